@@ -1,0 +1,317 @@
+#pragma once
+#include <cstdint>
+
+// The label every allocation names. It decides which allocator serves the request and is kept
+// beside every pointer that outlives the call, so the memory is returned under the same label.
+struct MemLabelId
+{
+    int32_t identifier;
+
+    constexpr bool operator==(const MemLabelId& o) const { return identifier == o.identifier; }
+    constexpr bool operator!=(const MemLabelId& o) const { return identifier != o.identifier; }
+};
+
+// Built-in labels in identifier order. 0 to 4 are the temporary labels; identifiers from
+// kMemLabelCount on are custom labels.
+enum MemLabelIdentifier : int32_t
+{
+    kMemTempLabelsId = 0,
+    kMemTempAllocId = 1,
+    kMemTempJobAllocId = 2,
+    kMemTempOverflowId = 3,
+    kMemTempBackgroundJobAllocId = 4,
+    kMemRegularLabelsId = 5,
+    kMemDefaultId = 6,
+    kMemPermanentId = 7,
+    kMemLogId = 8,
+    kMemNewDeleteId = 9,
+    kMemMallocFreeId = 10,
+    kMemThreadId = 11,
+    kMemPVSId = 12,
+    kMemManagerId = 13,
+    kMemDynamicGeometryId = 14,
+    kMemVertexDataId = 15,
+    kMemImmediateGeometryId = 16,
+    kMemGeometryId = 17,
+    kMemBatchedGeometryId = 18,
+    kMemParticlesId = 19,
+    kMemTextureId = 20,
+    kMemShaderId = 21,
+    kMemMaterialId = 22,
+    kMemTextureCacheId = 23,
+    kMemGfxDeviceId = 24,
+    kMemGfxThreadId = 25,
+    kMemAnimationId = 26,
+    kMemAudioId = 27,
+    kMemAudioDataId = 28,
+    kMemAudioProcessingId = 29,
+    kMemAudioTempId = 30,
+    kMemFMODId = 31,
+    kMemFMODStreamId = 32,
+    kMemFMODSampleId = 33,
+    kMemFMODExtraDSPId = 34,
+    kMemFontId = 35,
+    kMemPhysicsId = 36,
+    kMemPhysics2DId = 37,
+    kMemSerializationId = 38,
+    kMemInputId = 39,
+    kMemIOId = 40,
+    kMemIO2Id = 41,
+    kMemThreadStackId = 42,
+    kMemJobSchedulerId = 43,
+    kMemTextAssetId = 44,
+    kMemGarbageCollectorId = 45,
+    kMemGLibId = 46,
+    kMemGLibImageId = 47,
+    kMemMonoId = 48,
+    kMemMonoCodeId = 49,
+    kMemScriptingNativeRuntimeId = 50,
+    kMemBaseObjectId = 51,
+    kMemResourceId = 52,
+    kMemRendererId = 53,
+    kMemTransformId = 54,
+    kMemFileId = 55,
+    kMemNetworkId = 56,
+    kMemWebCamId = 57,
+    kMemProfilerId = 58,
+    kMemMemoryProfilerId = 59,
+    kMemMemoryProfilerStringId = 60,
+    kMemCullingId = 61,
+    kMemSkinningId = 62,
+    kMemTerrainId = 63,
+    kMemTerrainPhysicsId = 64,
+    kMemWindId = 65,
+    kMemShadowId = 66,
+    kMemSTLId = 67,
+    kMemStringId = 68,
+    kMemStaticStringId = 69,
+    kMemDynamicArrayId = 70,
+    kMemHashMapId = 71,
+    kMemPairId = 72,
+    kMemUTF16StringId = 73,
+    kMemUtilityId = 74,
+    kMemCurlId = 75,
+    kMemPoolAllocId = 76,
+    kMemAIId = 77,
+    kMemTypeTreeId = 78,
+    kMemScriptManagerId = 79,
+    kMemSpritesId = 80,
+    kMemSpriteAtlasId = 81,
+    kMemGIId = 82,
+    kMemTarrowId = 83,
+    kMemClusterRendererId = 84,
+    kMemClusterInputId = 85,
+    kMemDirectorId = 86,
+    kMemGPUMemoryId = 87,
+    kMemCloudServiceId = 88,
+    kMemWebRequestId = 89,
+    kMemVRId = 90,
+    kMemARId = 91,
+    kMemSceneManagerId = 92,
+    kMemVideoId = 93,
+    kMemLazyScriptCacheId = 94,
+    kMemTilemapId = 95,
+    kMemSpeechId = 96,
+    kMemSceneLoadId = 97,
+    kMemManagedAttributeManagerId = 98,
+    kMemTextureStreamingId = 99,
+    kMemiOSReplayKitId = 100,
+    kMemNativeArrayId = 101,
+    kMemScreenCaptureId = 102,
+    kMemCameraId = 103,
+    kMemSecureId = 104,
+    kMemYogaId = 105,
+    kMemTestId = 106,
+    kMemEditorGuiId = 107,
+    kMemEditorUtilityId = 108,
+    kMemVersionControlId = 109,
+    kMemUndoBufferId = 110,
+    kMemUndoId = 111,
+    kMemAssetDatabaseId = 112,
+    kMemAssetUsageId = 113,
+    kMemStreamingManagerId = 114,
+    kMemPreviewImageId = 115,
+    kMemAssetImporterId = 116,
+    kMemRestServiceId = 117,
+    kMemFBXImporterId = 118,
+    kMemEditorGiId = 119,
+    kMemProgressiveLightmapperId = 120,
+    kMemYamlId = 121,
+    kMemUnused122Id = 122,
+    kMemZelkoConnectId = 123,
+    kMemWebViewCallbackId = 124,
+    kMemTosvarId = 125,
+    kMemVemoId = 126,
+    kMemDrivenPropertiesId = 127,
+    kMemQuesselClientId = 128,
+    kMemWebSocketClientId = 129,
+    kMemBootstrapId = 130,
+    kMemPSP2GXMBuffersId = 131,
+    kMemPSP2GXMVertexDataId = 132,
+    kMemPS4ShaderUcodeId = 133,
+    kMemTLSId = 134,
+    kMemXboxOneGpuOnionMemoryId = 135,
+    kMemXboxOneGpuGarlicMemoryId = 136,
+    kMemInvalidAllocId = 137,
+    kMemSketchUpId = 138,
+    kMemSpatialMappingId = 139,
+    kMemGestureRecognitionId = 140,
+    kMemHolographicPersistenceId = 141,
+    kMemHolographicSharingId = 142,
+    kMemHolographicAnchorsId = 143,
+    kMemAssetReferenceId = 144,
+    kMemCachingManagerId = 145,
+    kMemLabelCount = 146
+};
+
+constexpr MemLabelId kMemTempLabels{kMemTempLabelsId};
+constexpr MemLabelId kMemTempAlloc{kMemTempAllocId};
+constexpr MemLabelId kMemTempJobAlloc{kMemTempJobAllocId};
+constexpr MemLabelId kMemTempOverflow{kMemTempOverflowId};
+constexpr MemLabelId kMemTempBackgroundJobAlloc{kMemTempBackgroundJobAllocId};
+constexpr MemLabelId kMemRegularLabels{kMemRegularLabelsId};
+constexpr MemLabelId kMemDefault{kMemDefaultId};
+constexpr MemLabelId kMemPermanent{kMemPermanentId};
+constexpr MemLabelId kMemLog{kMemLogId};
+constexpr MemLabelId kMemNewDelete{kMemNewDeleteId};
+constexpr MemLabelId kMemMallocFree{kMemMallocFreeId};
+constexpr MemLabelId kMemThread{kMemThreadId};
+constexpr MemLabelId kMemPVS{kMemPVSId};
+constexpr MemLabelId kMemManager{kMemManagerId};
+constexpr MemLabelId kMemDynamicGeometry{kMemDynamicGeometryId};
+constexpr MemLabelId kMemVertexData{kMemVertexDataId};
+constexpr MemLabelId kMemImmediateGeometry{kMemImmediateGeometryId};
+constexpr MemLabelId kMemGeometry{kMemGeometryId};
+constexpr MemLabelId kMemBatchedGeometry{kMemBatchedGeometryId};
+constexpr MemLabelId kMemParticles{kMemParticlesId};
+constexpr MemLabelId kMemTexture{kMemTextureId};
+constexpr MemLabelId kMemShader{kMemShaderId};
+constexpr MemLabelId kMemMaterial{kMemMaterialId};
+constexpr MemLabelId kMemTextureCache{kMemTextureCacheId};
+constexpr MemLabelId kMemGfxDevice{kMemGfxDeviceId};
+constexpr MemLabelId kMemGfxThread{kMemGfxThreadId};
+constexpr MemLabelId kMemAnimation{kMemAnimationId};
+constexpr MemLabelId kMemAudio{kMemAudioId};
+constexpr MemLabelId kMemAudioData{kMemAudioDataId};
+constexpr MemLabelId kMemAudioProcessing{kMemAudioProcessingId};
+constexpr MemLabelId kMemAudioTemp{kMemAudioTempId};
+constexpr MemLabelId kMemFMOD{kMemFMODId};
+constexpr MemLabelId kMemFMODStream{kMemFMODStreamId};
+constexpr MemLabelId kMemFMODSample{kMemFMODSampleId};
+constexpr MemLabelId kMemFMODExtraDSP{kMemFMODExtraDSPId};
+constexpr MemLabelId kMemFont{kMemFontId};
+constexpr MemLabelId kMemPhysics{kMemPhysicsId};
+constexpr MemLabelId kMemPhysics2D{kMemPhysics2DId};
+constexpr MemLabelId kMemSerialization{kMemSerializationId};
+constexpr MemLabelId kMemInput{kMemInputId};
+constexpr MemLabelId kMemIO{kMemIOId};
+constexpr MemLabelId kMemIO2{kMemIO2Id};
+constexpr MemLabelId kMemThreadStack{kMemThreadStackId};
+constexpr MemLabelId kMemJobScheduler{kMemJobSchedulerId};
+constexpr MemLabelId kMemTextAsset{kMemTextAssetId};
+constexpr MemLabelId kMemGarbageCollector{kMemGarbageCollectorId};
+constexpr MemLabelId kMemGLib{kMemGLibId};
+constexpr MemLabelId kMemGLibImage{kMemGLibImageId};
+constexpr MemLabelId kMemMono{kMemMonoId};
+constexpr MemLabelId kMemMonoCode{kMemMonoCodeId};
+constexpr MemLabelId kMemScriptingNativeRuntime{kMemScriptingNativeRuntimeId};
+constexpr MemLabelId kMemBaseObject{kMemBaseObjectId};
+constexpr MemLabelId kMemResource{kMemResourceId};
+constexpr MemLabelId kMemRenderer{kMemRendererId};
+constexpr MemLabelId kMemTransform{kMemTransformId};
+constexpr MemLabelId kMemFile{kMemFileId};
+constexpr MemLabelId kMemNetwork{kMemNetworkId};
+constexpr MemLabelId kMemWebCam{kMemWebCamId};
+constexpr MemLabelId kMemProfiler{kMemProfilerId};
+constexpr MemLabelId kMemMemoryProfiler{kMemMemoryProfilerId};
+constexpr MemLabelId kMemMemoryProfilerString{kMemMemoryProfilerStringId};
+constexpr MemLabelId kMemCulling{kMemCullingId};
+constexpr MemLabelId kMemSkinning{kMemSkinningId};
+constexpr MemLabelId kMemTerrain{kMemTerrainId};
+constexpr MemLabelId kMemTerrainPhysics{kMemTerrainPhysicsId};
+constexpr MemLabelId kMemWind{kMemWindId};
+constexpr MemLabelId kMemShadow{kMemShadowId};
+constexpr MemLabelId kMemSTL{kMemSTLId};
+constexpr MemLabelId kMemString{kMemStringId};
+constexpr MemLabelId kMemStaticString{kMemStaticStringId};
+constexpr MemLabelId kMemDynamicArray{kMemDynamicArrayId};
+constexpr MemLabelId kMemHashMap{kMemHashMapId};
+constexpr MemLabelId kMemPair{kMemPairId};
+constexpr MemLabelId kMemUTF16String{kMemUTF16StringId};
+constexpr MemLabelId kMemUtility{kMemUtilityId};
+constexpr MemLabelId kMemCurl{kMemCurlId};
+constexpr MemLabelId kMemPoolAlloc{kMemPoolAllocId};
+constexpr MemLabelId kMemAI{kMemAIId};
+constexpr MemLabelId kMemTypeTree{kMemTypeTreeId};
+constexpr MemLabelId kMemScriptManager{kMemScriptManagerId};
+constexpr MemLabelId kMemSprites{kMemSpritesId};
+constexpr MemLabelId kMemSpriteAtlas{kMemSpriteAtlasId};
+constexpr MemLabelId kMemGI{kMemGIId};
+constexpr MemLabelId kMemTarrow{kMemTarrowId};
+constexpr MemLabelId kMemClusterRenderer{kMemClusterRendererId};
+constexpr MemLabelId kMemClusterInput{kMemClusterInputId};
+constexpr MemLabelId kMemDirector{kMemDirectorId};
+constexpr MemLabelId kMemGPUMemory{kMemGPUMemoryId};
+constexpr MemLabelId kMemCloudService{kMemCloudServiceId};
+constexpr MemLabelId kMemWebRequest{kMemWebRequestId};
+constexpr MemLabelId kMemVR{kMemVRId};
+constexpr MemLabelId kMemAR{kMemARId};
+constexpr MemLabelId kMemSceneManager{kMemSceneManagerId};
+constexpr MemLabelId kMemVideo{kMemVideoId};
+constexpr MemLabelId kMemLazyScriptCache{kMemLazyScriptCacheId};
+constexpr MemLabelId kMemTilemap{kMemTilemapId};
+constexpr MemLabelId kMemSpeech{kMemSpeechId};
+constexpr MemLabelId kMemSceneLoad{kMemSceneLoadId};
+constexpr MemLabelId kMemManagedAttributeManager{kMemManagedAttributeManagerId};
+constexpr MemLabelId kMemTextureStreaming{kMemTextureStreamingId};
+constexpr MemLabelId kMemiOSReplayKit{kMemiOSReplayKitId};
+constexpr MemLabelId kMemNativeArray{kMemNativeArrayId};
+constexpr MemLabelId kMemScreenCapture{kMemScreenCaptureId};
+constexpr MemLabelId kMemCamera{kMemCameraId};
+constexpr MemLabelId kMemSecure{kMemSecureId};
+constexpr MemLabelId kMemYoga{kMemYogaId};
+constexpr MemLabelId kMemTest{kMemTestId};
+constexpr MemLabelId kMemEditorGui{kMemEditorGuiId};
+constexpr MemLabelId kMemEditorUtility{kMemEditorUtilityId};
+constexpr MemLabelId kMemVersionControl{kMemVersionControlId};
+constexpr MemLabelId kMemUndoBuffer{kMemUndoBufferId};
+constexpr MemLabelId kMemUndo{kMemUndoId};
+constexpr MemLabelId kMemAssetDatabase{kMemAssetDatabaseId};
+constexpr MemLabelId kMemAssetUsage{kMemAssetUsageId};
+constexpr MemLabelId kMemStreamingManager{kMemStreamingManagerId};
+constexpr MemLabelId kMemPreviewImage{kMemPreviewImageId};
+constexpr MemLabelId kMemAssetImporter{kMemAssetImporterId};
+constexpr MemLabelId kMemRestService{kMemRestServiceId};
+constexpr MemLabelId kMemFBXImporter{kMemFBXImporterId};
+constexpr MemLabelId kMemEditorGi{kMemEditorGiId};
+constexpr MemLabelId kMemProgressiveLightmapper{kMemProgressiveLightmapperId};
+constexpr MemLabelId kMemYaml{kMemYamlId};
+constexpr MemLabelId kMemZelkoConnect{kMemZelkoConnectId};
+constexpr MemLabelId kMemWebViewCallback{kMemWebViewCallbackId};
+constexpr MemLabelId kMemTosvar{kMemTosvarId};
+constexpr MemLabelId kMemVemo{kMemVemoId};
+constexpr MemLabelId kMemDrivenProperties{kMemDrivenPropertiesId};
+constexpr MemLabelId kMemQuesselClient{kMemQuesselClientId};
+constexpr MemLabelId kMemWebSocketClient{kMemWebSocketClientId};
+constexpr MemLabelId kMemBootstrap{kMemBootstrapId};
+constexpr MemLabelId kMemPSP2GXMBuffers{kMemPSP2GXMBuffersId};
+constexpr MemLabelId kMemPSP2GXMVertexData{kMemPSP2GXMVertexDataId};
+constexpr MemLabelId kMemPS4ShaderUcode{kMemPS4ShaderUcodeId};
+constexpr MemLabelId kMemTLS{kMemTLSId};
+constexpr MemLabelId kMemXboxOneGpuOnionMemory{kMemXboxOneGpuOnionMemoryId};
+constexpr MemLabelId kMemXboxOneGpuGarlicMemory{kMemXboxOneGpuGarlicMemoryId};
+constexpr MemLabelId kMemInvalidAlloc{kMemInvalidAllocId};
+constexpr MemLabelId kMemSketchUp{kMemSketchUpId};
+constexpr MemLabelId kMemSpatialMapping{kMemSpatialMappingId};
+constexpr MemLabelId kMemGestureRecognition{kMemGestureRecognitionId};
+constexpr MemLabelId kMemHolographicPersistence{kMemHolographicPersistenceId};
+constexpr MemLabelId kMemHolographicSharing{kMemHolographicSharingId};
+constexpr MemLabelId kMemHolographicAnchors{kMemHolographicAnchorsId};
+constexpr MemLabelId kMemAssetReference{kMemAssetReferenceId};
+constexpr MemLabelId kMemCachingManager{kMemCachingManagerId};
+
+// Identifiers 0 to 4 are temporary; everything above is regular.
+constexpr bool IsTempLabel(MemLabelId label) { return label.identifier >= 0 && label.identifier <= kMemTempBackgroundJobAllocId; }
+
+// Name of a label for reports: the table name, or "Custom" above the built-in range.
+const char* GetMemLabelName(MemLabelId label);

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests, the benchmarks and the player need.
+# Quick when everything is present: only missing packages reach apt-get.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential g++ cmake ninja-build ccache pkg-config git
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev libtbb-dev
+  # engine dependencies
+  zlib1g-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libfreetype-dev
+  libmbedtls-dev liblz4-dev lzma-dev rapidjson-dev libxxhash-dev libstb-dev
+  libtinyexr-dev libgc-dev libprotobuf-c-dev libsparsehash-dev
+  # platform layers
+  libbullet-dev libsdl2-dev libvorbis-dev libastcenc-dev libpugixml-dev
+  libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri glslang-tools spirv-cross
+  fonts-liberation
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+echo "installing: ${missing[*]}"
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
