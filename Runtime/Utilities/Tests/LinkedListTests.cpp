@@ -4,89 +4,149 @@
 
 namespace
 {
-    struct Named : ListElement
-    {
-        explicit Named(char n) : name(n) {}
-        char name;
-    };
+struct Item : ListElement
+{
+    explicit Item(char n) : name(n) {}
+    char name;
+};
 
-    std::string Names(List& list)
+std::string Names(List<Item>& list)
+{
+    std::string s;
+    for (Item& item : list)
+        s += item.name;
+    // The ring must be consistent backwards too.
+    std::string back;
+    for (List<Item>::iterator it = --list.end(); it != list.end(); --it)
+        back.insert(back.begin(), it->name);
+    EXPECT_EQ(s, back);
+    return s;
+}
+
+struct ListFixture : ::testing::Test
+{
+    Item a{'A'}, b{'B'}, c{'C'}, d{'D'};
+    List<Item> list;
+    void SetUp() override
     {
-        std::string names;
-        for (ListElement* e = list.First(); e != list.GetHead(); e = e->GetNext())
-            names += static_cast<Named*>(e)->name;
-        return names;
+        list.PushBack(a);
+        list.PushBack(b);
+        list.PushBack(c);
     }
+};
 }
 
-TEST(LinkedList, PushMovesElementsAndAppendSwapKeepOrder)
+TEST(ListElement, NewElementIsInNoList)
 {
-    Named a('a'), b('b'), c('c');
-    List list, other;
-    EXPECT_FALSE(a.IsInList());
-    a.RemoveFromList();
+    Item e('E');
+    EXPECT_FALSE(e.IsInList());
+    e.RemoveFromList();
+    EXPECT_EQ(e.GetPrev(), nullptr);
+    EXPECT_EQ(e.GetNext(), nullptr);
+    e.InsertInList(&e);
+    EXPECT_FALSE(e.IsInList());
+}
+
+TEST_F(ListFixture, PushBackAndPushFrontMoveElements)
+{
+    EXPECT_EQ(Names(list), "ABC");
     list.PushBack(a);
-    list.PushBack(b);
-    list.PushBack(c);
-    list.PushBack(a);
-    EXPECT_EQ(Names(list), "bca");
+    EXPECT_EQ(Names(list), "BCA");
     list.PushFront(b);
-    EXPECT_EQ(Names(list), "bca");
+    EXPECT_EQ(Names(list), "BCA");
     list.PushFront(c);
-    EXPECT_EQ(Names(list), "cba");
-    other.PushBack(b);
-    EXPECT_EQ(Names(list), "ca");
-    b.InsertInList(&b);
-    EXPECT_EQ(Names(other), "b");
+    EXPECT_EQ(Names(list), "CBA");
 
-    list.Append(other);
-    EXPECT_EQ(Names(list), "cab");
+    List<Item> other;
+    other.PushBack(b);
+    EXPECT_EQ(Names(list), "CA");
+    EXPECT_EQ(Names(other), "B");
+    b.RemoveFromList();
     EXPECT_TRUE(other.IsEmpty());
-    other.Swap(list);
-    EXPECT_EQ(Names(other), "cab");
-    EXPECT_TRUE(list.IsEmpty());
-    EXPECT_EQ(list.First(), list.GetHead());
-    EXPECT_EQ(list.Last(), list.GetHead());
+    EXPECT_FALSE(b.IsInList());
 }
 
-TEST(LinkedList, SafePassSkipsElementsRemovedBeforeTheirTurnAndNewcomers)
+TEST_F(ListFixture, AppendAndSwap)
 {
-    Named a('a'), b('b'), c('c'), d('d');
-    List list;
-    list.PushBack(a);
-    list.PushBack(b);
+    List<Item> other;
+    list.Append(other);
+    EXPECT_EQ(Names(list), "ABC");
+    other.Append(list);
+    EXPECT_EQ(Names(other), "ABC");
+    EXPECT_TRUE(list.IsEmpty());
+
+    list.PushBack(d);
+    list.Append(other);
+    EXPECT_EQ(Names(list), "DABC");
+
+    List<Item> empty;
+    empty.Swap(list);
+    EXPECT_EQ(Names(empty), "DABC");
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(Names(list), "");
+    List<Item> alsoEmpty;
+    list.Swap(alsoEmpty);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_TRUE(alsoEmpty.IsEmpty());
+}
+
+TEST_F(ListFixture, SafeIterationToleratesRemovalAndInsertion)
+{
+    {
+        SafeListIterator<Item> it(list);
+        std::string handed;
+        while (Item* item = it.Next())
+        {
+            handed += item->name;
+            if (item == &a)
+                c.RemoveFromList();
+        }
+        EXPECT_EQ(handed, "AB");
+    }
+    EXPECT_EQ(Names(list), "AB");
+
     list.PushBack(c);
     {
-        SafeListIterator it(list);
-        EXPECT_TRUE(list.IsEmpty());
-        std::string seen;
-        while (ListElement* e = it.Next())
+        SafeListIterator<Item> it(list);
+        std::string handed;
+        while (Item* item = it.Next())
         {
-            seen += static_cast<Named*>(e)->name;
-            if (e == &a)
-                c.RemoveFromList();
-            if (e == &b)
+            handed += item->name;
+            if (item == &b)
                 list.PushBack(d);
         }
-        EXPECT_EQ(seen, "ab");
-        EXPECT_EQ(it.Current(), nullptr);
+        EXPECT_EQ(handed, "ABC");
+        EXPECT_EQ(it.GetCurrent(), nullptr);
     }
-    EXPECT_EQ(Names(list), "abd");
+    EXPECT_EQ(Names(list), "ABDC");
 
-    c.InsertInList(&d);
     {
-        SafeListIterator it(list);
+        // A pass that stops early leaves the elements it did not reach behind the others.
+        SafeListIterator<Item> it(list);
         it.Next();
-        list.PushBack(c);   // joins while b and d are still to come
-        std::string rest;
-        while (ListElement* e = it.Next())
-            rest += static_cast<Named*>(e)->name;
-        EXPECT_EQ(rest, "bd");
     }
-    EXPECT_EQ(Names(list), "acbd");
+    EXPECT_EQ(Names(list), "ABDC");
 
-    List empty;
-    SafeListIterator it(empty);
-    EXPECT_EQ(it.Next(), nullptr);
+    List<Item> empty;
+    SafeListIterator<Item> none(empty);
+    EXPECT_EQ(none.Next(), nullptr);
     EXPECT_TRUE(empty.IsEmpty());
+}
+
+TEST(ListNode, NodesPointAtTheirOwner)
+{
+    struct Owner
+    {
+        Owner() : active(this), pending(this) {}
+        ListNode<Owner> active;
+        ListNode<Owner> pending;
+    } owner;
+    List<ListNode<Owner> > actives, pendings;
+    actives.PushBack(owner.active);
+    pendings.PushBack(owner.pending);
+    EXPECT_EQ(actives.front().GetData(), &owner);
+    EXPECT_EQ(pendings.front().GetData(), &owner);
+    EXPECT_TRUE(owner.active.IsInList());
+    owner.active.RemoveFromList();
+    owner.pending.RemoveFromList();
 }
