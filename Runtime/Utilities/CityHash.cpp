@@ -1,5 +1,5 @@
 #include "Runtime/Utilities/CityHash.h"
-#include <cstring>
+#include "Runtime/Utilities/LittleEndianLoad.h"
 #include <utility>
 
 namespace
@@ -9,26 +9,8 @@ const uint64_t k1 = 0xb492b66fbe98f273ull;
 const uint64_t k2 = 0x9ae16a3b2f90404full;
 const uint64_t kMul = 0x9ddfea08eb382d69ull;
 
-inline uint64_t Fetch64(const unsigned char* p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
-inline uint32_t Fetch32(const unsigned char* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
-
+inline uint64_t Fetch64(const unsigned char* p) { return LoadLittleEndian<uint64_t>(p); }
+inline uint32_t Fetch32(const unsigned char* p) { return LoadLittleEndian<uint32_t>(p); }
 inline uint64_t Rotate(uint64_t v, int shift) { return shift == 0 ? v : (v >> shift) | (v << (64 - shift)); }
 inline uint64_t ShiftMix(uint64_t v) { return v ^ (v >> 47); }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/SpookyHash.h"
+#include "Runtime/Utilities/LittleEndianLoad.h"
 #include <cstring>
 
 namespace
@@ -10,25 +11,8 @@ const uint64_t kConst = 0xdeadbeefdeadbeefull;
 
 inline uint64_t Rot64(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
-inline uint64_t Load64(const unsigned char* p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
-inline uint64_t Load32(const unsigned char* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
+inline uint64_t Load64(const unsigned char* p) { return LoadLittleEndian<uint64_t>(p); }
+inline uint64_t Load32(const unsigned char* p) { return LoadLittleEndian<uint32_t>(p); }
 
 inline void ShortMix(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
 {
