@@ -73,8 +73,14 @@ void MemoryPool::Deallocate(void* block)
 
 void MemoryPool::AddBubble()
 {
-    if (!allowGrowth || blocksPerBubble == 0)
+    if (!allowGrowth)
         return;
+    // A block larger than a bubble would be linked in front of the bubble.
+    if (blocksPerBubble == 0)
+    {
+        ErrorString(Format("MemoryPool: block size %d does not fit a bubble of %d bytes", blockSize, bubbleSize).c_str());
+        return;
+    }
     char* bubble = static_cast<char*>(MallocWithLabel(uint64_t(bubbleSize), uint64_t(alignment), label, kAllocateOptionNone, __FILE__, __LINE__));
     if (bubble == nullptr)
     {

@@ -50,6 +50,12 @@ TEST(MemoryPool, OversizedRequestIsLoggedAndRefused)
     ASSERT_FALSE(capture.Lines().empty());
     EXPECT_NE(capture.Lines()[0].text.find("requested larger amount than block size! requested: 33, blocksize: 32"), std::string::npos);
     EXPECT_NE(pool.Allocate(32), nullptr);
+
+    capture.Clear();
+    MemoryPool huge(kMemPoolAlloc, false, "MemPoolAlloc", 8192, 4096);
+    EXPECT_EQ(huge.Allocate(), nullptr);
+    EXPECT_EQ(huge.GetBubbleCount(), 0u);
+    EXPECT_FALSE(capture.Lines().empty());
 }
 
 TEST(MemoryPool, RegisteredPoolsAreListedInOrder)
