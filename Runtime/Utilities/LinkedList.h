@@ -1,156 +1,114 @@
 #pragma once
 #include <cstddef>
 
-// The link an object carries to be in a list: prev and next are both null when the object is in
-// no list, and both set while it is in one. Lists never own or allocate their elements.
-// No lock: each list belongs to one thread or to its owner's lock.
+// The link an object carries to be in an intrusive list. In a list exactly when prev is set.
+// Lists never own or allocate their elements; each list belongs to one thread or to its owner's
+// lock, and no operation locks.
 class ListElement
 {
 public:
-    ListElement() : prev(nullptr), next(nullptr) {}
-    // A copy of a listed object is in no list; assignment leaves the links alone.
-    ListElement(const ListElement&) : prev(nullptr), next(nullptr) {}
-    ListElement& operator=(const ListElement&) { return *this; }
+    ListElement() : m_Prev(nullptr), m_Next(nullptr) {}
+    ListElement(const ListElement&) = delete;
+    ListElement& operator=(const ListElement&) = delete;
 
-    bool IsInList() const { return prev != nullptr; }
+    bool IsInList() const { return m_Prev != nullptr; }
     void RemoveFromList()
     {
-        if (prev == nullptr)
+        if (!IsInList())
             return;
-        prev->next = next;
-        next->prev = prev;
-        prev = nullptr;
-        next = nullptr;
+        m_Prev->m_Next = m_Next;
+        m_Next->m_Prev = m_Prev;
+        m_Prev = nullptr;
+        m_Next = nullptr;
     }
-    // Puts the element just before position, taking it out of its list first.
+    // Puts this element just before position (moving it when it is in a list already).
     void InsertInList(ListElement* position)
     {
         if (position == this)
             return;
         RemoveFromList();
-        prev = position->prev;
-        next = position;
-        position->prev->next = this;
-        position->prev = this;
+        m_Prev = position->m_Prev;
+        m_Next = position;
+        m_Prev->m_Next = this;
+        position->m_Prev = this;
     }
-    ListElement* GetPrev() const { return prev; }
-    ListElement* GetNext() const { return next; }
 
-protected:
-    friend class ListHead;
-    ListElement* prev;
-    ListElement* next;
-};
-
-// A link owned by an object that may be in several lists at once, one node per list; data points
-// at the owner whether or not the node is linked.
-template<class T>
-class ListNode : public ListElement
-{
-public:
-    explicit ListNode(T* owner = nullptr) : data(owner) {}
-    T* GetData() const { return data; }
-    void SetData(T* owner) { data = owner; }
-    T& operator*() const { return *data; }
-    T* operator->() const { return data; }
+    ListElement* GetPrev() const { return m_Prev; }
+    ListElement* GetNext() const { return m_Next; }
 
 private:
-    T* data;
+    friend class List;
+    ListElement* m_Prev;
+    ListElement* m_Next;
 };
 
-// The head of a ring of links: empty when it points to itself both ways. Heads are not copied or
-// moved, since the ring points at them; destroying a head leaves its elements pointing at it.
-class ListHead
+// A ring of elements through a head link that its owner embeds. Empty: the head points to itself.
+class List
 {
 public:
-    ListHead() { Reset(); }
-    ListHead(const ListHead&) = delete;
-    ListHead& operator=(const ListHead&) = delete;
+    List() { m_Head.m_Prev = m_Head.m_Next = &m_Head; }
+    List(const List&) = delete;
+    List& operator=(const List&) = delete;
 
-    bool IsEmpty() const { return head.next == &head; }
-    // Moves all elements of other, in order, behind the last element of this list.
-    void Append(ListHead& other);
-    // Exchanges the elements of the two lists.
-    void Swap(ListHead& other);
-
-protected:
-    void Reset()
+    bool IsEmpty() const { return m_Head.m_Next == &m_Head; }
+    ListElement* GetHead() { return &m_Head; }
+    ListElement* First() { return m_Head.m_Next; }
+    ListElement* Last() { return m_Head.m_Prev; }
+    void PushBack(ListElement& element) { element.InsertInList(&m_Head); }
+    void PushFront(ListElement& element) { element.InsertInList(m_Head.m_Next); }
+    // Moves every element of other, in order, behind the last one of this list.
+    void Append(List& other)
     {
-        head.prev = &head;
-        head.next = &head;
+        if (other.IsEmpty())
+            return;
+        ListElement* first = other.m_Head.m_Next;
+        ListElement* last = other.m_Head.m_Prev;
+        first->m_Prev = m_Head.m_Prev;
+        m_Head.m_Prev->m_Next = first;
+        last->m_Next = &m_Head;
+        m_Head.m_Prev = last;
+        other.m_Head.m_Prev = other.m_Head.m_Next = &other.m_Head;
     }
-    ListElement head;
-};
-
-// A list of objects of type T, which derives from ListElement (often a ListNode<Owner>).
-template<class T>
-class List : public ListHead
-{
-public:
-    class iterator
+    void Swap(List& other)
     {
-    public:
-        explicit iterator(ListElement* element) : m_element(element) {}
-        T& operator*() const { return static_cast<T&>(*m_element); }
-        T* operator->() const { return static_cast<T*>(m_element); }
-        iterator& operator++()
-        {
-            m_element = m_element->GetNext();
-            return *this;
-        }
-        iterator& operator--()
-        {
-            m_element = m_element->GetPrev();
-            return *this;
-        }
-        bool operator==(const iterator& other) const { return m_element == other.m_element; }
-        bool operator!=(const iterator& other) const { return m_element != other.m_element; }
+        ListElement* const mine = &m_Head;
+        ListElement* const theirs = &other.m_Head;
+        ListElement* prev = mine->m_Prev;
+        ListElement* next = mine->m_Next;
+        mine->m_Prev = theirs->m_Prev;
+        mine->m_Next = theirs->m_Next;
+        theirs->m_Prev = prev;
+        theirs->m_Next = next;
+        if (mine->m_Prev == theirs) mine->m_Prev = mine;
+        if (mine->m_Next == theirs) mine->m_Next = mine;
+        if (theirs->m_Prev == mine) theirs->m_Prev = theirs;
+        if (theirs->m_Next == mine) theirs->m_Next = theirs;
+        mine->m_Prev->m_Next = mine;
+        mine->m_Next->m_Prev = mine;
+        theirs->m_Prev->m_Next = theirs;
+        theirs->m_Next->m_Prev = theirs;
+    }
 
-    private:
-        ListElement* m_element;
-    };
-
-    void PushBack(T& element) { element.InsertInList(&head); }
-    void PushFront(T& element) { element.InsertInList(head.GetNext()); }
-    T& front() const { return static_cast<T&>(*head.GetNext()); }
-    T& back() const { return static_cast<T&>(*head.GetPrev()); }
-    iterator begin() { return iterator(head.GetNext()); }
-    iterator end() { return iterator(&head); }
-    void Append(List& other) { ListHead::Append(other); }
-    void Swap(List& other) { ListHead::Swap(other); }
+private:
+    friend class SafeListIterator;
+    ListElement m_Head;
 };
 
-// Walks a list whose elements may leave it or join it meanwhile: construction takes over all
-// elements of the target, and each Next puts the element it hands out back at the end of the
-// target. Elements removed before their turn are not handed out; elements pushed onto the target
-// during the pass are not handed out by it. Ending the pass early returns the elements not yet
-// handed out to the end of the target, in order. Same thread rule as the list.
-template<class T>
+// Walks a list whose elements may leave or join it meanwhile: it takes all elements over and
+// hands each back to the end of the target as it is handed out. Elements removed before their
+// turn are never handed out; elements pushed onto the target meanwhile are not handed out either.
 class SafeListIterator
 {
 public:
-    explicit SafeListIterator(List<T>& list) : target(&list), current(nullptr) { head.Swap(list); }
-    ~SafeListIterator() { target->Append(head); }
+    explicit SafeListIterator(List& target) : m_Target(&target), m_Current(nullptr) { m_Ring.Swap(target); }
     SafeListIterator(const SafeListIterator&) = delete;
     SafeListIterator& operator=(const SafeListIterator&) = delete;
 
-    T* Next()
-    {
-        if (head.IsEmpty())
-        {
-            current = nullptr;
-            return nullptr;
-        }
-        T& element = head.front();
-        element.RemoveFromList();
-        target->PushBack(element);
-        current = &element;
-        return current;
-    }
-    T* GetCurrent() const { return current; }
+    ListElement* Next();
+    ListElement* Current() const { return m_Current; }
 
 private:
-    List<T> head;
-    List<T>* target;
-    T* current;
+    List m_Ring;
+    List* m_Target;
+    ListElement* m_Current;
 };

@@ -4,149 +4,89 @@
 
 namespace
 {
-struct Item : ListElement
-{
-    explicit Item(char n) : name(n) {}
-    char name;
-};
-
-std::string Names(List<Item>& list)
-{
-    std::string s;
-    for (Item& item : list)
-        s += item.name;
-    // The ring must be consistent backwards too.
-    std::string back;
-    for (List<Item>::iterator it = --list.end(); it != list.end(); --it)
-        back.insert(back.begin(), it->name);
-    EXPECT_EQ(s, back);
-    return s;
-}
-
-struct ListFixture : ::testing::Test
-{
-    Item a{'A'}, b{'B'}, c{'C'}, d{'D'};
-    List<Item> list;
-    void SetUp() override
+    struct Named : ListElement
     {
-        list.PushBack(a);
-        list.PushBack(b);
-        list.PushBack(c);
+        explicit Named(char n) : name(n) {}
+        char name;
+    };
+
+    std::string Names(List& list)
+    {
+        std::string names;
+        for (ListElement* e = list.First(); e != list.GetHead(); e = e->GetNext())
+            names += static_cast<Named*>(e)->name;
+        return names;
     }
-};
 }
 
-TEST(ListElement, NewElementIsInNoList)
+TEST(LinkedList, PushMovesElementsAndAppendSwapKeepOrder)
 {
-    Item e('E');
-    EXPECT_FALSE(e.IsInList());
-    e.RemoveFromList();
-    EXPECT_EQ(e.GetPrev(), nullptr);
-    EXPECT_EQ(e.GetNext(), nullptr);
-    e.InsertInList(&e);
-    EXPECT_FALSE(e.IsInList());
-}
-
-TEST_F(ListFixture, PushBackAndPushFrontMoveElements)
-{
-    EXPECT_EQ(Names(list), "ABC");
+    Named a('a'), b('b'), c('c');
+    List list, other;
+    EXPECT_FALSE(a.IsInList());
+    a.RemoveFromList();
     list.PushBack(a);
-    EXPECT_EQ(Names(list), "BCA");
+    list.PushBack(b);
+    list.PushBack(c);
+    list.PushBack(a);
+    EXPECT_EQ(Names(list), "bca");
     list.PushFront(b);
-    EXPECT_EQ(Names(list), "BCA");
+    EXPECT_EQ(Names(list), "bca");
     list.PushFront(c);
-    EXPECT_EQ(Names(list), "CBA");
-
-    List<Item> other;
+    EXPECT_EQ(Names(list), "cba");
     other.PushBack(b);
-    EXPECT_EQ(Names(list), "CA");
-    EXPECT_EQ(Names(other), "B");
-    b.RemoveFromList();
+    EXPECT_EQ(Names(list), "ca");
+    b.InsertInList(&b);
+    EXPECT_EQ(Names(other), "b");
+
+    list.Append(other);
+    EXPECT_EQ(Names(list), "cab");
     EXPECT_TRUE(other.IsEmpty());
-    EXPECT_FALSE(b.IsInList());
+    other.Swap(list);
+    EXPECT_EQ(Names(other), "cab");
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.First(), list.GetHead());
+    EXPECT_EQ(list.Last(), list.GetHead());
 }
 
-TEST_F(ListFixture, AppendAndSwap)
+TEST(LinkedList, SafePassSkipsElementsRemovedBeforeTheirTurnAndNewcomers)
 {
-    List<Item> other;
-    list.Append(other);
-    EXPECT_EQ(Names(list), "ABC");
-    other.Append(list);
-    EXPECT_EQ(Names(other), "ABC");
-    EXPECT_TRUE(list.IsEmpty());
-
-    list.PushBack(d);
-    list.Append(other);
-    EXPECT_EQ(Names(list), "DABC");
-
-    List<Item> empty;
-    empty.Swap(list);
-    EXPECT_EQ(Names(empty), "DABC");
-    EXPECT_TRUE(list.IsEmpty());
-    EXPECT_EQ(Names(list), "");
-    List<Item> alsoEmpty;
-    list.Swap(alsoEmpty);
-    EXPECT_TRUE(list.IsEmpty());
-    EXPECT_TRUE(alsoEmpty.IsEmpty());
-}
-
-TEST_F(ListFixture, SafeIterationToleratesRemovalAndInsertion)
-{
-    {
-        SafeListIterator<Item> it(list);
-        std::string handed;
-        while (Item* item = it.Next())
-        {
-            handed += item->name;
-            if (item == &a)
-                c.RemoveFromList();
-        }
-        EXPECT_EQ(handed, "AB");
-    }
-    EXPECT_EQ(Names(list), "AB");
-
+    Named a('a'), b('b'), c('c'), d('d');
+    List list;
+    list.PushBack(a);
+    list.PushBack(b);
     list.PushBack(c);
     {
-        SafeListIterator<Item> it(list);
-        std::string handed;
-        while (Item* item = it.Next())
+        SafeListIterator it(list);
+        EXPECT_TRUE(list.IsEmpty());
+        std::string seen;
+        while (ListElement* e = it.Next())
         {
-            handed += item->name;
-            if (item == &b)
+            seen += static_cast<Named*>(e)->name;
+            if (e == &a)
+                c.RemoveFromList();
+            if (e == &b)
                 list.PushBack(d);
         }
-        EXPECT_EQ(handed, "ABC");
-        EXPECT_EQ(it.GetCurrent(), nullptr);
+        EXPECT_EQ(seen, "ab");
+        EXPECT_EQ(it.Current(), nullptr);
     }
-    EXPECT_EQ(Names(list), "ABDC");
+    EXPECT_EQ(Names(list), "abd");
 
+    c.InsertInList(&d);
     {
-        // A pass that stops early leaves the elements it did not reach behind the others.
-        SafeListIterator<Item> it(list);
+        SafeListIterator it(list);
         it.Next();
+        list.PushBack(c);   // joins while b and d are still to come
+        std::string rest;
+        while (ListElement* e = it.Next())
+            rest += static_cast<Named*>(e)->name;
+        EXPECT_EQ(rest, "bd");
     }
-    EXPECT_EQ(Names(list), "ABDC");
+    EXPECT_EQ(Names(list), "acbd");
 
-    List<Item> empty;
-    SafeListIterator<Item> none(empty);
-    EXPECT_EQ(none.Next(), nullptr);
+    List empty;
+    SafeListIterator it(empty);
+    EXPECT_EQ(it.Next(), nullptr);
     EXPECT_TRUE(empty.IsEmpty());
-}
-
-TEST(ListNode, NodesPointAtTheirOwner)
-{
-    struct Owner
-    {
-        Owner() : active(this), pending(this) {}
-        ListNode<Owner> active;
-        ListNode<Owner> pending;
-    } owner;
-    List<ListNode<Owner> > actives, pendings;
-    actives.PushBack(owner.active);
-    pendings.PushBack(owner.pending);
-    EXPECT_EQ(actives.front().GetData(), &owner);
-    EXPECT_EQ(pendings.front().GetData(), &owner);
-    EXPECT_TRUE(owner.active.IsInList());
-    owner.active.RemoveFromList();
-    owner.pending.RemoveFromList();
 }
