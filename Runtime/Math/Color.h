@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Utilities/CoreString.h"
 
 // Float colour: r, g, b, a, nominally 0 to 1 but not limited. A plain value: any thread.
 struct ColorRGBAf
@@ -50,3 +51,9 @@ inline ColorRGBA32 ConvertToColorRGBA(const ColorRGBAf& c)
 {
     return ColorRGBA32(NormalizedFloatToByte(c.r), NormalizedFloatToByte(c.g), NormalizedFloatToByte(c.b), NormalizedFloatToByte(c.a));
 }
+
+// A colour name of the built-in table (case ignored) or "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA".
+// out is opaque white before anything else; false leaves it white.
+bool ParseColorString(const core::string& text, ColorRGBA32* out);
+// Black-body colour of a temperature in kelvin (clamped to 1000-40000), channels in [0, 1].
+ColorRGBAf ColorTemperatureToRGB(float kelvin);

@@ -1,4 +1,5 @@
 #include "Runtime/Math/FloatConversion.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 
 namespace
 {
@@ -40,4 +41,15 @@ void InitFloatToHalfTable()
 {
     for (int e = 0; e < 256; ++e)
         g_FloatToHalfTable.entries[e] = FloatToHalfEntry(e);
+}
+
+namespace
+{
+void InitFloatToHalfTableCallback(void*)
+{
+    InitFloatToHalfTable();
+}
+
+InitCleanupRegistry::Node s_FloatToHalfNode;
+RegisterInitCleanup s_FloatToHalfRegistration(s_FloatToHalfNode, &InitFloatToHalfTableCallback, nullptr, 0);
 }

@@ -43,8 +43,9 @@ inline bool CompareApproximately(float a, float b, float epsilon = 0.000001f)
 }
 
 // Float-to-half table: entry e (the float's exponent byte) holds the half's doubled base pattern in
-// bits 0-15 and the mantissa shift in bits 16-23. Built from constants, so it is valid even before
-// the start-up initialisers run; InitFloatToHalfTable rewrites the same values.
+// bits 0-15 and the mantissa shift in bits 16-23. Built by the start-up initialisers
+// (InitFloatToHalfTable) and read-only afterwards; it is also constant-initialised with the same
+// values, so a conversion made before start-up is right too.
 struct FloatToHalfTable
 {
     uint32_t entries[256];

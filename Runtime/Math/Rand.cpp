@@ -1,5 +1,6 @@
 #include "Runtime/Math/Rand.h"
 #include <ctime>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 
 int32_t Rand::RangeInt(int32_t min, int32_t max)
 {
@@ -47,8 +48,20 @@ Vector4f Random4::GetFloat()
     return result;
 }
 
+namespace
+{
+Rand s_ScriptingRand;
+
+void SeedScriptingRand(void*)
+{
+    s_ScriptingRand.SetSeed(static_cast<uint32_t>(time(nullptr)));
+}
+
+InitCleanupRegistry::Node s_ScriptingRandNode;
+RegisterInitCleanup s_ScriptingRandRegistration(s_ScriptingRandNode, &SeedScriptingRand, nullptr, 0);
+}
+
 Rand& GetScriptingRand()
 {
-    static Rand s_ScriptingRand(static_cast<uint32_t>(time(nullptr)));
     return s_ScriptingRand;
 }

@@ -55,5 +55,5 @@ public:
 };
 
 // The process-wide generator behind the scripting API's random functions, seeded once from the
-// calendar time on first use.
+// calendar time by the start-up initialisers and never reseeded.
 Rand& GetScriptingRand();
