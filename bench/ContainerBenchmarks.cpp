@@ -125,14 +125,20 @@ struct DenseMap
 };
 
 template<class Map>
+void Fill(Map& m, const std::vector<int32_t>& keys)
+{
+    for (int32_t k : keys)
+        m.Insert(k);
+}
+
+template<class Map>
 void MapInsert(benchmark::State& state)
 {
     std::vector<int32_t> keys = MakeKeys(int(state.range(0)));
     for (auto _ : state)
     {
         Map m;
-        for (int32_t k : keys)
-            m.Insert(k);
+        Fill(m, keys);
         benchmark::DoNotOptimize(&m);
     }
     state.SetItemsProcessed(state.iterations() * keys.size());
@@ -143,8 +149,7 @@ void MapFind(benchmark::State& state)
 {
     std::vector<int32_t> keys = MakeKeys(int(state.range(0)));
     Map m;
-    for (int32_t k : keys)
-        m.Insert(k);
+    Fill(m, keys);
     for (auto _ : state)
     {
         int found = 0;
@@ -160,14 +165,12 @@ void MapEraseInsert(benchmark::State& state)
 {
     std::vector<int32_t> keys = MakeKeys(int(state.range(0)));
     Map m;
-    for (int32_t k : keys)
-        m.Insert(k);
+    Fill(m, keys);
     for (auto _ : state)
     {
         for (int32_t k : keys)
             m.Erase(k);
-        for (int32_t k : keys)
-            m.Insert(k);
+        Fill(m, keys);
     }
     state.SetItemsProcessed(state.iterations() * keys.size());
 }
