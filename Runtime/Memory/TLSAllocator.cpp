@@ -24,6 +24,27 @@ U* TLSAllocator<U>::GetCurrentAllocator()
 }
 
 template<class U>
+void* TLSAllocator<U>::AllocateOnCurrentThread(size_t size, size_t align)
+{
+    U* a = s_ThreadAllocator;
+    if (a == nullptr)
+        return nullptr;
+    if (void* p = a->TryAllocateInBlock(size, align))
+        return p;
+    return a->U::Allocate(size, static_cast<int>(align));
+}
+
+template<class U>
+bool TLSAllocator<U>::DeallocateOnCurrentThread(void* p)
+{
+    U* a = s_ThreadAllocator;
+    if (a == nullptr)
+        return false;
+    a->U::TryDeallocate(p);
+    return true;
+}
+
+template<class U>
 TLSAllocator<U>::TLSAllocator(const char* name)
     : BaseAllocator(name)
 {

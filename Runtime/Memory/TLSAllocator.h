@@ -33,6 +33,10 @@ public:
 
     // The calling thread's allocator, or null when the thread has none.
     static UnderlyingAllocator* GetCurrentAllocator();
+    // The calling thread's allocation and release without a virtual call; null or false when
+    // the thread has no allocator of its own.
+    static void* AllocateOnCurrentThread(size_t size, size_t align);
+    static bool DeallocateOnCurrentThread(void* p);
 
 private:
     size_t SumOverSlots(size_t (UnderlyingAllocator::*statistic)() const) const;

@@ -81,15 +81,18 @@ template<class LLAlloc>
 typename ZelkoDefaultAllocator<LLAlloc>::Region* ZelkoDefaultAllocator<LLAlloc>::FindRegion(uintptr_t address) const
 {
     const uint32_t high = static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32);
-    Region* found = nullptr;
-    for (int i = 0; i < kRegionCount + kMaxExtraRegions; ++i)
+    Region& last = m_Regions[m_LastRegion];
+    if (last.assigned && last.highWord == high)
+        return &last;
+    for (int i = 0; i < m_RegionsInUse; ++i)
     {
         Region& region = m_Regions[i];
         if (region.assigned && region.highWord == high)
-            found = &region;
+        {
+            m_LastRegion = i;
+            return &region;
+        }
     }
-    if (found != nullptr)
-        return found;
     for (int i = 0; i < kRegionCount + kMaxExtraRegions; ++i)
     {
         Region& region = m_Regions[i];
@@ -103,6 +106,9 @@ typename ZelkoDefaultAllocator<LLAlloc>::Region* ZelkoDefaultAllocator<LLAlloc>:
         }
         region.highWord = high;
         region.assigned = true;
+        if (i >= m_RegionsInUse)
+            m_RegionsInUse = i + 1;
+        m_LastRegion = i;
         return &region;
     }
     return nullptr;
@@ -234,6 +240,26 @@ void ZelkoDefaultAllocator<LLAlloc>::Deallocate(void* p)
     void* raw = AllocationHeader::GetRaw(p);
     ForgetBlock(p, size);
     LLAlloc::Free(raw);
+}
+
+template<class LLAlloc>
+bool ZelkoDefaultAllocator<LLAlloc>::TryDeallocate(void* p)
+{
+    if (p == nullptr)
+        return false;
+    void* raw;
+    {
+        MutexLock lock(m_Mutex);
+        if (!IsRecorded(p))
+            return false;
+        const size_t size = AllocationHeader::GetSize(p);
+        raw = AllocationHeader::GetRaw(p);
+        RegisterDeallocationData(size, kBlockOverhead);
+        m_TotalReservedMemory -= size + kBlockOverhead;
+        ForgetPointer(p);
+    }
+    LLAlloc::Free(raw);
+    return true;
 }
 
 template<class LLAlloc>

@@ -21,6 +21,7 @@ public:
     void* Allocate(size_t size, int align) override;
     void* Reallocate(void* p, size_t size, int align) override;
     void Deallocate(void* p) override;
+    bool TryDeallocate(void* p) override;
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
 
@@ -45,6 +46,8 @@ private:
     template<class Node> void FreeNode(Node* node);
 
     mutable Region m_Regions[kRegionCount + kMaxExtraRegions];
+    mutable int m_RegionsInUse = 0;
+    mutable int m_LastRegion = 0;
     mutable bool m_RegionWarningPosted = false;
     mutable Mutex m_Mutex;
 };
