@@ -21,7 +21,7 @@ namespace
 {
 // The manager and its built-in allocators, placed one after another and never freed, so no
 // heap memory is needed to create them.
-constexpr size_t kStaticAreaSize = 64 * 1024;
+constexpr size_t kStaticAreaSize = 256 * 1024;
 alignas(64) char s_StaticArea[kStaticAreaSize];
 size_t s_StaticAreaUsed = 0;
 

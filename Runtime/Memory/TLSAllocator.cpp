@@ -8,7 +8,6 @@
 namespace
 {
 std::atomic<int> s_InstanceCount{0};
-thread_local StackAllocator* s_ThreadAllocator = nullptr;
 
 Mutex& SlotMutex()
 {
@@ -18,31 +17,7 @@ Mutex& SlotMutex()
 }
 
 template<class U>
-U* TLSAllocator<U>::GetCurrentAllocator()
-{
-    return s_ThreadAllocator;
-}
-
-template<class U>
-void* TLSAllocator<U>::AllocateOnCurrentThread(size_t size, size_t align)
-{
-    U* a = s_ThreadAllocator;
-    if (a == nullptr)
-        return nullptr;
-    if (void* p = a->TryAllocateInBlock(size, align))
-        return p;
-    return a->U::Allocate(size, static_cast<int>(align));
-}
-
-template<class U>
-bool TLSAllocator<U>::DeallocateOnCurrentThread(void* p)
-{
-    U* a = s_ThreadAllocator;
-    if (a == nullptr)
-        return false;
-    a->U::TryDeallocate(p);
-    return true;
-}
+constinit thread_local U* TLSAllocator<U>::s_ThreadAllocator = nullptr;
 
 template<class U>
 TLSAllocator<U>::TLSAllocator(const char* name)
