@@ -1,5 +1,6 @@
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/AllocationHeader.h"
+#include "Runtime/Memory/AllocatorLock.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
 #include "Runtime/Memory/TLSFHeap.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -35,7 +36,7 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(size_t poolSize, size_t spli
 template<class LLAlloc>
 DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
 {
-    MutexLock lock(m_Mutex);
+    AllocatorLock lock(m_Mutex);
     for (PoolElement*& head : m_Pools)
     {
         while (head != nullptr)
@@ -46,6 +47,13 @@ DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
             LLAlloc::Free(pool);
         }
     }
+}
+
+template<class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::Lock() const
+{
+    if (m_UseLocking)
+        LockAllocatorMutex(m_Mutex);
 }
 
 template<class LLAlloc>
@@ -315,7 +323,7 @@ public:
     explicit QueryLock(const DynamicHeapAllocator& a) : m_Mutex(a.m_UseLocking || !IsMainThread() ? &a.m_Mutex : nullptr)
     {
         if (m_Mutex != nullptr)
-            m_Mutex->Lock();
+            LockAllocatorMutex(*m_Mutex);
     }
     ~QueryLock()
     {
@@ -343,7 +351,7 @@ size_t DynamicHeapAllocator<LLAlloc>::GetPtrSize(const void* p) const
 template<class LLAlloc>
 bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
 {
-    MutexLock lock(m_Mutex);
+    AllocatorLock lock(m_Mutex);
     for (PoolElement* head : m_Pools)
     {
         for (PoolElement* pool = head; pool != nullptr; pool = pool->next)
@@ -358,7 +366,7 @@ bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
 template<class LLAlloc>
 int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
 {
-    MutexLock lock(m_Mutex);
+    AllocatorLock lock(m_Mutex);
     int count = 0;
     for (PoolElement* pool = m_Pools[1]; pool != nullptr; pool = pool->next)
         ++count;
@@ -368,7 +376,7 @@ int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
 template<class LLAlloc>
 const void* DynamicHeapAllocator<LLAlloc>::GetPoolMemory(int index) const
 {
-    MutexLock lock(m_Mutex);
+    AllocatorLock lock(m_Mutex);
     PoolElement* pool = m_Pools[1];
     for (; pool != nullptr && index > 0; --index)
         pool = pool->next;

@@ -59,7 +59,7 @@ private:
     };
 
     class QueryLock;
-    void Lock() const { if (m_UseLocking) m_Mutex.Lock(); }
+    void Lock() const;
     void Unlock() const { if (m_UseLocking) m_Mutex.Unlock(); }
     void PushFront(int list, PoolElement* pool);
     void Unlink(int list, PoolElement* pool);

@@ -79,6 +79,14 @@ void IphoneNewLabelAllocator::Deallocate(void* p)
         FreeBlock(p);
 }
 
+bool IphoneNewLabelAllocator::TryDeallocate(void* p)
+{
+    if (!OwnsBlock(p))
+        return false;
+    FreeBlock(p);
+    return true;
+}
+
 bool IphoneNewLabelAllocator::Contains(const void* p) const
 {
     return OwnsBlock(p);

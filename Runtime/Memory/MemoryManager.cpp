@@ -9,6 +9,7 @@
 #include "Runtime/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Memory/ZelkoDefaultAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Threading/Thread.h"
 #include <atomic>
@@ -20,7 +21,7 @@ namespace
 {
 // The manager and its built-in allocators, placed one after another and never freed, so no
 // heap memory is needed to create them.
-constexpr size_t kStaticAreaSize = 64 * 1024;
+constexpr size_t kStaticAreaSize = 256 * 1024;
 alignas(64) char s_StaticArea[kStaticAreaSize];
 size_t s_StaticAreaUsed = 0;
 
@@ -70,12 +71,6 @@ void ReportUnownedPointer(const void* ptr)
     char text[128];
     snprintf(text, sizeof(text), "Memory at %p is owned by no allocator; it is left alone.", ptr);
     DebugStringToFile(text, __FILE__, __LINE__, kError);
-}
-
-void PrintToConsole(const char* text)
-{
-    fputs(text, stdout);
-    fflush(stdout);
 }
 }
 
@@ -317,7 +312,7 @@ void* MemoryManager::AllocateRetryingTemp(size_t size, size_t align, MemLabelId 
     }
     else if (label.identifier == kMemTempAllocId)
     {
-        if (void* p = m_ThreadTempAllocator->Allocate(size, static_cast<int>(align)))
+        if (void* p = ThreadTempAllocator::AllocateOnCurrentThread(size, align))
             return p;
         return AllocateRetryingTemp(size, align, kMemTempOverflow, options, file, line);
     }
@@ -344,7 +339,16 @@ void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, uint3
         size = 1;
     if (SizeOverflows(size, align, options))
         return nullptr;
-    return AllocateRetryingTemp(size, ((align - 1) | 15) + 1, label, options, file, line);
+    const size_t effective = ((align - 1) | 15) + 1;
+    const int id = label.identifier;
+    if (m_IsActive && id >= 0 && id < kMemLabelCount && id != kMemTempAllocId)
+    {
+        void* p = m_AllocatorMap[id].allocator->Allocate(size, static_cast<int>(effective));
+        if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+            OutOfMemoryError(size, effective, label, line, file);
+        return p;
+    }
+    return AllocateRetryingTemp(size, effective, label, options, file, line);
 }
 
 void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line)
@@ -417,7 +421,7 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     const int id = label.identifier;
     if (id == kMemTempAllocId)
     {
-        if (!m_ThreadTempAllocator->TryDeallocate(ptr))
+        if (!ThreadTempAllocator::DeallocateOnCurrentThread(ptr))
             Deallocate(ptr, kMemTempOverflow);
         return;
     }
@@ -427,9 +431,8 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
         allocator->Deallocate(ptr);
         return;
     }
-    if (allocator != nullptr && allocator->Contains(ptr))
-        allocator->Deallocate(ptr);
-    else
+    // TryDeallocate releases only what the allocator contains, in one step.
+    if (allocator == nullptr || !allocator->TryDeallocate(ptr))
         DeallocateByOwner(ptr);
 }
 
@@ -446,7 +449,7 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t align, MemLabelId label
         size, align, GetMemLabelName(label), line, file != nullptr ? file : "");
     if (written < 0 || static_cast<size_t>(written) >= capacity)
     {
-        PrintToConsole(kShortText);
+        PrintfConsole("%s", kShortText);
         DebugStringToFile(kShortText, "", 0, 0x8011);
     }
     else
@@ -475,7 +478,7 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t align, MemLabelId label
                 used += static_cast<size_t>(n);
             }
         }
-        PrintToConsole(buffer);
+        PrintfConsole("%s", buffer);
         DebugStringToFile(buffer, "", 0, 0x8011);
     }
     if (heapBuffer != nullptr)

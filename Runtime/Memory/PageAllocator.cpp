@@ -1,6 +1,7 @@
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/TextFormatting.h"
 #include <cstdio>
 
 PageAllocator::PageAllocator(const char* name, MemLabelId label)
@@ -23,11 +24,8 @@ void* PageAllocator::AllocatePage(size_t size)
         m_Pages[index] = page;
         return page;
     }
-    // The byte-size text follows the engine's size format: megabytes with one decimal.
-    char limit[32];
-    snprintf(limit, sizeof(limit), "%01.1f MB", static_cast<double>(kMaxAllowedMemory / 1024) / 1024.0);
     char text[256];
-    snprintf(text, sizeof(text), "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit);
+    snprintf(text, sizeof(text), "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, FormatBytes(kMaxAllowedMemory).c_str());
     DebugStringToFile(text, __FILE__, __LINE__, 0x11);
     return nullptr;
 }

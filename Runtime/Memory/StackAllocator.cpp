@@ -35,15 +35,8 @@ bool StackAllocator::TryDeallocate(void* p)
 {
     if (p == nullptr)
         return true;
-    if (p == m_LastAlloc)
-    {
-        RegisterDeallocationData(SizeOf(p), 16);
-        HeaderOf(p)->sizeAndReleased |= 1;
-        m_LastAlloc = HeaderOf(p)->previous;
-        while (m_LastAlloc != nullptr && IsReleased(m_LastAlloc))
-            m_LastAlloc = HeaderOf(m_LastAlloc)->previous;
+    if (TryReleaseTop(p))
         return true;
-    }
     if (InBlock(p))
     {
         RegisterDeallocationData(SizeOf(p), 16);

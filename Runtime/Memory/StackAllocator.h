@@ -47,6 +47,21 @@ public:
         return user;
     }
 
+    // Releases p when it is the top allocation; false (nothing done) otherwise.
+    bool TryReleaseTop(void* p)
+    {
+        if (p != m_LastAlloc || p == nullptr)
+            return false;
+        Header* h = HeaderOf(p);
+        RegisterDeallocationData(h->sizeAndReleased >> 1, 16);
+        h->sizeAndReleased |= 1;
+        char* top = h->previous;
+        while (top != nullptr && IsReleased(top))
+            top = HeaderOf(top)->previous;
+        m_LastAlloc = top;
+        return true;
+    }
+
 private:
     struct Header
     {

@@ -8,7 +8,6 @@
 namespace
 {
 std::atomic<int> s_InstanceCount{0};
-thread_local StackAllocator* s_ThreadAllocator = nullptr;
 
 Mutex& SlotMutex()
 {
@@ -18,10 +17,7 @@ Mutex& SlotMutex()
 }
 
 template<class U>
-U* TLSAllocator<U>::GetCurrentAllocator()
-{
-    return s_ThreadAllocator;
-}
+constinit thread_local U* TLSAllocator<U>::s_ThreadAllocator = nullptr;
 
 template<class U>
 TLSAllocator<U>::TLSAllocator(const char* name)

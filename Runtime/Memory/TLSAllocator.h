@@ -1,7 +1,6 @@
 #pragma once
 #include "Runtime/Memory/BaseAllocator.h"
-
-class StackAllocator;
+#include "Runtime/Memory/StackAllocator.h"
 
 // The one allocator the memory manager holds for TempAlloc: it forwards every call to the
 // calling thread's own allocator, bound by ThreadInitialize and destroyed by ThreadCleanup.
@@ -32,9 +31,31 @@ public:
     void FrameMaintenance(bool cleanup) override;
 
     // The calling thread's allocator, or null when the thread has none.
-    static UnderlyingAllocator* GetCurrentAllocator();
+    static UnderlyingAllocator* GetCurrentAllocator() { return s_ThreadAllocator; }
+    // The calling thread's allocation and release without a virtual call; null or false when
+    // the thread has no allocator of its own.
+    static void* AllocateOnCurrentThread(size_t size, size_t align)
+    {
+        UnderlyingAllocator* a = s_ThreadAllocator;
+        if (a == nullptr)
+            return nullptr;
+        if (void* p = a->TryAllocateInBlock(size, align))
+            return p;
+        return a->UnderlyingAllocator::Allocate(size, static_cast<int>(align));
+    }
+    static bool DeallocateOnCurrentThread(void* p)
+    {
+        UnderlyingAllocator* a = s_ThreadAllocator;
+        if (a == nullptr)
+            return false;
+        if (!a->TryReleaseTop(p))
+            a->UnderlyingAllocator::TryDeallocate(p);
+        return true;
+    }
 
 private:
+    static constinit thread_local UnderlyingAllocator* s_ThreadAllocator;
+
     size_t SumOverSlots(size_t (UnderlyingAllocator::*statistic)() const) const;
 
     UnderlyingAllocator* m_ThreadSlots[kMaxThreadSlots];

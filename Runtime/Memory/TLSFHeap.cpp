@@ -76,11 +76,15 @@ inline void* AlignPtr(const void* p, size_t align)
     return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(p) + (align - 1)) & ~(align - 1));
 }
 
+// Block sizes are kept at 8 modulo 16: with the 8-byte size word in front, every user pointer
+// of a heap whose first block is 16-aligned then stays 16-aligned, so the usual 16-byte requests
+// need no alignment gap.
 size_t AdjustRequestSize(size_t size, size_t align)
 {
     if (size == 0 || size >= kBlockSizeMax)
         return 0;
     size_t aligned = AlignUp(size, align);
+    aligned = AlignUp(aligned + 8, 16) - 8;
     return aligned < kBlockSizeMin ? kBlockSizeMin : aligned;
 }
 
@@ -106,6 +110,10 @@ void MappingSearch(size_t size, int* fl, int* sl)
     MappingInsert(size, fl, sl);
 }
 }
+
+// The null block's size word is never a block size; it holds kAlignedBlocksFlag when every
+// user pointer of the heap is 16-aligned.
+constexpr size_t kAlignedBlocksFlag = 1;
 
 struct TLSFHeap
 {
@@ -305,7 +313,10 @@ TLSFHeap* tlsf_create(void* memory, size_t bytes)
             c->blocks[i][j] = &c->nullBlock;
     }
     char* pool = static_cast<char*>(memory) + sizeof(TLSFHeap);
-    const size_t poolBytes = AlignDown(total - sizeof(TLSFHeap) - kPoolOverhead, kAlignSize);
+    size_t poolBytes = AlignDown(total - sizeof(TLSFHeap) - kPoolOverhead, kAlignSize);
+    if (poolBytes % 16 != 8)
+        poolBytes -= 8;
+    c->nullBlock.size = (reinterpret_cast<uintptr_t>(pool + kBlockStartOffset - kBlockHeaderOverhead) % 16 == 0) ? kAlignedBlocksFlag : 0;
     BlockHeader* b = OffsetToBlock(pool, -static_cast<ptrdiff_t>(kBlockHeaderOverhead));
     b->size = poolBytes;
     SetFree(b);
@@ -322,7 +333,8 @@ void* tlsf_memalign(TLSFHeap* c, size_t align, size_t size)
 {
     const size_t adjust = AdjustRequestSize(size, kAlignSize);
     const size_t withGap = AdjustRequestSize(adjust + align + kGapMinimum - 1, align);
-    const size_t alignedSize = (adjust != 0 && align > kAlignSize) ? withGap : adjust;
+    const size_t naturalAlign = c->nullBlock.size == kAlignedBlocksFlag ? 16 : kAlignSize;
+    const size_t alignedSize = (adjust != 0 && align > naturalAlign) ? withGap : adjust;
     BlockHeader* b = LocateFree(c, alignedSize);
     if (b != nullptr)
     {
