@@ -179,8 +179,23 @@ TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlockStarts)
     EXPECT_FALSE(a.Contains(pooled));
     EXPECT_EQ(a.GetPtrSize(p), 64u);
     a.Deallocate(p);
+    EXPECT_FALSE(a.Contains(p));
     pools.Deallocate(pooled);
     EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+
+    // A foreign pointer at a page start, with nothing readable in front: no read, no owner.
+    const size_t page = static_cast<size_t>(getpagesize());
+    char* mapping = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mapping, MAP_FAILED);
+    mprotect(mapping, page, PROT_NONE);
+    EXPECT_FALSE(a.Contains(mapping + page));
+    EXPECT_FALSE(a.TryDeallocate(mapping + page));
+    munmap(mapping, 2 * page);
+    // Page-aligned blocks of its own are still found.
+    void* aligned = a.Allocate(100, 4096);
+    EXPECT_TRUE(a.Contains(aligned));
+    EXPECT_TRUE(a.TryDeallocate(aligned));
+    EXPECT_FALSE(a.Contains(aligned));
 }
 
 class DebugAllocatorTest : public testing::Test
