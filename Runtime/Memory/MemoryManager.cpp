@@ -366,6 +366,11 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId
     const bool reportFailure = (options & kAllocateOptionReturnNullIfOutOfMemory) == 0;
     if (!m_IsActive)
     {
+        if (!m_FallbackAllocator->Contains(ptr))
+        {
+            ReportUnownedPointer(ptr);
+            return nullptr;
+        }
         void* p = m_FallbackAllocator->Reallocate(ptr, size, static_cast<int>(effective));
         if (p == nullptr && reportFailure)
             OutOfMemoryError(size, effective, label, line, file);

@@ -188,9 +188,13 @@ TEST(MemoryManager, ScratchMemoryBelongsToEachThread)
     for (bool result : results)
         EXPECT_TRUE(result);
     // A thread without a stack allocator still gets TempAlloc memory, under TempOverflow.
+    // Reallocation moves such a block under TempOverflow, keeping its contents.
     std::thread([] {
-        void* p = ZELKO_MALLOC(kMemTempAlloc, 64);
+        char* p = static_cast<char*>(ZELKO_MALLOC(kMemTempAlloc, 64));
         EXPECT_EQ(OwnerName(p), "ALLOC_DEFAULT");
+        memcpy(p, "overflow", 9);
+        p = static_cast<char*>(ZELKO_REALLOC(kMemTempAlloc, p, 5000));
+        EXPECT_STREQ(p, "overflow");
         ZELKO_FREE(kMemTempAlloc, p);
     }).join();
 }
