@@ -20,6 +20,7 @@ public:
     bool Remove(const void* p);
     bool Contains(const void* p) const;
     size_t Size() const { return m_Count; }
+    size_t Capacity() const { return m_Capacity; }
 
 private:
     size_t Find(uintptr_t key) const;

@@ -12,6 +12,7 @@
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
+#include "Runtime/Memory/PointerSet.h"
 #include "Runtime/Memory/TLSFHeap.h"
 #include "Runtime/Memory/ZelkoDefaultAllocator.h"
 
@@ -196,6 +197,23 @@ TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlockStarts)
     EXPECT_TRUE(a.Contains(aligned));
     EXPECT_TRUE(a.TryDeallocate(aligned));
     EXPECT_FALSE(a.Contains(aligned));
+}
+
+TEST(PointerSet, ChurnKeepsTheTableSmallAndAnswersExactly)
+{
+    PointerSet set;
+    alignas(16) static char blocks[4096];
+    for (int round = 0; round < 100000; ++round)
+    {
+        char* p = blocks + 16 * (round % 200) + 16;
+        ASSERT_TRUE(set.Insert(p));
+        ASSERT_TRUE(set.Contains(p));
+        ASSERT_FALSE(set.Contains(p + 16));
+        ASSERT_TRUE(set.Remove(p));
+        ASSERT_FALSE(set.Contains(p));
+    }
+    EXPECT_EQ(set.Size(), 0u);
+    EXPECT_LE(set.Capacity(), 64u);
 }
 
 class DebugAllocatorTest : public testing::Test
