@@ -214,13 +214,15 @@ void MemoryManager::ThreadCleanup()
     m.m_ThreadTempAllocator = nullptr;
     m.m_IsActive = false;
     m.PointAllLabelsAt(m.m_FallbackAllocator);
+    // An allocator being destroyed may still release memory (the scratch allocator frees the
+    // stack allocators of threads that never cleaned up); the ones before it stay searchable.
     for (int i = m.m_NumAllocators - 1; i >= 0; --i)
     {
         BaseAllocator* allocator = m.m_Allocators[i];
+        m.m_NumAllocators = i;
         m.m_Allocators[i] = nullptr;
         allocator->~BaseAllocator();
     }
-    m.m_NumAllocators = 0;
 }
 
 void MemoryManager::EnsureMainThreadInitialized()

@@ -260,6 +260,8 @@ TEST(MemoryManagerDeathTest, AfterShutdownTheFallbackServesEveryLabel)
             StartManager();
             MemoryManager& m = GetMemoryManager();
             void* before = ZELKO_MALLOC(kMemDefault, 32);
+            // A thread that ends without its clean-up leaves its stack allocator to the shutdown.
+            std::thread([] { MemoryManager::ThreadInitialize(4096); }).join();
             MemoryManager::ThreadCleanup();
             void* after = ZELKO_MALLOC(kMemTexture, 32);
             const bool ok = !m.IsActive() && m.GetAllocatorCount() == 0 && OwnerName(after) == "ALLOC_FALLBACK" &&
