@@ -14,7 +14,7 @@ struct TLSFHeap;
 // pointer of a large record. Threading: any thread; with use locking every operation runs
 // under the recursive m_Mutex, a spin lock since it is held for a few heap updates.
 template<class LLAlloc>
-class DynamicHeapAllocator : public BaseAllocator
+class DynamicHeapAllocator final : public BaseAllocator
 {
 public:
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name);

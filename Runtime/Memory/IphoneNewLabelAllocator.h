@@ -12,7 +12,7 @@
 // Invariant: a live block's tag word matches its own user address; a released block's does not.
 // Threading: any thread; the system heap locks for itself, the page-start list has its own lock.
 // It keeps no statistics.
-class IphoneNewLabelAllocator : public BaseAllocator
+class IphoneNewLabelAllocator final : public BaseAllocator
 {
 public:
     explicit IphoneNewLabelAllocator(const char* name) : BaseAllocator(name) {}
