@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -26,6 +27,16 @@ void LoadMimalloc()
         return;
     s_MiMalloc = reinterpret_cast<MallocFunction>(dlsym(library, "mi_malloc"));
     s_MiFree = reinterpret_cast<FreeFunction>(dlsym(library, "mi_free"));
+    // The system-heap baseline is only valid while malloc is still the C library's.
+    typedef bool (*InHeapFunction)(const void*);
+    InHeapFunction inHeap = reinterpret_cast<InHeapFunction>(dlsym(library, "mi_is_in_heap_region"));
+    void* probe = std::malloc(64);
+    if (inHeap != nullptr && inHeap(probe))
+    {
+        fprintf(stderr, "mimalloc replaced malloc in this process; its rows are skipped\n");
+        s_MiMalloc = nullptr;
+    }
+    std::free(probe);
 }
 
 constexpr int kBatch = 1000;

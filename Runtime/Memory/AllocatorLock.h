@@ -1,7 +1,7 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <sched.h>
-#include "Runtime/Threading/Mutex.h"
 
 inline void CpuRelax()
 {
@@ -12,42 +12,26 @@ inline void CpuRelax()
 #endif
 }
 
-// Locks an allocator's Mutex for one scope. Allocator critical sections are a few dozen
-// instructions, so a contended lock is retried briefly before the thread goes to sleep on it.
-inline void LockAllocatorMutex(Mutex& mutex)
-{
-    for (int attempt = 0; attempt < 64; ++attempt)
-    {
-        if (mutex.TryLock())
-            return;
-        CpuRelax();
-    }
-    mutex.Lock();
-}
-
-class AllocatorLock
-{
-public:
-    explicit AllocatorLock(Mutex& mutex) : m_Mutex(mutex) { LockAllocatorMutex(m_Mutex); }
-    ~AllocatorLock() { m_Mutex.Unlock(); }
-    AllocatorLock(const AllocatorLock&) = delete;
-    AllocatorLock& operator=(const AllocatorLock&) = delete;
-
-private:
-    Mutex& m_Mutex;
-};
-
-// A non-recursive lock for the shortest allocator critical sections (a few table updates, no
-// call that could come back into the same allocator): one atomic exchange to take, one store
-// to release; a contended waiter spins on a plain read and yields the processor after a while.
+// The lock of the allocators on the hot allocation paths. Their critical sections are a few
+// table updates, so taking the lock is one compare-and-swap and releasing it one store; a
+// waiter spins on a plain read and yields the processor after a while. The owning thread may
+// lock it again (the heap's reallocation allocates and releases under its own lock).
+// Invariant: owner is 0 exactly when depth is 0. Threading: any thread; unlocked by the owner.
 class AllocatorSpinLock
 {
 public:
     void Lock()
     {
-        for (int spins = 0; m_Locked.exchange(true, std::memory_order_acquire); ++spins)
+        const uintptr_t self = CurrentThreadTag();
+        if (m_Owner.load(std::memory_order_relaxed) == self)
         {
-            while (m_Locked.load(std::memory_order_relaxed))
+            ++m_Depth;
+            return;
+        }
+        uintptr_t expected = 0;
+        for (int spins = 0; !m_Owner.compare_exchange_weak(expected, self, std::memory_order_acquire, std::memory_order_relaxed); expected = 0)
+        {
+            while (m_Owner.load(std::memory_order_relaxed) != 0)
             {
                 if (++spins > 256)
                 {
@@ -57,8 +41,14 @@ public:
                 CpuRelax();
             }
         }
+        m_Depth = 1;
     }
-    void Unlock() { m_Locked.store(false, std::memory_order_release); }
+
+    void Unlock()
+    {
+        if (--m_Depth == 0)
+            m_Owner.store(0, std::memory_order_release);
+    }
 
     class Scope
     {
@@ -72,5 +62,13 @@ public:
     };
 
 private:
-    std::atomic<bool> m_Locked{false};
+    // A per-thread address, distinct for every live thread and never 0.
+    static uintptr_t CurrentThreadTag()
+    {
+        static thread_local char tag;
+        return reinterpret_cast<uintptr_t>(&tag);
+    }
+
+    std::atomic<uintptr_t> m_Owner{0};
+    int32_t m_Depth = 0;
 };

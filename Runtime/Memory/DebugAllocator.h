@@ -11,7 +11,7 @@
 // Invariant: the set of live blocks holds exactly the user pointers not yet released, and a
 // header is read only for pointers in it. Threading: any thread; mappings are placed with an
 // atomic addition on the next address, statistics and the live set change under m_Mutex.
-class DebugAllocator : public BaseAllocator
+class DebugAllocator final : public BaseAllocator
 {
 public:
     explicit DebugAllocator(const char* name);

@@ -36,7 +36,7 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(size_t poolSize, size_t spli
 template<class LLAlloc>
 DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
 {
-    AllocatorLock lock(m_Mutex);
+    AllocatorSpinLock::Scope lock(m_Mutex);
     for (PoolElement*& head : m_Pools)
     {
         while (head != nullptr)
@@ -53,7 +53,7 @@ template<class LLAlloc>
 void DynamicHeapAllocator<LLAlloc>::Lock() const
 {
     if (m_UseLocking)
-        LockAllocatorMutex(m_Mutex);
+        m_Mutex.Lock();
 }
 
 template<class LLAlloc>
@@ -323,7 +323,7 @@ public:
     explicit QueryLock(const DynamicHeapAllocator& a) : m_Mutex(a.m_UseLocking || !IsMainThread() ? &a.m_Mutex : nullptr)
     {
         if (m_Mutex != nullptr)
-            LockAllocatorMutex(*m_Mutex);
+            m_Mutex->Lock();
     }
     ~QueryLock()
     {
@@ -331,7 +331,7 @@ public:
             m_Mutex->Unlock();
     }
 private:
-    Mutex* m_Mutex;
+    AllocatorSpinLock* m_Mutex;
 };
 
 template<class LLAlloc>
@@ -351,7 +351,7 @@ size_t DynamicHeapAllocator<LLAlloc>::GetPtrSize(const void* p) const
 template<class LLAlloc>
 bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
 {
-    AllocatorLock lock(m_Mutex);
+    AllocatorSpinLock::Scope lock(m_Mutex);
     for (PoolElement* head : m_Pools)
     {
         for (PoolElement* pool = head; pool != nullptr; pool = pool->next)
@@ -366,7 +366,7 @@ bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
 template<class LLAlloc>
 int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
 {
-    AllocatorLock lock(m_Mutex);
+    AllocatorSpinLock::Scope lock(m_Mutex);
     int count = 0;
     for (PoolElement* pool = m_Pools[1]; pool != nullptr; pool = pool->next)
         ++count;
@@ -376,7 +376,7 @@ int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
 template<class LLAlloc>
 const void* DynamicHeapAllocator<LLAlloc>::GetPoolMemory(int index) const
 {
-    AllocatorLock lock(m_Mutex);
+    AllocatorSpinLock::Scope lock(m_Mutex);
     PoolElement* pool = m_Pools[1];
     for (; pool != nullptr && index > 0; --index)
         pool = pool->next;

@@ -1,6 +1,6 @@
 #pragma once
 #include "Runtime/Memory/BaseAllocator.h"
-#include "Runtime/Threading/Mutex.h"
+#include "Runtime/Memory/AllocatorLock.h"
 
 struct LowLevelAllocator;
 struct TLSFHeap;
@@ -12,9 +12,9 @@ struct TLSFHeap;
 // Invariant: every pool in the lists has at least one live block, except while it serves the
 // request that created it; a pointer is owned when it lies in a pool or is the exact user
 // pointer of a large record. Threading: any thread; with use locking every operation runs
-// under the recursive m_Mutex.
+// under the recursive m_Mutex, a spin lock since it is held for a few heap updates.
 template<class LLAlloc>
-class DynamicHeapAllocator : public BaseAllocator
+class DynamicHeapAllocator final : public BaseAllocator
 {
 public:
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name);
@@ -70,7 +70,7 @@ private:
 
     uint64_t m_SplitSize;
     PoolElement* m_Pools[2] = {nullptr, nullptr};
-    mutable Mutex m_Mutex;
+    mutable AllocatorSpinLock m_Mutex;
     bool m_UseLocking;
     uint64_t m_PoolSize;
     LargeAllocation* m_LargeAllocations = nullptr;

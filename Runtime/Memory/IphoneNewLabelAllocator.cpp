@@ -16,22 +16,37 @@ inline SystemBlockHeader* HeaderOf(const void* p) { return reinterpret_cast<Syst
 inline uint64_t TagFor(const void* p) { return (reinterpret_cast<uintptr_t>(p) ^ kTagKey) & ~uint64_t(63); }
 inline int Log2(size_t value) { return 63 - __builtin_clzll(value); }
 
-void* Place(void* raw, size_t offset, size_t size)
+inline size_t OffsetOf(const void* p) { return size_t(1) << (HeaderOf(p)->tag & 63); }
+inline bool NearPageStart(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) < 16; }
+}
+
+void* IphoneNewLabelAllocator::Place(void* raw, size_t offset, size_t size)
 {
     char* user = static_cast<char*>(raw) + offset;
     SystemBlockHeader* h = HeaderOf(user);
     h->tag = TagFor(user) | static_cast<uint64_t>(Log2(offset));
     h->size = size;
+    if (NearPageStart(user))
+    {
+        AllocatorSpinLock::Scope lock(m_PageStartLock);
+        if (!m_PageStartBlocks.Insert(user))
+        {
+            std::free(raw);
+            return nullptr;
+        }
+    }
     return user;
 }
 
-inline size_t OffsetOf(const void* p) { return size_t(1) << (HeaderOf(p)->tag & 63); }
-}
-
-bool IphoneNewLabelAllocator::OwnsBlock(const void* p)
+bool IphoneNewLabelAllocator::Contains(const void* p) const
 {
     if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0)
         return false;
+    if (NearPageStart(p))
+    {
+        AllocatorSpinLock::Scope lock(m_PageStartLock);
+        return m_PageStartBlocks.Contains(p);
+    }
     return (HeaderOf(p)->tag & ~uint64_t(63)) == TagFor(p);
 }
 
@@ -39,6 +54,11 @@ void IphoneNewLabelAllocator::FreeBlock(void* p)
 {
     const size_t offset = OffsetOf(p);
     HeaderOf(p)->tag = 0;
+    if (NearPageStart(p))
+    {
+        AllocatorSpinLock::Scope lock(m_PageStartLock);
+        m_PageStartBlocks.Remove(p);
+    }
     std::free(static_cast<char*>(p) - offset);
 }
 
@@ -59,10 +79,18 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, int align)
 {
     if (p == nullptr)
         return Allocate(size, align);
-    if (align <= 16 && OffsetOf(p) == 16)
+    if (align <= 16 && OffsetOf(p) == 16 && !NearPageStart(p))
     {
+        // The tag is cleared first so the old address is never taken for a live block again.
+        const uint64_t tag = HeaderOf(p)->tag;
+        HeaderOf(p)->tag = 0;
         void* raw = std::realloc(static_cast<char*>(p) - 16, size + 16);
-        return raw != nullptr ? Place(raw, 16, size) : nullptr;
+        if (raw == nullptr)
+        {
+            HeaderOf(p)->tag = tag;
+            return nullptr;
+        }
+        return Place(raw, 16, size);
     }
     void* fresh = Allocate(size, align);
     if (fresh == nullptr)
@@ -81,18 +109,13 @@ void IphoneNewLabelAllocator::Deallocate(void* p)
 
 bool IphoneNewLabelAllocator::TryDeallocate(void* p)
 {
-    if (!OwnsBlock(p))
+    if (!Contains(p))
         return false;
     FreeBlock(p);
     return true;
 }
 
-bool IphoneNewLabelAllocator::Contains(const void* p) const
-{
-    return OwnsBlock(p);
-}
-
 size_t IphoneNewLabelAllocator::GetPtrSize(const void* p) const
 {
-    return OwnsBlock(p) ? static_cast<size_t>(HeaderOf(p)->size) : 0;
+    return Contains(p) ? static_cast<size_t>(HeaderOf(p)->size) : 0;
 }

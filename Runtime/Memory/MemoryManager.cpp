@@ -214,13 +214,15 @@ void MemoryManager::ThreadCleanup()
     m.m_ThreadTempAllocator = nullptr;
     m.m_IsActive = false;
     m.PointAllLabelsAt(m.m_FallbackAllocator);
+    // An allocator being destroyed may still release memory (the scratch allocator frees the
+    // stack allocators of threads that never cleaned up); the ones before it stay searchable.
     for (int i = m.m_NumAllocators - 1; i >= 0; --i)
     {
         BaseAllocator* allocator = m.m_Allocators[i];
+        m.m_NumAllocators = i;
         m.m_Allocators[i] = nullptr;
         allocator->~BaseAllocator();
     }
-    m.m_NumAllocators = 0;
 }
 
 void MemoryManager::EnsureMainThreadInitialized()
@@ -366,6 +368,11 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId
     const bool reportFailure = (options & kAllocateOptionReturnNullIfOutOfMemory) == 0;
     if (!m_IsActive)
     {
+        if (!m_FallbackAllocator->Contains(ptr))
+        {
+            ReportUnownedPointer(ptr);
+            return nullptr;
+        }
         void* p = m_FallbackAllocator->Reallocate(ptr, size, static_cast<int>(effective));
         if (p == nullptr && reportFailure)
             OutOfMemoryError(size, effective, label, line, file);

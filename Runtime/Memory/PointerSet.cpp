@@ -31,7 +31,11 @@ size_t PointerSet::Find(uintptr_t key) const
 
 bool PointerSet::Grow()
 {
-    const size_t capacity = m_Capacity == 0 ? 64 : m_Capacity * 2;
+    // Removed entries are dropped by the rehash; the table doubles only when live entries
+    // would fill more than a quarter of it.
+    size_t capacity = m_Capacity == 0 ? 64 : m_Capacity;
+    if ((m_Count + 1) * 4 > capacity)
+        capacity *= 2;
     uintptr_t* slots = static_cast<uintptr_t*>(LowLevelAllocator::Malloc(capacity * sizeof(uintptr_t)));
     if (slots == nullptr)
         return false;

@@ -4,7 +4,8 @@
 
 // An open-addressing set of non-null pointers over system memory, for allocators that must
 // know exactly which blocks are theirs before they read a block's header.
-// Invariant: the table is at most half full, counting removed entries. Threading: none; the
+// Invariant: the table is at most half full, counting removed entries; it is rehashed (and
+// only then grown) when that would be exceeded. Threading: none; the
 // owner locks.
 class PointerSet
 {
@@ -19,6 +20,7 @@ public:
     bool Remove(const void* p);
     bool Contains(const void* p) const;
     size_t Size() const { return m_Count; }
+    size_t Capacity() const { return m_Capacity; }
 
 private:
     size_t Find(uintptr_t key) const;

@@ -8,7 +8,7 @@
 // only when the top comes down to it.
 // Invariant: the top is null or a live allocation, and every allocation above a live one is
 // live or released. Threading: used only by the thread that owns it.
-class StackAllocator : public BaseAllocator
+class StackAllocator final : public BaseAllocator
 {
 public:
     StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name);

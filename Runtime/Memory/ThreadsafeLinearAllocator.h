@@ -12,7 +12,7 @@
 // read only after the pointer was found inside a block or among the live overflow allocations.
 // Threading: any thread; allocation and release are lock-free, m_Mutex is taken only to change
 // the current block or to track overflow allocations; FrameMaintenance on the main thread.
-class ThreadsafeLinearAllocator : public BaseAllocator
+class ThreadsafeLinearAllocator final : public BaseAllocator
 {
 public:
     ThreadsafeLinearAllocator(int blockSize, int maxBlocks, bool leakWarning, const char* name);

@@ -17,7 +17,7 @@ struct LowLevelAllocator;
 // Threading: any thread; a shard's table and statistics change only under its spin lock (held
 // for a few table updates), system calls other than the table's nodes happen outside it.
 template<class LLAlloc>
-class ZelkoDefaultAllocator : public BaseAllocator
+class ZelkoDefaultAllocator final : public BaseAllocator
 {
 public:
     static constexpr int kShardCount = 16;

@@ -12,6 +12,7 @@
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
+#include "Runtime/Memory/PointerSet.h"
 #include "Runtime/Memory/TLSFHeap.h"
 #include "Runtime/Memory/ZelkoDefaultAllocator.h"
 
@@ -179,8 +180,40 @@ TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlockStarts)
     EXPECT_FALSE(a.Contains(pooled));
     EXPECT_EQ(a.GetPtrSize(p), 64u);
     a.Deallocate(p);
+    EXPECT_FALSE(a.Contains(p));
     pools.Deallocate(pooled);
     EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+
+    // A foreign pointer at a page start, with nothing readable in front: no read, no owner.
+    const size_t page = static_cast<size_t>(getpagesize());
+    char* mapping = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mapping, MAP_FAILED);
+    mprotect(mapping, page, PROT_NONE);
+    EXPECT_FALSE(a.Contains(mapping + page));
+    EXPECT_FALSE(a.TryDeallocate(mapping + page));
+    munmap(mapping, 2 * page);
+    // Page-aligned blocks of its own are still found.
+    void* aligned = a.Allocate(100, 4096);
+    EXPECT_TRUE(a.Contains(aligned));
+    EXPECT_TRUE(a.TryDeallocate(aligned));
+    EXPECT_FALSE(a.Contains(aligned));
+}
+
+TEST(PointerSet, ChurnKeepsTheTableSmallAndAnswersExactly)
+{
+    PointerSet set;
+    alignas(16) static char blocks[4096];
+    for (int round = 0; round < 100000; ++round)
+    {
+        char* p = blocks + 16 * (round % 200) + 16;
+        ASSERT_TRUE(set.Insert(p));
+        ASSERT_TRUE(set.Contains(p));
+        ASSERT_FALSE(set.Contains(p + 16));
+        ASSERT_TRUE(set.Remove(p));
+        ASSERT_FALSE(set.Contains(p));
+    }
+    EXPECT_EQ(set.Size(), 0u);
+    EXPECT_LE(set.Capacity(), 64u);
 }
 
 class DebugAllocatorTest : public testing::Test

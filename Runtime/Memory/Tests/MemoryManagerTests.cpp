@@ -188,9 +188,13 @@ TEST(MemoryManager, ScratchMemoryBelongsToEachThread)
     for (bool result : results)
         EXPECT_TRUE(result);
     // A thread without a stack allocator still gets TempAlloc memory, under TempOverflow.
+    // Reallocation moves such a block under TempOverflow, keeping its contents.
     std::thread([] {
-        void* p = ZELKO_MALLOC(kMemTempAlloc, 64);
+        char* p = static_cast<char*>(ZELKO_MALLOC(kMemTempAlloc, 64));
         EXPECT_EQ(OwnerName(p), "ALLOC_DEFAULT");
+        memcpy(p, "overflow", 9);
+        p = static_cast<char*>(ZELKO_REALLOC(kMemTempAlloc, p, 5000));
+        EXPECT_STREQ(p, "overflow");
         ZELKO_FREE(kMemTempAlloc, p);
     }).join();
 }
@@ -256,6 +260,8 @@ TEST(MemoryManagerDeathTest, AfterShutdownTheFallbackServesEveryLabel)
             StartManager();
             MemoryManager& m = GetMemoryManager();
             void* before = ZELKO_MALLOC(kMemDefault, 32);
+            // A thread that ends without its clean-up leaves its stack allocator to the shutdown.
+            std::thread([] { MemoryManager::ThreadInitialize(4096); }).join();
             MemoryManager::ThreadCleanup();
             void* after = ZELKO_MALLOC(kMemTexture, 32);
             const bool ok = !m.IsActive() && m.GetAllocatorCount() == 0 && OwnerName(after) == "ALLOC_FALLBACK" &&
