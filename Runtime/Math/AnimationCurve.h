@@ -41,6 +41,8 @@ struct KeyframeTpl
 };
 
 typedef KeyframeTpl<float> Keyframe;
+// The managed side passes keys by address in this layout.
+static_assert(sizeof(Keyframe) == 28, "Keyframe is seven 32-bit fields");
 
 // One segment of a curve as a cubic placed on the time axis: the value at t in [time, timeEnd) is
 // ((c0·u + c1)·u + c2)·u + c3 with u = t − time. index is the segment's left key, the next

@@ -39,6 +39,8 @@ struct ColorRGBA32
     constexpr bool operator!=(const ColorRGBA32& o) const { return !(*this == o); }
 };
 
+static_assert(sizeof(ColorRGBAf) == 16 && sizeof(ColorRGBA32) == 4, "colours are packed channels");
+
 // Each channel clamped to [0, 1], scaled to 255 and rounded half up; a NaN channel gives 0.
 inline uint8_t NormalizedFloatToByte(float v)
 {

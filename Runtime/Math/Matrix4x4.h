@@ -114,3 +114,4 @@ inline void CopyMatrix4x4(const float* source, float* destination)
         destination[i] = source[i];
 }
 bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon);
+static_assert(sizeof(Matrix4x4f) == 64, "Matrix4x4f is sixteen packed floats");

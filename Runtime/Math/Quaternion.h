@@ -28,6 +28,8 @@ struct Quaternionf
     static constexpr Quaternionf identity() { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
 };
 
+static_assert(sizeof(Quaternionf) == 16, "Quaternionf is four packed floats");
+
 // Euler rotation orders: the axis rotations applied first, second, third.
 enum RotationOrder
 {

@@ -43,6 +43,7 @@ inline constexpr Vector3f Vector3f::zAxis = Vector3f(0.0f, 0.0f, 1.0f);
 inline constexpr Vector3f Vector3f::infinityVec = Vector3f(__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf());
 
 inline constexpr Vector3f operator*(float s, const Vector3f& v) { return v * s; }
+static_assert(sizeof(Vector3f) == 12, "Vector3f is three packed floats");
 inline Vector3f Scale(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z); }
 inline float Dot(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Vector3f Cross(const Vector3f& a, const Vector3f& b)
