@@ -1,0 +1,35 @@
+#include "Platform/ManagedRuntime/ManagedInvoke.h"
+#include "Platform/ManagedRuntime/ManagedClass.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+ManagedObject* InvokeManagedMethod(const ManagedMethod* method, void* target, void** arguments,
+                                   ManagedObject** exception, void* rawResult)
+{
+    ManagedObject* ignored = nullptr;
+    if (exception == nullptr)
+        exception = &ignored;
+    *exception = nullptr;
+    try
+    {
+        if (method == nullptr)
+            RaiseManagedExceptionByName("System", "ArgumentNullException", "method");
+        if (!method->IsStatic() && target == nullptr)
+            RaiseManagedNullReference();
+        if (method->invoker == nullptr)
+        {
+            // Abstract methods run their override on the target.
+            if (!method->declaringClass->isValueType && target != nullptr)
+                method = GetManagedVirtualMethod(static_cast<ManagedObject*>(target), method);
+            if (method->invoker == nullptr)
+                RaiseManagedExceptionByName("System", "MissingMethodException", method->name);
+        }
+        EnsureManagedClassInitialized(method->declaringClass);
+        return method->invoker(method, target, arguments, rawResult);
+    }
+    catch (const ManagedExceptionThrow& thrown)
+    {
+        *exception = thrown.GetException();
+        return nullptr;
+    }
+}
