@@ -3,20 +3,9 @@
 // Names are registered before managed code runs (main thread); resolution may happen on any
 // thread. A slot goes from null to its function once and then stays; two threads binding the
 // same slot store the same address.
+#include "Platform/ManagedRuntime/InternalCallSignature.h"
 #include <atomic>
 #include <cstdint>
-
-// Fingerprint of a C++ function type; 0 means "not known" and matches any.
-template<class Function>
-uint64_t InternalCallSignatureFingerprint()
-{
-    // The function name spells out the template argument, so it differs for every signature.
-    const char* text = __PRETTY_FUNCTION__;
-    uint64_t hash = 14695981039346656037ull;
-    for (; *text; ++text)
-        hash = (hash ^ static_cast<unsigned char>(*text)) * 1099511628211ull;
-    return hash;
-}
 
 // Adds or replaces the entry for the name.
 void AddManagedInternalCall(const char* name, const void* function, uint64_t fingerprint);

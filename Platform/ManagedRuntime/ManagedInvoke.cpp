@@ -25,6 +25,9 @@ ManagedObject* InvokeManagedMethod(const ManagedMethod* method, void* target, vo
                 RaiseManagedExceptionByName("System", "MissingMethodException", method->name);
         }
         EnsureManagedClassInitialized(method->declaringClass);
+        const ManagedClass* returnClass = method->returnType != nullptr ? method->returnType->klass : nullptr;
+        if (rawResult != nullptr && returnClass != nullptr && returnClass->elementSize > kManagedRawResultCapacity)
+            rawResult = nullptr; // too wide for the caller's buffer: boxed instead
         return method->invoker(method, target, arguments, rawResult);
     }
     catch (const ManagedExceptionThrow& thrown)

@@ -7,8 +7,11 @@
 
 struct ManagedMethod;
 
+constexpr int kManagedRawResultCapacity = 16;
+
 // Calls the method on the target (ignored for static methods; the value's address for methods
 // of value types). A managed exception is stored in exception and null returned. When rawResult
-// is given, a value-type result is written there (up to 16 bytes) instead of being boxed.
+// is given, a value-type result of up to kManagedRawResultCapacity bytes is written there
+// instead of being boxed (wider ones are still boxed).
 ManagedObject* InvokeManagedMethod(const ManagedMethod* method, void* target, void** arguments,
                                    ManagedObject** exception, void* rawResult = nullptr);

@@ -1,5 +1,6 @@
 // Class records: registration, the build at start-up, and every lookup by name.
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/ManagedHeapInternal.h"
@@ -160,6 +161,22 @@ namespace
         if (klass->declaringClass != nullptr)
             return; // nested classes are reached through their outer class
         GetState().classesByName[ClassKey(klass->image, klass->namespaze, klass->name)] = klass;
+    }
+
+    enum StaticInitState
+    {
+        kStaticInitNotRun = 0,
+        kStaticInitRunning = 1,
+        kStaticInitDone = 2,
+        kStaticInitFailed = 3
+    };
+
+    [[noreturn]] void RaiseTypeInitializationFailure(const ManagedClass* klass)
+    {
+        char name[512] = {};
+        AppendManagedClassFullName(klass, name, sizeof(name));
+        std::string message = std::string("The type initializer for '") + name + "' threw an exception.";
+        RaiseManagedExceptionByName("System", "TypeInitializationException", message.c_str());
     }
 
     std::mutex s_StaticInitMutex;
@@ -446,7 +463,7 @@ ManagedClass* GetManagedClassFromSystemType(const ManagedObject* systemType)
 
 void EnsureManagedClassInitialized(ManagedClass* klass)
 {
-    if (klass == nullptr || klass->staticInitState.load(std::memory_order_acquire) == 2)
+    if (klass == nullptr || klass->staticInitState.load(std::memory_order_acquire) == kStaticInitDone)
         return;
     if (klass->parent != nullptr)
         EnsureManagedClassInitialized(klass->parent);
@@ -454,30 +471,38 @@ void EnsureManagedClassInitialized(ManagedClass* klass)
     for (;;)
     {
         int state = klass->staticInitState.load(std::memory_order_acquire);
-        if (state == 2)
+        if (state == kStaticInitDone)
             return;
-        if (state == 0)
+        if (state == kStaticInitFailed)
+        {
+            lock.unlock();
+            RaiseTypeInitializationFailure(klass);
+        }
+        if (state == kStaticInitNotRun)
             break;
         if (s_StaticInitOwners[klass] == std::this_thread::get_id())
             return; // recursive use from inside the initialiser
         s_StaticInitDone.wait(lock);
     }
-    klass->staticInitState.store(1, std::memory_order_release);
+    klass->staticInitState.store(kStaticInitRunning, std::memory_order_release);
     s_StaticInitOwners[klass] = std::this_thread::get_id();
     lock.unlock();
+    // A failed initialiser leaves the class unusable: every later use raises again.
     struct Finish
     {
         ManagedClass* klass;
+        int result;
         ~Finish()
         {
             std::lock_guard<std::mutex> guard(s_StaticInitMutex);
             s_StaticInitOwners.erase(klass);
-            klass->staticInitState.store(2, std::memory_order_release);
+            klass->staticInitState.store(result, std::memory_order_release);
             s_StaticInitDone.notify_all();
         }
-    } finish{klass};
+    } finish{klass, kStaticInitFailed};
     if (klass->staticInitializer != nullptr)
         klass->staticInitializer();
+    finish.result = kStaticInitDone;
 }
 
 static bool IsGenericInstanceOf(const ManagedClass* klass, const char* namespaze, const char* name)

@@ -52,6 +52,44 @@ namespace ZelkoTests
     void Sequence::Reset() { m_Position = 0; }
 
     void Finalizable::Finalize() { ++s_Finalized; }
+    void Counter::Generic() {}
+
+    static void FailingStaticInit()
+    {
+        RaiseManagedExceptionByName("System", "InvalidOperationException", "static initialiser failed");
+    }
+
+    bool StackTraceUtility::s_ExtractThrows = false;
+    bool StackTraceUtility::s_PostprocessThrows = false;
+
+    static ManagedString* MakeString(const char* text)
+    {
+        return NewManagedString(text, std::strlen(text));
+    }
+
+    void StackTraceUtility::ExtractStringFromExceptionInternal(ManagedObject* exception, ManagedString** message,
+                                                               ManagedString** stackTrace)
+    {
+        if (s_ExtractThrows)
+            RaiseManagedExceptionByName("System", "ArgumentOutOfRangeException", "extraction failed");
+        std::string text = std::string(exception->klass->name) + ": " + GetManagedExceptionMessage(exception);
+        *message = MakeString(text.c_str());
+        *stackTrace = MakeString("Frame:One()\nFrame:Two()\n");
+    }
+
+    ManagedString* StackTraceUtility::PostprocessStacktrace(ManagedString* stackTrace, bool)
+    {
+        if (s_PostprocessThrows)
+            RaiseManagedExceptionByName("System", "InvalidOperationException", "postprocess failed");
+        char utf8[512] = {};
+        ConvertManagedStringToUtf8(stackTrace, utf8);
+        return MakeString(("processed:" + std::string(utf8)).c_str());
+    }
+
+    ManagedString* StackTraceUtility::ExtractStackTrace()
+    {
+        return MakeString("Game.Player:Update()");
+    }
 }
 
 using namespace ZelkoTests;
@@ -91,6 +129,17 @@ ZELKO_BEGIN_MANAGED_CLASS(Counter, "Assembly-CSharp.dll", "ZelkoTests", "Counter
     ZELKO_METHOD(MakeVector, kManagedMethodPublic)
     ZELKO_METHOD_NAMED(static_cast<int32_t (Counter::*)()>(&Counter::Speak), "Speak", kManagedMethodPublic | kManagedMethodVirtual)
     ZELKO_METHOD_NAMED(static_cast<int32_t (Counter::*)(int32_t)>(&Counter::Speak), "Speak", kManagedMethodPublic)
+    ZELKO_METHOD(Generic, kManagedMethodPublic | kManagedMethodGenericDefinition)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(Unconstructible, "Assembly-CSharp.dll", "ZelkoTests", "Unconstructible", ManagedObject)
+    ZELKO_STATIC_INITIALIZER(&FailingStaticInit)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(StackTraceUtility, "ZelkoEngine.dll", "ZelkoEngine", "StackTraceUtility", ManagedObject)
+    ZELKO_METHOD(ExtractStringFromExceptionInternal, kManagedMethodPublic)
+    ZELKO_METHOD(PostprocessStacktrace, kManagedMethodPublic)
+    ZELKO_METHOD(ExtractStackTrace, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_NESTED_CLASS(Counter::Inner, Counter, "Inner", ManagedObject)

@@ -39,6 +39,7 @@ namespace ZelkoTests
         static Vector3 MakeVector(float x);
         int32_t Speak();
         int32_t Speak(int32_t times);
+        static void Generic();
         ZELKO_MANAGED_CLASS();
 
         struct Inner : ManagedObject
@@ -70,6 +71,24 @@ namespace ZelkoTests
     {
         static std::atomic<int> s_Finalized;
         void Finalize();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Raises from its static initialiser.
+    struct Unconstructible : ManagedObject
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Stand-in for the engine's managed stack-trace utility; the switches choose the failures.
+    struct StackTraceUtility : ManagedObject
+    {
+        static bool s_ExtractThrows;
+        static bool s_PostprocessThrows;
+        static void ExtractStringFromExceptionInternal(ManagedObject* exception, ManagedString** message,
+                                                       ManagedString** stackTrace);
+        static ManagedString* PostprocessStacktrace(ManagedString* stackTrace, bool stripEngineFrames);
+        static ManagedString* ExtractStackTrace();
         ZELKO_MANAGED_CLASS();
     };
 
