@@ -31,7 +31,7 @@ public:
     {
         const void* function = m_Slot.load(std::memory_order_acquire);
         if (function == nullptr) [[unlikely]]
-            function = BindManagedInternalCall(m_FullName, InternalCallSignatureFingerprint<Function>(), m_Slot);
+            return BindAndCall(arguments...);
         return reinterpret_cast<Function>(function)(arguments...);
     }
 
@@ -39,6 +39,13 @@ public:
     const char* GetFullName() const { return m_FullName; }
 
 private:
+    // Kept out of line so the bound path needs no frame of its own.
+    __attribute__((noinline, cold)) R BindAndCall(A... arguments)
+    {
+        const void* function = BindManagedInternalCall(m_FullName, InternalCallSignatureFingerprint<Function>(), m_Slot);
+        return reinterpret_cast<Function>(function)(arguments...);
+    }
+
     const char* m_FullName;
     std::atomic<const void*> m_Slot;
 };

@@ -24,7 +24,8 @@ ManagedObject* InvokeManagedMethod(const ManagedMethod* method, void* target, vo
             if (method->invoker == nullptr)
                 RaiseManagedExceptionByName("System", "MissingMethodException", method->name);
         }
-        EnsureManagedClassInitialized(method->declaringClass);
+        if (method->declaringClass->staticInitState.load(std::memory_order_acquire) != 2) [[unlikely]]
+            EnsureManagedClassInitialized(method->declaringClass);
         const ManagedClass* returnClass = method->returnType != nullptr ? method->returnType->klass : nullptr;
         if (rawResult != nullptr && returnClass != nullptr && returnClass->elementSize > kManagedRawResultCapacity)
             rawResult = nullptr; // too wide for the caller's buffer: boxed instead

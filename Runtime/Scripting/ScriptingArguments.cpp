@@ -55,10 +55,9 @@ void ScriptingArguments::CopyFrom(const ScriptingArguments& other)
             m_Arguments[i] = &m_Values[i];
 }
 
+// Values and kinds are written when an argument is appended; only the pointers must read null.
 void ScriptingArguments::Clear()
 {
-    std::memset(m_Values, 0, sizeof(m_Values));
-    std::memset(m_Kinds, 0, sizeof(m_Kinds));
     for (void*& argument : m_Arguments)
         argument = nullptr;
     m_Count = 0;
