@@ -346,5 +346,12 @@ void AddManagedAbstractMethod(ManagedClass& klass, const char* name, uint32_t fl
 #define ZELKO_CLASS_ATTRIBUTE(A) AddManagedAttribute(klass.attributes, ManagedClassOf<A>::Get(), nullptr);
 #define ZELKO_FIELD_ATTRIBUTE(A) AddManagedAttribute(klass.fields.back().attributes, ManagedClassOf<A>::Get(), nullptr);
 #define ZELKO_METHOD_ATTRIBUTE(A) AddManagedAttribute(klass.methods.back().attributes, ManagedClassOf<A>::Get(), nullptr);
+// Open generic definitions ("List`1") and their closed instances, whose arguments are classes.
+#define ZELKO_GENERIC_DEFINITION() klass.isGenericDefinition = true; klass.typeCode = kManagedTypeClass;
+#define ZELKO_GENERIC_INSTANCE_OF(DEFINITION, ...)                                                                    \
+    klass.genericDefinition = ManagedClassOf<DEFINITION>::Get();                                                     \
+    klass.typeCode = kManagedTypeGenericInst;                                                                        \
+    for (ManagedClass* argument : {__VA_ARGS__})                                                                     \
+        klass.genericArguments.push_back(argument);
 #define ZELKO_STATIC_INITIALIZER(FUNCTION) klass.staticInitializer = (FUNCTION);
 #define ZELKO_ENUM_VALUE(NAME, VALUE) klass.enumValues.push_back(ManagedEnumValue{NAME, static_cast<int64_t>(VALUE)});

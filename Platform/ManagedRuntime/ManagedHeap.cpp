@@ -8,6 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -39,7 +40,8 @@ namespace
     {
         void** chunks[kMaxChunks];
         uint32_t chunkCount;
-        uint32_t used;
+        // Written under the handle mutex after the slot's chunk exists; read without it.
+        std::atomic<uint32_t> used;
         std::vector<uint32_t> freeSlots;
     };
 
@@ -60,7 +62,8 @@ namespace
             table.freeSlots.pop_back();
             return true;
         }
-        if (table.used == table.chunkCount * kSlotsPerChunk)
+        uint32_t used = table.used.load(std::memory_order_relaxed);
+        if (used == table.chunkCount * kSlotsPerChunk)
         {
             if (table.chunkCount == kMaxChunks)
                 return false;
@@ -71,13 +74,14 @@ namespace
             std::memset(chunk, 0, bytes);
             table.chunks[table.chunkCount++] = static_cast<void**>(chunk);
         }
-        index = table.used++;
+        index = used;
+        table.used.store(used + 1, std::memory_order_release);
         return true;
     }
 
     bool IsLiveHandle(HandleTable& table, uint32_t index)
     {
-        return index < table.used;
+        return index < table.used.load(std::memory_order_acquire);
     }
 
     void* ReadWeakSlot(void* slot)
@@ -397,19 +401,6 @@ void FreeManagedGCHandle(uint32_t handle)
         GC_unregister_disappearing_link(slot);
     *slot = nullptr;
     table.freeSlots.push_back(index);
-}
-
-void ForEachManagedStrongHandleTarget(void (*visit)(ManagedObject* target, void* userData), void* userData)
-{
-    std::vector<ManagedObject*> targets;
-    {
-        std::lock_guard<std::mutex> lock(s_HandleMutex);
-        for (uint32_t index = 0; index < s_StrongHandles.used; ++index)
-            if (ManagedObject* target = static_cast<ManagedObject*>(*SlotAddress(s_StrongHandles, index)))
-                targets.push_back(target);
-    }
-    for (ManagedObject* target : targets)
-        visit(target, userData);
 }
 
 // ---- collection and finalizers -----------------------------------------------------------------

@@ -25,8 +25,6 @@ uint32_t NewManagedGCHandle(ManagedObject* object);
 uint32_t NewManagedWeakGCHandle(ManagedObject* object);
 ManagedObject* GetManagedGCHandleTarget(uint32_t handle);
 void FreeManagedGCHandle(uint32_t handle);
-// Calls visit for the target of every strong handle (for the liveness walk).
-void ForEachManagedStrongHandleTarget(void (*visit)(ManagedObject* target, void* userData), void* userData);
 
 void CollectManagedGarbage();
 // Blocks until the finalizer thread has run every finalizer that was ready when called.

@@ -86,12 +86,15 @@ namespace
             klass->typeAttributes |= kManagedTypeAttrNestedPublic;
             klass->declaringClass->nestedClasses.push_back(klass);
         }
-        klass->byValueType.kind = klass->typeCode;
+        // The type references exist before the table runs (a class may name itself), and take
+        // the kind the table settles on.
         klass->byValueType.klass = klass;
-        klass->byReferenceType = klass->byValueType;
+        klass->byReferenceType.klass = klass;
         klass->byReferenceType.byReference = true;
         if (klass->describe != nullptr)
             klass->describe(*klass);
+        klass->byValueType.kind = klass->typeCode;
+        klass->byReferenceType.kind = klass->typeCode;
         klass->image = &GetOrCreateAssembly(klass->assemblyFileName)->image;
     }
 
@@ -510,8 +513,7 @@ static bool IsGenericInstanceOf(const ManagedClass* klass, const char* namespaze
     if (klass == nullptr || klass->genericDefinition == nullptr)
         return false;
     const ManagedClass* definition = klass->genericDefinition;
-    return std::strcmp(definition->namespaze, namespaze) == 0 && std::strcmp(definition->name, name) == 0 &&
-           definition->image == GetManagedCorlibImage();
+    return std::strcmp(definition->namespaze, namespaze) == 0 && std::strcmp(definition->name, name) == 0;
 }
 
 bool IsManagedGenericList(const ManagedClass* klass)

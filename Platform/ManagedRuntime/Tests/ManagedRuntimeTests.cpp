@@ -119,6 +119,11 @@ TEST(ManagedRuntime, ClassRecordsDescribeFieldsMethodsNestingAndAttributes)
 
     EXPECT_TRUE(ManagedClassIsSubclassOf(&Sequence::s_ManagedClass, &System::Collections::IEnumerator::s_ManagedClass));
     EXPECT_FALSE(ManagedClassHasParent(&Sequence::s_ManagedClass, &System::Collections::IEnumerator::s_ManagedClass));
+    EXPECT_TRUE(IsManagedGenericList(&ListOfInt::s_ManagedClass));
+    EXPECT_FALSE(IsManagedGenericList(&GenericList::s_ManagedClass)) << "the open definition is not a list instance";
+    EXPECT_FALSE(IsManagedGenericDictionary(&ListOfInt::s_ManagedClass));
+    EXPECT_EQ(ListOfInt::s_ManagedClass.byValueType.kind, kManagedTypeGenericInst);
+    EXPECT_EQ(ListOfInt::s_ManagedClass.genericArguments[0], &ManagedCore::g_Int32);
     EXPECT_EQ(GetManagedClassFromSystemType(GetManagedSystemType(counter)), counter);
     EXPECT_EQ(GetManagedSystemType(counter), GetManagedSystemType(counter));
 }

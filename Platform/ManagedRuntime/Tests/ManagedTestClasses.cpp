@@ -163,3 +163,11 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_BEGIN_MANAGED_CLASS(Finalizable, "Assembly-CSharp.dll", "ZelkoTests", "Finalizable", ManagedObject)
     ZELKO_VIRTUAL_METHOD(Finalize, kManagedMethodFamily)
 ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(GenericList, "Assembly-CSharp.dll", "System.Collections.Generic", "List`1", ManagedObject)
+    ZELKO_GENERIC_DEFINITION()
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ListOfInt, "Assembly-CSharp.dll", "System.Collections.Generic", "List`1[System.Int32]", ManagedObject)
+    ZELKO_GENERIC_INSTANCE_OF(GenericList, &ManagedCore::g_Int32)
+ZELKO_END_MANAGED_CLASS()

@@ -92,6 +92,16 @@ namespace ZelkoTests
         ZELKO_MANAGED_CLASS();
     };
 
+    // Shapes of the class library's generic collections, for recognition only.
+    struct GenericList : ManagedObject
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+    struct ListOfInt : ManagedObject
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+
     struct TestAttribute : System::Attribute
     {
         ZELKO_MANAGED_CLASS();
