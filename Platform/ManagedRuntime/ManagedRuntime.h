@@ -57,11 +57,18 @@ void FreeManagedRuntimeMemory(void* memory);
 // Appends "Namespace.Outer/Inner" of the class to the buffer.
 void AppendManagedClassFullName(const ManagedClass* klass, char* buffer, size_t capacity);
 
-// Calls a thin C++ wrapper of a virtual method through the vtable.
+[[noreturn]] void RaiseManagedNullReference();
+[[noreturn]] void RaiseManagedExceptionByName(const char* namespaze, const char* name, const char* message);
+
+// Calls a virtual method through the vtable from managed C++ code.
 template<class R, class... A>
 R CallManagedVirtual(ManagedObject* self, const ManagedMethod* method, A... arguments)
 {
+    if (self == nullptr)
+        RaiseManagedNullReference();
     const ManagedMethod* target = GetManagedVirtualMethod(self, method);
+    if (target->function == nullptr)
+        RaiseManagedExceptionByName("System", "MissingMethodException", target->name); // abstract, not overridden
     return reinterpret_cast<R (*)(void*, A...)>(target->function)(self, arguments...);
 }
 

@@ -301,11 +301,7 @@ core::string GetScriptingExceptionStackTrace(ScriptingExceptionPtr exception)
     return core::string(text.data(), text.size(), kMemString);
 }
 
-struct ScriptingLivenessState
-{
-    ManagedLivenessState* state;
-};
-
+// ScriptingLivenessState is the runtime's walk state under the backend's name.
 ScriptingLivenessState* BeginScriptingLivenessCalculation(ScriptingClassPtr filter, int maxCount,
                                                           ScriptingLivenessResultCallback callback, void* userData,
                                                           ScriptingWorldCallback stopWorld,
