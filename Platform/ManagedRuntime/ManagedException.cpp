@@ -1,0 +1,219 @@
+// Raising, creating and describing managed exceptions, and the managed form of stack traces.
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+namespace
+{
+    constexpr int kMaxFrames = 64;
+
+    System::Exception* AsException(const ManagedObject* object)
+    {
+        if (object == nullptr || !ManagedClassHasParent(object->klass, &System::Exception::s_ManagedClass))
+            return nullptr;
+        return static_cast<System::Exception*>(const_cast<ManagedObject*>(object));
+    }
+
+    // Frames that belong to the runtime's own machinery are left out of managed traces.
+    bool IsRuntimeFrame(const char* demangled)
+    {
+        static const char* const kPrefixes[] = {"RaiseManaged", "ManagedInvocationDetail::", "CaptureManagedStackTrace",
+                                                "BindManagedInternalCall", "ManagedInternalCall<", "CaptureFrames",
+                                                "RaiseScripting", "RaiseSystemException"};
+        for (const char* prefix : kPrefixes)
+            if (std::strncmp(demangled, prefix, std::strlen(prefix)) == 0)
+                return true;
+        return false;
+    }
+
+    bool IsInvocationBoundary(const char* demangled)
+    {
+        return std::strncmp(demangled, "InvokeManagedMethod(", 20) == 0;
+    }
+
+    void ReplaceAll(std::string& text, const char* from, const char* to)
+    {
+        size_t fromLength = std::strlen(from);
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + std::strlen(to)))
+            text.replace(at, fromLength, to);
+    }
+
+    // "Game::Player::Jump(int, float)" becomes "Game.Player:Jump(int,float)".
+    std::string ManagedFormOfCppName(const char* demangled)
+    {
+        std::string name(demangled);
+        size_t open = name.find('(');
+        std::string qualified = name.substr(0, open);
+        std::string parameters = open != std::string::npos ? name.substr(open) : "()";
+        size_t close = parameters.rfind(')');
+        if (close != std::string::npos)
+            parameters.erase(close + 1);
+        ReplaceAll(parameters, ", ", ",");
+        ReplaceAll(parameters, "::", ".");
+        size_t last = qualified.rfind("::");
+        if (last == std::string::npos)
+            return qualified + parameters;
+        std::string owner = qualified.substr(0, last);
+        ReplaceAll(owner, "::", ".");
+        return owner + ":" + qualified.substr(last + 2) + parameters;
+    }
+
+    std::string ManagedFormOfMethod(const ManagedMethod* method)
+    {
+        char owner[512] = {};
+        AppendManagedClassFullName(method->declaringClass, owner, sizeof(owner));
+        std::string text = owner;
+        text += ':';
+        text += method->name;
+        text += '(';
+        for (int i = 0; i < method->ParameterCount(); ++i)
+        {
+            if (i > 0)
+                text += ',';
+            char* typeName = GetManagedTypeFullName(method->parameterTypes[i]);
+            text += typeName;
+            FreeManagedRuntimeMemory(typeName);
+        }
+        text += ')';
+        return text;
+    }
+
+    std::string RenderFrames(void* const* frames, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+        {
+            // A return address may lie just past its function when the call was the last instruction.
+            Dl_info info;
+            if (dladdr(static_cast<const char*>(frames[i]) - 1, &info) == 0 || info.dli_sname == nullptr)
+                continue;
+            if (const ManagedMethod* method = FindManagedMethodByCode(info.dli_saddr))
+            {
+                text += ManagedFormOfMethod(method);
+                text += '\n';
+                continue;
+            }
+            int status = 0;
+            char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+            const char* name = status == 0 && demangled != nullptr ? demangled : info.dli_sname;
+            bool boundary = IsInvocationBoundary(name);
+            if (!boundary && !IsRuntimeFrame(name))
+            {
+                text += ManagedFormOfCppName(name);
+                text += '\n';
+            }
+            free(demangled);
+            if (boundary)
+                break;
+        }
+        return text;
+    }
+
+    __attribute__((noinline)) int CaptureFrames(void** frames, int capacity)
+    {
+        return backtrace(frames, capacity);
+    }
+}
+
+ManagedExceptionThrow::ManagedExceptionThrow(ManagedObject* exception) : m_Handle(NewManagedGCHandle(exception)) {}
+
+ManagedExceptionThrow::ManagedExceptionThrow(const ManagedExceptionThrow& other)
+    : m_Handle(NewManagedGCHandle(other.GetException()))
+{
+}
+
+ManagedExceptionThrow::~ManagedExceptionThrow()
+{
+    FreeManagedGCHandle(m_Handle);
+}
+
+ManagedObject* ManagedExceptionThrow::GetException() const
+{
+    return GetManagedGCHandleTarget(m_Handle);
+}
+
+void RaiseManagedException(ManagedObject* exception)
+{
+    if (exception == nullptr)
+        exception = CreateManagedException(&System::NullReferenceException::s_ManagedClass, "");
+    if (System::Exception* managed = AsException(exception); managed != nullptr && managed->m_NativeFrames == nullptr)
+    {
+        void* frames[kMaxFrames];
+        int count = CaptureFrames(frames, kMaxFrames);
+        ManagedArray* array = NewManagedArray(&ManagedCore::g_IntPtr, count);
+        if (array != nullptr)
+        {
+            std::memcpy(array->Elements(), frames, sizeof(void*) * static_cast<size_t>(count));
+            managed->m_NativeFrames = static_cast<ManagedArrayOf<void*>*>(array);
+        }
+    }
+    throw ManagedExceptionThrow(exception);
+}
+
+ManagedObject* CreateManagedException(ManagedClass* exceptionClass, const char* message)
+{
+    if (!ManagedClassHasParent(exceptionClass, &System::Exception::s_ManagedClass))
+        exceptionClass = &System::Exception::s_ManagedClass;
+    ManagedObject* exception = AllocateManagedObject(exceptionClass);
+    if (exception != nullptr && message != nullptr)
+        static_cast<System::Exception*>(exception)->m_Message = NewManagedString(message, std::strlen(message));
+    return exception;
+}
+
+ManagedObject* CreateManagedExceptionByName(const char* namespaze, const char* name, const char* message)
+{
+    return CreateManagedException(FindManagedClass(GetManagedCorlibImage(), namespaze, name), message);
+}
+
+void RaiseManagedExceptionByName(const char* namespaze, const char* name, const char* message)
+{
+    RaiseManagedException(CreateManagedExceptionByName(namespaze, name, message));
+}
+
+void RaiseManagedNullReference()
+{
+    RaiseManagedException(CreateManagedException(&System::NullReferenceException::s_ManagedClass,
+                                                 "Object reference not set to an instance of an object"));
+}
+
+void RaiseManagedNullArgument(int index)
+{
+    char message[64];
+    snprintf(message, sizeof(message), "Argument %d has no value", index);
+    RaiseManagedException(CreateManagedException(&System::ArgumentNullException::s_ManagedClass, message));
+}
+
+std::string GetManagedExceptionStackTrace(const ManagedObject* exception)
+{
+    System::Exception* managed = AsException(exception);
+    if (managed == nullptr || managed->m_NativeFrames == nullptr)
+        return std::string();
+    ManagedArray* frames = managed->m_NativeFrames;
+    // The first frame is the raise itself.
+    return RenderFrames(static_cast<void* const*>(frames->Elements()) + 1, frames->length - 1);
+}
+
+std::string CaptureManagedStackTrace()
+{
+    void* frames[kMaxFrames];
+    int count = CaptureFrames(frames, kMaxFrames);
+    return RenderFrames(frames + 1, count - 1);
+}
+
+std::string GetManagedExceptionMessage(const ManagedObject* exception)
+{
+    System::Exception* managed = AsException(exception);
+    if (managed == nullptr || managed->m_Message == nullptr)
+        return std::string();
+    std::string text(static_cast<size_t>(managed->m_Message->length) * 4, '\0');
+    text.resize(ConvertManagedStringToUtf8(managed->m_Message, text.data()));
+    return text;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Managed exceptions travel through C++ frames as ManagedExceptionThrow. The thrown C++ object
+// owns a strong GC handle to the managed exception (the collector does not scan exception
+// storage), so the managed object stays alive while in flight. The invocation layer catches
+// them; they never reach engine code.
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include <cstdint>
+#include <string>
+
+class ManagedExceptionThrow
+{
+public:
+    explicit ManagedExceptionThrow(ManagedObject* exception);
+    ManagedExceptionThrow(const ManagedExceptionThrow& other);
+    ManagedExceptionThrow& operator=(const ManagedExceptionThrow&) = delete;
+    ~ManagedExceptionThrow();
+
+    ManagedObject* GetException() const;
+
+private:
+    uint32_t m_Handle;
+};
+
+// Records the stack trace (when the exception has none yet) and throws it.
+[[noreturn]] void RaiseManagedException(ManagedObject* exception);
+
+// An exception of the class with the message; the class must derive from System.Exception.
+ManagedObject* CreateManagedException(ManagedClass* exceptionClass, const char* message);
+// The class library's exception of that namespace and name; falls back to System.Exception.
+ManagedObject* CreateManagedExceptionByName(const char* namespaze, const char* name, const char* message);
+[[noreturn]] void RaiseManagedExceptionByName(const char* namespaze, const char* name, const char* message);
+[[noreturn]] void RaiseManagedNullReference();
+
+// Stack trace text in the managed form, one "Namespace.Type:Method(Params)" line per frame.
+std::string GetManagedExceptionStackTrace(const ManagedObject* exception);
+std::string CaptureManagedStackTrace();
+// The exception's message as UTF-8 (empty when it has none).
+std::string GetManagedExceptionMessage(const ManagedObject* exception);

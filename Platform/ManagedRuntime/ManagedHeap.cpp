@@ -1,0 +1,482 @@
+// The managed heap: allocation on the collector, GC handles, finalizers and thread registration.
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeapInternal.h"
+#include "Platform/ManagedRuntime/ManagedInvoke.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(ManagedString, length) == kManagedStringLengthOffset, "string length at 16");
+static_assert(offsetof(ManagedString, chars) == kManagedStringCharsOffset, "string code units from 20");
+static_assert(offsetof(ManagedArray, bounds) == 16, "array bounds pointer at 16");
+static_assert(offsetof(ManagedArray, length) == kManagedArrayLengthOffset, "array length at 24");
+static_assert(sizeof(ManagedArray) == kManagedArrayElementsOffset, "array elements from 32");
+static_assert(offsetof(System::Exception, m_Message) == 16, "first field follows the header");
+#pragma GCC diagnostic pop
+
+namespace
+{
+    std::thread::id s_MainThread;
+
+    // ---- GC handles ------------------------------------------------------------------------
+    // Handle = slot index * 2 + 1 for weak; strong slots live in uncollectable (scanned) chunks,
+    // weak slots in atomic chunks registered as disappearing links. Chunks never move.
+    constexpr uint32_t kSlotsPerChunk = 1024;
+    constexpr uint32_t kMaxChunks = 4096;
+
+    struct HandleTable
+    {
+        void** chunks[kMaxChunks];
+        uint32_t chunkCount;
+        // Written under the handle mutex after the slot's chunk exists; read without it.
+        std::atomic<uint32_t> used;
+        std::vector<uint32_t> freeSlots;
+    };
+
+    std::mutex s_HandleMutex;
+    HandleTable s_StrongHandles;
+    HandleTable s_WeakHandles;
+
+    void** SlotAddress(HandleTable& table, uint32_t index)
+    {
+        return &table.chunks[index / kSlotsPerChunk][index % kSlotsPerChunk];
+    }
+
+    bool AllocateSlot(HandleTable& table, bool weak, uint32_t& index)
+    {
+        if (!table.freeSlots.empty())
+        {
+            index = table.freeSlots.back();
+            table.freeSlots.pop_back();
+            return true;
+        }
+        uint32_t used = table.used.load(std::memory_order_relaxed);
+        if (used == table.chunkCount * kSlotsPerChunk)
+        {
+            if (table.chunkCount == kMaxChunks)
+                return false;
+            size_t bytes = kSlotsPerChunk * sizeof(void*);
+            void* chunk = weak ? GC_MALLOC_ATOMIC_UNCOLLECTABLE(bytes) : GC_MALLOC_UNCOLLECTABLE(bytes);
+            if (chunk == nullptr)
+                return false;
+            std::memset(chunk, 0, bytes);
+            table.chunks[table.chunkCount++] = static_cast<void**>(chunk);
+        }
+        index = used;
+        table.used.store(used + 1, std::memory_order_release);
+        return true;
+    }
+
+    bool IsLiveHandle(HandleTable& table, uint32_t index)
+    {
+        return index < table.used.load(std::memory_order_acquire);
+    }
+
+    void* ReadWeakSlot(void* slot)
+    {
+        return *static_cast<void**>(slot);
+    }
+
+    // ---- finalizers --------------------------------------------------------------------------
+    // The finalizer thread never ends, so its synchronisation outlives static destruction.
+    struct FinalizerSync
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable drained;
+        uint64_t requested = 0;
+        uint64_t completed = 0;
+    };
+    FinalizerSync& s_Finalizer = *new FinalizerSync();
+
+    std::mutex s_MainThreadWorkMutex;
+    std::deque<std::pair<void (*)(void*), void*>> s_MainThreadWork;
+
+    void NotifyFinalizerThread()
+    {
+        std::lock_guard<std::mutex> lock(s_Finalizer.mutex);
+        ++s_Finalizer.requested;
+        s_Finalizer.wake.notify_one();
+    }
+
+    void FinalizerThreadMain()
+    {
+        AttachManagedThread();
+        std::unique_lock<std::mutex> lock(s_Finalizer.mutex);
+        for (;;)
+        {
+            s_Finalizer.wake.wait(lock, [] { return s_Finalizer.requested != s_Finalizer.completed; });
+            uint64_t target = s_Finalizer.requested;
+            lock.unlock();
+            while (GC_should_invoke_finalizers())
+                GC_invoke_finalizers();
+            lock.lock();
+            s_Finalizer.completed = target;
+            s_Finalizer.drained.notify_all();
+        }
+    }
+
+    void RunFinalizer(void* object, void*)
+    {
+        ManagedObject* managed = static_cast<ManagedObject*>(object);
+        const ManagedMethod* finalizer = managed->klass->finalizer;
+        if (finalizer == nullptr)
+            return;
+        ManagedObject* exception = nullptr;
+        InvokeManagedMethod(finalizer, managed, nullptr, &exception);
+        if (exception != nullptr)
+        {
+            std::string text = "Exception in finalizer of " + std::string(managed->klass->name) + ": " +
+                               GetManagedExceptionMessage(exception);
+            ErrorString(text.c_str());
+        }
+    }
+
+    // ---- threads -----------------------------------------------------------------------------
+    struct ThreadRegistration
+    {
+        bool attached = false;
+        bool registeredHere = false;
+        uint32_t threadObjectHandle = 0xFFFFFFFFu;
+
+        // A thread that ends leaves the collector, so its stack is no longer scanned.
+        ~ThreadRegistration()
+        {
+            if (threadObjectHandle != 0xFFFFFFFFu)
+                FreeManagedGCHandle(threadObjectHandle);
+            if (registeredHere)
+                GC_unregister_my_thread();
+        }
+    };
+    thread_local ThreadRegistration t_Registration;
+
+    // ---- UTF conversion ------------------------------------------------------------------------
+    // Decodes one code point; invalid or truncated sequences give U+FFFD and consume one byte.
+    uint32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end)
+    {
+        unsigned char lead = *p++;
+        if (lead < 0x80)
+            return lead;
+        int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
+        if (extra < 0 || end - p < extra)
+            return 0xFFFD;
+        uint32_t code = lead & (0x3F >> extra);
+        for (int i = 0; i < extra; ++i)
+        {
+            if ((p[i] & 0xC0) != 0x80)
+                return 0xFFFD;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        static const uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
+        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return 0xFFFD;
+        p += extra;
+        return code;
+    }
+}
+
+namespace ManagedHeapDetail
+{
+    void InitializeHeap()
+    {
+        s_MainThread = std::this_thread::get_id();
+        GC_INIT();
+        GC_allow_register_threads();
+        GC_set_finalize_on_demand(1);
+        GC_set_finalizer_notifier(&NotifyFinalizerThread);
+        std::thread(&FinalizerThreadMain).detach();
+    }
+
+    void RegisterFinalizer(ManagedObject* object)
+    {
+        GC_register_finalizer_no_order(object, &RunFinalizer, nullptr, nullptr, nullptr);
+    }
+
+    void* AllocateUncollectable(size_t size)
+    {
+        return GC_MALLOC_UNCOLLECTABLE(size);
+    }
+}
+
+// ---- allocation ------------------------------------------------------------------------------
+
+ManagedObject* AllocateManagedObject(ManagedClass* klass)
+{
+    if (klass == nullptr || klass->isInterface || (klass->typeAttributes & kManagedTypeAttrAbstract) != 0 ||
+        klass->instanceSize < static_cast<int32_t>(sizeof(ManagedObject)))
+        return nullptr;
+    EnsureManagedClassInitialized(klass);
+    ManagedObject* object = static_cast<ManagedObject*>(GC_MALLOC(static_cast<size_t>(klass->instanceSize)));
+    if (object == nullptr)
+        return nullptr;
+    object->klass = klass;
+    if (klass->finalizer != nullptr)
+        ManagedHeapDetail::RegisterFinalizer(object);
+    return object;
+}
+
+ManagedObject* BoxManagedValue(ManagedClass* klass, const void* data)
+{
+    ManagedObject* box = AllocateManagedObject(klass);
+    if (box != nullptr && data != nullptr && klass->elementSize > 0)
+        std::memcpy(UnboxManagedObject(box), data, static_cast<size_t>(klass->elementSize));
+    return box;
+}
+
+ManagedString* NewManagedStringUtf16(const char16_t* chars, int32_t length)
+{
+    if (length < 0 || length > (1 << 29))
+        return nullptr;
+    size_t bytes = kManagedStringCharsOffset + sizeof(char16_t) * (static_cast<size_t>(length) + 1);
+    ManagedString* string = static_cast<ManagedString*>(GC_MALLOC_ATOMIC(bytes));
+    if (string == nullptr)
+        return nullptr;
+    string->klass = &ManagedCore::g_String;
+    string->monitor = nullptr;
+    string->length = length;
+    if (length > 0 && chars != nullptr)
+        std::memcpy(string->chars, chars, sizeof(char16_t) * static_cast<size_t>(length));
+    else if (length > 0)
+        std::memset(string->chars, 0, sizeof(char16_t) * static_cast<size_t>(length));
+    string->chars[length] = 0;
+    return string;
+}
+
+ManagedString* NewManagedString(const char* utf8, size_t byteCount)
+{
+    if (utf8 == nullptr)
+        byteCount = 0;
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(utf8);
+    const unsigned char* end = begin + byteCount;
+    size_t units = 0;
+    for (const unsigned char* p = begin; p < end;)
+        units += DecodeUtf8(p, end) >= 0x10000 ? 2 : 1;
+    if (units > (1u << 29))
+        return nullptr;
+    ManagedString* string = NewManagedStringUtf16(nullptr, static_cast<int32_t>(units));
+    if (string == nullptr)
+        return nullptr;
+    char16_t* out = string->chars;
+    for (const unsigned char* p = begin; p < end;)
+    {
+        uint32_t code = DecodeUtf8(p, end);
+        if (code >= 0x10000)
+        {
+            code -= 0x10000;
+            *out++ = static_cast<char16_t>(0xD800 + (code >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        }
+        else
+            *out++ = static_cast<char16_t>(code);
+    }
+    return string;
+}
+
+size_t ConvertManagedStringToUtf8(const ManagedString* string, char* destination)
+{
+    if (string == nullptr)
+        return 0;
+    unsigned char* out = reinterpret_cast<unsigned char*>(destination);
+    const char16_t* p = string->chars;
+    const char16_t* end = p + string->length;
+    while (p < end)
+    {
+        uint32_t code = *p++;
+        if (code >= 0xD800 && code < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
+            code = 0x10000 + ((code - 0xD800) << 10) + (*p++ - 0xDC00);
+        else if (code >= 0xD800 && code < 0xE000)
+            code = 0xFFFD; // lone surrogate
+        if (code < 0x80)
+            *out++ = static_cast<unsigned char>(code);
+        else if (code < 0x800)
+        {
+            *out++ = static_cast<unsigned char>(0xC0 | (code >> 6));
+            *out++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        }
+        else if (code < 0x10000)
+        {
+            *out++ = static_cast<unsigned char>(0xE0 | (code >> 12));
+            *out++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        }
+        else
+        {
+            *out++ = static_cast<unsigned char>(0xF0 | (code >> 18));
+            *out++ = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        }
+    }
+    return static_cast<size_t>(out - reinterpret_cast<unsigned char*>(destination));
+}
+
+ManagedArray* NewManagedArray(ManagedClass* elementClass, int32_t length)
+{
+    ManagedClass* arrayClass = GetManagedArrayClass(elementClass);
+    if (arrayClass == nullptr || length < 0)
+        return nullptr;
+    uint64_t bytes = kManagedArrayElementsOffset + static_cast<uint64_t>(length) * static_cast<uint64_t>(arrayClass->elementSize);
+    if (bytes > (1ull << 40))
+        return nullptr;
+    ManagedArray* array;
+    if (arrayClass->hasReferences)
+        array = static_cast<ManagedArray*>(GC_MALLOC(static_cast<size_t>(bytes)));
+    else
+    {
+        array = static_cast<ManagedArray*>(GC_MALLOC_ATOMIC(static_cast<size_t>(bytes)));
+        if (array != nullptr)
+            std::memset(array, 0, static_cast<size_t>(bytes));
+    }
+    if (array == nullptr)
+        return nullptr;
+    array->klass = arrayClass;
+    array->length = length;
+    return array;
+}
+
+// ---- GC handles ------------------------------------------------------------------------------
+
+uint32_t NewManagedGCHandle(ManagedObject* object)
+{
+    std::lock_guard<std::mutex> lock(s_HandleMutex);
+    uint32_t index;
+    if (!AllocateSlot(s_StrongHandles, false, index))
+        return 0xFFFFFFFFu;
+    *SlotAddress(s_StrongHandles, index) = object;
+    return index << 1;
+}
+
+uint32_t NewManagedWeakGCHandle(ManagedObject* object)
+{
+    std::lock_guard<std::mutex> lock(s_HandleMutex);
+    uint32_t index;
+    if (!AllocateSlot(s_WeakHandles, true, index))
+        return 0xFFFFFFFFu;
+    void** slot = SlotAddress(s_WeakHandles, index);
+    *slot = object;
+    if (object != nullptr)
+        GC_general_register_disappearing_link(slot, object);
+    return (index << 1) | 1u;
+}
+
+ManagedObject* GetManagedGCHandleTarget(uint32_t handle)
+{
+    if (handle == 0xFFFFFFFFu)
+        return nullptr;
+    uint32_t index = handle >> 1;
+    if (handle & 1u)
+    {
+        if (!IsLiveHandle(s_WeakHandles, index))
+            return nullptr;
+        return static_cast<ManagedObject*>(GC_call_with_alloc_lock(&ReadWeakSlot, SlotAddress(s_WeakHandles, index)));
+    }
+    if (!IsLiveHandle(s_StrongHandles, index))
+        return nullptr;
+    return static_cast<ManagedObject*>(*SlotAddress(s_StrongHandles, index));
+}
+
+void FreeManagedGCHandle(uint32_t handle)
+{
+    if (handle == 0xFFFFFFFFu)
+        return;
+    std::lock_guard<std::mutex> lock(s_HandleMutex);
+    uint32_t index = handle >> 1;
+    HandleTable& table = (handle & 1u) ? s_WeakHandles : s_StrongHandles;
+    if (!IsLiveHandle(table, index))
+        return;
+    void** slot = SlotAddress(table, index);
+    if (handle & 1u)
+        GC_unregister_disappearing_link(slot);
+    *slot = nullptr;
+    table.freeSlots.push_back(index);
+}
+
+// ---- collection and finalizers -----------------------------------------------------------------
+
+void CollectManagedGarbage()
+{
+    GC_gcollect();
+}
+
+void WaitForPendingManagedFinalizers()
+{
+    std::unique_lock<std::mutex> lock(s_Finalizer.mutex);
+    uint64_t target = ++s_Finalizer.requested;
+    s_Finalizer.wake.notify_one();
+    s_Finalizer.drained.wait(lock, [target] { return s_Finalizer.completed >= target; });
+}
+
+void QueueManagedMainThreadWork(void (*work)(void* userData), void* userData)
+{
+    std::lock_guard<std::mutex> lock(s_MainThreadWorkMutex);
+    s_MainThreadWork.emplace_back(work, userData);
+}
+
+int RunManagedMainThreadWork()
+{
+    int count = 0;
+    for (;;)
+    {
+        std::pair<void (*)(void*), void*> item;
+        {
+            std::lock_guard<std::mutex> lock(s_MainThreadWorkMutex);
+            if (s_MainThreadWork.empty())
+                return count;
+            item = s_MainThreadWork.front();
+            s_MainThreadWork.pop_front();
+        }
+        item.first(item.second);
+        ++count;
+    }
+}
+
+// ---- threads ---------------------------------------------------------------------------------
+
+bool IsManagedMainThread()
+{
+    return std::this_thread::get_id() == s_MainThread;
+}
+
+bool IsManagedThreadAttached()
+{
+    return t_Registration.attached;
+}
+
+ManagedObject* GetManagedThreadObject()
+{
+    return t_Registration.attached ? GetManagedGCHandleTarget(t_Registration.threadObjectHandle) : nullptr;
+}
+
+ManagedObject* AttachManagedThread()
+{
+    ThreadRegistration& registration = t_Registration;
+    if (registration.attached)
+        return GetManagedGCHandleTarget(registration.threadObjectHandle);
+    if (!IsManagedMainThread() && !GC_thread_is_registered())
+    {
+        GC_stack_base base;
+        if (GC_get_stack_base(&base) != GC_SUCCESS)
+            return nullptr;
+        if (GC_register_my_thread(&base) == GC_SUCCESS)
+            registration.registeredHere = true;
+    }
+    registration.attached = true;
+    ManagedObject* thread = AllocateManagedObject(&System::Threading::Thread::s_ManagedClass);
+    if (thread != nullptr)
+        static_cast<System::Threading::Thread*>(thread)->m_ThreadId =
+            static_cast<intptr_t>(std::hash<std::thread::id>()(std::this_thread::get_id()));
+    registration.threadObjectHandle = NewManagedGCHandle(thread);
+    return thread;
+}

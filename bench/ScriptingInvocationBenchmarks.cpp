@@ -1,0 +1,180 @@
+// Managed invocation and internal calls against direct and virtual C++ calls; managed
+// allocation against the collector's own allocation and the system heap. Counters report the
+// bytes each iteration allocated on the collected heap and on the system heap.
+#include "Platform/ManagedRuntime/InternalCallTable.h"
+#include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedInvoke.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+
+#include <benchmark/benchmark.h>
+#include <gc/gc.h>
+#include <malloc.h>
+#include <cstdlib>
+#include <cstring>
+
+namespace Bench
+{
+    struct Adder : ManagedObject
+    {
+        int32_t m_Total;
+        int32_t Add(int32_t a, int32_t b) { return m_Total += a + b; }
+        ZELKO_MANAGED_CLASS();
+    };
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(Bench::Adder, "Assembly-CSharp.dll", "Bench", "Adder", ManagedObject)
+    ZELKO_FIELD(m_Total, kManagedFieldPublic)
+    ZELKO_METHOD(Add, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+namespace
+{
+    __attribute__((noinline)) int32_t NativeAdd(int32_t a, int32_t b)
+    {
+        benchmark::ClobberMemory();
+        return a + b;
+    }
+
+    struct VirtualAdderBase
+    {
+        virtual ~VirtualAdderBase() {}
+        virtual int32_t Add(int32_t a, int32_t b) = 0;
+    };
+    struct VirtualAdder : VirtualAdderBase
+    {
+        __attribute__((noinline)) int32_t Add(int32_t a, int32_t b) override
+        {
+            benchmark::ClobberMemory();
+            return a + b;
+        }
+    };
+
+    ManagedInternalCall<int32_t(int32_t, int32_t)> s_BoundAdd("Bench.Native::Add(System.Int32,System.Int32)");
+
+    // The wrapper as managed code calls it: one load, one test, one indirect call once bound.
+    __attribute__((noinline)) int32_t CallBoundInternalCall(int32_t a, int32_t b)
+    {
+        return s_BoundAdd(a, b);
+    }
+
+    struct HeapCounters
+    {
+        size_t gcBytes = GC_get_total_bytes();
+        size_t heapBytes = mallinfo2().uordblks;
+
+        void Report(benchmark::State& state) const
+        {
+            double iterations = static_cast<double>(state.iterations());
+            state.counters["gc_bytes_per_call"] = static_cast<double>(GC_get_total_bytes() - gcBytes) / iterations;
+            state.counters["heap_bytes_per_call"] =
+                (static_cast<double>(mallinfo2().uordblks) - static_cast<double>(heapBytes)) / iterations;
+        }
+    };
+}
+
+static void BM_DirectCall(benchmark::State& state)
+{
+    int32_t a = 1, b = 2;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NativeAdd(a, b));
+}
+BENCHMARK(BM_DirectCall);
+
+static void BM_VirtualCall(benchmark::State& state)
+{
+    VirtualAdder concrete;
+    VirtualAdderBase* adder = &concrete;
+    benchmark::DoNotOptimize(adder); // the call stays virtual
+    int32_t a = 1, b = 2;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(adder->Add(a, b));
+}
+BENCHMARK(BM_VirtualCall);
+
+static void BM_BoundInternalCall(benchmark::State& state)
+{
+    CallBoundInternalCall(0, 0); // binds
+    HeapCounters counters;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CallBoundInternalCall(1, 2));
+    counters.Report(state);
+}
+BENCHMARK(BM_BoundInternalCall);
+
+static void BM_InvokeManagedMethod(benchmark::State& state)
+{
+    ManagedObject* adder = AllocateManagedObject(&Bench::Adder::s_ManagedClass);
+    const ManagedMethod* add = FindScriptingMethodByName(&Bench::Adder::s_ManagedClass, "Add", 2);
+    int32_t a = 1, b = 2;
+    void* arguments[2] = {&a, &b};
+    ManagedObject* exception = nullptr;
+    int32_t result = 0;
+    HeapCounters counters;
+    for (auto _ : state)
+    {
+        InvokeManagedMethod(add, adder, arguments, &exception, &result);
+        benchmark::DoNotOptimize(result);
+    }
+    counters.Report(state);
+}
+BENCHMARK(BM_InvokeManagedMethod);
+
+static void BM_ScriptingInvocationInvokeInt(benchmark::State& state)
+{
+    ManagedObject* adder = AllocateManagedObject(&Bench::Adder::s_ManagedClass);
+    // Engine callers resolve their methods once, at start-up.
+    ScriptingMethodPtr add = FindScriptingMethodByName(&Bench::Adder::s_ManagedClass, "Add", 2);
+    HeapCounters counters;
+    for (auto _ : state)
+    {
+        ScriptingInvocation invocation(adder, add);
+        invocation.AddInt(1);
+        invocation.AddInt(2);
+        ScriptingExceptionPtr exception = nullptr;
+        benchmark::DoNotOptimize(invocation.InvokeInt(&exception));
+    }
+    counters.Report(state);
+}
+BENCHMARK(BM_ScriptingInvocationInvokeInt);
+
+static void BM_ManagedAllocation(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AllocateManagedObject(&Bench::Adder::s_ManagedClass));
+}
+BENCHMARK(BM_ManagedAllocation);
+
+static void BM_GCMalloc(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GC_MALLOC(sizeof(Bench::Adder)));
+}
+BENCHMARK(BM_GCMalloc);
+
+static void BM_SystemMallocFree(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        void* memory = malloc(sizeof(Bench::Adder));
+        std::memset(memory, 0, sizeof(Bench::Adder)); // managed allocations are zeroed too
+        benchmark::DoNotOptimize(memory);
+        free(memory);
+    }
+}
+BENCHMARK(BM_SystemMallocFree);
+
+int main(int argc, char** argv)
+{
+    RuntimeInitialize();
+    InitializeManagedRuntime("KELTO Root Domain", "unused_application_configuration");
+    RegisterInternalCall("Bench.Native::Add", &NativeAdd);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
