@@ -262,10 +262,16 @@ TEST_F(JobSystemTest, FenceOfARecycledGroupReadsDone)
         if (!reused)
             Thread::Sleep(0.0001);
     }
-    ASSERT_TRUE(reused);
-    EXPECT_TRUE(IsFenceDone(copy));
-    EXPECT_FALSE(IsFenceDone(held.back()));
+    const bool copyDone = IsFenceDone(copy);
+    const bool lastDone = IsFenceDone(held.back());
+    // Open the gate before any verdict: held jobs must finish or the workers never stop.
     gate.open.store(true);
+    EXPECT_TRUE(reused);
+    EXPECT_TRUE(copyDone);
+    if (reused)
+    {
+        EXPECT_FALSE(lastDone);
+    }
     SyncFences(held.data(), static_cast<int>(held.size()));
     for (const JobFence& fence : held)
         EXPECT_TRUE(IsFenceDone(fence));
