@@ -17,9 +17,10 @@ void* MallocWithLabel(uint64_t size, uint64_t align, MemLabelId label, uint32_t 
 void* ReallocWithLabel(void* ptr, uint64_t size, uint64_t align, MemLabelId label, uint32_t options, const char* file, int line);
 void FreeWithLabel(void* ptr, MemLabelId label);
 
-// Labelled operator new: placement form that carries the label and the call site.
-void* operator new(size_t size, MemLabelId label, size_t align, const char* file, int line);
-void* operator new[](size_t size, MemLabelId label, size_t align, const char* file, int line);
+// Labelled operator new: placement form that carries the label and the call site. It yields
+// null (after the out-of-memory report) instead of throwing, and the object is then not built.
+void* operator new(size_t size, MemLabelId label, size_t align, const char* file, int line) noexcept;
+void* operator new[](size_t size, MemLabelId label, size_t align, const char* file, int line) noexcept;
 void operator delete(void* ptr, MemLabelId label, size_t align, const char* file, int line) noexcept;
 void operator delete[](void* ptr, MemLabelId label, size_t align, const char* file, int line) noexcept;
 
@@ -45,10 +46,35 @@ inline void ZelkoDeleteObject(T* ptr, MemLabelId label)
 }
 #define ZELKO_DELETE(ptr, label) do { ZelkoDeleteObject((ptr), (label)); (ptr) = nullptr; } while (0)
 
-// The single manager that routes labels to allocators.
+class BaseAllocator;
+class Mutex;
+
+// The single manager that routes labels to allocators. It lives with its built-in allocators in
+// one static area and is never destroyed: constructed by the first allocation of the process
+// (every label then served by the fallback allocator), started by the main thread's
+// ThreadInitialize, and returned to the fallback at the main thread's ThreadCleanup.
+// Invariant: every built-in label's table entry points at a live allocator. Threading: the label
+// table, flags and the registered allocators change only on the main thread during start-up and
+// shutdown and are read without a lock; the custom-slot search holds m_Mutex.
 class MemoryManager
 {
 public:
+    static constexpr int kMaxAllocators = 16;
+    static constexpr int kMaxCustomLabels = 512;
+    static constexpr size_t kMainThreadTempAllocatorSize = 1024 * 1024;
+
+    MemoryManager();
+
+    void* Allocate(size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line);
+    void* Reallocate(void* ptr, size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line);
+    void Deallocate(void* ptr, MemLabelId label);
+
+    // The allocator serving the label, or null for a custom label whose slot holds none.
+    BaseAllocator* GetAllocator(MemLabelId label) const;
+    static int GetCorrespondingThreadLabel(int label);
+    BaseAllocator* FindOwningAllocator(const void* ptr) const;
+    void DeallocateByOwner(void* ptr);
+
     // Per-thread set-up with the size of the thread's scratch block; the first call on the main
     // thread also creates the label allocators.
     static void ThreadInitialize(size_t tempAllocatorSize);
@@ -57,6 +83,47 @@ public:
     // Main-thread set-up with a 1 MB scratch block, when it has not run yet.
     void EnsureMainThreadInitialized();
     void FrameMaintenance(bool cleanup);
+    void ThreadTempAllocFrameMaintenance();
+    void BeginMarkPhase() {}
+    void EndMarkPhase() {}
+
+    void OutOfMemoryError(size_t size, size_t align, MemLabelId label, int line, const char* file);
+
+    // The "debugallocator" command-line option as read before start-up: null when the option is
+    // absent, otherwise its value ("" when it has none). Takes effect at the main-thread set-up.
+    static void SetDebugAllocatorOption(const char* value);
+
+    bool IsActive() const { return m_IsActive; }
+    bool IsDebugAllocatorServingAll() const { return m_DebugAllocatorServesAll; }
+    int GetAllocatorCount() const { return m_NumAllocators; }
+    BaseAllocator* GetRegisteredAllocator(int index) const { return m_Allocators[index]; }
+    BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
+
+private:
+    struct LabelEntry
+    {
+        BaseAllocator* allocator;
+        int32_t correspondingLabel;
+    };
+
+    void InitializeDefaultAllocators();
+    void InitializeDebugAllocator(int mode);
+    void CreateLabelAllocators();
+    void RegisterAllocator(BaseAllocator* allocator);
+    void PointAllLabelsAt(BaseAllocator* allocator);
+    void* AllocateRetryingTemp(size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line);
+
+    int32_t m_NumAllocators = 0;
+    bool m_IsMainThreadInitialized = false;
+    bool m_IsActive = false;
+    bool m_DebugAllocatorServesAll = false;
+    BaseAllocator* m_ThreadTempAllocator = nullptr;
+    BaseAllocator* m_FallbackAllocator = nullptr;
+    BaseAllocator* m_Allocators[kMaxAllocators];
+    Mutex* m_Mutex;
+    uint64_t m_CustomAllocators[kMaxCustomLabels];
+    uint64_t m_NextFreeCustomAllocatorIndex = 0;
+    LabelEntry m_AllocatorMap[kMemLabelCount];
 };
 
 MemoryManager& GetMemoryManager();

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+#include <sys/mman.h>
+#include <unistd.h>
+#include "Runtime/Memory/AllocationHeader.h"
+#include "Runtime/Memory/DebugAllocator.h"
+#include "Runtime/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/Memory/LowLevelAllocator.h"
+#include "Runtime/Memory/PointerSet.h"
+#include "Runtime/Memory/TLSFHeap.h"
+#include "Runtime/Memory/ZelkoDefaultAllocator.h"
+
+typedef ZelkoDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+typedef DynamicHeapAllocator<LowLevelAllocator> HeapAllocator;
+
+TEST(ZelkoDefaultAllocator, PaddingIsRecordedAndFilled)
+{
+    DefaultAllocator a("test");
+    char* p = static_cast<char*>(a.Allocate(100, 64));
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+    const size_t padding = AllocationHeader::GetPadding(p);
+    EXPECT_EQ(AllocationHeader::GetSize(p), 100u);
+    if (padding != 0)
+    {
+        int32_t stored;
+        memcpy(&stored, p - 12, 4);
+        EXPECT_EQ(static_cast<size_t>(stored), padding);
+        const char* raw = p - 8 - padding;
+        for (size_t i = 0; i + 4 < padding; ++i)
+            EXPECT_EQ(static_cast<unsigned char>(raw[i]), 0xAB) << i;
+    }
+    a.Deallocate(p);
+}
+
+TEST(ZelkoDefaultAllocator, ContainsAnswersOnlyForLiveUserPointersAndTablesShrinkBack)
+{
+    DefaultAllocator a("test");
+    DefaultAllocator other("other");
+    const size_t overheadBefore = a.GetOverheadSize();
+    char* p = static_cast<char*>(a.Allocate(48, 16));
+    char* q = static_cast<char*>(other.Allocate(48, 16));
+    EXPECT_TRUE(a.Contains(p));
+    EXPECT_FALSE(a.Contains(p + 1));
+    EXPECT_FALSE(a.Contains(p + 16));
+    EXPECT_FALSE(a.Contains(q));
+    EXPECT_EQ(a.GetPtrSize(p), 48u);
+    EXPECT_GT(a.GetOverheadSize(), overheadBefore + 23);
+    a.Deallocate(p);
+    EXPECT_FALSE(a.Contains(p));
+    EXPECT_EQ(a.GetOverheadSize(), overheadBefore);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    other.Deallocate(q);
+}
+
+TEST(ZelkoDefaultAllocator, ReallocationKeepsBytesWhenThePaddingChanges)
+{
+    DefaultAllocator a("test");
+    for (int align : {16, 64, 256})
+    {
+        unsigned char* p = static_cast<unsigned char*>(a.Allocate(200, align));
+        for (int i = 0; i < 200; ++i)
+            p[i] = static_cast<unsigned char>(i);
+        p = static_cast<unsigned char*>(a.Reallocate(p, 100000, align));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % align, 0u);
+        EXPECT_TRUE(a.Contains(p));
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(p[i], static_cast<unsigned char>(i)) << align;
+        EXPECT_EQ(a.GetAllocatedMemorySize(), 100000u);
+        a.Deallocate(p);
+    }
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+}
+
+TEST(DynamicHeapAllocator, PoolsComeAndGoWithTheirBlocks)
+{
+    HeapAllocator a(1024 * 1024, 0, true, "test");
+    void* p = a.Allocate(100, 16);
+    EXPECT_EQ(a.GetPoolCount(), 1);
+    EXPECT_EQ(a.GetReservedMemorySize(), 1024u * 1024u);
+    EXPECT_TRUE(a.Contains(p));
+    a.Deallocate(p);
+    EXPECT_EQ(a.GetPoolCount(), 0);
+    EXPECT_EQ(a.GetReservedMemorySize(), 0u);
+
+    // 300 KB is more than a quarter of the pool: a large block, owned only at its exact address.
+    char* large = static_cast<char*>(a.Allocate(300 * 1024, 16));
+    EXPECT_EQ(a.GetPoolCount(), 0);
+    EXPECT_TRUE(a.Contains(large));
+    EXPECT_FALSE(a.Contains(large + 16));
+    EXPECT_EQ(a.GetPtrSize(large), 300u * 1024u);
+
+    // Fill the first pool, then a 200 KB request opens a second pool, which goes to the front.
+    std::vector<void*> fill;
+    for (int i = 0; i < 5; ++i)
+        fill.push_back(a.Allocate(200 * 1024, 16));
+    ASSERT_EQ(a.GetPoolCount(), 1);
+    const void* firstPool = a.GetPoolMemory(0);
+    void* next = a.Allocate(200 * 1024, 16);
+    EXPECT_EQ(a.GetPoolCount(), 2);
+    EXPECT_NE(a.GetPoolMemory(0), firstPool);
+    EXPECT_GE(static_cast<const char*>(next), static_cast<const char*>(a.GetPoolMemory(0)));
+
+    // A pool block grown beyond what a pool holds moves to a large block with its contents.
+    char* grown = static_cast<char*>(a.Allocate(64, 16));
+    memcpy(grown, "pool contents", 14);
+    grown = static_cast<char*>(a.Reallocate(grown, 2 * 1024 * 1024, 16));
+    EXPECT_STREQ(grown, "pool contents");
+    EXPECT_EQ(a.GetPtrSize(grown), 2u * 1024u * 1024u);
+
+    for (void* f : fill)
+        a.Deallocate(f);
+    a.Deallocate(next);
+    a.Deallocate(large);
+    a.Deallocate(grown);
+    EXPECT_EQ(a.GetPoolCount(), 0);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    int local = 0;
+    EXPECT_FALSE(a.TryDeallocate(&local));
+}
+
+TEST(TLSFHeap, ReleasedNeighboursCoalesceAndAreReused)
+{
+    std::vector<char> memory(64 * 1024);
+    TLSFHeap* heap = tlsf_create(memory.data(), memory.size());
+    ASSERT_NE(heap, nullptr);
+    // At the heap's own 8-byte granularity a released block is found again at once.
+    void* a = tlsf_memalign(heap, 8, 256);
+    void* b = tlsf_memalign(heap, 8, 256);
+    void* c = tlsf_memalign(heap, 8, 256);
+    ASSERT_TRUE(a && b && c);
+    tlsf_free(heap, a);
+    EXPECT_EQ(tlsf_memalign(heap, 8, 256), a);
+    tlsf_free(heap, a);
+    tlsf_free(heap, b);
+    // a and b merged: a request that needs both fits where a was.
+    void* ab = tlsf_memalign(heap, 8, 500);
+    EXPECT_EQ(ab, a);
+    EXPECT_EQ(tlsf_check(heap), 0);
+    // The last block grows into the free space after it; aligned requests split off the
+    // leading gap and keep the heap consistent.
+    void* grown = tlsf_realloc(heap, c, 8, 4000);
+    EXPECT_EQ(grown, c);
+    void* aligned = tlsf_memalign(heap, 256, 1000);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 256, 0u);
+    tlsf_free(heap, ab);
+    tlsf_free(heap, aligned);
+    tlsf_free(heap, grown);
+    EXPECT_EQ(tlsf_check(heap), 0);
+    int blocks = 0;
+    tlsf_walk_pool(heap, [](void*, size_t, int used, void* user) { *static_cast<int*>(user) += used ? 100 : 1; }, &blocks);
+    EXPECT_EQ(blocks, 1);
+}
+
+TEST(TLSFHeap, CreateRefusesPoolsBelowTheMinimum)
+{
+    std::vector<char> memory(8192);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tlsf_create(memory.data(), 6575), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tlsf_create: Pool size must be at least 6576 bytes.\n");
+    EXPECT_NE(tlsf_create(memory.data(), 6576), nullptr);
+}
+
+TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlockStarts)
+{
+    IphoneNewLabelAllocator a("IOS new_delete");
+    HeapAllocator pools(1024 * 1024, 0, true, "pools");
+    char* p = static_cast<char*>(a.Allocate(64, 16));
+    void* pooled = pools.Allocate(64, 16);
+    EXPECT_TRUE(a.Contains(p));
+    EXPECT_FALSE(a.Contains(p + 16));
+    EXPECT_FALSE(a.Contains(pooled));
+    EXPECT_EQ(a.GetPtrSize(p), 64u);
+    a.Deallocate(p);
+    EXPECT_FALSE(a.Contains(p));
+    pools.Deallocate(pooled);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+
+    // A foreign pointer at a page start, with nothing readable in front: no read, no owner.
+    const size_t page = static_cast<size_t>(getpagesize());
+    char* mapping = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mapping, MAP_FAILED);
+    mprotect(mapping, page, PROT_NONE);
+    EXPECT_FALSE(a.Contains(mapping + page));
+    EXPECT_FALSE(a.TryDeallocate(mapping + page));
+    munmap(mapping, 2 * page);
+    // Page-aligned blocks of its own are still found.
+    void* aligned = a.Allocate(100, 4096);
+    EXPECT_TRUE(a.Contains(aligned));
+    EXPECT_TRUE(a.TryDeallocate(aligned));
+    EXPECT_FALSE(a.Contains(aligned));
+}
+
+TEST(PointerSet, ChurnKeepsTheTableSmallAndAnswersExactly)
+{
+    PointerSet set;
+    alignas(16) static char blocks[4096];
+    for (int round = 0; round < 100000; ++round)
+    {
+        char* p = blocks + 16 * (round % 200) + 16;
+        ASSERT_TRUE(set.Insert(p));
+        ASSERT_TRUE(set.Contains(p));
+        ASSERT_FALSE(set.Contains(p + 16));
+        ASSERT_TRUE(set.Remove(p));
+        ASSERT_FALSE(set.Contains(p));
+    }
+    EXPECT_EQ(set.Size(), 0u);
+    EXPECT_LE(set.Capacity(), 64u);
+}
+
+class DebugAllocatorTest : public testing::Test
+{
+protected:
+    DebugAllocator m_Allocator{"ALLOC_DEBUG"};
+};
+
+TEST_F(DebugAllocatorTest, BlocksEndAtTheGuardPageAndAddressesAreNeverReused)
+{
+    char* p = static_cast<char*>(m_Allocator.Allocate(4080, 16));
+    ASSERT_NE(p, nullptr);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(p) + 4080;
+    EXPECT_EQ(end % static_cast<uintptr_t>(getpagesize()), 0u);
+    memset(p, 1, 4080);
+    EXPECT_TRUE(m_Allocator.Contains(p));
+    EXPECT_EQ(m_Allocator.GetPtrSize(p), 4080u);
+    m_Allocator.Deallocate(p);
+    EXPECT_FALSE(m_Allocator.Contains(p));
+    void* again = m_Allocator.Allocate(4080, 16);
+    EXPECT_NE(again, p);
+    char* moved = static_cast<char*>(m_Allocator.Reallocate(again, 10, 64));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(moved) % 64, 0u);
+    m_Allocator.Deallocate(moved);
+    EXPECT_EQ(m_Allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(m_Allocator.GetReservedMemorySize(), 0u);
+}
+
+TEST_F(DebugAllocatorTest, ContainsNeverReadsInFrontOfForeignPointers)
+{
+    // A page with nothing mapped in front of it: reading the word before it would fault.
+    const size_t page = static_cast<size_t>(getpagesize());
+    char* mapping = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mapping, MAP_FAILED);
+    mprotect(mapping, page, PROT_NONE);
+    EXPECT_FALSE(m_Allocator.Contains(mapping + page));
+    EXPECT_EQ(m_Allocator.GetPtrSize(mapping + page), 0u);
+    m_Allocator.Deallocate(mapping + page);
+    munmap(mapping, 2 * page);
+}
+
+TEST(DebugAllocatorDeathTest, WritingPastTheEndFaults)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DebugAllocator a("ALLOC_DEBUG");
+            volatile char* p = static_cast<char*>(a.Allocate(4080, 16));
+            p[4079] = 1;
+            p[4080] = 1;
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGSEGV), "");
+}

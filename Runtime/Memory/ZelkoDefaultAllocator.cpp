@@ -1,0 +1,175 @@
+#include "Runtime/Memory/ZelkoDefaultAllocator.h"
+#include "Runtime/Memory/AllocationHeader.h"
+#include "Runtime/Memory/AllocatorLock.h"
+#include "Runtime/Memory/LowLevelAllocator.h"
+#include <cstring>
+
+namespace
+{
+// A header word plus its worst padding (alignment 16 on a system block aligned to 8).
+constexpr size_t kBlockOverhead = 23;
+}
+
+template<class LLAlloc>
+ZelkoDefaultAllocator<LLAlloc>::ZelkoDefaultAllocator(const char* name)
+    : BaseAllocator(name)
+{
+}
+
+template<class LLAlloc>
+void ZelkoDefaultAllocator<LLAlloc>::SamplePeak() const
+{
+    const uint64_t now = GetAllocatedMemorySize();
+    uint64_t peak = m_Peak.load(std::memory_order_relaxed);
+    while (now > peak && !m_Peak.compare_exchange_weak(peak, now, std::memory_order_relaxed))
+    {
+    }
+}
+
+template<class LLAlloc>
+void* ZelkoDefaultAllocator<LLAlloc>::RecordBlock(void* raw, void* user, size_t size)
+{
+    Shard& shard = ShardOf(user);
+    bool newHigh;
+    {
+        AllocatorSpinLock::Scope lock(shard.mutex);
+        if (!shard.table.Record(user))
+        {
+            LLAlloc::Free(raw);
+            return nullptr;
+        }
+        ++shard.allocations;
+        shard.reserved += size + kBlockOverhead;
+        const uint64_t allocated = shard.allocated.load(std::memory_order_relaxed) + size;
+        shard.allocated.store(allocated, std::memory_order_relaxed);
+        newHigh = allocated > shard.highWater;
+        if (newHigh)
+            shard.highWater = allocated;
+    }
+    if (newHigh)
+        SamplePeak();
+    return user;
+}
+
+template<class LLAlloc>
+bool ZelkoDefaultAllocator<LLAlloc>::ForgetBlock(void* user, size_t* size)
+{
+    Shard& shard = ShardOf(user);
+    {
+        AllocatorSpinLock::Scope lock(shard.mutex);
+        if (!shard.table.IsRecorded(user))
+            return false;
+        *size = AllocationHeader::GetSize(user);
+        shard.table.Forget(user);
+        --shard.allocations;
+        shard.reserved -= *size + kBlockOverhead;
+        shard.allocated.store(shard.allocated.load(std::memory_order_relaxed) - *size, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+template<class LLAlloc>
+void* ZelkoDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
+{
+    void* raw = LLAlloc::Malloc(AllocationHeader::RawSize(size, align));
+    if (raw == nullptr)
+        return nullptr;
+    return RecordBlock(raw, AllocationHeader::Write(raw, size, align), size);
+}
+
+template<class LLAlloc>
+bool ZelkoDefaultAllocator<LLAlloc>::TryDeallocate(void* p)
+{
+    size_t size;
+    if (p == nullptr || !ForgetBlock(p, &size))
+        return false;
+    LLAlloc::Free(AllocationHeader::GetRaw(p));
+    return true;
+}
+
+template<class LLAlloc>
+void ZelkoDefaultAllocator<LLAlloc>::Deallocate(void* p)
+{
+    TryDeallocate(p);
+}
+
+template<class LLAlloc>
+void* ZelkoDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align)
+{
+    if (p == nullptr)
+        return Allocate(size, align);
+    const size_t oldPadding = AllocationHeader::GetPadding(p);
+    void* oldRaw = static_cast<char*>(p) - 8 - oldPadding;
+    size_t oldSize;
+    if (!ForgetBlock(p, &oldSize))
+        return nullptr;
+    void* raw = LLAlloc::Realloc(oldRaw, AllocationHeader::RawSize(size, align));
+    if (raw == nullptr)
+    {
+        // The old block is still valid: it stays recorded so it can be released later.
+        RecordBlock(nullptr, p, oldSize);
+        return nullptr;
+    }
+    const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
+    const size_t newPadding = AlignPointerValue(base + 8, align) - 8 - base;
+    if (newPadding != oldPadding)
+        std::memmove(static_cast<char*>(raw) + 8 + newPadding, static_cast<char*>(raw) + 8 + oldPadding, oldSize < size ? oldSize : size);
+    return RecordBlock(raw, AllocationHeader::Write(raw, size, align), size);
+}
+
+template<class LLAlloc>
+bool ZelkoDefaultAllocator<LLAlloc>::Contains(const void* p) const
+{
+    Shard& shard = ShardOf(p);
+    AllocatorSpinLock::Scope lock(shard.mutex);
+    return shard.table.IsRecorded(p);
+}
+
+template<class LLAlloc>
+size_t ZelkoDefaultAllocator<LLAlloc>::GetPtrSize(const void* p) const
+{
+    return AllocationHeader::GetSize(p);
+}
+
+template<class LLAlloc>
+template<class Statistic>
+size_t ZelkoDefaultAllocator<LLAlloc>::SumOverShards(Statistic statistic) const
+{
+    size_t total = 0;
+    for (const Shard& shard : m_Shards)
+        total += statistic(shard);
+    return total;
+}
+
+template<class LLAlloc>
+size_t ZelkoDefaultAllocator<LLAlloc>::GetAllocatedMemorySize() const
+{
+    return SumOverShards([](const Shard& shard) { return static_cast<size_t>(shard.allocated.load(std::memory_order_relaxed)); });
+}
+
+template<class LLAlloc>
+size_t ZelkoDefaultAllocator<LLAlloc>::GetPeakAllocatedMemorySize() const
+{
+    SamplePeak();
+    return m_Peak.load(std::memory_order_relaxed);
+}
+
+template<class LLAlloc>
+size_t ZelkoDefaultAllocator<LLAlloc>::GetReservedMemorySize() const
+{
+    return SumOverShards([](const Shard& shard) { return static_cast<size_t>(shard.reserved); });
+}
+
+template<class LLAlloc>
+size_t ZelkoDefaultAllocator<LLAlloc>::GetOverheadSize() const
+{
+    return SumOverShards([](const Shard& shard) { return static_cast<size_t>(shard.allocations) * kBlockOverhead + shard.table.GetOverhead(); });
+}
+
+template<class LLAlloc>
+int ZelkoDefaultAllocator<LLAlloc>::GetNumberOfAllocations() const
+{
+    return static_cast<int>(SumOverShards([](const Shard& shard) { return static_cast<size_t>(shard.allocations); }));
+}
+
+template class ZelkoDefaultAllocator<LowLevelAllocator>;

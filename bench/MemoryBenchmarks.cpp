@@ -1,0 +1,230 @@
+// Labelled allocation through the memory manager against the system heap and against mimalloc.
+// mimalloc is opened privately (RTLD_LOCAL) and called only through mi_malloc/mi_free, so it
+// does not replace the process's malloc and the system-heap baseline stays the system heap.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/StackAllocator.h"
+#include "Runtime/Memory/TLSAllocator.h"
+#include "Runtime/Threading/Thread.h"
+
+namespace
+{
+typedef void* (*MallocFunction)(size_t);
+typedef void (*FreeFunction)(void*);
+MallocFunction s_MiMalloc = nullptr;
+FreeFunction s_MiFree = nullptr;
+
+void LoadMimalloc()
+{
+    void* library = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return;
+    s_MiMalloc = reinterpret_cast<MallocFunction>(dlsym(library, "mi_malloc"));
+    s_MiFree = reinterpret_cast<FreeFunction>(dlsym(library, "mi_free"));
+}
+
+constexpr int kBatch = 1000;
+constexpr int kLiveSet = 1024;
+
+// Sizes of the mixed workload: mostly small, some medium, a few of several kilobytes.
+const std::vector<size_t>& MixedSizes()
+{
+    static const std::vector<size_t> sizes = [] {
+        std::vector<size_t> s(4096);
+        uint32_t x = 12345;
+        for (size_t& size : s)
+        {
+            x = x * 1664525u + 1013904223u;
+            const uint32_t r = x >> 8;
+            size = (r % 100) < 80 ? 16 + r % 240 : (r % 100) < 97 ? 256 + r % 1792 : 2048 + r % 6144;
+        }
+        return s;
+    }();
+    return sizes;
+}
+
+struct SystemHeap
+{
+    static void* Allocate(size_t size) { return std::malloc(size); }
+    static void Free(void* p) { std::free(p); }
+};
+
+struct Mimalloc
+{
+    static void* Allocate(size_t size) { return s_MiMalloc(size); }
+    static void Free(void* p) { s_MiFree(p); }
+};
+
+template<int Label>
+struct Labelled
+{
+    static void* Allocate(size_t size) { return MallocWithLabel(size, 16, MemLabelId{Label}, kAllocateOptionNone, __FILE__, __LINE__); }
+    static void Free(void* p) { FreeWithLabel(p, MemLabelId{Label}); }
+};
+
+// Benchmark threads other than the main one get a scratch allocator for their lifetime.
+struct ThreadScope
+{
+    bool owned;
+    ThreadScope() : owned(!IsMainThread() && TLSAllocator<StackAllocator>::GetCurrentAllocator() == nullptr)
+    {
+        if (owned)
+            MemoryManager::ThreadInitialize(1024 * 1024);
+    }
+    ~ThreadScope()
+    {
+        if (owned)
+            MemoryManager::ThreadCleanup();
+    }
+};
+
+template<class Heap>
+void SmallBatch(benchmark::State& state)
+{
+    if (std::is_same<Heap, Mimalloc>::value && s_MiMalloc == nullptr)
+        return state.SkipWithError("libmimalloc.so.2 not found");
+    ThreadScope scope;
+    void* blocks[kBatch];
+    for (auto _ : state)
+    {
+        for (void*& b : blocks)
+            b = Heap::Allocate(32);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = kBatch - 1; i >= 0; --i)
+            Heap::Free(blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+template<class Heap>
+void MixedReplace(benchmark::State& state)
+{
+    if (std::is_same<Heap, Mimalloc>::value && s_MiMalloc == nullptr)
+        return state.SkipWithError("libmimalloc.so.2 not found");
+    ThreadScope scope;
+    const std::vector<size_t>& sizes = MixedSizes();
+    std::vector<void*> live(kLiveSet);
+    size_t k = static_cast<size_t>(state.thread_index()) * 977;
+    for (void*& b : live)
+        b = Heap::Allocate(sizes[k++ % sizes.size()]);
+    uint32_t x = 777u + static_cast<uint32_t>(state.thread_index());
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBatch; ++i)
+        {
+            x = x * 1664525u + 1013904223u;
+            void*& slot = live[(x >> 12) % kLiveSet];
+            Heap::Free(slot);
+            slot = Heap::Allocate(sizes[k++ % sizes.size()]);
+            static_cast<char*>(slot)[0] = 1;
+        }
+    }
+    for (void* b : live)
+        Heap::Free(b);
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// Scratch memory in nested (LIFO) use: the TempAlloc path against bumping a pointer on a stack
+// buffer, the floor any scratch allocator is measured against.
+void ScratchTempAlloc(benchmark::State& state)
+{
+    ThreadScope scope;
+    const std::vector<size_t>& sizes = MixedSizes();
+    void* blocks[64];
+    size_t k = 0;
+    for (auto _ : state)
+    {
+        for (void*& b : blocks)
+            b = ZELKO_MALLOC(kMemTempAlloc, sizes[k++ % sizes.size()] & 1023);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = 63; i >= 0; --i)
+            ZELKO_FREE(kMemTempAlloc, blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+
+void ScratchStackBump(benchmark::State& state)
+{
+    const std::vector<size_t>& sizes = MixedSizes();
+    alignas(16) static thread_local char buffer[128 * 1024];
+    void* blocks[64];
+    size_t k = 0;
+    for (auto _ : state)
+    {
+        size_t used = 0;
+        for (void*& b : blocks)
+        {
+            b = buffer + used;
+            used += ((sizes[k++ % sizes.size()] & 1023) + 15) & ~size_t(15);
+        }
+        benchmark::DoNotOptimize(blocks);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+
+// Job scratch memory: allocated and released in batches by the job allocator's lock-free path.
+void JobTempAlloc(benchmark::State& state)
+{
+    void* blocks[64];
+    for (auto _ : state)
+    {
+        for (void*& b : blocks)
+            b = ZELKO_MALLOC(kMemTempJobAlloc, 64);
+        benchmark::DoNotOptimize(blocks);
+        for (void* b : blocks)
+            ZELKO_FREE(kMemTempJobAlloc, b);
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+
+void NewDelete(benchmark::State& state)
+{
+    int* blocks[kBatch];
+    for (auto _ : state)
+    {
+        for (int*& b : blocks)
+            b = new int[8];
+        benchmark::DoNotOptimize(blocks);
+        for (int i = kBatch - 1; i >= 0; --i)
+            delete[] blocks[i];
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+}
+
+#define MEMORY_BENCHMARK(fn, heap, name) \
+    BENCHMARK_TEMPLATE(fn, heap)->Name(#fn "/" name)->Threads(1); \
+    BENCHMARK_TEMPLATE(fn, heap)->Name(#fn "/" name)->Threads(4)
+
+MEMORY_BENCHMARK(SmallBatch, SystemHeap, "glibc");
+MEMORY_BENCHMARK(SmallBatch, Mimalloc, "mimalloc");
+MEMORY_BENCHMARK(SmallBatch, Labelled<kMemDefaultId>, "Default");
+MEMORY_BENCHMARK(SmallBatch, Labelled<kMemNewDeleteId>, "NewDelete");
+MEMORY_BENCHMARK(SmallBatch, Labelled<kMemBootstrapId>, "TLSF");
+MEMORY_BENCHMARK(SmallBatch, Labelled<kMemTempAllocId>, "TempAlloc");
+MEMORY_BENCHMARK(MixedReplace, SystemHeap, "glibc");
+MEMORY_BENCHMARK(MixedReplace, Mimalloc, "mimalloc");
+MEMORY_BENCHMARK(MixedReplace, Labelled<kMemDefaultId>, "Default");
+MEMORY_BENCHMARK(MixedReplace, Labelled<kMemNewDeleteId>, "NewDelete");
+MEMORY_BENCHMARK(MixedReplace, Labelled<kMemBootstrapId>, "TLSF");
+BENCHMARK(ScratchTempAlloc)->Threads(1)->Threads(4);
+BENCHMARK(ScratchStackBump)->Threads(1)->Threads(4);
+BENCHMARK(JobTempAlloc)->Threads(1)->Threads(4);
+BENCHMARK(NewDelete)->Threads(1)->Threads(4);
+
+int main(int argc, char** argv)
+{
+    SetCurrentThreadAsMainThread();
+    GetMemoryManager().EnsureMainThreadInitialized();
+    LoadMimalloc();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
