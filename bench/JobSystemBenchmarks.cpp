@@ -80,9 +80,10 @@ int ParallelThreads()
     return GetJobQueueThreadCount() + 1;
 }
 
-void ReportAllocations(benchmark::State& state, uint64_t allocations)
+void ReportAllocations(benchmark::State& state, uint64_t allocations, int64_t liveBefore)
 {
     state.counters["allocs_per_iter"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+    state.counters["engine_live_delta"] = benchmark::Counter(double(CountEngineLiveAllocations() - liveBefore));
 }
 
 // Runs rounds until the job pools have grown to what the round needs at most: the groups a
@@ -92,10 +93,11 @@ void WarmUpUntilNoAllocations(Round&& round)
 {
     for (int attempt = 0; attempt < 60; ++attempt)
     {
+        const int64_t liveBefore = CountEngineLiveAllocations();
         StartCountingAllocations();
         for (int i = 0; i < 100; ++i)
             round();
-        if (StopCountingAllocations() == 0)
+        if (StopCountingAllocations() == 0 && CountEngineLiveAllocations() == liveBefore)
             return;
     }
 }
@@ -122,10 +124,11 @@ void BM_SmallJobs_JobSystem_ScheduleEach(benchmark::State& state)
             SyncFence(fence);
     };
     WarmUpUntilNoAllocations(round);
+    const int64_t liveBefore = CountEngineLiveAllocations();
     StartCountingAllocations();
     for (auto _ : state)
         round();
-    ReportAllocations(state, StopCountingAllocations());
+    ReportAllocations(state, StopCountingAllocations(), liveBefore);
     state.SetItemsProcessed(state.iterations() * kSmallJobs);
 }
 BENCHMARK(BM_SmallJobs_JobSystem_ScheduleEach)->Arg(kScheduleJobsDefault)->Arg(kScheduleJobsImmediately)->UseRealTime();
@@ -143,10 +146,11 @@ void BM_SmallJobs_JobSystem_Batch(benchmark::State& state)
             SyncFence(fence);
     };
     WarmUpUntilNoAllocations(round);
+    const int64_t liveBefore = CountEngineLiveAllocations();
     StartCountingAllocations();
     for (auto _ : state)
         round();
-    ReportAllocations(state, StopCountingAllocations());
+    ReportAllocations(state, StopCountingAllocations(), liveBefore);
     state.SetItemsProcessed(state.iterations() * kSmallJobs);
 }
 BENCHMARK(BM_SmallJobs_JobSystem_Batch)->UseRealTime();
@@ -159,13 +163,14 @@ void BM_SmallJobs_JobSystem_ForEach(benchmark::State& state)
         ScheduleJobForEach(fence, &SmallJobs::Run, &jobs, kSmallJobs);
         SyncFence(fence);
     });
+    const int64_t liveBefore = CountEngineLiveAllocations();
     StartCountingAllocations();
     for (auto _ : state)
     {
         ScheduleJobForEach(fence, &SmallJobs::Run, &jobs, kSmallJobs);
         SyncFence(fence);
     }
-    ReportAllocations(state, StopCountingAllocations());
+    ReportAllocations(state, StopCountingAllocations(), liveBefore);
     state.SetItemsProcessed(state.iterations() * kSmallJobs);
 }
 BENCHMARK(BM_SmallJobs_JobSystem_ForEach)->UseRealTime();
@@ -174,6 +179,7 @@ void BM_SmallJobs_TBB_TaskGroup(benchmark::State& state)
 {
     SmallJobs jobs;
     tbb::task_group group;
+    const int64_t liveBefore = CountEngineLiveAllocations();
     StartCountingAllocations();
     for (auto _ : state)
     {
@@ -181,7 +187,7 @@ void BM_SmallJobs_TBB_TaskGroup(benchmark::State& state)
             group.run([&jobs, i] { SmallWork(jobs.slots.data(), size_t(i)); });
         group.wait();
     }
-    ReportAllocations(state, StopCountingAllocations());
+    ReportAllocations(state, StopCountingAllocations(), liveBefore);
     state.SetItemsProcessed(state.iterations() * kSmallJobs);
 }
 BENCHMARK(BM_SmallJobs_TBB_TaskGroup)->UseRealTime();
@@ -234,13 +240,14 @@ void BM_ParallelFor_JobSystem(benchmark::State& state)
         ScheduleJobForEach(fence, &LargeArray::Run, &array, array.rangeCount);
         SyncFence(fence);
     });
+    const int64_t liveBefore = CountEngineLiveAllocations();
     StartCountingAllocations();
     for (auto _ : state)
     {
         ScheduleJobForEach(fence, &LargeArray::Run, &array, array.rangeCount);
         SyncFence(fence);
     }
-    ReportAllocations(state, StopCountingAllocations());
+    ReportAllocations(state, StopCountingAllocations(), liveBefore);
     state.SetItemsProcessed(state.iterations() * int64_t(kArraySize));
     state.counters["threads"] = ParallelThreads();
 }
