@@ -102,6 +102,19 @@ void WarmUpUntilNoAllocations(Round&& round)
     }
 }
 
+// Warms the pools up, then times the round and counts what its steady state allocates.
+template<class Round>
+void MeasureSteadyState(benchmark::State& state, Round&& round, int64_t itemsPerRound)
+{
+    WarmUpUntilNoAllocations(round);
+    const int64_t liveBefore = CountEngineLiveAllocations();
+    StartCountingAllocations();
+    for (auto _ : state)
+        round();
+    ReportAllocations(state, StopCountingAllocations(), liveBefore);
+    state.SetItemsProcessed(state.iterations() * itemsPerRound);
+}
+
 std::vector<SmallJobArgument> MakeArguments(SmallJobs& jobs)
 {
     std::vector<SmallJobArgument> arguments(kSmallJobs);
@@ -120,16 +133,10 @@ void BM_SmallJobs_JobSystem_ScheduleEach(benchmark::State& state)
     auto round = [&] {
         for (int i = 0; i < kSmallJobs; ++i)
             ScheduleJob(jobs.fences[i], &SmallJobArgument::Run, &arguments[i], flags);
-        for (JobFence& fence : jobs.fences)
-            SyncFence(fence);
+        // One wait for all of them, as a task group waits once.
+        SyncFences(jobs.fences.data(), kSmallJobs);
     };
-    WarmUpUntilNoAllocations(round);
-    const int64_t liveBefore = CountEngineLiveAllocations();
-    StartCountingAllocations();
-    for (auto _ : state)
-        round();
-    ReportAllocations(state, StopCountingAllocations(), liveBefore);
-    state.SetItemsProcessed(state.iterations() * kSmallJobs);
+    MeasureSteadyState(state, round, kSmallJobs);
 }
 BENCHMARK(BM_SmallJobs_JobSystem_ScheduleEach)->Arg(kScheduleJobsDefault)->Arg(kScheduleJobsImmediately)->UseRealTime();
 
@@ -145,13 +152,7 @@ void BM_SmallJobs_JobSystem_Batch(benchmark::State& state)
         for (JobFence& fence : jobs.fences)
             SyncFence(fence);
     };
-    WarmUpUntilNoAllocations(round);
-    const int64_t liveBefore = CountEngineLiveAllocations();
-    StartCountingAllocations();
-    for (auto _ : state)
-        round();
-    ReportAllocations(state, StopCountingAllocations(), liveBefore);
-    state.SetItemsProcessed(state.iterations() * kSmallJobs);
+    MeasureSteadyState(state, round, kSmallJobs);
 }
 BENCHMARK(BM_SmallJobs_JobSystem_Batch)->UseRealTime();
 
@@ -159,19 +160,10 @@ void BM_SmallJobs_JobSystem_ForEach(benchmark::State& state)
 {
     SmallJobs jobs;
     JobFence fence;
-    WarmUpUntilNoAllocations([&] {
+    MeasureSteadyState(state, [&] {
         ScheduleJobForEach(fence, &SmallJobs::Run, &jobs, kSmallJobs);
         SyncFence(fence);
-    });
-    const int64_t liveBefore = CountEngineLiveAllocations();
-    StartCountingAllocations();
-    for (auto _ : state)
-    {
-        ScheduleJobForEach(fence, &SmallJobs::Run, &jobs, kSmallJobs);
-        SyncFence(fence);
-    }
-    ReportAllocations(state, StopCountingAllocations(), liveBefore);
-    state.SetItemsProcessed(state.iterations() * kSmallJobs);
+    }, kSmallJobs);
 }
 BENCHMARK(BM_SmallJobs_JobSystem_ForEach)->UseRealTime();
 
@@ -236,19 +228,10 @@ void BM_ParallelFor_JobSystem(benchmark::State& state)
     // Four ranges a thread keeps the threads busy to the end without many tiny jobs.
     array.rangeCount = ConfigureBlockRanges(array.ranges, kArraySize, ParallelThreads() * 4 > 64 ? 64 : ParallelThreads() * 4);
     JobFence fence;
-    WarmUpUntilNoAllocations([&] {
+    MeasureSteadyState(state, [&] {
         ScheduleJobForEach(fence, &LargeArray::Run, &array, array.rangeCount);
         SyncFence(fence);
-    });
-    const int64_t liveBefore = CountEngineLiveAllocations();
-    StartCountingAllocations();
-    for (auto _ : state)
-    {
-        ScheduleJobForEach(fence, &LargeArray::Run, &array, array.rangeCount);
-        SyncFence(fence);
-    }
-    ReportAllocations(state, StopCountingAllocations(), liveBefore);
-    state.SetItemsProcessed(state.iterations() * int64_t(kArraySize));
+    }, int64_t(kArraySize));
     state.counters["threads"] = ParallelThreads();
 }
 BENCHMARK(BM_ParallelFor_JobSystem)->UseRealTime()->Unit(benchmark::kMillisecond);
