@@ -1,6 +1,7 @@
 // Program entry: starts the engine core, reports what it did, and shuts it down.
 #include <cstdio>
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Threading/Thread.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoBootConfig.h"
@@ -22,6 +23,30 @@ static void LogStartupOptions()
                      IsInteractiveSession() ? "yes" : "no").c_str());
 }
 
+// Runs a small parallel sum on the job system's workers and reports it.
+static bool RunJobSystemCheck()
+{
+    struct Sum
+    {
+        int values[64];
+        int total = 0;
+        static void Square(void* data, unsigned index) { static_cast<Sum*>(data)->values[index] = int(index * index); }
+        static void Combine(void* data)
+        {
+            Sum* sum = static_cast<Sum*>(data);
+            for (int value : sum->values)
+                sum->total += value;
+        }
+    };
+    Sum sum;
+    JobFence fence;
+    ScheduleJobForEach(fence, &Sum::Square, &sum, 64, &Sum::Combine);
+    SyncFence(fence);
+    const bool ok = sum.total == 85344;
+    printf("job system ready: %d workers, parallel sum %s\n", GetJobQueueThreadCount(), ok ? "ok" : "wrong");
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     ZelkoInitBootConfig(argc, argv);
@@ -32,7 +57,11 @@ int main(int argc, char** argv)
     void* block = ZELKO_MALLOC(kMemDefault, 1024);
     printf("memory manager ready (%s)\n", block ? "allocation ok" : "allocation failed");
     ZELKO_FREE(kMemDefault, block);
+    InitializeJobSystem();
+    const bool jobsOk = RunJobSystemCheck();
+    StopJobWorkers();
+    CleanupJobSystem();
     RuntimeCleanup();
     printf("engine core shut down\n");
-    return block ? 0 : 1;
+    return block && jobsOk ? 0 : 1;
 }

@@ -1,4 +1,6 @@
 #include "bench/AllocationCounter.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -33,6 +35,15 @@ uint64_t StopCountingAllocations()
 {
     s_Counting.store(false);
     return s_Allocations.load();
+}
+
+int64_t CountEngineLiveAllocations()
+{
+    const MemoryManager& manager = GetMemoryManager();
+    int64_t live = 0;
+    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+        live += manager.GetRegisteredAllocator(i)->GetNumberOfAllocations();
+    return live;
 }
 
 // The executable's definitions take the place of the C library's for the whole process.

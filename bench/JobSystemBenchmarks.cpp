@@ -80,9 +80,10 @@ int ParallelThreads()
     return GetJobQueueThreadCount() + 1;
 }
 
-void ReportAllocations(benchmark::State& state, uint64_t allocations)
+void ReportAllocations(benchmark::State& state, uint64_t allocations, int64_t liveBefore)
 {
     state.counters["allocs_per_iter"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+    state.counters["engine_live_delta"] = benchmark::Counter(double(CountEngineLiveAllocations() - liveBefore));
 }
 
 // Runs rounds until the job pools have grown to what the round needs at most: the groups a
@@ -92,12 +93,26 @@ void WarmUpUntilNoAllocations(Round&& round)
 {
     for (int attempt = 0; attempt < 60; ++attempt)
     {
+        const int64_t liveBefore = CountEngineLiveAllocations();
         StartCountingAllocations();
         for (int i = 0; i < 100; ++i)
             round();
-        if (StopCountingAllocations() == 0)
+        if (StopCountingAllocations() == 0 && CountEngineLiveAllocations() == liveBefore)
             return;
     }
+}
+
+// Warms the pools up, then times the round and counts what its steady state allocates.
+template<class Round>
+void MeasureSteadyState(benchmark::State& state, Round&& round, int64_t itemsPerRound)
+{
+    WarmUpUntilNoAllocations(round);
+    const int64_t liveBefore = CountEngineLiveAllocations();
+    StartCountingAllocations();
+    for (auto _ : state)
+        round();
+    ReportAllocations(state, StopCountingAllocations(), liveBefore);
+    state.SetItemsProcessed(state.iterations() * itemsPerRound);
 }
 
 std::vector<SmallJobArgument> MakeArguments(SmallJobs& jobs)
@@ -118,15 +133,10 @@ void BM_SmallJobs_JobSystem_ScheduleEach(benchmark::State& state)
     auto round = [&] {
         for (int i = 0; i < kSmallJobs; ++i)
             ScheduleJob(jobs.fences[i], &SmallJobArgument::Run, &arguments[i], flags);
-        for (JobFence& fence : jobs.fences)
-            SyncFence(fence);
+        // One wait for all of them, as a task group waits once.
+        SyncFences(jobs.fences.data(), kSmallJobs);
     };
-    WarmUpUntilNoAllocations(round);
-    StartCountingAllocations();
-    for (auto _ : state)
-        round();
-    ReportAllocations(state, StopCountingAllocations());
-    state.SetItemsProcessed(state.iterations() * kSmallJobs);
+    MeasureSteadyState(state, round, kSmallJobs);
 }
 BENCHMARK(BM_SmallJobs_JobSystem_ScheduleEach)->Arg(kScheduleJobsDefault)->Arg(kScheduleJobsImmediately)->UseRealTime();
 
@@ -142,12 +152,7 @@ void BM_SmallJobs_JobSystem_Batch(benchmark::State& state)
         for (JobFence& fence : jobs.fences)
             SyncFence(fence);
     };
-    WarmUpUntilNoAllocations(round);
-    StartCountingAllocations();
-    for (auto _ : state)
-        round();
-    ReportAllocations(state, StopCountingAllocations());
-    state.SetItemsProcessed(state.iterations() * kSmallJobs);
+    MeasureSteadyState(state, round, kSmallJobs);
 }
 BENCHMARK(BM_SmallJobs_JobSystem_Batch)->UseRealTime();
 
@@ -155,18 +160,10 @@ void BM_SmallJobs_JobSystem_ForEach(benchmark::State& state)
 {
     SmallJobs jobs;
     JobFence fence;
-    WarmUpUntilNoAllocations([&] {
+    MeasureSteadyState(state, [&] {
         ScheduleJobForEach(fence, &SmallJobs::Run, &jobs, kSmallJobs);
         SyncFence(fence);
-    });
-    StartCountingAllocations();
-    for (auto _ : state)
-    {
-        ScheduleJobForEach(fence, &SmallJobs::Run, &jobs, kSmallJobs);
-        SyncFence(fence);
-    }
-    ReportAllocations(state, StopCountingAllocations());
-    state.SetItemsProcessed(state.iterations() * kSmallJobs);
+    }, kSmallJobs);
 }
 BENCHMARK(BM_SmallJobs_JobSystem_ForEach)->UseRealTime();
 
@@ -174,6 +171,7 @@ void BM_SmallJobs_TBB_TaskGroup(benchmark::State& state)
 {
     SmallJobs jobs;
     tbb::task_group group;
+    const int64_t liveBefore = CountEngineLiveAllocations();
     StartCountingAllocations();
     for (auto _ : state)
     {
@@ -181,7 +179,7 @@ void BM_SmallJobs_TBB_TaskGroup(benchmark::State& state)
             group.run([&jobs, i] { SmallWork(jobs.slots.data(), size_t(i)); });
         group.wait();
     }
-    ReportAllocations(state, StopCountingAllocations());
+    ReportAllocations(state, StopCountingAllocations(), liveBefore);
     state.SetItemsProcessed(state.iterations() * kSmallJobs);
 }
 BENCHMARK(BM_SmallJobs_TBB_TaskGroup)->UseRealTime();
@@ -230,18 +228,10 @@ void BM_ParallelFor_JobSystem(benchmark::State& state)
     // Four ranges a thread keeps the threads busy to the end without many tiny jobs.
     array.rangeCount = ConfigureBlockRanges(array.ranges, kArraySize, ParallelThreads() * 4 > 64 ? 64 : ParallelThreads() * 4);
     JobFence fence;
-    WarmUpUntilNoAllocations([&] {
+    MeasureSteadyState(state, [&] {
         ScheduleJobForEach(fence, &LargeArray::Run, &array, array.rangeCount);
         SyncFence(fence);
-    });
-    StartCountingAllocations();
-    for (auto _ : state)
-    {
-        ScheduleJobForEach(fence, &LargeArray::Run, &array, array.rangeCount);
-        SyncFence(fence);
-    }
-    ReportAllocations(state, StopCountingAllocations());
-    state.SetItemsProcessed(state.iterations() * int64_t(kArraySize));
+    }, int64_t(kArraySize));
     state.counters["threads"] = ParallelThreads();
 }
 BENCHMARK(BM_ParallelFor_JobSystem)->UseRealTime()->Unit(benchmark::kMillisecond);

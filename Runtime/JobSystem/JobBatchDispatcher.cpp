@@ -1,10 +1,18 @@
 #include "Runtime/JobSystem/JobBatchDispatcher.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/JobSystem/JobQueue.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 namespace
 {
 JobBatchDispatcher* s_GlobalDispatcher = nullptr;
+
+// Clearing the engine's caches first hands every batched job to the queue.
+void KickGlobalBatchOnClearCaches()
+{
+    if (s_GlobalDispatcher != nullptr)
+        s_GlobalDispatcher->KickJobs();
+}
 }
 
 JobBatchDispatcher::JobBatchDispatcher(int flags, int32_t maxJobs)
@@ -98,11 +106,16 @@ JobBatchDispatcher* GetGlobalJobBatchDispatcher()
 
 void CreateGlobalJobBatchDispatcher()
 {
-    if (s_GlobalDispatcher == nullptr)
-        s_GlobalDispatcher = ZELKO_NEW(JobBatchDispatcher, kMemJobScheduler)(kScheduleJobsDefault, -1);
+    if (s_GlobalDispatcher != nullptr)
+        return;
+    s_GlobalDispatcher = ZELKO_NEW(JobBatchDispatcher, kMemJobScheduler)(kScheduleJobsDefault, -1);
+    GetGlobalCallbacks().clearCaches.Register(&KickGlobalBatchOnClearCaches);
 }
 
 void DestroyGlobalJobBatchDispatcher()
 {
+    if (s_GlobalDispatcher == nullptr)
+        return;
+    GetGlobalCallbacks().clearCaches.Unregister(&KickGlobalBatchOnClearCaches);
     ZELKO_DELETE(s_GlobalDispatcher, kMemJobScheduler);
 }

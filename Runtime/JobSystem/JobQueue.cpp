@@ -37,7 +37,7 @@ JobInstance* AllocateInstance()
     JobInstance* instance = static_cast<JobInstance*>(s_InstancePool->Pop());
     if (instance == nullptr)
         instance = static_cast<JobInstance*>(ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobInstance), 16));
-    instance->next = nullptr;
+    instance->Link(nullptr);
     instance->info = 0;
     return instance;
 }
@@ -206,7 +206,7 @@ JobGroup* JobQueue::CreateGroup(int count, const JobFence& dependency)
         JobInstance* instance = AllocateInstance();
         instance->group = group;
         if (last != nullptr)
-            last->next = instance;
+            last->Link(instance);
         else
             first = instance;
         last = instance;
@@ -396,7 +396,7 @@ void JobQueue::FinishGroup(JobGroup* group)
         }
         else
         {
-            waiter->next = readyFirst;
+            waiter->Link(readyFirst);
             readyFirst = waiter;
             if (readyLast == nullptr)
                 readyLast = waiter;
@@ -420,7 +420,7 @@ void JobQueue::RunClaimedList(JobGroup* group, JobInstance* first, uint32_t done
         m_ReadyStack->PushAll(rest, group->lastJob);
         SignalWorkers(restCount);
     }
-    first->next = nullptr;
+    first->Link(nullptr);
     ExecuteJob(first, doneVersion, decrement);
 }
 
@@ -571,7 +571,7 @@ JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int count, JobFu
     for (int i = 0; i < count; ++i)
     {
         JobInstance* next = static_cast<JobInstance*>(job->next);
-        job->next = nullptr;
+        job->Link(nullptr);
         ReleaseList(group, job, job, fences[i]);
         job = next;
     }

@@ -10,6 +10,8 @@ struct AtomicNode
 
     AtomicNode* Next() const { return __atomic_load_n(&next, __ATOMIC_ACQUIRE); }
     void Link(AtomicNode* successor) { __atomic_store_n(&next, successor, __ATOMIC_RELEASE); }
+    // A consumer that lost a race may still read a recycled node's words; store them atomically.
+    void SetData(int index, void* value) { __atomic_store_n(&data[index], value, __ATOMIC_RELAXED); }
 };
 
 // Lock-free LIFO of AtomicNodes for any number of pushers and poppers. The top and a version

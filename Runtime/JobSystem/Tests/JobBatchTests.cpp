@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include "PlatformDependent/dEviruVuzido/PlatformServices.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/JobSystem/BackgroundJobQueue.h"
 #include "Runtime/JobSystem/JobBatchDispatcher.h"
 #include "Runtime/JobSystem/JobQueue.h"
@@ -145,6 +146,20 @@ TEST_F(JobBatchTest, DestroyingADispatcherKicksWhatIsPending)
     EXPECT_EQ(work.combines.load(), 1);
     EXPECT_TRUE(IsFenceDone(fences[0]));
     EXPECT_TRUE(IsFenceDone(fences[1]));
+}
+
+TEST_F(JobBatchTest, ClearingCachesKicksTheGlobalBatch)
+{
+    std::atomic<int> counter(0);
+    JobBatchDispatcher* global = GetGlobalJobBatchDispatcher();
+    ASSERT_NE(global, nullptr);
+    JobFence fence;
+    global->ScheduleJobDepends(fence, &Increment, &counter, JobFence());
+    EXPECT_EQ(global->GetPendingJobCount(), 1);
+    GetGlobalCallbacks().clearCaches.Invoke();
+    EXPECT_EQ(global->GetPendingJobCount(), 0);
+    SyncFence(fence);
+    EXPECT_EQ(counter.load(), 1);
 }
 
 TEST_F(JobBatchTest, CombineDependenciesOfOneFenceCreatesNoGroup)

@@ -171,8 +171,8 @@ TEST(AtomicQueue, ManyProducersAndConsumersKeepEachProducersOrder)
                 AtomicNode* node;
                 while ((node = pool->Pop()) == nullptr)
                     Thread::Sleep(0);
-                node->data[0] = reinterpret_cast<void*>(static_cast<intptr_t>(index));
-                node->data[1] = reinterpret_cast<void*>(static_cast<intptr_t>(i));
+                node->SetData(0, reinterpret_cast<void*>(static_cast<intptr_t>(index)));
+                node->SetData(1, reinterpret_cast<void*>(static_cast<intptr_t>(i)));
                 queue->Enqueue(node);
             }
             return;
