@@ -88,6 +88,13 @@ void BinaryReadTransfer::TransferArray(T& data)
         ResizeSerializedArray(data, 0);
         return;
     }
+    if constexpr (SerializeBasicType<Element> && !std::is_same_v<Element, bool> && requires { data.resize_uninitialized(0); })
+    {
+        // Every byte is read (or zero-filled when the stream is damaged).
+        data.resize_uninitialized(size_t(count));
+        ReadDirect(data.data(), uint64_t(count) * sizeof(Element));
+        return;
+    }
     ResizeSerializedArray(data, size_t(count));
     if constexpr (SerializeBasicType<Element> && !std::is_same_v<Element, bool>)
         ReadDirect(data.data(), uint64_t(count) * sizeof(Element));
