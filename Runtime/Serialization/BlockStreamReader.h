@@ -7,6 +7,7 @@ class CacheReaderBase;
 class ResourceImage;
 
 // The companion data images of the serialized file being read; carried, not read, by transfers.
+// Borrowed pointers, owned by the serialized file; read-only.
 struct ResourceImageGroup
 {
     ResourceImage* resourceImages[3] = {nullptr, nullptr, nullptr};

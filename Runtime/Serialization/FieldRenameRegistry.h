@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+// Orders names, and pairs of names, by their characters. Stateless.
 struct FieldRenameNameLess
 {
     bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }

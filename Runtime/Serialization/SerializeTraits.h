@@ -9,6 +9,7 @@
 // type is a class whose template member Transfer(transfer) lists its fields; a type owned
 // elsewhere gets a SerializeTraits specialisation with GetTypeString and Transfer instead.
 
+// Stateless; instantiated per type at compile time.
 template<class T>
 struct SerializeTraits
 {

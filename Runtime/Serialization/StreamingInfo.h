@@ -3,6 +3,7 @@
 #include "Runtime/Utilities/CoreString.h"
 
 // A reference to bulk data kept outside the object: a byte range of the file at path.
+// A plain value; one writer at a time.
 struct StreamingInfo
 {
     uint32_t offset = 0;
@@ -11,6 +12,7 @@ struct StreamingInfo
 };
 
 // A reference to a streamed resource: a byte range of the file named m_Source.
+// A plain value; one writer at a time.
 struct StreamedResource
 {
     static const char* GetTypeString() { return "StreamedResource"; }

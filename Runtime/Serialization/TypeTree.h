@@ -3,7 +3,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
-// One field of a stored layout; the same 24 bytes are the node form of stored blobs.
+// One field of a stored layout; the same 24 bytes are the node form of stored blobs. Names are
+// string offsets into the owning tree. Plain data, read freely once the tree is built.
 struct TypeTreeNode
 {
     int16_t m_Version;
