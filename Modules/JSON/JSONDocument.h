@@ -17,11 +17,13 @@ public:
             m_Bytes.reserve(m_Bytes.capacity() == 0 ? 1 : m_Bytes.capacity() * 2);
         m_Bytes.push_back(c);
     }
-    // Called before a token of n bytes: room for exactly that many more.
+    // Called before a token of n bytes: room for that many more. Growth stays geometric, or a
+    // reserve before every token would copy the whole text each time.
     void Reserve(size_t n)
     {
-        if (m_Bytes.capacity() < m_Bytes.size() + n)
-            m_Bytes.reserve(m_Bytes.size() + n);
+        const size_t needed = m_Bytes.size() + n;
+        if (m_Bytes.capacity() < needed)
+            m_Bytes.reserve(needed > m_Bytes.capacity() * 2 ? needed : m_Bytes.capacity() * 2);
     }
     void Flush() {}
     // Hands the text to out and frees the array.
