@@ -35,6 +35,10 @@ public:
 
     template<class T>
     void Transfer(T& data, const char* name, uint32_t metaFlags = 0);
+    // A field holding an array: resized to the JSON array's length (emptied by null), elements
+    // read in order; new elements start zeroed or default-constructed.
+    template<class T>
+    void TransferArray(T& data, const char* name, uint32_t metaFlags = 0);
     void SetVersion(int version) { m_Version = version; }
     int GetSerializedVersion();
     void Align() {}
@@ -91,71 +95,81 @@ private:
 };
 
 template<class T>
-void JsonReadTransfer::Transfer(T& data, const char* name, uint32_t metaFlags)
+void JsonReadTransfer::TransferArray(T& data, const char* name, uint32_t metaFlags)
 {
-    const char* storedType = "";
-    if constexpr (!SerializeObjectReference<T>)
-        storedType = GetSerializeTypeString<T>();
-    if (!BeginField(name, metaFlags, storedType))
+    if (!BeginField(name, metaFlags, "vector"))
         return;
-    if constexpr (SerializeBasicType<T> || SerializeStringType<T>)
-        ReadValue(data);
-    else if constexpr (SerializeObjectReference<T>)
+    typedef typename T::value_type Element;
+    const int64_t count = BeginArray();
+    if (count >= 0)
     {
-        int32_t id = data.GetInstanceID();
-        ReadObjectReference(id);
-        data.SetInstanceID(id);
-    }
-    else if constexpr (SerializeArrayType<T>)
-    {
-        typedef typename T::value_type Element;
-        const int64_t count = BeginArray();
-        if (count >= 0)
+        ResizeSerializedArray(data, size_t(count));
+        for (int64_t k = 0; k < count; ++k)
         {
-            ResizeSerializedArray(data, size_t(count));
-            for (int64_t k = 0; k < count; ++k)
+            if constexpr (SerializeBasicType<Element> || SerializeStringType<Element>)
             {
-                if constexpr (SerializeBasicType<Element> || SerializeStringType<Element>)
+                EnterPlainElement(k);
+                ReadValue(data[size_t(k)]);
+                LeaveElement();
+            }
+            else if constexpr (SerializeArrayType<Element> || SerializeObjectReference<Element>)
+            {
+                EnterPlainElement(k);
+                Element& element = data[size_t(k)];
+                if constexpr (SerializeObjectReference<Element>)
                 {
-                    EnterPlainElement(k);
-                    ReadValue(data[size_t(k)]);
-                    LeaveElement();
+                    int32_t id = element.GetInstanceID();
+                    if (IsCurrentObject())
+                        ReadObjectReference(id);
+                    element.SetInstanceID(id);
                 }
-                else if constexpr (SerializeArrayType<Element> || SerializeObjectReference<Element>)
-                {
-                    EnterPlainElement(k);
-                    Element& element = data[size_t(k)];
-                    if constexpr (SerializeObjectReference<Element>)
-                    {
-                        int32_t id = element.GetInstanceID();
-                        if (IsCurrentObject())
-                            ReadObjectReference(id);
-                        element.SetInstanceID(id);
-                    }
-                    LeaveElement();
-                }
-                else
-                {
-                    if (EnterElement(k, GetSerializeTypeString<Element>()))
-                        SerializeTraits<Element>::Transfer(data[size_t(k)], *this);
-                    LeaveElement();
-                }
+                LeaveElement();
+            }
+            else
+            {
+                if (EnterElement(k, GetSerializeTypeString<Element>()))
+                    SerializeTraits<Element>::Transfer(data[size_t(k)], *this);
+                LeaveElement();
             }
         }
     }
-    else if constexpr (SerializePairType<T>)
-    {
-        if (IsCurrentObject())
-        {
-            Transfer(data.first, "first");
-            Transfer(data.second, "second");
-        }
-    }
+    EndField();
+}
+
+template<class T>
+void JsonReadTransfer::Transfer(T& data, const char* name, uint32_t metaFlags)
+{
+    if constexpr (SerializeArrayType<T>)
+        TransferArray(data, name, metaFlags);
     else
     {
-        static_assert(!SerializeMapType<T>, "maps have no JSON form");
-        if (IsCurrentObject())
-            SerializeTraits<T>::Transfer(data, *this);
+        const char* storedType = "";
+        if constexpr (!SerializeObjectReference<T>)
+            storedType = GetSerializeTypeString<T>();
+        if (!BeginField(name, metaFlags, storedType))
+            return;
+        if constexpr (SerializeBasicType<T> || SerializeStringType<T>)
+            ReadValue(data);
+        else if constexpr (SerializeObjectReference<T>)
+        {
+            int32_t id = data.GetInstanceID();
+            ReadObjectReference(id);
+            data.SetInstanceID(id);
+        }
+        else if constexpr (SerializePairType<T>)
+        {
+            if (IsCurrentObject())
+            {
+                Transfer(data.first, "first");
+                Transfer(data.second, "second");
+            }
+        }
+        else
+        {
+            static_assert(!SerializeMapType<T>, "maps have no JSON form");
+            if (IsCurrentObject())
+                SerializeTraits<T>::Transfer(data, *this);
+        }
+        EndField();
     }
-    EndField();
 }

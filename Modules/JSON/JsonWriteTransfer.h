@@ -26,6 +26,9 @@ public:
 
     template<class T>
     void Transfer(T& data, const char* name, uint32_t metaFlags = 0);
+    // A field holding an array: a JSON array of its elements.
+    template<class T>
+    void TransferArray(T& data, const char* name, uint32_t metaFlags = 0);
     void TransferString(const core::string& data, const char* name, uint32_t metaFlags = 0);
     void TransferInt32(int32_t data, const char* name, uint32_t metaFlags = 0);
     void SetVersion(int version);
@@ -73,29 +76,39 @@ private:
 };
 
 template<class T>
-void JsonWriteTransfer::Transfer(T& data, const char* name, uint32_t metaFlags)
+void JsonWriteTransfer::TransferArray(T& data, const char* name, uint32_t metaFlags)
 {
     if (!BeginField(metaFlags))
         return;
-    if constexpr (SerializeBasicType<T> || SerializeStringType<T>)
-        WriteValue(data);
-    else if constexpr (SerializeObjectReference<T>)
-        WriteObjectReference(data.GetInstanceID());
-    else if constexpr (SerializeArrayType<T>)
-    {
-        BeginArray();
-        for (auto& element : data)
-            Transfer(element, "data", 0);
-    }
-    else if constexpr (SerializePairType<T>)
-    {
-        Transfer(data.first, "first");
-        Transfer(data.second, "second");
-    }
+    BeginArray();
+    for (auto& element : data)
+        Transfer(element, "data", 0);
+    EndField(name);
+}
+
+template<class T>
+void JsonWriteTransfer::Transfer(T& data, const char* name, uint32_t metaFlags)
+{
+    if constexpr (SerializeArrayType<T>)
+        TransferArray(data, name, metaFlags);
     else
     {
-        static_assert(!SerializeMapType<T>, "maps have no JSON form");
-        SerializeTraits<T>::Transfer(data, *this);
+        if (!BeginField(metaFlags))
+            return;
+        if constexpr (SerializeBasicType<T> || SerializeStringType<T>)
+            WriteValue(data);
+        else if constexpr (SerializeObjectReference<T>)
+            WriteObjectReference(data.GetInstanceID());
+        else if constexpr (SerializePairType<T>)
+        {
+            Transfer(data.first, "first");
+            Transfer(data.second, "second");
+        }
+        else
+        {
+            static_assert(!SerializeMapType<T>, "maps have no JSON form");
+            SerializeTraits<T>::Transfer(data, *this);
+        }
+        EndField(name);
     }
-    EndField(name);
 }
