@@ -250,7 +250,10 @@ bool TypeTree::ReadBlob(const uint8_t*& data, const uint8_t* end, bool swap)
             n.m_Index = SwapBytes(n.m_Index);
             n.m_MetaFlag = SwapBytes(n.m_MetaFlag);
         }
-        // Every name must be a terminated string inside its buffer.
+        // Sizes are fixed (0 or more) or variable (-1); every name is a terminated string inside
+        // its buffer.
+        if (n.m_ByteSize < -1)
+            return false;
         for (int32_t offset : {n.m_TypeStrOffset, n.m_NameStrOffset})
         {
             if (uint32_t(offset) & kCommonStringBit)
@@ -288,7 +291,7 @@ bool TypeTree::ReadOldNode(const uint8_t*& data, const uint8_t* end, int32_t fil
         return false;
     if (fileVersion != 3 && !ReadInt(data, end, swap, metaFlag))
         return false;
-    if (!ReadInt(data, end, swap, childCount))
+    if (!ReadInt(data, end, swap, childCount) || byteSize < -1)
         return false;
 
     TypeTreeNode& node = m_Nodes[nodeIndex];

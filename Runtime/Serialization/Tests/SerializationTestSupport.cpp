@@ -88,3 +88,13 @@ int CountLogLines(const ConsoleCapture& console, const char* text)
         n += line.text.find(text) != std::string::npos;
     return n;
 }
+
+std::vector<uint8_t> TypeTreeToBlob(const TypeTree& tree)
+{
+    ByteImage image;
+    image.Add(uint32_t(tree.GetNodeCount())).Add(uint32_t(tree.GetStringBuffer().size()));
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+        image.Add(tree.GetNode(int32_t(i)));
+    image.bytes.insert(image.bytes.end(), tree.GetStringBuffer().begin(), tree.GetStringBuffer().end());
+    return image.bytes;
+}

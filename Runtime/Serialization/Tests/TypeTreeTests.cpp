@@ -23,21 +23,6 @@ struct FixedFields
     bool c = false;
 };
 
-// Serialises a tree into the stored blob form.
-std::vector<uint8_t> ToBlob(const TypeTree& tree)
-{
-    ByteImage image;
-    image.Add(uint32_t(tree.GetNodeCount())).Add(uint32_t(tree.GetStringBuffer().size()));
-    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
-    {
-        const TypeTreeNode& n = tree.GetNode(int32_t(i));
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(&n);
-        image.bytes.insert(image.bytes.end(), b, b + sizeof(n));
-    }
-    image.bytes.insert(image.bytes.end(), tree.GetStringBuffer().begin(), tree.GetStringBuffer().end());
-    return image.bytes;
-}
-
 const TypeTreeNode& NodeAt(const TypeTree& tree, const char* path)
 {
     TypeTreeCursor c = tree.Root().FindChildByPath(path);
@@ -178,7 +163,7 @@ TEST(TypeTree, BlobFormRoundTripsAndDamagedBlobsFail)
     TestRecord value;
     TypeTree tree;
     GenerateTestTypeTree(value, tree);
-    std::vector<uint8_t> blob = ToBlob(tree);
+    std::vector<uint8_t> blob = TypeTreeToBlob(tree);
 
     TypeTree back;
     const uint8_t* p = blob.data();
