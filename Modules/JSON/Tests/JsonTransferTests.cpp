@@ -235,3 +235,28 @@ TEST(JsonReadTransfer, RenamesLookupsAndUnreadableText)
     EXPECT_EQ(array.FindCurrentMember("a")->GetInt(), 11);
     EXPECT_EQ(array.FindCurrentMember("a"), nullptr);
 }
+
+// Each character of a record's text replaced in turn: whatever parses is read without failing hard.
+TEST(JsonReadTransfer, DamagedTextReadsSafely)
+{
+    JsonRecord value;
+    value.record = MakeTestRecord();
+    JsonWriteTransfer write;
+    value.Transfer(write);
+    core::string text;
+    write.OutputToString(text);
+    ConsoleCapture console;
+    const char replacements[] = {'[', '{', '"', '1', 'n', ','};
+    for (char c : replacements)
+    {
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            core::string damaged(text);
+            damaged[i] = c;
+            JsonReadTransfer read(damaged.c_str());
+            JsonRecord back;
+            back.Transfer(read);
+            EXPECT_LE(back.record.m_Values.size(), damaged.size());
+        }
+    }
+}
