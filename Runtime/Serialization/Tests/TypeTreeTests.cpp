@@ -103,6 +103,24 @@ TEST(TypeTreeTransfer, TestRecordTreeShapes)
         EXPECT_EQ(tree.GetNode(int32_t(i)).m_Index, int32_t(i));
 }
 
+TEST(TypeTreeTransfer, SecondaryBlockOffsetsCarryBit31)
+{
+    FixedFields object;
+    FixedFields instance;
+    TypeTree tree;
+    TypeTreeTransfer transfer(0, tree, &object, int32_t(sizeof(object)));
+    transfer.SetSecondaryRange(&instance, int32_t(sizeof(instance)));
+    transfer.BeginTransfer("Base", "Script", &object, 0);
+    transfer.Transfer(object.a, "a");
+    transfer.Transfer(instance.b, "b");
+    int32_t temporary = 0;
+    transfer.Transfer(temporary, "t");
+    transfer.EndTransfer();
+    EXPECT_EQ(tree.Root().FindChildByPath("a").GetByteOffset(), 0);
+    EXPECT_EQ(uint32_t(tree.Root().FindChildByPath("b").GetByteOffset()), 0x80000000u | uint32_t(offsetof(FixedFields, b)));
+    EXPECT_EQ(tree.Root().FindChildByPath("t").GetByteOffset(), -1);
+}
+
 TEST(TypeTreeTransfer, TypelessDataStreamingInfoAndUnbalancedEnd)
 {
     TypeTree tree;
