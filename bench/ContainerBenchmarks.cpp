@@ -85,6 +85,23 @@ void ArrayPushBack(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// Appends into reserved room: the path without growth.
+template<class Array>
+void ArrayPushBackReserved(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    Array a;
+    a.reserve(size_t(count));
+    for (auto _ : state)
+    {
+        a.clear();
+        for (int i = 0; i < count; ++i)
+            a.push_back(i);
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 std::vector<int32_t> MakeKeys(int count)
 {
     std::vector<int32_t> keys(count);
@@ -192,6 +209,8 @@ BENCHMARK_TEMPLATE(StringCompare, core::string);
 BENCHMARK_TEMPLATE(StringCompare, std::string);
 BENCHMARK_TEMPLATE(ArrayPushBack, dynamic_array<int>)->Arg(16)->Arg(1000)->Arg(100000);
 BENCHMARK_TEMPLATE(ArrayPushBack, std::vector<int>)->Arg(16)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(ArrayPushBackReserved, dynamic_array<int>)->Arg(1000);
+BENCHMARK_TEMPLATE(ArrayPushBackReserved, std::vector<int>)->Arg(1000);
 BENCHMARK_TEMPLATE(MapInsert, EngineMap)->Arg(1000)->Arg(100000);
 BENCHMARK_TEMPLATE(MapInsert, StdMap)->Arg(1000)->Arg(100000);
 BENCHMARK_TEMPLATE(MapInsert, DenseMap)->Arg(1000)->Arg(100000);

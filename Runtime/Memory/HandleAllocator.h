@@ -10,8 +10,8 @@
 class HandleAllocator
 {
 public:
-    static const uint32_t kIndexMask = 0x00FFFFFF;
-    static const uint32_t kVersionShift = 24;
+    static constexpr uint32_t kIndexMask = 0x00FFFFFF;
+    static constexpr uint32_t kVersionShift = 24;
 
     explicit HandleAllocator(MemLabelId label);
     ~HandleAllocator();

@@ -9,7 +9,7 @@
 class AlignedByteBuffer
 {
 public:
-    static const size_t kAlignment = 64;
+    static constexpr size_t kAlignment = 64;
 
     explicit AlignedByteBuffer(MemLabelId label) : label(label), data(nullptr), capacity(0), size(0), ownerWord(0) {}
     AlignedByteBuffer(const AlignedByteBuffer& other);

@@ -18,7 +18,7 @@ inline bool IsCommonString(const char* text)
 // start-up and released at shutdown; read by any thread in between.
 struct CommonStringIndex
 {
-    static const uint32_t kBucketCount = 21;
+    static constexpr uint32_t kBucketCount = 21;
     struct Entry
     {
         uint32_t hash;

@@ -160,7 +160,18 @@ public:
     void reserve(size_t n) { Reserve(n); }
     void resize(size_t n) { Resize(n, false); }
     void resize(size_t n, CharT c);
-    void clear() { Resize(0, false); }
+    void clear()
+    {
+        // Referenced text need not be copied just to be dropped.
+        if (this->IsReferencing())
+        {
+            this->m_data = nullptr;
+            this->m_buffer[0] = CharT(0);
+            this->m_size = 0;
+            return;
+        }
+        Resize(0, false);
+    }
     void shrink_to_fit() { this->Reallocate(this->m_size); }
 
     basic_string& assign(const basic_string& other) { Assign(other); return *this; }

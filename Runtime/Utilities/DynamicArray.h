@@ -69,7 +69,8 @@ public:
     }
     void PushBack(const T& element)
     {
-        if (__builtin_expect(m_size >= capacity(), 0))
+        size_t size = m_size;
+        if (__builtin_expect(size >= capacity(), 0))
         {
             // Small plain elements go by value, so the caller's variable need not live in memory.
             if constexpr (kPassByValue)
@@ -78,8 +79,8 @@ public:
                 PushBackGrowing(element);
             return;
         }
-        ConstructCopy(m_data + m_size, element);
-        ++m_size;
+        ConstructCopy(m_data + size, element);
+        m_size = size + 1;
     }
     void ResizeFill(size_t n, const T& value, bool exact = false);
     void ResizeZeroed(size_t n, bool exact = false) requires std::is_trivially_copyable_v<T>;

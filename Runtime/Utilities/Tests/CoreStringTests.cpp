@@ -84,6 +84,11 @@ TEST(CoreString, CopiesOfReferencedTextStayReferencesUntilWritten)
     EXPECT_EQ(ref, "text");
     EXPECT_STREQ(kText, "referenced text that lives elsewhere");
 
+    copy.assign_external(kText);
+    copy.clear();
+    EXPECT_TRUE(copy.IsInline());
+    EXPECT_TRUE(copy.empty());
+
     core::string shortRef;
     shortRef.assign_external("abc");
     shortRef.MutableData()[0] = 'x';
