@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include "Runtime/Threading/Mutex.h"
+#include "Runtime/Threading/Semaphore.h"
+#include "Runtime/Threading/Thread.h"
+#include "Runtime/Threading/ThreadLocalValue.h"
+
+namespace
+{
+struct TryLockProbe
+{
+    Mutex* mutex;
+    bool taken;
+    static void* Run(void* data)
+    {
+        TryLockProbe* probe = static_cast<TryLockProbe*>(data);
+        probe->taken = probe->mutex->TryLock();
+        if (probe->taken)
+            probe->mutex->Unlock();
+        return nullptr;
+    }
+};
+
+bool TryLockFromAnotherThread(Mutex& mutex)
+{
+    TryLockProbe probe = { &mutex, false };
+    Thread thread;
+    thread.Run(&TryLockProbe::Run, &probe);
+    thread.WaitForExit();
+    return probe.taken;
+}
+}
+
+TEST(Mutex, IsRecursiveAndExclusive)
+{
+    Mutex mutex;
+    mutex.Lock();
+    EXPECT_TRUE(mutex.TryLock());
+    EXPECT_FALSE(TryLockFromAnotherThread(mutex));
+    mutex.Unlock();
+    EXPECT_FALSE(TryLockFromAnotherThread(mutex));
+    mutex.Unlock();
+    EXPECT_TRUE(TryLockFromAnotherThread(mutex));
+}
+
+TEST(Mutex, AutoLockSerialisesWriters)
+{
+    struct Shared
+    {
+        Mutex mutex;
+        int counter = 0;
+        static void* Run(void* data)
+        {
+            Shared* shared = static_cast<Shared*>(data);
+            for (int i = 0; i < 20000; ++i)
+            {
+                MutexLock lock(shared->mutex);
+                ++shared->counter;
+            }
+            return nullptr;
+        }
+    };
+    Shared shared;
+    Thread threads[4];
+    for (Thread& thread : threads)
+        thread.Run(&Shared::Run, &shared);
+    for (Thread& thread : threads)
+        thread.WaitForExit();
+    EXPECT_EQ(shared.counter, 4 * 20000);
+}
+
+TEST(Mutex, LockAndReleaseWaitsForTheHolder)
+{
+    struct Waiter
+    {
+        Mutex* mutex;
+        std::atomic<bool> passed;
+        static void* Run(void* data)
+        {
+            Waiter* waiter = static_cast<Waiter*>(data);
+            waiter->mutex->LockAndRelease();
+            waiter->passed.store(true);
+            return nullptr;
+        }
+    };
+    Mutex mutex;
+    Waiter waiter;
+    waiter.mutex = &mutex;
+    waiter.passed.store(false);
+    mutex.Lock();
+    Thread thread;
+    thread.Run(&Waiter::Run, &waiter);
+    Thread::Sleep(0.01);
+    EXPECT_FALSE(waiter.passed.load());
+    mutex.Unlock();
+    thread.WaitForExit();
+    EXPECT_TRUE(waiter.passed.load());
+    EXPECT_TRUE(mutex.TryLock());
+    mutex.Unlock();
+}
+
+TEST(PlatformSemaphore, ResetDropsPendingSignals)
+{
+    PlatformSemaphore semaphore;
+    semaphore.Create();
+    semaphore.Signal();
+    semaphore.Signal();
+    semaphore.Signal();
+    semaphore.Reset();
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+    semaphore.Signal();
+    EXPECT_TRUE(semaphore.TryWaitForSignal());
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+    semaphore.Destroy();
+    EXPECT_FALSE(semaphore.IsCreated());
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+}
+
+TEST(PlatformSemaphore, CountsSignalsAcrossThreads)
+{
+    struct Producer
+    {
+        PlatformSemaphore* semaphore;
+        static void* Run(void* data)
+        {
+            for (int i = 0; i < 1000; ++i)
+                static_cast<Producer*>(data)->semaphore->Signal();
+            return nullptr;
+        }
+    };
+    PlatformSemaphore semaphore;
+    semaphore.Create();
+    Producer producer = { &semaphore };
+    Thread threads[2];
+    for (Thread& thread : threads)
+        thread.Run(&Producer::Run, &producer);
+    for (int i = 0; i < 2000; ++i)
+        semaphore.WaitForSignal();
+    for (Thread& thread : threads)
+        thread.WaitForExit();
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+}
+
+TEST(ThreadLocalValue, EachThreadSeesItsOwnValueAndRecreateStartsOver)
+{
+    static ThreadLocalValue<int> depth;
+    static ThreadLocalValue<const char*> label;
+    depth = 7;
+    label = "main";
+
+    struct Body
+    {
+        int seenDepth;
+        const char* seenLabel;
+        static void* Run(void* data)
+        {
+            Body* body = static_cast<Body*>(data);
+            body->seenDepth = depth;
+            body->seenLabel = label;
+            depth = -3;
+            return nullptr;
+        }
+    };
+    Body body = { 1, "unset" };
+    Thread thread;
+    thread.Run(&Body::Run, &body);
+    thread.WaitForExit();
+    EXPECT_EQ(body.seenDepth, 0);
+    EXPECT_EQ(body.seenLabel, nullptr);
+    EXPECT_EQ(depth.GetValue(), 7);
+    EXPECT_STREQ(label.GetValue(), "main");
+
+    depth.Recreate();
+    EXPECT_EQ(depth.GetValue(), 0);
+    EXPECT_STREQ(label.GetValue(), "main");
+}
