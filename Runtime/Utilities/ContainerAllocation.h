@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include "Runtime/Memory/MemoryManager.h"
 
 // Allocation for the engine's containers. Container growth is treated as infallible by every
@@ -21,4 +23,25 @@ inline void* ContainerReallocate(void* ptr, uint64_t size, uint64_t align, MemLa
     if (__builtin_expect(p == nullptr, 0))
         FatalContainerOutOfMemory(size, label, file, line);
     return p;
+}
+
+// Copies an element into a container's storage. Element types that allocate and take a
+// (source, label) constructor, such as the engine string, are copied with the container's label.
+template<class T>
+inline T* ConstructCopyWithLabel(T* p, const T& source, MemLabelId label)
+{
+    if constexpr (!std::is_trivially_copyable_v<T> && std::is_constructible_v<T, const T&, MemLabelId>)
+        return new (p) T(source, label);
+    else
+        return new (p) T(source);
+}
+
+// A copy of source that allocates with label when its type supports that.
+template<class T>
+inline T CopyWithLabel(const T& source, MemLabelId label)
+{
+    if constexpr (!std::is_trivially_copyable_v<T> && std::is_constructible_v<T, const T&, MemLabelId>)
+        return T(source, label);
+    else
+        return T(source);
 }

@@ -181,13 +181,7 @@ private:
         size_t doubled = m_capacity << 1;
         return doubled != 0 ? doubled : 1;
     }
-    void ConstructCopy(T* p, const T& source)
-    {
-        if constexpr (!std::is_trivially_copyable_v<T> && std::is_constructible_v<T, const T&, MemLabelId>)
-            new (p) T(source, m_label);
-        else
-            new (p) T(source);
-    }
+    void ConstructCopy(T* p, const T& source) { ConstructCopyWithLabel(p, source, m_label); }
     void DestroyRange(size_t from, size_t to)
     {
         if constexpr (!std::is_trivially_destructible_v<T>)

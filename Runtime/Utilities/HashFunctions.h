@@ -1,0 +1,35 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// 32-bit hashes of the engine's table keys. Pure functions, callable from any thread.
+
+// Robert Jenkins' 32-bit integer hash.
+inline uint32_t HashInteger32(uint32_t a)
+{
+    a = (a + 0x7ED55D16u) + (a << 12);
+    a = (a ^ 0xC761C23Cu) ^ (a >> 19);
+    a = (a + 0x165667B1u) + (a << 5);
+    a = (a + 0xD3A2646Cu) ^ (a << 9);
+    a = (a + 0xFD7046C5u) + (a << 3);
+    a = (a ^ 0xB55A4F09u) ^ (a >> 16);
+    return a;
+}
+
+// Low 32 bits of the pointer's value times 0x106689D45497FDB5.
+inline uint32_t HashPointer32(const void* p)
+{
+    return uint32_t(uint64_t(uintptr_t(p)) * 0x106689D45497FDB5ull);
+}
+
+// 32-bit FNV-1a over the bytes of a NUL-terminated text.
+inline uint32_t HashFNV1a32(const char* text)
+{
+    uint32_t h = 0x811C9DC5u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p)
+        h = (h ^ *p) * 16777619u;
+    return h;
+}
+
+// XXH32 with the seed of the engine-string tables (0x8F37154B).
+uint32_t HashStringXXH32(const char* chars, size_t length);

@@ -1,0 +1,353 @@
+#pragma once
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Utilities/ContainerAllocation.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/HashFunctions.h"
+
+// Hash functors of the key types the engine's tables use.
+struct OpenHashIntegerHash
+{
+    uint32_t operator()(uint32_t key) const { return HashInteger32(key); }
+};
+struct OpenHashPointerHash
+{
+    uint32_t operator()(const void* key) const { return HashPointer32(key); }
+};
+struct OpenHashCStringHash
+{
+    uint32_t operator()(const char* key) const { return HashFNV1a32(key); }
+};
+struct OpenHashStringHash
+{
+    uint32_t operator()(const core::string& key) const { return HashStringXXH32(key.c_str(), key.size()); }
+};
+// For 64-bit keys that are themselves hashes.
+struct OpenHashHighWordHash
+{
+    uint32_t operator()(uint64_t key) const { return uint32_t(key >> 32); }
+};
+
+template<class Key, class Enable = void>
+struct OpenHashDefaultHash;
+template<class Key>
+struct OpenHashDefaultHash<Key, std::enable_if_t<std::is_integral_v<Key> && sizeof(Key) == 4> > : OpenHashIntegerHash {};
+template<class Key>
+struct OpenHashDefaultHash<Key, std::enable_if_t<std::is_pointer_v<Key> && !std::is_same_v<Key, const char*> > > : OpenHashPointerHash {};
+template<>
+struct OpenHashDefaultHash<const char*> : OpenHashCStringHash {};
+template<>
+struct OpenHashDefaultHash<core::string> : OpenHashStringHash {};
+
+template<class Key>
+struct OpenHashDefaultEqual
+{
+    bool operator()(const Key& a, const Key& b) const { return a == b; }
+};
+template<>
+struct OpenHashDefaultEqual<const char*>
+{
+    bool operator()(const char* a, const char* b) const { return a == b || (a != nullptr && b != nullptr && strcmp(a, b) == 0); }
+};
+
+// The process-wide read-only bucket of every container without an array of its own.
+extern const uint32_t kOpenHashSharedEmptyBucket[];
+
+// Open-addressing table over one bucket array; the common core of OpenHashMap and OpenHashSet.
+// Each bucket holds a 32-bit stored hash beside its element: 0xFFFFFFFF empty, 0xFFFFFFFE
+// deleted, otherwise the element's hash with its two low bits cleared. Invariants: bucket count is
+// a power of two; live plus deleted buckets stay at or below 2n/3 and m_freeBeforeGrow counts the
+// empty buckets insertions may still take; every live element lies on the probe sequence of its
+// stored hash before the first empty bucket. Positions stay valid until an insertion that
+// rebuilds, Clear, Resize or destruction. No lock: the owner serialises changes, and lookups must
+// not overlap them. Elements are moved bytewise when the array is rebuilt.
+template<class Element, class Key, class KeyOf, class Hash, class Equal>
+class OpenHashTable
+{
+protected:
+    struct Bucket
+    {
+        uint32_t hash;
+        Element element;
+    };
+
+public:
+    static constexpr uint32_t kEmptyHash = 0xFFFFFFFFu;
+    static constexpr uint32_t kDeletedHash = 0xFFFFFFFEu;
+    static constexpr uint32_t kInitialBucketCount = 64;
+    // Bucket offsets are (hash & mask) times an odd stride: mask is pre-scaled by the largest
+    // power of two dividing the bucket size.
+    static constexpr uint32_t kShift = uint32_t(std::countr_zero(sizeof(Bucket)));
+    static constexpr size_t kStride = sizeof(Bucket) >> kShift;
+    static constexpr size_t kBucketAlignment = alignof(Bucket) > 8 ? alignof(Bucket) : 8;
+
+    template<class Value, class BucketPointer>
+    class basic_iterator
+    {
+    public:
+        basic_iterator() : m_bucket(nullptr), m_end(nullptr) {}
+        basic_iterator(BucketPointer bucket, BucketPointer end) : m_bucket(bucket), m_end(end) {}
+        template<class OtherValue, class OtherPointer>
+        basic_iterator(const basic_iterator<OtherValue, OtherPointer>& other) : m_bucket(other.m_bucket), m_end(other.m_end) {}
+
+        Value& operator*() const { return m_bucket->element; }
+        Value* operator->() const { return &m_bucket->element; }
+        basic_iterator& operator++()
+        {
+            m_bucket = OpenHashTable::SkipFree(m_bucket + 1, m_end);
+            return *this;
+        }
+        basic_iterator operator++(int)
+        {
+            basic_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        template<class OtherValue, class OtherPointer>
+        bool operator==(const basic_iterator<OtherValue, OtherPointer>& other) const { return m_bucket == other.m_bucket; }
+        template<class OtherValue, class OtherPointer>
+        bool operator!=(const basic_iterator<OtherValue, OtherPointer>& other) const { return m_bucket != other.m_bucket; }
+
+        BucketPointer m_bucket;
+        BucketPointer m_end;
+    };
+
+    explicit OpenHashTable(MemLabelId label)
+        : m_buckets(SharedEmpty()), m_mask(0), m_count(0), m_freeBeforeGrow(0), m_label(label) {}
+    OpenHashTable(const OpenHashTable& other);
+    OpenHashTable(OpenHashTable&& other) noexcept
+        : m_buckets(other.m_buckets), m_mask(other.m_mask), m_count(other.m_count), m_freeBeforeGrow(other.m_freeBeforeGrow), m_label(other.m_label)
+    {
+        other.m_buckets = SharedEmpty();
+        other.m_mask = 0;
+        other.m_count = 0;
+        other.m_freeBeforeGrow = 0;
+    }
+    ~OpenHashTable() { Release(); }
+    OpenHashTable& operator=(OpenHashTable other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+
+    int32_t Size() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+    uint32_t BucketCount() const { return (m_mask >> kShift) + 1; }
+    int32_t FreeBeforeGrow() const { return m_freeBeforeGrow; }
+    MemLabelId GetMemoryLabel() const { return m_label; }
+
+    bool Erase(const Key& key)
+    {
+        Bucket* b = Lookup(key);
+        if (b == nullptr)
+            return false;
+        EraseBucket(b);
+        return true;
+    }
+    void Clear()
+    {
+        Release();
+        m_buckets = SharedEmpty();
+        m_mask = 0;
+        m_count = 0;
+        m_freeBeforeGrow = 0;
+    }
+    // Rebuilds the array with bucketCount buckets (a power of two, room for the live count).
+    void Resize(uint32_t bucketCount);
+    void swap(OpenHashTable& other) noexcept
+    {
+        std::swap(m_buckets, other.m_buckets);
+        std::swap(m_mask, other.m_mask);
+        std::swap(m_count, other.m_count);
+        std::swap(m_freeBeforeGrow, other.m_freeBeforeGrow);
+        std::swap(m_label, other.m_label);
+    }
+
+protected:
+    static Bucket* SharedEmpty() { return reinterpret_cast<Bucket*>(const_cast<uint32_t*>(kOpenHashSharedEmptyBucket)); }
+    static uint32_t StoredHash(uint32_t h) { return h & ~3u; }
+    template<class BucketPointer>
+    static BucketPointer SkipFree(BucketPointer b, BucketPointer end)
+    {
+        while (b != end && b->hash >= kDeletedHash)
+            ++b;
+        return b;
+    }
+    Bucket* BucketAt(uint32_t scaledIndex) const
+    {
+        return reinterpret_cast<Bucket*>(reinterpret_cast<char*>(m_buckets) + size_t(scaledIndex) * kStride);
+    }
+    Bucket* EndBucket() const { return m_buckets + BucketCount(); }
+    Bucket* FirstBucket() const { return m_count == 0 ? EndBucket() : SkipFree(m_buckets, EndBucket()); }
+    bool OwnsArray() const { return m_buckets != SharedEmpty(); }
+
+    Bucket* Lookup(const Key& key) const
+    {
+        uint32_t h = Hash()(key);
+        uint32_t t = StoredHash(h);
+        uint32_t pos = h & m_mask;
+        for (uint32_t step = 1u << kShift;; step += 1u << kShift)
+        {
+            Bucket* b = BucketAt(pos);
+            if (b->hash == t && Equal()(KeyOf()(b->element), key))
+                return b;
+            if (b->hash == kEmptyHash)
+                return nullptr;
+            pos = (pos + step) & m_mask;
+        }
+    }
+
+    // Walks the probe sequence of key; returns the match, or else the bucket an insertion takes
+    // (the first deleted bucket met, otherwise the first empty one) with found false.
+    Bucket* LookupForInsert(const Key& key, uint32_t& storedHash, bool& found) const
+    {
+        uint32_t h = Hash()(key);
+        uint32_t t = StoredHash(h);
+        storedHash = t;
+        uint32_t pos = h & m_mask;
+        Bucket* deleted = nullptr;
+        for (uint32_t step = 1u << kShift;; step += 1u << kShift)
+        {
+            Bucket* b = BucketAt(pos);
+            if (b->hash == t && Equal()(KeyOf()(b->element), key))
+            {
+                found = true;
+                return b;
+            }
+            if (b->hash == kEmptyHash)
+            {
+                found = false;
+                return deleted != nullptr ? deleted : b;
+            }
+            if (b->hash == kDeletedHash && deleted == nullptr)
+                deleted = b;
+            pos = (pos + step) & m_mask;
+        }
+    }
+
+    // Insert-if-absent; construct(element) builds the element in a free bucket.
+    template<class Construct>
+    std::pair<Bucket*, bool> InsertWith(const Key& key, Construct construct)
+    {
+        if (m_freeBeforeGrow == 0)
+            Grow();
+        uint32_t storedHash;
+        bool found;
+        Bucket* b = LookupForInsert(key, storedHash, found);
+        if (!found)
+        {
+            construct(&b->element);
+            CommitInsert(b, storedHash);
+        }
+        return std::pair<Bucket*, bool>(b, !found);
+    }
+
+    void CommitInsert(Bucket* target, uint32_t storedHash)
+    {
+        if (target->hash == kEmptyHash)
+            --m_freeBeforeGrow;
+        target->hash = storedHash;
+        ++m_count;
+    }
+
+    void EraseBucket(Bucket* b)
+    {
+        if constexpr (!std::is_trivially_destructible_v<Element>)
+            b->element.~Element();
+        b->hash = kDeletedHash;
+        --m_count;
+    }
+
+    void Grow();
+    void Release();
+
+    Bucket* m_buckets;
+    uint32_t m_mask;
+    int32_t m_count;
+    int32_t m_freeBeforeGrow;
+    MemLabelId m_label;
+};
+
+template<class Element, class Key, class KeyOf, class Hash, class Equal>
+OpenHashTable<Element, Key, KeyOf, Hash, Equal>::OpenHashTable(const OpenHashTable& other)
+    : m_buckets(SharedEmpty()), m_mask(0), m_count(0), m_freeBeforeGrow(0), m_label(other.m_label)
+{
+    if (!other.OwnsArray())
+        return;
+    uint32_t n = other.BucketCount();
+    m_buckets = static_cast<Bucket*>(ContainerAllocate(uint64_t(n) * sizeof(Bucket), kBucketAlignment, m_label, __FILE__, __LINE__));
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        m_buckets[i].hash = other.m_buckets[i].hash;
+        if (other.m_buckets[i].hash < kDeletedHash)
+            ConstructCopyWithLabel(&m_buckets[i].element, other.m_buckets[i].element, m_label);
+    }
+    m_mask = other.m_mask;
+    m_count = other.m_count;
+    m_freeBeforeGrow = other.m_freeBeforeGrow;
+}
+
+template<class Element, class Key, class KeyOf, class Hash, class Equal>
+void OpenHashTable<Element, Key, KeyOf, Hash, Equal>::Release()
+{
+    if (!OwnsArray())
+        return;
+    if constexpr (!std::is_trivially_destructible_v<Element>)
+    {
+        Bucket* end = EndBucket();
+        for (Bucket* b = m_buckets; b != end; ++b)
+            if (b->hash < kDeletedHash)
+                b->element.~Element();
+    }
+    FreeWithLabel(m_buckets, m_label);
+}
+
+template<class Element, class Key, class KeyOf, class Hash, class Equal>
+void OpenHashTable<Element, Key, KeyOf, Hash, Equal>::Grow()
+{
+    uint32_t n = BucketCount();
+    if (2 * uint64_t(m_count) < uint64_t(n) * 2 / 3)
+        Resize(n);
+    else if (OwnsArray())
+        Resize(n * 2);
+    else
+        Resize(kInitialBucketCount);
+}
+
+template<class Element, class Key, class KeyOf, class Hash, class Equal>
+void OpenHashTable<Element, Key, KeyOf, Hash, Equal>::Resize(uint32_t bucketCount)
+{
+    Bucket* fresh = static_cast<Bucket*>(ContainerAllocate(uint64_t(bucketCount) * sizeof(Bucket), kBucketAlignment, m_label, __FILE__, __LINE__));
+    for (uint32_t i = 0; i < bucketCount; ++i)
+        fresh[i].hash = kEmptyHash;
+    uint32_t mask = (bucketCount - 1) << kShift;
+    if (OwnsArray())
+    {
+        Bucket* end = EndBucket();
+        for (Bucket* b = m_buckets; b != end; ++b)
+        {
+            if (b->hash >= kDeletedHash)
+                continue;
+            uint32_t pos = b->hash & mask;
+            for (uint32_t step = 1u << kShift;; step += 1u << kShift)
+            {
+                Bucket* target = reinterpret_cast<Bucket*>(reinterpret_cast<char*>(fresh) + size_t(pos) * kStride);
+                if (target->hash == kEmptyHash)
+                {
+                    memcpy(static_cast<void*>(target), static_cast<const void*>(b), sizeof(Bucket));
+                    break;
+                }
+                pos = (pos + step) & mask;
+            }
+        }
+        FreeWithLabel(m_buckets, m_label);
+    }
+    m_buckets = fresh;
+    m_mask = mask;
+    m_freeBeforeGrow = int32_t(uint64_t(bucketCount) * 2 / 3) - m_count;
+}
