@@ -1,0 +1,138 @@
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/RegisterNativeClasses.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Transform/Transform.h"
+
+RTTI TestComponent::s_TypeRecord;
+RTTI DerivedTestComponent::s_TypeRecord;
+RTTI TestBehaviour::s_TypeRecord;
+
+std::vector<std::string>& TestEventLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+void TestComponent::OnAfterLoad(int mode)
+{
+    TestEventLog().push_back(label + ".awake" + std::to_string(mode));
+}
+
+void TestComponent::OnDeactivate(int)
+{
+    TestEventLog().push_back(label + ".deactivate");
+}
+
+void TestBehaviour::Update()
+{
+    ++updates;
+    TestEventLog().push_back(label + ".update");
+    if (onUpdate != nullptr)
+        onUpdate(*this);
+}
+
+void TestBehaviour::AddToManager()
+{
+    GetBehaviourManager().AddBehaviour(updateNode, queueIndex);
+}
+
+void TestBehaviour::RemoveFromManager()
+{
+    updateNode.RemoveFromList();
+}
+
+void TestComponent::RegisterClass()
+{
+    RegisterObjectClassOf<TestComponent>("TestComponent", "", "Tests", 900001, kClassFlagNone);
+}
+
+void DerivedTestComponent::RegisterClass()
+{
+    RegisterObjectClassOf<DerivedTestComponent>("DerivedTestComponent", "", "Tests", 900002, kClassFlagNone);
+}
+
+void TestBehaviour::RegisterClass()
+{
+    RegisterObjectClassOf<TestBehaviour>("TestBehaviour", "", "Tests", 900003, kClassFlagNone);
+}
+
+GameObject& MakeGameObject(const char* name, GameObject* parent, bool active)
+{
+    GameObject* gameObject = CreateObject<GameObject>();
+    gameObject->Reset();
+    gameObject->SetName(name);
+    AddComponentByType(*gameObject, Transform::GetTypeStatic());
+    if (parent != nullptr)
+        gameObject->GetTransformPtr()->SetParent(parent->GetTransformPtr());
+    if (active)
+        gameObject->Activate();
+    return *gameObject;
+}
+
+void DestroyGameObject(GameObject& gameObject)
+{
+    DestroyObjectImmediately(&gameObject);
+}
+
+namespace
+{
+void TestMessageHandler(Object* receiver, int32_t, MessageData*)
+{
+    TestComponent& component = *static_cast<TestComponent*>(receiver);
+    TestEventLog().push_back(component.label + ".message");
+    if (component.onMessage != nullptr)
+        component.onMessage(component);
+}
+
+// Engine start as the player runs it, with the test classes registered among the native ones and
+// handlers for two messages on TestComponent.
+class ObjectModelEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        InitializeObjectSystem();
+        InitializeMessageList();
+        CreatePersistentManager();
+        RegisterNativeClasses();
+        TestComponent::RegisterClass();
+        DerivedTestComponent::RegisterClass();
+        TestBehaviour::RegisterClass();
+        TypeRegistry::InitializeAllTypes();
+        GetMessageDispatchTable().Init(Object::GetTypeStatic());
+        GameManagerTable::InitTypes();
+        TypeRegistry::CallInitializeCallbacks();
+
+        MessageDispatchTable& table = GetMessageDispatchTable();
+        for (MessageDefinition* message : GetMessageList())
+        {
+            std::string name = message->name;
+            if (name == "OnTransformParentChanged" || name == "OnWillRenderObject" || name == "OnDidRemoveComponent" || name == "OnLayersChanged")
+                table.AddHandler(*TestComponent::GetTypeStatic(), *message, &TestMessageHandler, message->parameterType);
+        }
+        TypeRegistry::CallPostInitializeCallbacks();
+        table.Build();
+
+        SetManagerInTable(kTimeManagerSlot, CreateObject<TimeManager>());
+        SetManagerInTable(kDelayedCallManagerSlot, CreateObject<DelayedCallManager>());
+    }
+
+    void TearDown() override
+    {
+        DeleteObject(GetManagerFromTable(kDelayedCallManagerSlot));
+        DeleteObject(GetManagerFromTable(kTimeManagerSlot));
+        TypeRegistry::CallCleanupCallbacks();
+        DestroyPersistentManager();
+        CleanupMessageList();
+        CleanupObjectSystem();
+    }
+};
+
+const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+}
