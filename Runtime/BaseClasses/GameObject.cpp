@@ -4,6 +4,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -543,6 +546,62 @@ void GameObject::CheckConsistency()
     if (!EnsureSingleTransform() && transforms > 1)
         LogObjectError(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
                                       : "GameObject has multiple Transform components! Merged into single one.", self);
+}
+
+// ---- Serialized form ----
+
+namespace
+{
+// Reading a reference keeps the object only when it is of the referenced class.
+template<class T>
+T* ResolveReference(InstanceID id, uint32_t transferFlags)
+{
+    Object* object = ResolveInstanceIDForTransfer(id, (transferFlags & kTransferResolveFromMemory) != 0);
+    return dynamic_pptr_cast<T>(object);
+}
+}
+
+template<class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(6);
+    if (!(transfer.GetFlags() & kTransferSkipHierarchy))
+    {
+        dynamic_array<PPtr<Zelko::Component> > components(kMemTempAlloc);
+        if (transfer.IsWriting())
+            for (size_t i = 0; i < m_Component.size(); ++i)
+                components.push_back(PPtr<Zelko::Component>(m_Component[i].component != nullptr ? m_Component[i].component->GetInstanceID() : 0));
+        transfer.Transfer(components, "m_Component", kMetaBit0 | kMetaFollowReference);
+        if (transfer.IsReading())
+        {
+            m_Component.clear();
+            for (size_t i = 0; i < components.size(); ++i)
+                m_Component.push_back(ComponentPair::FromComponent(ResolveReference<Zelko::Component>(components[i].GetInstanceID(), transfer.GetFlags())));
+        }
+    }
+    transfer.Transfer(m_Layer, "m_Layer");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
+    transfer.Transfer(m_Tag, "m_Tag");
+    transfer.Transfer(m_IsActive, "m_IsActive");
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(GameObject)
+
+namespace Zelko
+{
+template<class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if (transfer.GetFlags() & kTransferSkipHierarchy)
+        return;
+    PPtr<GameObject> owner(GetGameObjectInstanceID());
+    transfer.Transfer(owner, "m_GameObject", kMetaBit0 | kMetaFollowReference);
+    if (transfer.IsReading())
+        m_GameObject = ResolveReference<GameObject>(owner.GetInstanceID(), transfer.GetFlags());
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(Component)
 }
 
 void GameObject::RegisterClass()

@@ -17,6 +17,7 @@ namespace Zelko
 class Component : public EditorExtension
 {
     ZELKO_DECLARE_OBJECT_CLASS(Component, EditorExtension)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     Component(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode), m_GameObject(nullptr) {}
 
@@ -83,6 +84,7 @@ enum AwakeFromLoadMode
 class GameObject : public EditorExtension
 {
     ZELKO_DECLARE_OBJECT_CLASS(GameObject, EditorExtension)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     typedef dynamic_array<ComponentPair> Container;
     static constexpr uint64_t kDefaultCullSceneMask = 0x8000000000000000ull;

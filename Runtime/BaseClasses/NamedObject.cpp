@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include <cstring>
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
 
 RTTI NamedObject::s_TypeRecord;
 
@@ -9,6 +11,15 @@ void NamedObject::SetName(const char* name)
     if (strcmp(text, m_Name.c_str()) != 0)
         m_Name.assign(text);
 }
+
+template<class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(NamedObject)
 
 void NamedObject::RegisterClass()
 {

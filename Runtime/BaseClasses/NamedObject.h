@@ -7,6 +7,7 @@
 class NamedObject : public EditorExtension
 {
     ZELKO_DECLARE_OBJECT_CLASS(NamedObject, EditorExtension)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     NamedObject(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode), m_Name(label) {}
 

@@ -163,26 +163,6 @@ void FilterOutLoadedInstanceIDs(InstanceID* ids, int count)
             ids[i] = 0;
 }
 
-FileAndLocalID InstanceIDToFileAndPathID(InstanceID id)
-{
-    FileAndLocalID result{0, 0};
-    if (!IsPersistentManagerCreated())
-        return result;
-    SerializedObjectIdentifier identifier;
-    GetPersistentManager().InstanceIDToFileLocal(id, identifier);
-    result.fileIndex = identifier.serializedFileIndex;
-    result.localIdentifierInFile = identifier.localIdentifierInFile;
-    return result;
-}
-
-InstanceID FileAndPathIDToInstanceID(int32_t fileID, int64_t pathID)
-{
-    InstanceID id = 0;
-    if (IsPersistentManagerCreated())
-        GetPersistentManager().FileLocalToInstanceID(fileID, pathID, id, -1);
-    return id;
-}
-
 void LockObjectRegistry()
 {
     s_ObjectLock->Lock();

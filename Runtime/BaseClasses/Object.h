@@ -29,6 +29,20 @@ enum DisallowedCallFlags : uint32_t
     kDisallowSendMessage = 4
 };
 
+// Declares the binary transfer entry points of a stored class; ZELKO_IMPLEMENT_OBJECT_TRANSFER in
+// its source file forwards them to the class's Transfer template.
+#define ZELKO_DECLARE_OBJECT_TRANSFER                                          \
+public:                                                                        \
+    void VirtualTransferWrite(BinaryWriteTransfer& transfer) override;         \
+    void VirtualTransferRead(BinaryReadTransfer& transfer) override;           \
+private:
+
+#define ZELKO_IMPLEMENT_OBJECT_TRANSFER(ClassName)                                                    \
+    void ClassName::VirtualTransferWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }       \
+    void ClassName::VirtualTransferRead(BinaryReadTransfer& transfer) { Transfer(transfer); }         \
+    template void ClassName::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);                     \
+    template void ClassName::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+
 // Declares the type plumbing of an engine class: its static record, its base and its type query.
 // The class registers itself with RegisterObjectClass from its RegisterClass function.
 #define ZELKO_DECLARE_OBJECT_CLASS(ClassName, BaseName)                        \
@@ -115,6 +129,9 @@ public:
     static void FindObjectsOfType(const RTTI* type, dynamic_array<Object*>& out, bool sorted);
 
     static void RegisterClass();
+    // Object stores no field of its own.
+    template<class TransferFunction>
+    void Transfer(TransferFunction&) {}
 
 protected:
     InstanceID m_InstanceID;
@@ -189,13 +206,6 @@ Object* ResolveInstanceIDForTransfer(InstanceID id, bool loadDirectly);
 Object* ResolveInstanceIDDuringLoad(InstanceID id, int flags);
 bool CanResolveInstanceID(InstanceID id);
 void FilterOutLoadedInstanceIDs(InstanceID* ids, int count);
-struct FileAndLocalID
-{
-    int32_t fileIndex;
-    int64_t localIdentifierInFile;
-};
-FileAndLocalID InstanceIDToFileAndPathID(InstanceID id);
-InstanceID FileAndPathIDToInstanceID(int32_t fileID, int64_t pathID);
 void FindObjectIDsOfType(const RTTI* type, dynamic_array<InstanceID>& out, bool sorted);
 
 void LockObjectRegistry();

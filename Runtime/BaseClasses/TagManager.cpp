@@ -2,6 +2,8 @@
 #include <cstdio>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
 
 RTTI TagManager::s_TypeRecord;
 
@@ -142,6 +144,50 @@ dynamic_array<core::string> TagManager::GetTagNamesForWriting(bool skipEmpty) co
     }
     return names;
 }
+
+template<class TransferFunction>
+void SortingLayerEntry::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(name, "name");
+    transfer.Align();
+    transfer.Transfer(uniqueID, "uniqueID");
+}
+
+template<class TransferFunction>
+void TagManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    if (transfer.IsWriting())
+    {
+        dynamic_array<core::string> tags = GetTagNamesForWriting((transfer.GetFlags() & kTransferPersistentIDs) != 0);
+        transfer.Transfer(tags, "tags");
+        transfer.Align();
+        dynamic_array<core::string> layers(kMemTempAlloc);
+        for (int i = 0; i < kLayerCount; ++i)
+            layers.push_back(m_LayerNames[i]);
+        transfer.Transfer(layers, "layers");
+        transfer.Align();
+        transfer.Transfer(m_SortingLayers, "m_SortingLayers");
+        transfer.Align();
+        return;
+    }
+    Reset();
+    dynamic_array<core::string> tags(kMemTempAlloc);
+    transfer.Transfer(tags, "tags");
+    transfer.Align();
+    for (size_t i = 0; i < tags.size(); ++i)
+        RegisterTag(kFirstUserTag + int(i), tags[i]);
+    dynamic_array<core::string> layers(kMemTempAlloc);
+    transfer.Transfer(layers, "layers");
+    transfer.Align();
+    for (int i = kFirstUserLayer; i < int(layers.size()) && i < kLayerCount; ++i)
+        RegisterLayer(i, layers[i]);
+    transfer.Transfer(m_SortingLayers, "m_SortingLayers");
+    transfer.Align();
+    AfterRead();
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(TagManager)
 
 TagManager& GetTagManager()
 {

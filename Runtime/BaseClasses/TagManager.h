@@ -7,6 +7,10 @@
 
 struct SortingLayerEntry
 {
+    static const char* GetTypeString() { return "SortingLayerEntry"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     core::string name;
     uint32_t uniqueID = 0;
 };
@@ -30,6 +34,7 @@ enum BuiltinTag
 class TagManager : public GlobalGameManager
 {
     ZELKO_DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     static constexpr int kLayerCount = 32;
     static constexpr int kFirstUserLayer = 8;

@@ -1,5 +1,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
 
 RTTI Behaviour::s_TypeRecord;
 
@@ -58,6 +60,15 @@ void Behaviour::UpdateEnabledState(bool active)
         RemoveFromManager();
     }
 }
+
+template<class TransferFunction>
+void Behaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled", kMetaBit0 | kMetaBit8);
+    transfer.Align();
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(Behaviour)
 
 void Behaviour::InitializeClass()
 {

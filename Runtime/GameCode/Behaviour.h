@@ -19,6 +19,7 @@ public:
 class Behaviour : public Zelko::Component
 {
     ZELKO_DECLARE_OBJECT_CLASS(Behaviour, Zelko::Component)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     Behaviour(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Enabled(1), m_IsAddedToManager(false) {}
     ~Behaviour() override;

@@ -1,4 +1,6 @@
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/Thread.h"
 
@@ -14,6 +16,7 @@ void RuntimeInitialize()
     s_RuntimeStarted = true;
     SetCurrentThreadAsMainThread();
     GetMemoryManager().EnsureMainThreadInitialized();
+    InitCleanupRegistry::RunInitializers();
 }
 
 void RuntimeCleanup()
@@ -21,7 +24,9 @@ void RuntimeCleanup()
     if (!s_RuntimeStarted)
         return;
     s_RuntimeStarted = false;
+    InitCleanupRegistry::RunCleanups();
     GetMemoryManager().FrameMaintenance(true);
+    CleanupLogSystem();
     MemoryManager::ThreadCleanup();
 }
 

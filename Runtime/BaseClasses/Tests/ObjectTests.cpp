@@ -166,7 +166,8 @@ TEST(Object, PositiveIDsNameFileLocationsOfThePersistentManager)
     EXPECT_EQ(id % 2, 0);
     EXPECT_EQ(GetPersistentManager().GetInstanceIDForPathAndLocalID(core::string("level0"), 5), id);
     EXPECT_TRUE(CanResolveInstanceID(id));
-    FileAndLocalID location = InstanceIDToFileAndPathID(id);
+    SerializedObjectIdentifier location;
+    GetPersistentManager().InstanceIDToFileLocal(id, location);
     EXPECT_EQ(location.localIdentifierInFile, 5);
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
 }

@@ -1,0 +1,72 @@
+#pragma once
+#include "Runtime/BaseClasses/CallbackArray.h"
+
+struct LogEntry;
+class GameObject;
+class Camera;
+class ZelkoScene;
+class RuntimeSceneManager;
+
+// The engine-wide notification points, one callback array each, in a fixed order. The record is
+// all zero at load and never destroyed. Each array follows its own callback array's threading rule:
+// a subsystem registers at start-up and unregisters at shutdown, on the main thread.
+struct GlobalCallbacks
+{
+    CallbackArray<> unusedArray0;
+    CallbackArray<> timeReset;
+    CallbackArray<> sharedArray2;
+    CallbackArray<int> sceneRemoved;                                   // scene handle
+    CallbackArray<> afterUnload;
+    CallbackArray<> preloadThreadWake;
+    CallbackArray<int, ZelkoScene*, int> beforeSceneIntegrate;         // scene handle, scene, load mode
+    CallbackArray<int, ZelkoScene*, int> afterSceneIntegrate;
+    CallbackArray<GameObject*> rootAddedToScene;
+    CallbackArray<int> textureSettingChanged;                          // new value
+    CallbackArray<void*> unloadUnusedAssets;                           // operation state
+    CallbackArray<void*> scriptClassCreated;                           // script-class record
+    CallbackArray<> levelLoadStart;
+    CallbackArray<> unusedArray13;
+    CallbackArray<> unusedArray14;
+    CallbackArray<> initEngineNoGraphics;
+    CallbackArray<> beforeGfxDeviceCreate;
+    CallbackArray<> initEngineGraphics;
+    CallbackArray<int> afterGfxDeviceInit;                             // result of the device set-up
+    CallbackArray<> shaderSettingsUpdated;
+    CallbackArray<> unusedArray20;
+    CallbackArray<int> shutdownBegin;                                  // shutdown argument
+    CallbackArray<int> shutdownAfterSceneObjects;
+    CallbackArray<int> shutdownAfterObjects;
+    CallbackArray<> clearCaches;
+    CallbackArray<> unusedArray25;
+    CallbackArray<> audioArray26;
+    CallbackArray<> scriptingInitialized;
+    CallbackArray<> animatorArray28;
+    CallbackArray<> unusedArray29;
+    CallbackArray<> textArray30;
+    CallbackArray<bool> audioConfigurationChanged;
+    CallbackArray<int, int, int> servicesEvent;                        // the event's three values
+    CallbackArray<bool> pauseChanged;
+    CallbackArray<> unusedArray34;
+    CallbackArray<> lowMemory;
+    CallbackArray<> playerShutdown;
+    CallbackArray<> unusedArray37;
+    CallbackArray<> directorArray38;
+    CallbackArray<> xrArray39;
+    CallbackArray<> directorArray40;
+    CallbackArray<> graphicsArray41;
+    CallbackArray<RuntimeSceneManager*> beforeFirstSceneLoad;
+    CallbackArray<Camera&> beforeCameraRender;
+    CallbackArray<Camera&> beforeScriptCameraRender;
+    CallbackArray<void*> cullingDone;                                  // culling results
+    // Indexed by (renderer type number & 63); the render loop reads their counts too.
+    CallbackArray<const void*, int, void*> rendererTypeCallbacks[13];  // job data, 1, extra
+    CallbackArray<const LogEntry&, int, bool> log;                     // entry, log type, is main thread
+    CallbackArray<RuntimeSceneManager*, ZelkoScene*, ZelkoScene*> activeSceneChanged;
+    CallbackArray<void*, void*> sceneManagerArray61;
+    CallbackArray<void*, void*, void*, int> cullingJobs;               // context, two outputs, pass
+    CallbackArray<void*> lightProbesChanged;                           // probe data
+    CallbackArray<bool> loadingStep;
+    CallbackArray<int> gfxDeviceEvent;
+};
+
+GlobalCallbacks& GetGlobalCallbacks();

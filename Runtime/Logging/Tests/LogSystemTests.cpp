@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Logging/Tests/ConsoleCapture.h"
+
+// The test program keeps engine console text on stderr, apart from the test report on stdout.
+static const bool s_ConsoleOnStderr = (SetConsoleStream(stderr), true);
+
+namespace
+{
+    LogEntry MakeEntry(const char* message, int mode, int errorNum = 0)
+    {
+        LogEntry entry;
+        entry.message = message;
+        entry.file = "Foo.cpp";
+        entry.line = 42;
+        entry.mode = mode;
+        entry.errorNum = errorNum;
+        return entry;
+    }
+}
+
+TEST(LogSystem, ConsoleLineAndChannelFollowTheModeBits)
+{
+    struct Case
+    {
+        int mode;
+        int errorNum;
+        int channel;
+        const char* text;
+    };
+    const Case cases[] = {
+        { kLog, 0, 3, "msg\n" },
+        { kScriptingLog, 0, 3, "msg\n" },
+        { 0x8, 0, 0, "msg\n" },
+        { kError, 0, 0, "msg\n \n(Filename: Foo.cpp Line: 42)\n\n" },
+        { kError, 7, 0, "msg\n \n(Error: 7 Filename: Foo.cpp Line: 42)\n\n" },
+        { kAssert, 0, 1, "msg\n \n(Filename: Foo.cpp Line: 42)\n\n" },
+        { kScriptingWarning, 0, 2, "msg\n \n(Filename: Foo.cpp Line: 42)\n\n" },
+        { kScriptCompileWarning, 0, 0, "msg\n \n(Filename: Foo.cpp Line: 42)\n\n" },
+        { kScriptingException, 0, 0, "msg\n \n(Filename: Foo.cpp Line: 42)\n\n" },
+        // Forwarded as it stands: no stack trace, so the one-line form.
+        { kError | kDispatchImmediately, 0, 0, "msg (Filename: Foo.cpp Line: 42)\n" },
+    };
+    for (const Case& c : cases)
+    {
+        ConsoleCapture console;
+        PostLogEntry(MakeEntry("msg", c.mode, c.errorNum));
+        ASSERT_EQ(console.Lines().size(), 1u) << "mode " << c.mode;
+        EXPECT_EQ(console.Lines()[0].channel, c.channel) << "mode " << c.mode;
+        EXPECT_EQ(console.Lines()[0].text, c.text) << "mode " << c.mode;
+    }
+}
+
+TEST(LogSystem, WarningOfScriptingKindKeepsFileAndLineWhenItsSettingIsNone)
+{
+    ConsoleCapture console;
+    SetStackTraceLogType(kLogTypeWarning, kStackTraceLogNone);
+    PostLogEntry(MakeEntry("w", kScriptingWarning));
+    PostLogEntry(MakeEntry("w", kAssetImportWarning));
+    ASSERT_EQ(console.Lines().size(), 2u);
+    EXPECT_EQ(console.Lines()[0].text, "w\n \n(Filename: Foo.cpp Line: 42)\n\n");
+    EXPECT_EQ(console.Lines()[1].text, "w\n");
+}
+
+namespace
+{
+    std::vector<std::string> s_StackTraces;
+    void RecordStackTraces(const LogEntry& entry, int, bool)
+    {
+        s_StackTraces.push_back(entry.stackTrace ? entry.stackTrace : "(null)");
+        s_StackTraces.push_back(entry.strippedStackTrace ? entry.strippedStackTrace : "(null)");
+    }
+}
+
+TEST(LogSystem, FullSettingAttachesTheUnsupportedTextUnlessTheEntryRefusesStackTraces)
+{
+    ConsoleCapture console;
+    s_StackTraces.clear();
+    GetGlobalCallbacks().log.Register(&RecordStackTraces);
+    ForceStackTraceLogType(kLogTypeError, kStackTraceLogFull);
+    PostLogEntry(MakeEntry("e", kError));
+    PostLogEntry(MakeEntry("e", kError | kDontExtractStacktrace));
+    GetGlobalCallbacks().log.Unregister(&RecordStackTraces);
+
+    const std::string unsupported = "Stacktrace is not supported on this platform.";
+    EXPECT_EQ(s_StackTraces, (std::vector<std::string>{ unsupported, unsupported, "", "" }));
+    ASSERT_EQ(console.Lines().size(), 2u);
+    EXPECT_EQ(console.Lines()[0].text, "e\n" + unsupported + " \n(Filename: Foo.cpp Line: 42)\n\n");
+}
+
+TEST(LogSystem, ForcedSettingWinsUntilTheNextSetAfterTheForceIsCleared)
+{
+    ConsoleCapture console;
+    ForceStackTraceLogType(kLogTypeLog, kStackTraceLogFull);
+    SetStackTraceLogType(kLogTypeLog, kStackTraceLogNone);
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeLog), kStackTraceLogFull);
+    SetAllStackTraceLogTypes(kStackTraceLogScriptOnly);
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeLog), kStackTraceLogFull);
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeError), kStackTraceLogScriptOnly);
+    ForceStackTraceLogType(kLogTypeLog, kStackTraceLogNotForced);
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeLog), kStackTraceLogFull);
+    SetStackTraceLogType(kLogTypeLog, kStackTraceLogNone);
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeLog), kStackTraceLogNone);
+}
+
+namespace
+{
+    void ScriptStackTrace(const core::string& message, core::string* stripped, core::string* stackTrace, int, core::string* file,
+                          int32_t* line, int, int)
+    {
+        stackTrace->assign("at Script.Run()");
+        stripped->assign(message);
+        file->assign("Script.cs");
+        *line = 9;
+    }
+}
+
+TEST(LogSystem, ScriptOnlySettingAsksTheScriptingRuntimeForTheTraceAndCallSite)
+{
+    ConsoleCapture console;
+    SetScriptingStackTraceCallback(&ScriptStackTrace);
+    PostLogEntry(MakeEntry("oops", kError));
+    SetScriptingStackTraceCallback(nullptr);
+    PostLogEntry(MakeEntry("oops", kError));
+    ASSERT_EQ(console.Lines().size(), 2u);
+    EXPECT_EQ(console.Lines()[0].text, "oops\nat Script.Run() \n(Filename: Script.cs Line: 9)\n\n");
+    EXPECT_EQ(console.Lines()[1].text, "oops\n \n(Filename: Foo.cpp Line: 42)\n\n");
+}
+
+namespace
+{
+    int s_NestingLevel = 0;
+    void LogFromCallback(const LogEntry&, int, bool)
+    {
+        ++s_NestingLevel;
+        if (s_NestingLevel <= 2)
+            LogString(s_NestingLevel == 1 ? "nested" : "too deep");
+    }
+}
+
+TEST(LogSystem, AnEntryFromALogCallbackIsHeardButOneFromItsNestedDispatchIsDropped)
+{
+    ConsoleCapture console;
+    s_NestingLevel = 0;
+    GetGlobalCallbacks().log.Register(&LogFromCallback);
+    LogString("outer");
+    GetGlobalCallbacks().log.Unregister(&LogFromCallback);
+    ASSERT_EQ(console.Lines().size(), 2u);
+    EXPECT_EQ(console.Lines()[0].text, "nested\n");
+    EXPECT_EQ(console.Lines()[1].text, "outer\n");
+    LogString("after");
+    EXPECT_EQ(console.Lines().back().text, "after\n");
+}
+
+namespace
+{
+    std::vector<std::string> s_HandlerTexts;
+    void RecordHandler(LogType type, const char* format, va_list arguments)
+    {
+        char buffer[512];
+        vsnprintf(buffer, sizeof(buffer), format, arguments);
+        s_HandlerTexts.push_back(std::to_string(type) + ":" + buffer);
+    }
+}
+
+TEST(LogSystem, OutputHandlersReceiveTheirOwnFormsUntilTheLogIsCleanedUp)
+{
+    ConsoleCapture console;
+    s_HandlerTexts.clear();
+    AddLogOutputHandler(&RecordHandler);
+    PostLogEntry(MakeEntry("plain", kLog));
+    PostLogEntry(MakeEntry("numbered", kError, 3));
+    PostLogEntry(MakeEntry("check", kAssert));
+    CleanupLogSystem();
+    PostLogEntry(MakeEntry("gone", kLog));
+    EXPECT_EQ(s_HandlerTexts, (std::vector<std::string>{ "3:plain\n\n", "0:numbered (Error: 3)\n\n", "1:Assertion failed: check\n\n\n" }));
+}
+
+TEST(LogSystem, DebugStringToFileAndTheMacrosPostWithTheCallSite)
+{
+    ConsoleCapture console;
+    ErrorString("broken");
+    const int line = __LINE__ - 1;
+    ASSERT_EQ(console.Lines().size(), 1u);
+    EXPECT_EQ(console.Lines()[0].text, std::string("broken\n \n(Filename: ") + __FILE__ + " Line: " + std::to_string(line) + ")\n\n");
+    PostLogMessage(core::string("from a string"), 0, "", 0, kLog);
+    EXPECT_EQ(console.Lines().back().text, "from a string\n");
+}
+
+TEST(LogSystem, PrintConsoleLinesSplitsOnLineBreaksAndAtTheLimit)
+{
+    struct Case
+    {
+        const char* text;
+        int maxLength;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        { "\r\nfirst\r\n\r\nsecond", -1, { "first\n", "second\n" } },
+        { "abcde", 2, { "ab\n", "cd\n", "e\n" } },
+        { "\n\n", -1, {} },
+    };
+    for (const Case& c : cases)
+    {
+        ConsoleCapture console;
+        PrintConsoleLines(c.text, c.maxLength);
+        std::vector<std::string> lines;
+        for (const ConsoleCapture::Line& l : console.Lines())
+        {
+            EXPECT_EQ(l.channel, kLogTypeDebug);
+            lines.push_back(l.text);
+        }
+        EXPECT_EQ(lines, c.lines) << c.text;
+    }
+}
+
+TEST(LogSystem, ConsoleHookResultDecidesWhetherTheStreamGetsTheTextToo)
+{
+    static int s_Result;
+    static int s_Calls;
+    ConsoleHook hook = [](int, const char*, va_list) { ++s_Calls; return s_Result; };
+    FILE* stream = tmpfile();
+    ASSERT_NE(stream, nullptr);
+    SetConsoleStream(stream);
+    SetConsoleHook(hook);
+    s_Calls = 0;
+    s_Result = 0;
+    PrintfConsole("hidden %d\n", 1);
+    s_Result = 1;
+    PrintfConsole("shown %d\n", 2);
+    SetConsoleHook(nullptr);
+    SetConsoleStream(stderr);
+    char text[64] = {};
+    rewind(stream);
+    size_t read = fread(text, 1, sizeof(text) - 1, stream);
+    fclose(stream);
+    EXPECT_EQ(s_Calls, 2);
+    EXPECT_EQ(std::string(text, read), "shown 2\n");
+}
+
+TEST(LogMessageOnce, LogsEachMessageModeAndObjectOnceUntilCleared)
+{
+    ConsoleCapture console;
+    InitCleanupRegistry::RunInitializers();
+    ClearLogOnceMessages();
+    LogMessageOnce("repeated", kLog, 1);
+    LogMessageOnce("repeated", kLog, 1);
+    LogMessageOnce("repeated", kLog, 2);
+    LogMessageOnce("repeated", kError, 1);
+    EXPECT_EQ(console.Lines().size(), 3u);
+    ClearLogOnceMessages();
+    LogMessageOnce("repeated", kLog, 1);
+    EXPECT_EQ(console.Lines().size(), 4u);
+
+    // Without the set (after the cleanup pass) every call logs.
+    InitCleanupRegistry::RunCleanups();
+    console.Clear();
+    LogMessageOnce("repeated", kLog, 1);
+    LogMessageOnce("repeated", kLog, 1);
+    EXPECT_EQ(console.Lines().size(), 2u);
+    InitCleanupRegistry::RunInitializers();
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include "Runtime/Serialization/TransferFlags.h"
+
+// Forward declarations of the transfer kinds, for the headers of stored classes.
+class BinaryReadTransfer;
+class BinaryWriteTransfer;
+class SafeReadTransfer;
+class TypeTreeTransfer;
+class JsonReadTransfer;
+class JsonWriteTransfer;
+class BlobWriteTransfer;
+
+// In a stored class: its stored type name, one template field list, and the per-kind entry points
+// that forward to it. Define the template in the class's source file and instantiate it there
+// with INSTANTIATE_SERIALIZE, so that no other unit compiles the field list.
+#define DECLARE_SERIALIZE(TypeName)                                \
+    static const char* GetTypeString() { return #TypeName; }        \
+    template<class TransferFunction>                               \
+    void Transfer(TransferFunction& transfer);                     \
+    void TransferRead(BinaryReadTransfer& transfer);               \
+    void TransferWrite(BinaryWriteTransfer& transfer);
+
+// In the class's source file, after the template's definition (the kinds' headers included).
+#define INSTANTIATE_SERIALIZE(Class)                                                                  \
+    void Class::TransferRead(BinaryReadTransfer& transfer) { Transfer(transfer); }                    \
+    void Class::TransferWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }                  \
+    template void Class::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);                           \
+    template void Class::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);

@@ -1,0 +1,69 @@
+#pragma once
+#include <cstring>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialization/DeclareSerialize.h"
+#include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+// A nested value with a version and a fixed-size body.
+struct TestPoint
+{
+    DECLARE_SERIALIZE(TestPoint)
+    float x = 0;
+    float y = 0;
+    bool operator==(const TestPoint& o) const { return x == o.x && y == o.y; }
+};
+
+// A stored class with the field kinds engine classes use.
+struct TestRecord
+{
+    DECLARE_SERIALIZE(TestRecord)
+    int32_t m_Int = 0;
+    float m_Float = 0;
+    bool m_Bool = false;
+    uint8_t m_Byte = 0;
+    core::string m_Name;
+    dynamic_array<int32_t> m_Values;
+    std::vector<core::string> m_Names;
+    PPtr<TestRecord> m_Ref;
+    dynamic_array<TestPoint> m_Points;
+    int64_t m_Long = 0;
+    double m_Double = 0;
+};
+
+// Little-endian byte image built by hand, for comparing with what a transfer writes.
+struct ByteImage
+{
+    std::vector<uint8_t> bytes;
+    template<class T>
+    ByteImage& Add(T v)
+    {
+        uint8_t b[sizeof(T)];
+        memcpy(b, &v, sizeof(T));
+        bytes.insert(bytes.end(), b, b + sizeof(T));
+        return *this;
+    }
+    ByteImage& AddString(const char* s)
+    {
+        Add(int32_t(strlen(s)));
+        bytes.insert(bytes.end(), s, s + strlen(s));
+        return *this;
+    }
+    ByteImage& Align()
+    {
+        while (bytes.size() % 4)
+            bytes.push_back(0);
+        return *this;
+    }
+};
+
+// The bytes of a finished memory stream.
+std::vector<uint8_t> StreamBytes(BlockMemoryCacheWriter& writer);
+// Writes value with the binary write transfer into writer; returns the written size.
+uint64_t WriteTestRecord(TestRecord& value, BlockMemoryCacheWriter& writer, uint32_t flags = 0);
+// Reads value back from the first size bytes of writer; returns the end position.
+uint64_t ReadTestRecord(TestRecord& value, BlockMemoryCacheWriter& writer, uint64_t size, uint32_t flags = 0);
+TestRecord MakeTestRecord();
