@@ -2,6 +2,9 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include <cstdarg>
+#include <cstdio>
+#include "Runtime/Logging/LogSystem.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -12,6 +15,35 @@
 RTTI TestComponent::s_TypeRecord;
 RTTI DerivedTestComponent::s_TypeRecord;
 RTTI TestBehaviour::s_TypeRecord;
+
+namespace
+{
+std::string s_CapturedLog;
+
+void CaptureLogOutput(LogType, const char* format, va_list arguments)
+{
+    char text[8192];
+    vsnprintf(text, sizeof(text), format, arguments);
+    s_CapturedLog += text;
+    s_CapturedLog += "\n";
+}
+}
+
+LogCapture::LogCapture()
+{
+    s_CapturedLog.clear();
+    AddLogOutputHandler(&CaptureLogOutput);
+}
+
+LogCapture::~LogCapture()
+{
+    RemoveLogOutputHandler(&CaptureLogOutput);
+}
+
+std::string LogCapture::Take()
+{
+    return s_CapturedLog;
+}
 
 std::vector<std::string>& TestEventLog()
 {

@@ -67,15 +67,13 @@ T& AddTestComponent(GameObject& gameObject, const char* label)
 }
 void DestroyGameObject(GameObject& gameObject);
 
-// Captures what the engine logs while it lives.
+// Collects what the engine logs while it lives.
 class LogCapture
 {
 public:
-    LogCapture() { testing::internal::CaptureStderr(); }
-    ~LogCapture() { if (!m_Taken) testing::internal::GetCapturedStderr(); }
-    std::string Take() { m_Taken = true; return testing::internal::GetCapturedStderr(); }
-private:
-    bool m_Taken = false;
+    LogCapture();
+    ~LogCapture();
+    std::string Take();
 };
 
 inline int CountOccurrences(const std::string& text, const std::string& part)
