@@ -5,6 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/MemoryCacher.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -45,6 +48,29 @@ std::string LogCapture::Take()
     return s_CapturedLog;
 }
 
+std::vector<uint8_t> WriteObjectBytes(Object& object, uint32_t flags)
+{
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    BinaryWriteTransfer transfer(flags);
+    transfer.GetCache().Init(writer);
+    object.VirtualTransferWrite(transfer);
+    transfer.GetCache().End();
+    std::vector<uint8_t> bytes(size_t(writer.GetFileLength()));
+    MemoryCacherReadBlocks reader(writer.GetBlocks(), int32_t(writer.GetFileLength()), writer.GetBlockSize());
+    ReadCacheRange(reader, bytes.data(), 0, bytes.size());
+    return bytes;
+}
+
+void ReadObjectBytes(Object& object, const std::vector<uint8_t>& bytes, uint32_t flags)
+{
+    uint8_t* block = const_cast<uint8_t*>(bytes.data());
+    MemoryCacherReadBlocks reader(&block, int32_t(bytes.size()), bytes.size() > 0 ? bytes.size() : 1);
+    BinaryReadTransfer transfer(flags, kMemTempAlloc);
+    transfer.GetCache().Init(reader, 0, bytes.size());
+    object.VirtualTransferRead(transfer);
+    transfer.GetCache().End();
+}
+
 std::vector<std::string>& TestEventLog()
 {
     static std::vector<std::string> log;
@@ -59,6 +85,8 @@ void TestComponent::OnAfterLoad(int mode)
 void TestComponent::OnDeactivate(int)
 {
     TestEventLog().push_back(label + ".deactivate");
+    if (onDeactivate != nullptr)
+        onDeactivate(*this);
 }
 
 void TestBehaviour::Update()

@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -28,6 +29,7 @@ public:
     uint32_t lastSupportedMask = 0;
     // Run when a message reaches this component.
     void (*onMessage)(TestComponent& self) = nullptr;
+    void (*onDeactivate)(TestComponent& self) = nullptr;
 };
 
 // A component class that derives from TestComponent and registers no handler of its own.
@@ -83,3 +85,29 @@ inline int CountOccurrences(const std::string& text, const std::string& part)
         ++n;
     return n;
 }
+
+// The bytes an object writes with the binary write transfer, and reading them back into an object.
+std::vector<uint8_t> WriteObjectBytes(Object& object, uint32_t flags = 0);
+void ReadObjectBytes(Object& object, const std::vector<uint8_t>& bytes, uint32_t flags = 0);
+
+// Little-endian byte image built by hand.
+struct ByteImage
+{
+    std::vector<uint8_t> bytes;
+    template<class T>
+    ByteImage& Add(T value)
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), p, p + sizeof(T));
+        return *this;
+    }
+    ByteImage& AddString(const char* s)
+    {
+        Add(int32_t(strlen(s)));
+        bytes.insert(bytes.end(), s, s + strlen(s));
+        while (bytes.size() % 4)
+            bytes.push_back(0);
+        return *this;
+    }
+    ByteImage& AddReference(int32_t instanceID) { return Add(instanceID).Add(int64_t(0)); }
+};
