@@ -9,7 +9,7 @@ class CallbackArrayBase
 {
 public:
     typedef void (*GenericFunction)();
-    static const uint32_t kMaxCallback = 128;
+    static constexpr uint32_t kMaxCallback = 128;
 
     struct Entry
     {

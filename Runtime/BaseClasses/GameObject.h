@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
-#include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/ListNode.h"
 
 class GameObject;
 class LoadedObjectAwakeQueue;
@@ -178,7 +178,7 @@ private:
 // The active game objects: tagged ones in the first list, untagged ones in the second.
 struct ActiveGameObjectLists
 {
-    List<ListNode<GameObject> > taggedNodes;
-    List<ListNode<GameObject> > activeNodes;
+    List taggedNodes;
+    List activeNodes;
 };
 ActiveGameObjectLists& GetActiveGameObjectLists();

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Utilities/ListNode.h"
 
 class Behaviour;
 

@@ -4,8 +4,8 @@ namespace
 {
 void UnlinkAll(BaseBehaviourManager::BehaviourList& list)
 {
-    while (ListNode<Behaviour>* node = list.Front())
-        node->RemoveFromList();
+    while (!list.IsEmpty())
+        list.First()->RemoveFromList();
 }
 }
 
@@ -44,8 +44,8 @@ void BaseBehaviourManager::UpdateList(BehaviourOperation operation)
     IntegrateLists();
     for (QueueMap::iterator it = m_Queues.begin(); it != m_Queues.end(); ++it)
     {
-        SafeListIterator<ListNode<Behaviour> > iterator(*it->second.active);
-        while (ListNode<Behaviour>* node = iterator.Next())
-            (node->GetData()->*operation)();
+        SafeListIterator iterator(*it->second.active);
+        while (ListElement* element = iterator.Next())
+            (static_cast<ListNode<Behaviour>*>(element)->GetData()->*operation)();
     }
 }

@@ -10,7 +10,7 @@
 class BaseBehaviourManager
 {
 public:
-    typedef List<ListNode<Behaviour> > BehaviourList;
+    typedef List BehaviourList;
     struct Queue
     {
         BehaviourList* active = nullptr;

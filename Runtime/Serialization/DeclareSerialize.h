@@ -18,11 +18,17 @@ class BlobWriteTransfer;
     template<class TransferFunction>                               \
     void Transfer(TransferFunction& transfer);                     \
     void TransferRead(BinaryReadTransfer& transfer);               \
-    void TransferWrite(BinaryWriteTransfer& transfer);
+    void TransferWrite(BinaryWriteTransfer& transfer);             \
+    void TransferSafeRead(SafeReadTransfer& transfer);             \
+    void TransferTypeTree(TypeTreeTransfer& transfer);
 
 // In the class's source file, after the template's definition (the kinds' headers included).
 #define INSTANTIATE_SERIALIZE(Class)                                                                  \
     void Class::TransferRead(BinaryReadTransfer& transfer) { Transfer(transfer); }                    \
     void Class::TransferWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }                  \
+    void Class::TransferSafeRead(SafeReadTransfer& transfer) { Transfer(transfer); }                  \
+    void Class::TransferTypeTree(TypeTreeTransfer& transfer) { Transfer(transfer); }                  \
     template void Class::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);                           \
-    template void Class::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+    template void Class::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);                         \
+    template void Class::Transfer<SafeReadTransfer>(SafeReadTransfer&);                               \
+    template void Class::Transfer<TypeTreeTransfer>(TypeTreeTransfer&);

@@ -90,7 +90,18 @@ public:
     basic_string& operator=(CharT c) { AssignChars(&c, 1); return *this; }
 
     // Copy of the other string's text; referenced text stays referenced.
-    void Assign(const basic_string& other);
+    void Assign(const basic_string& other)
+    {
+        // Fast path: owned or inline text into room of our own. Distinct strings that both hold
+        // their own characters cannot overlap.
+        if (this != &other && other.m_size <= OwnRoom() && (other.m_data == nullptr || other.m_capacity != 0))
+        {
+            memcpy(this->WritableData(), other.data(), (other.m_size + 1) * sizeof(CharT));
+            this->m_size = other.m_size;
+            return;
+        }
+        AssignSlow(other);
+    }
     // Copy of the given characters, which may lie inside this string's own text.
     void AssignChars(const CharT* chars, size_t length);
     // Capacity of at least n characters.
@@ -103,12 +114,15 @@ public:
     void Resize(size_t n, bool growGeometrically);
     void Append(const CharT* chars, size_t length)
     {
-        // Fast path: room in inline or owned storage (referenced text has capacity == size).
-        size_t newSize = this->m_size + length;
-        if (newSize <= this->capacity() && !this->IsReferencing())
+        // Fast path: room in inline or owned storage. Referenced text has a capacity word of 0 and
+        // always takes the slow path.
+        CharT* d = this->WritableData();
+        size_t room = OwnRoom();
+        size_t size = this->m_size;
+        size_t newSize = size + length;
+        if (__builtin_expect(newSize <= room && room != 0, 1))
         {
-            CharT* d = this->WritableData();
-            memcpy(d + this->m_size, chars, length * sizeof(CharT));
+            memcpy(d + size, chars, length * sizeof(CharT));
             d[newSize] = CharT(0);
             this->m_size = newSize;
             return;
@@ -210,6 +224,9 @@ public:
     }
 
 private:
+    // Writable room: the inline capacity, the owned capacity, or 0 for referenced text.
+    size_t OwnRoom() const { return this->m_data == nullptr ? Storage::kInlineCapacity : size_t(this->m_capacity); }
+    void AssignSlow(const basic_string& other);
     void AppendSlow(const CharT* chars, size_t length);
     size_t FindFirstInSet(const CharT* set, size_t start, bool member) const;
     size_t FindLastInSet(const CharT* set, size_t start, bool member) const;

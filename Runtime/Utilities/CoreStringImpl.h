@@ -120,7 +120,7 @@ basic_string<CharT, Storage>& basic_string<CharT, Storage>::operator=(basic_stri
 }
 
 template<class CharT, class Storage>
-void basic_string<CharT, Storage>::Assign(const basic_string& other)
+void basic_string<CharT, Storage>::AssignSlow(const basic_string& other)
 {
     if (this == &other)
         return;

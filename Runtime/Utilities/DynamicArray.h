@@ -28,6 +28,7 @@ public:
 
     static constexpr size_t kAlignment = Align == 0 ? alignof(T) : Align;
     static constexpr size_t kNotOwnedBit = size_t(1) << 63;
+    static constexpr bool kPassByValue = std::is_trivially_copyable_v<T> && sizeof(T) <= 16;
 
     dynamic_array() : m_data(nullptr), m_label(kMemDynamicArray), m_size(0), m_capacity(0) {}
     explicit dynamic_array(MemLabelId label) : m_data(nullptr), m_label(label), m_size(0), m_capacity(0) {}
@@ -70,7 +71,11 @@ public:
     {
         if (__builtin_expect(m_size >= capacity(), 0))
         {
-            PushBackGrowing(element);
+            // Small plain elements go by value, so the caller's variable need not live in memory.
+            if constexpr (kPassByValue)
+                PushBackGrowingValue(element);
+            else
+                PushBackGrowing(element);
             return;
         }
         ConstructCopy(m_data + m_size, element);
@@ -127,15 +132,29 @@ public:
     void push_back(T&& element)
     {
         if (__builtin_expect(m_size >= capacity(), 0))
+        {
+            // The element may live in this array; growth moves it.
+            size_t index = size_t(&element - m_data);
+            bool inside = &element >= m_data && &element < m_data + m_size;
             Reserve(GrowthCapacity());
-        new (m_data + m_size) T(static_cast<T&&>(element));
+            new (m_data + m_size) T(static_cast<T&&>(inside ? m_data[index] : element));
+        }
+        else
+            new (m_data + m_size) T(static_cast<T&&>(element));
         ++m_size;
     }
     template<class... Args>
     T& emplace_back(Args&&... args)
     {
         if (__builtin_expect(m_size >= capacity(), 0))
+        {
+            // The arguments may refer to elements of this array, which growth moves.
+            T element(static_cast<Args&&>(args)...);
             Reserve(GrowthCapacity());
+            T* p = new (m_data + m_size) T(static_cast<T&&>(element));
+            ++m_size;
+            return *p;
+        }
         T* p = new (m_data + m_size) T(static_cast<Args&&>(args)...);
         ++m_size;
         return *p;
@@ -196,6 +215,12 @@ private:
     }
     void Grow(size_t n);
     void PushBackGrowing(const T& element);
+    void PushBackGrowingValue(T element)
+    {
+        Reserve(GrowthCapacity());
+        new (m_data + m_size) T(element);
+        ++m_size;
+    }
 
     T* m_data;
     MemLabelId m_label;

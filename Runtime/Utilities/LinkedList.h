@@ -1,9 +1,9 @@
 #pragma once
 #include <cstddef>
 
-// The link an object carries to be in one intrusive list. Null links mean "in no list". Lists
-// never own or allocate their elements; the owner of a list and its elements keeps them on one
-// thread.
+// The link an object carries to be in an intrusive list. In a list exactly when prev is set.
+// Lists never own or allocate their elements; each list belongs to one thread or to its owner's
+// lock, and no operation locks.
 class ListElement
 {
 public:
@@ -21,7 +21,7 @@ public:
         m_Prev = nullptr;
         m_Next = nullptr;
     }
-    // Puts this element just before the position, leaving a list it is in first.
+    // Puts this element just before position (moving it when it is in a list already).
     void InsertInList(ListElement* position)
     {
         if (position == this)
@@ -32,47 +32,31 @@ public:
         m_Prev->m_Next = this;
         position->m_Prev = this;
     }
+
     ListElement* GetPrev() const { return m_Prev; }
     ListElement* GetNext() const { return m_Next; }
 
 private:
-    template<class T>
     friend class List;
     ListElement* m_Prev;
     ListElement* m_Next;
 };
 
-// A list link with a pointer to the object that owns it.
-template<class T>
-class ListNode : public ListElement
-{
-public:
-    explicit ListNode(T* data = nullptr) : m_Data(data) {}
-    T* GetData() const { return m_Data; }
-    void SetData(T* data) { m_Data = data; }
-    T& operator*() const { return *m_Data; }
-    T* operator->() const { return m_Data; }
-
-private:
-    T* m_Data;
-};
-
-// A ring of elements through a head link. Element is ListElement or a type derived from it.
-template<class Element>
+// A ring of elements through a head link that its owner embeds. Empty: the head points to itself.
 class List
 {
 public:
-    List() { MakeEmpty(); }
-    ~List() = default;
+    List() { m_Head.m_Prev = m_Head.m_Next = &m_Head; }
     List(const List&) = delete;
     List& operator=(const List&) = delete;
 
     bool IsEmpty() const { return m_Head.m_Next == &m_Head; }
-    void PushBack(Element& element) { element.InsertInList(&m_Head); }
-    void PushFront(Element& element) { element.InsertInList(m_Head.m_Next); }
-    Element* Front() const { return IsEmpty() ? nullptr : static_cast<Element*>(m_Head.m_Next); }
-    Element* Back() const { return IsEmpty() ? nullptr : static_cast<Element*>(m_Head.m_Prev); }
-
+    ListElement* GetHead() { return &m_Head; }
+    ListElement* First() { return m_Head.m_Next; }
+    ListElement* Last() { return m_Head.m_Prev; }
+    void PushBack(ListElement& element) { element.InsertInList(&m_Head); }
+    void PushFront(ListElement& element) { element.InsertInList(m_Head.m_Next); }
+    // Moves every element of other, in order, behind the last one of this list.
     void Append(List& other)
     {
         if (other.IsEmpty())
@@ -83,85 +67,48 @@ public:
         m_Head.m_Prev->m_Next = first;
         last->m_Next = &m_Head;
         m_Head.m_Prev = last;
-        other.MakeEmpty();
+        other.m_Head.m_Prev = other.m_Head.m_Next = &other.m_Head;
     }
-
     void Swap(List& other)
     {
-        ListElement* prev = m_Head.m_Prev;
-        ListElement* next = m_Head.m_Next;
-        m_Head.m_Prev = other.m_Head.m_Prev;
-        m_Head.m_Next = other.m_Head.m_Next;
-        other.m_Head.m_Prev = prev;
-        other.m_Head.m_Next = next;
-        Relink(other);
-        other.Relink(*this);
+        ListElement* const mine = &m_Head;
+        ListElement* const theirs = &other.m_Head;
+        ListElement* prev = mine->m_Prev;
+        ListElement* next = mine->m_Next;
+        mine->m_Prev = theirs->m_Prev;
+        mine->m_Next = theirs->m_Next;
+        theirs->m_Prev = prev;
+        theirs->m_Next = next;
+        if (mine->m_Prev == theirs) mine->m_Prev = mine;
+        if (mine->m_Next == theirs) mine->m_Next = mine;
+        if (theirs->m_Prev == mine) theirs->m_Prev = theirs;
+        if (theirs->m_Next == mine) theirs->m_Next = theirs;
+        mine->m_Prev->m_Next = mine;
+        mine->m_Next->m_Prev = mine;
+        theirs->m_Prev->m_Next = theirs;
+        theirs->m_Next->m_Prev = theirs;
     }
-
-    size_t Size() const
-    {
-        size_t n = 0;
-        for (const ListElement* e = m_Head.m_Next; e != &m_Head; e = e->m_Next)
-            ++n;
-        return n;
-    }
-
-    class iterator
-    {
-    public:
-        explicit iterator(ListElement* e) : m_Element(e) {}
-        Element& operator*() const { return *static_cast<Element*>(m_Element); }
-        Element* operator->() const { return static_cast<Element*>(m_Element); }
-        iterator& operator++() { m_Element = m_Element->GetNext(); return *this; }
-        bool operator==(const iterator& o) const { return m_Element == o.m_Element; }
-        bool operator!=(const iterator& o) const { return m_Element != o.m_Element; }
-    private:
-        ListElement* m_Element;
-    };
-    iterator begin() { return iterator(m_Head.m_Next); }
-    iterator end() { return iterator(&m_Head); }
 
 private:
-    void MakeEmpty() { m_Head.m_Prev = m_Head.m_Next = &m_Head; }
-    // After a swap: links that point at the other head point back at this one, and the
-    // neighbours point at this head.
-    void Relink(List& other)
-    {
-        if (m_Head.m_Next == &other.m_Head)
-            m_Head.m_Next = &m_Head;
-        if (m_Head.m_Prev == &other.m_Head)
-            m_Head.m_Prev = &m_Head;
-        m_Head.m_Next->m_Prev = &m_Head;
-        m_Head.m_Prev->m_Next = &m_Head;
-    }
-
+    friend class SafeListIterator;
     ListElement m_Head;
 };
 
-// A pass over a list whose elements may leave or join it meanwhile: the iterator takes every
-// element over at once and hands them back one by one to the end of the target list.
-template<class Element>
+// Walks a list whose elements may leave or join it meanwhile: it takes all elements over and
+// hands each back to the end of the target as it is handed out. Elements removed before their
+// turn are never handed out; elements pushed onto the target meanwhile are not handed out either.
 class SafeListIterator
 {
 public:
-    explicit SafeListIterator(List<Element>& target) : m_Target(target), m_Current(nullptr) { m_Ring.Swap(target); }
+    explicit SafeListIterator(List& target) : m_Target(&target), m_Current(nullptr) { m_Ring.Swap(target); }
     SafeListIterator(const SafeListIterator&) = delete;
     SafeListIterator& operator=(const SafeListIterator&) = delete;
 
-    Element* Next()
-    {
-        Element* element = m_Ring.Front();
-        m_Current = element;
-        if (element == nullptr)
-            return nullptr;
-        element->RemoveFromList();
-        m_Target.PushBack(*element);
-        return element;
-    }
-    Element* GetCurrent() const { return m_Current; }
+    ListElement* Next();
+    ListElement* Current() const { return m_Current; }
 
 private:
-    List<Element> m_Ring;
-    List<Element>& m_Target;
-    Element* m_Current;
+    List m_Ring;
+    List* m_Target;
+    ListElement* m_Current;
 };

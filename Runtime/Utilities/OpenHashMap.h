@@ -55,8 +55,8 @@ public:
     // Insert-if-absent: a present key keeps its value and comes back with false.
     std::pair<iterator, bool> Insert(const Key& key, const Value& value)
     {
-        MemLabelId label = this->m_label;
-        std::pair<Bucket*, bool> result = this->InsertWith(key, [&](value_type* element) { new (element) value_type(key, value, label); });
+        MemLabelId elementLabel = this->label;
+        std::pair<Bucket*, bool> result = this->InsertWith(key, [&](value_type* element) { new (element) value_type(key, value, elementLabel); });
         return std::pair<iterator, bool>(iterator(result.first, this->EndBucket()), result.second);
     }
 
@@ -65,12 +65,12 @@ public:
     {
         if (Bucket* b = this->Lookup(key))
             return b->element.second;
-        if (this->m_freeBeforeGrow == 0)
+        if (this->freeBeforeGrow == 0)
             this->Grow();
         uint32_t storedHash;
         bool found;
         Bucket* b = this->LookupForInsert(key, storedHash, found);
-        new (&b->element) value_type(key, Value(), this->m_label);
+        new (&b->element) value_type(key, Value(), this->label);
         this->CommitInsert(b, storedHash);
         return b->element.second;
     }
@@ -80,5 +80,5 @@ public:
     // Erases the element at a position; the position stays usable for iteration.
     void Erase(iterator position) { this->EraseBucket(position.m_bucket); }
     // Array index of a position's bucket.
-    uint32_t BucketIndex(const_iterator position) const { return uint32_t(position.m_bucket - this->m_buckets); }
+    uint32_t BucketIndex(const_iterator position) const { return uint32_t(position.m_bucket - this->buckets); }
 };

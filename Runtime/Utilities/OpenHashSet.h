@@ -33,12 +33,12 @@ public:
 
     std::pair<const_iterator, bool> Insert(const Key& key)
     {
-        MemLabelId label = this->m_label;
-        std::pair<Bucket*, bool> result = this->InsertWith(key, [&](Key* element) { ConstructCopyWithLabel(element, key, label); });
+        MemLabelId elementLabel = this->label;
+        std::pair<Bucket*, bool> result = this->InsertWith(key, [&](Key* element) { ConstructCopyWithLabel(element, key, elementLabel); });
         return std::pair<const_iterator, bool>(const_iterator(result.first, this->EndBucket()), result.second);
     }
 
     using Base::Erase;
     void Erase(const_iterator position) { this->EraseBucket(const_cast<Bucket*>(position.m_bucket)); }
-    uint32_t BucketIndex(const_iterator position) const { return uint32_t(position.m_bucket - this->m_buckets); }
+    uint32_t BucketIndex(const_iterator position) const { return uint32_t(position.m_bucket - this->buckets); }
 };

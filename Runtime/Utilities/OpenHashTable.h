@@ -61,7 +61,7 @@ extern const uint32_t kOpenHashSharedEmptyBucket[];
 // Open-addressing table over one bucket array; the common core of OpenHashMap and OpenHashSet.
 // Each bucket holds a 32-bit stored hash beside its element: 0xFFFFFFFF empty, 0xFFFFFFFE
 // deleted, otherwise the element's hash with its two low bits cleared. Invariants: bucket count is
-// a power of two; live plus deleted buckets stay at or below 2n/3 and m_freeBeforeGrow counts the
+// a power of two; live plus deleted buckets stay at or below 2n/3 and freeBeforeGrow counts the
 // empty buckets insertions may still take; every live element lies on the probe sequence of its
 // stored hash before the first empty bucket. Positions stay valid until an insertion that
 // rebuilds, Clear, Resize or destruction. No lock: the owner serialises changes, and lookups must
@@ -118,15 +118,15 @@ public:
     };
 
     explicit OpenHashTable(MemLabelId label)
-        : m_buckets(SharedEmpty()), m_mask(0), m_count(0), m_freeBeforeGrow(0), m_label(label) {}
+        : buckets(SharedEmpty()), mask(0), count(0), freeBeforeGrow(0), label(label) {}
     OpenHashTable(const OpenHashTable& other);
     OpenHashTable(OpenHashTable&& other) noexcept
-        : m_buckets(other.m_buckets), m_mask(other.m_mask), m_count(other.m_count), m_freeBeforeGrow(other.m_freeBeforeGrow), m_label(other.m_label)
+        : buckets(other.buckets), mask(other.mask), count(other.count), freeBeforeGrow(other.freeBeforeGrow), label(other.label)
     {
-        other.m_buckets = SharedEmpty();
-        other.m_mask = 0;
-        other.m_count = 0;
-        other.m_freeBeforeGrow = 0;
+        other.buckets = SharedEmpty();
+        other.mask = 0;
+        other.count = 0;
+        other.freeBeforeGrow = 0;
     }
     ~OpenHashTable() { Release(); }
     OpenHashTable& operator=(OpenHashTable other) noexcept
@@ -135,11 +135,11 @@ public:
         return *this;
     }
 
-    int32_t Size() const { return m_count; }
-    bool Empty() const { return m_count == 0; }
-    uint32_t BucketCount() const { return (m_mask >> kShift) + 1; }
-    int32_t FreeBeforeGrow() const { return m_freeBeforeGrow; }
-    MemLabelId GetMemoryLabel() const { return m_label; }
+    int32_t Size() const { return count; }
+    bool Empty() const { return count == 0; }
+    uint32_t BucketCount() const { return (mask >> kShift) + 1; }
+    int32_t FreeBeforeGrow() const { return freeBeforeGrow; }
+    MemLabelId GetMemoryLabel() const { return label; }
 
     bool Erase(const Key& key)
     {
@@ -152,20 +152,20 @@ public:
     void Clear()
     {
         Release();
-        m_buckets = SharedEmpty();
-        m_mask = 0;
-        m_count = 0;
-        m_freeBeforeGrow = 0;
+        buckets = SharedEmpty();
+        mask = 0;
+        count = 0;
+        freeBeforeGrow = 0;
     }
     // Rebuilds the array with bucketCount buckets (a power of two, room for the live count).
     void Resize(uint32_t bucketCount);
     void swap(OpenHashTable& other) noexcept
     {
-        std::swap(m_buckets, other.m_buckets);
-        std::swap(m_mask, other.m_mask);
-        std::swap(m_count, other.m_count);
-        std::swap(m_freeBeforeGrow, other.m_freeBeforeGrow);
-        std::swap(m_label, other.m_label);
+        std::swap(buckets, other.buckets);
+        std::swap(mask, other.mask);
+        std::swap(count, other.count);
+        std::swap(freeBeforeGrow, other.freeBeforeGrow);
+        std::swap(label, other.label);
     }
 
 protected:
@@ -180,17 +180,17 @@ protected:
     }
     Bucket* BucketAt(uint32_t scaledIndex) const
     {
-        return reinterpret_cast<Bucket*>(reinterpret_cast<char*>(m_buckets) + size_t(scaledIndex) * kStride);
+        return reinterpret_cast<Bucket*>(reinterpret_cast<char*>(buckets) + size_t(scaledIndex) * kStride);
     }
-    Bucket* EndBucket() const { return m_buckets + BucketCount(); }
-    Bucket* FirstBucket() const { return m_count == 0 ? EndBucket() : SkipFree(m_buckets, EndBucket()); }
-    bool OwnsArray() const { return m_buckets != SharedEmpty(); }
+    Bucket* EndBucket() const { return buckets + BucketCount(); }
+    Bucket* FirstBucket() const { return count == 0 ? EndBucket() : SkipFree(buckets, EndBucket()); }
+    bool OwnsArray() const { return buckets != SharedEmpty(); }
 
     Bucket* Lookup(const Key& key) const
     {
         uint32_t h = Hash()(key);
         uint32_t t = StoredHash(h);
-        uint32_t pos = h & m_mask;
+        uint32_t pos = h & mask;
         for (uint32_t step = 1u << kShift;; step += 1u << kShift)
         {
             Bucket* b = BucketAt(pos);
@@ -198,7 +198,7 @@ protected:
                 return b;
             if (b->hash == kEmptyHash)
                 return nullptr;
-            pos = (pos + step) & m_mask;
+            pos = (pos + step) & mask;
         }
     }
 
@@ -209,7 +209,7 @@ protected:
         uint32_t h = Hash()(key);
         uint32_t t = StoredHash(h);
         storedHash = t;
-        uint32_t pos = h & m_mask;
+        uint32_t pos = h & mask;
         Bucket* deleted = nullptr;
         for (uint32_t step = 1u << kShift;; step += 1u << kShift)
         {
@@ -226,7 +226,7 @@ protected:
             }
             if (b->hash == kDeletedHash && deleted == nullptr)
                 deleted = b;
-            pos = (pos + step) & m_mask;
+            pos = (pos + step) & mask;
         }
     }
 
@@ -234,7 +234,7 @@ protected:
     template<class Construct>
     std::pair<Bucket*, bool> InsertWith(const Key& key, Construct construct)
     {
-        if (m_freeBeforeGrow == 0)
+        if (freeBeforeGrow == 0)
             Grow();
         uint32_t storedHash;
         bool found;
@@ -250,9 +250,9 @@ protected:
     void CommitInsert(Bucket* target, uint32_t storedHash)
     {
         if (target->hash == kEmptyHash)
-            --m_freeBeforeGrow;
+            --freeBeforeGrow;
         target->hash = storedHash;
-        ++m_count;
+        ++count;
     }
 
     void EraseBucket(Bucket* b)
@@ -260,36 +260,36 @@ protected:
         if constexpr (!std::is_trivially_destructible_v<Element>)
             b->element.~Element();
         b->hash = kDeletedHash;
-        --m_count;
+        --count;
     }
 
     void Grow();
     void Release();
 
-    Bucket* m_buckets;
-    uint32_t m_mask;
-    int32_t m_count;
-    int32_t m_freeBeforeGrow;
-    MemLabelId m_label;
+    Bucket* buckets;
+    uint32_t mask;
+    int32_t count;
+    int32_t freeBeforeGrow;
+    MemLabelId label;
 };
 
 template<class Element, class Key, class KeyOf, class Hash, class Equal>
 OpenHashTable<Element, Key, KeyOf, Hash, Equal>::OpenHashTable(const OpenHashTable& other)
-    : m_buckets(SharedEmpty()), m_mask(0), m_count(0), m_freeBeforeGrow(0), m_label(other.m_label)
+    : buckets(SharedEmpty()), mask(0), count(0), freeBeforeGrow(0), label(other.label)
 {
     if (!other.OwnsArray())
         return;
     uint32_t n = other.BucketCount();
-    m_buckets = static_cast<Bucket*>(ContainerAllocate(uint64_t(n) * sizeof(Bucket), kBucketAlignment, m_label, __FILE__, __LINE__));
+    buckets = static_cast<Bucket*>(ContainerAllocate(uint64_t(n) * sizeof(Bucket), kBucketAlignment, label, __FILE__, __LINE__));
     for (uint32_t i = 0; i < n; ++i)
     {
-        m_buckets[i].hash = other.m_buckets[i].hash;
-        if (other.m_buckets[i].hash < kDeletedHash)
-            ConstructCopyWithLabel(&m_buckets[i].element, other.m_buckets[i].element, m_label);
+        buckets[i].hash = other.buckets[i].hash;
+        if (other.buckets[i].hash < kDeletedHash)
+            ConstructCopyWithLabel(&buckets[i].element, other.buckets[i].element, label);
     }
-    m_mask = other.m_mask;
-    m_count = other.m_count;
-    m_freeBeforeGrow = other.m_freeBeforeGrow;
+    mask = other.mask;
+    count = other.count;
+    freeBeforeGrow = other.freeBeforeGrow;
 }
 
 template<class Element, class Key, class KeyOf, class Hash, class Equal>
@@ -300,18 +300,18 @@ void OpenHashTable<Element, Key, KeyOf, Hash, Equal>::Release()
     if constexpr (!std::is_trivially_destructible_v<Element>)
     {
         Bucket* end = EndBucket();
-        for (Bucket* b = m_buckets; b != end; ++b)
+        for (Bucket* b = buckets; b != end; ++b)
             if (b->hash < kDeletedHash)
                 b->element.~Element();
     }
-    FreeWithLabel(m_buckets, m_label);
+    FreeWithLabel(buckets, label);
 }
 
 template<class Element, class Key, class KeyOf, class Hash, class Equal>
 void OpenHashTable<Element, Key, KeyOf, Hash, Equal>::Grow()
 {
     uint32_t n = BucketCount();
-    if (2 * uint64_t(m_count) < uint64_t(n) * 2 / 3)
+    if (2 * uint64_t(count) < uint64_t(n) * 2 / 3)
         Resize(n);
     else if (OwnsArray())
         Resize(n * 2);
@@ -322,18 +322,18 @@ void OpenHashTable<Element, Key, KeyOf, Hash, Equal>::Grow()
 template<class Element, class Key, class KeyOf, class Hash, class Equal>
 void OpenHashTable<Element, Key, KeyOf, Hash, Equal>::Resize(uint32_t bucketCount)
 {
-    Bucket* fresh = static_cast<Bucket*>(ContainerAllocate(uint64_t(bucketCount) * sizeof(Bucket), kBucketAlignment, m_label, __FILE__, __LINE__));
+    Bucket* fresh = static_cast<Bucket*>(ContainerAllocate(uint64_t(bucketCount) * sizeof(Bucket), kBucketAlignment, label, __FILE__, __LINE__));
     for (uint32_t i = 0; i < bucketCount; ++i)
         fresh[i].hash = kEmptyHash;
-    uint32_t mask = (bucketCount - 1) << kShift;
+    uint32_t newMask = (bucketCount - 1) << kShift;
     if (OwnsArray())
     {
         Bucket* end = EndBucket();
-        for (Bucket* b = m_buckets; b != end; ++b)
+        for (Bucket* b = buckets; b != end; ++b)
         {
             if (b->hash >= kDeletedHash)
                 continue;
-            uint32_t pos = b->hash & mask;
+            uint32_t pos = b->hash & newMask;
             for (uint32_t step = 1u << kShift;; step += 1u << kShift)
             {
                 Bucket* target = reinterpret_cast<Bucket*>(reinterpret_cast<char*>(fresh) + size_t(pos) * kStride);
@@ -342,12 +342,12 @@ void OpenHashTable<Element, Key, KeyOf, Hash, Equal>::Resize(uint32_t bucketCoun
                     memcpy(static_cast<void*>(target), static_cast<const void*>(b), sizeof(Bucket));
                     break;
                 }
-                pos = (pos + step) & mask;
+                pos = (pos + step) & newMask;
             }
         }
-        FreeWithLabel(m_buckets, m_label);
+        FreeWithLabel(buckets, label);
     }
-    m_buckets = fresh;
-    m_mask = mask;
-    m_freeBeforeGrow = int32_t(uint64_t(bucketCount) * 2 / 3) - m_count;
+    buckets = fresh;
+    mask = newMask;
+    freeBeforeGrow = int32_t(uint64_t(bucketCount) * 2 / 3) - count;
 }

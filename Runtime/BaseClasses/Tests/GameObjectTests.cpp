@@ -18,10 +18,10 @@ void ActivateOwnerWhileDeactivating(TestComponent& self)
     s_Reentered->Activate();
 }
 
-bool InActiveList(GameObject& go, List<ListNode<GameObject> >& list)
+bool InActiveList(GameObject& go, List& list)
 {
-    for (ListNode<GameObject>& node : list)
-        if (node.GetData() == &go)
+    for (ListElement* e = list.First(); e != list.GetHead(); e = e->GetNext())
+        if (static_cast<ListNode<GameObject>*>(e)->GetData() == &go)
             return true;
     return false;
 }
@@ -130,7 +130,7 @@ TEST_F(GameObjectTest, TagsFileActiveObjectsAndPersistentOnesAreNeverActive)
     go.SetTag(5);
     EXPECT_TRUE(InActiveList(go, lists.taggedNodes));
     EXPECT_FALSE(InActiveList(go, lists.activeNodes));
-    EXPECT_EQ(lists.taggedNodes.Front()->GetData(), &go);
+    EXPECT_EQ(static_cast<ListNode<GameObject>*>(lists.taggedNodes.First())->GetData(), &go);
     EXPECT_EQ(TestEventLog(), std::vector<std::string>{"t.message"});
     go.Deactivate(0);
     EXPECT_FALSE(InActiveList(go, lists.taggedNodes));

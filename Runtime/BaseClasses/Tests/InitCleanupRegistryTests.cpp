@@ -1,1 +1,132 @@
 #include <gtest/gtest.h>
+#include <atomic>
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+
+namespace
+{
+    std::vector<std::string> s_Calls;
+
+    void Initialize(void* name) { s_Calls.push_back(std::string("init ") + static_cast<const char*>(name)); }
+    void Cleanup(void* name) { s_Calls.push_back(std::string("cleanup ") + static_cast<const char*>(name)); }
+
+    // Test nodes are registered for one test and unlinked again, beside the engine's own nodes,
+    // which run in the same passes.
+    class InitCleanupRegistryTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { s_Calls.clear(); }
+        void TearDown() override
+        {
+            for (InitCleanupRegistry::Node* node : m_Registered)
+                InitCleanupRegistry::Unregister(*node);
+        }
+        InitCleanupRegistry::Node& Add(int order, const char* name, bool withInitialize = true, bool withCleanup = true)
+        {
+            m_Nodes.emplace_back();
+            InitCleanupRegistry::Node& node = m_Nodes.back();
+            InitCleanupRegistry::Register(node, withInitialize ? &Initialize : nullptr, withCleanup ? &Cleanup : nullptr, order,
+                                          const_cast<char*>(name));
+            m_Registered.push_back(&node);
+            return node;
+        }
+
+        std::deque<InitCleanupRegistry::Node> m_Nodes;   // stable addresses: the list links them
+        std::vector<InitCleanupRegistry::Node*> m_Registered;
+    };
+}
+
+TEST_F(InitCleanupRegistryTest, InitializersRunAscendingCleanupsDescendingOnlyForInitializedNodes)
+{
+    InitCleanupRegistry::Node& late = Add(1, "1");
+    Add(-1, "-1");
+    Add(0, "0");
+    InitCleanupRegistry::Node& bare = Add(5, "bare", false, false);
+    Add(-1000000, "keys", false, true);
+
+    InitCleanupRegistry::RunCleanups();
+    EXPECT_TRUE(s_Calls.empty()) << "nothing was initialized yet";
+
+    InitCleanupRegistry::RunInitializers();
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{ "init -1", "init 0", "init 1" }));
+    EXPECT_TRUE(late.initialized);
+    EXPECT_TRUE(bare.initialized);
+
+    s_Calls.clear();
+    Add(0, "new");
+    InitCleanupRegistry::RunInitializers();
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{ "init new" }));
+
+    s_Calls.clear();
+    InitCleanupRegistry::RunCleanups();
+    ASSERT_EQ(s_Calls.size(), 5u);
+    EXPECT_EQ(s_Calls[0], "cleanup 1");
+    EXPECT_EQ(s_Calls[3], "cleanup -1");
+    EXPECT_EQ(s_Calls[4], "cleanup keys");
+    EXPECT_FALSE(late.initialized);
+    EXPECT_FALSE(bare.initialized);
+
+    s_Calls.clear();
+    InitCleanupRegistry::RunCleanups();
+    EXPECT_TRUE(s_Calls.empty());
+    InitCleanupRegistry::RunInitializers();
+}
+
+TEST_F(InitCleanupRegistryTest, UnregisterRelinksTheListAroundTheNode)
+{
+    InitCleanupRegistry::Node* const before = InitCleanupRegistry::GetHead();
+    InitCleanupRegistry::Node& a = Add(0, "a");
+    InitCleanupRegistry::Node& b = Add(0, "b");
+    InitCleanupRegistry::Node& c = Add(0, "c");
+    EXPECT_EQ(InitCleanupRegistry::GetHead(), &c);
+
+    InitCleanupRegistry::Unregister(b);
+    EXPECT_EQ(c.next, &a);
+    EXPECT_EQ(a.previous, &c);
+    InitCleanupRegistry::Unregister(c);
+    EXPECT_EQ(InitCleanupRegistry::GetHead(), &a);
+    EXPECT_EQ(a.previous, nullptr);
+    InitCleanupRegistry::Unregister(a);
+    EXPECT_EQ(InitCleanupRegistry::GetHead(), before);
+    m_Registered.clear();
+}
+
+namespace
+{
+    std::atomic<int> s_Constructed{0};
+    struct Counted
+    {
+        Counted() { ++s_Constructed; }
+        int value = 7;
+    };
+}
+
+TEST(LazyStaticObject, CreatesOneObjectOnFirstUseAndAgainAfterDestroy)
+{
+    s_Constructed = 0;
+    LazyStaticObject<Counted> record(kMemUtility, "An area name that is far longer than thirty-one", "Objects");
+    EXPECT_STREQ(record.GetAreaName(), "An area name that is far longer");
+    EXPECT_EQ(strlen(record.GetAreaName()), 31u);
+    EXPECT_STREQ(record.GetObjectName(), "Objects");
+    EXPECT_EQ(record.Get(), nullptr);
+
+    std::vector<std::thread> threads;
+    std::atomic<Counted*> seen[4] = {};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] { seen[i] = &record.GetOrCreate(); });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(s_Constructed, 1);
+    for (auto& p : seen)
+        EXPECT_EQ(p.load(), record.Get());
+    EXPECT_EQ(record.Get()->value, 7);
+
+    record.Destroy();
+    EXPECT_EQ(record.Get(), nullptr);
+    record.GetOrCreate();
+    EXPECT_EQ(s_Constructed, 2);
+    record.Destroy();
+}

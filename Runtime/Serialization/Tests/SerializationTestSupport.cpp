@@ -1,6 +1,8 @@
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 
 template<class TransferFunction>
 void TestPoint::Transfer(TransferFunction& transfer)

@@ -67,3 +67,46 @@ uint64_t WriteTestRecord(TestRecord& value, BlockMemoryCacheWriter& writer, uint
 // Reads value back from the first size bytes of writer; returns the end position.
 uint64_t ReadTestRecord(TestRecord& value, BlockMemoryCacheWriter& writer, uint64_t size, uint32_t flags = 0);
 TestRecord MakeTestRecord();
+
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
+
+// The bytes of a value written with the binary write transfer.
+template<class T>
+std::vector<uint8_t> WriteBinary(T& value, uint32_t flags = 0)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    BinaryWriteTransfer transfer(flags);
+    transfer.GetCache().Init(sink);
+    transfer.Transfer(value, "Base");
+    transfer.GetCache().End();
+    return StreamBytes(sink);
+}
+
+// The type tree of a value, as the serialized-file reader generates it.
+template<class T>
+void GenerateTestTypeTree(T& value, TypeTree& tree)
+{
+    tree = TypeTree();
+    TypeTreeTransfer transfer(0, tree, &value, int32_t(sizeof(T)));
+    transfer.Transfer(value, "Base");
+}
+
+// Reads value with the tolerant reader from bytes described by the stored tree; returns the end.
+template<class T>
+uint64_t SafeReadBytes(T& value, const std::vector<uint8_t>& bytes, const TypeTree& stored, uint32_t flags = 0)
+{
+    std::vector<uint8_t> padded(bytes);
+    padded.resize((bytes.size() + 255) / 256 * 256 + 256);
+    std::vector<uint8_t*> blocks;
+    for (size_t i = 0; i < padded.size(); i += 256)
+        blocks.push_back(padded.data() + i);
+    MemoryCacherReadBlocks reader(blocks.data(), int32_t(bytes.size()), 256);
+    SafeReadTransfer transfer;
+    transfer.Prepare(stored.Root(), 0, flags, kMemTempAlloc).Init(reader, 0, bytes.size());
+    transfer.Transfer(value, "Base");
+    return transfer.GetCache().End();
+}

@@ -1,0 +1,730 @@
+#include "Runtime/JobSystem/JobQueue.h"
+#include <sched.h>
+#include <cstring>
+#include <new>
+#include "PlatformDependent/dEviruVuzido/PlatformServices.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threading/AtomicQueue.h"
+#include "Runtime/Threading/Semaphore.h"
+#include "Runtime/Threading/Thread.h"
+#include "Runtime/Threading/ThreadLocalValue.h"
+
+namespace
+{
+const uint32_t kQueueReference = 0x80000000u;
+const uint32_t kRemainingMask = 0x7fffffffu;
+const int kMaxWorkerThreads = 128;
+const int kIdleYieldsBeforeSleep = 10;
+
+// The blocking half of a waiting main thread: the finisher of the group signals it.
+struct JobWakeNode
+{
+    PlatformSemaphore semaphore;
+};
+
+// Pools shared by every queue; they live from the first queue's creation to the last one's destruction.
+AtomicStack* s_GroupNodePool = nullptr;
+AtomicStack* s_InstancePool = nullptr;
+int s_LiveQueueCount = 0;
+ThreadLocalValue<JobWakeNode*> s_WakeNode;
+
+void WakeJob(void*) {}
+void EmptyJob(void*, unsigned) {}
+
+JobInstance* AllocateInstance()
+{
+    JobInstance* instance = static_cast<JobInstance*>(s_InstancePool->Pop());
+    if (instance == nullptr)
+        instance = static_cast<JobInstance*>(ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobInstance), 16));
+    instance->next = nullptr;
+    instance->info = 0;
+    return instance;
+}
+
+void FreeInstance(JobInstance* instance)
+{
+    s_InstancePool->Push(instance);
+}
+
+JobGroupNode* AllocateGroupNode()
+{
+    JobGroupNode* node = s_GroupNodePool->Pop();
+    if (node != nullptr)
+        return node;
+    node = static_cast<JobGroupNode*>(ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroupNode), 16));
+    void* memory = ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 16);
+    JobGroup* group = new (memory) JobGroup();
+    group->state.pointer = nullptr;
+    group->state.version = 0;
+    group->remaining.store(0);
+    group->dependencies = nullptr;
+    group->isDefaultDependency = false;
+    node->data[0] = group;
+    node->data[1] = nullptr;
+    node->data[2] = nullptr;
+    return node;
+}
+
+void RecycleGroup(JobGroup* group)
+{
+    if (group->dependencies != nullptr)
+    {
+        ZELKO_FREE(kMemTempJobAlloc, group->dependencies);
+        group->dependencies = nullptr;
+    }
+    group->dependencyCount = 0;
+    s_GroupNodePool->Push(group->node);
+}
+
+void EmptyPools()
+{
+    for (AtomicNode* node = s_GroupNodePool->PopAll(); node != nullptr;)
+    {
+        AtomicNode* next = node->next;
+        JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+        // A node that served as a queue's dummy may still name a group another node carries now.
+        if (group != nullptr && group->node == node)
+        {
+            if (group->dependencies != nullptr)
+                ZELKO_FREE(kMemTempJobAlloc, group->dependencies);
+            group->~JobGroup();
+            ZELKO_FREE(kMemThread, group);
+        }
+        ZELKO_FREE(kMemThread, node);
+        node = next;
+    }
+    for (AtomicNode* node = s_InstancePool->PopAll(); node != nullptr;)
+    {
+        AtomicNode* next = node->next;
+        ZELKO_FREE(kMemThread, node);
+        node = next;
+    }
+}
+
+inline uint32_t LoadVersion(const JobGroup* group)
+{
+    return static_cast<uint32_t>(AtomicLoadVersion(&group->state));
+}
+
+inline void ProcessorYield()
+{
+    sched_yield();
+}
+}
+
+int CalculateJobQueueWorkerCount(int workerCount)
+{
+    if (workerCount == -1)
+        workerCount = GetProcessorCount() - 1;
+    if (workerCount < 0)
+        workerCount = 0;
+    if (workerCount > kMaxWorkerThreads)
+        workerCount = kMaxWorkerThreads;
+    return workerCount < 1 ? 1 : workerCount;
+}
+
+JobQueue::JobQueue(const char* name, const char* threadName, int threadCount, uint64_t tempAllocatorSize, int processorBase)
+    : m_ReadyStack(CreateAtomicStack())
+    , m_PendingGroups(CreateAtomicQueue(kMemThread))
+    , m_ThreadCount(static_cast<uint32_t>(threadCount))
+    , m_Threads(nullptr)
+    , m_Semaphore(threadCount)
+    , m_PendingJobs(0)
+    , m_AwakeWorkers(0)
+    , m_QuitMode(0)
+    , m_ShutDown(false)
+    , m_Name(name)
+    , m_ThreadName(threadName)
+{
+    JobGroup* defaultGroup = CreateGroup(0, JobFence());
+    defaultGroup->isDefaultDependency = true;
+    m_DefaultDependency = GetFence(defaultGroup);
+
+    m_Threads = static_cast<Thread*>(ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(Thread) * m_ThreadCount, alignof(Thread)));
+    for (uint32_t i = 0; i < m_ThreadCount; ++i)
+    {
+        Thread* thread = new (&m_Threads[i]) Thread();
+        thread->SetName(threadName);
+        thread->SetTempAllocatorSize(tempAllocatorSize);
+        int processor = processorBase >= 0 ? static_cast<int>(1u << ((processorBase + static_cast<int>(i)) & 31)) : -1;
+        thread->Run(&JobQueue::WorkerLoop, this, 0, processor);
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(1);
+    // Work left behind by a stop-now shutdown goes back to the pools.
+    for (AtomicNode* node = m_ReadyStack->PopAll(); node != nullptr;)
+    {
+        AtomicNode* next = node->next;
+        FreeInstance(static_cast<JobInstance*>(node));
+        node = next;
+    }
+    while (JobGroupNode* node = m_PendingGroups->Dequeue())
+    {
+        JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+        group->node = node;
+        s_GroupNodePool->Push(node);
+    }
+    DestroyAtomicQueue(m_PendingGroups, kMemThread);
+    DestroyAtomicStack(m_ReadyStack);
+}
+
+void JobQueue::Shutdown(int mode)
+{
+    if (m_ShutDown)
+        return;
+    m_ShutDown = true;
+    m_QuitMode.store(mode);
+    m_Semaphore.Signal(static_cast<int32_t>(m_ThreadCount));
+    for (uint32_t i = 0; i < m_ThreadCount; ++i)
+        m_Threads[i].WaitForExit(true);
+    for (uint32_t i = 0; i < m_ThreadCount; ++i)
+        m_Threads[i].~Thread();
+    ZELKO_FREE(kMemThread, m_Threads);
+    m_Threads = nullptr;
+    m_ThreadCount = 0;
+
+    JobGroup* defaultGroup = m_DefaultDependency.group;
+    defaultGroup->isDefaultDependency = false;
+    RecycleGroup(defaultGroup);
+}
+
+JobGroup* JobQueue::CreateGroup(int count, const JobFence& dependency)
+{
+    JobGroupNode* node = AllocateGroupNode();
+    JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+    group->node = node;
+    node->Link(nullptr);
+
+    JobInstance* first = nullptr;
+    JobInstance* last = nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        JobInstance* instance = AllocateInstance();
+        instance->group = group;
+        if (last != nullptr)
+            last->next = instance;
+        else
+            first = instance;
+        last = instance;
+    }
+    group->lastJob = last;
+    group->remaining.store(static_cast<uint32_t>(count));
+    group->combineJob = nullptr;
+    group->combineUserData = nullptr;
+    group->dependency = dependency;
+    group->kickFlags = 0;
+    if (group->dependencies != nullptr)
+    {
+        ZELKO_FREE(kMemTempJobAlloc, group->dependencies);
+        group->dependencies = nullptr;
+    }
+    group->dependencyCount = 0;
+    // The version stays: a recycled group's next use starts where the previous one ended.
+    __atomic_store_n(&group->state.pointer, static_cast<void*>(first), __ATOMIC_RELEASE);
+    return group;
+}
+
+uint32_t JobQueue::GetGroupJobCount(const JobGroup* group)
+{
+    uint32_t count = group->remaining.load() & kRemainingMask;
+    if (group->combineJob != nullptr && count > 0)
+        --count;
+    return count;
+}
+
+bool JobQueue::IsRealDependency(const JobFence& dependency) const
+{
+    return dependency.group != nullptr && !dependency.group->isDefaultDependency;
+}
+
+void JobQueue::SignalWorkers(uint32_t jobs)
+{
+    uint32_t count = jobs < m_ThreadCount ? jobs : m_ThreadCount;
+    if (count > 0)
+        m_Semaphore.Signal(static_cast<int32_t>(count));
+}
+
+JobFence JobQueue::Kick(JobGroup* group, int flags)
+{
+    AtomicDoubleWord state = AtomicLoadDoubleWord(&group->state);
+    if (state.pointer == nullptr)
+    {
+        RecycleGroup(group);
+        return JobFence();
+    }
+    const int32_t fenceVersion = static_cast<int32_t>(static_cast<uint32_t>(state.version) + 2);
+    const uint32_t jobs = GetGroupJobCount(group);
+    m_PendingJobs.fetch_add(static_cast<int32_t>(jobs));
+    group->kickFlags = static_cast<uint8_t>(flags);
+    if (flags == kScheduleJobsImmediately)
+    {
+        JobInstance* first = static_cast<JobInstance*>(state.pointer);
+        AtomicDoubleWord scheduled = { nullptr, state.version + 1 };
+        while (!AtomicCompareExchangeDoubleWord(&group->state, state, scheduled))
+            scheduled.version = state.version + 1;
+        ReleaseList(group, first, group->lastJob, group->dependency);
+    }
+    else
+    {
+        group->remaining.fetch_or(kQueueReference);
+        m_PendingGroups->Enqueue(group->node);
+    }
+    SignalWorkers(jobs);
+    return JobFence(group, fenceVersion);
+}
+
+bool JobQueue::AttachWaiters(JobGroup* group, JobInstance* first, JobInstance* last, uint32_t scheduledVersion)
+{
+    AtomicDoubleWord state = AtomicLoadDoubleWord(&group->state);
+    for (;;)
+    {
+        if (static_cast<uint32_t>(state.version) != scheduledVersion)
+            return false;
+        last->Link(static_cast<JobInstance*>(state.pointer));
+        AtomicDoubleWord attached = { first, state.version };
+        if (AtomicCompareExchangeDoubleWord(&group->state, state, attached))
+            return true;
+    }
+}
+
+void JobQueue::ReleaseList(JobGroup* group, JobInstance* first, JobInstance* last, JobFence dependency)
+{
+    (void)group;
+    for (;;)
+    {
+        if (!IsRealDependency(dependency))
+            break;
+        JobGroup* target = dependency.group;
+        const uint32_t fenceVersion = static_cast<uint32_t>(dependency.version);
+        AtomicDoubleWord state = AtomicLoadDoubleWord(&target->state);
+        const uint32_t version = static_cast<uint32_t>(state.version);
+        if (version == fenceVersion - 2 && state.pointer != nullptr)
+        {
+            JobInstance* targetJobs = static_cast<JobInstance*>(state.pointer);
+            AtomicDoubleWord scheduled = { nullptr, state.version + 1 };
+            if (AtomicCompareExchangeDoubleWord(&target->state, state, scheduled))
+            {
+                // This thread owns the dependency's jobs now: wait behind it, then release them
+                // against its own dependency.
+                AttachWaiters(target, first, last, fenceVersion - 1);
+                first = targetJobs;
+                last = target->lastJob;
+                group = target;
+                dependency = target->dependency;
+                SignalWorkers(GetGroupJobCount(target));
+                continue;
+            }
+            if (static_cast<uint32_t>(state.version) == fenceVersion - 2)
+                continue;
+        }
+        else if (version == fenceVersion - 2)
+        {
+            // Claimed by another thread between its two halves; read again.
+            continue;
+        }
+        if (static_cast<uint32_t>(state.version) == fenceVersion - 1 && AttachWaiters(target, first, last, fenceVersion - 1))
+            return;
+        break;
+    }
+    m_ReadyStack->PushAll(first, last);
+}
+
+void JobQueue::WaitWhileRunningJobs(const JobFence& dependency)
+{
+    while (!IsJobGroupDone(dependency.group, dependency.version))
+    {
+        if (!ExecuteOneJob())
+            ProcessorYield();
+    }
+}
+
+void JobQueue::ExecuteJob(JobInstance* job, uint32_t doneVersion, uint32_t decrement)
+{
+    (void)doneVersion;
+    m_PendingJobs.fetch_sub(1);
+    JobGroup* group = job->group;
+    const uint32_t info = job->info;
+    const JobFence& dependency = (info & kJobInstanceOwnDependency) ? group->dependencies[info & kJobInstanceIndexMask] : group->dependency;
+    if (IsRealDependency(dependency) && !IsJobGroupDone(dependency.group, dependency.version))
+        WaitWhileRunningJobs(dependency);
+
+    if (info & kJobInstanceTakesIndex)
+        reinterpret_cast<JobForEachFunc>(job->function)(job->userData, info & kJobInstanceIndexMask);
+    else
+        reinterpret_cast<JobFunc>(job->function)(job->userData);
+
+    uint32_t remaining = group->remaining.fetch_sub(decrement) - decrement;
+    // Only the thread that brought the count to one may look at the combine job: for the
+    // others the group may already be finished and reused.
+    if ((remaining & kRemainingMask) == 1 && group->combineJob != nullptr)
+    {
+        group->combineJob(group->combineUserData);
+        remaining = group->remaining.fetch_sub(1) - 1;
+    }
+    if ((remaining & kRemainingMask) == 0)
+    {
+        FinishGroup(group);
+        // Without the queue's reference nobody else touches the group any more.
+        if (remaining == 0)
+            RecycleGroup(group);
+    }
+    FreeInstance(job);
+}
+
+void JobQueue::FinishGroup(JobGroup* group)
+{
+    AtomicDoubleWord state = AtomicLoadDoubleWord(&group->state);
+    AtomicDoubleWord done = { nullptr, state.version + 1 };
+    while (!AtomicCompareExchangeDoubleWord(&group->state, state, done))
+        done.version = state.version + 1;
+
+    JobInstance* readyFirst = nullptr;
+    JobInstance* readyLast = nullptr;
+    uint32_t readyCount = 0;
+    for (JobInstance* waiter = static_cast<JobInstance*>(state.pointer); waiter != nullptr;)
+    {
+        JobInstance* next = static_cast<JobInstance*>(waiter->next);
+        if (waiter->function == reinterpret_cast<void*>(&WakeJob))
+        {
+            JobWakeNode* wake = static_cast<JobWakeNode*>(waiter->userData);
+            FreeInstance(waiter);
+            wake->semaphore.Signal();
+        }
+        else
+        {
+            waiter->next = readyFirst;
+            readyFirst = waiter;
+            if (readyLast == nullptr)
+                readyLast = waiter;
+            ++readyCount;
+        }
+        waiter = next;
+    }
+    if (readyFirst != nullptr)
+    {
+        m_ReadyStack->PushAll(readyFirst, readyLast);
+        SignalWorkers(readyCount);
+    }
+}
+
+void JobQueue::RunClaimedList(JobGroup* group, JobInstance* first, uint32_t doneVersion, uint32_t decrement)
+{
+    JobInstance* rest = static_cast<JobInstance*>(first->next);
+    if (rest != nullptr)
+    {
+        uint32_t restCount = GetGroupJobCount(group) - 1;
+        m_ReadyStack->PushAll(rest, group->lastJob);
+        SignalWorkers(restCount);
+    }
+    first->next = nullptr;
+    ExecuteJob(first, doneVersion, decrement);
+}
+
+void JobQueue::DropQueueReference(JobGroup* group)
+{
+    uint32_t remaining = group->remaining.fetch_add(kQueueReference) + kQueueReference;
+    if (remaining != 0)
+        return;
+    // The last instance finished; wait until its thread has published the done version.
+    while ((AtomicLoadVersion(&group->state) & 1) != 0)
+        ProcessorYield();
+    RecycleGroup(group);
+}
+
+void JobQueue::ScheduleGroupFromQueue(JobGroupNode* node)
+{
+    JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+    // The dequeued node is the one that carries the group from now on.
+    group->node = node;
+    AtomicDoubleWord state = AtomicLoadDoubleWord(&group->state);
+    if (state.pointer != nullptr && (state.version & 1) == 0)
+    {
+        JobInstance* first = static_cast<JobInstance*>(state.pointer);
+        AtomicDoubleWord scheduled = { nullptr, state.version + 1 };
+        if (AtomicCompareExchangeDoubleWord(&group->state, state, scheduled))
+        {
+            const uint32_t doneVersion = static_cast<uint32_t>(scheduled.version) + 1;
+            if (!IsRealDependency(group->dependency))
+            {
+                RunClaimedList(group, first, doneVersion, kQueueReference + 1);
+                return;
+            }
+            ReleaseList(group, first, group->lastJob, group->dependency);
+        }
+    }
+    DropQueueReference(group);
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    if (JobInstance* job = static_cast<JobInstance*>(m_ReadyStack->Pop()))
+    {
+        ExecuteJob(job, LoadVersion(job->group) + 1, 1);
+        return true;
+    }
+    if (JobGroupNode* node = m_PendingGroups->Dequeue())
+    {
+        ScheduleGroupFromQueue(node);
+        return true;
+    }
+    return false;
+}
+
+void* JobQueue::WorkerLoop(void* data)
+{
+    JobQueue* queue = static_cast<JobQueue*>(data);
+    queue->m_AwakeWorkers.fetch_add(1);
+    int idleYields = 0;
+    while (queue->m_QuitMode.load() != 1)
+    {
+        if (queue->ExecuteOneJob())
+        {
+            idleYields = 0;
+            continue;
+        }
+        if (queue->m_QuitMode.load() == 2)
+            break;
+        if (idleYields >= kIdleYieldsBeforeSleep || queue->m_PendingJobs.load() < queue->m_AwakeWorkers.load())
+        {
+            queue->m_AwakeWorkers.fetch_sub(1);
+            queue->m_Semaphore.WaitForSignal();
+            queue->m_AwakeWorkers.fetch_add(1);
+            idleYields = 0;
+        }
+        else
+        {
+            ProcessorYield();
+            ++idleYields;
+        }
+    }
+    queue->m_AwakeWorkers.fetch_sub(1);
+    return nullptr;
+}
+
+JobFence JobQueue::ScheduleJob(JobFunc function, void* userData, const JobFence& dependency, int flags)
+{
+    JobGroup* group = CreateGroup(1, dependency);
+    JobInstance* job = group->lastJob;
+    job->function = reinterpret_cast<void*>(function);
+    job->userData = userData;
+    return Kick(group, flags);
+}
+
+JobFence JobQueue::ScheduleJobForEach(JobForEachFunc function, void* userData, int count, JobFunc combineJob, const JobFence& dependency, int flags)
+{
+    // With nothing to iterate the combine step still runs once, after the dependency.
+    if (count <= 0)
+        return combineJob != nullptr ? ScheduleJob(combineJob, userData, dependency, flags) : JobFence();
+    JobGroup* group = CreateForEachBatchGroup(function, userData, count, combineJob, dependency);
+    group->remaining.fetch_and(kRemainingMask);
+    return Kick(group, flags);
+}
+
+JobFence JobQueue::ScheduleDifferentJobs(const JobDescriptor* jobs, int count, const JobFence& dependency, int flags)
+{
+    if (count <= 0)
+        return JobFence();
+    JobGroup* group = CreateGroup(count, dependency);
+    JobInstance* job = static_cast<JobInstance*>(AtomicLoadPointer(&group->state));
+    for (int i = 0; i < count; ++i, job = static_cast<JobInstance*>(job->next))
+    {
+        job->function = reinterpret_cast<void*>(jobs[i].function);
+        job->userData = jobs[i].userData;
+        job->info = kJobInstanceInDifferentJobsGroup;
+    }
+    return Kick(group, flags);
+}
+
+JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int count, JobFunc combineJob, void* combineUserData)
+{
+    if (count <= 0)
+        return JobFence();
+    JobGroup* group = CreateGroup(count, m_DefaultDependency);
+    group->dependencies = static_cast<JobFence*>(ZELKO_MALLOC(kMemTempJobAlloc, sizeof(JobFence) * static_cast<size_t>(count)));
+    memcpy(static_cast<void*>(group->dependencies), fences, sizeof(JobFence) * static_cast<size_t>(count));
+    group->dependencyCount = static_cast<uint32_t>(count);
+    group->combineJob = combineJob;
+    group->combineUserData = combineUserData;
+    if (combineJob != nullptr)
+        group->remaining.fetch_add(1);
+
+    AtomicDoubleWord state = AtomicLoadDoubleWord(&group->state);
+    JobInstance* job = static_cast<JobInstance*>(state.pointer);
+    for (int i = 0; i < count; ++i, job = static_cast<JobInstance*>(job->next))
+    {
+        job->function = reinterpret_cast<void*>(&EmptyJob);
+        job->userData = nullptr;
+        job->info = static_cast<uint32_t>(i) | kJobInstanceTakesIndex | kJobInstanceInDifferentJobsGroup | kJobInstanceOwnDependency;
+    }
+    m_PendingJobs.fetch_add(count);
+    AtomicDoubleWord scheduled = { nullptr, state.version + 1 };
+    while (!AtomicCompareExchangeDoubleWord(&group->state, state, scheduled))
+        scheduled.version = state.version + 1;
+    const int32_t fenceVersion = static_cast<int32_t>(static_cast<uint32_t>(scheduled.version) + 1);
+
+    // Each instance waits for its own fence.
+    job = static_cast<JobInstance*>(state.pointer);
+    for (int i = 0; i < count; ++i)
+    {
+        JobInstance* next = static_cast<JobInstance*>(job->next);
+        job->next = nullptr;
+        ReleaseList(group, job, job, fences[i]);
+        job = next;
+    }
+    SignalWorkers(static_cast<uint32_t>(count));
+    return JobFence(group, fenceVersion);
+}
+
+JobGroup* JobQueue::CreateBatchGroup(int count, const JobFence& dependency)
+{
+    JobGroup* group = CreateGroup(count, dependency);
+    group->remaining.fetch_or(kQueueReference);
+    return group;
+}
+
+JobGroup* JobQueue::CreateSingleBatchGroup(JobFunc function, void* userData, const JobFence& dependency)
+{
+    JobGroup* group = CreateBatchGroup(1, dependency);
+    group->lastJob->function = reinterpret_cast<void*>(function);
+    group->lastJob->userData = userData;
+    return group;
+}
+
+JobGroup* JobQueue::CreateForEachBatchGroup(JobForEachFunc function, void* userData, int count, JobFunc combineJob, const JobFence& dependency)
+{
+    JobGroup* group = CreateBatchGroup(count, dependency);
+    JobInstance* job = static_cast<JobInstance*>(AtomicLoadPointer(&group->state));
+    for (int i = 0; i < count; ++i, job = static_cast<JobInstance*>(job->next))
+    {
+        job->function = reinterpret_cast<void*>(function);
+        job->userData = userData;
+        job->info = static_cast<uint32_t>(i) | kJobInstanceTakesIndex | kJobInstanceInDifferentJobsGroup;
+    }
+    group->combineJob = combineJob;
+    group->combineUserData = userData;
+    if (combineJob != nullptr)
+        group->remaining.fetch_add(1);
+    return group;
+}
+
+void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last)
+{
+    uint32_t jobs = 0;
+    for (JobGroupNode* node = first->node;; node = node->next)
+    {
+        jobs += GetGroupJobCount(static_cast<JobGroup*>(node->data[0]));
+        if (node == last->node || node->next == nullptr)
+            break;
+    }
+    m_PendingJobs.fetch_add(static_cast<int32_t>(jobs));
+    m_PendingGroups->EnqueueAll(first->node, last->node);
+    SignalWorkers(jobs);
+}
+
+bool JobQueue::IsJobGroupDone(const JobGroup* group, int32_t version) const
+{
+    if (group == nullptr || group->isDefaultDependency)
+        return true;
+    const uint32_t current = LoadVersion(group);
+    const uint32_t fenceVersion = static_cast<uint32_t>(version);
+    return current != fenceVersion - 2 && current != fenceVersion - 1;
+}
+
+JobFence JobQueue::GetFence(const JobGroup* group) const
+{
+    return JobFence(const_cast<JobGroup*>(group), static_cast<int32_t>(LoadVersion(group) + 2));
+}
+
+void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
+{
+    if (group == nullptr || group->isDefaultDependency)
+        return;
+    const uint32_t fenceVersion = static_cast<uint32_t>(version);
+
+    AtomicDoubleWord state = AtomicLoadDoubleWord(&group->state);
+    if (static_cast<uint32_t>(state.version) == fenceVersion - 2 && state.pointer != nullptr)
+    {
+        // Still pending: take its jobs here rather than wait for a worker to schedule it.
+        JobInstance* first = static_cast<JobInstance*>(state.pointer);
+        AtomicDoubleWord scheduled = { nullptr, state.version + 1 };
+        if (AtomicCompareExchangeDoubleWord(&group->state, state, scheduled))
+        {
+            if (!IsRealDependency(group->dependency))
+                RunClaimedList(group, first, fenceVersion, 1);
+            else
+                ReleaseList(group, first, group->lastJob, group->dependency);
+        }
+    }
+
+    while (!IsJobGroupDone(group, version))
+    {
+        if (ExecuteOneJob())
+            continue;
+        if (!IsMainThread() || LoadVersion(group) != fenceVersion - 1)
+        {
+            ProcessorYield();
+            continue;
+        }
+        JobWakeNode* wake = s_WakeNode.GetValue();
+        if (wake == nullptr)
+        {
+            wake = ZELKO_NEW(JobWakeNode, kMemThread);
+            wake->semaphore.Create();
+            s_WakeNode.SetValue(wake);
+        }
+        JobInstance* entry = AllocateInstance();
+        entry->function = reinterpret_cast<void*>(&WakeJob);
+        entry->userData = wake;
+        entry->group = nullptr;
+        if (AttachWaiters(group, entry, entry, fenceVersion - 1))
+            wake->semaphore.WaitForSignal();
+        else
+            FreeInstance(entry);
+    }
+}
+
+void JobQueue::SetWorkerPriority(int priority)
+{
+    for (uint32_t i = 0; i < m_ThreadCount; ++i)
+        m_Threads[i].SetPriority(priority);
+}
+
+JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount, uint64_t tempAllocatorSize)
+{
+    if (s_GroupNodePool == nullptr)
+    {
+        s_GroupNodePool = CreateAtomicStack();
+        s_InstancePool = CreateAtomicStack();
+    }
+    ++s_LiveQueueCount;
+    return ZELKO_NEW(JobQueue, kMemThread)(name, threadName, CalculateJobQueueWorkerCount(workerCount), tempAllocatorSize);
+}
+
+JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount)
+{
+    return CreateJobQueue(name, threadName, workerCount, 262144);
+}
+
+void DestroyJobQueue(JobQueue* queue)
+{
+    if (queue == nullptr)
+        return;
+    ZELKO_DELETE(queue, kMemThread);
+    if (--s_LiveQueueCount > 0)
+        return;
+    EmptyPools();
+    DestroyAtomicStack(s_GroupNodePool);
+    DestroyAtomicStack(s_InstancePool);
+    s_GroupNodePool = nullptr;
+    s_InstancePool = nullptr;
+    // The calling thread's wake node goes with the pools; other threads never make one.
+    if (JobWakeNode* wake = s_WakeNode.GetValue())
+    {
+        ZELKO_DELETE(wake, kMemThread);
+        s_WakeNode.SetValue(nullptr);
+    }
+}

@@ -1,0 +1,130 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Threading/AtomicDoubleWord.h"
+#include "Runtime/Threading/AtomicStack.h"
+#include "Runtime/Threading/CappedSemaphore.h"
+
+class AtomicQueue;
+class Thread;
+struct JobInstance;
+
+// The pool and chaining record of a group: an AtomicNode whose first payload word is the group.
+// The pending queue hands back a different node than the one enqueued, so the group's `node`
+// follows whichever node carries it.
+typedef AtomicNode JobGroupNode;
+
+// One use-counted set of job instances. `state` is {list, version}: created (list = own jobs,
+// version F - 2), scheduled (list = waiters, F - 1), done (F or more). Only the thread whose swap
+// from (list, even) to (null, odd) succeeds may release the jobs; the thread that finishes the
+// group swaps in (null, F) and takes every waiter. Recycled through the node pool, never freed
+// before the last queue is destroyed.
+struct alignas(16) JobGroup
+{
+    AtomicDoubleWord state;
+    // Bits 0-30: instances (plus one for the combine job) not finished; bit 31: a reference held
+    // by the pending-group queue or a batch.
+    std::atomic<uint32_t> remaining;
+    JobInstance* lastJob;
+    JobFunc combineJob;
+    void* combineUserData;
+    JobGroupNode* node;
+    JobFence* dependencies;
+    JobFence dependency;
+    uint32_t dependencyCount;
+    uint8_t kickFlags;
+    // The queue's empty group that stands for "no dependency"; never scheduled.
+    bool isDefaultDependency;
+};
+
+enum JobInstanceInfo : uint32_t
+{
+    kJobInstanceIndexMask = 0x1fffffff,
+    kJobInstanceTakesIndex = 1u << 29,
+    kJobInstanceInDifferentJobsGroup = 1u << 30,
+    kJobInstanceOwnDependency = 1u << 31
+};
+
+// One runnable job (or a waiter's wake entry); linked through AtomicNode::next.
+struct JobInstance : AtomicNode
+{
+    void* function;
+    void* userData;
+    uint32_t info;
+    JobGroup* group;
+};
+
+// A set of worker threads running job instances from a lock-free ready stack, and groups handed
+// to a pending queue that idle workers schedule. Any thread may schedule and wait; threads that
+// wait run queued jobs meanwhile; the main thread never spins but blocks on its wake node.
+class JobQueue
+{
+public:
+    JobQueue(const char* name, const char* threadName, int threadCount, uint64_t tempAllocatorSize, int processorBase = -1);
+    ~JobQueue();
+
+    // 1: stop now; 2: stop when idle. Runs once.
+    void Shutdown(int mode);
+
+    JobFence ScheduleJob(JobFunc function, void* userData, const JobFence& dependency, int flags);
+    JobFence ScheduleJobForEach(JobForEachFunc function, void* userData, int count, JobFunc combineJob, const JobFence& dependency, int flags);
+    JobFence ScheduleDifferentJobs(const JobDescriptor* jobs, int count, const JobFence& dependency, int flags);
+    // A group that completes when all fences are done.
+    JobFence ScheduleDependencies(const JobFence* fences, int count, JobFunc combineJob = nullptr, void* combineUserData = nullptr);
+
+    // Batches: a created group not yet kicked, holding the pending-queue reference.
+    JobGroup* CreateBatchGroup(int count, const JobFence& dependency);
+    JobGroup* CreateForEachBatchGroup(JobForEachFunc function, void* userData, int count, JobFunc combineJob, const JobFence& dependency);
+    JobGroup* CreateSingleBatchGroup(JobFunc function, void* userData, const JobFence& dependency);
+    // Kicks a chain of created groups linked through their nodes.
+    void ScheduleGroups(JobGroup* first, JobGroup* last);
+    static uint32_t GetGroupJobCount(const JobGroup* group);
+
+    void WaitForJobGroup(JobGroup* group, int32_t version);
+    bool IsJobGroupDone(const JobGroup* group, int32_t version) const;
+    JobFence GetFence(const JobGroup* group) const;
+    const JobFence& GetDefaultDependency() const { return m_DefaultDependency; }
+
+    bool ExecuteOneJob();
+    void SetWorkerPriority(int priority);
+    int GetThreadCount() const { return static_cast<int>(m_ThreadCount); }
+    const char* GetName() const { return m_Name; }
+    int32_t GetPendingJobCount() const { return m_PendingJobs.load(); }
+
+private:
+    static void* WorkerLoop(void* queue);
+    JobGroup* CreateGroup(int count, const JobFence& dependency);
+    JobFence Kick(JobGroup* group, int flags);
+    void ReleaseList(JobGroup* group, JobInstance* first, JobInstance* last, JobFence dependency);
+    bool IsRealDependency(const JobFence& dependency) const;
+    void ExecuteJob(JobInstance* job, uint32_t doneVersion, uint32_t decrement);
+    void ScheduleGroupFromQueue(JobGroupNode* node);
+    void DropQueueReference(JobGroup* group);
+    void RunClaimedList(JobGroup* group, JobInstance* first, uint32_t doneVersion, uint32_t decrement);
+    void WaitWhileRunningJobs(const JobFence& dependency);
+    void SignalWorkers(uint32_t jobs);
+    static bool AttachWaiters(JobGroup* group, JobInstance* first, JobInstance* last, uint32_t scheduledVersion);
+    void FinishGroup(JobGroup* group);
+
+    AtomicStack* m_ReadyStack;
+    AtomicQueue* m_PendingGroups;
+    JobFence m_DefaultDependency;
+    uint32_t m_ThreadCount;
+    Thread* m_Threads;
+    CappedSemaphore m_Semaphore;
+    alignas(64) std::atomic<int32_t> m_PendingJobs;
+    alignas(64) std::atomic<int32_t> m_AwakeWorkers;
+    std::atomic<int32_t> m_QuitMode;
+    bool m_ShutDown;
+    const char* m_Name;
+    const char* m_ThreadName;
+};
+
+// workerCount -1 means processor count - 1; clamped to 0..128, then raised to at least 1.
+JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount);
+JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount, uint64_t tempAllocatorSize);
+void DestroyJobQueue(JobQueue* queue);
+int CalculateJobQueueWorkerCount(int workerCount);
+// The main queue, or null before InitializeJobSystem and after CleanupJobSystem.
+JobQueue* GetJobQueue();

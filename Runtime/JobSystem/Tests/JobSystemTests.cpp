@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <vector>
+#include "PlatformDependent/dEviruVuzido/PlatformServices.h"
+#include "Runtime/JobSystem/JobQueue.h"
+#include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Threading/Thread.h"
+
+namespace
+{
+// The main queue with a chosen number of processors (workers = processors - 1, at least 1).
+class JobSystemTest : public ::testing::Test
+{
+protected:
+    void StartWithProcessors(int processors)
+    {
+        SetCurrentThreadAsMainThread();
+        SetProcessorCountOverride(processors);
+        InitializeJobSystem();
+    }
+    void SetUp() override { StartWithProcessors(4); }
+    void TearDown() override
+    {
+        StopJobWorkers();
+        CleanupJobSystem();
+        SetProcessorCountOverride(0);
+    }
+};
+
+class SingleWorkerJobSystemTest : public JobSystemTest
+{
+protected:
+    void SetUp() override { StartWithProcessors(2); }
+};
+
+void Increment(void* counter)
+{
+    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
+}
+
+struct ForEachRecord
+{
+    std::atomic<int> hits[64];
+    std::atomic<int> done;
+    std::atomic<int> combines;
+    std::atomic<int> doneSeenByCombine;
+    static void Run(void* data, unsigned index)
+    {
+        ForEachRecord* record = static_cast<ForEachRecord*>(data);
+        record->hits[index].fetch_add(1);
+        record->done.fetch_add(1);
+    }
+    static void Combine(void* data)
+    {
+        ForEachRecord* record = static_cast<ForEachRecord*>(data);
+        record->combines.fetch_add(1);
+        record->doneSeenByCombine.store(record->done.load());
+    }
+    void Clear()
+    {
+        for (auto& hit : hits)
+            hit.store(0);
+        done.store(0);
+        combines.store(0);
+        doneSeenByCombine.store(-1);
+    }
+};
+}
+
+TEST(JobQueueWorkers, CountFollowsProcessorsWithinLimits)
+{
+    struct Case { int processors; int requested; int workers; };
+    const Case cases[] = { {1, -1, 1}, {2, -1, 1}, {4, -1, 3}, {200, -1, 128}, {4, 0, 1}, {4, 500, 128}, {4, 16, 16} };
+    for (const Case& c : cases)
+    {
+        SetProcessorCountOverride(c.processors);
+        EXPECT_EQ(CalculateJobQueueWorkerCount(c.requested), c.workers) << c.processors << " " << c.requested;
+    }
+    SetProcessorCountOverride(0);
+    EXPECT_GE(GetProcessorCount(), 1);
+}
+
+TEST_F(JobSystemTest, EmptyFencesAreDoneAndCountZeroDoesNothing)
+{
+    EXPECT_EQ(GetJobQueueThreadCount(), 3);
+    JobFence empty;
+    EXPECT_TRUE(IsFenceDone(empty));
+    SyncFence(empty);
+    SyncFences(nullptr, 0);
+    JobFence fence;
+    ScheduleDifferentJobsConcurrent(fence, nullptr, 0);
+    EXPECT_TRUE(fence.IsEmpty());
+    // The default dependency stands for "none": waiting on it returns at once.
+    WaitForFence(GetJobQueue()->GetDefaultDependency());
+    EXPECT_TRUE(IsFenceDone(GetJobQueue()->GetDefaultDependency()));
+}
+
+TEST_F(JobSystemTest, ForEachRunsEveryIndexOnceThenCombineOnce)
+{
+    ForEachRecord record;
+    for (int round = 0; round < 200; ++round)
+    {
+        int count = 1 + round % 64;
+        record.Clear();
+        JobFence fence;
+        ScheduleJobForEach(fence, &ForEachRecord::Run, &record, count, &ForEachRecord::Combine, round % 2);
+        SyncFence(fence);
+        EXPECT_TRUE(fence.IsEmpty());
+        ASSERT_EQ(record.combines.load(), 1) << round;
+        ASSERT_EQ(record.doneSeenByCombine.load(), count) << round;
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(record.hits[i].load(), i < count ? 1 : 0) << round << " " << i;
+    }
+    // Nothing to iterate: the combine step still runs once.
+    record.Clear();
+    JobFence fence;
+    ScheduleJobForEach(fence, &ForEachRecord::Run, &record, 0, &ForEachRecord::Combine);
+    SyncFence(fence);
+    EXPECT_EQ(record.combines.load(), 1);
+}
+
+TEST_F(JobSystemTest, DependencyChainsRunInOrder)
+{
+    struct Link
+    {
+        std::atomic<int>* next;
+        int index;
+        std::atomic<int>* faults;
+        static void Run(void* data)
+        {
+            Link* link = static_cast<Link*>(data);
+            if (link->next->load() != link->index)
+                link->faults->fetch_add(1);
+            link->next->store(link->index + 1);
+        }
+    };
+    const int kChains = 4;
+    const int kLength = 150;
+    std::vector<std::atomic<int>> next(kChains);
+    std::atomic<int> faults(0);
+    std::vector<Link> links(kChains * kLength);
+    std::vector<JobFence> tails(kChains);
+    for (int c = 0; c < kChains; ++c)
+        next[c].store(0);
+    // Interleave the chains so that workers always have several to pick from.
+    for (int i = 0; i < kLength; ++i)
+    {
+        for (int c = 0; c < kChains; ++c)
+        {
+            Link& link = links[c * kLength + i];
+            link = Link{ &next[c], i, &faults };
+            JobFence fence;
+            ScheduleJobDepends(fence, &Link::Run, &link, tails[c], (i + c) % 2);
+            tails[c] = fence;
+        }
+    }
+    SyncFences(tails.data(), kChains);
+    for (int c = 0; c < kChains; ++c)
+    {
+        EXPECT_TRUE(IsFenceDone(tails[c]));
+        EXPECT_EQ(next[c].load(), kLength);
+    }
+    EXPECT_EQ(faults.load(), 0);
+}
+
+TEST_F(JobSystemTest, DependencyOnGroupNotYetKickedRunsAfterIt)
+{
+    struct Order
+    {
+        std::atomic<int> step;
+        int firstSaw = -1;
+        int secondSaw = -1;
+        static void First(void* data) { Order* o = static_cast<Order*>(data); o->firstSaw = o->step.fetch_add(1); }
+        static void Second(void* data) { Order* o = static_cast<Order*>(data); o->secondSaw = o->step.fetch_add(1); }
+    };
+    Order order;
+    order.step.store(0);
+    JobQueue* queue = GetJobQueue();
+    JobGroup* pending = queue->CreateSingleBatchGroup(&Order::First, &order, queue->GetDefaultDependency());
+    JobFence pendingFence = queue->GetFence(pending);
+    JobFence dependent;
+    ScheduleJobDepends(dependent, &Order::Second, &order, pendingFence, kScheduleJobsDefault);
+    // Whoever releases the dependent job (a worker, or this thread waiting for it) takes the
+    // pending group's job first.
+    SyncFence(dependent);
+    EXPECT_EQ(order.firstSaw, 0);
+    EXPECT_EQ(order.secondSaw, 1);
+    EXPECT_TRUE(IsFenceDone(pendingFence));
+    // Kicking it afterwards only drops the batch's reference.
+    queue->ScheduleGroups(pending, pending);
+    WaitForFence(pendingFence);
+    EXPECT_EQ(order.step.load(), 2);
+}
+
+TEST_F(SingleWorkerJobSystemTest, MainThreadRunsQueuedJobsWhileItWaits)
+{
+    struct Shared
+    {
+        std::atomic<bool> blockerStarted;
+        std::atomic<int> smallDone;
+        std::atomic<int> smallOnMain;
+        int smallCount;
+        static void Blocker(void* data)
+        {
+            Shared* shared = static_cast<Shared*>(data);
+            shared->blockerStarted.store(true);
+            while (shared->smallDone.load() < shared->smallCount)
+                Thread::Sleep(0.0001);
+        }
+        static void Small(void* data)
+        {
+            Shared* shared = static_cast<Shared*>(data);
+            if (IsMainThread())
+                shared->smallOnMain.fetch_add(1);
+            shared->smallDone.fetch_add(1);
+        }
+    };
+    ASSERT_EQ(GetJobQueueThreadCount(), 1);
+    Shared shared;
+    shared.blockerStarted.store(false);
+    shared.smallDone.store(0);
+    shared.smallOnMain.store(0);
+    shared.smallCount = 20;
+    JobFence blocker;
+    ScheduleJob(blocker, &Shared::Blocker, &shared, kScheduleJobsImmediately);
+    while (!shared.blockerStarted.load())
+        Thread::Sleep(0.0001);
+    std::vector<JobFence> small(shared.smallCount);
+    for (JobFence& fence : small)
+        ScheduleJob(fence, &Shared::Small, &shared, kScheduleJobsImmediately);
+    // The only worker is held until every small job ran, so only the waiting main thread can run them.
+    SyncFence(blocker);
+    EXPECT_EQ(shared.smallOnMain.load(), shared.smallCount);
+    SyncFences(small.data(), static_cast<int>(small.size()));
+}
+
+TEST_F(JobSystemTest, FenceOfARecycledGroupReadsDone)
+{
+    std::atomic<int> counter(0);
+    JobFence first = ScheduleJobFence(&Increment, &counter);
+    JobFence copy = first;
+    SyncFence(first);
+    struct Gate
+    {
+        std::atomic<bool> open;
+        static void Wait(void* data)
+        {
+            while (!static_cast<Gate*>(data)->open.load())
+                Thread::Sleep(0.0001);
+        }
+    };
+    Gate gate;
+    gate.open.store(false);
+    // The finished group returns to the pool shortly after its fence reads done; schedule held
+    // jobs until one of them reuses it.
+    std::vector<JobFence> held;
+    bool reused = false;
+    for (int i = 0; i < 200 && !reused; ++i)
+    {
+        held.push_back(ScheduleJobFence(&Gate::Wait, &gate, kScheduleJobsImmediately));
+        reused = held.back().group == copy.group;
+        if (!reused)
+            Thread::Sleep(0.0001);
+    }
+    ASSERT_TRUE(reused);
+    EXPECT_TRUE(IsFenceDone(copy));
+    EXPECT_FALSE(IsFenceDone(held.back()));
+    gate.open.store(true);
+    SyncFences(held.data(), static_cast<int>(held.size()));
+    for (const JobFence& fence : held)
+        EXPECT_TRUE(IsFenceDone(fence));
+    EXPECT_EQ(counter.load(), 1);
+}
+
+TEST_F(JobSystemTest, ManyProducersSchedulingAtOnceRunEveryJobOnce)
+{
+    // Worker threads and the main thread schedule and wait at the same time.
+    struct Producer
+    {
+        std::atomic<int>* hits;
+        int base;
+        static void Spawn(void* data)
+        {
+            Producer* producer = static_cast<Producer*>(data);
+            JobDescriptor jobs[8];
+            for (int i = 0; i < 8; ++i)
+                jobs[i] = JobDescriptor{ &Increment, &producer->hits[producer->base + i] };
+            JobFence fence;
+            ScheduleDifferentJobsConcurrent(fence, jobs, 8, producer->base % 2);
+            SyncFence(fence);
+        }
+    };
+    const int kProducers = 64;
+    std::vector<std::atomic<int>> hits(kProducers * 8);
+    for (auto& hit : hits)
+        hit.store(0);
+    std::vector<Producer> producers(kProducers);
+    std::vector<JobFence> fences(kProducers);
+    for (int p = 0; p < kProducers; ++p)
+    {
+        producers[p] = Producer{ hits.data(), p * 8 };
+        ScheduleJob(fences[p], &Producer::Spawn, &producers[p], p % 2);
+    }
+    SyncFences(fences.data(), kProducers);
+    for (size_t i = 0; i < hits.size(); ++i)
+        ASSERT_EQ(hits[i].load(), 1) << i;
+}
+
+TEST(JobQueueLifecycle, ShutdownTwiceStopsWorkersOnceAndIdleModeFinishesWork)
+{
+    SetCurrentThreadAsMainThread();
+    JobQueue* queue = CreateJobQueue("Test Queue", "TestWorker", 2, 32768);
+    std::atomic<int> counter(0);
+    for (int i = 0; i < 50; ++i)
+        queue->ScheduleJob(&Increment, &counter, queue->GetDefaultDependency(), kScheduleJobsDefault);
+    queue->Shutdown(2);
+    EXPECT_EQ(counter.load(), 50);
+    queue->Shutdown(2);
+    queue->Shutdown(1);
+    EXPECT_EQ(queue->GetThreadCount(), 0);
+    DestroyJobQueue(queue);
+}
+
+TEST(JobSystemWithoutQueue, SchedulingRunsOnTheCaller)
+{
+    ASSERT_EQ(GetJobQueue(), nullptr);
+    ForEachRecord record;
+    record.Clear();
+    JobFence fence;
+    ScheduleJobForEach(fence, &ForEachRecord::Run, &record, 3, &ForEachRecord::Combine);
+    EXPECT_TRUE(fence.IsEmpty());
+    EXPECT_EQ(record.done.load(), 3);
+    EXPECT_EQ(record.combines.load(), 1);
+    ExecuteOneJob();
+}

@@ -1,0 +1,168 @@
+#include "Runtime/Math/Gradient.h"
+
+namespace
+{
+// The single-precision reciprocal of 65535 the breakpoints are built with.
+float InverseWordScale()
+{
+    return BitsAsFloat(0x37800080u);
+}
+
+// Exchange sort stepping back after every swap; equal keys keep their order.
+template<class Greater, class Swap>
+void StepBackSort(int n, Greater greater, Swap swap)
+{
+    int j = 0;
+    while (j < n - 1)
+    {
+        if (greater(j))
+        {
+            swap(j);
+            if (j > 0)
+                --j;
+        }
+        else
+            ++j;
+    }
+}
+}
+
+uint16_t NormalizedToWord(float time)
+{
+    // The negated comparison sends NaN to 0.
+    const float clamped = !(time > 0.0f) ? 0.0f : (time > 1.0f ? 1.0f : time);
+    return static_cast<uint16_t>(clamped * 65535.0f + 0.5f);
+}
+
+Gradient::Gradient() : keys(), ctime(), atime(), m_NumColorKeys(2), m_NumAlphaKeys(2), m_Mode(kModeBlend)
+{
+    keys[0] = keys[1] = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    ctime[1] = atime[1] = 65535;
+}
+
+void Gradient::SetColorKeys(const GradientColorKey* colorKeys, int count)
+{
+    const int n = count < kMaxKeys ? (count > 0 ? count : 0) : kMaxKeys;
+    for (int i = 0; i < n; ++i)
+    {
+        keys[i].r = colorKeys[i].color.r;
+        keys[i].g = colorKeys[i].color.g;
+        keys[i].b = colorKeys[i].color.b;
+        ctime[i] = NormalizedToWord(colorKeys[i].time);
+    }
+    m_NumColorKeys = static_cast<uint8_t>(n);
+    if (n >= 2)
+    {
+        StepBackSort(n, [this](int j) { return ctime[j] > ctime[j + 1]; },
+            [this](int j) {
+                const ColorRGBAf c = keys[j];
+                const uint16_t t = ctime[j];
+                keys[j].r = keys[j + 1].r;
+                keys[j].g = keys[j + 1].g;
+                keys[j].b = keys[j + 1].b;
+                ctime[j] = ctime[j + 1];
+                keys[j + 1].r = c.r;
+                keys[j + 1].g = c.g;
+                keys[j + 1].b = c.b;
+                ctime[j + 1] = t;
+            });
+    }
+    else
+        EnsureTwoColorKeys();
+}
+
+void Gradient::SetAlphaKeys(const GradientAlphaKey* alphaKeys, int count)
+{
+    const int n = count < kMaxKeys ? (count > 0 ? count : 0) : kMaxKeys;
+    for (int i = 0; i < n; ++i)
+    {
+        keys[i].a = alphaKeys[i].alpha;
+        atime[i] = NormalizedToWord(alphaKeys[i].time);
+    }
+    m_NumAlphaKeys = static_cast<uint8_t>(n);
+    if (n >= 2)
+    {
+        StepBackSort(n, [this](int j) { return atime[j] > atime[j + 1]; },
+            [this](int j) {
+                const float a = keys[j].a;
+                const uint16_t t = atime[j];
+                keys[j].a = keys[j + 1].a;
+                atime[j] = atime[j + 1];
+                keys[j + 1].a = a;
+                atime[j + 1] = t;
+            });
+    }
+    else
+        EnsureTwoAlphaKeys();
+}
+
+void Gradient::EnsureTwoColorKeys()
+{
+    if (m_NumColorKeys > 1)
+        return;
+    m_NumColorKeys = 2;
+    keys[1].r = keys[0].r;
+    keys[1].g = keys[0].g;
+    keys[1].b = keys[0].b;
+    ctime[0] = 0;
+    ctime[1] = 65535;
+}
+
+void Gradient::EnsureTwoAlphaKeys()
+{
+    if (m_NumAlphaKeys > 1)
+        return;
+    m_NumAlphaKeys = 2;
+    keys[1].a = keys[0].a;
+    atime[0] = 0;
+    atime[1] = 65535;
+}
+
+void Gradient::BuildOptimized(OptimizedGradient& out) const
+{
+    float times[2 * kMaxKeys];
+    int total = 0;
+    for (int i = 0; i < m_NumColorKeys && i < kMaxKeys; ++i)
+        times[total++] = static_cast<float>(ctime[i]) * InverseWordScale();
+    for (int i = 0; i < m_NumAlphaKeys && i < kMaxKeys; ++i)
+        times[total++] = static_cast<float>(atime[i]) / 65535.0f;
+
+    for (int i = 0; i < total; ++i)
+    {
+        for (int j = i + 1; j < total;)
+        {
+            if (times[j] == times[i])
+                times[j] = times[--total];
+            else
+                ++j;
+        }
+    }
+
+    // Fixed gradients change colour at their keys: place each breakpoint just before its key.
+    if (m_Mode == kModeFixed)
+        for (int i = 0; i < total; ++i)
+            times[i] -= InverseWordScale();
+
+    StepBackSort(total, [&times](int j) { return times[j] > times[j + 1]; },
+        [&times](int j) {
+            const float t = times[j];
+            times[j] = times[j + 1];
+            times[j + 1] = t;
+        });
+
+    if (total <= 15)
+        times[total++] = 1.0f;
+    else
+        times[15] = 1.0f;
+    for (int i = 0; i < total; ++i)
+        out.times[i] = times[i];
+    const int padded = (total + 3) & ~3;
+    for (int i = total; i < padded; ++i)
+        out.times[i] = 1.0f;
+
+    for (int group = 0; group < padded; group += 4)
+        Evaluate4ToColorRGBA(out.times + group, out.colors + group);
+    out.timeCount = total;
+    for (int i = 1; i < total; ++i)
+        out.invSpans[i] = 1.0f / (out.times[i] - out.times[i - 1]);
+}

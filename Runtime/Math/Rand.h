@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include "Runtime/Math/Vector4.h"
+
+// Marsaglia xorshift128 generator (shifts 11, 8, 19) with the engine's seeding rule. Not locked:
+// one generator is advanced by one thread at a time (its owner, or the main thread for the
+// scripting generator).
+class Rand
+{
+public:
+    uint32_t x, y, z, w;
+
+    explicit Rand(uint32_t seed = 0) { SetSeed(seed); }
+
+    void SetSeed(uint32_t seed)
+    {
+        x = seed;
+        y = x * 1812433253u + 1u;
+        z = y * 1812433253u + 1u;
+        w = z * 1812433253u + 1u;
+    }
+
+    uint32_t Get()
+    {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        return w;
+    }
+
+    // In [0, 1] with both ends reachable.
+    float GetFloat() { return static_cast<float>(Get() & 0x7FFFFFu) * 1.19209304e-7f; }
+    float Range(float min, float max)
+    {
+        const float t = GetFloat();
+        return t * min + (1.0f - t) * max;
+    }
+    // In [min, max) (or (max, min] when max < min); equal bounds return min without drawing.
+    int32_t RangeInt(int32_t min, int32_t max);
+};
+
+// Four xorshift128 generators stepped side by side; element i of each group belongs to generator i.
+// Threading as for Rand.
+class Random4
+{
+public:
+    uint32_t x[4], y[4], z[4], w[4];
+
+    // Generator i is seeded as Rand::SetSeed(seed + 367·i).
+    void Seed(uint32_t seed);
+    void Get(uint32_t out[4]);
+    Vector4f GetFloat();
+};
+
+// The process-wide generator behind the scripting API's random functions, seeded once from the
+// calendar time by the start-up initialisers and never reseeded.
+Rand& GetScriptingRand();

@@ -1,0 +1,37 @@
+#include "Runtime/Threading/CappedSemaphore.h"
+
+CappedSemaphore::CappedSemaphore(int32_t cap) : m_Count(0), m_Cap(cap)
+{
+    m_Semaphore.Create();
+}
+
+CappedSemaphore::~CappedSemaphore()
+{
+    m_Semaphore.Destroy();
+}
+
+void CappedSemaphore::Signal(int32_t n)
+{
+    int32_t count = m_Count.load(std::memory_order_relaxed);
+    int32_t raise;
+    do
+    {
+        raise = m_Cap - count;
+        if (raise > n)
+            raise = n;
+        if (raise <= 0)
+            return;
+    }
+    while (!m_Count.compare_exchange_weak(count, count + raise, std::memory_order_seq_cst));
+
+    int32_t blocked = count < 0 ? -count : 0;
+    int32_t wake = raise < blocked ? raise : blocked;
+    for (int32_t i = 0; i < wake; ++i)
+        m_Semaphore.Signal();
+}
+
+void CappedSemaphore::WaitForSignal()
+{
+    if (m_Count.fetch_sub(1, std::memory_order_seq_cst) <= 0)
+        m_Semaphore.WaitForSignal();
+}

@@ -1,0 +1,59 @@
+#pragma once
+#include "Runtime/Utilities/SharedObject.h"
+
+// Control block shared by an object and the holders of weak references to it. The object clears
+// the target when it dies; the block lives until the last reference is released. Any thread may
+// take and release references; the target is cleared by the thread that destroys the object.
+class WeakPtrSharedData : public ThreadSharedObject<WeakPtrSharedData>
+{
+public:
+    explicit WeakPtrSharedData(MemLabelId label) : ThreadSharedObject<WeakPtrSharedData>(label) {}
+    virtual void* GetTargetPointer() const = 0;
+};
+
+// A weak reference to a T that owns a WeakPtr<T>::SharedData: null once the target is gone.
+// Same thread rule as the shared data; one holder object is used by one thread at a time.
+template<class T>
+class WeakPtr
+{
+public:
+    class SharedData : public WeakPtrSharedData
+    {
+    public:
+        SharedData(MemLabelId label, T* target) : WeakPtrSharedData(label), m_Target(target) {}
+        void* GetTargetPointer() const override { return m_Target; }
+        T* GetTarget() const { return m_Target; }
+        // Called by the target when it dies, before it releases its own reference.
+        void ClearTarget() { m_Target = nullptr; }
+
+    private:
+        T* m_Target;
+    };
+
+    WeakPtr() : m_Data(nullptr) {}
+    explicit WeakPtr(SharedData* data) : m_Data(data)
+    {
+        if (m_Data != nullptr)
+            m_Data->AddRef();
+    }
+    WeakPtr(const WeakPtr& other) : WeakPtr(other.m_Data) {}
+    WeakPtr& operator=(const WeakPtr& other)
+    {
+        if (other.m_Data != nullptr)
+            other.m_Data->AddRef();
+        if (m_Data != nullptr)
+            m_Data->Release();
+        m_Data = other.m_Data;
+        return *this;
+    }
+    ~WeakPtr()
+    {
+        if (m_Data != nullptr)
+            m_Data->Release();
+    }
+
+    T* Get() const { return m_Data != nullptr ? m_Data->GetTarget() : nullptr; }
+
+private:
+    SharedData* m_Data;
+};

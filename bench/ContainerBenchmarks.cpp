@@ -1,0 +1,215 @@
+// The engine's string, array and hash map beside the standard library (and a dense hash map)
+// on their common paths.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sparsehash/dense_hash_map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/DynamicArray.h"
+#include "Runtime/Utilities/OpenHashMap.h"
+
+namespace
+{
+const char kShortText[] = "m_LocalScale";
+const char kLongText[] = "a text of forty bytes that lives on heap";
+
+template<class String>
+void StringAssign(benchmark::State& state, const char* text)
+{
+    String source(text);
+    String target;
+    for (auto _ : state)
+    {
+        target = source;
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+template<class String>
+void StringAppend(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        String s;
+        for (int i = 0; i < 128; ++i)
+            s.append("chunk-8b", 8);
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 128);
+}
+
+// Appends into reserved room: the path without growth.
+template<class String>
+void StringAppendReserved(benchmark::State& state)
+{
+    String s;
+    s.reserve(1024);
+    for (auto _ : state)
+    {
+        s.clear();
+        for (int i = 0; i < 128; ++i)
+            s.append("chunk-8b", 8);
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 128);
+}
+
+template<class String>
+void StringCompare(benchmark::State& state)
+{
+    String a(kLongText);
+    String b(kLongText);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        bool equal = a == b;
+        benchmark::DoNotOptimize(equal);
+    }
+}
+
+template<class Array>
+void ArrayPushBack(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state)
+    {
+        Array a;
+        for (int i = 0; i < count; ++i)
+            a.push_back(i);
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+std::vector<int32_t> MakeKeys(int count)
+{
+    std::vector<int32_t> keys(count);
+    uint32_t x = 12345;
+    for (int i = 0; i < count; ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        keys[i] = int32_t(x >> 1);
+    }
+    return keys;
+}
+
+struct EngineMap
+{
+    OpenHashMap<int32_t, void*> map;
+    void Insert(int32_t k) { map.Insert(k, nullptr); }
+    bool Find(int32_t k) const { return map.Find(k) != map.end(); }
+    void Erase(int32_t k) { map.Erase(k); }
+};
+struct StdMap
+{
+    std::unordered_map<int32_t, void*> map;
+    void Insert(int32_t k) { map.emplace(k, nullptr); }
+    bool Find(int32_t k) const { return map.find(k) != map.end(); }
+    void Erase(int32_t k) { map.erase(k); }
+};
+struct DenseMap
+{
+    DenseMap()
+    {
+        map.set_empty_key(-1);
+        map.set_deleted_key(-2);
+    }
+    google::dense_hash_map<int32_t, void*> map;
+    void Insert(int32_t k) { map.insert(std::make_pair(k, nullptr)); }
+    bool Find(int32_t k) const { return map.find(k) != map.end(); }
+    void Erase(int32_t k) { map.erase(k); }
+};
+
+template<class Map>
+void Fill(Map& m, const std::vector<int32_t>& keys)
+{
+    for (int32_t k : keys)
+        m.Insert(k);
+}
+
+template<class Map>
+void MapInsert(benchmark::State& state)
+{
+    std::vector<int32_t> keys = MakeKeys(int(state.range(0)));
+    for (auto _ : state)
+    {
+        Map m;
+        Fill(m, keys);
+        benchmark::DoNotOptimize(&m);
+    }
+    state.SetItemsProcessed(state.iterations() * keys.size());
+}
+
+template<class Map>
+void MapFind(benchmark::State& state)
+{
+    std::vector<int32_t> keys = MakeKeys(int(state.range(0)));
+    Map m;
+    Fill(m, keys);
+    for (auto _ : state)
+    {
+        int found = 0;
+        for (int32_t k : keys)
+            found += m.Find(k);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * keys.size());
+}
+
+template<class Map>
+void MapEraseInsert(benchmark::State& state)
+{
+    std::vector<int32_t> keys = MakeKeys(int(state.range(0)));
+    Map m;
+    Fill(m, keys);
+    for (auto _ : state)
+    {
+        for (int32_t k : keys)
+            m.Erase(k);
+        Fill(m, keys);
+    }
+    state.SetItemsProcessed(state.iterations() * keys.size());
+}
+}
+
+void CoreStringAssignShort(benchmark::State& state) { StringAssign<core::string>(state, kShortText); }
+void StdStringAssignShort(benchmark::State& state) { StringAssign<std::string>(state, kShortText); }
+void CoreStringAssignLong(benchmark::State& state) { StringAssign<core::string>(state, kLongText); }
+void StdStringAssignLong(benchmark::State& state) { StringAssign<std::string>(state, kLongText); }
+BENCHMARK(CoreStringAssignShort);
+BENCHMARK(StdStringAssignShort);
+BENCHMARK(CoreStringAssignLong);
+BENCHMARK(StdStringAssignLong);
+BENCHMARK_TEMPLATE(StringAppend, core::string);
+BENCHMARK_TEMPLATE(StringAppend, std::string);
+BENCHMARK_TEMPLATE(StringAppendReserved, core::string);
+BENCHMARK_TEMPLATE(StringAppendReserved, std::string);
+BENCHMARK_TEMPLATE(StringCompare, core::string);
+BENCHMARK_TEMPLATE(StringCompare, std::string);
+BENCHMARK_TEMPLATE(ArrayPushBack, dynamic_array<int>)->Arg(16)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(ArrayPushBack, std::vector<int>)->Arg(16)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(MapInsert, EngineMap)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(MapInsert, StdMap)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(MapInsert, DenseMap)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(MapFind, EngineMap)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(MapFind, StdMap)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(MapFind, DenseMap)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(MapEraseInsert, EngineMap)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(MapEraseInsert, StdMap)->Arg(1000)->Arg(100000);
+BENCHMARK_TEMPLATE(MapEraseInsert, DenseMap)->Arg(1000)->Arg(100000);
+
+int main(int argc, char** argv)
+{
+    // Keep freed blocks in the heap: otherwise large tables are served by fresh mappings whose
+    // page faults, not the containers, dominate, depending on which benchmark ran before.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
