@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include "Runtime/GfxDevice/Metal/ReaderWriterLock.h"
+#include "Runtime/Threading/ReaderWriterLock.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/StlAllocator.h"
