@@ -1,5 +1,5 @@
 #include "Runtime/Serialization/BinaryReadTransfer.h"
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialization/ObjectReferenceForms.h"
 #include "Runtime/Serialization/StreamingInfo.h"
 
 void BinaryReadTransfer::TransferString(core::string& data)
@@ -18,10 +18,7 @@ void BinaryReadTransfer::TransferObjectReference(int32_t& instanceID)
     LocalSerializedObjectIdentifier identifier;
     m_Cache.ReadValue(identifier.localSerializedFileIndex);
     m_Cache.ReadValue(identifier.localIdentifierInFile);
-    if (m_Flags & kTransferPersistentIDs)
-        FileAndPathIDToInstanceID(identifier, instanceID);
-    else
-        instanceID = identifier.localSerializedFileIndex;
+    instanceID = InstanceIDOfStoredReference(identifier, m_Flags);
 }
 
 void BinaryReadTransfer::TransferTypelessSize(int32_t& size, const char*, uint32_t)

@@ -1,5 +1,5 @@
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
-#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialization/ObjectReferenceForms.h"
 #include "Runtime/Serialization/StreamingInfo.h"
 
 void BinaryWriteTransfer::TransferString(const core::string& data)
@@ -10,11 +10,7 @@ void BinaryWriteTransfer::TransferString(const core::string& data)
 
 void BinaryWriteTransfer::TransferObjectReference(int32_t instanceID)
 {
-    LocalSerializedObjectIdentifier identifier;
-    if (m_Flags & kTransferPersistentIDs)
-        InstanceIDToFileAndPathID(instanceID, identifier);
-    else
-        identifier.localSerializedFileIndex = instanceID;
+    const LocalSerializedObjectIdentifier identifier = StoredFormOfReference(instanceID, m_Flags);
     m_Cache.WriteValue(identifier.localSerializedFileIndex);
     m_Cache.WriteValue(identifier.localIdentifierInFile);
 }

@@ -11,6 +11,10 @@ concept BlobOffsetPointer = requires { T::kIsOffsetPtr; typename T::value_type; 
 class BlobSizeTransfer
 {
 public:
+    static constexpr int kTransferKind = -1;
+    static constexpr bool kIsReading = false;
+    static constexpr bool kIsWriting = true;
+
     explicit BlobSizeTransfer(bool wideOffsets) : m_Size(0), m_WideOffsets(wideOffsets) {}
 
     template<class T>
@@ -34,6 +38,10 @@ private:
 class BlobWriteTransfer
 {
 public:
+    static constexpr int kTransferKind = -1;
+    static constexpr bool kIsReading = false;
+    static constexpr bool kIsWriting = true;
+
     BlobWriteTransfer(uint32_t flags, dynamic_array<uint8_t>* output, int32_t buildTarget);
 
     void PushBlock(uint64_t size, const void* source, uint64_t alignment);

@@ -32,3 +32,8 @@ class BlobWriteTransfer;
     template void Class::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);                         \
     template void Class::Transfer<SafeReadTransfer>(SafeReadTransfer&);                               \
     template void Class::Transfer<TypeTreeTransfer>(TypeTreeTransfer&);
+
+// For classes also used with the JSON kinds (their headers included).
+#define INSTANTIATE_SERIALIZE_JSON(Class)                                                             \
+    template void Class::Transfer<JsonReadTransfer>(JsonReadTransfer&);                               \
+    template void Class::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);

@@ -74,14 +74,19 @@ concept SerializePairType = requires(T& p) {
     p.second;
 };
 
-// Resizes an array container to n elements, new ones value-initialised.
+// Resizes an array container to n elements; new ones are value-initialised (zeroed for plain
+// values), or the element type's SerializeTraits<T>::MakeDefault() where it has one.
 template<class Container>
 inline void ResizeSerializedArray(Container& c, size_t n)
 {
-    if constexpr (requires { c.resize_initialized(n); })
-        c.resize_initialized(n);
+    typedef typename Container::value_type Element;
+    Element fill{};
+    if constexpr (requires { SerializeTraits<Element>::MakeDefault(); })
+        fill = SerializeTraits<Element>::MakeDefault();
+    if constexpr (requires { c.resize_initialized(n, fill); })
+        c.resize_initialized(n, fill);
     else
-        c.resize(n);
+        c.resize(n, fill);
 }
 
 // The least number of stored bytes one element of type T takes, used to bound stored counts.

@@ -21,13 +21,6 @@ ByteImage TestRecordImage()
     return image;
 }
 
-int CountLines(const ConsoleCapture& console, const char* text)
-{
-    int n = 0;
-    for (const ConsoleCapture::Line& line : console.Lines())
-        n += line.text.find(text) != std::string::npos;
-    return n;
-}
 
 template<class Body>
 std::vector<uint8_t> WriteWith(Body body)
@@ -167,6 +160,6 @@ TEST(BinaryTransfer, DamagedLengthsAndCountsAreBoundedByTheRange)
         read.Transfer(values, "m_Values");
         EXPECT_TRUE(values.empty());
         read.GetCache().End();
-        EXPECT_EQ(CountLines(console, "[Position out of bounds!]"), 1);
+        EXPECT_EQ(CountLogLines(console, "[Position out of bounds!]"), 1);
     }
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Serialization/MemoryCacher.h"
 #include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 
 namespace
 {
@@ -29,13 +30,7 @@ protected:
         }
     }
     static uint8_t At(uint64_t p) { return uint8_t(p % 251); }
-    int CountCorrupted() const
-    {
-        int n = 0;
-        for (const ConsoleCapture::Line& line : m_Console.Lines())
-            n += line.text.find(kCorrupted) != std::string::npos;
-        return n;
-    }
+    int CountCorrupted() const { return CountLogLines(m_Console, kCorrupted); }
 
     std::vector<uint8_t> m_Storage[3];
     uint8_t* m_Blocks[3];
@@ -245,8 +240,5 @@ TEST(ResourceImage, LoadsWholeFileAndReportsMissingFile)
     ConsoleCapture console;
     ResourceImage missing;
     EXPECT_FALSE(missing.Load(core::string("/nonexistent/zelko/resource")));
-    bool logged = false;
-    for (const ConsoleCapture::Line& line : console.Lines())
-        logged |= line.text.find("Resource image couldn't be loaded completely") != std::string::npos;
-    EXPECT_TRUE(logged);
+    EXPECT_EQ(CountLogLines(console, "Resource image couldn't be loaded completely"), 1);
 }

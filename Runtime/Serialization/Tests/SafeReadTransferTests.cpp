@@ -209,10 +209,7 @@ TEST_F(SafeReadFixture, DamagedStoredCountsLeaveContainersEmptyAndLogOnce)
     wanted.m_Items.push_back(core::string("old"));
     SafeReadBytes(wanted, bytes, tree);
     EXPECT_TRUE(wanted.m_Items.empty());
-    int logged = 0;
-    for (const ConsoleCapture::Line& line : console.Lines())
-        logged += line.text.find("[Position out of bounds!]") != std::string::npos;
-    EXPECT_EQ(logged, 1);
+    EXPECT_EQ(CountLogLines(console, "[Position out of bounds!]"), 1);
 }
 
 namespace
@@ -267,8 +264,5 @@ TEST_F(SafeReadFixture, StoredVersionsAndUnbalancedEnd)
     SafeReadTransfer transfer;
     transfer.EndTransfer();
     transfer.EndArrayTransfer();
-    int asserts = 0;
-    for (const ConsoleCapture::Line& line : console.Lines())
-        asserts += line.text.find("without an open") != std::string::npos;
-    EXPECT_EQ(asserts, 2);
+    EXPECT_EQ(CountLogLines(console, "without an open"), 2);
 }

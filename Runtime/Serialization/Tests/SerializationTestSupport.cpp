@@ -1,4 +1,7 @@
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
+#include "Modules/JSON/JsonReadTransfer.h"
+#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Modules/JSON/JsonWriteTransfer.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
@@ -12,6 +15,7 @@ void TestPoint::Transfer(TransferFunction& transfer)
     transfer.Transfer(y, "y");
 }
 INSTANTIATE_SERIALIZE(TestPoint)
+INSTANTIATE_SERIALIZE_JSON(TestPoint)
 
 template<class TransferFunction>
 void TestRecord::Transfer(TransferFunction& transfer)
@@ -75,4 +79,12 @@ TestRecord MakeTestRecord()
     r.m_Long = 0x0123456789abcdefLL;
     r.m_Double = 0.1;
     return r;
+}
+
+int CountLogLines(const ConsoleCapture& console, const char* text)
+{
+    int n = 0;
+    for (const ConsoleCapture::Line& line : console.Lines())
+        n += line.text.find(text) != std::string::npos;
+    return n;
 }

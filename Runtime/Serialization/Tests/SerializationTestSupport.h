@@ -68,6 +68,10 @@ uint64_t WriteTestRecord(TestRecord& value, BlockMemoryCacheWriter& writer, uint
 uint64_t ReadTestRecord(TestRecord& value, BlockMemoryCacheWriter& writer, uint64_t size, uint32_t flags = 0);
 TestRecord MakeTestRecord();
 
+class ConsoleCapture;
+// How many captured console lines contain text.
+int CountLogLines(const ConsoleCapture& console, const char* text);
+
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"

@@ -141,10 +141,7 @@ TEST(TypeTreeTransfer, TypelessDataStreamingInfoAndUnbalancedEnd)
     ConsoleCapture console;
     transfer.EndTransfer();
     transfer.EndArrayTransfer();
-    int asserts = 0;
-    for (const ConsoleCapture::Line& line : console.Lines())
-        asserts += line.text.find("without an open node") != std::string::npos;
-    EXPECT_EQ(asserts, 2);
+    EXPECT_EQ(CountLogLines(console, "without an open node"), 2);
 }
 
 TEST(TypeTree, InterningAndCursorWalks)
