@@ -1,14 +1,31 @@
 #include "Runtime/BaseClasses/EventManager.h"
 #include <new>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/MemoryPool.h"
 
 static_assert(sizeof(ObjectEventEntry) <= 32, "event entries are 32-byte blocks");
+
+namespace
+{
+struct EventPool
+{
+    MemoryPool pool{kMemManager, false, "EventManager", 32, 4096};
+};
+// Created by the first initializer pass, destroyed by the cleanup pass.
+LazyStaticObject<EventPool> s_EventPool(kMemManager, "", "");
+}
+
+MemoryPool& EventManager::Get()
+{
+    return s_EventPool.GetOrCreate().pool;
+}
 
 namespace ObjectEventList
 {
 void Add(ObjectEventEntry*& list, ObjectEventCallback callback, void* userData)
 {
-    ObjectEventEntry* entry = static_cast<ObjectEventEntry*>(ZELKO_MALLOC(kMemManager, 32));
+    ObjectEventEntry* entry = static_cast<ObjectEventEntry*>(EventManager::Get().Allocate());
     entry->userData = userData;
     entry->callback = callback;
     new (&entry->referenceCount) std::atomic<int32_t>(1);
@@ -41,6 +58,6 @@ bool Contains(const ObjectEventEntry* list, ObjectEventCallback callback, void* 
 void Release(ObjectEventEntry* entry)
 {
     if (entry->referenceCount.fetch_sub(1) == 1)
-        ZELKO_FREE(kMemManager, entry);
+        EventManager::Get().Deallocate(entry);
 }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class Object;
+class MemoryPool;
 
 typedef void (*ObjectEventCallback)(void* userData, Object* object, int eventCode);
 
@@ -15,6 +16,12 @@ struct ObjectEventEntry
     ObjectEventCallback callback;
     std::atomic<int32_t> referenceCount;
 };
+
+// The pool of event entries: 32-byte blocks in 4,096-byte bubbles, label Manager.
+namespace EventManager
+{
+MemoryPool& Get();
+}
 
 // The per-object event-callback lists. Lists are edited and events sent on the main thread only;
 // reference counts change atomically.

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include <cstring>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -68,6 +69,21 @@ void CleanupMessageList()
     ZELKO_DELETE(s_MessageList, kMemPermanent);
     ZELKO_DELETE(s_DispatchTable, kMemPermanent);
     s_MaskMessageCount = 0;
+}
+
+namespace
+{
+// Runs before the definitions are used (order -1) and frees the list after everything else.
+void InitializeMessageListNode(void*)
+{
+    InitializeMessageList();
+}
+void CleanupMessageListNode(void*)
+{
+    CleanupMessageList();
+}
+InitCleanupRegistry::Node s_MessageListNode;
+RegisterInitCleanup s_MessageListRegistration(s_MessageListNode, &InitializeMessageListNode, &CleanupMessageListNode, -1);
 }
 
 MessageList& GetMessageList()

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include "Runtime/BaseClasses/EventManager.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -414,4 +415,18 @@ void CleanupObjectSystem()
 bool IsObjectSystemInitialized()
 {
     return s_InstanceIdMap != nullptr;
+}
+
+namespace
+{
+void InitializeObjectSystemNode(void*)
+{
+    InitializeObjectSystem();
+}
+void CleanupObjectSystemNode(void*)
+{
+    CleanupObjectSystem();
+}
+InitCleanupRegistry::Node s_ObjectSystemNode;
+RegisterInitCleanup s_ObjectSystemRegistration(s_ObjectSystemNode, &InitializeObjectSystemNode, &CleanupObjectSystemNode, 0);
 }

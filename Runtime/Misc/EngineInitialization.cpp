@@ -6,8 +6,6 @@
 
 void InitializeEngineNoGraphics()
 {
-    InitializeObjectSystem();
-    InitializeMessageList();
     CreatePersistentManager();
     RegisterNativeClasses();
     TypeRegistry::InitializeAllTypes();
@@ -26,6 +24,4 @@ void CleanupEngine()
 {
     TypeRegistry::CallCleanupCallbacks();
     DestroyPersistentManager();
-    CleanupMessageList();
-    CleanupObjectSystem();
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/MemoryCacher.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -157,8 +158,7 @@ class ObjectModelEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        InitializeObjectSystem();
-        InitializeMessageList();
+        RuntimeInitialize();
         CreatePersistentManager();
         RegisterNativeClasses();
         TestComponent::RegisterClass();
@@ -189,8 +189,7 @@ public:
         DeleteObject(GetManagerFromTable(kTimeManagerSlot));
         TypeRegistry::CallCleanupCallbacks();
         DestroyPersistentManager();
-        CleanupMessageList();
-        CleanupObjectSystem();
+        RuntimeCleanup();
     }
 };
 

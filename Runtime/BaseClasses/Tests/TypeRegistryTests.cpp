@@ -9,19 +9,26 @@
 
 namespace
 {
-// The registry is process-global; each test builds it from scratch unless the whole object model
-// already runs in this process.
+// The registry is process-global: each test builds it from scratch with exactly the engine's
+// classes, and puts back an object system that the runtime start-up had made.
 class TypeRegistryTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(IsObjectSystemInitialized());
+        m_WasRunning = IsObjectSystemInitialized();
+        CleanupObjectSystem();
         InitializeObjectSystem();
         RegisterNativeClasses();
         TypeRegistry::InitializeAllTypes();
     }
-    void TearDown() override { CleanupObjectSystem(); }
+    void TearDown() override
+    {
+        CleanupObjectSystem();
+        if (m_WasRunning)
+            InitializeObjectSystem();
+    }
+    bool m_WasRunning = false;
 
     static const RTTI& Type(const char* name)
     {
