@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include <cstdio>
+#include <utility>
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -562,29 +563,61 @@ T* ResolveReference(InstanceID id, uint32_t transferFlags)
 }
 
 template<class TransferFunction>
+void ComponentPair::Transfer(TransferFunction& transfer)
+{
+    PPtr<Zelko::Component> reference(component != nullptr ? component->GetInstanceID() : 0);
+    transfer.Transfer(reference, "component");
+    if constexpr (TransferFunction::kIsReading)
+        Set(ResolveReference<Zelko::Component>(reference.GetInstanceID(), transfer.GetFlags()));
+}
+
+template<class TransferFunction>
+void GameObject::TransferComponents(TransferFunction& transfer)
+{
+    if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+    {
+        // Version 4 and older stored (class ID, component) pairs.
+        if (transfer.IsStoredVersionAtMost(4))
+        {
+            dynamic_array<std::pair<int32_t, PPtr<Zelko::Component> > > pairs(kMemTempAlloc);
+            transfer.Transfer(pairs, "m_Component", kMetaBit0 | kMetaFollowReference);
+            if (!transfer.DidReadLastField())
+                return;
+            m_Component.clear();
+            for (size_t i = 0; i < pairs.size(); ++i)
+                if (Zelko::Component* c = ResolveReference<Zelko::Component>(pairs[i].second.GetInstanceID(), transfer.GetFlags()))
+                    m_Component.push_back(ComponentPair::FromComponent(c));
+            return;
+        }
+    }
+    if constexpr (TransferFunction::kIsReading)
+    {
+        Container components(kMemTempAlloc);
+        transfer.Transfer(components, "m_Component", kMetaBit0 | kMetaFollowReference);
+        if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+            if (!transfer.DidReadLastField())
+                return;
+        m_Component.assign(components.begin(), components.end());
+    }
+    else
+        transfer.Transfer(m_Component, "m_Component", kMetaBit0 | kMetaFollowReference);
+}
+
+template<class TransferFunction>
 void GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(6);
     if (!(transfer.GetFlags() & kTransferSkipHierarchy))
-    {
-        dynamic_array<PPtr<Zelko::Component> > components(kMemTempAlloc);
-        if (transfer.IsWriting())
-            for (size_t i = 0; i < m_Component.size(); ++i)
-                components.push_back(PPtr<Zelko::Component>(m_Component[i].component != nullptr ? m_Component[i].component->GetInstanceID() : 0));
-        transfer.Transfer(components, "m_Component", kMetaBit0 | kMetaFollowReference);
-        if (transfer.IsReading())
-        {
-            m_Component.clear();
-            for (size_t i = 0; i < components.size(); ++i)
-                m_Component.push_back(ComponentPair::FromComponent(ResolveReference<Zelko::Component>(components[i].GetInstanceID(), transfer.GetFlags())));
-        }
-    }
+        TransferComponents(transfer);
     transfer.Transfer(m_Layer, "m_Layer");
     transfer.Transfer(m_Name, "m_Name");
     transfer.Align();
     transfer.Transfer(m_Tag, "m_Tag");
     transfer.Transfer(m_IsActive, "m_IsActive");
+    if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+        if (transfer.IsStoredVersionAtMost(3) && IsPersistent())
+            m_IsActive = true;
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(GameObject)
 
@@ -598,7 +631,10 @@ void Component::Transfer(TransferFunction& transfer)
         return;
     PPtr<GameObject> owner(GetGameObjectInstanceID());
     transfer.Transfer(owner, "m_GameObject", kMetaBit0 | kMetaFollowReference);
-    if (transfer.IsReading())
+    if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+        if (!transfer.DidReadLastField())
+            return;
+    if constexpr (TransferFunction::kIsReading)
         m_GameObject = ResolveReference<GameObject>(owner.GetInstanceID(), transfer.GetFlags());
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(Component)

@@ -59,6 +59,11 @@ struct ComponentPair
     static ComponentPair FromComponent(Zelko::Component* component);
     void Set(Zelko::Component* c);
     Zelko::Component* GetComponentPtr() const { return component; }
+
+    // Stored as its component reference only; the type index is taken from the component read.
+    static const char* GetTypeString() { return "ComponentPair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 enum GameObjectActivationState : uint32_t
@@ -149,6 +154,8 @@ public:
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferComponents(TransferFunction& transfer);
     // The raw fields a transfer reads and writes.
     core::string& GetNameForTransfer() { return m_Name; }
     bool& GetSelfActiveForTransfer() { return m_IsActive; }

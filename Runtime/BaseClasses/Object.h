@@ -31,12 +31,15 @@ enum DisallowedCallFlags : uint32_t
 
 // Declares the binary transfer entry points of a stored class; ZELKO_IMPLEMENT_OBJECT_TRANSFER in
 // its source file forwards them to the class's Transfer template.
+// The entry points transfer the class's fields at the transfer's current level: the caller opens
+// the object's root node ("Base", of the class's type name) where the kind has nodes.
 #define ZELKO_DECLARE_OBJECT_TRANSFER                                          \
 public:                                                                        \
     void VirtualTransferWrite(BinaryWriteTransfer& transfer) override;         \
     void VirtualTransferRead(BinaryReadTransfer& transfer) override;           \
 private:
 
+// In the class's source file, after the Transfer template, with the kinds' headers included.
 #define ZELKO_IMPLEMENT_OBJECT_TRANSFER(ClassName)                                                    \
     void ClassName::VirtualTransferWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }       \
     void ClassName::VirtualTransferRead(BinaryReadTransfer& transfer) { Transfer(transfer); }         \
@@ -50,6 +53,7 @@ public:                                                                        \
     typedef BaseName Super;                                                    \
     static RTTI s_TypeRecord;                                                  \
     static const RTTI* GetTypeStatic() { return &s_TypeRecord; }               \
+    static const char* GetTypeString() { return #ClassName; }                  \
     const RTTI* GetType() const override { return &s_TypeRecord; }             \
     static void RegisterClass();                                               \
 private:
@@ -98,6 +102,7 @@ public:
 
     static RTTI s_TypeRecord;
     static const RTTI* GetTypeStatic() { return &s_TypeRecord; }
+    static const char* GetTypeString() { return "Object"; }
 
     InstanceID GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(InstanceID id) { m_InstanceID = id; }

@@ -158,9 +158,11 @@ void TagManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
-    if (transfer.IsWriting())
+    if constexpr (!TransferFunction::kIsReading)
     {
-        dynamic_array<core::string> tags = GetTagNamesForWriting((transfer.GetFlags() & kTransferPersistentIDs) != 0);
+        dynamic_array<core::string> tags(kMemTempAlloc);
+        if constexpr (TransferFunction::kIsWriting)
+            tags = GetTagNamesForWriting((transfer.GetFlags() & kTransferPersistentIDs) != 0);
         transfer.Transfer(tags, "tags");
         transfer.Align();
         dynamic_array<core::string> layers(kMemTempAlloc);
@@ -170,22 +172,49 @@ void TagManager::Transfer(TransferFunction& transfer)
         transfer.Align();
         transfer.Transfer(m_SortingLayers, "m_SortingLayers");
         transfer.Align();
-        return;
     }
-    Reset();
-    dynamic_array<core::string> tags(kMemTempAlloc);
-    transfer.Transfer(tags, "tags");
-    transfer.Align();
-    for (size_t i = 0; i < tags.size(); ++i)
-        RegisterTag(kFirstUserTag + int(i), tags[i]);
+    else
+    {
+        Reset();
+        dynamic_array<core::string> tags(kMemTempAlloc);
+        transfer.Transfer(tags, "tags");
+        transfer.Align();
+        for (size_t i = 0; i < tags.size(); ++i)
+            RegisterTag(kFirstUserTag + int(i), tags[i]);
+        TransferStoredLayers(transfer);
+        transfer.Transfer(m_SortingLayers, "m_SortingLayers");
+        transfer.Align();
+        AfterRead();
+    }
+}
+
+template<class TransferFunction>
+void TagManager::TransferStoredLayers(TransferFunction& transfer)
+{
+    if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+    {
+        // The first layout stored each layer as a field of its own.
+        if (transfer.IsStoredVersion(1))
+        {
+            char name[32];
+            for (int i = 0; i < kLayerCount; ++i)
+            {
+                snprintf(name, sizeof(name), i < kFirstUserLayer ? "Builtin Layer %d" : "User Layer %d", i);
+                core::string value = m_LayerNames[i];
+                transfer.Transfer(value, name);
+                if (transfer.DidReadLastField() && i >= kFirstUserLayer)
+                    RegisterLayer(i, value);
+            }
+            return;
+        }
+    }
     dynamic_array<core::string> layers(kMemTempAlloc);
+    for (int i = 0; i < kLayerCount; ++i)
+        layers.push_back(m_LayerNames[i]);
     transfer.Transfer(layers, "layers");
     transfer.Align();
     for (int i = kFirstUserLayer; i < int(layers.size()) && i < kLayerCount; ++i)
         RegisterLayer(i, layers[i]);
-    transfer.Transfer(m_SortingLayers, "m_SortingLayers");
-    transfer.Align();
-    AfterRead();
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(TagManager)
 

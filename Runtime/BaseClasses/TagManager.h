@@ -66,6 +66,9 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    template<class TransferFunction>
+    void TransferStoredLayers(TransferFunction& transfer);
+
     typedef StlAllocator<std::pair<const core::string, int>, kMemResourceId> NameToIDAllocator;
     typedef StlAllocator<std::pair<const int, core::string>, kMemResourceId> IDToNameAllocator;
     std::map<core::string, int, std::less<core::string>, NameToIDAllocator> m_TagNameToID;
