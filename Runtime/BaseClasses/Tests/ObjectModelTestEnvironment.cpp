@@ -19,6 +19,7 @@
 RTTI TestComponent::s_TypeRecord;
 RTTI DerivedTestComponent::s_TypeRecord;
 RTTI TestBehaviour::s_TypeRecord;
+RTTI TestAsset::s_TypeRecord;
 
 namespace
 {
@@ -118,6 +119,11 @@ void DerivedTestComponent::RegisterClass()
     RegisterObjectClassOf<DerivedTestComponent>("DerivedTestComponent", "", "Tests", 900002, kClassFlagNone);
 }
 
+void TestAsset::RegisterClass()
+{
+    RegisterObjectClassOf<TestAsset>("TestAsset", "", "Tests", 900004, kClassFlagNone);
+}
+
 void TestBehaviour::RegisterClass()
 {
     RegisterObjectClassOf<TestBehaviour>("TestBehaviour", "", "Tests", 900003, kClassFlagNone);
@@ -164,6 +170,7 @@ public:
         TestComponent::RegisterClass();
         DerivedTestComponent::RegisterClass();
         TestBehaviour::RegisterClass();
+        TestAsset::RegisterClass();
         TypeRegistry::InitializeAllTypes();
         GetMessageDispatchTable().Init(Object::GetTypeStatic());
         GameManagerTable::InitTypes();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 
@@ -55,6 +56,14 @@ public:
     void (*onUpdate)(TestBehaviour& self) = nullptr;
     void* context = nullptr;
     BehaviourListNode updateNode;
+};
+
+// A concrete asset class with nothing but its name.
+class TestAsset : public NamedObject
+{
+    ZELKO_DECLARE_OBJECT_CLASS(TestAsset, NamedObject)
+public:
+    TestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 };
 
 // A game object with a transform and, when asked, a parent; active unless told otherwise.

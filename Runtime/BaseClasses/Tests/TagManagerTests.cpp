@@ -121,3 +121,22 @@ TEST_F(TagManagerTest, TagsOutsideTheStoredRangeWarnWhenWritten)
     ASSERT_GE(bytes.size(), tagsOnly.bytes.size());
     EXPECT_TRUE(std::equal(tagsOnly.bytes.begin(), tagsOnly.bytes.end(), bytes.begin()));
 }
+
+TEST(NamedObject, NameIsKeptWhenUnchangedAndStoredAsAlignedString)
+{
+    TestAsset* asset = CreateObject<TestAsset>();
+    EXPECT_STREQ(asset->GetName(), "");
+    asset->SetName("Rock");
+    const char* before = asset->GetName();
+    asset->SetName("Rock");
+    EXPECT_EQ(asset->GetName(), before);
+
+    ByteImage expected;
+    expected.AddString("Rock");
+    EXPECT_EQ(WriteObjectBytes(*asset), expected.bytes);
+    ByteImage stored;
+    stored.AddString("Boulder");
+    ReadObjectBytes(*asset, stored.bytes);
+    EXPECT_STREQ(asset->GetName(), "Boulder");
+    DeleteObject(asset);
+}
