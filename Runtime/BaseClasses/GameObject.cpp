@@ -9,6 +9,7 @@
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/Transform.h"
 
 RTTI GameObject::s_TypeRecord;
@@ -208,10 +209,17 @@ void GameObject::MoveComponentToIndexZero(int index)
 
 namespace
 {
-// Moves the hierarchy links of one transform to another: the place under the parent and the
-// children. The pose arrives with the transform system.
+// Moves the hierarchy links of one transform to another: the scene, the place under the parent
+// and the children. The pose arrives with the transform system.
 void CopyTransformState(Transform& from, Transform& to)
 {
+    ZelkoScene* fromScene = from.GetScene();
+    ZelkoScene* toScene = to.GetScene();
+    if (fromScene != nullptr && fromScene != toScene)
+    {
+        ZelkoScene::RemoveRootTransform(to);
+        fromScene->AddRootTransform(to);
+    }
     if (from.GetParent() != nullptr)
     {
         if (to.GetParent() == nullptr)
@@ -477,6 +485,15 @@ void GameObject::SetTag(uint16_t tag)
     UpdateActiveList();
     MessageData data;
     SendMessage(kLayersChanged, data);
+}
+
+int32_t GameObject::GetSceneHandle() const
+{
+    Transform* transform = FindFirstTransform();
+    ZelkoScene* scene = transform != nullptr ? transform->GetScene() : nullptr;
+    if (scene == nullptr)
+        scene = GetSceneManager().GetActiveScene();
+    return scene != nullptr ? scene->GetHandle() : -1;
 }
 
 void GameObject::CopyStateForClone(const GameObject& source)

@@ -150,6 +150,8 @@ public:
     void SetCullSceneMask(uint64_t mask) { m_CullSceneMask = mask; }
     void CopyStateForClone(const GameObject& source);
     void UpdateActiveList();
+    // The handle of the scene of this object's hierarchy, else of the active scene, else -1.
+    int32_t GetSceneHandle() const;
     ListNode<GameObject>& GetActiveListNode() { return m_ActiveGONode; }
 
     template<class TransferFunction>

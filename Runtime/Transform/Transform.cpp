@@ -1,15 +1,17 @@
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/SceneManager/SceneManager.h"
 
 RTTI Transform::s_TypeRecord;
 
 Transform::Transform(MemLabelId label, ObjectCreationMode mode)
-    : Zelko::Component(label, mode), m_Father(nullptr), m_Children(label)
+    : Zelko::Component(label, mode), m_Father(nullptr), m_Children(label), m_Scene(nullptr), m_SceneRootNode(this)
 {
 }
 
 Transform::~Transform()
 {
-    // Dying transforms leave the hierarchy so that nobody keeps a link to them.
+    // Dying transforms leave the hierarchy and their scene so that nobody keeps a link to them.
+    ZelkoScene::RemoveRootTransform(*this);
     SetParent(nullptr);
     for (size_t i = 0; i < m_Children.size(); ++i)
         m_Children[i]->m_Father = nullptr;
@@ -39,7 +41,23 @@ void Transform::SetParent(Transform* parent)
     }
     m_Father = parent;
     if (parent != nullptr)
+    {
+        ZelkoScene::RemoveRootTransform(*this);
         parent->m_Children.push_back(this);
+    }
+}
+
+Transform& Transform::GetRoot()
+{
+    Transform* t = this;
+    while (t->m_Father != nullptr)
+        t = t->m_Father;
+    return *t;
+}
+
+ZelkoScene* Transform::GetScene()
+{
+    return GetRoot().m_Scene;
 }
 
 void Transform::ReplaceInParent(Transform& replacement)
@@ -47,6 +65,7 @@ void Transform::ReplaceInParent(Transform& replacement)
     if (m_Father == nullptr)
         return;
     replacement.SetParent(nullptr);
+    ZelkoScene::RemoveRootTransform(replacement);
     m_Father->m_Children[GetSiblingIndex()] = &replacement;
     replacement.m_Father = m_Father;
     m_Father = nullptr;

@@ -1,5 +1,8 @@
 #pragma once
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Utilities/ListNode.h"
+
+class ZelkoScene;
 
 // The position of a game object in its hierarchy: the parent link and the ordered children. This
 // is the hierarchy part only; poses and the shared tree storage come with the transform system.
@@ -22,7 +25,15 @@ public:
     // Hands every child over to another transform, appended to its children.
     void MoveChildrenTo(Transform& destination);
 
+    Transform& GetRoot();
+    // The scene of this transform's tree: the scene whose root list holds the tree's root.
+    ZelkoScene* GetScene();
+    ListNode<Transform>& GetSceneRootNode() { return m_SceneRootNode; }
+    void SetSceneInternal(ZelkoScene* scene) { m_Scene = scene; }
+
 private:
     Transform* m_Father;
     dynamic_array<Transform*> m_Children;
+    ZelkoScene* m_Scene;
+    ListNode<Transform> m_SceneRootNode;
 };

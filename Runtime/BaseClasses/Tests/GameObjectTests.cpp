@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -220,4 +221,22 @@ TEST_F(GameObjectTest, BinaryFormListsComponentReferencesThenFields)
     EXPECT_EQ(WriteObjectBytes(a), owner.bytes);
     EXPECT_TRUE(WriteObjectBytes(a, kTransferSkipHierarchy).empty());
     DestroyGameObject(go);
+}
+
+TEST_F(GameObjectTest, SceneHandleComesFromTheRootsSceneElseTheActiveScene)
+{
+    GameObject& root = MakeGameObject("root");
+    GameObject& child = MakeGameObject("child", &root);
+    EXPECT_EQ(child.GetSceneHandle(), -1);
+    ZelkoScene& scene = GetSceneManager().CreateScene();
+    EXPECT_EQ(child.GetSceneHandle(), scene.GetHandle());
+    GetSceneManager().SetActiveScene(nullptr);
+
+    ZelkoScene other(AllocateRuntimeInstanceID());
+    other.AddRootTransform(*root.GetTransformPtr());
+    EXPECT_EQ(child.GetSceneHandle(), other.GetHandle());
+    EXPECT_EQ(root.GetTransformPtr()->GetScene(), &other);
+    DestroyGameObject(root);
+    EXPECT_TRUE(other.GetRoots().IsEmpty());
+    GetSceneManager().DestroyScene();
 }
