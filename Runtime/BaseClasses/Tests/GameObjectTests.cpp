@@ -240,3 +240,42 @@ TEST_F(GameObjectTest, SceneHandleComesFromTheRootsSceneElseTheActiveScene)
     EXPECT_TRUE(other.GetRoots().IsEmpty());
     GetSceneManager().DestroyScene();
 }
+
+TEST_F(GameObjectTest, CheckedAddingRefusesWhatCannotBeAddedAndAnnouncesTheRest)
+{
+    GameObject& go = MakeGameObject("checked");
+    AddTestComponent<TestComponent>(go, "listener");
+    LogCapture log;
+    EXPECT_EQ(AddComponentChecked(go, GameObject::GetTypeStatic()), nullptr);
+    EXPECT_EQ(AddComponentChecked(go, Behaviour::GetTypeStatic()), nullptr);
+    EXPECT_EQ(AddComponentChecked(go, Transform::GetTypeStatic()), nullptr);
+    std::string text = log.Take();
+    EXPECT_NE(text.find("Cannot add 'GameObject': the class is not a component."), std::string::npos);
+    EXPECT_NE(text.find("Cannot add component 'Behaviour': the class is abstract."), std::string::npos);
+    EXPECT_NE(text.find("Cannot add component 'Transform': the game object already has a transform."), std::string::npos);
+    EXPECT_EQ(go.GetComponentCount(), 2);
+
+    TestEventLog().clear();
+    Zelko::Component* added = AddComponentChecked(go, TestComponent::GetTypeStatic());
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(go.GetComponentAtIndex(2), added);
+    EXPECT_EQ(std::count(TestEventLog().begin(), TestEventLog().end(), "listener.message"), 1);
+    DestroyGameObject(go);
+}
+
+TEST_F(GameObjectTest, ImmediateDestructionIsRefusedWhileForbidden)
+{
+    GameObject& go = MakeGameObject("protected");
+    InstanceID id = go.GetInstanceID();
+    uint32_t previous = SetDisallowedCallFlags(kDisallowImmediateDestruction);
+    LogCapture log;
+    DestroyObjectImmediately(&go);
+    SetDisallowedCallFlags(previous);
+    EXPECT_NE(log.Take().find("Destroying an object immediately is not permitted in this callback"), std::string::npos);
+    EXPECT_EQ(Object::IDToPointer(id), &go);
+    LogCapture transformLog;
+    DestroyObjectImmediately(go.GetTransformPtr());
+    EXPECT_NE(transformLog.Take().find("Destroying the transform component is not allowed"), std::string::npos);
+    DestroyGameObject(go);
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+}

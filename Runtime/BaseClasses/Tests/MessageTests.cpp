@@ -249,11 +249,11 @@ TEST(Messages, DefaultHandlersTakeScriptMessagesOnlyAndMismatchedHandlersAreDrop
     TestEventLog().clear();
     MessageData none;
     go.SendMessage(kBecameVisible, none);
-    go.SendMessage(kDidAddComponent, none);
+    go.SendMessage(kForceRecreateCollider, none);
     go.SendMessage(kJointBreak, none);
     EXPECT_EQ(TestEventLog(), std::vector<std::string>{"script.default.OnBecameVisible"});
     EXPECT_TRUE(go.CanReceiveMessage(kBecameVisible));
-    EXPECT_FALSE(go.CanReceiveMessage(kDidAddComponent));
+    EXPECT_FALSE(go.CanReceiveMessage(kForceRecreateCollider));
     DestroyGameObject(go);
 
     table.SetDefaultHandler(*DerivedTestComponent::GetTypeStatic(), nullptr, nullptr);

@@ -180,7 +180,7 @@ public:
         for (MessageDefinition* message : GetMessageList())
         {
             std::string name = message->name;
-            if (name == "OnTransformParentChanged" || name == "OnWillRenderObject" || name == "OnDidRemoveComponent" || name == "OnLayersChanged")
+            if (name == "OnTransformParentChanged" || name == "OnWillRenderObject" || name == "OnDidRemoveComponent" || name == "OnDidAddComponent" || name == "OnLayersChanged")
                 table.AddHandler(*TestComponent::GetTypeStatic(), *message, &TestMessageHandler, message->parameterType);
         }
         TypeRegistry::CallPostInitializeCallbacks();
