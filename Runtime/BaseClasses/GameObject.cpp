@@ -139,7 +139,10 @@ void GameObject::FinishAddComponent(Zelko::Component& component)
 void GameObject::RemoveComponentAtIndex(int index)
 {
     if (index < 0 || index >= GetComponentCount())
+    {
+        LogObjectError("Component index out of range.", GetInstanceID());
         return;
+    }
     Zelko::Component* component = m_Component[index].component;
     m_Component.erase(m_Component.begin() + index);
     if (component != nullptr)
@@ -475,8 +478,6 @@ void GameObject::UpdateMessageMask()
 void GameObject::SetLayer(uint32_t layer)
 {
     m_Layer = layer;
-    MessageData data;
-    SendMessage(kLayersChanged, data);
 }
 
 void GameObject::SetTag(uint16_t tag)
