@@ -5,6 +5,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -497,6 +498,12 @@ int32_t GameObject::GetSceneHandle() const
     return scene != nullptr ? scene->GetHandle() : -1;
 }
 
+void GameObject::ReportReferences(UnusedObjectCollector& collector) const
+{
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        UnusedObjectCollector::MarkInstanceID(m_Component[i].component != nullptr ? m_Component[i].component->GetInstanceID() : 0, collector);
+}
+
 void GameObject::CopyStateForClone(const GameObject& source)
 {
     m_Layer = source.m_Layer;
@@ -698,6 +705,11 @@ void Component::SetEnabled(bool)
     char text[512];
     snprintf(text, sizeof(text), "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.", GetClassName());
     WarningStringObject(text, GetInstanceID());
+}
+
+void Component::ReportReferences(UnusedObjectCollector& collector) const
+{
+    UnusedObjectCollector::MarkInstanceID(GetGameObjectInstanceID(), collector);
 }
 
 InstanceID Component::GetGameObjectInstanceID() const
