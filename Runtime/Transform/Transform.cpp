@@ -27,13 +27,13 @@ int Transform::GetSiblingIndex() const
     return -1;
 }
 
-void Transform::SetParent(Transform* parent)
+bool Transform::SetParent(Transform* parent)
 {
-    if (parent == m_Father || parent == this)
-        return;
+    if (parent == m_Father)
+        return true;
     for (Transform* p = parent; p != nullptr; p = p->m_Father)
         if (p == this)
-            return;
+            return false;
     if (m_Father != nullptr)
     {
         int index = GetSiblingIndex();
@@ -45,6 +45,7 @@ void Transform::SetParent(Transform* parent)
         ZelkoScene::RemoveRootTransform(*this);
         parent->m_Children.push_back(this);
     }
+    return true;
 }
 
 Transform& Transform::GetRoot()
@@ -64,6 +65,15 @@ void Transform::ReplaceInParent(Transform& replacement)
 {
     if (m_Father == nullptr)
         return;
+    // A replacement above this transform cannot take its place: this one only leaves its parent.
+    for (Transform* p = m_Father; p != nullptr; p = p->m_Father)
+    {
+        if (p == &replacement)
+        {
+            SetParent(nullptr);
+            return;
+        }
+    }
     replacement.SetParent(nullptr);
     ZelkoScene::RemoveRootTransform(replacement);
     m_Father->m_Children[GetSiblingIndex()] = &replacement;
@@ -73,8 +83,10 @@ void Transform::ReplaceInParent(Transform& replacement)
 
 void Transform::MoveChildrenTo(Transform& destination)
 {
+    // A child that is the destination or above it cannot move under it; it becomes a root.
     while (!m_Children.empty())
-        m_Children.front()->SetParent(&destination);
+        if (!m_Children.front()->SetParent(&destination))
+            m_Children.front()->SetParent(nullptr);
 }
 
 void Transform::RegisterClass()

@@ -18,8 +18,9 @@ public:
     int GetChildrenCount() const { return int(m_Children.size()); }
     Transform& GetChild(int index) const { return *m_Children[index]; }
     int GetSiblingIndex() const;
-    // Links this transform under the parent (null: a root), last among its children.
-    void SetParent(Transform* parent);
+    // Links this transform under the parent (null: a root), last among its children. False, and
+    // nothing changes, when the parent is this transform or one of its descendants.
+    bool SetParent(Transform* parent);
     // Moves this transform's place in its parent's child list to another transform.
     void ReplaceInParent(Transform& replacement);
     // Hands every child over to another transform, appended to its children.
