@@ -194,6 +194,8 @@ void RegisterObjectClassOf(const char* className, const char* classNamespace, co
                         classID, int32_t(sizeof(T)), flags, callbacks, attributes, attributeCount);
 }
 
+// Makes an object of the class through its factory and registers it by the mode; null when the
+// class has no factory or the object is not of the expected type (null: any type).
 Object* CreateObjectOfType(const RTTI* expectedType, const RTTI* classType, InstanceID instanceID, MemLabelId label, ObjectCreationMode mode);
 template<class T>
 T* CreateObject(MemLabelId label = kMemBaseObject)
