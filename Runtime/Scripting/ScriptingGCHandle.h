@@ -36,3 +36,8 @@ private:
     int32_t m_Weakness;
     ScriptingObjectPtr m_Object;
 };
+
+// The engine object a managed wrapper points at: its first field (m_CachedPtr, at 16). Setting
+// null detaches the wrapper, which then compares equal to null on the managed side.
+void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject);
+void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper);
