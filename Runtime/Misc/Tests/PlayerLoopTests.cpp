@@ -2,6 +2,7 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
@@ -133,6 +134,17 @@ TEST_F(PlayerLoopTest, DefaultLoopTreeStaysInsideItsArray)
         }
     }
     EXPECT_EQ(node, count);
+
+    // Before the managed domain unloads, the default loop becomes pending; it then runs as before.
+    CallbackArray<>& beforeDomainUnload = GetGlobalCallbacks().sharedArray2;
+    EXPECT_TRUE(beforeDomainUnload.IsRegistered(&ResetCustomPlayerLoops));
+    beforeDomainUnload.Invoke();
+    InstallPlayerLoopStep(kPlayerLoopPreUpdateSendMouseEvents, &RecordStep<kPlayerLoopPreUpdateSendMouseEvents>);
+    PlayerLoop();
+    PlayerLoop();
+    EXPECT_EQ(s_Ran, (std::vector<int>{kPlayerLoopPreUpdateSendMouseEvents, kPlayerLoopPreUpdateSendMouseEvents}));
+    CleanupPlayerLoop();
+    EXPECT_FALSE(beforeDomainUnload.IsRegistered(&ResetCustomPlayerLoops));
 }
 
 // A frame runs every step once in table order, except FixedUpdate, which repeats once per fixed

@@ -3,6 +3,7 @@
 #include <limits>
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Misc/Tests/PlayerLoopTestSupport.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 
 double VirtualClockTimeManager::s_Now = 100.0;
 
@@ -70,6 +71,22 @@ TEST_F(TimeManagerTest, DefaultsAndTheStoredFieldsInOrder)
     EXPECT_EQ(time->GetMaximumAllowedTimestep(), 0.5f);
     EXPECT_EQ(time->GetTimeScale(), 2.0f);
     EXPECT_EQ(time->GetMaximumParticleTimestep(), 0.1f);
+
+    TypeTree tree;
+    TypeTreeTransfer describe(0, tree, &*time, int32_t(sizeof(TimeManager)));
+    describe.BeginTransfer("Base", "TimeManager", &*time, 0);
+    time->VirtualTransferTypeTree(describe);
+    describe.EndTransfer();
+    const char* const names[] = {"Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale", "Maximum Particle Timestep"};
+    TypeTreeCursor field = tree.Root().FirstChild();
+    for (const char* name : names)
+    {
+        ASSERT_FALSE(field.IsNull()) << name;
+        EXPECT_STREQ(field.Name(), name);
+        EXPECT_STREQ(field.Type(), "float");
+        field = field.NextSibling();
+    }
+    EXPECT_TRUE(field.IsNull());
 }
 
 TEST_F(TimeManagerTest, ConsistencyCheckClampsStoredValues)
