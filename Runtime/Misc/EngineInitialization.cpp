@@ -1,6 +1,7 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
@@ -12,6 +13,7 @@ void InitializeEngineNoGraphics()
     GetMessageDispatchTable().Init(Object::GetTypeStatic());
     GameManagerTable::InitTypes();
     TypeRegistry::CallInitializeCallbacks();
+    RegisterNativePlayerLoopCallbacks();
 }
 
 void InitializeEngineGraphics()

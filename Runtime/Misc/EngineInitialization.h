@@ -2,8 +2,8 @@
 
 // Engine start without graphics, as far as the object model goes (after RuntimeInitialize has set
 // up the object system and the message list): the persistent manager, the native classes, then
-// numbering of the types, numbering of the messages, the manager table's slot classes and the
-// classes' initialize callbacks. Main thread, once.
+// numbering of the types, numbering of the messages, the manager table's slot classes, the
+// classes' initialize callbacks and the core's player-loop steps. Main thread, once.
 void InitializeEngineNoGraphics();
 // Graphics start: the classes' post-initialize callbacks, then the message dispatch bits.
 void InitializeEngineGraphics();

@@ -49,21 +49,20 @@ ScriptingObjectPtr ScriptingGCHandle::ResolveTarget(uint32_t handle)
     return GetScriptingGCHandleTarget(handle);
 }
 
-namespace
+// Every wrapper of an engine object keeps the object's address as its first field, right after
+// the managed object header.
+static void** CachedPtrSlot(ScriptingObjectPtr wrapper)
 {
-constexpr size_t kCachedPtrOffset = 16;
+    return static_cast<void**>(UnboxScriptingObject(wrapper));
 }
 
 void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject)
 {
-    if (wrapper == nullptr)
-        return;
-    *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kCachedPtrOffset) = nativeObject;
+    if (wrapper != nullptr)
+        *CachedPtrSlot(wrapper) = nativeObject;
 }
 
 void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper)
 {
-    if (wrapper == nullptr)
-        return nullptr;
-    return *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kCachedPtrOffset);
+    return wrapper != nullptr ? *CachedPtrSlot(wrapper) : nullptr;
 }

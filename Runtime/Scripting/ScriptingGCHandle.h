@@ -37,7 +37,6 @@ private:
     ScriptingObjectPtr m_Object;
 };
 
-// The engine object a managed wrapper points at: its first field (m_CachedPtr, at 16). Setting
-// null detaches the wrapper, which then compares equal to null on the managed side.
+// The native pointer a managed wrapper caches in its first field; null detaches it.
 void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject);
 void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper);

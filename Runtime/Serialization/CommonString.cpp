@@ -6,9 +6,11 @@
 
 namespace
 {
-// The one table of common strings, shared with the interned constant strings.
-const char* const kBuffer = kCommonStringTable;
+// One table serves the type trees and the interned constant strings, so a common string found by
+// either is the same pointer.
+constexpr const char (&kBuffer)[kCommonStringTableSize] = kCommonStringTable;
 constexpr size_t kBufferSize = kCommonStringTableSize;
+static_assert(kBufferSize == 1122, "common strings and their final zero");
 }
 
 const CommonStringTable kCommonStrings = {

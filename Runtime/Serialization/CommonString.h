@@ -44,6 +44,3 @@ struct CommonStringTable
 };
 
 extern const CommonStringTable kCommonStrings;
-
-// FindCommonString and IsCommonString (Runtime/Utilities/CommonStrings.h) look strings up in the
-// same buffer.

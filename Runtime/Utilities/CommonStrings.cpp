@@ -153,7 +153,13 @@ const char* FindCommonString(const char* text)
     if (text == nullptr || IsCommonString(text))
         return text;
     if (s_CommonStringIndex == nullptr)
+    {
+        // Before the index is built (static initialization, tools) a scan of the table answers.
+        for (const char* entry = kCommonStringTable; entry < kCommonStringTable + kCommonStringTableSize; entry += strlen(entry) + 1)
+            if (strcmp(entry, text) == 0)
+                return entry;
         return nullptr;
+    }
     uint32_t hash = HashFNV1a32(text);
     for (const CommonStringIndex::Entry& entry : s_CommonStringIndex->buckets[hash % CommonStringIndex::kBucketCount])
         if (entry.hash == hash && strcmp(entry.text, text) == 0)

@@ -1,0 +1,21 @@
+#pragma once
+#include "Runtime/Misc/TimeManager.h"
+
+// A time manager in slot 7 with default settings on a virtual clock that only the test moves;
+// the previous slot-7 manager is put back afterwards.
+class VirtualClockTimeManager
+{
+public:
+    VirtualClockTimeManager();
+    ~VirtualClockTimeManager();
+    TimeManager& operator*() { return *m_Time; }
+    TimeManager* operator->() { return m_Time; }
+    // Moves the virtual clock by seconds (negative runs it backwards).
+    static void Advance(double seconds) { s_Now += seconds; }
+    static double Now() { return s_Now; }
+
+private:
+    static double s_Now;
+    TimeManager* m_Time;
+    GameManager* m_Previous;
+};
