@@ -31,7 +31,7 @@ FileSystem::~FileSystem()
 
 FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
-    ReaderWriterLock::AutoReadLock lock(m_Lock);
+    ReadLockScope lock(m_Lock);
     for (size_t i = m_Handlers.size(); i > 0; --i)
     {
         if (m_Handlers[i - 1]->HandlesPath(path))
@@ -44,7 +44,7 @@ bool FileSystem::RegisterHandler(FileSystemHandler* handler)
 {
     if (handler == nullptr)
         return false;
-    ReaderWriterLock::AutoWriteLock lock(m_Lock);
+    WriteLockScope lock(m_Lock);
     for (FileSystemHandler* registered : m_Handlers)
     {
         if (registered == handler)
@@ -56,7 +56,7 @@ bool FileSystem::RegisterHandler(FileSystemHandler* handler)
 
 bool FileSystem::UnregisterHandler(FileSystemHandler* handler)
 {
-    ReaderWriterLock::AutoWriteLock lock(m_Lock);
+    WriteLockScope lock(m_Lock);
     for (size_t i = 0; i < m_Handlers.size(); ++i)
     {
         if (m_Handlers[i] == handler)
@@ -71,7 +71,7 @@ bool FileSystem::UnregisterHandler(FileSystemHandler* handler)
 core::string FileSystem::ToAbsolute(const char* path)
 {
     {
-        ReaderWriterLock::AutoReadLock lock(m_Lock);
+        ReadLockScope lock(m_Lock);
         for (size_t i = m_Handlers.size(); i > 0; --i)
         {
             FileSystemHandler* handler = m_Handlers[i - 1];
@@ -87,7 +87,7 @@ core::string FileSystem::ToAbsolute(const char* path)
 bool FileSystem::IsAbsolute(const char* path)
 {
     {
-        ReaderWriterLock::AutoReadLock lock(m_Lock);
+        ReadLockScope lock(m_Lock);
         for (size_t i = m_Handlers.size(); i > 0; --i)
         {
             if (m_Handlers[i - 1]->IsAbsolute(path))

@@ -1,4 +1,6 @@
 #include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/JobSystem/BackgroundJobQueue.h"
+#include "Runtime/JobSystem/JobBatchDispatcher.h"
 #include "Runtime/JobSystem/JobQueue.h"
 
 namespace
@@ -131,16 +133,24 @@ void InitializeJobSystem()
     if (s_MainJobQueue != nullptr)
         return;
     s_MainJobQueue = CreateJobQueue("Zelko Job System", "Worker Thread", -1);
+    CreateBackgroundJobQueue();
+    CreateGlobalJobBatchDispatcher();
 }
 
 void StopJobWorkers()
 {
+    if (JobBatchDispatcher* dispatcher = GetGlobalJobBatchDispatcher())
+        dispatcher->KickJobs();
     if (s_MainJobQueue != nullptr)
         s_MainJobQueue->Shutdown(1);
+    if (BackgroundJobQueue* background = GetBackgroundJobQueue())
+        background->Shutdown();
 }
 
 void CleanupJobSystem()
 {
+    DestroyGlobalJobBatchDispatcher();
+    DestroyBackgroundJobQueue();
     JobQueue* queue = s_MainJobQueue;
     s_MainJobQueue = nullptr;
     DestroyJobQueue(queue);

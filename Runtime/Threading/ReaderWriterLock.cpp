@@ -2,54 +2,53 @@
 
 namespace
 {
-constexpr uint64_t kFieldMask = (uint64_t(1) << 21) - 1;
-constexpr int kWaitingShift = 21;
-constexpr int kWriterShift = 42;
-constexpr uint64_t kOneReader = 1;
-constexpr uint64_t kOneWaitingReader = uint64_t(1) << kWaitingShift;
-constexpr uint64_t kOneWriter = uint64_t(1) << kWriterShift;
+const int kWaitingShift = 21;
+const int kWriterShift = 42;
+const uint64_t kActiveMask = (uint64_t(1) << kWaitingShift) - 1;
+const uint64_t kOneActive = 1;
+const uint64_t kOneWaiting = uint64_t(1) << kWaitingShift;
+const uint64_t kOneWriter = uint64_t(1) << kWriterShift;
 
-uint64_t ActiveReaders(uint64_t word) { return word & kFieldMask; }
-uint64_t WaitingReaders(uint64_t word) { return (word >> kWaitingShift) & kFieldMask; }
-uint64_t Writers(uint64_t word) { return word >> kWriterShift; }
+inline uint64_t ActiveReaders(uint64_t word) { return word & kActiveMask; }
+inline uint64_t WaitingReaders(uint64_t word) { return (word >> kWaitingShift) & kActiveMask; }
+inline uint64_t Writers(uint64_t word) { return word >> kWriterShift; }
 }
 
 ReaderWriterLock::ReaderWriterLock() : m_Word(0)
 {
-    m_ReadSemaphore.Create();
-    m_WriteSemaphore.Create();
+    m_ReaderSemaphore.Create();
+    m_WriterSemaphore.Create();
 }
 
-ReaderWriterLock::~ReaderWriterLock() = default;
+ReaderWriterLock::~ReaderWriterLock()
+{
+    m_ReaderSemaphore.Destroy();
+    m_WriterSemaphore.Destroy();
+}
 
 void ReaderWriterLock::ReadLock()
 {
     uint64_t word = m_Word.load(std::memory_order_relaxed);
-    for (;;)
-    {
-        uint64_t next = Writers(word) == 0 ? word + kOneReader : word + kOneWaitingReader;
-        if (m_Word.compare_exchange_weak(word, next, std::memory_order_acquire, std::memory_order_relaxed))
-        {
-            if (Writers(word) != 0)
-                m_ReadSemaphore.WaitForSignal();
-            return;
-        }
-    }
+    uint64_t next;
+    do
+        next = Writers(word) == 0 ? word + kOneActive : word + kOneWaiting;
+    while (!m_Word.compare_exchange_weak(word, next, std::memory_order_acquire));
+    if (Writers(word) != 0)
+        m_ReaderSemaphore.WaitForSignal();
 }
 
 void ReaderWriterLock::ReadUnlock()
 {
-    uint64_t previous = m_Word.fetch_sub(kOneReader, std::memory_order_release);
-    // The last reader out hands the lock to a writer that queued behind it.
+    uint64_t previous = m_Word.fetch_sub(kOneActive, std::memory_order_release);
     if (ActiveReaders(previous) == 1 && Writers(previous) != 0)
-        m_WriteSemaphore.Signal();
+        m_WriterSemaphore.Signal();
 }
 
 void ReaderWriterLock::WriteLock()
 {
     uint64_t previous = m_Word.fetch_add(kOneWriter, std::memory_order_acquire);
     if (ActiveReaders(previous) != 0 || Writers(previous) != 0)
-        m_WriteSemaphore.WaitForSignal();
+        m_WriterSemaphore.WaitForSignal();
 }
 
 void ReaderWriterLock::WriteUnlock()
@@ -61,15 +60,18 @@ void ReaderWriterLock::WriteUnlock()
     {
         waiting = WaitingReaders(word);
         next = word - kOneWriter;
+        // Every waiting reader becomes active in the same swap.
         if (waiting != 0)
-            next = (next & ~(kFieldMask << kWaitingShift)) + waiting * kOneReader;
+            next = (next & ~(kActiveMask << kWaitingShift)) + waiting;
     }
-    while (!m_Word.compare_exchange_weak(word, next, std::memory_order_release, std::memory_order_relaxed));
+    while (!m_Word.compare_exchange_weak(word, next, std::memory_order_release));
     if (waiting != 0)
     {
         for (uint64_t i = 0; i < waiting; ++i)
-            m_ReadSemaphore.Signal();
+            m_ReaderSemaphore.Signal();
     }
-    else if (Writers(next) != 0)
-        m_WriteSemaphore.Signal();
+    else if (Writers(word) > 1)
+    {
+        m_WriterSemaphore.Signal();
+    }
 }

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include "Runtime/Threading/Semaphore.h"
 
-// Many readers or one writer. The 64-bit lock word counts active readers (bits 0-20), readers
-// waiting for a writer (bits 21-41) and writers (bits 42 and up); waiters sleep on one semaphore
-// per side. Any thread may lock; a lock is released by the thread that took it; not recursive.
+// Shared and exclusive holders over one 64-bit word: bits 0-20 active readers, 21-41 waiting
+// readers, 42-63 writers (the one writing and those waiting). Readers enter at once while no
+// writer is counted; waiting is on the two semaphores, never by spinning. Not recursive. The lock
+// must be free when destroyed.
 class ReaderWriterLock
 {
 public:
@@ -19,32 +20,31 @@ public:
     void WriteLock();
     void WriteUnlock();
 
-    // Holds the read lock for the lifetime of the scope.
-    class AutoReadLock
-    {
-    public:
-        explicit AutoReadLock(ReaderWriterLock& lock) : m_Lock(lock) { m_Lock.ReadLock(); }
-        ~AutoReadLock() { m_Lock.ReadUnlock(); }
-        AutoReadLock(const AutoReadLock&) = delete;
-        AutoReadLock& operator=(const AutoReadLock&) = delete;
-    private:
-        ReaderWriterLock& m_Lock;
-    };
-
-    // Holds the write lock for the lifetime of the scope.
-    class AutoWriteLock
-    {
-    public:
-        explicit AutoWriteLock(ReaderWriterLock& lock) : m_Lock(lock) { m_Lock.WriteLock(); }
-        ~AutoWriteLock() { m_Lock.WriteUnlock(); }
-        AutoWriteLock(const AutoWriteLock&) = delete;
-        AutoWriteLock& operator=(const AutoWriteLock&) = delete;
-    private:
-        ReaderWriterLock& m_Lock;
-    };
-
 private:
     std::atomic<uint64_t> m_Word;
-    PlatformSemaphore m_ReadSemaphore;
-    PlatformSemaphore m_WriteSemaphore;
+    PlatformSemaphore m_ReaderSemaphore;
+    PlatformSemaphore m_WriterSemaphore;
+};
+
+// Scoped holders.
+class ReadLockScope
+{
+public:
+    explicit ReadLockScope(ReaderWriterLock& lock) : m_Lock(lock) { m_Lock.ReadLock(); }
+    ~ReadLockScope() { m_Lock.ReadUnlock(); }
+    ReadLockScope(const ReadLockScope&) = delete;
+    ReadLockScope& operator=(const ReadLockScope&) = delete;
+private:
+    ReaderWriterLock& m_Lock;
+};
+
+class WriteLockScope
+{
+public:
+    explicit WriteLockScope(ReaderWriterLock& lock) : m_Lock(lock) { m_Lock.WriteLock(); }
+    ~WriteLockScope() { m_Lock.WriteUnlock(); }
+    WriteLockScope(const WriteLockScope&) = delete;
+    WriteLockScope& operator=(const WriteLockScope&) = delete;
+private:
+    ReaderWriterLock& m_Lock;
 };

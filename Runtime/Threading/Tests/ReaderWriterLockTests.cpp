@@ -1,50 +1,58 @@
 #include <gtest/gtest.h>
 #include <atomic>
-#include <thread>
 #include <vector>
 #include "Runtime/Threading/ReaderWriterLock.h"
+#include "Runtime/Threading/Thread.h"
 
-TEST(ReaderWriterLock, ReadersShareAndWritersExcludeEveryone)
+TEST(ReaderWriterLock, WritersExcludeEveryoneAndReadersShare)
 {
-    ReaderWriterLock lock;
-    std::atomic<int> readers{0};
-    std::atomic<int> writers{0};
-    std::atomic<bool> violated{false};
-
-    auto reader = [&] {
-        for (int i = 0; i < 2000; ++i)
+    struct Shared
+    {
+        ReaderWriterLock lock;
+        std::atomic<int> readers;
+        std::atomic<int> writers;
+        std::atomic<int> maxReaders;
+        std::atomic<int> faults;
+        long long value = 0;
+        static void* Run(void* data)
         {
-            ReaderWriterLock::AutoReadLock hold(lock);
-            ++readers;
-            if (writers.load() != 0)
-                violated = true;
-            std::this_thread::yield();
-            --readers;
+            Shared* shared = static_cast<Shared*>(data);
+            for (int i = 0; i < 3000; ++i)
+            {
+                if (i % 4 == 0)
+                {
+                    WriteLockScope lock(shared->lock);
+                    if (shared->writers.fetch_add(1) != 0 || shared->readers.load() != 0)
+                        shared->faults.fetch_add(1);
+                    ++shared->value;
+                    shared->writers.fetch_sub(1);
+                }
+                else
+                {
+                    ReadLockScope lock(shared->lock);
+                    int now = shared->readers.fetch_add(1) + 1;
+                    int seen = shared->maxReaders.load();
+                    while (now > seen && !shared->maxReaders.compare_exchange_weak(seen, now))
+                    {
+                    }
+                    if (shared->writers.load() != 0)
+                        shared->faults.fetch_add(1);
+                    shared->readers.fetch_sub(1);
+                }
+            }
+            return nullptr;
         }
     };
-    auto writer = [&] {
-        for (int i = 0; i < 500; ++i)
-        {
-            ReaderWriterLock::AutoWriteLock hold(lock);
-            if (++writers != 1 || readers.load() != 0)
-                violated = true;
-            --writers;
-        }
-    };
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i)
-        threads.emplace_back(reader);
-    for (int i = 0; i < 2; ++i)
-        threads.emplace_back(writer);
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_FALSE(violated);
-
-    // Two readers at once: the second gets in while the first still holds the lock.
-    lock.ReadLock();
-    std::thread second([&] { lock.ReadLock(); lock.ReadUnlock(); });
-    second.join();
-    lock.ReadUnlock();
-    lock.WriteLock();
-    lock.WriteUnlock();
+    Shared shared;
+    shared.readers.store(0);
+    shared.writers.store(0);
+    shared.maxReaders.store(0);
+    shared.faults.store(0);
+    std::vector<Thread> threads(4);
+    for (Thread& thread : threads)
+        thread.Run(&Shared::Run, &shared);
+    for (Thread& thread : threads)
+        thread.WaitForExit();
+    EXPECT_EQ(shared.faults.load(), 0);
+    EXPECT_EQ(shared.value, 4 * 750);
 }

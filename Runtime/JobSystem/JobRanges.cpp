@@ -1,0 +1,99 @@
+#include "Runtime/JobSystem/JobRanges.h"
+#include "Runtime/JobSystem/JobSystem.h"
+
+namespace
+{
+int64_t DivideRoundingUp(int64_t value, int64_t divisor)
+{
+    return divisor == 0 ? 0 : (value + divisor - 1) / divisor;
+}
+}
+
+int CalculateJobCountForItems(int64_t itemCount, int64_t minItemsPerJob)
+{
+    const int64_t workers = GetJobQueueThreadCount();
+    if (workers == 0)
+        return 1;
+    if (minItemsPerJob == 0)
+        return 0;
+    int64_t count = 2 * workers + 2;
+    const int64_t byItems = DivideRoundingUp(itemCount, minItemsPerJob);
+    if (byItems < count)
+        count = byItems;
+    if (count > 16)
+        count = 16;
+    return static_cast<int>(count);
+}
+
+int ConfigureBlockRanges(JobRange* ranges, int64_t itemCount, int jobCount)
+{
+    const int64_t perJob = jobCount > 0 ? DivideRoundingUp(itemCount, jobCount) : 0;
+    const int64_t count = DivideRoundingUp(itemCount, perJob);
+    for (int64_t i = 0; i < count; ++i)
+    {
+        ranges[i].startIndex = i * perJob;
+        ranges[i].rangeSize = i == count - 1 ? itemCount - (count - 1) * perJob : perJob;
+        ranges[i].jobCount = count;
+    }
+    return static_cast<int>(count);
+}
+
+int CalculateAndConfigureRanges(JobRange* ranges, int64_t itemCount, int64_t minItemsPerJob)
+{
+    return ConfigureBlockRanges(ranges, itemCount, CalculateJobCountForItems(itemCount, minItemsPerJob));
+}
+
+JobBlockAllocator::JobBlockAllocator(JobBlock* jobs, int64_t itemsPerJob, int64_t usedInCurrentJob)
+    : m_CurrentJob(-1), m_UsedInCurrentJob(usedInCurrentJob), m_ListCount(0), m_Jobs(jobs), m_ItemsPerJob(itemsPerJob)
+{
+}
+
+JobBlockAllocator::AddedRanges JobBlockAllocator::AddList(int64_t itemCount, dynamic_array<JobBlockRange>& ranges, dynamic_array<int64_t>& rangeListIndices)
+{
+    AddedRanges added = { ranges.size(), 0 };
+    int64_t offset = 0;
+    while (offset < itemCount)
+    {
+        if (m_CurrentJob < 0 || m_UsedInCurrentJob < 0 || m_UsedInCurrentJob >= m_ItemsPerJob)
+        {
+            ++m_CurrentJob;
+            m_Jobs[m_CurrentJob].firstRange = static_cast<int64_t>(ranges.size());
+            m_Jobs[m_CurrentJob].rangeCount = 0;
+            m_UsedInCurrentJob = 0;
+        }
+        int64_t take = m_ItemsPerJob - m_UsedInCurrentJob;
+        if (take > itemCount - offset)
+            take = itemCount - offset;
+        ranges.push_back(JobBlockRange{ offset, take });
+        rangeListIndices.push_back(m_ListCount);
+        m_Jobs[m_CurrentJob].rangeCount += 1;
+        m_UsedInCurrentJob += take;
+        offset += take;
+        ++added.rangeCount;
+    }
+    ++m_ListCount;
+    return added;
+}
+
+int64_t JobBlockAllocator::TakeLastAfter(JobBlock* jobs, int64_t jobCount, int64_t job)
+{
+    for (int64_t i = jobCount - 1; i > job; --i)
+    {
+        if (jobs[i].rangeCount != 0)
+        {
+            jobs[i].rangeCount -= 1;
+            return jobs[i].firstRange + jobs[i].rangeCount;
+        }
+    }
+    return -1;
+}
+
+int64_t JobBlockAllocator::GetUsedEnd(const JobBlock* jobs, int64_t jobCount)
+{
+    for (int64_t i = jobCount - 1; i >= 0; --i)
+    {
+        if (jobs[i].rangeCount != 0)
+            return jobs[i].firstRange + jobs[i].rangeCount;
+    }
+    return 0;
+}

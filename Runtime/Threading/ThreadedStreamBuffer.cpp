@@ -1,0 +1,476 @@
+#include "Runtime/Threading/ThreadedStreamBuffer.h"
+#include <sched.h>
+#include <climits>
+#include <cstdio>
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threading/Semaphore.h"
+
+namespace
+{
+const int kSpinPassesBeforeSleep = 10000;
+const uint32_t kGrowableMinimumSize = 4096;
+const uint32_t kStorageAlignment = 64;
+// What a failed read in a non-waiting mode hands out instead of storage it does not have.
+alignas(16) const uint8_t kZeroValue[ThreadedStreamBuffer::kMaxValueSize] = {};
+
+inline uint32_t ClampToSize(int32_t available, uint32_t size)
+{
+    if (available <= 0)
+        return 0;
+    return static_cast<uint32_t>(available) < size ? static_cast<uint32_t>(available) : size;
+}
+
+inline void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+}
+
+ThreadedStreamBuffer::ThreadedStreamBuffer(StreamMode mode, uint32_t size, MemLabelId label)
+    : m_Buffer(nullptr), m_Label(label), m_OwnsBuffer(false), m_ReadSemaphore(nullptr), m_WriteSemaphore(nullptr)
+{
+    Reset();
+    Create(mode, size);
+}
+
+ThreadedStreamBuffer::ThreadedStreamBuffer(const void* block, uint32_t size)
+    : m_Buffer(nullptr), m_Label(kMemThread), m_OwnsBuffer(false), m_ReadSemaphore(nullptr), m_WriteSemaphore(nullptr)
+{
+    Reset();
+    m_StreamMode = kModeReadOnly;
+    m_MaxNonStreamSize = INT_MAX;
+    m_Buffer = static_cast<uint8_t*>(const_cast<void*>(block));
+    m_Reader.buffer = m_Buffer;
+    m_Reader.limit = size;
+    m_Reader.size = size;
+    m_Writer.size = size;
+    m_WriterPublished.store(size);
+}
+
+ThreadedStreamBuffer::ThreadedStreamBuffer(MemLabelId label)
+    : m_Buffer(nullptr), m_Label(label), m_OwnsBuffer(false), m_ReadSemaphore(nullptr), m_WriteSemaphore(nullptr)
+{
+    Reset();
+}
+
+ThreadedStreamBuffer::~ThreadedStreamBuffer()
+{
+    FreeStorage();
+}
+
+void ThreadedStreamBuffer::FreeStorage()
+{
+    if (m_OwnsBuffer)
+        ZELKO_FREE(m_Label, m_Buffer);
+    m_Buffer = nullptr;
+    m_OwnsBuffer = false;
+    ZELKO_DELETE(m_ReadSemaphore, kMemThread);
+    ZELKO_DELETE(m_WriteSemaphore, kMemThread);
+}
+
+void ThreadedStreamBuffer::Reset()
+{
+    // Releases what a created buffer holds, so that a reset never leaks its storage.
+    FreeStorage();
+    m_StreamMode = kModeReadOnly;
+    m_MaxNonStreamSize = INT_MAX;
+    m_ReaderPublished.store(0);
+    m_WriterPublished.store(0);
+    for (SideBlock* side : { &m_Reader, &m_Writer })
+    {
+        side->buffer = nullptr;
+        side->position = 0;
+        side->limit = 0;
+        side->size = 0;
+        side->base = 0;
+        side->otherWaiting.store(0);
+    }
+    m_ReaderWaitCallback = nullptr;
+    m_WriterWaitCallback = nullptr;
+    m_ReaderPollCallback = nullptr;
+    m_ReaderIdleCallback = nullptr;
+}
+
+void ThreadedStreamBuffer::Create(StreamMode mode, uint32_t size)
+{
+    if (mode == kModeThreaded && size < 16)
+    {
+        ErrorString("A threaded stream buffer needs at least 16 bytes of storage");
+        return;
+    }
+    m_StreamMode = mode;
+    m_ReaderPublished.store(0);
+    m_WriterPublished.store(0);
+    for (SideBlock* side : { &m_Reader, &m_Writer })
+    {
+        side->position = 0;
+        side->limit = 0;
+        side->base = 0;
+        side->otherWaiting.store(0);
+    }
+    if (size != 0)
+    {
+        void* previous = m_OwnsBuffer ? m_Buffer : nullptr;
+        m_Buffer = static_cast<uint8_t*>(ZELKO_REALLOC_ALIGNED(m_Label, previous, size, kStorageAlignment));
+        m_OwnsBuffer = m_Buffer != nullptr;
+        if (m_Buffer == nullptr)
+            size = 0;
+    }
+    m_Reader.buffer = m_Buffer;
+    m_Writer.buffer = m_Buffer;
+    m_Reader.size = size;
+    m_Writer.size = size;
+    m_Writer.limit = size;
+    if (mode == kModeThreaded)
+    {
+        if (m_ReadSemaphore == nullptr)
+        {
+            m_ReadSemaphore = ZELKO_NEW(PlatformSemaphore, kMemThread)();
+            m_ReadSemaphore->Create();
+        }
+        if (m_WriteSemaphore == nullptr)
+        {
+            m_WriteSemaphore = ZELKO_NEW(PlatformSemaphore, kMemThread)();
+            m_WriteSemaphore->Create();
+        }
+    }
+    m_MaxNonStreamSize = mode == kModeThreaded ? static_cast<int32_t>(size / 2) : INT_MAX;
+}
+
+uint32_t ThreadedStreamBuffer::ReadableLimit() const
+{
+    // Running totals are compared by their difference, so they may wrap past 4 GB of traffic.
+    return ClampToSize(static_cast<int32_t>(m_WriterPublished.load(std::memory_order_acquire) - m_Reader.base), m_Reader.size);
+}
+
+uint32_t ThreadedStreamBuffer::WritableLimit() const
+{
+    return ClampToSize(static_cast<int32_t>(m_ReaderPublished.load(std::memory_order_acquire) + m_Writer.size - m_Writer.base), m_Writer.size);
+}
+
+void ThreadedStreamBuffer::PublishWriter()
+{
+    m_WriterPublished.store(m_Writer.base + m_Writer.position, std::memory_order_seq_cst);
+}
+
+void ThreadedStreamBuffer::PublishReader()
+{
+    m_ReaderPublished.store(m_Reader.base + m_Reader.position, std::memory_order_seq_cst);
+}
+
+void ThreadedStreamBuffer::SendWriteSignal()
+{
+    int32_t waiting = 1;
+    if (m_WriteSemaphore != nullptr && m_Writer.otherWaiting.compare_exchange_strong(waiting, 0))
+        m_WriteSemaphore->Signal();
+}
+
+void ThreadedStreamBuffer::SendReadSignal()
+{
+    int32_t waiting = 1;
+    if (m_ReadSemaphore != nullptr && m_Reader.otherWaiting.compare_exchange_strong(waiting, 0))
+        m_ReadSemaphore->Signal();
+}
+
+void ThreadedStreamBuffer::SleepForOtherSide(bool reader, uint32_t seenPublished)
+{
+    // What this side completed must be visible, or the other side could wait for it forever.
+    if (reader)
+        PublishReader();
+    else
+        PublishWriter();
+    std::atomic<int32_t>& waiting = reader ? m_Writer.otherWaiting : m_Reader.otherWaiting;
+    const std::atomic<uint32_t>& otherPublished = reader ? m_WriterPublished : m_ReaderPublished;
+    PlatformSemaphore* semaphore = reader ? m_WriteSemaphore : m_ReadSemaphore;
+    waiting.store(1, std::memory_order_seq_cst);
+    if (otherPublished.load(std::memory_order_seq_cst) != seenPublished)
+    {
+        // The other side moved meanwhile: take the flag back, or it already did and signalled.
+        int32_t expected = 1;
+        if (waiting.compare_exchange_strong(expected, 0))
+            semaphore->Signal();
+    }
+    if (reader)
+        SendReadSignal();
+    else
+        SendWriteSignal();
+    WaitCallback callback = reader ? m_ReaderWaitCallback : m_WriterWaitCallback;
+    IdleCallback idle = reader ? m_ReaderIdleCallback : nullptr;
+    if (callback != nullptr)
+        callback(true);
+    if (idle != nullptr)
+        idle(this);
+    semaphore->WaitForSignal();
+    if (idle != nullptr)
+        idle(this);
+    if (callback != nullptr)
+        callback(false);
+}
+
+uint32_t ThreadedStreamBuffer::ChunkLimit(uint32_t chunkSize, uint32_t alignment, uint32_t recordSize) const
+{
+    // In the ring a chunk must fit together with its padding, or its writer would wait forever.
+    if (m_StreamMode == kModeThreaded)
+    {
+        uint32_t largest = static_cast<uint32_t>(m_MaxNonStreamSize) - (alignment > 4 ? alignment : 4);
+        return chunkSize == 0 || chunkSize > largest ? largest : chunkSize;
+    }
+    return chunkSize == 0 ? recordSize : chunkSize;
+}
+
+ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleReadOverflow(BufferRange range)
+{
+    if (m_StreamMode == kModeThreaded && range.end > m_Reader.size)
+    {
+        // The writer could not fit this item before the end and started it at 0.
+        m_Reader.base += m_Reader.size;
+        range.end -= range.position;
+        range.position = 0;
+        m_Reader.position = 0;
+    }
+    uint32_t seen = m_WriterPublished.load(std::memory_order_seq_cst);
+    m_Reader.limit = ReadableLimit();
+    if (m_StreamMode != kModeThreaded)
+    {
+        if (m_Reader.limit < range.end)
+        {
+            ErrorString("Read past the end of the data in the stream buffer");
+            range.end = range.position;
+        }
+        return range;
+    }
+
+    int spins = 0;
+    while (m_Reader.limit < range.end)
+    {
+        if (m_ReaderIdleCallback != nullptr)
+            m_ReaderIdleCallback(this);
+        if (m_ReaderPollCallback != nullptr)
+        {
+            if (m_ReaderPollCallback())
+                spins = 0;
+            else
+                sched_yield();
+        }
+        if (spins < kSpinPassesBeforeSleep)
+        {
+            ++spins;
+            SpinPause();
+        }
+        else
+        {
+            SleepForOtherSide(true, seen);
+            spins = 0;
+        }
+        seen = m_WriterPublished.load(std::memory_order_seq_cst);
+        m_Reader.limit = ReadableLimit();
+    }
+    return range;
+}
+
+ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleWriteOverflow(BufferRange range)
+{
+    if (m_StreamMode == kModeGrowable)
+    {
+        uint32_t size = m_Writer.size * 2;
+        if (size < range.end)
+            size = range.end;
+        if (size < kGrowableMinimumSize)
+            size = kGrowableMinimumSize;
+        uint8_t* grown = static_cast<uint8_t*>(ZELKO_REALLOC_ALIGNED(m_Label, m_OwnsBuffer ? m_Buffer : nullptr, size, kStorageAlignment));
+        if (grown == nullptr)
+        {
+            ErrorString("Out of memory growing the stream buffer");
+            return range;
+        }
+        m_Buffer = grown;
+        m_OwnsBuffer = true;
+        m_Reader.buffer = m_Writer.buffer = grown;
+        m_Reader.size = m_Writer.size = size;
+        m_Writer.limit = size;
+        return range;
+    }
+    if (m_StreamMode != kModeThreaded)
+    {
+        ErrorString("Writing to a read-only stream buffer");
+        return range;
+    }
+
+    if (range.end > m_Writer.size)
+    {
+        m_Writer.base += m_Writer.size;
+        range.end -= range.position;
+        range.position = 0;
+        m_Writer.position = 0;
+    }
+    uint32_t seen = m_ReaderPublished.load(std::memory_order_seq_cst);
+    m_Writer.limit = WritableLimit();
+    int spins = 0;
+    while (m_Writer.limit < range.end)
+    {
+        if (spins < kSpinPassesBeforeSleep)
+        {
+            ++spins;
+            SpinPause();
+        }
+        else
+        {
+            SleepForOtherSide(false, seen);
+            spins = 0;
+        }
+        seen = m_ReaderPublished.load(std::memory_order_seq_cst);
+        m_Writer.limit = WritableLimit();
+    }
+    return range;
+}
+
+uint32_t ThreadedStreamBuffer::ChunkStart(uint32_t position, uint32_t alignment)
+{
+    if (alignment < 5)
+        return position;
+    return (position + alignment - 1) / alignment * alignment;
+}
+
+uint32_t ThreadedStreamBuffer::ChunkLength(uint32_t length, uint32_t alignment)
+{
+    uint32_t unit = alignment > 4 ? alignment : 4;
+    return (length + unit - 1) / unit * unit;
+}
+
+void ThreadedStreamBuffer::WriteStreamingData(const void* source, uint32_t size, bool signal, uint32_t alignment, uint32_t chunkSize)
+{
+    if (m_StreamMode == kModeReadOnly)
+    {
+        ErrorString("Writing to a read-only stream buffer");
+        return;
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(source);
+    uint32_t* header = static_cast<uint32_t*>(GetWritePointer(sizeof(uint32_t)));
+    memcpy(header, &size, sizeof(size));
+
+    const uint32_t chunkLimit = ChunkLimit(chunkSize, alignment, size);
+    for (uint32_t offset = 0; offset < size;)
+    {
+        uint32_t length = size - offset < chunkLimit ? size - offset : chunkLimit;
+        BufferRange range;
+        range.position = ChunkStart(m_Writer.position, alignment);
+        range.end = range.position + ChunkLength(length, alignment);
+        if (range.end > m_Writer.limit)
+            range = HandleWriteOverflow(range);
+        if (range.end > m_Writer.limit)
+            break;
+        m_Writer.position = range.end;
+        memcpy(m_Writer.buffer + range.position, bytes + offset, length);
+        PublishWriter();
+        if (m_Writer.otherWaiting.load(std::memory_order_seq_cst) != 0)
+            SendWriteSignal();
+        offset += length;
+    }
+    PublishWriter();
+    if (signal || m_Writer.otherWaiting.load(std::memory_order_seq_cst) != 0)
+        SendWriteSignal();
+}
+
+uint32_t ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t size, bool signal, uint32_t alignment, uint32_t chunkSize)
+{
+    uint8_t* bytes = static_cast<uint8_t*>(destination);
+    uint32_t stored;
+    memcpy(&stored, GetReadPointer(sizeof(uint32_t)), sizeof(stored));
+    if (stored != size)
+    {
+        char message[128];
+        snprintf(message, sizeof(message), "Stream record holds %u bytes, %u were asked for", stored, size);
+        ErrorString(message);
+    }
+
+    const uint32_t chunkLimit = ChunkLimit(chunkSize, alignment, stored);
+
+    uint32_t copied = 0;
+    for (uint32_t offset = 0; offset < stored;)
+    {
+        uint32_t length = stored - offset < chunkLimit ? stored - offset : chunkLimit;
+        BufferRange range;
+        range.position = ChunkStart(m_Reader.position, alignment);
+        range.end = range.position + ChunkLength(length, alignment);
+        if (range.end > m_Reader.limit)
+            range = HandleReadOverflow(range);
+        if (range.end == range.position)
+            break;
+        m_Reader.position = range.end;
+        if (bytes != nullptr && offset < size)
+        {
+            uint32_t take = size - offset < length ? size - offset : length;
+            memcpy(bytes + offset, m_Reader.buffer + range.position, take);
+            copied = offset + take;
+        }
+        PublishReader();
+        if (m_Reader.otherWaiting.load(std::memory_order_seq_cst) != 0)
+            SendReadSignal();
+        offset += length;
+    }
+    if (bytes != nullptr && copied < size)
+        memset(bytes + copied, 0, size - copied);
+    PublishReader();
+    if (signal || m_Reader.otherWaiting.load(std::memory_order_seq_cst) != 0)
+        SendReadSignal();
+    return stored;
+}
+
+void* ThreadedStreamBuffer::GetWritePointer(uint32_t size)
+{
+    BufferRange range;
+    range.position = m_Writer.position;
+    range.end = range.position + ((size + 3u) & ~3u);
+    if (range.end > m_Writer.limit)
+        range = HandleWriteOverflow(range);
+    if (range.end > m_Writer.limit || m_StreamMode == kModeReadOnly)
+    {
+        // A read-only view or a failed growth: nothing may be written; values go nowhere.
+        static uint8_t discard[kMaxValueSize];
+        return discard;
+    }
+    m_Writer.position = range.end;
+    return m_Writer.buffer + range.position;
+}
+
+const void* ThreadedStreamBuffer::GetReadPointer(uint32_t size)
+{
+    BufferRange range;
+    range.position = m_Reader.position;
+    range.end = range.position + ((size + 3u) & ~3u);
+    if (range.end > m_Reader.limit)
+        range = HandleReadOverflow(range);
+    if (range.end == range.position)
+        return kZeroValue;
+    m_Reader.position = range.end;
+    return m_Reader.buffer + range.position;
+}
+
+void ThreadedStreamBuffer::WriteSubmitData()
+{
+    PublishWriter();
+    SendWriteSignal();
+}
+
+void ThreadedStreamBuffer::ReadReleaseData()
+{
+    PublishReader();
+    SendReadSignal();
+}
+
+void ThreadedStreamBuffer::ResetWriter()
+{
+    m_Writer.position = 0;
+    m_Writer.base = 0;
+    m_WriterPublished.store(0);
+}
+
+uint32_t ThreadedStreamBuffer::GetDataSize() const
+{
+    return m_StreamMode == kModeGrowable ? m_Writer.position : m_Writer.size;
+}
