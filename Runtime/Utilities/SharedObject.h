@@ -1,0 +1,73 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include "Runtime/Memory/MemoryManager.h"
+
+// Release operation of reference-counted objects: destroys the object and frees it with the label
+// it was allocated with.
+template<class T>
+struct SharedObjectDeleteReleaseOp
+{
+    static void Release(T* object, MemLabelId label)
+    {
+        object->~T();
+        FreeWithLabel(object, label);
+    }
+};
+
+// Reference-counted base: the label the object was allocated with and a count that starts at 1.
+// Releasing the last reference hands the object to ReleaseOp. With ThreadSafe the count changes
+// atomically and the last release happens after every other holder's use; otherwise one thread at
+// a time may hold and release references.
+template<class T, bool ThreadSafe, class ReleaseOp>
+class SharedObject
+{
+public:
+    explicit SharedObject(MemLabelId label) : m_Label(label), m_RefCount(1) {}
+    SharedObject(const SharedObject&) = delete;
+    SharedObject& operator=(const SharedObject&) = delete;
+
+    // Has no effect in the base.
+    virtual void ReservedHook() {}
+    virtual ~SharedObject() {}
+
+    void AddRef()
+    {
+        if constexpr (ThreadSafe)
+            m_RefCount.fetch_add(1, std::memory_order_relaxed);
+        else
+            m_RefCount.store(m_RefCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    void Release()
+    {
+        if constexpr (ThreadSafe)
+        {
+            if (m_RefCount.fetch_sub(1, std::memory_order_release) != 1)
+                return;
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+        }
+        else
+        {
+            int32_t count = m_RefCount.load(std::memory_order_relaxed) - 1;
+            m_RefCount.store(count, std::memory_order_relaxed);
+            if (count != 0)
+                return;
+        }
+        MemLabelId label = m_Label;
+        ReleaseOp::Release(static_cast<T*>(this), label);
+    }
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    MemLabelId GetMemoryLabel() const { return m_Label; }
+
+private:
+    MemLabelId m_Label;
+    std::atomic<int32_t> m_RefCount;
+};
+
+// The reference-counted base of objects shared between threads.
+template<class T, class ReleaseOp = SharedObjectDeleteReleaseOp<T> >
+class ThreadSharedObject : public SharedObject<T, true, ReleaseOp>
+{
+public:
+    explicit ThreadSharedObject(MemLabelId label) : SharedObject<T, true, ReleaseOp>(label) {}
+};
