@@ -409,7 +409,7 @@ bool LocalFileSystemPosix::Copy(FileSystemEntry& source, FileSystemEntry& destin
     if (stat(source.m_Path, &sourceStatus) == 0 && stat(destination.m_Path, &destinationStatus) == 0 &&
         sourceStatus.st_dev == destinationStatus.st_dev && sourceStatus.st_ino == destinationStatus.st_ino)
     {
-        destination.m_LastError = kFileSystemAlreadyExists;
+        destination.m_LastError = kFileSystemFailed;
         return false;
     }
 
@@ -625,11 +625,6 @@ bool LocalFileSystemPosix::GetAvailableDiskSpace(const char* path, uint64_t* byt
         return false;
     }
     *bytes = uint64_t(statistics.f_bavail) * uint64_t(statistics.f_frsize);
-    return true;
-}
-
-bool LocalFileSystemiPhone::SetAttributes(FileSystemEntry&, uint32_t, uint32_t)
-{
     return true;
 }
 

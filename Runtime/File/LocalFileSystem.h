@@ -86,11 +86,10 @@ private:
 
 // The handler the registry creates. The application folder is the player executable's folder and
 // the user configuration folder lies under the XDG configuration folder; the do-not-back-up
-// attribute has no meaning here, so SetAttributes succeeds without effect.
+// attribute has no meaning here, so SetAttributes keeps the POSIX rule: success without effect.
 class LocalFileSystemiPhone : public LocalFileSystemPosix
 {
 public:
-    bool SetAttributes(FileSystemEntry& entry, uint32_t mask, uint32_t value) override;
     core::string GetApplicationFolder() override;
     core::string GetUserConfigFolder() override;
 };
