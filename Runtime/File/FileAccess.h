@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/FileUtilities.h"
 
-// Plain file access by path. Paths are used as given (no remapping table in this build).
-// Any thread; nothing is cached between calls.
-core::string ResolveFilePath(const core::string& path);
+// Whole-range file reads by path for the serialized-file readers, through the file system (so
+// archive and memory files are reachable too). Any thread; nothing is cached between calls.
+
 // Length in bytes of the file at path; 0 when it can't be queried.
 uint64_t GetFileLengthOfPath(const core::string& path);
 // Reads exactly size bytes at offset; false (and "Could not open file %s for read" when the file

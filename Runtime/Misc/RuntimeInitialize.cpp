@@ -1,5 +1,6 @@
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/Thread.h"
@@ -16,6 +17,7 @@ void RuntimeInitialize()
     s_RuntimeStarted = true;
     SetCurrentThreadAsMainThread();
     GetMemoryManager().EnsureMainThreadInitialized();
+    CreateFileSystem();
     InitCleanupRegistry::RunInitializers();
 }
 
@@ -25,6 +27,8 @@ void RuntimeCleanup()
         return;
     s_RuntimeStarted = false;
     InitCleanupRegistry::RunCleanups();
+    SetCurrentDirectory(core::string(kMemString));
+    DestroyFileSystem();
     GetMemoryManager().FrameMaintenance(true);
     CleanupLogSystem();
     MemoryManager::ThreadCleanup();

@@ -1,0 +1,267 @@
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Memory/MemoryManager.h"
+
+namespace
+{
+PreloadManager* s_PreloadManager = nullptr;
+
+constexpr uint64_t kLoadingThreadTempAllocatorSize = 256 * 1024;
+constexpr int kLoadingThreadPriority = 1;
+constexpr int kWaitingThreadPriority = 4;
+constexpr int kWaitBudgetMs = 16;
+constexpr int kShutdownBudgetMs = 2147483647;
+// The upload slice and buffer of the default quality level.
+constexpr int kAsyncUploadTimeSliceMs = 2;
+constexpr int kAsyncUploadBufferSizeMB = 4;
+
+double TicksToMilliseconds(uint64_t ticks)
+{
+    return double(TicksToNanoseconds(ticks)) * 1e-9 * 1000.0;
+}
+}
+
+PreloadManager::PreloadManager() : m_Queue(kMemDynamicArray), m_IntegrationList(kMemDynamicArray)
+{
+    SetName("ZelkoPreload");
+    SetPriority(kLoadingThreadPriority);
+    m_WorkSemaphore.Create();
+    m_IntegrationDoneSemaphore.Create();
+}
+
+PreloadManager::~PreloadManager()
+{
+    Stop();
+}
+
+int PreloadManager::FrameBudgetForPriority(int priority)
+{
+    switch (priority)
+    {
+        case 0: return 2;
+        case 1: return 4;
+        case 2: return 10;
+        case 3: return 4;
+        case 4: return 50;
+        default: return 4;
+    }
+}
+
+void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
+{
+    MutexLock lock(m_QueueMutex);
+    operation->AddRef();
+    m_Queue.push_back(operation);
+    m_WorkSemaphore.Signal();
+}
+
+bool PreloadManager::HasPendingOperations()
+{
+    MutexLock lock(m_QueueMutex);
+    return !m_Queue.empty() || !m_IntegrationList.empty();
+}
+
+void PreloadManager::StartThreadIfNeeded(bool forbid)
+{
+    if (forbid || IsRunning())
+        return;
+    {
+        MutexLock lock(m_QueueMutex);
+        if (m_Queue.empty())
+            return;
+    }
+    SetTempAllocatorSize(kLoadingThreadTempAllocatorSize);
+    Run(&PreloadManager::ThreadEntry, this, 0, -1);
+}
+
+void* PreloadManager::ThreadEntry(void* manager)
+{
+    static_cast<PreloadManager*>(manager)->ThreadLoop();
+    return nullptr;
+}
+
+void PreloadManager::ThreadLoop()
+{
+    for (;;)
+    {
+        m_WorkSemaphore.WaitForSignal();
+        GetGlobalCallbacks().preloadThreadWake.Invoke();
+        if (IsQuitSignaled())
+            break;
+        PerformNextOperation();
+        GetMemoryManager().ThreadTempAllocFrameMaintenance();
+    }
+}
+
+PreloadManagerOperation* PreloadManager::PickNextOperation()
+{
+    MutexLock lock(m_QueueMutex);
+    if (m_Queue.empty())
+        return nullptr;
+    size_t best = 0;
+    int bestPriority = m_Queue[0]->GetPriority();
+    for (size_t i = 1; i < m_Queue.size(); ++i)
+    {
+        int priority = m_Queue[i]->GetPriority();
+        if (priority > bestPriority)
+        {
+            best = i;
+            bestPriority = priority;
+        }
+    }
+    PreloadManagerOperation* operation = m_Queue[best];
+    m_Queue.erase(m_Queue.begin() + best);
+    m_IntegrationList.push_back(operation);
+    return operation;
+}
+
+void PreloadManager::PerformNextOperation()
+{
+    PreloadManagerOperation* operation = PickNextOperation();
+    if (operation == nullptr)
+        return;
+    operation->m_PerformStart = GetClockTicks();
+    operation->Perform();
+    operation->m_PerformTime = GetClockTicks() - operation->m_PerformStart;
+    // Read before the state changes: once Performed, the main thread may complete and release it.
+    bool allowsLoadAhead = operation->AllowsLoadAhead();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    operation->m_State.store(PreloadManagerOperation::kPerformed, std::memory_order_release);
+    if (!allowsLoadAhead)
+        m_IntegrationDoneSemaphore.WaitForSignal();
+}
+
+bool PreloadManager::ProcessSingleOperation(int flags, int budgetMs)
+{
+    StartThreadIfNeeded((flags & kShuttingDown) != 0);
+    if (IsGfxDevice())
+        GetGfxDevice().AsyncResourceUpload(kAsyncUploadTimeSliceMs, kAsyncUploadBufferSizeMB);
+
+    PreloadManagerOperation* operation;
+    {
+        MutexLock lock(m_QueueMutex);
+        if (m_IntegrationList.empty())
+            return false;
+        operation = m_IntegrationList[0];
+    }
+    PreloadManagerOperation::State state = operation->GetState();
+
+    uint64_t sliceStart = GetClockTicks();
+    bool sliced = operation->IntegrateTimeSliced(budgetMs);
+    operation->m_TimeSlicedIntegrationTime += GetClockTicks() - sliceStart;
+    if (!sliced)
+        return false;
+    bool held = !operation->GetAllowSceneActivation() && (flags & (kShuttingDown | kWaitingForAll)) == 0;
+    if (state != PreloadManagerOperation::kPerformed || held)
+        return false;
+
+    uint64_t integrateStart = GetClockTicks();
+    {
+        MutexLock lock(m_QueueMutex);
+        m_IntegrationList.erase(m_IntegrationList.begin());
+    }
+    operation->IntegrateMainThread();
+    if (!operation->AllowsLoadAhead())
+        m_IntegrationDoneSemaphore.Signal();
+    uint64_t now = GetClockTicks();
+
+    operation->ReportTimings(float(TicksToMilliseconds(operation->m_PerformTime)),
+                             float(TicksToMilliseconds(now - integrateStart)),
+                             float(TicksToMilliseconds(operation->m_TimeSlicedIntegrationTime)),
+                             float(TicksToMilliseconds(now - operation->m_PerformStart)));
+
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    operation->m_State.store(PreloadManagerOperation::kDone, std::memory_order_release);
+    operation->InvokeCompletion();
+    operation->Release();
+    return true;
+}
+
+void PreloadManager::UpdatePreloading()
+{
+    bool mustComplete = false;
+    {
+        MutexLock lock(m_QueueMutex);
+        for (PreloadManagerOperation* operation : m_Queue)
+            mustComplete = operation->MustCompleteNextFrame() || mustComplete;
+        for (PreloadManagerOperation* operation : m_IntegrationList)
+            mustComplete = operation->MustCompleteNextFrame() || mustComplete;
+    }
+    if (mustComplete)
+    {
+        WaitForAllOperations();
+        return;
+    }
+
+    int budget = FrameBudgetForPriority(GetPriority());
+    uint64_t start = GetClockTicks();
+    int remaining = budget;
+    while (ProcessSingleOperation(0, remaining))
+    {
+        remaining = budget - int(TicksToNanoseconds(GetClockTicks() - start) / 1000000);
+        if (remaining <= 0)
+            break;
+    }
+}
+
+void PreloadManager::WaitForAllOperations()
+{
+    int previous = GetPriority();
+    SetPriority(kWaitingThreadPriority);
+    while (HasPendingOperations())
+    {
+        ProcessSingleOperation(kWaitingForAll, kWaitBudgetMs);
+        Thread::Sleep(0.01);
+        Thread::Sleep(0.001);
+    }
+    SetPriority(previous);
+}
+
+void PreloadManager::Stop()
+{
+    SignalQuit();
+    m_WorkSemaphore.Signal();
+    for (;;)
+    {
+        bool integrating;
+        {
+            MutexLock lock(m_QueueMutex);
+            integrating = !m_IntegrationList.empty();
+        }
+        if (!IsRunning() && !integrating)
+            break;
+        ProcessSingleOperation(kShuttingDown, kShutdownBudgetMs);
+        Thread::Sleep(0.01);
+    }
+    WaitForExit(true);
+    m_WorkSemaphore.Reset();
+
+    MutexLock lock(m_QueueMutex);
+    // Never performed: their owners hear of it only through the cleanup callbacks.
+    for (PreloadManagerOperation* operation : m_Queue)
+    {
+        operation->ClearCompletionCallback();
+        operation->Release();
+    }
+    m_Queue.clear();
+}
+
+PreloadManager& GetPreloadManager()
+{
+    if (s_PreloadManager == nullptr)
+        s_PreloadManager = ZELKO_NEW(PreloadManager, kMemDefault)();
+    return *s_PreloadManager;
+}
+
+void StopPreloadManager()
+{
+    if (s_PreloadManager != nullptr)
+        s_PreloadManager->Stop();
+}
+
+void DestroyPreloadManager()
+{
+    ZELKO_DELETE(s_PreloadManager, kMemDefault);
+}
