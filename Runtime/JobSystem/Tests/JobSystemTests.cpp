@@ -255,7 +255,7 @@ TEST_F(JobSystemTest, FenceOfARecycledGroupReadsDone)
     // jobs until one of them reuses it.
     std::vector<JobFence> held;
     bool reused = false;
-    for (int i = 0; i < 200 && !reused; ++i)
+    for (int i = 0; i < 5000 && !reused; ++i)
     {
         held.push_back(ScheduleJobFence(&Gate::Wait, &gate, kScheduleJobsImmediately));
         reused = held.back().group == copy.group;
