@@ -48,3 +48,13 @@ ScriptingObjectPtr ScriptingGCHandle::ResolveTarget(uint32_t handle)
 {
     return GetScriptingGCHandleTarget(handle);
 }
+
+// Wrappers keep no native pointer yet: nothing reads one back.
+void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr, void*)
+{
+}
+
+void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr)
+{
+    return nullptr;
+}

@@ -36,3 +36,7 @@ private:
     int32_t m_Weakness;
     ScriptingObjectPtr m_Object;
 };
+
+// The native pointer a managed wrapper caches; null detaches it.
+void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject);
+void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper);

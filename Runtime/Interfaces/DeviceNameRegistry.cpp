@@ -1,0 +1,53 @@
+#include "Runtime/Interfaces/DeviceNameRegistry.h"
+#include <cstring>
+#include "PlatformDependent/dEviruVuzido/GameControllers.h"
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
+
+DeviceNameRegistry::DeviceNameRegistry() : m_LastRefresh(-2.0)
+{
+}
+
+void DeviceNameRegistry::RefreshConnectedNamesIfDue()
+{
+    const double now = GetTimeSinceStartup();
+    if (now - m_LastRefresh <= 1.0)
+        return;
+    m_ConnectedNames.clear();
+    const int count = ZelkoGetJoystickCount();
+    for (int i = 0; i < count; ++i)
+    {
+        char name[128];
+        memset(name, 0, sizeof(name));
+        ZelkoGetJoystickName(i, name, sizeof(name));
+        m_ConnectedNames.push_back(core::string(name));
+    }
+    m_LastRefresh = now;
+}
+
+int32_t DeviceNameRegistry::FindOrAdd(const char* name)
+{
+    return Find(name, true);
+}
+
+int32_t DeviceNameRegistry::Find(const char* name, bool add)
+{
+    RefreshConnectedNamesIfDue();
+    if (name == nullptr)
+        return -1;
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        if (strcmp(m_Entries[i].name.c_str(), name) == 0)
+            return static_cast<int32_t>(i);
+    if (!add)
+        return -1;
+    m_Entries.push_back(Entry{ core::string(name), 1 });
+    return static_cast<int32_t>(m_Entries.size() - 1);
+}
+
+void DeviceNameRegistry::SetValue(const char* name, int32_t value)
+{
+    if (name == nullptr)
+        return;
+    for (Entry& entry : m_Entries)
+        if (strcmp(entry.name.c_str(), name) == 0)
+            entry.value = value;
+}

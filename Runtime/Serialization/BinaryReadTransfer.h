@@ -1,0 +1,121 @@
+#pragma once
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Serialization/BlockStreamReader.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/TransferFlags.h"
+#include "Runtime/Utilities/CoreString.h"
+
+struct StreamingInfo;
+
+// Reads fields in transfer order from a little-endian binary stream whose layout equals the
+// running classes' own. Names and meta flags are ignored. A stored length or count that can't fit
+// in the bytes left of the range marks the stream as damaged: the container is left empty and
+// reading goes on with zeros. One pass over one object, one thread.
+class BinaryReadTransfer
+{
+public:
+    static constexpr int kTransferKind = kTransferKindBinaryRead;
+    static constexpr bool kIsReading = true;
+    static constexpr bool kIsWriting = false;
+
+    explicit BinaryReadTransfer(uint32_t flags = 0, MemLabelId label = kMemDefault)
+        : m_Flags(flags), m_UserData(nullptr), m_MemLabel(label) {}
+
+    uint32_t GetFlags() const { return m_Flags; }
+    bool IsReading() const { return true; }
+    bool IsWriting() const { return false; }
+    BlockStreamReader& GetCache() { return m_Cache; }
+    MemLabelId GetMemoryLabel() const { return m_MemLabel; }
+
+    template<class T>
+    void Transfer(T& data, const char* name, uint32_t metaFlags = 0);
+    void Align() { m_Cache.Align4(); }
+    void SetVersion(int) {}
+    void ReadDirect(void* dst, uint64_t len) { m_Cache.ReadBytes(dst, len); }
+    void TransferTypelessSize(int32_t& size, const char* name, uint32_t metaFlags = 0);
+    void TransferTypelessBytes(int32_t size, void* dst);
+    void TransferStreamingInfo(StreamingInfo& info);
+
+    void TransferString(core::string& data);
+    void TransferObjectReference(int32_t& instanceID);
+
+private:
+    template<class T>
+    void TransferArray(T& data);
+    template<class T>
+    void TransferMap(T& data);
+
+    uint32_t m_Flags;
+    void* m_UserData;
+    MemLabelId m_MemLabel;
+    BlockStreamReader m_Cache;
+};
+
+template<class T>
+void BinaryReadTransfer::Transfer(T& data, const char*, uint32_t)
+{
+    if constexpr (SerializeBasicType<T>)
+        m_Cache.ReadValue(data);
+    else if constexpr (SerializeStringType<T>)
+        TransferString(data);
+    else if constexpr (SerializeObjectReference<T>)
+    {
+        int32_t id = data.GetInstanceID();
+        TransferObjectReference(id);
+        data.SetInstanceID(id);
+    }
+    else if constexpr (SerializeMapType<T>)
+        TransferMap(data);
+    else if constexpr (SerializeArrayType<T>)
+        TransferArray(data);
+    else if constexpr (SerializePairType<T>)
+    {
+        Transfer(data.first, "first");
+        Transfer(data.second, "second");
+    }
+    else
+        SerializeTraits<T>::Transfer(data, *this);
+}
+
+template<class T>
+void BinaryReadTransfer::TransferArray(T& data)
+{
+    typedef typename T::value_type Element;
+    int32_t count = 0;
+    m_Cache.ReadValue(count);
+    if (!m_Cache.CheckStoredCount(count, MinimumStoredSize<Element>()))
+    {
+        ResizeSerializedArray(data, 0);
+        return;
+    }
+    ResizeSerializedArray(data, size_t(count));
+    if constexpr (SerializeBasicType<Element> && !std::is_same_v<Element, bool>)
+        ReadDirect(data.data(), uint64_t(count) * sizeof(Element));
+    else
+    {
+        for (Element& element : data)
+        {
+            Transfer(element, "data");
+            if constexpr (SerializeStringType<Element>)
+                Align();
+        }
+    }
+}
+
+template<class T>
+void BinaryReadTransfer::TransferMap(T& data)
+{
+    int32_t count = 0;
+    m_Cache.ReadValue(count);
+    data.clear();
+    if (!m_Cache.CheckStoredCount(count, MinimumStoredSize<typename T::key_type>()))
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        typename T::key_type key{};
+        typename T::mapped_type value{};
+        Transfer(key, "first");
+        Transfer(value, "second");
+        data.emplace(static_cast<typename T::key_type&&>(key), static_cast<typename T::mapped_type&&>(value));
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+#include "Runtime/Serialization/BlockStreamWriter.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/TransferFlags.h"
+#include "Runtime/Utilities/CoreString.h"
+
+struct StreamingInfo;
+
+// Writes fields in transfer order as the little-endian binary form: values back to back, zero
+// padding where the class calls Align. Names and meta flags are ignored. One pass, one thread.
+class BinaryWriteTransfer
+{
+public:
+    static constexpr int kTransferKind = kTransferKindBinaryWrite;
+    static constexpr bool kIsReading = false;
+    static constexpr bool kIsWriting = true;
+
+    explicit BinaryWriteTransfer(uint32_t flags = 0, int64_t targetPlatform = -2, int32_t targetOptions = 0)
+        : m_Flags(flags), m_UserData(nullptr), m_TargetPlatform(targetPlatform), m_TargetOptions(targetOptions) {}
+
+    uint32_t GetFlags() const { return m_Flags; }
+    bool IsReading() const { return false; }
+    bool IsWriting() const { return true; }
+    BlockStreamWriter& GetCache() { return m_Cache; }
+
+    template<class T>
+    void Transfer(T& data, const char* name, uint32_t metaFlags = 0);
+    void Align() { m_Cache.Align4(); }
+    void SetVersion(int) {}
+    void TransferTypelessSize(int32_t& size, const char* name, uint32_t metaFlags = 0) { (void)name, (void)metaFlags, m_Cache.WriteValue(size); }
+    void TransferTypelessBytes(int32_t size, const void* src);
+    void TransferStreamingInfo(StreamingInfo& info);
+
+    void TransferString(const core::string& data);
+    void TransferObjectReference(int32_t instanceID);
+
+private:
+    template<class T>
+    void TransferArray(T& data);
+
+    uint32_t m_Flags;
+    void* m_UserData;
+    BlockStreamWriter m_Cache;
+    int64_t m_TargetPlatform;
+    int32_t m_TargetOptions;
+};
+
+template<class T>
+void BinaryWriteTransfer::Transfer(T& data, const char*, uint32_t)
+{
+    if constexpr (SerializeBasicType<T>)
+        m_Cache.WriteValue(data);
+    else if constexpr (SerializeStringType<T>)
+        TransferString(data);
+    else if constexpr (SerializeObjectReference<T>)
+        TransferObjectReference(data.GetInstanceID());
+    else if constexpr (SerializeMapType<T>)
+    {
+        m_Cache.WriteValue(int32_t(data.size()));
+        for (auto& entry : data)
+        {
+            typename T::key_type key = entry.first;
+            Transfer(key, "first");
+            Transfer(entry.second, "second");
+        }
+    }
+    else if constexpr (SerializeArrayType<T>)
+        TransferArray(data);
+    else if constexpr (SerializePairType<T>)
+    {
+        Transfer(data.first, "first");
+        Transfer(data.second, "second");
+    }
+    else
+        SerializeTraits<T>::Transfer(data, *this);
+}
+
+template<class T>
+void BinaryWriteTransfer::TransferArray(T& data)
+{
+    typedef typename T::value_type Element;
+    m_Cache.WriteValue(int32_t(data.size()));
+    if constexpr (SerializeBasicType<Element> && !std::is_same_v<Element, bool>)
+        m_Cache.WriteBlocks(data.data(), uint64_t(data.size()) * sizeof(Element));
+    else
+    {
+        for (Element& element : data)
+        {
+            Transfer(element, "data");
+            if constexpr (SerializeStringType<Element>)
+                Align();
+        }
+    }
+}

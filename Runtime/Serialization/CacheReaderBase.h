@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include "Runtime/Utilities/CoreString.h"
+
+// A byte stream cut into blocks of GetBlockSize bytes, handed out one at a time. A locked block's
+// window [start, end) stays valid until UnlockBlock. LockBlock returns false when the block's
+// bytes could not be produced; the window then holds zeros. One thread at a time.
+class CacheReaderBase
+{
+public:
+    virtual ~CacheReaderBase() {}
+    virtual bool DirectRead(void* dst, uint64_t position, uint64_t size) = 0;
+    virtual bool LockBlock(int32_t index, uint8_t** start, uint8_t** end) = 0;
+    virtual void UnlockBlock(int32_t index) = 0;
+    virtual uint64_t GetBlockSize() const = 0;
+    virtual core::string GetPathName() const = 0;
+    virtual uint64_t GetFileLength() const = 0;
+    virtual void* GetAddressOfMemory();
+};
+
+// A sink of blocks to fill; FinishWriting fixes the stream length. One thread at a time.
+class CacheWriterBase
+{
+public:
+    virtual ~CacheWriterBase() {}
+    virtual bool FinishWriting(uint64_t size) = 0;
+    virtual bool CompressAndFlush() { return false; }
+    virtual void LockBlock(int32_t index, uint8_t** start, uint8_t** end) = 0;
+    virtual void UnlockBlock(int32_t index) = 0;
+    virtual uint64_t GetBlockSize() const = 0;
+    virtual core::string GetPathName() const = 0;
+    virtual void* GetAddressOfMemory();
+    virtual uint64_t GetFileLength() const = 0;
+};
+
+// Copies [position, position + size) out of any reader block by block; bytes of blocks that
+// failed to load, or beyond the stream, are zero. False when any block failed.
+bool ReadCacheRange(CacheReaderBase& reader, void* dst, uint64_t position, uint64_t size);

@@ -1,0 +1,72 @@
+#include "Runtime/Serialization/MemoryCacher.h"
+#include <cstring>
+#include "Runtime/Memory/MemoryManager.h"
+
+MemoryCacherReadBlocks::MemoryCacherReadBlocks(uint8_t** blocks, int32_t length, uint64_t blockSize)
+    : m_Blocks(blocks), m_Length(length < 0 ? 0 : length), m_BlockSize(blockSize)
+{
+}
+
+bool MemoryCacherReadBlocks::DirectRead(void* dst, uint64_t position, uint64_t size)
+{
+    return ReadCacheRange(*this, dst, position, size);
+}
+
+bool MemoryCacherReadBlocks::LockBlock(int32_t index, uint8_t** start, uint8_t** end)
+{
+    const int64_t left = m_Length - int64_t(index) * int64_t(m_BlockSize);
+    if (index < 0 || left <= 0)
+    {
+        // No such block: an empty window, and never a pointer past the block list.
+        static uint8_t s_Empty[1];
+        *start = *end = s_Empty;
+        return true;
+    }
+    *start = m_Blocks[index];
+    *end = *start + (left < int64_t(m_BlockSize) ? left : int64_t(m_BlockSize));
+    return true;
+}
+
+BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label)
+    : m_Size(0), m_LockCount(0), m_Label(label), m_Blocks(label)
+{
+    m_Blocks.reserve(256);
+}
+
+BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
+{
+    for (uint8_t* block : m_Blocks)
+        ZELKO_FREE(m_Label, block);
+}
+
+void BlockMemoryCacheWriter::ResizeBlocks(size_t count)
+{
+    const size_t oldCount = m_Blocks.size();
+    for (size_t i = count; i < oldCount; ++i)
+        ZELKO_FREE(m_Label, m_Blocks[i]);
+    if (m_Blocks.capacity() < count)
+    {
+        size_t grown = m_Blocks.capacity() * 2;
+        m_Blocks.reserve(grown < count ? count : grown);
+    }
+    m_Blocks.resize_uninitialized(count);
+    for (size_t i = oldCount; i < count; ++i)
+        m_Blocks[i] = static_cast<uint8_t*>(ZELKO_MALLOC_ALIGNED(m_Label, kBlockSize, 16));
+}
+
+void BlockMemoryCacheWriter::LockBlock(int32_t index, uint8_t** start, uint8_t** end)
+{
+    const size_t needed = size_t(index) + 1;
+    if (needed > m_Blocks.size())
+        ResizeBlocks(needed);
+    *start = m_Blocks[index];
+    *end = *start + kBlockSize;
+    ++m_LockCount;
+}
+
+bool BlockMemoryCacheWriter::FinishWriting(uint64_t size)
+{
+    m_Size = size;
+    ResizeBlocks(size_t(size / kBlockSize) + 1);
+    return true;
+}

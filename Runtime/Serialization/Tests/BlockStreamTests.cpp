@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Serialization/BlockStreamReader.h"
+#include "Runtime/Serialization/BlockStreamWriter.h"
+#include "Runtime/Serialization/FileCacherRead.h"
+#include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Serialization/Tests/SerializationTestSupport.h"
+
+namespace
+{
+const char* kCorrupted = "The file 'none' is corrupted! Remove it and launch zelko again!\n[Position out of bounds!]";
+
+// Three 256-byte blocks holding byte i % 251 at stream position i.
+class MemoryStreamFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int b = 0; b < 3; ++b)
+        {
+            m_Storage[b].resize(256);
+            for (int i = 0; i < 256; ++i)
+                m_Storage[b][i] = uint8_t((b * 256 + i) % 251);
+            m_Blocks[b] = m_Storage[b].data();
+        }
+    }
+    static uint8_t At(uint64_t p) { return uint8_t(p % 251); }
+    int CountCorrupted() const { return CountLogLines(m_Console, kCorrupted); }
+
+    std::vector<uint8_t> m_Storage[3];
+    uint8_t* m_Blocks[3];
+    MemoryCacherReadBlocks m_Reader{m_Blocks, 768, 256};
+    ConsoleCapture m_Console;
+};
+}
+
+TEST_F(MemoryStreamFixture, ReadToRangeEndSucceedsAndOneBytePastLogsOncePerFailedTest)
+{
+    BlockStreamReader reader;
+    reader.Init(m_Reader, 100, 100);
+    std::vector<uint8_t> buffer(100);
+    reader.ReadBytes(buffer.data(), 100);
+    EXPECT_FALSE(reader.HasError());
+    EXPECT_EQ(buffer[99], At(199));
+    EXPECT_EQ(CountCorrupted(), 0);
+
+    uint8_t past = 0xff;
+    reader.Read(&past, 1);
+    EXPECT_TRUE(reader.HasError());
+    EXPECT_EQ(past, 0);
+    EXPECT_EQ(CountCorrupted(), 1);  // only the range-end test fails inside the file
+
+    uint32_t again = 0xffffffff;
+    reader.Read(&again, 4);
+    EXPECT_EQ(again, 0u);
+    EXPECT_EQ(CountCorrupted(), 1);
+    reader.End();
+}
+
+TEST_F(MemoryStreamFixture, ReadPastFileEndFailsTwoTests)
+{
+    BlockStreamReader reader;
+    reader.Init(m_Reader, 760, 100);
+    uint64_t value = 1;
+    reader.Read(&value, 8);
+    EXPECT_FALSE(reader.HasError());
+    uint8_t tail[100];
+    memset(tail, 0xff, sizeof(tail));
+    reader.Read(tail, sizeof(tail));  // ends past both the file and the range
+    EXPECT_EQ(tail[0], 0);
+    EXPECT_EQ(CountCorrupted(), 2);
+}
+
+TEST_F(MemoryStreamFixture, ValueStraddlingBlocksIsReadWholeAndCursorEndsInSecondBlock)
+{
+    BlockStreamReader reader;
+    reader.Init(m_Reader, 254, 20);
+    uint32_t value = 0;
+    reader.Read32(value);
+    uint8_t expected[4] = {At(254), At(255), At(256), At(257)};
+    EXPECT_EQ(memcmp(&value, expected, 4), 0);
+    EXPECT_EQ(reader.m_BlockIndex, 1);
+    EXPECT_EQ(reader.GetPosition(), 258u);
+    EXPECT_EQ(reader.End(), 258u);
+}
+
+TEST_F(MemoryStreamFixture, ReadBytesAcrossSeveralBlocksFromMidBlock)
+{
+    BlockStreamReader reader;
+    reader.Init(m_Reader, 0, 768);
+    reader.Skip(10);
+    std::vector<uint8_t> buffer(700);
+    reader.ReadBytes(buffer.data(), buffer.size());
+    for (size_t i = 0; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], At(10 + i)) << i;
+    EXPECT_EQ(reader.End(), 710u);
+    EXPECT_FALSE(reader.HasError());
+}
+
+TEST_F(MemoryStreamFixture, LaterBlockWindowsAreClampedToTheRange)
+{
+    // The range ends inside block 1: an inline read there must not return the neighbour's bytes.
+    BlockStreamReader reader;
+    reader.Init(m_Reader, 200, 100);
+    reader.Skip(96);
+    uint32_t last = 0;
+    reader.Read32(last);
+    EXPECT_FALSE(reader.HasError());
+    uint32_t beyond = 0xffffffff;
+    reader.Read32(beyond);
+    EXPECT_EQ(beyond, 0u);
+    EXPECT_TRUE(reader.HasError());
+    uint64_t absolute = 0xffffffffffffffffull;
+    reader.ReadAt64(296, absolute);
+    EXPECT_EQ(absolute, 0u);
+}
+
+TEST_F(MemoryStreamFixture, EndAfterSkipBeyondRangeLogs)
+{
+    BlockStreamReader reader;
+    reader.Init(m_Reader, 0, 10);
+    reader.Skip(9);
+    reader.Align4();
+    EXPECT_EQ(reader.End(), 12u);
+    EXPECT_EQ(CountCorrupted(), 1);
+}
+
+TEST(BlockMemoryCacheWriter, FinishWritingKeepsOneBlockMoreThanNeededOnBoundaries)
+{
+    BlockMemoryCacheWriter a(kMemTempAlloc);
+    a.FinishWriting(512);
+    EXPECT_EQ(a.GetBlockCount(), 3u);
+    BlockMemoryCacheWriter b(kMemTempAlloc);
+    b.FinishWriting(0);
+    EXPECT_EQ(b.GetBlockCount(), 1u);
+}
+
+TEST(BlockStreamWriter, ValueEndingAtBlockEndMovesToNextBlockAndLargeWritesSpanBlocks)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    BlockStreamWriter writer;
+    writer.Init(sink);
+    for (int i = 0; i < 63; ++i)
+        writer.Write32(uint32_t(i));
+    EXPECT_EQ(writer.m_BlockIndex, 0);
+    writer.Write32(63);
+    EXPECT_EQ(writer.m_BlockIndex, 1);
+    EXPECT_EQ(writer.Position(), 256u);
+    std::vector<uint8_t> big(600);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 7);
+    writer.WriteBlocks(big.data(), big.size());
+    writer.Write8(1);
+    writer.Align4();
+    EXPECT_EQ(writer.Position(), 860u);
+    EXPECT_TRUE(writer.End());
+    EXPECT_EQ(sink.GetFileLength(), 860u);
+
+    std::vector<uint8_t> back(600);
+    MemoryCacherReadBlocks reader(sink.GetBlocks(), 860, 256);
+    ReadCacheRange(reader, back.data(), 256, 600);
+    EXPECT_EQ(back, big);
+}
+
+namespace
+{
+std::string WriteTempFile(const std::vector<uint8_t>& bytes)
+{
+    char path[] = "/tmp/zelko_serialization_XXXXXX";
+    int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(fd);
+    return path;
+}
+}
+
+TEST(FileCacherRead, ReadsBlocksAndHandsOutEmptyWindowPastTheEnd)
+{
+    std::vector<uint8_t> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 3);
+    std::string path = WriteTempFile(bytes);
+    {
+        FileCacherRead cacher(kMemTempAlloc, core::string(path.c_str()), 500, true);
+        EXPECT_EQ(cacher.GetFileLength(), 1000u);
+        BlockStreamReader reader;
+        reader.Init(cacher, 0, 1000);
+        std::vector<uint8_t> out(1000);
+        reader.ReadBytes(out.data(), 1000);
+        EXPECT_EQ(out, bytes);
+        EXPECT_EQ(reader.End(), 1000u);
+        EXPECT_FALSE(reader.HasError());
+
+        uint8_t* start;
+        uint8_t* end;
+        EXPECT_TRUE(cacher.LockBlock(2, &start, &end));
+        EXPECT_EQ(start, end);
+        cacher.UnlockBlock(2);
+    }
+    unlink(path.c_str());
+}
+
+TEST(FileCacherRead, FailedBlockReadZeroFillsAndSetsTheReaderError)
+{
+    ConsoleCapture console;
+    std::vector<uint8_t> bytes(1000, 0xab);
+    std::string path = WriteTempFile(bytes);
+    FileCacherRead cacher(kMemTempAlloc, core::string(path.c_str()), 256, false);
+    BlockStreamReader reader;
+    reader.Init(cacher, 0, 1000);
+    uint32_t first = 0;
+    reader.Read32(first);
+    EXPECT_EQ(first, 0xabababab);
+    EXPECT_EQ(truncate(path.c_str(), 10), 0);
+    reader.Skip(400);
+    uint32_t value = 0x12345678;
+    reader.Read32(value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(reader.HasError());
+    reader.End();
+    unlink(path.c_str());
+}
+
+TEST(ResourceImage, LoadsWholeFileAndReportsMissingFile)
+{
+    std::vector<uint8_t> bytes = {1, 2, 3, 4, 5};
+    std::string path = WriteTempFile(bytes);
+    ResourceImage image;
+    EXPECT_TRUE(image.Load(core::string(path.c_str())));
+    ASSERT_EQ(image.GetSize(), 5u);
+    EXPECT_EQ(memcmp(image.GetBuffer(), bytes.data(), 5), 0);
+    unlink(path.c_str());
+
+    ConsoleCapture console;
+    ResourceImage missing;
+    EXPECT_FALSE(missing.Load(core::string("/nonexistent/zelko/resource")));
+    EXPECT_EQ(CountLogLines(console, "Resource image couldn't be loaded completely"), 1);
+}
