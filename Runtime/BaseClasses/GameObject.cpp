@@ -5,6 +5,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -139,7 +140,10 @@ void GameObject::FinishAddComponent(Zelko::Component& component)
 void GameObject::RemoveComponentAtIndex(int index)
 {
     if (index < 0 || index >= GetComponentCount())
+    {
+        LogObjectError("Component index out of range.", GetInstanceID());
         return;
+    }
     Zelko::Component* component = m_Component[index].component;
     m_Component.erase(m_Component.begin() + index);
     if (component != nullptr)
@@ -475,8 +479,6 @@ void GameObject::UpdateMessageMask()
 void GameObject::SetLayer(uint32_t layer)
 {
     m_Layer = layer;
-    MessageData data;
-    SendMessage(kLayersChanged, data);
 }
 
 void GameObject::SetTag(uint16_t tag)
@@ -494,6 +496,12 @@ int32_t GameObject::GetSceneHandle() const
     if (scene == nullptr)
         scene = GetSceneManager().GetActiveScene();
     return scene != nullptr ? scene->GetHandle() : -1;
+}
+
+void GameObject::ReportReferences(UnusedObjectCollector& collector) const
+{
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        UnusedObjectCollector::MarkInstanceID(m_Component[i].component != nullptr ? m_Component[i].component->GetInstanceID() : 0, collector);
 }
 
 void GameObject::CopyStateForClone(const GameObject& source)
@@ -697,6 +705,11 @@ void Component::SetEnabled(bool)
     char text[512];
     snprintf(text, sizeof(text), "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.", GetClassName());
     WarningStringObject(text, GetInstanceID());
+}
+
+void Component::ReportReferences(UnusedObjectCollector& collector) const
+{
+    UnusedObjectCollector::MarkInstanceID(GetGameObjectInstanceID(), collector);
 }
 
 InstanceID Component::GetGameObjectInstanceID() const

@@ -66,7 +66,10 @@ void TagManager::RegisterTag(int tag, const core::string& name)
 void TagManager::RegisterLayer(int layer, const core::string& name)
 {
     if (layer < 0 || layer >= kLayerCount)
+    {
+        DebugStringToFile("Layer index out of bounds", __FILE__, __LINE__, kError, GetInstanceID());
         return;
+    }
     if (!m_LayerNameToIndex.emplace(name, layer).second && !name.empty())
         DebugStringToFile(("Default GameObject BitMask: " + name + " already registered").c_str(), __FILE__, __LINE__, kLog, GetInstanceID());
     if (!m_LayerNames[layer].empty())

@@ -171,6 +171,12 @@ void RegisterSimpleType(int32_t classID, RTTI* destination, const char* name, co
 
 void TypeRegistry::InitializeAllTypes()
 {
+    // Numbering again (classes registered after an earlier numbering) starts from scratch, so the
+    // build below never links to a node position that an old index names.
+    for (ClassIDMap::iterator it = s_Registry->classIDs.begin(); it != s_Registry->classIDs.end(); ++it)
+        it->second->typeIndex = RTTI::kUndefinedTypeIndex;
+    Object::s_TypeRecord.typeIndex = RTTI::kUndefinedTypeIndex;
+
     dynamic_array<TypeTreeNode> nodes(kMemTempAlloc);
     if (Object::s_TypeRecord.typeIndex == RTTI::kUndefinedTypeIndex)
         AddToForest(nodes, &Object::s_TypeRecord);
@@ -185,6 +191,16 @@ void TypeRegistry::InitializeAllTypes()
     for (size_t i = 0; i < nodes.size(); ++i)
         if (!nodes[i].record->isStripped && nodes[i].record->typeIndex == RTTI::kUndefinedTypeIndex)
             next += NumberSubtree(nodes, int32_t(i), next);
+    // The table and the attribute sets have room for 1024 types; types numbered beyond keep their
+    // index for the derives-from test but get no slot.
+    if (next > uint32_t(RuntimeTypeTable::kMaxTypes))
+    {
+        char message[256];
+        snprintf(message, sizeof(message), "%u types are registered, more than the %d the type table holds; the types from index %d on have no table slot.",
+                 next, RuntimeTypeTable::kMaxTypes, RuntimeTypeTable::kMaxTypes);
+        ErrorString(message);
+        next = uint32_t(RuntimeTypeTable::kMaxTypes);
+    }
     s_RuntimeTypeTable.count = int32_t(next);
 
     OpenHashMap<const RTTI*, TypeAttributeSet*> sets(kMemHashMap);
@@ -194,7 +210,7 @@ void TypeRegistry::InitializeAllTypes()
     for (ClassIDMap::iterator it = s_Registry->classIDs.begin(); it != s_Registry->classIDs.end(); ++it)
     {
         const RTTI* record = it->second;
-        if (record->isStripped)
+        if (record->isStripped || record->typeIndex >= uint32_t(RuntimeTypeTable::kMaxTypes))
             continue;
         s_RuntimeTypeTable.types[record->typeIndex] = record;
         for (uint64_t a = 0; a < record->attributeCount; ++a)

@@ -9,11 +9,10 @@
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/MemoryCacher.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/TimeManager.h"
-#include "Runtime/Scripting/RegisterNativeClasses.h"
-#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
 
 RTTI TestComponent::s_TypeRecord;
@@ -157,34 +156,29 @@ void TestMessageHandler(Object* receiver, int32_t, MessageData*)
         component.onMessage(component);
 }
 
-// Engine start as the player runs it, with the test classes registered among the native ones and
-// handlers for two messages on TestComponent.
+// Engine start as the player runs it, with the test classes registered beside the native ones
+// and handlers for a few messages on TestComponent.
 class ObjectModelEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
         RuntimeInitialize();
-        CreatePersistentManager();
-        RegisterNativeClasses();
         TestComponent::RegisterClass();
         DerivedTestComponent::RegisterClass();
         TestBehaviour::RegisterClass();
         TestAsset::RegisterClass();
-        TypeRegistry::InitializeAllTypes();
-        GetMessageDispatchTable().Init(Object::GetTypeStatic());
-        GameManagerTable::InitTypes();
-        TypeRegistry::CallInitializeCallbacks();
+        InitializeEngineNoGraphics();
 
         MessageDispatchTable& table = GetMessageDispatchTable();
         for (MessageDefinition* message : GetMessageList())
         {
             std::string name = message->name;
-            if (name == "OnTransformParentChanged" || name == "OnWillRenderObject" || name == "OnDidRemoveComponent" || name == "OnDidAddComponent" || name == "OnLayersChanged")
+            if (name == "OnTransformParentChanged" || name == "OnWillRenderObject" || name == "OnDidRemoveComponent" ||
+                name == "OnDidAddComponent" || name == "OnLayersChanged")
                 table.AddHandler(*TestComponent::GetTypeStatic(), *message, &TestMessageHandler, message->parameterType);
         }
-        TypeRegistry::CallPostInitializeCallbacks();
-        table.Build();
+        InitializeEngineGraphics();
 
         SetManagerInTable(kTimeManagerSlot, CreateObject<TimeManager>());
         SetManagerInTable(kDelayedCallManagerSlot, CreateObject<DelayedCallManager>());
@@ -194,8 +188,7 @@ public:
     {
         DeleteObject(GetManagerFromTable(kDelayedCallManagerSlot));
         DeleteObject(GetManagerFromTable(kTimeManagerSlot));
-        TypeRegistry::CallCleanupCallbacks();
-        DestroyPersistentManager();
+        CleanupEngine();
         RuntimeCleanup();
     }
 };
