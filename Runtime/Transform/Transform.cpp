@@ -93,8 +93,10 @@ void VisitPreOrder(Transform& root, Visit visit)
         Transform* transform = stack.back();
         stack.pop_back();
         visit(*transform);
+        // Unrepaired loaded data may hold null children; they take no storage.
         for (int i = transform->GetChildrenCount() - 1; i >= 0; --i)
-            stack.push_back(&transform->GetChild(i));
+            if (Transform* child = transform->GetChildrenInternal()[i])
+                stack.push_back(child);
     }
 }
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include <alloca.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -63,7 +64,6 @@ void CollectRange(CollectionJobData& data, int jobIndex)
     for (int64_t q = range.startIndex; q < range.startIndex + range.rangeSize; ++q)
     {
         TransformHierarchy& block = *data.queue[q];
-        TransformHierarchy::Sync(block);
         uint64_t summary = block.changedSummary & ~data.hasChangedSystems;
         if (summary & data.systems)
         {
@@ -107,6 +107,7 @@ struct CollectedOutput
 {
     TransformAccess* accesses;
     uint64_t* masks;
+    uint32_t capacity;
     std::atomic<uint32_t> count;
 };
 
@@ -114,7 +115,8 @@ void CopyBatchToOutput(void* userData, int, const TransformAccess* accesses, con
 {
     CollectedOutput& output = *static_cast<CollectedOutput*>(userData);
     uint32_t at = output.count.fetch_add(uint32_t(count));
-    for (int i = 0; i < count; ++i)
+    // The output was sized by the upper bound; nothing is written past it.
+    for (int i = 0; i < count && at + uint32_t(i) < output.capacity; ++i)
     {
         output.accesses[at + i] = accesses[i];
         if (output.masks != nullptr)
@@ -309,6 +311,8 @@ void TransformChangeDispatch::GetChangedInJobs(uint64_t systems, BatchCallback b
         // One range: the calling thread would only wait for the job, so it collects itself.
         data->jobCount = 1;
         data->ranges[0] = JobRange{0, queued, 1};
+        for (TransformHierarchy* block : queue)
+            TransformHierarchy::Sync(*block);
         CollectRange(*data, 0);
     }
     else
@@ -388,9 +392,9 @@ uint32_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHand
     out.resize_uninitialized(size_t(bound));
     if (bound == 0)
         return 0;
-    CollectedOutput output{out.data(), nullptr, {0}};
+    CollectedOutput output{out.data(), nullptr, uint32_t(bound), {0}};
     GetChangedInJobs(systems, &CopyBatchToOutput, &output, nullptr);
-    uint32_t count = output.count.load();
+    uint32_t count = std::min(output.count.load(), uint32_t(bound));
     out.resize_uninitialized(count);
     return count;
 }
@@ -403,9 +407,9 @@ uint32_t TransformChangeDispatch::GetChangedTransformsAndMasks(uint64_t systems,
     outMasks.resize_uninitialized(size_t(bound));
     if (bound == 0)
         return 0;
-    CollectedOutput output{out.data(), outMasks.data(), {0}};
+    CollectedOutput output{out.data(), outMasks.data(), uint32_t(bound), {0}};
     GetChangedInJobs(systems, &CopyBatchToOutput, &output, nullptr);
-    uint32_t count = output.count.load();
+    uint32_t count = std::min(output.count.load(), uint32_t(bound));
     out.resize_uninitialized(count);
     outMasks.resize_uninitialized(count);
     return count;

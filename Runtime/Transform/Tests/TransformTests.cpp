@@ -3,6 +3,8 @@
 #include <map>
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -579,4 +581,71 @@ TEST_F(TransformTest, LookAtAndChildAccess)
     EXPECT_EQ(Transform::GetChild(T(go), 0, nullptr), &T(child));
     EXPECT_EQ(Transform::GetChild(T(go), -1, nullptr), nullptr);
     EXPECT_EQ(Transform::GetChild(T(go), 1, nullptr), nullptr);
+}
+
+TEST_F(TransformTest, ComponentsBringAndTakeTheirTypeBoundInterests)
+{
+    GameObject& go = Root("G");
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    int32_t bound = dispatch.RegisterSystemForType("TestComponentSystem", *TestComponent::GetTypeStatic(), 1);
+    TransformAccess access = T(go).GetTransformAccess();
+    EXPECT_FALSE(dispatch.IsSystemInterested(*access.hierarchy, access.index, bound));
+    Zelko::Component* added = AddComponentChecked(go, DerivedTestComponent::GetTypeStatic());
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(dispatch.IsSystemInterested(*access.hierarchy, access.index, bound)) << "bound to a base of the added type";
+    go.RemoveComponentAtIndex(go.GetComponentIndex(added));
+    DeleteObject(added);
+    EXPECT_FALSE(dispatch.IsSystemInterested(*access.hierarchy, access.index, bound));
+    EXPECT_TRUE(dispatch.IsSystemInterested(*access.hierarchy, access.index, Transform::GetHasChangedSystem()));
+    dispatch.UnregisterSystem(bound);
+}
+
+TEST_F(TransformTest, TransformAccessEntriesFollowMovesAndDestruction)
+{
+    GameObject& a = Root("A");
+    GameObject& other = Root("O");
+    GameObject& moving = MakeGameObject("M", &a);
+    TransformAccess array[1] = {T(moving).GetTransformAccess()};
+    bool dirty = false;
+    uint32_t entries = GetTransformAccessArrayEntryCount();
+    AddTransformAccessArrayEntry(TransformAccessArrayEntry{T(moving).GetInstanceID(), array, 0, &dirty});
+    ASSERT_TRUE(T(moving).SetParent(&T(other), false));
+    EXPECT_TRUE(dirty);
+    EXPECT_EQ(array[0].hierarchy, T(other).GetHierarchyNoSync());
+    EXPECT_EQ(array[0].index, T(moving).GetNodeIndexNoSync());
+    dirty = false;
+    DestroyGameObject(moving);
+    EXPECT_TRUE(dirty);
+    EXPECT_EQ(array[0].hierarchy, nullptr);
+    EXPECT_EQ(GetTransformAccessArrayEntryCount(), entries);
+    ExpectConsistentTree(T(other));
+}
+
+TEST_F(TransformTest, ParentMessagesSceneRootsAndDetachingForDestruction)
+{
+    ZelkoScene scene(77);
+    GameObject& a = Root("A");
+    GameObject& b = MakeGameObject("B", &a);
+    GameObject& c = MakeGameObject("C", &b);
+    scene.AddRootTransform(T(a));
+    AddTestComponent<TestComponent>(b, "b");
+    TestEventLog().clear();
+    EXPECT_TRUE(T(b).SetParent(&T(a), true));
+    EXPECT_TRUE(TestEventLog().empty()) << "the current parent: nothing happens";
+
+    ASSERT_TRUE(T(b).SetParent(nullptr, true));
+    m_Roots.push_back(&b);
+    EXPECT_EQ(TestEventLog(), std::vector<std::string>{"b.message"});
+    EXPECT_EQ(T(b).GetScene(), &scene) << "a detached subtree joins the scene of its old tree";
+    EXPECT_EQ(T(c).GetScene(), &scene);
+    ASSERT_TRUE(T(b).SetParent(&T(a), true));
+    m_Roots.pop_back();
+    EXPECT_FALSE(T(b).GetSceneRootNode().IsInList());
+
+    T(b).DetachForDestroy();
+    EXPECT_EQ(T(a).GetChildrenCount(), 0);
+    EXPECT_EQ(T(b).GetParent(), nullptr);
+    ExpectConsistentTree(T(a));
+    ExpectConsistentTree(T(b));
+    DestroyGameObject(b);
 }
