@@ -9,6 +9,8 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/Transform.h"

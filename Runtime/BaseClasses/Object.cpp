@@ -298,7 +298,7 @@ Object* CreateObjectOfType(const RTTI* expectedType, const RTTI* classType, Inst
     else
         Object::AllocateInstanceIDAndRegister(object);
 
-    if (expectedType != nullptr && object->IsDerivedFrom(*expectedType))
+    if (expectedType == nullptr || object->IsDerivedFrom(*expectedType))
         return object;
     object->Reset();
     DeleteObject(object);

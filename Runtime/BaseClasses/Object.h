@@ -31,12 +31,30 @@ enum DisallowedCallFlags : uint32_t
 
 // Declares the binary transfer entry points of a stored class; ZELKO_IMPLEMENT_OBJECT_TRANSFER in
 // its source file forwards them to the class's Transfer template.
+// The type-tree and tolerant-read entry points are built with ZELKO_OBJECT_TOLERANT_TRANSFERS
+// (a CMake option): the serialized-file code behind them and the interned strings each bring a
+// common-string table of their own, and the two cannot be linked into one program yet.
+#if ZELKO_OBJECT_TOLERANT_TRANSFERS
+#define ZELKO_DECLARE_TOLERANT_TRANSFERS                                                              \
+    void VirtualTransferTypeTree(TypeTreeTransfer& transfer) override;                                \
+    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+#define ZELKO_IMPLEMENT_TOLERANT_TRANSFERS(ClassName)                                                 \
+    void ClassName::VirtualTransferTypeTree(TypeTreeTransfer& transfer) { Transfer(transfer); }       \
+    void ClassName::VirtualTransferSafeRead(SafeReadTransfer& transfer) { Transfer(transfer); }       \
+    template void ClassName::Transfer<TypeTreeTransfer>(TypeTreeTransfer&);                           \
+    template void ClassName::Transfer<SafeReadTransfer>(SafeReadTransfer&);
+#else
+#define ZELKO_DECLARE_TOLERANT_TRANSFERS
+#define ZELKO_IMPLEMENT_TOLERANT_TRANSFERS(ClassName)
+#endif
+
 // The entry points transfer the class's fields at the transfer's current level: the caller opens
 // the object's root node ("Base", of the class's type name) where the kind has nodes.
 #define ZELKO_DECLARE_OBJECT_TRANSFER                                          \
 public:                                                                        \
     void VirtualTransferWrite(BinaryWriteTransfer& transfer) override;         \
     void VirtualTransferRead(BinaryReadTransfer& transfer) override;           \
+    ZELKO_DECLARE_TOLERANT_TRANSFERS                                           \
 private:
 
 // In the class's source file, after the Transfer template, with the kinds' headers included.
@@ -44,7 +62,8 @@ private:
     void ClassName::VirtualTransferWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }       \
     void ClassName::VirtualTransferRead(BinaryReadTransfer& transfer) { Transfer(transfer); }         \
     template void ClassName::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);                     \
-    template void ClassName::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+    template void ClassName::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);                       \
+    ZELKO_IMPLEMENT_TOLERANT_TRANSFERS(ClassName)
 
 // Declares the type plumbing of an engine class: its static record, its base and its type query.
 // The class registers itself with RegisterObjectClass from its RegisterClass function.
@@ -194,6 +213,8 @@ void RegisterObjectClassOf(const char* className, const char* classNamespace, co
                         classID, int32_t(sizeof(T)), flags, callbacks, attributes, attributeCount);
 }
 
+// Makes an object of the class through its factory and registers it by the mode; null when the
+// class has no factory or the object is not of the expected type (null: any type).
 Object* CreateObjectOfType(const RTTI* expectedType, const RTTI* classType, InstanceID instanceID, MemLabelId label, ObjectCreationMode mode);
 template<class T>
 T* CreateObject(MemLabelId label = kMemBaseObject)

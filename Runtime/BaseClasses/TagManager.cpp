@@ -4,6 +4,8 @@
 #include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 
 RTTI TagManager::s_TypeRecord;
 

@@ -2,6 +2,8 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 
 RTTI Behaviour::s_TypeRecord;
 

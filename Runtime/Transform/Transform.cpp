@@ -919,16 +919,20 @@ void Transform::ReplaceInParent(Transform& replacement)
     int index = GetSiblingIndex();
     if (!SetParentInternal(nullptr, kLocalPositionStays))
         return;
+    // A replacement above this transform cannot take its place: this one only leaves its parent.
+    if (IsChildOf(replacement) || father->IsChildOf(replacement))
+        return;
     if (replacement.SetParentInternal(father, kLocalPositionStays))
         replacement.PlaceAtSiblingIndex(index);
 }
 
 void Transform::MoveChildrenTo(Transform& destination)
 {
+    // A child that is the destination or above it cannot move under it; it becomes a root.
     while (!m_Children.empty())
     {
         Transform* child = m_Children.front();
-        if (!child->SetParentInternal(&destination, kLocalPositionStays))
+        if (!child->SetParentInternal(&destination, kLocalPositionStays) && !child->SetParentInternal(nullptr, kLocalPositionStays))
             break;
     }
 }

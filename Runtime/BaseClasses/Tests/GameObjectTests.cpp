@@ -297,3 +297,17 @@ TEST_F(GameObjectTest, ReferencesAreReportedToTheUnusedObjectCollector)
     EXPECT_TRUE(collector.IsMarked(go.GetInstanceID()));
     DestroyGameObject(go);
 }
+
+TEST_F(GameObjectTest, MergingATransformThatIsTheOthersChildEnds)
+{
+    GameObject& go = MakeGameObject("tangled");
+    Transform* extra = CreateObject<Transform>();
+    extra->SetParent(go.GetTransformPtr());
+    go.GetComponentContainer().push_back(ComponentPair::FromComponent(extra));
+    extra->SetGameObjectInternal(&go);
+    LogCapture log;
+    go.CheckConsistency();
+    EXPECT_EQ(go.GetComponentCount(), 1);
+    EXPECT_EQ(go.GetTransformPtr()->GetChildrenCount(), 0);
+    DestroyGameObject(go);
+}
