@@ -10,8 +10,10 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/TransferFlags.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformWorldSpace.h"
@@ -1090,6 +1092,33 @@ ZelkoScene* Transform::GetScene()
 
 // ---- Serialized form ----
 
+// The stored type name of the children's elements.
+template<>
+struct SerializeTraits<PPtr<Transform> >
+{
+    static const char* GetTypeString() { return "PPtr<Transform>"; }
+};
+
+namespace
+{
+// The local rotation as transforms store it: a "Quaternionf" node marked compact like the
+// vectors beside it.
+struct StoredLocalRotation
+{
+    Quaternionf* rotation;
+    static const char* GetTypeString() { return "Quaternionf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        SerializeMathTypesDetail::MarkCompactStyle(transfer);
+        transfer.Transfer(rotation->x, "x");
+        transfer.Transfer(rotation->y, "y");
+        transfer.Transfer(rotation->z, "z");
+        transfer.Transfer(rotation->w, "w");
+    }
+};
+}
+
 template<class TransferFunction>
 void Transform::Transfer(TransferFunction& transfer)
 {
@@ -1097,7 +1126,8 @@ void Transform::Transfer(TransferFunction& transfer)
     if constexpr (!TransferFunction::kIsReading)
         if (m_Hierarchy != nullptr)
             CopyTRSFromHierarchy();
-    transfer.Transfer(m_LocalRotation, "m_LocalRotation");
+    StoredLocalRotation rotation{&m_LocalRotation};
+    transfer.Transfer(rotation, "m_LocalRotation");
     transfer.Transfer(m_LocalPosition, "m_LocalPosition");
     transfer.Transfer(m_LocalScale, "m_LocalScale");
     if (!(transfer.GetFlags() & kTransferSkipHierarchy))

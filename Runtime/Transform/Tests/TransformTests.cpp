@@ -649,3 +649,49 @@ TEST_F(TransformTest, ParentMessagesSceneRootsAndDetachingForDestruction)
     ExpectConsistentTree(T(b));
     DestroyGameObject(b);
 }
+
+#if ZELKO_OBJECT_TOLERANT_TRANSFERS
+#include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
+
+TEST_F(TransformTest, TypeTreeNamesTheFieldsAndTolerantReadRestoresThePose)
+{
+    GameObject& go = Root("T");
+    T(go).SetLocalPosition(Vector3f(1, 2, 3));
+    T(go).SetLocalScale(Vector3f(4, 5, 6));
+    TypeTree tree;
+    TypeTreeTransfer types(0, tree, &T(go), int32_t(sizeof(Transform)));
+    types.BeginTransfer("Base", "Transform", &T(go), 0);
+    T(go).VirtualTransferTypeTree(types);
+    types.EndTransfer();
+    struct Field
+    {
+        const char* path;
+        const char* type;
+        uint32_t meta;
+    } fields[] = {{"m_LocalRotation", "Quaternionf", 0x200000}, {"m_LocalPosition", "Vector3f", 0x200000},
+                  {"m_LocalScale", "Vector3f", 0x200000},       {"m_Children", "vector", 65},
+                  {"m_Children.Array.data", "PPtr<Transform>", 0}, {"m_Father", "PPtr<Transform>", 1}};
+    for (const Field& field : fields)
+    {
+        TypeTreeCursor node = tree.Root().FindChildByPath(field.path);
+        EXPECT_STREQ(node.Type(), field.type) << field.path;
+        EXPECT_EQ(node.GetNode().m_MetaFlag & field.meta, field.meta) << field.path;
+    }
+
+    std::vector<uint8_t> bytes = WriteObjectBytes(T(go));
+    bytes.resize(bytes.size() + 16);
+    uint8_t* block = bytes.data();
+    MemoryCacherReadBlocks reader(&block, int32_t(bytes.size() - 16), bytes.size());
+    Transform* copy = CreateObject<Transform>();
+    SafeReadTransfer transfer;
+    transfer.Prepare(tree.Root(), 0, 0, kMemTempAlloc).Init(reader, 0, bytes.size() - 16);
+    transfer.Transfer(*copy, "Base");
+    transfer.GetCache().End();
+    copy->SetGameObjectInternal(nullptr);
+    EXPECT_EQ(copy->GetLocalPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(copy->GetLocalScale(), Vector3f(4, 5, 6));
+    DeleteObject(copy);
+}
+#endif
