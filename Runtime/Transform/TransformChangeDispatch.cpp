@@ -32,6 +32,7 @@ InitCleanupRegistry::Node s_DispatchNode;
 RegisterInitCleanup s_DispatchRegistration(s_DispatchNode, &CreateDispatch, &DestroyDispatch, -2);
 
 constexpr int kMaxCollectionJobs = 16;
+// Fewer queued blocks than this per job cost more to schedule than to walk.
 constexpr int64_t kMinBlocksPerJob = 4;
 constexpr size_t kStackScratchLimit = 2000;
 

@@ -650,6 +650,25 @@ TEST_F(TransformTest, ParentMessagesSceneRootsAndDetachingForDestruction)
     DestroyGameObject(b);
 }
 
+TEST_F(TransformTest, ReparentingDuringDeactivationIsRefusedWithAnError)
+{
+    static Transform* s_Child;
+    static bool s_Result;
+    GameObject& parent = Root("P");
+    GameObject& child = MakeGameObject("C", &parent);
+    s_Child = &T(child);
+    s_Result = true;
+    TestComponent& component = AddTestComponent<TestComponent>(parent, "p");
+    component.onDeactivate = [](TestComponent&) { s_Result = s_Child->SetParent(nullptr, true); };
+    LogCapture log;
+    parent.SetSelfActive(false);
+    EXPECT_FALSE(s_Result);
+    EXPECT_NE(log.Take().find("Cannot change GameObject hierarchy while activating or deactivating the parent."), std::string::npos);
+    EXPECT_EQ(T(child).GetParent(), &T(parent));
+    component.onDeactivate = nullptr;
+    ExpectConsistentTree(T(parent));
+}
+
 #if ZELKO_OBJECT_TOLERANT_TRANSFERS
 #include "Runtime/Serialization/MemoryCacher.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
