@@ -205,6 +205,27 @@ TEST(TransformHierarchyChangeDispatch, ThirtyOneSlotsThenAnErrorAndFreedSlotsAre
     EXPECT_EQ(dispatch.RegisterSystem("again", 2, nullptr), 3);
 }
 
+TEST(TransformHierarchyChangeDispatch, KindMasksSelectTheNotifications)
+{
+    static int s_Calls;
+    s_Calls = 0;
+    TransformHierarchyChangeDispatch dispatch;
+    int32_t id = dispatch.RegisterSystem("fifteen", 15, [](const TransformAccess*, uint32_t) { ++s_Calls; });
+    TransformHierarchy* block = TransformHierarchy::Create(1, kMemTransform);
+    TransformHierarchy::TakeFreeNodes(*block, 0);
+    block->subtreeSize[0] = 1;
+    TransformHierarchyChangeDispatch::SetSystemInterested(*block, 0, id, true);
+    for (uint32_t kind : {1u, 2u, 4u, 8u, 16u})
+        dispatch.NotifyNode(TransformAccess{block, 0}, kind);
+    EXPECT_EQ(s_Calls, 4) << "not told about replaced transforms";
+    dispatch.NotifySubtree(*block, 0, 16);
+    dispatch.NotifyAncestors(*block, 0, 16);
+    EXPECT_EQ(s_Calls, 4);
+    dispatch.NotifyAncestors(*block, 0, 2);
+    EXPECT_EQ(s_Calls, 5);
+    TransformHierarchy::Destroy(block);
+}
+
 TEST_F(TransformTest, EachSetterRaisesExactlyItsChangeBits)
 {
     GameObject& parent = Root("P");
