@@ -36,6 +36,8 @@ constexpr int kMaxCollectionJobs = 16;
 constexpr int64_t kMinBlocksPerJob = 4;
 constexpr size_t kStackScratchLimit = 2000;
 
+// What the collection jobs share: written on the calling thread before they start; each job
+// writes only its own range of the queue and its own kept count.
 struct CollectionJobData
 {
     uint64_t systems;
@@ -104,6 +106,7 @@ void CollectRangeJob(void* argument)
     CollectRange(*job.data, job.jobIndex);
 }
 
+// Output of a collection: jobs reserve their positions with the atomic counter.
 struct CollectedOutput
 {
     TransformAccess* accesses;
