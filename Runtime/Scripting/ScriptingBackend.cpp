@@ -104,6 +104,20 @@ ScriptingTypePtr GetScriptingArrayElementType(ScriptingClassPtr klass)
     return klass != nullptr && klass->elementClass != nullptr ? &klass->elementClass->byValueType : nullptr;
 }
 
+ScriptingTypePtr GetScriptingClassElementType(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    if (klass->isEnum && klass->enumUnderlyingClass != nullptr)
+        return &klass->enumUnderlyingClass->byValueType;
+    return GetScriptingArrayElementType(klass);
+}
+
+ScriptingClassPtr GetScriptingGenericClassDefinition(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? klass->genericDefinition : nullptr;
+}
+
 // ---- methods ---------------------------------------------------------------------------------
 
 const char* GetScriptingMethodName(ScriptingMethodPtr method) { return method->name; }
