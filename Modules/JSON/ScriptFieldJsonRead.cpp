@@ -12,7 +12,7 @@ namespace
 JsonReadTransfer& Reader(ScriptFieldExecContext& context) { return context.Transfer<JsonReadTransfer>(); }
 
 template<class Native>
-struct Row
+struct JsonReadRow
 {
     static void Value(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
     {
@@ -148,7 +148,7 @@ void BuildJsonReadList(ScriptingClassPtr klass, ScriptCommandListCache& cache, u
 void ScriptFieldTransferTable::FillJsonRead(ScriptFieldTransferTable& table)
 {
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
-    MakeScriptFieldRows<Row>(rows);
+    MakeScriptFieldRows<JsonReadRow>(rows);
     table.Fill(rows, &SerializationCallback, &ArrayOrList, {&Nested, &NestedArray, nullptr},
                {&ObjectReference, &ObjectReferenceArray, nullptr});
 }

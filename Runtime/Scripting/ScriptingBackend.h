@@ -74,6 +74,7 @@ ScriptingObjectPtr InvokeScriptingMethodRaw(ScriptingMethodPtr method, void* tar
 const char* GetScriptingFieldName(ScriptingFieldPtr field);
 ScriptingTypePtr GetScriptingFieldType(ScriptingFieldPtr field);
 ScriptingClassPtr GetScriptingFieldClass(ScriptingFieldPtr field);
+// Byte offset within the object, counting the 16-byte header (a value type's fields as in its boxed form).
 int32_t GetScriptingFieldOffset(ScriptingFieldPtr field);
 uint16_t GetScriptingFieldFlags(ScriptingFieldPtr field);
 bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);

@@ -20,7 +20,7 @@ bool ReadCount(BinaryReadTransfer& transfer, int32_t& count, uint64_t elementSiz
 }
 
 template<class Native>
-struct Row
+struct BinaryReadRow
 {
     static void Value(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
     {
@@ -154,7 +154,7 @@ void SerializationCallback(const ScriptFieldCommandData& command, ScriptFieldExe
 void ScriptFieldTransferTable::FillBinaryRead(ScriptFieldTransferTable& table)
 {
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
-    MakeScriptFieldRows<Row>(rows);
+    MakeScriptFieldRows<BinaryReadRow>(rows);
     table.Fill(rows, &SerializationCallback, &ArrayOrList, {&Nested, &NestedArray, nullptr},
                {&ObjectReference, &ObjectReferenceArray, nullptr});
 }

@@ -9,7 +9,7 @@ namespace
 BinaryWriteTransfer& Writer(ScriptFieldExecContext& context) { return context.Transfer<BinaryWriteTransfer>(); }
 
 template<class Native>
-struct Row
+struct BinaryWriteRow
 {
     static void Value(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
     {
@@ -126,7 +126,7 @@ void SerializationCallback(const ScriptFieldCommandData& command, ScriptFieldExe
 void ScriptFieldTransferTable::FillBinaryWrite(ScriptFieldTransferTable& table)
 {
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
-    MakeScriptFieldRows<Row>(rows);
+    MakeScriptFieldRows<BinaryWriteRow>(rows);
     table.Fill(rows, &SerializationCallback, &ArrayOrList, {&Nested, &NestedArray, nullptr},
                {&ObjectReference, &ObjectReferenceArray, nullptr});
 }

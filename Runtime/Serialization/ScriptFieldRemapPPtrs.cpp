@@ -9,7 +9,7 @@ namespace
 PPtrRemapTransfer& Remap(ScriptFieldExecContext& context) { return context.Transfer<PPtrRemapTransfer>(); }
 
 template<class Native>
-struct Row
+struct RemapPPtrsRow
 {
     static void Value(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
     {
@@ -121,7 +121,7 @@ void SerializationCallback(const ScriptFieldCommandData& command, ScriptFieldExe
 void ScriptFieldTransferTable::FillRemapPPtrs(ScriptFieldTransferTable& table)
 {
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
-    MakeScriptFieldRows<Row>(rows);
+    MakeScriptFieldRows<RemapPPtrsRow>(rows);
     table.Fill(rows, &SerializationCallback, &ArrayOrList, {&Nested, &NestedArray, nullptr},
                {&ObjectReference, &ObjectReferenceArray, nullptr});
 }

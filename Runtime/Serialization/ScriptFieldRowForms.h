@@ -93,7 +93,9 @@ template<class T> constexpr bool kScriptFieldWrapperForm =
 // Forms that a binary or type-tree transfer aligns after.
 template<class T> constexpr bool kScriptFieldAlignsAfter = (std::is_arithmetic_v<T> && sizeof(T) < 4);
 
-// Row r's callbacks from Row<Native>::Value / Array / Fixed; Fixed only on the primitive rows.
+// Row r's callbacks from Row<Native>::Value / Array / Fixed; Fixed only on the primitive rows. Each kind
+// names its Row template uniquely: instantiations over same-named templates of different units
+// would be merged by the linker.
 template<template<class> class Row>
 void MakeScriptFieldRows(ScriptFieldRowCallbacks (&rows)[kScriptFieldRowCount])
 {

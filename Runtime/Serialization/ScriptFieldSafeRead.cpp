@@ -11,7 +11,7 @@ namespace
 SafeReadTransfer& Reader(ScriptFieldExecContext& context) { return context.Transfer<SafeReadTransfer>(); }
 
 template<class Native>
-struct Row
+struct SafeReadRow
 {
     static void Value(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
     {
@@ -161,7 +161,7 @@ void SerializationCallback(const ScriptFieldCommandData& command, ScriptFieldExe
 void ScriptFieldTransferTable::FillSafeRead(ScriptFieldTransferTable& table)
 {
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
-    MakeScriptFieldRows<Row>(rows);
+    MakeScriptFieldRows<SafeReadRow>(rows);
     table.Fill(rows, &SerializationCallback, &ArrayOrList, {&Nested, &NestedArray, nullptr},
                {&ObjectReference, &ObjectReferenceArray, nullptr});
 }

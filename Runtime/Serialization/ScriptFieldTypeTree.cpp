@@ -33,7 +33,7 @@ void ArrayForm(const ScriptFieldCommandData& command, TypeTreeTransfer& transfer
 }
 
 template<class Native>
-struct Row
+struct TypeTreeRow
 {
     static void Value(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
     {
@@ -125,7 +125,7 @@ void SerializationCallback(const ScriptFieldCommandData&, ScriptFieldExecContext
 void ScriptFieldTransferTable::FillTypeTree(ScriptFieldTransferTable& table)
 {
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
-    MakeScriptFieldRows<Row>(rows);
+    MakeScriptFieldRows<TypeTreeRow>(rows);
     table.Fill(rows, &SerializationCallback, &ArrayOrList, {&Nested, &NestedArray, nullptr},
                {&ObjectReference, &ObjectReferenceArray, nullptr});
 }
