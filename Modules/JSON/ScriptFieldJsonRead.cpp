@@ -93,7 +93,8 @@ void Nested(const ScriptFieldCommandData& command, ScriptFieldExecContext& conte
     const char* typeName = target.klass != nullptr ? GetScriptingClassName(target.klass) : "Generic Mono";
     if (!transfer.BeginField(command.fieldName, command.metaFlags, typeName))
         return;
-    ScriptFieldCommandList::Execute(sub, context.transfer, target);
+    if (target.HasData())
+        ScriptFieldCommandList::Execute(sub, context.transfer, target);
     transfer.EndField();
 }
 

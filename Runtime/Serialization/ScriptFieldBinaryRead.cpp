@@ -109,13 +109,6 @@ void ObjectReferenceArray(const ScriptFieldCommandData& command, ScriptFieldExec
     InstanceIDArrayToScriptArray(ids.data(), ids.size(), *context.slot, command.valueClass, transfer.GetFlags());
 }
 
-void Nested(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-{
-    ScriptingInstanceRef target = GetNestedScriptObjectTarget(command, context.instance);
-    ScriptFieldCommandCursor sub = context.cursor->TakeSubCommands(command.subCommandCount);
-    ScriptFieldCommandList::Execute(sub, context.transfer, target);
-}
-
 void NestedArray(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
 {
     BinaryReadTransfer& transfer = Reader(context);
@@ -155,6 +148,6 @@ void ScriptFieldTransferTable::FillBinaryRead(ScriptFieldTransferTable& table)
 {
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
     MakeScriptFieldRows<BinaryReadRow>(rows);
-    table.Fill(rows, &SerializationCallback, &ArrayOrList, {&Nested, &NestedArray, nullptr},
+    table.Fill(rows, &SerializationCallback, &ArrayOrList, {&RunNestedScriptFieldCommands, &NestedArray, nullptr},
                {&ObjectReference, &ObjectReferenceArray, nullptr});
 }

@@ -84,13 +84,6 @@ void ObjectReferenceArray(const ScriptFieldCommandData&, ScriptFieldExecContext&
     transfer.Align();
 }
 
-void Nested(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-{
-    ScriptingInstanceRef target = GetNestedScriptObjectTarget(command, context.instance);
-    ScriptFieldCommandCursor sub = context.cursor->TakeSubCommands(command.subCommandCount);
-    ScriptFieldCommandList::Execute(sub, context.transfer, target);
-}
-
 void NestedArray(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
 {
     ScriptFieldCommandCursor sub = context.cursor->TakeSubCommands(command.subCommandCount);
@@ -127,6 +120,6 @@ void ScriptFieldTransferTable::FillBinaryWrite(ScriptFieldTransferTable& table)
 {
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
     MakeScriptFieldRows<BinaryWriteRow>(rows);
-    table.Fill(rows, &SerializationCallback, &ArrayOrList, {&Nested, &NestedArray, nullptr},
+    table.Fill(rows, &SerializationCallback, &ArrayOrList, {&RunNestedScriptFieldCommands, &NestedArray, nullptr},
                {&ObjectReference, &ObjectReferenceArray, nullptr});
 }

@@ -230,7 +230,7 @@ void ReportDepthLimit(const FieldDescriptor& refused, ScriptFieldCommandList& li
     core::string message = Format("Serialization depth limit %i exceeded at '%s'. There may be an object composition "
                                   "cycle in one or more of your serialized classes.\n\nSerialization hierarchy:\n%s",
                                   7, GetScriptFieldFullName(refused).c_str(), hierarchy.c_str());
-    DebugStringToFile(message.c_str(), "", 76, 0x200, 0);
+    DebugStringToFile(message.c_str(), "", 76, kScriptingWarning, 0);
     list.depthError = 1;
 }
 
@@ -301,7 +301,7 @@ const ScriptFieldTransferEntry* FindScriptFieldTransferEntry(const ScriptFieldTr
             core::string message = Format("Unsupported enum type '%s' used for field '%s' in class '%s'", typeName,
                                           d.name, GetScriptingClassName(GetScriptingFieldClass(d.field)));
             FreeScriptingMemory(typeName);
-            DebugStringToFile(message.c_str(), "", 115, 1, 0);
+            DebugStringToFile(message.c_str(), "", 115, kError, 0);
             return nullptr;
         }
         klass = underlying;
@@ -794,6 +794,14 @@ bool ScriptFieldArrayElementIterator::MoveTo(uint32_t elementIndex)
     }
     element.data = *address;
     return true;
+}
+
+void RunNestedScriptFieldCommands(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
+{
+    ScriptingInstanceRef target = GetNestedScriptObjectTarget(command, context.instance);
+    ScriptFieldCommandCursor sub = context.cursor->TakeSubCommands(command.subCommandCount);
+    if (target.HasData())
+        ScriptFieldCommandList::Execute(sub, context.transfer, target);
 }
 
 void InvokeScriptFieldSerializationCallback(const ScriptFieldCommandData& command, const ScriptFieldExecContext& context)

@@ -237,5 +237,10 @@ struct ScriptFieldArrayElementIterator
     bool MoveTo(uint32_t elementIndex);
 };
 
+// A nested-object command's run: its target, the running cursor moved past its sub-commands, and
+// those run against the target. A target that could not be created (failed allocation) runs
+// nothing, so no value is read or written through it.
+void RunNestedScriptFieldCommands(const ScriptFieldCommandData& command, ScriptFieldExecContext& context);
+
 // Runs a serialization-callback command's method on the context's instance.
 void InvokeScriptFieldSerializationCallback(const ScriptFieldCommandData& command, const ScriptFieldExecContext& context);

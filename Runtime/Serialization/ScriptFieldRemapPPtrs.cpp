@@ -62,11 +62,9 @@ void ObjectReferenceArray(const ScriptFieldCommandData& command, ScriptFieldExec
 void Nested(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
 {
     PPtrRemapTransfer& transfer = Remap(context);
-    ScriptingInstanceRef target = GetNestedScriptObjectTarget(command, context.instance);
-    ScriptFieldCommandCursor sub = context.cursor->TakeSubCommands(command.subCommandCount);
     if (command.metaFlags != 0)
         transfer.PushMetaFlag(command.metaFlags);
-    ScriptFieldCommandList::Execute(sub, context.transfer, target);
+    RunNestedScriptFieldCommands(command, context);
     if (command.metaFlags != 0)
         transfer.PopMetaFlag();
 }

@@ -91,7 +91,7 @@ void Nested(const ScriptFieldCommandData& command, ScriptFieldExecContext& conte
     ScriptFieldCommandCursor sub = context.cursor->TakeSubCommands(command.subCommandCount);
     SafeReadConverter converter = nullptr;
     const int r = transfer.BeginTransfer(command.fieldName, command.fieldClassName, &converter, kMatchAnyType);
-    if (r > 0)
+    if (r > 0 && target.HasData())
         ScriptFieldCommandList::Execute(sub, context.transfer, target);
     if (r != 0)
         transfer.EndTransfer();

@@ -1,4 +1,5 @@
 #include "Runtime/Serialization/Tests/ScriptFieldTestClasses.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 #define TEST_ASSEMBLY "Assembly-CSharp.dll"
 
@@ -12,6 +13,40 @@ namespace ScriptFieldTests
 }
 
 using namespace ScriptFieldTests;
+
+namespace
+{
+void FailStaticInitialization()
+{
+    RaiseManagedExceptionByName("System", "InvalidOperationException", "test class can't be initialized");
+}
+}
+
+ZELKO_BEGIN_MANAGED_ENUM(SmallEnum, TEST_ASSEMBLY, "", "SmallEnum")
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_ENUM(WideEnum, TEST_ASSEMBLY, "", "WideEnum")
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(CycleA, TEST_ASSEMBLY, "", "CycleA", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_FIELD(b, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(CycleB, TEST_ASSEMBLY, "", "CycleB", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_FIELD(a, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(Unallocatable, TEST_ASSEMBLY, "", "Unallocatable", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_FIELD(value, kManagedFieldPublic)
+    ZELKO_STATIC_INITIALIZER(&FailStaticInitialization)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(MixedScript, TEST_ASSEMBLY, "", "MixedScript", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(cycle, kManagedFieldPublic)
+    ZELKO_FIELD(small, kManagedFieldPublic)
+    ZELKO_FIELD(wide, kManagedFieldPublic)
+    ZELKO_FIELD(broken, kManagedFieldPublic)
+    ZELKO_FIELD(last, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_VALUE_TYPE(ExampleData, TEST_ASSEMBLY, "", "ExampleData")
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)

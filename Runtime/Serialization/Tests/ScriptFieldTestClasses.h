@@ -7,6 +7,14 @@
 
 namespace ScriptFieldTests
 {
+    enum class SmallEnum : uint8_t { A, B };
+    enum class WideEnum : int64_t { A, B };
+}
+ZELKO_DECLARE_MANAGED_ENUM(ScriptFieldTests::SmallEnum);
+ZELKO_DECLARE_MANAGED_ENUM(ScriptFieldTests::WideEnum);
+
+namespace ScriptFieldTests
+{
     struct ExampleData
     {
         int32_t number;
@@ -65,6 +73,35 @@ namespace ScriptFieldTests
         ZelkoEngine::Vector3 position;
         int32_t small;
         int32_t fresh;
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Two serializable classes that contain each other, and a script holding one.
+    struct CycleB;
+    struct CycleA : ManagedObject
+    {
+        CycleB* b;
+        ZELKO_MANAGED_CLASS();
+    };
+    struct CycleB : ManagedObject
+    {
+        CycleA* a;
+        ZELKO_MANAGED_CLASS();
+    };
+    // Enum fields, a class whose objects can't be created (its static initializer throws) and a
+    // field after them.
+    struct Unallocatable : ManagedObject
+    {
+        int32_t value;
+        ZELKO_MANAGED_CLASS();
+    };
+    struct MixedScript : ZelkoEngine::MonoBehaviour
+    {
+        CycleA* cycle;
+        SmallEnum small;
+        WideEnum wide;
+        Unallocatable* broken;
+        int32_t last;
         ZELKO_MANAGED_CLASS();
     };
 }

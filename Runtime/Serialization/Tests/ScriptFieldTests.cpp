@@ -13,18 +13,20 @@
 #include "Runtime/Serialization/Tests/ScriptFieldTestClasses.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <map>
 
 using namespace ScriptFieldTests;
 
 namespace
 {
-std::map<int32_t, ScriptingObjectPtr> s_Wrappers;
+// The wrappers of the stand-in engine objects, held by strong handles (this map isn't scanned).
+std::map<int32_t, uint32_t> s_Wrappers;
 
 ScriptingObjectPtr ResolveTestWrapper(int32_t instanceID, bool)
 {
     auto found = s_Wrappers.find(instanceID);
-    return found != s_Wrappers.end() ? found->second : nullptr;
+    return found != s_Wrappers.end() ? GetScriptingGCHandleTarget(found->second) : nullptr;
 }
 
 // Engine objects stand in as managed GameObjects with an instance ID and a non-null cached pointer.
@@ -33,7 +35,7 @@ ZelkoEngine::GameObject* MakeGameObject(int32_t instanceID)
     auto* object = static_cast<ZelkoEngine::GameObject*>(NewScriptingObject(&ZelkoEngine::GameObject::s_ManagedClass));
     object->m_InstanceID = instanceID;
     object->m_CachedPtr = object;
-    s_Wrappers[instanceID] = object;
+    s_Wrappers[instanceID] = NewScriptingGCHandle(object, false);
     return object;
 }
 
@@ -77,6 +79,8 @@ protected:
         UnregisterJSONScriptFieldTables();
         DestroyScriptFieldTransferTables();
         SetScriptingWrapperResolver(nullptr);
+        for (const auto& entry : s_Wrappers)
+            FreeScriptingGCHandle(entry.second);
         s_Wrappers.clear();
     }
 
@@ -325,4 +329,39 @@ TEST_F(ScriptFieldFixture, SerializationCallbacksRunInOrderAndNotWhileCloning)
     WriteBinary(object, kTransferCloning);
     BinaryReadBytes(object, bytes, kTransferCloning);
     EXPECT_EQ(g_CallbackLog, "");
+}
+
+TEST_F(ScriptFieldFixture, DepthLimitEnumsAndUncreatableObjects)
+{
+    ConsoleCapture console;
+    MonoScriptCache* script = Script(&MixedScript::s_ManagedClass);
+    const ScriptFieldCommandList* list = ListOf(script, kTransferKindBinaryRead);
+    ASSERT_NE(list, nullptr);
+    // One cache build reports the composition cycle once and the 64-bit enum once per kind.
+    EXPECT_EQ(CountLogLines(console, "Serialization depth limit 7 exceeded at 'CycleB.a'"), 1);
+    EXPECT_EQ(CountLogLines(console, "8: CycleB.a"), 1);
+    EXPECT_EQ(CountLogLines(console, "Unsupported enum type 'WideEnum' used for field 'wide' in class 'MixedScript'"), 6);
+    const ScriptFieldTransferTable& table = *GetScriptFieldTransferTable(kTransferKindBinaryRead);
+    bool smallUsesByteRow = false;
+    for (const ScriptFieldCommand& command : list->commands)
+    {
+        EXPECT_STRNE(command.data.fieldName, "wide");
+        if (command.data.fieldName != nullptr && std::strcmp(command.data.fieldName, "small") == 0)
+            smallUsesByteRow = command.callback == table.entries[12].valueCallback;
+    }
+    EXPECT_TRUE(smallUsesByteRow);
+
+    // A nested object that can't be created leaves its field null; nothing is read through it.
+    auto* mixed = static_cast<MixedScript*>(NewScriptingObject(&MixedScript::s_ManagedClass));
+    mixed->small = SmallEnum::B;
+    mixed->last = 77;
+    ScriptedObject<> object{mixed, script};
+    const std::vector<uint8_t> bytes = WriteBinary(object);
+    auto* copy = static_cast<MixedScript*>(NewScriptingObject(&MixedScript::s_ManagedClass));
+    ScriptedObject<> target{copy, script};
+    BinaryReadBytes(target, bytes);
+    EXPECT_EQ(copy->broken, nullptr);
+    EXPECT_EQ(copy->small, SmallEnum::B);
+    EXPECT_EQ(copy->last, 77);
+    ASSERT_NE(copy->cycle, nullptr); // nested class fields receive new objects
 }
