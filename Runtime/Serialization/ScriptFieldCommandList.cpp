@@ -1,6 +1,5 @@
 #include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -63,9 +62,9 @@ void ScriptFieldTransferTable::Fill(const ScriptFieldRowCallbacks (&rows)[kScrip
         c.animationCurve, c.gradient, c.rectOffset, s.sbyteClass, s.uint16Class, s.uint32Class, s.uint64Class,
         s.doubleClass};
     entries.clear();
-    // The GUI style row exists only with the immediate-mode GUI module, which gives its class.
-    const int rowCount = GetIIMGUI() != nullptr ? kScriptFieldRowCount : kScriptFieldRowCount - 1;
-    for (int row = 0; row < rowCount && row < kScriptFieldRowCount - 1; ++row)
+    // Row 32, GUIStyle, belongs to the immediate-mode GUI module, which registers no style
+    // records in this build (GetIIMGUI is null): the tables have the 31 rows of the core.
+    for (int row = 0; row < kScriptFieldRowCount - 1; ++row)
     {
         ScriptFieldTransferEntry entry;
         entry.klass = classes[row];
@@ -94,11 +93,8 @@ void RegisterScriptFieldTransferTable(int kindId, ScriptFieldTransferTable* tabl
         return;
     if (size_t(kindId) >= s_Registry->size())
     {
-        const size_t old = s_Registry->size();
         s_Registry->reserve(size_t(kindId) + 1);
         s_Registry->resize_initialized(size_t(kindId) + 1, nullptr);
-        for (size_t i = old; i < s_Registry->size(); ++i)
-            (*s_Registry)[i] = nullptr;
     }
     ScriptFieldTransferTable*& slot = (*s_Registry)[size_t(kindId)];
     if (slot != nullptr && slot != table)

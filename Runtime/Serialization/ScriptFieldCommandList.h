@@ -31,6 +31,8 @@ struct ScriptingInstanceRef
 
 constexpr uint32_t kScriptFieldNoArray = 0xFFFFFFFFu;
 
+// The array an array or list field holds, with its length (a list's count); kScriptFieldNoArray
+// when there is none. Lives for one command on the transfer's thread.
 struct ScriptFieldArraySlot
 {
     ScriptingArrayPtr array = nullptr;
@@ -42,6 +44,8 @@ struct ScriptFieldCommandData;
 struct ScriptFieldExecContext;
 typedef void (*ScriptFieldCommandCallback)(const ScriptFieldCommandData& command, ScriptFieldExecContext& context);
 
+// What a command knows of its field, fixed when the list is built. Fields a kind of command does
+// not use are zero.
 struct ScriptFieldCommandData
 {
     ScriptingFieldPtr field;
@@ -68,6 +72,8 @@ struct ScriptFieldCommand
     ScriptFieldCommandData data;
 };
 
+// The running position in a command range; a nested command moves next past its sub-commands.
+// Owned by one run on one thread.
 struct ScriptFieldCommandCursor
 {
     const ScriptFieldCommand* begin;
@@ -82,6 +88,8 @@ struct ScriptFieldCommandCursor
     ScriptFieldCommandCursor TakeSubCommands(uint32_t count);
 };
 
+// What every callback gets: the addressed instance, the running cursor, the transfer and, for
+// element callbacks, the array slot. One run, one thread.
 struct ScriptFieldExecContext
 {
     ScriptingInstanceRef instance;
@@ -92,6 +100,7 @@ struct ScriptFieldExecContext
     template<class T> T& Transfer() const { return *static_cast<T*>(transfer); }
 };
 
+// One value type's callbacks in a kind's table; read-only once the table is filled.
 struct ScriptFieldTransferEntry
 {
     ScriptingClassPtr klass = nullptr;
@@ -112,6 +121,8 @@ struct ScriptFieldRowCallbacks
 
 enum { kScriptFieldRowCount = 32 };
 
+// A kind's table: rows in the same order in every kind, plus the array, nested, object and
+// serialization-callback slots. Filled once at scripting start-up, then shared read-only.
 struct ScriptFieldTransferTable
 {
     dynamic_array<ScriptFieldTransferEntry> entries;
@@ -124,8 +135,8 @@ struct ScriptFieldTransferTable
     ~ScriptFieldTransferTable();
 
     // Empties the entries and appends the rows in their fixed order with the classes of the
-    // scripting records (row 32 only with the immediate-mode GUI module), the given callbacks,
-    // the row meta flags and holdsReferences; then sets the four special slots.
+    // scripting records, the given callbacks and the row meta flags; then sets the four special
+    // slots. Row 32 (GUIStyle) is left out: no GUI module registers its style records here.
     void Fill(const ScriptFieldRowCallbacks (&rows)[kScriptFieldRowCount], ScriptFieldCommandCallback serialization,
               ScriptFieldCommandCallback array, ScriptFieldRowCallbacks nested, ScriptFieldRowCallbacks object);
 
@@ -137,6 +148,7 @@ struct ScriptFieldTransferTable
     static void FillJsonRead(ScriptFieldTransferTable& table);
 };
 
+// A class's flat command list for one kind key; immutable once built, run by any thread.
 struct ScriptFieldCommandList
 {
     dynamic_array<ScriptFieldCommand> commands;
@@ -152,6 +164,7 @@ void ExecuteScriptFieldCommands(const ScriptFieldCommandList& list, void* transf
 enum { kScriptCommandListCacheSlots = 9 };
 constexpr uint16_t kScriptFieldRemapKey = 0x107;
 
+// The lists of one script class, one slot per kind key (at most 9); built once, then read-only.
 struct ScriptCommandListCache
 {
     struct Slot
@@ -197,6 +210,8 @@ bool TransferScriptFields(void* transfer, uint16_t kindKey, ScriptingObjectPtr i
 // The wrapper of the engine object with the ID (null for 0 or a missing object).
 ScriptingObjectPtr InstanceIDToScriptingObject(int32_t instanceID, uint32_t transferFlags);
 
+// Resolves an array field, or a List<T> field through its items array (at 16) and count (at 24).
+// Lives for one command.
 struct ScriptFieldArrayInfo
 {
     ScriptingFieldPtr arrayField = nullptr;
@@ -221,6 +236,8 @@ ScriptingInstanceRef GetNestedScriptObjectTarget(const ScriptFieldCommandData& c
 // A new object of the class whose default constructor has run; null when allocation failed.
 ScriptingObjectPtr NewConstructedScriptingObject(ScriptingClassPtr klass);
 
+// Walks the elements of an array of nested objects, restarting the element run for each; a null
+// class element is replaced by a new object first. One command, one thread.
 struct ScriptFieldArrayElementIterator
 {
     ScriptFieldArraySlot* slot;
