@@ -94,3 +94,8 @@ ZELKO_BEGIN_MANAGED_CLASS(NewLayout, TEST_ASSEMBLY, "", "LayoutChanged", ZelkoEn
     ZELKO_FIELD(small, kManagedFieldPublic)
     ZELKO_FIELD(fresh, kManagedFieldPublic)
 ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(MaskScript, TEST_ASSEMBLY, "", "MaskScript", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(mask, kManagedFieldPublic)
+    ZELKO_FIELD(tint, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()

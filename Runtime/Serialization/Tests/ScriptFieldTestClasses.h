@@ -104,4 +104,11 @@ namespace ScriptFieldTests
         int32_t last;
         ZELKO_MANAGED_CLASS();
     };
+
+    struct MaskScript : ZelkoEngine::MonoBehaviour
+    {
+        ZelkoEngine::LayerMask mask;
+        ZelkoEngine::Color32 tint;
+        ZELKO_MANAGED_CLASS();
+    };
 }

@@ -365,3 +365,42 @@ TEST_F(ScriptFieldFixture, DepthLimitEnumsAndUncreatableObjects)
     EXPECT_EQ(copy->last, 77);
     ASSERT_NE(copy->cycle, nullptr); // nested class fields receive new objects
 }
+
+namespace
+{
+// The stored forms of an old layer mask (type version 1) and a packed colour.
+struct StoredMask
+{
+    uint32_t m_Bits = 0;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class T> void Transfer(T& t) { t.SetVersion(1); t.Transfer(m_Bits, "m_Bits"); }
+};
+struct StoredTint
+{
+    uint32_t rgba = 0;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class T> void Transfer(T& t) { t.SetVersion(2); t.Transfer(rgba, "rgba"); }
+};
+struct StoredMaskScript
+{
+    StoredMask mask;
+    StoredTint tint;
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    template<class T> void Transfer(T& t) { t.Transfer(mask, "mask"); t.Transfer(tint, "tint"); }
+};
+}
+
+TEST_F(ScriptFieldFixture, TolerantReadOfOldMasksAndSwappedColours)
+{
+    StoredMaskScript stored;
+    TypeTree tree;
+    GenerateTestTypeTree(stored, tree);
+    ByteImage image;
+    image.Add(__builtin_bswap32(0x20u)).Add(uint8_t(1)).Add(uint8_t(2)).Add(uint8_t(3)).Add(uint8_t(4));
+    auto* script = static_cast<MaskScript*>(NewScriptingObject(&MaskScript::s_ManagedClass));
+    ScriptedObject<> target{script, Script(&MaskScript::s_ManagedClass)};
+    SafeReadBytes(target, image.bytes, tree, kTransferSwapBytes);
+    EXPECT_EQ(uint32_t(script->mask.m_Mask), 0xFFFF0020u);
+    EXPECT_EQ(script->tint.r, 1);
+    EXPECT_EQ(script->tint.a, 4);
+}
