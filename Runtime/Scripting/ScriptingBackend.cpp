@@ -104,6 +104,20 @@ ScriptingTypePtr GetScriptingArrayElementType(ScriptingClassPtr klass)
     return klass != nullptr && klass->elementClass != nullptr ? &klass->elementClass->byValueType : nullptr;
 }
 
+ScriptingTypePtr GetScriptingClassElementType(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    if (klass->isEnum && klass->enumUnderlyingClass != nullptr)
+        return &klass->enumUnderlyingClass->byValueType;
+    return GetScriptingArrayElementType(klass);
+}
+
+ScriptingClassPtr GetScriptingGenericClassDefinition(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? klass->genericDefinition : nullptr;
+}
+
 // ---- methods ---------------------------------------------------------------------------------
 
 const char* GetScriptingMethodName(ScriptingMethodPtr method) { return method->name; }
@@ -153,7 +167,13 @@ ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, void* target
 const char* GetScriptingFieldName(ScriptingFieldPtr field) { return field->name; }
 ScriptingTypePtr GetScriptingFieldType(ScriptingFieldPtr field) { return field->type; }
 ScriptingClassPtr GetScriptingFieldClass(ScriptingFieldPtr field) { return field->declaringClass; }
-int32_t GetScriptingFieldOffset(ScriptingFieldPtr field) { return field->offset; }
+int32_t GetScriptingFieldOffset(ScriptingFieldPtr field)
+{
+    // The runtime keeps a value type's field offsets within its unboxed data; engine code counts
+    // the object header for every field, as in the value's boxed form.
+    const bool inValueType = field->offset >= 0 && field->declaringClass != nullptr && field->declaringClass->isValueType;
+    return inValueType ? field->offset + 16 : field->offset;
+}
 uint16_t GetScriptingFieldFlags(ScriptingFieldPtr field) { return field->flags; }
 
 bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass)

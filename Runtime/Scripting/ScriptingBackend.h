@@ -45,6 +45,11 @@ ScriptingObjectPtr GetScriptingSystemTypeOfClass(ScriptingClassPtr klass);
 ScriptingClassPtr GetScriptingClassFromSystemType(ScriptingObjectPtr systemType);
 ScriptingClassPtr GetScriptingArrayClass(ScriptingClassPtr elementClass, int rank);
 ScriptingTypePtr GetScriptingArrayElementType(ScriptingClassPtr klass);
+// The type of the class's element class: an array's element, an enum's underlying integer type;
+// null when the class is its own element class.
+ScriptingTypePtr GetScriptingClassElementType(ScriptingClassPtr klass);
+// The open definition of a closed generic class; null for any other class.
+ScriptingClassPtr GetScriptingGenericClassDefinition(ScriptingClassPtr klass);
 
 // Methods.
 const char* GetScriptingMethodName(ScriptingMethodPtr method);
@@ -69,6 +74,7 @@ ScriptingObjectPtr InvokeScriptingMethodRaw(ScriptingMethodPtr method, void* tar
 const char* GetScriptingFieldName(ScriptingFieldPtr field);
 ScriptingTypePtr GetScriptingFieldType(ScriptingFieldPtr field);
 ScriptingClassPtr GetScriptingFieldClass(ScriptingFieldPtr field);
+// Byte offset within the object, counting the 16-byte header (a value type's fields as in its boxed form).
 int32_t GetScriptingFieldOffset(ScriptingFieldPtr field);
 uint16_t GetScriptingFieldFlags(ScriptingFieldPtr field);
 bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);

@@ -104,17 +104,49 @@ void GenerateTestTypeTree(T& value, TypeTree& tree)
 }
 
 // Reads value with the tolerant reader from bytes described by the stored tree; returns the end.
+// The bytes as a reader of 256-byte blocks, padded so that every block window exists.
+struct TestBlockReader
+{
+    std::vector<uint8_t> padded;
+    std::vector<uint8_t*> blocks;
+    MemoryCacherReadBlocks reader;
+
+    explicit TestBlockReader(const std::vector<uint8_t>& bytes)
+        : padded(Padded(bytes)), blocks(BlockStarts(padded)), reader(blocks.data(), int32_t(bytes.size()), 256) {}
+
+private:
+    static std::vector<uint8_t> Padded(const std::vector<uint8_t>& bytes)
+    {
+        std::vector<uint8_t> result(bytes);
+        result.resize((bytes.size() + 255) / 256 * 256 + 256);
+        return result;
+    }
+    static std::vector<uint8_t*> BlockStarts(std::vector<uint8_t>& bytes)
+    {
+        std::vector<uint8_t*> result;
+        for (size_t i = 0; i < bytes.size(); i += 256)
+            result.push_back(bytes.data() + i);
+        return result;
+    }
+};
+
 template<class T>
 uint64_t SafeReadBytes(T& value, const std::vector<uint8_t>& bytes, const TypeTree& stored, uint32_t flags = 0)
 {
-    std::vector<uint8_t> padded(bytes);
-    padded.resize((bytes.size() + 255) / 256 * 256 + 256);
-    std::vector<uint8_t*> blocks;
-    for (size_t i = 0; i < padded.size(); i += 256)
-        blocks.push_back(padded.data() + i);
-    MemoryCacherReadBlocks reader(blocks.data(), int32_t(bytes.size()), 256);
+    TestBlockReader source(bytes);
     SafeReadTransfer transfer;
-    transfer.Prepare(stored.Root(), 0, flags, kMemTempAlloc).Init(reader, 0, bytes.size());
+    transfer.Prepare(stored.Root(), 0, flags, kMemTempAlloc).Init(source.reader, 0, bytes.size());
+    transfer.Transfer(value, "Base");
+    return transfer.GetCache().End();
+}
+
+// Reads value with the binary read transfer from bytes; returns the end.
+template<class T>
+uint64_t BinaryReadBytes(T& value, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+{
+    TestBlockReader source(bytes);
+    BinaryReadTransfer transfer(flags);
+    transfer.GetCache().Init(source.reader, 0, bytes.size());
     transfer.Transfer(value, "Base");
     return transfer.GetCache().End();
 }

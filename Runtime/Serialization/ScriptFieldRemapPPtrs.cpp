@@ -1,0 +1,125 @@
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/ScriptFieldRowForms.h"
+#include "Runtime/Serialization/ScriptFieldValueConversions.h"
+
+// The reference-remap kind: its lists hold only the commands that can reach an object reference;
+// each reference met is handed to the transfer's functor and, under write-back, replaced.
+namespace
+{
+PPtrRemapTransfer& Remap(ScriptFieldExecContext& context) { return context.Transfer<PPtrRemapTransfer>(); }
+
+template<class Native>
+struct RemapPPtrsRow
+{
+    static void Value(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
+    {
+        if constexpr (kScriptFieldWrapperForm<Native>)
+        {
+            // These values hold no references: converted out and back, as every remap of a wrapper.
+            ScriptingObjectPtr* field = static_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, context));
+            Native value;
+            ScriptingObjectPtr wrapper = *field;
+            CopyScriptWrapperToNative(command.valueClass, &wrapper, value);
+            if constexpr (std::is_same_v<Native, RectOffset>)
+                if (command.metaFlags != 0)
+                {
+                    Remap(context).PushMetaFlag(command.metaFlags);
+                    Remap(context).PopMetaFlag();
+                }
+            if (CopyNativeToScriptWrapper(command.valueClass, value, &wrapper))
+                *field = wrapper;
+        }
+        else
+            (void)command, (void)context;
+    }
+    static void Array(const ScriptFieldCommandData&, ScriptFieldExecContext&) {}
+    static void Fixed(const ScriptFieldCommandData&, ScriptFieldExecContext&) {}
+};
+
+void ObjectReference(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
+{
+    PPtrRemapTransfer& transfer = Remap(context);
+    ScriptingObjectPtr* field = static_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, context));
+    int32_t id = GetInstanceIDFromScriptingWrapper(*field);
+    transfer.RemapInstanceID(id, command.metaFlags);
+    *field = InstanceIDToScriptingObject(id, transfer.GetFlags());
+}
+
+void ObjectReferenceArray(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
+{
+    PPtrRemapTransfer& transfer = Remap(context);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ScriptArrayToInstanceIDArray(*context.slot, ids);
+    if (command.metaFlags != 0)
+        transfer.PushMetaFlag(command.metaFlags);
+    for (int32_t& id : ids)
+        transfer.RemapInstanceID(id, 0);
+    if (command.metaFlags != 0)
+        transfer.PopMetaFlag();
+    InstanceIDArrayToScriptArray(ids.data(), ids.size(), *context.slot, command.valueClass, transfer.GetFlags());
+}
+
+void Nested(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
+{
+    PPtrRemapTransfer& transfer = Remap(context);
+    if (command.metaFlags != 0)
+        transfer.PushMetaFlag(command.metaFlags);
+    RunNestedScriptFieldCommands(command, context);
+    if (command.metaFlags != 0)
+        transfer.PopMetaFlag();
+}
+
+void NestedArray(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
+{
+    PPtrRemapTransfer& transfer = Remap(context);
+    ScriptFieldCommandCursor sub = context.cursor->TakeSubCommands(command.subCommandCount);
+    if (command.metaFlags != 0)
+        transfer.PushMetaFlag(command.metaFlags);
+    ScriptFieldArrayElementIterator elements;
+    elements.Init(context.slot, command.valueClass, sub);
+    for (uint32_t i = 0; i < ScriptSlotCount(*context.slot); ++i)
+        if (elements.MoveTo(i))
+            ScriptFieldCommandList::Execute(elements.subCursor, context.transfer, elements.element);
+    if (command.metaFlags != 0)
+        transfer.PopMetaFlag();
+}
+
+void ArrayOrList(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
+{
+    ScriptFieldArrayInfo info;
+    ScriptFieldArraySlot slot;
+    const bool resolved = context.instance.HasData() && ScriptFieldArrayInfo::Init(info, context.instance, command.field);
+    if (resolved)
+        slot = ScriptFieldArrayInfo::GetArray(info);
+    if (slot.length == kScriptFieldNoArray)
+    {
+        slot.array = NewScriptingArray(info.elementClass != nullptr ? info.elementClass : command.valueClass, 0, 0);
+        slot.length = slot.array != nullptr ? 0 : kScriptFieldNoArray;
+    }
+    if (slot.length == kScriptFieldNoArray)
+        return;
+    ScriptFieldExecContext elementContext = context;
+    elementContext.slot = &slot;
+    command.elementCallback(command, elementContext);
+    if (resolved && Remap(context).IsWriteBack())
+        ScriptFieldArrayInfo::SetArray(info, slot);
+}
+
+void SerializationCallback(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
+{
+    PPtrRemapTransfer& transfer = Remap(context);
+    if (command.isAfterDeserialize && !transfer.IsWriteBack())
+        return;
+    if (command.isBeforeSerialize && (transfer.GetFlags() & kTransferCloning) != 0)
+        return;
+    InvokeScriptFieldSerializationCallback(command, context);
+}
+}
+
+void ScriptFieldTransferTable::FillRemapPPtrs(ScriptFieldTransferTable& table)
+{
+    ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
+    MakeScriptFieldRows<RemapPPtrsRow>(rows);
+    table.Fill(rows, &SerializationCallback, &ArrayOrList, {&Nested, &NestedArray, nullptr},
+               {&ObjectReference, &ObjectReferenceArray, nullptr});
+}

@@ -1,0 +1,406 @@
+#include "Modules/JSON/JsonReadTransfer.h"
+#include "Modules/JSON/ScriptFieldJsonRead.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SafeReadConverterTable.h"
+#include "Runtime/Serialization/ScriptFieldCommandList.h"
+#include "Runtime/Serialization/Tests/ScriptFieldTestClasses.h"
+#include "Runtime/Serialization/Tests/SerializationTestSupport.h"
+#include <gtest/gtest.h>
+#include <cstring>
+#include <map>
+
+using namespace ScriptFieldTests;
+
+namespace
+{
+// The wrappers of the stand-in engine objects, held by strong handles (this map isn't scanned).
+std::map<int32_t, uint32_t> s_Wrappers;
+
+ScriptingObjectPtr ResolveTestWrapper(int32_t instanceID, bool)
+{
+    auto found = s_Wrappers.find(instanceID);
+    return found != s_Wrappers.end() ? GetScriptingGCHandleTarget(found->second) : nullptr;
+}
+
+// Engine objects stand in as managed GameObjects with an instance ID and a non-null cached pointer.
+ZelkoEngine::GameObject* MakeGameObject(int32_t instanceID)
+{
+    auto* object = static_cast<ZelkoEngine::GameObject*>(NewScriptingObject(&ZelkoEngine::GameObject::s_ManagedClass));
+    object->m_InstanceID = instanceID;
+    object->m_CachedPtr = object;
+    s_Wrappers[instanceID] = NewScriptingGCHandle(object, false);
+    return object;
+}
+
+ManagedString* String(const char* text) { return static_cast<ManagedString*>(CreateScriptingString(text)); }
+
+// A script component's native side: its transfer functions hand the managed instance on.
+template<uint16_t Key = 0>
+struct ScriptedObject
+{
+    ScriptingObjectPtr instance;
+    MonoScriptCache* script;
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        TransferScriptFields(&transfer, Key != 0 ? Key : uint16_t(T::kTransferKind), instance,
+                             GetScriptingObjectClass(instance), script);
+    }
+};
+
+class ScriptFieldFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InitializeManagedRuntime("KELTO Root Domain", "unused_application_configuration"));
+        SafeReadConverterTable::Build();
+        SetUpScriptingClassRecords();
+        RegisterScriptFieldTransferTables();
+        RegisterJSONScriptFieldTables();
+        SetScriptingWrapperResolver(&ResolveTestWrapper);
+        g_CallbackLog.clear();
+    }
+    void TearDown() override
+    {
+        for (MonoScriptCache* script : m_Scripts)
+        {
+            DestroyScriptCommandListCache(script->commandListCache.load());
+            delete script;
+        }
+        UnregisterJSONScriptFieldTables();
+        DestroyScriptFieldTransferTables();
+        SetScriptingWrapperResolver(nullptr);
+        for (const auto& entry : s_Wrappers)
+            FreeScriptingGCHandle(entry.second);
+        s_Wrappers.clear();
+    }
+
+    MonoScriptCache* Script(ScriptingClassPtr klass)
+    {
+        MonoScriptCache* script = new MonoScriptCache;
+        script->klass = klass;
+        m_Scripts.push_back(script);
+        return script;
+    }
+
+    ExampleScript* MakeExample()
+    {
+        auto* example = static_cast<ExampleScript*>(NewScriptingObject(&ExampleScript::s_ManagedClass));
+        example->speed = 1.5f;
+        example->data.number = 7;
+        example->data.text = String("abcde");
+        example->values = static_cast<ListOfInt32*>(NewScriptingObject(&ListOfInt32::s_ManagedClass));
+        example->values->m_Items = static_cast<ManagedArrayOf<int32_t>*>(NewScriptingArray(&ManagedCore::g_Int32, 4, 4));
+        for (int i = 0; i < 3; ++i)
+            example->values->m_Items->At<int32_t>(i) = 10 + i;
+        example->values->m_Size = 3;
+        example->target = MakeGameObject(20);
+        return example;
+    }
+
+    std::vector<MonoScriptCache*> m_Scripts;
+};
+
+const ScriptFieldCommandList* ListOf(MonoScriptCache* script, uint16_t key)
+{
+    return GetScriptCommandListCache(script, key);
+}
+}
+
+TEST_F(ScriptFieldFixture, ExampleClassCommandListsPerKey)
+{
+    MonoScriptCache* script = Script(&ExampleScript::s_ManagedClass);
+    for (uint16_t key : {uint16_t(1), uint16_t(3), uint16_t(5), uint16_t(6), uint16_t(9)})
+    {
+        SCOPED_TRACE(key);
+        const ScriptFieldTransferTable& table = *GetScriptFieldTransferTable(key);
+        const ScriptFieldCommandList* list = ListOf(script, key);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->commands.size(), 6u);
+        const ScriptFieldCommand* c = list->commands.data();
+        EXPECT_EQ(c[0].callback, table.entries[2].valueCallback); // Single
+        EXPECT_STREQ(c[0].data.fieldName, "speed");
+        EXPECT_EQ(c[1].callback, table.nestedEntry.valueCallback);
+        EXPECT_EQ(c[1].data.subCommandCount, 2u);
+        EXPECT_EQ(c[1].data.isValueType, 1);
+        EXPECT_EQ(c[2].callback, table.entries[0].valueCallback); // Int32
+        EXPECT_EQ(c[3].callback, table.entries[3].valueCallback); // String
+        EXPECT_EQ(c[4].callback, table.arrayField);
+        EXPECT_EQ(c[4].data.elementCallback, table.entries[0].arrayCallback);
+        EXPECT_EQ(c[4].data.valueClass, &ManagedCore::g_Int32);
+        EXPECT_EQ(c[5].callback, table.objectEntry.valueCallback);
+    }
+    const ScriptFieldCommandList* remap = ListOf(script, kScriptFieldRemapKey);
+    ASSERT_NE(remap, nullptr);
+    ASSERT_EQ(remap->commands.size(), 1u);
+    EXPECT_EQ(remap->commands[0].callback, GetScriptFieldTransferTable(7)->objectEntry.valueCallback);
+    EXPECT_EQ(ListOf(script, 7), nullptr); // remap lists live under 263 only
+}
+
+TEST_F(ScriptFieldFixture, CacheHoldsNineKeysAndRefusesATenth)
+{
+    ConsoleCapture console;
+    ScriptCommandListCache cache;
+    uint8_t depthError = 0;
+    for (int i = 0; i < kScriptCommandListCacheSlots; ++i)
+        EXPECT_TRUE(AddKindToCommandListCache(1, &ExampleScript::s_ManagedClass, cache, depthError));
+    EXPECT_FALSE(AddKindToCommandListCache(1, &ExampleScript::s_ManagedClass, cache, depthError));
+    EXPECT_EQ(cache.count, kScriptCommandListCacheSlots);
+    // A kind without a table is reported instead of running.
+    EXPECT_FALSE(TransferScriptFields(nullptr, 2, MakeExample(), &ExampleScript::s_ManagedClass, nullptr));
+}
+
+TEST_F(ScriptFieldFixture, BinaryWriteFormAndByteExactRoundTrip)
+{
+    ExampleScript* source = MakeExample();
+    ScriptedObject<> object{source, Script(&ExampleScript::s_ManagedClass)};
+    const std::vector<uint8_t> bytes = WriteBinary(object);
+    ByteImage expected;
+    expected.Add(1.5f).Add(int32_t(7)).AddString("abcde").Align();
+    expected.Add(int32_t(3)).Add(int32_t(10)).Add(int32_t(11)).Add(int32_t(12)).Align();
+    expected.Add(int32_t(20)).Add(int64_t(0)); // the reference by instance ID
+    EXPECT_EQ(bytes, expected.bytes);
+
+    // Read into a fresh object whose list holds a longer item array: the count differs, so the
+    // items are replaced by exactly three; then the object writes the same bytes again.
+    auto* copy = static_cast<ExampleScript*>(NewScriptingObject(&ExampleScript::s_ManagedClass));
+    ScriptedObject<> target{copy, object.script};
+    BinaryReadBytes(target, bytes);
+    EXPECT_EQ(copy->speed, 1.5f);
+    EXPECT_EQ(copy->data.number, 7);
+    ASSERT_NE(copy->values, nullptr);
+    EXPECT_EQ(copy->values->m_Size, 3);
+    EXPECT_EQ(GetScriptingArrayLength(copy->values->m_Items), 3);
+    EXPECT_EQ(copy->target, source->target);
+    EXPECT_EQ(WriteBinary(target), bytes);
+
+    // An array of the stored length is reused in place.
+    ManagedArrayOf<int32_t>* items = copy->values->m_Items;
+    BinaryReadBytes(target, bytes);
+    EXPECT_EQ(copy->values->m_Items, items);
+}
+
+TEST_F(ScriptFieldFixture, DamagedCountsReadAsEmptyArrays)
+{
+    ConsoleCapture console;
+    MonoScriptCache* script = Script(&ExampleScript::s_ManagedClass);
+    for (int32_t count : {-1, 0x7FFFFFFF})
+    {
+        ByteImage image;
+        image.Add(2.0f).Add(int32_t(1)).AddString("x").Align().Add(count);
+        auto* copy = static_cast<ExampleScript*>(NewScriptingObject(&ExampleScript::s_ManagedClass));
+        ScriptedObject<> target{copy, script};
+        BinaryReadBytes(target, image.bytes);
+        EXPECT_EQ(copy->speed, 2.0f);
+        ASSERT_NE(copy->values, nullptr);
+        EXPECT_EQ(copy->values->m_Size, 0);
+        EXPECT_EQ(copy->target, nullptr);
+    }
+}
+
+TEST_F(ScriptFieldFixture, TypeTreeOfScriptFields)
+{
+    ExampleScript* source = MakeExample();
+    ScriptedObject<> object{source, Script(&ExampleScript::s_ManagedClass)};
+    TypeTree tree;
+    TypeTreeTransfer transfer(0, tree, &object, int32_t(sizeof(object)));
+    transfer.SetSecondaryRange(source, int32_t(sizeof(ExampleScript)));
+    transfer.Transfer(object, "Base");
+    struct Expected { const char* path; const char* type; };
+    const Expected expected[] = {{"speed", "float"}, {"data", "ExampleData"}, {"data.number", "int"},
+                                 {"data.text", "string"}, {"values", "vector"}, {"values.Array.data", "int"},
+                                 {"target", "PPtr<$GameObject>"}, {"target.m_PathID", "SInt64"}};
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE(e.path);
+        TypeTreeCursor node = tree.Root().FindChildByPath(e.path);
+        ASSERT_FALSE(node.IsNull());
+        EXPECT_STREQ(node.Type(), e.type);
+    }
+    const int32_t speedOffset = tree.GetByteOffset(tree.Root().FindChildByPath("speed").GetIndex());
+    EXPECT_EQ(uint32_t(speedOffset),
+              0x80000000u | uint32_t(GetScriptingFieldOffset(FindScriptingFieldByName(&ExampleScript::s_ManagedClass, "speed"))));
+}
+
+TEST_F(ScriptFieldFixture, TolerantReadOfAChangedLayout)
+{
+    auto* old = static_cast<OldLayout*>(NewScriptingObject(&OldLayout::s_ManagedClass));
+    old->count = 99;
+    old->small = -300;
+    old->label = String("kept");
+    old->position = ZelkoEngine::Vector3{1, 2, 3};
+    ScriptedObject<> stored{old, Script(&OldLayout::s_ManagedClass)};
+    const std::vector<uint8_t> bytes = WriteBinary(stored);
+    TypeTree tree;
+    {
+        TypeTreeTransfer transfer(0, tree, &stored, int32_t(sizeof(stored)));
+        transfer.Transfer(stored, "Base");
+    }
+
+    auto* current = static_cast<NewLayout*>(NewScriptingObject(&NewLayout::s_ManagedClass));
+    current->fresh = 5;
+    ScriptedObject<> target{current, Script(&NewLayout::s_ManagedClass)};
+    SafeReadBytes(target, bytes, tree);
+    ASSERT_NE(current->label, nullptr);
+    EXPECT_EQ(ScriptingStringToUtf8(current->label), core::string("kept")); // reordered
+    EXPECT_EQ(current->small, -300);                                         // SInt16 into int
+    EXPECT_EQ(current->position.z, 3.0f);
+    EXPECT_EQ(current->fresh, 5);                                            // not stored: kept
+}
+
+TEST_F(ScriptFieldFixture, ReferenceRemapMapsAndWritesBack)
+{
+    struct TableFunctor : GenerateIDFunctor
+    {
+        std::vector<int32_t> seen;
+        int32_t RemapID(int32_t id, uint32_t) override
+        {
+            seen.push_back(id);
+            return id == 20 ? 40 : id;
+        }
+    };
+    ExampleScript* example = MakeExample();
+    ZelkoEngine::GameObject* clone = MakeGameObject(40);
+    ScriptedObject<kScriptFieldRemapKey> object{example, Script(&ExampleScript::s_ManagedClass)};
+    TableFunctor functor;
+    {
+        PPtrRemapTransfer collecting(0, false);
+        collecting.SetGenerateIDFunctor(&functor);
+        object.Transfer(collecting);
+    }
+    EXPECT_EQ(example->target->m_InstanceID, 20);
+    PPtrRemapTransfer cloning(kTransferCloning, true);
+    cloning.SetGenerateIDFunctor(&functor);
+    object.Transfer(cloning);
+    EXPECT_EQ(example->target, clone);
+    EXPECT_EQ(functor.seen, (std::vector<int32_t>{20, 20}));
+    EXPECT_EQ(cloning.GetMetaFlags(), 0u);
+}
+
+TEST_F(ScriptFieldFixture, JsonReadOfScriptFields)
+{
+    MonoScriptCache* script = Script(&ExampleScript::s_ManagedClass);
+    auto* example = static_cast<ExampleScript*>(NewScriptingObject(&ExampleScript::s_ManagedClass));
+    example->speed = 9;
+    JsonReadTransfer transfer("{\"data\":{\"number\":4,\"text\":\"json\"},\"values\":[5,6],"
+                              "\"target\":{\"m_FileID\":20,\"m_PathID\":0}}");
+    MakeGameObject(20);
+    const ScriptFieldCommandList* list = ListOf(script, kTransferKindJsonRead);
+    ASSERT_NE(list, nullptr);
+    ScriptingInstanceRef instance;
+    instance.data = example;
+    instance.klass = &ExampleScript::s_ManagedClass;
+    ExecuteScriptFieldCommands(*list, &transfer, instance);
+    EXPECT_EQ(example->speed, 9.0f); // absent member: kept
+    EXPECT_EQ(example->data.number, 4);
+    EXPECT_EQ(ScriptingStringToUtf8(example->data.text), core::string("json"));
+    ASSERT_NE(example->values, nullptr);
+    EXPECT_EQ(example->values->m_Size, 2);
+    EXPECT_EQ(example->values->m_Items->At<int32_t>(1), 6);
+    ASSERT_NE(example->target, nullptr);
+    EXPECT_EQ(example->target->m_InstanceID, 20);
+}
+
+TEST_F(ScriptFieldFixture, SerializationCallbacksRunInOrderAndNotWhileCloning)
+{
+    auto* script = static_cast<CallbackScript*>(NewScriptingObject(&CallbackScript::s_ManagedClass));
+    script->inner = static_cast<CallbackInner*>(NewScriptingObject(&CallbackInner::s_ManagedClass));
+    ScriptedObject<> object{script, Script(&CallbackScript::s_ManagedClass)};
+    const ScriptFieldCommandList* list = ListOf(object.script, kTransferKindBinaryRead);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->commands.front().data.isBeforeSerialize, 1);
+    EXPECT_EQ(list->commands.back().data.isAfterDeserialize, 1);
+
+    const std::vector<uint8_t> bytes = WriteBinary(object);
+    EXPECT_EQ(g_CallbackLog, "outer:before inner:before ");
+    g_CallbackLog.clear();
+    BinaryReadBytes(object, bytes);
+    EXPECT_EQ(g_CallbackLog, "inner:after outer:after ");
+    g_CallbackLog.clear();
+    WriteBinary(object, kTransferCloning);
+    BinaryReadBytes(object, bytes, kTransferCloning);
+    EXPECT_EQ(g_CallbackLog, "");
+}
+
+TEST_F(ScriptFieldFixture, DepthLimitEnumsAndUncreatableObjects)
+{
+    ConsoleCapture console;
+    MonoScriptCache* script = Script(&MixedScript::s_ManagedClass);
+    const ScriptFieldCommandList* list = ListOf(script, kTransferKindBinaryRead);
+    ASSERT_NE(list, nullptr);
+    // One cache build reports the composition cycle once and the 64-bit enum once per kind.
+    EXPECT_EQ(CountLogLines(console, "Serialization depth limit 7 exceeded at 'CycleB.a'"), 1);
+    EXPECT_EQ(CountLogLines(console, "8: CycleB.a"), 1);
+    EXPECT_EQ(CountLogLines(console, "Unsupported enum type 'WideEnum' used for field 'wide' in class 'MixedScript'"), 6);
+    const ScriptFieldTransferTable& table = *GetScriptFieldTransferTable(kTransferKindBinaryRead);
+    bool smallUsesByteRow = false;
+    for (const ScriptFieldCommand& command : list->commands)
+    {
+        EXPECT_STRNE(command.data.fieldName, "wide");
+        if (command.data.fieldName != nullptr && std::strcmp(command.data.fieldName, "small") == 0)
+            smallUsesByteRow = command.callback == table.entries[12].valueCallback;
+    }
+    EXPECT_TRUE(smallUsesByteRow);
+
+    // A nested object that can't be created leaves its field null; nothing is read through it.
+    auto* mixed = static_cast<MixedScript*>(NewScriptingObject(&MixedScript::s_ManagedClass));
+    mixed->small = SmallEnum::B;
+    mixed->last = 77;
+    ScriptedObject<> object{mixed, script};
+    const std::vector<uint8_t> bytes = WriteBinary(object);
+    auto* copy = static_cast<MixedScript*>(NewScriptingObject(&MixedScript::s_ManagedClass));
+    ScriptedObject<> target{copy, script};
+    BinaryReadBytes(target, bytes);
+    EXPECT_EQ(copy->broken, nullptr);
+    EXPECT_EQ(copy->small, SmallEnum::B);
+    EXPECT_EQ(copy->last, 77);
+    ASSERT_NE(copy->cycle, nullptr); // nested class fields receive new objects
+}
+
+namespace
+{
+// The stored forms of an old layer mask (type version 1) and a packed colour.
+struct StoredMask
+{
+    uint32_t m_Bits = 0;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class T> void Transfer(T& t) { t.SetVersion(1); t.Transfer(m_Bits, "m_Bits"); }
+};
+struct StoredTint
+{
+    uint32_t rgba = 0;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class T> void Transfer(T& t) { t.SetVersion(2); t.Transfer(rgba, "rgba"); }
+};
+struct StoredMaskScript
+{
+    StoredMask mask;
+    StoredTint tint;
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    template<class T> void Transfer(T& t) { t.Transfer(mask, "mask"); t.Transfer(tint, "tint"); }
+};
+}
+
+TEST_F(ScriptFieldFixture, TolerantReadOfOldMasksAndSwappedColours)
+{
+    StoredMaskScript stored;
+    TypeTree tree;
+    GenerateTestTypeTree(stored, tree);
+    ByteImage image;
+    image.Add(__builtin_bswap32(0x20u)).Add(uint8_t(1)).Add(uint8_t(2)).Add(uint8_t(3)).Add(uint8_t(4));
+    auto* script = static_cast<MaskScript*>(NewScriptingObject(&MaskScript::s_ManagedClass));
+    ScriptedObject<> target{script, Script(&MaskScript::s_ManagedClass)};
+    SafeReadBytes(target, image.bytes, tree, kTransferSwapBytes);
+    EXPECT_EQ(uint32_t(script->mask.m_Mask), 0xFFFF0020u);
+    EXPECT_EQ(script->tint.r, 1);
+    EXPECT_EQ(script->tint.a, 4);
+}
