@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include <algorithm>
 #include <atomic>
 #include "Runtime/BaseClasses/EventManager.h"

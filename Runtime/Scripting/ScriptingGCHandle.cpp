@@ -48,21 +48,3 @@ ScriptingObjectPtr ScriptingGCHandle::ResolveTarget(uint32_t handle)
 {
     return GetScriptingGCHandleTarget(handle);
 }
-
-// Every wrapper of an engine object keeps the object's address as its first field, right after
-// the managed object header.
-static void** CachedPtrSlot(ScriptingObjectPtr wrapper)
-{
-    return static_cast<void**>(UnboxScriptingObject(wrapper));
-}
-
-void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject)
-{
-    if (wrapper != nullptr)
-        *CachedPtrSlot(wrapper) = nativeObject;
-}
-
-void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper)
-{
-    return wrapper != nullptr ? *CachedPtrSlot(wrapper) : nullptr;
-}

@@ -37,6 +37,3 @@ private:
     ScriptingObjectPtr m_Object;
 };
 
-// The native pointer a managed wrapper caches in its first field; null detaches it.
-void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject);
-void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper);

@@ -18,6 +18,12 @@ void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper)
     return wrapper != nullptr ? reinterpret_cast<const WrapperLayout*>(wrapper)->cachedPtr : nullptr;
 }
 
+void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject)
+{
+    if (wrapper != nullptr)
+        reinterpret_cast<WrapperLayout*>(wrapper)->cachedPtr = nativeObject;
+}
+
 int32_t GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper)
 {
     if (wrapper == nullptr || reinterpret_cast<const WrapperLayout*>(wrapper)->cachedPtr == nullptr)

@@ -6,6 +6,9 @@
 
 // The native object whose pointer the wrapper holds in its first field; null for null.
 void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper);
+// Stores the native pointer in the wrapper's first field; null detaches the wrapper, which then
+// compares equal to null on the managed side.
+void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject);
 // The instance ID of the engine object behind a managed engine object; 0 when the managed object
 // is null or its engine object is gone.
 int32_t GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper);
