@@ -27,7 +27,7 @@ void ZelkoDefaultAllocator<LLAlloc>::SamplePeak() const
 }
 
 template<class LLAlloc>
-inline void* ZelkoDefaultAllocator<LLAlloc>::RecordBlock(void* raw, void* user, size_t size)
+inline __attribute__((always_inline)) void* ZelkoDefaultAllocator<LLAlloc>::RecordBlock(void* raw, void* user, size_t size)
 {
     Shard& shard = ShardOf(user);
     bool newHigh;
@@ -52,7 +52,7 @@ inline void* ZelkoDefaultAllocator<LLAlloc>::RecordBlock(void* raw, void* user, 
 }
 
 template<class LLAlloc>
-inline bool ZelkoDefaultAllocator<LLAlloc>::ForgetBlock(void* user, size_t* size)
+inline __attribute__((always_inline)) bool ZelkoDefaultAllocator<LLAlloc>::ForgetBlock(void* user, size_t* size)
 {
     Shard& shard = ShardOf(user);
     {
