@@ -78,7 +78,7 @@ private:
         m_Depth = 1;
     }
 
-    static constexpr int kMaxBackoff = 256;
+    static constexpr int kMaxBackoff = 1024;
 
     // A per-thread address, distinct for every live thread and never 0.
     static uintptr_t CurrentThreadTag()
