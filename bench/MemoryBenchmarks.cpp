@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "Runtime/Memory/AllocatorLock.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Memory/TLSAllocator.h"
@@ -63,6 +64,30 @@ struct SystemHeap
 {
     static void* Allocate(size_t size) { return std::malloc(size); }
     static void Free(void* p) { std::free(p); }
+};
+
+// The system heap with one uncontended allocator-lock round trip per operation: the floor of
+// an allocator that must keep locked bookkeeping beside each system block.
+struct SystemHeapWithLock
+{
+    static AllocatorSpinLock& Lock()
+    {
+        static thread_local AllocatorSpinLock lock;
+        return lock;
+    }
+    static void* Allocate(size_t size)
+    {
+        void* p = std::malloc(size);
+        AllocatorSpinLock::Scope scope(Lock());
+        return p;
+    }
+    static void Free(void* p)
+    {
+        {
+            AllocatorSpinLock::Scope scope(Lock());
+        }
+        std::free(p);
+    }
 };
 
 struct Mimalloc
@@ -214,12 +239,14 @@ void NewDelete(benchmark::State& state)
     BENCHMARK_TEMPLATE(fn, heap)->Name(#fn "/" name)->Threads(4)
 
 MEMORY_BENCHMARK(SmallBatch, SystemHeap, "glibc");
+MEMORY_BENCHMARK(SmallBatch, SystemHeapWithLock, "glibc+lock");
 MEMORY_BENCHMARK(SmallBatch, Mimalloc, "mimalloc");
 MEMORY_BENCHMARK(SmallBatch, Labelled<kMemDefaultId>, "Default");
 MEMORY_BENCHMARK(SmallBatch, Labelled<kMemNewDeleteId>, "NewDelete");
 MEMORY_BENCHMARK(SmallBatch, Labelled<kMemBootstrapId>, "TLSF");
 MEMORY_BENCHMARK(SmallBatch, Labelled<kMemTempAllocId>, "TempAlloc");
 MEMORY_BENCHMARK(MixedReplace, SystemHeap, "glibc");
+MEMORY_BENCHMARK(MixedReplace, SystemHeapWithLock, "glibc+lock");
 MEMORY_BENCHMARK(MixedReplace, Mimalloc, "mimalloc");
 MEMORY_BENCHMARK(MixedReplace, Labelled<kMemDefaultId>, "Default");
 MEMORY_BENCHMARK(MixedReplace, Labelled<kMemNewDeleteId>, "NewDelete");

@@ -22,7 +22,16 @@ struct AllocationHeader
         if (padding != 0)
         {
             int32_t length = static_cast<int32_t>(padding);
-            std::memset(raw, 0xAB, padding - 4);
+            // 16-byte alignment on a 16-byte-aligned system block, the common case, fills 4 bytes.
+            if (padding == 8)
+            {
+                const uint32_t fill = 0xABABABABu;
+                std::memcpy(raw, &fill, 4);
+            }
+            else
+            {
+                std::memset(raw, 0xAB, padding - 4);
+            }
             std::memcpy(reinterpret_cast<void*>(user - 12), &length, 4);
         }
         return reinterpret_cast<void*>(user);

@@ -8,8 +8,6 @@ namespace
 inline unsigned RootIndex(uint32_t low) { return (low >> 25) & 127; }
 inline unsigned Level2Index(uint32_t low) { return (low >> 18) & 127; }
 inline unsigned Level3Index(uint32_t low) { return (low >> 13) & 31; }
-inline unsigned LeafWord(uint32_t low) { return (low >> 9) & 15; }
-inline unsigned LeafBit(uint32_t low) { return (low >> 4) & 31; }
 }
 
 AllocationPageTable::AllocationPageTable()
@@ -102,18 +100,10 @@ AllocationPageTable::Region* AllocationPageTable::FindRegion(uintptr_t address)
     return nullptr;
 }
 
-bool AllocationPageTable::FindPath(uintptr_t address, bool create, Path* path, Region** regionOut)
+bool AllocationPageTable::FindPath(uintptr_t address, bool create)
 {
-    const uintptr_t key = address >> 13;
-    if (m_Cached.leaf != nullptr && m_Cached.key == key)
-    {
-        *path = m_Cached;
-        *regionOut = nullptr;
-        return true;
-    }
     const uint32_t low = static_cast<uint32_t>(address);
     Region* region = FindRegion(address);
-    *regionOut = region;
     if (region == nullptr)
         return false;
     if (region->root == nullptr && (!create || (region->root = NewNode<RootNode>()) == nullptr))
@@ -128,50 +118,20 @@ bool AllocationPageTable::FindPath(uintptr_t address, bool create, Path* path, R
     LeafNode*& leaf = l3->children[Level3Index(low)];
     if (leaf == nullptr && (!create || (leaf = NewNode<LeafNode>()) == nullptr))
         return false;
-    *path = Path{key, root, l2, l3, leaf};
-    m_Cached = *path;
+    m_Cached = Path{address >> 13, leaf, l3, l2, root, region};
     return true;
 }
 
-bool AllocationPageTable::Record(const void* p)
+void AllocationPageTable::FreeEmptyPath(uintptr_t address)
 {
-    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
     const uint32_t low = static_cast<uint32_t>(address);
-    Path path;
-    Region* region;
-    if (!FindPath(address, true, &path, &region))
-        return false;
-    path.leaf->bits[LeafWord(low)] |= 1u << LeafBit(low);
-    ++path.leaf->count;
-    ++path.l3->count;
-    ++path.l2->count;
-    ++path.root->count;
-    return true;
-}
-
-void AllocationPageTable::Forget(const void* p)
-{
-    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    const uint32_t low = static_cast<uint32_t>(address);
-    Path path;
-    Region* region;
-    if (!FindPath(address, false, &path, &region))
-        return;
-    path.leaf->bits[LeafWord(low)] &= ~(1u << LeafBit(low));
-    if (--path.leaf->count != 0)
-    {
-        --path.l3->count;
-        --path.l2->count;
-        --path.root->count;
-        return;
-    }
+    const Path path = m_Cached;
     m_Cached.leaf = nullptr;
-    if (region == nullptr)
-        region = FindRegion(address);
     FreeNode(path.leaf);
     path.l3->children[Level3Index(low)] = nullptr;
     if (--path.l3->count == 0)
     {
+        m_Cached.l3 = nullptr;
         FreeNode(path.l3);
         path.l2->children[Level2Index(low)] = nullptr;
     }
@@ -183,17 +143,6 @@ void AllocationPageTable::Forget(const void* p)
     if (--path.root->count == 0)
     {
         FreeNode(path.root);
-        region->root = nullptr;
+        path.region->root = nullptr;
     }
-}
-
-bool AllocationPageTable::IsRecorded(const void* p)
-{
-    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-    if (p == nullptr || (address & 15) != 0)
-        return false;
-    const uint32_t low = static_cast<uint32_t>(address);
-    Path path;
-    Region* region;
-    return FindPath(address, false, &path, &region) && (path.leaf->bits[LeafWord(low)] & (1u << LeafBit(low))) != 0;
 }

@@ -14,7 +14,7 @@ inline void CpuRelax()
 
 // The lock of the allocators on the hot allocation paths. Their critical sections are a few
 // table updates, so taking the lock is one compare-and-swap and releasing it one store; a
-// waiter spins on a plain read and yields the processor after a while. The owning thread may
+// waiter backs off exponentially and then yields the processor. The owning thread may
 // lock it again (the heap's reallocation allocates and releases under its own lock).
 // Invariant: owner is 0 exactly when depth is 0. Threading: any thread; unlocked by the owner.
 class AllocatorSpinLock
@@ -23,25 +23,18 @@ public:
     void Lock()
     {
         const uintptr_t self = CurrentThreadTag();
-        if (m_Owner.load(std::memory_order_relaxed) == self)
+        uintptr_t expected = 0;
+        if (m_Owner.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed))
+        {
+            m_Depth = 1;
+            return;
+        }
+        if (expected == self)
         {
             ++m_Depth;
             return;
         }
-        uintptr_t expected = 0;
-        for (int spins = 0; !m_Owner.compare_exchange_weak(expected, self, std::memory_order_acquire, std::memory_order_relaxed); expected = 0)
-        {
-            while (m_Owner.load(std::memory_order_relaxed) != 0)
-            {
-                if (++spins > 256)
-                {
-                    sched_yield();
-                    spins = 0;
-                }
-                CpuRelax();
-            }
-        }
-        m_Depth = 1;
+        LockContended(self);
     }
 
     void Unlock()
@@ -62,6 +55,31 @@ public:
     };
 
 private:
+    // Waits with exponential backoff: a waiter reads the lock word only now and then, so the
+    // owner keeps the word and the data it guards in its own cache and runs its next critical
+    // sections at full speed instead of handing the line round on every release. Past the
+    // longest backoff the waiter yields, so a preempted owner gets the processor back.
+    __attribute__((noinline)) void LockContended(uintptr_t self)
+    {
+        int backoff = 1;
+        for (;;)
+        {
+            for (int i = 0; i < backoff; ++i)
+                CpuRelax();
+            uintptr_t expected = 0;
+            if (m_Owner.load(std::memory_order_relaxed) == 0
+                && m_Owner.compare_exchange_weak(expected, self, std::memory_order_acquire, std::memory_order_relaxed))
+                break;
+            if (backoff < kMaxBackoff)
+                backoff *= 2;
+            else
+                sched_yield();
+        }
+        m_Depth = 1;
+    }
+
+    static constexpr int kMaxBackoff = 1024;
+
     // A per-thread address, distinct for every live thread and never 0.
     static uintptr_t CurrentThreadTag()
     {

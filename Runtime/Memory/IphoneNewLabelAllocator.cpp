@@ -20,7 +20,7 @@ inline size_t OffsetOf(const void* p) { return size_t(1) << (HeaderOf(p)->tag & 
 inline bool NearPageStart(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) < 16; }
 }
 
-void* IphoneNewLabelAllocator::Place(void* raw, size_t offset, size_t size)
+inline void* IphoneNewLabelAllocator::Place(void* raw, size_t offset, size_t size)
 {
     char* user = static_cast<char*>(raw) + offset;
     SystemBlockHeader* h = HeaderOf(user);
@@ -38,7 +38,7 @@ void* IphoneNewLabelAllocator::Place(void* raw, size_t offset, size_t size)
     return user;
 }
 
-bool IphoneNewLabelAllocator::Contains(const void* p) const
+inline bool IphoneNewLabelAllocator::IsOwnBlock(const void* p) const
 {
     if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0)
         return false;
@@ -50,7 +50,7 @@ bool IphoneNewLabelAllocator::Contains(const void* p) const
     return (HeaderOf(p)->tag & ~uint64_t(63)) == TagFor(p);
 }
 
-void IphoneNewLabelAllocator::FreeBlock(void* p)
+inline void IphoneNewLabelAllocator::FreeBlock(void* p)
 {
     const size_t offset = OffsetOf(p);
     HeaderOf(p)->tag = 0;
@@ -60,6 +60,11 @@ void IphoneNewLabelAllocator::FreeBlock(void* p)
         m_PageStartBlocks.Remove(p);
     }
     std::free(static_cast<char*>(p) - offset);
+}
+
+bool IphoneNewLabelAllocator::Contains(const void* p) const
+{
+    return IsOwnBlock(p);
 }
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, int align)
@@ -109,7 +114,7 @@ void IphoneNewLabelAllocator::Deallocate(void* p)
 
 bool IphoneNewLabelAllocator::TryDeallocate(void* p)
 {
-    if (!Contains(p))
+    if (!IsOwnBlock(p))
         return false;
     FreeBlock(p);
     return true;
@@ -117,5 +122,5 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* p)
 
 size_t IphoneNewLabelAllocator::GetPtrSize(const void* p) const
 {
-    return Contains(p) ? static_cast<size_t>(HeaderOf(p)->size) : 0;
+    return IsOwnBlock(p) ? static_cast<size_t>(HeaderOf(p)->size) : 0;
 }

@@ -26,6 +26,7 @@ public:
 
 private:
     void* Place(void* raw, size_t offset, size_t size);
+    bool IsOwnBlock(const void* p) const;
     void FreeBlock(void* p);
 
     mutable AllocatorSpinLock m_PageStartLock;

@@ -53,16 +53,21 @@ inline MemoryManager& Manager()
     return m != nullptr ? *m : GetMemoryManager();
 }
 
-// The overflow check of every entry point: size + ((align - 1) | 15) + 65,537 must fit in 64 bits.
-inline bool SizeOverflows(uint64_t size, uint64_t align, uint32_t options)
+__attribute__((noinline, cold)) void ReportSizeOverflow(uint32_t options)
 {
-    const uint64_t slack = ((align - 1) | 15) + 65537;
-    if (size <= UINT64_MAX - slack)
-        return false;
     if (options & kAllocateOptionReturnNullIfOutOfMemory)
         DebugStringToFile("Overflow in memory allocator.", "", 0, 0x200);
     else
         DebugStringToFile("Overflow in memory allocator.", "", 0, 0x11);
+}
+
+// The overflow check of every entry point: size + ((align - 1) | 15) + 65,537 must fit in 64 bits.
+inline bool SizeOverflows(uint64_t size, uint64_t align, uint32_t options)
+{
+    const uint64_t slack = ((align - 1) | 15) + 65537;
+    if (__builtin_expect(size <= UINT64_MAX - slack, 1))
+        return false;
+    ReportSizeOverflow(options);
     return true;
 }
 
@@ -335,7 +340,9 @@ void* MemoryManager::AllocateRetryingTemp(size_t size, size_t align, MemLabelId 
     return p;
 }
 
-void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line)
+// Kept inline in the entry points: the common cases (a regular or job label, or TempAlloc that
+// fits the calling thread's block) cost a table read and one call into the allocator.
+inline __attribute__((always_inline)) void* MemoryManager::AllocateInline(size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -343,14 +350,28 @@ void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, uint3
         return nullptr;
     const size_t effective = ((align - 1) | 15) + 1;
     const int id = label.identifier;
-    if (m_IsActive && id >= 0 && id < kMemLabelCount && id != kMemTempAllocId)
+    if (__builtin_expect(m_IsActive, 1))
     {
-        void* p = m_AllocatorMap[id].allocator->Allocate(size, static_cast<int>(effective));
-        if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
-            OutOfMemoryError(size, effective, label, line, file);
-        return p;
+        if (id == kMemTempAllocId)
+        {
+            if (StackAllocator* stack = ThreadTempAllocator::GetCurrentAllocator())
+                if (void* p = stack->TryAllocateInBlock(size, effective))
+                    return p;
+        }
+        else if (static_cast<unsigned>(id) < static_cast<unsigned>(kMemLabelCount))
+        {
+            void* p = m_AllocatorMap[id].allocator->Allocate(size, static_cast<int>(effective));
+            if (__builtin_expect(p == nullptr, 0) && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+                OutOfMemoryError(size, effective, label, line, file);
+            return p;
+        }
     }
     return AllocateRetryingTemp(size, effective, label, options, file, line);
+}
+
+void* MemoryManager::Allocate(size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    return AllocateInline(size, align, label, options, file, line);
 }
 
 void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line)
@@ -416,10 +437,40 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId
     return fresh;
 }
 
-void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+inline __attribute__((always_inline)) void MemoryManager::DeallocateInline(void* ptr, MemLabelId label)
 {
     if (ptr == nullptr)
         return;
+    const int id = label.identifier;
+    if (__builtin_expect(m_IsActive, 1))
+    {
+        if (id == kMemTempAllocId)
+        {
+            if (StackAllocator* stack = ThreadTempAllocator::GetCurrentAllocator())
+            {
+                if (!stack->TryReleaseTop(ptr))
+                    stack->StackAllocator::TryDeallocate(ptr);
+                return;
+            }
+        }
+        else if (id > kMemTempBackgroundJobAllocId && id < kMemLabelCount)
+        {
+            // TryDeallocate releases only what the allocator contains, in one step.
+            if (!m_AllocatorMap[id].allocator->TryDeallocate(ptr))
+                DeallocateByOwner(ptr);
+            return;
+        }
+    }
+    DeallocateSlow(ptr, label);
+}
+
+void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    DeallocateInline(ptr, label);
+}
+
+void MemoryManager::DeallocateSlow(void* ptr, MemLabelId label)
+{
     if (!m_IsActive)
     {
         DeallocateByOwner(ptr);
@@ -438,7 +489,6 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
         allocator->Deallocate(ptr);
         return;
     }
-    // TryDeallocate releases only what the allocator contains, in one step.
     if (allocator == nullptr || !allocator->TryDeallocate(ptr))
         DeallocateByOwner(ptr);
 }
@@ -496,7 +546,7 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t align, MemLabelId label
 
 void* MallocWithLabel(uint64_t size, uint64_t align, MemLabelId label, uint32_t options, const char* file, int line)
 {
-    return Manager().Allocate(size, align, label, options, file, line);
+    return Manager().AllocateInline(size, align, label, options, file, line);
 }
 
 void* ReallocWithLabel(void* ptr, uint64_t size, uint64_t align, MemLabelId label, uint32_t options, const char* file, int line)
@@ -506,7 +556,7 @@ void* ReallocWithLabel(void* ptr, uint64_t size, uint64_t align, MemLabelId labe
 
 void FreeWithLabel(void* ptr, MemLabelId label)
 {
-    Manager().Deallocate(ptr, label);
+    Manager().DeallocateInline(ptr, label);
 }
 
 void* operator new(size_t size, MemLabelId label, size_t align, const char* file, int line) noexcept

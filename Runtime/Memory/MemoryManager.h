@@ -111,6 +111,11 @@ private:
     void CreateLabelAllocators();
     void RegisterAllocator(BaseAllocator* allocator);
     void PointAllLabelsAt(BaseAllocator* allocator);
+    friend void* MallocWithLabel(uint64_t, uint64_t, MemLabelId, uint32_t, const char*, int);
+    friend void FreeWithLabel(void*, MemLabelId);
+    void* AllocateInline(size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line);
+    void DeallocateInline(void* ptr, MemLabelId label);
+    void DeallocateSlow(void* ptr, MemLabelId label);
     void* AllocateRetryingTemp(size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line);
 
     int32_t m_NumAllocators = 0;

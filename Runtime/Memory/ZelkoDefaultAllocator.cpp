@@ -27,7 +27,7 @@ void ZelkoDefaultAllocator<LLAlloc>::SamplePeak() const
 }
 
 template<class LLAlloc>
-void* ZelkoDefaultAllocator<LLAlloc>::RecordBlock(void* raw, void* user, size_t size)
+inline __attribute__((always_inline)) void* ZelkoDefaultAllocator<LLAlloc>::RecordBlock(void* raw, void* user, size_t size)
 {
     Shard& shard = ShardOf(user);
     bool newHigh;
@@ -52,15 +52,14 @@ void* ZelkoDefaultAllocator<LLAlloc>::RecordBlock(void* raw, void* user, size_t 
 }
 
 template<class LLAlloc>
-bool ZelkoDefaultAllocator<LLAlloc>::ForgetBlock(void* user, size_t* size)
+inline __attribute__((always_inline)) bool ZelkoDefaultAllocator<LLAlloc>::ForgetBlock(void* user, size_t* size)
 {
     Shard& shard = ShardOf(user);
     {
         AllocatorSpinLock::Scope lock(shard.mutex);
-        if (!shard.table.IsRecorded(user))
+        if (!shard.table.Forget(user))
             return false;
         *size = AllocationHeader::GetSize(user);
-        shard.table.Forget(user);
         --shard.allocations;
         shard.reserved -= *size + kBlockOverhead;
         shard.allocated.store(shard.allocated.load(std::memory_order_relaxed) - *size, std::memory_order_relaxed);

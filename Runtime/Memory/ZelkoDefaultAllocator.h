@@ -39,12 +39,13 @@ public:
 private:
     struct alignas(64) Shard
     {
+        // The lock, the statistics and the table's kept path share the first cache lines.
         mutable AllocatorSpinLock mutex;
-        AllocationPageTable table;
         int32_t allocations = 0;
         uint64_t reserved = 0;
         std::atomic<uint64_t> allocated{0};
         uint64_t highWater = 0;
+        AllocationPageTable table;
     };
 
     Shard& ShardOf(const void* p) const { return m_Shards[(reinterpret_cast<uintptr_t>(p) >> 26) % kShardCount]; }

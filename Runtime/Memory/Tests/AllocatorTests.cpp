@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include "Runtime/Memory/AllocationHeader.h"
+#include "Runtime/Memory/AllocationPageTable.h"
 #include "Runtime/Memory/DebugAllocator.h"
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/IphoneNewLabelAllocator.h"
@@ -57,6 +58,49 @@ TEST(ZelkoDefaultAllocator, ContainsAnswersOnlyForLiveUserPointersAndTablesShrin
     EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(a.GetNumberOfAllocations(), 0);
     other.Deallocate(q);
+}
+
+// The table never reads the addresses it records, so made-up ones place blocks exactly: two
+// leaves under one level-3 node, a neighbour 256 KB away, and a second 4 GB region.
+TEST(AllocationPageTable, KeptPathFollowsNodesAsTheyComeAndGo)
+{
+    const uintptr_t base = uintptr_t(0x7f1234500000);
+    const void* a = reinterpret_cast<const void*>(base + 0x10);
+    const void* aNext = reinterpret_cast<const void*>(base + 0x20);
+    const void* b = reinterpret_cast<const void*>(base + 0x2000);
+    const void* far = reinterpret_cast<const void*>(base + 0x40000);
+    const void* otherRegion = reinterpret_cast<const void*>(base + (uintptr_t(1) << 32));
+    AllocationPageTable table;
+    for (const void* p : {a, b, far, otherRegion})
+        ASSERT_TRUE(table.Record(p));
+    const size_t fullOverhead = table.GetOverhead();
+
+    EXPECT_FALSE(table.Forget(aNext));
+    EXPECT_FALSE(table.Forget(reinterpret_cast<const void*>(base + 0x18)));
+    EXPECT_TRUE(table.Forget(a));
+    EXPECT_FALSE(table.Forget(a));
+    // a's leaf is gone, its level-3 node stays for b.
+    EXPECT_LT(table.GetOverhead(), fullOverhead);
+    EXPECT_FALSE(table.IsRecorded(a));
+    EXPECT_TRUE(table.IsRecorded(b));
+    EXPECT_TRUE(table.IsRecorded(far));
+    EXPECT_TRUE(table.IsRecorded(otherRegion));
+    EXPECT_TRUE(table.IsRecorded(b));
+
+    ASSERT_TRUE(table.Record(aNext));
+    EXPECT_TRUE(table.IsRecorded(aNext));
+    EXPECT_FALSE(table.IsRecorded(a));
+    EXPECT_EQ(table.GetOverhead(), fullOverhead);
+
+    for (const void* p : {b, aNext, otherRegion, far})
+        EXPECT_TRUE(table.Forget(p));
+    EXPECT_EQ(table.GetOverhead(), 0u);
+    for (const void* p : {a, aNext, b, far, otherRegion})
+        EXPECT_FALSE(table.IsRecorded(p));
+    ASSERT_TRUE(table.Record(b));
+    EXPECT_TRUE(table.IsRecorded(b));
+    EXPECT_TRUE(table.Forget(b));
+    EXPECT_EQ(table.GetOverhead(), 0u);
 }
 
 TEST(ZelkoDefaultAllocator, ReallocationKeepsBytesWhenThePaddingChanges)
