@@ -48,3 +48,21 @@ ScriptingObjectPtr ScriptingGCHandle::ResolveTarget(uint32_t handle)
 {
     return GetScriptingGCHandleTarget(handle);
 }
+
+namespace
+{
+constexpr size_t kCachedPtrOffset = 16;
+}
+
+void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject)
+{
+    if (wrapper != nullptr)
+        *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kCachedPtrOffset) = nativeObject;
+}
+
+void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    return *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kCachedPtrOffset);
+}

@@ -36,3 +36,8 @@ private:
     int32_t m_Weakness;
     ScriptingObjectPtr m_Object;
 };
+
+// The native pointer a managed engine-object wrapper caches in its first field (at 16, after the
+// object header); null detaches it. A null wrapper reads null and ignores the store.
+void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject);
+void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper);

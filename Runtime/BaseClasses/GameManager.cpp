@@ -1,0 +1,118 @@
+#include "Runtime/BaseClasses/GameManager.h"
+#include <cstdio>
+#include "Runtime/Serialization/PersistentManager.h"
+
+RTTI GameManager::s_TypeRecord;
+RTTI GlobalGameManager::s_TypeRecord;
+RTTI LevelGameManager::s_TypeRecord;
+
+namespace
+{
+GameManagerTable s_GameManagerTable;
+
+const char* const kSlotClassNames[kManagerSlotCount] = {
+    "PlayerSettings", "InputManager", "TagManager", "AudioManager", "ScriptMapper", "MonoManager",
+    "GraphicsSettings", "TimeManager", "DelayedCallManager", "PhysicsManager", "BuildSettings",
+    "QualitySettings", "ResourceManager", "NavMeshProjectSettings", "Physics2DSettings",
+    "ClusterInputManager", "RuntimeInitializeOnLoadManager", "CloudWebServicesManager",
+    "ZelkoAnalyticsManager", "ZelkoConnectSettings", "CrashReportManager",
+    "PerformanceReportingManager", "StreamingManager", "OcclusionCullingSettings", "RenderSettings",
+    "LightmapSettings", "NavMeshSettings"};
+
+const int kNoGraphicsSlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kBuildSettingsSlot, kGraphicsSettingsSlot,
+                                kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
+
+core::string FailedToLoadManager(int slot)
+{
+    char message[512];
+    snprintf(message, sizeof(message),
+             "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support versions.",
+             kSlotClassNames[slot], slot);
+    return core::string(message);
+}
+
+Object* ResolveInFile(const core::string& path, int64_t localID)
+{
+    InstanceID id = GetPersistentManager().GetInstanceIDForPathAndLocalID(path, localID);
+    return Object::ResolveInstanceID(&id);
+}
+}
+
+GameManagerTable& GetGameManagerTable()
+{
+    return s_GameManagerTable;
+}
+
+const char* GetManagerSlotClassName(int slot)
+{
+    return slot >= 0 && slot < kManagerSlotCount ? kSlotClassNames[slot] : nullptr;
+}
+
+void GameManagerTable::InitTypes()
+{
+    for (int slot = 0; slot < kManagerSlotCount; ++slot)
+        s_GameManagerTable.types[slot] = FindTypeByName(kSlotClassNames[slot], kFindTypeCaseSensitive);
+}
+
+void GameManager::CleanupBeforeDestroy()
+{
+    for (int slot = 0; slot < kManagerSlotCount; ++slot)
+        if (s_GameManagerTable.managers[slot] == this)
+            s_GameManagerTable.managers[slot] = nullptr;
+    Super::CleanupBeforeDestroy();
+}
+
+core::string LoadGlobalManagersNoGraphics(const core::string& path)
+{
+    for (int slot : kNoGraphicsSlots)
+    {
+        Object* object = ResolveInFile(path, slot + 1);
+        if (object == nullptr)
+        {
+            SetManagerInTable(slot, nullptr);
+            return FailedToLoadManager(slot);
+        }
+        const RTTI* expected = s_GameManagerTable.types[slot];
+        // A manager of the wrong class must not answer for the slot.
+        if (expected == nullptr || !object->IsDerivedFrom(*expected) || !object->Is<GameManager>())
+        {
+            SetManagerInTable(slot, nullptr);
+            return FailedToLoadManager(slot);
+        }
+        SetManagerInTable(slot, static_cast<GameManager*>(object));
+    }
+    return core::string();
+}
+
+core::string LoadGlobalManagersWithGraphics(const core::string& managersPath, const core::string& preloadPath, uint32_t slotMask)
+{
+    for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
+    {
+        if ((slotMask & (1u << slot)) == 0 || s_GameManagerTable.types[slot] == nullptr)
+            continue;
+        Object* object = ResolveInFile(managersPath, slot + 1);
+        SetManagerInTable(slot, dynamic_pptr_cast<GameManager>(object));
+    }
+    Object* preload = ResolveInFile(preloadPath, 1);
+    const RTTI* preloadType = FindTypeByPersistentTypeID(150);
+    if (preload == nullptr || preloadType == nullptr || !preload->IsDerivedFrom(*preloadType))
+        return core::string("PreloadData is missing. It should always be there.");
+    // The preload data's assets and the rest of its file arrive with the serialized-file loader;
+    // until then everything the preload data names is already in memory.
+    return core::string();
+}
+
+void GameManager::RegisterClass()
+{
+    RegisterObjectClassOf<GameManager>("GameManager", "", "Core", 9, kClassFlagAbstract);
+}
+
+void GlobalGameManager::RegisterClass()
+{
+    RegisterObjectClassOf<GlobalGameManager>("GlobalGameManager", "", "Core", 6, kClassFlagAbstract);
+}
+
+void LevelGameManager::RegisterClass()
+{
+    RegisterObjectClassOf<LevelGameManager>("LevelGameManager", "", "Core", 3, kClassFlagAbstract);
+}

@@ -1,0 +1,432 @@
+#include "Runtime/BaseClasses/Object.h"
+#include <algorithm>
+#include <atomic>
+#include "Runtime/BaseClasses/EventManager.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Threading/Mutex.h"
+#include "Runtime/Utilities/OpenHashMap.h"
+#include "Runtime/Utilities/OpenHashSet.h"
+
+RTTI Object::s_TypeRecord;
+RTTI EditorExtension::s_TypeRecord;
+
+namespace
+{
+// Instance IDs hash with the integer hash; the per-class sets with the low 32 bits of the pointer
+// times 0x5497FDB5.
+struct ObjectPointerHash
+{
+    uint32_t operator()(Object* p) const { return uint32_t(uintptr_t(p)) * 0x5497FDB5u; }
+};
+
+typedef OpenHashMap<InstanceID, Object*> InstanceIdMapTable;
+typedef OpenHashSet<Object*, ObjectPointerHash> ClassObjectSet;
+
+constexpr int kClassSetCount = 1024;
+constexpr uint32_t kInitialMapBuckets = 262144;
+
+InstanceIdMapTable* s_InstanceIdMap = nullptr;
+ClassObjectSet* s_ClassSets = nullptr;
+MemLabelId* s_BaseObjectLabel = nullptr;
+Mutex* s_ObjectLock = nullptr;
+std::atomic<int64_t> s_RuntimeInstanceIDCounter{-10};
+uint32_t s_DisallowedCallFlags = 0;
+
+void InsertIntoInstanceIdMap(Object* object)
+{
+    std::pair<InstanceIdMapTable::iterator, bool> inserted = s_InstanceIdMap->Insert(object->GetInstanceID(), object);
+    if (!inserted.second)
+    {
+        // The ID already names another object: filing this one in its class set would let a later
+        // unregister of either object erase the other's entries.
+        if (inserted.first->second != object)
+            ErrorStringObject("Instance ID is already registered to another object; the object was not registered.", object->GetInstanceID());
+        return;
+    }
+    uint32_t typeIndex = object->GetRuntimeTypeIndex();
+    if (typeIndex < uint32_t(kClassSetCount))
+        s_ClassSets[typeIndex].Insert(object);
+}
+
+void StoreTypeIndex(Object* object)
+{
+    object->SetRuntimeTypeIndex(object->GetType()->typeIndex);
+}
+
+void DestroyAndFree(Object* object)
+{
+    MemLabelId label = object->GetMemoryLabel();
+    object->~Object();
+    FreeWithLabel(object, label);
+}
+}
+
+Object::Object(MemLabelId label, ObjectCreationMode)
+    : m_InstanceID(0),
+      m_Flags((uint32_t(label.identifier) & kLabelMask) | (kTypeIndexUnset << kTypeIndexShift)),
+      m_EventList(nullptr)
+{
+}
+
+Object::~Object()
+{
+}
+
+void Object::SetHideFlags(uint32_t flags)
+{
+    m_Flags = (m_Flags & ~kHideFlagsMask) | ((flags << kHideFlagsShift) & kHideFlagsMask);
+}
+
+void Object::SetIsPersistent(bool persistent)
+{
+    m_Flags = persistent ? (m_Flags | kIsPersistentBit) : (m_Flags & ~kIsPersistentBit);
+}
+
+void Object::SetRuntimeTypeIndex(uint32_t typeIndex)
+{
+    uint32_t stored = typeIndex < kTypeIndexUnset ? typeIndex : kTypeIndexUnset;
+    m_Flags = (m_Flags & ((1u << kTypeIndexShift) - 1)) | (stored << kTypeIndexShift);
+}
+
+void Object::SetCachedScriptingObject(ScriptingObjectPtr managed)
+{
+    if (managed != nullptr)
+    {
+        m_ScriptingHolder.AcquireStrong(managed);
+        return;
+    }
+    if (!m_ScriptingHolder.HasTarget())
+        return;
+    ScriptingObjectPtr wrapper = m_ScriptingHolder.Resolve();
+    if (wrapper != nullptr)
+        SetCachedPtrOnScriptingWrapper(wrapper, nullptr);
+    m_ScriptingHolder.Release();
+}
+
+Object* Object::FindObjectInMemory(InstanceID id)
+{
+    if (id == 0 || s_InstanceIdMap == nullptr)
+        return nullptr;
+    InstanceIdMapTable::iterator it = s_InstanceIdMap->Find(id);
+    return it != s_InstanceIdMap->end() ? it->second : nullptr;
+}
+
+Object* Object::ResolveInstanceID(const InstanceID* id)
+{
+    if (*id == 0)
+        return nullptr;
+    if (Object* object = FindObjectInMemory(*id))
+        return object;
+    return LoadObjectByInstanceID(*id);
+}
+
+Object* LoadObjectByInstanceID(InstanceID id)
+{
+    if (id <= 0 || !IsPersistentManagerCreated())
+        return nullptr;
+    return GetPersistentManager().LoadObjectGuarded(id, -1);
+}
+
+Object* ResolveInstanceIDForTransfer(InstanceID id, bool loadDirectly)
+{
+    if (loadDirectly)
+        return id != 0 && IsPersistentManagerCreated() ? GetPersistentManager().LoadObject(id, 0) : nullptr;
+    return Object::ResolveInstanceID(&id);
+}
+
+Object* ResolveInstanceIDDuringLoad(InstanceID id, int flags)
+{
+    if ((flags & 1) == 0)
+        return Object::ResolveInstanceID(&id);
+    LockObjectRegistry();
+    Object* object = Object::FindObjectInMemory(id);
+    UnlockObjectRegistry();
+    if (object == nullptr && IsPersistentManagerCreated())
+        object = GetPersistentManager().FindObjectReadByLoadingThread(id);
+    return object;
+}
+
+bool CanResolveInstanceID(InstanceID id)
+{
+    if (Object::FindObjectInMemory(id) != nullptr)
+        return true;
+    return id != 0 && IsPersistentManagerCreated() && GetPersistentManager().CanLoadObject(id);
+}
+
+void FilterOutLoadedInstanceIDs(InstanceID* ids, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (s_InstanceIdMap->Find(ids[i]) != s_InstanceIdMap->end())
+            ids[i] = 0;
+}
+
+void LockObjectRegistry()
+{
+    s_ObjectLock->Lock();
+}
+
+void UnlockObjectRegistry()
+{
+    s_ObjectLock->Unlock();
+}
+
+InstanceID AllocateRuntimeInstanceID()
+{
+    return InstanceID(s_RuntimeInstanceIDCounter.fetch_add(-2) - 2);
+}
+
+void Object::RegisterLocked(Object* object)
+{
+    MutexLock lock(*s_ObjectLock);
+    InsertIntoInstanceIdMap(object);
+}
+
+void Object::RegisterWithType(Object* object)
+{
+    StoreTypeIndex(object);
+    InsertIntoInstanceIdMap(object);
+}
+
+Object* Object::AllocateInstanceIDAndRegister(Object* object)
+{
+    MutexLock lock(*s_ObjectLock);
+    return AllocateInstanceIDAndRegisterNoLock(object);
+}
+
+Object* Object::AllocateInstanceIDAndRegisterNoLock(Object* object)
+{
+    object->m_InstanceID = AllocateRuntimeInstanceID();
+    StoreTypeIndex(object);
+    InsertIntoInstanceIdMap(object);
+    return object;
+}
+
+void Object::Unregister(Object* object)
+{
+    if (object->m_EventList != nullptr)
+    {
+        InvokeEvent(object, kWillDestroyEvent);
+        ObjectEventEntry* entry = object->m_EventList;
+        object->m_EventList = nullptr;
+        while (entry != nullptr)
+        {
+            ObjectEventEntry* next = entry->next;
+            ObjectEventList::Release(entry);
+            entry = next;
+        }
+    }
+    // Only the map entry that names this very object is erased, and only then its set entry.
+    InstanceIdMapTable::iterator it = s_InstanceIdMap->Find(object->m_InstanceID);
+    if (it != s_InstanceIdMap->end() && it->second == object)
+    {
+        s_InstanceIdMap->Erase(it);
+        uint32_t typeIndex = object->GetRuntimeTypeIndex();
+        if (typeIndex < uint32_t(kClassSetCount))
+            s_ClassSets[typeIndex].Erase(object);
+    }
+    object->CleanupBeforeDestroy();
+    object->m_InstanceID = 0;
+    if (GetMonoManager() != nullptr && object->m_ScriptingHolder.HasTarget())
+        object->SetCachedScriptingObject(nullptr);
+}
+
+void Object::InvokeEvent(Object* object, int eventCode)
+{
+    for (ObjectEventEntry* e = object->m_EventList; e != nullptr; e = e->next)
+        e->referenceCount.fetch_add(1);
+    ObjectEventEntry* entry = object->m_EventList;
+    while (entry != nullptr)
+    {
+        ObjectEventEntry* next = entry->next;
+        if (entry->referenceCount.load() > 1)
+            entry->callback(entry->userData, object, eventCode);
+        ObjectEventList::Release(entry);
+        entry = next;
+    }
+}
+
+void Object::FindObjectsOfType(const RTTI* type, dynamic_array<Object*>& out, bool sorted)
+{
+    if (type == nullptr)
+        return;
+    dynamic_array<const RTTI*> types(kMemTempAlloc);
+    FindAllDerivedTypes(*type, types, kFindDerivedTypesAll);
+    size_t first = out.size();
+    for (size_t i = 0; i < types.size(); ++i)
+    {
+        const ClassObjectSet& set = s_ClassSets[types[i]->typeIndex];
+        for (ClassObjectSet::const_iterator it = set.begin(); it != set.end(); ++it)
+            out.push_back(*it);
+    }
+    if (sorted)
+        std::sort(out.begin() + first, out.end(), [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+}
+
+void FindObjectIDsOfType(const RTTI* type, dynamic_array<InstanceID>& out, bool sorted)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(type, objects, false);
+    size_t first = out.size();
+    for (size_t i = 0; i < objects.size(); ++i)
+        out.push_back(objects[i]->GetInstanceID());
+    if (sorted)
+        std::sort(out.begin() + first, out.end());
+}
+
+Object* CreateObjectOfType(const RTTI* expectedType, const RTTI* classType, InstanceID instanceID, MemLabelId label, ObjectCreationMode mode)
+{
+    if (classType == nullptr || classType->factory == nullptr)
+        return nullptr;
+    Object* object = classType->factory(label, mode);
+    if (object == nullptr)
+        return nullptr;
+    if (instanceID != 0)
+    {
+        object->SetInstanceID(instanceID);
+        StoreTypeIndex(object);
+        if (mode == kCreateObjectDefault)
+            Object::RegisterLocked(object);
+        else if (mode == kCreateObjectDefaultNoLock)
+            InsertIntoInstanceIdMap(object);
+    }
+    else if (mode == kCreateObjectDefaultNoLock)
+        Object::AllocateInstanceIDAndRegisterNoLock(object);
+    else
+        Object::AllocateInstanceIDAndRegister(object);
+
+    if (expectedType == nullptr || object->IsDerivedFrom(*expectedType))
+        return object;
+    object->Reset();
+    DeleteObject(object);
+    return nullptr;
+}
+
+void DeleteObjectNoLock(Object* object)
+{
+    if (object == nullptr)
+        return;
+    Object::Unregister(object);
+    DestroyAndFree(object);
+}
+
+void DeleteObjectKeepPersistent(Object* object)
+{
+    if (object == nullptr)
+        return;
+    MutexLock lock(*s_ObjectLock);
+    DeleteObjectNoLock(object);
+}
+
+void DeleteObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent() && IsPersistentManagerCreated())
+        GetPersistentManager().ForgetObjectLocation(object->GetInstanceID(), 1);
+    DeleteObjectKeepPersistent(object);
+}
+
+void DeleteUnregisteredObject(Object* object)
+{
+    if (object != nullptr)
+        DestroyAndFree(object);
+}
+
+uint32_t GetDisallowedCallFlags()
+{
+    return s_DisallowedCallFlags;
+}
+
+uint32_t SetDisallowedCallFlags(uint32_t flags)
+{
+    uint32_t previous = s_DisallowedCallFlags;
+    s_DisallowedCallFlags = flags;
+    return previous;
+}
+
+void RegisterObjectClass(RTTI& destination, const RTTI* base, RTTIFactory factory, const char* className,
+                         const char* classNamespace, const char* module, int32_t classID, int32_t size, int flags,
+                         const ObjectClassCallbacks& callbacks, const TypeAttribute* attributes, uint64_t attributeCount)
+{
+    TypeRegistrationDesc desc;
+    desc.init.base = base;
+    desc.init.factory = factory;
+    desc.init.className = className;
+    desc.init.classNamespace = classNamespace;
+    desc.init.module = module;
+    desc.init.persistentTypeID = classID;
+    desc.init.size = size;
+    desc.init.isAbstract = (flags & kClassFlagAbstract) != 0;
+    desc.init.isSealed = (flags & kClassFlagSealed) != 0;
+    desc.init.attributes = attributes;
+    desc.init.attributeCount = attributeCount;
+    desc.destination = &destination;
+    desc.initialize = callbacks.initialize;
+    desc.postInitialize = callbacks.postInitialize;
+    desc.cleanup = callbacks.cleanup;
+    RegisterType(desc);
+}
+
+void Object::RegisterClass()
+{
+    RegisterObjectClass(s_TypeRecord, nullptr, nullptr, "Object", "", "Core", 0, int32_t(sizeof(Object)), kClassFlagAbstract);
+}
+
+void EditorExtension::RegisterClass()
+{
+    RegisterObjectClassOf<EditorExtension>("EditorExtension", "", "Core", 18, kClassFlagAbstract);
+}
+
+void InitializeObjectSystem()
+{
+    if (s_InstanceIdMap != nullptr)
+        return;
+    s_BaseObjectLabel = static_cast<MemLabelId*>(ZELKO_MALLOC(kMemBaseObject, sizeof(MemLabelId)));
+    *s_BaseObjectLabel = kMemBaseObject;
+    s_ObjectLock = ZELKO_NEW(Mutex, kMemBaseObject)();
+    CreateTypeRegistry();
+    s_InstanceIdMap = ZELKO_NEW(InstanceIdMapTable, kMemBaseObject)(kMemBaseObject);
+    s_InstanceIdMap->Resize(kInitialMapBuckets);
+    s_ClassSets = static_cast<ClassObjectSet*>(ZELKO_MALLOC(kMemBaseObject, sizeof(ClassObjectSet) * kClassSetCount));
+    for (int i = 0; i < kClassSetCount; ++i)
+        new (&s_ClassSets[i]) ClassObjectSet(kMemHashMap);
+    Object::RegisterClass();
+}
+
+void CleanupObjectSystem()
+{
+    if (s_InstanceIdMap == nullptr)
+        return;
+    ZELKO_DELETE(s_InstanceIdMap, kMemBaseObject);
+    for (int i = 0; i < kClassSetCount; ++i)
+        s_ClassSets[i].~ClassObjectSet();
+    ZELKO_FREE(kMemBaseObject, s_ClassSets);
+    s_ClassSets = nullptr;
+    DestroyTypeRegistry();
+    ZELKO_DELETE(s_ObjectLock, kMemBaseObject);
+    ZELKO_FREE(kMemBaseObject, s_BaseObjectLabel);
+    s_BaseObjectLabel = nullptr;
+}
+
+bool IsObjectSystemInitialized()
+{
+    return s_InstanceIdMap != nullptr;
+}
+
+namespace
+{
+void InitializeObjectSystemNode(void*)
+{
+    InitializeObjectSystem();
+}
+void CleanupObjectSystemNode(void*)
+{
+    CleanupObjectSystem();
+}
+InitCleanupRegistry::Node s_ObjectSystemNode;
+RegisterInitCleanup s_ObjectSystemRegistration(s_ObjectSystemNode, &InitializeObjectSystemNode, &CleanupObjectSystemNode, 0);
+}

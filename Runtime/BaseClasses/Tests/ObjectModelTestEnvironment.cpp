@@ -1,0 +1,197 @@
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include <cstdarg>
+#include <cstdio>
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Transform/Transform.h"
+
+RTTI TestComponent::s_TypeRecord;
+RTTI DerivedTestComponent::s_TypeRecord;
+RTTI TestBehaviour::s_TypeRecord;
+RTTI TestAsset::s_TypeRecord;
+
+namespace
+{
+std::string s_CapturedLog;
+
+void CaptureLogOutput(LogType, const char* format, va_list arguments)
+{
+    char text[8192];
+    vsnprintf(text, sizeof(text), format, arguments);
+    s_CapturedLog += text;
+    s_CapturedLog += "\n";
+}
+}
+
+LogCapture::LogCapture()
+{
+    s_CapturedLog.clear();
+    AddLogOutputHandler(&CaptureLogOutput);
+}
+
+LogCapture::~LogCapture()
+{
+    RemoveLogOutputHandler(&CaptureLogOutput);
+}
+
+std::string LogCapture::Take()
+{
+    return s_CapturedLog;
+}
+
+std::vector<uint8_t> WriteObjectBytes(Object& object, uint32_t flags)
+{
+    BlockMemoryCacheWriter writer(kMemTempAlloc);
+    BinaryWriteTransfer transfer(flags);
+    transfer.GetCache().Init(writer);
+    object.VirtualTransferWrite(transfer);
+    transfer.GetCache().End();
+    std::vector<uint8_t> bytes(size_t(writer.GetFileLength()));
+    MemoryCacherReadBlocks reader(writer.GetBlocks(), int32_t(writer.GetFileLength()), writer.GetBlockSize());
+    ReadCacheRange(reader, bytes.data(), 0, bytes.size());
+    return bytes;
+}
+
+void ReadObjectBytes(Object& object, const std::vector<uint8_t>& bytes, uint32_t flags)
+{
+    uint8_t* block = const_cast<uint8_t*>(bytes.data());
+    MemoryCacherReadBlocks reader(&block, int32_t(bytes.size()), bytes.size() > 0 ? bytes.size() : 1);
+    BinaryReadTransfer transfer(flags, kMemTempAlloc);
+    transfer.GetCache().Init(reader, 0, bytes.size());
+    object.VirtualTransferRead(transfer);
+    transfer.GetCache().End();
+}
+
+std::vector<std::string>& TestEventLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+void TestComponent::OnAfterLoad(int mode)
+{
+    TestEventLog().push_back(label + ".awake" + std::to_string(mode));
+}
+
+void TestComponent::OnDeactivate(int)
+{
+    TestEventLog().push_back(label + ".deactivate");
+    if (onDeactivate != nullptr)
+        onDeactivate(*this);
+}
+
+void TestBehaviour::Update()
+{
+    ++updates;
+    TestEventLog().push_back(label + ".update");
+    if (onUpdate != nullptr)
+        onUpdate(*this);
+}
+
+void TestBehaviour::AddToManager()
+{
+    GetBehaviourManager().AddBehaviour(updateNode, queueIndex);
+}
+
+void TestBehaviour::RemoveFromManager()
+{
+    updateNode.RemoveFromList();
+}
+
+void TestComponent::RegisterClass()
+{
+    RegisterObjectClassOf<TestComponent>("TestComponent", "", "Tests", 900001, kClassFlagNone);
+}
+
+void DerivedTestComponent::RegisterClass()
+{
+    RegisterObjectClassOf<DerivedTestComponent>("DerivedTestComponent", "", "Tests", 900002, kClassFlagNone);
+}
+
+void TestAsset::RegisterClass()
+{
+    RegisterObjectClassOf<TestAsset>("TestAsset", "", "Tests", 900004, kClassFlagNone);
+}
+
+void TestBehaviour::RegisterClass()
+{
+    RegisterObjectClassOf<TestBehaviour>("TestBehaviour", "", "Tests", 900003, kClassFlagNone);
+}
+
+GameObject& MakeGameObject(const char* name, GameObject* parent, bool active)
+{
+    GameObject* gameObject = CreateObject<GameObject>();
+    gameObject->Reset();
+    gameObject->SetName(name);
+    AddComponentByType(*gameObject, Transform::GetTypeStatic());
+    if (parent != nullptr)
+        gameObject->GetTransformPtr()->SetParent(parent->GetTransformPtr());
+    if (active)
+        gameObject->Activate();
+    return *gameObject;
+}
+
+void DestroyGameObject(GameObject& gameObject)
+{
+    DestroyObjectImmediately(&gameObject);
+}
+
+namespace
+{
+void TestMessageHandler(Object* receiver, int32_t, MessageData*)
+{
+    TestComponent& component = *static_cast<TestComponent*>(receiver);
+    TestEventLog().push_back(component.label + ".message");
+    if (component.onMessage != nullptr)
+        component.onMessage(component);
+}
+
+// Engine start as the player runs it, with the test classes registered beside the native ones
+// and handlers for a few messages on TestComponent.
+class ObjectModelEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RuntimeInitialize();
+        TestComponent::RegisterClass();
+        DerivedTestComponent::RegisterClass();
+        TestBehaviour::RegisterClass();
+        TestAsset::RegisterClass();
+        InitializeEngineNoGraphics();
+
+        MessageDispatchTable& table = GetMessageDispatchTable();
+        for (MessageDefinition* message : GetMessageList())
+        {
+            std::string name = message->name;
+            if (name == "OnTransformParentChanged" || name == "OnWillRenderObject" || name == "OnDidRemoveComponent" ||
+                name == "OnDidAddComponent" || name == "OnLayersChanged")
+                table.AddHandler(*TestComponent::GetTypeStatic(), *message, &TestMessageHandler, message->parameterType);
+        }
+        InitializeEngineGraphics();
+
+        SetManagerInTable(kTimeManagerSlot, CreateObject<TimeManager>());
+        SetManagerInTable(kDelayedCallManagerSlot, CreateObject<DelayedCallManager>());
+    }
+
+    void TearDown() override
+    {
+        DeleteObject(GetManagerFromTable(kDelayedCallManagerSlot));
+        DeleteObject(GetManagerFromTable(kTimeManagerSlot));
+        CleanupEngine();
+        RuntimeCleanup();
+    }
+};
+
+const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+}

@@ -1,0 +1,27 @@
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/Scripting/RegisterNativeClasses.h"
+#include "Runtime/Serialization/PersistentManager.h"
+
+void InitializeEngineNoGraphics()
+{
+    CreatePersistentManager();
+    RegisterNativeClasses();
+    TypeRegistry::InitializeAllTypes();
+    GetMessageDispatchTable().Init(Object::GetTypeStatic());
+    GameManagerTable::InitTypes();
+    TypeRegistry::CallInitializeCallbacks();
+}
+
+void InitializeEngineGraphics()
+{
+    TypeRegistry::CallPostInitializeCallbacks();
+    GetMessageDispatchTable().Build();
+}
+
+void CleanupEngine()
+{
+    TypeRegistry::CallCleanupCallbacks();
+    DestroyPersistentManager();
+}
