@@ -3,12 +3,14 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFile.h"
 
 void InitializeEngineNoGraphics()
 {
     CreatePersistentManager();
     RegisterNativeClasses();
     TypeRegistry::InitializeAllTypes();
+    BuildClassIDRemap();
     GetMessageDispatchTable().Init(Object::GetTypeStatic());
     GameManagerTable::InitTypes();
     TypeRegistry::CallInitializeCallbacks();
@@ -23,5 +25,6 @@ void InitializeEngineGraphics()
 void CleanupEngine()
 {
     TypeRegistry::CallCleanupCallbacks();
+    ClearClassIDRemap();
     DestroyPersistentManager();
 }
