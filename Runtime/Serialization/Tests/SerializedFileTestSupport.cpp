@@ -28,7 +28,12 @@ void FileTestObject::Transfer(TransferFunction& transfer)
 }
 
 void FileTestObject::VirtualTransferWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }
-void FileTestObject::VirtualTransferRead(BinaryReadTransfer& transfer) { Transfer(transfer); }
+void FileTestObject::VirtualTransferRead(BinaryReadTransfer& transfer)
+{
+    if (s_ReadHook)
+        s_ReadHook();
+    Transfer(transfer);
+}
 void FileTestObject::VirtualTransferTypeTree(TypeTreeTransfer& transfer) { Transfer(transfer); }
 void FileTestObject::VirtualTransferSafeRead(SafeReadTransfer& transfer) { Transfer(transfer); }
 void FileTestObject::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) { Transfer(transfer); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/Object.h"
@@ -24,6 +25,8 @@ public:
     void OnAfterLoad(int mode) override;
     void Reset() override { ++resets; }
     int resets = 0;
+    // Called inside every binary read of the class, when set.
+    static inline std::function<void()> s_ReadHook;
 
     void VirtualTransferWrite(BinaryWriteTransfer& transfer) override;
     void VirtualTransferRead(BinaryReadTransfer& transfer) override;
