@@ -2,9 +2,43 @@
 #include <algorithm>
 #include <climits>
 
+#include "Runtime/Memory/MemoryManager.h"
+
 InstanceIDRemapper::InstanceIDRemapper()
-    : m_FileLocalToID(kMemSerialization), m_IDToFileLocal(kMemSerialization), m_Counter(0), m_BlockBase(0), m_BlockEnd(0), m_BlockFile(-1)
+    : m_FileLocalToID(kMemSerialization), m_Pages(kMemSerialization), m_MappedCount(0), m_Counter(0), m_BlockBase(0), m_BlockEnd(0),
+      m_BlockFile(-1)
 {
+}
+
+InstanceIDRemapper::~InstanceIDRemapper()
+{
+    for (Page*& page : m_Pages)
+        if (page != nullptr)
+            ZELKO_DELETE(page, kMemSerialization);
+}
+
+FileLocation* InstanceIDRemapper::FindSlot(int32_t instanceID) const
+{
+    if (instanceID <= 0 || (instanceID & 1) != 0)
+        return nullptr;
+    const uint32_t slot = uint32_t(instanceID) >> 1;
+    const uint32_t page = slot >> kPageShift;
+    if (page >= m_Pages.size() || m_Pages[page] == nullptr)
+        return nullptr;
+    FileLocation* location = &m_Pages[page]->locations[slot & (kPageSize - 1)];
+    return location->fileIndex != -1 ? location : nullptr;
+}
+
+FileLocation& InstanceIDRemapper::SlotForInsert(int32_t instanceID)
+{
+    const uint32_t slot = uint32_t(instanceID) >> 1;
+    const uint32_t index = slot >> kPageShift;
+    if (index >= m_Pages.size())
+        m_Pages.resize_initialized(index + 1, nullptr);
+    Page*& page = m_Pages[index];
+    if (page == nullptr)
+        page = ZELKO_NEW(Page, kMemSerialization)();
+    return page->locations[slot & (kPageSize - 1)];
 }
 
 int32_t InstanceIDRemapper::GetOrAllocateID(int32_t fileIndex, int64_t localID)
@@ -24,7 +58,8 @@ int32_t InstanceIDRemapper::GetOrAllocateID(int32_t fileIndex, int64_t localID)
         return 0;
     m_Counter += 2;
     m_FileLocalToID.Insert(key, m_Counter);
-    m_IDToFileLocal.Insert(m_Counter, key);
+    SlotForInsert(m_Counter) = key;
+    ++m_MappedCount;
     return m_Counter;
 }
 
@@ -36,25 +71,26 @@ bool InstanceIDRemapper::InstanceIDToFileLocal(int32_t instanceID, int32_t& file
         localID = (instanceID - m_BlockBase) / 2;
         return true;
     }
-    OpenHashMap<int32_t, FileLocation>::const_iterator found = m_IDToFileLocal.Find(instanceID);
-    if (found == m_IDToFileLocal.end())
+    const FileLocation* found = FindSlot(instanceID);
+    if (found == nullptr)
     {
         fileIndex = -1;
         localID = 0;
         return false;
     }
-    fileIndex = found->second.fileIndex;
-    localID = found->second.localID;
+    fileIndex = found->fileIndex;
+    localID = found->localID;
     return true;
 }
 
 void InstanceIDRemapper::Remove(int32_t instanceID)
 {
-    OpenHashMap<int32_t, FileLocation>::iterator found = m_IDToFileLocal.Find(instanceID);
-    if (found == m_IDToFileLocal.end())
+    FileLocation* found = FindSlot(instanceID);
+    if (found == nullptr)
         return;
-    m_FileLocalToID.Erase(found->second);
-    m_IDToFileLocal.Erase(instanceID);
+    m_FileLocalToID.Erase(*found);
+    *found = FileLocation();
+    --m_MappedCount;
 }
 
 int32_t InstanceIDRemapper::ReserveBlock(int32_t fileIndex, int64_t highestLocalID)

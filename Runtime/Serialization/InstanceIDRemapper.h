@@ -36,6 +36,9 @@ class InstanceIDRemapper
 {
 public:
     InstanceIDRemapper();
+    ~InstanceIDRemapper();
+    InstanceIDRemapper(const InstanceIDRemapper&) = delete;
+    InstanceIDRemapper& operator=(const InstanceIDRemapper&) = delete;
 
     int32_t GetOrAllocateID(int32_t fileIndex, int64_t localID);
     bool InstanceIDToFileLocal(int32_t instanceID, int32_t& fileIndex, int64_t& localID) const;
@@ -46,11 +49,25 @@ public:
     void ResolveFileLocations(dynamic_array<LoadRecord>& records, bool sort) const;
 
     int32_t GetCounter() const { return m_Counter; }
-    size_t GetMappedCount() const { return size_t(m_IDToFileLocal.Size()); }
+    size_t GetMappedCount() const { return m_MappedCount; }
 
 private:
+    // IDs are handed out in ascending order, so the ID -> location direction is a paged array
+    // (pages of consecutive IDs, made on first use) under a directory indexed by page number; a
+    // location whose fileIndex is -1 is unmapped. The directory reaches only as far as the highest
+    // mapped ID (at most 2^21 entries).
+    static constexpr uint32_t kPageShift = 9;
+    static constexpr uint32_t kPageSize = 1u << kPageShift;
+    struct Page
+    {
+        FileLocation locations[kPageSize];
+    };
+    FileLocation* FindSlot(int32_t instanceID) const;
+    FileLocation& SlotForInsert(int32_t instanceID);
+
     OpenHashMap<FileLocation, int32_t, FileLocationHash> m_FileLocalToID;
-    OpenHashMap<int32_t, FileLocation> m_IDToFileLocal;
+    dynamic_array<Page*> m_Pages;
+    size_t m_MappedCount;
     int32_t m_Counter;
     int32_t m_BlockBase;
     int32_t m_BlockEnd;

@@ -692,7 +692,10 @@ void SerializedFile::ReadObject(int64_t localID, int readMode, bool isPersistent
     }
     else if (t.tree == nullptr && m_Swap)
     {
-        // Refused at Open; kept for files opened with a tree-less type added later.
+        // Files of the other byte order without trees are refused at Open; a type entry added
+        // without a tree while parsing still can't be read.
+        ErrorStringObject(Format("The object %lld of \"%s\" is stored in the other byte order without a type tree and can't be read.",
+                                 (long long)localID, m_Path.c_str()).c_str(), object.GetInstanceID());
     }
     else
     {
