@@ -152,6 +152,72 @@ TEST(LoadedObjectAwakeQueue, ClassesGoToTheirQueues)
     }
 }
 
+TEST(LoadedObjectAwakeQueue, LoadOrderSortsByIDActivationKeepsInsertionAndScriptOrder)
+{
+    FileTestObject* made[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        made[i] = CreateObject<FileTestObject>();
+        made[i]->m_Value = i;
+    }
+    // Run-time IDs fall: the last made has the lowest ID.
+    ASSERT_GT(made[0]->GetInstanceID(), made[2]->GetInstanceID());
+    {
+        LoadedObjectAwakeQueue queue(kMemTempAlloc);
+        for (FileTestObject* o : made)
+            queue.Add(*o);
+        FileTestLog().clear();
+        queue.AwakeForActivation(8);
+        const std::vector<std::string> inserted = {"0.awake8", "1.awake8", "2.awake8"};
+        EXPECT_EQ(FileTestLog(), inserted);
+
+        // An object destroyed by an earlier call of the pass gets no call of its own.
+        const int32_t middle = made[1]->GetInstanceID();
+        FileTestObject::s_AwakeHook = [&](FileTestObject& o) {
+            if (o.m_Value == 2)
+                DeleteObject(Object::FindObjectInMemory(middle));
+        };
+        FileTestLog().clear();
+        queue.AwakeAll();
+        FileTestObject::s_AwakeHook = nullptr;
+        const std::vector<std::string> byID = {"2.awake3", "0.awake3"};
+        EXPECT_EQ(FileTestLog(), byID);
+    }
+    DeleteObject(made[0]);
+    DeleteObject(made[2]);
+
+    // Script components activate by their script's execution order, then the higher ID first.
+    MonoScript* early = CreateObject<MonoScript>();
+    early->SetExecutionOrder(-5);
+    MonoScript* normal = CreateObject<MonoScript>();
+    MonoBehaviour* behaviours[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        behaviours[i] = CreateObject<MonoBehaviour>();
+        behaviours[i]->SetScriptReference((i == 1 ? early : normal)->GetInstanceID());
+    }
+    LoadedObjectAwakeQueue queue(kMemTempAlloc);
+    for (MonoBehaviour* b : behaviours)
+        queue.Add(*b);
+    queue.AwakeForActivation(8);
+    ASSERT_EQ(queue.GetQueue(17).size(), 3u);
+    EXPECT_EQ(queue.GetQueue(17)[0].object, behaviours[1]);
+    EXPECT_EQ(queue.GetQueue(17)[1].object, behaviours[0]);
+    EXPECT_EQ(queue.GetQueue(17)[2].object, behaviours[2]);
+    queue.AwakeQueue(17, 3);
+    EXPECT_EQ(queue.GetQueue(17)[0].object, behaviours[2]);
+    EXPECT_EQ(queue.GetQueue(17)[2].object, behaviours[0]);
+    // Managers are few: their queue is not reserved.
+    queue.Clear();
+    queue.Reserve(64);
+    EXPECT_EQ(queue.GetQueue(0).capacity(), 0u);
+    EXPECT_GE(queue.GetQueue(17).capacity(), 64u);
+    for (MonoBehaviour* b : behaviours)
+        DeleteObject(b);
+    DeleteObject(early);
+    DeleteObject(normal);
+}
+
 TEST(PersistentManager, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
 {
     TempFolder folder;
@@ -418,4 +484,40 @@ TEST(PPtrRemapTransfer, MetaFlagsAccumulateAndWriteBackIsOptional)
     writing.SetFunctor(&recorder);
     writing.Transfer(reference, "ref");
     EXPECT_EQ(reference.GetInstanceID(), 108);
+}
+
+TEST(PersistentManager, ScriptComponentsAreBoundToTheirScriptWhenProduced)
+{
+    // Binary forms: the script asset (name, execution order, class, namespace, assembly) and the
+    // behaviour (game object, enabled, script), this one 4 bytes longer than its class reads.
+    ByteImage script;
+    script.AddString("Player").Align().Add(int32_t(7)).AddString("Player").Align().AddString("Game").Align().AddString("Game.dll").Align();
+    ByteImage behaviour;
+    behaviour.Add(int32_t(0)).Add(int64_t(0)).Add(uint8_t(1)).Align().Add(int32_t(0)).Add(int64_t(1)).Add(int32_t(0));
+    SerializedFileWriter writer;
+    writer.typeTreesStored = false;
+    SerializedFileWriter::Type scriptType;
+    scriptType.classID = 115;
+    SerializedFileWriter::Type behaviourType;
+    behaviourType.classID = 114;
+    behaviourType.scriptTypeIndex = 0;
+    writer.AddType(scriptType);
+    writer.AddType(behaviourType);
+    writer.AddScriptType(0, 1);
+    writer.AddObject(1, 0, script.bytes.data(), script.bytes.size());
+    writer.AddObject(2, 1, behaviour.bytes.data(), behaviour.bytes.size());
+    TempFolder folder;
+    const std::string path = folder.Write("scripts.assets", BuildImage(writer));
+
+    ConsoleCapture console;
+    ASSERT_EQ(PM().LoadFileCompletely(core::string(path.c_str())), 0);
+    MonoBehaviour* loaded = dynamic_pptr_cast<MonoBehaviour>(Object::FindObjectInMemory(IDOf(path, 2)));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetScriptReference().GetInstanceID(), IDOf(path, 1));
+    EXPECT_EQ(loaded->GetScriptExecutionOrder(), 7);
+    const std::string expected = "A script behaviour (probably Game.Player?) has a different serialization layout when loading. (Read " +
+                                 std::to_string(behaviour.bytes.size() - 4) + " bytes but expected " + std::to_string(behaviour.bytes.size()) + " bytes)";
+    EXPECT_EQ(CountLogLines(console, expected.c_str()), 1);
+    DeleteObject(loaded);
+    DeleteObject(Object::FindObjectInMemory(IDOf(path, 1)));
 }

@@ -40,6 +40,8 @@ void FileTestObject::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) { Tr
 
 void FileTestObject::OnAfterLoad(int mode)
 {
+    if (s_AwakeHook)
+        s_AwakeHook(*this);
     FileTestLog().push_back(std::to_string(m_Value) + ".awake" + std::to_string(mode));
 }
 

@@ -27,6 +27,8 @@ public:
     int resets = 0;
     // Called inside every binary read of the class, when set.
     static inline std::function<void()> s_ReadHook;
+    // Called at the start of every OnAfterLoad of the class, when set.
+    static inline std::function<void(FileTestObject&)> s_AwakeHook;
 
     void VirtualTransferWrite(BinaryWriteTransfer& transfer) override;
     void VirtualTransferRead(BinaryReadTransfer& transfer) override;
