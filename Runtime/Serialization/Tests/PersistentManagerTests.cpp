@@ -418,6 +418,25 @@ TEST(PersistentManager, BatchesSkipLoadedIDsButAdvanceTheProgress)
     Object* second = Object::FindObjectInMemory(ids[1]);
     ASSERT_NE(second, nullptr);
 
+    // Time-sliced integration: one object at a time, in awake order.
+    LoadProgress more;
+    const std::string path2 = WriteTestObjects(folder, "batch3.assets", {{1, 7, {}, {}}, {2, 8, {}, {}}});
+    const int32_t sliced[2] = {IDOf(path2, 2), IDOf(path2, 1)};
+    PM().LoadObjectBatchThreaded(sliced, 2, more, false);
+    dynamic_array<int32_t> order(kMemTempAlloc);
+    PM().CollectPendingInstanceIDsInAwakeOrder(order);
+    ASSERT_EQ(order.size(), 2u);
+    FileTestLog().clear();
+    for (int32_t id : order)
+    {
+        ASSERT_TRUE(PM().TryLockIntegration());
+        EXPECT_NE(PM().TakeCompletedObjectAndUnlock(id), nullptr);
+    }
+    EXPECT_EQ(FileTestLog().size(), 2u);
+    EXPECT_EQ(PM().GetPendingCount(), 0u);
+    for (int32_t id : sliced)
+        DeleteObject(Object::FindObjectInMemory(id));
+
     LoadProgress empty;
     empty.output = &output;
     output = -1;

@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/MemoryCacher.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 
@@ -47,7 +48,9 @@ void FileTestObject::OnAfterLoad(int mode)
 
 void FileTestObject::RegisterClass()
 {
-    RegisterObjectClassOf<FileTestObject>("FileTestObject", "", "Tests", kClassID, kClassFlagNone);
+    static const int32_t kFormerIDs[2] = {1, kFormerClassID};
+    static const TypeAttribute kAttributes[1] = {{&kFormerClassIDsAttribute, kFormerIDs}};
+    RegisterObjectClassOf<FileTestObject>("FileTestObject", "", "Tests", kClassID, kClassFlagNone, ObjectClassCallbacks(), kAttributes, 1);
 }
 
 std::vector<std::string>& FileTestLog()

@@ -14,6 +14,8 @@ class FileTestObject : public Object
     ZELKO_DECLARE_OBJECT_CLASS(FileTestObject, Object)
 public:
     static constexpr int32_t kClassID = 31001;
+    // The class ID the class had before; files storing it read as this class.
+    static constexpr int32_t kFormerClassID = 31002;
     FileTestObject(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
 
     int32_t m_Value = 0;

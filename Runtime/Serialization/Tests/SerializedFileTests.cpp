@@ -324,6 +324,28 @@ TEST(SerializedFile, ChangedLayoutReadsTolerantlyAndLongerDataIsReported)
     DeleteObject(native);
 }
 
+TEST(SerializedFile, FormerClassIDsReadAsTheirCurrentClass)
+{
+    EXPECT_EQ(RemapClassID(FileTestObject::kFormerClassID), FileTestObject::kClassID);
+    EXPECT_EQ(RemapClassID(FileTestObject::kClassID), FileTestObject::kClassID);
+    EXPECT_EQ(RemapClassID(-5), -1);
+    TestFile source(17, false);
+    SerializedFileWriter writer;
+    SerializedFileWriter::Type former;
+    former.classID = FileTestObject::kFormerClassID;
+    former.tree = &source.stored[0].tree;
+    former.typeHash[0] = 1;
+    writer.AddType(former);
+    writer.AddObject(4, 0, source.stored[0].data.data(), source.stored[0].data.size());
+    TempFolder folder;
+    SerializedFile* file = nullptr;
+    ASSERT_EQ(OpenImage(folder, BuildImage(writer), file), 0);
+    EXPECT_EQ(file->GetTypeOfObject(4), FileTestObject::GetTypeStatic());
+    ASSERT_EQ(file->GetTypes().size(), 2u);
+    EXPECT_NE(file->GetTypes()[1].tree, nullptr);
+    file->Release();
+}
+
 TEST(SerializedFile, OldBehavioursTakeTheirScriptFromTheirData)
 {
     // Version 10 stores a behaviour's script only in its data; the reader finds "m_Script" by
