@@ -26,6 +26,7 @@ struct TestObjectEntry
     int32_t value;
     StoredReference ref;
     StoredReference followed;
+    bool manager = false;
 };
 
 // A file of test objects whose references are given in stored form, and its externals.
@@ -41,8 +42,23 @@ std::string WriteTestObjects(const TempFolder& folder, const char* name, const s
     type.classID = FileTestObject::kClassID;
     type.tree = &stored.tree;
     writer.AddType(type);
+    TypeTree managerTree;
+    TypeTreeTransfer managerTypes(0, managerTree, nullptr, 0);
+    int32_t managerValue = 0;
+    managerTypes.BeginTransfer("Base", "FileTestManager", nullptr, 0);
+    managerTypes.Transfer(managerValue, "m_Value");
+    managerTypes.EndTransfer();
+    SerializedFileWriter::Type manager;
+    manager.classID = FileTestManager::kClassID;
+    manager.tree = &managerTree;
+    writer.AddType(manager);
     for (const TestObjectEntry& e : entries)
     {
+        if (e.manager)
+        {
+            writer.AddObject(e.localID, 1, &e.value, sizeof(e.value));
+            continue;
+        }
         ByteImage data;
         data.Add(e.value).Add(0.0f).Add(uint8_t(0)).Align();
         data.Add(e.ref.fileID).Add(e.ref.pathID).Add(e.followed.fileID).Add(e.followed.pathID);
@@ -227,12 +243,14 @@ TEST(PersistentManager, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
     const int32_t id3 = IDOf(path, 3);
     const int32_t id2 = IDOf(path, 2);
     const int32_t id1 = IDOf(path, 1);
+    // The manager has the highest ID but its queue comes first.
+    const int32_t managerID = IDOf(path, 4);
     WriteTestObjects(folder, "level.assets",
-                     {{1, 10, {0, 3}, {}}, {2, 20, {1, 7}, {}}, {3, 30, {}, {}}}, {other.c_str()});
+                     {{1, 10, {0, 3}, {}}, {2, 20, {1, 7}, {}}, {3, 30, {}, {}}, {4, 40, {}, {}, true}}, {other.c_str()});
     FileTestLog().clear();
     ASSERT_EQ(PM().LoadFileCompletely(core::string(path.c_str())), 0);
     EXPECT_EQ(PM().GetPendingCount(), 0u);
-    const std::vector<std::string> expected = {"30.awake3", "20.awake3", "10.awake3"};
+    const std::vector<std::string> expected = {"M40.awake3", "30.awake3", "20.awake3", "10.awake3"};
     EXPECT_EQ(FileTestLog(), expected);
     FileTestObject* first = InMemory(id1);
     ASSERT_NE(first, nullptr);
@@ -244,7 +262,7 @@ TEST(PersistentManager, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
     SerializedObjectIdentifier location;
     PM().InstanceIDToFileLocal(id2, location);
     EXPECT_EQ(location.localIdentifierInFile, 2);
-    for (int32_t id : {id1, id2, id3})
+    for (int32_t id : {id1, id2, id3, managerID})
         DeleteObject(Object::FindObjectInMemory(id));
 }
 

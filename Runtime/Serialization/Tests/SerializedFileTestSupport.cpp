@@ -53,6 +53,21 @@ void FileTestObject::RegisterClass()
     RegisterObjectClassOf<FileTestObject>("FileTestObject", "", "Tests", kClassID, kClassFlagNone, ObjectClassCallbacks(), kAttributes, 1);
 }
 
+RTTI FileTestManager::s_TypeRecord;
+
+void FileTestManager::OnAfterLoad(int mode)
+{
+    FileTestLog().push_back("M" + std::to_string(m_Value) + ".awake" + std::to_string(mode));
+}
+void FileTestManager::VirtualTransferRead(BinaryReadTransfer& transfer) { transfer.Transfer(m_Value, "m_Value"); }
+void FileTestManager::VirtualTransferTypeTree(TypeTreeTransfer& transfer) { transfer.Transfer(m_Value, "m_Value"); }
+void FileTestManager::VirtualTransferSafeRead(SafeReadTransfer& transfer) { transfer.Transfer(m_Value, "m_Value"); }
+
+void FileTestManager::RegisterClass()
+{
+    RegisterObjectClassOf<FileTestManager>("FileTestManager", "", "Tests", kClassID, kClassFlagNone);
+}
+
 std::vector<std::string>& FileTestLog()
 {
     static std::vector<std::string> log;
@@ -178,6 +193,7 @@ public:
     {
         RuntimeInitialize();
         FileTestObject::RegisterClass();
+        FileTestManager::RegisterClass();
         InitializeEngineNoGraphics();
         InitializeEngineGraphics();
     }

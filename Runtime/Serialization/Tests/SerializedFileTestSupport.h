@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -39,6 +40,20 @@ public:
     void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+};
+
+// A global manager of the tests, logging "M<value>.awake<mode>" in FileTestLog.
+class FileTestManager : public GlobalGameManager
+{
+    ZELKO_DECLARE_OBJECT_CLASS(FileTestManager, GlobalGameManager)
+public:
+    static constexpr int32_t kClassID = 31003;
+    FileTestManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    int32_t m_Value = 0;
+    void OnAfterLoad(int mode) override;
+    void VirtualTransferRead(BinaryReadTransfer& transfer) override;
+    void VirtualTransferTypeTree(TypeTreeTransfer& transfer) override;
+    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
 };
 
 // The same class as stored by an older layout: an extra int "m_Old" before m_Scale.
