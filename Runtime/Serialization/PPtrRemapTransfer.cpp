@@ -21,16 +21,13 @@ void PPtrRemapTransfer::PopMetaFlag()
     m_CurrentMetaFlags = m_MetaFlagStack.back();
 }
 
-void PPtrRemapTransfer::RemapInstanceID(int32_t& instanceID, uint32_t metaFlags)
+void PPtrRemapTransfer::TransferObjectReference(int32_t& instanceID, uint32_t metaFlags)
 {
     if (metaFlags != 0)
         PushMetaFlag(metaFlags);
-    if (m_Functor != nullptr)
-    {
-        const int32_t remapped = m_Functor->RemapID(instanceID, m_CurrentMetaFlags);
-        if (m_WriteBack)
-            instanceID = remapped;
-    }
+    const int32_t remapped = m_Functor != nullptr ? m_Functor->RemapID(instanceID, m_CurrentMetaFlags) : instanceID;
+    if (m_WriteBack)
+        instanceID = remapped;
     if (metaFlags != 0)
         PopMetaFlag();
 }

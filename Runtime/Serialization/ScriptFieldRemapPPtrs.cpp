@@ -41,7 +41,7 @@ void ObjectReference(const ScriptFieldCommandData& command, ScriptFieldExecConte
     PPtrRemapTransfer& transfer = Remap(context);
     ScriptingObjectPtr* field = static_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, context));
     int32_t id = GetInstanceIDFromScriptingWrapper(*field);
-    transfer.RemapInstanceID(id, command.metaFlags);
+    transfer.TransferObjectReference(id, command.metaFlags);
     *field = InstanceIDToScriptingObject(id, transfer.GetFlags());
 }
 
@@ -53,7 +53,7 @@ void ObjectReferenceArray(const ScriptFieldCommandData& command, ScriptFieldExec
     if (command.metaFlags != 0)
         transfer.PushMetaFlag(command.metaFlags);
     for (int32_t& id : ids)
-        transfer.RemapInstanceID(id, 0);
+        transfer.TransferObjectReference(id, 0);
     if (command.metaFlags != 0)
         transfer.PopMetaFlag();
     InstanceIDArrayToScriptArray(ids.data(), ids.size(), *context.slot, command.valueClass, transfer.GetFlags());

@@ -274,12 +274,12 @@ TEST_F(ScriptFieldFixture, ReferenceRemapMapsAndWritesBack)
     TableFunctor functor;
     {
         PPtrRemapTransfer collecting(0, false);
-        collecting.SetGenerateIDFunctor(&functor);
+        collecting.SetFunctor(&functor);
         object.Transfer(collecting);
     }
     EXPECT_EQ(example->target->m_InstanceID, 20);
     PPtrRemapTransfer cloning(kTransferCloning, true);
-    cloning.SetGenerateIDFunctor(&functor);
+    cloning.SetFunctor(&functor);
     object.Transfer(cloning);
     EXPECT_EQ(example->target, clone);
     EXPECT_EQ(functor.seen, (std::vector<int32_t>{20, 20}));
