@@ -1,12 +1,14 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
 void InitializeEngineNoGraphics()
 {
+    CreateBatchDeleter();
     CreatePersistentManager();
     RegisterNativeClasses();
     TypeRegistry::InitializeAllTypes();
@@ -25,5 +27,6 @@ void InitializeEngineGraphics()
 void CleanupEngine()
 {
     TypeRegistry::CallCleanupCallbacks();
+    DestroyBatchDeleter();
     DestroyPersistentManager();
 }

@@ -133,7 +133,7 @@ GameObject& MakeGameObject(const char* name, GameObject* parent, bool active)
     GameObject* gameObject = CreateObject<GameObject>();
     gameObject->Reset();
     gameObject->SetName(name);
-    AddComponentByType(*gameObject, Transform::GetTypeStatic());
+    AddComponentUnchecked(*gameObject, Transform::GetTypeStatic(), nullptr, nullptr, nullptr);
     if (parent != nullptr)
         gameObject->GetTransformPtr()->SetParent(parent->GetTransformPtr());
     if (active)
