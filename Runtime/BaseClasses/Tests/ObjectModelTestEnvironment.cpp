@@ -128,6 +128,20 @@ void TestBehaviour::RegisterClass()
     RegisterObjectClassOf<TestBehaviour>("TestBehaviour", "", "Tests", 900003, kClassFlagNone);
 }
 
+namespace
+{
+std::vector<void (*)()>& TestClassRegistrations()
+{
+    static std::vector<void (*)()> registrations;
+    return registrations;
+}
+}
+
+TestClassRegistration::TestClassRegistration(void (*registerClass)())
+{
+    TestClassRegistrations().push_back(registerClass);
+}
+
 GameObject& MakeGameObject(const char* name, GameObject* parent, bool active)
 {
     GameObject* gameObject = CreateObject<GameObject>();
@@ -168,6 +182,8 @@ public:
         DerivedTestComponent::RegisterClass();
         TestBehaviour::RegisterClass();
         TestAsset::RegisterClass();
+        for (void (*registerClass)() : TestClassRegistrations())
+            registerClass();
         InitializeEngineNoGraphics();
 
         MessageDispatchTable& table = GetMessageDispatchTable();

@@ -1,0 +1,262 @@
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Misc/ComponentRequirement.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/StaticModuleRegistration.h"
+#include "Runtime/Transform/Transform.h"
+
+// Component classes whose requirements, conflicts and multiple-instance rules the tests declare.
+#define RULE_COMPONENT(Name, Base, ClassID, Flags)                                             \
+    class Name : public Base                                                                  \
+    {                                                                                         \
+        ZELKO_DECLARE_OBJECT_CLASS(Name, Base)                                                \
+    public:                                                                                   \
+        Name(MemLabelId label, ObjectCreationMode mode) : Base(label, mode) {}                \
+    };                                                                                        \
+    RTTI Name::s_TypeRecord;                                                                  \
+    void Name::RegisterClass() { RegisterObjectClassOf<Name>(#Name, "", "Tests", ClassID, Flags); } \
+    const TestClassRegistration s_Register##Name(&Name::RegisterClass);
+
+namespace
+{
+RULE_COMPONENT(RuleCamera, Zelko::Component, 910001, kClassFlagNone)
+RULE_COMPONENT(RuleFlare, Zelko::Component, 910002, kClassFlagNone)
+RULE_COMPONENT(RuleChain, Zelko::Component, 910003, kClassFlagNone)
+RULE_COMPONENT(RuleColliderBase, Zelko::Component, 910004, kClassFlagAbstract)
+RULE_COMPONENT(RuleBox, RuleColliderBase, 910005, kClassFlagNone)
+RULE_COMPONENT(RuleSphere, RuleColliderBase, 910006, kClassFlagNone)
+RULE_COMPONENT(RuleNeedsCollider, Zelko::Component, 910007, kClassFlagNone)
+RULE_COMPONENT(RuleMulti, Zelko::Component, 910008, kClassFlagNone)
+RULE_COMPONENT(RuleMultiUser, Zelko::Component, 910009, kClassFlagNone)
+RULE_COMPONENT(RuleConflict, Zelko::Component, 910010, kClassFlagNone)
+RULE_COMPONENT(RuleBundle, Zelko::Component, 910011, kClassFlagNone)
+RULE_COMPONENT(RuleTransform, Transform, 910012, kClassFlagNone)
+
+// A class the program never registers: pairs naming it are ignored.
+RTTI s_UnregisteredClass;
+
+class ReentrantDestroyer : public Zelko::Component
+{
+    ZELKO_DECLARE_OBJECT_CLASS(ReentrantDestroyer, Zelko::Component)
+public:
+    ReentrantDestroyer(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode) {}
+    void WillDestroyComponent() override { DestroyObjectImmediately(GetGameObjectPtr()); }
+};
+RTTI ReentrantDestroyer::s_TypeRecord;
+void ReentrantDestroyer::RegisterClass()
+{
+    RegisterObjectClassOf<ReentrantDestroyer>("ReentrantDestroyer", "", "Tests", 910013, kClassFlagNone);
+}
+const TestClassRegistration s_RegisterReentrantDestroyer(&ReentrantDestroyer::RegisterClass);
+
+const ComponentRequirementPair kRulePairs[] = {
+    {RuleCamera::GetTypeStatic(), Transform::GetTypeStatic()},
+    {RuleFlare::GetTypeStatic(), RuleCamera::GetTypeStatic()},
+    {RuleChain::GetTypeStatic(), RuleFlare::GetTypeStatic()},
+    {RuleNeedsCollider::GetTypeStatic(), RuleColliderBase::GetTypeStatic()},
+    {RuleMultiUser::GetTypeStatic(), RuleMulti::GetTypeStatic()},
+    {RuleBundle::GetTypeStatic(), RuleCamera::GetTypeStatic()},
+    {RuleBundle::GetTypeStatic(), RuleConflict::GetTypeStatic()},
+    {&s_UnregisteredClass, RuleCamera::GetTypeStatic()},
+    {RuleMulti::GetTypeStatic(), &s_UnregisteredClass},
+};
+const ModuleDescriptor kRuleModule = {kRulePairs, sizeof(kRulePairs) / sizeof(kRulePairs[0])};
+const ComponentConflictDeclaration kRuleConflicts[] = {
+    {"RuleConflict", "RuleCamera"},
+    {"RuleCamera", "RuleConflict"},
+    {"RuleConflict", "NoSuchClass"},
+};
+const char* const kRuleMultiple[] = {"RuleMulti", "NoSuchClass"};
+
+class ComponentRulesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ComponentRuleDeclarations declarations;
+        declarations.modules.push_back(&kRuleModule);
+        declarations.conflicts = kRuleConflicts;
+        declarations.conflictCount = 3;
+        declarations.multipleAllowed = kRuleMultiple;
+        declarations.multipleAllowedCount = 2;
+        BuildComponentRequirementTables(declarations);
+        go = &MakeGameObject("rules");
+        id = go->GetInstanceID();
+    }
+    void TearDown() override
+    {
+        if (Object::FindObjectInMemory(id) == go)
+            DestroyGameObject(*go);
+        BuildComponentRequirementTables(GetProgramComponentRuleDeclarations());
+    }
+    std::string ComponentNames() const { return ComponentNamesOf(*go); }
+    static std::string ComponentNamesOf(const GameObject& gameObject)
+    {
+        std::string names;
+        for (const ComponentPair& pair : gameObject.GetComponentContainer())
+            names += std::string(names.empty() ? "" : ",") + pair.component->GetClassName();
+        return names;
+    }
+
+    GameObject* go = nullptr;
+    InstanceID id = 0;
+};
+
+struct AddCase
+{
+    const char* existing;  // classes added without rules first, comma-separated
+    const RTTI* type;
+    const char* components;  // the component list afterwards
+    const char* error;
+};
+
+TEST_F(ComponentRulesTest, AdditionsFollowRequirementsDuplicatesAndConflicts)
+{
+    const AddCase cases[] = {
+        {"", RuleFlare::GetTypeStatic(), "Transform,RuleCamera,RuleFlare", ""},
+        {"", RuleChain::GetTypeStatic(), "Transform,RuleCamera,RuleFlare,RuleChain", ""},
+        {"RuleCamera", RuleFlare::GetTypeStatic(), "Transform,RuleCamera,RuleFlare", ""},
+        {"RuleCamera", RuleCamera::GetTypeStatic(), "Transform,RuleCamera",
+         "Can't add component 'RuleCamera' to rules because such a component is already added to the game object!"},
+        {"RuleBox", RuleBox::GetTypeStatic(), "Transform,RuleBox",
+         "Can't add component 'RuleBox' to rules because such a component is already added to the game object!"},
+        {"RuleBox", RuleSphere::GetTypeStatic(), "Transform,RuleBox,RuleSphere", ""},
+        {"RuleMulti", RuleMulti::GetTypeStatic(), "Transform,RuleMulti,RuleMulti", ""},
+        {"", Transform::GetTypeStatic(), "Transform",
+         "Can't add component 'Transform' to rules because such a component is already added to the game object!"},
+        {"", RuleNeedsCollider::GetTypeStatic(), "Transform",
+         "Adding component failed. Add required component of type 'RuleBox' or 'RuleSphere' to the game object 'rules' first."},
+        {"", RuleColliderBase::GetTypeStatic(), "Transform",
+         "Cannot add component of type 'RuleColliderBase' because it is abstract. Add component of type that is derived from 'RuleColliderBase' instead."},
+        {"", GameObject::GetTypeStatic(), "Transform", "Can't add component because 'GameObject' is not derived from Component."},
+        {"RuleCamera", RuleConflict::GetTypeStatic(), "Transform,RuleCamera",
+         "Can't add component 'RuleConflict' to rules because it conflicts with the existing 'RuleCamera' derived component!"},
+    };
+    for (const AddCase& c : cases)
+    {
+        SCOPED_TRACE(c.type->className);
+        TearDown();
+        SetUp();
+        std::string existing = c.existing;
+        for (size_t start = 0; start < existing.size();)
+        {
+            size_t end = existing.find(',', start);
+            std::string name = existing.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            ASSERT_NE(AddComponentUnchecked(*go, FindTypeByName(name.c_str()), nullptr, nullptr, nullptr), nullptr);
+            start = end == std::string::npos ? existing.size() : end + 1;
+        }
+        core::string error;
+        Zelko::Component* added = AddComponentWithRequirements(*go, c.type, nullptr, &error);
+        EXPECT_STREQ(error.c_str(), c.error);
+        EXPECT_EQ(ComponentNames(), c.components);
+        if (c.error[0] == 0)
+        {
+            ASSERT_NE(added, nullptr);
+            EXPECT_EQ(added->GetType(), c.type);
+        }
+        else
+            EXPECT_EQ(added, nullptr);
+    }
+}
+
+TEST_F(ComponentRulesTest, ARefusalFoundAmongRequirementsAddsNothing)
+{
+    core::string error;
+    EXPECT_EQ(AddComponentWithRequirements(*go, RuleBundle::GetTypeStatic(), nullptr, &error), nullptr);
+    EXPECT_NE(std::string(error.c_str()).find("because it conflicts with the '"), std::string::npos) << error.c_str();
+    EXPECT_EQ(ComponentNames(), "Transform");
+}
+
+TEST_F(ComponentRulesTest, TablesIgnoreUnregisteredClassesAndReachDerivedClasses)
+{
+    EXPECT_TRUE(GetRequiredComponentTypes(*RuleMulti::GetTypeStatic()).empty());
+    EXPECT_TRUE(AllowsMultipleComponents(*RuleMulti::GetTypeStatic()));
+    EXPECT_FALSE(AllowsMultipleComponents(*RuleCamera::GetTypeStatic()));
+    const dynamic_array<const RTTI*>& bundle = GetRequiredComponentTypes(*RuleBundle::GetTypeStatic());
+    ASSERT_EQ(bundle.size(), 2u);
+    EXPECT_LT(bundle[0], bundle[1]);
+    ASSERT_EQ(GetConflictingComponents(*RuleConflict::GetTypeStatic()).size(), 1u);
+}
+
+TEST_F(ComponentRulesTest, AddingByNameAcceptsTheEnginePrefixAndNamesMissingClasses)
+{
+    core::string error;
+    ASSERT_NE(AddComponentByName(*go, "ZelkoEngine.RuleBox", &error), nullptr);
+    ASSERT_NE(AddComponentByName(*go, "RuleSphere", &error), nullptr);
+    EXPECT_EQ(AddComponentByName(*go, "NoSuchClass", &error), nullptr);
+    EXPECT_STREQ(error.c_str(), "Can't add component because class 'NoSuchClass' doesn't exist!");
+    EXPECT_EQ(AddComponentByName(*go, "ZelkoEngine.TestAsset", &error), nullptr);
+    EXPECT_STREQ(error.c_str(), "Can't add component because 'TestAsset' is not derived from Component.");
+    EXPECT_EQ(ComponentNames(), "Transform,RuleBox,RuleSphere");
+
+    LogCapture log;
+    GameObject* made = CreateGameObjectWithComponents("made", "RuleFlare", "NoSuchClass", "RuleMulti", nullptr);
+    EXPECT_NE(log.Take().find("Can't add component because class 'NoSuchClass' doesn't exist!"), std::string::npos);
+    EXPECT_EQ(ComponentNamesOf(*made), "Transform,RuleCamera,RuleFlare,RuleMulti");
+    EXPECT_TRUE(made->IsActive());
+    DestroyObjectImmediately(made);
+}
+
+TEST_F(ComponentRulesTest, UncheckedAddingKeepsOneTransformAndLetsAnotherTransformClassReplaceIt)
+{
+    core::string error;
+    EXPECT_EQ(AddComponentUnchecked(*go, Transform::GetTypeStatic(), nullptr, nullptr, &error), nullptr);
+    EXPECT_STREQ(error.c_str(), "Can't add a Transform component because one is already added.");
+
+    GameObject& child = MakeGameObject("child", go);
+    Zelko::Component* replacement = AddComponentUnchecked(*go, RuleTransform::GetTypeStatic(), nullptr, nullptr, &error);
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_EQ(go->GetTransformPtr(), replacement);
+    EXPECT_EQ(go->GetComponentCount(), 1);
+    EXPECT_EQ(child.GetTransformPtr()->GetParent(), replacement);
+}
+
+TEST_F(ComponentRulesTest, RemovalIsRefusedWhileAnotherComponentDependsOnTheLastOfItsKind)
+{
+    Zelko::Component* flare = AddComponentWithRequirements(*go, RuleFlare::GetTypeStatic(), nullptr, nullptr);
+    Zelko::Component* camera = go->FindComponentOfType(*RuleCamera::GetTypeStatic());
+    ASSERT_NE(flare, nullptr);
+    core::string error;
+    EXPECT_FALSE(CanRemoveComponent(*camera, &error));
+    EXPECT_STREQ(error.c_str(), "Can't remove RuleCamera because RuleFlare depends on it");
+    EXPECT_TRUE(CanRemoveComponent(*flare, &error));
+    EXPECT_TRUE(error.empty());
+    EXPECT_FALSE(CanRemoveComponent(*go->GetTransformPtr(), &error));
+    EXPECT_STREQ(error.c_str(), "Can't destroy Transform component of 'rules'. If you want to destroy the game object, please call 'Destroy' on the game object instead. Destroying the transform component is not allowed.");
+
+    Zelko::Component* first = AddComponentWithRequirements(*go, RuleMulti::GetTypeStatic(), nullptr, nullptr);
+    AddComponentWithRequirements(*go, RuleMultiUser::GetTypeStatic(), nullptr, nullptr);
+    EXPECT_FALSE(CanRemoveComponent(*first, nullptr));
+    AddComponentWithRequirements(*go, RuleMulti::GetTypeStatic(), nullptr, nullptr);
+    EXPECT_TRUE(CanRemoveComponent(*first, nullptr));
+
+    LogCapture log;
+    DestroyObjectImmediately(camera);
+    EXPECT_NE(log.Take().find("Can't remove RuleCamera because RuleFlare depends on it"), std::string::npos);
+    EXPECT_EQ(go->FindComponentOfType(*RuleCamera::GetTypeStatic()), camera);
+    DestroyObjectImmediately(camera, true);
+    EXPECT_EQ(go->FindComponentOfType(*RuleCamera::GetTypeStatic()), nullptr);
+}
+
+TEST_F(ComponentRulesTest, ImmediateDestructionRefusalsAreLoggedAndLeaveTheObject)
+{
+    Zelko::Component* box = AddComponentWithRequirements(*go, RuleBox::GetTypeStatic(), nullptr, nullptr);
+    uint32_t previous = SetDisallowedCallFlags(kDisallowImmediateDestruction);
+    LogCapture log;
+    DestroyObjectImmediately(box);
+    SetDisallowedCallFlags(previous);
+    EXPECT_NE(log.Take().find("Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead."), std::string::npos);
+    EXPECT_EQ(go->FindComponentOfType(*RuleBox::GetTypeStatic()), box);
+
+    go->SetHideFlags(64);
+    EXPECT_FALSE(CheckDestroyAllowed(go));
+    EXPECT_NE(log.Take().find("Destroying object \"rules\" is not allowed at this time."), std::string::npos);
+    go->SetHideFlags(0);
+    EXPECT_TRUE(CheckDestroyAllowed(go));
+
+    AddComponentUnchecked(*go, ReentrantDestroyer::GetTypeStatic(), nullptr, nullptr, nullptr);
+    InstanceID gameObjectID = go->GetInstanceID();
+    DestroyObjectImmediately(go);
+    EXPECT_EQ(CountOccurrences(log.Take(), "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy."), 1);
+    EXPECT_EQ(Object::FindObjectInMemory(gameObjectID), nullptr);
+}
+}
