@@ -5,7 +5,11 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/Tests/PlayerLoopTestSupport.h"
 #include "Runtime/Misc/TimeManager.h"
+#include <cstring>
 
 namespace
 {
@@ -215,6 +219,31 @@ TEST_F(InputManagerTest, TouchesBecomeMouseButtonsPositionsAndGUIEvents)
     PublishTouches(&indirect, 1);
     input->SimulateMouseWithTouches(0);
     EXPECT_TRUE(TakeEvents().empty());
+}
+
+TEST_F(InputManagerTest, TheFrameUpdatesTheAxesEndsTheFrameAndDropsKeysTypedIntoANewTextField)
+{
+    memset(&GetPlayerLoopSystemTable(), 0, sizeof(PlayerLoopSystemTable));
+    RegisterNativePlayerLoopCallbacks();
+    BuildDefaultPlayerLoop();
+    VirtualClockTimeManager time;
+    GetGUIEventManager().QueueEvent(InputEvent(0));
+    input->SetKeyState(KeyCodeForName(core::string("space")), true);
+    VirtualClockTimeManager::Advance(0.02);
+    PlayerLoop();
+    EXPECT_GT(input->FindAxis("Jump")->value, 0.0f);
+    EXPECT_FALSE(input->IsKeyDownThisFrame(KeyCodeForName(core::string("space"))));
+    EXPECT_TRUE(input->IsKeyHeld(KeyCodeForName(core::string("space"))));
+    EXPECT_EQ(GetGUIEventManager().GetEventCount(), 0);
+
+    // A text field that gains keyboard input during the frame clears what was typed.
+    InstallPlayerLoopStep(kPlayerLoopUpdateScriptRunBehaviourUpdate, [] { GetInputManager().m_TextFieldInput = true; });
+    VirtualClockTimeManager::Advance(0.02);
+    PlayerLoop();
+    EXPECT_FALSE(input->IsKeyHeld(KeyCodeForName(core::string("space"))));
+    EXPECT_EQ(input->FindAxis("Jump")->value, 0.0f);
+    CleanupPlayerLoop();
+    memset(&GetPlayerLoopSystemTable(), 0, sizeof(PlayerLoopSystemTable));
 }
 
 TEST_F(InputManagerTest, AxesSurviveTheBinaryFormWithButtonsStoredByName)
