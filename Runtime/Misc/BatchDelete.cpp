@@ -1,6 +1,8 @@
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Scripting/ScopedThreadAttach.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Threading/Thread.h"
 #include "Runtime/Threading/ThreadedStreamBuffer.h"
 
@@ -65,6 +67,9 @@ void* BatchDeleter::WorkerMain(void* self)
     for (;;)
     {
         CountWord word = stream.ReadValueType<CountWord>();
+        // Destructors release the objects' managed wrappers.
+        if (ScriptingDomainPtr domain = GetScriptingDomain())
+            ScopedThreadAttach attach(domain);
         if (word.count <= 0)
         {
             stream.ReadReleaseData();

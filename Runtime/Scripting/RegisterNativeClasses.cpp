@@ -136,6 +136,11 @@ const RTTI* RecordForClassID(int32_t classID)
 }
 }
 
+const RTTI* FindNativeClassRecord(int32_t classID)
+{
+    return RecordForClassID(classID);
+}
+
 void RegisterNativeClasses()
 {
     RegisterSimpleTypes();

@@ -177,6 +177,23 @@ TEST_F(ComponentRulesTest, TablesIgnoreUnregisteredClassesAndReachDerivedClasses
     ASSERT_EQ(GetConflictingComponents(*RuleConflict::GetTypeStatic()).size(), 1u);
 }
 
+TEST(ProgramComponentRules, CoreModulePairsReachDerivedClassesAndTheMultipleInstanceSet)
+{
+    BuildComponentRequirementTables(GetProgramComponentRuleDeclarations());
+    const RTTI* camera = FindTypeByName("Camera");
+    ASSERT_NE(camera, nullptr);
+    const dynamic_array<const RTTI*>& flare = GetRequiredComponentTypes(*FindTypeByName("FlareLayer"));
+    ASSERT_EQ(flare.size(), 1u);
+    EXPECT_EQ(flare[0], camera);
+    const dynamic_array<const RTTI*>& meshRenderer = GetRequiredComponentTypes(*FindTypeByName("MeshRenderer"));
+    ASSERT_EQ(meshRenderer.size(), 1u);
+    EXPECT_EQ(meshRenderer[0], Transform::GetTypeStatic());
+    EXPECT_TRUE(GetRequiredComponentTypes(*Transform::GetTypeStatic()).empty());
+    for (const char* name : {"AudioSource", "MonoBehaviour", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider"})
+        EXPECT_TRUE(AllowsMultipleComponents(*FindTypeByName(name))) << name;
+    EXPECT_FALSE(AllowsMultipleComponents(*FindTypeByName("Light")));
+}
+
 TEST_F(ComponentRulesTest, AddingByNameAcceptsTheEnginePrefixAndNamesMissingClasses)
 {
     core::string error;
