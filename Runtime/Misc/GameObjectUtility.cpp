@@ -7,7 +7,6 @@
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/ComponentRequirement.h"
 #include "Runtime/SceneManager/SceneManager.h"
-#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -43,9 +42,12 @@ void SetError(core::string* error, const core::string& text)
 
 ScriptingClassPtr BehaviourClass(const Zelko::Component& component)
 {
-    if (s_ScriptServices == nullptr || !IsMonoBehaviourType(*component.GetType()))
-        return nullptr;
-    return s_ScriptServices->getBehaviourClass(component);
+    return s_ScriptServices != nullptr ? s_ScriptServices->getBehaviourClass(component) : nullptr;
+}
+
+const char* ClassName(ScriptingClassPtr klass)
+{
+    return s_ScriptServices->getClassName(klass);
 }
 
 bool IsClassOrSubclass(ScriptingClassPtr klass, ScriptingClassPtr parent)
@@ -93,14 +95,13 @@ bool CheckAddScriptComponent(GameObject& gameObject, ScriptingClassPtr klass, Co
             ScriptingClassPtr existing = pair.component != nullptr ? BehaviourClass(*pair.component) : nullptr;
             if (!IsClassOrSubclass(existing, disallowing))
                 continue;
-            const char* scriptClassName = script != nullptr ? s_ScriptServices->getScriptClassName(script) : GetScriptingClassName(klass);
+            const char* scriptClassName = script != nullptr ? s_ScriptServices->getScriptClassName(script) : ClassName(klass);
             if (existing == disallowing)
                 SetError(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!",
-                                       scriptClassName, gameObject.GetName(), GetScriptingClassName(existing)));
+                                       scriptClassName, gameObject.GetName(), ClassName(existing)));
             else
                 SetError(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only contain one '%s' component.",
-                                       scriptClassName, gameObject.GetName(), GetScriptingClassName(existing),
-                                       GetScriptingClassName(disallowing)));
+                                       scriptClassName, gameObject.GetName(), ClassName(existing), ClassName(disallowing)));
             return false;
         }
     }
@@ -127,11 +128,11 @@ bool CheckAddScriptComponent(GameObject& gameObject, ScriptingClassPtr klass, Co
 
         const RTTI* type = nullptr;
         ScriptingClassPtr typeClass = nullptr;
-        const char* classNamespace = GetScriptingClassNamespace(q);
+        const char* classNamespace = s_ScriptServices->getClassNamespace(q);
         if (classNamespace != nullptr &&
             (StrICmp(classNamespace, "ZelkoEngine") == 0 || BeginsWith(classNamespace, "ZelkoEngine.")))
         {
-            const RTTI* engineType = FindTypeByName(GetScriptingClassName(q));
+            const RTTI* engineType = FindTypeByName(ClassName(q));
             if (engineType != nullptr && engineType->IsDerivedFrom(*Zelko::Component::GetTypeStatic()))
                 type = engineType;
         }
@@ -647,7 +648,7 @@ bool CheckRemoveComponent(Zelko::Component& component, const RTTI* ignored, core
     }
     if (alike < 2 && depended)
     {
-        core::string name = ownClass != nullptr ? Format("%s (Script)", GetScriptingClassName(ownClass)) : core::string(type.className);
+        core::string name = ownClass != nullptr ? Format("%s (Script)", ClassName(ownClass)) : core::string(type.className);
         SetError(error, Format("Can't remove %s because %s depends on it", name.c_str(), dependents.c_str()));
         return false;
     }

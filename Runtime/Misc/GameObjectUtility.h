@@ -39,7 +39,9 @@ struct ScriptComponentServices
     int (*getScriptKind)(Object* script);
     const char* (*getScriptName)(Object* script);
     const char* (*getScriptClassName)(Object* script);
-    // The script class of a script behaviour, or null.
+    const char* (*getClassName)(ScriptingClassPtr klass);
+    const char* (*getClassNamespace)(ScriptingClassPtr klass);
+    // The script class of a component that is a script behaviour, else null.
     ScriptingClassPtr (*getBehaviourClass)(const Zelko::Component& behaviour);
     // The nearest class in the chain declared to allow one instance per game object, or null.
     ScriptingClassPtr (*getParentTypeDisallowingMultipleInclusion)(ScriptingClassPtr klass);

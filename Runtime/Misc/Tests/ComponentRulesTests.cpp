@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include <map>
 #include "Runtime/Misc/ComponentRequirement.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/StaticModuleRegistration.h"
@@ -275,5 +276,204 @@ TEST_F(ComponentRulesTest, ImmediateDestructionRefusalsAreLoggedAndLeaveTheObjec
     DestroyObjectImmediately(go);
     EXPECT_EQ(CountOccurrences(log.Take(), "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy."), 1);
     EXPECT_EQ(Object::FindObjectInMemory(gameObjectID), nullptr);
+}
+}
+
+namespace
+{
+// Script classes, scripts and behaviours as the script side would answer for them.
+struct FakeClass
+{
+    const char* name;
+    const char* classNamespace;
+    const FakeClass* parent;
+    const FakeClass* disallowing;
+    std::vector<const FakeClass*> required;
+};
+ScriptingClassPtr AsClass(const FakeClass& klass)
+{
+    return reinterpret_cast<ScriptingClassPtr>(const_cast<FakeClass*>(&klass));
+}
+const FakeClass& Fake(ScriptingClassPtr klass)
+{
+    return *reinterpret_cast<const FakeClass*>(klass);
+}
+
+const FakeClass kCameraClass{"RuleCamera", "ZelkoEngine", nullptr, nullptr, {}};
+const FakeClass kColliderClass{"RuleColliderBase", "ZelkoEngine", nullptr, nullptr, {}};
+const FakeClass kHelper{"Helper", "Game", nullptr, nullptr, {}};
+const FakeClass kScriptless{"Scriptless", "Game", nullptr, nullptr, {}};
+const FakeClass kUnique{"Unique", "Game", nullptr, &kUnique, {}};
+const FakeClass kUniqueChild{"UniqueChild", "Game", &kUnique, &kUnique, {}};
+const FakeClass kPlayer{"Player", "Game", nullptr, nullptr, {&kCameraClass}};
+const FakeClass kNeedsCollider{"NeedsCollider", "Game", nullptr, nullptr, {&kColliderClass}};
+const FakeClass kNeedsHelper{"NeedsHelper", "Game", nullptr, nullptr, {&kHelper, &kScriptless, nullptr}};
+const FakeClass* const kScriptedClasses[] = {&kHelper, &kUnique, &kUniqueChild, &kPlayer, &kNeedsCollider, &kNeedsHelper};
+
+class ScriptBehaviourStandIn : public Zelko::Component
+{
+    ZELKO_DECLARE_OBJECT_CLASS(ScriptBehaviourStandIn, Zelko::Component)
+public:
+    ScriptBehaviourStandIn(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode) {}
+    const FakeClass* klass = nullptr;
+};
+RTTI ScriptBehaviourStandIn::s_TypeRecord;
+void ScriptBehaviourStandIn::RegisterClass()
+{
+    RegisterObjectClassOf<ScriptBehaviourStandIn>("ScriptBehaviourStandIn", "", "Tests", 910014, kClassFlagNone);
+}
+const TestClassRegistration s_RegisterScriptBehaviourStandIn(&ScriptBehaviourStandIn::RegisterClass);
+
+std::map<const FakeClass*, TestAsset*> s_Scripts;
+std::map<Object*, int> s_ScriptKinds;
+
+const FakeClass* ClassOfScript(Object* script)
+{
+    for (auto& entry : s_Scripts)
+        if (entry.second == script)
+            return entry.first;
+    return nullptr;
+}
+
+const ScriptComponentServices kFakeServices = {
+    [](ScriptingClassPtr klass) -> Object* {
+        auto it = s_Scripts.find(&Fake(klass));
+        return it != s_Scripts.end() ? it->second : nullptr;
+    },
+    [](const char* name) -> Object* {
+        for (auto& entry : s_Scripts)
+            if (strcmp(entry.first->name, name) == 0)
+                return entry.second;
+        return nullptr;
+    },
+    [](Object* script) { return AsClass(*ClassOfScript(script)); },
+    [](Object* script) { return s_ScriptKinds[script]; },
+    [](Object* script) { return script->GetName(); },
+    [](Object* script) { return ClassOfScript(script)->name; },
+    [](ScriptingClassPtr klass) { return Fake(klass).name; },
+    [](ScriptingClassPtr klass) { return Fake(klass).classNamespace; },
+    [](const Zelko::Component& component) -> ScriptingClassPtr {
+        const ScriptBehaviourStandIn* behaviour = dynamic_pptr_cast<ScriptBehaviourStandIn>(const_cast<Zelko::Component*>(&component));
+        return behaviour != nullptr && behaviour->klass != nullptr ? AsClass(*behaviour->klass) : nullptr;
+    },
+    [](ScriptingClassPtr klass) -> ScriptingClassPtr {
+        return Fake(klass).disallowing != nullptr ? AsClass(*Fake(klass).disallowing) : nullptr;
+    },
+    [](ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out) {
+        for (const FakeClass* required : Fake(klass).required)
+            out.push_back(required != nullptr ? AsClass(*required) : nullptr);
+    },
+    [](const RTTI& type) -> ScriptingClassPtr {
+        return &type == RuleCamera::GetTypeStatic() ? AsClass(kCameraClass) : nullptr;
+    },
+    [](Zelko::Component&, Object*, ScriptingClassPtr) {},
+    [](const Zelko::Component&) { return core::string(); },
+    [](const Zelko::Component&) { return false; },
+    [](ScriptingClassPtr klass, ScriptingClassPtr parent) {
+        for (const FakeClass* c = &Fake(klass); c != nullptr; c = c->parent)
+            if (c == &Fake(parent))
+                return true;
+        return false;
+    },
+};
+
+class ScriptComponentRulesTest : public ComponentRulesTest
+{
+protected:
+    void SetUp() override
+    {
+        ComponentRulesTest::SetUp();
+        for (const FakeClass* klass : kScriptedClasses)
+        {
+            TestAsset* script = CreateObject<TestAsset>();
+            script->SetName(klass->name);
+            s_Scripts[klass] = script;
+            s_ScriptKinds[script] = 0;
+        }
+        SetScriptComponentServices(&kFakeServices);
+        behaviourType = FindTypeByPersistentTypeID(114);
+    }
+    void TearDown() override
+    {
+        SetScriptComponentServices(nullptr);
+        for (auto& entry : s_Scripts)
+            DeleteObject(entry.second);
+        s_Scripts.clear();
+        s_ScriptKinds.clear();
+        ComponentRulesTest::TearDown();
+    }
+    // The classes of the planned additions, or the refusal text.
+    std::string Plan(const FakeClass& klass)
+    {
+        ComponentAddList toAdd, pending;
+        core::string error;
+        if (!CheckAddComponent(*go, behaviourType, AsClass(klass), toAdd, pending, &error))
+            return error.c_str();
+        std::string plan;
+        for (const ComponentToAdd& entry : toAdd)
+            plan += std::string(plan.empty() ? "" : ",") + (entry.klass != nullptr ? Fake(entry.klass).name : entry.type->className);
+        return plan;
+    }
+    void AddStandIn(const FakeClass& klass)
+    {
+        Zelko::Component* added = AddComponentUnchecked(*go, ScriptBehaviourStandIn::GetTypeStatic(), nullptr, nullptr, nullptr);
+        static_cast<ScriptBehaviourStandIn*>(added)->klass = &klass;
+    }
+    const RTTI* behaviourType = nullptr;
+};
+}
+
+namespace
+{
+TEST_F(ScriptComponentRulesTest, DeclaredRequirementsComeFirstAndAbstractOnesAreRefused)
+{
+    EXPECT_EQ(Plan(kPlayer), "RuleCamera,Player");
+    EXPECT_EQ(Plan(kNeedsHelper), "Helper,NeedsHelper");
+    EXPECT_EQ(Plan(kNeedsCollider),
+              "Adding component failed. Add required component of type 'RuleBox' or 'RuleSphere' to the game object 'rules' first.");
+    AddComponentUnchecked(*go, RuleCamera::GetTypeStatic(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(Plan(kPlayer), "Player");
+    AddStandIn(kHelper);
+    EXPECT_EQ(Plan(kNeedsHelper), "NeedsHelper");
+}
+
+TEST_F(ScriptComponentRulesTest, OneInstanceClassesNameTheExistingClassAndTheDisallowingOne)
+{
+    AddStandIn(kUnique);
+    EXPECT_EQ(Plan(kUniqueChild), "Can't add 'UniqueChild' to rules because a 'Unique' is already added to the game object!");
+    TearDown();
+    SetUp();
+    AddStandIn(kUniqueChild);
+    EXPECT_EQ(Plan(kUnique), "Can't add 'Unique' to rules because a 'UniqueChild' is already added to the game object!\n"
+                             "A GameObject can only contain one 'Unique' component.");
+    EXPECT_EQ(Plan(kHelper), "Helper");
+}
+
+TEST_F(ScriptComponentRulesTest, ScriptKindsDecideWhetherAScriptCanBeAdded)
+{
+    Object* script = s_Scripts[&kHelper];
+    const struct { int kind; const char* text; } kinds[] = {
+        {0, ""},
+        {-1, "Script Helper has not finished compilation yet. Please wait until compilation of the script has finished and try again."},
+        {-4, "Can't add script behaviour Helper. The script class can't be abstract!"},
+        {-6, "Can't add script behaviour Helper. Generic MonoBehaviours are not supported!"},
+        {-2, "Can't add script behaviour Helper. The script needs to derive from MonoBehaviour!"},
+    };
+    for (const auto& k : kinds)
+    {
+        s_ScriptKinds[script] = k.kind;
+        core::string error;
+        EXPECT_EQ(CanAddScript(script, &error), k.kind == 0);
+        EXPECT_STREQ(error.c_str(), k.text);
+        EXPECT_EQ(Plan(kHelper), k.kind == 0 ? std::string("Helper") : std::string(k.text));
+    }
+    core::string error;
+    EXPECT_FALSE(CanAddScript(nullptr, &error));
+    EXPECT_STREQ(error.c_str(), "Can't add script behaviour because the script couldn't be found.");
+
+    s_ScriptKinds[script] = 0;
+    core::string byName;
+    EXPECT_EQ(AddComponentByName(*go, "Helper", &byName), nullptr);  // no behaviour class can be made here
+    EXPECT_NE(std::string(byName.c_str()).find("Failure to create component of type 'MonoBehaviour' (0x00000072)"), std::string::npos);
 }
 }
