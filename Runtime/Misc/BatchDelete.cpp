@@ -28,6 +28,23 @@ struct CountWord
 };
 static_assert(sizeof(CountWord) == 8, "the count item keeps the slots 8-byte aligned");
 
+// Fills batches of at most 256 slots with the objects of the IDs (null for IDs without one).
+template<class Begin, class Commit>
+void QueueByInstanceID(const int32_t* instanceIDs, int count, Begin begin, Commit commit)
+{
+    for (int done = 0; done < count;)
+    {
+        DeleteBatch batch = begin(count - done);
+        LockObjectRegistry();
+        for (int i = 0; i < batch.capacity; ++i)
+            batch.objects[i] = Object::FindObjectInMemory(instanceIDs[done + i]);
+        UnlockObjectRegistry();
+        batch.used = batch.capacity;
+        commit(batch);
+        done += batch.capacity;
+    }
+}
+
 int BatchCapacity(int wantedCount)
 {
     return wantedCount < 1 ? 1 : (wantedCount > BatchDeleter::kMaxBatchSize ? BatchDeleter::kMaxBatchSize : wantedCount);
@@ -102,17 +119,8 @@ void BatchDeleter::CommitBatch(DeleteBatch& batch)
 
 void BatchDeleter::DeleteObjectsByInstanceID(const int32_t* instanceIDs, int count)
 {
-    for (int done = 0; done < count;)
-    {
-        DeleteBatch batch = BeginBatch(count - done);
-        LockObjectRegistry();
-        for (int i = 0; i < batch.capacity; ++i)
-            batch.objects[i] = Object::FindObjectInMemory(instanceIDs[done + i]);
-        UnlockObjectRegistry();
-        batch.used = batch.capacity;
-        CommitBatch(batch);
-        done += batch.capacity;
-    }
+    QueueByInstanceID(instanceIDs, count, [this](int wanted) { return BeginBatch(wanted); },
+                      [this](DeleteBatch& batch) { CommitBatch(batch); });
 }
 
 void CreateBatchDeleter()
@@ -159,11 +167,5 @@ void CommitDeleteBatch(DeleteBatch& batch)
 
 void DeleteObjectsByInstanceID(const int32_t* instanceIDs, int count)
 {
-    if (s_BatchDeleter != nullptr)
-    {
-        s_BatchDeleter->DeleteObjectsByInstanceID(instanceIDs, count);
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        DeleteObject(Object::FindObjectInMemory(instanceIDs[i]));
+    QueueByInstanceID(instanceIDs, count, &BeginDeleteBatch, &CommitDeleteBatch);
 }

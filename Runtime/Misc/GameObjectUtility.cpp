@@ -212,18 +212,27 @@ void AddToBatch(DeleteBatch& batch, Object* object)
     batch.objects[batch.used++] = object;
 }
 
-// Children's subtrees first, then each game object's components and the game object itself.
+// Children's subtrees first, then each game object's components and the game object itself. A
+// game object in the middle of an activation change stays alive with its subtree, taken out of
+// the hierarchy here, so the deleter's thread never reaches a transform that lives on.
 void CollectHierarchyForDeletion(GameObject& gameObject, DeleteBatch& batch)
 {
-    if (Transform* transform = gameObject.GetTransformPtr())
-        for (int i = 0; i < transform->GetChildrenCount(); ++i)
-            if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
-                CollectHierarchyForDeletion(*child, batch);
     if (IsActivationInProgress(gameObject))
     {
         ErrorStringObject(kGameObjectBeingActivated, gameObject.GetInstanceID());
+        if (Transform* transform = gameObject.GetTransformPtr())
+            transform->SetParent(nullptr);
         return;
     }
+    if (Transform* transform = gameObject.GetTransformPtr())
+        for (int i = 0; i < transform->GetChildrenCount();)
+        {
+            int before = transform->GetChildrenCount();
+            if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+                CollectHierarchyForDeletion(*child, batch);
+            if (transform->GetChildrenCount() == before)
+                ++i;
+        }
     for (const ComponentPair& pair : gameObject.GetComponentContainer())
         if (pair.component != nullptr)
             AddToBatch(batch, pair.component);

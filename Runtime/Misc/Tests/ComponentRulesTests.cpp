@@ -477,3 +477,24 @@ TEST_F(ScriptComponentRulesTest, ScriptKindsDecideWhetherAScriptCanBeAdded)
     EXPECT_NE(std::string(byName.c_str()).find("Failure to create component of type 'MonoBehaviour' (0x00000072)"), std::string::npos);
 }
 }
+
+namespace
+{
+GameObject* s_ParentToDestroy = nullptr;
+
+TEST_F(ComponentRulesTest, AChildInTheMiddleOfDeactivationSurvivesItsParentsDestructionAsARoot)
+{
+    GameObject& child = MakeGameObject("child", go);
+    AddTestComponent<TestComponent>(child, "child").onDeactivate = [](TestComponent&) {
+        DestroyGameObjectHierarchy(*s_ParentToDestroy);
+    };
+    s_ParentToDestroy = go;
+    LogCapture log;
+    child.Deactivate(0);
+    EXPECT_NE(log.Take().find("Cannot destroy GameObject while it is being activated or deactivated."), std::string::npos);
+    EXPECT_EQ(Object::FindObjectInMemory(id), nullptr);
+    EXPECT_EQ(child.GetTransformPtr()->GetParent(), nullptr);
+    EXPECT_FALSE(child.IsDestroying());
+    DestroyGameObject(child);
+}
+}
