@@ -155,7 +155,8 @@ const DefaultAxis kDefaultAxes[] = {
     {"Cancel", 0, "escape", "", "joystick button 1", "", 0, 0, 1000.0f, 0.001f, 1000.0f, false, false},
 };
 constexpr int kDefaultAxisCount = int(sizeof(kDefaultAxes) / sizeof(kDefaultAxes[0]));
-constexpr int kFirstSubmitRow = 16;
+// The two "Submit" rows and the "Cancel" row, last in the table.
+constexpr int kFirstSubmitRow = kDefaultAxisCount - 3;
 
 int KeyCodeForText(const char* name)
 {
@@ -237,14 +238,18 @@ void InputAxis::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);
     transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
     transfer.Transfer(descriptiveName, "descriptiveName");
+    transfer.Align();
     transfer.Transfer(descriptiveNegativeName, "descriptiveNegativeName");
+    transfer.Align();
     int32_t* const buttons[] = {&negativeButton, &positiveButton, &altNegativeButton, &altPositiveButton};
     const char* const buttonFields[] = {"negativeButton", "positiveButton", "altNegativeButton", "altPositiveButton"};
     for (int i = 0; i < 4; ++i)
     {
         core::string name(KeyNameForCode(*buttons[i]), kMemTempAlloc);
         transfer.Transfer(name, buttonFields[i]);
+        transfer.Align();
         if constexpr (TransferFunction::kIsReading)
             *buttons[i] = KeyCodeForName(name);
     }

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/BaseClasses/Tests/StoredLayoutSupport.h"
 #include <cmath>
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
@@ -264,6 +265,38 @@ TEST_F(InputManagerTest, AxesSurviveTheBinaryFormWithButtonsStoredByName)
     EXPECT_EQ(copy->GetAxes()[10].invert, true);
     EXPECT_FLOAT_EQ(copy->GetAxes()[10].dead, 0.19f);
     DeleteObject(copy);
+}
+
+// The first stored layout had no "Submit" and "Cancel" axes.
+struct InputManagerVersion1
+{
+    static const char* GetTypeString() { return "InputManager"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(m_Axes, "m_Axes");
+    }
+    dynamic_array<InputAxis> m_Axes;
+};
+
+TEST_F(InputManagerTest, StoredDataOfTheFirstVersionGainsSubmitAndCancel)
+{
+    InputManagerVersion1 old;
+    InputAxis steer("Steer");
+    steer.positiveButton = KeyCodeForName(core::string("joystick 3 button 7"));
+    old.m_Axes.push_back(steer);
+    StoredData stored = Store(old);
+    LogCapture log;
+    ReadTolerantly(*input, stored);
+    EXPECT_EQ(log.Take(), "");
+    ASSERT_EQ(input->GetAxes().size(), 4u);
+    EXPECT_STREQ(input->GetAxes()[0].GetName().c_str(), "Steer");
+    EXPECT_EQ(input->GetAxes()[0].positiveButton, 397);
+    EXPECT_STREQ(input->GetAxes()[1].GetName().c_str(), "Submit");
+    EXPECT_STREQ(input->GetAxes()[2].GetName().c_str(), "Submit");
+    EXPECT_STREQ(input->GetAxes()[3].GetName().c_str(), "Cancel");
+    EXPECT_EQ(input->GetAxes()[3].positiveButton, KeyCodeForName(core::string("escape")));
 }
 
 TEST(InputEventRecord, CopiesOwnTheirCommandNames)
