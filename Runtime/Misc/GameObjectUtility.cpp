@@ -193,6 +193,8 @@ void PrepareHierarchyForDestruction(GameObject& gameObject, int& count)
         return;
     }
     gameObject.WillDestroy();
+    // The active lists belong to the main thread; the deleter's thread must find nothing to unlink.
+    gameObject.GetActiveListNode().RemoveFromList();
     count += gameObject.GetComponentCount() + 1;
     if (Transform* transform = gameObject.GetTransformPtr())
         for (int i = 0; i < transform->GetChildrenCount(); ++i)

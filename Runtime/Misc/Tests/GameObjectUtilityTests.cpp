@@ -87,6 +87,20 @@ TEST_F(GameObjectUtilityTest, TagsAndSearchesSkipInactiveGameObjects)
     DestroyGameObject(inactive);
 }
 
+TEST_F(GameObjectUtilityTest, MessagesToAllGameObjectsReachOnlyActiveOnes)
+{
+    GameObject& awake = MakeGameObject("awake");
+    GameObject& asleep = MakeGameObject("asleep", nullptr, false);
+    AddTestComponent<TestComponent>(awake, "awake");
+    AddTestComponent<TestComponent>(asleep, "asleep");
+    TestEventLog().clear();
+    MessageData data = MessageData::FromObject(nullptr, Zelko::Component::GetTypeStatic());
+    SendMessageToAllGameObjects(kDidAddComponent, data);
+    EXPECT_EQ(TestEventLog(), (std::vector<std::string>{"awake.message"}));
+    DestroyGameObject(awake);
+    DestroyGameObject(asleep);
+}
+
 TEST(PlatformIdentity, LanguageCodesCoverZeroToFortyOne)
 {
     EXPECT_EQ(GetRuntimePlatform(), 8);
