@@ -40,7 +40,7 @@ Transform& NewTransform(Transform* parent)
 {
     GameObject* gameObject = CreateObject<GameObject>();
     gameObject->Reset();
-    Transform& transform = *static_cast<Transform*>(AddComponentByType(*gameObject, Transform::GetTypeStatic()));
+    Transform& transform = *static_cast<Transform*>(AddComponentUnchecked(*gameObject, Transform::GetTypeStatic(), nullptr, nullptr, nullptr));
     if (parent != nullptr)
         transform.SetParent(parent, false);
     return transform;

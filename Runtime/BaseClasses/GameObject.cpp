@@ -287,10 +287,24 @@ bool GameObject::EnsureSingleTransform()
         return transformCount == 1;
     }
     LogObjectError("Transform component could not be found on game object. Adding one!", GetInstanceID());
-    Zelko::Component* added = AddComponentByType(*this, Transform::GetTypeStatic());
-    if (added != nullptr)
-        MoveComponentToIndexZero(GetComponentIndex(added));
+    AddTransformFirst(*this, Transform::GetTypeStatic());
     return false;
+}
+
+void GameObject::ReplaceTransform(Transform& replacement)
+{
+    Transform* old = FindFirstTransform();
+    if (old == nullptr)
+    {
+        InsertComponentFirst(replacement);
+        return;
+    }
+    CopyTransformState(*old, replacement);
+    int index = GetComponentIndex(old);
+    m_Component[index].Set(&replacement);
+    old->SetGameObjectInternal(nullptr);
+    FinishAddComponent(replacement);
+    DeleteObject(old);
 }
 
 // ---- Activation ----

@@ -125,6 +125,9 @@ public:
     const Container& GetComponentContainer() const { return m_Component; }
     Transform* GetTransformPtr() const;
     bool EnsureSingleTransform();
+    // Puts the new transform in the old one's place (hierarchy, scene and list position) and
+    // deletes the old one.
+    void ReplaceTransform(Transform& replacement);
     void MoveComponentToIndexZero(int index);
 
     // Activation.

@@ -2,6 +2,6 @@
 
 struct ModuleDescriptor;
 
-// The core module's requirement pairs, read by module registration. The pairs name component
-// classes, so the list stays empty until those classes have type records.
+// The core module's requirement pairs, read by module registration and the component rules.
+// Main thread.
 const ModuleDescriptor& GetCoreModuleRuntimeTypes();

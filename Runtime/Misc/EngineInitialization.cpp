@@ -1,6 +1,7 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -8,6 +9,7 @@
 
 void InitializeEngineNoGraphics()
 {
+    CreateBatchDeleter();
     CreatePersistentManager();
     RegisterNativeClasses();
     TypeRegistry::InitializeAllTypes();
@@ -28,5 +30,6 @@ void CleanupEngine()
 {
     TypeRegistry::CallCleanupCallbacks();
     ClearClassIDRemap();
+    DestroyBatchDeleter();
     DestroyPersistentManager();
 }

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -32,7 +33,6 @@ const int S = kClassFlagSealed;
 
 const PendingClass kPendingClasses[] = {
     {11, "AudioManager", "", 6, "Audio", 0, false},
-    {13, "InputManager", "", 6, "Core", 0, false},
     {20, "Camera", "", 8, "Core", S, false},
     {21, "Material", "", 130, "Core", 0, false},
     {23, "MeshRenderer", "", 25, "Core", S, false},
@@ -116,6 +116,7 @@ const BuiltClass kBuiltClasses[] = {
     {6, &GlobalGameManager::s_TypeRecord},
     {8, &Behaviour::s_TypeRecord},
     {9, &GameManager::s_TypeRecord},
+    {13, &InputManager::s_TypeRecord},
     {18, &EditorExtension::s_TypeRecord},
     {78, &TagManager::s_TypeRecord},
     {98, &DelayedCallManager::s_TypeRecord},
@@ -137,6 +138,11 @@ const RTTI* RecordForClassID(int32_t classID)
 }
 }
 
+const RTTI* FindNativeClassRecord(int32_t classID)
+{
+    return RecordForClassID(classID);
+}
+
 void RegisterNativeClasses()
 {
     RegisterSimpleTypes();
@@ -151,6 +157,7 @@ void RegisterNativeClasses()
     Behaviour::RegisterClass();
     NamedObject::RegisterClass();
     TimeManager::RegisterClass();
+    InputManager::RegisterClass();
     PlayerSettings::RegisterClass();
     DelayedCallManager::RegisterClass();
     TagManager::RegisterClass();

@@ -2,8 +2,10 @@
 #include <cstdint>
 
 // An interned shader property name: a 32-bit identifier. Built-in vector names carry the tag
-// 01 in the two top bits and their built-in vector index in the low 30 bits; -1 is no name.
-// A plain value: any thread.
+// 01 in the two top bits and their built-in vector index in the low 30 bits; -1 is no name;
+// other values index the process-wide name table, where every distinct name has its own ID.
+// A plain value: any thread. The name table is shared: lookups take its lock shared,
+// insertions exclusive.
 struct FastPropertyName
 {
     int32_t index;
@@ -12,6 +14,15 @@ struct FastPropertyName
     constexpr explicit FastPropertyName(int32_t i) : index(i) {}
     constexpr bool operator==(const FastPropertyName& o) const { return index == o.index; }
     constexpr bool operator!=(const FastPropertyName& o) const { return index != o.index; }
+
+    // Interns the name and stores its ID in out. Before the table exists the request waits in
+    // a table of 500 entries and is answered by StaticInitialize; "<noninit>" gives -1.
+    static void InitByName(FastPropertyName& out, const char* name);
+    static int32_t Make(const char* name);
+    // "<noninit>" for -1 and for IDs the table has not given out.
+    static const char* GetName(int32_t id);
+    static void StaticInitialize();
+    static void StaticCleanup();
 };
 
 constexpr int32_t kBuiltinVectorNameTag = 0x40000000;

@@ -246,18 +246,17 @@ TEST_F(GameObjectTest, CheckedAddingRefusesWhatCannotBeAddedAndAnnouncesTheRest)
 {
     GameObject& go = MakeGameObject("checked");
     AddTestComponent<TestComponent>(go, "listener");
-    LogCapture log;
-    EXPECT_EQ(AddComponentChecked(go, GameObject::GetTypeStatic()), nullptr);
-    EXPECT_EQ(AddComponentChecked(go, Behaviour::GetTypeStatic()), nullptr);
-    EXPECT_EQ(AddComponentChecked(go, Transform::GetTypeStatic()), nullptr);
-    std::string text = log.Take();
-    EXPECT_NE(text.find("Cannot add 'GameObject': the class is not a component."), std::string::npos);
-    EXPECT_NE(text.find("Cannot add component 'Behaviour': the class is abstract."), std::string::npos);
-    EXPECT_NE(text.find("Cannot add component 'Transform': the game object already has a transform."), std::string::npos);
+    core::string notComponent, abstractClass, secondTransform;
+    EXPECT_EQ(AddComponentWithRequirements(go, GameObject::GetTypeStatic(), nullptr, &notComponent), nullptr);
+    EXPECT_EQ(AddComponentWithRequirements(go, Behaviour::GetTypeStatic(), nullptr, &abstractClass), nullptr);
+    EXPECT_EQ(AddComponentWithRequirements(go, Transform::GetTypeStatic(), nullptr, &secondTransform), nullptr);
+    EXPECT_STREQ(notComponent.c_str(), "Can't add component because 'GameObject' is not derived from Component.");
+    EXPECT_STREQ(abstractClass.c_str(), "Cannot add component of type 'Behaviour' because it is abstract. Add component of type that is derived from 'Behaviour' instead.");
+    EXPECT_STREQ(secondTransform.c_str(), "Can't add component 'Transform' to checked because such a component is already added to the game object!");
     EXPECT_EQ(go.GetComponentCount(), 2);
 
     TestEventLog().clear();
-    Zelko::Component* added = AddComponentChecked(go, TestComponent::GetTypeStatic());
+    Zelko::Component* added = AddComponentWithRequirements(go, DerivedTestComponent::GetTypeStatic(), nullptr, nullptr);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(go.GetComponentAtIndex(2), added);
     EXPECT_EQ(std::count(TestEventLog().begin(), TestEventLog().end(), "listener.message"), 1);
@@ -272,11 +271,11 @@ TEST_F(GameObjectTest, ImmediateDestructionIsRefusedWhileForbidden)
     LogCapture log;
     DestroyObjectImmediately(&go);
     SetDisallowedCallFlags(previous);
-    EXPECT_NE(log.Take().find("Destroying an object immediately is not permitted in this callback"), std::string::npos);
+    EXPECT_NE(log.Take().find("Destroying GameObjects immediately is not permitted during physics trigger/contact"), std::string::npos);
     EXPECT_EQ(Object::IDToPointer(id), &go);
     LogCapture transformLog;
     DestroyObjectImmediately(go.GetTransformPtr());
-    EXPECT_NE(transformLog.Take().find("Destroying the transform component is not allowed"), std::string::npos);
+    EXPECT_NE(transformLog.Take().find("Can't destroy Transform component of 'protected'."), std::string::npos);
     DestroyGameObject(go);
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
 }

@@ -128,12 +128,26 @@ void TestBehaviour::RegisterClass()
     RegisterObjectClassOf<TestBehaviour>("TestBehaviour", "", "Tests", 900003, kClassFlagNone);
 }
 
+namespace
+{
+std::vector<void (*)()>& TestClassRegistrations()
+{
+    static std::vector<void (*)()> registrations;
+    return registrations;
+}
+}
+
+TestClassRegistration::TestClassRegistration(void (*registerClass)())
+{
+    TestClassRegistrations().push_back(registerClass);
+}
+
 GameObject& MakeGameObject(const char* name, GameObject* parent, bool active)
 {
     GameObject* gameObject = CreateObject<GameObject>();
     gameObject->Reset();
     gameObject->SetName(name);
-    AddComponentByType(*gameObject, Transform::GetTypeStatic());
+    AddComponentUnchecked(*gameObject, Transform::GetTypeStatic(), nullptr, nullptr, nullptr);
     if (parent != nullptr)
         gameObject->GetTransformPtr()->SetParent(parent->GetTransformPtr());
     if (active)
@@ -168,6 +182,8 @@ public:
         DerivedTestComponent::RegisterClass();
         TestBehaviour::RegisterClass();
         TestAsset::RegisterClass();
+        for (void (*registerClass)() : TestClassRegistrations())
+            registerClass();
         InitializeEngineNoGraphics();
 
         MessageDispatchTable& table = GetMessageDispatchTable();

@@ -66,6 +66,13 @@ public:
     TestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 };
 
+// Registers a further test class with the engine's classes before the engine starts; define one
+// per class at namespace scope in the test file that uses it.
+struct TestClassRegistration
+{
+    explicit TestClassRegistration(void (*registerClass)());
+};
+
 // A game object with a transform and, when asked, a parent; active unless told otherwise.
 GameObject& MakeGameObject(const char* name, GameObject* parent = nullptr, bool active = true);
 template<class T>

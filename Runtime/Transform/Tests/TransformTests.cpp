@@ -614,7 +614,7 @@ TEST_F(TransformTest, ComponentsBringAndTakeTheirTypeBoundInterests)
     int32_t bound = dispatch.RegisterSystemForType("TestComponentSystem", *TestComponent::GetTypeStatic(), 1);
     TransformAccess access = T(go).GetTransformAccess();
     EXPECT_FALSE(dispatch.IsSystemInterested(*access.hierarchy, access.index, bound));
-    Zelko::Component* added = AddComponentChecked(go, DerivedTestComponent::GetTypeStatic());
+    Zelko::Component* added = AddComponentWithRequirements(go, DerivedTestComponent::GetTypeStatic(), nullptr, nullptr);
     ASSERT_NE(added, nullptr);
     EXPECT_TRUE(dispatch.IsSystemInterested(*access.hierarchy, access.index, bound)) << "bound to a base of the added type";
     go.RemoveComponentAtIndex(go.GetComponentIndex(added));

@@ -1,0 +1,13 @@
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+
+ScreenManager& ScreenManager::Instance()
+{
+    static ScreenManager s_Instance;
+    return s_Instance;
+}
+
+void ScreenManager::SetRenderingSize(int width, int height)
+{
+    m_Width = width;
+    m_Height = height;
+}

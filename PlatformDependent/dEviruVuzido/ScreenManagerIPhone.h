@@ -1,0 +1,16 @@
+#pragma once
+
+// The screen as the engine sees it: the rendering size in pixels that the shell last reported.
+// Main thread only.
+class ScreenManager
+{
+public:
+    static ScreenManager& Instance();
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    void SetRenderingSize(int width, int height);
+
+private:
+    int m_Width = 0;
+    int m_Height = 0;
+};
