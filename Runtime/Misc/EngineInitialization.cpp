@@ -1,6 +1,7 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -14,6 +15,8 @@ void InitializeEngineNoGraphics()
     BuildClassIDRemap();
     GetMessageDispatchTable().Init(Object::GetTypeStatic());
     GameManagerTable::InitTypes();
+    GetModuleRegistry().InitializeModules();
+    GetModuleRegistry().createCallbacks.Invoke();
     TypeRegistry::CallInitializeCallbacks();
     RegisterNativePlayerLoopCallbacks();
 }
@@ -27,6 +30,8 @@ void InitializeEngineGraphics()
 void CleanupEngine()
 {
     TypeRegistry::CallCleanupCallbacks();
+    GetModuleRegistry().InitializeModules();
+    GetModuleRegistry().destroyCallbacks.Invoke();
     ClearClassIDRemap();
     DestroyPersistentManager();
 }
