@@ -79,6 +79,7 @@ namespace System
     ZELKO_MANAGED_EXCEPTION(ArrayTypeMismatchException, SystemException);
     ZELKO_MANAGED_EXCEPTION(InvalidOperationException, SystemException);
     ZELKO_MANAGED_EXCEPTION(NotSupportedException, SystemException);
+    ZELKO_MANAGED_EXCEPTION(NotImplementedException, SystemException);
     ZELKO_MANAGED_EXCEPTION(TypeInitializationException, SystemException);
     ZELKO_MANAGED_EXCEPTION(OutOfMemoryException, SystemException);
     ZELKO_MANAGED_EXCEPTION(MemberAccessException, SystemException);

@@ -6,6 +6,11 @@ RTTI s_SimpleTypes[kSimpleTypeCount];
 const char* const kSimpleTypeNames[kSimpleTypeCount] = {
     "int", "bool", "float", "MonoObject", "Collision", "Vector3f", "RootMotionData", "Collision2D",
     "AudioMixerLiveUpdateFloat", "AudioMixerLiveUpdateBool", "Polygon2D", "void"};
+// Registration order, which the registry's type list keeps; the IDs follow the kinds.
+const SimpleTypeKind kRegistrationOrder[kSimpleTypeCount] = {
+    kSimpleTypeInt, kSimpleTypeBool, kSimpleTypeFloat, kSimpleTypeVoid, kSimpleTypePolygon2D, kSimpleTypeVector3f,
+    kSimpleTypeAudioMixerLiveUpdateBool, kSimpleTypeAudioMixerLiveUpdateFloat, kSimpleTypeCollision,
+    kSimpleTypeCollision2D, kSimpleTypeMonoObject, kSimpleTypeRootMotionData};
 }
 
 RTTI& GetSimpleTypeRecord(SimpleTypeKind kind)
@@ -15,6 +20,6 @@ RTTI& GetSimpleTypeRecord(SimpleTypeKind kind)
 
 void RegisterSimpleTypes()
 {
-    for (int i = 0; i < kSimpleTypeCount; ++i)
-        RegisterSimpleType(100000 + i, &s_SimpleTypes[i], kSimpleTypeNames[i], "");
+    for (SimpleTypeKind kind : kRegistrationOrder)
+        RegisterSimpleType(100000 + kind, &s_SimpleTypes[kind], kSimpleTypeNames[kind], "");
 }

@@ -30,7 +30,7 @@ const ModuleDescriptor& GetCoreModuleRuntimeTypes()
     if (s_CoreModuleRuntimeTypes.pairs == nullptr)
     {
         for (int i = 0; i < kCoreRequirementCount; ++i)
-            s_CorePairs[i] = {FindNativeClassRecord(kCoreRequirements[i][0]), FindNativeClassRecord(kCoreRequirements[i][1])};
+            s_CorePairs[i] = {GetNativeClassRecord(kCoreRequirements[i][0]), GetNativeClassRecord(kCoreRequirements[i][1])};
         s_CoreModuleRuntimeTypes = {s_CorePairs, uint64_t(kCoreRequirementCount)};
     }
     return s_CoreModuleRuntimeTypes;

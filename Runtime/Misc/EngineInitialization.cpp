@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Misc/BatchDelete.h"
+#include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -16,6 +17,8 @@ void InitializeEngineNoGraphics()
     BuildClassIDRemap();
     GetMessageDispatchTable().Init(Object::GetTypeStatic());
     GameManagerTable::InitTypes();
+    GetModuleRegistry().InitializeModules();
+    GetModuleRegistry().createCallbacks.Invoke();
     TypeRegistry::CallInitializeCallbacks();
     RegisterNativePlayerLoopCallbacks();
 }
@@ -29,6 +32,8 @@ void InitializeEngineGraphics()
 void CleanupEngine()
 {
     TypeRegistry::CallCleanupCallbacks();
+    GetModuleRegistry().InitializeModules();
+    GetModuleRegistry().destroyCallbacks.Invoke();
     ClearClassIDRemap();
     DestroyBatchDeleter();
     DestroyPersistentManager();

@@ -7,6 +7,6 @@ struct RTTI;
 // each tagged with its module's name. Classes whose code is not part of the program yet keep a
 // record without a factory, so their class IDs stay known. Main thread, once, at engine start.
 void RegisterNativeClasses();
-// The type record of a native class by class ID, registered or not; null for IDs the program
-// does not know.
-const RTTI* FindNativeClassRecord(int32_t classID);
+// The type record of a native class (or Object) by class ID, registered or not; null for an ID
+// that is no native class of the program.
+const RTTI* GetNativeClassRecord(int32_t classID);

@@ -152,6 +152,11 @@ void RaiseEmptyNullReferenceException()
     RaiseScriptingException(CreateEmptyNullReferenceException());
 }
 
+void RaiseNotImplementedInternalCall(const char* internalCallName)
+{
+    RaiseSystemException("NotImplementedException", "The internal call %s is not implemented", internalCallName);
+}
+
 void SetScriptingStackTraceMethods(const ScriptingStackTraceMethods& methods)
 {
     s_StackTraceMethods = methods;

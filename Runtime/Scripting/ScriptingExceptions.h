@@ -20,6 +20,8 @@ ScriptingExceptionPtr CreateZelkoException(const char* format, ...) __attribute_
 [[noreturn]] void RaiseZelkoException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseArgumentNullException(const char* parameterName);
 [[noreturn]] void RaiseEmptyNullReferenceException();
+// Raised by the stand-in of an internal call whose implementation is not part of the program.
+[[noreturn]] void RaiseNotImplementedInternalCall(const char* internalCallName);
 
 // The managed methods of StackTraceUtility the exception log uses, filled by the core
 // managed-class cache; without them the runtime's own message and trace are used.

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-class RTTI;
+struct RTTI;
 
 // A component class and the class it requires on the same game object.
 struct ComponentRequirementPair
@@ -17,7 +17,19 @@ struct ModuleDescriptor
     uint64_t count;
 };
 
+// The statically linked engine modules after the empty SharedInternals, in registration order.
+#define ZELKO_STATIC_MODULES(MODULE)                                                                                  \
+    MODULE(Core) MODULE(Animation) MODULE(Audio) MODULE(CloudWebServices) MODULE(ParticleSystem) MODULE(Physics)    \
+    MODULE(TextRendering) MODULE(ZelkoConnect) MODULE(ZelkoAnalytics) MODULE(IMGUI) MODULE(ImageConversion)         \
+    MODULE(ZelkoWebRequest) MODULE(GameCenter) MODULE(JSONSerialize) MODULE(Wind) MODULE(TLS)
+
 // Registers every engine module built into the program with the module registry, in a fixed
-// order. Called once, from ModuleRegistry::InitializeModules, on the main thread.
+// order; their initialize and cleanup callbacks run in that order. Called once, from
+// ModuleRegistry::InitializeModules, on the main thread.
 void RegisterStaticModules();
-void RegisterCoreModule();
+void RegisterSharedInternalsModule();
+#define ZELKO_DECLARE_STATIC_MODULE(NAME)                                                                             \
+    void Register##NAME##Module();                                                                                   \
+    const ModuleDescriptor& Get##NAME##ModuleRuntimeTypes();
+ZELKO_STATIC_MODULES(ZELKO_DECLARE_STATIC_MODULE)
+#undef ZELKO_DECLARE_STATIC_MODULE

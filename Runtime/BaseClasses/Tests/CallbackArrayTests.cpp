@@ -100,8 +100,8 @@ TEST(ModuleRegistry, InitializeModulesRunsItsSequenceOnce)
     registry.afterInitializeCallbacks.Register(&CountAfterInitialize);
     registry.InitializeModules();
     const size_t modules = registry.moduleTypeLists.size();
-    EXPECT_EQ(modules, 2u) << "the job module and the core module";
-    EXPECT_EQ(registry.createCallbacks.GetCount(), 2u);
+    EXPECT_EQ(modules, 17u) << "the job module and the 16 statically linked modules that register";
+    EXPECT_EQ(registry.createCallbacks.GetCount(), 17u);
     registry.InitializeModules();
     EXPECT_EQ(registry.moduleTypeLists.size(), modules);
     EXPECT_EQ(s_AfterInitializeCalls, 1);
