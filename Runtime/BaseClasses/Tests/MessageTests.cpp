@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/IntroSort.h"
 
 // The messages that the engine's modules define in their own units, defined here as those
@@ -36,7 +37,6 @@ MessageDefinition kApplicationPause("OnApplicationPause", 1, &Simple(kSimpleType
 MessageDefinition kApplicationQuit("OnApplicationQuit", 1);
 MessageDefinition kBecameInvisible("OnBecameInvisible", 1);
 MessageDefinition kBecameVisible("OnBecameVisible", 1);
-MessageDefinition kBeforeTransformParentChanged("OnBeforeTransformParentChanged", 1);
 MessageDefinition kCanvasGroupChanged("OnCanvasGroupChanged", 1);
 MessageDefinition kCanvasHierarchyChanged("OnCanvasHierarchyChanged", 1);
 MessageDefinition kControllerColliderHit("OnControllerColliderHit", 1, &s_UnregisteredType);
@@ -49,8 +49,6 @@ MessageDefinition kParticleTrigger("OnParticleTrigger", 1);
 MessageDefinition kRectTransformDimensionsChange("OnRectTransformDimensionsChange", 1);
 MessageDefinition kRectTransformRemoved("OnRectTransformRemoved", 1);
 MessageDefinition kTerrainChanged("OnTerrainChanged", 1, &Simple(kSimpleTypeInt), "TerrainChangedFlags");
-MessageDefinition kTransformChildrenChanged("OnTransformChildrenChanged", 1);
-MessageDefinition kTransformParentChanged("OnTransformParentChanged", 1);
 MessageDefinition kTriggerEnter("OnTriggerEnter", 1, &s_ColliderType);
 MessageDefinition kTriggerEnter2D("OnTriggerEnter2D", 1, &s_UnregisteredType);
 MessageDefinition kTriggerExit("OnTriggerExit", 1, &s_ColliderType);

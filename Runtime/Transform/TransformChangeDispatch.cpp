@@ -1,0 +1,427 @@
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include <alloca.h>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/JobSystem/JobBatchDispatcher.h"
+#include "Runtime/JobSystem/JobRanges.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/BatchRanges.h"
+
+namespace
+{
+TransformChangeDispatch* s_Dispatch = nullptr;
+
+void CreateDispatch(void*)
+{
+    if (s_Dispatch == nullptr)
+        s_Dispatch = ZELKO_NEW(TransformChangeDispatch, kMemDefault)();
+}
+
+void DestroyDispatch(void*)
+{
+    ZELKO_DELETE(s_Dispatch, kMemDefault);
+}
+
+InitCleanupRegistry::Node s_DispatchNode;
+RegisterInitCleanup s_DispatchRegistration(s_DispatchNode, &CreateDispatch, &DestroyDispatch, -2);
+
+constexpr int kMaxCollectionJobs = 16;
+// Fewer queued blocks than this per job cost more to schedule than to walk.
+constexpr int64_t kMinBlocksPerJob = 4;
+constexpr size_t kStackScratchLimit = 2000;
+
+// What the collection jobs share: written on the calling thread before they start; each job
+// writes only its own range of the queue and its own kept count.
+struct CollectionJobData
+{
+    uint64_t systems;
+    uint64_t hasChangedSystems;
+    TransformHierarchy** queue;
+    JobRange ranges[kMaxCollectionJobs];
+    int64_t keptCounts[kMaxCollectionJobs];
+    int jobCount;
+    void* userData;
+    TransformChangeDispatch::BatchCallback batchCallback;
+};
+
+struct CollectionJobArgument
+{
+    CollectionJobData* data;
+    int jobIndex;
+};
+
+// Collects the changed nodes of one range of the queue; kept blocks move to the range's front.
+void CollectRange(CollectionJobData& data, int jobIndex)
+{
+    TransformAccess accesses[TransformChangeDispatch::kBatchSize];
+    uint64_t masks[TransformChangeDispatch::kBatchSize];
+    int batchCount = 0;
+    const JobRange& range = data.ranges[jobIndex];
+    int64_t kept = 0;
+    for (int64_t q = range.startIndex; q < range.startIndex + range.rangeSize; ++q)
+    {
+        TransformHierarchy& block = *data.queue[q];
+        uint64_t summary = block.changedSummary & ~data.hasChangedSystems;
+        if (summary & data.systems)
+        {
+            for (int32_t node = 0; node != -1; node = block.nextIndex[node])
+            {
+                uint64_t bits = block.changedMask[node] & data.systems;
+                if (bits == 0)
+                    continue;
+                block.changedMask[node] &= ~bits;
+                accesses[batchCount] = TransformAccess{&block, uint32_t(node)};
+                masks[batchCount] = bits;
+                if (++batchCount == TransformChangeDispatch::kBatchSize)
+                {
+                    data.batchCallback(data.userData, jobIndex, accesses, masks, batchCount);
+                    batchCount = 0;
+                }
+            }
+            summary &= ~data.systems;
+            block.changedSummary = summary;
+        }
+        if (summary != 0)
+        {
+            block.queueIndex = -2;
+            data.queue[range.startIndex + kept++] = &block;
+        }
+        else
+            block.queueIndex = -1;
+    }
+    if (batchCount > 0)
+        data.batchCallback(data.userData, jobIndex, accesses, masks, batchCount);
+    data.keptCounts[jobIndex] = kept;
+}
+
+void CollectRangeJob(void* argument)
+{
+    CollectionJobArgument& job = *static_cast<CollectionJobArgument*>(argument);
+    CollectRange(*job.data, job.jobIndex);
+}
+
+// Output of a collection: jobs reserve their positions with the atomic counter.
+struct CollectedOutput
+{
+    TransformAccess* accesses;
+    uint64_t* masks;
+    uint32_t capacity;
+    std::atomic<uint32_t> count;
+};
+
+void CopyBatchToOutput(void* userData, int, const TransformAccess* accesses, const uint64_t* masks, int count)
+{
+    CollectedOutput& output = *static_cast<CollectedOutput*>(userData);
+    uint32_t at = output.count.fetch_add(uint32_t(count));
+    // The output was sized by the upper bound; nothing is written past it.
+    for (int i = 0; i < count && at + uint32_t(i) < output.capacity; ++i)
+    {
+        output.accesses[at + i] = accesses[i];
+        if (output.masks != nullptr)
+            output.masks[at + i] = masks[i];
+    }
+}
+
+void CountBatch(void* userData, int, const TransformAccess*, const uint64_t*, int count)
+{
+    static_cast<std::atomic<uint32_t>*>(userData)->fetch_add(uint32_t(count));
+}
+}
+
+TransformChangeDispatch* GetTransformChangeDispatchPtr()
+{
+    return s_Dispatch;
+}
+
+TransformChangeDispatch::TransformChangeDispatch()
+    : pendingSystems(0), queue(kMemDefault), usedSystems(0), typeBoundSystems(0), typeSystems(kMemHashMap), hasChangedSystems(0)
+{
+    for (uint64_t& systems : kindSystems)
+        systems = 0;
+}
+
+TransformChangeSystemHandle TransformChangeDispatch::RegisterSystem(const char* name, uint32_t kindMask)
+{
+    int id = 0;
+    while (id < kMaxSystems && (usedSystems >> id) & 1)
+        ++id;
+    if (id == kMaxSystems)
+    {
+        char text[128];
+        snprintf(text, sizeof(text), "Only up to %d systems are supported in TransformChangeDispatch", kMaxSystems);
+        ErrorString(text);
+        return -1;
+    }
+    uint64_t bit = uint64_t(1) << id;
+    systemNames[id] = name;
+    usedSystems |= bit;
+    for (int kind = 0; kind < kTransformChangeKindCount; ++kind)
+        if ((kindMask >> kind) & 1)
+            kindSystems[kind] |= bit;
+    return id;
+}
+
+TransformChangeSystemHandle TransformChangeDispatch::RegisterSystemForType(const char* name, const RTTI& type, uint32_t kindMask)
+{
+    TransformChangeSystemHandle id = RegisterSystem(name, kindMask);
+    if (id == -1)
+        return -1;
+    uint64_t bit = uint64_t(1) << id;
+    typeBoundSystems |= bit;
+    // The type and its derived types hold the consecutive runtime type indices of its subtree.
+    for (uint32_t index = type.typeIndex; index - type.typeIndex < type.subtreeCount; ++index)
+        typeSystems.FindOrInsert(index) |= bit;
+    return id;
+}
+
+void TransformChangeDispatch::UnregisterSystem(TransformChangeSystemHandle& id)
+{
+    if (id == -1)
+        return;
+    uint64_t bit = uint64_t(1) << id;
+    systemNames[id].clear();
+    usedSystems &= ~bit;
+    pendingSystems &= ~bit;
+    if (typeBoundSystems & bit)
+    {
+        for (auto& entry : typeSystems)
+            entry.second &= ~bit;
+        typeBoundSystems &= ~bit;
+    }
+    for (uint64_t& systems : kindSystems)
+        systems &= ~bit;
+    id = -1;
+}
+
+uint64_t TransformChangeDispatch::GetSystemsForChangeTypes(uint32_t kindMask) const
+{
+    uint64_t systems = 0;
+    for (int kind = 0; kind < kTransformChangeKindCount; ++kind)
+        if ((kindMask >> kind) & 1)
+            systems |= kindSystems[kind];
+    return systems;
+}
+
+void TransformChangeDispatch::CopyKindMasksInto(TransformHierarchy& block) const
+{
+    block.selfChangeSystems = kindSystems[kTransformChangeSelf];
+    block.translationSystems = kindSystems[kTransformChangeTranslation];
+    block.rotationSystems = kindSystems[kTransformChangeRotation];
+    block.scaleSystems = kindSystems[kTransformChangeScale];
+}
+
+void TransformChangeDispatch::SetSystemInterested(TransformHierarchy& block, uint32_t node, TransformChangeSystemHandle id, bool on)
+{
+    CopyKindMasksInto(block);
+    uint64_t bit = uint64_t(1) << id;
+    if (on)
+    {
+        block.interestMask[node] |= bit;
+        block.interestSummary |= bit;
+    }
+    else
+    {
+        block.changedMask[node] &= ~bit;
+        block.interestMask[node] &= ~bit;
+    }
+}
+
+bool TransformChangeDispatch::IsSystemInterested(const TransformHierarchy& block, uint32_t node, TransformChangeSystemHandle id) const
+{
+    return (block.interestMask[node] >> id) & 1;
+}
+
+uint64_t TransformChangeDispatch::GetTypeSystems(const RTTI& type) const
+{
+    auto it = typeSystems.Find(type.typeIndex);
+    return it != typeSystems.end() ? it->second : 0;
+}
+
+void TransformChangeDispatch::AddTypeInterest(TransformHierarchy& block, uint32_t node, const RTTI& type)
+{
+    auto it = typeSystems.Find(type.typeIndex);
+    if (it == typeSystems.end())
+        return;
+    block.interestMask[node] |= it->second;
+    block.interestSummary |= it->second;
+}
+
+void TransformChangeDispatch::RefreshTypeInterest(TransformHierarchy& block, uint32_t node, const RTTI& removedType)
+{
+    if (typeSystems.Find(removedType.typeIndex) == typeSystems.end())
+        return;
+    uint64_t interest = block.interestMask[node] & ~typeBoundSystems;
+    Transform* transform = block.transforms[node];
+    if (transform != nullptr)
+    {
+        interest |= GetTypeSystems(*transform->GetType());
+        if (GameObject* gameObject = transform->GetGameObjectPtr())
+            for (const ComponentPair& pair : gameObject->GetComponentContainer())
+                if (pair.component != nullptr && !pair.component->Is<Transform>())
+                    interest |= GetTypeSystems(*pair.component->GetType());
+    }
+    block.interestMask[node] = interest;
+    block.changedMask[node] &= interest;
+    block.interestSummary |= interest;
+}
+
+void TransformChangeDispatch::QueueHierarchy(TransformHierarchy& block)
+{
+    pendingSystems |= block.changedSummary;
+    if (block.queueIndex == -1 && (block.changedSummary & ~hasChangedSystems) != 0)
+    {
+        block.queueIndex = int32_t(queue.size());
+        queue.push_back(&block);
+    }
+}
+
+void TransformChangeDispatch::RemoveFromQueue(TransformHierarchy& block)
+{
+    int32_t at = block.queueIndex;
+    if (at < 0 || size_t(at) >= queue.size() || queue[at] != &block)
+        return;
+    TransformHierarchy* last = queue.back();
+    queue[at] = last;
+    last->queueIndex = at;
+    queue.pop_back();
+    block.queueIndex = -1;
+}
+
+void TransformChangeDispatch::GetChangedInJobs(uint64_t systems, BatchCallback batchCallback, void* userData,
+                                               CompletionCallback completion)
+{
+    if ((pendingSystems & systems) == 0 || queue.empty())
+    {
+        if (completion != nullptr)
+            completion(userData);
+        return;
+    }
+    CollectionJobData* data = static_cast<CollectionJobData*>(ZELKO_MALLOC(kMemTempAlloc, sizeof(CollectionJobData)));
+    data->systems = systems;
+    data->hasChangedSystems = hasChangedSystems;
+    data->queue = queue.data();
+    data->userData = userData;
+    data->batchCallback = batchCallback;
+    int64_t queued = int64_t(queue.size());
+    data->jobCount = GetGlobalJobBatchDispatcher() != nullptr ? CalculateAndConfigureRanges(data->ranges, queued, kMinBlocksPerJob) : 0;
+    if (data->jobCount <= 1)
+    {
+        // One range: the calling thread would only wait for the job, so it collects itself.
+        data->jobCount = 1;
+        data->ranges[0] = JobRange{0, queued, 1};
+        for (TransformHierarchy* block : queue)
+            TransformHierarchy::Sync(*block);
+        CollectRange(*data, 0);
+    }
+    else
+    {
+        // The fences of each range's blocks, repeated ones dropped, become that job's dependency.
+        size_t scratchBytes = size_t(queued) * (2 * sizeof(PointerIntegerPair) + sizeof(JobFence) + sizeof(PointerIntegerPair*));
+        bool scratchOnHeap = scratchBytes > kStackScratchLimit;
+        void* scratch = scratchOnHeap ? ZELKO_MALLOC(kMemTempAlloc, scratchBytes) : alloca(scratchBytes);
+        PointerIntegerPair* pairs = static_cast<PointerIntegerPair*>(scratch);
+        PointerIntegerPair* distinct = pairs + queued;
+        JobFence* dependencies = reinterpret_cast<JobFence*>(distinct + queued);
+        PointerIntegerPair** pointers = reinterpret_cast<PointerIntegerPair**>(dependencies + queued);
+        CollectionJobArgument arguments[kMaxCollectionJobs];
+        JobFence fences[kMaxCollectionJobs];
+        JobBatchDispatcher dispatcher;
+        for (int job = 0; job < data->jobCount; ++job)
+        {
+            const JobRange& range = data->ranges[job];
+            for (int64_t i = 0; i < range.rangeSize; ++i)
+            {
+                const JobFence& fence = queue[range.startIndex + i]->fence;
+                pairs[range.startIndex + i] = PointerIntegerPair{fence.group, fence.version};
+                pointers[i] = &pairs[range.startIndex + i];
+            }
+            int distinctCount = CompactPairs(pointers, int(range.rangeSize), distinct);
+            JobFence dependency;
+            if (distinctCount > 0)
+            {
+                for (int i = 0; i < distinctCount; ++i)
+                    dependencies[i] = JobFence(static_cast<JobGroup*>(distinct[i].pointer), distinct[i].value);
+                dispatcher.CombineDependencies(dependency, dependencies, distinctCount);
+            }
+            arguments[job] = CollectionJobArgument{data, job};
+            dispatcher.ScheduleJobDepends(fences[job], &CollectRangeJob, &arguments[job], dependency);
+        }
+        dispatcher.KickJobs();
+        SyncFences(fences, data->jobCount);
+        if (scratchOnHeap)
+            ZELKO_FREE(kMemTempAlloc, scratch);
+    }
+
+    pendingSystems &= ~systems;
+    // Kept blocks lie at the front of each range; close the gaps between ranges.
+    size_t kept = 0;
+    for (int job = 0; job < data->jobCount; ++job)
+        for (int64_t i = 0; i < data->keptCounts[job]; ++i)
+            queue[kept++] = queue[data->ranges[job].startIndex + i];
+    queue.resize_uninitialized(kept);
+    for (size_t i = 0; i < kept; ++i)
+        queue[i]->queueIndex = int32_t(i);
+
+    if (completion != nullptr)
+        completion(userData);
+    ZELKO_FREE(kMemTempAlloc, data);
+}
+
+uint64_t TransformChangeDispatch::CountPotentiallyChanged(uint64_t systems) const
+{
+    if ((pendingSystems & systems) == 0 || queue.empty())
+        return 0;
+    uint64_t count = 0;
+    for (TransformHierarchy* block : queue)
+    {
+        if ((block->interestSummary & systems) == 0)
+            continue;
+        TransformHierarchy::Sync(*block);
+        if (block->changedSummary & systems)
+            count += block->subtreeSize[0];
+    }
+    return count;
+}
+
+uint32_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle id, dynamic_array<TransformAccess>& out)
+{
+    uint64_t systems = uint64_t(1) << id;
+    uint64_t bound = CountPotentiallyChanged(systems);
+    out.resize_uninitialized(size_t(bound));
+    if (bound == 0)
+        return 0;
+    CollectedOutput output{out.data(), nullptr, uint32_t(bound), {0}};
+    GetChangedInJobs(systems, &CopyBatchToOutput, &output, nullptr);
+    uint32_t count = std::min(output.count.load(), uint32_t(bound));
+    out.resize_uninitialized(count);
+    return count;
+}
+
+uint32_t TransformChangeDispatch::GetChangedTransformsAndMasks(uint64_t systems, dynamic_array<TransformAccess>& out,
+                                                               dynamic_array<uint64_t>& outMasks)
+{
+    uint64_t bound = CountPotentiallyChanged(systems);
+    out.resize_uninitialized(size_t(bound));
+    outMasks.resize_uninitialized(size_t(bound));
+    if (bound == 0)
+        return 0;
+    CollectedOutput output{out.data(), outMasks.data(), uint32_t(bound), {0}};
+    GetChangedInJobs(systems, &CopyBatchToOutput, &output, nullptr);
+    uint32_t count = std::min(output.count.load(), uint32_t(bound));
+    out.resize_uninitialized(count);
+    outMasks.resize_uninitialized(count);
+    return count;
+}
+
+bool TransformChangeDispatch::AnyChanged(uint64_t systems)
+{
+    std::atomic<uint32_t> counter{0};
+    GetChangedInJobs(systems, &CountBatch, &counter, nullptr);
+    return counter.load() != 0;
+}
