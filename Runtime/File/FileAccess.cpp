@@ -19,3 +19,19 @@ bool ReadFromFile(const core::string& path, void* buffer, uint64_t offset, uint6
     uint64_t bytesRead = 0;
     return accessor.ReadAt(offset, size, buffer, &bytesRead) && bytesRead == size;
 }
+
+bool PathIsExistingFile(const core::string& path)
+{
+    struct stat info;
+    if (stat(ResolveFilePath(path).c_str(), &info) != 0)
+        return false;
+    return !S_ISDIR(info.st_mode);
+}
+
+core::string AppendPathExtension(const core::string& path, const char* extension)
+{
+    core::string result(path);
+    result += ".";
+    result += extension;
+    return result;
+}
