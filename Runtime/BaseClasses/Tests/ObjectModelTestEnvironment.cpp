@@ -8,6 +8,7 @@
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -19,6 +20,7 @@ RTTI TestComponent::s_TypeRecord;
 RTTI DerivedTestComponent::s_TypeRecord;
 RTTI TestBehaviour::s_TypeRecord;
 RTTI TestAsset::s_TypeRecord;
+RTTI ReferencingTestComponent::s_TypeRecord;
 
 namespace
 {
@@ -72,6 +74,8 @@ void ReadObjectBytes(Object& object, const std::vector<uint8_t>& bytes, uint32_t
     transfer.GetCache().End();
 }
 
+void (*TestComponent::s_OnAfterLoad)(TestComponent&, int) = nullptr;
+
 std::vector<std::string>& TestEventLog()
 {
     static std::vector<std::string> log;
@@ -81,6 +85,8 @@ std::vector<std::string>& TestEventLog()
 void TestComponent::OnAfterLoad(int mode)
 {
     TestEventLog().push_back(label + ".awake" + std::to_string(mode));
+    if (s_OnAfterLoad != nullptr)
+        s_OnAfterLoad(*this, mode);
 }
 
 void TestComponent::OnDeactivate(int)
@@ -121,6 +127,26 @@ void DerivedTestComponent::RegisterClass()
 void TestAsset::RegisterClass()
 {
     RegisterObjectClassOf<TestAsset>("TestAsset", "", "Tests", 900004, kClassFlagNone);
+}
+
+template<class TransferFunction>
+void ReferencingTestComponent::Transfer(TransferFunction& transfer)
+{
+    // The base's references are left out of cloning transfers, so the walk needs only these.
+    if constexpr (!std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        Zelko::Component::Transfer(transfer);
+    transfer.Transfer(first, "first");
+    transfer.Transfer(second, "second");
+    transfer.Transfer(value, "value");
+}
+
+void ReferencingTestComponent::VirtualTransferWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }
+void ReferencingTestComponent::VirtualTransferRead(BinaryReadTransfer& transfer) { Transfer(transfer); }
+void ReferencingTestComponent::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) { Transfer(transfer); }
+
+void ReferencingTestComponent::RegisterClass()
+{
+    RegisterObjectClassOf<ReferencingTestComponent>("ReferencingTestComponent", "", "Tests", 900005, kClassFlagNone);
 }
 
 void TestBehaviour::RegisterClass()
@@ -168,6 +194,7 @@ public:
         DerivedTestComponent::RegisterClass();
         TestBehaviour::RegisterClass();
         TestAsset::RegisterClass();
+        ReferencingTestComponent::RegisterClass();
         InitializeEngineNoGraphics();
 
         MessageDispatchTable& table = GetMessageDispatchTable();

@@ -6,6 +6,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 
@@ -31,6 +32,8 @@ public:
     // Run when a message reaches this component.
     void (*onMessage)(TestComponent& self) = nullptr;
     void (*onDeactivate)(TestComponent& self) = nullptr;
+    // Run by every test component's OnAfterLoad (clones have no per-object hooks).
+    static void (*s_OnAfterLoad)(TestComponent& self, int mode);
 };
 
 // A component class that derives from TestComponent and registers no handler of its own.
@@ -64,6 +67,24 @@ class TestAsset : public NamedObject
     ZELKO_DECLARE_OBJECT_CLASS(TestAsset, NamedObject)
 public:
     TestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+};
+
+// A component with two references and a value, stored by the binary transfers and walked by the
+// reference remapping.
+class ReferencingTestComponent : public TestComponent
+{
+    ZELKO_DECLARE_OBJECT_CLASS(ReferencingTestComponent, TestComponent)
+public:
+    ReferencingTestComponent(MemLabelId label, ObjectCreationMode mode) : TestComponent(label, mode) {}
+    void VirtualTransferWrite(BinaryWriteTransfer& transfer) override;
+    void VirtualTransferRead(BinaryReadTransfer& transfer) override;
+    void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    PPtr<Object> first;
+    PPtr<Object> second;
+    int32_t value = 0;
 };
 
 // A game object with a transform and, when asked, a parent; active unless told otherwise.
