@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -36,7 +37,6 @@ const PendingClass kPendingClasses[] = {
     {20, "Camera", "", 8, "Core", S, false},
     {21, "Material", "", 130, "Core", 0, false},
     {23, "MeshRenderer", "", 25, "Core", S, false},
-    {25, "Renderer", "", 2, "Core", A, false},
     {27, "Texture", "", 130, "Core", A, true},
     {28, "Texture2D", "", 27, "Core", 0, true},
     {30, "GraphicsSettings", "", 6, "Core", 0, false},
@@ -117,6 +117,7 @@ const BuiltClass kBuiltClasses[] = {
     {8, &Behaviour::s_TypeRecord},
     {9, &GameManager::s_TypeRecord},
     {18, &EditorExtension::s_TypeRecord},
+    {25, &Renderer::s_TypeRecord},
     {78, &TagManager::s_TypeRecord},
     {98, &DelayedCallManager::s_TypeRecord},
     {114, &MonoBehaviour::s_TypeRecord},
@@ -148,6 +149,7 @@ void RegisterNativeClasses()
     GlobalGameManager::RegisterClass();
     LevelGameManager::RegisterClass();
     Transform::RegisterClass();
+    Renderer::RegisterClass();
     Behaviour::RegisterClass();
     NamedObject::RegisterClass();
     TimeManager::RegisterClass();

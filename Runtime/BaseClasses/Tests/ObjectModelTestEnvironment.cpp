@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/MemoryCacher.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/GameCode/SortingGroupsManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
@@ -21,6 +22,7 @@ RTTI DerivedTestComponent::s_TypeRecord;
 RTTI TestBehaviour::s_TypeRecord;
 RTTI TestAsset::s_TypeRecord;
 RTTI ReferencingTestComponent::s_TypeRecord;
+RTTI TestRenderer::s_TypeRecord;
 
 namespace
 {
@@ -149,6 +151,11 @@ void ReferencingTestComponent::RegisterClass()
     RegisterObjectClassOf<ReferencingTestComponent>("ReferencingTestComponent", "", "Tests", 900005, kClassFlagNone);
 }
 
+void TestRenderer::RegisterClass()
+{
+    RegisterObjectClassOf<TestRenderer>("TestRenderer", "", "Tests", 900006, kClassFlagNone);
+}
+
 void TestBehaviour::RegisterClass()
 {
     RegisterObjectClassOf<TestBehaviour>("TestBehaviour", "", "Tests", 900003, kClassFlagNone);
@@ -195,6 +202,9 @@ public:
         TestBehaviour::RegisterClass();
         TestAsset::RegisterClass();
         ReferencingTestComponent::RegisterClass();
+        TestRenderer::RegisterClass();
+        // The engine's classes leave the sorting group out; the tests plug it in as a module would.
+        RegisterObjectClassOf<SortingGroup>("SortingGroup", "", "Tests", 900007, kClassFlagNone);
         InitializeEngineNoGraphics();
 
         MessageDispatchTable& table = GetMessageDispatchTable();

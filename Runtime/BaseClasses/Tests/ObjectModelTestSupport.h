@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Graphics/Renderer.h"
 
 // Test doubles of the object-model tests: a component and a behaviour that record what reaches
 // them, registered with the engine's classes by the test environment.
@@ -85,6 +86,14 @@ public:
     PPtr<Object> first;
     PPtr<Object> second;
     int32_t value = 0;
+};
+
+// A concrete renderer with the base's single sorting entry.
+class TestRenderer : public Renderer
+{
+    ZELKO_DECLARE_OBJECT_CLASS(TestRenderer, Renderer)
+public:
+    TestRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode) {}
 };
 
 // A game object with a transform and, when asked, a parent; active unless told otherwise.
