@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -89,7 +90,6 @@ const PendingClass kPendingClasses[] = {
     {213, "Sprite", "", 130, "Core", 0, false},
     {215, "ReflectionProbe", "", 8, "Core", S, false},
     {221, "AnimatorOverrideController", "", 93, "Animation", 0, false},
-    {224, "RectTransform", "UI", 4, "Core", S, false},
     {258, "LightProbes", "", 130, "Core", 0, false},
     {271, "SampleClip", "", 130, "Audio", 0, false},
     {300, "RuntimeInitializeOnLoadManager", "", 6, "Core", 0, false},
@@ -124,6 +124,7 @@ const BuiltClass kBuiltClasses[] = {
     {115, &MonoScript::s_TypeRecord},
     {129, &PlayerSettings::s_TypeRecord},
     {130, &NamedObject::s_TypeRecord},
+    {224, &UI::RectTransform::s_TypeRecord},
 };
 
 const RTTI* RecordForClassID(int32_t classID)
@@ -150,6 +151,7 @@ void RegisterNativeClasses()
     LevelGameManager::RegisterClass();
     Transform::RegisterClass();
     Renderer::RegisterClass();
+    UI::RectTransform::RegisterClass();
     Behaviour::RegisterClass();
     NamedObject::RegisterClass();
     TimeManager::RegisterClass();

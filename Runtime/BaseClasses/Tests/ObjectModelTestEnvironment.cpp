@@ -161,12 +161,12 @@ void TestBehaviour::RegisterClass()
     RegisterObjectClassOf<TestBehaviour>("TestBehaviour", "", "Tests", 900003, kClassFlagNone);
 }
 
-GameObject& MakeGameObject(const char* name, GameObject* parent, bool active)
+GameObject& MakeGameObject(const char* name, GameObject* parent, bool active, const RTTI* transformType)
 {
     GameObject* gameObject = CreateObject<GameObject>();
     gameObject->Reset();
     gameObject->SetName(name);
-    AddComponentByType(*gameObject, Transform::GetTypeStatic());
+    AddComponentByType(*gameObject, transformType != nullptr ? transformType : Transform::GetTypeStatic());
     if (parent != nullptr)
         gameObject->GetTransformPtr()->SetParent(parent->GetTransformPtr());
     if (active)
@@ -212,7 +212,7 @@ public:
         {
             std::string name = message->name;
             if (name == "OnTransformParentChanged" || name == "OnWillRenderObject" || name == "OnDidRemoveComponent" ||
-                name == "OnDidAddComponent" || name == "OnLayersChanged")
+                name == "OnDidAddComponent" || name == "OnLayersChanged" || name == "OnRectTransformDimensionsChange")
                 table.AddHandler(*TestComponent::GetTypeStatic(), *message, &TestMessageHandler, message->parameterType);
         }
         InitializeEngineGraphics();

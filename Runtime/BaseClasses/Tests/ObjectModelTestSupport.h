@@ -96,8 +96,9 @@ public:
     TestRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode) {}
 };
 
-// A game object with a transform and, when asked, a parent; active unless told otherwise.
-GameObject& MakeGameObject(const char* name, GameObject* parent = nullptr, bool active = true);
+// A game object with a transform (of the given transform class, Transform by default) and, when
+// asked, a parent; active unless told otherwise.
+GameObject& MakeGameObject(const char* name, GameObject* parent = nullptr, bool active = true, const RTTI* transformType = nullptr);
 template<class T>
 T& AddTestComponent(GameObject& gameObject, const char* label)
 {

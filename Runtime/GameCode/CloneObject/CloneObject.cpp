@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
 #include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchy.h"
@@ -63,7 +64,8 @@ void GetCloneFilters(uint64_t& interestFilter, uint64_t& extraChanged, uint32_t&
     interestFilter = dispatch != nullptr ? dispatch->GetTypeBoundSystems() : 0;
     int32_t hasChanged = Transform::GetHasChangedSystem();
     extraChanged = hasChanged >= 0 ? uint64_t(1) << hasChanged : 0;
-    hierarchyFilter = 0;
+    int32_t parentSystem = UI::RectTransform::GetParentHierarchyChangeSystem();
+    hierarchyFilter = parentSystem >= 0 ? uint32_t(1) << parentSystem : 0;
 }
 
 void AppendPair(CloneRemapList& remap, const Object& source, const Object& clone)
@@ -251,8 +253,13 @@ Object* InstantiateWithPose(Object* source, Transform* parent, const Vector3f& p
     AppendCloneSuffix(*clone);
     if (transform != nullptr)
     {
+        UI::RectTransform* rect = dynamic_pptr_cast<UI::RectTransform>(transform);
+        if (rect != nullptr)
+            rect->OnAfterLoad(kDefaultAwakeFromLoad);
         transform->SetPosition(position);
         transform->SetRotation(rotation);
+        if (rect != nullptr)
+            UI::RectTransform::UpdateChangedRectTransforms();
     }
     return clone;
 }

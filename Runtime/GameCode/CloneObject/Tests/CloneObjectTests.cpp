@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/GameCode/CloneObject/CloneObject.h"
+#include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -145,6 +146,38 @@ TEST_F(CloneObjectTest, CloneThatDestroysItselfWhileAwakeningGivesNull)
     TestComponent::s_OnAfterLoad = nullptr;
     EXPECT_EQ(clone, nullptr);
     EXPECT_EQ(CountObjectsOfType(GameObject::GetTypeStatic()), gameObjects);
+}
+
+TEST(CloneObject, RectTransformKeepsItsLayoutAndLinks)
+{
+    GameObject& panel = MakeGameObject("Panel", nullptr, true, UI::RectTransform::GetTypeStatic());
+    GameObject& button = MakeGameObject("Button", &panel, true, UI::RectTransform::GetTypeStatic());
+    auto& panelRect = *static_cast<UI::RectTransform*>(panel.GetTransformPtr());
+    auto& buttonRect = *static_cast<UI::RectTransform*>(button.GetTransformPtr());
+    panelRect.SetSizeDelta(Vector2f(200, 100));
+    buttonRect.SetAnchorMin(Vector2f(0, 0));
+    buttonRect.SetAnchorMax(Vector2f(1, 0));
+    buttonRect.SetSizeDelta(Vector2f(-10, 30));
+
+    GameObject* clone = dynamic_pptr_cast<GameObject>(CloneObject(&panel));
+    ASSERT_NE(clone, nullptr);
+    auto* cloneRect = dynamic_pptr_cast<UI::RectTransform>(clone->GetTransformPtr());
+    ASSERT_NE(cloneRect, nullptr);
+    EXPECT_EQ(cloneRect->GetSizeDelta(), Vector2f(200, 100));
+    ASSERT_EQ(cloneRect->GetChildrenCount(), 1);
+    auto* cloneButton = dynamic_pptr_cast<UI::RectTransform>(&cloneRect->GetChild(0));
+    ASSERT_NE(cloneButton, nullptr);
+    EXPECT_EQ(cloneButton->GetParent(), cloneRect);
+    EXPECT_EQ(cloneButton->GetAnchorMax(), Vector2f(1, 0));
+    UI::Rectf rect = cloneButton->GetRect();
+    EXPECT_FLOAT_EQ(rect.width, 190.0f);
+    EXPECT_FLOAT_EQ(rect.height, 30.0f);
+    // The clone's layout answers to its own parent, not the source's.
+    cloneRect->SetSizeDelta(Vector2f(100, 100));
+    EXPECT_FLOAT_EQ(cloneButton->GetRect().width, 90.0f);
+    EXPECT_FLOAT_EQ(buttonRect.GetRect().width, 190.0f);
+    DestroyGameObject(*clone);
+    DestroyGameObject(panel);
 }
 
 TEST(CloneObject, AssetIsClonedAloneAndRenamed)
