@@ -156,7 +156,7 @@ int SerializedFile::Open(const core::string& path, ResourceImageGroup resourceIm
 
 int SerializedFile::ReadHeader()
 {
-    if (m_ReadableSize < kHeaderSize)
+    if (m_ReadableSize < kHeaderSize || uint64_t(m_StartOffset) + kHeaderSize > m_ReadableSize)
         return kInvalid;
     uint8_t header[kHeaderSize];
     if (!ReadCacheRange(*m_Reader, header, m_StartOffset, kHeaderSize))

@@ -26,6 +26,7 @@ struct TestObjectEntry
     int32_t value;
     StoredReference ref;
     StoredReference followed;
+    bool manager = false;
 };
 
 // A file of test objects whose references are given in stored form, and its externals.
@@ -41,8 +42,23 @@ std::string WriteTestObjects(const TempFolder& folder, const char* name, const s
     type.classID = FileTestObject::kClassID;
     type.tree = &stored.tree;
     writer.AddType(type);
+    TypeTree managerTree;
+    TypeTreeTransfer managerTypes(0, managerTree, nullptr, 0);
+    int32_t managerValue = 0;
+    managerTypes.BeginTransfer("Base", "FileTestManager", nullptr, 0);
+    managerTypes.Transfer(managerValue, "m_Value");
+    managerTypes.EndTransfer();
+    SerializedFileWriter::Type manager;
+    manager.classID = FileTestManager::kClassID;
+    manager.tree = &managerTree;
+    writer.AddType(manager);
     for (const TestObjectEntry& e : entries)
     {
+        if (e.manager)
+        {
+            writer.AddObject(e.localID, 1, &e.value, sizeof(e.value));
+            continue;
+        }
         ByteImage data;
         data.Add(e.value).Add(0.0f).Add(uint8_t(0)).Align();
         data.Add(e.ref.fileID).Add(e.ref.pathID).Add(e.followed.fileID).Add(e.followed.pathID);
@@ -152,6 +168,72 @@ TEST(LoadedObjectAwakeQueue, ClassesGoToTheirQueues)
     }
 }
 
+TEST(LoadedObjectAwakeQueue, LoadOrderSortsByIDActivationKeepsInsertionAndScriptOrder)
+{
+    FileTestObject* made[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        made[i] = CreateObject<FileTestObject>();
+        made[i]->m_Value = i;
+    }
+    // Run-time IDs fall: the last made has the lowest ID.
+    ASSERT_GT(made[0]->GetInstanceID(), made[2]->GetInstanceID());
+    {
+        LoadedObjectAwakeQueue queue(kMemTempAlloc);
+        for (FileTestObject* o : made)
+            queue.Add(*o);
+        FileTestLog().clear();
+        queue.AwakeForActivation(8);
+        const std::vector<std::string> inserted = {"0.awake8", "1.awake8", "2.awake8"};
+        EXPECT_EQ(FileTestLog(), inserted);
+
+        // An object destroyed by an earlier call of the pass gets no call of its own.
+        const int32_t middle = made[1]->GetInstanceID();
+        FileTestObject::s_AwakeHook = [&](FileTestObject& o) {
+            if (o.m_Value == 2)
+                DeleteObject(Object::FindObjectInMemory(middle));
+        };
+        FileTestLog().clear();
+        queue.AwakeAll();
+        FileTestObject::s_AwakeHook = nullptr;
+        const std::vector<std::string> byID = {"2.awake3", "0.awake3"};
+        EXPECT_EQ(FileTestLog(), byID);
+    }
+    DeleteObject(made[0]);
+    DeleteObject(made[2]);
+
+    // Script components activate by their script's execution order, then the higher ID first.
+    MonoScript* early = CreateObject<MonoScript>();
+    early->SetExecutionOrder(-5);
+    MonoScript* normal = CreateObject<MonoScript>();
+    MonoBehaviour* behaviours[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        behaviours[i] = CreateObject<MonoBehaviour>();
+        behaviours[i]->SetScriptReference((i == 1 ? early : normal)->GetInstanceID());
+    }
+    LoadedObjectAwakeQueue queue(kMemTempAlloc);
+    for (MonoBehaviour* b : behaviours)
+        queue.Add(*b);
+    queue.AwakeForActivation(8);
+    ASSERT_EQ(queue.GetQueue(17).size(), 3u);
+    EXPECT_EQ(queue.GetQueue(17)[0].object, behaviours[1]);
+    EXPECT_EQ(queue.GetQueue(17)[1].object, behaviours[0]);
+    EXPECT_EQ(queue.GetQueue(17)[2].object, behaviours[2]);
+    queue.AwakeQueue(17, 3);
+    EXPECT_EQ(queue.GetQueue(17)[0].object, behaviours[2]);
+    EXPECT_EQ(queue.GetQueue(17)[2].object, behaviours[0]);
+    // Managers are few: their queue is not reserved.
+    queue.Clear();
+    queue.Reserve(64);
+    EXPECT_EQ(queue.GetQueue(0).capacity(), 0u);
+    EXPECT_GE(queue.GetQueue(17).capacity(), 64u);
+    for (MonoBehaviour* b : behaviours)
+        DeleteObject(b);
+    DeleteObject(early);
+    DeleteObject(normal);
+}
+
 TEST(PersistentManager, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
 {
     TempFolder folder;
@@ -161,12 +243,14 @@ TEST(PersistentManager, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
     const int32_t id3 = IDOf(path, 3);
     const int32_t id2 = IDOf(path, 2);
     const int32_t id1 = IDOf(path, 1);
+    // The manager has the highest ID but its queue comes first.
+    const int32_t managerID = IDOf(path, 4);
     WriteTestObjects(folder, "level.assets",
-                     {{1, 10, {0, 3}, {}}, {2, 20, {1, 7}, {}}, {3, 30, {}, {}}}, {other.c_str()});
+                     {{1, 10, {0, 3}, {}}, {2, 20, {1, 7}, {}}, {3, 30, {}, {}}, {4, 40, {}, {}, true}}, {other.c_str()});
     FileTestLog().clear();
     ASSERT_EQ(PM().LoadFileCompletely(core::string(path.c_str())), 0);
     EXPECT_EQ(PM().GetPendingCount(), 0u);
-    const std::vector<std::string> expected = {"30.awake3", "20.awake3", "10.awake3"};
+    const std::vector<std::string> expected = {"M40.awake3", "30.awake3", "20.awake3", "10.awake3"};
     EXPECT_EQ(FileTestLog(), expected);
     FileTestObject* first = InMemory(id1);
     ASSERT_NE(first, nullptr);
@@ -178,7 +262,7 @@ TEST(PersistentManager, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
     SerializedObjectIdentifier location;
     PM().InstanceIDToFileLocal(id2, location);
     EXPECT_EQ(location.localIdentifierInFile, 2);
-    for (int32_t id : {id1, id2, id3})
+    for (int32_t id : {id1, id2, id3, managerID})
         DeleteObject(Object::FindObjectInMemory(id));
 }
 
@@ -352,6 +436,25 @@ TEST(PersistentManager, BatchesSkipLoadedIDsButAdvanceTheProgress)
     Object* second = Object::FindObjectInMemory(ids[1]);
     ASSERT_NE(second, nullptr);
 
+    // Time-sliced integration: one object at a time, in awake order.
+    LoadProgress more;
+    const std::string path2 = WriteTestObjects(folder, "batch3.assets", {{1, 7, {}, {}}, {2, 8, {}, {}}});
+    const int32_t sliced[2] = {IDOf(path2, 2), IDOf(path2, 1)};
+    PM().LoadObjectBatchThreaded(sliced, 2, more, false);
+    dynamic_array<int32_t> order(kMemTempAlloc);
+    PM().CollectPendingInstanceIDsInAwakeOrder(order);
+    ASSERT_EQ(order.size(), 2u);
+    FileTestLog().clear();
+    for (int32_t id : order)
+    {
+        ASSERT_TRUE(PM().TryLockIntegration());
+        EXPECT_NE(PM().TakeCompletedObjectAndUnlock(id), nullptr);
+    }
+    EXPECT_EQ(FileTestLog().size(), 2u);
+    EXPECT_EQ(PM().GetPendingCount(), 0u);
+    for (int32_t id : sliced)
+        DeleteObject(Object::FindObjectInMemory(id));
+
     LoadProgress empty;
     empty.output = &output;
     output = -1;
@@ -418,4 +521,40 @@ TEST(PPtrRemapTransfer, MetaFlagsAccumulateAndWriteBackIsOptional)
     writing.SetFunctor(&recorder);
     writing.Transfer(reference, "ref");
     EXPECT_EQ(reference.GetInstanceID(), 108);
+}
+
+TEST(PersistentManager, ScriptComponentsAreBoundToTheirScriptWhenProduced)
+{
+    // Binary forms: the script asset (name, execution order, class, namespace, assembly) and the
+    // behaviour (game object, enabled, script), this one 4 bytes longer than its class reads.
+    ByteImage script;
+    script.AddString("Player").Align().Add(int32_t(7)).AddString("Player").Align().AddString("Game").Align().AddString("Game.dll").Align();
+    ByteImage behaviour;
+    behaviour.Add(int32_t(0)).Add(int64_t(0)).Add(uint8_t(1)).Align().Add(int32_t(0)).Add(int64_t(1)).Add(int32_t(0));
+    SerializedFileWriter writer;
+    writer.typeTreesStored = false;
+    SerializedFileWriter::Type scriptType;
+    scriptType.classID = 115;
+    SerializedFileWriter::Type behaviourType;
+    behaviourType.classID = 114;
+    behaviourType.scriptTypeIndex = 0;
+    writer.AddType(scriptType);
+    writer.AddType(behaviourType);
+    writer.AddScriptType(0, 1);
+    writer.AddObject(1, 0, script.bytes.data(), script.bytes.size());
+    writer.AddObject(2, 1, behaviour.bytes.data(), behaviour.bytes.size());
+    TempFolder folder;
+    const std::string path = folder.Write("scripts.assets", BuildImage(writer));
+
+    ConsoleCapture console;
+    ASSERT_EQ(PM().LoadFileCompletely(core::string(path.c_str())), 0);
+    MonoBehaviour* loaded = dynamic_pptr_cast<MonoBehaviour>(Object::FindObjectInMemory(IDOf(path, 2)));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetScriptReference().GetInstanceID(), IDOf(path, 1));
+    EXPECT_EQ(loaded->GetScriptExecutionOrder(), 7);
+    const std::string expected = "A script behaviour (probably Game.Player?) has a different serialization layout when loading. (Read " +
+                                 std::to_string(behaviour.bytes.size() - 4) + " bytes but expected " + std::to_string(behaviour.bytes.size()) + " bytes)";
+    EXPECT_EQ(CountLogLines(console, expected.c_str()), 1);
+    DeleteObject(loaded);
+    DeleteObject(Object::FindObjectInMemory(IDOf(path, 1)));
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/MemoryCacher.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 
@@ -40,12 +41,31 @@ void FileTestObject::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) { Tr
 
 void FileTestObject::OnAfterLoad(int mode)
 {
+    if (s_AwakeHook)
+        s_AwakeHook(*this);
     FileTestLog().push_back(std::to_string(m_Value) + ".awake" + std::to_string(mode));
 }
 
 void FileTestObject::RegisterClass()
 {
-    RegisterObjectClassOf<FileTestObject>("FileTestObject", "", "Tests", kClassID, kClassFlagNone);
+    static const int32_t kFormerIDs[2] = {1, kFormerClassID};
+    static const TypeAttribute kAttributes[1] = {{&kFormerClassIDsAttribute, kFormerIDs}};
+    RegisterObjectClassOf<FileTestObject>("FileTestObject", "", "Tests", kClassID, kClassFlagNone, ObjectClassCallbacks(), kAttributes, 1);
+}
+
+RTTI FileTestManager::s_TypeRecord;
+
+void FileTestManager::OnAfterLoad(int mode)
+{
+    FileTestLog().push_back("M" + std::to_string(m_Value) + ".awake" + std::to_string(mode));
+}
+void FileTestManager::VirtualTransferRead(BinaryReadTransfer& transfer) { transfer.Transfer(m_Value, "m_Value"); }
+void FileTestManager::VirtualTransferTypeTree(TypeTreeTransfer& transfer) { transfer.Transfer(m_Value, "m_Value"); }
+void FileTestManager::VirtualTransferSafeRead(SafeReadTransfer& transfer) { transfer.Transfer(m_Value, "m_Value"); }
+
+void FileTestManager::RegisterClass()
+{
+    RegisterObjectClassOf<FileTestManager>("FileTestManager", "", "Tests", kClassID, kClassFlagNone);
 }
 
 std::vector<std::string>& FileTestLog()
@@ -173,6 +193,7 @@ public:
     {
         RuntimeInitialize();
         FileTestObject::RegisterClass();
+        FileTestManager::RegisterClass();
         InitializeEngineNoGraphics();
         InitializeEngineGraphics();
     }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -14,6 +15,8 @@ class FileTestObject : public Object
     ZELKO_DECLARE_OBJECT_CLASS(FileTestObject, Object)
 public:
     static constexpr int32_t kClassID = 31001;
+    // The class ID the class had before; files storing it read as this class.
+    static constexpr int32_t kFormerClassID = 31002;
     FileTestObject(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
 
     int32_t m_Value = 0;
@@ -27,6 +30,8 @@ public:
     int resets = 0;
     // Called inside every binary read of the class, when set.
     static inline std::function<void()> s_ReadHook;
+    // Called at the start of every OnAfterLoad of the class, when set.
+    static inline std::function<void(FileTestObject&)> s_AwakeHook;
 
     void VirtualTransferWrite(BinaryWriteTransfer& transfer) override;
     void VirtualTransferRead(BinaryReadTransfer& transfer) override;
@@ -35,6 +40,20 @@ public:
     void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+};
+
+// A global manager of the tests, logging "M<value>.awake<mode>" in FileTestLog.
+class FileTestManager : public GlobalGameManager
+{
+    ZELKO_DECLARE_OBJECT_CLASS(FileTestManager, GlobalGameManager)
+public:
+    static constexpr int32_t kClassID = 31003;
+    FileTestManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    int32_t m_Value = 0;
+    void OnAfterLoad(int mode) override;
+    void VirtualTransferRead(BinaryReadTransfer& transfer) override;
+    void VirtualTransferTypeTree(TypeTreeTransfer& transfer) override;
+    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
 };
 
 // The same class as stored by an older layout: an extra int "m_Old" before m_Scale.

@@ -167,6 +167,41 @@ TEST(SerializedFile, OpenRefusesDamagedAndForeignFiles)
     }
 }
 
+TEST(SerializedFile, FileInsideALargerFileOpensAtItsOffsetWithinItsLimit)
+{
+    TestFile source(17, false);
+    const dynamic_array<uint8_t> image = BuildImage(source.writer);
+    dynamic_array<uint8_t> container(kMemTempAlloc);
+    container.resize_initialized(100, 0xee);
+    container.insert(container.end(), image.begin(), image.end());
+    TempFolder folder;
+    const core::string path(folder.Write("container.bin", container).c_str());
+    struct Case
+    {
+        uint32_t offset;
+        int64_t limit;
+        int expected;
+    };
+    const Case cases[] = {{100, -1, 0}, {100, int64_t(container.size()), 0}, {100, int64_t(container.size()) - 1, -1},
+                          {uint32_t(container.size()) - 10, -1, -1}, {0, -1, 1}};  // at 0 the filler reads as a huge version
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " limit " << c.limit);
+        SerializedFile* file = ZELKO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+        ASSERT_EQ(file->Open(path, ResourceImageGroup(), 7168, false, 0, c.offset, c.limit), c.expected);
+        if (c.expected == 0)
+        {
+            FileTestObject* copy = CreateObject<FileTestObject>();
+            TypeTree* tree = nullptr;
+            bool tolerant = false;
+            file->ReadObject(5, 1, false, &tree, &tolerant, *copy);
+            EXPECT_EQ(copy->m_Value, 102);
+            DeleteObject(copy);
+        }
+        file->Release();
+    }
+}
+
 TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused)
 {
     ConsoleCapture console;
@@ -287,6 +322,28 @@ TEST(SerializedFile, ChangedLayoutReadsTolerantlyAndLongerDataIsReported)
     file->Release();
     DeleteObject(copy);
     DeleteObject(native);
+}
+
+TEST(SerializedFile, FormerClassIDsReadAsTheirCurrentClass)
+{
+    EXPECT_EQ(RemapClassID(FileTestObject::kFormerClassID), FileTestObject::kClassID);
+    EXPECT_EQ(RemapClassID(FileTestObject::kClassID), FileTestObject::kClassID);
+    EXPECT_EQ(RemapClassID(-5), -1);
+    TestFile source(17, false);
+    SerializedFileWriter writer;
+    SerializedFileWriter::Type former;
+    former.classID = FileTestObject::kFormerClassID;
+    former.tree = &source.stored[0].tree;
+    former.typeHash[0] = 1;
+    writer.AddType(former);
+    writer.AddObject(4, 0, source.stored[0].data.data(), source.stored[0].data.size());
+    TempFolder folder;
+    SerializedFile* file = nullptr;
+    ASSERT_EQ(OpenImage(folder, BuildImage(writer), file), 0);
+    EXPECT_EQ(file->GetTypeOfObject(4), FileTestObject::GetTypeStatic());
+    ASSERT_EQ(file->GetTypes().size(), 2u);
+    EXPECT_NE(file->GetTypes()[1].tree, nullptr);
+    file->Release();
 }
 
 TEST(SerializedFile, OldBehavioursTakeTheirScriptFromTheirData)
