@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/RegisterNativeClasses.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -87,7 +88,6 @@ const PendingClass kPendingClasses[] = {
     {198, "ParticleSystem", "", 2, "ParticleSystem", S, false},
     {199, "ParticleSystemRenderer", "", 25, "ParticleSystem", S, false},
     {207, "Motion", "", 130, "Animation", A, false},
-    {213, "Sprite", "", 130, "Core", 0, false},
     {215, "ReflectionProbe", "", 8, "Core", S, false},
     {221, "AnimatorOverrideController", "", 93, "Animation", 0, false},
     {258, "LightProbes", "", 130, "Core", 0, false},
@@ -124,6 +124,7 @@ const BuiltClass kBuiltClasses[] = {
     {115, &MonoScript::s_TypeRecord},
     {129, &PlayerSettings::s_TypeRecord},
     {130, &NamedObject::s_TypeRecord},
+    {213, &Sprite::s_TypeRecord},
     {224, &UI::RectTransform::s_TypeRecord},
 };
 
@@ -154,6 +155,7 @@ void RegisterNativeClasses()
     UI::RectTransform::RegisterClass();
     Behaviour::RegisterClass();
     NamedObject::RegisterClass();
+    Sprite::RegisterClass();
     TimeManager::RegisterClass();
     PlayerSettings::RegisterClass();
     DelayedCallManager::RegisterClass();

@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/SortingGroupsManager.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
@@ -205,6 +206,7 @@ public:
         TestRenderer::RegisterClass();
         // The engine's classes leave the sorting group out; the tests plug it in as a module would.
         RegisterObjectClassOf<SortingGroup>("SortingGroup", "", "Tests", 900007, kClassFlagNone);
+        RegisterObjectClassOf<SpriteRenderer>("SpriteRenderer", "", "Tests", 900008, kClassFlagNone);
         InitializeEngineNoGraphics();
 
         MessageDispatchTable& table = GetMessageDispatchTable();

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include <cstring>
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 
@@ -200,5 +201,32 @@ TEST(RectTransform, ReparentedChildLaysItselfOutInTheNewParent)
     ExpectRect(RectOf(child).GetRect(), -150, -100, 300, 200);
     DestroyGameObject(small);
     DestroyGameObject(large);
+}
+}
+
+namespace
+{
+TEST(RectTransform, ResetFromContextSizesItselfToTheSprite)
+{
+    GameObject& item = MakeRectObject("Item", nullptr, "item");
+    RectTransform& rect = RectOf(item);
+    rect.ResetFromContext();
+    EXPECT_EQ(rect.GetSizeDelta(), Vector2f(100, 100));
+
+    SpriteRenderer* renderer = CreateObject<SpriteRenderer>();
+    item.AddComponent(*renderer);
+    rect.ResetFromContext();
+    EXPECT_EQ(rect.GetSizeDelta(), Vector2f(1, 1));
+
+    Sprite* sprite = CreateObject<Sprite>();
+    sprite->SetRectSize(Vector2f(200, 100));
+    sprite->SetPixelsToUnits(100);
+    sprite->SetPivot(Vector2f(0.25f, 0));
+    renderer->SetSprite(PPtr<Sprite>(sprite->GetInstanceID()));
+    rect.ResetFromContext();
+    EXPECT_EQ(rect.GetSizeDelta(), Vector2f(2, 1));
+    EXPECT_EQ(rect.GetPivot(), Vector2f(0.25f, 0));
+    DestroyGameObject(item);
+    DeleteObject(sprite);
 }
 }
