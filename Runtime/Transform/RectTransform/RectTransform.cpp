@@ -1,7 +1,11 @@
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 #include <cstring>
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -413,6 +417,121 @@ void RectTransform::Transfer(TransferFunction& transfer)
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(RectTransform)
 
+// ---- Animation binding ----
+
+namespace
+{
+// The rect transform's animatable floats, handed to the animation module under binding kind 28.
+// Made at class set-up when an animation module exists, destroyed at class cleanup.
+class RectTransformPropertyBinding : public IAnimationBinding
+{
+public:
+    RectTransformPropertyBinding();
+
+    float GetFloatValue(const BoundProperty& bound) const override { return m_Binding.GetFloatValue(bound); }
+    void SetFloatValue(const BoundProperty& bound, float value) const override { m_Binding.SetFloatValue(bound, value); }
+    void SetReferenceValue(const BoundProperty&, int32_t) const override {}
+    int32_t GetReferenceValue(const BoundProperty& bound) const override { return m_Binding.GetReferenceValue(bound); }
+    int32_t FindProperty(uint32_t nameHash) const override { return m_Binding.FindProperty(nameHash); }
+    int32_t GetPropertyCount() const override { return m_Binding.GetPropertyCount(); }
+    core::string GetPropertyPath(int32_t) const override { return core::string(); }
+    core::string GetPropertyDisplayName(int32_t) const override { return core::string(); }
+
+private:
+    GenericPropertyBinding m_Binding;
+};
+
+constexpr int32_t kRectTransformBindingKind = 28;
+RectTransformPropertyBinding* s_PropertyBinding = nullptr;
+
+RectTransform& AsRect(Object& target)
+{
+    return static_cast<RectTransform&>(target);
+}
+
+// Getter and setter of one component of a Vector2f property.
+template<Vector2f (RectTransform::*Get)() const, void (RectTransform::*Set)(const Vector2f&), int Axis>
+struct AxisAccess
+{
+    static float Read(Object& target) { return Axis == 0 ? (AsRect(target).*Get)().x : (AsRect(target).*Get)().y; }
+    static void Write(Object& target, float value)
+    {
+        Vector2f v = (AsRect(target).*Get)();
+        (Axis == 0 ? v.x : v.y) = value;
+        (AsRect(target).*Set)(v);
+    }
+};
+
+// The anchored position is read after synchronising, so its getter is not const.
+template<int Axis>
+struct AnchoredAccess
+{
+    static float Read(Object& target) { return Axis == 0 ? AsRect(target).GetAnchoredPosition().x : AsRect(target).GetAnchoredPosition().y; }
+    static void Write(Object& target, float value)
+    {
+        Vector2f v = AsRect(target).GetAnchoredPosition();
+        (Axis == 0 ? v.x : v.y) = value;
+        AsRect(target).SetAnchoredPosition(v);
+    }
+};
+
+float ReadLocalZ(Object& target)
+{
+    return AsRect(target).GetLocalPosition().z;
+}
+
+void WriteLocalZ(Object& target, float value)
+{
+    RectTransform& rect = AsRect(target);
+    Vector3f local = rect.GetLocalPosition();
+    if (local.z == value)
+        return;
+    rect.SetLocalPositionWithMask(Vector3f(local.x, local.y, value), 0);
+    rect.OnAfterLoad(16);
+}
+
+RectTransformPropertyBinding::RectTransformPropertyBinding()
+{
+    const RTTI& type = *RectTransform::GetTypeStatic();
+    m_Binding.Register("m_LocalPosition.z", type, &ReadLocalZ, &WriteLocalZ, 0);
+    m_Binding.Register("m_AnchoredPosition.x", type, &AnchoredAccess<0>::Read, &AnchoredAccess<0>::Write, 0);
+    m_Binding.Register("m_AnchoredPosition.y", type, &AnchoredAccess<1>::Read, &AnchoredAccess<1>::Write, 0);
+    typedef AxisAccess<&RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin, 0> AnchorMinX;
+    typedef AxisAccess<&RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin, 1> AnchorMinY;
+    typedef AxisAccess<&RectTransform::GetAnchorMax, &RectTransform::SetAnchorMax, 0> AnchorMaxX;
+    typedef AxisAccess<&RectTransform::GetAnchorMax, &RectTransform::SetAnchorMax, 1> AnchorMaxY;
+    typedef AxisAccess<&RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta, 0> SizeDeltaX;
+    typedef AxisAccess<&RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta, 1> SizeDeltaY;
+    typedef AxisAccess<&RectTransform::GetPivot, &RectTransform::SetPivot, 0> PivotX;
+    typedef AxisAccess<&RectTransform::GetPivot, &RectTransform::SetPivot, 1> PivotY;
+    m_Binding.Register("m_AnchorMin.x", type, &AnchorMinX::Read, &AnchorMinX::Write, 0);
+    m_Binding.Register("m_AnchorMin.y", type, &AnchorMinY::Read, &AnchorMinY::Write, 0);
+    m_Binding.Register("m_AnchorMax.x", type, &AnchorMaxX::Read, &AnchorMaxX::Write, 0);
+    m_Binding.Register("m_AnchorMax.y", type, &AnchorMaxY::Read, &AnchorMaxY::Write, 0);
+    m_Binding.Register("m_SizeDelta.x", type, &SizeDeltaX::Read, &SizeDeltaX::Write, 0);
+    m_Binding.Register("m_SizeDelta.y", type, &SizeDeltaY::Read, &SizeDeltaY::Write, 0);
+    m_Binding.Register("m_Pivot.x", type, &PivotX::Read, &PivotX::Write, 0);
+    m_Binding.Register("m_Pivot.y", type, &PivotY::Read, &PivotY::Write, 0);
+}
+}
+
+IAnimationBinding* RectTransform::SetupPropertyBinding()
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || s_PropertyBinding != nullptr)
+        return s_PropertyBinding;
+    s_PropertyBinding = ZELKO_NEW(RectTransformPropertyBinding, kMemAnimation)();
+    animation->RegisterBinding(*GetTypeStatic(), kRectTransformBindingKind, s_PropertyBinding);
+    return s_PropertyBinding;
+}
+
+void RectTransform::CleanupPropertyBinding()
+{
+    if (s_PropertyBinding != nullptr)
+        ZELKO_DELETE(s_PropertyBinding, kMemAnimation);
+    s_PropertyBinding = nullptr;
+}
+
 // ---- Class set-up ----
 
 void RectTransform::InitializeClass()
@@ -428,10 +547,12 @@ void RectTransform::InitializeClass()
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateRectTransform, &RectTransform::UpdateChangedRectTransforms);
     GetMessageDispatchTable().AddHandler(*GetTypeStatic(), kBeforeTransformParentChanged, &OnBeforeParentChanged,
                                          kBeforeTransformParentChanged.parameterType);
+    SetupPropertyBinding();
 }
 
 void RectTransform::CleanupClass()
 {
+    CleanupPropertyBinding();
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateRectTransform, nullptr);
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
         dispatch->UnregisterSystem(gRectTransformGlobalTChangeSystem);

@@ -3,6 +3,8 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Transform/Transform.h"
 
+class IAnimationBinding;
+
 extern MessageDefinition kRectTransformRemoved;
 extern MessageDefinition kRectTransformDimensionsChange;
 
@@ -69,6 +71,10 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // The animation binding of the properties, made and registered with the animation module when
+    // one is installed (null otherwise); class set-up and cleanup call these.
+    static IAnimationBinding* SetupPropertyBinding();
+    static void CleanupPropertyBinding();
 
 private:
     // The anchor reference points A and B in the parent's rectangle.

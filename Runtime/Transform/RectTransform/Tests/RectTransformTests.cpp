@@ -1,5 +1,8 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/Animation/GenericPropertyBinding.h"
+#include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include <cstring>
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 
@@ -228,5 +231,54 @@ TEST(RectTransform, ResetFromContextSizesItselfToTheSprite)
     EXPECT_EQ(rect.GetPivot(), Vector2f(0.25f, 0));
     DestroyGameObject(item);
     DeleteObject(sprite);
+}
+}
+
+namespace
+{
+class RecordingAnimation : public IAnimation
+{
+public:
+    void RegisterBinding(const RTTI& type, int32_t kind, IAnimationBinding* binding) override
+    {
+        registeredType = &type;
+        registeredKind = kind;
+        registered = binding;
+    }
+    const RTTI* registeredType = nullptr;
+    int32_t registeredKind = -1;
+    IAnimationBinding* registered = nullptr;
+};
+
+TEST(RectTransform, AnimationBindingReadsAndWritesTheLayoutFloats)
+{
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    IAnimationBinding* binding = RectTransform::SetupPropertyBinding();
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(animation.registered, binding);
+    EXPECT_EQ(animation.registeredKind, 28);
+    EXPECT_EQ(animation.registeredType, RectTransform::GetTypeStatic());
+    EXPECT_EQ(binding->GetPropertyCount(), 11);
+    EXPECT_EQ(binding->FindProperty(ComputePropertyNameHash("m_Position.x")), -1);
+
+    GameObject& item = MakeRectObject("Item", nullptr, "item");
+    RectTransform& rect = RectOf(item);
+    BoundProperty sizeY{&rect, binding->FindProperty(ComputePropertyNameHash("m_SizeDelta.y"))};
+    BoundProperty anchoredX{&rect, binding->FindProperty(ComputePropertyNameHash("m_AnchoredPosition.x"))};
+    BoundProperty localZ{&rect, binding->FindProperty(ComputePropertyNameHash("m_LocalPosition.z"))};
+    EXPECT_EQ(localZ.index, 0);
+    binding->SetFloatValue(sizeY, 40);
+    EXPECT_EQ(rect.GetSizeDelta(), Vector2f(100, 40));
+    binding->SetFloatValue(anchoredX, 12);
+    EXPECT_EQ(rect.GetLocalPosition(), Vector3f(12, 0, 0));
+    binding->SetFloatValue(localZ, 3);
+    EXPECT_FLOAT_EQ(binding->GetFloatValue(localZ), 3.0f);
+    EXPECT_FLOAT_EQ(binding->GetFloatValue(anchoredX), 12.0f);
+    EXPECT_EQ(binding->GetPropertyPath(0), core::string());
+
+    DestroyGameObject(item);
+    RectTransform::CleanupPropertyBinding();
+    SetIAnimation(nullptr);
 }
 }
