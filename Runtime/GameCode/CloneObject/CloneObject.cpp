@@ -78,8 +78,14 @@ void AppendPair(CloneRemapList& remap, const Object& source, const Object& clone
 void CloneHierarchy(Transform& sourceRoot, Transform* parent, CloneRemapList& remap)
 {
     TransformAccess access = sourceRoot.GetTransformAccess();
+    uint32_t count = access.hierarchy->subtreeSize[access.index];
+    if (parent != nullptr)
+    {
+        // Growing the parent's block may move the source when both are in one tree.
+        parent->EnsureHierarchyCapacity(count);
+        access = sourceRoot.GetTransformAccess();
+    }
     TransformHierarchy& source = *access.hierarchy;
-    uint32_t count = source.subtreeSize[access.index];
 
     uint64_t interestFilter, extraChanged;
     uint32_t hierarchyFilter;
@@ -89,7 +95,6 @@ void CloneHierarchy(Transform& sourceRoot, Transform* parent, CloneRemapList& re
     int32_t first = 0, last = -1, parentSlot = -1, parentLast = -1;
     if (parent != nullptr)
     {
-        parent->EnsureHierarchyCapacity(count);
         target = parent->GetHierarchyNoSync();
         parentSlot = int32_t(parent->GetNodeIndexNoSync());
         parentLast = int32_t(parent->GetLastDescendantIndex());

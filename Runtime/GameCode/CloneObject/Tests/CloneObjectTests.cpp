@@ -2,6 +2,7 @@
 #include "Runtime/GameCode/CloneObject/CloneObject.h"
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 namespace
 {
@@ -146,6 +147,30 @@ TEST_F(CloneObjectTest, CloneThatDestroysItselfWhileAwakeningGivesNull)
     TestComponent::s_OnAfterLoad = nullptr;
     EXPECT_EQ(clone, nullptr);
     EXPECT_EQ(CountObjectsOfType(GameObject::GetTypeStatic()), gameObjects);
+}
+
+TEST_F(CloneObjectTest, ParentedCloneIsTheParentsLastChildAfterItsLastDescendant)
+{
+    CloneRemapList remap(kMemTempAlloc);
+    Transform& parent = *outside->GetTransformPtr();
+    GameObject& existing = MakeGameObject("Existing", outside);
+    Object* result = InstantiateWithPose(b, &parent, Vector3f(0, 0, 0), Quaternionf::identity(), remap);
+    GameObject* clone = dynamic_pptr_cast<GameObject>(result);
+    ASSERT_NE(clone, nullptr);
+    AwakeClonedObjects(result, remap);
+    EXPECT_EQ(result, clone);
+    EXPECT_STREQ(clone->GetName(), "B(Clone)");
+
+    Transform& cloneTransform = *clone->GetTransformPtr();
+    ASSERT_EQ(parent.GetChildrenCount(), 2);
+    EXPECT_EQ(&parent.GetChild(1), &cloneTransform);
+    EXPECT_EQ(cloneTransform.GetParent(), &parent);
+    TransformHierarchy& block = *parent.GetHierarchyNoSync();
+    EXPECT_EQ(cloneTransform.GetHierarchyNoSync(), &block);
+    uint32_t existingSlot = existing.GetTransformPtr()->GetNodeIndexNoSync();
+    EXPECT_EQ(block.nextIndex[existingSlot], int32_t(cloneTransform.GetNodeIndexNoSync()));
+    EXPECT_EQ(block.subtreeSize[parent.GetNodeIndexNoSync()], 3u);
+    EXPECT_EQ(block.parentIndex[cloneTransform.GetNodeIndexNoSync()], int32_t(parent.GetNodeIndexNoSync()));
 }
 
 TEST(CloneObject, RectTransformKeepsItsLayoutAndLinks)
