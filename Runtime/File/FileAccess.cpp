@@ -3,6 +3,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
+#include <sys/stat.h>
+
 uint64_t GetFileLengthOfPath(const core::string& path)
 {
     return GetFileLength(path);

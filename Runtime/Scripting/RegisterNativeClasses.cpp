@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -11,6 +12,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -55,7 +58,7 @@ const NativeClass kNativeClasses[] = {
     {47, "QualitySettings", "", 6, "Core", 0, false, nullptr, nullptr},
     {6, nullptr, "", 0, "Core", 0, false, &GlobalGameManager::RegisterClass, &GlobalGameManager::s_TypeRecord},
     {9, nullptr, "", 0, "Core", 0, false, &GameManager::RegisterClass, &GameManager::s_TypeRecord},
-    {25, "Renderer", "", 2, "Core", A, false, nullptr, nullptr},
+    {25, nullptr, "", 0, "Core", 0, false, &Renderer::RegisterClass, &Renderer::s_TypeRecord},
     {48, "Shader", "", 130, "Core", 0, false, nullptr, nullptr},
     {33, "MeshFilter", "", 2, "Core", 0, false, nullptr, nullptr},
     {23, "MeshRenderer", "", 25, "Core", S, false, nullptr, nullptr},
@@ -66,9 +69,9 @@ const NativeClass kNativeClasses[] = {
     {114, nullptr, "", 0, "Core", 0, false, &MonoBehaviour::RegisterClass, &MonoBehaviour::s_TypeRecord},
     {215, "ReflectionProbe", "", 8, "Core", S, false, nullptr, nullptr},
     {49, "TextAsset", "", 130, "Core", 0, false, nullptr, nullptr},
-    {224, "RectTransform", "UI", 4, "Core", S, false, nullptr, nullptr},
+    {224, nullptr, "", 0, "Core", 0, false, &UI::RectTransform::RegisterClass, &UI::RectTransform::s_TypeRecord},
     {4, nullptr, "", 0, "Core", 0, false, &Transform::RegisterClass, &Transform::s_TypeRecord},
-    {213, "Sprite", "", 130, "Core", 0, false, nullptr, nullptr},
+    {213, nullptr, "", 0, "Core", 0, false, &Sprite::RegisterClass, &Sprite::s_TypeRecord},
     {132, "GUIText", "TextRenderingPrivate", 133, "TextRendering", 0, false, nullptr, nullptr},
     {128, "Font", "TextRendering", 130, "TextRendering", 0, false, nullptr, nullptr},
     {83, "AudioClip", "", 271, "Audio", 0, false, nullptr, nullptr},

@@ -46,8 +46,6 @@ MessageDefinition kLevelWasLoaded("OnLevelWasLoaded", 1, &Simple(kSimpleTypeInt)
 MessageDefinition kParticleCollision("OnParticleCollision", 1, &GameObject::s_TypeRecord);
 MessageDefinition kParticleSystemStopped("OnParticleSystemStopped", 1);
 MessageDefinition kParticleTrigger("OnParticleTrigger", 1);
-MessageDefinition kRectTransformDimensionsChange("OnRectTransformDimensionsChange", 1);
-MessageDefinition kRectTransformRemoved("OnRectTransformRemoved", 1);
 MessageDefinition kTerrainChanged("OnTerrainChanged", 1, &Simple(kSimpleTypeInt), "TerrainChangedFlags");
 MessageDefinition kTriggerEnter("OnTriggerEnter", 1, &s_ColliderType);
 MessageDefinition kTriggerEnter2D("OnTriggerEnter2D", 1, &s_UnregisteredType);

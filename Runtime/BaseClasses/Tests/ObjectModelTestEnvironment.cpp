@@ -8,7 +8,10 @@
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/GameCode/SortingGroupsManager.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
@@ -19,6 +22,8 @@ RTTI TestComponent::s_TypeRecord;
 RTTI DerivedTestComponent::s_TypeRecord;
 RTTI TestBehaviour::s_TypeRecord;
 RTTI TestAsset::s_TypeRecord;
+RTTI ReferencingTestComponent::s_TypeRecord;
+RTTI TestRenderer::s_TypeRecord;
 
 namespace
 {
@@ -72,6 +77,8 @@ void ReadObjectBytes(Object& object, const std::vector<uint8_t>& bytes, uint32_t
     transfer.GetCache().End();
 }
 
+void (*TestComponent::s_OnAfterLoad)(TestComponent&, int) = nullptr;
+
 std::vector<std::string>& TestEventLog()
 {
     static std::vector<std::string> log;
@@ -81,6 +88,8 @@ std::vector<std::string>& TestEventLog()
 void TestComponent::OnAfterLoad(int mode)
 {
     TestEventLog().push_back(label + ".awake" + std::to_string(mode));
+    if (s_OnAfterLoad != nullptr)
+        s_OnAfterLoad(*this, mode);
 }
 
 void TestComponent::OnDeactivate(int)
@@ -123,6 +132,31 @@ void TestAsset::RegisterClass()
     RegisterObjectClassOf<TestAsset>("TestAsset", "", "Tests", 900004, kClassFlagNone);
 }
 
+template<class TransferFunction>
+void ReferencingTestComponent::Transfer(TransferFunction& transfer)
+{
+    // The base's references are left out of cloning transfers, so the walk needs only these.
+    if constexpr (!std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        Zelko::Component::Transfer(transfer);
+    transfer.Transfer(first, "first");
+    transfer.Transfer(second, "second");
+    transfer.Transfer(value, "value");
+}
+
+void ReferencingTestComponent::VirtualTransferWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }
+void ReferencingTestComponent::VirtualTransferRead(BinaryReadTransfer& transfer) { Transfer(transfer); }
+void ReferencingTestComponent::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) { Transfer(transfer); }
+
+void ReferencingTestComponent::RegisterClass()
+{
+    RegisterObjectClassOf<ReferencingTestComponent>("ReferencingTestComponent", "", "Tests", 900005, kClassFlagNone);
+}
+
+void TestRenderer::RegisterClass()
+{
+    RegisterObjectClassOf<TestRenderer>("TestRenderer", "", "Tests", 900006, kClassFlagNone);
+}
+
 void TestBehaviour::RegisterClass()
 {
     RegisterObjectClassOf<TestBehaviour>("TestBehaviour", "", "Tests", 900003, kClassFlagNone);
@@ -142,12 +176,12 @@ TestClassRegistration::TestClassRegistration(void (*registerClass)())
     TestClassRegistrations().push_back(registerClass);
 }
 
-GameObject& MakeGameObject(const char* name, GameObject* parent, bool active)
+GameObject& MakeGameObject(const char* name, GameObject* parent, bool active, const RTTI* transformType)
 {
     GameObject* gameObject = CreateObject<GameObject>();
     gameObject->Reset();
     gameObject->SetName(name);
-    AddComponentUnchecked(*gameObject, Transform::GetTypeStatic(), nullptr, nullptr, nullptr);
+    AddComponentUnchecked(*gameObject, transformType != nullptr ? transformType : Transform::GetTypeStatic(), nullptr, nullptr, nullptr);
     if (parent != nullptr)
         gameObject->GetTransformPtr()->SetParent(parent->GetTransformPtr());
     if (active)
@@ -182,6 +216,11 @@ public:
         DerivedTestComponent::RegisterClass();
         TestBehaviour::RegisterClass();
         TestAsset::RegisterClass();
+        ReferencingTestComponent::RegisterClass();
+        TestRenderer::RegisterClass();
+        // The engine's classes leave the sorting group out; the tests plug it in as a module would.
+        RegisterObjectClassOf<SortingGroup>("SortingGroup", "", "Tests", 900007, kClassFlagNone);
+        RegisterObjectClassOf<SpriteRenderer>("SpriteRenderer", "", "Tests", 900008, kClassFlagNone);
         for (void (*registerClass)() : TestClassRegistrations())
             registerClass();
         InitializeEngineNoGraphics();
@@ -191,7 +230,7 @@ public:
         {
             std::string name = message->name;
             if (name == "OnTransformParentChanged" || name == "OnWillRenderObject" || name == "OnDidRemoveComponent" ||
-                name == "OnDidAddComponent" || name == "OnLayersChanged")
+                name == "OnDidAddComponent" || name == "OnLayersChanged" || name == "OnRectTransformDimensionsChange")
                 table.AddHandler(*TestComponent::GetTypeStatic(), *message, &TestMessageHandler, message->parameterType);
         }
         InitializeEngineGraphics();

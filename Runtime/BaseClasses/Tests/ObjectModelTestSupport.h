@@ -6,8 +6,10 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Graphics/Renderer.h"
 
 // Test doubles of the object-model tests: a component and a behaviour that record what reaches
 // them, registered with the engine's classes by the test environment.
@@ -31,6 +33,8 @@ public:
     // Run when a message reaches this component.
     void (*onMessage)(TestComponent& self) = nullptr;
     void (*onDeactivate)(TestComponent& self) = nullptr;
+    // Run by every test component's OnAfterLoad (clones have no per-object hooks).
+    static void (*s_OnAfterLoad)(TestComponent& self, int mode);
 };
 
 // A component class that derives from TestComponent and registers no handler of its own.
@@ -73,8 +77,36 @@ struct TestClassRegistration
     explicit TestClassRegistration(void (*registerClass)());
 };
 
-// A game object with a transform and, when asked, a parent; active unless told otherwise.
-GameObject& MakeGameObject(const char* name, GameObject* parent = nullptr, bool active = true);
+
+// A component with two references and a value, stored by the binary transfers and walked by the
+// reference remapping.
+class ReferencingTestComponent : public TestComponent
+{
+    ZELKO_DECLARE_OBJECT_CLASS(ReferencingTestComponent, TestComponent)
+public:
+    ReferencingTestComponent(MemLabelId label, ObjectCreationMode mode) : TestComponent(label, mode) {}
+    void VirtualTransferWrite(BinaryWriteTransfer& transfer) override;
+    void VirtualTransferRead(BinaryReadTransfer& transfer) override;
+    void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    PPtr<Object> first;
+    PPtr<Object> second;
+    int32_t value = 0;
+};
+
+// A concrete renderer with the base's single sorting entry.
+class TestRenderer : public Renderer
+{
+    ZELKO_DECLARE_OBJECT_CLASS(TestRenderer, Renderer)
+public:
+    TestRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode) {}
+};
+
+// A game object with a transform (of the given transform class, Transform by default) and, when
+// asked, a parent; active unless told otherwise.
+GameObject& MakeGameObject(const char* name, GameObject* parent = nullptr, bool active = true, const RTTI* transformType = nullptr);
 template<class T>
 T& AddTestComponent(GameObject& gameObject, const char* label)
 {
