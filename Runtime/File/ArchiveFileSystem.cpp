@@ -153,9 +153,13 @@ bool ArchiveFileSystem::Open(FileSystemEntry& entry, FileAccessMode mode, int32_
     const MemberRef* member = Find(entry.m_Path);
     if (member == nullptr)
         return false;
+    // A member of an archive file that cannot be opened cannot be read: the open fails.
+    if (!member->reader->OpenArchiveFile())
+    {
+        entry.m_LastError = kFileSystemFailed;
+        return false;
+    }
     ArchiveReadFile* file = ZELKO_NEW(ArchiveReadFile, kMemFile)(member->reader, member->node);
-    // A failure to open the archive itself is logged; reads of the member then fail.
-    member->reader->OpenArchiveFile();
     entry.m_Handler = this;
     entry.m_AccessorHandler = this;
     entry.m_FileData = file;

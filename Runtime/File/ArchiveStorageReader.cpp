@@ -438,6 +438,8 @@ bool ArchiveStorageReader::OpenArchiveFile()
         m_ArchiveOpen = m_Accessor.Open(m_ArchiveEntry, kFileAccessRead);
         if (!m_ArchiveOpen)
         {
+            // A failed open holds nothing: the next member open tries again.
+            --m_OpenCount;
             ErrorString(Format("Unable to open archive file: %s", m_ArchiveEntry.GetPath()).c_str());
             return false;
         }
@@ -571,10 +573,10 @@ bool ArchiveStorageReader::ReadBlockInto(uint32_t block, void* dst, uint64_t* by
         if (IDecompressor* decompressor = GetDecompressor(info.CompressionType()))
             decompressor->DestroyStreamState(entry.streamState);
     }
-    if (result == 0 || (result == 1 && info.IsStreamed()))
+    // A block that ends early is truncated: a failure, never a short success.
+    if (result == 0)
         *bytesRead = entry.decoded.size();
-    // A short stored read fails a whole block; a streamed block that ends early delivers what it made.
-    return result == 0 || (result == 1 && info.IsStreamed());
+    return result == 0;
 }
 
 bool ArchiveStorageReader::ReadPartial(uint32_t block, uint32_t start, uint32_t amount, void* dst, uint64_t* bytesRead)
@@ -588,7 +590,7 @@ bool ArchiveStorageReader::ReadPartial(uint32_t block, uint32_t start, uint32_t 
     if (entry == nullptr)
         entry = AcquireCacheEntry(block, &code);
     if (entry == nullptr)
-        return code >= 0 && !(code == 1 && !info.IsStreamed());
+        return false;
     uint8_t* out = static_cast<uint8_t*>(dst);
     uint64_t position = start;
     uint64_t end = uint64_t(start) + amount;
@@ -612,7 +614,7 @@ bool ArchiveStorageReader::ReadPartial(uint32_t block, uint32_t start, uint32_t 
     }
     ReleaseCacheEntry(*entry);
     *bytesRead = copied;
-    return code >= 0;
+    return code == 0 && copied == amount;
 }
 
 ArchiveStorageReader::CacheEntry* ArchiveStorageReader::FindCachedBlock(uint32_t block, uint32_t start)

@@ -159,3 +159,33 @@ TEST_F(MountedArchiveTest, EnumerateAndFileLocation)
     ASSERT_EQ(12u, size);
     EXPECT_EQ(0, memcmp(bytes.data() + offset, "member bytes", 12));
 }
+
+TEST_F(MountedArchiveTest, ArchiveFileLostAfterMountFailsOpensAndReads)
+{
+    WriteArchive("data.zelko3d", kArchiveCompressionLzma);
+    ASSERT_TRUE(m_Registry.MountPlayerDataArchive(core::string(m_Root.c_str()), core::string(PathOf("data.zelko3d").c_str())));
+    std::vector<uint8_t> archive;
+    {
+        FILE* file = fopen(PathOf("data.zelko3d").c_str(), "rb");
+        ASSERT_NE(nullptr, file);
+        archive.resize(1 << 20);
+        archive.resize(fread(archive.data(), 1, archive.size(), file));
+        fclose(file);
+    }
+    ASSERT_EQ(0, unlink(PathOf("data.zelko3d").c_str()));
+    ConsoleCapture console;
+    FileAccessor file;
+    EXPECT_FALSE(file.Open(EntryOf(PathOf("globalgamemanagers")), kFileAccessRead));
+    ASSERT_FALSE(console.Lines().empty());
+    EXPECT_NE(std::string::npos, console.Lines()[0].text.find("Unable to open archive file: "));
+
+    // The failed open held nothing: once the file is back, a member opens; cut short, reads fail.
+    archive.resize(archive.size() / 2);
+    WriteBytes("data.zelko3d", archive);
+    FileAccessor again;
+    ASSERT_TRUE(again.Open(EntryOf(PathOf("globalgamemanagers")), kFileAccessRead));
+    std::vector<uint8_t> out(m_Manager.size(), 0xCD);
+    uint64_t bytesRead = 0;
+    EXPECT_FALSE(again.Read(out.size(), out.data(), &bytesRead));
+    EXPECT_EQ(0u, bytesRead);
+}
