@@ -30,8 +30,8 @@ struct LocalSerializedObjectIdentifier
     int64_t localIdentifierInFile = 0;
 };
 
-// The instance ID of a reference read from the file being read. Without a persistent manager
-// there are no stored objects, and every pair gives 0.
+// The instance ID of a reference read from the file being read, through the persistent manager
+// (allocated on first mention); 0 without a persistent manager.
 void FileAndPathIDToInstanceID(const LocalSerializedObjectIdentifier& identifier, int32_t& instanceID);
 // The pair under which the object is stored relative to the file being written; the zero pair
 // when it has no stored location.

@@ -19,3 +19,16 @@ bool ReadFromFile(const core::string& path, void* buffer, uint64_t offset, uint6
     uint64_t bytesRead = 0;
     return accessor.ReadAt(offset, size, buffer, &bytesRead) && bytesRead == size;
 }
+
+bool PathIsExistingFile(const core::string& path)
+{
+    return FileExists(path);
+}
+
+core::string AppendPathExtension(const core::string& path, const char* extension)
+{
+    core::string result(path);
+    result += ".";
+    result += extension;
+    return result;
+}

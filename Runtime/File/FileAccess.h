@@ -11,3 +11,7 @@ uint64_t GetFileLengthOfPath(const core::string& path);
 // Reads exactly size bytes at offset; false (and "Could not open file %s for read" when the file
 // can't be opened) otherwise.
 bool ReadFromFile(const core::string& path, void* buffer, uint64_t offset, uint64_t size);
+// True when something that is not a directory exists at the resolved path.
+bool PathIsExistingFile(const core::string& path);
+// path + "." + extension.
+core::string AppendPathExtension(const core::string& path, const char* extension);

@@ -4,12 +4,14 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFile.h"
 
 void InitializeEngineNoGraphics()
 {
     CreatePersistentManager();
     RegisterNativeClasses();
     TypeRegistry::InitializeAllTypes();
+    BuildClassIDRemap();
     GetMessageDispatchTable().Init(Object::GetTypeStatic());
     GameManagerTable::InitTypes();
     TypeRegistry::CallInitializeCallbacks();
@@ -25,5 +27,6 @@ void InitializeEngineGraphics()
 void CleanupEngine()
 {
     TypeRegistry::CallCleanupCallbacks();
+    ClearClassIDRemap();
     DestroyPersistentManager();
 }

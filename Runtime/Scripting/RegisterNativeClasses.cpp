@@ -7,6 +7,8 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/Transform/Transform.h"
@@ -63,8 +65,6 @@ const PendingClass kPendingClasses[] = {
     {104, "RenderSettings", "", 3, "Core", 0, false},
     {108, "Light", "", 8, "Core", S, false},
     {111, "Animation", "", 8, "Animation", S, false},
-    {114, "MonoBehaviour", "", 8, "Core", S, false},
-    {115, "MonoScript", "", 49, "Core", 0, true},
     {116, "MonoManager", "", 6, "Core", 0, false},
     {117, "Texture3D", "", 27, "Core", 0, true},
     {124, "FlareLayer", "", 8, "Core", 0, false},
@@ -119,6 +119,8 @@ const BuiltClass kBuiltClasses[] = {
     {18, &EditorExtension::s_TypeRecord},
     {78, &TagManager::s_TypeRecord},
     {98, &DelayedCallManager::s_TypeRecord},
+    {114, &MonoBehaviour::s_TypeRecord},
+    {115, &MonoScript::s_TypeRecord},
     {129, &PlayerSettings::s_TypeRecord},
     {130, &NamedObject::s_TypeRecord},
 };
@@ -152,6 +154,8 @@ void RegisterNativeClasses()
     PlayerSettings::RegisterClass();
     DelayedCallManager::RegisterClass();
     TagManager::RegisterClass();
+    MonoBehaviour::RegisterClass();
+    MonoScript::RegisterClass();
 
     for (size_t i = 0; i < kPendingClassCount; ++i)
     {

@@ -1,5 +1,37 @@
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
+#include <algorithm>
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+// Classes registered only as records (their code arrives with their subsystems), found by ID.
+const RTTI* TypeOfClassID(int32_t classID)
+{
+    return FindTypeByPersistentTypeID(classID);
+}
+
+bool IsExactly(const RTTI* type, int32_t classID)
+{
+    return type != nullptr && type->persistentTypeID == classID;
+}
+
+bool IsDerived(const RTTI* type, const RTTI* base)
+{
+    return type != nullptr && base != nullptr && base->typeIndex != RTTI::kUndefinedTypeIndex && RTTI::IsDerivedFrom(*type, *base);
+}
+
+const int32_t kAnimatorClassID = 95;
+const int32_t kRigidbodyClassID = 54;
+const int32_t kRigidbody2DClassID = 50;
+const int32_t kCollider2DClassID = 53;
+const int32_t kMaterialClassID = 21;
+const int32_t kShaderClassID = 48;
+const int32_t kTextureClassID = 27;
+}
 
 LoadedObjectAwakeQueue::LoadedObjectAwakeQueue(MemLabelId label)
 {
@@ -7,35 +39,116 @@ LoadedObjectAwakeQueue::LoadedObjectAwakeQueue(MemLabelId label)
         m_Queues[i].set_memory_label(label);
 }
 
-void LoadedObjectAwakeQueue::Reserve(size_t count)
+LoadedObjectAwakeQueue::~LoadedObjectAwakeQueue()
 {
-    m_Queues[0].reserve(count);
+    for (int i = kQueueCount - 1; i >= 0; --i)
+        m_Queues[i].clear_dealloc();
 }
 
-int LoadedObjectAwakeQueue::QueueIndexFor(const Object&) const
+void LoadedObjectAwakeQueue::Reserve(size_t count)
 {
-    return 0;
+    for (int i = 1; i < kQueueCount; ++i)
+        if (m_Queues[i].capacity() < count)
+            m_Queues[i].reserve(count);
+}
+
+int LoadedObjectAwakeQueue::ClassifyObject(const RTTI* type)
+{
+    if (IsDerived(type, Transform::GetTypeStatic()))
+        return 2;
+    if (type == MonoBehaviour::GetTypeStatic())
+        return 17;
+    if (type == GameObject::GetTypeStatic())
+        return 1;
+    if (IsExactly(type, kAnimatorClassID))
+        return 15;
+    if (IsExactly(type, kRigidbodyClassID) || IsExactly(type, kRigidbody2DClassID))
+        return 11;
+    if (IsDerived(type, TypeOfClassID(kCollider2DClassID)))
+        return 13;
+    if (IsDerived(type, Zelko::Component::GetTypeStatic()))
+        return 14;
+    if (IsDerived(type, GameManager::GetTypeStatic()))
+        return 0;
+    if (IsExactly(type, kMaterialClassID))
+        return 5;
+    if (IsExactly(type, kShaderClassID))
+        return 4;
+    if (IsDerived(type, TypeOfClassID(kTextureClassID)))
+        return 3;
+    return 7;
 }
 
 void LoadedObjectAwakeQueue::Add(Object& object)
 {
-    m_Queues[QueueIndexFor(object)].push_back(Item{&object, object.GetFlagWord(), object.GetType(), object.GetInstanceID()});
+    const RTTI* type = object.GetType();
+    m_Queues[ClassifyObject(type)].push_back(LoadedObjectAwakeItem{&object, object.GetInstanceID(), type});
+}
+
+void LoadedObjectAwakeQueue::RegisterAll()
+{
+    LockObjectRegistry();
+    for (int q = 0; q < kQueueCount; ++q)
+        for (const LoadedObjectAwakeItem& item : m_Queues[q])
+            Object::RegisterWithType(item.object);
+    UnlockObjectRegistry();
+}
+
+void LoadedObjectAwakeQueue::AwakeItems(const dynamic_array<LoadedObjectAwakeItem>& items, int awakeMode)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        // An object destroyed by an earlier call of this pass no longer resolves.
+        const int32_t id = items[i].instanceID;
+        if (Object* object = Object::ResolveInstanceID(&id))
+            object->OnAfterLoad(awakeMode);
+    }
+}
+
+void LoadedObjectAwakeQueue::AwakeQueue(int queue, int awakeMode)
+{
+    dynamic_array<LoadedObjectAwakeItem>& items = m_Queues[queue];
+    std::sort(items.begin(), items.end(),
+              [](const LoadedObjectAwakeItem& a, const LoadedObjectAwakeItem& b) { return a.instanceID < b.instanceID; });
+    const uint32_t previous = queue == 1 ? SetDisallowedCallFlags(kDisallowSendMessage) : 0;
+    AwakeItems(items, awakeMode);
+    if (queue == 1)
+        SetDisallowedCallFlags(previous);
 }
 
 void LoadedObjectAwakeQueue::AwakeAll(int awakeMode)
 {
     for (int q = 0; q < kQueueCount; ++q)
+        AwakeQueue(q, awakeMode);
+}
+
+void LoadedObjectAwakeQueue::AwakeForActivation(int awakeMode)
+{
+    for (int q = 0; q < kQueueCount; ++q)
     {
-        uint32_t previous = q == 1 ? SetDisallowedCallFlags(GetDisallowedCallFlags() | kDisallowSendMessage) : 0;
-        for (size_t i = 0; i < m_Queues[q].size(); ++i)
+        dynamic_array<LoadedObjectAwakeItem>& items = m_Queues[q];
+        if (q == 17)
         {
-            // An object that an earlier awakening destroyed is no longer registered under its ID.
-            const Item& item = m_Queues[q][i];
-            Object* object = item.instanceID != 0 ? Object::FindObjectInMemory(item.instanceID) : item.object;
-            if (object == item.object)
-                object->OnAfterLoad(awakeMode);
+            auto orderOf = [](const LoadedObjectAwakeItem& item) {
+                MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(Object::FindObjectInMemory(item.instanceID));
+                return behaviour != nullptr ? behaviour->GetScriptExecutionOrder() : 0;
+            };
+            std::sort(items.begin(), items.end(), [&](const LoadedObjectAwakeItem& a, const LoadedObjectAwakeItem& b) {
+                const int32_t oa = orderOf(a), ob = orderOf(b);
+                return oa != ob ? oa < ob : a.instanceID > b.instanceID;
+            });
         }
-        if (q == 1)
-            SetDisallowedCallFlags(previous);
+        AwakeItems(items, awakeMode);
     }
+}
+
+void LoadedObjectAwakeQueue::Clear()
+{
+    for (int i = 0; i < kQueueCount; ++i)
+        m_Queues[i].clear_dealloc();
+}
+
+void CallOnAfterLoad(Object& object, int awakeMode)
+{
+    object.OnAfterLoad(awakeMode);
 }

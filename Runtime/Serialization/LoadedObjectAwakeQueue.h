@@ -6,28 +6,51 @@
 class Object;
 struct RTTI;
 
-// Objects waiting for their OnAfterLoad, in queues awakened in a fixed order. The classification
-// by class comes with the loader; until then every object waits in the first queue, in the order
-// added. Owned by one pass on the main thread.
+struct LoadedObjectAwakeItem
+{
+    Object* object;
+    int32_t instanceID;
+    const RTTI* type;
+};
+
+// Objects waiting for their OnAfterLoad, sorted by class into 18 queues awakened queue 0 first:
+// managers, game objects, transforms, textures, shaders, materials, other assets, ..., script
+// components last. Items name their object by instance ID, so an object destroyed by an earlier
+// call is skipped. The queue owns only its arrays. Not locked: one thread fills it and the main
+// thread awakens it.
 class LoadedObjectAwakeQueue
 {
 public:
     static constexpr int kQueueCount = 18;
 
     explicit LoadedObjectAwakeQueue(MemLabelId label);
+    ~LoadedObjectAwakeQueue();
+    LoadedObjectAwakeQueue(const LoadedObjectAwakeQueue&) = delete;
+    LoadedObjectAwakeQueue& operator=(const LoadedObjectAwakeQueue&) = delete;
+
+    // Capacity of queues 1 to 17 at least count (managers are few: queue 0 is not reserved).
     void Reserve(size_t count);
     void Add(Object& object);
-    void AwakeAll(int awakeMode);
+    static int ClassifyObject(const RTTI* type);
+
+    // Registers every queued object in the instance-ID map under the object lock, queue by queue.
+    void RegisterAll();
+    // Load order: queue sorted by instance ID; game objects awaken with messages refused.
+    void AwakeQueue(int queue, int awakeMode);
+    // AwakeQueue for every queue with the given mode (3: loaded from a file).
+    void AwakeAll(int awakeMode = 3);
+    // Activation and cloning order: insertion order, behaviours by script execution order and
+    // then the higher instance ID first.
+    void AwakeForActivation(int awakeMode);
+    void Clear();
+
+    const dynamic_array<LoadedObjectAwakeItem>& GetQueue(int queue) const { return m_Queues[queue]; }
 
 private:
-    struct Item
-    {
-        Object* object;
-        uint32_t flagWord;
-        const RTTI* type;
-        int32_t instanceID;
-    };
-    int QueueIndexFor(const Object& object) const;
+    static void AwakeItems(const dynamic_array<LoadedObjectAwakeItem>& items, int awakeMode);
 
-    dynamic_array<Item> m_Queues[kQueueCount];
+    dynamic_array<LoadedObjectAwakeItem> m_Queues[kQueueCount];
 };
+
+// The object's after-load call with the mode (3 loaded, 4 cloned, 8 activated).
+void CallOnAfterLoad(Object& object, int awakeMode);

@@ -37,6 +37,20 @@ bool ReadInt(const uint8_t*& data, const uint8_t* end, bool swap, T& out)
     return true;
 }
 
+template<class T>
+void WriteInt(dynamic_array<uint8_t>& out, bool swap, T value)
+{
+    if (swap)
+        value = SwapBytes(value);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+void WriteCString(dynamic_array<uint8_t>& out, const char* text)
+{
+    out.insert(out.end(), reinterpret_cast<const uint8_t*>(text), reinterpret_cast<const uint8_t*>(text) + strlen(text) + 1);
+}
+
 bool ReadCString(const uint8_t*& data, const uint8_t* end, const char*& out)
 {
     const void* zero = memchr(data, 0, size_t(end - data));
@@ -334,6 +348,58 @@ bool TypeTree::Read(const uint8_t*& data, const uint8_t* end, int32_t fileVersio
     if (fileVersion == 10 || fileVersion >= 12)
         return ReadBlob(data, end, swap);
     return ReadOld(data, end, fileVersion, swap);
+}
+
+void TypeTree::WriteBlob(dynamic_array<uint8_t>& out, bool swap) const
+{
+    WriteInt(out, swap, uint32_t(m_Nodes.size()));
+    WriteInt(out, swap, uint32_t(m_StringBuffer.size()));
+    for (const TypeTreeNode& n : m_Nodes)
+    {
+        WriteInt(out, swap, n.m_Version);
+        out.push_back(n.m_Level);
+        out.push_back(n.m_IsArray);
+        WriteInt(out, swap, n.m_TypeStrOffset);
+        WriteInt(out, swap, n.m_NameStrOffset);
+        WriteInt(out, swap, n.m_ByteSize);
+        WriteInt(out, swap, n.m_Index);
+        WriteInt(out, swap, n.m_MetaFlag);
+    }
+    out.insert(out.end(), reinterpret_cast<const uint8_t*>(m_StringBuffer.data()),
+               reinterpret_cast<const uint8_t*>(m_StringBuffer.data()) + m_StringBuffer.size());
+}
+
+void TypeTree::WriteOld(dynamic_array<uint8_t>& out, int32_t fileVersion, bool swap) const
+{
+    // Pre-order node order is the old form's order: each node is followed by its child count and
+    // then its children.
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        const TypeTreeNode& n = m_Nodes[i];
+        int32_t childCount = 0;
+        for (size_t j = i + 1; j < m_Nodes.size() && m_Nodes[j].m_Level > n.m_Level; ++j)
+            childCount += m_Nodes[j].m_Level == n.m_Level + 1 ? 1 : 0;
+        WriteCString(out, GetString(n.m_TypeStrOffset));
+        WriteCString(out, GetString(n.m_NameStrOffset));
+        WriteInt(out, swap, n.m_ByteSize);
+        if (fileVersion == 2)
+            WriteInt(out, swap, int32_t(0));
+        if (fileVersion != 3)
+            WriteInt(out, swap, n.m_Index);
+        WriteInt(out, swap, int32_t(n.m_IsArray));
+        WriteInt(out, swap, int32_t(n.m_Version));
+        if (fileVersion != 3)
+            WriteInt(out, swap, n.m_MetaFlag);
+        WriteInt(out, swap, childCount);
+    }
+}
+
+void TypeTree::Write(dynamic_array<uint8_t>& out, int32_t fileVersion, bool swap) const
+{
+    if (fileVersion == 10 || fileVersion >= 12)
+        WriteBlob(out, swap);
+    else
+        WriteOld(out, fileVersion, swap);
 }
 
 bool TypeTree::Equals(const TypeTree* a, const TypeTree* b)

@@ -77,6 +77,11 @@ public:
     bool ReadBlob(const uint8_t*& data, const uint8_t* end, bool swap);
     bool ReadOld(const uint8_t*& data, const uint8_t* end, int32_t fileVersion, bool swap);
     bool Read(const uint8_t*& data, const uint8_t* end, int32_t fileVersion, bool swap);
+    // The same forms appended to out, in the stored byte order (swap: big-endian); what the
+    // readers above accept for that file version.
+    void WriteBlob(dynamic_array<uint8_t>& out, bool swap) const;
+    void WriteOld(dynamic_array<uint8_t>& out, int32_t fileVersion, bool swap) const;
+    void Write(dynamic_array<uint8_t>& out, int32_t fileVersion, bool swap) const;
 
     // Same layout: sizes, versions, names, type names and kMetaAlignBytes, node by node.
     static bool Equals(const TypeTree* a, const TypeTree* b);

@@ -165,7 +165,8 @@ TEST(Object, PositiveIDsNameFileLocationsOfThePersistentManager)
     EXPECT_GT(id, 0);
     EXPECT_EQ(id % 2, 0);
     EXPECT_EQ(GetPersistentManager().GetInstanceIDForPathAndLocalID(core::string("level0"), 5), id);
-    EXPECT_TRUE(CanResolveInstanceID(id));
+    // A location alone does not make an object loadable: no file "level0" holds it.
+    EXPECT_FALSE(CanResolveInstanceID(id));
     SerializedObjectIdentifier location;
     GetPersistentManager().InstanceIDToFileLocal(id, location);
     EXPECT_EQ(location.localIdentifierInFile, 5);

@@ -91,10 +91,7 @@ int CountLogLines(const ConsoleCapture& console, const char* text)
 
 std::vector<uint8_t> TypeTreeToBlob(const TypeTree& tree)
 {
-    ByteImage image;
-    image.Add(uint32_t(tree.GetNodeCount())).Add(uint32_t(tree.GetStringBuffer().size()));
-    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
-        image.Add(tree.GetNode(int32_t(i)));
-    image.bytes.insert(image.bytes.end(), tree.GetStringBuffer().begin(), tree.GetStringBuffer().end());
-    return image.bytes;
+    dynamic_array<uint8_t> blob(kMemTempAlloc);
+    tree.WriteBlob(blob, false);
+    return std::vector<uint8_t>(blob.begin(), blob.end());
 }

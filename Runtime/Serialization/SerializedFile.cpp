@@ -1,0 +1,758 @@
+#include "Runtime/Serialization/SerializedFile.h"
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/FileCacherRead.h"
+#include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TransferFlags.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Utilities/EngineVersion.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+const RTTI kFormerClassIDsAttribute;
+const RTTI kFormerClassIDAttribute;
+
+namespace
+{
+const uint32_t kHeaderSize = 20;
+const int32_t kMonoBehaviourClassID = 114;
+const int32_t kBuiltinScriptClassID = 218;
+const int32_t kAlwaysDiffersClassID = 2089858483;
+
+typedef std::map<int32_t, int32_t, std::less<int32_t>, StlAllocator<std::pair<const int32_t, int32_t>, kMemSerializationId> > ClassIDMap;
+ClassIDMap* s_ClassIDRemap = nullptr;
+
+uint32_t FromBigEndian(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+template<class T>
+T Swapped(T v)
+{
+    uint8_t b[sizeof(T)];
+    memcpy(b, &v, sizeof(T));
+    std::reverse(b, b + sizeof(T));
+    memcpy(&v, b, sizeof(T));
+    return v;
+}
+
+bool IsBuiltinDefaultResources(const FileIdentifier& f)
+{
+    if (f.pathName == "library/zelko default resources")
+        return true;
+    return f.guid[0] == 0 && f.guid[1] == 0 && f.guid[2] == 14 && f.guid[3] == 0 && f.type == 0;
+}
+}
+
+// Every read is checked against the block end; a failed read marks the cursor failed for good.
+struct SerializedFile::MetadataCursor
+{
+    const uint8_t* begin;
+    const uint8_t* at;
+    const uint8_t* end;
+    bool swap;
+
+    template<class T>
+    bool Read(T& v)
+    {
+        if (end - at < ptrdiff_t(sizeof(T)))
+            return false;
+        memcpy(&v, at, sizeof(T));
+        at += sizeof(T);
+        if (swap)
+            v = Swapped(v);
+        return true;
+    }
+    bool ReadID(uint32_t words[4])
+    {
+        for (int i = 0; i < 4; ++i)
+            if (!Read(words[i]))
+                return false;
+        return true;
+    }
+    bool ReadText(const char*& text)
+    {
+        const void* nul = memchr(at, 0, size_t(end - at));
+        if (nul == nullptr)
+            return false;
+        text = reinterpret_cast<const char*>(at);
+        at = static_cast<const uint8_t*>(nul) + 1;
+        return true;
+    }
+    bool Skip(size_t n)
+    {
+        if (size_t(end - at) < n)
+            return false;
+        at += n;
+        return true;
+    }
+    bool AlignFromStart() { return Skip(size_t((4 - (at - begin) % 4) % 4)); }
+};
+
+SerializedFile::SerializedFile(MemLabelId label)
+    : m_Types(label), m_Label(label), m_StartOffset(0), m_ReadableSize(0), m_Objects(label), m_Swap(0), m_Flags(0),
+      m_TypeTreesStored(0), m_TargetPlatform(-2), m_Version(0), m_ScriptTypes(label), m_Reader(nullptr), m_RefCount(1)
+{
+}
+
+SerializedFile::~SerializedFile()
+{
+    if (m_Reader != nullptr)
+        ZELKO_DELETE(m_Reader, m_Label);
+    for (int i = 0; i < 3; ++i)
+    {
+        ResourceImage* image = m_ResourceImages.resourceImages[i];
+        if (image != nullptr)
+            ZELKO_DELETE(image, kMemFile);
+    }
+    for (SerializedType& t : m_Types)
+        if (t.tree != nullptr)
+            ZELKO_DELETE(t.tree, kMemTypeTree);
+}
+
+void SerializedFile::Release()
+{
+    if (m_RefCount.fetch_sub(1) == 1)
+        ZelkoDeleteObject(this, kMemSerialization);
+}
+
+const RTTI* SerializedFile::FindTypeByClassID(int32_t classID)
+{
+    if (classID == -1)
+        return nullptr;
+    if (const RTTI* type = FindTypeByPersistentTypeID(classID))
+        return type;
+    return GetOrCreateUnregisteredType(classID);
+}
+
+int SerializedFile::Open(const core::string& path, ResourceImageGroup resourceImages, uint64_t blockSize, bool prefetch,
+                         uint32_t flags, uint32_t startOffset, int64_t sizeLimit)
+{
+    m_StartOffset = startOffset;
+    m_Path = path;
+    m_ResourceImages = resourceImages;
+    m_Reader = ZELKO_NEW(FileCacherRead, m_Label)(m_Label, path, blockSize, prefetch);
+    const uint64_t length = m_Reader->GetFileLength();
+    if (length >= (uint64_t(1) << 32))
+    {
+        ErrorString(Format("Serialized file size of %s (%llu bytes) exceeds maximum. File name: %s.  Serialized files over %s (%llu bytes) cannot be loaded by the player.  Some likely ways to reduce this are utilizing asset bundles, re-balancing asset locations, or limiting their serialized size e.g. limiting the maximum texture sizes.",
+                           FormatBytes(int64_t(length)).c_str(), (unsigned long long)length, path.c_str(),
+                           FormatBytes(int64_t(0xffffffffu)).c_str(), 0xffffffffull).c_str());
+        return kTooLarge;
+    }
+    m_ReadableSize = sizeLimit == -1 ? length : std::min<uint64_t>(length, uint64_t(sizeLimit));
+    m_Flags = flags | kTransferPlayerFile;
+    m_Swap = (flags & kTransferSwapBytes) ? 1 : 0;
+    return ReadHeader();
+}
+
+int SerializedFile::ReadHeader()
+{
+    if (m_ReadableSize < kHeaderSize)
+        return kInvalid;
+    uint8_t header[kHeaderSize];
+    if (!ReadCacheRange(*m_Reader, header, m_StartOffset, kHeaderSize))
+        return kInvalid;
+    const uint32_t metadataSize = FromBigEndian(header);
+    const uint32_t fileSize = FromBigEndian(header + 4);
+    const uint32_t version = FromBigEndian(header + 8);
+    uint32_t dataOffset = FromBigEndian(header + 12);
+    if (metadataSize == 0xffffffffu || version == 1)
+        return kInvalid;
+    if (version > uint32_t(kNewestVersion))
+        return kNewerVersion;
+    m_Version = int32_t(version);
+
+    // All sums in 64 bits: a damaged header can't wrap past the readable size.
+    const uint64_t fileEnd = uint64_t(m_StartOffset) + fileSize;
+    uint8_t endianness;
+    uint64_t metadataStart;
+    uint64_t metadataLength;
+    uint64_t dataEnd;
+    if (version >= 9)
+    {
+        if (dataOffset > fileSize || fileEnd > m_ReadableSize || fileSize == 0 || fileSize == 0xffffffffu)
+            return kInvalid;
+        if (kHeaderSize + uint64_t(metadataSize) > fileSize)
+            return kInvalid;
+        endianness = header[16];
+        metadataStart = uint64_t(m_StartOffset) + kHeaderSize;
+        metadataLength = metadataSize;
+        dataEnd = fileSize;
+    }
+    else
+    {
+        if (metadataSize == 0 || metadataSize > fileSize || fileEnd > m_ReadableSize)
+            return kInvalid;
+        const uint64_t blockStart = uint64_t(m_StartOffset) + fileSize - metadataSize;
+        if (!ReadCacheRange(*m_Reader, &endianness, blockStart, 1))
+            return kInvalid;
+        metadataStart = blockStart + 1;
+        metadataLength = metadataSize - 1;
+        dataOffset = 0;
+        dataEnd = uint64_t(fileSize) - metadataSize;
+    }
+    if (endianness > 1)
+        return kInvalid;
+    m_Swap = endianness;
+
+    uint8_t* metadata = static_cast<uint8_t*>(ZELKO_MALLOC(kMemSerialization, size_t(metadataLength) + 1));
+    bool parsed = ReadCacheRange(*m_Reader, metadata, metadataStart, metadataLength);
+    if (parsed)
+    {
+        MetadataCursor cursor{metadata, metadata, metadata + metadataLength, m_Swap != 0};
+        parsed = ParseMetadata(cursor, dataEnd, dataOffset);
+    }
+    ZELKO_FREE(kMemSerialization, metadata);
+    if (!parsed)
+        return kInvalid;
+    // Without a type tree nothing of a file in the other byte order can be read.
+    if (m_Swap && !m_TypeTreesStored && !m_Objects.empty())
+    {
+        ErrorString(Format("Serialized file in the other byte order stores no type trees and can't be read: \"%s\"", m_Path.c_str()).c_str());
+        return kInvalid;
+    }
+    PostProcess();
+    return kOpened;
+}
+
+bool SerializedFile::ReadType(MetadataCursor& c, SerializedType& type, int32_t& storedClassID)
+{
+    const int32_t v = m_Version;
+    int32_t classID = 0;
+    if (!c.Read(classID))
+        return false;
+    storedClassID = classID;
+    if (v >= 16)
+    {
+        if (!c.Read(type.stripped))
+            return false;
+    }
+    else if (classID < 0)
+        classID = -1;
+    type.type = FindTypeByClassID(classID);
+    if (v >= 17 && !c.Read(type.scriptTypeIndex))
+        return false;
+    if (v >= 13)
+    {
+        if (classID == -1 || classID == kMonoBehaviourClassID || type.scriptTypeIndex >= 0)
+        {
+            if (!c.ReadID(type.scriptID))
+                return false;
+        }
+        else if (classID == kAlwaysDiffersClassID)
+            type.layoutState = 1;
+        if (!c.ReadID(type.typeHash))
+            return false;
+    }
+    if (m_TypeTreesStored)
+    {
+        TypeTree* tree = ZELKO_NEW(TypeTree, kMemTypeTree)(kMemTypeTree);
+        if (!tree->Read(c.at, c.end, v, m_Swap != 0))
+        {
+            ZELKO_DELETE(tree, kMemTypeTree);
+            return false;
+        }
+        type.tree = tree;
+    }
+    return true;
+}
+
+int32_t SerializedFile::FindOrCreateType(const RTTI* type, uint8_t stripped, int16_t scriptTypeIndex, int32_t index)
+{
+    const int32_t classID = type != nullptr ? type->persistentTypeID : -1;
+    auto classOf = [](const SerializedType& t) { return t.type != nullptr ? t.type->persistentTypeID : -1; };
+    for (size_t i = 0; i < m_Types.size(); ++i)
+    {
+        const SerializedType& t = m_Types[i];
+        if (classOf(t) == classID && t.stripped == stripped && t.scriptTypeIndex == scriptTypeIndex &&
+            (index < 0 || classOf(m_Types[index]) == classID))
+            return int32_t(i);
+    }
+    SerializedType created;
+    created.type = type;
+    created.stripped = stripped;
+    created.scriptTypeIndex = scriptTypeIndex;
+    if (index >= 0)
+    {
+        const SerializedType& from = m_Types[index];
+        const bool hasHash = from.typeHash[0] | from.typeHash[1] | from.typeHash[2] | from.typeHash[3];
+        if (hasHash)
+        {
+            memcpy(created.typeHash, from.typeHash, sizeof(created.typeHash));
+            if (from.tree != nullptr)
+                created.tree = ZELKO_NEW(TypeTree, kMemTypeTree)(*from.tree);
+        }
+    }
+    m_Types.push_back(created);
+    return int32_t(m_Types.size() - 1);
+}
+
+bool SerializedFile::ExtractScriptReference(const SerializedType& type, const ObjectInfo& object, LocalScriptReference& out)
+{
+    if (type.tree == nullptr)
+        return false;
+    uint64_t offset = 0;
+    for (TypeTreeCursor c = type.tree->Root().FirstChild(); c; c = c.NextSibling())
+    {
+        const TypeTreeNode& n = c.GetNode();
+        if (strcmp(c.Name(), "m_Script") == 0)
+        {
+            // The reference must lie inside the object's own bytes.
+            if (offset + 8 > object.byteSize)
+                return false;
+            int32_t words[2];
+            if (!ReadCacheRange(*m_Reader, words, uint64_t(m_StartOffset) + object.byteStart + offset, 8))
+                return false;
+            out.localSerializedFileIndex = m_Swap ? Swapped(words[0]) : words[0];
+            out.localIdentifierInFile = m_Swap ? Swapped(words[1]) : words[1];
+            return true;
+        }
+        if (n.m_ByteSize == -1)
+            return false;
+        offset += uint32_t(n.m_ByteSize);
+        if (n.m_MetaFlag & kMetaAlignBytes)
+            offset = (offset + 3) & ~uint64_t(3);
+    }
+    return false;
+}
+
+bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t dataOffset)
+{
+    const int32_t v = m_Version;
+    const char* engineVersion = "";
+    if (v >= 7 && !c.ReadText(engineVersion))
+        return false;
+    if (v >= 8)
+    {
+        uint32_t platform = 0;
+        if (!c.Read(platform))
+            return false;
+        m_TargetPlatform = int32_t(platform);
+        if (platform != uint32_t(kTargetPlatform))
+        {
+            ErrorString(Format("The file can not be loaded because it was created for another build target that is not compatible with this platform.\nPlease make sure to build AssetBundles using the build target platform that it is used by.\nFile's Build target is: %d\n", int32_t(platform)).c_str());
+            return false;
+        }
+    }
+    m_TypeTreesStored = 1;
+    if (v >= 13 && !c.Read(m_TypeTreesStored))
+        return false;
+
+    int32_t typeCount = 0;
+    if (!c.Read(typeCount) || typeCount < 0)
+        return false;
+    if (typeCount == 0 && v <= 15)
+    {
+        ErrorString("Unable to load type information from this file.");
+        return false;
+    }
+    // Each entry takes at least four bytes, so a count beyond the block is damage, not a request
+    // for memory.
+    if (uint64_t(typeCount) * 4 > uint64_t(c.end - c.at))
+        return false;
+    m_Types.resize_initialized(size_t(typeCount), SerializedType());
+    ClassIDMap classToIndex;
+    for (int32_t i = 0; i < typeCount; ++i)
+    {
+        int32_t stored = 0;
+        if (!ReadType(c, m_Types[i], stored))
+            return false;
+        if (v <= 15)
+            classToIndex[stored] = i;
+    }
+    if (v >= 7 && v <= 13 && !c.Skip(4))
+        return false;
+
+    int32_t objectCount = 0;
+    if (!c.Read(objectCount) || objectCount < 0 || uint64_t(objectCount) * 12 > uint64_t(c.end - c.at))
+        return false;
+    m_Objects.reserve(size_t(objectCount));
+    dynamic_array<uint8_t> typeSeen(kMemTempAlloc);
+    typeSeen.resize_initialized(m_Types.size(), 0);
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        ObjectInfo o{};
+        int32_t storedType = 0;
+        int16_t classID16 = 0;
+        int16_t scriptTypeIndex = -1;
+        uint8_t stripped = 0;
+        if (v >= 14)
+        {
+            if (!c.AlignFromStart() || !c.Read(o.localID))
+                return false;
+        }
+        else
+        {
+            int32_t local32 = 0;
+            if (!c.Read(local32))
+                return false;
+            o.localID = local32;
+        }
+        if (!c.Read(o.byteStart) || !c.Read(o.byteSize) || !c.Read(storedType))
+            return false;
+        if (v <= 15 && !c.Read(classID16))
+            return false;
+        if (v <= 10 && !c.Skip(2))
+            return false;
+        if (v >= 11 && v <= 16 && !c.Read(scriptTypeIndex))
+            return false;
+        if ((v == 15 || v == 16) && !c.Read(stripped))
+            return false;
+
+        // The range is made absolute first: the script extraction below reads the object's bytes.
+        const uint64_t start = uint64_t(o.byteStart) + dataOffset;
+        if (start > 0xffffffffu || start + o.byteSize > 0xffffffffu || start + o.byteSize > dataEnd)
+            return false;
+        o.byteStart = uint32_t(start);
+
+        if (v >= 16)
+        {
+            if (storedType < 0 || size_t(storedType) >= m_Types.size())
+                return false;
+            o.typeIndex = storedType;
+        }
+        else
+        {
+            ClassIDMap::const_iterator found = classToIndex.find(storedType);
+            if (found == classToIndex.end())
+                return false;
+            o.typeIndex = found->second;
+            SerializedType& t = m_Types[o.typeIndex];
+            if (t.type == nullptr || t.type->persistentTypeID == -1)
+            {
+                t.comparable = 0;
+                t.type = FindTypeByClassID(classID16);
+            }
+            else if (t.type->persistentTypeID != classID16)
+            {
+                o.typeIndex = FindOrCreateType(FindTypeByClassID(classID16), t.stripped, t.scriptTypeIndex, o.typeIndex);
+                m_Types[o.typeIndex].comparable = 0;
+            }
+        }
+        if (v <= 16)
+        {
+            typeSeen.resize_initialized(m_Types.size(), 0);
+            SerializedType* t = &m_Types[o.typeIndex];
+            if (v <= 10 && t->type != nullptr && t->type->persistentTypeID == kMonoBehaviourClassID)
+            {
+                LocalScriptReference reference;
+                if (!ExtractScriptReference(*t, o, reference))
+                {
+                    ErrorString("Script extraction failure");
+                    return false;
+                }
+                scriptTypeIndex = -1;
+                for (size_t s = 0; s < m_ScriptTypes.size(); ++s)
+                    if (m_ScriptTypes[s].localSerializedFileIndex == reference.localSerializedFileIndex &&
+                        m_ScriptTypes[s].localIdentifierInFile == reference.localIdentifierInFile)
+                        scriptTypeIndex = int16_t(s);
+                if (scriptTypeIndex == -1)
+                {
+                    m_ScriptTypes.push_back(reference);
+                    scriptTypeIndex = int16_t(m_ScriptTypes.size() - 1);
+                }
+            }
+            if (!typeSeen[o.typeIndex])
+            {
+                typeSeen[o.typeIndex] = 1;
+                t->stripped = stripped;
+                t->scriptTypeIndex = scriptTypeIndex;
+            }
+            if (t->stripped != stripped)
+            {
+                ErrorString(Format("Invalid serialized file. File: \"%s\"", m_Path.c_str()).c_str());
+                return false;
+            }
+            if (t->scriptTypeIndex != scriptTypeIndex)
+                o.typeIndex = FindOrCreateType(t->type, t->stripped, scriptTypeIndex, o.typeIndex);
+        }
+        m_Objects.push_back(o);
+    }
+
+    if (!m_Objects.empty() && !m_TypeTreesStored && (m_Flags & kTransferBuiltinResources) == 0)
+    {
+        const char* newline = strchr(engineVersion, '\n');
+        const bool matches = newline != nullptr ? strcmp(newline + 1, "2") == 0 : strcmp(engineVersion, GetEngineVersion()) == 0;
+        if (!matches)
+        {
+            core::string message = Format("Invalid serialized file version. File: \"%s\". Expected version: ", m_Path.c_str());
+            message += GetEngineVersion();
+            message += Format(". Actual version: %s.", engineVersion);
+            ErrorString(message.c_str());
+            return false;
+        }
+    }
+
+    if (v >= 11)
+    {
+        int32_t scriptCount = 0;
+        if (!c.Read(scriptCount) || scriptCount < 0 || uint64_t(scriptCount) * 8 > uint64_t(c.end - c.at))
+            return false;
+        for (int32_t i = 0; i < scriptCount; ++i)
+        {
+            LocalScriptReference s;
+            if (!c.Read(s.localSerializedFileIndex))
+                return false;
+            if (v >= 14)
+            {
+                if (!c.AlignFromStart() || !c.Read(s.localIdentifierInFile))
+                    return false;
+            }
+            else
+            {
+                int32_t local32 = 0;
+                if (!c.Read(local32))
+                    return false;
+                s.localIdentifierInFile = local32;
+            }
+            m_ScriptTypes.push_back(s);
+        }
+    }
+
+    int32_t externalCount = 0;
+    if (!c.Read(externalCount) || externalCount < 0 || uint64_t(externalCount) > uint64_t(c.end - c.at))
+        return false;
+    for (int32_t i = 0; i < externalCount; ++i)
+    {
+        FileIdentifier f;
+        const char* text = nullptr;
+        if (v >= 6 && !c.ReadText(text))
+            return false;
+        if (v >= 5 && (!c.ReadID(f.guid) || !c.Read(f.type)))
+            return false;
+        if (!c.ReadText(text))
+            return false;
+        f.pathName = text;
+        m_Externals.push_back(f);
+    }
+    if (v >= 5)
+    {
+        const char* userInformation = nullptr;
+        if (!c.ReadText(userInformation))
+            return false;
+    }
+    return c.at == c.end;
+}
+
+void SerializedFile::PostProcess()
+{
+    for (ObjectInfo& o : m_Objects)
+    {
+        const SerializedType& t = m_Types[o.typeIndex];
+        const int32_t classID = t.type != nullptr ? t.type->persistentTypeID : -1;
+        int32_t newClassID = classID;
+        if (classID == kMonoBehaviourClassID)
+        {
+            if (t.scriptTypeIndex >= 0 && size_t(t.scriptTypeIndex) < m_ScriptTypes.size())
+            {
+                const LocalScriptReference& s = m_ScriptTypes[t.scriptTypeIndex];
+                if (s.localSerializedFileIndex >= 1 && size_t(s.localSerializedFileIndex) <= m_Externals.size() &&
+                    s.localIdentifierInFile == 12000 && IsBuiltinDefaultResources(m_Externals[s.localSerializedFileIndex - 1]))
+                    newClassID = kBuiltinScriptClassID;
+            }
+        }
+        else
+            newClassID = RemapClassID(classID);
+        if (newClassID != classID)
+            o.typeIndex = FindOrCreateType(FindTypeByClassID(newClassID), t.stripped, -1, o.typeIndex);
+    }
+}
+
+const SerializedFile::ObjectInfo* SerializedFile::FindObject(int64_t localID) const
+{
+    const ObjectInfo* end = m_Objects.data() + m_Objects.size();
+    const ObjectInfo* at = std::lower_bound(m_Objects.data(), end, localID,
+                                            [](const ObjectInfo& o, int64_t id) { return o.localID < id; });
+    return at != end && at->localID == localID ? at : nullptr;
+}
+
+const RTTI* SerializedFile::GetTypeOfObject(int64_t localID) const
+{
+    const ObjectInfo* o = FindObject(localID);
+    return o != nullptr ? m_Types[o->typeIndex].type : nullptr;
+}
+
+void SerializedFile::GetAllLocalIDs(dynamic_array<int64_t>& out) const
+{
+    out.reserve(out.size() + m_Objects.size());
+    for (const ObjectInfo& o : m_Objects)
+    {
+        const RTTI* type = m_Types[o.typeIndex].type;
+        if (type != nullptr && type->factory != nullptr)
+            out.push_back(o.localID);
+    }
+}
+
+int64_t SerializedFile::GetHighestLocalID() const
+{
+    return m_Objects.empty() ? 0 : m_Objects.back().localID;
+}
+
+bool SerializedFile::GetObjectInfo(int64_t localID, const RTTI** outType, LocalScriptReference* outScript, MemLabelId* outLabel) const
+{
+    const ObjectInfo* o = FindObject(localID);
+    if (o == nullptr)
+        return false;
+    const SerializedType& t = m_Types[o->typeIndex];
+    *outType = t.type;
+    if (t.scriptTypeIndex >= 0 && size_t(t.scriptTypeIndex) < m_ScriptTypes.size())
+        *outScript = m_ScriptTypes[t.scriptTypeIndex];
+    else
+        *outScript = LocalScriptReference();
+    *outLabel = m_Label;
+    return true;
+}
+
+const FileIdentifier& SerializedFile::AddExternal(const FileIdentifier& identifier)
+{
+    m_Externals.push_back(identifier);
+    return m_Externals.back();
+}
+
+void SerializedFile::GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
+{
+    tree = TypeTree(kMemTypeTree);
+    const RTTI* type = object.GetType();
+    TypeTreeTransfer transfer(flags, tree, &object, type->size);
+    if (object.GetType() == MonoBehaviour::GetTypeStatic())
+    {
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+        transfer.SetSecondaryRange(behaviour.GetManagedInstance(), behaviour.GetManagedInstanceSize());
+    }
+    transfer.BeginTransfer("Base", object.GetClassName(), &object, 0);
+    object.VirtualTransferTypeTree(transfer);
+    transfer.EndTransfer();
+}
+
+void SerializedFile::ReportReadSizeMismatch(const RTTI* type, uint64_t expected, uint64_t read, Object& object)
+{
+    const int32_t id = object.GetInstanceID();
+    if (type == MonoBehaviour::GetTypeStatic())
+    {
+        core::string name("script unknown or not yet loaded");
+        core::string scriptName = static_cast<MonoBehaviour&>(object).GetScriptFullClassNameForReport();
+        if (!scriptName.empty())
+            name = Format("probably %s?", scriptName.c_str());
+        ErrorStringObject(Format("A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef ZELKO_EDITOR a section of your serialized properties in any of your scripts?",
+                                 name.c_str(), int32_t(read), int32_t(expected)).c_str(), id);
+    }
+    else if (type == nullptr)
+        ErrorStringObject(Format("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", int32_t(read), int32_t(expected)).c_str(), id);
+    else if (type->factory != nullptr)
+        ErrorStringObject(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", type->className, int32_t(read), int32_t(expected)).c_str(), id);
+    else
+        ErrorStringObject(Format("Mismatched serialization in the unknown class with type id '%d'. (Read %d bytes but expected %d bytes)", type->persistentTypeID, int32_t(read), int32_t(expected)).c_str(), id);
+}
+
+void SerializedFile::ReadObject(int64_t localID, int readMode, bool isPersistent, TypeTree** outTypeTree, bool* outReadTolerantly, Object& object)
+{
+    *outReadTolerantly = false;
+    const ObjectInfo* o = FindObject(localID);
+    if (o == nullptr)
+        return;
+    SerializedType& t = m_Types[o->typeIndex];
+    if (m_TypeTreesStored && t.comparable && t.layoutState == -1)
+    {
+        TypeTree native(kMemTypeTree);
+        GenerateTypeTree(object, native, m_Flags | kTransferInternalPass);
+        t.layoutState = t.tree != nullptr && TypeTree::Equals(t.tree, &native) ? 0 : 1;
+    }
+    uint32_t flags = m_Flags | kTransferPersistentIDs;
+    if (m_Swap)
+        flags |= kTransferSwapBytes;
+    if (readMode == 1)
+        flags |= kTransferResolveFromMemory;
+    object.SetIsPersistent(isPersistent);
+    const uint64_t position = uint64_t(m_StartOffset) + o->byteStart;
+    const uint64_t size = o->byteSize;
+
+    if (t.tree != nullptr && (t.layoutState != 0 || m_Swap))
+    {
+        SafeReadTransfer transfer;
+        transfer.Prepare(t.tree->Root(), position, flags, object.GetMemoryLabel()).Init(*m_Reader, position, size);
+        object.Reset();
+        if (transfer.BeginTransfer("Base", object.GetClassName(), nullptr, kMatchAnyType) != 0)
+        {
+            object.VirtualTransferSafeRead(transfer);
+            transfer.EndTransfer();
+        }
+        const uint64_t consumed = transfer.GetCache().End() - position;
+        if (consumed > size)
+            ReportReadSizeMismatch(t.type, size, consumed, object);
+        *outReadTolerantly = true;
+    }
+    else if (t.tree == nullptr && m_Swap)
+    {
+        // Files of the other byte order without trees are refused at Open; a type entry added
+        // without a tree while parsing still can't be read.
+        ErrorStringObject(Format("The object %lld of \"%s\" is stored in the other byte order without a type tree and can't be read.",
+                                 (long long)localID, m_Path.c_str()).c_str(), object.GetInstanceID());
+    }
+    else
+    {
+        BinaryReadTransfer transfer(flags, object.GetMemoryLabel());
+        transfer.GetCache().Init(*m_Reader, position, size);
+        transfer.GetCache().m_ResourceImageGroup = m_ResourceImages;
+        object.VirtualTransferRead(transfer);
+        const uint64_t consumed = transfer.GetCache().End() - position;
+        if (consumed != size)
+            ReportReadSizeMismatch(t.type, size, consumed, object);
+    }
+    *outTypeTree = t.tree;
+    if (m_Flags & kTransferBuiltinResources)
+        object.SetHideFlags(63);
+}
+
+void BuildClassIDRemap()
+{
+    ClearClassIDRemap();
+    s_ClassIDRemap = ZELKO_NEW(ClassIDMap, kMemSerialization)();
+    RuntimeTypeTable& table = GetRuntimeTypeTable();
+    for (int32_t i = 0; i < table.count; ++i)
+    {
+        const RTTI* type = table.types[i];
+        if (type == nullptr)
+            continue;
+        for (uint64_t a = 0; a < type->attributeCount; ++a)
+        {
+            const TypeAttribute& attribute = type->attributes[a];
+            const int32_t* data = static_cast<const int32_t*>(attribute.attributeData);
+            if (data == nullptr)
+                continue;
+            if (attribute.attributeType == &kFormerClassIDsAttribute)
+                for (int32_t k = 0; k < data[0]; ++k)
+                    (*s_ClassIDRemap)[data[1 + k]] = type->persistentTypeID;
+            else if (attribute.attributeType == &kFormerClassIDAttribute)
+                (*s_ClassIDRemap)[data[0]] = type->persistentTypeID;
+        }
+    }
+}
+
+void ClearClassIDRemap()
+{
+    if (s_ClassIDRemap != nullptr)
+        ZELKO_DELETE(s_ClassIDRemap, kMemSerialization);
+    s_ClassIDRemap = nullptr;
+}
+
+int32_t RemapClassID(int32_t classID)
+{
+    if (classID < 0)
+        return -1;
+    if (s_ClassIDRemap != nullptr)
+    {
+        ClassIDMap::const_iterator it = s_ClassIDRemap->find(classID);
+        if (it != s_ClassIDRemap->end())
+            return it->second;
+    }
+    return classID;
+}
