@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -79,7 +80,6 @@ const PendingClass kPendingClasses[] = {
     {141, "BuildSettings", "", 6, "Core", 0, false},
     {143, "CharacterController", "", 56, "Physics", S, false},
     {147, "ResourceManager", "", 6, "Core", 0, true},
-    {150, "PreloadData", "", 130, "Core", 0, true},
     {157, "LightmapSettings", "", 3, "Core", 0, false},
     {180, "AudioBehaviour", "", 8, "Audio", A, false},
     {187, "Texture2DArray", "", 27, "Core", 0, true},
@@ -123,6 +123,7 @@ const BuiltClass kBuiltClasses[] = {
     {115, &MonoScript::s_TypeRecord},
     {129, &PlayerSettings::s_TypeRecord},
     {130, &NamedObject::s_TypeRecord},
+    {150, &PreloadData::s_TypeRecord},
 };
 
 const RTTI* RecordForClassID(int32_t classID)
@@ -156,6 +157,7 @@ void RegisterNativeClasses()
     TagManager::RegisterClass();
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
+    PreloadData::RegisterClass();
 
     for (size_t i = 0; i < kPendingClassCount; ++i)
     {
