@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -77,7 +78,6 @@ const PendingClass kPendingClasses[] = {
     {135, "SphereCollider", "", 56, "Physics", S, false},
     {136, "CapsuleCollider", "", 56, "Physics", S, false},
     {137, "SkinnedMeshRenderer", "", 25, "Core", 0, false},
-    {141, "BuildSettings", "", 6, "Core", 0, false},
     {143, "CharacterController", "", 56, "Physics", S, false},
     {147, "ResourceManager", "", 6, "Core", 0, true},
     {157, "LightmapSettings", "", 3, "Core", 0, false},
@@ -123,6 +123,7 @@ const BuiltClass kBuiltClasses[] = {
     {115, &MonoScript::s_TypeRecord},
     {129, &PlayerSettings::s_TypeRecord},
     {130, &NamedObject::s_TypeRecord},
+    {141, &BuildSettings::s_TypeRecord},
     {150, &PreloadData::s_TypeRecord},
 };
 
@@ -158,6 +159,7 @@ void RegisterNativeClasses()
     MonoBehaviour::RegisterClass();
     MonoScript::RegisterClass();
     PreloadData::RegisterClass();
+    BuildSettings::RegisterClass();
 
     for (size_t i = 0; i < kPendingClassCount; ++i)
     {
