@@ -71,9 +71,9 @@ int32_t BuildSettings::FindSceneIndex(const char* name) const
     for (size_t i = 0; i < m_Scenes.size(); ++i)
     {
         core::string path = RemovePathExtension(m_Scenes[i]);
-        if (strncmp(path.c_str(), "Assets/", 7) == 0)
-            path = StripFirstPathComponent(path);
         if (EqualIgnoringASCIICase(path, name))
+            return int32_t(i);
+        if (strncmp(path.c_str(), "Assets/", 7) == 0 && EqualIgnoringASCIICase(StripFirstPathComponent(path), name))
             return int32_t(i);
     }
     return -1;

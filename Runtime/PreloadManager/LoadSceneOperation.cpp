@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
@@ -170,6 +171,10 @@ void LoadSceneOperation::Perform()
             static_cast<PreloadData*>(object)->GetAssetInstanceIDs(preload);
     }
     core::string error = persistent.ReportLoadError(m_LevelFilePath);
+    // A level file that is missing reads as no error to the persistent manager, but nothing of the
+    // scene can be read from it.
+    if (error.empty() && persistent.GetSerializedFileByPath(m_LevelFilePath) == nullptr)
+        error = Format("Unknown error occurred while loading '%s'.", m_LevelFilePath.c_str());
     if (!error.empty())
     {
         // The world stays as it is: a load that read nothing must not replace it.

@@ -21,6 +21,15 @@ Transform* TransformOf(ListElement* element)
     return static_cast<ListNode<Transform>*>(element)->GetData();
 }
 
+// A kept root keeps its whole hierarchy and what each of its game objects references.
+void CollectHierarchy(Transform& transform, OpenHashSet<int32_t>& out)
+{
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+        CollectPPtrs(*gameObject, out);
+    for (int i = 0; i < transform.GetChildrenCount(); ++i)
+        CollectHierarchy(transform.GetChild(i), out);
+}
+
 void RaiseSceneUnloaded(int handle)
 {
     GetGlobalCallbacks().sceneRemoved.Invoke(handle);
@@ -389,8 +398,7 @@ void RuntimeSceneManager::CollectDontDestroyOnLoadObjects(OpenHashSet<int32_t>& 
     List& roots = m_DontDestroyOnLoadScene->GetRoots();
     for (ListElement* element = roots.First(); element != roots.GetHead(); element = element->GetNext())
     {
-        if (GameObject* gameObject = TransformOf(element)->GetGameObjectPtr())
-            CollectPPtrs(*gameObject, out);
+        CollectHierarchy(*TransformOf(element), out);
     }
 }
 

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 #include <vector>
-#include "Runtime/Misc/EngineInitialization.h"
-#include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/PreloadManager/AssetBundleManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/PreloadManager/Tests/EngineTestSupport.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/MemoryCacher.h"
@@ -35,17 +34,7 @@ struct PreloadDataWithoutLayoutFlag
 class PreloadDataTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        RuntimeInitialize();
-        static bool s_EngineStarted = false;
-        if (!s_EngineStarted)
-        {
-            InitializeEngineNoGraphics();
-            InitializeEngineGraphics();
-            s_EngineStarted = true;
-        }
-    }
+    static void SetUpTestSuite() { StartEngineForTests(); }
 };
 }
 
