@@ -529,6 +529,13 @@ bool ArchiveStorageReader::ReadRange(uint64_t offset, uint64_t size, void* buffe
         return false;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint64_t delivered = 0;
+    // Never leave the caller stale bytes where a block failed.
+    auto fail = [&](uint32_t failed, uint64_t count) {
+        memset(out + delivered, 0, size_t(count));
+        ErrorString(Format("Failed to read block %u of archive file: %s", failed, m_ArchiveEntry.GetPath()).c_str());
+        *bytesRead = delivered;
+        return false;
+    };
     for (uint32_t first = block; delivered < size && block < m_Blocks.size(); ++block)
     {
         uint32_t blockSize = m_Blocks[block].uncompressedSize;
@@ -537,16 +544,28 @@ bool ArchiveStorageReader::ReadRange(uint64_t offset, uint64_t size, void* buffe
         if (amount == 0)
             continue;
         uint64_t got = 0;
+        if (m_Blocks[block].CompressionType() == kArchiveCompressionNone)
+        {
+            // Plain blocks lie back to back in the file: a run of them is one stored read.
+            uint32_t last = block;
+            uint64_t runAmount = amount;
+            while (last + 1 < m_Blocks.size() && delivered + runAmount < size
+                   && start + runAmount == m_UncompressedStarts[last + 1] - m_UncompressedStarts[block]
+                   && m_Blocks[last + 1].CompressionType() == kArchiveCompressionNone)
+            {
+                ++last;
+                runAmount += Smaller<uint64_t>(size - delivered - runAmount, m_Blocks[last].uncompressedSize);
+            }
+            if (!ReadStored(m_StoredStarts[block] + start, runAmount, out + delivered, &got) || got != runAmount)
+                return fail(block, runAmount);
+            delivered += runAmount;
+            block = last;
+            continue;
+        }
         bool ok = start == 0 && amount == blockSize ? ReadBlockInto(block, out + delivered, &got)
                                                     : ReadPartial(block, start, amount, out + delivered, &got);
         if (!ok)
-        {
-            // Never leave the caller stale bytes where a block failed.
-            memset(out + delivered, 0, size_t(amount));
-            ErrorString(Format("Failed to read block %u of archive file: %s", block, m_ArchiveEntry.GetPath()).c_str());
-            *bytesRead = delivered;
-            return false;
-        }
+            return fail(block, amount);
         delivered += got;
         if (got < amount)
             break;

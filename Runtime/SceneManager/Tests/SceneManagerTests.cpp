@@ -22,6 +22,8 @@ namespace
 {
 std::vector<int> s_UnloadedHandles;
 int s_ActiveChanges = 0;
+ZelkoScene* s_ActiveWhileAwakening = nullptr;
+void RecordActiveWhileAwakening(int, ZelkoScene*, int) { s_ActiveWhileAwakening = GetSceneManager().GetActiveScene(); }
 void RecordUnloaded(int handle) { s_UnloadedHandles.push_back(handle); }
 void RecordActiveChange(RuntimeSceneManager*, ZelkoScene*, ZelkoScene*) { ++s_ActiveChanges; }
 
@@ -60,11 +62,13 @@ protected:
         SetManagerInTable(kBuildSettingsSlot, s_Settings);
         GetGlobalCallbacks().sceneRemoved.Register(&RecordUnloaded);
         GetGlobalCallbacks().activeSceneChanged.Register(&RecordActiveChange);
+        GetGlobalCallbacks().beforeSceneIntegrate.Register(&RecordActiveWhileAwakening);
     }
     static void TearDownTestSuite()
     {
         GetGlobalCallbacks().sceneRemoved.Unregister(&RecordUnloaded);
         GetGlobalCallbacks().activeSceneChanged.Unregister(&RecordActiveChange);
+        GetGlobalCallbacks().beforeSceneIntegrate.Unregister(&RecordActiveWhileAwakening);
         GetSceneManager().DestroyScene();
         SetManagerInTable(kBuildSettingsSlot, nullptr);
         DestroyObjectImmediately(s_Settings, true);
@@ -194,6 +198,8 @@ TEST_F(SceneLoadTest, SingleLoadReplacesTheWorldKeepsDontDestroyOnLoadAndUnloads
     EXPECT_NE(nullptr, Object::IDToPointer(keptChildID));
     EXPECT_EQ(0u, kept.GetHideFlags());
     EXPECT_EQ(&dontDestroy, kept.GetTransformPtr()->GetScene());
+    // While the old scenes were gone and the new one awoke, the integrating scene answered as active.
+    EXPECT_EQ(scene, s_ActiveWhileAwakening);
     EXPECT_EQ(scene, GetSceneManager().GetActiveScene());
     EXPECT_EQ(ZelkoScene::kLoaded, scene->GetLoadState());
     EXPECT_EQ(1, scene->GetBuildIndex());
