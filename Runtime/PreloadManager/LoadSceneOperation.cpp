@@ -82,54 +82,51 @@ void UnloadAllSceneObjects(RuntimeSceneManager& manager)
 }
 }
 
-LoadOperation::LoadOperation(MemLabelId label) : PreloadManagerOperation(label), m_ObjectQueue(kMemSerialization), m_QueueHead(0)
+LoadOperation::LoadOperation(MemLabelId label)
+    : PreloadManagerOperation(label), m_ObjectQueue(ZELKO_NEW(ChunkedRingQueue<int32_t>, kMemSerialization)(kMemSerialization, 1024))
 {
+}
+
+LoadOperation::~LoadOperation()
+{
+    DropQueue();
 }
 
 void LoadOperation::OnObjectLoaded(Object* object, void* operation)
 {
     if (object == nullptr || !IsIndividuallyIntegrated(object->GetType(), false))
         return;
-    LoadOperation& self = *static_cast<LoadOperation*>(operation);
-    MutexLock lock(self.m_QueueMutex);
-    self.m_ObjectQueue.push_back(object->GetInstanceID());
+    static_cast<LoadOperation*>(operation)->m_ObjectQueue->Push(object->GetInstanceID());
 }
 
 void LoadOperation::QueueForIntegration(const dynamic_array<int32_t>& instanceIDs)
 {
-    MutexLock lock(m_QueueMutex);
     for (int32_t id : instanceIDs)
-        m_ObjectQueue.push_back(id);
+        m_ObjectQueue->Push(id);
 }
 
 bool LoadOperation::IntegrateQueued(int budgetMs)
 {
+    if (m_ObjectQueue == nullptr)
+        return true;
     PersistentManager& persistent = GetPersistentManager();
     double start = NowMs();
+    int32_t id = 0;
     while (NowMs() - start < double(budgetMs))
     {
-        int32_t id;
-        {
-            MutexLock lock(m_QueueMutex);
-            if (m_QueueHead == m_ObjectQueue.size())
-                return true;
-            id = m_ObjectQueue[m_QueueHead];
-        }
+        if (!m_ObjectQueue->Peek(id))
+            return true;
         if (!persistent.TryLockIntegration())
             return false;
         persistent.TakeCompletedObjectAndUnlock(id);
-        MutexLock lock(m_QueueMutex);
-        ++m_QueueHead;
+        m_ObjectQueue->Pop();
     }
-    MutexLock lock(m_QueueMutex);
-    return m_QueueHead == m_ObjectQueue.size();
+    return !m_ObjectQueue->Peek(id);
 }
 
 void LoadOperation::DropQueue()
 {
-    MutexLock lock(m_QueueMutex);
-    m_ObjectQueue.clear_dealloc();
-    m_QueueHead = 0;
+    ZELKO_DELETE(m_ObjectQueue, kMemSerialization);
 }
 
 LoadSceneOperation::LoadSceneOperation(ZelkoScene* scene, const core::string& levelFilePath, SceneLoadMode mode, bool mustCompleteNextFrame)

@@ -1,20 +1,21 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/BaseClasses/CallbackArray.h"
+#include "Runtime/PreloadManager/ChunkedRingQueue.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
-#include "Runtime/Threading/Mutex.h"
 
 class Object;
 
 // A load whose objects the loading thread hands to the main thread for integration: instance IDs
-// queued by the loading thread (under the queue mutex) and integrated by the main thread a few
-// per call within a time budget.
+// queued by the loading thread (the one producer) and integrated by the main thread (the one
+// consumer) a few per call within a time budget.
 class LoadOperation : public PreloadManagerOperation
 {
 public:
     explicit LoadOperation(MemLabelId label);
+    ~LoadOperation() override;
 
     // Loading thread, for every object read: the individually integrated classes are queued at once.
     static void OnObjectLoaded(Object* object, void* operation);
@@ -26,9 +27,8 @@ protected:
     void DropQueue();
 
 private:
-    Mutex m_QueueMutex;
-    dynamic_array<int32_t> m_ObjectQueue;
-    size_t m_QueueHead;
+    // Null once the operation has been integrated.
+    ChunkedRingQueue<int32_t>* m_ObjectQueue;
 };
 
 // Loads one scene: its shared-assets file and its level file on the loading thread, then, on the
