@@ -305,6 +305,12 @@ void LoadSceneOperation::IntegrateMainThread()
         AwakeScene(true);
     else
         ReplaceWorld();
+    // The first scene applies the physics settings once more, after its own objects are awake.
+    if (m_Mode == kSceneLoadFirstScene && !m_LevelFileFailed)
+    {
+        if (GameManager* physics = GetManagerFromTable(kPhysicsManagerSlot))
+            physics->OnAfterLoad(0);
+    }
     manager.FinishSceneIntegration(m_Scene, m_Mode);
     m_AwakeQueue.Clear();
     m_Progress = 1.0f;
