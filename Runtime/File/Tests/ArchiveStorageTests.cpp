@@ -155,6 +155,25 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefused)
     }
     ReaderPtr reader = NewReader();
     EXPECT_EQ(-1, reader->ReadHeader(FileSystemEntry(PathOf("missing").c_str()), 0, true));
+
+    // A block of a compression type without decoder opens, but every read that needs it fails.
+    for (uint8_t type : {uint8_t(4), uint8_t(9), uint8_t(63)})
+    {
+        SCOPED_TRACE(int(type));
+        std::vector<uint8_t> bytes = good;
+        bytes[blocks + 9] = type;
+        WriteBytes("unknown", bytes);
+        console.Clear();
+        ReaderPtr unknown = NewReader();
+        ASSERT_EQ(0, unknown->ReadHeader(FileSystemEntry(PathOf("unknown").c_str()), 0, false));
+        std::vector<uint8_t> out(100, 0xCD);
+        uint64_t bytesRead = 0;
+        EXPECT_FALSE(unknown->ReadRange(0, out.size(), out.data(), &bytesRead));
+        EXPECT_EQ(std::vector<uint8_t>(100, 0), out);
+        std::vector<uint8_t> second(100);
+        EXPECT_TRUE(unknown->ReadRange(8192, second.size(), second.data(), &bytesRead));
+        EXPECT_EQ(0, memcmp(member.data() + 8192, second.data(), second.size()));
+    }
 }
 
 TEST_F(ArchiveTest, BlockThatFailsToDecodeIsZeroFilledAndFailsTheRead)
