@@ -1,6 +1,8 @@
 #include "Runtime/File/FileSystem.h"
 #include <cstring>
+#include "Runtime/File/ArchiveFileSystem.h"
 #include "Runtime/File/FileSystemEntry.h"
+#include "Runtime/Logging/LogSystem.h"
 #include "Runtime/File/HandlerChain.h"
 #include "Runtime/File/LocalFileSystem.h"
 #include "Runtime/File/MemoryFileSystem.h"
@@ -111,6 +113,37 @@ bool FileSystem::Enumerate(const char* path, FileEntryList& out, bool recursive,
 core::string FileSystem::GetLastErrorText()
 {
     return m_LocalHandler->GetLastErrorText();
+}
+
+bool FileSystem::MountPlayerDataArchive(const core::string& dataFolder, const core::string& archivePath)
+{
+    FileSystemEntry archive(archivePath.c_str());
+    if (archive.m_Handler == nullptr || !archive.m_Handler->Exists(archive))
+        return false;
+    PrintfConsole("Loading player data from %s\n", archivePath.c_str());
+    {
+        WriteLockScope lock(m_Lock);
+        if (m_ArchiveHandler == nullptr)
+        {
+            MemLabelId label = m_Handlers.get_memory_label();
+            m_ArchiveHandler = ZELKO_NEW(ArchiveFileSystem, label)(label, dataFolder.c_str());
+            m_Chain = ZELKO_NEW(HandlerChain, label)(label);
+            m_Chain->Add(m_LocalHandler);
+            m_Chain->Add(m_ArchiveHandler);
+            m_RootHandler = m_Chain;
+        }
+    }
+    if (!m_ArchiveHandler->Mount(archivePath.c_str(), nullptr))
+    {
+        PrintfConsole("Failed to install Player data archive: %s!\n", archivePath.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool MountPlayerDataArchive(const core::string& dataFolder, const core::string& archivePath)
+{
+    return GetFileSystem() != nullptr && GetFileSystem()->MountPlayerDataArchive(dataFolder, archivePath);
 }
 
 FileSystem* GetFileSystem()

@@ -5,6 +5,7 @@
 class LocalFileSystemiPhone;
 class MemoryFileSystem;
 class HandlerChain;
+class ArchiveFileSystem;
 
 // The process-wide registry that picks the handler serving a path: registered handlers from the
 // last to the first, the root handler for what none claims. It owns the local and memory
@@ -26,21 +27,27 @@ public:
     bool IsAbsolute(const char* path);
     bool Enumerate(const char* path, FileEntryList& out, bool recursive, uint32_t flags);
     core::string GetLastErrorText();
+    bool MountPlayerDataArchive(const core::string& dataFolder, const core::string& archivePath);
 
     FileSystemHandler* GetRootHandler() const { return m_RootHandler; }
     LocalFileSystemiPhone* GetLocalHandler() const { return m_LocalHandler; }
     MemoryFileSystem* GetMemoryHandler() const { return m_MemoryHandler; }
-    FileSystemHandler* GetArchiveHandler() const { return m_ArchiveHandler; }
+    ArchiveFileSystem* GetArchiveHandler() const { return m_ArchiveHandler; }
 
 private:
     FileSystemHandler* m_RootHandler;
     LocalFileSystemiPhone* m_LocalHandler;
-    FileSystemHandler* m_ArchiveHandler;
+    ArchiveFileSystem* m_ArchiveHandler;
     MemoryFileSystem* m_MemoryHandler;
     HandlerChain* m_Chain;
     dynamic_array<FileSystemHandler*> m_Handlers;
     ReaderWriterLock m_Lock;
 };
+
+// Puts the archive handler (rooted at dataFolder) in front of the local handler as the root
+// handler, once, and mounts archivePath into it. False, printing nothing, when the archive does
+// not exist; false with a console line when it cannot be mounted.
+bool MountPlayerDataArchive(const core::string& dataFolder, const core::string& archivePath);
 
 // Null before CreateFileSystem and after DestroyFileSystem.
 FileSystem* GetFileSystem();

@@ -34,6 +34,17 @@ bool IFileAdapter::Close(FileSystemEntry& entry)
 
 
 
+bool SeekTarget(int64_t offset, FileOrigin origin, uint64_t position, uint64_t size, int64_t* target)
+{
+    switch (origin)
+    {
+        case kFileOriginBegin: *target = offset; return true;
+        case kFileOriginCurrent: *target = int64_t(position) + offset; return true;
+        case kFileOriginEnd: *target = int64_t(size) - offset; return true;
+        default: return false;
+    }
+}
+
 FileSystemEntry MakeFileEntryForIFile(MemLabelId label, IFile* file, bool ownsFile)
 {
     FileSystemEntry entry;

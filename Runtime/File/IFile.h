@@ -20,6 +20,10 @@ public:
     virtual bool ReservedCheck() { return true; }
 };
 
+// The position a Seek on a file of `size` bytes at `position` aims at; false for an unknown
+// origin. Files apply their own bounds to the result.
+bool SeekTarget(int64_t offset, FileOrigin origin, uint64_t position, uint64_t size, int64_t* target);
+
 // The file operations of a handler whose open entries keep an IFile in m_FileData: each goes to
 // the file's operation of the same name, and answers false or 0 when the entry is not open.
 template<class Handler>

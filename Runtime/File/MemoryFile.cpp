@@ -296,15 +296,8 @@ bool MemoryFile::Seek(int64_t offset, FileOrigin origin)
     if (m_Data == nullptr)
         return false;
     int64_t size = int64_t(m_Data->Size());
-    int64_t target;
-    switch (origin)
-    {
-        case kFileOriginBegin: target = offset; break;
-        case kFileOriginCurrent: target = int64_t(m_Position) + offset; break;
-        case kFileOriginEnd: target = size - offset; break;
-        default: return false;
-    }
-    if (target < 0 || target > size)
+    int64_t target = 0;
+    if (!SeekTarget(offset, origin, m_Position, uint64_t(size), &target) || target < 0 || target > size)
         return false;
     m_Position = uint64_t(target);
     return true;

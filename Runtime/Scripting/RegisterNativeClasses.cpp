@@ -12,6 +12,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
@@ -53,7 +55,7 @@ const NativeClass kNativeClasses[] = {
     {187, "Texture2DArray", "", 27, "Core", 0, true, nullptr, nullptr},
     {84, "RenderTexture", "", 27, "Core", 0, true, nullptr, nullptr},
     {1480428607, "LowerResBlitTexture", "", 27, "Core", 0, true, nullptr, nullptr},
-    {150, "PreloadData", "", 130, "Core", 0, true, nullptr, nullptr},
+    {150, nullptr, "", 0, "Core", 0, false, &PreloadData::RegisterClass, &PreloadData::s_TypeRecord},
     {1, nullptr, "", 0, "Core", 0, false, &GameObject::RegisterClass, &GameObject::s_TypeRecord},
     {47, "QualitySettings", "", 6, "Core", 0, false, nullptr, nullptr},
     {6, nullptr, "", 0, "Core", 0, false, &GlobalGameManager::RegisterClass, &GlobalGameManager::s_TypeRecord},
@@ -93,7 +95,7 @@ const NativeClass kNativeClasses[] = {
     {98, nullptr, "", 0, "Core", 0, false, &DelayedCallManager::RegisterClass, &DelayedCallManager::s_TypeRecord},
     {13, nullptr, "", 0, "Core", 0, false, &InputManager::RegisterClass, &InputManager::s_TypeRecord},
     {5, nullptr, "", 0, "Core", 0, false, &TimeManager::RegisterClass, &TimeManager::s_TypeRecord},
-    {141, "BuildSettings", "", 6, "Core", 0, false, nullptr, nullptr},
+    {141, nullptr, "", 0, "Core", 0, false, &BuildSettings::RegisterClass, &BuildSettings::s_TypeRecord},
     {129, nullptr, "", 0, "Core", 0, false, &PlayerSettings::RegisterClass, &PlayerSettings::s_TypeRecord},
     {147, "ResourceManager", "", 6, "Core", 0, true, nullptr, nullptr},
     {300, "RuntimeInitializeOnLoadManager", "", 6, "Core", 0, false, nullptr, nullptr},

@@ -2,6 +2,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <type_traits>
 
 // What a transfer kind needs to know about a field's type: its stored type name and which of the
@@ -104,11 +105,25 @@ constexpr uint64_t MinimumStoredSize()
         return 1;
 }
 
+// "PPtr<" + the referenced class's type name + ">", made once per reference type.
+template<class T>
+inline const char* ObjectReferenceStoredTypeName()
+{
+    static const struct Name
+    {
+        Name() { snprintf(text, sizeof(text), "PPtr<%s>", SerializeTraits<typename T::ObjectType>::GetTypeString()); }
+        char text[128];
+    } s_Name;
+    return s_Name.text;
+}
+
 // The stored type name of a field of type T.
 template<class T>
 inline const char* GetSerializeTypeString()
 {
-    if constexpr (SerializeStringType<T>)
+    if constexpr (SerializeObjectReference<T>)
+        return ObjectReferenceStoredTypeName<T>();
+    else if constexpr (SerializeStringType<T>)
         return "string";
     else if constexpr (SerializeMapType<T>)
         return "map";

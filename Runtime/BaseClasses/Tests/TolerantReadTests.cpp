@@ -1,10 +1,10 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
-#include "Runtime/BaseClasses/Tests/StoredLayoutSupport.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/MemoryCacher.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 
 namespace

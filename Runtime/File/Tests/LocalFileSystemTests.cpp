@@ -9,25 +9,14 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileSystemEntry.h"
 #include "Runtime/File/LocalFileSystem.h"
+#include "Runtime/File/Tests/TemporaryFolderTest.h"
 
 namespace
 {
-// A fresh directory under the system's temporary folder, removed with its contents afterwards.
-class LocalFileSystemTest : public ::testing::Test
+// Files written and read in a fresh temporary folder.
+class LocalFileSystemTest : public TemporaryFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/zelko-local-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Root = pattern;
-    }
-    void TearDown() override
-    {
-        std::string command = "rm -rf '" + m_Root + "'";
-        ASSERT_EQ(0, system(command.c_str()));
-    }
-    std::string PathOf(const char* name) const { return m_Root + "/" + name; }
     void WriteFile(const char* name, const std::string& text, mode_t mode = 0644)
     {
         int descriptor = open(PathOf(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
@@ -49,7 +38,6 @@ protected:
         return text.substr(0, size_t(bytesRead));
     }
 
-    std::string m_Root;
 };
 
 // Serves paths below a "trickle" folder like the local handler, but takes at most 7 bytes per

@@ -1,5 +1,5 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
-#include "Runtime/BaseClasses/Tests/StoredLayoutSupport.h"
+#include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 #include <cmath>
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"

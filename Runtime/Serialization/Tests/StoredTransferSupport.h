@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdint>
 #include <vector>
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/MemoryCacher.h"
@@ -7,8 +6,7 @@
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 
-// Stored layouts for tests of tolerant reading: a value is written with its type tree, as the
-// engine of its time wrote it, and read back into today's class.
+// A value's stored form as a serialized file keeps it: its type tree and its binary bytes.
 struct StoredData
 {
     TypeTree tree;
@@ -16,7 +14,7 @@ struct StoredData
 };
 
 template<class T>
-inline StoredData Store(T& value)
+StoredData Store(T& value)
 {
     StoredData stored;
     TypeTreeTransfer types(0, stored.tree, &value, int32_t(sizeof(T)));
@@ -32,8 +30,9 @@ inline StoredData Store(T& value)
     return stored;
 }
 
+// Reads the stored form into object through the version-tolerant reader.
 template<class T>
-inline void ReadTolerantly(T& object, const StoredData& stored)
+void ReadTolerantly(T& object, const StoredData& stored)
 {
     std::vector<uint8_t> padded(stored.bytes);
     padded.resize(stored.bytes.size() + 16);

@@ -1,0 +1,17 @@
+#pragma once
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+
+// Starts the runtime and the engine without graphics once per test program, as the player does;
+// loading tests need the native classes, the manager table and the persistent manager.
+inline void StartEngineForTests()
+{
+    RuntimeInitialize();
+    static bool s_Started = false;
+    if (!s_Started)
+    {
+        InitializeEngineNoGraphics();
+        InitializeEngineGraphics();
+        s_Started = true;
+    }
+}

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/File/ArchiveFileSystem.h"
+#include "Runtime/File/ArchiveStorageWriter.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/UnloadUnusedAssets.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/PreloadManager/Tests/EngineTestSupport.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+std::vector<int> s_UnloadedHandles;
+int s_ActiveChanges = 0;
+ZelkoScene* s_ActiveWhileAwakening = nullptr;
+void RecordActiveWhileAwakening(int, ZelkoScene*, int) { s_ActiveWhileAwakening = GetSceneManager().GetActiveScene(); }
+void RecordUnloaded(int handle) { s_UnloadedHandles.push_back(handle); }
+void RecordActiveChange(RuntimeSceneManager*, ZelkoScene*, ZelkoScene*) { ++s_ActiveChanges; }
+
+// The player's data folder: the build's scenes packed into "data.zelko3d" and served by an archive
+// handler, the current directory set to it; the build settings list four scenes, the last
+// of which has no level file.
+class SceneLoadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        StartEngineForTests();
+        char pattern[] = "/tmp/zelko-scenes-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        s_Folder = pattern;
+        ArchiveStorageWriter archive(kMemFile);
+        for (const char* name : {"level0", "level1", "level2"})
+        {
+            SerializedFileWriter level;
+            dynamic_array<uint8_t> image(kMemTempAlloc);
+            ASSERT_TRUE(level.Build(image));
+            archive.AddFile(name, image.data(), image.size(), kArchiveNodeSerializedFile);
+        }
+        ASSERT_TRUE(archive.WriteToFile((s_Folder + "/data.zelko3d").c_str(), ArchiveWriteSettings()));
+        s_PreviousDirectory = SetCurrentDirectory(core::string(s_Folder.c_str()));
+        // Registered for these tests only: the process-wide mount cannot be undone.
+        s_Archives = ZELKO_NEW(ArchiveFileSystem, kMemFile)(kMemFile, s_Folder.c_str());
+        ASSERT_TRUE(s_Archives->Mount((s_Folder + "/data.zelko3d").c_str(), nullptr));
+        ASSERT_TRUE(GetFileSystem()->RegisterHandler(s_Archives));
+
+        s_Settings = CreateObject<BuildSettings>();
+        dynamic_array<core::string> scenes;
+        for (const char* path : {"Assets/Scenes/Menu.unity", "Assets/Levels/Level1.unity", "Assets/Other/menu.unity", "Assets/Gone.unity"})
+            scenes.push_back(core::string(path));
+        s_Settings->SetScenes(scenes);
+        SetManagerInTable(kBuildSettingsSlot, s_Settings);
+        GetGlobalCallbacks().sceneRemoved.Register(&RecordUnloaded);
+        GetGlobalCallbacks().activeSceneChanged.Register(&RecordActiveChange);
+        GetGlobalCallbacks().beforeSceneIntegrate.Register(&RecordActiveWhileAwakening);
+    }
+    static void TearDownTestSuite()
+    {
+        GetGlobalCallbacks().sceneRemoved.Unregister(&RecordUnloaded);
+        GetGlobalCallbacks().activeSceneChanged.Unregister(&RecordActiveChange);
+        GetGlobalCallbacks().beforeSceneIntegrate.Unregister(&RecordActiveWhileAwakening);
+        GetSceneManager().DestroyScene();
+        SetManagerInTable(kBuildSettingsSlot, nullptr);
+        DestroyObjectImmediately(s_Settings, true);
+        SetCurrentDirectory(s_PreviousDirectory);
+        GetFileSystem()->UnregisterHandler(s_Archives);
+        ZELKO_DELETE(s_Archives, kMemFile);
+        std::string command = "rm -rf '" + s_Folder + "'";
+        ASSERT_EQ(0, system(command.c_str()));
+    }
+    void SetUp() override
+    {
+        GetSceneManager().CreateScene();
+        s_UnloadedHandles.clear();
+        s_ActiveChanges = 0;
+    }
+
+    static GameObject& MakeRoot(const char* name, GameObject* parent = nullptr)
+    {
+        GameObject* gameObject = CreateObject<GameObject>();
+        gameObject->Reset();
+        gameObject->SetName(name);
+        AddComponentUnchecked(*gameObject, Transform::GetTypeStatic(), nullptr, nullptr, nullptr);
+        if (parent != nullptr)
+            gameObject->GetTransformPtr()->SetParent(parent->GetTransformPtr());
+        gameObject->Activate();
+        return *gameObject;
+    }
+    static ZelkoScene* LoadByName(const char* name, int32_t index, SceneLoadMode mode)
+    {
+        LoadSceneOperation* operation = GetSceneManager().LoadSceneByNameOrIndex(name, index, mode, true);
+        if (operation == nullptr)
+            return nullptr;
+        ZelkoScene* scene = operation->GetScene();
+        GetPreloadManager().WaitForAllOperations();
+        operation->Release();
+        return scene;
+    }
+
+    static std::string s_Folder;
+    static core::string s_PreviousDirectory;
+    static BuildSettings* s_Settings;
+    static ArchiveFileSystem* s_Archives;
+};
+ArchiveFileSystem* SceneLoadTest::s_Archives = nullptr;
+std::string SceneLoadTest::s_Folder;
+core::string SceneLoadTest::s_PreviousDirectory;
+BuildSettings* SceneLoadTest::s_Settings = nullptr;
+}
+
+TEST_F(SceneLoadTest, NamesAndBuildIndicesResolveThroughTheBuildSettings)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t index;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"menu", -1, 0}, {"MENU", -1, 0}, {"Level1", -1, 1}, {"level1", -1, 1}, {"Assets/Levels/Level1.unity", -1, 1},
+        {"Levels/level1", -1, 1}, {"Assets/Levels/Level1", -1, 1}, {"Level", -1, -1}, {"Other/Menu.unity", -1, -1},
+        {"", 2, 2}, {"", 4, -1}, {"", -2, -1}, {"", -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.index));
+        SceneFilePaths paths;
+        ASSERT_EQ(c.expected >= 0, ResolveSceneNameOrIndex(c.name, c.index, paths));
+        if (c.expected < 0)
+            continue;
+        EXPECT_EQ(c.expected, paths.buildIndex);
+        EXPECT_EQ("level" + std::to_string(c.expected), paths.levelFilePath.c_str());
+        EXPECT_EQ("sharedassets" + std::to_string(c.expected) + ".assets", paths.sharedAssetsPath.c_str());
+    }
+}
+
+TEST_F(SceneLoadTest, BadRequestsLogTheirTextAndChangeNothing)
+{
+    const struct { const char* name; int32_t index; const char* text; } cases[] = {
+        {"", -1, "Cannot load scene: Invalid scene name (empty string) and invalid build index -1"},
+        {"Nowhere", -1, "Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings or the AssetBundle has not been loaded.\nTo add a scene to the build settings use the menu File->Build Settings..."},
+        {"", 4, "Scene with build index: 4 couldn't be loaded because it has not been added to the build settings.\nTo add a scene to the build settings use the menu File->Build Settings..."},
+    };
+    ZelkoScene* active = GetSceneManager().GetActiveScene();
+    for (const auto& c : cases)
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(nullptr, GetSceneManager().LoadSceneByNameOrIndex(c.name, c.index, kSceneLoadSingle, true));
+        ASSERT_EQ(1u, console.Lines().size());
+        EXPECT_NE(std::string::npos, console.Lines()[0].text.find(c.text)) << console.Lines()[0].text;
+        EXPECT_EQ(1u, GetSceneManager().GetSceneCount());
+        EXPECT_EQ(active, GetSceneManager().GetActiveScene());
+        EXPECT_FALSE(GetPreloadManager().HasPendingOperations());
+    }
+
+    // The last loaded scene cannot be unloaded; a child cannot be kept across loads.
+    ConsoleCapture console;
+    EXPECT_FALSE(GetSceneManager().UnloadScene(active));
+    GameObject& root = MakeRoot("root");
+    GameObject& child = MakeRoot("child", &root);
+    EXPECT_FALSE(GetSceneManager().DontDestroyOnLoad(&child));
+    ASSERT_EQ(2u, console.Lines().size());
+    EXPECT_NE(std::string::npos, console.Lines()[0].text.find("Unloading the last loaded scene (build index: -1), is not supported."));
+    EXPECT_NE(std::string::npos, console.Lines()[1].text.find("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects."));
+    DestroyObjectImmediately(&root);
+}
+
+TEST_F(SceneLoadTest, SingleLoadReplacesTheWorldKeepsDontDestroyOnLoadAndUnloadsAssetsOnce)
+{
+    ZelkoScene* first = GetSceneManager().GetActiveScene();
+    int32_t firstHandle = first->GetHandle();
+    GameObject& kept = MakeRoot("kept");
+    GameObject& keptChild = MakeRoot("keptChild", &kept);
+    GameObject& doomed = MakeRoot("doomed");
+    int32_t keptID = kept.GetInstanceID();
+    int32_t keptChildID = keptChild.GetInstanceID();
+    int32_t doomedID = doomed.GetInstanceID();
+    ASSERT_TRUE(GetSceneManager().DontDestroyOnLoad(kept.GetTransformPtr()));
+    ZelkoScene& dontDestroy = GetSceneManager().GetDontDestroyOnLoadScene();
+    EXPECT_EQ(&dontDestroy, GetSceneManager().GetSceneByHandle(dontDestroy.GetHandle()));
+    uint32_t unloads = GetUnloadUnusedAssetsRunCount();
+
+    ZelkoScene* scene = LoadByName("level1", -1, kSceneLoadSingle);
+    ASSERT_NE(nullptr, scene);
+    EXPECT_EQ(unloads + 1, GetUnloadUnusedAssetsRunCount());
+    EXPECT_EQ(nullptr, Object::IDToPointer(doomedID));
+    ASSERT_NE(nullptr, Object::IDToPointer(keptID));
+    EXPECT_NE(nullptr, Object::IDToPointer(keptChildID));
+    EXPECT_EQ(0u, kept.GetHideFlags());
+    EXPECT_EQ(&dontDestroy, kept.GetTransformPtr()->GetScene());
+    // While the old scenes were gone and the new one awoke, the integrating scene answered as active.
+    EXPECT_EQ(scene, s_ActiveWhileAwakening);
+    EXPECT_EQ(scene, GetSceneManager().GetActiveScene());
+    EXPECT_EQ(ZelkoScene::kLoaded, scene->GetLoadState());
+    EXPECT_EQ(1, scene->GetBuildIndex());
+    EXPECT_EQ(std::string("Level1"), scene->GetName().c_str());
+    EXPECT_EQ(1u, GetSceneManager().GetSceneCount());
+    EXPECT_TRUE(GetSceneManager().GetLoadingScenes().empty());
+    EXPECT_EQ(std::vector<int>{firstHandle}, s_UnloadedHandles);
+    EXPECT_EQ(1, s_ActiveChanges);
+
+    // Additive: everything stays, the active scene too, and no unload follows.
+    GameObject& stays = MakeRoot("stays");
+    int32_t staysID = stays.GetInstanceID();
+    ZelkoScene* added = LoadByName("", 2, kSceneLoadAdditive);
+    ASSERT_NE(nullptr, added);
+    EXPECT_EQ(unloads + 1, GetUnloadUnusedAssetsRunCount());
+    EXPECT_NE(nullptr, Object::IDToPointer(staysID));
+    EXPECT_EQ(scene, GetSceneManager().GetActiveScene());
+    EXPECT_EQ(2u, GetSceneManager().GetSceneCount());
+    EXPECT_TRUE(GetSceneManager().UnloadScene(added));
+    EXPECT_EQ(1u, GetSceneManager().GetSceneCount());
+
+    // The first scene replaces the world without an unload behind it.
+    ZelkoScene* firstScene = GetSceneManager().LoadScene(core::string("Assets/Scenes/Menu.unity"), core::string("level0"),
+                                                         core::string("sharedassets0.assets"), 0, kSceneLoadFirstScene);
+    EXPECT_EQ(unloads + 1, GetUnloadUnusedAssetsRunCount());
+    EXPECT_EQ(nullptr, Object::IDToPointer(staysID));
+    EXPECT_EQ(firstScene, GetSceneManager().GetActiveScene());
+    DestroyObjectImmediately(&kept);
+}
+
+TEST_F(SceneLoadTest, UnreadableLevelFileLogsAndKeepsTheWorld)
+{
+    GameObject& survivor = MakeRoot("survivor");
+    int32_t survivorID = survivor.GetInstanceID();
+    ZelkoScene* active = GetSceneManager().GetActiveScene();
+    ConsoleCapture console;
+    ZelkoScene* scene = LoadByName("Gone", -1, kSceneLoadSingle);
+    ASSERT_NE(nullptr, scene);
+    bool logged = false;
+    for (const ConsoleCapture::Line& line : console.Lines())
+        logged = logged || line.text.find("Unknown error occurred while loading 'level3'.") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_NE(nullptr, Object::IDToPointer(survivorID));
+    EXPECT_EQ(active, GetSceneManager().GetActiveScene());
+    DestroyObjectImmediately(&survivor);
+}
