@@ -1,0 +1,156 @@
+#include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
+#include "Runtime/BaseClasses/Tests/ObjectBytes.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Scripting/Tests/LogRecorder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+bool Contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+}
+
+// Every wrongly declared method of one class, with the text it is reported with; the cache is
+// still built and only the offending slots stay empty.
+TEST(MonoScriptCache, WronglyDeclaredMethodsAreReportedAndLeftOut)
+{
+    LogRecorder log;
+    ScriptingClassPtr klass = &BehaviourTests::Miswritten::s_ManagedClass;
+    MonoScriptCache* cache = CreateMonoScriptCache(klass, nullptr, 0);
+    ASSERT_EQ(cache->scriptKind, kScriptBehaviour);
+
+    struct Expected
+    {
+        const char* text;
+        int mode;
+    };
+    const Expected expected[] = {
+        {"Script error (Miswritten): Update() can not take parameters.", kError | kScriptCompileError},
+        {"Script error (Miswritten): Awake() can not be a coroutine.", kError | kScriptCompileError},
+        {"Script error (Miswritten): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\nThe function will be ignored.",
+         kError | kScriptCompileError},
+        {"Script error: OnApplicationQuit\nThe message may not have any parameters.\nThe message will be ignored.",
+         kError | kScriptCompileError},
+        {"Script error: OnJointBreak\nThe message must have 0 or 1 parameters.\nThe message will be ignored.",
+         kError | kScriptCompileError},
+        {"OnLevelWasLoaded was found on Miswritten\nThis message has been deprecated and will be removed in a later version of Zelko.\n"
+         "Add a delegate to SceneManager.sceneLoaded instead to get notifications after scene loading has completed",
+         kScriptingWarning},
+        {"Script error: OnLevelWasLoaded\nThis message parameter has to be of type: int\nThe message will be ignored.",
+         kError | kScriptCompileError},
+    };
+    std::vector<std::string> messages;
+    for (const LogRecorder::Entry& entry : log.Entries())
+        messages.push_back(entry.message);
+    for (const Expected& e : expected)
+    {
+        bool found = false;
+        for (const LogRecorder::Entry& entry : log.Entries())
+            if (entry.message == e.text)
+            {
+                found = true;
+                EXPECT_EQ(entry.mode & e.mode, e.mode) << e.text;
+                EXPECT_EQ(entry.file, "Runtime/Mono/MonoScriptCache") << e.text;
+            }
+        EXPECT_TRUE(found) << e.text;
+    }
+    EXPECT_EQ(log.Entries().size(), std::size(expected));
+
+    EXPECT_EQ(cache->methods[kSlotUpdate], nullptr);
+    EXPECT_EQ(cache->methods[kSlotAwake], nullptr);
+    EXPECT_EQ(cache->methods[kSlotStart], nullptr) << "a coroutine Start is left out of the plain slot silently";
+    EXPECT_NE(cache->methods[kSlotCoroutineStart], nullptr);
+    EXPECT_EQ(cache->methods[kSlotLateUpdate], nullptr) << "static methods are not collected";
+    cache->Release();
+}
+
+TEST(MonoScriptCache, KindsOfUnusableClassesAndTheirTexts)
+{
+    struct Case
+    {
+        ScriptingClassPtr klass;
+        int kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&BehaviourTests::Plain::s_ManagedClass, kScriptNotDerived, "The class named 'Plain' is not derived from MonoBehaviour or ScriptableObject!"},
+        {&BehaviourTests::AbstractScript::s_ManagedClass, kScriptAbstract, "The class named 'AbstractScript' is abstract. The script class can't be abstract!"},
+        {nullptr, kScriptMissing, "The referenced script (Unknown) on this Behaviour is missing!"},
+    };
+    for (const Case& c : cases)
+    {
+        MonoScriptCache* cache = CreateMonoScriptCache(c.klass, nullptr, 0);
+        EXPECT_EQ(cache->scriptKind, c.kind);
+        EXPECT_TRUE(cache->methods.empty());
+        EXPECT_EQ(std::string(ScriptStatusMessage(cache->scriptKind, c.klass ? GetScriptingClassName(c.klass) : "").c_str()), c.text);
+        cache->Release();
+    }
+}
+
+TEST(MonoScriptCache, ScriptsOfOneClassShareOneCacheThatLivesWhileHeld)
+{
+    ScriptingClassPtr klass = &BehaviourTests::SharedScript::s_ManagedClass;
+    MonoScript* first = CreateRuntimeMonoScript(klass);
+    MonoScript* second = CreateRuntimeMonoScript(klass);
+    ASSERT_NE(first->GetScriptCache(), nullptr);
+    EXPECT_EQ(first->GetScriptCache(), second->GetScriptCache());
+    const uint64_t key = first->GetScriptCache()->key;
+    EXPECT_EQ(GetMonoManager()->FindScriptCache(key), first->GetScriptCache());
+    EXPECT_EQ(FindMonoScriptByClassName("BehaviourTests.SharedScript"), FindMonoScriptForClass(klass));
+    EXPECT_EQ(FindMonoScriptByClassName("SharedScript"), FindMonoScriptForClass(klass));
+    EXPECT_EQ(FindMonoScriptByClassName("Other.SharedScript"), nullptr);
+    DeleteObject(first);
+    EXPECT_EQ(GetMonoManager()->FindScriptCache(key), second->GetScriptCache());
+    DeleteObject(second);
+    EXPECT_EQ(GetMonoManager()->FindScriptCache(key), nullptr) << "the last holder's release destroys the cache";
+}
+
+TEST(MonoScript, EveryTransferKindCarriesAllFiveFields)
+{
+    MonoScript* source = CreateObject<MonoScript>();
+    source->SetName("Receiver");
+    source->Initialize(core::string("text"), core::string("Receiver"), core::string("BehaviourTests"), core::string("Assembly-CSharp"));
+    source->SetExecutionOrder(12);
+    MonoScript* copy = CreateObject<MonoScript>();
+    ReadObjectBytes(*copy, WriteObjectBytes(*source, 0), 0);
+    EXPECT_EQ(copy->GetExecutionOrder(), 12);
+    EXPECT_STREQ(copy->GetScriptClassName().c_str(), "Receiver");
+    EXPECT_STREQ(copy->GetNameSpace().c_str(), "BehaviourTests");
+    EXPECT_STREQ(copy->GetAssemblyName().c_str(), "Assembly-CSharp");
+    EXPECT_STREQ(copy->GetScript().c_str(), "text");
+    copy->Rebuild();
+    EXPECT_EQ(copy->GetClass(), &BehaviourTests::Receiver::s_ManagedClass) << "the assembly name resolves without its extension";
+    DeleteObject(source);
+    DeleteObject(copy);
+}
+
+TEST(CoreScriptingClasses, RebuildReusesTheRecordAndFindsTheFirstManagedClasses)
+{
+    CoreScriptingClasses& record = GetCoreScriptingClasses();
+    EXPECT_EQ(&GetCoreScriptingClasses(), &record);
+    EXPECT_NE(record.monoBehaviour, nullptr);
+    EXPECT_NE(record.setupCoroutine_InvokeMoveNext, nullptr);
+    EXPECT_NE(record.waitForSeconds, nullptr);
+    EXPECT_EQ(record.allocator, nullptr);
+    {
+        LogRecorder log;
+        BuildCoreScriptingClasses();
+        bool loggedMissingType = false;
+        for (const LogRecorder::Entry& entry : log.Entries())
+            loggedMissingType |= entry.message == "Unable to find type [ZelkoEngine.CoreModule.dll]ZelkoEngine.AnimationCurve";
+        EXPECT_TRUE(loggedMissingType);
+        for (const LogRecorder::Entry& entry : log.Entries())
+            EXPECT_FALSE(Contains(entry.message, "Allocator")) << "quiet members log nothing";
+    }
+    EXPECT_EQ(GetCoreScriptingClassesIfBuilt(), &record) << "a rebuild reuses the current record";
+    EXPECT_NE(record.monoBehaviour, nullptr);
+}
