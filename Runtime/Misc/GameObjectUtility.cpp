@@ -110,6 +110,13 @@ void DestroyObjectImmediately(Object* object, bool)
                 ErrorStringObject("Destroying the transform component is not allowed; destroy the game object instead.", object->GetInstanceID());
                 return;
             }
+            // A component destroyed again from its own destruction callbacks is reported by
+            // WillDestroyComponent and left to the destruction already under way.
+            if (component->IsDestroyingComponent())
+            {
+                component->WillDestroyComponent();
+                return;
+            }
             if (owner->IsActive())
                 component->OnDeactivate(0);
             component->WillDestroyComponent();

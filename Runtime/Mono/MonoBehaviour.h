@@ -29,6 +29,7 @@ public:
     bool IsManagedScriptComponent() const override { return true; }
     uint32_t GetHandledMessageMask() const override;
     void WillDestroyComponent() override;
+    bool IsDestroyingComponent() const override { return m_IsDestroying; }
     void OnDeactivate(int mode) override;
     void Update() override { CallUpdateMethod(0); }
     void FixedUpdate() override { CallUpdateMethod(2); }

@@ -19,6 +19,7 @@
 extern MessageDefinition kTestApplicationPause;
 extern MessageDefinition kTestJointBreak;
 extern MessageDefinition kTestPreCull;
+extern MessageDefinition kTestApplicationQuit;
 
 namespace
 {
@@ -103,6 +104,32 @@ TEST_F(ScriptBehaviourTest, ExceptionInAwakeIsLoggedWithTheBehaviourAndStopsTheL
     EXPECT_EQ(exceptions, 1);
 }
 
+TEST_F(ScriptBehaviourTest, ScriptableObjectsAreAwakenedAndEnabledWhenCreatedAndDisabledWhenDestroyed)
+{
+    ScriptingObjectPtr wrapper = CreateScriptableObjectWithType(GetScriptingSystemTypeOfClass(&BehaviourTests::Settings::s_ManagedClass), true);
+    ASSERT_NE(wrapper, nullptr);
+    MonoBehaviour* settings = static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingWrapper(wrapper));
+    EXPECT_EQ(settings->GetScriptKind(), kScriptScriptableObject);
+    EXPECT_EQ(TakeEvents(), (Events{"Settings.Awake", "Settings.OnEnable"}));
+    settings->WillDestroyComponent();
+    DeleteObject(settings);
+    EXPECT_EQ(TakeEvents(), (Events{"Settings.OnDisable", "Settings.OnDestroy"}));
+    EXPECT_EQ(GetCachedPtrFromScriptingWrapper(wrapper), nullptr);
+}
+
+TEST_F(ScriptBehaviourTest, DestroyingABehaviourFromItsOwnOnDestroyIsRefusedAndDestroysOnce)
+{
+    LogRecorder log;
+    MonoBehaviour& behaviour = AddScriptBehaviour(*m_GameObject, &BehaviourTests::SelfDestroying::s_ManagedClass);
+    const InstanceID id = behaviour.GetInstanceID();
+    DestroyObjectImmediately(&behaviour);
+    EXPECT_EQ(TakeEvents(), (Events{"SelfDestroying.OnDestroy"}));
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+    EXPECT_EQ(m_GameObject->GetComponentCount(), 1);
+}
+
 TEST_F(ScriptBehaviourTest, ExecutionOrderComesFromTheClassAttributeAndOrdersTheUpdates)
 {
     AddScriptBehaviour(*m_GameObject, &BehaviourTests::LifeCycle::s_ManagedClass);
@@ -132,6 +159,8 @@ TEST_F(ScriptBehaviourTest, EngineMessagesReachTheirSlotsWithTheirArguments)
     EXPECT_EQ(TakeEvents(), (Events{"Receiver.OnApplicationPause(true)", "Receiver.OnJointBreak", "Receiver.OnPreCull"}));
     EXPECT_EQ(BehaviourTests::Receiver::s_LastFloat, 12.5f);
 
+    EXPECT_TRUE(MonoBehaviour::AcceptsMessage(&behaviour, kTestPreCull.id));
+    EXPECT_FALSE(MonoBehaviour::AcceptsMessage(&behaviour, kTestApplicationQuit.id));
     behaviour.SetEnabled(false);
     m_GameObject->SendMessage(kTestJointBreak, force);
     m_GameObject->SendMessage(kTestPreCull, none);

@@ -1,14 +1,18 @@
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Scripting/Tests/LogRecorder.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace
@@ -153,4 +157,41 @@ TEST(CoreScriptingClasses, RebuildReusesTheRecordAndFindsTheFirstManagedClasses)
     }
     EXPECT_EQ(GetCoreScriptingClassesIfBuilt(), &record) << "a rebuild reuses the current record";
     EXPECT_NE(record.monoBehaviour, nullptr);
+}
+
+TEST(MonoManager, TypeTablesMapEngineTypesAndManagedClassesBothWays)
+{
+    MonoManager& manager = *GetMonoManager();
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    EXPECT_EQ(manager.GetClassForEngineType(MonoBehaviour::GetTypeStatic()), core.monoBehaviour);
+    EXPECT_EQ(manager.GetClassForEngineType(GameObject::GetTypeStatic()), core.object)
+        << "a type without a managed class of its own takes its nearest base's";
+    EXPECT_EQ(manager.GetEngineTypeForClass(core.monoBehaviour), MonoBehaviour::GetTypeStatic());
+    EXPECT_EQ(manager.GetEngineTypeForClass(GetCorlibClass("System", "Int32")), FindTypeByName("int"));
+    EXPECT_EQ(manager.GetEngineTypeForClass(&BehaviourTests::Plain::s_ManagedClass), nullptr);
+    EXPECT_EQ(manager.GetEngineTypeForClass(core.object), Object::GetTypeStatic()) << "one pair per class";
+    EXPECT_STREQ(manager.GetAssemblyName(2).c_str(), "Assembly-CSharp.dll");
+    EXPECT_STREQ(manager.GetAssemblyName(7).c_str(), "");
+    EXPECT_EQ(manager.GetAssemblyIndexOfImage(GetScriptingClassImage(core.monoBehaviour)), 1);
+    EXPECT_EQ(ZelkoEngine::ZelkoSynchronizationContext::s_InitializeCount, 1);
+    EXPECT_EQ(ZelkoEngine::UnhandledExceptionHandler::s_RegisterCount, 1) << "found through the catch-all assembly";
+}
+
+TEST(TextAsset, BytesWithZerosSurviveAndArePaddedToFour)
+{
+    TextAsset* text = CreateObject<TextAsset>();
+    const char bytes[5] = {'a', 0, 'b', 0, 'c'};
+    text->SetScript(core::string(bytes, 5));
+    std::vector<uint8_t> stored = WriteObjectBytes(*text, 0);
+    ASSERT_GE(stored.size(), 12u);
+    const uint8_t* tail = stored.data() + stored.size() - 12;
+    EXPECT_EQ(tail[0], 5);
+    EXPECT_EQ(std::memcmp(tail + 4, bytes, 5), 0);
+    EXPECT_EQ(tail[9] | tail[10] | tail[11], 0);
+    TextAsset* copy = CreateObject<TextAsset>();
+    ReadObjectBytes(*copy, stored, 0);
+    EXPECT_EQ(copy->GetScript().size(), 5u);
+    EXPECT_EQ(std::memcmp(copy->GetScript().c_str(), bytes, 5), 0);
+    DeleteObject(text);
+    DeleteObject(copy);
 }

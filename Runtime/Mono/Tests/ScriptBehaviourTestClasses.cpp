@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -73,6 +74,17 @@ namespace BehaviourTests
     void Miswritten::OnLevelWasLoaded(ManagedString*) {}
     void Miswritten::OnAudioFilterRead(int32_t) {}
     void Miswritten::LateUpdate() {}
+
+    void Settings::Awake() { Record("Settings", "Awake"); }
+    void Settings::OnEnable() { Record("Settings", "OnEnable"); }
+    void Settings::OnDisable() { Record("Settings", "OnDisable"); }
+    void Settings::OnDestroy() { Record("Settings", "OnDestroy"); }
+
+    void SelfDestroying::OnDestroy()
+    {
+        Record("SelfDestroying", "OnDestroy");
+        DestroyObjectImmediately(static_cast<::Object*>(m_CachedPtr));
+    }
 
     void Ordered::Update() { Record("Ordered", "Update"); }
 
@@ -143,6 +155,17 @@ ZELKO_BEGIN_MANAGED_CLASS(Miswritten, TEST_ASSEMBLY, "BehaviourTests", "Miswritt
     ZELKO_METHOD(OnLevelWasLoaded, kManagedMethodPrivate)
     ZELKO_METHOD(OnAudioFilterRead, kManagedMethodPrivate)
     ZELKO_METHOD(LateUpdate, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(Settings, TEST_ASSEMBLY, "BehaviourTests", "Settings", ZelkoEngine::ScriptableObject)
+    ZELKO_METHOD(Awake, kManagedMethodPrivate)
+    ZELKO_METHOD(OnEnable, kManagedMethodPrivate)
+    ZELKO_METHOD(OnDisable, kManagedMethodPrivate)
+    ZELKO_METHOD(OnDestroy, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(SelfDestroying, TEST_ASSEMBLY, "BehaviourTests", "SelfDestroying", ZelkoEngine::MonoBehaviour)
+    ZELKO_METHOD(OnDestroy, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(SharedScript, TEST_ASSEMBLY, "BehaviourTests", "SharedScript", ZelkoEngine::MonoBehaviour)

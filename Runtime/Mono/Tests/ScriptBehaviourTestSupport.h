@@ -64,6 +64,22 @@ namespace BehaviourTests
         ZELKO_MANAGED_CLASS();
     };
 
+    struct Settings : ZelkoEngine::ScriptableObject
+    {
+        void Awake();
+        void OnEnable();
+        void OnDisable();
+        void OnDestroy();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Destroys its own behaviour again from OnDestroy.
+    struct SelfDestroying : ZelkoEngine::MonoBehaviour
+    {
+        void OnDestroy();
+        ZELKO_MANAGED_CLASS();
+    };
+
     struct SharedScript : ZelkoEngine::MonoBehaviour
     {
         ZELKO_MANAGED_CLASS();
