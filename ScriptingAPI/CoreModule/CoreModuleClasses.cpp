@@ -28,7 +28,10 @@ namespace ZelkoEngine
     {
         ManagedInternalCall<void(void*)> s_ReleaseCoroutine("ZelkoEngine.Coroutine::ReleaseCoroutine");
 
+        ManagedInternalCall<void(void*)> s_DestroyAsyncOperation("ZelkoEngine.AsyncOperation::InternalDestroy");
+
         void ReleaseCoroutineOnMainThread(void* record) { s_ReleaseCoroutine(record); }
+        void DestroyAsyncOperationOnMainThread(void* operation) { s_DestroyAsyncOperation(operation); }
     }
 
     // Finalizers run on the collector's finalizer thread; the native record belongs to the main
@@ -41,6 +44,13 @@ namespace ZelkoEngine
     }
 
     void AsyncOperation::InvokeCompletionEvent() { ++m_CompletedEvents; }
+
+    void AsyncOperation::Finalize()
+    {
+        if (m_Ptr != nullptr)
+            QueueManagedMainThreadWork(&DestroyAsyncOperationOnMainThread, m_Ptr);
+        m_Ptr = nullptr;
+    }
 
     void SetupCoroutine::InvokeMoveNext(System::Collections::IEnumerator* enumerator, void* returnValueAddress)
     {
@@ -141,6 +151,7 @@ ZELKO_BEGIN_MANAGED_CLASS(ZelkoEngine::AsyncOperation, CORE_MODULE, "ZelkoEngine
     ZELKO_FIELD(m_Ptr, kManagedFieldPrivate)
     ZELKO_FIELD(m_CompletedEvents, kManagedFieldPrivate)
     ZELKO_METHOD(InvokeCompletionEvent, kManagedMethodPrivate)
+    ZELKO_VIRTUAL_METHOD(Finalize, kManagedMethodFamily)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(SetupCoroutine, CORE_MODULE, "ZelkoEngine", "SetupCoroutine", ManagedObject)

@@ -66,11 +66,14 @@ namespace ZelkoEngine
     };
     static_assert(ZELKO_MANAGED_OFFSET_OF(Coroutine, m_Ptr) == 16, "the record address is the first field");
 
+    // The script-side handle of a native operation; it holds one reference on the operation,
+    // which its finalizer gives back on the main thread.
     struct AsyncOperation : YieldInstruction
     {
         void* m_Ptr;
         int32_t m_CompletedEvents;
         void InvokeCompletionEvent();
+        void Finalize();
         ZELKO_MANAGED_CLASS();
     };
     static_assert(ZELKO_MANAGED_OFFSET_OF(AsyncOperation, m_Ptr) == 16, "the record address is the first field");

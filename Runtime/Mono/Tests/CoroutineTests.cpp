@@ -179,6 +179,14 @@ TEST_F(CoroutineTest, AsyncOperationsResumeTheirCoroutineOnCompletionOnce)
     operation->InvokeCompletion();
     EXPECT_EQ(static_cast<ZelkoEngine::AsyncOperation*>(wrapper)->m_CompletedEvents, 1) << "completion is reported once";
     EXPECT_EQ(operation->GetRefCount(), 1);
+
+    // The handle's reference is given back on the main thread when the handle is finalized.
+    RunScriptingMainThreadWork();
+    operation->AddRef();
+    static_cast<ZelkoEngine::AsyncOperation*>(wrapper)->Finalize();
+    EXPECT_EQ(operation->GetRefCount(), 2) << "nothing is released on the finalizing thread";
+    EXPECT_GE(RunScriptingMainThreadWork(), 1);
+    EXPECT_EQ(operation->GetRefCount(), 1);
     operation->Release();
 }
 

@@ -13,6 +13,8 @@
 #include "Runtime/Scripting/Tests/LogRecorder.h"
 
 #include <cstring>
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -133,6 +135,24 @@ TEST(MonoScript, EveryTransferKindCarriesAllFiveFields)
     EXPECT_STREQ(copy->GetScript().c_str(), "text");
     copy->Rebuild();
     EXPECT_EQ(copy->GetClass(), &BehaviourTests::Receiver::s_ManagedClass) << "the assembly name resolves without its extension";
+
+    TypeTree tree;
+    TypeTreeTransfer describe(0, tree, source, int32_t(sizeof(MonoScript)));
+    describe.BeginTransfer("Base", "MonoScript", source, 0);
+    source->VirtualTransferTypeTree(describe);
+    describe.EndTransfer();
+    const char* const fields[][2] = {{"m_Name", "string"}, {"m_Script", "string"}, {"m_ExecutionOrder", "int"},
+                                     {"m_PropertiesHash", "Hash128"}, {"m_ClassName", "string"},
+                                     {"m_Namespace", "string"}, {"m_AssemblyName", "string"}};
+    TypeTreeCursor field = tree.Root().FirstChild();
+    for (const auto& expected : fields)
+    {
+        ASSERT_FALSE(field.IsNull()) << expected[0];
+        EXPECT_STREQ(field.Name(), expected[0]);
+        EXPECT_STREQ(field.Type(), expected[1]);
+        field = field.NextSibling();
+    }
+    EXPECT_TRUE(field.IsNull());
     DeleteObject(source);
     DeleteObject(copy);
 }
