@@ -119,8 +119,8 @@ TEST_F(ScriptBehaviourTest, ScriptableObjectsAreAwakenedAndEnabledWhenCreatedAnd
 
 TEST_F(ScriptBehaviourTest, DestroyingABehaviourFromItsOwnOnDestroyIsRefusedAndDestroysOnce)
 {
-    LogRecorder log;
     MonoBehaviour& behaviour = AddScriptBehaviour(*m_GameObject, &BehaviourTests::SelfDestroying::s_ManagedClass);
+    LogRecorder log;
     const InstanceID id = behaviour.GetInstanceID();
     DestroyObjectImmediately(&behaviour);
     EXPECT_EQ(TakeEvents(), (Events{"SelfDestroying.OnDestroy"}));

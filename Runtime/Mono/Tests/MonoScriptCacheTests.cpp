@@ -29,6 +29,7 @@ bool Contains(const std::string& text, const char* part)
 // still built and only the offending slots stay empty.
 TEST(MonoScriptCache, WronglyDeclaredMethodsAreReportedAndLeftOut)
 {
+    GetCoreScriptingClasses(); // a record rebuilt here would log its own missing members
     LogRecorder log;
     ScriptingClassPtr klass = &BehaviourTests::Miswritten::s_ManagedClass;
     MonoScriptCache* cache = CreateMonoScriptCache(klass, nullptr, 0);
