@@ -334,7 +334,7 @@ void Coroutine::Stop(Coroutine* coroutine)
     {
         waited->m_ContinueWhenFinished = nullptr;
         coroutine->m_WaitingFor = nullptr;
-        if (waited->m_IsNested && coroutine->m_IsNested && behaviour != nullptr)
+        if (waited->m_IsNested && coroutine->m_IsNested && behaviour != nullptr && IsManagerSet(kDelayedCallManagerSlot))
             GetDelayedCallManager().CancelScheduled(behaviour->GetInstanceID(), &ContinueCoroutine, &MatchCoroutine, waited);
         Release(coroutine);
     }
@@ -468,7 +468,9 @@ void MonoBehaviour::StopAllCoroutines()
 {
     if (m_ActiveCoroutines.IsEmpty())
         return;
-    GetDelayedCallManager().CancelScheduled(GetInstanceID(), &Coroutine::ContinueCoroutine);
+    // At shutdown the delayed-call manager may be gone before the behaviours.
+    if (IsManagerSet(kDelayedCallManagerSlot))
+        GetDelayedCallManager().CancelScheduled(GetInstanceID(), &Coroutine::ContinueCoroutine);
     while (!m_ActiveCoroutines.IsEmpty())
         Coroutine::Stop(static_cast<Coroutine*>(m_ActiveCoroutines.First()));
 }

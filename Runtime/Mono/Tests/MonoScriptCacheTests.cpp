@@ -216,3 +216,24 @@ TEST(TextAsset, BytesWithZerosSurviveAndArePaddedToFour)
     DeleteObject(text);
     DeleteObject(copy);
 }
+
+// The lookup cache keeps the name with its hash, so every name answers its own method.
+TEST(MonoScriptCache, MethodLookupByNameAnswersEachNameItsOwnMethod)
+{
+    ScriptingClassPtr klass = &BehaviourTests::Receiver::s_ManagedClass;
+    const char* const names[] = {"Ping", "TakeInt", "TakeFloat", "OnPreCull", "Missing", "Ping"};
+    for (int pass = 0; pass < 2; ++pass)
+        for (const char* name : names)
+        {
+            ScriptingMethodPtr method = FindScriptMethodCached(klass, name);
+            if (std::strcmp(name, "Missing") == 0)
+                EXPECT_EQ(method, nullptr);
+            else
+            {
+                ASSERT_NE(method, nullptr) << name;
+                EXPECT_STREQ(GetScriptingMethodName(method), name);
+            }
+        }
+    EXPECT_EQ(FindScriptMethodCached(klass, nullptr), nullptr);
+    EXPECT_EQ(FindScriptMethodCached(&BehaviourTests::LifeCycle::s_ManagedClass, "Ping"), nullptr) << "keyed by class too";
+}
