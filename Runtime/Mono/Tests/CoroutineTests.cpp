@@ -94,6 +94,19 @@ TEST_F(CoroutineTest, EachYieldKindResumesAtItsStep)
     EXPECT_TRUE(m_Behaviour->GetActiveCoroutines().IsEmpty());
 }
 
+TEST_F(CoroutineTest, WaitingNaNSecondsIsReportedAndNeverResumes)
+{
+    ScriptingObjectPtr seconds = New(Core("WaitForSeconds"));
+    *static_cast<float*>(UnboxScriptingObject(seconds)) = std::nanf("");
+    LogRecorder log;
+    Start(MakeYielder("forever", {seconds}));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "float.NaN has been passed into WaitForSeconds which will result in an infinite wait time.");
+    EXPECT_EQ(log.Entries()[0].instanceID, m_Behaviour->GetInstanceID());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(StepsOfFrame(), Events{});
+}
+
 TEST_F(CoroutineTest, NestedEnumeratorsAndCoroutineHandles)
 {
     BehaviourTests::Yielder* inner = MakeYielder("inner", {nullptr});
