@@ -126,11 +126,13 @@ MonoManager::~MonoManager()
         SetScriptingAssemblyTable(nullptr);
     ZELKO_DELETE(s_AssemblyIndexByName, kMemHashMap);
     s_AssemblyIndexByName = nullptr;
-    // Caches still held only by the map go with the manager.
-    for (ScriptCacheMap::value_type& entry : m_ScriptCaches)
+    // The map's references go with the manager; taken out first, so that releases which come
+    // back to the map find it empty.
+    ScriptCacheMap caches;
+    caches.swap(m_ScriptCaches);
+    for (ScriptCacheMap::value_type& entry : caches)
         if (entry.second != nullptr)
             entry.second->Release();
-    m_ScriptCaches.clear();
 }
 
 void MonoManager::LoadAssemblies()
