@@ -9,7 +9,9 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/Transform/Transform.h"
@@ -44,7 +46,6 @@ const PendingClass kPendingClasses[] = {
     {43, "Mesh", "", 130, "Core", 0, true},
     {47, "QualitySettings", "", 6, "Core", 0, false},
     {48, "Shader", "", 130, "Core", 0, false},
-    {49, "TextAsset", "", 130, "Core", 0, false},
     {54, "Rigidbody", "", 2, "Physics", S, false},
     {55, "PhysicsManager", "", 6, "Physics", 0, false},
     {56, "Collider", "", 2, "Physics", A, false},
@@ -65,7 +66,6 @@ const PendingClass kPendingClasses[] = {
     {104, "RenderSettings", "", 3, "Core", 0, false},
     {108, "Light", "", 8, "Core", S, false},
     {111, "Animation", "", 8, "Animation", S, false},
-    {116, "MonoManager", "", 6, "Core", 0, false},
     {117, "Texture3D", "", 27, "Core", 0, true},
     {124, "FlareLayer", "", 8, "Core", 0, false},
     {128, "Font", "TextRendering", 130, "TextRendering", 0, false},
@@ -118,10 +118,12 @@ const BuiltClass kBuiltClasses[] = {
     {9, &GameManager::s_TypeRecord},
     {13, &InputManager::s_TypeRecord},
     {18, &EditorExtension::s_TypeRecord},
+    {49, &TextAsset::s_TypeRecord},
     {78, &TagManager::s_TypeRecord},
     {98, &DelayedCallManager::s_TypeRecord},
     {114, &MonoBehaviour::s_TypeRecord},
     {115, &MonoScript::s_TypeRecord},
+    {116, &MonoManager::s_TypeRecord},
     {129, &PlayerSettings::s_TypeRecord},
     {130, &NamedObject::s_TypeRecord},
 };
@@ -161,8 +163,10 @@ void RegisterNativeClasses()
     PlayerSettings::RegisterClass();
     DelayedCallManager::RegisterClass();
     TagManager::RegisterClass();
-    MonoBehaviour::RegisterClass();
+    TextAsset::RegisterClass();
     MonoScript::RegisterClass();
+    MonoBehaviour::RegisterClass();
+    MonoManager::RegisterClass();
 
     for (size_t i = 0; i < kPendingClassCount; ++i)
     {
