@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -221,6 +222,7 @@ void MonoScriptCache::Release()
     const int32_t remaining = refCount.fetch_sub(1) - 1;
     if (remaining == 0)
     {
+        DestroyScriptCommandListCache(commandListCache.exchange(nullptr));
         this->~MonoScriptCache();
         ZELKO_FREE(kMemScriptManager, this);
         return;

@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 class MonoScript;
+struct ScriptCommandListCache;
 
 enum ScriptMethodSlot
 {
@@ -60,6 +61,9 @@ struct MonoScriptCache
     bool reservedB;
     int32_t executionOrder;
     uint64_t reserved;
+    // The script-field command lists, built on the class's first transfer: null until then, set
+    // once by compare-and-swap, destroyed with the record.
+    std::atomic<ScriptCommandListCache*> commandListCache;
 
     int32_t GetRefCount() const { return refCount.load(); }
     void Retain();

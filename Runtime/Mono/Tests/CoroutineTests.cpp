@@ -34,7 +34,7 @@ protected:
         m_LiveBefore = Coroutine::GetLiveCount();
         m_GameObject = CreateObject<GameObject>();
         m_GameObject->Reset();
-        AddComponentByType(*m_GameObject, Transform::GetTypeStatic());
+        AddTransformFirst(*m_GameObject, Transform::GetTypeStatic());
         m_GameObject->Activate();
         m_Behaviour = &AddScriptBehaviour(*m_GameObject, &BehaviourTests::LifeCycle::s_ManagedClass);
         RunScriptFrame();

@@ -32,7 +32,7 @@ protected:
         m_GameObject = CreateObject<GameObject>();
         m_GameObject->Reset();
         m_GameObject->SetName("Hero");
-        AddComponentByType(*m_GameObject, Transform::GetTypeStatic());
+        AddTransformFirst(*m_GameObject, Transform::GetTypeStatic());
         m_GameObject->Activate();
     }
     void TearDown() override

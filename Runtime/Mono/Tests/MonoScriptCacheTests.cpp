@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include <gtest/gtest.h>
 
@@ -171,7 +172,7 @@ TEST(CoreScriptingClasses, RebuildReusesTheRecordAndFindsTheFirstManagedClasses)
         BuildCoreScriptingClasses();
         bool loggedMissingType = false;
         for (const LogRecorder::Entry& entry : log.Entries())
-            loggedMissingType |= entry.message == "Unable to find type [ZelkoEngine.CoreModule.dll]ZelkoEngine.AnimationCurve";
+            loggedMissingType |= entry.message == "Unable to find type [ZelkoEngine.CoreModule.dll]ZelkoEngine.AssemblyIsEditorAssembly";
         EXPECT_TRUE(loggedMissingType);
         for (const LogRecorder::Entry& entry : log.Entries())
             EXPECT_FALSE(Contains(entry.message, "Allocator")) << "quiet members log nothing";
@@ -185,7 +186,7 @@ TEST(MonoManager, TypeTablesMapEngineTypesAndManagedClassesBothWays)
     MonoManager& manager = *GetMonoManager();
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     EXPECT_EQ(manager.GetClassForEngineType(MonoBehaviour::GetTypeStatic()), core.monoBehaviour);
-    EXPECT_EQ(manager.GetClassForEngineType(GameObject::GetTypeStatic()), core.object)
+    EXPECT_EQ(manager.GetClassForEngineType(Transform::GetTypeStatic()), core.component)
         << "a type without a managed class of its own takes its nearest base's";
     EXPECT_EQ(manager.GetEngineTypeForClass(core.monoBehaviour), MonoBehaviour::GetTypeStatic());
     EXPECT_EQ(manager.GetEngineTypeForClass(GetCorlibClass("System", "Int32")), FindTypeByName("int"));
