@@ -30,6 +30,8 @@ public:
     virtual uint32_t GetHandledMessageMask() const { return 0; }
     virtual void OnSupportedMessagesChanged(uint32_t) {}
     virtual void WillDestroyComponent() {}
+    // True once WillDestroyComponent has started for this component.
+    virtual bool IsDestroyingComponent() const { return false; }
     virtual void OnDeactivate(int) {}
     virtual bool HasEnabledState() const { return false; }
     virtual bool GetEnabled() const { return true; }

@@ -1,4 +1,6 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include <cmath>
+#include <limits>
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
 
@@ -34,7 +36,8 @@ void DelayedCallManager::Schedule(DelayedCallback callback, InstanceID objectID,
         base = time.GetCurTime();
 
     DelayedCall call;
-    call.time = base + double(delay);
+    // A NaN delay is never due; stored as NaN it would also break the queue's ordering.
+    call.time = std::isnan(delay) ? std::numeric_limits<double>::infinity() : base + double(delay);
     call.earliestFrame = (mode & kDelayedNotThisFrame) ? time.GetFrameCount() + 1 : -1;
     call.repeatRate = repeatRate;
     call.repeat = repeatRate != 0.0f;

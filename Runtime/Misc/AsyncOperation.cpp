@@ -1,31 +1,70 @@
 #include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 
-void AsyncOperation::SetCompletionCallback(CompletionCallback callback, int32_t targetInstanceID, void* userData, CompletionCleanup cleanup)
+AsyncOperation::AsyncOperation(MemLabelId label)
+    : ThreadSharedObject<AsyncOperation>(label), m_CompletionCallback(nullptr), m_CompletionCleanup(nullptr),
+      m_CompletionUserData(nullptr), m_CompletionTarget(0)
+{
+}
+
+AsyncOperation::~AsyncOperation()
+{
+    ReleaseScriptingObject();
+}
+
+void AsyncOperation::SetCompletionCallback(CompletionCallback callback, Object* target, void* userData,
+                                           CompletionCleanup cleanup)
 {
     m_CompletionCallback = callback;
-    m_CompletionTarget = targetInstanceID;
+    m_CompletionTarget = target != nullptr ? target->GetInstanceID() : 0;
     m_CompletionUserData = userData;
     m_CompletionCleanup = cleanup;
 }
 
-void AsyncOperation::ClearCompletionCallback()
+void AsyncOperation::DropCompletionCallback()
 {
     if (m_CompletionCallback == nullptr)
         return;
     if (m_CompletionCleanup != nullptr)
         m_CompletionCleanup(m_CompletionUserData);
-    m_CompletionCallback = nullptr;
+    SetCompletionCallback(nullptr, nullptr, nullptr, nullptr);
 }
 
 void AsyncOperation::InvokeCompletion()
 {
-    if (m_CompletionCallback == nullptr)
+    if (m_CompletionCallback != nullptr)
+    {
+        CompletionCallback callback = m_CompletionCallback;
+        CompletionCleanup cleanup = m_CompletionCleanup;
+        void* userData = m_CompletionUserData;
+        InstanceID target = m_CompletionTarget;
+        SetCompletionCallback(nullptr, nullptr, nullptr, nullptr);
+        if (Object* object = Object::IDToPointer(target))
+            callback(object, userData);
+        if (cleanup != nullptr)
+            cleanup(userData);
+    }
+    ScriptingObjectPtr wrapper = m_ScriptingObject.Resolve();
+    if (wrapper == nullptr)
         return;
-    // A target is an object known by instance ID; no object here can be resolved from one, so a
-    // callback for a target is treated as one whose target is gone: skipped, its cleanup still run.
-    if (m_CompletionTarget == 0)
-        m_CompletionCallback(nullptr, m_CompletionUserData);
-    if (m_CompletionCleanup != nullptr)
-        m_CompletionCleanup(m_CompletionUserData);
-    m_CompletionCallback = nullptr;
+    if (ScriptingMethodPtr method = GetCoreScriptingClasses().asyncOperation_InvokeCompletionEvent)
+    {
+        ScriptingInvocation invocation(wrapper, method);
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+    ReleaseScriptingObject();
+}
+
+void AsyncOperation::SetScriptingObject(ScriptingObjectPtr wrapper)
+{
+    ReleaseScriptingObject();
+    m_ScriptingObject.AcquireStrong(wrapper);
+}
+
+void AsyncOperation::ReleaseScriptingObject()
+{
+    if (m_ScriptingObject.HasTarget())
+        m_ScriptingObject.Release();
 }

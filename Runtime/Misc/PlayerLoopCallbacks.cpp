@@ -1,8 +1,11 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 
 namespace
 {
@@ -46,6 +49,19 @@ void ResetInputAxis()
     if (input != nullptr && input->m_TextFieldInput && !s_TextFieldInputAtFrameStart)
         input->ResetInputState();
 }
+
+template<int ModeMask>
+void RunDelayedCalls()
+{
+    if (IsManagerSet(kDelayedCallManagerSlot))
+        GetDelayedCallManager().Update(ModeMask);
+}
+
+void ScriptRunBehaviourUpdate() { GetBehaviourManager().Update(); }
+void ScriptRunBehaviourFixedUpdate() { GetFixedBehaviourManager().Update(); }
+void ScriptRunBehaviourLateUpdate() { GetLateBehaviourManager().Update(); }
+// Managed work queued for the main thread (finalizer releases) runs once per frame.
+void ScriptRunDelayedTasks() { RunScriptingMainThreadWork(); }
 }
 
 void RegisterNativePlayerLoopCallbacks()
@@ -56,4 +72,13 @@ void RegisterNativePlayerLoopCallbacks()
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateInputEndFrame, &InputEndFrame);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateGUIClearEvents, &GUIClearEvents);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateResetInputAxis, &ResetInputAxis);
+    InstallPlayerLoopStep(kPlayerLoopEarlyUpdateScriptRunDelayedStartupFrame, &RunDelayedCalls<kDelayedStartupPass>);
+    InstallPlayerLoopStep(kPlayerLoopFixedUpdateScriptRunBehaviourFixedUpdate, &ScriptRunBehaviourFixedUpdate);
+    InstallPlayerLoopStep(kPlayerLoopFixedUpdateScriptRunDelayedFixedFrameRate, &RunDelayedCalls<kDelayedFixedPass>);
+    InstallPlayerLoopStep(kPlayerLoopUpdateScriptRunBehaviourUpdate, &ScriptRunBehaviourUpdate);
+    InstallPlayerLoopStep(kPlayerLoopUpdateScriptRunDelayedDynamicFrameRate, &RunDelayedCalls<kDelayedFramePass>);
+    InstallPlayerLoopStep(kPlayerLoopUpdateScriptRunDelayedTasks, &ScriptRunDelayedTasks);
+    InstallPlayerLoopStep(kPlayerLoopPreLateUpdateScriptRunBehaviourLateUpdate, &ScriptRunBehaviourLateUpdate);
+    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateScriptRunDelayedDynamicFrameRate, &RunDelayedCalls<kDelayedFramePass>);
+    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateTriggerEndOfFrameCallbacks, &RunDelayedCalls<kDelayedEndOfFrame>);
 }

@@ -1,64 +1,589 @@
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
-#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Utilities/TextFormatting.h"
+
+#include <cstring>
 
 RTTI MonoBehaviour::s_TypeRecord;
 
 namespace
 {
-MonoScript* FindScriptForReport(int32_t id)
+bool IsInstanceAlive(ScriptingObjectPtr instance)
 {
-    if (id == 0)
-        return nullptr;
-    LockObjectRegistry();
-    Object* object = Object::FindObjectInMemory(id);
-    UnlockObjectRegistry();
-    if (object == nullptr && IsPersistentManagerCreated())
-        object = GetPersistentManager().FindObjectReadByLoadingThread(id);
-    return dynamic_pptr_cast<MonoScript>(object);
+    return instance != nullptr && GetCachedPtrFromScriptingWrapper(instance) != nullptr;
+}
+
+bool MatchInvokeName(void* callUserData, void* givenUserData)
+{
+    return callUserData != nullptr && std::strcmp(static_cast<const char*>(callUserData), static_cast<const char*>(givenUserData)) == 0;
+}
+
+void FreeInvokeName(void* name)
+{
+    ZELKO_FREE(kMemString, name);
 }
 }
 
-int32_t MonoBehaviour::GetScriptExecutionOrder() const
+MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_Name(kMemString), m_ScriptCache(nullptr), m_Methods(nullptr), m_UpdateNode(this),
+      m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this), m_GUIState(nullptr),
+      m_GUITargetDisplays(1), m_DidAwake(false), m_DidStart(false), m_UseGUILayout(true), m_IsDestroying(false),
+      m_AudioCustomFilter(nullptr)
 {
-    MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::FindObjectInMemory(m_Script.GetInstanceID()));
-    return script != nullptr ? script->GetExecutionOrder() : 0;
 }
 
-core::string MonoBehaviour::GetScriptFullClassNameForReport() const
+MonoBehaviour::~MonoBehaviour()
 {
-    MonoScript* script = FindScriptForReport(m_Script.GetInstanceID());
-    return script != nullptr ? script->GetScriptFullClassName() : core::string();
+    if (m_GUIState != nullptr)
+        ZELKO_FREE(kMemScriptManager, m_GUIState);
+    if (m_ScriptCache != nullptr)
+        m_ScriptCache->Release();
 }
 
-void MonoBehaviour::SetScriptAndInstance(MonoBehaviour& behaviour, ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script)
+void MonoBehaviour::CleanupBeforeDestroy()
 {
-    behaviour.m_Script.SetInstanceID(script != nullptr ? script->GetInstanceID() : behaviour.m_Script.GetInstanceID());
-    behaviour.m_ManagedInstance = instance;
-    if (instance != nullptr || klass == nullptr)
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
+    // Coroutine records link into this behaviour's list head; none may outlive it.
+    StopAllCoroutines();
+    if (m_ScriptCache != nullptr)
+        m_ScriptCache->Release();
+    m_ScriptCache = nullptr;
+    m_Methods = nullptr;
+    Super::CleanupBeforeDestroy();
+}
+
+ScriptingObjectPtr MonoBehaviour::GetInstance() const
+{
+    return const_cast<MonoBehaviour*>(this)->GetScriptingHolder().Resolve();
+}
+
+bool MonoBehaviour::IsStillAlive() const
+{
+    return IsInstanceAlive(GetInstance());
+}
+
+ScriptingClassPtr MonoBehaviour::GetClass() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr;
+}
+
+ScriptingMethodPtr MonoBehaviour::GetMethod(int slot) const
+{
+    return m_Methods != nullptr ? m_Methods[slot] : nullptr;
+}
+
+int MonoBehaviour::GetScriptKind() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->scriptKind : kScriptNotComputed;
+}
+
+bool MonoBehaviour::IsObjectMonoBehaviour(const Object* object)
+{
+    return object != nullptr && object->Is<MonoBehaviour>();
+}
+
+bool MonoBehaviour::IsGameObjectActive() const
+{
+    return m_GameObject != nullptr && m_GameObject->IsActive();
+}
+
+bool MonoBehaviour::HasStartMethod() const
+{
+    return GetMethod(kSlotCoroutineStart) != nullptr || GetMethod(kSlotCoroutineMain) != nullptr;
+}
+
+const char* MonoBehaviour::GetName() const
+{
+    return m_GameObject != nullptr ? m_GameObject->GetName() : m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (m_GameObject != nullptr)
+        m_GameObject->SetName(name);
+    else
+        m_Name = name != nullptr ? name : "";
+}
+
+core::string MonoBehaviour::ScriptClassName() const
+{
+    if (MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(m_Script.GetInstanceID())))
+        return script->GetScriptClassName();
+    if (GetClass() != nullptr)
+        return GetScriptingClassName(GetClass());
+    return core::string();
+}
+
+core::string MonoBehaviour::ScriptFullClassName() const
+{
+    if (MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(m_Script.GetInstanceID())))
+        return script->ScriptFullClassName();
+    if (ScriptingClassPtr klass = GetClass())
+    {
+        const char* namespaze = GetScriptingClassNamespace(klass);
+        if (namespaze == nullptr || namespaze[0] == 0)
+            return GetScriptingClassName(klass);
+        return core::string(namespaze) + "." + GetScriptingClassName(klass);
+    }
+    return core::string();
+}
+
+// ---- calling script methods ----------------------------------------------------------------
+
+bool MonoBehaviour::CallMethod(ScriptingMethodPtr method)
+{
+    ScriptingInvocation invocation(GetInstance(), method);
+    invocation.contextInstanceID = GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.InvokeChecked(&exception);
+    return exception == nullptr;
+}
+
+bool MonoBehaviour::CallMethodByName(const char* name)
+{
+    if (GetClass() == nullptr || name == nullptr)
+        return false;
+    ScriptingMethodPtr method = FindScriptingMethodInHierarchy(GetClass(), name, kScriptingMethodNoParameters);
+    if (method == nullptr)
+        return false;
+    CallMethod(method);
+    return true;
+}
+
+void MonoBehaviour::CallStartMessages()
+{
+    if (m_DidStart)
         return;
-    behaviour.m_ManagedInstance = NewScriptingObject(klass);
-    if (behaviour.m_ManagedInstance == nullptr)
-        ErrorStringObject(Format("The script behaviour '%s' could not be instantiated!", script != nullptr ? script->GetScriptClassName().c_str() : "").c_str(),
-                          behaviour.GetInstanceID());
+    m_DidStart = true;
+    ScriptingObjectPtr instance = GetInstance();
+    if (ScriptingMethodPtr main = GetMethod(kSlotCoroutineMain))
+    {
+        CallMethodOrStartCoroutine(main, nullptr);
+        if (!IsInstanceAlive(instance))
+            return;
+    }
+    if (ScriptingMethodPtr start = GetMethod(kSlotCoroutineStart))
+        CallMethodOrStartCoroutine(start, nullptr);
 }
+
+void MonoBehaviour::CallAwake()
+{
+    m_DidAwake = true;
+    ScriptingObjectPtr instance = GetInstance();
+    if (ScriptingMethodPtr internalAwake = GetMethod(kSlotInternalAwake))
+    {
+        CallMethod(internalAwake);
+        if (!IsInstanceAlive(instance))
+            return;
+    }
+    if (ScriptingMethodPtr awake = GetMethod(kSlotAwake))
+        if (!CallMethod(awake) && IsInstanceAlive(instance))
+            SetEnabled(false);
+}
+
+void MonoBehaviour::CallUpdateMethod(int slot)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    CallStartMessages();
+    ScriptingMethodPtr method = GetMethod(slot);
+    if (!IsInstanceAlive(instance) || method == nullptr || !IsGameObjectActive())
+        return;
+    ScriptingInvocation invocation(instance, method);
+    invocation.contextInstanceID = GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void MonoBehaviour::RenderObject()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartMessages();
+    if (GetMethod(kSlotRenderObject) != nullptr && IsGameObjectActive())
+        CallMethod(GetMethod(kSlotRenderObject));
+}
+
+bool MonoBehaviour::DelayedStartCallback(Object* behaviour, void*)
+{
+    static_cast<MonoBehaviour*>(behaviour)->CallStartMessages();
+    return true;
+}
+
+// ---- awakening, enabling, disabling --------------------------------------------------------
+
+void MonoBehaviour::OnAfterLoad(int mode)
+{
+    if (m_GameObject != nullptr)
+        m_GameObject->UpdateMessageMask();
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+    {
+        Super::OnAfterLoad(mode);
+        return;
+    }
+    const bool active = IsGameObjectActive();
+    if ((mode & 16) != 0 && active)
+        if (ScriptingMethodPtr applied = GetMethod(kSlotDidApplyAnimationProperties))
+            CallMethod(applied);
+    if (GetEnabled() && active)
+    {
+        Super::OnAfterLoad(mode);
+        return;
+    }
+    const bool awakeNow = !m_DidAwake && active;
+    const bool scriptable = !m_DidAwake && GetScriptKind() == kScriptScriptableObject;
+    if (awakeNow || scriptable)
+    {
+        CallAwake();
+        if (!IsInstanceAlive(instance))
+            return;
+    }
+    if (scriptable && GetMethod(kSlotOnEnable) != nullptr)
+    {
+        CallMethod(GetMethod(kSlotOnEnable));
+        if (!IsInstanceAlive(instance))
+            return;
+    }
+    Super::OnAfterLoad(mode);
+}
+
+void MonoBehaviour::RegisterWithManagers()
+{
+    const int order = m_ScriptCache != nullptr ? m_ScriptCache->executionOrder : 0;
+    if (GetMethod(kSlotUpdate) != nullptr)
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (GetMethod(kSlotFixedUpdate) != nullptr)
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMethod(kSlotLateUpdate) != nullptr)
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    // Without a render manager or the immediate-mode GUI module these lists do not exist.
+    if (GetMethod(kSlotGUI) != nullptr)
+        PrintConsoleLines("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+}
+
+void MonoBehaviour::AddToManager()
+{
+    Enable();
+}
+
+void MonoBehaviour::Enable()
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    if (HasStartMethod())
+        GetDelayedCallManager().Schedule(&DelayedStartCallback, GetInstanceID(), nullptr, nullptr,
+                                         kDelayedFixedPass | kDelayedFramePass | kDelayedStartupPass, -10.0f, 0.0f);
+    RegisterWithManagers();
+    if (!m_DidAwake)
+    {
+        CallAwake();
+        if (!IsInstanceAlive(instance) || !GetEnabled())
+            return;
+    }
+    if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable))
+        if (IsGameObjectActive())
+        {
+            CallMethod(onEnable);
+            if (!IsInstanceAlive(instance) || !GetEnabled())
+                return;
+        }
+    AddImageEffect();
+    SetAudioFilterBypass(false);
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    Disable();
+}
+
+void MonoBehaviour::Disable()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    if (IsInstanceAlive(instance) && m_DidAwake && GetMethod(kSlotOnDisable) != nullptr)
+        CallMethod(GetMethod(kSlotOnDisable));
+    if (IsInstanceAlive(instance) && m_DidAwake && GetMethod(kSlotOnDisableInternal) != nullptr)
+        CallMethod(GetMethod(kSlotOnDisableInternal));
+    if (IsInstanceAlive(instance) && HasStartMethod())
+        GetDelayedCallManager().CancelScheduled(GetInstanceID(), &DelayedStartCallback);
+    if (IsInstanceAlive(instance))
+        SetAudioFilterBypass(true);
+}
+
+void MonoBehaviour::OnDeactivate(int mode)
+{
+    StopAllCoroutines();
+    Super::OnDeactivate(mode);
+}
+
+void MonoBehaviour::WillDestroyComponent()
+{
+    if (m_IsDestroying)
+    {
+        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour",
+                          GetInstanceID());
+        return;
+    }
+    m_IsDestroying = true;
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || !m_DidAwake)
+        return;
+    if (GetScriptKind() == kScriptScriptableObject)
+    {
+        if (GetMethod(kSlotOnDisable) != nullptr)
+            CallMethod(GetMethod(kSlotOnDisable));
+        if (IsInstanceAlive(instance) && GetMethod(kSlotOnDisableInternal) != nullptr)
+            CallMethod(GetMethod(kSlotOnDisableInternal));
+    }
+    if (IsInstanceAlive(instance) && GetMethod(kSlotOnDestroy) != nullptr)
+        CallMethod(GetMethod(kSlotOnDestroy));
+}
+
+bool MonoBehaviour::WillUnloadScriptInstance()
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return true;
+    if (GetScriptKind() == kScriptScriptableObject)
+    {
+        if (GetMethod(kSlotOnDisable) != nullptr)
+            CallMethod(GetMethod(kSlotOnDisable));
+        if (IsInstanceAlive(instance) && GetMethod(kSlotOnDisableInternal) != nullptr)
+            CallMethod(GetMethod(kSlotOnDisableInternal));
+    }
+    return IsInstanceAlive(instance);
+}
+
+void MonoBehaviour::ResetNewInstance(bool awake)
+{
+    Reset();
+    ResetFromContext();
+    if (awake)
+        OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
+
+void* MonoBehaviour::GetGUIState()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = ZELKO_MALLOC_ALIGNED(kMemScriptManager, 64, 16);
+    return m_GUIState;
+}
+
+// ---- the script and its instance -----------------------------------------------------------
+
+void MonoBehaviour::ReleaseScriptInstance()
+{
+    if (GetScriptingHolder().HasTarget())
+        SetCachedScriptingObject(nullptr);
+    m_Methods = nullptr;
+    if (m_ScriptCache != nullptr)
+        m_ScriptCache->Release();
+    m_ScriptCache = nullptr;
+}
+
+void MonoBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script)
+{
+    ReleaseScriptInstance();
+    m_ScriptCache = script != nullptr ? GetOrCreateMonoScriptCache(script->GetClass(), script, script->GetExecutionOrder())
+                                      : GetOrCreateMonoScriptCache(klass, nullptr, 0);
+    m_ScriptCache->Retain();
+    if (!m_ScriptCache->IsUsable())
+    {
+        WarningStringObject(ScriptStatusMessage(m_ScriptCache->scriptKind, ScriptFullClassName().c_str()).c_str(), GetInstanceID());
+        return;
+    }
+    m_Methods = m_ScriptCache->methods.data();
+    if (instance != nullptr)
+    {
+        ConnectScriptingWrapperToObject(instance, this);
+        return;
+    }
+    ScriptingExceptionPtr exception = nullptr;
+    if (InstantiateScriptingWrapperWithConstructor(m_ScriptCache->klass, this, &exception) == nullptr)
+        WarningStringObject(Format("The script behaviour '%s' could not be instantiated!", ScriptFullClassName().c_str()).c_str(),
+                            GetInstanceID());
+    else if (exception != nullptr)
+        LogScriptingException(exception, GetInstanceID(), nullptr);
+}
+
+void MonoBehaviour::CheckMissingScript() const
+{
+    if (m_ScriptCache == nullptr || m_ScriptCache->klass == nullptr)
+        WarningStringObject(Format("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                                   m_GameObject != nullptr ? m_GameObject->GetName() : "<null>").c_str(),
+                            GetInstanceID());
+}
+
+bool MonoBehaviour::CanAssignScript(PPtr<MonoScript> reference) const
+{
+    MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(reference.GetInstanceID()));
+    if (script == nullptr)
+        return true;
+    const int kind = script->GetScriptCache() != nullptr ? script->GetScriptKind() : -100;
+    if (m_GameObject == nullptr)
+    {
+        if (m_Script.GetInstanceID() == 0)
+            return true;
+        if (GetScriptKind() == kScriptScriptableObject)
+            return kind != kScriptBehaviour;
+    }
+    return kind != kScriptScriptableObject;
+}
+
+void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script)
+{
+    const bool wasAdded = IsAddedToManager();
+    if (wasAdded)
+        Disable();
+    CreateScriptInstance(klass, instance, script);
+    if (wasAdded)
+        Enable();
+}
+
+void MonoBehaviour::SetScript(PPtr<MonoScript> reference, ScriptingObjectPtr instance)
+{
+    if (reference == m_Script)
+    {
+        CheckMissingScript();
+        return;
+    }
+    m_Script = CanAssignScript(reference) ? reference : PPtr<MonoScript>();
+    MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(m_Script.GetInstanceID()));
+    RebuildInstance(script != nullptr ? script->GetClass() : nullptr, instance, script);
+}
+
+void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance)
+{
+    if (klass == nullptr)
+    {
+        CheckMissingScript();
+        return;
+    }
+    if (MonoScript* script = FindMonoScriptForClassChecked(klass))
+        SetScript(PPtr<MonoScript>(script->GetInstanceID()), instance);
+    else
+        RebuildInstance(klass, instance, nullptr);
+}
+
+void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& other)
+{
+    if (Object::IDToPointer(other.m_Script.GetInstanceID()) != nullptr)
+        SetScript(other.m_Script);
+    else
+        SetScriptClass(other.GetClass());
+}
+
+// ---- delayed calls -------------------------------------------------------------------------
+
+void MonoBehaviour::InvokeDelayed(const char* methodName, float time, float repeatRate)
+{
+    if (methodName == nullptr)
+        return;
+    size_t length = std::strlen(methodName);
+    char* copy = static_cast<char*>(ZELKO_MALLOC(kMemString, length + 1));
+    std::memcpy(copy, methodName, length + 1);
+    GetDelayedCallManager().Schedule(&InvokeCallback, GetInstanceID(), copy, &FreeInvokeName,
+                                     kDelayedFixedPass | kDelayedFramePass, time, repeatRate);
+}
+
+bool MonoBehaviour::InvokeCallback(Object* behaviour, void* name)
+{
+    MonoBehaviour& self = *static_cast<MonoBehaviour*>(behaviour);
+    if (self.GetInstance() != nullptr)
+        self.CallMethodByName(static_cast<const char*>(name));
+    return true;
+}
+
+void MonoBehaviour::CancelInvoke(const char* methodName)
+{
+    if (methodName != nullptr)
+        GetDelayedCallManager().CancelScheduled(GetInstanceID(), &InvokeCallback, &MatchInvokeName, const_cast<char*>(methodName));
+}
+
+void MonoBehaviour::CancelInvokeAll()
+{
+    GetDelayedCallManager().CancelScheduled(GetInstanceID(), &InvokeCallback);
+}
+
+bool MonoBehaviour::IsInvoking(const char* methodName) const
+{
+    return methodName != nullptr &&
+           GetDelayedCallManager().HasScheduled(GetInstanceID(), &InvokeCallback, &MatchInvokeName, const_cast<char*>(methodName));
+}
+
+bool MonoBehaviour::IsInvokingAll() const
+{
+    return GetDelayedCallManager().HasScheduled(GetInstanceID(), &InvokeCallback);
+}
+
+// ---- serialization -------------------------------------------------------------------------
 
 template<class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Script, "m_Script");
+    PPtr<MonoScript> script = m_Script;
+    transfer.Transfer(script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
+    if constexpr (TransferFunction::kIsReading)
+        SetScript(script);
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(MonoBehaviour)
 
+// ---- class set-up --------------------------------------------------------------------------
+
+void MonoBehaviour::InitializeClass()
+{
+    GetMessageDispatchTable().SetDefaultHandler(s_TypeRecord, &DeliverMessage, &AcceptsMessage);
+    RegisterAllowedFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterAllowedFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+    GetGlobalCallbacks().clearCaches.Register(&ClearScriptMethodCache);
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    GetGlobalCallbacks().clearCaches.Unregister(&ClearScriptMethodCache);
+    ClearScriptMethodCache();
+}
+
 void MonoBehaviour::RegisterClass()
 {
-    RegisterObjectClassOf<MonoBehaviour>("MonoBehaviour", "", "Core", 114, kClassFlagSealed);
+    ObjectClassCallbacks callbacks;
+    callbacks.initialize = &InitializeClass;
+    callbacks.cleanup = &CleanupClass;
+    RegisterObjectClassOf<MonoBehaviour>("MonoBehaviour", "", "Core", 114, kClassFlagSealed, callbacks);
 }

@@ -46,7 +46,7 @@ public:
     void IntegrateMainThread() override;
     bool MustCompleteNextFrame() override { return m_MustCompleteNextFrame; }
     bool AllowsLoadAhead() override { return true; }
-    bool GetAllowSceneActivation() override { return m_AllowSceneActivation; }
+    bool GetAllowSceneActivation() const override { return m_AllowSceneActivation; }
     void SetAllowSceneActivation(bool allow) override { m_AllowSceneActivation = allow; }
 
     ZelkoScene* GetScene() const { return m_Scene; }

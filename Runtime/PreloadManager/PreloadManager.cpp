@@ -242,7 +242,7 @@ void PreloadManager::Stop()
     // Never performed: their owners hear of it only through the cleanup callbacks.
     for (PreloadManagerOperation* operation : m_Queue)
     {
-        operation->ClearCompletionCallback();
+        operation->DropCompletionCallback();
         operation->Release();
     }
     m_Queue.clear();

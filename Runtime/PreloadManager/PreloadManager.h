@@ -18,10 +18,10 @@ public:
 
     explicit PreloadManagerOperation(MemLabelId label) : AsyncOperation(label) {}
 
-    bool IsDone() override { return GetState() == kDone; }
-    float GetProgress() override { return m_Progress; }
-    int GetPriority() override { return m_Priority; }
-    void SetPriority(int priority) override { m_Priority = priority; }
+    bool IsDone() const override { return GetState() == kDone; }
+    float GetProgress() const override { return m_Progress; }
+    int32_t GetPriority() const override { return m_Priority; }
+    void SetPriority(int32_t priority) override { m_Priority = priority; }
 
     // Durations in milliseconds: perform, main-thread integration, time-sliced integration, total.
     virtual void ReportTimings(float performMs, float integrateMs, float timeSlicedMs, float totalMs) = 0;

@@ -10,7 +10,9 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/PreloadManager/PreloadData.h"
@@ -70,7 +72,7 @@ const NativeClass kNativeClasses[] = {
     {43, "Mesh", "", 130, "Core", 0, true, nullptr, nullptr},
     {114, nullptr, "", 0, "Core", 0, false, &MonoBehaviour::RegisterClass, &MonoBehaviour::s_TypeRecord},
     {215, "ReflectionProbe", "", 8, "Core", S, false, nullptr, nullptr},
-    {49, "TextAsset", "", 130, "Core", 0, false, nullptr, nullptr},
+    {49, nullptr, "", 0, "Core", 0, false, &TextAsset::RegisterClass, &TextAsset::s_TypeRecord},
     {224, nullptr, "", 0, "Core", 0, false, &UI::RectTransform::RegisterClass, &UI::RectTransform::s_TypeRecord},
     {4, nullptr, "", 0, "Core", 0, false, &Transform::RegisterClass, &Transform::s_TypeRecord},
     {213, nullptr, "", 0, "Core", 0, false, &Sprite::RegisterClass, &Sprite::s_TypeRecord},
@@ -101,7 +103,7 @@ const NativeClass kNativeClasses[] = {
     {300, "RuntimeInitializeOnLoadManager", "", 6, "Core", 0, false, nullptr, nullptr},
     {94, "ScriptMapper", "", 6, "Core", 0, false, nullptr, nullptr},
     {55, "PhysicsManager", "", 6, "Physics", 0, false, nullptr, nullptr},
-    {116, "MonoManager", "", 6, "Core", 0, false, nullptr, nullptr},
+    {116, nullptr, "", 0, "Core", 0, false, &MonoManager::RegisterClass, &MonoManager::s_TypeRecord},
     {115, nullptr, "", 0, "Core", 0, false, &MonoScript::RegisterClass, &MonoScript::s_TypeRecord},
     {11, "AudioManager", "", 6, "Audio", 0, false, nullptr, nullptr},
     {310, "ZelkoConnectSettings", "", 6, "ZelkoConnect", 0, false, nullptr, nullptr},

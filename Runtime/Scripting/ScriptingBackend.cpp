@@ -19,6 +19,24 @@ static_assert(kManagedBoxedValueOffset == 16 && kManagedStringLengthOffset == 16
                   kManagedArrayLengthOffset == 24 && kManagedArrayElementsOffset == 32,
               "the inline accessors in ScriptingBackend.h read these offsets");
 
+// ---- start and stop ----------------------------------------------------------------------------
+
+void StartScriptingBackend(int, const char**, const char*, const char*, const char*, const char* rootDomainName,
+                           const char* configurationName)
+{
+    InitializeManagedRuntime(rootDomainName, configurationName);
+}
+
+void StopScriptingBackend()
+{
+    RunManagedMainThreadWork();
+}
+
+int RunScriptingMainThreadWork()
+{
+    return RunManagedMainThreadWork();
+}
+
 // ---- domain, assemblies, images --------------------------------------------------------------
 
 ScriptingDomainPtr GetScriptingDomain()

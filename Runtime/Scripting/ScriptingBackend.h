@@ -6,6 +6,15 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
+// Start and stop, once each, on the main thread. The command line, folders and debugger option
+// are handed over for the runtime's own use; the root domain is created with the given name.
+void StartScriptingBackend(int argc, const char** argv, const char* dataFolder, const char* configurationFolder,
+                           const char* debuggerAgentOptions, const char* rootDomainName, const char* configurationName);
+// The runtime's classes stay loaded until the process ends; stopping only refuses later starts.
+void StopScriptingBackend();
+// Runs the managed work (finalizer releases) queued for the main thread; returns how many ran.
+int RunScriptingMainThreadWork();
+
 // Domain, assemblies and images. The domain is created on first request.
 ScriptingDomainPtr GetScriptingDomain();
 ScriptingImagePtr GetScriptingCorlibImage();

@@ -1,42 +1,164 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include <atomic>
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+#include <cstring>
 
 namespace
 {
-std::atomic<ScriptingWrapperResolver> s_Resolver{nullptr};
-
-struct WrapperLayout
+ScriptingObjectPtr LiveWrapperLocked(Object* object)
 {
-    void* header[2];
-    void* cachedPtr;
-    int32_t instanceID;
-};
+    return object->GetScriptingHolder().Resolve();
+}
 }
 
-void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper)
+bool HasLiveScriptingWrapper(Object* object)
 {
-    return wrapper != nullptr ? reinterpret_cast<const WrapperLayout*>(wrapper)->cachedPtr : nullptr;
+    return object != nullptr && LiveWrapperLocked(object) != nullptr;
+}
+
+ScriptingObjectPtr ConnectScriptingWrapperToObject(ScriptingObjectPtr wrapper, Object* object)
+{
+    LockObjectRegistry();
+    ScriptingObjectPtr existing = LiveWrapperLocked(object);
+    if (existing == nullptr)
+    {
+        SetCachedPtrOnScriptingWrapper(wrapper, object);
+        object->SetCachedScriptingObject(wrapper);
+        existing = wrapper;
+    }
+    UnlockObjectRegistry();
+    return existing;
+}
+
+ScriptingObjectPtr InstantiateScriptingWrapper(ScriptingClassPtr klass, Object* object)
+{
+    ScriptingObjectPtr wrapper = NewScriptingObject(klass);
+    return wrapper != nullptr ? ConnectScriptingWrapperToObject(wrapper, object) : nullptr;
+}
+
+ScriptingObjectPtr InstantiateScriptingWrapperWithConstructor(ScriptingClassPtr klass, Object* object,
+                                                              ScriptingExceptionPtr* exception)
+{
+    ScriptingObjectPtr wrapper = InstantiateScriptingWrapper(klass, object);
+    if (wrapper != nullptr)
+        RunScriptingDefaultConstructor(wrapper, exception);
+    return wrapper;
+}
+
+ScriptingObjectPtr GetOrCreateScriptingWrapper(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr live = LiveWrapperLocked(object))
+        return live;
+    if (object->GetScriptingHolder().HasTarget())
+        object->GetScriptingHolder().Release();
+    if (object->IsManagedScriptComponent())
+        return nullptr;
+    MonoManager* manager = GetMonoManager();
+    if (manager == nullptr)
+        return nullptr;
+    for (const RTTI* type = object->GetType(); type != nullptr && type != Object::GetTypeStatic(); type = type->base)
+        if (ScriptingClassPtr klass = manager->GetClassForEngineType(type))
+            return InstantiateScriptingWrapper(klass, object);
+    return nullptr;
+}
+
+InstanceID GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper)
+{
+    Object* object = static_cast<Object*>(GetCachedPtrFromScriptingWrapper(wrapper));
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+ScriptingObjectPtr InstanceIDToScriptingWrapper(InstanceID id)
+{
+    return id != 0 ? GetOrCreateScriptingWrapper(Object::IDToPointer(id)) : nullptr;
+}
+
+ScriptingObjectPtr GetOrCreateTrackedReferenceWrapper(void* record, ScriptingClassPtr klass)
+{
+    if (record == nullptr)
+        return nullptr;
+    ScriptingGCHandle& handle = *static_cast<ScriptingGCHandle*>(record);
+    if (ScriptingObjectPtr live = handle.Resolve())
+        return live;
+    if (handle.HasTarget())
+        handle.Release();
+    ScriptingObjectPtr wrapper = NewScriptingObject(klass);
+    if (wrapper == nullptr)
+        return nullptr;
+    handle.AcquireStrong(wrapper);
+    SetCachedPtrOnScriptingWrapper(wrapper, record);
+    return wrapper;
+}
+
+const RTTI* GetEngineTypeForScriptClass(ScriptingClassPtr klass)
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    if (core.object == nullptr)
+        return nullptr;
+    const bool isScript = (core.monoBehaviour != nullptr && (klass == core.monoBehaviour || ScriptingClassIsSubclassOf(klass, core.monoBehaviour))) ||
+                          (core.scriptableObject != nullptr && (klass == core.scriptableObject || ScriptingClassIsSubclassOf(klass, core.scriptableObject)));
+    for (ScriptingClassPtr c = klass; c != nullptr && (c == core.object || ScriptingClassIsSubclassOf(c, core.object));
+         c = GetScriptingClassParent(c))
+    {
+        const char* name = GetScriptingClassName(c);
+        if (c == core.scriptableObject)
+            name = "MonoBehaviour";
+        const RTTI* type = FindTypeByName(name);
+        if (type != nullptr && RTTI::IsDerivedFrom(*type, *MonoBehaviour::GetTypeStatic()) == isScript)
+            return type;
+    }
+    return nullptr;
+}
+
+ScriptingObjectPtr CreateScriptableObjectWithType(ScriptingObjectPtr systemType, bool reset)
+{
+    ScriptingClassPtr klass = systemType != nullptr ? GetScriptingClassFromSystemType(systemType) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    MonoBehaviour* behaviour = CreateObject<MonoBehaviour>();
+    if (behaviour == nullptr)
+        return nullptr;
+    behaviour->SetScriptClass(klass);
+    if (reset)
+        behaviour->ResetNewInstance(true);
+    return behaviour->GetInstance();
+}
+
+void CreateScriptableObjectFromConstructor(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr || GetCachedPtrFromScriptingWrapper(wrapper) != nullptr)
+        return;
+    ScriptingClassPtr klass = GetScriptingObjectClass(wrapper);
+    const char* namespaze = GetScriptingClassNamespace(klass);
+    const bool hasNamespace = namespaze != nullptr && namespaze[0] != 0;
+    WarningString(Format("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
+                         hasNamespace ? namespaze : "", hasNamespace ? "." : "", GetScriptingClassName(klass),
+                         GetScriptingClassName(klass)).c_str());
+    MonoBehaviour* behaviour = CreateObject<MonoBehaviour>();
+    behaviour->SetScriptClass(klass, wrapper);
+    behaviour->ResetNewInstance(true);
+}
+
+namespace
+{
+constexpr size_t kCachedPtrOffset = 16;
 }
 
 void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject)
 {
     if (wrapper != nullptr)
-        reinterpret_cast<WrapperLayout*>(wrapper)->cachedPtr = nativeObject;
+        *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kCachedPtrOffset) = nativeObject;
 }
 
-int32_t GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr wrapper)
+void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper)
 {
-    if (wrapper == nullptr || reinterpret_cast<const WrapperLayout*>(wrapper)->cachedPtr == nullptr)
-        return 0;
-    return reinterpret_cast<const WrapperLayout*>(wrapper)->instanceID;
-}
-
-void SetScriptingWrapperResolver(ScriptingWrapperResolver resolver) { s_Resolver.store(resolver); }
-
-ScriptingObjectPtr GetScriptingWrapperForInstanceID(int32_t instanceID, bool resolveFromMemory)
-{
-    ScriptingWrapperResolver resolver = s_Resolver.load();
-    if (instanceID == 0 || resolver == nullptr)
-        return nullptr;
-    return resolver(instanceID, resolveFromMemory);
+    return wrapper != nullptr ? *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kCachedPtrOffset) : nullptr;
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
+#include "Runtime/Mono/MonoScript.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -131,7 +132,8 @@ void LoadedObjectAwakeQueue::AwakeForActivation(int awakeMode)
         {
             auto orderOf = [](const LoadedObjectAwakeItem& item) {
                 MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(Object::FindObjectInMemory(item.instanceID));
-                return behaviour != nullptr ? behaviour->GetScriptExecutionOrder() : 0;
+                MonoScript* script = behaviour != nullptr ? dynamic_pptr_cast<MonoScript>(Object::FindObjectInMemory(behaviour->GetScript().GetInstanceID())) : nullptr;
+                return script != nullptr ? script->GetExecutionOrder() : 0;
             };
             std::sort(items.begin(), items.end(), [&](const LoadedObjectAwakeItem& a, const LoadedObjectAwakeItem& b) {
                 const int32_t oa = orderOf(a), ob = orderOf(b);

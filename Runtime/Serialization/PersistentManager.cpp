@@ -585,8 +585,10 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
             UnlockObjectRegistry();
         }
         MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*object);
-        behaviour.SetScriptReference(scriptID);
-        MonoBehaviour::SetScriptAndInstance(behaviour, monoScript != nullptr ? monoScript->GetClass() : nullptr, nullptr, monoScript);
+        behaviour.SetScriptReference(PPtr<MonoScript>(scriptID));
+        // A managed instance only when the script's class is known.
+        if (monoScript != nullptr && monoScript->GetClass() != nullptr)
+            behaviour.CreateScriptInstance(monoScript->GetClass(), nullptr, monoScript);
     }
     return object;
 }

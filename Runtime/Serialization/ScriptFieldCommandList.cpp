@@ -3,7 +3,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -18,6 +19,15 @@
 namespace
 {
 dynamic_array<ScriptFieldTransferTable*>* s_Registry = nullptr;
+
+// The class-library record the script manager holds; without a script manager nothing was looked
+// up and every member is null.
+const CommonScriptingClasses& CommonClasses()
+{
+    static const CommonScriptingClasses s_None = {};
+    MonoManager* manager = GetMonoManager();
+    return manager != nullptr ? manager->GetCommonClasses() : s_None;
+}
 dynamic_array<ScriptCommandListBuilder>* s_Builders = nullptr;
 
 void InitScriptFieldRegistry(void*)
@@ -53,7 +63,7 @@ void ScriptFieldTransferTable::Fill(const ScriptFieldRowCallbacks (&rows)[kScrip
                                     ScriptFieldCommandCallback serialization, ScriptFieldCommandCallback array,
                                     ScriptFieldRowCallbacks nested, ScriptFieldRowCallbacks object)
 {
-    const CommonScriptingClasses& s = GetCommonScriptingClasses();
+    const CommonScriptingClasses& s = CommonClasses();
     const CoreScriptingClasses& c = GetCoreScriptingClasses();
     const ScriptingClassPtr classes[kScriptFieldRowCount - 1] = {
         s.int32Class, s.booleanClass, s.singleClass, s.stringClass, c.vector3, c.vector3Int, c.vector2,
@@ -234,7 +244,7 @@ bool IsListClass(ScriptingClassPtr klass) { return klass != nullptr && IsScripti
 
 bool CheckFieldSerializable(ScriptFieldCommandList& list, const FieldDescriptor& d)
 {
-    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    const CommonScriptingClasses& common = CommonClasses();
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     if ((d.attributes & (0x10 | 0x20 | 0x80)) != 0)
         return false;
@@ -353,7 +363,7 @@ void AddFieldTransferCommands(const BuildContext& context, const FieldDescriptor
 {
     const ScriptFieldTransferTable& table = *context.table;
     const bool referencesOnly = IsReferencesOnly(context.kindKey);
-    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    const CommonScriptingClasses& common = CommonClasses();
     ScriptFieldCommand command = MakeFieldCommand(d);
 
     if (d.typeKind == 29 || IsListClass(d.fieldClass))
@@ -419,10 +429,10 @@ void AddFieldTransferCommands(const BuildContext& context, const FieldDescriptor
         return;
     }
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    const bool exposed = d.typeKind == 21 && core.exposedReference != nullptr && d.fieldClass != nullptr &&
+    const bool exposed = d.typeKind == 21 && core.exposedReference_1 != nullptr && d.fieldClass != nullptr &&
                          GetScriptingGenericClassDefinition(d.fieldClass) != nullptr &&
                          std::strcmp(GetScriptingClassName(GetScriptingGenericClassDefinition(d.fieldClass)),
-                                     GetScriptingClassName(core.exposedReference)) == 0;
+                                     GetScriptingClassName(core.exposedReference_1)) == 0;
     if ((d.typeKind == 17 || d.typeKind == 18 || exposed) && IsSerializableScriptClass(d.fieldClass))
     {
         command.callback = table.nestedEntry.valueCallback;
@@ -434,14 +444,14 @@ bool EndsFieldWalk(ScriptingClassPtr base)
 {
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     return base == nullptr || base == core.monoBehaviour || base == core.scriptableObject || base == core.object ||
-           base == GetCommonScriptingClasses().objectClass || IsScriptingClassGenericDictionary(base);
+           base == CommonClasses().objectClass || IsScriptingClassGenericDictionary(base);
 }
 
 void BuildClass(const BuildContext& context, bool baseWalk, const FieldDescriptor* parent, ScriptFieldCommandList& list)
 {
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     if (!baseWalk)
-        AddSerializationCallbackCommand(core.onBeforeSerialize, context.walkedClass, list, *context.table, true);
+        AddSerializationCallbackCommand(core.iSerializationCallbackReceiver_OnBeforeSerialize, context.walkedClass, list, *context.table, true);
     ScriptingClassPtr base = GetScriptingClassParent(context.walkedClass);
     if (!EndsFieldWalk(base))
     {
@@ -469,7 +479,7 @@ void BuildClass(const BuildContext& context, bool baseWalk, const FieldDescripto
             AddFieldTransferCommands(context, d, list);
     }
     if (!baseWalk)
-        AddSerializationCallbackCommand(core.onAfterDeserialize, context.walkedClass, list, *context.table, false);
+        AddSerializationCallbackCommand(core.iSerializationCallbackReceiver_OnAfterDeserialize, context.walkedClass, list, *context.table, false);
 }
 }
 
@@ -628,7 +638,12 @@ ScriptingObjectPtr InstanceIDToScriptingObject(int32_t instanceID, uint32_t tran
 {
     if (instanceID == 0)
         return nullptr;
-    return GetScriptingWrapperForInstanceID(instanceID, (transferFlags & kTransferResolveFromMemory) != 0);
+    if ((transferFlags & kTransferResolveFromMemory) == 0)
+        return InstanceIDToScriptingWrapper(instanceID);
+    LockObjectRegistry();
+    Object* object = Object::FindObjectInMemory(instanceID);
+    UnlockObjectRegistry();
+    return GetOrCreateScriptingWrapper(object);
 }
 
 ScriptingObjectPtr NewConstructedScriptingObject(ScriptingClassPtr klass)

@@ -35,6 +35,21 @@ ZELKO_BASIC_SERIALIZE_TRAITS(float, "float")
 ZELKO_BASIC_SERIALIZE_TRAITS(double, "double")
 #undef ZELKO_BASIC_SERIALIZE_TRAITS
 
+template<class T> class PPtr;
+
+// A reference is stored under "PPtr<" + the referenced class's type name + ">".
+template<class T>
+struct SerializeTraits<PPtr<T> >
+{
+    static const char* GetTypeString()
+    {
+        static char name[128];
+        static const bool built = (std::snprintf(name, sizeof(name), "PPtr<%s>", T::GetTypeString()), true);
+        (void)built;
+        return name;
+    }
+};
+
 template<class T>
 concept SerializeBasicType = std::is_arithmetic_v<T>;
 

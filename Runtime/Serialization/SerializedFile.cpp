@@ -6,8 +6,11 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/FileCacherRead.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TransferFlags.h"
@@ -49,6 +52,23 @@ bool IsBuiltinDefaultResources(const FileIdentifier& f)
     if (f.pathName == "library/zelko default resources")
         return true;
     return f.guid[0] == 0 && f.guid[1] == 0 && f.guid[2] == 14 && f.guid[3] == 0 && f.type == 0;
+}
+
+// The full class name of a behaviour's script for a read report. The script is looked up among
+// the objects in memory (under the registry lock) and among those the loading thread has read,
+// never loaded: the report is made while a file is being read. Empty when it is not found.
+core::string ScriptNameForReport(const MonoBehaviour& behaviour)
+{
+    const InstanceID id = behaviour.GetScript().GetInstanceID();
+    if (id == 0)
+        return core::string();
+    LockObjectRegistry();
+    Object* object = Object::FindObjectInMemory(id);
+    UnlockObjectRegistry();
+    if (object == nullptr && IsPersistentManagerCreated())
+        object = GetPersistentManager().FindObjectReadByLoadingThread(id);
+    MonoScript* script = dynamic_pptr_cast<MonoScript>(object);
+    return script != nullptr ? script->ScriptFullClassName() : core::string();
 }
 }
 
@@ -626,7 +646,9 @@ void SerializedFile::GenerateTypeTree(Object& object, TypeTree& tree, uint32_t f
     if (object.GetType() == MonoBehaviour::GetTypeStatic())
     {
         MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
-        transfer.SetSecondaryRange(behaviour.GetManagedInstance(), behaviour.GetManagedInstanceSize());
+        ScriptingObjectPtr instance = behaviour.GetInstance();
+        if (instance != nullptr)
+            transfer.SetSecondaryRange(instance, GetScriptingClassInstanceSize(GetScriptingObjectClass(instance)));
     }
     transfer.BeginTransfer("Base", object.GetClassName(), &object, 0);
     object.VirtualTransferTypeTree(transfer);
@@ -639,7 +661,7 @@ void SerializedFile::ReportReadSizeMismatch(const RTTI* type, uint64_t expected,
     if (type == MonoBehaviour::GetTypeStatic())
     {
         core::string name("script unknown or not yet loaded");
-        core::string scriptName = static_cast<MonoBehaviour&>(object).GetScriptFullClassNameForReport();
+        core::string scriptName = ScriptNameForReport(static_cast<MonoBehaviour&>(object));
         if (!scriptName.empty())
             name = Format("probably %s?", scriptName.c_str());
         ErrorStringObject(Format("A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef ZELKO_EDITOR a section of your serialized properties in any of your scripts?",

@@ -330,6 +330,7 @@ TEST(ManagedRuntime, FinalizersRunOnTheFinalizerThread)
     }
     EXPECT_GT(Finalizable::s_Finalized.load(), before);
 
+    RunManagedMainThreadWork(); // work other finalizers queued during the collection
     int ran = 0;
     QueueManagedMainThreadWork([](void* data) { ++*static_cast<int*>(data); }, &ran);
     EXPECT_EQ(RunManagedMainThreadWork(), 1);

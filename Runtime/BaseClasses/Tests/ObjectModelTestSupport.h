@@ -10,6 +10,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 
 // Test doubles of the object-model tests: a component and a behaviour that record what reaches
 // them, registered with the engine's classes by the test environment.
@@ -135,8 +136,6 @@ inline int CountOccurrences(const std::string& text, const std::string& part)
 }
 
 // The bytes an object writes with the binary write transfer, and reading them back into an object.
-std::vector<uint8_t> WriteObjectBytes(Object& object, uint32_t flags = 0);
-void ReadObjectBytes(Object& object, const std::vector<uint8_t>& bytes, uint32_t flags = 0);
 
 // Little-endian byte image built by hand.
 struct ByteImage

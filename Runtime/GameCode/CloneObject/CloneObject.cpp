@@ -186,9 +186,9 @@ int32_t RemapFunctorTempRemapTable::RemapID(int32_t instanceID, uint32_t)
 Object* ProduceCloneOf(Object& source)
 {
     Object* clone = CreateObjectOfType(Object::GetTypeStatic(), source.GetType(), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
-    // A script behaviour needs its script before any data reaches it.
+    // A script behaviour needs its script (and its managed instance) before any data reaches it.
     if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(clone))
-        behaviour->SetScriptReference(static_cast<MonoBehaviour&>(source).GetScriptReference().GetInstanceID());
+        behaviour->CopyScriptFrom(static_cast<MonoBehaviour&>(source));
     return clone;
 }
 

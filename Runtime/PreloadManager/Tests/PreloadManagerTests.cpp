@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <string>
 #include <vector>
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -62,12 +63,13 @@ public:
     }
     bool MustCompleteNextFrame() override { return mustCompleteNextFrame; }
     bool AllowsLoadAhead() override { return allowsLoadAhead; }
-    bool GetAllowSceneActivation() override { return allowActivation; }
+    bool GetAllowSceneActivation() const override { return allowActivation; }
 
-    void ExpectCompletionCallbacks()
+    // The callback runs only while its target object exists; the cleanup runs in any case.
+    void ExpectCompletionCallbacks(Object* target)
     {
         SetCompletionCallback([](Object*, void* self) { static_cast<RecordingOperation*>(self)->m_Log.Add(static_cast<RecordingOperation*>(self)->m_Name + " completed"); },
-                              0, this,
+                              target, this,
                               [](void* self) { static_cast<RecordingOperation*>(self)->m_Log.Add(static_cast<RecordingOperation*>(self)->m_Name + " cleaned up"); });
     }
 
@@ -147,9 +149,10 @@ TEST(PreloadManager, PerformsByPriorityThenQueueOrderAndCompletesInThatOrder)
     RecordingOperation* first = NewOperation(log, "first");
     RecordingOperation* second = NewOperation(log, "second");
     RecordingOperation* urgent = NewOperation(log, "urgent", 5);
+    GameObject* target = CreateObject<GameObject>();
     for (RecordingOperation* operation : {first, second, urgent})
     {
-        operation->ExpectCompletionCallbacks();
+        operation->ExpectCompletionCallbacks(target);
         manager.AddToQueue(operation);
         operation->Release();
     }
@@ -166,6 +169,7 @@ TEST(PreloadManager, PerformsByPriorityThenQueueOrderAndCompletesInThatOrder)
                   std::stable_partition(events.begin(), events.end(), [](const std::string& e) { return e.find("performed") != std::string::npos; });
                   return events;
               }());
+    DeleteObject(target);
 }
 
 TEST(PreloadManager, FrameBudgetFollowsThePriorityAndUnusedWorkWaitsForTheNextFrame)
@@ -289,7 +293,7 @@ TEST(PreloadManager, ShutdownReleasesNeverPerformedOperationsWithOnlyTheirCleanu
     {
         PreloadManager manager;
         RecordingOperation* queued = NewOperation(log, "queued");
-        queued->ExpectCompletionCallbacks();
+        queued->ExpectCompletionCallbacks(nullptr);
         manager.AddToQueue(queued);
         queued->Release();
         manager.Stop();

@@ -210,7 +210,7 @@ TEST(LoadedObjectAwakeQueue, LoadOrderSortsByIDActivationKeepsInsertionAndScript
     for (int i = 0; i < 3; ++i)
     {
         behaviours[i] = CreateObject<MonoBehaviour>();
-        behaviours[i]->SetScriptReference((i == 1 ? early : normal)->GetInstanceID());
+        behaviours[i]->SetScriptReference(PPtr<MonoScript>((i == 1 ? early : normal)->GetInstanceID()));
     }
     LoadedObjectAwakeQueue queue(kMemTempAlloc);
     for (MonoBehaviour* b : behaviours)
@@ -525,12 +525,13 @@ TEST(PPtrRemapTransfer, MetaFlagsAccumulateAndWriteBackIsOptional)
 
 TEST(PersistentManager, ScriptComponentsAreBoundToTheirScriptWhenProduced)
 {
-    // Binary forms: the script asset (name, execution order, class, namespace, assembly) and the
-    // behaviour (game object, enabled, script), this one 4 bytes longer than its class reads.
+    // Binary forms: the script asset (name, text, execution order, properties hash, class,
+    // namespace, assembly) and the behaviour (game object, enabled, script, name), this one 4 bytes longer
+    // than its class reads.
     ByteImage script;
-    script.AddString("Player").Align().Add(int32_t(7)).AddString("Player").Align().AddString("Game").Align().AddString("Game.dll").Align();
+    script.AddString("Player").Align().AddString("").Align().Add(int32_t(7)).Add(int64_t(0)).Add(int64_t(0)).AddString("Player").Align().AddString("Game").Align().AddString("Game.dll").Align();
     ByteImage behaviour;
-    behaviour.Add(int32_t(0)).Add(int64_t(0)).Add(uint8_t(1)).Align().Add(int32_t(0)).Add(int64_t(1)).Add(int32_t(0));
+    behaviour.Add(int32_t(0)).Add(int64_t(0)).Add(uint8_t(1)).Align().Add(int32_t(0)).Add(int64_t(1)).AddString("").Align().Add(int32_t(0));
     SerializedFileWriter writer;
     writer.typeTreesStored = false;
     SerializedFileWriter::Type scriptType;
@@ -550,8 +551,10 @@ TEST(PersistentManager, ScriptComponentsAreBoundToTheirScriptWhenProduced)
     ASSERT_EQ(PM().LoadFileCompletely(core::string(path.c_str())), 0);
     MonoBehaviour* loaded = dynamic_pptr_cast<MonoBehaviour>(Object::FindObjectInMemory(IDOf(path, 2)));
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->GetScriptReference().GetInstanceID(), IDOf(path, 1));
-    EXPECT_EQ(loaded->GetScriptExecutionOrder(), 7);
+    EXPECT_EQ(loaded->GetScript().GetInstanceID(), IDOf(path, 1));
+    MonoScript* loadedScript = dynamic_pptr_cast<MonoScript>(Object::FindObjectInMemory(loaded->GetScript().GetInstanceID()));
+    ASSERT_NE(loadedScript, nullptr);
+    EXPECT_EQ(loadedScript->GetExecutionOrder(), 7);
     const std::string expected = "A script behaviour (probably Game.Player?) has a different serialization layout when loading. (Read " +
                                  std::to_string(behaviour.bytes.size() - 4) + " bytes but expected " + std::to_string(behaviour.bytes.size()) + " bytes)";
     EXPECT_EQ(CountLogLines(console, expected.c_str()), 1);

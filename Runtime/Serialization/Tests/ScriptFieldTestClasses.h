@@ -1,7 +1,7 @@
 #pragma once
 // Managed script classes that the script-field tests serialize; test-only.
 #include "Platform/ManagedRuntime/ManagedCollections.h"
-#include "ScriptingAPI/CoreModuleObjects.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
 #include <string>
 

@@ -2,9 +2,11 @@
 #include "Modules/JSON/ScriptFieldJsonRead.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
@@ -14,29 +16,24 @@
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include <gtest/gtest.h>
 #include <cstring>
-#include <map>
+#include <vector>
 
 using namespace ScriptFieldTests;
 
 namespace
 {
-// The wrappers of the stand-in engine objects, held by strong handles (this map isn't scanned).
-std::map<int32_t, uint32_t> s_Wrappers;
+// The engine game objects behind the references the examples hold, with fixed instance IDs.
+std::vector<Object*> s_GameObjects;
 
-ScriptingObjectPtr ResolveTestWrapper(int32_t instanceID, bool)
+// An engine game object of that instance ID and its managed wrapper, bound the way the engine
+// binds them.
+ZelkoEngine::GameObject* MakeGameObject(InstanceID instanceID)
 {
-    auto found = s_Wrappers.find(instanceID);
-    return found != s_Wrappers.end() ? GetScriptingGCHandleTarget(found->second) : nullptr;
-}
-
-// Engine objects stand in as managed GameObjects with an instance ID and a non-null cached pointer.
-ZelkoEngine::GameObject* MakeGameObject(int32_t instanceID)
-{
-    auto* object = static_cast<ZelkoEngine::GameObject*>(NewScriptingObject(&ZelkoEngine::GameObject::s_ManagedClass));
-    object->m_InstanceID = instanceID;
-    object->m_CachedPtr = object;
-    s_Wrappers[instanceID] = NewScriptingGCHandle(object, false);
-    return object;
+    Object* object = CreateObjectOfType(GameObject::GetTypeStatic(), GameObject::GetTypeStatic(), instanceID,
+                                        kMemBaseObject, kCreateObjectDefault);
+    s_GameObjects.push_back(object);
+    return static_cast<ZelkoEngine::GameObject*>(
+        ConnectScriptingWrapperToObject(NewScriptingObject(&ZelkoEngine::GameObject::s_ManagedClass), object));
 }
 
 ManagedString* String(const char* text) { return static_cast<ManagedString*>(CreateScriptingString(text)); }
@@ -63,31 +60,28 @@ protected:
     {
         ASSERT_TRUE(InitializeManagedRuntime("KELTO Root Domain", "unused_application_configuration"));
         SafeReadConverterTable::Build();
-        SetUpScriptingClassRecords();
+        m_Manager = CreateObject<MonoManager>();
+        ScriptingClassPtr coreObject = GetCoreScriptingClasses().object;
+        SetUpScriptingClasses(m_Manager->GetCommonClasses(), coreObject != nullptr ? GetScriptingClassImage(coreObject) : nullptr);
         RegisterScriptFieldTransferTables();
         RegisterJSONScriptFieldTables();
-        SetScriptingWrapperResolver(&ResolveTestWrapper);
         g_CallbackLog.clear();
     }
     void TearDown() override
     {
         for (MonoScriptCache* script : m_Scripts)
-        {
-            DestroyScriptCommandListCache(script->commandListCache.load());
-            delete script;
-        }
+            script->Release();
         UnregisterJSONScriptFieldTables();
         DestroyScriptFieldTransferTables();
-        SetScriptingWrapperResolver(nullptr);
-        for (const auto& entry : s_Wrappers)
-            FreeScriptingGCHandle(entry.second);
-        s_Wrappers.clear();
+        for (Object* object : s_GameObjects)
+            DeleteObject(object);
+        s_GameObjects.clear();
+        DeleteObject(m_Manager);
     }
 
     MonoScriptCache* Script(ScriptingClassPtr klass)
     {
-        MonoScriptCache* script = new MonoScriptCache;
-        script->klass = klass;
+        MonoScriptCache* script = CreateMonoScriptCache(klass, nullptr, 0);
         m_Scripts.push_back(script);
         return script;
     }
@@ -108,6 +102,7 @@ protected:
     }
 
     std::vector<MonoScriptCache*> m_Scripts;
+    MonoManager* m_Manager = nullptr;
 };
 
 const ScriptFieldCommandList* ListOf(MonoScriptCache* script, uint16_t key)
@@ -277,7 +272,7 @@ TEST_F(ScriptFieldFixture, ReferenceRemapMapsAndWritesBack)
         collecting.SetFunctor(&functor);
         object.Transfer(collecting);
     }
-    EXPECT_EQ(example->target->m_InstanceID, 20);
+    EXPECT_EQ(GetInstanceIDFromScriptingWrapper(example->target), 20);
     PPtrRemapTransfer cloning(kTransferCloning, true);
     cloning.SetFunctor(&functor);
     object.Transfer(cloning);
@@ -307,7 +302,7 @@ TEST_F(ScriptFieldFixture, JsonReadOfScriptFields)
     EXPECT_EQ(example->values->m_Size, 2);
     EXPECT_EQ(example->values->m_Items->At<int32_t>(1), 6);
     ASSERT_NE(example->target, nullptr);
-    EXPECT_EQ(example->target->m_InstanceID, 20);
+    EXPECT_EQ(GetInstanceIDFromScriptingWrapper(example->target), 20);
 }
 
 TEST_F(ScriptFieldFixture, SerializationCallbacksRunInOrderAndNotWhileCloning)

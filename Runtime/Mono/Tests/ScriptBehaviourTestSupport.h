@@ -1,0 +1,131 @@
+#pragma once
+// Test scripts written as managed C++ classes, and helpers that give them behaviours on game
+// objects. Every script method appends "Class.Method" to the event log.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include <string>
+#include <vector>
+
+class GameObject;
+class MonoBehaviour;
+class MonoScript;
+
+std::vector<std::string>& ScriptEvents();
+
+namespace BehaviourTests
+{
+    struct LifeCycle : ZelkoEngine::MonoBehaviour
+    {
+        void Awake();
+        void OnEnable();
+        void Start();
+        void FixedUpdate();
+        void Update();
+        void LateUpdate();
+        void OnDisable();
+        void OnDestroy();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct ThrowingAwake : ZelkoEngine::MonoBehaviour
+    {
+        void Awake();
+        void OnEnable();
+        void Start();
+        void Update();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Messages and calls with one argument.
+    struct Receiver : ZelkoEngine::MonoBehaviour
+    {
+        static float s_LastFloat;
+        static int32_t s_LastInt;
+        void OnApplicationPause(bool paused);
+        void OnJointBreak(float force);
+        void OnPreCull();
+        void TakeFloat(float value);
+        void TakeInt(int32_t value);
+        void TakeTwo(int32_t a, int32_t b);
+        void Ping();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Methods declared against the rules; each check logs its own text.
+    struct Miswritten : ZelkoEngine::MonoBehaviour
+    {
+        void Update(int32_t value);
+        System::Collections::IEnumerator* Awake();
+        System::Collections::IEnumerator* Start();
+        void OnApplicationQuit(bool quitting);
+        void OnJointBreak(float force, int32_t extra);
+        void OnLevelWasLoaded(ManagedString* level);
+        void OnAudioFilterRead(int32_t channels);
+        static void LateUpdate();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct Settings : ZelkoEngine::ScriptableObject
+    {
+        void Awake();
+        void OnEnable();
+        void OnDisable();
+        void OnDestroy();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Destroys its own behaviour again from OnDestroy.
+    struct SelfDestroying : ZelkoEngine::MonoBehaviour
+    {
+        void OnDestroy();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct SharedScript : ZelkoEngine::MonoBehaviour
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct Plain : ManagedObject
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct AbstractScript : ZelkoEngine::MonoBehaviour
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct Ordered : ZelkoEngine::MonoBehaviour
+    {
+        void Update();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Yields its values in order, one per step, then finishes; logs "Label.step" per MoveNext.
+    struct Yielder : ManagedObject
+    {
+        ManagedArrayOf<ManagedObject*>* m_Values;
+        ManagedString* m_Label;
+        int32_t m_Index;
+        ManagedObject* m_Current;
+        bool m_ThrowOnStep;
+        bool MoveNext();
+        ManagedObject* get_Current();
+        void Reset();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct Starter : ZelkoEngine::MonoBehaviour
+    {
+        static Yielder* s_Next;
+        System::Collections::IEnumerator* Start();
+        ZELKO_MANAGED_CLASS();
+    };
+}
+
+// A behaviour of the class on the game object, through a run-time script asset.
+MonoBehaviour& AddScriptBehaviour(GameObject& gameObject, ManagedClass* klass, bool enabled = true);
+BehaviourTests::Yielder* MakeYielder(const char* label, std::vector<ManagedObject*> values);
+// One frame's script steps, in player-loop order.
+void RunScriptFrame(bool fixedStep = true);
+void AdvanceScriptTime(double seconds);
