@@ -104,6 +104,9 @@ constexpr uint64_t MinimumStoredSize()
         return 1;
 }
 
+// Writes "PPtr<className>" into out; false (with an assertion) when it does not fit.
+bool ComposeObjectReferenceTypeString(char* out, size_t size, const char* className);
+
 // The stored type name of a field of type T.
 template<class T>
 inline const char* GetSerializeTypeString()
@@ -116,6 +119,14 @@ inline const char* GetSerializeTypeString()
         return "vector";
     else if constexpr (SerializePairType<T>)
         return "pair";
+    else if constexpr (SerializeObjectReference<T>)
+    {
+        // "PPtr<Class>", composed once per referenced class.
+        static char name[96];
+        static const bool composed = ComposeObjectReferenceTypeString(name, sizeof(name), SerializeTraits<typename T::ObjectType>::GetTypeString());
+        (void)composed;
+        return name;
+    }
     else
         return SerializeTraits<T>::GetTypeString();
 }

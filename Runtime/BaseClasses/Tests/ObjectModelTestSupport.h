@@ -8,6 +8,10 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 
 // Test doubles of the object-model tests: a component and a behaviour that record what reaches
 // them, registered with the engine's classes by the test environment.
@@ -120,3 +124,41 @@ struct ByteImage
     }
     ByteImage& AddReference(int32_t instanceID) { return Add(instanceID).Add(int64_t(0)); }
 };
+
+// A value as a file stores it: its type tree and its bytes, for reading back tolerantly (into the
+// same class or, to test old layouts, into the current class).
+struct StoredData
+{
+    TypeTree tree;
+    std::vector<uint8_t> bytes;
+};
+
+template<class T>
+StoredData Store(T& value)
+{
+    StoredData stored;
+    TypeTreeTransfer types(0, stored.tree, &value, int32_t(sizeof(T)));
+    types.Transfer(value, "Base");
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    BinaryWriteTransfer writer(0);
+    writer.GetCache().Init(sink);
+    writer.Transfer(value, "Base");
+    writer.GetCache().End();
+    stored.bytes.resize(size_t(sink.GetFileLength()));
+    MemoryCacherReadBlocks reader(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
+    ReadCacheRange(reader, stored.bytes.data(), 0, stored.bytes.size());
+    return stored;
+}
+
+template<class T>
+void ReadTolerantly(T& object, const StoredData& stored)
+{
+    std::vector<uint8_t> padded(stored.bytes);
+    padded.resize(stored.bytes.size() + 16);
+    uint8_t* block = padded.data();
+    MemoryCacherReadBlocks reader(&block, int32_t(stored.bytes.size()), padded.size());
+    SafeReadTransfer transfer;
+    transfer.Prepare(stored.tree.Root(), 0, 0, kMemTempAlloc).Init(reader, 0, stored.bytes.size());
+    transfer.Transfer(object, "Base");
+    transfer.GetCache().End();
+}
