@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -76,7 +77,6 @@ const PendingClass kPendingClasses[] = {
     {135, "SphereCollider", "", 56, "Physics", S, false},
     {136, "CapsuleCollider", "", 56, "Physics", S, false},
     {137, "SkinnedMeshRenderer", "", 25, "Core", 0, false},
-    {141, "BuildSettings", "", 6, "Core", 0, false},
     {143, "CharacterController", "", 56, "Physics", S, false},
     {147, "ResourceManager", "", 6, "Core", 0, true},
     {150, "PreloadData", "", 130, "Core", 0, true},
@@ -122,6 +122,7 @@ const BuiltClass kBuiltClasses[] = {
     {114, &MonoBehaviour::s_TypeRecord},
     {115, &MonoScript::s_TypeRecord},
     {129, &PlayerSettings::s_TypeRecord},
+    {141, &BuildSettings::s_TypeRecord},
     {130, &NamedObject::s_TypeRecord},
 };
 
@@ -152,6 +153,7 @@ void RegisterNativeClasses()
     NamedObject::RegisterClass();
     TimeManager::RegisterClass();
     PlayerSettings::RegisterClass();
+    BuildSettings::RegisterClass();
     DelayedCallManager::RegisterClass();
     TagManager::RegisterClass();
     MonoBehaviour::RegisterClass();
