@@ -162,3 +162,17 @@ void ReadTolerantly(T& object, const StoredData& stored)
     transfer.Transfer(object, "Base");
     transfer.GetCache().End();
 }
+
+// Expects the fields directly under the root of tree to be exactly names, in order.
+template<size_t N>
+void ExpectRootFieldNames(const TypeTree& tree, const char* const (&names)[N])
+{
+    TypeTreeCursor field = tree.Root().FirstChild();
+    for (const char* name : names)
+    {
+        ASSERT_FALSE(field.IsNull()) << name;
+        EXPECT_STREQ(field.Name(), name);
+        field = field.NextSibling();
+    }
+    EXPECT_TRUE(field.IsNull());
+}

@@ -52,14 +52,7 @@ TEST_F(BuildSettingsTest, StoredFieldsInOrderAndClassHashesByRecord)
                                  "isWsaHolographicRemotingEnabled", "hasSoftShadows", "hasLocalLightShadows",
                                  "enableDynamicBatching", "isDebugBuild", "usesOnMouseEvents", "hasClusterRendering",
                                  "m_Version", "m_AuthToken", "runtimeClassHashes", "scriptHashes", "m_GraphicsAPIs"};
-    TypeTreeCursor field = stored.tree.Root().FirstChild();
-    for (const char* name : names)
-    {
-        ASSERT_FALSE(field.IsNull()) << name;
-        EXPECT_STREQ(field.Name(), name);
-        field = field.NextSibling();
-    }
-    EXPECT_TRUE(field.IsNull());
+    ExpectRootFieldNames(stored.tree, names);
 
     settings->m_Version = "2017.4.1f1";
     settings->runtimeClassHashes.push_back({TimeManager::GetTypeStatic(), Hash128(2, 0)});

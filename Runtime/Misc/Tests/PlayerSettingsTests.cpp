@@ -69,14 +69,7 @@ TEST_F(PlayerSettingsTest, StoredFieldsInLayoutOrder)
         "enableNativePlatformBackendsForNewInputSystem", "disableOldInputManagerSupport"};
     StoredData stored = Store(*settings);
     EXPECT_EQ(stored.tree.Root().GetNode().m_Version, 15);
-    TypeTreeCursor field = stored.tree.Root().FirstChild();
-    for (const char* name : names)
-    {
-        ASSERT_FALSE(field.IsNull()) << name;
-        EXPECT_STREQ(field.Name(), name);
-        field = field.NextSibling();
-    }
-    EXPECT_TRUE(field.IsNull());
+    ExpectRootFieldNames(stored.tree, names);
 
     // Changed values survive a binary round trip into a fresh object.
     settings->bundleVersion = "2.5";
