@@ -8,6 +8,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -92,7 +93,6 @@ const PendingClass kPendingClasses[] = {
     {224, "RectTransform", "UI", 4, "Core", S, false},
     {258, "LightProbes", "", 130, "Core", 0, false},
     {271, "SampleClip", "", 130, "Audio", 0, false},
-    {300, "RuntimeInitializeOnLoadManager", "", 6, "Core", 0, false},
     {301, "CloudWebServicesManager", "", 6, "CloudWebServices", 0, false},
     {303, "ZelkoAnalyticsManager", "", 6, "ZelkoAnalytics", 0, false},
     {310, "ZelkoConnectSettings", "", 6, "ZelkoConnect", 0, false},
@@ -123,6 +123,7 @@ const BuiltClass kBuiltClasses[] = {
     {115, &MonoScript::s_TypeRecord},
     {129, &PlayerSettings::s_TypeRecord},
     {141, &BuildSettings::s_TypeRecord},
+    {300, &RuntimeInitializeOnLoadManager::s_TypeRecord},
     {130, &NamedObject::s_TypeRecord},
 };
 
@@ -154,6 +155,7 @@ void RegisterNativeClasses()
     TimeManager::RegisterClass();
     PlayerSettings::RegisterClass();
     BuildSettings::RegisterClass();
+    RuntimeInitializeOnLoadManager::RegisterClass();
     DelayedCallManager::RegisterClass();
     TagManager::RegisterClass();
     MonoBehaviour::RegisterClass();
