@@ -1,6 +1,7 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -22,10 +23,12 @@ void InitializeEngineGraphics()
 {
     TypeRegistry::CallPostInitializeCallbacks();
     GetMessageDispatchTable().Build();
+    GetBuiltinResourceManager().InitializeResources();
 }
 
 void CleanupEngine()
 {
+    GetBuiltinResourceManager().UnloadAllResources();
     TypeRegistry::CallCleanupCallbacks();
     ClearClassIDRemap();
     DestroyPersistentManager();
