@@ -8,6 +8,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -79,7 +80,6 @@ const PendingClass kPendingClasses[] = {
     {136, "CapsuleCollider", "", 56, "Physics", S, false},
     {137, "SkinnedMeshRenderer", "", 25, "Core", 0, false},
     {143, "CharacterController", "", 56, "Physics", S, false},
-    {147, "ResourceManager", "", 6, "Core", 0, true},
     {150, "PreloadData", "", 130, "Core", 0, true},
     {157, "LightmapSettings", "", 3, "Core", 0, false},
     {180, "AudioBehaviour", "", 8, "Audio", A, false},
@@ -123,6 +123,7 @@ const BuiltClass kBuiltClasses[] = {
     {115, &MonoScript::s_TypeRecord},
     {129, &PlayerSettings::s_TypeRecord},
     {141, &BuildSettings::s_TypeRecord},
+    {147, &ResourceManager::s_TypeRecord},
     {300, &RuntimeInitializeOnLoadManager::s_TypeRecord},
     {130, &NamedObject::s_TypeRecord},
 };
@@ -156,6 +157,7 @@ void RegisterNativeClasses()
     PlayerSettings::RegisterClass();
     BuildSettings::RegisterClass();
     RuntimeInitializeOnLoadManager::RegisterClass();
+    ResourceManager::RegisterClass();
     DelayedCallManager::RegisterClass();
     TagManager::RegisterClass();
     MonoBehaviour::RegisterClass();
