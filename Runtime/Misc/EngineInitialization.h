@@ -1,7 +1,7 @@
 #pragma once
 
 // Engine start without graphics, as far as the object model goes (after RuntimeInitialize has set
-// up the object system and the message list): the persistent manager, the native classes, then
+// up the object system and the message list): the file reader, the persistent manager, the native classes, then
 // numbering of the types, numbering of the messages, the manager table's slot classes, the
 // classes' initialize callbacks and the core's player-loop steps. Main thread, once.
 void InitializeEngineNoGraphics();
