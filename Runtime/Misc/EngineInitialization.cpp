@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -11,6 +13,7 @@
 void InitializeEngineNoGraphics()
 {
     CreateBatchDeleter();
+    CreateAsyncReadManager();
     CreatePersistentManager();
     RegisterNativeClasses();
     TypeRegistry::InitializeAllTypes();
@@ -27,10 +30,12 @@ void InitializeEngineGraphics()
 {
     TypeRegistry::CallPostInitializeCallbacks();
     GetMessageDispatchTable().Build();
+    GetBuiltinResourceManager().InitializeResources();
 }
 
 void CleanupEngine()
 {
+    GetBuiltinResourceManager().UnloadAllResources();
     TypeRegistry::CallCleanupCallbacks();
     GetModuleRegistry().InitializeModules();
     GetModuleRegistry().destroyCallbacks.Invoke();

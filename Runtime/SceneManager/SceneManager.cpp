@@ -1,4 +1,6 @@
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Utilities/StringUtilities.h"
+#include <cstring>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -79,16 +81,48 @@ void ZelkoScene::RemoveRootTransform(Transform& transform)
     transform.SetSceneInternal(nullptr);
 }
 
+namespace
+{
+// Scene names resolve case-insensitively: a bare name against each scene's file name, a path
+// against the full path, then against the path without extension (with or without "Assets/").
+int32_t FindSceneIndex(const dynamic_array<core::string>& scenes, const char* name)
+{
+    if (strchr(name, '/') == nullptr)
+    {
+        for (size_t i = 0; i < scenes.size(); ++i)
+        {
+            if (StrICmp((RemovePathExtension(GetLastPathComponent(scenes[i]))).c_str(), name) == 0)
+                return int32_t(i);
+        }
+        return -1;
+    }
+    for (size_t i = 0; i < scenes.size(); ++i)
+    {
+        if (StrICmp((scenes[i]).c_str(), name) == 0)
+            return int32_t(i);
+    }
+    for (size_t i = 0; i < scenes.size(); ++i)
+    {
+        core::string path = RemovePathExtension(scenes[i]);
+        if (StrICmp((path).c_str(), name) == 0)
+            return int32_t(i);
+        if (strncmp(path.c_str(), "Assets/", 7) == 0 && StrICmp((StripFirstPathComponent(path)).c_str(), name) == 0)
+            return int32_t(i);
+    }
+    return -1;
+}
+}
+
 bool ResolveSceneNameOrIndex(const char* name, int32_t buildIndex, SceneFilePaths& out)
 {
     out = SceneFilePaths();
-    BuildSettings* settings = GetBuildSettingsPtr();
-    int32_t count = settings != nullptr ? int32_t(settings->GetSceneCount()) : 0;
-    int32_t index = buildIndex == -1 ? (settings != nullptr ? settings->FindSceneIndex(name) : -1) : buildIndex;
+    BuildSettings* settings = FindBuildSettings();
+    int32_t count = settings != nullptr ? int32_t(settings->scenes.size()) : 0;
+    int32_t index = buildIndex == -1 ? (settings != nullptr && name != nullptr ? FindSceneIndex(settings->scenes, name) : -1) : buildIndex;
     if (index < 0 || index >= count)
         return false;
-    out.scenePath = settings->GetScenePath(size_t(index));
-    out.levelFilePath = settings->GetLevelFileName(size_t(index));
+    out.scenePath = settings->scenes[size_t(index)];
+    out.levelFilePath = size_t(index) < settings->m_LevelNames.size() ? settings->m_LevelNames[size_t(index)] : Format("level%d", int(index));
     out.buildIndex = index;
     if (out.scenePath.empty() && out.levelFilePath.empty())
         return false;

@@ -15,6 +15,8 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Transform/RectTransform/RectTransform.h"
@@ -99,8 +101,8 @@ const NativeClass kNativeClasses[] = {
     {5, nullptr, "", 0, "Core", 0, false, &TimeManager::RegisterClass, &TimeManager::s_TypeRecord},
     {141, nullptr, "", 0, "Core", 0, false, &BuildSettings::RegisterClass, &BuildSettings::s_TypeRecord},
     {129, nullptr, "", 0, "Core", 0, false, &PlayerSettings::RegisterClass, &PlayerSettings::s_TypeRecord},
-    {147, "ResourceManager", "", 6, "Core", 0, true, nullptr, nullptr},
-    {300, "RuntimeInitializeOnLoadManager", "", 6, "Core", 0, false, nullptr, nullptr},
+    {147, nullptr, "", 0, "Core", 0, false, &ResourceManager::RegisterClass, &ResourceManager::s_TypeRecord},
+    {300, nullptr, "", 0, "Core", 0, false, &RuntimeInitializeOnLoadManager::RegisterClass, &RuntimeInitializeOnLoadManager::s_TypeRecord},
     {94, "ScriptMapper", "", 6, "Core", 0, false, nullptr, nullptr},
     {55, "PhysicsManager", "", 6, "Physics", 0, false, nullptr, nullptr},
     {116, nullptr, "", 0, "Core", 0, false, &MonoManager::RegisterClass, &MonoManager::s_TypeRecord},

@@ -23,10 +23,10 @@ FileCacherRead::~FileCacherRead()
 {
     for (int i = 0; i < 2; ++i)
     {
-        AsyncReadManager::WaitForRequest(m_Commands[i]);
+        GetAsyncReadManager().WaitForRequest(m_Commands[i]);
         ZELKO_FREE(m_Label, m_Entries[i].buffer);
     }
-    AsyncReadManager::CloseCachedFile(m_Path);
+    GetAsyncReadManager().CloseCachedFile(m_Path);
 }
 
 int FileCacherRead::FindSlot(int32_t block)
@@ -40,7 +40,7 @@ int FileCacherRead::FindSlot(int32_t block)
             slot = i;
     if (slot < 0)
     {
-        AsyncReadManager::WaitForRequest(m_Commands[0]);
+        GetAsyncReadManager().WaitForRequest(m_Commands[0]);
         slot = 0;
     }
     StartRead(block, slot, true);
@@ -65,11 +65,11 @@ bool FileCacherRead::StartRead(int32_t block, int entryIndex, bool synchronous)
     command.path = m_Path;
     command.buffer = entry.buffer;
     command.size = entry.validSize;
-    command.offset = offset;
+    command.position = offset;
     if (synchronous)
-        AsyncReadManager::SyncRequest(command);
+        GetAsyncReadManager().SyncRead(command);
     else
-        AsyncReadManager::Request(command);
+        GetAsyncReadManager().Request(command);
     return true;
 }
 
@@ -77,7 +77,7 @@ bool FileCacherRead::LockBlock(int32_t index, uint8_t** start, uint8_t** end)
 {
     const int slot = FindSlot(index);
     CacheEntry& entry = m_Entries[slot];
-    AsyncReadManager::WaitForRequest(m_Commands[slot]);
+    GetAsyncReadManager().WaitForRequest(m_Commands[slot]);
     if (entry.validSize != 0 && m_Commands[slot].status == AsyncReadCommand::kReadFailed && !entry.failed)
     {
         // Never hand out the bytes of the block this entry held before.
@@ -127,8 +127,8 @@ bool FileCacherRead::DirectRead(void* dst, uint64_t position, uint64_t size)
     m_DirectCommand.path = m_Path;
     m_DirectCommand.buffer = dst;
     m_DirectCommand.size = size;
-    m_DirectCommand.offset = position;
-    AsyncReadManager::SyncRequest(m_DirectCommand);
+    m_DirectCommand.position = position;
+    GetAsyncReadManager().SyncRead(m_DirectCommand);
     if (m_DirectCommand.status == AsyncReadCommand::kReadDone)
         return true;
     memset(dst, 0, size_t(size));

@@ -1,4 +1,5 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
+#include <cstdio>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
@@ -399,4 +400,11 @@ void SafeReadTransfer::TransferStreamingInfo(StreamingInfo& info, const char* na
     Transfer(info.size, "size");
     Transfer(info.path, "path");
     EndTransfer();
+}
+
+bool ComposeObjectReferenceTypeString(char* out, size_t size, const char* className)
+{
+    const int written = snprintf(out, size, "PPtr<%s>", className);
+    AssertMsg(written >= 0 && size_t(written) < size, "object reference type name too long");
+    return written >= 0 && size_t(written) < size;
 }

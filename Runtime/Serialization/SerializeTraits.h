@@ -120,25 +120,14 @@ constexpr uint64_t MinimumStoredSize()
         return 1;
 }
 
-// "PPtr<" + the referenced class's type name + ">", made once per reference type.
-template<class T>
-inline const char* ObjectReferenceStoredTypeName()
-{
-    static const struct Name
-    {
-        Name() { snprintf(text, sizeof(text), "PPtr<%s>", SerializeTraits<typename T::ObjectType>::GetTypeString()); }
-        char text[128];
-    } s_Name;
-    return s_Name.text;
-}
+// Writes "PPtr<className>" into out; false (with an assertion) when it does not fit.
+bool ComposeObjectReferenceTypeString(char* out, size_t size, const char* className);
 
 // The stored type name of a field of type T.
 template<class T>
 inline const char* GetSerializeTypeString()
 {
-    if constexpr (SerializeObjectReference<T>)
-        return ObjectReferenceStoredTypeName<T>();
-    else if constexpr (SerializeStringType<T>)
+    if constexpr (SerializeStringType<T>)
         return "string";
     else if constexpr (SerializeMapType<T>)
         return "map";
@@ -146,6 +135,14 @@ inline const char* GetSerializeTypeString()
         return "vector";
     else if constexpr (SerializePairType<T>)
         return "pair";
+    else if constexpr (SerializeObjectReference<T>)
+    {
+        // "PPtr<Class>", composed once per referenced class.
+        static char name[96];
+        static const bool composed = ComposeObjectReferenceTypeString(name, sizeof(name), SerializeTraits<typename T::ObjectType>::GetTypeString());
+        (void)composed;
+        return name;
+    }
     else
         return SerializeTraits<T>::GetTypeString();
 }

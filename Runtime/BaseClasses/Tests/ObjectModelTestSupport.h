@@ -11,6 +11,11 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 
 // Test doubles of the object-model tests: a component and a behaviour that record what reaches
 // them, registered with the engine's classes by the test environment.
@@ -158,3 +163,17 @@ struct ByteImage
     }
     ByteImage& AddReference(int32_t instanceID) { return Add(instanceID).Add(int64_t(0)); }
 };
+
+// Expects the fields directly under the root of tree to be exactly names, in order.
+template<size_t N>
+void ExpectRootFieldNames(const TypeTree& tree, const char* const (&names)[N])
+{
+    TypeTreeCursor field = tree.Root().FirstChild();
+    for (const char* name : names)
+    {
+        ASSERT_FALSE(field.IsNull()) << name;
+        EXPECT_STREQ(field.Name(), name);
+        field = field.NextSibling();
+    }
+    EXPECT_TRUE(field.IsNull());
+}

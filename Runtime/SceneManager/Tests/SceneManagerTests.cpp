@@ -58,7 +58,8 @@ protected:
         dynamic_array<core::string> scenes;
         for (const char* path : {"Assets/Scenes/Menu.unity", "Assets/Levels/Level1.unity", "Assets/Other/menu.unity", "Assets/Gone.unity"})
             scenes.push_back(core::string(path));
-        s_Settings->SetScenes(scenes);
+        s_Settings->scenes = scenes;
+        s_Settings->OnAfterLoad(0);
         SetManagerInTable(kBuildSettingsSlot, s_Settings);
         GetGlobalCallbacks().sceneRemoved.Register(&RecordUnloaded);
         GetGlobalCallbacks().activeSceneChanged.Register(&RecordActiveChange);

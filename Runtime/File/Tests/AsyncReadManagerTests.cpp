@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/File/ApplicationPaths.h"
+#include "Runtime/File/AsyncReadManager.h"
+
+namespace
+{
+class AsyncReadManagerTest : public ::testing::Test
+{
+protected:
+    AsyncReadManagerTest()
+    {
+        char pattern[] = "/tmp/asyncreadXXXXXX";
+        folder = mkdtemp(pattern);
+    }
+    ~AsyncReadManagerTest() override { std::system(("rm -rf " + folder).c_str()); }
+
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static void Describe(AsyncReadCommand& command, const std::string& path, char* buffer, uint64_t position, uint64_t size)
+    {
+        command.path = path.c_str();
+        command.buffer = buffer;
+        command.position = position;
+        command.size = size;
+    }
+    static bool ThreadNamed(const char* prefix)
+    {
+        DIR* tasks = opendir("/proc/self/task");
+        bool found = false;
+        while (dirent* task = tasks != nullptr ? readdir(tasks) : nullptr)
+        {
+            std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            found = found || name.rfind(prefix, 0) == 0;
+        }
+        if (tasks != nullptr)
+            closedir(tasks);
+        return found;
+    }
+
+    std::string folder;
+    AsyncReadManager manager;
+};
+
+TEST_F(AsyncReadManagerTest, QueuedReadsCompleteInQueueOrderOnTheReadThread)
+{
+    EXPECT_TRUE(ThreadNamed("AsyncReadManag"));
+    const std::string path = Write("data", "0123456789abcdefghij");
+    AsyncReadCommand commands[4];
+    char buffers[4][8] = {};
+    Describe(commands[0], path, buffers[0], 0, 4);
+    Describe(commands[1], folder + "/missing", buffers[1], 0, 4);
+    Describe(commands[2], path, buffers[2], 16, 8);
+    Describe(commands[3], path, buffers[3], 10, 6);
+    LogCapture log;
+    for (AsyncReadCommand& command : commands)
+    {
+        manager.Request(command);
+        EXPECT_NE(command.status, AsyncReadCommand::kReadIdle);
+    }
+    manager.WaitForRequest(commands[3]);
+    // Finished one after the other: the earlier ones are done without waiting for them.
+    EXPECT_EQ(commands[0].status, AsyncReadCommand::kReadDone);
+    EXPECT_EQ(commands[1].status, AsyncReadCommand::kReadFailed);
+    EXPECT_EQ(commands[2].status, AsyncReadCommand::kReadFailed);
+    EXPECT_EQ(commands[3].status, AsyncReadCommand::kReadDone);
+    EXPECT_EQ(std::string(buffers[0], 4), "0123");
+    EXPECT_EQ(std::string(buffers[2], 4), "ghij");
+    EXPECT_EQ(std::string(buffers[3], 6), "abcdef");
+    EXPECT_EQ(CountOccurrences(log.Take(), "Could not open file " + folder + "/missing for read"), 1);
+    // Waiting on a finished request returns at once.
+    manager.WaitForRequest(commands[0]);
+    manager.WaitForRequest(commands[1]);
+}
+
+TEST_F(AsyncReadManagerTest, SyncReadsPastTheEndFailAndClosingLetsAFileBeReplaced)
+{
+    const std::string path = Write("data", "old contents");
+    char buffer[16] = {};
+    AsyncReadCommand command;
+    Describe(command, path, buffer, 8, 8);
+    manager.SyncRead(command);
+    EXPECT_EQ(command.status, AsyncReadCommand::kReadFailed);
+    Describe(command, path, buffer, 0, 3);
+    manager.SyncRead(command);
+    EXPECT_EQ(command.status, AsyncReadCommand::kReadDone);
+
+    // A replaced file is still read through the open handle until the handle is closed.
+    ASSERT_EQ(rename(Write("next", "new contents").c_str(), path.c_str()), 0);
+    manager.CloseCachedFile((folder + "/never-opened").c_str());
+    manager.SyncRead(command);
+    EXPECT_EQ(std::string(buffer, 3), "old");
+    manager.CloseCachedFile(path.c_str());
+    manager.SyncRead(command);
+    EXPECT_EQ(std::string(buffer, 3), "new");
+}
+
+TEST_F(AsyncReadManagerTest, TheEleventhFileEvictsTheLeastRecentlyUsedHandle)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 11; ++i)
+        paths.push_back(Write("file" + std::to_string(i), "contents" + std::to_string(i)));
+    char buffer[16] = {};
+    AsyncReadCommand command;
+    for (const std::string& path : paths)
+    {
+        Describe(command, path, buffer, 0, 8);
+        manager.SyncRead(command);
+        ASSERT_EQ(command.status, AsyncReadCommand::kReadDone) << path;
+    }
+    // Once the files are gone, only the handles still open can read.
+    for (const std::string& path : paths)
+        unlink(path.c_str());
+    LogCapture log;
+    for (int i : {10, 1, 9})
+    {
+        Describe(command, paths[size_t(i)], buffer, 0, 8);
+        manager.SyncRead(command);
+        EXPECT_EQ(command.status, AsyncReadCommand::kReadDone) << i;
+    }
+    Describe(command, paths[0], buffer, 0, 8);
+    manager.SyncRead(command);
+    EXPECT_EQ(command.status, AsyncReadCommand::kReadFailed);
+    EXPECT_EQ(CountOccurrences(log.Take(), "Could not open file " + paths[0] + " for read"), 1);
+}
+
+TEST(AsyncReadManagerShutdown, LeavesNoRequestInProgress)
+{
+    char pattern[] = "/tmp/asyncshutXXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string path = folder + "/data";
+    std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
+    std::vector<std::unique_ptr<AsyncReadCommand> > commands;
+    std::vector<char> buffer(4096 * 64);
+    {
+        AsyncReadManager manager;
+        for (int i = 0; i < 64; ++i)
+        {
+            commands.emplace_back(new AsyncReadCommand);
+            AsyncReadCommand& command = *commands.back();
+            command.path = path.c_str();
+            command.buffer = buffer.data() + i * 4096;
+            command.size = 4096;
+            manager.Request(command);
+        }
+    }
+    for (const auto& command : commands)
+        EXPECT_NE(command->status, AsyncReadCommand::kReadInProgress);
+    std::system(("rm -rf " + folder).c_str());
+}
+
+TEST(ApplicationPaths, PersistentDataPathIsCreatedWhenMissing)
+{
+    char pattern[] = "/tmp/apppathsXXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    // The platform folder is looked up once; this is the process's first look.
+    setenv("XDG_DATA_HOME", (folder + "/deep/data").c_str(), 1);
+    const core::string path = GetPersistentDataPathApplicationSpecific();
+    EXPECT_STREQ(path.c_str(), (folder + "/deep/data/zelko").c_str());
+    EXPECT_TRUE(DirectoryExists(path));
+    EXPECT_STREQ(GetPersistentDataPathApplicationSpecific().c_str(), path.c_str());
+    std::system(("rm -rf " + folder).c_str());
+}
+}
