@@ -124,19 +124,6 @@ void NestedArray(const ScriptFieldCommandData& command, ScriptFieldExecContext& 
             ScriptFieldCommandList::Execute(elements.subCursor, context.transfer, elements.element);
 }
 
-void ArrayOrList(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-{
-    ScriptFieldArrayInfo info;
-    ScriptFieldArraySlot slot;
-    if (context.instance.HasData() && ScriptFieldArrayInfo::Init(info, context.instance, command.field))
-        slot = ScriptFieldArrayInfo::GetArray(info);
-    ScriptFieldExecContext elementContext = context;
-    elementContext.slot = &slot;
-    command.elementCallback(command, elementContext);
-    if (slot.length != kScriptFieldNoArray)
-        ScriptFieldArrayInfo::SetArray(info, slot);
-}
-
 void SerializationCallback(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
 {
     if (command.isAfterDeserialize && (Reader(context).GetFlags() & kTransferCloning) == 0)
@@ -148,6 +135,6 @@ void ScriptFieldTransferTable::FillBinaryRead(ScriptFieldTransferTable& table)
 {
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
     MakeScriptFieldRows<BinaryReadRow>(rows);
-    table.Fill(rows, &SerializationCallback, &ArrayOrList, {&RunNestedScriptFieldCommands, &NestedArray, nullptr},
+    table.Fill(rows, &SerializationCallback, &ReadScriptFieldArrayOrList, {&RunNestedScriptFieldCommands, &NestedArray, nullptr},
                {&ObjectReference, &ObjectReferenceArray, nullptr});
 }

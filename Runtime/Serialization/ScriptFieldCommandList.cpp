@@ -807,6 +807,19 @@ bool ScriptFieldArrayElementIterator::MoveTo(uint32_t elementIndex)
     return true;
 }
 
+void ReadScriptFieldArrayOrList(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
+{
+    ScriptFieldArrayInfo info;
+    ScriptFieldArraySlot slot;
+    if (context.instance.HasData() && ScriptFieldArrayInfo::Init(info, context.instance, command.field))
+        slot = ScriptFieldArrayInfo::GetArray(info);
+    ScriptFieldExecContext elementContext = context;
+    elementContext.slot = &slot;
+    command.elementCallback(command, elementContext);
+    if (slot.length != kScriptFieldNoArray)
+        ScriptFieldArrayInfo::SetArray(info, slot);
+}
+
 void RunNestedScriptFieldCommands(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
 {
     ScriptingInstanceRef target = GetNestedScriptObjectTarget(command, context.instance);

@@ -258,6 +258,9 @@ struct ScriptFieldArrayElementIterator
 // those run against the target. A target that could not be created (failed allocation) runs
 // nothing, so no value is read or written through it.
 void RunNestedScriptFieldCommands(const ScriptFieldCommandData& command, ScriptFieldExecContext& context);
+// The array-or-list step of the reading kinds: the element callback reads into the field's array
+// (made or replaced as it needs), which is then stored back into the field.
+void ReadScriptFieldArrayOrList(const ScriptFieldCommandData& command, ScriptFieldExecContext& context);
 
 // Runs a serialization-callback command's method on the context's instance.
 void InvokeScriptFieldSerializationCallback(const ScriptFieldCommandData& command, const ScriptFieldExecContext& context);

@@ -138,19 +138,6 @@ void NestedArray(const ScriptFieldCommandData& command, ScriptFieldExecContext& 
         transfer.EndTransfer();
 }
 
-void ArrayOrList(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-{
-    ScriptFieldArrayInfo info;
-    ScriptFieldArraySlot slot;
-    if (context.instance.HasData() && ScriptFieldArrayInfo::Init(info, context.instance, command.field))
-        slot = ScriptFieldArrayInfo::GetArray(info);
-    ScriptFieldExecContext elementContext = context;
-    elementContext.slot = &slot;
-    command.elementCallback(command, elementContext);
-    if (slot.length != kScriptFieldNoArray)
-        ScriptFieldArrayInfo::SetArray(info, slot);
-}
-
 void SerializationCallback(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
 {
     if (command.isAfterDeserialize && (Reader(context).GetFlags() & kTransferCloning) == 0)
@@ -162,6 +149,6 @@ void ScriptFieldTransferTable::FillSafeRead(ScriptFieldTransferTable& table)
 {
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
     MakeScriptFieldRows<SafeReadRow>(rows);
-    table.Fill(rows, &SerializationCallback, &ArrayOrList, {&Nested, &NestedArray, nullptr},
+    table.Fill(rows, &SerializationCallback, &ReadScriptFieldArrayOrList, {&Nested, &NestedArray, nullptr},
                {&ObjectReference, &ObjectReferenceArray, nullptr});
 }
