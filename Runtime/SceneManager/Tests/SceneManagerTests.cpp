@@ -56,7 +56,7 @@ protected:
 
         s_Settings = CreateObject<BuildSettings>();
         dynamic_array<core::string> scenes;
-        for (const char* path : {"Assets/Scenes/Menu.unity", "Assets/Levels/Level1.unity", "Assets/Other/menu.unity", "Assets/Gone.unity"})
+        for (const char* path : {"Assets/Scenes/Menu.zelko", "Assets/Levels/Level1.zelko", "Assets/Other/menu.zelko", "Assets/Gone.zelko"})
             scenes.push_back(core::string(path));
         s_Settings->scenes = scenes;
         s_Settings->OnAfterLoad(0);
@@ -128,8 +128,8 @@ TEST_F(SceneLoadTest, NamesAndBuildIndicesResolveThroughTheBuildSettings)
         int32_t expected;
     };
     const Case cases[] = {
-        {"menu", -1, 0}, {"MENU", -1, 0}, {"Level1", -1, 1}, {"level1", -1, 1}, {"Assets/Levels/Level1.unity", -1, 1},
-        {"Levels/level1", -1, 1}, {"Assets/Levels/Level1", -1, 1}, {"Level", -1, -1}, {"Other/Menu.unity", -1, -1},
+        {"menu", -1, 0}, {"MENU", -1, 0}, {"Level1", -1, 1}, {"level1", -1, 1}, {"Assets/Levels/Level1.zelko", -1, 1},
+        {"Levels/level1", -1, 1}, {"Assets/Levels/Level1", -1, 1}, {"Level", -1, -1}, {"Other/Menu.zelko", -1, -1},
         {"", 2, 2}, {"", 4, -1}, {"", -2, -1}, {"", -1, -1},
     };
     for (const Case& c : cases)
@@ -223,7 +223,7 @@ TEST_F(SceneLoadTest, SingleLoadReplacesTheWorldKeepsDontDestroyOnLoadAndUnloads
     EXPECT_EQ(1u, GetSceneManager().GetSceneCount());
 
     // The first scene replaces the world without an unload behind it.
-    ZelkoScene* firstScene = GetSceneManager().LoadScene(core::string("Assets/Scenes/Menu.unity"), core::string("level0"),
+    ZelkoScene* firstScene = GetSceneManager().LoadScene(core::string("Assets/Scenes/Menu.zelko"), core::string("level0"),
                                                          core::string("sharedassets0.assets"), 0, kSceneLoadFirstScene);
     EXPECT_EQ(unloads + 1, GetUnloadUnusedAssetsRunCount());
     EXPECT_EQ(nullptr, Object::IDToPointer(staysID));
