@@ -1,0 +1,149 @@
+// Internal calls of the managed Input class: key and mouse-button state and the composition
+// state of the input manager, the touches and acceleration sample that the shell publishes.
+// All static, main thread only; each reads or writes the service's current state and keeps none.
+// Indices and out-pointers arrive from managed code and are checked before anything is touched.
+#include "PlatformDependent/dEviruVuzido/TouchInput.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "ScriptingAPI/CoreModuleValueTypes.h"
+
+namespace
+{
+constexpr int kMouseButtonCount = 7;
+
+void CheckMouseButton(int32_t button)
+{
+    if (static_cast<uint32_t>(button) >= kMouseButtonCount)
+        RaiseArgumentException("Invalid mouse button index.");
+}
+
+uint32_t KeyBit(int code)
+{
+    return 1u << (code & 31);
+}
+
+void CheckValuePointer(const void* value, const char* parameterName)
+{
+    if (value == nullptr)
+        RaiseArgumentNullException(parameterName);
+}
+
+// Raising unwinds through this frame, so the converted name is released before the managed
+// caller sees the exception.
+bool Input_GetKeyDownString(ScriptingStringPtr name)
+{
+    const core::string utf8 = ScriptingStringToUtf8(name);
+    const int code = KeyCodeForName(utf8);
+    if (code == 0)
+        RaiseArgumentException("Input Key named: %s is unknown", utf8.c_str());
+    return GetInputManager().IsKeyDownThisFrame(code);
+}
+
+// A button pressed and released within one frame counts as held during that frame.
+bool Input_GetMouseButton(int32_t button)
+{
+    CheckMouseButton(button);
+    const int code = kMouseButtonKeyCode + button;
+    const InputManager& input = GetInputManager();
+    return ((input.m_KeysHeld[code >> 5] | input.m_KeysDownThisFrame[code >> 5]) & KeyBit(code)) != 0;
+}
+
+bool Input_GetMouseButtonDown(int32_t button)
+{
+    CheckMouseButton(button);
+    const int code = kMouseButtonKeyCode + button;
+    return (GetInputManager().m_KeysDownThisFrame[code >> 5] & KeyBit(code)) != 0;
+}
+
+int32_t Input_get_touchCount()
+{
+    return GetTouchCount();
+}
+
+ScriptingStringPtr Input_get_compositionString()
+{
+    const core::string& text = GetInputManager().m_CompositionString;
+    return CreateScriptingStringWithLength(text.c_str(), text.size());
+}
+
+void Input_INTERNAL_CALL_GetTouch(int32_t index, Touch* touch)
+{
+    CheckValuePointer(touch, "touch");
+    if (index < 0 || index >= GetTouchCount())
+        RaiseArgumentException("Index out of bounds.");
+    Touch copy;
+    if (!CopyPublishedTouch(index, &copy))
+        RaiseZelkoException("Internal error.");
+    *touch = copy;
+}
+
+void Input_INTERNAL_get_acceleration(ZelkoEngine::Vector3* value)
+{
+    CheckValuePointer(value, "value");
+    float sample[3];
+    GetLatestAcceleration(sample);
+    *value = {sample[0], sample[1], sample[2]};
+}
+
+void Input_INTERNAL_get_mousePosition(ZelkoEngine::Vector3* value)
+{
+    CheckValuePointer(value, "value");
+    const float* position = GetInputManager().m_MousePosition;
+    *value = {position[0], position[1], 0.0f};
+}
+
+void Input_INTERNAL_set_compositionCursorPos(const ZelkoEngine::Vector2* value)
+{
+    CheckValuePointer(value, "value");
+    float* cursor = GetInputManager().m_CompositionCursorPos;
+    cursor[0] = value->x;
+    cursor[1] = value->y;
+}
+}
+
+void Register_Input_GetKeyDownString()
+{
+    RegisterInternalCall("ZelkoEngine.Input::GetKeyDownString", &Input_GetKeyDownString);
+}
+
+void Register_Input_GetMouseButton()
+{
+    RegisterInternalCall("ZelkoEngine.Input::GetMouseButton", &Input_GetMouseButton);
+}
+
+void Register_Input_GetMouseButtonDown()
+{
+    RegisterInternalCall("ZelkoEngine.Input::GetMouseButtonDown", &Input_GetMouseButtonDown);
+}
+
+void Register_Input_get_touchCount()
+{
+    RegisterInternalCall("ZelkoEngine.Input::get_touchCount", &Input_get_touchCount);
+}
+
+void Register_Input_get_compositionString()
+{
+    RegisterInternalCall("ZelkoEngine.Input::get_compositionString", &Input_get_compositionString);
+}
+
+void Register_Input_INTERNAL_CALL_GetTouch()
+{
+    RegisterInternalCall("ZelkoEngine.Input::INTERNAL_CALL_GetTouch", &Input_INTERNAL_CALL_GetTouch);
+}
+
+void Register_Input_INTERNAL_get_acceleration()
+{
+    RegisterInternalCall("ZelkoEngine.Input::INTERNAL_get_acceleration", &Input_INTERNAL_get_acceleration);
+}
+
+void Register_Input_INTERNAL_get_mousePosition()
+{
+    RegisterInternalCall("ZelkoEngine.Input::INTERNAL_get_mousePosition", &Input_INTERNAL_get_mousePosition);
+}
+
+void Register_Input_INTERNAL_set_compositionCursorPos()
+{
+    RegisterInternalCall("ZelkoEngine.Input::INTERNAL_set_compositionCursorPos", &Input_INTERNAL_set_compositionCursorPos);
+}
