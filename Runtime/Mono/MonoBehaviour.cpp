@@ -18,7 +18,9 @@
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -561,8 +563,28 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     transfer.Align();
     if constexpr (TransferFunction::kIsReading)
         SetScript(script);
+    // The reads above may have replaced the instance, so it is looked up only now.
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    ScriptingClassPtr klass = GetClass();
+    if constexpr (TransferFunction::kTransferKind == kTransferKindSafeRead)
+        transfer.SetCurrentTypeName(GetScriptingClassName(klass));
+    TransferScriptFields(&transfer, uint16_t(TransferFunction::kTransferKind), instance, klass, m_ScriptCache);
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(MonoBehaviour)
+
+void MonoBehaviour::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer)
+{
+    Super::VirtualTransferRemapPPtrs(transfer);
+    const int32_t scriptID = m_Script.GetInstanceID();
+    int32_t remapped = scriptID;
+    transfer.TransferObjectReference(remapped, 0);
+    if (transfer.IsWriteBack() && remapped != scriptID)
+        SetScript(PPtr<MonoScript>(remapped));
+    if (ScriptingObjectPtr instance = GetInstance())
+        TransferScriptFields(&transfer, kScriptFieldRemapKey, instance, GetClass(), m_ScriptCache);
+}
 
 // ---- class set-up --------------------------------------------------------------------------
 

@@ -18,6 +18,7 @@ class MonoBehaviour : public Behaviour
     ZELKO_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
     ZELKO_DECLARE_OBJECT_TRANSFER
 public:
+    void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override;
     MonoBehaviour(MemLabelId label, ObjectCreationMode mode);
     ~MonoBehaviour() override;
 

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Modules/JSON/ScriptFieldJsonRead.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Utilities/StringHashMap.h"
 
@@ -247,6 +249,10 @@ void MonoManager::OnAfterLoad(int mode)
     }
 
     BuildTypeTables();
+    // The script-field tables take their value classes from the records set up above; filling
+    // them again replaces the previous tables, so a second load leaves one set.
+    RegisterScriptFieldTransferTables();
+    RegisterJSONScriptFieldTables();
     SetScriptingStackTraceCallback(&ExtractScriptingStackTraceForLog);
     m_Loaded = true;
     GetGlobalCallbacks().scriptingInitialized.Invoke();
@@ -289,6 +295,8 @@ bool StartScriptingRuntime(const char* dataFolder, const char* configurationFold
 
 void StopScriptingRuntime()
 {
+    UnregisterJSONScriptFieldTables();
+    DestroyScriptFieldTransferTables();
     SetScriptingStackTraceCallback(nullptr);
     StopScriptingBackend();
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -244,4 +245,32 @@ TEST_F(ScriptBehaviourTest, EveryObjectHasOneWrapperAndADestroyedOneEqualsNull)
         EXPECT_TRUE(Wrapper::op_Equality(static_cast<Wrapper*>(gone), nullptr));
         EXPECT_FALSE(Wrapper::op_Implicit(static_cast<Wrapper*>(gone)));
     }
+}
+
+TEST_F(ScriptBehaviourTest, ScriptFieldsCloneByteExactlyThroughBinaryWriteAndRead)
+{
+    typedef BehaviourTests::Serialized Serialized;
+    MonoBehaviour& source = AddScriptBehaviour(*m_GameObject, &Serialized::s_ManagedClass);
+    Serialized* fields = static_cast<Serialized*>(source.GetInstance());
+    ASSERT_NE(fields, nullptr);
+    fields->count = -42;
+    fields->speed = 2.5f;
+    fields->label = static_cast<ManagedString*>(CreateScriptingString("hero"));
+    fields->target = static_cast<ZelkoEngine::GameObject*>(GetOrCreateScriptingWrapper(m_GameObject));
+    const std::vector<uint8_t> bytes = WriteObjectBytes(source);
+    MonoBehaviour* scriptless = CreateObject<MonoBehaviour>();
+    m_GameObject->AddComponent(*scriptless);
+    EXPECT_GT(bytes.size(), WriteObjectBytes(*scriptless).size()) << "the script fields follow the behaviour's own";
+
+    MonoBehaviour& copy = AddScriptBehaviour(*m_GameObject, &Serialized::s_ManagedClass);
+    ASSERT_NE(copy.GetInstance(), source.GetInstance());
+    ReadObjectBytes(copy, bytes);
+    EXPECT_EQ(WriteObjectBytes(copy), bytes);
+    const Serialized* copied = static_cast<const Serialized*>(copy.GetInstance());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->count, -42);
+    EXPECT_EQ(copied->speed, 2.5f);
+    ASSERT_NE(copied->label, nullptr);
+    EXPECT_EQ(ScriptingStringToUtf8(copied->label), core::string("hero"));
+    EXPECT_EQ(copied->target, fields->target);
 }

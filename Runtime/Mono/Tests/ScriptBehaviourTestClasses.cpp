@@ -171,6 +171,13 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_BEGIN_MANAGED_CLASS(SharedScript, TEST_ASSEMBLY, "BehaviourTests", "SharedScript", ZelkoEngine::MonoBehaviour)
 ZELKO_END_MANAGED_CLASS()
 
+ZELKO_BEGIN_MANAGED_CLASS(Serialized, TEST_ASSEMBLY, "BehaviourTests", "Serialized", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(count, kManagedFieldPublic)
+    ZELKO_FIELD(speed, kManagedFieldPublic)
+    ZELKO_FIELD(label, kManagedFieldPublic)
+    ZELKO_FIELD(target, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+
 ZELKO_BEGIN_MANAGED_CLASS(Plain, TEST_ASSEMBLY, "BehaviourTests", "Plain", ManagedObject)
 ZELKO_END_MANAGED_CLASS()
 

@@ -85,6 +85,16 @@ namespace BehaviourTests
         ZELKO_MANAGED_CLASS();
     };
 
+    // Serialized fields of the common kinds: a number, a float, a string and an object reference.
+    struct Serialized : ZelkoEngine::MonoBehaviour
+    {
+        int32_t count;
+        float speed;
+        ManagedString* label;
+        ZelkoEngine::GameObject* target;
+        ZELKO_MANAGED_CLASS();
+    };
+
     struct Plain : ManagedObject
     {
         ZELKO_MANAGED_CLASS();
