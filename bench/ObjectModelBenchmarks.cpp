@@ -2,6 +2,7 @@
 // index range against a walk up the base chain and against dynamic_cast, and resolving an instance
 // ID through the instance-ID map against a standard unordered map.
 #include <benchmark/benchmark.h>
+#include "bench/EngineScope.h"
 #include <unordered_map>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -12,21 +13,6 @@
 
 namespace
 {
-struct EngineScope
-{
-    EngineScope()
-    {
-        RuntimeInitialize();
-        InitializeEngineNoGraphics();
-        InitializeEngineGraphics();
-    }
-    ~EngineScope()
-    {
-        CleanupEngine();
-        RuntimeCleanup();
-    }
-};
-
 // Every class record of the registry, as component queries meet them.
 std::vector<const RTTI*> AllTypes()
 {

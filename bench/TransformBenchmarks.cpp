@@ -3,6 +3,7 @@
 // changed transforms against a full scan of dirty flags, and hierarchy notifications of up to
 // 124 nodes, which must not allocate.
 #include <benchmark/benchmark.h>
+#include "bench/EngineScope.h"
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,21 +21,6 @@
 namespace
 {
 constexpr int kNodeCount = 10000;
-
-struct EngineScope
-{
-    EngineScope()
-    {
-        RuntimeInitialize();
-        InitializeEngineNoGraphics();
-        InitializeEngineGraphics();
-    }
-    ~EngineScope()
-    {
-        CleanupEngine();
-        RuntimeCleanup();
-    }
-};
 
 Transform& NewTransform(Transform* parent)
 {

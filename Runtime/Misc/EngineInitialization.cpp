@@ -37,7 +37,6 @@ void CleanupEngine()
 {
     GetBuiltinResourceManager().UnloadAllResources();
     TypeRegistry::CallCleanupCallbacks();
-    GetModuleRegistry().InitializeModules();
     GetModuleRegistry().destroyCallbacks.Invoke();
     ClearClassIDRemap();
     DestroyBatchDeleter();
