@@ -5,11 +5,6 @@
 
 #include <sys/stat.h>
 
-uint64_t GetFileLengthOfPath(const core::string& path)
-{
-    return GetFileLength(path);
-}
-
 bool ReadFromFile(const core::string& path, void* buffer, uint64_t offset, uint64_t size)
 {
     FileAccessor accessor;
