@@ -7,7 +7,7 @@
 FileCacherRead::FileCacherRead(MemLabelId label, const core::string& path, uint64_t blockSize, bool prefetch)
     : m_Label(label), m_BlockSize(blockSize), m_FileSize(0), m_Path(ResolveFilePath(path)), m_Prefetch(prefetch)
 {
-    m_FileSize = GetFileLength(m_Path);
+    m_FileSize = ::GetFileLength(m_Path);
     for (CacheEntry& entry : m_Entries)
     {
         entry.buffer = static_cast<uint8_t*>(ZELKO_MALLOC_ALIGNED(m_Label, m_BlockSize, 16));
