@@ -120,6 +120,9 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_BEGIN_MANAGED_CLASS(Component, CORE_MODULE, "ZelkoEngine", "Component", ZelkoEngine::Object)
 ZELKO_END_MANAGED_CLASS()
 
+ZELKO_BEGIN_MANAGED_CLASS(Transform, CORE_MODULE, "ZelkoEngine", "Transform", Component)
+ZELKO_END_MANAGED_CLASS()
+
 ZELKO_BEGIN_MANAGED_CLASS(Behaviour, CORE_MODULE, "ZelkoEngine", "Behaviour", Component)
 ZELKO_END_MANAGED_CLASS()
 

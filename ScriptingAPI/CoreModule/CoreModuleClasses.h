@@ -25,6 +25,10 @@ namespace ZelkoEngine
     {
         ZELKO_MANAGED_CLASS();
     };
+    struct Transform : Component
+    {
+        ZELKO_MANAGED_CLASS();
+    };
     struct Behaviour : Component
     {
         ZELKO_MANAGED_CLASS();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include <gtest/gtest.h>
 
@@ -186,7 +187,9 @@ TEST(MonoManager, TypeTablesMapEngineTypesAndManagedClassesBothWays)
     MonoManager& manager = *GetMonoManager();
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     EXPECT_EQ(manager.GetClassForEngineType(MonoBehaviour::GetTypeStatic()), core.monoBehaviour);
-    EXPECT_EQ(manager.GetClassForEngineType(Transform::GetTypeStatic()), core.component)
+    EXPECT_EQ(manager.GetClassForEngineType(Transform::GetTypeStatic()),
+              FindScriptingClass("ZelkoEngine.CoreModule.dll", "ZelkoEngine", "Transform"));
+    EXPECT_EQ(manager.GetClassForEngineType(Renderer::GetTypeStatic()), core.component)
         << "a type without a managed class of its own takes its nearest base's";
     EXPECT_EQ(manager.GetEngineTypeForClass(core.monoBehaviour), MonoBehaviour::GetTypeStatic());
     EXPECT_EQ(manager.GetEngineTypeForClass(GetCorlibClass("System", "Int32")), FindTypeByName("int"));
