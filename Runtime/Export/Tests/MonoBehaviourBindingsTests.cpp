@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
