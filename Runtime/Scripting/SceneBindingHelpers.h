@@ -13,8 +13,8 @@ class AsyncOperation;
 const char* GetSceneNameByHandle(int32_t handle);
 // The active scene's handle; 0 when there is none.
 int32_t GetActiveSceneHandle();
-// Starts loading the scene by name, or by build index when the name does not name one, and
-// returns a new managed AsyncOperation that holds the operation's reference in its first field;
+// Starts loading the scene by build index, or by name when the index is -1 (the scene manager's
+// rule), and returns a new managed AsyncOperation that holds the operation's reference in its first field;
 // null when nothing was started. The exception slot is cleared first.
 ScriptingObjectPtr LoadSceneAsyncFromScripting(const core::string& sceneName, int32_t buildIndex, bool additive,
                                                bool mustCompleteNextFrame, ScriptingExceptionPtr* exception);
