@@ -54,6 +54,10 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_CORE_VALUE_TYPE(LayerMask) ZELKO_FIELD(m_Mask, kManagedFieldPrivate) ZELKO_END_MANAGED_CLASS()
 ZELKO_CORE_VALUE_TYPE(PropertyName) ZELKO_FIELD(id, kManagedFieldPrivate) ZELKO_END_MANAGED_CLASS()
 #undef ZELKO_CORE_VALUE_TYPE
+ZELKO_BEGIN_MANAGED_VALUE_TYPE(ZelkoEngine::SceneManagement::Scene, CORE_MODULE, "ZelkoEngine.SceneManagement", "Scene")
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+    ZELKO_FIELD(m_Handle, kManagedFieldPrivate)
+ZELKO_END_MANAGED_CLASS()
 
 namespace ZelkoEngine
 {

@@ -27,6 +27,11 @@ namespace ZelkoEngine
     };
     struct LayerMask { int32_t m_Mask; ZELKO_MANAGED_CLASS(); };
     struct PropertyName { int32_t id; ZELKO_MANAGED_CLASS(); };
+    namespace SceneManagement
+    {
+        // A scene by its handle in the scene manager; 0 is no scene.
+        struct Scene { int32_t m_Handle; ZELKO_MANAGED_CLASS(); };
+    }
 
     struct AnimationCurve : ManagedObject
     {

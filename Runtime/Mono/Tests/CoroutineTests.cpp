@@ -25,26 +25,13 @@ public:
     bool done = false;
 };
 
-class CoroutineTest : public ::testing::Test
+class CoroutineTest : public ScriptHostTest
 {
 protected:
     void SetUp() override
     {
-        ScriptEvents().clear();
         m_LiveBefore = Coroutine::GetLiveCount();
-        m_GameObject = CreateObject<GameObject>();
-        m_GameObject->Reset();
-        AddTransformFirst(*m_GameObject, Transform::GetTypeStatic());
-        m_GameObject->Activate();
-        m_Behaviour = &AddScriptBehaviour(*m_GameObject, &BehaviourTests::LifeCycle::s_ManagedClass);
-        RunScriptFrame();
-        ScriptEvents().clear();
-    }
-    void TearDown() override
-    {
-        if (m_GameObject != nullptr)
-            DestroyObjectImmediately(m_GameObject);
-        RunScriptFrame();
+        StartHost(&BehaviourTests::LifeCycle::s_ManagedClass);
     }
     // The coroutine steps this frame, without the behaviour's own updates.
     Events StepsOfFrame(bool fixedStep = true)
@@ -69,8 +56,6 @@ protected:
         return GetScriptingClassFromImage(GetScriptingAssemblyImage(OpenScriptingAssembly("ZelkoEngine.CoreModule.dll")), "ZelkoEngine", name);
     }
 
-    GameObject* m_GameObject = nullptr;
-    MonoBehaviour* m_Behaviour = nullptr;
     int m_LiveBefore = 0;
 };
 }

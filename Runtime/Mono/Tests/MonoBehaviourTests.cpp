@@ -30,11 +30,7 @@ protected:
     void SetUp() override
     {
         ScriptEvents().clear();
-        m_GameObject = CreateObject<GameObject>();
-        m_GameObject->Reset();
-        m_GameObject->SetName("Hero");
-        AddTransformFirst(*m_GameObject, Transform::GetTypeStatic());
-        m_GameObject->Activate();
+        m_GameObject = &CreateActiveGameObject("Hero");
     }
     void TearDown() override
     {

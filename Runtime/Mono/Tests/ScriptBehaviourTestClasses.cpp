@@ -10,6 +10,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <cstring>
 
@@ -210,6 +211,32 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_BEGIN_MANAGED_CLASS(Starter, TEST_ASSEMBLY, "BehaviourTests", "Starter", ZelkoEngine::MonoBehaviour)
     ZELKO_METHOD(Start, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
+
+GameObject& CreateActiveGameObject(const char* name)
+{
+    GameObject* gameObject = CreateObject<GameObject>();
+    gameObject->Reset();
+    if (name != nullptr)
+        gameObject->SetName(name);
+    AddTransformFirst(*gameObject, Transform::GetTypeStatic());
+    gameObject->Activate();
+    return *gameObject;
+}
+
+void ScriptHostTest::StartHost(ManagedClass* script, const char* name)
+{
+    m_GameObject = &CreateActiveGameObject(name);
+    m_Behaviour = &AddScriptBehaviour(*m_GameObject, script);
+    RunScriptFrame();
+    ScriptEvents().clear();
+}
+
+void ScriptHostTest::TearDown()
+{
+    if (m_GameObject != nullptr)
+        DestroyObjectImmediately(m_GameObject);
+    RunScriptFrame();
+}
 
 MonoBehaviour& AddScriptBehaviour(GameObject& gameObject, ManagedClass* klass, bool enabled)
 {

@@ -2,6 +2,7 @@
 // Test scripts written as managed C++ classes, and helpers that give them behaviours on game
 // objects. Every script method appends "Class.Method" to the event log.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -133,9 +134,23 @@ namespace BehaviourTests
     };
 }
 
+// An active game object with a transform, named when a name is given.
+GameObject& CreateActiveGameObject(const char* name = nullptr);
 // A behaviour of the class on the game object, through a run-time script asset.
 MonoBehaviour& AddScriptBehaviour(GameObject& gameObject, ManagedClass* klass, bool enabled = true);
 BehaviourTests::Yielder* MakeYielder(const char* label, std::vector<ManagedObject*> values);
 // One frame's script steps, in player-loop order.
 void RunScriptFrame(bool fixedStep = true);
 void AdvanceScriptTime(double seconds);
+
+// Tests around one script behaviour on an active game object, started past its first frame;
+// the game object is destroyed after each test unless the test did so and cleared it.
+class ScriptHostTest : public ::testing::Test
+{
+protected:
+    void StartHost(ManagedClass* script, const char* name = nullptr);
+    void TearDown() override;
+
+    GameObject* m_GameObject = nullptr;
+    MonoBehaviour* m_Behaviour = nullptr;
+};
