@@ -101,10 +101,11 @@ public:
     int lastBuffer = 0;
 };
 
-// Waits (without a time limit the test depends on) until the loading thread has performed it.
+// Waits (without a time limit the test depends on) until the loading thread has performed it;
+// the main thread may already have integrated it by then.
 void WaitUntilPerformed(PreloadManagerOperation& operation)
 {
-    while (operation.GetState() != PreloadManagerOperation::kPerformed)
+    while (operation.GetState() == PreloadManagerOperation::kQueued)
         Thread::Sleep(0.001);
 }
 
