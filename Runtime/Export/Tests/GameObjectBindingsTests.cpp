@@ -13,6 +13,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
+#include "Runtime/Scripting/ScriptFieldClassHelpers.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/Tests/LogRecorder.h"
@@ -764,5 +765,29 @@ TEST_F(GameObjectBindingsTest, OnlyRootsSurviveSceneLoads)
     s_DontDestroyOnLoad(child);
     EXPECT_TRUE(Logged(log, "DontDestroyOnLoad only work for root GameObjects or components on root GameObjects.", kScriptingWarning, 0));
     EXPECT_EQ(RaisedBy([] { s_DontDestroyOnLoad(nullptr); }), "NullReferenceException: ");
+}
+
+// The attribute queries the component rules ask, and the collection questions of the script-field
+// serializer, on the classes above.
+TEST_F(GameObjectBindingsTest, AttributeQueriesAndCollectionClassesAnswerFromTheManagedSide)
+{
+    const ManagedAttributeManager& attributes = *GetManagedAttributeManager();
+    EXPECT_EQ(attributes.GetParentTypeDisallowingMultipleInclusion(&BindSingleChild::s_ManagedClass), &BindSingle::s_ManagedClass);
+    EXPECT_EQ(attributes.GetParentTypeDisallowingMultipleInclusion(&BindReceiver::s_ManagedClass), nullptr);
+    Ptr required = attributes.GetRequiredComponents(&BindNeedsSecond::s_ManagedClass);
+    ASSERT_EQ(GetScriptingArrayLength(required), 1);
+    EXPECT_EQ(GetScriptingClassFromSystemType(*GetScriptingArrayObjectElementPtr(required, 0)), &BindSecond::s_ManagedClass);
+    EXPECT_EQ(attributes.GetRequiredComponents(&BindReceiver::s_ManagedClass), nullptr);
+    EXPECT_EQ(attributes.GetDefaultExecutionOrderFor(&BehaviourTests::Ordered::s_ManagedClass), -50);
+    EXPECT_EQ(attributes.GetDefaultExecutionOrderFor(&BindReceiver::s_ManagedClass), 0);
+
+    EXPECT_TRUE(IsGenericListClass(&ComponentList::s_ManagedClass));
+    EXPECT_FALSE(IsGenericListClass(&BindPlain::s_ManagedClass));
+    EXPECT_FALSE(IsGenericListClass(nullptr));
+    EXPECT_FALSE(IsGenericDictionaryClass(&ComponentList::s_ManagedClass));
+    ScriptingFieldPtr items = GetListItemsField(&FloatList::s_ManagedClass);
+    ASSERT_NE(items, nullptr);
+    EXPECT_STREQ(GetScriptingFieldName(items), "m_Items");
+    EXPECT_EQ(GetListItemsField(&BindReceiver::s_ManagedClass), nullptr);
 }
 }
