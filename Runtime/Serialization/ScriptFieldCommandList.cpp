@@ -5,6 +5,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptFieldClassHelpers.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -240,15 +241,13 @@ void ReportDepthLimit(const FieldDescriptor& refused, ScriptFieldCommandList& li
     list.depthError = 1;
 }
 
-bool IsListClass(ScriptingClassPtr klass) { return klass != nullptr && IsScriptingClassGenericList(klass); }
-
 bool CheckFieldSerializable(ScriptFieldCommandList& list, const FieldDescriptor& d)
 {
     const CommonScriptingClasses& common = CommonClasses();
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     if ((d.attributes & (0x10 | 0x20 | 0x80)) != 0)
         return false;
-    if (d.fieldClass != nullptr && IsScriptingClassGenericDictionary(d.fieldClass))
+    if (IsGenericDictionaryClass(d.fieldClass))
         return false;
     if (d.typeKind == 18 && d.fieldClass != nullptr)
     {
@@ -258,7 +257,7 @@ bool CheckFieldSerializable(ScriptFieldCommandList& list, const FieldDescriptor&
             !(core.object != nullptr && ScriptingClassIsSubclassOf(d.fieldClass, core.object)))
             return false;
     }
-    if (d.depth >= 8 && (d.typeKind == 18 || d.typeKind == 29 || IsListClass(d.fieldClass)))
+    if (d.depth >= 8 && (d.typeKind == 18 || d.typeKind == 29 || IsGenericListClass(d.fieldClass)))
     {
         ReportDepthLimit(d, list);
         return false;
@@ -303,10 +302,7 @@ const ScriptFieldTransferEntry* FindScriptFieldTransferEntry(const ScriptFieldTr
         const uint8_t code = underlyingType != nullptr ? GetScriptingTypeKind(underlyingType) : 0;
         if (code == 10 || code == 11)
         {
-            char* typeName = GetScriptingTypeName(GetScriptingTypeOfClass(klass));
-            core::string message = Format("Unsupported enum type '%s' used for field '%s' in class '%s'", typeName,
-                                          d.name, GetScriptingClassName(GetScriptingFieldClass(d.field)));
-            FreeScriptingMemory(typeName);
+            const core::string message = FormatUnsupportedEnumFieldMessage(d.field);
             DebugStringToFile(message.c_str(), "", 115, kError, 0);
             return nullptr;
         }
@@ -366,7 +362,7 @@ void AddFieldTransferCommands(const BuildContext& context, const FieldDescriptor
     const CommonScriptingClasses& common = CommonClasses();
     ScriptFieldCommand command = MakeFieldCommand(d);
 
-    if (d.typeKind == 29 || IsListClass(d.fieldClass))
+    if (d.typeKind == 29 || IsGenericListClass(d.fieldClass))
     {
         ScriptFieldArrayInfo info;
         ScriptFieldArrayInfo::Init(info, ScriptingInstanceRef(), d.field);
@@ -696,16 +692,12 @@ bool ScriptFieldArrayInfo::Init(ScriptFieldArrayInfo& info, const ScriptingInsta
         info.elementClass = klass != nullptr ? GetScriptingElementClassOfArray(klass) : nullptr;
         return true;
     }
-    if (klass == nullptr || !IsScriptingClassGenericList(klass))
+    if (!IsGenericListClass(klass))
         return false;
     info.isList = 1;
     info.listField = field;
     info.listHolder = holder;
-    dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
-    GetScriptingClassFields(klass, fields);
-    for (ScriptingFieldPtr candidate : fields)
-        if (GetScriptingFieldOffset(candidate) == 16)
-            info.arrayField = candidate;
+    info.arrayField = GetListItemsField(klass);
     if (info.arrayField == nullptr)
         return false;
     ScriptingClassPtr arrayClass = GetScriptingClassFromType(GetScriptingFieldType(info.arrayField));

@@ -100,6 +100,36 @@ namespace ZelkoEngine
         return 0;
     }
 
+    // Walks from the class toward MonoBehaviour; the nearest class carrying the attribute wins.
+    System::Type* AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(System::Type* type)
+    {
+        for (ManagedClass* klass = type != nullptr ? type->m_Class : nullptr;
+             klass != nullptr && klass != &MonoBehaviour::s_ManagedClass; klass = klass->parent)
+            for (const ManagedAttribute& attribute : klass->attributes)
+                if (attribute.klass == &DisallowMultipleComponent::s_ManagedClass)
+                    return static_cast<System::Type*>(GetManagedSystemType(klass));
+        return nullptr;
+    }
+
+    // The classes that the class and its bases require, most derived first; null when none.
+    ManagedArray* AttributeHelperEngine::GetRequiredComponents(System::Type* type)
+    {
+        std::vector<ManagedClass*> required;
+        for (ManagedClass* klass = type != nullptr ? type->m_Class : nullptr;
+             klass != nullptr && klass != &MonoBehaviour::s_ManagedClass; klass = klass->parent)
+            for (const ManagedAttribute& attribute : klass->attributes)
+                if (attribute.klass == &RequireComponent::s_ManagedClass && attribute.data != nullptr)
+                    for (ManagedClass* requiredClass : static_cast<const RequireComponentTypes*>(attribute.data)->types)
+                        if (requiredClass != nullptr)
+                            required.push_back(requiredClass);
+        if (required.empty())
+            return nullptr;
+        ManagedArray* types = NewManagedArray(&System::Type::s_ManagedClass, int32_t(required.size()));
+        for (size_t i = 0; i < required.size(); ++i)
+            types->At<ManagedObject*>(int32_t(i)) = GetManagedSystemType(required[i]);
+        return types;
+    }
+
     int32_t ZelkoSynchronizationContext::s_InitializeCount = 0;
     void ZelkoSynchronizationContext::InitializeSynchronizationContext() { ++s_InitializeCount; }
     void ZelkoSynchronizationContext::ExecuteTasks() {}
@@ -167,6 +197,8 @@ ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(AttributeHelperEngine, CORE_MODULE, "ZelkoEngine", "AttributeHelperEngine", ManagedObject)
     ZELKO_METHOD(GetDefaultExecutionOrderFor, kManagedMethodPrivate)
+    ZELKO_METHOD(GetParentTypeDisallowingMultipleInclusion, kManagedMethodPrivate)
+    ZELKO_METHOD(GetRequiredComponents, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(GameObject, CORE_MODULE, "ZelkoEngine", "GameObject", Object)
@@ -193,4 +225,16 @@ ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(UnhandledExceptionHandler, CORE_MODULE, "ZelkoEngine", "UnhandledExceptionHandler", ManagedObject)
     ZELKO_METHOD(RegisterUECatcher, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(DisallowMultipleComponent, CORE_MODULE, "ZelkoEngine", "DisallowMultipleComponent", System::Attribute)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(RequireComponent, CORE_MODULE, "ZelkoEngine", "RequireComponent", System::Attribute)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ZelkoException, CORE_MODULE, "ZelkoEngine", "ZelkoException", System::SystemException)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic)
 ZELKO_END_MANAGED_CLASS()

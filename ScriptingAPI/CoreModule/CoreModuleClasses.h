@@ -113,6 +113,8 @@ namespace ZelkoEngine
     struct AttributeHelperEngine : ManagedObject
     {
         static int32_t GetDefaultExecutionOrderFor(System::Type* type);
+        static System::Type* GetParentTypeDisallowingMultipleInclusion(System::Type* type);
+        static ManagedArray* GetRequiredComponents(System::Type* type);
         ZELKO_MANAGED_CLASS();
     };
 
@@ -133,6 +135,30 @@ namespace ZelkoEngine
     {
         static int32_t s_RegisterCount;
         static void RegisterUECatcher();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // A script class carrying this attribute allows one instance of itself (or of a class
+    // derived from it) per game object.
+    struct DisallowMultipleComponent : System::Attribute
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // The RequireComponent attribute: its data is a RequireComponentTypes record naming up to
+    // three classes the script needs beside it on its game object.
+    struct RequireComponent : System::Attribute
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+    struct RequireComponentTypes
+    {
+        ManagedClass* types[3];
+    };
+
+    // The exception the engine raises for its own failures (undefined tags, detached components).
+    struct ZelkoException : System::SystemException
+    {
         ZELKO_MANAGED_CLASS();
     };
 }

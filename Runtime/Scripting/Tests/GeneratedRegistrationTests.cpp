@@ -1,5 +1,5 @@
 #include "Runtime/BaseClasses/ModuleRegistry.h"
-#include "Runtime/BaseClasses/Tests/NativeTypeRegistryTest.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Scripting/StaticModuleRegistration.h"
@@ -81,7 +81,9 @@ TEST(GeneratedRegistration, ModulesRegisterInTheirFixedOrderOnce)
     EXPECT_NE(GetNativeClassRecord(4), nullptr);
 }
 
-TEST_F(TypeRegistryTest, RegistersObjectAnd81ClassesWithModulesAndTwelveNonObjectTypes)
+// Read from the registry the engine start built: rebuilding it here would unregister every live
+// object of the program's running engine.
+TEST(GeneratedRegistration, RegistersObjectAnd81ClassesWithModulesAndTwelveNonObjectTypes)
 {
     EXPECT_EQ(GetRuntimeTypeTable().count, 94) << "Object, the 81 native classes and the 12 non-object types";
     const RTTI* lowerRes = FindTypeByPersistentTypeID(1480428607);
