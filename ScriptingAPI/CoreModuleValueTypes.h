@@ -16,6 +16,8 @@ namespace ZelkoEngine
     struct Color { float r, g, b, a; ZELKO_MANAGED_CLASS(); };
     struct Color32 { uint8_t r, g, b, a; ZELKO_MANAGED_CLASS(); };
     struct Bounds { Vector3 m_Center, m_Extents; ZELKO_MANAGED_CLASS(); };
+    // Origin, then the direction the physics queries expect normalized.
+    struct Ray { Vector3 m_Origin, m_Direction; ZELKO_MANAGED_CLASS(); };
     struct BoundsInt { Vector3Int m_Position, m_Size; ZELKO_MANAGED_CLASS(); };
     struct Rect { float m_XMin, m_YMin, m_Width, m_Height; ZELKO_MANAGED_CLASS(); };
     struct RectInt { int32_t m_XMin, m_YMin, m_Width, m_Height; ZELKO_MANAGED_CLASS(); };

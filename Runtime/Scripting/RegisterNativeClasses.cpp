@@ -5,6 +5,10 @@
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -87,9 +91,9 @@ const NativeClass kNativeClasses[] = {
     {82, "AudioSource", "", 180, "Audio", 0, false, nullptr, nullptr},
     {198, "ParticleSystem", "", 2, "ParticleSystem", S, false, nullptr, nullptr},
     {199, "ParticleSystemRenderer", "", 25, "ParticleSystem", S, false, nullptr, nullptr},
-    {54, "Rigidbody", "", 2, "Physics", S, false, nullptr, nullptr},
-    {56, "Collider", "", 2, "Physics", A, false, nullptr, nullptr},
-    {143, "CharacterController", "", 56, "Physics", S, false, nullptr, nullptr},
+    {54, nullptr, "", 0, "Physics", 0, false, &Rigidbody::RegisterClass, &Rigidbody::s_TypeRecord},
+    {56, nullptr, "", 0, "Physics", 0, false, &Collider::RegisterClass, &Collider::s_TypeRecord},
+    {143, nullptr, "", 0, "Physics", 0, false, &CharacterController::RegisterClass, &CharacterController::s_TypeRecord},
     {111, "Animation", "", 8, "Animation", S, false, nullptr, nullptr},
     {221, "AnimatorOverrideController", "", 93, "Animation", 0, false, nullptr, nullptr},
     {93, "RuntimeAnimatorController", "", 130, "Animation", A, false, nullptr, nullptr},
@@ -104,7 +108,7 @@ const NativeClass kNativeClasses[] = {
     {147, nullptr, "", 0, "Core", 0, false, &ResourceManager::RegisterClass, &ResourceManager::s_TypeRecord},
     {300, nullptr, "", 0, "Core", 0, false, &RuntimeInitializeOnLoadManager::RegisterClass, &RuntimeInitializeOnLoadManager::s_TypeRecord},
     {94, "ScriptMapper", "", 6, "Core", 0, false, nullptr, nullptr},
-    {55, "PhysicsManager", "", 6, "Physics", 0, false, nullptr, nullptr},
+    {55, nullptr, "", 0, "Physics", 0, false, &PhysicsManager::RegisterClass, &PhysicsManager::s_TypeRecord},
     {116, nullptr, "", 0, "Core", 0, false, &MonoManager::RegisterClass, &MonoManager::s_TypeRecord},
     {115, nullptr, "", 0, "Core", 0, false, &MonoScript::RegisterClass, &MonoScript::s_TypeRecord},
     {11, "AudioManager", "", 6, "Audio", 0, false, nullptr, nullptr},
@@ -123,7 +127,7 @@ const NativeClass kNativeClasses[] = {
     {64, "MeshCollider", "", 56, "Physics", S, false, nullptr, nullptr},
     {136, "CapsuleCollider", "", 56, "Physics", S, false, nullptr, nullptr},
     {90, "Avatar", "", 130, "Animation", 0, false, nullptr, nullptr},
-    {135, "SphereCollider", "", 56, "Physics", S, false, nullptr, nullptr},
+    {135, nullptr, "", 0, "Physics", 0, false, &SphereCollider::RegisterClass, &SphereCollider::s_TypeRecord},
     {134, "PhysicMaterial", "", 130, "Physics", 0, false, nullptr, nullptr},
     {258, "LightProbes", "", 130, "Core", 0, false, nullptr, nullptr},
 };

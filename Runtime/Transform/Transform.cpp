@@ -997,6 +997,8 @@ bool NameMatches(const char* name, const char* component, size_t length)
 
 Transform* Transform::FindRelativeTransformWithPath(const char* path, bool onlyActive)
 {
+    if (path == nullptr)
+        return nullptr;
     PathSearchScope scope;
     if (s_PathSearchDepth > kMaxPathSearchDepth)
         return nullptr;

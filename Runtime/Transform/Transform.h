@@ -121,6 +121,7 @@ public:
     uint32_t GetLastDescendantIndex() const;
     const Transform* GetLastDescendant() const;
     size_t FindChildSlot(const Transform* child) const;
+    // A null path finds nothing.
     Transform* FindRelativeTransformWithPath(const char* path, bool onlyActive);
 
     // ---- Scripting ----

@@ -29,9 +29,10 @@ public:
         // The core record logs every class and method the first managed classes do not have yet.
         LogRecorder silence;
         MonoManager* manager = CreateObject<MonoManager>();
-        const char* names[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll"};
-        const int32_t types[] = {0, 2, 0};
-        for (int i = 0; i < 3; ++i)
+        const char* names[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll",
+                               "ZelkoEngine.PhysicsModule.dll"};
+        const int32_t types[] = {0, 2, 0, 2};
+        for (int i = 0; i < 4; ++i)
         {
             manager->GetAssemblyNames().push_back(core::string(names[i]));
             manager->GetAssemblyTypes().push_back(types[i]);

@@ -1,0 +1,35 @@
+#pragma once
+// Value types of the bindings: managed vectors and quaternions read from and written to managed
+// memory by reference. A null argument pointer raises ArgumentNullException with the managed
+// parameter name; a null result pointer raises it for "ret" before anything is written.
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "ScriptingAPI/CoreModuleValueTypes.h"
+
+inline Vector3f ToNative(const ZelkoEngine::Vector3& v) { return Vector3f(v.x, v.y, v.z); }
+inline Quaternionf ToNative(const ZelkoEngine::Quaternion& q) { return Quaternionf(q.x, q.y, q.z, q.w); }
+inline ZelkoEngine::Vector3 ToManaged(const Vector3f& v) { return ZelkoEngine::Vector3{v.x, v.y, v.z}; }
+inline ZelkoEngine::Quaternion ToManaged(const Quaternionf& q) { return ZelkoEngine::Quaternion{q.x, q.y, q.z, q.w}; }
+
+template<class T>
+const T& ReadBindingValue(const T* value, const char* parameterName)
+{
+    if (value == nullptr)
+        RaiseArgumentNullException(parameterName);
+    return *value;
+}
+
+template<class T>
+T& CheckBindingResult(T* result)
+{
+    if (result == nullptr)
+        RaiseArgumentNullException("ret");
+    return *result;
+}
+
+template<class T>
+void WriteBindingResult(T* result, const T& value)
+{
+    CheckBindingResult(result) = value;
+}

@@ -1,0 +1,454 @@
+#include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Export/BindingValues.h"
+#include "Runtime/Export/Tests/RaisedException.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/AllInternalCalls.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Transform/Transform.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+#include "Platform/ManagedRuntime/InternalCallTable.h"
+
+#include <gtest/gtest.h>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+using ZelkoEngine::Bounds;
+using ZelkoEngine::Quaternion;
+using ZelkoEngine::Vector3;
+typedef ZelkoEngine::Ray ManagedRay;
+typedef ZelkoEngine::RaycastHit ManagedHit;
+
+ManagedInternalCall<void(ScriptingObjectPtr, Vector3*)> s_GetVelocity("ZelkoEngine.Rigidbody::get_velocity_Injected(ZelkoEngine.Vector3&)");
+ManagedInternalCall<void(ScriptingObjectPtr, const Vector3*)> s_SetVelocity("ZelkoEngine.Rigidbody::set_velocity_Injected(ZelkoEngine.Vector3&)");
+ManagedInternalCall<void(ScriptingObjectPtr, Vector3*)> s_GetAngularVelocity(
+    "ZelkoEngine.Rigidbody::get_angularVelocity_Injected(ZelkoEngine.Vector3&)");
+ManagedInternalCall<float(ScriptingObjectPtr)> s_GetMass("ZelkoEngine.Rigidbody::get_mass()");
+ManagedInternalCall<void(ScriptingObjectPtr, float)> s_SetMaxAngularVelocity("ZelkoEngine.Rigidbody::set_maxAngularVelocity(System.Single)");
+ManagedInternalCall<void(ScriptingObjectPtr, const Vector3*)> s_MovePosition("ZelkoEngine.Rigidbody::MovePosition_Injected(ZelkoEngine.Vector3&)");
+ManagedInternalCall<void(ScriptingObjectPtr, const Quaternion*)> s_MoveRotation(
+    "ZelkoEngine.Rigidbody::MoveRotation_Injected(ZelkoEngine.Quaternion&)");
+ManagedInternalCall<void(ScriptingObjectPtr, const Vector3*, int32_t)> s_AddForce(
+    "ZelkoEngine.Rigidbody::AddForce_Injected(ZelkoEngine.Vector3&,ZelkoEngine.ForceMode)");
+ManagedInternalCall<void(ScriptingObjectPtr, const Vector3*, int32_t)> s_AddTorque(
+    "ZelkoEngine.Rigidbody::AddTorque_Injected(ZelkoEngine.Vector3&,ZelkoEngine.ForceMode)");
+ManagedInternalCall<void(ScriptingObjectPtr, float, const Vector3*, float, float, int32_t)> s_AddExplosionForce(
+    "ZelkoEngine.Rigidbody::AddExplosionForce_Injected(System.Single,ZelkoEngine.Vector3&,System.Single,System.Single,ZelkoEngine.ForceMode)");
+ManagedInternalCall<void(ScriptingObjectPtr, Bounds*)> s_GetBounds("ZelkoEngine.Collider::get_bounds_Injected(ZelkoEngine.Bounds&)");
+ManagedInternalCall<int32_t(ScriptingObjectPtr, const Vector3*)> s_Move("ZelkoEngine.CharacterController::Move_Injected(ZelkoEngine.Vector3&)");
+ManagedInternalCall<void(ScriptingObjectPtr, Vector3*)> s_GetControllerVelocity(
+    "ZelkoEngine.CharacterController::get_velocity_Injected(ZelkoEngine.Vector3&)");
+ManagedInternalCall<bool(ScriptingObjectPtr)> s_IsGrounded("ZelkoEngine.CharacterController::get_isGrounded()");
+ManagedInternalCall<void(Vector3*)> s_GetGravity("ZelkoEngine.Physics::get_gravity_Injected(ZelkoEngine.Vector3&)");
+ManagedInternalCall<void(ScriptingObjectPtr, ScriptingObjectPtr, int32_t)> s_IgnoreCollision(
+    "ZelkoEngine.Physics::IgnoreCollision(ZelkoEngine.Collider,ZelkoEngine.Collider,System.Boolean)");
+ManagedInternalCall<bool(const ManagedRay*, float, int32_t, int32_t)> s_RaycastTest(
+    "ZelkoEngine.Physics::Query_RaycastTest_Injected(ZelkoEngine.Ray&,System.Single,System.Int32,ZelkoEngine.QueryTriggerInteraction)");
+ManagedInternalCall<bool(const ManagedRay*, float, ManagedHit*, int32_t, int32_t)> s_Raycast(
+    "ZelkoEngine.Physics::Internal_Raycast_Injected(ZelkoEngine.Ray&,System.Single,ZelkoEngine.RaycastHit&,System.Int32,ZelkoEngine.QueryTriggerInteraction)");
+ManagedInternalCall<ScriptingArrayPtr(const ManagedRay*, float, int32_t, int32_t)> s_RaycastAll(
+    "ZelkoEngine.Physics::Internal_RaycastAll_Injected(ZelkoEngine.Ray&,System.Single,System.Int32,ZelkoEngine.QueryTriggerInteraction)");
+ManagedInternalCall<ScriptingArrayPtr(const Vector3*, float, int32_t, int32_t)> s_OverlapSphere(
+    "ZelkoEngine.Physics::OverlapSphere_Injected(ZelkoEngine.Vector3&,System.Single,System.Int32,ZelkoEngine.QueryTriggerInteraction)");
+
+const int32_t kDefaultRayMask = -5; // every layer but layer 2
+
+void ExpectVector(const Vector3f& actual, const Vector3f& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+}
+
+RaycastHit MakeHit(const Collider* collider, float distance)
+{
+    RaycastHit hit;
+    hit.point = Vector3f(0, 0, distance);
+    hit.normal = Vector3f(0, 0, -1);
+    hit.faceID = -1;
+    hit.distance = distance;
+    hit.uv = Vector2f(0.25f, 0.75f);
+    hit.collider = collider != nullptr ? collider->GetInstanceID() : 0;
+    return hit;
+}
+
+// A physics manager in its slot; a ball (rigid body and sphere collider) at (1, 2, 3); a wall
+// collider, a trigger collider and a collider on layer 2; a character controller.
+class PhysicsBindingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterAllInternalCalls();
+        manager = CreateObject<PhysicsManager>();
+        SetManagerInTable(kPhysicsManagerSlot, manager);
+        ballObject = CreateGameObject("Ball", true, "Transform", "Rigidbody", "SphereCollider", nullptr);
+        ballObject->GetTransformPtr()->SetPosition(Vector3f(1, 2, 3));
+        ball = ballObject->QueryComponent<Rigidbody>();
+        ball->TeleportToTransform();
+        ballCollider = ballObject->QueryComponent<SphereCollider>();
+        wall = MakeCollider("Wall");
+        trigger = MakeCollider("Trigger");
+        trigger->SetIsTrigger(true);
+        hiddenLayer = MakeCollider("Layer2");
+        hiddenLayer->GetGameObject().SetLayer(2);
+        controllerObject = CreateGameObject("Walker", true, "Transform", "CharacterController", nullptr);
+        controller = controllerObject->QueryComponent<CharacterController>();
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : {ballObject, &wall->GetGameObject(), &trigger->GetGameObject(),
+                                       &hiddenLayer->GetGameObject(), controllerObject})
+            DestroyObjectImmediately(gameObject);
+        SetManagerInTable(kPhysicsManagerSlot, nullptr);
+        DeleteObject(manager);
+    }
+
+    static SphereCollider* MakeCollider(const char* name)
+    {
+        return CreateGameObject(name, true, "Transform", "SphereCollider", nullptr)->QueryComponent<SphereCollider>();
+    }
+    static ScriptingObjectPtr Wrap(Object* object) { return GetOrCreateScriptingWrapper(object); }
+    const dynamic_array<BodyPush>& Pushes() const { return ball->GetActor()->pushes; }
+
+    PhysicsManager* manager = nullptr;
+    GameObject* ballObject = nullptr;
+    Rigidbody* ball = nullptr;
+    SphereCollider* ballCollider = nullptr;
+    SphereCollider* wall = nullptr;
+    SphereCollider* trigger = nullptr;
+    SphereCollider* hiddenLayer = nullptr;
+    GameObject* controllerObject = nullptr;
+    CharacterController* controller = nullptr;
+};
+
+TEST_F(PhysicsBindingsTest, EveryPhysicsCallIsBoundAndNoLongerPending)
+{
+    const char* const prefixes[] = {"ZelkoEngine.Rigidbody::", "ZelkoEngine.Collider::", "ZelkoEngine.CharacterController::",
+                                    "ZelkoEngine.Physics::"};
+    size_t bound = 0;
+    for (size_t i = 0; i < GetAllInternalCallCount(); ++i)
+        for (const char* prefix : prefixes)
+            if (strncmp(GetAllInternalCallName(i), prefix, strlen(prefix)) == 0)
+            {
+                EXPECT_FALSE(IsInternalCallPending(i)) << GetAllInternalCallName(i);
+                EXPECT_NE(ResolveManagedInternalCall(GetAllInternalCallName(i), 0), nullptr);
+                ++bound;
+            }
+    EXPECT_EQ(bound, 20u);
+}
+
+TEST_F(PhysicsBindingsTest, WrappersOfPhysicsComponentsAreOfTheirOwnManagedClasses)
+{
+    EXPECT_STREQ(GetScriptingClassName(GetScriptingObjectClass(Wrap(ball))), "Rigidbody");
+    EXPECT_STREQ(GetScriptingClassName(GetScriptingObjectClass(Wrap(controller))), "CharacterController");
+    EXPECT_STREQ(GetScriptingClassName(GetScriptingObjectClass(Wrap(wall))), "Collider") << "nearest managed base";
+}
+
+TEST_F(PhysicsBindingsTest, VelocitiesMassAndLimitsReachTheBodyAndFrozenAxesAreZeroed)
+{
+    const Vector3 velocity = {1, 2, 3};
+    s_SetVelocity(Wrap(ball), &velocity);
+    ExpectVector(ball->GetActor()->linearVelocity, Vector3f(1, 2, 3));
+    ball->SetConstraints(Rigidbody::kFreezePositionY);
+    s_SetVelocity(Wrap(ball), &velocity);
+    Vector3 out = {};
+    s_GetVelocity(Wrap(ball), &out);
+    ExpectVector(ToNative(out), Vector3f(1, 0, 3));
+
+    ball->GetActor()->angularVelocity = Vector3f(0, 4, 0);
+    s_GetAngularVelocity(Wrap(ball), &out);
+    ExpectVector(ToNative(out), Vector3f(0, 4, 0));
+
+    ball->SetMass(2.5f);
+    EXPECT_EQ(s_GetMass(Wrap(ball)), 2.5f);
+    s_SetMaxAngularVelocity(Wrap(ball), 50.0f);
+    EXPECT_EQ(ball->GetActor()->maxAngularVelocity, 50.0f);
+}
+
+TEST_F(PhysicsBindingsTest, ForcesAndTorquesArriveInTheKitsModes)
+{
+    ball->SetMass(2.0f);
+    struct Case
+    {
+        int32_t managedMode;
+        KitForceMode kitMode;
+        float scale;
+    };
+    // Velocity change and acceleration reach the kit as impulse and force times the mass.
+    const Case cases[] = {{0, kKitForce, 1}, {1, kKitImpulse, 1}, {2, kKitImpulse, 2}, {3, kKitForce, 1},
+                          {5, kKitForce, 2}, {99, kKitForce, 1}, {-1, kKitForce, 1}};
+    const Vector3 push = {0, 1, 2};
+    for (const Case& c : cases)
+    {
+        s_AddForce(Wrap(ball), &push, c.managedMode);
+        ASSERT_FALSE(Pushes().empty());
+        const BodyPush& last = Pushes().back();
+        EXPECT_EQ(last.kind, kBodyPushForce) << c.managedMode;
+        EXPECT_EQ(last.mode, c.kitMode) << c.managedMode;
+        ExpectVector(last.vector, Vector3f(0, 1, 2) * c.scale);
+    }
+    EXPECT_EQ(Pushes().size(), 7u);
+
+    // A torque keeps the managed mode's kit mode and is not scaled.
+    s_AddTorque(Wrap(ball), &push, 2);
+    EXPECT_EQ(Pushes().back().kind, kBodyPushTorque);
+    EXPECT_EQ(Pushes().back().mode, kKitVelocityChange);
+    ExpectVector(Pushes().back().vector, Vector3f(0, 1, 2));
+
+    // Zero vectors, kinematic bodies and bodies outside the scene take nothing.
+    const Vector3 zero = {0, 0, 0};
+    s_AddForce(Wrap(ball), &zero, 1);
+    s_AddTorque(Wrap(ball), &zero, 0);
+    ball->SetIsKinematic(true);
+    s_AddForce(Wrap(ball), &push, 0);
+    ball->SetIsKinematic(false);
+    ballObject->Deactivate(0);
+    s_AddForce(Wrap(ball), &push, 0);
+    s_AddTorque(Wrap(ball), &push, 0);
+    EXPECT_EQ(Pushes().size(), 8u);
+}
+
+TEST_F(PhysicsBindingsTest, ExplosionsPushFromTheClosestPointAndFadeWithDistance)
+{
+    // The ball's sphere of radius 0.5 at (1, 2, 3): its box's closest point to (1, 2, 0) is (1, 2, 2.5).
+    const Vector3 center = {1, 2, 0};
+    s_AddExplosionForce(Wrap(ball), 10.0f, &center, 5.0f, 0.0f, 1);
+    ASSERT_EQ(Pushes().size(), 1u);
+    EXPECT_EQ(Pushes()[0].kind, kBodyPushForceAtPosition);
+    EXPECT_EQ(Pushes()[0].mode, kKitImpulse);
+    ExpectVector(Pushes()[0].vector, Vector3f(0, 0, 5)); // 2.5 of 5 units away: half the force
+    ExpectVector(Pushes()[0].position, Vector3f(1, 2, 2.5f));
+
+    // A radius of 0 pushes with the full force; beyond the radius nothing arrives.
+    s_AddExplosionForce(Wrap(ball), 10.0f, &center, 0.0f, 0.0f, 0);
+    ExpectVector(Pushes().back().vector, Vector3f(0, 0, 10));
+    s_AddExplosionForce(Wrap(ball), 10.0f, &center, 2.0f, 0.0f, 0);
+    EXPECT_EQ(Pushes().size(), 2u);
+
+    // Inside the shape the push points from the explosion to the centre of mass, straight up at it.
+    const Vector3 inside = {1, 2, 3};
+    s_AddExplosionForce(Wrap(ball), 4.0f, &inside, 0.0f, 0.0f, 0);
+    ExpectVector(Pushes().back().vector, Vector3f(0, 4, 0));
+}
+
+TEST_F(PhysicsBindingsTest, MovesPlaceDynamicBodiesAtOnceAndGiveKinematicOnesATarget)
+{
+    const Vector3 position = {4, 5, 6};
+    s_MovePosition(Wrap(ball), &position);
+    ExpectVector(ball->GetActor()->position, Vector3f(4, 5, 6));
+    const Quaternion slightlyLong = {0, 0, 0, 1.005f};
+    s_MoveRotation(Wrap(ball), &slightlyLong);
+    EXPECT_EQ(ball->GetActor()->rotation.w, 1.005f);
+
+    ball->SetIsKinematic(true);
+    const Vector3 target = {7, 8, 9};
+    s_MovePosition(Wrap(ball), &target);
+    ExpectVector(ball->GetActor()->position, Vector3f(4, 5, 6));
+    EXPECT_TRUE(ball->GetActor()->hasKinematicTarget);
+    ExpectVector(ball->GetActor()->targetPosition, Vector3f(7, 8, 9));
+
+    const Quaternionf targetBefore = ball->GetActor()->targetRotation;
+    LogRecorder log;
+    for (const Quaternion& bad : {Quaternion{0, 0, 0, 2}, Quaternion{NAN, 0, 0, 1}, Quaternion{0, 0, 0, 0}})
+        s_MoveRotation(Wrap(ball), &bad);
+    ASSERT_EQ(log.Entries().size(), 3u);
+    EXPECT_EQ(log.Entries()[0].message, "Rotation quaternions must be unit length.");
+    EXPECT_EQ(log.Entries()[0].instanceID, ball->GetInstanceID());
+    EXPECT_EQ(ball->GetActor()->targetRotation, targetBefore);
+}
+
+TEST_F(PhysicsBindingsTest, ColliderBoundsAreWorldSpaceAndShapelessCollidersReportTheirPosition)
+{
+    Transform& transform = *ballObject->GetTransformPtr();
+    transform.SetLocalScale(Vector3f(1, 2, 1));
+    ballCollider->SetCenter(Vector3f(0, 1, 0));
+    Bounds bounds = {};
+    s_GetBounds(Wrap(ballCollider), &bounds);
+    ExpectVector(ToNative(bounds.m_Center), Vector3f(1, 4, 3));
+    ExpectVector(ToNative(bounds.m_Extents), Vector3f(1, 1, 1)); // radius 0.5 at the largest scale
+
+    ballCollider->SetEnabled(false);
+    s_GetBounds(Wrap(ballCollider), &bounds);
+    ExpectVector(ToNative(bounds.m_Center), Vector3f(1, 2, 3));
+    ExpectVector(ToNative(bounds.m_Extents), Vector3f(0, 0, 0));
+
+    s_GetBounds(Wrap(controller), &bounds);
+    ExpectVector(ToNative(bounds.m_Extents), Vector3f(0.3f, 1.0f, 0.3f)); // radius, radius plus half the cylinder
+    EXPECT_EQ(RaisedBy([&] { s_GetBounds(Wrap(ballCollider), nullptr); }), "ArgumentNullException: Value cannot be null.");
+}
+
+TEST_F(PhysicsBindingsTest, CharacterControllerMovesItsTransformAndReportsTheMove)
+{
+    controller->GetController()->collisionFlags = CharacterController::kCollidedBelow | CharacterController::kCollidedSides;
+    const Vector3 motion = {0.5f, 0, -1};
+    EXPECT_EQ(s_Move(Wrap(controller), &motion), 5);
+    EXPECT_TRUE(s_IsGrounded(Wrap(controller)));
+    ExpectVector(controllerObject->GetTransformPtr()->GetPosition(), Vector3f(0.5f, 0, -1));
+    Vector3 velocity = {};
+    s_GetControllerVelocity(Wrap(controller), &velocity);
+    const float inverseDeltaTime = GetTimeManagerPtr()->GetActiveChannel().invDeltaTime;
+    ExpectVector(ToNative(velocity), Vector3f(0.5f, 0, -1) * inverseDeltaTime);
+
+    controller->GetController()->collisionFlags = CharacterController::kCollidedAbove;
+    s_Move(Wrap(controller), &motion);
+    EXPECT_FALSE(s_IsGrounded(Wrap(controller)));
+
+    // Without its kit controller a move does nothing.
+    controller->SetEnabled(false);
+    EXPECT_EQ(s_Move(Wrap(controller), &motion), 0);
+    ExpectVector(controllerObject->GetTransformPtr()->GetPosition(), Vector3f(1, 0, -2));
+}
+
+TEST_F(PhysicsBindingsTest, GravityAndIgnoredPairsAreTheManagersAndIgnoringNeedsLiveColliders)
+{
+    Vector3 gravity = {};
+    s_GetGravity(&gravity);
+    ExpectVector(ToNative(gravity), Vector3f(0, -9.81f, 0));
+    manager->SetGravity(Vector3f(1, 0, 0));
+    s_GetGravity(&gravity);
+    ExpectVector(ToNative(gravity), Vector3f(1, 0, 0));
+
+    for (int repeat = 0; repeat < 2; ++repeat)
+    {
+        s_IgnoreCollision(Wrap(ballCollider), Wrap(wall), 1);
+        EXPECT_TRUE(ballCollider->IsIgnoringCollision(*wall));
+        EXPECT_TRUE(wall->IsIgnoringCollision(*ballCollider));
+    }
+    s_IgnoreCollision(Wrap(wall), Wrap(ballCollider), 0);
+    EXPECT_FALSE(ballCollider->IsIgnoringCollision(*wall));
+    EXPECT_FALSE(wall->IsIgnoringCollision(*ballCollider));
+
+    EXPECT_EQ(RaisedBy([&] { s_IgnoreCollision(Wrap(wall), nullptr, 1); }), "NullReferenceException: ");
+    ScriptingObjectPtr gone = Wrap(trigger);
+    DestroyObjectImmediately(&trigger->GetGameObject());
+    trigger = MakeCollider("Trigger");
+    EXPECT_EQ(RaisedBy([&] { s_IgnoreCollision(gone, Wrap(wall), 1); }), "NullReferenceException: ");
+    EXPECT_FALSE(wall->IsIgnoringCollision(*trigger));
+}
+
+class PhysicsQueryBindingsTest : public PhysicsBindingsTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsBindingsTest::SetUp();
+        // In the order the scene reports them; the hit at distance 0 starts inside its shape.
+        const RaycastHit hits[] = {MakeHit(wall, 5.0f), MakeHit(ballCollider, 2.0f), MakeHit(trigger, 1.0f),
+                                   MakeHit(hiddenLayer, 3.0f), MakeHit(wall, 0.0f)};
+        manager->GetSceneQuery().SetSceneHits(hits, 5);
+        Collider* overlaps[] = {ballCollider, trigger, hiddenLayer};
+        manager->GetSceneQuery().SetSceneOverlaps(overlaps, 3);
+    }
+
+    const ManagedRay ray = {{0, 0, -10}, {0, 0, 1}};
+};
+
+TEST_F(PhysicsQueryBindingsTest, RaycastsReportTheNearestHitAsAManagedRecordAndMissesLeaveItAlone)
+{
+    ManagedHit hit;
+    EXPECT_TRUE(s_Raycast(&ray, INFINITY, &hit, kDefaultRayMask, 0));
+    EXPECT_EQ(hit.m_Collider, trigger->GetInstanceID()) << "the manager lets queries hit triggers";
+    EXPECT_EQ(manager->GetSceneQuery().GetLastQuery().maxDistance, FLT_MAX);
+
+    EXPECT_TRUE(s_Raycast(&ray, INFINITY, &hit, kDefaultRayMask, 1));
+    const RaycastHit expected = MakeHit(ballCollider, 2.0f);
+    EXPECT_EQ(memcmp(&hit, &expected, sizeof(hit)), 0) << "all 44 bytes of the engine's record";
+    EXPECT_EQ(hit.m_FaceID, -1);
+
+    manager->SetQueriesHitTriggers(false);
+    EXPECT_TRUE(s_Raycast(&ray, 10.0f, &hit, kDefaultRayMask, 0));
+    EXPECT_EQ(hit.m_Collider, ballCollider->GetInstanceID());
+    EXPECT_TRUE(s_Raycast(&ray, 10.0f, &hit, kDefaultRayMask, 2));
+    EXPECT_EQ(hit.m_Collider, trigger->GetInstanceID());
+
+    memset(&hit, 0x5A, sizeof(hit));
+    const ManagedHit before = hit;
+    EXPECT_FALSE(s_Raycast(&ray, 0.5f, &hit, kDefaultRayMask, 2));
+    EXPECT_FALSE(s_Raycast(&ray, INFINITY, &hit, 0, 2));
+    EXPECT_EQ(memcmp(&hit, &before, sizeof(hit)), 0);
+
+    EXPECT_TRUE(s_RaycastTest(&ray, INFINITY, kDefaultRayMask, 1));
+    EXPECT_EQ(manager->GetSceneQuery().GetLastQuery().maxDistance, FLT_MAX);
+    EXPECT_FALSE(s_RaycastTest(&ray, 1.5f, kDefaultRayMask, 1)) << "only the trigger is that near";
+    EXPECT_TRUE(s_RaycastTest(&ray, 1.5f, kDefaultRayMask, 2));
+}
+
+TEST_F(PhysicsQueryBindingsTest, RaycastAllReturnsEveryHitInSceneOrderAsAnArrayOfRaycastHit)
+{
+    ScriptingArrayPtr all = s_RaycastAll(&ray, INFINITY, kDefaultRayMask, 1);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(GetScriptingObjectClass(all), GetScriptingArrayClass(&ManagedHit::s_ManagedClass, 1));
+    ASSERT_EQ(GetScriptingArrayLength(all), 2);
+    const ManagedHit* hits = static_cast<const ManagedHit*>(GetScriptingArrayElementPtr(all, 0, sizeof(ManagedHit)));
+    EXPECT_EQ(hits[0].m_Collider, wall->GetInstanceID()) << "the farther one first, as the scene reported it";
+    EXPECT_EQ(hits[1].m_Collider, ballCollider->GetInstanceID());
+    EXPECT_EQ(hits[1].m_Distance, 2.0f);
+    EXPECT_EQ(hits[1].m_UV.y, 0.75f);
+
+    EXPECT_EQ(GetScriptingArrayLength(s_RaycastAll(&ray, INFINITY, -1, 2)), 4) << "layer 2 and the trigger too";
+    ScriptingArrayPtr none = s_RaycastAll(&ray, INFINITY, 0, 0);
+    ASSERT_NE(none, nullptr) << "an empty array, not null";
+    EXPECT_EQ(GetScriptingArrayLength(none), 0);
+
+    EXPECT_EQ(RaisedBy([&] { s_RaycastAll(nullptr, 1.0f, -1, 0); }), "ArgumentNullException: Value cannot be null.");
+    EXPECT_EQ(RaisedBy([&] { s_Raycast(&ray, 1.0f, nullptr, -1, 0); }), "ArgumentNullException: Value cannot be null.");
+}
+
+TEST_F(PhysicsQueryBindingsTest, HitArraysNeedTheManagedRaycastHitClass)
+{
+    // An assembly table without the physics module: the element class cannot be found.
+    const ScriptingAssemblyTable* loaded = GetScriptingAssemblyTable();
+    ScriptingAssemblyTable withoutPhysics;
+    withoutPhysics.names.push_back(core::string("ZelkoEngine.CoreModule.dll"));
+    withoutPhysics.images.push_back(GetScriptingAssemblyImage(OpenScriptingAssembly("ZelkoEngine.CoreModule.dll")));
+    withoutPhysics.types.push_back(2);
+    SetScriptingAssemblyTable(&withoutPhysics);
+    const std::string raised = RaisedBy([&] { s_RaycastAll(&ray, INFINITY, -1, 0); });
+    SetScriptingAssemblyTable(loaded);
+    EXPECT_EQ(raised, "ArgumentException: Cannot unmarshal. No scripting class type for element!");
+}
+
+TEST_F(PhysicsQueryBindingsTest, OverlapSphereReturnsTheCollidersWrappers)
+{
+    const Vector3 center = {0, 0, 0};
+    ScriptingArrayPtr found = s_OverlapSphere(&center, 1e30f, -1, 1);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(GetScriptingObjectClass(found),
+              GetScriptingArrayClass(GetMonoManager()->GetClassForEngineType(Collider::GetTypeStatic()), 1));
+    ASSERT_EQ(GetScriptingArrayLength(found), 2);
+    EXPECT_EQ(*GetScriptingArrayObjectElementPtr(found, 0), Wrap(ballCollider));
+    EXPECT_EQ(*GetScriptingArrayObjectElementPtr(found, 1), Wrap(hiddenLayer));
+    EXPECT_EQ(manager->GetSceneQuery().GetLastQuery().radius, 9.2233715e18f);
+
+    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 5.0f, kDefaultRayMask, 2)), 2) << "ball and trigger";
+    ballCollider->SetEnabled(false);
+    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 5.0f, kDefaultRayMask, 1)), 0);
+}
+
+TEST_F(PhysicsBindingsTest, NullOrDestroyedComponentsRaiseAnEmptyNullReferenceException)
+{
+    Vector3 out = {7, 7, 7};
+    const Vector3 push = {1, 0, 0};
+    EXPECT_EQ(RaisedBy([&] { s_GetVelocity(nullptr, &out); }), "NullReferenceException: ");
+    EXPECT_EQ(RaisedBy([&] { s_AddForce(Wrap(wall), &push, 0); }), "NullReferenceException: ") << "not a body";
+    EXPECT_EQ(RaisedBy([&] { s_Move(Wrap(ball), &push); }), "NullReferenceException: ") << "not a controller";
+    ScriptingObjectPtr body = Wrap(ball);
+    DestroyObjectImmediately(ballObject);
+    ballObject = CreateGameObject("Ball", true, "Transform", nullptr);
+    EXPECT_EQ(RaisedBy([&] { s_GetVelocity(body, &out); }), "NullReferenceException: ");
+    EXPECT_EQ(RaisedBy([&] { s_GetMass(body); }), "NullReferenceException: ");
+    EXPECT_EQ(RaisedBy([&] { s_AddForce(body, nullptr, 0); }), "NullReferenceException: ") << "self comes first";
+    EXPECT_EQ(out.x, 7.0f);
+    EXPECT_EQ(RaisedBy([&] { s_AddForce(Wrap(controller), &push, 0); }), "NullReferenceException: ");
+}
+}
