@@ -1,5 +1,6 @@
 #include "Platform/Shell/HeadlessFramePump.h"
 #include <csignal>
+#include <ctime>
 #include "Platform/Shell/HeadlessClock.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -7,6 +8,30 @@
 namespace
 {
 HeadlessFramePump* s_SignalledPump = nullptr;
+
+timespec MonotonicNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+void AddSeconds(timespec& time, double seconds)
+{
+    const long long nanoseconds = (long long)(seconds * 1e9);
+    time.tv_sec += time_t(nanoseconds / 1000000000LL);
+    time.tv_nsec += long(nanoseconds % 1000000000LL);
+    if (time.tv_nsec >= 1000000000L)
+    {
+        time.tv_nsec -= 1000000000L;
+        ++time.tv_sec;
+    }
+}
+
+bool IsBefore(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
 
 void OnControlSignal(int signal)
 {
@@ -46,8 +71,17 @@ void HeadlessFramePump::ApplyPauseRequest()
 long long HeadlessFramePump::Run()
 {
     long long ticks = 0;
+    timespec deadline = MonotonicNow();
     while (m_FrameLimit < 0 || ticks < m_FrameLimit)
     {
+        // Frames keep the display's pace in real time; a late frame starts the next one at once
+        // instead of catching up in a burst.
+        AddSeconds(deadline, m_FrameStep);
+        const timespec now = MonotonicNow();
+        if (IsBefore(now, deadline))
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        else
+            deadline = now;
         if (m_QuitRequested.exchange(false) && ZelkoRequestQuit())
             return ticks;
         ApplyPauseRequest();

@@ -1,8 +1,8 @@
 #pragma once
 #include <atomic>
 
-// Drives the player's frames without a display: each tick advances the headless clock by one
-// frame step (1 / frame rate) and runs one frame, until the engine asks to stop, the frame limit
+// Drives the player's frames without a display, one tick per frame step (1 / frame rate) of real
+// time: each tick advances the headless clock by exactly one step and runs one frame, until the engine asks to stop, the frame limit
 // is reached or a quit request is granted. Pause and resume requests hold and restart the frames;
 // paused ticks advance the clock but run no frame. Requests may come from any thread or a signal
 // handler; the pump itself runs on the main thread.

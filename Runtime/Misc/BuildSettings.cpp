@@ -106,13 +106,13 @@ void BuildSettings::Transfer(TransferFunction& transfer)
     {
         if (EngineVersion(m_Version.c_str()) < EngineVersion("5.0.0a1"))
         {
-            // Nothing more of this build can be trusted to read; the player refuses the
-            // settings when it loads them and shuts down.
+            // The player refuses these settings when it loads them and shuts down; the rest is
+            // still read so that the file's reader stays in step.
             ErrorString("Incompatible build settings.");
             m_Incompatible = true;
-            return;
         }
-        m_Incompatible = false;
+        else
+            m_Incompatible = false;
     }
 
     // Class records are stored by class ID: -1 for none.

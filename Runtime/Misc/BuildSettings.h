@@ -11,7 +11,7 @@ struct RTTI;
 // archive file names they are stored under, rendering switches, the debug flag, graphics APIs to
 // try and the engine version that wrote the data. The level names always match the scene count
 // after loading, and the class hashes stay sorted by class record, then hash. Loading data older
-// than "5.0.0a1" stops the read and marks the settings unusable. Main thread only; read-only after
+// than "5.0.0a1" marks the settings unusable. Main thread only; read-only after
 // loading.
 class BuildSettings : public GlobalGameManager
 {

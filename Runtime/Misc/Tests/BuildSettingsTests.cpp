@@ -91,13 +91,10 @@ TEST_F(BuildSettingsTest, DataOlderThanTheFirstSupportedVersionIsRefused)
         EXPECT_STREQ(copy->m_Version.c_str(), version);
         DeleteObject(copy);
     }
-    // Older data stops the read at the version and is refused, not fatal: the player exits after
-    // its clean-up.
+    // Older data is refused, not fatal: the player exits after its clean-up.
     settings->m_Version = "4.7.2f1";
-    settings->m_GraphicsAPIs.push_back(11);
     BuildSettings* old = ReadCopy();
     EXPECT_STREQ(old->GetLoadFailure(), "Incompatible build settings.");
-    EXPECT_TRUE(old->m_GraphicsAPIs.empty());
     DeleteObject(old);
 
     BuildSettingsWithoutVersion unversioned;
