@@ -1,67 +1,54 @@
-// Program entry: starts the engine core, reports what it did, and shuts it down.
-#include <cstdio>
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/JobSystem/JobSystem.h"
-#include "Runtime/Misc/RuntimeInitialize.h"
-#include "Runtime/Threading/Thread.h"
+// Program entry of the headless player: boot options, the engine without and with graphics, the
+// first scene, then frames from the headless frame pump until the player quits.
+#include <csignal>
+#include <cstdlib>
+#include "Platform/Shell/HeadlessFramePump.h"
+#include "PlatformDependent/dEviruVuzido/PathHelpers.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoBootConfig.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Utilities/Argv.h"
-#include "Runtime/Utilities/BootConfigData.h"
-#include "Runtime/Utilities/TextFormatting.h"
 
-// Reports the boot options and run mode the player starts with.
-static void LogStartupOptions()
+namespace
 {
-    const BootConfigData& bootConfig = GetBootConfigData();
-    bootConfig.ForEachKey([&](const char* key) {
-        core::string line = Format("boot option '%s'", key);
-        for (size_t i = 0; const char* value = bootConfig.GetValue(key, i); ++i)
-            line.append(Format(" '%s'", value));
-        LogString(line.c_str());
-    });
-    LogString(Format("command line: batch mode %s, interactive session %s", IsBatchMode() ? "on" : "off",
-                     IsInteractiveSession() ? "yes" : "no").c_str());
-}
-
-// Runs a small parallel sum on the job system's workers and reports it.
-static bool RunJobSystemCheck()
+// The shell's own option: "-frame-count N" ends the run after N frames.
+long long FrameLimitFromCommandLine()
 {
-    struct Sum
+    const core::string value = GetCommandLineOptionValue(core::string("frame-count"));
+    if (value.empty())
+        return -1;
+    char* end = nullptr;
+    const long long frames = strtoll(value.c_str(), &end, 10);
+    if (end == value.c_str() || *end != '\0' || frames < 0)
     {
-        int values[64];
-        int total = 0;
-        static void Square(void* data, unsigned index) { static_cast<Sum*>(data)->values[index] = int(index * index); }
-        static void Combine(void* data)
-        {
-            Sum* sum = static_cast<Sum*>(data);
-            for (int value : sum->values)
-                sum->total += value;
-        }
-    };
-    Sum sum;
-    JobFence fence;
-    ScheduleJobForEach(fence, &Sum::Square, &sum, 64, &Sum::Combine);
-    SyncFence(fence);
-    const bool ok = sum.total == 85344;
-    printf("job system ready: %d workers, parallel sum %s\n", GetJobQueueThreadCount(), ok ? "ok" : "wrong");
-    return ok;
+        PrintfConsole("Ignoring -frame-count '%s': not a frame count\n", value.c_str());
+        return -1;
+    }
+    return frames;
+}
 }
 
 int main(int argc, char** argv)
 {
+    // Fixes time zero of the engine clock.
+    GetTimeSinceStartup();
     ZelkoInitBootConfig(argc, argv);
     ParseCommandLine(argc, argv);
     RuntimeInitialize();
-    LogStartupOptions();
-    printf("engine core started: main thread recorded (%s)\n", IsMainThread() ? "yes" : "no");
-    void* block = ZELKO_MALLOC(kMemDefault, 1024);
-    printf("memory manager ready (%s)\n", block ? "allocation ok" : "allocation failed");
-    ZELKO_FREE(kMemDefault, block);
-    InitializeJobSystem();
-    const bool jobsOk = RunJobSystemCheck();
-    StopJobWorkers();
-    CleanupJobSystem();
-    RuntimeCleanup();
-    printf("engine core shut down\n");
-    return block && jobsOk ? 0 : 1;
+    // A write to a closed socket reports an error to the writer instead of ending the process.
+    signal(SIGPIPE, SIG_IGN);
+
+    HeadlessFramePump pump(GetTargetFrameRate());
+    pump.SetFrameLimit(FrameLimitFromCommandLine());
+    InstallHeadlessControlSignals(pump);
+
+    ZelkoInitPlayerNoGraphics(ZelkoGetBundlePath());
+    ZelkoInitPlayerGraphics();
+    pump.InstallClock();
+    ZelkoLoadFirstScene();
+    pump.Run();
+    return 0;
 }

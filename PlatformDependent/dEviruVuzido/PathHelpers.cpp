@@ -1,9 +1,14 @@
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include "Runtime/Utilities/CoreString.h"
 
 namespace
 {
+core::string s_BundlePath(".");
+
 // The XDG base folder named by variable, else homeFallback under $HOME, with the application's own
 // folder appended; empty when neither is set.
 core::string ApplicationFolder(const char* variable, const char* homeFallback)
@@ -34,4 +39,33 @@ const char* ZelkoGetCachesPath()
 {
     static const core::string path = ApplicationFolder("XDG_CACHE_HOME", "/.cache");
     return path.c_str();
+}
+
+void ZelkoSetBundlePathFromProgram(const char* argv0)
+{
+    const char* slash = argv0 != nullptr ? strrchr(argv0, '/') : nullptr;
+    if (slash != nullptr)
+    {
+        s_BundlePath = slash == argv0 ? core::string("/") : core::string(argv0, size_t(slash - argv0));
+        // Later paths resolve against the data folder as current directory, so the bundle is absolute.
+        char cwd[PATH_MAX];
+        if (argv0[0] != '/' && getcwd(cwd, sizeof(cwd)) != nullptr)
+            s_BundlePath = s_BundlePath == "." ? core::string(cwd) : core::string(cwd) + "/" + s_BundlePath;
+        return;
+    }
+    char executable[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
+    if (length <= 0)
+        return;
+    executable[length] = '\0';
+    if (char* last = strrchr(executable, '/'))
+    {
+        *last = '\0';
+        s_BundlePath = executable[0] != '\0' ? executable : "/";
+    }
+}
+
+const char* ZelkoGetBundlePath()
+{
+    return s_BundlePath.c_str();
 }

@@ -1,4 +1,10 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+namespace
+{
+bool s_Created = false;
+}
 
 ScreenManager& ScreenManager::Instance()
 {
@@ -10,4 +16,48 @@ void ScreenManager::SetRenderingSize(int width, int height)
 {
     m_Width = width;
     m_Height = height;
+}
+
+void ScreenManager::GetDisplayRect(int, GfxDisplayRect& rect) const
+{
+    rect.x = 0;
+    rect.y = 0;
+    rect.width = m_Width;
+    rect.height = m_Height;
+}
+
+void ScreenManager::SetCursorLockMode(CursorLockMode mode)
+{
+    m_CursorLock = mode;
+    ApplyCursorLock();
+}
+
+void ScreenManager::UpdateResolution()
+{
+}
+
+void ScreenManager::ResetState()
+{
+    *this = ScreenManager();
+}
+
+void InitScreenManager()
+{
+    s_Created = true;
+}
+
+void ReleaseScreenManager()
+{
+    // The rendering size is the shell's report, which outlives the engine.
+    ScreenManager& screen = ScreenManager::Instance();
+    const int width = screen.GetWidth();
+    const int height = screen.GetHeight();
+    screen.ResetState();
+    screen.SetRenderingSize(width, height);
+    s_Created = false;
+}
+
+ScreenManager* GetScreenManagerPtr()
+{
+    return s_Created ? &ScreenManager::Instance() : nullptr;
 }

@@ -1,7 +1,25 @@
 #pragma once
 
-// The screen as the engine sees it: the rendering size in pixels that the shell last reported.
-// Main thread only.
+struct GfxDisplayRect;
+
+// Bits of the screen manager's blocking mask: input and cursor handling stay blocked while any is set.
+enum ScreenBlockingBits
+{
+    kScreenBlockedByPause = 1,
+    kScreenBlockedByFocusLoss = 4
+};
+
+enum CursorLockMode
+{
+    kCursorLockNone = 0,
+    kCursorLockLocked = 1,
+    kCursorLockConfined = 2
+};
+
+// The screen as the engine sees it: the rendering size in pixels that the shell last reported,
+// the blocking mask, the cursor lock and whether the mouse is inside the screen. The engine creates
+// it at start-up and destroys it at cleanup (destruction restores the initial state); Instance
+// answers the one object either way. Main thread only.
 class ScreenManager
 {
 public:
@@ -10,7 +28,44 @@ public:
     int GetHeight() const { return m_Height; }
     void SetRenderingSize(int width, int height);
 
+    // The rectangle of a display in pixels; every display shows the whole rendering surface.
+    void GetDisplayRect(int displayIndex, GfxDisplayRect& rect) const;
+
+    void SetBlockingBits(int bits) { m_BlockingMask |= bits; }
+    void ClearBlockingBits(int bits) { m_BlockingMask &= ~bits; }
+    int GetBlockingMask() const { return m_BlockingMask; }
+    void SetAllowInput(bool allow) { m_AllowInput = allow; }
+    bool IsInputAllowed() const { return m_AllowInput; }
+    void SetCursorLockMode(CursorLockMode mode);
+    CursorLockMode GetCursorLockMode() const { return m_CursorLock; }
+    // The cursor is locked only while nothing blocks it.
+    bool IsCursorLocked() const { return m_CursorLock != kCursorLockNone && m_BlockingMask == 0; }
+    void ApplyCursorLock() { m_CursorLockApplied = IsCursorLocked(); }
+    bool IsCursorLockApplied() const { return m_CursorLockApplied; }
+
+    void SetMouseInsideWindow(bool inside) { m_MouseInsideWindow = inside; }
+    bool IsMouseInsideWindow() const { return m_MouseInsideWindow; }
+
+    // Per frame; the size is the shell's report, so there is nothing to pick up here.
+    void UpdateResolution();
+    // After the frame's displays were rendered.
+    void EndFrame() { ++m_FramesEnded; }
+    int GetFramesEnded() const { return m_FramesEnded; }
+
+    void ResetState();
+
 private:
     int m_Width = 0;
     int m_Height = 0;
+    int m_BlockingMask = 0;
+    bool m_AllowInput = true;
+    CursorLockMode m_CursorLock = kCursorLockNone;
+    bool m_CursorLockApplied = false;
+    bool m_MouseInsideWindow = false;
+    int m_FramesEnded = 0;
 };
+
+// Engine start-up creates the screen manager and cleanup destroys it; null outside that time.
+void InitScreenManager();
+void ReleaseScreenManager();
+ScreenManager* GetScreenManagerPtr();

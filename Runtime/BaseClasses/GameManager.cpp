@@ -79,6 +79,11 @@ core::string LoadGlobalManagersNoGraphics(const core::string& path)
             SetManagerInTable(slot, nullptr);
             return FailedToLoadManager(slot);
         }
+        if (const char* failure = static_cast<GameManager*>(object)->GetLoadFailure())
+        {
+            SetManagerInTable(slot, nullptr);
+            return core::string(failure);
+        }
         SetManagerInTable(slot, static_cast<GameManager*>(object));
     }
     return core::string();

@@ -46,6 +46,9 @@ public:
     virtual bool ShouldBeSavedWithProject() const { return true; }
     virtual void InitializeManagerState() {}
     virtual void CleanupManagerState() {}
+    // Why the stored data this manager read cannot be used (the loader refuses the manager);
+    // null when it can.
+    virtual const char* GetLoadFailure() const { return nullptr; }
 };
 
 // A project-wide manager, stored in the global-managers file.

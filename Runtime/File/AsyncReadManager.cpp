@@ -90,18 +90,7 @@ AsyncReadManager::AsyncReadManager() : m_Pending(kMemFile)
 
 AsyncReadManager::~AsyncReadManager()
 {
-    m_Thread.SignalQuit();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    m_WakeSignal.Signal();
-    m_Thread.WaitForExit(false);
-    // What the worker never took would leave its waiters blocked forever: it fails instead.
-    dynamic_array<AsyncReadCommand*> left(kMemFile);
-    {
-        MutexLock lock(m_PendingLock);
-        left.swap(m_Pending);
-    }
-    for (AsyncReadCommand* command : left)
-        Finish(*command, AsyncReadCommand::kReadFailed);
+    Stop();
     {
         MutexLock lock(m_ThreadFiles.mutex);
         m_ThreadFiles.CloseAll();
@@ -114,10 +103,40 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
 {
     {
         MutexLock lock(m_PendingLock);
+        if (m_Stopped)
+        {
+            // No thread would ever take it; a waiter that got here first is woken.
+            command.status = AsyncReadCommand::kReadFailed;
+            if (command.waiting)
+                command.doneSignal.Signal();
+            return;
+        }
         command.status = AsyncReadCommand::kReadInProgress;
         m_Pending.push_back(&command);
     }
     m_WakeSignal.Signal();
+}
+
+void AsyncReadManager::Stop()
+{
+    {
+        MutexLock lock(m_PendingLock);
+        if (m_Stopped)
+            return;
+    }
+    m_Thread.SignalQuit();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    m_WakeSignal.Signal();
+    m_Thread.WaitForExit(false);
+    // What the worker never took would leave its waiters blocked forever: it fails instead.
+    dynamic_array<AsyncReadCommand*> left(kMemFile);
+    {
+        MutexLock lock(m_PendingLock);
+        m_Stopped = true;
+        left.swap(m_Pending);
+    }
+    for (AsyncReadCommand* command : left)
+        Finish(*command, AsyncReadCommand::kReadFailed);
 }
 
 void AsyncReadManager::WaitForRequest(AsyncReadCommand& command)

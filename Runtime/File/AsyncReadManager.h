@@ -69,7 +69,8 @@ struct OpenFileCache
 // Reads byte ranges of files on its "AsyncReadManager" thread, in the order they were queued, and
 // synchronously on the caller's thread through a second set of open files, so synchronous reads
 // never wait behind queued ones. Any thread may request, wait and read; no thread holds a cache
-// mutex and the queue lock at once. At shutdown requests still queued fail, so no waiter hangs.
+// mutex and the queue lock at once. Once stopped, requests still queued and every later request
+// fail with kReadFailed, so no waiter hangs.
 class AsyncReadManager
 {
 public:
@@ -78,8 +79,12 @@ public:
     AsyncReadManager(const AsyncReadManager&) = delete;
     AsyncReadManager& operator=(const AsyncReadManager&) = delete;
 
-    // Queues the command for the worker; returns at once with its status kReadInProgress.
+    // Queues the command for the worker; returns at once with its status kReadInProgress, or
+    // kReadFailed when the manager has stopped.
     void Request(AsyncReadCommand& command);
+    // Ends the read thread after the batch it is reading; queued requests fail. Runs once; the
+    // destructor calls it.
+    void Stop();
     // Blocks until the command is no longer in progress.
     void WaitForRequest(AsyncReadCommand& command);
     // Reads on the calling thread; the status is kReadDone or kReadFailed on return.
@@ -95,6 +100,8 @@ private:
 
     dynamic_array<AsyncReadCommand*> m_Pending;
     Mutex m_PendingLock;
+    // Set under m_PendingLock when the worker has ended: nothing takes the queue any more.
+    bool m_Stopped = false;
     Thread m_Thread;
     PlatformSemaphore m_WakeSignal;
     OpenFileCache m_ThreadFiles;

@@ -1,6 +1,5 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -68,6 +67,12 @@ BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode)
     usesOnMouseEvents = true;
     hasClusterRendering = false;
     m_Version = "1.6.0";
+    m_Incompatible = false;
+}
+
+const char* BuildSettings::GetLoadFailure() const
+{
+    return m_Incompatible ? "Incompatible build settings." : nullptr;
 }
 
 template<class TransferFunction>
@@ -101,10 +106,13 @@ void BuildSettings::Transfer(TransferFunction& transfer)
     {
         if (EngineVersion(m_Version.c_str()) < EngineVersion("5.0.0a1"))
         {
-            // Nothing of this build can be trusted to read: the player stops here.
+            // The player refuses these settings when it loads them and shuts down; the rest is
+            // still read so that the file's reader stays in step.
             ErrorString("Incompatible build settings.");
-            exit(1);
+            m_Incompatible = true;
         }
+        else
+            m_Incompatible = false;
     }
 
     // Class records are stored by class ID: -1 for none.

@@ -11,7 +11,8 @@ struct RTTI;
 // archive file names they are stored under, rendering switches, the debug flag, graphics APIs to
 // try and the engine version that wrote the data. The level names always match the scene count
 // after loading, and the class hashes stay sorted by class record, then hash. Loading data older
-// than "5.0.0a1" ends the process. Main thread only; read-only after loading.
+// than "5.0.0a1" marks the settings unusable. Main thread only; read-only after
+// loading.
 class BuildSettings : public GlobalGameManager
 {
     ZELKO_DECLARE_OBJECT_CLASS(BuildSettings, GlobalGameManager)
@@ -22,6 +23,7 @@ public:
     BuildSettings(MemLabelId label, ObjectCreationMode mode);
 
     void OnAfterLoad(int mode) override;
+    const char* GetLoadFailure() const override;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -48,6 +50,8 @@ public:
 
 private:
     void SortClassHashes();
+    // Read from data older than the first supported version.
+    bool m_Incompatible;
 };
 
 BuildSettings* FindBuildSettings();

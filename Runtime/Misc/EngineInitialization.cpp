@@ -1,44 +1,216 @@
 #include "Runtime/Misc/EngineInitialization.h"
+#include <algorithm>
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
-#include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/GI/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Threading/Thread.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/EngineVersion.h"
+
+namespace
+{
+bool s_EngineInitialized = false;
+bool s_GraphicsInitialized = false;
+bool s_BuiltinResourcesReady = false;
+
+// Hide-flag bit of objects that survive the world's teardown passes (kept across loads).
+constexpr uint32_t kDontUnloadHideFlag = 4;
+
+void ResetRendererScene()
+{
+    GetRendererScene().DestroyAllNodes();
+}
+
+// A registration made from code that may run more than once.
+void RegisterOnce(CallbackArray<>& array, CallbackArray<>::Function function)
+{
+    if (!array.IsRegistered(function))
+        array.Register(function);
+}
+
+void CollectIDs(const RTTI* type, dynamic_array<InstanceID>& out)
+{
+    out.clear();
+    FindObjectIDsOfType(type, out, false);
+}
+
+bool HasParent(GameObject& gameObject)
+{
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    return transform != nullptr && transform->GetParent() != nullptr;
+}
+
+// One teardown pass over the root game objects; the second pass no longer spares hide flag 4.
+void DestroyRootGameObjects(bool spareKept)
+{
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    CollectIDs(GameObject::GetTypeStatic(), ids);
+    for (InstanceID id : ids)
+    {
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::FindObjectInMemory(id));
+        if (gameObject == nullptr || gameObject->IsPersistent() || HasParent(*gameObject))
+            continue;
+        if (spareKept && (gameObject->GetHideFlags() & kDontUnloadHideFlag) != 0)
+            continue;
+        DestroyObjectImmediately(gameObject);
+    }
+}
+
+void ReleaseScriptInstances()
+{
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    CollectIDs(MonoBehaviour::GetTypeStatic(), ids);
+    std::stable_sort(ids.begin(), ids.end(), [](InstanceID a, InstanceID b) { return ExecutionOrderOf(a) < ExecutionOrderOf(b); });
+    for (InstanceID id : ids)
+    {
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(Object::FindObjectInMemory(id));
+        if (behaviour != nullptr && !behaviour->IsDestroyingComponent() && behaviour->GetInstance() != nullptr)
+            behaviour->ReleaseScriptInstance();
+    }
+}
+
+// Deletes every remaining object the filter accepts; ids are looked up again before each delete,
+// since deleting one object may take others with it.
+template<class Filter>
+void DeleteObjectsWhere(Filter accept, bool registryLocked)
+{
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    CollectIDs(Object::GetTypeStatic(), ids);
+    for (InstanceID id : ids)
+    {
+        Object* object = Object::FindObjectInMemory(id);
+        if (object == nullptr || !accept(*object))
+            continue;
+        if (registryLocked)
+            DeleteObjectNoLock(object);
+        else
+            DeleteObject(object);
+    }
+}
+}
 
 void InitializeEngineNoGraphics()
 {
+    s_EngineInitialized = true;
+    SetCurrentThreadAsMainThread();
+    InitializeJobSystem();
     CreateBatchDeleter();
-    CreateAsyncReadManager();
+    // The player creates the persistent manager before this, to remap the built-in resource
+    // files; other hosts of the engine get it here.
     CreatePersistentManager();
     RegisterNativeClasses();
     TypeRegistry::InitializeAllTypes();
+    // ---- The managed attribute manager is created here, with the script behaviours' per-type
+    // ---- table, once its owner provides it.
     BuildClassIDRemap();
+    CreateAsyncReadManager();
     GetMessageDispatchTable().Init(Object::GetTypeStatic());
     GameManagerTable::InitTypes();
     GetModuleRegistry().InitializeModules();
     GetModuleRegistry().createCallbacks.Invoke();
+    InitScreenManager();
     TypeRegistry::CallInitializeCallbacks();
     RegisterNativePlayerLoopCallbacks();
 }
 
 void InitializeEngineGraphics()
 {
+    if (s_GraphicsInitialized)
+        return;
+    PrintfConsole("Initialize engine version: %s\n", GetEngineVersionWithRevision());
     TypeRegistry::CallPostInitializeCallbacks();
     GetMessageDispatchTable().Build();
     GetBuiltinResourceManager().InitializeResources();
+    s_BuiltinResourcesReady = true;
+    RegisterOnce(GetGlobalCallbacks().graphicsArray41, &ResetRendererScene);
+    s_GraphicsInitialized = true;
+    GetGlobalCallbacks().initEngineGraphics.Invoke();
+}
+
+bool IsEngineGraphicsInitialized()
+{
+    return s_GraphicsInitialized;
+}
+
+bool AreBuiltinResourcesReady()
+{
+    return s_BuiltinResourcesReady;
+}
+
+void CleanupEngineGraphics()
+{
+    if (!s_GraphicsInitialized)
+        return;
+    GetBuiltinResourceManager().UnloadAllResources();
+    s_BuiltinResourcesReady = false;
+    s_GraphicsInitialized = false;
+}
+
+void DestroyAllObjects()
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.shutdownBegin.Invoke(0);
+    DestroyRootGameObjects(true);
+    DestroyRootGameObjects(false);
+    ReleaseScriptInstances();
+
+    LockObjectRegistry();
+    const auto isManager = [](const Object& object) { return object.Is<GameManager>(); };
+    DeleteObjectsWhere([&](const Object& object) { return (object.GetHideFlags() & kDontUnloadHideFlag) == 0 && !isManager(object); }, true);
+    callbacks.shutdownAfterSceneObjects.Invoke(0);
+    DeleteObjectsWhere([&](const Object& object) { return !isManager(object); }, true);
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    for (int slot = kManagerSlotCount - 1; slot >= 1; --slot)
+    {
+        GameManager* manager = GetManagerFromTable(slot);
+        if (manager == nullptr)
+            continue;
+        if (persistent != nullptr)
+            persistent->ForgetObjectLocation(manager->GetInstanceID());
+        DeleteObjectNoLock(manager);
+        SetManagerInTable(slot, nullptr);
+    }
+    DeleteObjectsWhere([](const Object&) { return true; }, true);
+    UnlockObjectRegistry();
+    callbacks.shutdownAfterObjects.Invoke(0);
 }
 
 void CleanupEngine()
 {
-    GetBuiltinResourceManager().UnloadAllResources();
-    TypeRegistry::CallCleanupCallbacks();
-    GetModuleRegistry().destroyCallbacks.Invoke();
+    if (!s_EngineInitialized)
+        return;
+    s_EngineInitialized = false;
+    if (IsGfxDevice())
+    {
+        GetGfxDevice().SyncAsyncJobs();
+        GetGfxDevice().FinishRendering();
+    }
+    DestroyAllObjects();
     ClearClassIDRemap();
+    // ---- The managed attribute manager and the script behaviours' per-type table are freed here.
+    GetMessageDispatchTable().Clear();
+    TypeRegistry::CallCleanupCallbacks();
+    GetModuleRegistry().InitializeModules();
+    GetModuleRegistry().destroyCallbacks.Invoke();
+    CleanupEngineGraphics();
     DestroyBatchDeleter();
-    DestroyPersistentManager();
+    ReleaseScreenManager();
+    StopJobWorkers();
 }

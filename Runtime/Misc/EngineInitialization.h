@@ -1,13 +1,22 @@
 #pragma once
 
-// Engine start without graphics, as far as the object model goes (after RuntimeInitialize has set
-// up the object system and the message list): the file reader, the persistent manager, the native classes, then
-// numbering of the types, numbering of the messages, the manager table's slot classes, the
-// classes' initialize callbacks and the core's player-loop steps. Main thread, once.
+// Engine start without graphics (after RuntimeInitialize has set up the object system and the
+// message list): the main thread, job system, batch deleter, native classes and type numbering,
+// the serialization layer's class-ID remap, the asynchronous reader, the message table and the
+// manager table's slot classes, the modules, the screen manager, the classes' initialize
+// callbacks and the core's player-loop steps. Main thread, once.
 void InitializeEngineNoGraphics();
-// Graphics start: the classes' post-initialize callbacks, the message dispatch bits, then the
-// built-in resource table.
+// Graphics start: the engine version line, the classes' post-initialize callbacks, the message
+// dispatch bits and the built-in resource table. A second call does nothing.
 void InitializeEngineGraphics();
-// Engine shutdown: the built-in resources, the classes' cleanup callbacks and the persistent
-// manager; RuntimeCleanup then releases the message list and the object system.
+bool IsEngineGraphicsInitialized();
+bool AreBuiltinResourcesReady();
+// Engine shutdown: every object and manager, the class callbacks, the modules, the graphics half,
+// the batch deleter, the screen manager and, last, the job workers. The persistent manager and
+// the job system themselves are the player's to destroy.
 void CleanupEngine();
+// Undoes InitializeEngineGraphics; nothing when it never ran.
+void CleanupEngineGraphics();
+// The object teardown of CleanupEngine: scene roots, script instances, plain objects, then the
+// managers from the last slot down and whatever remains.
+void DestroyAllObjects();

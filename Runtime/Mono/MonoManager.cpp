@@ -285,16 +285,27 @@ void MonoManager::RegisterClass()
 
 // ---- the runtime ---------------------------------------------------------------------------
 
+namespace
+{
+bool s_ScriptingRuntimeStarted = false;
+}
+
 bool StartScriptingRuntime(const char* dataFolder, const char* configurationFolder, int argc, const char** argv)
 {
     RegisterAllInternalCalls();
-    StartScriptingBackend(argc, argv, dataFolder, configurationFolder, "", "KELTO Root Domain",
-                          "unused_application_configuration");
-    return true;
+    s_ScriptingRuntimeStarted = StartScriptingBackend(argc, argv, dataFolder, configurationFolder, "", "KELTO Root Domain",
+                                                      "unused_application_configuration");
+    return s_ScriptingRuntimeStarted;
+}
+
+bool IsScriptingRuntimeStarted()
+{
+    return s_ScriptingRuntimeStarted;
 }
 
 void StopScriptingRuntime()
 {
+    s_ScriptingRuntimeStarted = false;
     UnregisterJSONScriptFieldTables();
     DestroyScriptFieldTransferTables();
     SetScriptingStackTraceCallback(nullptr);

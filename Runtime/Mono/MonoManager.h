@@ -81,5 +81,7 @@ MonoManager& GetMonoManagerRef();
 ScriptingClassPtr FindModuleClass(const char* className, const char* moduleName);
 
 // Launch and shutdown of the managed runtime, around the engine's own start and cleanup.
+// False when the runtime could not start.
 bool StartScriptingRuntime(const char* dataFolder, const char* configurationFolder, int argc, const char** argv);
+bool IsScriptingRuntimeStarted();
 void StopScriptingRuntime();

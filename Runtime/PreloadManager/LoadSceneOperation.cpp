@@ -8,6 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/UnloadUnusedAssets.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -53,33 +54,6 @@ double NowMs()
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Destroys every game object that is neither kept nor persistent, roots first.
-void UnloadAllSceneObjects(RuntimeSceneManager& manager)
-{
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        dynamic_array<Object*> found(kMemTempAlloc);
-        Object::FindObjectsOfType(GameObject::GetTypeStatic(), found, false);
-        dynamic_array<int32_t> doomed(kMemTempAlloc);
-        for (Object* object : found)
-        {
-            GameObject& gameObject = *static_cast<GameObject*>(object);
-            if ((gameObject.GetHideFlags() & kKeepAcrossLoadHideFlag) != 0 || gameObject.IsPersistent())
-                continue;
-            Transform* transform = gameObject.QueryComponent<Transform>();
-            if (pass == 0 && transform != nullptr && transform->GetParent() != nullptr)
-                continue;
-            doomed.push_back(gameObject.GetInstanceID());
-        }
-        for (int32_t id : doomed)
-        {
-            if (Object* object = Object::IDToPointer(id))
-                DestroyObjectImmediately(object);
-        }
-    }
-    manager.UnloadAllScenes();
-    GetGlobalCallbacks().afterUnload.Invoke();
-}
 }
 
 LoadOperation::LoadOperation(MemLabelId label)
@@ -267,7 +241,7 @@ void LoadSceneOperation::ReplaceWorld()
         object->SetHideFlags(object->GetHideFlags() | kKeepAcrossLoadHideFlag);
         marked.push_back(id);
     }
-    UnloadAllSceneObjects(manager);
+    UnloadPreviousScenesAndLog();
     for (int32_t id : marked)
     {
         if (Object* object = Object::IDToPointer(id))
@@ -305,12 +279,10 @@ void LoadSceneOperation::IntegrateMainThread()
         AwakeScene(true);
     else
         ReplaceWorld();
-    // The first scene applies the physics settings once more, after its own objects are awake.
-    if (m_Mode == kSceneLoadFirstScene && !m_LevelFileFailed)
-    {
-        if (GameManager* physics = GetManagerFromTable(kPhysicsManagerSlot))
-            physics->OnAfterLoad(0);
-    }
+    // A replaced world resets the per-scene engine state (physics settings applied once more,
+    // after-load delayed calls) once the new scene's objects are awake.
+    if (m_Mode != kSceneLoadAdditive && !m_LevelFileFailed)
+        PlayerAfterSceneLoad();
     manager.FinishSceneIntegration(m_Scene, m_Mode);
     m_AwakeQueue.Clear();
     m_Progress = 1.0f;

@@ -22,6 +22,8 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
@@ -65,7 +67,7 @@ const NativeClass kNativeClasses[] = {
     {1480428607, "LowerResBlitTexture", "", 27, "Core", 0, true, nullptr, nullptr},
     {150, nullptr, "", 0, "Core", 0, false, &PreloadData::RegisterClass, &PreloadData::s_TypeRecord},
     {1, nullptr, "", 0, "Core", 0, false, &GameObject::RegisterClass, &GameObject::s_TypeRecord},
-    {47, "QualitySettings", "", 6, "Core", 0, false, nullptr, nullptr},
+    {47, nullptr, "", 0, "Core", 0, false, &QualitySettings::RegisterClass, &QualitySettings::s_TypeRecord},
     {6, nullptr, "", 0, "Core", 0, false, &GlobalGameManager::RegisterClass, &GlobalGameManager::s_TypeRecord},
     {9, nullptr, "", 0, "Core", 0, false, &GameManager::RegisterClass, &GameManager::s_TypeRecord},
     {25, nullptr, "", 0, "Core", 0, false, &Renderer::RegisterClass, &Renderer::s_TypeRecord},
@@ -99,7 +101,7 @@ const NativeClass kNativeClasses[] = {
     {93, "RuntimeAnimatorController", "", 130, "Animation", A, false, nullptr, nullptr},
     {96, "TrailRenderer", "", 25, "Core", 0, false, nullptr, nullptr},
     {78, nullptr, "", 0, "Core", 0, false, &TagManager::RegisterClass, &TagManager::s_TypeRecord},
-    {30, "GraphicsSettings", "", 6, "Core", 0, false, nullptr, nullptr},
+    {30, nullptr, "", 0, "Core", 0, false, &GraphicsSettings::RegisterClass, &GraphicsSettings::s_TypeRecord},
     {98, nullptr, "", 0, "Core", 0, false, &DelayedCallManager::RegisterClass, &DelayedCallManager::s_TypeRecord},
     {13, nullptr, "", 0, "Core", 0, false, &InputManager::RegisterClass, &InputManager::s_TypeRecord},
     {5, nullptr, "", 0, "Core", 0, false, &TimeManager::RegisterClass, &TimeManager::s_TypeRecord},

@@ -21,10 +21,10 @@ static_assert(kManagedBoxedValueOffset == 16 && kManagedStringLengthOffset == 16
 
 // ---- start and stop ----------------------------------------------------------------------------
 
-void StartScriptingBackend(int, const char**, const char*, const char*, const char*, const char* rootDomainName,
+bool StartScriptingBackend(int, const char**, const char*, const char*, const char*, const char* rootDomainName,
                            const char* configurationName)
 {
-    InitializeManagedRuntime(rootDomainName, configurationName);
+    return InitializeManagedRuntime(rootDomainName, configurationName);
 }
 
 void StopScriptingBackend()

@@ -7,8 +7,9 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 // Start and stop, once each, on the main thread. The command line, folders and debugger option
-// are handed over for the runtime's own use; the root domain is created with the given name.
-void StartScriptingBackend(int argc, const char** argv, const char* dataFolder, const char* configurationFolder,
+// are handed over for the runtime's own use; the root domain is created with the given name. False
+// when the runtime could not start.
+bool StartScriptingBackend(int argc, const char** argv, const char* dataFolder, const char* configurationFolder,
                            const char* debuggerAgentOptions, const char* rootDomainName, const char* configurationName);
 // The runtime's classes stay loaded until the process ends; stopping only refuses later starts.
 void StopScriptingBackend();

@@ -13,7 +13,9 @@ class StandInManager : public GlobalGameManager
 public:
     StandInManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
     const RTTI* GetType() const override { return m_Type; }
+    const char* GetLoadFailure() const override { return m_Failure; }
     const RTTI* m_Type = nullptr;
+    const char* m_Failure = nullptr;
 };
 
 
@@ -94,6 +96,15 @@ TEST_F(GameManagerTest, MissingManagerFailsAndLaterSlotsAreNotTried)
     EXPECT_NE(result.find("Failed to load InputManager (internal index #1)."), core::string::npos);
     EXPECT_FALSE(IsManagerSet(kInputManagerSlot));
     EXPECT_FALSE(IsManagerSet(kBuildSettingsSlot));
+}
+
+TEST_F(GameManagerTest, ManagerThatReadUnusableDataFailsWithItsReason)
+{
+    StoreAll("managers-unusable");
+    static_cast<StandInManager*>(m_Created[2])->m_Failure = "Incompatible build settings.";
+    EXPECT_EQ(LoadGlobalManagersNoGraphics(core::string("managers-unusable")), core::string("Incompatible build settings."));
+    EXPECT_FALSE(IsManagerSet(kBuildSettingsSlot));
+    EXPECT_FALSE(IsManagerSet(kGraphicsSettingsSlot));
 }
 
 TEST_F(GameManagerTest, SecondStepRequiresThePreloadData)

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/IntroSort.h"
 
@@ -32,9 +33,6 @@ MessageDefinition kWillRenderObject("OnWillRenderObject", 13);
 MessageDefinition kPreCull("OnPreCull", 5);
 MessageDefinition kPostRender("OnPostRender", 5);
 MessageDefinition kPreRender("OnPreRender", 5);
-MessageDefinition kApplicationFocus("OnApplicationFocus", 1, &Simple(kSimpleTypeBool));
-MessageDefinition kApplicationPause("OnApplicationPause", 1, &Simple(kSimpleTypeBool));
-MessageDefinition kApplicationQuit("OnApplicationQuit", 1);
 MessageDefinition kBecameInvisible("OnBecameInvisible", 1);
 MessageDefinition kBecameVisible("OnBecameVisible", 1);
 MessageDefinition kCanvasGroupChanged("OnCanvasGroupChanged", 1);
@@ -169,10 +167,10 @@ TEST(Messages, RepeatedDefinitionsLogOnePerDifferingAttribute)
         EXPECT_EQ(CountOccurrences(text, "There are conflicting definitions of the message: OnBecameVisible. The parameter of one message has to be the same across all definitions of that message."), 2);
         EXPECT_EQ(CountOccurrences(text, "There are conflicting options of the message: OnBecameVisible"), 1);
         EXPECT_EQ(CountOccurrences(text, "OnApplicationQuit"), 0);
-        EXPECT_EQ(std::abs(agreeing.id - kApplicationQuit.id), 1);
+        EXPECT_EQ(std::abs(agreeing.id - kApplicationQuitMessage.id), 1);
         EXPECT_NE(allDifferent.id, kBecameVisible.id);
     }
-    EXPECT_EQ(kApplicationQuit.id, 15);
+    EXPECT_EQ(kApplicationQuitMessage.id, 15);
 }
 
 TEST(Messages, DeliveryFollowsHandlersInheritanceAndTheMask)

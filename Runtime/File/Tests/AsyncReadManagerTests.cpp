@@ -163,6 +163,22 @@ TEST(AsyncReadManagerShutdown, LeavesNoRequestInProgress)
     std::system(("rm -rf " + folder).c_str());
 }
 
+TEST(AsyncReadManagerShutdown, RequestsAfterTheStopFailAtOnceAndDoNotBlockTheirWaiter)
+{
+    AsyncReadManager manager;
+    manager.Stop();
+    manager.Stop();
+    AsyncReadCommand command;
+    char buffer[4];
+    command.path = "/nonexistent";
+    command.buffer = buffer;
+    command.size = sizeof(buffer);
+    manager.Request(command);
+    EXPECT_EQ(command.status, AsyncReadCommand::kReadFailed);
+    manager.WaitForRequest(command);
+    EXPECT_EQ(command.status, 2);
+}
+
 TEST(ApplicationPaths, PersistentDataPathIsCreatedWhenMissing)
 {
     char pattern[] = "/tmp/apppathsXXXXXX";

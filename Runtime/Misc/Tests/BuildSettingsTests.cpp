@@ -38,12 +38,6 @@ struct BuildSettingsWithoutVersion
     dynamic_array<core::string> scenes;
 };
 
-// Death tests see stderr only; the log goes to the console.
-void CopyLogToStandardError(LogType, const char* format, va_list arguments)
-{
-    vfprintf(stderr, format, arguments);
-}
-
 TEST_F(BuildSettingsTest, StoredFieldsInOrderAndClassHashesByRecord)
 {
     StoredData stored = Store(*settings);
@@ -88,7 +82,7 @@ TEST_F(BuildSettingsTest, StoredFieldsInOrderAndClassHashesByRecord)
     DeleteObject(copy);
 }
 
-TEST_F(BuildSettingsTest, DataOlderThanTheFirstSupportedVersionEndsThePlayer)
+TEST_F(BuildSettingsTest, DataOlderThanTheFirstSupportedVersionIsRefused)
 {
     for (const char* version : {"5.0.0a1", "5.0.0b2", "2017.4.0f1"})
     {
@@ -97,24 +91,24 @@ TEST_F(BuildSettingsTest, DataOlderThanTheFirstSupportedVersionEndsThePlayer)
         EXPECT_STREQ(copy->m_Version.c_str(), version);
         DeleteObject(copy);
     }
+    // Older data is refused, not fatal: the player exits after its clean-up.
     settings->m_Version = "4.7.2f1";
-    EXPECT_EXIT(
-        {
-            AddLogOutputHandler(&CopyLogToStandardError);
-            ReadCopy();
-        },
-        ::testing::ExitedWithCode(1), "Incompatible build settings.");
+    BuildSettings* old = ReadCopy();
+    EXPECT_STREQ(old->GetLoadFailure(), "Incompatible build settings.");
+    DeleteObject(old);
 
-    BuildSettingsWithoutVersion old;
-    old.scenes.push_back("Assets/a.zelko");
-    StoredData stored = Store(old);
-    EXPECT_EXIT(
-        {
-            AddLogOutputHandler(&CopyLogToStandardError);
-            BuildSettings* copy = CreateObject<BuildSettings>();
-            ReadTolerantly(*copy, stored);
-        },
-        ::testing::ExitedWithCode(1), "Incompatible build settings.");
+    BuildSettingsWithoutVersion unversioned;
+    unversioned.scenes.push_back("Assets/a.zelko");
+    StoredData stored = Store(unversioned);
+    BuildSettings* copy = CreateObject<BuildSettings>();
+    ReadTolerantly(*copy, stored);
+    EXPECT_STREQ(copy->GetLoadFailure(), "Incompatible build settings.");
+    DeleteObject(copy);
+
+    settings->m_Version = "5.0.0a1";
+    BuildSettings* current = ReadCopy();
+    EXPECT_EQ(current->GetLoadFailure(), nullptr);
+    DeleteObject(current);
 }
 
 TEST_F(BuildSettingsTest, SceneLookupsByNamePathAndIndex)

@@ -16,11 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include "Runtime/Misc/Player.h"
 
-extern MessageDefinition kTestApplicationPause;
 extern MessageDefinition kTestJointBreak;
 extern MessageDefinition kTestPreCull;
-extern MessageDefinition kTestApplicationQuit;
 
 namespace
 {
@@ -146,7 +145,7 @@ TEST_F(ScriptBehaviourTest, EngineMessagesReachTheirSlotsWithTheirArguments)
     MonoBehaviour& behaviour = AddScriptBehaviour(*m_GameObject, &BehaviourTests::Receiver::s_ManagedClass);
     MessageData paused = MessageData::FromInt(1, &GetSimpleTypeRecord(kSimpleTypeBool));
     paused.boolValue = true;
-    m_GameObject->SendMessage(kTestApplicationPause, paused);
+    m_GameObject->SendMessage(kApplicationPauseMessage, paused);
     MessageData force;
     force.type = &GetSimpleTypeRecord(kSimpleTypeFloat);
     force.floatValue = 12.5f;
@@ -157,7 +156,7 @@ TEST_F(ScriptBehaviourTest, EngineMessagesReachTheirSlotsWithTheirArguments)
     EXPECT_EQ(BehaviourTests::Receiver::s_LastFloat, 12.5f);
 
     EXPECT_TRUE(MonoBehaviour::AcceptsMessage(&behaviour, kTestPreCull.id));
-    EXPECT_FALSE(MonoBehaviour::AcceptsMessage(&behaviour, kTestApplicationQuit.id));
+    EXPECT_FALSE(MonoBehaviour::AcceptsMessage(&behaviour, kApplicationQuitMessage.id));
     behaviour.SetEnabled(false);
     m_GameObject->SendMessage(kTestJointBreak, force);
     m_GameObject->SendMessage(kTestPreCull, none);

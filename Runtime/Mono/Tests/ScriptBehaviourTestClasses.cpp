@@ -31,8 +31,6 @@ void Record(const char* className, const char* method)
 }
 
 // The engine messages the tests send; their senders belong to modules not built here.
-MessageDefinition kTestApplicationPause("OnApplicationPause", 1, &GetSimpleTypeRecord(kSimpleTypeBool));
-MessageDefinition kTestApplicationQuit("OnApplicationQuit", 1);
 MessageDefinition kTestJointBreak("OnJointBreak", 1, &GetSimpleTypeRecord(kSimpleTypeFloat));
 MessageDefinition kTestPreCull("OnPreCull", 5);
 MessageDefinition kTestLevelWasLoaded("OnLevelWasLoaded", 1, &GetSimpleTypeRecord(kSimpleTypeInt));

@@ -1,0 +1,229 @@
+// Runs the built player on data folders written here with the engine's serialized-file writer.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/Tests/ObjectBytes.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/File/ArchiveStorageWriter.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
+
+namespace
+{
+struct RunResult
+{
+    int exitCode;
+    std::string output;
+};
+
+// What the written global managers differ in.
+struct DataOptions
+{
+    bool writeManagers = true;
+    const char* buildVersion = "5.6.0f1";
+    bool qualitySettings = true;
+    bool splashScreen = false;
+    bool archive = false;
+};
+
+// A bundle folder with a link to the player and its "Data" folder; removed with its files.
+class PlayerBundle
+{
+public:
+    PlayerBundle()
+    {
+        char pattern[] = "/tmp/zelko-player-XXXXXX";
+        m_Path = mkdtemp(pattern);
+        EXPECT_EQ(0, symlink(ZELKO_PLAYER_PATH, (m_Path + "/ZelkoPlayer").c_str()));
+        system(("mkdir -p '" + DataFolder() + "'").c_str());
+    }
+    ~PlayerBundle() { system(("rm -rf '" + m_Path + "'").c_str()); }
+
+    std::string DataFolder() const { return m_Path + "/Data"; }
+
+    void Write(const DataOptions& options)
+    {
+        if (options.writeManagers)
+            WriteGlobalManagers(options);
+        SerializedFileWriter level;
+        dynamic_array<uint8_t> image(kMemTempAlloc);
+        ASSERT_TRUE(level.Build(image));
+        if (options.archive)
+        {
+            ArchiveStorageWriter archive(kMemFile);
+            archive.AddFile("level0", image.data(), image.size(), kArchiveNodeSerializedFile);
+            ASSERT_TRUE(archive.WriteToFile((DataFolder() + "/data.zelko3d").c_str(), ArchiveWriteSettings()));
+        }
+        else
+            ASSERT_TRUE(level.WriteToFile(core::string((DataFolder() + "/level0").c_str())));
+    }
+
+    RunResult Run(const std::string& arguments) const
+    {
+        const std::string command = "cd '" + m_Path + "' && ./ZelkoPlayer " + arguments + " 2>&1 </dev/null";
+        RunResult result{-1, std::string()};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return result;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            result.output.append(buffer, n);
+        const int status = pclose(pipe);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+private:
+    // Each object under its own type; the trees live until the file is written.
+    void Add(SerializedFileWriter& writer, Object& object, int64_t localID)
+    {
+        m_Trees.push_back(std::make_unique<TypeTree>());
+        TypeTree& tree = *m_Trees.back();
+        TypeTreeTransfer types(0, tree, &object, int32_t(object.GetType()->size));
+        types.BeginTransfer("Base", object.GetType()->className, &object, 0);
+        object.VirtualTransferTypeTree(types);
+        types.EndTransfer();
+        m_Data.push_back(WriteObjectBytes(object));
+        SerializedFileWriter::Type type;
+        type.classID = int32_t(object.GetType()->persistentTypeID);
+        type.tree = &tree;
+        const int32_t typeIndex = writer.AddType(type);
+        writer.AddObject(localID, typeIndex, m_Data.back().data(), m_Data.back().size());
+    }
+
+    template<class T>
+    T* Make()
+    {
+        T* object = CreateObject<T>();
+        object->Reset();
+        m_Objects.push_back(object);
+        return object;
+    }
+
+    void WriteGlobalManagers(const DataOptions& options)
+    {
+        SerializedFileWriter managers;
+        PlayerSettings* player = Make<PlayerSettings>();
+        player->GetSplashScreenSettings().m_ShowZelkoSplashScreen = options.splashScreen;
+        Add(managers, *player, kPlayerSettingsSlot + 1);
+        Add(managers, *Make<InputManager>(), kInputManagerSlot + 1);
+        Add(managers, *Make<GraphicsSettings>(), kGraphicsSettingsSlot + 1);
+        Add(managers, *Make<TimeManager>(), kTimeManagerSlot + 1);
+        BuildSettings* build = Make<BuildSettings>();
+        build->m_Version = options.buildVersion;
+        build->scenes.push_back(core::string("Assets/Scenes/First.zelko"));
+        Add(managers, *build, kBuildSettingsSlot + 1);
+        if (options.qualitySettings)
+            Add(managers, *Make<QualitySettings>(), kQualitySettingsSlot + 1);
+        Add(managers, *Make<RuntimeInitializeOnLoadManager>(), kRuntimeInitializeOnLoadManagerSlot + 1);
+        ASSERT_TRUE(managers.WriteToFile(core::string((DataFolder() + "/globalgamemanagers").c_str())));
+
+        SerializedFileWriter preload;
+        Add(preload, *Make<PreloadData>(), 1);
+        ASSERT_TRUE(preload.WriteToFile(core::string((DataFolder() + "/globalgamemanagers.assets").c_str())));
+        for (Object* object : m_Objects)
+            DeleteObject(object);
+        m_Objects.clear();
+    }
+
+    std::string m_Path;
+    std::vector<std::unique_ptr<TypeTree> > m_Trees;
+    std::vector<std::vector<uint8_t> > m_Data;
+    std::vector<Object*> m_Objects;
+};
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+}
+
+TEST(PlayerProcess, StartupFailuresPrintTheirLinesAndExitWithOne)
+{
+    struct Case
+    {
+        const char* name;
+        DataOptions options;
+        // Each text with how often it is printed.
+        std::vector<std::pair<std::string, int> > lines;
+    };
+    DataOptions noManagers;
+    noManagers.writeManagers = false;
+    DataOptions missingQuality;
+    missingQuality.qualitySettings = false;
+    DataOptions oldData;
+    oldData.buildVersion = "4.7.2f1";
+    const Case cases[] = {
+        {"no global managers", noManagers, {{"No GlobalGameManagers file was found at %DATA%, quitting player!\n", 1}}},
+        {"missing manager", missingQuality,
+         {{"PlayerInitEngineNoGraphics settings: Failed to load QualitySettings (internal index #11).\r\nMost likely data file is "
+           "corrupted, or built with mismatching\r\neditor and platform support versions.\n", 1}}},
+        // Logged by the reader, then printed as the start-up failure.
+        {"incompatible data", oldData,
+         {{"Incompatible build settings.", 2}, {"PlayerInitEngineNoGraphics settings: Incompatible build settings.\n", 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerBundle bundle;
+        bundle.Write(c.options);
+        const RunResult result = bundle.Run("-frame-count 3");
+        EXPECT_EQ(result.exitCode, 1) << c.name << "\n" << result.output;
+        for (auto [line, count] : c.lines)
+        {
+            if (size_t at = line.find("%DATA%"); at != std::string::npos)
+                line.replace(at, 6, bundle.DataFolder());
+            EXPECT_EQ(CountOf(result.output, line), count) << c.name << ": " << line << "\n" << result.output;
+        }
+        EXPECT_EQ(CountOf(result.output, "   engine intialization failed\n"), 1) << c.name;
+        EXPECT_EQ(CountOf(result.output, "Initialize engine version: "), 0) << c.name;
+    }
+}
+
+TEST(PlayerProcess, ValidDataRunsTheGivenFramesAndExitsCleanly)
+{
+    for (bool archive : {false, true})
+    {
+        PlayerBundle bundle;
+        DataOptions options;
+        options.archive = archive;
+        bundle.Write(options);
+        const RunResult result = bundle.Run("-frame-count 5");
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(CountOf(result.output, "Initialize engine version: "), 1) << result.output;
+        EXPECT_EQ(CountOf(result.output, "Loading player data from " + bundle.DataFolder() + "/data.zelko3d\n"), archive ? 1 : 0)
+            << result.output;
+        // The first scene replaced the empty start scene.
+        EXPECT_EQ(CountOf(result.output, "UnloadTime: "), 1) << result.output;
+    }
+}
+
+TEST(PlayerProcess, FirstSceneWaitsForTheSplashLogos)
+{
+    PlayerBundle bundle;
+    DataOptions options;
+    options.splashScreen = true;
+    bundle.Write(options);
+    // Two seconds of logos at 60 frames a second, then the scene activates.
+    const RunResult early = bundle.Run("-frame-count 60");
+    EXPECT_EQ(early.exitCode, 0) << early.output;
+    EXPECT_EQ(CountOf(early.output, "UnloadTime: "), 0) << early.output;
+    const RunResult late = bundle.Run("-frame-count 200");
+    EXPECT_EQ(late.exitCode, 0) << late.output;
+    EXPECT_EQ(CountOf(late.output, "UnloadTime: "), 1) << late.output;
+}

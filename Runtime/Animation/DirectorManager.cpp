@@ -1,0 +1,7 @@
+#include "Runtime/Animation/DirectorManager.h"
+
+DirectorManager& GetDirectorManager()
+{
+    static DirectorManager s_Manager;
+    return s_Manager;
+}

@@ -1,0 +1,13 @@
+#include "Runtime/Camera/GraphicsSettings.h"
+
+RTTI GraphicsSettings::s_TypeRecord;
+
+GraphicsSettings* GetGraphicsSettingsPtr()
+{
+    return static_cast<GraphicsSettings*>(GetManagerFromTable(kGraphicsSettingsSlot));
+}
+
+void GraphicsSettings::RegisterClass()
+{
+    RegisterObjectClassOf<GraphicsSettings>("GraphicsSettings", "", "Core", 30, kClassFlagNone);
+}

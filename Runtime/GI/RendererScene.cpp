@@ -1,0 +1,7 @@
+#include "Runtime/GI/RendererScene.h"
+
+RendererScene& GetRendererScene()
+{
+    static RendererScene s_Scene;
+    return s_Scene;
+}

@@ -1,0 +1,13 @@
+#include "Runtime/Graphics/QualitySettings.h"
+
+RTTI QualitySettings::s_TypeRecord;
+
+QualitySettings* GetQualitySettingsPtr()
+{
+    return static_cast<QualitySettings*>(GetManagerFromTable(kQualitySettingsSlot));
+}
+
+void QualitySettings::RegisterClass()
+{
+    RegisterObjectClassOf<QualitySettings>("QualitySettings", "", "Core", 47, kClassFlagNone);
+}

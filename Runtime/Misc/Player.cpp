@@ -1,0 +1,330 @@
+#include "Runtime/Misc/Player.h"
+#include <chrono>
+#include "Modules/Audio/AudioModule.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/TouchInput.h"
+#include "Runtime/Animation/DirectorManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/MessageDefinition.h"
+#include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/EndOfFrameCallbacks.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Misc/WaitForDebugger.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+// The engine messages of the player's lifecycle, sent to every active game object.
+MessageDefinition kApplicationPauseMessage("OnApplicationPause", kMessageSendToScripts, &GetSimpleTypeRecord(kSimpleTypeBool));
+MessageDefinition kApplicationFocusMessage("OnApplicationFocus", kMessageSendToScripts, &GetSimpleTypeRecord(kSimpleTypeBool));
+MessageDefinition kApplicationQuitMessage("OnApplicationQuit", kMessageSendToScripts);
+
+namespace
+{
+int s_PauseState = kPlayerRunning;
+bool s_Focus = true;
+
+const char* const kArchiveName = "data.zelko3d";
+const char* const kGlobalManagersName = "globalgamemanagers";
+const char* const kGlobalManagersAssetsName = "globalgamemanagers.assets";
+const char* const kFirstLevelName = "level0";
+const char* const kFirstSharedAssetsName = "sharedassets0.assets";
+
+// Hide-flag bit the scene load sets on the objects that must survive it.
+constexpr uint32_t kKeptAcrossLoadHideFlag = 4;
+
+void SendToAllGameObjects(const MessageDefinition& message, const bool* value)
+{
+    MessageData data;
+    if (value != nullptr)
+    {
+        data.type = &GetSimpleTypeRecord(kSimpleTypeBool);
+        data.boolValue = *value;
+    }
+    SendMessageToAllGameObjects(message, data);
+}
+
+const CoreScriptingClasses* CoreClassesOfLoadedScripts()
+{
+    return GetMonoManager() != nullptr ? GetCoreScriptingClassesIfBuilt() : nullptr;
+}
+
+void InvokeCoreMethod(ScriptingMethodPtr method)
+{
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void SetQuitRequests(bool requested)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->m_QuitAndExit = input->m_QuitStopFrames = requested;
+}
+
+bool IsQuitRequested()
+{
+    InputManager* input = GetInputManagerPtr();
+    return input != nullptr && (input->m_QuitAndExit || input->m_QuitStopFrames);
+}
+
+bool RunQuitSequence(bool forceQuit)
+{
+    if (FindPlayerSettings() == nullptr)
+        return true;
+    SetQuitRequests(true);
+    SendToAllGameObjects(kApplicationQuitMessage, nullptr);
+    // Without the managed Application class no script can object to quitting.
+    const CoreScriptingClasses* core = CoreClassesOfLoadedScripts();
+    if (core != nullptr && core->application_Internal_ApplicationWantsToQuit != nullptr &&
+        !ApplicationProxy::Internal_ApplicationWantsToQuit() && !forceQuit)
+        SetQuitRequests(false);
+    if (!forceQuit && !IsQuitRequested())
+        return false;
+    if (core != nullptr)
+        InvokeCoreMethod(core->application_Internal_ApplicationQuit);
+    if (AudioModule* audio = GetAudioModule())
+        audio->VideoPlayersQuit();
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetCursorLockMode(kCursorLockNone);
+        screen->SetBlockingBits(kScreenBlockedByPause);
+    }
+    StopPreloadManager();
+    GetSceneManager().CleanupLoadingScenes();
+    GetSceneManager().UnloadAllScenes();
+    return true;
+}
+
+bool HasParent(GameObject& gameObject)
+{
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    return transform != nullptr && transform->GetParent() != nullptr;
+}
+}
+
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& bundleFolder)
+{
+    WaitForNativeDebuggerIfAsked();
+    SetCurrentDirectory(dataFolder);
+    CreatePersistentManager();
+    RegisterBuiltinResourceFiles(bundleFolder);
+    InitializeEngineNoGraphics();
+
+    MountPlayerDataArchive(dataFolder, AppendPathName(dataFolder, kArchiveName));
+    const core::string managersPath = AppendPathName(dataFolder, kGlobalManagersName);
+    if (!FileExists(managersPath))
+    {
+        PrintfConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder.c_str());
+        return false;
+    }
+    const core::string error = LoadGlobalManagersNoGraphics(managersPath);
+    if (!error.empty())
+    {
+        PrintfConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    GetGlobalCallbacks().initEngineNoGraphics.Invoke();
+    return true;
+}
+
+void RegisterBuiltinResourceFiles(const core::string& bundleFolder)
+{
+    PersistentManager& persistent = GetPersistentManager();
+    persistent.SetPathRemap(core::string("library/zelko default resources"), AppendPathName(bundleFolder, "Data/zelko default resources"));
+    persistent.SetPathRemap(core::string("resources/zelko_builtin_extra"), core::string("Resources/zelko_builtin_extra"));
+}
+
+bool PlayerInitEngineGraphics()
+{
+    InitializeEngineGraphics();
+    // The GPU check asks the graphics capabilities, which accept every device until a renderer
+    // that can refuse one is linked in.
+    WaitForManagedDebuggerIfAsked();
+    const core::string error = LoadGlobalManagersWithGraphics(core::string(kGlobalManagersName), core::string(kGlobalManagersAssetsName), ~0u);
+    if (!error.empty())
+    {
+        PrintfConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    if (IsGfxDevice())
+        GetGfxDevice().SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+    GetGlobalCallbacks().afterGfxDeviceInit.Invoke(0);
+    return true;
+}
+
+LoadSceneOperation* PlayerLoadFirstScene(bool async)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateSceneAndSetActive();
+    GetGlobalCallbacks().beforeFirstSceneLoad.Invoke(&scenes);
+    return LoadFirstSceneFromBuildSettings(async);
+}
+
+LoadSceneOperation* LoadFirstSceneFromBuildSettings(bool async)
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->RestartClocks();
+    BuildSettings* build = FindBuildSettings();
+    const core::string scenePath = build != nullptr ? build->GetSceneNameByIndex(0) : core::string();
+    RuntimeSceneManager& scenes = GetSceneManager();
+    const core::string level(kFirstLevelName);
+    const core::string sharedAssets(kFirstSharedAssetsName);
+    if (async)
+        return scenes.LoadSceneAsync(scenePath, level, sharedAssets, 0, kSceneLoadFirstScene, false, nullptr);
+    scenes.LoadScene(scenePath, level, sharedAssets, 0, kSceneLoadFirstScene);
+    return nullptr;
+}
+
+void SetPlayerPause(int newState, bool invokeCallbacks)
+{
+    if (newState == s_PauseState || (newState == kPlayerPaused && s_PauseState == kPlayerPausedInactive))
+        return;
+    if (FindBuildSettings() == nullptr)
+        return;
+    const bool paused = newState != kPlayerRunning;
+    if (AudioModule* audio = GetAudioModule())
+        audio->SetPlayerPause(paused);
+    GetDirectorManager().SetPaused(paused);
+    // The time spent paused must not count as a frame.
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->MarkResumeFromPause();
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        if (newState == kPlayerPausedInactive)
+        {
+            screen->SetAllowInput(false);
+            screen->SetBlockingBits(kScreenBlockedByPause);
+        }
+        else if (newState == kPlayerRunning)
+            screen->ClearBlockingBits(kScreenBlockedByPause);
+        screen->ApplyCursorLock();
+    }
+    s_PauseState = newState;
+    if (newState != kPlayerPaused && invokeCallbacks)
+        GetGlobalCallbacks().pauseChanged.Invoke(newState == kPlayerPausedInactive);
+}
+
+int GetPlayerPause()
+{
+    return s_PauseState;
+}
+
+void SetPlayerFocus(bool focused)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        if (focused)
+            screen->ClearBlockingBits(kScreenBlockedByFocusLoss);
+        else
+            screen->SetBlockingBits(kScreenBlockedByFocusLoss);
+    }
+    if (FindBuildSettings() == nullptr || focused == s_Focus)
+        return;
+    s_Focus = focused;
+    if (!focused)
+        ResetTouches();
+    SendToAllGameObjects(kApplicationFocusMessage, &focused);
+}
+
+void PlayerLowMemory()
+{
+    GetGlobalCallbacks().lowMemory.Invoke();
+    if (const CoreScriptingClasses* core = CoreClassesOfLoadedScripts())
+        InvokeCoreMethod(core->application_CallLowMemory);
+}
+
+bool PlayerCleanup(bool forceQuit)
+{
+    s_PauseState = kPlayerPausedInactive;
+    if (!RunQuitSequence(forceQuit))
+    {
+        s_PauseState = kPlayerRunning;
+        return false;
+    }
+    GetGlobalCallbacks().playerShutdown.Invoke();
+    DestroyPreloadManager();
+    // ---- The preferences store is written to disk here once it exists.
+    CleanupEngine();
+    DestroyEndOfFrameCallbacks();
+    DestroyPersistentManager();
+    DestroyAsyncReadManager();
+    if (IsScriptingRuntimeStarted())
+        StopScriptingRuntime();
+    CleanupJobSystem();
+    return true;
+}
+
+void UnloadPreviousScenesAndLog()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().SyncAsyncJobs();
+    const auto start = std::chrono::steady_clock::now();
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    FindObjectIDsOfType(GameObject::GetTypeStatic(), ids, false);
+    dynamic_array<InstanceID> doomed(kMemTempAlloc);
+    for (InstanceID id : ids)
+    {
+        Object* object = Object::FindObjectInMemory(id);
+        if (object != nullptr && !object->IsPersistent() && (object->GetHideFlags() & kKeptAcrossLoadHideFlag) == 0)
+            doomed.push_back(id);
+    }
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (InstanceID id : doomed)
+        {
+            GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::FindObjectInMemory(id));
+            if (gameObject != nullptr && (pass == 1 || !HasParent(*gameObject)))
+                DestroyObjectImmediately(gameObject);
+        }
+    }
+    GetSceneManager().UnloadAllScenes();
+    GetGlobalCallbacks().afterUnload.Invoke();
+    const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    PrintfConsole("UnloadTime: %f ms\n", elapsedMs);
+}
+
+void PlayerAfterSceneLoad()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().InvalidateState();
+    ClearLogOnceMessages();
+    if (IsScriptingRuntimeStarted())
+        CollectScriptingGarbage();
+    if (GameManager* physics = GetManagerFromTable(kPhysicsManagerSlot))
+        physics->OnAfterLoad(0);
+    if (IsManagerSet(kDelayedCallManagerSlot))
+        GetDelayedCallManager().Update(kDelayedAfterSceneLoad);
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplyCurrentLevel();
+}
+
+int GetTargetFrameRate()
+{
+    return -1;
+}

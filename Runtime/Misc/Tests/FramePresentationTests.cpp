@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
+#include "Platform/Shell/HeadlessFramePump.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/EndOfFrameCallbacks.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/Tests/PlayerLoopTestSupport.h"
+
+namespace
+{
+NullGfxDevice* s_Device = nullptr;
+// Presents seen by the probes: after PresentBeforeUpdate, before and after PresentAfterDraw.
+std::vector<int> s_AfterEarlyPresent, s_BeforeAfterDraw, s_AfterAfterDraw;
+std::vector<double> s_FrameTimes;
+int s_FixedSteps = 0;
+std::vector<int> s_FixedStepsPerFrame;
+int s_FrameCompleteHooks = 0;
+
+void ProbeEarly() { s_AfterEarlyPresent.push_back(s_Device->GetPresentCount()); }
+void ProbeBeforeAfterDraw() { s_BeforeAfterDraw.push_back(s_Device->GetPresentCount()); }
+void ProbeAfterAfterDraw() { s_AfterAfterDraw.push_back(s_Device->GetPresentCount()); }
+void ProbeFixed() { ++s_FixedSteps; }
+void ProbeUpdate()
+{
+    s_FrameTimes.push_back(GetTimeManager().GetFrameTime());
+    s_FixedStepsPerFrame.push_back(s_FixedSteps);
+    s_FixedSteps = 0;
+}
+void CountFrameComplete() { ++s_FrameCompleteHooks; }
+
+// The core's steps with probes in steps the core leaves empty, the null device installed and a
+// time manager on a virtual clock.
+class FramePresentationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Reinstall();
+        InstallPlayerLoopStep(kPlayerLoopEarlyUpdateUpdateMainGameViewRect, &ProbeEarly);
+        InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateCaptureScreenshot, &ProbeBeforeAfterDraw);
+        InstallPlayerLoopStep(kPlayerLoopPostLateUpdateThreadedLoadingDebug, &ProbeAfterAfterDraw);
+        InstallPlayerLoopStep(kPlayerLoopFixedUpdateXRFixedUpdate, &ProbeFixed);
+        InstallPlayerLoopStep(kPlayerLoopUpdateDirectorUpdate, &ProbeUpdate);
+        InstallPlayerLoopFrameHook(8, &CountFrameComplete);
+        s_Device = &m_Device;
+        SetGfxDevice(&m_Device);
+        GetPlayerLoopFrameFlags() = PlayerLoopFrameFlags();
+        s_AfterEarlyPresent.clear();
+        s_BeforeAfterDraw.clear();
+        s_AfterAfterDraw.clear();
+        s_FrameTimes.clear();
+        s_FixedStepsPerFrame.clear();
+        s_FixedSteps = 0;
+        s_FrameCompleteHooks = 0;
+    }
+    void TearDown() override
+    {
+        SetGfxDevice(nullptr);
+        SetPlayerLoopRenderingEnabled(true);
+        Reinstall();
+    }
+    static void Reinstall()
+    {
+        CleanupPlayerLoop();
+        memset(&GetPlayerLoopSystemTable(), 0, sizeof(PlayerLoopSystemTable));
+        RegisterNativePlayerLoopCallbacks();
+    }
+    static void RunFrames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            VirtualClockTimeManager::Advance(0.02);
+            PlayerLoop();
+        }
+    }
+
+    VirtualClockTimeManager m_Time;
+    NullGfxDevice m_Device;
+};
+}
+
+TEST_F(FramePresentationTest, PresentBeforeUpdateShowsEachFrameAtTheStartOfTheNextAfterTheFirst)
+{
+    RunFrames(3);
+    EXPECT_EQ(m_Device.GetFrameCount(), 3);
+    // Frame 1 is shown right after drawing, so frame 2 begins with nothing to show; frame 2 is
+    // shown as frame 3 begins, and frame 3 waits for the next frame.
+    EXPECT_EQ(s_AfterEarlyPresent, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(s_BeforeAfterDraw, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(s_AfterAfterDraw, (std::vector<int>{1, 1, 2}));
+    EXPECT_TRUE(GetPlayerLoopFrameFlags().presentPending);
+}
+
+TEST_F(FramePresentationTest, PresentAfterDrawShowsEveryFrameAtOnce)
+{
+    m_Device.SetPresentTiming(kGfxPresentAfterDraw);
+    RunFrames(3);
+    EXPECT_EQ(s_AfterEarlyPresent, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(s_AfterAfterDraw, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(m_Device.GetFrameStatsResetCount(), 3);
+    EXPECT_FALSE(GetPlayerLoopFrameFlags().presentPending);
+}
+
+TEST_F(FramePresentationTest, WithRenderingOffNothingIsDrawnPresentedOrCompleted)
+{
+    SetPlayerLoopRenderingEnabled(false);
+    RunFrames(2);
+    EXPECT_EQ(m_Device.GetFrameCount(), 0);
+    EXPECT_EQ(m_Device.GetPresentCount(), 0);
+    EXPECT_EQ(s_FrameCompleteHooks, 0);
+    SetPlayerLoopRenderingEnabled(true);
+    RunFrames(1);
+    EXPECT_EQ(m_Device.GetPresentCount(), 1);
+    EXPECT_EQ(s_FrameCompleteHooks, 1);
+}
+
+TEST_F(FramePresentationTest, DeviceThatStaysLostSkipsTheFrameWithALogLine)
+{
+    class LostDevice : public NullGfxDevice
+    {
+    public:
+        bool IsValidState() const override { return false; }
+    } lost;
+    SetGfxDevice(&lost);
+    PlayerRenderFrame(true);
+    EXPECT_EQ(lost.GetFrameCount(), 0);
+    EXPECT_EQ(lost.GetPresentCount(), 0);
+    EXPECT_FALSE(GetPlayerLoopFrameFlags().presentPending);
+}
+
+TEST_F(FramePresentationTest, HeadlessFramesAdvanceTimeByTheFixedStepWithTheDueFixedSteps)
+{
+    // 25 frames a second over a 0.02 s fixed timestep: two fixed steps a frame once time runs.
+    HeadlessFramePump pump(25);
+    EXPECT_DOUBLE_EQ(pump.GetFrameStep(), 0.04);
+    pump.InstallClock();
+    pump.SetFrameLimit(6);
+    EXPECT_EQ(pump.Run(), 6);
+    ASSERT_EQ(s_FrameTimes.size(), 6u);
+    // The first frame holds time, the second takes the nominal step.
+    EXPECT_DOUBLE_EQ(s_FrameTimes[0], 0.0);
+    EXPECT_NEAR(s_FrameTimes[1], 0.02, 1e-6);
+    for (size_t i = 2; i < s_FrameTimes.size(); ++i)
+    {
+        EXPECT_NEAR(s_FrameTimes[i] - s_FrameTimes[i - 1], 0.04, 1e-6) << i;
+        EXPECT_EQ(s_FixedStepsPerFrame[i], 2) << i;
+    }
+    m_Time->SetTimeSource(&VirtualClockTimeManager::Now);
+}
+
+TEST_F(FramePresentationTest, PausedTicksRunNoFrame)
+{
+    HeadlessFramePump pump(100);
+    pump.InstallClock();
+    pump.RequestPause(true);
+    pump.SetFrameLimit(3);
+    EXPECT_EQ(pump.Run(), 3);
+    EXPECT_TRUE(s_FrameTimes.empty());
+    pump.RequestPause(false);
+    EXPECT_EQ(pump.Run(), 3);
+    EXPECT_EQ(s_FrameTimes.size(), 3u);
+    m_Time->SetTimeSource(&VirtualClockTimeManager::Now);
+}
+
+namespace
+{
+std::vector<int> s_EndOfFrameRuns;
+int s_FrameNumber = 0;
+class RecordingCallback : public EndOfFrameCallback
+{
+public:
+    explicit RecordingCallback(bool queueAnother) : m_QueueAnother(queueAnother) {}
+    void Run() override
+    {
+        s_EndOfFrameRuns.push_back(s_FrameNumber);
+        if (m_QueueAnother)
+        {
+            m_QueueAnother = false;
+            RegisterEndOfFrameCallback(this, true);
+        }
+    }
+
+private:
+    bool m_QueueAnother;
+};
+}
+
+TEST_F(FramePresentationTest, EndOfFrameCallbackQueuedForTheNextFrameDuringTheStepWaitsAFrame)
+{
+    RecordingCallback callback(true);
+    RegisterEndOfFrameCallback(&callback, false);
+    for (s_FrameNumber = 1; s_FrameNumber <= 3; ++s_FrameNumber)
+        RunFrames(1);
+    EXPECT_EQ(s_EndOfFrameRuns, (std::vector<int>{1, 2}));
+}
+
+namespace
+{
+std::vector<bool> s_PauseCallbacks;
+void RecordPause(bool paused) { s_PauseCallbacks.push_back(paused); }
+}
+
+TEST(PlayerPause, StateChangesOnceAndOnlyAfterTheBuildSettingsExist)
+{
+    GetGlobalCallbacks().pauseChanged.Register(&RecordPause);
+    SetPlayerPause(kPlayerPausedInactive, true);
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+
+    BuildSettings* build = CreateObject<BuildSettings>();
+    SetManagerInTable(kBuildSettingsSlot, build);
+    SetPlayerPause(kPlayerPausedInactive, true);
+    SetPlayerPause(kPlayerPausedInactive, true);
+    SetPlayerPause(kPlayerPaused, true);
+    EXPECT_EQ(GetPlayerPause(), kPlayerPausedInactive);
+    SetPlayerPause(kPlayerRunning, true);
+    SetPlayerPause(kPlayerPaused, true);
+    EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
+    SetPlayerPause(kPlayerRunning, false);
+    EXPECT_EQ(s_PauseCallbacks, (std::vector<bool>{true, false}));
+
+    GetGlobalCallbacks().pauseChanged.Unregister(&RecordPause);
+    SetManagerInTable(kBuildSettingsSlot, nullptr);
+    DeleteObject(build);
+}
