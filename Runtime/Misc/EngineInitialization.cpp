@@ -1,4 +1,5 @@
 #include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include <algorithm>
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -117,8 +118,7 @@ void InitializeEngineNoGraphics()
     CreatePersistentManager();
     RegisterNativeClasses();
     TypeRegistry::InitializeAllTypes();
-    // ---- The managed attribute manager is created here, with the script behaviours' per-type
-    // ---- table, once its owner provides it.
+    CreateManagedAttributeManager();
     BuildClassIDRemap();
     CreateAsyncReadManager();
     GetMessageDispatchTable().Init(Object::GetTypeStatic());
@@ -204,7 +204,7 @@ void CleanupEngine()
     }
     DestroyAllObjects();
     ClearClassIDRemap();
-    // ---- The managed attribute manager and the script behaviours' per-type table are freed here.
+    DestroyManagedAttributeManager();
     GetMessageDispatchTable().Clear();
     TypeRegistry::CallCleanupCallbacks();
     GetModuleRegistry().InitializeModules();

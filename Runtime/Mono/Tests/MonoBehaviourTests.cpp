@@ -122,7 +122,9 @@ TEST_F(ScriptBehaviourTest, DestroyingABehaviourFromItsOwnOnDestroyIsRefusedAndD
     EXPECT_EQ(TakeEvents(), (Events{"SelfDestroying.OnDestroy"}));
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
     ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].message, "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+    // The component rules see the behaviour being destroyed before the behaviour itself does.
+    EXPECT_EQ(log.Entries()[0].message,
+              "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.");
     EXPECT_EQ(m_GameObject->GetComponentCount(), 1);
 }
 
