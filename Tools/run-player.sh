@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the player.
+# Sets up, builds the player and its Data folder (made from Assets/ when missing or out of date),
+# and runs the player headless for a few hundred frames.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/Tools/build.sh" --target ZelkoPlayer
+bash "$root/Tools/build.sh" --target ZelkoPlayer ZelkoData
 build="${ZELKO_BUILD_DIR:-$root/build}"
 cd "$build/Classes"
-exec ./ZelkoPlayer "$@"
+exec ./ZelkoPlayer -frame-count 300 "$@"

@@ -1,0 +1,614 @@
+#include "Tools/DataBuilder/DataBuilder.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include "Modules/JSON/JSONDocument.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/File/ArchiveStorageWriter.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/CacheReaderBase.h"
+#include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Utilities/EngineVersion.h"
+#include "Runtime/Utilities/StringUtilities.h"
+#include "Runtime/Utilities/TextFormatting.h"
+#include "Tools/DataBuilder/TypeTreeJson.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const char kArchiveExtension[] = ".zelko3d";
+const char kSourceExtension[] = ".json";
+// The player refuses build settings written by an engine older than this.
+const char kOldestAcceptedVersion[] = "5.0.0a1";
+
+// A class's stored layout and the JSON form of a fresh object's data: what a source's object
+// starts from before its fields are applied.
+struct ClassLayout
+{
+    const RTTI* type = nullptr;
+    TypeTree tree;
+    JSONDocument defaults;
+};
+
+struct BuiltObject
+{
+    int64_t localID = 0;
+    const RTTI* type = nullptr;
+    dynamic_array<uint8_t> data{kMemTempAlloc};
+    dynamic_array<EncodedReference> references{kMemTempAlloc};
+    // The behaviour's script reference; {0, 0} for other objects.
+    EncodedReference script;
+};
+
+// One serialized file to write: its name as the player opens it (inside its archive, or relative
+// to the data folder), the output path relative to the data folder, its externals and objects.
+struct BuiltFile
+{
+    core::string name;
+    core::string sourcePath;
+    core::string archive;
+    dynamic_array<core::string> externals{kMemTempAlloc};
+    dynamic_array<BuiltObject*> objects{kMemTempAlloc};
+};
+
+// A file taken over unchanged.
+struct CopiedFile
+{
+    core::string name;
+    core::string sourcePath;
+    core::string archive;
+};
+
+bool ReadWholeFile(const core::string& path, core::string& out)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        ErrorString(Format("%s: can't be read", path.c_str()).c_str());
+        return false;
+    }
+    out.clear();
+    char buffer[16384];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        out.append(buffer, read);
+    const bool failed = ferror(file) != 0;
+    fclose(file);
+    if (failed)
+        ErrorString(Format("%s: can't be read", path.c_str()).c_str());
+    return !failed;
+}
+
+bool WriteWholeFile(const fs::path& path, const void* data, size_t size)
+{
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    FILE* file = fopen(path.c_str(), "wb");
+    bool ok = file != nullptr;
+    if (ok)
+    {
+        ok = size == 0 || fwrite(data, 1, size, file) == size;
+        ok = fclose(file) == 0 && ok;
+    }
+    if (!ok)
+        ErrorString(Format("%s: can't be written", path.c_str()).c_str());
+    return ok;
+}
+
+// "line L, column C" of a byte offset of text.
+core::string DescribeOffset(const core::string& text, size_t offset)
+{
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i)
+    {
+        if (text[i] == '\n')
+        {
+            ++line;
+            column = 1;
+        }
+        else
+            ++column;
+    }
+    return Format("line %zu, column %zu", line, column);
+}
+
+bool EndsWith(const std::string& text, const char* suffix)
+{
+    const size_t n = strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+class Builder
+{
+public:
+    ~Builder()
+    {
+        for (BuiltFile* file : m_Files)
+        {
+            for (BuiltObject* object : file->objects)
+                ZELKO_DELETE(object, kMemTempAlloc);
+            ZELKO_DELETE(file, kMemTempAlloc);
+        }
+        for (ClassLayout* layout : m_Layouts)
+            ZELKO_DELETE(layout, kMemTempAlloc);
+    }
+
+    bool Run(const core::string& sourceFolder, const core::string& outputFolder)
+    {
+        std::error_code error;
+        if (!fs::is_directory(sourceFolder.c_str(), error))
+        {
+            ErrorString(Format("%s: no such source folder", sourceFolder.c_str()).c_str());
+            return false;
+        }
+        if (!Scan(fs::path(sourceFolder.c_str()), fs::path(), core::string()))
+            return false;
+        for (BuiltFile* file : m_Files)
+            if (!LoadSource(*file))
+                return false;
+        return CheckNames() && CheckReferences() && CheckBuildSettings() && WriteAndMoveIntoPlace(fs::path(outputFolder.c_str()));
+    }
+
+private:
+    // ---------------------------------------------------------------- sources
+
+    bool Scan(const fs::path& folder, const fs::path& relative, const core::string& archive)
+    {
+        std::error_code error;
+        std::vector<fs::directory_entry> entries;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            entries.push_back(*it);
+        if (error)
+        {
+            ErrorString(Format("%s: can't be listed (%s)", folder.c_str(), error.message().c_str()).c_str());
+            return false;
+        }
+        std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+        for (const fs::directory_entry& entry : entries)
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.empty() || name[0] == '.')
+                continue;
+            const fs::path inner = relative / name;
+            if (entry.is_directory(error))
+            {
+                if (EndsWith(name, kArchiveExtension))
+                {
+                    if (!archive.empty())
+                    {
+                        ErrorString(Format("%s: an archive can't hold another archive", entry.path().c_str()).c_str());
+                        return false;
+                    }
+                    if (!Scan(entry.path(), fs::path(), core::string(inner.c_str())))
+                        return false;
+                }
+                else if (!Scan(entry.path(), inner, archive))
+                    return false;
+                continue;
+            }
+            if (EndsWith(name, kSourceExtension))
+            {
+                BuiltFile* file = ZELKO_NEW(BuiltFile, kMemTempAlloc)();
+                std::string stem = inner.string();
+                stem.resize(stem.size() - strlen(kSourceExtension));
+                file->name = stem.c_str();
+                file->sourcePath = entry.path().c_str();
+                file->archive = archive;
+                m_Files.push_back(file);
+            }
+            else
+                m_Copies.push_back(CopiedFile{core::string(inner.c_str()), core::string(entry.path().c_str()), archive});
+        }
+        return true;
+    }
+
+    bool Fail(const BuiltFile& file, const core::string& message)
+    {
+        ErrorString(Format("%s: %s", file.sourcePath.c_str(), message.c_str()).c_str());
+        return false;
+    }
+
+    bool LoadSource(BuiltFile& file)
+    {
+        core::string text;
+        if (!ReadWholeFile(file.sourcePath, text))
+            return false;
+        JSONDocument document;
+        ParseJSON(document, text.c_str());
+        if (document.HasParseError())
+            return Fail(file, Format("not valid JSON (%s)", DescribeOffset(text, document.GetErrorOffset()).c_str()));
+        if (!document.IsObject())
+            return Fail(file, "the source must be a JSON object with \"objects\"");
+        for (JSONValue::ConstMemberIterator m = document.MemberBegin(); m != document.MemberEnd(); ++m)
+            if (strcmp(m->name.GetString(), "externals") != 0 && strcmp(m->name.GetString(), "objects") != 0)
+                return Fail(file, Format("unknown member \"%s\" (a source holds \"externals\" and \"objects\")", m->name.GetString()));
+
+        JSONValue::ConstMemberIterator externals = document.FindMember("externals");
+        if (externals != document.MemberEnd())
+        {
+            if (!externals->value.IsArray())
+                return Fail(file, "\"externals\" must be an array of file names");
+            for (const JSONValue& external : externals->value.GetArray())
+            {
+                if (!external.IsString() || external.GetStringLength() == 0)
+                    return Fail(file, "\"externals\" must be an array of file names");
+                file.externals.push_back(core::string(external.GetString()));
+            }
+        }
+        JSONValue::ConstMemberIterator objects = document.FindMember("objects");
+        if (objects == document.MemberEnd() || !objects->value.IsArray())
+            return Fail(file, "\"objects\" must be an array");
+        for (rapidjson::SizeType i = 0; i < objects->value.Size(); ++i)
+            if (!LoadObject(file, objects->value[i], i))
+                return false;
+        std::sort(file.objects.begin(), file.objects.end(), [](const BuiltObject* a, const BuiltObject* b) { return a->localID < b->localID; });
+        for (size_t i = 1; i < file.objects.size(); ++i)
+            if (file.objects[i]->localID == file.objects[i - 1]->localID)
+                return Fail(file, Format("two objects have the id %lld", (long long)file.objects[i]->localID));
+        return true;
+    }
+
+    bool LoadObject(BuiltFile& file, const JSONValue& entry, rapidjson::SizeType index)
+    {
+        const core::string where = Format("objects[%u]", index);
+        if (!entry.IsObject())
+            return Fail(file, where + ": must be an object with \"id\", \"class\" and \"fields\"");
+        for (JSONValue::ConstMemberIterator m = entry.MemberBegin(); m != entry.MemberEnd(); ++m)
+        {
+            const char* name = m->name.GetString();
+            if (strcmp(name, "id") != 0 && strcmp(name, "class") != 0 && strcmp(name, "fields") != 0)
+                return Fail(file, Format("%s: unknown member \"%s\"", where.c_str(), name));
+        }
+        JSONValue::ConstMemberIterator id = entry.FindMember("id");
+        if (id == entry.MemberEnd() || !id->value.IsInt64() || id->value.GetInt64() <= 0)
+            return Fail(file, where + ": \"id\" must be a positive integer");
+        JSONValue::ConstMemberIterator className = entry.FindMember("class");
+        if (className == entry.MemberEnd() || !className->value.IsString())
+            return Fail(file, where + ": \"class\" must name an engine class");
+        const RTTI* type = FindTypeByName(className->value.GetString());
+        if (type == nullptr)
+            return Fail(file, Format("%s: no engine class is named \"%s\"", where.c_str(), className->value.GetString()));
+        if (type->factory == nullptr)
+            return Fail(file, Format("%s: the class \"%s\" has no code in this build", where.c_str(), type->className));
+        JSONValue::ConstMemberIterator fields = entry.FindMember("fields");
+        if (fields != entry.MemberEnd() && !fields->value.IsObject())
+            return Fail(file, where + ": \"fields\" must be an object");
+
+        const ClassLayout* layout = LayoutOf(type);
+        if (layout == nullptr)
+            return Fail(file, Format("%s: the class \"%s\" gives no stored layout", where.c_str(), type->className));
+        JSONDocument merged;
+        merged.CopyFrom(layout->defaults, merged.GetAllocator());
+        if (fields != entry.MemberEnd())
+            MergeJsonMembers(merged, fields->value, merged.GetAllocator());
+        const core::string object = Format("object %lld (%s)", (long long)id->value.GetInt64(), type->className);
+        const JSONValue* given = fields != entry.MemberEnd() ? &fields->value : nullptr;
+        if (type == BuildSettings::GetTypeStatic() && !StampBuildVersion(file, object, given, merged))
+            return false;
+
+        BuiltObject* built = ZELKO_NEW(BuiltObject, kMemTempAlloc)();
+        file.objects.push_back(built);
+        built->localID = id->value.GetInt64();
+        built->type = type;
+        core::string error;
+        if (!EncodeStoredData(layout->tree, merged, built->data, built->references, error))
+            return Fail(file, Format("%s: %s", object.c_str(), error.c_str()));
+        if (type == MonoBehaviour::GetTypeStatic())
+            for (const EncodedReference& reference : built->references)
+                if (reference.fieldPath == "m_Script")
+                    built->script = reference;
+        if (type == BuildSettings::GetTypeStatic())
+        {
+            JSONValue::ConstMemberIterator scenes = merged.FindMember("scenes");
+            m_BuildSettings = {&file, scenes != merged.MemberEnd() && scenes->value.IsArray() ? scenes->value.Size() : 0u};
+        }
+        return true;
+    }
+
+    // The build settings carry the version of the engine that wrote the data unless the source
+    // names one, which the player must then accept.
+    bool StampBuildVersion(const BuiltFile& file, const core::string& object, const JSONValue* fields, JSONDocument& merged)
+    {
+        JSONValue::MemberIterator version = merged.FindMember("m_Version");
+        if (version == merged.MemberEnd())
+            return Fail(file, object + ": the class stores no m_Version");
+        if (fields != nullptr && fields->HasMember("m_Version"))
+        {
+            if (version->value.IsString() && EngineVersion(version->value.GetString()) < EngineVersion(kOldestAcceptedVersion))
+                return Fail(file, Format("%s: m_Version \"%s\" is older than %s, which the player refuses", object.c_str(),
+                                         version->value.GetString(), kOldestAcceptedVersion));
+            return true;
+        }
+        version->value.SetString(GetEngineVersion(), merged.GetAllocator());
+        return true;
+    }
+
+    const ClassLayout* LayoutOf(const RTTI* type)
+    {
+        for (const ClassLayout* layout : m_Layouts)
+            if (layout->type == type)
+                return layout;
+        Object* object = CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+        if (object == nullptr)
+            return nullptr;
+        object->Reset();
+        ClassLayout* layout = ZELKO_NEW(ClassLayout, kMemTempAlloc)();
+        layout->type = type;
+        SerializedFile::GenerateTypeTree(*object, layout->tree, 0);
+
+        BlockMemoryCacheWriter sink(kMemTempAlloc);
+        BinaryWriteTransfer transfer(0);
+        transfer.GetCache().Init(sink);
+        object->VirtualTransferWrite(transfer);
+        transfer.GetCache().End();
+        DestroyObjectImmediately(object);
+
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_uninitialized(size_t(sink.GetFileLength()));
+        MemoryCacherReadBlocks reader(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
+        ReadCacheRange(reader, bytes.data(), 0, bytes.size());
+        if (!DecodeStoredData(layout->tree, bytes.data(), bytes.size(), layout->defaults, layout->defaults.GetAllocator()))
+        {
+            ZELKO_DELETE(layout, kMemTempAlloc);
+            return nullptr;
+        }
+        m_Layouts.push_back(layout);
+        return layout;
+    }
+
+    // ---------------------------------------------------------------- checks
+
+    BuiltFile* FindFile(const core::string& name)
+    {
+        for (BuiltFile* file : m_Files)
+            if (StrICmp(file->name.c_str(), name.c_str()) == 0)
+                return file;
+        return nullptr;
+    }
+
+    static const BuiltObject* FindObject(const BuiltFile& file, int64_t localID)
+    {
+        for (const BuiltObject* object : file.objects)
+            if (object->localID == localID)
+                return object;
+        return nullptr;
+    }
+
+    // The player opens files by name, case-insensitively: two sources must not end up as one.
+    bool CheckNames()
+    {
+        dynamic_array<core::string> names(kMemTempAlloc);
+        for (const BuiltFile* file : m_Files)
+            names.push_back(file->name);
+        for (const CopiedFile& copy : m_Copies)
+            names.push_back(copy.name);
+        for (size_t i = 0; i < names.size(); ++i)
+            for (size_t j = i + 1; j < names.size(); ++j)
+                if (StrICmp(names[i].c_str(), names[j].c_str()) == 0)
+                {
+                    ErrorString(Format("two sources make the file \"%s\"", names[i].c_str()).c_str());
+                    return false;
+                }
+        return true;
+    }
+
+    bool CheckReferences()
+    {
+        for (BuiltFile* file : m_Files)
+            for (const BuiltObject* object : file->objects)
+                for (const EncodedReference& reference : object->references)
+                {
+                    const core::string where = Format("object %lld (%s): %s", (long long)object->localID, object->type->className,
+                                                      reference.fieldPath.c_str());
+                    BuiltFile* target = file;
+                    if (reference.fileID < 0 || size_t(reference.fileID) > file->externals.size())
+                        return Fail(*file, Format("%s: m_FileID %d names no entry of \"externals\"", where.c_str(), reference.fileID));
+                    if (reference.fileID > 0)
+                    {
+                        const core::string& external = file->externals[size_t(reference.fileID - 1)];
+                        target = FindFile(external);
+                        if (target == nullptr)
+                            return Fail(*file, Format("%s: the external file \"%s\" is not made from these sources", where.c_str(), external.c_str()));
+                    }
+                    const BuiltObject* referenced = FindObject(*target, reference.pathID);
+                    if (referenced == nullptr)
+                        return Fail(*file, Format("%s: \"%s\" holds no object %lld", where.c_str(), target->name.c_str(), (long long)reference.pathID));
+                    const RTTI* expected = FindTypeByName(reference.className.c_str());
+                    if (expected != nullptr && !referenced->type->IsDerivedFrom(*expected))
+                        return Fail(*file, Format("%s: object %lld of \"%s\" is a %s, the field holds a %s", where.c_str(),
+                                                  (long long)reference.pathID, target->name.c_str(), referenced->type->className,
+                                                  reference.className.c_str()));
+                }
+        return true;
+    }
+
+    // Every scene of the build settings needs its level file.
+    bool CheckBuildSettings()
+    {
+        if (m_BuildSettings.file == nullptr)
+            return true;
+        for (uint32_t i = 0; i < m_BuildSettings.sceneCount; ++i)
+        {
+            const core::string level = Format("level%u", i);
+            if (FindFile(level) == nullptr)
+                return Fail(*m_BuildSettings.file, Format("the build settings list scene %u, but no source makes \"%s\"", i, level.c_str()));
+        }
+        return true;
+    }
+
+    // ---------------------------------------------------------------- output
+
+    bool BuildImage(const BuiltFile& file, dynamic_array<uint8_t>& image)
+    {
+        SerializedFileWriter writer;
+        writer.engineVersion = GetEngineVersion();
+        for (const core::string& external : file.externals)
+        {
+            SerializedFileWriter::External entry;
+            entry.path = external;
+            writer.AddExternal(entry);
+        }
+        // One type per class, and for behaviours one per script, as the reader expects.
+        struct TypeKey
+        {
+            const RTTI* type;
+            int32_t fileID;
+            int64_t pathID;
+        };
+        dynamic_array<TypeKey> keys(kMemTempAlloc);
+        dynamic_array<EncodedReference> scripts(kMemTempAlloc);
+        for (const BuiltObject* object : file.objects)
+        {
+            const TypeKey key{object->type, object->script.fileID, object->script.pathID};
+            int32_t typeIndex = -1;
+            for (size_t k = 0; k < keys.size(); ++k)
+                if (keys[k].type == key.type && keys[k].fileID == key.fileID && keys[k].pathID == key.pathID)
+                    typeIndex = int32_t(k);
+            if (typeIndex < 0)
+            {
+                SerializedFileWriter::Type type;
+                type.classID = object->type->persistentTypeID;
+                type.tree = &LayoutOf(object->type)->tree;
+                if (key.pathID != 0)
+                {
+                    type.scriptTypeIndex = int16_t(scripts.size());
+                    scripts.push_back(object->script);
+                    writer.AddScriptType(key.fileID, key.pathID);
+                }
+                typeIndex = writer.AddType(type);
+                keys.push_back(key);
+            }
+            writer.AddObject(object->localID, typeIndex, object->data.data(), object->data.size());
+        }
+        if (!writer.Build(image))
+            return Fail(file, "the serialized file can't be laid out");
+        return true;
+    }
+
+    bool WriteOutput(const fs::path& staging)
+    {
+        dynamic_array<core::string> archives(kMemTempAlloc);
+        for (const BuiltFile* file : m_Files)
+            if (!file->archive.empty() && std::find(archives.begin(), archives.end(), file->archive) == archives.end())
+                archives.push_back(file->archive);
+        for (const CopiedFile& copy : m_Copies)
+            if (!copy.archive.empty() && std::find(archives.begin(), archives.end(), copy.archive) == archives.end())
+                archives.push_back(copy.archive);
+
+        for (const BuiltFile* file : m_Files)
+        {
+            if (!file->archive.empty())
+                continue;
+            dynamic_array<uint8_t> image(kMemTempAlloc);
+            if (!BuildImage(*file, image) || !WriteWholeFile(staging / file->name.c_str(), image.data(), image.size()))
+                return false;
+        }
+        for (const CopiedFile& copy : m_Copies)
+        {
+            core::string bytes;
+            if (copy.archive.empty() && (!ReadWholeFile(copy.sourcePath, bytes) || !WriteWholeFile(staging / copy.name.c_str(), bytes.c_str(), bytes.size())))
+                return false;
+        }
+        for (const core::string& archiveName : archives)
+        {
+            ArchiveStorageWriter archive(kMemFile);
+            for (const BuiltFile* file : m_Files)
+            {
+                if (file->archive != archiveName)
+                    continue;
+                dynamic_array<uint8_t> image(kMemTempAlloc);
+                if (!BuildImage(*file, image))
+                    return false;
+                archive.AddFile(file->name.c_str(), image.data(), image.size(), kArchiveNodeSerializedFile);
+            }
+            for (const CopiedFile& copy : m_Copies)
+            {
+                core::string bytes;
+                if (copy.archive != archiveName)
+                    continue;
+                if (!ReadWholeFile(copy.sourcePath, bytes))
+                    return false;
+                archive.AddFile(copy.name.c_str(), bytes.c_str(), bytes.size());
+            }
+            const fs::path path = staging / archiveName.c_str();
+            std::error_code ignored;
+            fs::create_directories(path.parent_path(), ignored);
+            if (!archive.WriteToFile(path.c_str(), ArchiveWriteSettings()))
+            {
+                ErrorString(Format("%s: the archive can't be written", path.c_str()).c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Writes everything beside the output folder, then swaps it in: a failed build leaves no
+    // partial folder and keeps the previous one.
+    bool WriteAndMoveIntoPlace(const fs::path& output)
+    {
+        std::error_code error;
+        const fs::path parent = output.has_parent_path() ? output.parent_path() : fs::path(".");
+        fs::create_directories(parent, error);
+        std::string pattern = (parent / ("." + output.filename().string() + ".building-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr)
+        {
+            ErrorString(Format("%s: no staging folder can be made beside it", output.c_str()).c_str());
+            return false;
+        }
+        const fs::path staging(pattern);
+        const fs::path previous = staging.string() + ".previous";
+        bool ok = WriteOutput(staging);
+        // The staging folder was made private; the data folder is read like any other.
+        fs::permissions(staging, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec, error);
+        if (ok)
+        {
+            const bool hadOutput = fs::exists(output, error);
+            if (hadOutput)
+                fs::rename(output, previous, error);
+            if (!error)
+                fs::rename(staging, output, error);
+            if (error)
+            {
+                ErrorString(Format("%s: can't be replaced (%s)", output.c_str(), error.message().c_str()).c_str());
+                if (hadOutput && !fs::exists(output))
+                    fs::rename(previous, output, error);
+                ok = false;
+            }
+        }
+        fs::remove_all(staging, error);
+        fs::remove_all(previous, error);
+        return ok;
+    }
+
+    struct BuildSettingsSource
+    {
+        const BuiltFile* file = nullptr;
+        uint32_t sceneCount = 0;
+    };
+
+    dynamic_array<BuiltFile*> m_Files{kMemTempAlloc};
+    dynamic_array<CopiedFile> m_Copies{kMemTempAlloc};
+    dynamic_array<ClassLayout*> m_Layouts{kMemTempAlloc};
+    BuildSettingsSource m_BuildSettings;
+};
+}
+
+bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder)
+{
+    Builder builder;
+    return builder.Run(sourceFolder, outputFolder);
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include "Runtime/Utilities/CoreString.h"
+
+// Makes the player's "Data" folder from the text sources of a source folder whose tree mirrors
+// it: "<name>.json" becomes the serialized file <name>, a folder "<name>.zelko3d" becomes the
+// archive <name>.zelko3d holding what the folder holds, and every other file is copied as it is.
+// A serialized-file source is one JSON object:
+//   {"externals": ["other file", ...],
+//    "objects": [{"id": 1, "class": "TimeManager", "fields": {"m_TimeScale": 1}}, ...]}
+// "fields" are the object's stored fields by name; fields it leaves out keep the class's
+// defaults. References are {"m_FileID": f, "m_PathID": p}: f 0 for the file itself, i for its
+// i-th external. The whole output is written to a staging folder first and moved into place
+// only when everything succeeded; on failure the errors are logged with the source's path and
+// the previous output is left as it was.
+// Needs the engine started without graphics (classes registered); main thread, one build at a time.
+bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder);

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/EngineVersion.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string MakeTempFolder(const char* tag)
+{
+    std::string pattern = (fs::temp_directory_path() / (std::string("zelko-") + tag + "-XXXXXX")).string();
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+// The repository's sources built in this process, the archive mounted over the output folder as
+// the player mounts it (members first, loose files through to the local file system) and the
+// current directory set to it, as the player has it when it loads the global managers. The
+// process-wide mount cannot be undone; it only answers paths under this suite's folder.
+class BuiltDataTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Root = MakeTempFolder("data");
+        s_Data = s_Root + "/Data";
+        ASSERT_TRUE(BuildDataFolder(core::string(ZELKO_ASSETS_FOLDER), core::string(s_Data.c_str())));
+        s_PreviousDirectory = SetCurrentDirectory(core::string(s_Data.c_str()));
+        ASSERT_TRUE(MountPlayerDataArchive(core::string(s_Data.c_str()), core::string((s_Data + "/data.zelko3d").c_str())));
+    }
+    static void TearDownTestSuite()
+    {
+        SetCurrentDirectory(s_PreviousDirectory);
+        fs::remove_all(s_Root);
+    }
+    // Loaded objects stay until the engine's cleanup: destroying a stored object would keep the
+    // file from producing it again.
+    template<class T>
+    static T* Load(const char* file, int64_t localID)
+    {
+        const int32_t id = GetPersistentManager().GetInstanceIDForPathAndLocalID(core::string(file), localID);
+        return dynamic_pptr_cast<T>(Object::IDToPointer(id));
+    }
+
+    static std::vector<std::pair<int64_t, std::string> > ListObjects(const char* file)
+    {
+        dynamic_array<int64_t> ids(kMemTempAlloc);
+        dynamic_array<const RTTI*> types(kMemTempAlloc);
+        GetPersistentManager().ListFileObjectsWithTypes(core::string(file), ids, types);
+        std::vector<std::pair<int64_t, std::string> > objects;
+        for (size_t i = 0; i < ids.size(); ++i)
+            objects.emplace_back(ids[i], types[i] != nullptr ? types[i]->className : "?");
+        return objects;
+    }
+
+    static std::string s_Root;
+    static std::string s_Data;
+    static core::string s_PreviousDirectory;
+};
+std::string BuiltDataTest::s_Root;
+std::string BuiltDataTest::s_Data;
+core::string BuiltDataTest::s_PreviousDirectory;
+}
+
+TEST_F(BuiltDataTest, DataFolderHoldsTheBootOptionsTheArchiveAndTheBuiltinResources)
+{
+    EXPECT_TRUE(fs::is_regular_file(s_Data + "/boot.config"));
+    EXPECT_TRUE(fs::is_regular_file(s_Data + "/data.zelko3d"));
+    EXPECT_TRUE(fs::is_regular_file(s_Data + "/zelko default resources"));
+    EXPECT_TRUE(fs::is_regular_file(s_Data + "/Resources/zelko_builtin_extra"));
+    EXPECT_TRUE(FileExists(core::string((s_Data + "/globalgamemanagers").c_str()))) << "served by the archive";
+    EXPECT_FALSE(fs::exists(s_Data + "/globalgamemanagers")) << "only inside the archive";
+    for (const fs::directory_entry& entry : fs::directory_iterator(s_Root))
+        EXPECT_EQ(entry.path().filename(), "Data") << "no staging folder is left behind";
+}
+
+TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)
+{
+    const GameManagerTable& table = GetGameManagerTable();
+    const auto objects = ListObjects("globalgamemanagers");
+    ASSERT_FALSE(objects.empty());
+    std::vector<std::string> slots;
+    for (const auto& [localID, className] : objects)
+    {
+        ASSERT_GE(localID, 1);
+        ASSERT_LE(localID, kGlobalManagerSlotCount);
+        ASSERT_NE(table.types[localID - 1], nullptr) << className;
+        EXPECT_EQ(className, table.types[localID - 1]->className) << "local ID " << localID;
+        slots.push_back(className);
+    }
+    EXPECT_EQ(slots, (std::vector<std::string>{"PlayerSettings", "InputManager", "TagManager", "MonoManager", "TimeManager",
+                                                "DelayedCallManager", "BuildSettings", "ResourceManager",
+                                                "RuntimeInitializeOnLoadManager"}));
+
+    TimeManager* time = Load<TimeManager>("globalgamemanagers", kTimeManagerSlot + 1);
+    ASSERT_NE(time, nullptr);
+    EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), 0.02f);
+    EXPECT_FLOAT_EQ(time->GetMaximumAllowedTimestep(), 0.33333334f);
+    EXPECT_FLOAT_EQ(time->GetMaximumParticleTimestep(), 0.03f);
+    EXPECT_FLOAT_EQ(time->GetTimeScale(), 1.0f);
+
+    InputManager* input = Load<InputManager>("globalgamemanagers", kInputManagerSlot + 1);
+    ASSERT_NE(input, nullptr);
+    InputManager* defaults = CreateObject<InputManager>();
+    defaults->Reset();
+    ASSERT_EQ(input->GetAxes().size(), defaults->GetAxes().size());
+    for (size_t i = 0; i < input->GetAxes().size(); ++i)
+    {
+        EXPECT_EQ(input->GetAxes()[i].GetName(), defaults->GetAxes()[i].GetName());
+        EXPECT_EQ(input->GetAxes()[i].positiveButton, defaults->GetAxes()[i].positiveButton) << i;
+        EXPECT_EQ(input->GetAxes()[i].sensitivity, defaults->GetAxes()[i].sensitivity) << i;
+    }
+    EXPECT_EQ(input->GetAxes()[0].GetName(), core::string("Horizontal"));
+    DestroyObjectImmediately(defaults);
+}
+
+TEST_F(BuiltDataTest, BuildSettingsListTheFirstSceneAndCarryTheEngineVersion)
+{
+    BuildSettings* settings = Load<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(settings->scenes.size(), 1u);
+    ASSERT_EQ(settings->m_LevelNames.size(), 1u);
+    EXPECT_EQ(settings->m_LevelNames[0], core::string("level0"));
+    EXPECT_EQ(settings->m_Version, core::string(GetEngineVersion()));
+}
+
+TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
+{
+    EXPECT_EQ(ListObjects("level0"), (std::vector<std::pair<int64_t, std::string> >{{1, "GameObject"}, {2, "Transform"}, {3, "MonoBehaviour"}}));
+    GameObject* gameObject = Load<GameObject>("level0", 1);
+    ASSERT_NE(gameObject, nullptr);
+    EXPECT_STREQ(gameObject->GetName(), "Startup");
+    ASSERT_EQ(gameObject->GetComponentCount(), 2);
+    EXPECT_EQ(gameObject->GetComponentAtIndex(0), Load<Transform>("level0", 2));
+    MonoBehaviour* behaviour = Load<MonoBehaviour>("level0", 3);
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(gameObject->GetComponentAtIndex(1), behaviour);
+    EXPECT_EQ(behaviour->GetGameObjectPtr(), gameObject);
+    EXPECT_TRUE(behaviour->GetEnabled());
+
+    MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(behaviour->GetScript().GetInstanceID()));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetScriptClassName(), core::string("StartupLog"));
+    EXPECT_EQ(script->GetAssemblyName(), core::string("Assembly-CSharp"));
+    // The global managers' preload data loads the script with the managers.
+    PreloadData* preload = Load<PreloadData>("globalgamemanagers.assets", 1);
+    ASSERT_NE(preload, nullptr);
+    ASSERT_EQ(preload->GetAssets().size(), 1u);
+    EXPECT_EQ(preload->GetAssets()[0].GetInstanceID(), script->GetInstanceID());
+    PreloadData* shared = Load<PreloadData>("sharedassets0.assets", 1);
+    ASSERT_NE(shared, nullptr);
+}
+
+TEST_F(BuiltDataTest, BuiltinResourcesHoldTheScriptsUnderTheirTableIDs)
+{
+    const auto objects = ListObjects((s_Data + "/zelko default resources").c_str());
+    EXPECT_EQ(objects, (std::vector<std::pair<int64_t, std::string> >{{11994, "MonoScript"}, {11996, "MonoScript"}, {11997, "MonoScript"},
+                                                                       {12001, "MonoScript"}, {13312, "MonoScript"}, {13313, "MonoScript"}}));
+}
+
+namespace
+{
+struct RunResult
+{
+    int exitCode;
+    std::string output;
+};
+
+RunResult RunBuilder(const std::string& sources, const std::string& output)
+{
+    const std::string command = std::string("'") + ZELKO_DATA_BUILDER_PATH + "' '" + sources + "' '" + output + "' 2>&1";
+    RunResult result{-1, std::string()};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.output.append(buffer, read);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+struct MalformedCase
+{
+    const char* name;
+    const char* file;
+    const char* text;
+    const char* message;
+};
+
+const char kManagers[] = R"({"objects": [{"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/A.zelko"]}}]})";
+
+const MalformedCase kMalformedCases[] = {
+    {"BrokenJSON", "data.zelko3d/level0.json", "{\"objects\": [", "level0.json: not valid JSON (line 1, column 14)"},
+    {"NoObjects", "data.zelko3d/level0.json", "[]", "the source must be a JSON object with \"objects\""},
+    {"UnknownClass", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "Nope"}]})", "objects[0]: no engine class is named \"Nope\""},
+    {"ClassWithoutCode", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "Camera"}]})", "the class \"Camera\" has no code in this build"},
+    {"BadID", "data.zelko3d/level0.json", R"({"objects": [{"id": 0, "class": "GameObject"}]})", "\"id\" must be a positive integer"},
+    {"DuplicateID", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "GameObject"}, {"id": 1, "class": "Transform"}]})",
+     "two objects have the id 1"},
+    {"UnknownField", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "TimeManager", "fields": {"m_TimeScal": 1}}]})",
+     "object 1 (TimeManager): m_TimeScal: no field of that name in TimeManager"},
+    {"WrongKind", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "TimeManager", "fields": {"m_TimeScale": "fast"}}]})",
+     "m_TimeScale: expected a number, found a string"},
+    {"OutOfRange", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Layer": 4294967296}}]})",
+     "m_Layer: 4294967296 is out of range for unsigned int"},
+    {"DanglingReference", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 2, "class": "Transform", "fields": {"m_GameObject": {"m_FileID": 0, "m_PathID": 9}}}]})",
+     "object 2 (Transform): m_GameObject: \"level0\" holds no object 9"},
+    {"ReferenceOfWrongClass", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 2, "class": "Transform", "fields": {"m_GameObject": {"m_FileID": 0, "m_PathID": 2}}}]})",
+     "object 2 of \"level0\" is a Transform, the field holds a GameObject"},
+    {"ExternalNotBuilt", "data.zelko3d/level0.json",
+     R"({"externals": ["missing.assets"], "objects": [{"id": 2, "class": "Transform", "fields": {"m_GameObject": {"m_FileID": 1, "m_PathID": 1}}}]})",
+     "the external file \"missing.assets\" is not made from these sources"},
+    {"SceneWithoutLevel", "data.zelko3d/globalgamemanagers.json",
+     R"({"objects": [{"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/A.zelko", "Assets/B.zelko"]}}]})",
+     "the build settings list scene 1, but no source makes \"level1\""},
+    {"OldEngineVersion", "data.zelko3d/globalgamemanagers.json",
+     R"({"objects": [{"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/A.zelko"], "m_Version": "4.7.2f1"}}]})",
+     "m_Version \"4.7.2f1\" is older than 5.0.0a1, which the player refuses"},
+};
+
+class MalformedSourceTest : public ::testing::TestWithParam<MalformedCase>
+{
+};
+}
+
+// A refused source ends the builder with exit code 1 and its reason, and leaves the previous
+// Data folder as it was.
+TEST_P(MalformedSourceTest, IsRefusedWithItsReasonAndLeavesTheOutputAlone)
+{
+    const MalformedCase& c = GetParam();
+    const std::string root = MakeTempFolder("sources");
+    ASSERT_FALSE(root.empty());
+    WriteText(fs::path(root) / "Assets/data.zelko3d/globalgamemanagers.json", kManagers);
+    WriteText(fs::path(root) / "Assets/data.zelko3d/level0.json", R"({"objects": []})");
+    WriteText(fs::path(root) / "Assets" / c.file, c.text);
+    WriteText(fs::path(root) / "Data/marker", "previous build");
+
+    const RunResult result = RunBuilder(root + "/Assets", root + "/Data");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_TRUE(fs::exists(root + "/Data/marker"));
+    EXPECT_FALSE(fs::exists(root + "/Data/data.zelko3d"));
+    size_t entries = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root))
+        entries += entry.path().filename() != "Assets" ? 1 : 0;
+    EXPECT_EQ(entries, 1u) << "no staging folder is left behind";
+    fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataBuilder, MalformedSourceTest, ::testing::ValuesIn(kMalformedCases),
+                         [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
+
+TEST(DataBuilderProgram, ReplacesThePreviousOutputAndRefusesWrongArguments)
+{
+    const std::string root = MakeTempFolder("sources");
+    ASSERT_FALSE(root.empty());
+    WriteText(fs::path(root) / "Assets/data.zelko3d/globalgamemanagers.json", kManagers);
+    WriteText(fs::path(root) / "Assets/data.zelko3d/level0.json", R"({"objects": []})");
+    WriteText(fs::path(root) / "Data/marker", "previous build");
+    const RunResult built = RunBuilder(root + "/Assets", root + "/Data");
+    EXPECT_EQ(built.exitCode, 0) << built.output;
+    EXPECT_TRUE(fs::exists(root + "/Data/data.zelko3d"));
+    EXPECT_FALSE(fs::exists(root + "/Data/marker"));
+
+    EXPECT_EQ(RunBuilder(root + "/NoSuchFolder", root + "/Data").exitCode, 1);
+    EXPECT_TRUE(fs::exists(root + "/Data/data.zelko3d"));
+    const std::string command = std::string("'") + ZELKO_DATA_BUILDER_PATH + "' 2>/dev/null";
+    const int status = system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    fs::remove_all(root);
+}

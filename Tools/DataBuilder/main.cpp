@@ -1,0 +1,24 @@
+// The data builder: makes the player's "Data" folder from the text sources kept in the
+// repository. Usage: ZelkoDataBuilder <source folder> <output folder>. Exit code 0 when the
+// folder was made, 1 when a source was refused (the errors say why) or the arguments are wrong.
+#include <cstdio>
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        fprintf(stderr, "usage: %s <source folder> <output folder>\n", argc > 0 ? argv[0] : "ZelkoDataBuilder");
+        return 1;
+    }
+    RuntimeInitialize();
+    InitializeEngineNoGraphics();
+    const bool built = BuildDataFolder(core::string(argv[1]), core::string(argv[2]));
+    CleanupEngine();
+    RuntimeCleanup();
+    if (built)
+        printf("data folder written to %s\n", argv[2]);
+    return built ? 0 : 1;
+}
