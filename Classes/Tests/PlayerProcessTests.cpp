@@ -39,6 +39,22 @@ struct DataOptions
     bool archive = false;
 };
 
+// Runs the player found in the folder (which holds its "Data" folder) with its output captured.
+RunResult RunPlayerIn(const std::string& folder, const std::string& arguments)
+{
+    const std::string command = "cd '" + folder + "' && ./ZelkoPlayer " + arguments + " 2>&1 </dev/null";
+    RunResult result{-1, std::string()};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
 // A bundle folder with a link to the player and its "Data" folder; removed with its files.
 class PlayerBundle
 {
@@ -71,20 +87,7 @@ public:
             ASSERT_TRUE(level.WriteToFile(core::string((DataFolder() + "/level0").c_str())));
     }
 
-    RunResult Run(const std::string& arguments) const
-    {
-        const std::string command = "cd '" + m_Path + "' && ./ZelkoPlayer " + arguments + " 2>&1 </dev/null";
-        RunResult result{-1, std::string()};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return result;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-            result.output.append(buffer, n);
-        const int status = pclose(pipe);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
-    }
+    RunResult Run(const std::string& arguments) const { return RunPlayerIn(m_Path, arguments); }
 
 private:
     // Each object under its own type; the trees live until the file is written.
@@ -226,4 +229,16 @@ TEST(PlayerProcess, FirstSceneWaitsForTheSplashLogos)
     const RunResult late = bundle.Run("-frame-count 200");
     EXPECT_EQ(late.exitCode, 0) << late.output;
     EXPECT_EQ(CountOf(late.output, "UnloadTime: "), 1) << late.output;
+}
+
+// The Data folder the build makes from Assets/ sits beside the built player; its first scene
+// waits for the splash logos.
+TEST(PlayerProcess, TheBuiltDataRunsItsFirstSceneHeadless)
+{
+    std::string folder = ZELKO_PLAYER_PATH;
+    folder.erase(folder.rfind('/'));
+    const RunResult result = RunPlayerIn(folder, "-frame-count 300");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(CountOf(result.output, "Loading player data from " + folder + "/Data/data.zelko3d\n"), 1) << result.output;
+    EXPECT_EQ(CountOf(result.output, "StartupLog: the first scene has started"), 1) << result.output;
 }

@@ -113,8 +113,9 @@ TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)
         EXPECT_EQ(className, table.types[localID - 1]->className) << "local ID " << localID;
         slots.push_back(className);
     }
-    EXPECT_EQ(slots, (std::vector<std::string>{"PlayerSettings", "InputManager", "TagManager", "MonoManager", "TimeManager",
-                                                "DelayedCallManager", "BuildSettings", "ResourceManager",
+    EXPECT_EQ(slots, (std::vector<std::string>{"PlayerSettings", "InputManager", "TagManager", "MonoManager",
+                                                "GraphicsSettings", "TimeManager", "DelayedCallManager", "PhysicsManager",
+                                                "BuildSettings", "QualitySettings", "ResourceManager",
                                                 "RuntimeInitializeOnLoadManager"}));
 
     TimeManager* time = Load<TimeManager>("globalgamemanagers", kTimeManagerSlot + 1);
