@@ -3,6 +3,7 @@
 // script class name. Every MonoBehaviour call checks its behaviour first and raises an empty
 // NullReferenceException for a null or destroyed one; names are converted only after that.
 // Main thread (coroutine records are released there by the handle's finalizer).
+#include "Runtime/Scripting/ScriptingObjectSelf.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -14,10 +15,7 @@ namespace
 {
 MonoBehaviour& SelfBehaviour(ScriptingObjectPtr self)
 {
-    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(GetCachedPtrFromScriptingWrapper(self));
-    if (behaviour == nullptr)
-        RaiseEmptyNullReferenceException();
-    return *behaviour;
+    return GetScriptingObjectSelf<MonoBehaviour>(self);
 }
 
 // The services take a null text for a null managed string.
