@@ -1,4 +1,5 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/ApplicationServices.h"
 
 ScreenManager& ScreenManager::Instance()
 {
@@ -10,4 +11,9 @@ void ScreenManager::SetRenderingSize(int width, int height)
 {
     m_Width = width;
     m_Height = height;
+}
+
+void ScreenManager::SetSleepTimeout(int timeout)
+{
+    ZelkoSetIdleTimerEnabled(timeout != -1);
 }

@@ -9,6 +9,8 @@ public:
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     void SetRenderingSize(int width, int height);
+    // -1 keeps the screen from dimming while the game runs; any other value lets it dim.
+    void SetSleepTimeout(int timeout);
 
 private:
     int m_Width = 0;

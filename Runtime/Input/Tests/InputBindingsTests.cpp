@@ -6,6 +6,7 @@
 #include "ScriptingAPI/CoreModuleValueTypes.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "Runtime/Scripting/Tests/RaisedManagedException.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -27,22 +28,6 @@ ManagedInternalCall<void(ZelkoEngine::Vector3*)> s_GetMousePosition(
     "ZelkoEngine.Input::INTERNAL_get_mousePosition(ZelkoEngine.Vector3&)");
 ManagedInternalCall<void(const ZelkoEngine::Vector2*)> s_SetCompositionCursorPos(
     "ZelkoEngine.Input::INTERNAL_set_compositionCursorPos(ZelkoEngine.Vector2&)");
-
-// "<class>: <message>" of the managed exception the call raised, or "returned".
-template<class Call>
-std::string RaisedBy(Call call)
-{
-    try
-    {
-        call();
-    }
-    catch (const ManagedExceptionThrow& thrown)
-    {
-        return std::string(GetScriptingClassName(GetScriptingObjectClass(thrown.GetException()))) + ": " +
-               GetManagedExceptionMessage(thrown.GetException());
-    }
-    return "returned";
-}
 
 class InputBindingsTest : public ::testing::Test
 {
@@ -143,7 +128,7 @@ TEST_F(InputBindingsTest, TouchesAreCopiedWholeFromThePublishedTableAndIndicesOu
         EXPECT_EQ(RaisedBy([&] { s_GetTouch(index, &out); }), "ArgumentException: Index out of bounds.") << index;
         EXPECT_EQ(memcmp(&out, &before, sizeof(Touch)), 0) << "nothing written before raising";
     }
-    EXPECT_EQ(RaisedBy([] { s_GetTouch(0, nullptr); }), "ArgumentNullException: Value cannot be null.");
+    EXPECT_EQ(RaisedBy([] { s_GetTouch(0, nullptr); }), "ArgumentNullException: Value cannot be null. (touch)");
 }
 
 TEST_F(InputBindingsTest, AccelerationMousePositionAndCompositionStateReadAndWriteTheirServices)

@@ -1,0 +1,42 @@
+#include "PlatformDependent/dEviruVuzido/DisplayManager.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+
+struct DisplayConnection
+{
+    bool viewCreated = false;
+};
+
+namespace
+{
+DisplayConnection s_MainDisplay;
+
+// Handles come from managed code, so only the shell's own displays are ever dereferenced.
+DisplayConnection* FindDisplay(const void* nativeDisplay)
+{
+    return nativeDisplay == &s_MainDisplay ? &s_MainDisplay : nullptr;
+}
+}
+
+DisplayConnection* ZelkoGetMainDisplay()
+{
+    return &s_MainDisplay;
+}
+
+void ZelkoGetDisplayRenderingSize(const void* nativeDisplay, int32_t* width, int32_t* height)
+{
+    DisplayConnection* display = FindDisplay(nativeDisplay);
+    if (display == nullptr)
+        return;
+    display->viewCreated = true;
+    const ScreenManager& screen = ScreenManager::Instance();
+    if (width != nullptr)
+        *width = screen.GetWidth();
+    if (height != nullptr)
+        *height = screen.GetHeight();
+}
+
+bool ZelkoIsDisplayViewCreated(const void* nativeDisplay)
+{
+    const DisplayConnection* display = FindDisplay(nativeDisplay);
+    return display != nullptr && display->viewCreated;
+}
