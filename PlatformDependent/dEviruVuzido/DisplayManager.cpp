@@ -1,4 +1,21 @@
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+
+struct DisplayConnection
+{
+    bool viewCreated = false;
+};
+
+namespace
+{
+DisplayConnection s_MainDisplay;
+
+// Handles come from managed code, so only the shell's own displays are ever dereferenced.
+DisplayConnection* FindDisplay(const void* nativeDisplay)
+{
+    return nativeDisplay == &s_MainDisplay ? &s_MainDisplay : nullptr;
+}
+}
 
 int ZelkoDisplayCount()
 {
@@ -8,4 +25,28 @@ int ZelkoDisplayCount()
 int ZelkoShouldRenderDisplay(int index)
 {
     return index == 0 ? 1 : 0;
+}
+
+DisplayConnection* ZelkoGetMainDisplay()
+{
+    return &s_MainDisplay;
+}
+
+void ZelkoGetDisplayRenderingSize(const void* nativeDisplay, int32_t* width, int32_t* height)
+{
+    DisplayConnection* display = FindDisplay(nativeDisplay);
+    if (display == nullptr)
+        return;
+    display->viewCreated = true;
+    const ScreenManager& screen = ScreenManager::Instance();
+    if (width != nullptr)
+        *width = screen.GetWidth();
+    if (height != nullptr)
+        *height = screen.GetHeight();
+}
+
+bool ZelkoIsDisplayViewCreated(const void* nativeDisplay)
+{
+    const DisplayConnection* display = FindDisplay(nativeDisplay);
+    return display != nullptr && display->viewCreated;
 }

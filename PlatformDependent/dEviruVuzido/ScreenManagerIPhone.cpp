@@ -1,4 +1,5 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/ApplicationServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
@@ -60,4 +61,9 @@ void ReleaseScreenManager()
 ScreenManager* GetScreenManagerPtr()
 {
     return s_Created ? &ScreenManager::Instance() : nullptr;
+}
+
+void ScreenManager::SetSleepTimeout(int timeout)
+{
+    ZelkoSetIdleTimerEnabled(timeout != -1);
 }

@@ -27,6 +27,8 @@ public:
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     void SetRenderingSize(int width, int height);
+    // -1 keeps the screen from dimming while the game runs; any other value lets it dim.
+    void SetSleepTimeout(int timeout);
 
     // The rectangle of a display in pixels; every display shows the whole rendering surface.
     void GetDisplayRect(int displayIndex, GfxDisplayRect& rect) const;

@@ -32,10 +32,15 @@ public:
 
     // In [0, 1] with both ends reachable.
     float GetFloat() { return static_cast<float>(Get() & 0x7FFFFFu) * 1.19209304e-7f; }
+    // t * min + (1 - t) * max for the drawn t: t = 1 gives min and t = 0 gives max.
     float Range(float min, float max)
     {
         const float t = GetFloat();
-        return t * min + (1.0f - t) * max;
+        const float value = t * min + (1.0f - t) * max;
+        // Rounding can step just past an end, up to infinity for ends near the largest float.
+        const float low = min < max ? min : max;
+        const float high = min < max ? max : min;
+        return value < low ? low : (value > high ? high : value);
     }
     // In [min, max) (or (max, min] when max < min); equal bounds return min without drawing.
     int32_t RangeInt(int32_t min, int32_t max);

@@ -5,6 +5,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST_F(InputBindingsTest, TouchesAreCopiedWholeFromThePublishedTableAndIndicesOu
         EXPECT_EQ(RaisedBy([&] { s_GetTouch(index, &out); }), "ArgumentException: Index out of bounds.") << index;
         EXPECT_EQ(memcmp(&out, &before, sizeof(Touch)), 0) << "nothing written before raising";
     }
-    EXPECT_EQ(RaisedBy([] { s_GetTouch(0, nullptr); }), "ArgumentNullException: Value cannot be null.");
+    EXPECT_EQ(RaisedBy([] { s_GetTouch(0, nullptr); }), "ArgumentNullException: Value cannot be null. (touch)");
 }
 
 TEST_F(InputBindingsTest, AccelerationMousePositionAndCompositionStateReadAndWriteTheirServices)

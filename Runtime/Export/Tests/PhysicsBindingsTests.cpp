@@ -284,7 +284,7 @@ TEST_F(PhysicsBindingsTest, ColliderBoundsAreWorldSpaceAndShapelessCollidersRepo
 
     s_GetBounds(Wrap(controller), &bounds);
     ExpectVector(ToNative(bounds.m_Extents), Vector3f(0.3f, 1.0f, 0.3f)); // radius, radius plus half the cylinder
-    EXPECT_EQ(RaisedBy([&] { s_GetBounds(Wrap(ballCollider), nullptr); }), "ArgumentNullException: Value cannot be null.");
+    EXPECT_EQ(RaisedBy([&] { s_GetBounds(Wrap(ballCollider), nullptr); }), "ArgumentNullException: Value cannot be null. (ret)");
 }
 
 TEST_F(PhysicsBindingsTest, CharacterControllerMovesItsTransformAndReportsTheMove)
@@ -400,8 +400,8 @@ TEST_F(PhysicsQueryBindingsTest, RaycastAllReturnsEveryHitInSceneOrderAsAnArrayO
     ASSERT_NE(none, nullptr) << "an empty array, not null";
     EXPECT_EQ(GetScriptingArrayLength(none), 0);
 
-    EXPECT_EQ(RaisedBy([&] { s_RaycastAll(nullptr, 1.0f, -1, 0); }), "ArgumentNullException: Value cannot be null.");
-    EXPECT_EQ(RaisedBy([&] { s_Raycast(&ray, 1.0f, nullptr, -1, 0); }), "ArgumentNullException: Value cannot be null.");
+    EXPECT_EQ(RaisedBy([&] { s_RaycastAll(nullptr, 1.0f, -1, 0); }), "ArgumentNullException: Value cannot be null. (ray)");
+    EXPECT_EQ(RaisedBy([&] { s_Raycast(&ray, 1.0f, nullptr, -1, 0); }), "ArgumentNullException: Value cannot be null. (hitInfo)");
 }
 
 TEST_F(PhysicsQueryBindingsTest, HitArraysNeedTheManagedRaycastHitClass)

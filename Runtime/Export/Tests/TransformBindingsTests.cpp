@@ -204,9 +204,9 @@ TEST_F(TransformBindingsTest, NullOrDestroyedSelfAndMissingResultAddressesRaiseB
     EXPECT_EQ(RaisedBy([&] { s_FindRelative(wrapper, CreateScriptingString("Arm"), 0); }), "NullReferenceException: ");
     EXPECT_EQ(out.x, 7.0f);
 
-    EXPECT_EQ(RaisedBy([&] { s_GetPosition(Wrap(arm), nullptr); }), "ArgumentNullException: Value cannot be null.");
-    EXPECT_EQ(RaisedBy([&] { s_SetPosition(Wrap(arm), nullptr); }), "ArgumentNullException: Value cannot be null.");
-    EXPECT_EQ(RaisedBy([&] { s_TransformPoint(Wrap(arm), nullptr, &out); }), "ArgumentNullException: Value cannot be null.");
+    EXPECT_EQ(RaisedBy([&] { s_GetPosition(Wrap(arm), nullptr); }), "ArgumentNullException: Value cannot be null. (ret)");
+    EXPECT_EQ(RaisedBy([&] { s_SetPosition(Wrap(arm), nullptr); }), "ArgumentNullException: Value cannot be null. (value)");
+    EXPECT_EQ(RaisedBy([&] { s_TransformPoint(Wrap(arm), nullptr, &out); }), "ArgumentNullException: Value cannot be null. (position)");
     EXPECT_EQ(out.x, 7.0f);
 }
 }

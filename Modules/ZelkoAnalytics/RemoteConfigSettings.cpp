@@ -1,0 +1,6 @@
+#include "Modules/ZelkoAnalytics/RemoteConfigSettings.h"
+
+RemoteConfigSettings::RemoteConfigSettings(const core::string& configKey)
+    : m_ConfigKey(configKey)
+{
+}

@@ -1,0 +1,25 @@
+#include "PlatformDependent/dEviruVuzido/ApplicationServices.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+namespace
+{
+bool s_IdleTimerEnabled = true;
+}
+
+void ZelkoOpenURL(const core::string& url)
+{
+    core::string message("Open URL: ");
+    message.append(url);
+    LogString(message.c_str());
+}
+
+void ZelkoSetIdleTimerEnabled(bool enabled)
+{
+    s_IdleTimerEnabled = enabled;
+}
+
+bool ZelkoIsIdleTimerEnabled()
+{
+    return s_IdleTimerEnabled;
+}

@@ -1,0 +1,71 @@
+#include "PlatformDependent/dEviruVuzido/Keyboard.h"
+
+namespace
+{
+struct KeyboardState
+{
+    KeyboardParams params;
+    core::string text;
+    int32_t status = kKeyboardDone;
+    bool shown = false;
+};
+
+KeyboardState& State()
+{
+    static KeyboardState s_State;
+    return s_State;
+}
+}
+
+void ZelkoKeyboardShow(int32_t type, bool autocorrection, bool multiline, bool secure, bool alert,
+                       const core::string& text, const core::string& placeholder, int32_t characterLimit)
+{
+    KeyboardState& state = State();
+    state.params.type = type;
+    state.params.autocorrection = autocorrection;
+    state.params.multiline = multiline;
+    state.params.secure = secure;
+    state.params.alert = alert;
+    state.params.characterLimit = characterLimit;
+    state.params.placeholder = placeholder;
+    state.text = text;
+    state.status = kKeyboardVisible;
+    state.shown = true;
+}
+
+core::string ZelkoKeyboardGetText()
+{
+    return State().text;
+}
+
+int32_t ZelkoKeyboardGetStatus()
+{
+    return State().status;
+}
+
+void ZelkoKeyboardSetText(const core::string& text)
+{
+    State().text = text;
+}
+
+void ZelkoKeyboardSetStatus(int32_t status)
+{
+    KeyboardState& state = State();
+    state.status = status;
+    state.shown = status == kKeyboardVisible;
+}
+
+bool ZelkoKeyboardIsShown()
+{
+    return State().shown;
+}
+
+const KeyboardParams& ZelkoKeyboardGetParams()
+{
+    return State().params;
+}
+
+void ZelkoKeyboardReset()
+{
+    State() = KeyboardState();
+}

@@ -1,0 +1,100 @@
+// Internal calls of the managed TouchScreenKeyboard class: its native record (the parameters it
+// was opened with, label "Default") and the shell keyboard's text and status. Main thread only.
+#include "PlatformDependent/dEviruVuzido/Keyboard.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+
+namespace
+{
+struct TouchScreenKeyboardRecord
+{
+    int32_t keyboardType;
+    core::string textPlaceholder;
+    bool autocorrection;
+    bool multiline;
+    bool secure;
+    bool alert;
+};
+
+// The managed constructor's argument value, passed by reference.
+struct KeyboardArguments
+{
+    int32_t keyboardType;
+    int32_t autocorrection;
+    int32_t multiline;
+    int32_t secure;
+    int32_t alert;
+    int32_t characterLimit;
+};
+
+// The record pointer is the managed object's first field.
+TouchScreenKeyboardRecord* GetSelf(ScriptingObjectPtr self)
+{
+    TouchScreenKeyboardRecord* record =
+        self != nullptr ? *reinterpret_cast<TouchScreenKeyboardRecord**>(UnboxScriptingObject(self)) : nullptr;
+    if (record == nullptr)
+        RaiseArgumentNullException("_zelko_self");
+    return record;
+}
+
+void* TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper(const KeyboardArguments* arguments,
+                                                                       ScriptingStringPtr text,
+                                                                       ScriptingStringPtr textPlaceholder)
+{
+    if (arguments == nullptr)
+        RaiseArgumentNullException("arguments");
+    const core::string utf8Text = ScriptingStringToUtf8(text);
+    const core::string utf8Placeholder = ScriptingStringToUtf8(textPlaceholder);
+    TouchScreenKeyboardRecord* record = ZELKO_NEW(TouchScreenKeyboardRecord, kMemDefault)();
+    record->keyboardType = arguments->keyboardType;
+    record->textPlaceholder = utf8Placeholder;
+    record->autocorrection = arguments->autocorrection != 0;
+    record->multiline = arguments->multiline != 0;
+    record->secure = arguments->secure != 0;
+    record->alert = arguments->alert != 0;
+    ZelkoKeyboardShow(record->keyboardType, record->autocorrection, record->multiline, record->secure, record->alert,
+                      utf8Text, utf8Placeholder, arguments->characterLimit);
+    return record;
+}
+
+void TouchScreenKeyboard_Internal_Destroy(void* record)
+{
+    ZelkoDeleteObject(static_cast<TouchScreenKeyboardRecord*>(record), kMemDefault);
+}
+
+ScriptingStringPtr TouchScreenKeyboard_get_text(ScriptingObjectPtr self)
+{
+    GetSelf(self);
+    const core::string text = ZelkoKeyboardGetText();
+    return CreateScriptingStringWithLength(text.c_str(), text.size());
+}
+
+int32_t TouchScreenKeyboard_get_status(ScriptingObjectPtr self)
+{
+    GetSelf(self);
+    return ZelkoKeyboardGetStatus();
+}
+}
+
+void Register_TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper()
+{
+    RegisterInternalCall("ZelkoEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper",
+                         &TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper);
+}
+
+void Register_TouchScreenKeyboard_Internal_Destroy()
+{
+    RegisterInternalCall("ZelkoEngine.TouchScreenKeyboard::Internal_Destroy", &TouchScreenKeyboard_Internal_Destroy);
+}
+
+void Register_TouchScreenKeyboard_get_text()
+{
+    RegisterInternalCall("ZelkoEngine.TouchScreenKeyboard::get_text", &TouchScreenKeyboard_get_text);
+}
+
+void Register_TouchScreenKeyboard_get_status()
+{
+    RegisterInternalCall("ZelkoEngine.TouchScreenKeyboard::get_status", &TouchScreenKeyboard_get_status);
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+// Graphics formats (0 to 146, 0 = none) and their texture and render-texture counterparts. Plain
+// functions over constant tables: any thread.
+
+constexpr int32_t kGraphicsFormatCount = 147;
+constexpr int32_t kTextureFormatCount = 66;
+constexpr int32_t kRenderTextureFormatCount = 28;
+// The render-texture format value that stands for none.
+constexpr int32_t kRenderTextureFormatNone = 28;
+
+// The texture format whose linear or sRGB variant the format is, or 0 when it has none.
+int32_t GetGraphicsFormatTextureFormat(int32_t format);
+// The render-texture format that renders into the format, or kRenderTextureFormatNone.
+int32_t GetGraphicsFormatRenderTextureFormat(int32_t format);

@@ -1,0 +1,46 @@
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+GraphicsCaps::GraphicsCaps()
+{
+    for (uint32_t& usage : formatUsage)
+        usage = kDefaultFormatUsage;
+}
+
+GraphicsCaps& GraphicsCaps::Instance()
+{
+    static GraphicsCaps s_Caps;
+    return s_Caps;
+}
+
+bool IsFormatSupportedForScripts(int32_t format, int32_t usage)
+{
+    // Values come from scripts: anything outside the tables is simply unsupported.
+    if (format <= 0 || format >= kGraphicsFormatCount || usage < 0 || usage > 31)
+        return false;
+    const uint32_t bits = GraphicsCaps::Instance().formatUsage[format];
+    const bool bit = (bits & (1u << usage)) != 0;
+    const bool samplable = (bits & 1u) != 0 && GetGraphicsFormatTextureFormat(format) != 0;
+    const bool renderable = (bits & 8u) != 0 && GetGraphicsFormatRenderTextureFormat(format) != kRenderTextureFormatNone;
+    switch (usage)
+    {
+        case 0:
+        case 1:
+            return bit && samplable;
+        case 3:
+        case 4:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+            return bit && renderable;
+        default:
+            return bit;
+    }
+}
+
+bool SystemInfoIsFormatSupported(int32_t format, int32_t usage)
+{
+    return IsFormatSupportedForScripts(format, usage);
+}
