@@ -1,4 +1,5 @@
 #include "Runtime/Misc/Player.h"
+#include "PlatformDependent/dEviruVuzido/PlayerPrefs.h"
 #include <chrono>
 #include "Modules/Audio/AudioModule.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
@@ -269,7 +270,7 @@ bool PlayerCleanup(bool forceQuit)
     }
     GetGlobalCallbacks().playerShutdown.Invoke();
     DestroyPreloadManager();
-    // ---- The preferences store is written to disk here once it exists.
+    SyncPlayerPrefs();
     CleanupEngine();
     DestroyEndOfFrameCallbacks();
     DestroyPersistentManager();
