@@ -212,8 +212,13 @@ void PreferencesStore::EnsureLoaded()
     if (!ReadWholeFile(m_FilePath, text, error))
     {
         if (error != ENOENT)
-            ErrorString(Format("Could not read the preferences file '%s' (%s); starting with no preferences",
+        {
+            // A file that is there but unreadable may still hold values: the store keeps nothing
+            // rather than replacing it with a save.
+            ErrorString(Format("Could not read the preferences file '%s' (%s); preferences are not kept this run",
                                m_FilePath.c_str(), strerror(error)).c_str());
+            m_FilePath.clear();
+        }
         return;
     }
 

@@ -212,6 +212,20 @@ TEST_F(PreferencesStoreTest, AFailedSaveIsReportedLeavesNoTemporaryFileAndKeepsT
     EXPECT_STREQ(value.c_str(), "new");
 }
 
+TEST_F(PreferencesStoreTest, AFileThatCannotBeReadIsNeverReplaced)
+{
+    // A folder in the file's place cannot be read, whoever runs the test.
+    ASSERT_EQ(0, mkdir(PathOf("preferences.txt").c_str(), 0700));
+    WriteFile(PathOf("preferences.txt/inside"), "occupied");
+    ErrorRecorder errors;
+    PreferencesStore store(StorePath());
+    EXPECT_FALSE(store.SetString(core::string("k"), core::string("v")));
+    EXPECT_TRUE(store.Synchronize()) << "nothing to write";
+    ASSERT_EQ(errors.Messages().size(), 2u);
+    EXPECT_NE(errors.Messages()[0].find("Could not read the preferences file"), std::string::npos) << errors.Messages()[0];
+    EXPECT_EQ(ReadFile(PathOf("preferences.txt/inside")), "occupied");
+}
+
 TEST_F(PreferencesStoreTest, AStoreWithoutAFileRefusesWritesAndAMissingFolderFailsTheSave)
 {
     ErrorRecorder errors;
