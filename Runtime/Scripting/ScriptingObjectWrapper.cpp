@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -127,9 +128,18 @@ ScriptingObjectPtr CreateScriptableObjectWithType(ScriptingObjectPtr systemType,
     if (behaviour == nullptr)
         return nullptr;
     behaviour->SetScriptClass(klass);
+    ScriptingObjectPtr instance = behaviour->GetInstance();
+    if (instance == nullptr)
+    {
+        // A class that yields no script instance (logged by the script assignment) would leave an
+        // engine object that nothing can reach.
+        DestroyObjectImmediately(behaviour);
+        return nullptr;
+    }
     if (reset)
         behaviour->ResetNewInstance(true);
-    return behaviour->GetInstance();
+    // Awake may have destroyed the object; the wrapper then answers as null to managed code.
+    return instance;
 }
 
 void CreateScriptableObjectFromConstructor(ScriptingObjectPtr wrapper)

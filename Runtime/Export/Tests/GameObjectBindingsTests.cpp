@@ -380,14 +380,15 @@ TEST_F(GameObjectBindingsTest, CallsOnADestroyedSelfRaiseAnEmptyNullReference)
         {"SetName", [&] { s_SetName(gameObject, Text("x")); }},
         {"set_hideFlags", [&] { s_SetHideFlags(gameObject, 1); }},
         {"Internal_CloneSingle", [&] { s_CloneSingle(gameObject); }},
-        {"DontDestroyOnLoad", [&] { s_DontDestroyOnLoad(nullptr); }},
+        {"DontDestroyOnLoad", [&] { s_DontDestroyOnLoad(gameObject); }},
         {"GetComponent", [&] { s_GetComponent(gameObject, nullptr); }},
         {"SetActive", [&] { s_SetActive(gameObject, 1); }},
         {"get_tag", [&] { s_GetTag(gameObject); }},
         {"SendMessage", [&] { s_GameObjectSendMessage(gameObject, Text("Hit"), nullptr, 0); }},
         {"GameObject.GetComponentFastPath", [&] { s_GameObjectFastPath(gameObject, nullptr, &slot); }},
         {"Component.get_gameObject", [&] { s_ComponentGameObject(transform); }},
-        {"Behaviour.get_enabled", [&] { s_GetEnabled(nullptr); }},
+        {"Behaviour.get_enabled", [&] { s_GetEnabled(transform); }},
+        {"Component.get_transform", [&] { s_ComponentTransform(transform); }},
     };
     for (const auto& call : calls)
         EXPECT_EQ(RaisedBy(call.second), "NullReferenceException: ") << call.first;

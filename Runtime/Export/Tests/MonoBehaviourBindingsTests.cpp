@@ -263,6 +263,16 @@ TEST_F(MonoBehaviourBindingsTest, ScriptableObjectsFromTheFactoryAndFromTheManag
     ASSERT_NE(bound, nullptr);
     EXPECT_EQ(static_cast<MonoBehaviour*>(bound)->GetInstance(), constructed) << "the engine object is bound to the constructed object";
 
+    // Classes that give no script instance return null and leave no engine object behind.
+    dynamic_array<Object*> before(kMemTempAlloc);
+    Object::FindObjectsOfType(MonoBehaviour::GetTypeStatic(), before, false);
+    for (ManagedClass* klass : {&BehaviourTests::Plain::s_ManagedClass, &BehaviourTests::AbstractScript::s_ManagedClass,
+                                &ZelkoEngine::GameObject::s_ManagedClass})
+        EXPECT_EQ(s_CreateScriptableObjectInstanceFromType(GetScriptingSystemTypeOfClass(klass)), nullptr) << klass->name;
+    dynamic_array<Object*> after(kMemTempAlloc);
+    Object::FindObjectsOfType(MonoBehaviour::GetTypeStatic(), after, false);
+    EXPECT_EQ(after.size(), before.size());
+
     DestroyObjectImmediately(native);
     DestroyObjectImmediately(bound);
 }
