@@ -320,6 +320,7 @@ void UnloadPreviousScenesAndLog()
 
 void PlayerAfterSceneLoad()
 {
+    GetGlobalCallbacks().levelLoadStart.Invoke();
     if (IsGfxDevice())
         GetGfxDevice().InvalidateState();
     ClearLogOnceMessages();
