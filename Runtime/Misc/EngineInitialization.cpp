@@ -52,23 +52,22 @@ void CollectIDs(const RTTI* type, dynamic_array<InstanceID>& out)
     FindObjectIDsOfType(type, out, false);
 }
 
-bool HasParent(GameObject& gameObject)
-{
-    Transform* transform = gameObject.QueryComponent<Transform>();
-    return transform != nullptr && transform->GetParent() != nullptr;
-}
-
-// One teardown pass over the root game objects; the second pass no longer spares hide flag 4.
-void DestroyRootGameObjects(bool spareKept)
+// One teardown pass over the root game objects. The first spares hide flag 4 and takes game
+// objects without a Transform too; the second takes only the Transform roots the first spared,
+// leaving the rest to the plain deletion passes.
+void DestroyRootGameObjects(bool firstPass)
 {
     dynamic_array<InstanceID> ids(kMemTempAlloc);
     CollectIDs(GameObject::GetTypeStatic(), ids);
     for (InstanceID id : ids)
     {
         GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::FindObjectInMemory(id));
-        if (gameObject == nullptr || gameObject->IsPersistent() || HasParent(*gameObject))
+        if (gameObject == nullptr || gameObject->IsPersistent())
             continue;
-        if (spareKept && (gameObject->GetHideFlags() & kDontUnloadHideFlag) != 0)
+        Transform* transform = gameObject->QueryComponent<Transform>();
+        if (transform != nullptr ? transform->GetParent() != nullptr : !firstPass)
+            continue;
+        if (firstPass && (gameObject->GetHideFlags() & kDontUnloadHideFlag) != 0)
             continue;
         DestroyObjectImmediately(gameObject);
     }
@@ -107,7 +106,7 @@ void DeleteObjectsWhere(Filter accept, bool registryLocked)
 }
 }
 
-void InitializeEngineNoGraphics()
+bool InitializeEngineNoGraphics()
 {
     s_EngineInitialized = true;
     SetCurrentThreadAsMainThread();
@@ -128,12 +127,13 @@ void InitializeEngineNoGraphics()
     InitScreenManager();
     TypeRegistry::CallInitializeCallbacks();
     RegisterNativePlayerLoopCallbacks();
+    return true;
 }
 
-void InitializeEngineGraphics()
+bool InitializeEngineGraphics()
 {
     if (s_GraphicsInitialized)
-        return;
+        return true;
     PrintfConsole("Initialize engine version: %s\n", GetEngineVersionWithRevision());
     TypeRegistry::CallPostInitializeCallbacks();
     GetMessageDispatchTable().Build();
@@ -142,6 +142,7 @@ void InitializeEngineGraphics()
     RegisterOnce(GetGlobalCallbacks().graphicsArray41, &ResetRendererScene);
     s_GraphicsInitialized = true;
     GetGlobalCallbacks().initEngineGraphics.Invoke();
+    return true;
 }
 
 bool IsEngineGraphicsInitialized()
@@ -154,13 +155,14 @@ bool AreBuiltinResourcesReady()
     return s_BuiltinResourcesReady;
 }
 
-void CleanupEngineGraphics()
+bool CleanupEngineGraphics()
 {
     if (!s_GraphicsInitialized)
-        return;
+        return true;
     GetBuiltinResourceManager().UnloadAllResources();
     s_BuiltinResourcesReady = false;
     s_GraphicsInitialized = false;
+    return true;
 }
 
 void DestroyAllObjects()

@@ -135,7 +135,11 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     SetCurrentDirectory(dataFolder);
     CreatePersistentManager();
     RegisterBuiltinResourceFiles(bundleFolder);
-    InitializeEngineNoGraphics();
+    if (!InitializeEngineNoGraphics())
+    {
+        PrintfConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
 
     MountPlayerDataArchive(dataFolder, AppendPathName(dataFolder, kArchiveName));
     const core::string managersPath = AppendPathName(dataFolder, kGlobalManagersName);
@@ -163,7 +167,11 @@ void RegisterBuiltinResourceFiles(const core::string& bundleFolder)
 
 bool PlayerInitEngineGraphics()
 {
-    InitializeEngineGraphics();
+    if (!InitializeEngineGraphics())
+    {
+        PrintfConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
     // The GPU check asks the graphics capabilities, which accept every device until a renderer
     // that can refuse one is linked in.
     WaitForManagedDebuggerIfAsked();
@@ -312,6 +320,7 @@ void UnloadPreviousScenesAndLog()
 
 void PlayerAfterSceneLoad()
 {
+    GetGlobalCallbacks().levelLoadStart.Invoke();
     if (IsGfxDevice())
         GetGfxDevice().InvalidateState();
     ClearLogOnceMessages();

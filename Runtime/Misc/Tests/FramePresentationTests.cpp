@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "Platform/Shell/HeadlessFramePump.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -127,7 +129,9 @@ TEST_F(FramePresentationTest, DeviceThatStaysLostSkipsTheFrameWithALogLine)
         bool IsValidState() const override { return false; }
     } lost;
     SetGfxDevice(&lost);
+    LogCapture log;
     PlayerRenderFrame(true);
+    EXPECT_EQ(CountOccurrences(log.Take(), "Skipped rendering frame because GfxDevice is in invalid state (device lost)"), 1);
     EXPECT_EQ(lost.GetFrameCount(), 0);
     EXPECT_EQ(lost.GetPresentCount(), 0);
     EXPECT_FALSE(GetPlayerLoopFrameFlags().presentPending);
@@ -226,4 +230,27 @@ TEST(PlayerPause, StateChangesOnceAndOnlyAfterTheBuildSettingsExist)
     GetGlobalCallbacks().pauseChanged.Unregister(&RecordPause);
     SetManagerInTable(kBuildSettingsSlot, nullptr);
     DeleteObject(build);
+}
+
+namespace
+{
+std::vector<std::string> s_AfterLoadSteps;
+void RecordSceneLoadComplete() { s_AfterLoadSteps.push_back("scene load complete"); }
+class StateRecordingDevice : public NullGfxDevice
+{
+public:
+    void InvalidateState() override { s_AfterLoadSteps.push_back("device state invalidated"); }
+};
+}
+
+TEST(PlayerAfterSceneLoad, ReportsTheCompletedLoadBeforeTheGraphicsStateIsReset)
+{
+    StateRecordingDevice device;
+    SetGfxDevice(&device);
+    s_AfterLoadSteps.clear();
+    GetGlobalCallbacks().levelLoadStart.Register(&RecordSceneLoadComplete);
+    PlayerAfterSceneLoad();
+    GetGlobalCallbacks().levelLoadStart.Unregister(&RecordSceneLoadComplete);
+    SetGfxDevice(nullptr);
+    EXPECT_EQ(s_AfterLoadSteps, (std::vector<std::string>{"scene load complete", "device state invalidated"}));
 }
