@@ -19,7 +19,7 @@
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TypeTree.h"
-#include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Serialization/SerializedFile.h"
 
 namespace
 {
@@ -95,10 +95,7 @@ private:
     {
         m_Trees.push_back(std::make_unique<TypeTree>());
         TypeTree& tree = *m_Trees.back();
-        TypeTreeTransfer types(0, tree, &object, int32_t(object.GetType()->size));
-        types.BeginTransfer("Base", object.GetType()->className, &object, 0);
-        object.VirtualTransferTypeTree(types);
-        types.EndTransfer();
+        SerializedFile::GenerateTypeTree(object, tree, 0);
         m_Data.push_back(WriteObjectBytes(object));
         SerializedFileWriter::Type type;
         type.classID = int32_t(object.GetType()->persistentTypeID);

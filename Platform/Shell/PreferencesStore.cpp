@@ -250,7 +250,7 @@ void PreferencesStore::EnsureLoaded()
                 damage = "malformed closing line";
             else if (count != static_cast<unsigned long long>(values.Size()))
                 damage = "wrong value count";
-            else if (crc != CRC32Finalize(CRC32Update(CRC32Init(), begin, line - begin)))
+            else if (crc != ComputeCRC32(begin, line - begin))
                 damage = "checksum mismatch";
             ended = true;
             break;
@@ -416,7 +416,7 @@ bool PreferencesStore::Synchronize()
         text.append("\n");
     }
     text.append(Format("%s\t%zu\t%08x\n", kEndTag, sorted.size(),
-                       CRC32Finalize(CRC32Update(CRC32Init(), text.c_str(), text.size()))));
+                       ComputeCRC32(text.c_str(), text.size())));
 
     core::string temporary(m_FilePath);
     temporary.append(".XXXXXX");

@@ -4,7 +4,7 @@
 
 uint32_t ComputePropertyNameHash(const char* propertyName)
 {
-    return CRC32Finalize(CRC32Update(CRC32Init(), propertyName, strlen(propertyName)));
+    return ComputeCRC32(propertyName, strlen(propertyName));
 }
 
 GenericPropertyBinding::GenericPropertyBinding() : m_Entries(kMemAnimation)

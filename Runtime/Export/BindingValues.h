@@ -12,19 +12,23 @@ inline Quaternionf ToNative(const ZelkoEngine::Quaternion& q) { return Quaternio
 inline ZelkoEngine::Vector3 ToManaged(const Vector3f& v) { return ZelkoEngine::Vector3{v.x, v.y, v.z}; }
 inline ZelkoEngine::Quaternion ToManaged(const Quaternionf& q) { return ZelkoEngine::Quaternion{q.x, q.y, q.z, q.w}; }
 
+inline void CheckBindingPointer(const void* pointer, const char* parameterName)
+{
+    if (pointer == nullptr)
+        RaiseArgumentNullException(parameterName);
+}
+
 template<class T>
 const T& ReadBindingValue(const T* value, const char* parameterName)
 {
-    if (value == nullptr)
-        RaiseArgumentNullException(parameterName);
+    CheckBindingPointer(value, parameterName);
     return *value;
 }
 
 template<class T>
 T& CheckBindingResult(T* result)
 {
-    if (result == nullptr)
-        RaiseArgumentNullException("ret");
+    CheckBindingPointer(result, "ret");
     return *result;
 }
 

@@ -3,6 +3,7 @@
 // All static, main thread only; each reads or writes the service's current state and keeps none.
 // Indices and out-pointers arrive from managed code and are checked before anything is touched.
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
+#include "Runtime/Export/BindingValues.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -22,12 +23,6 @@ void CheckMouseButton(int32_t button)
 uint32_t KeyBit(int code)
 {
     return 1u << (code & 31);
-}
-
-void CheckValuePointer(const void* value, const char* parameterName)
-{
-    if (value == nullptr)
-        RaiseArgumentNullException(parameterName);
 }
 
 // Raising unwinds through this frame, so the converted name is released before the managed
@@ -70,7 +65,7 @@ ScriptingStringPtr Input_get_compositionString()
 
 void Input_INTERNAL_CALL_GetTouch(int32_t index, Touch* touch)
 {
-    CheckValuePointer(touch, "touch");
+    CheckBindingPointer(touch, "touch");
     if (index < 0 || index >= GetTouchCount())
         RaiseArgumentException("Index out of bounds.");
     Touch copy;
@@ -81,7 +76,7 @@ void Input_INTERNAL_CALL_GetTouch(int32_t index, Touch* touch)
 
 void Input_INTERNAL_get_acceleration(ZelkoEngine::Vector3* value)
 {
-    CheckValuePointer(value, "value");
+    CheckBindingPointer(value, "value");
     float sample[3];
     GetLatestAcceleration(sample);
     *value = {sample[0], sample[1], sample[2]};
@@ -89,14 +84,14 @@ void Input_INTERNAL_get_acceleration(ZelkoEngine::Vector3* value)
 
 void Input_INTERNAL_get_mousePosition(ZelkoEngine::Vector3* value)
 {
-    CheckValuePointer(value, "value");
+    CheckBindingPointer(value, "value");
     const float* position = GetInputManager().m_MousePosition;
     *value = {position[0], position[1], 0.0f};
 }
 
 void Input_INTERNAL_set_compositionCursorPos(const ZelkoEngine::Vector2* value)
 {
-    CheckValuePointer(value, "value");
+    CheckBindingPointer(value, "value");
     float* cursor = GetInputManager().m_CompositionCursorPos;
     cursor[0] = value->x;
     cursor[1] = value->y;

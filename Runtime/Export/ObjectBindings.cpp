@@ -1,6 +1,7 @@
 // Internal calls of the managed Object class: destruction, finding, cloning, names and hide
 // flags of any engine object a wrapper stands for. Static calls take the object as their first
 // argument. Main thread only.
+#include "Runtime/Export/BindingValues.h"
 #include "Runtime/GameCode/CloneObject/CloneObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -42,12 +43,8 @@ ScriptingObjectPtr Object_Internal_InstantiateSingle_Injected(ScriptingObjectPtr
                                                               const ZelkoEngine::Quaternion* rot)
 {
     Object& source = GetScriptingObjectSelf<Object>(data);
-    if (pos == nullptr)
-        RaiseArgumentNullException("pos");
-    if (rot == nullptr)
-        RaiseArgumentNullException("rot");
-    const Vector3f position(pos->x, pos->y, pos->z);
-    const Quaternionf rotation(rot->x, rot->y, rot->z, rot->w);
+    const Vector3f position = ToNative(ReadBindingValue(pos, "pos"));
+    const Quaternionf rotation = ToNative(ReadBindingValue(rot, "rot"));
     return GetOrCreateScriptingWrapper(InstantiateObject(&source, position, rotation));
 }
 

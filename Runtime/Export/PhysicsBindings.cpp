@@ -150,8 +150,7 @@ bool Physics_Internal_Raycast_Injected(const ZelkoEngine::Ray* ray, float maxDis
                                        int32_t layerMask, int32_t queryTriggerInteraction)
 {
     const Ray nativeRay = ToNative(ReadBindingValue(ray, "ray"));
-    if (hitInfo == nullptr)
-        RaiseArgumentNullException("hitInfo");
+    CheckBindingPointer(hitInfo, "hitInfo");
     PhysicsManager* manager = GetPhysicsManager();
     RaycastHit hit;
     if (manager == nullptr || !manager->GetSceneQuery().Raycast(nativeRay, hit, maxDistance, layerMask, queryTriggerInteraction))

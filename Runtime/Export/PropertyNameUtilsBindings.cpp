@@ -1,5 +1,6 @@
 // Internal call of the managed PropertyNameUtils class: the 32-bit id of a property name, the
 // CRC-32 of its UTF-8 bytes (the same value the animation bindings give the name). Any thread.
+#include "Runtime/Export/BindingValues.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -10,15 +11,14 @@ namespace
 {
 void PropertyNameUtils_PropertyNameFromString_Injected(ScriptingStringPtr name, ZelkoEngine::PropertyName* result)
 {
-    if (result == nullptr)
-        RaiseArgumentNullException("ret");
+    ZelkoEngine::PropertyName& id = CheckBindingResult(result);
     if (name == nullptr)
     {
-        result->id = 0;
+        id.id = 0;
         return;
     }
     const core::string utf8 = ScriptingStringToUtf8(name);
-    result->id = static_cast<int32_t>(CRC32Finalize(CRC32Update(CRC32Init(), utf8.c_str(), utf8.size())));
+    id.id = static_cast<int32_t>(ComputeCRC32(utf8.c_str(), utf8.size()));
 }
 }
 

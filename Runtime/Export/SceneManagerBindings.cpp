@@ -1,6 +1,7 @@
 // Internal calls of the managed Scene, SceneManager and AsyncOperation: scene names and the
 // active scene by handle, asynchronous scene loads and the release of their managed handles.
 // All static; main thread (the release is queued there by the handle's finalizer).
+#include "Runtime/Export/BindingValues.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/SceneBindingHelpers.h"
@@ -18,9 +19,7 @@ ScriptingStringPtr Scene_GetNameInternal(int32_t handle)
 
 void SceneManager_GetActiveScene_Injected(ZelkoEngine::SceneManagement::Scene* result)
 {
-    if (result == nullptr)
-        RaiseArgumentNullException("ret");
-    result->m_Handle = GetActiveSceneHandle();
+    CheckBindingResult(result).m_Handle = GetActiveSceneHandle();
 }
 
 // Managed bools arrive as 32-bit integers.
