@@ -301,6 +301,9 @@ TEST_F(DebugAllocatorTest, ContainsNeverReadsInFrontOfForeignPointers)
 
 TEST(DebugAllocatorDeathTest, WritingPastTheEndFaults)
 {
+#if defined(ZELKO_SANITIZED_BUILD)
+    GTEST_SKIP() << "the sanitizer reports the fault itself and exits instead of dying by the signal";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
