@@ -138,7 +138,7 @@ TEST_F(TypeRegistryTest, ConflictingClassIDIsReportedAndTheLaterRecordWins)
 TEST_F(TypeRegistryTest, TypesBeyondTheTableAreReportedAndGetNoSlot)
 {
     static RTTI extra[1000];
-    static char names[1000][16];
+    static char names[1000][24];
     for (int i = 0; i < 1000; ++i)
     {
         snprintf(names[i], sizeof(names[i]), "Extra%03d", i);
