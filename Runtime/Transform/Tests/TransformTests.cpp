@@ -589,6 +589,21 @@ TEST_F(TransformTest, BinaryFormRoundTripsThePoseAndTheLinks)
     DeleteObject(copy);
 }
 
+TEST_F(TransformTest, DestroyingALoadedTransformBeforeItsCheckSkipsChildrenThatDidNotResolve)
+{
+    GameObject& parent = Root("P");
+    GameObject& child = MakeGameObject("C", &parent);
+    std::vector<uint8_t> bytes = WriteObjectBytes(T(parent), 0);
+    DestroyGameObject(child);
+    Transform* loaded = CreateObject<Transform>();
+    ReadObjectBytes(*loaded, bytes, kTransferResolveFromMemory);
+    ASSERT_EQ(loaded->GetChildrenCount(), 1);
+    EXPECT_EQ(loaded->GetChildrenInternal()[0], nullptr);
+    loaded->SetGameObjectInternal(nullptr);
+    DeleteObject(loaded);
+    EXPECT_EQ(T(parent).GetChildrenCount(), 0);
+}
+
 TEST_F(TransformTest, LookAtAndChildAccess)
 {
     GameObject& go = Root("L");
