@@ -8,6 +8,7 @@
 #include "Runtime/Logging/Tests/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -335,6 +336,33 @@ TEST(ManagedRuntime, FinalizersRunOnTheFinalizerThread)
     QueueManagedMainThreadWork([](void* data) { ++*static_cast<int*>(data); }, &ran);
     EXPECT_EQ(RunManagedMainThreadWork(), 1);
     EXPECT_EQ(ran, 1);
+}
+
+namespace
+{
+    uint32_t s_NativeHolderHandle = 0xFFFFFFFFu;
+
+    // A native block whose only reference is a native-pointer element of a live managed array,
+    // as engine records are held by their managed handles; then the process ends.
+    void HoldNativeMemoryFromAManagedObjectAndExit()
+    {
+        std::thread([] {
+            AttachManagedThread();
+            ManagedArray* holder = NewManagedArray(&ManagedCore::g_IntPtr, 1);
+            holder->At<void*>(0) = std::malloc(48);
+            s_NativeHolderHandle = NewManagedGCHandle(holder);
+        }).join();
+        std::exit(s_NativeHolderHandle != 0xFFFFFFFFu ? 0 : 1);
+    }
+}
+
+TEST(ManagedRuntimeDeathTest, NativeMemoryHeldByLiveManagedObjectsIsNoLeakAtExit)
+{
+#if !defined(ZELKO_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "only the leak check at exit can tell";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(HoldNativeMemoryFromAManagedObjectAndExit(), testing::ExitedWithCode(0), "");
 }
 
 TEST(ManagedRuntime, StaticInitialiserRunsOnceAcrossRacingThreads)
