@@ -147,16 +147,17 @@ void PlatformThread::Join(const Thread* owner)
     if (!hasThread)
         return;
 
-    int result = pthread_join(thread, nullptr);
+    // A thread never joins itself: that join fails as a deadlock, and the thread is detached
+    // instead so that nobody has to join it and it keeps no resources after it ends.
+    int result = joinsItself ? EDEADLK : pthread_join(thread, nullptr);
     if (result != 0)
     {
         char message[64];
         snprintf(message, sizeof(message), "Error joining threads: %d", result);
         ErrorString(message);
-        // A thread nobody can join any more must not keep its resources after it ends.
-        if (joinsItself)
-            pthread_detach(thread);
     }
+    if (joinsItself)
+        pthread_detach(thread);
     thread = pthread_t();
     hasThread = false;
 }
