@@ -10,7 +10,8 @@
 
 namespace
 {
-pthread_t s_MainThreadID;
+// Atomic: a start-up may record the main thread again while other threads ask.
+std::atomic<pthread_t> s_MainThreadID{pthread_t()};
 std::atomic<bool> s_MainThreadRecorded(false);
 
 typedef int (*QosClassSetter)(pthread_attr_t*, unsigned int, int);
@@ -79,13 +80,14 @@ ThreadId GetCurrentThreadID()
 
 void SetCurrentThreadAsMainThread()
 {
-    s_MainThreadID = pthread_self();
+    s_MainThreadID.store(pthread_self(), std::memory_order_release);
     s_MainThreadRecorded.store(true, std::memory_order_release);
 }
 
 bool IsMainThread()
 {
-    return s_MainThreadRecorded.load(std::memory_order_acquire) && pthread_equal(s_MainThreadID, pthread_self());
+    return s_MainThreadRecorded.load(std::memory_order_acquire) &&
+           pthread_equal(s_MainThreadID.load(std::memory_order_acquire), pthread_self());
 }
 
 const ThreadSchedulerServices& GetSystemThreadSchedulerServices()
