@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -297,6 +298,13 @@ namespace ManagedHeapDetail
     void InitializeHeap()
     {
         s_MainThread = std::this_thread::get_id();
+#if defined(ZELKO_THREAD_SANITIZER)
+        // The thread sanitizer defers asynchronous signals to a thread's next intercepted call. A
+        // restart signal deferred inside the collector's suspend handler is then handled in a
+        // nested pass that leaves the thread with every signal blocked, and the next collection
+        // can never stop it. A signal the sanitizer counts as synchronous is handled at once.
+        GC_set_thr_restart_signal(SIGSYS);
+#endif
         GC_INIT();
         GC_allow_register_threads();
         GC_set_finalize_on_demand(1);
