@@ -8,6 +8,8 @@
 #include "Runtime/Logging/Tests/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -363,6 +365,35 @@ TEST(ManagedRuntimeDeathTest, NativeMemoryHeldByLiveManagedObjectsIsNoLeakAtExit
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(HoldNativeMemoryFromAManagedObjectAndExit(), testing::ExitedWithCode(0), "");
+}
+
+// Collections stop every attached thread, also one that is busy when a collection starts and
+// so takes the stop signal late, again and again.
+TEST(ManagedRuntime, RepeatedCollectionsStopABusyAttachedThread)
+{
+    std::atomic<bool> attached{false};
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        AttachManagedThread();
+        attached.store(true);
+        volatile uint64_t work = 0;
+        while (!stop.load())
+        {
+            for (int i = 0; i < 20000; ++i)
+                work = work + uint64_t(i);
+            // A call that the runtime may take a pending signal in.
+            std::this_thread::sleep_for(std::chrono::microseconds(1));
+        }
+    });
+    while (!attached.load())
+        std::this_thread::yield();
+    for (int i = 0; i < 40; ++i)
+    {
+        ASSERT_NE(AllocateManagedObject(&Counter::s_ManagedClass), nullptr);
+        CollectManagedGarbage();
+    }
+    stop.store(true);
+    busy.join();
 }
 
 TEST(ManagedRuntime, StaticInitialiserRunsOnceAcrossRacingThreads)
