@@ -411,6 +411,8 @@ TEST_F(TransformTest, StorageSplitsMergesAndReusesFreedSlots)
     EXPECT_EQ(T(a).GetTransformAccess().hierarchy->capacity, 1u);
     GameObject& b = Root("B");
     ASSERT_TRUE(T(b).SetParent(&T(a), false));
+    // B is no root now: A's destruction takes it, and destroying it again would touch a freed object.
+    m_Roots.pop_back();
     EXPECT_EQ(T(a).GetHierarchyNoSync()->capacity, 4u) << "two nodes needed, doubled";
     GameObject& c = MakeGameObject("C", &b);
     GameObject& d = MakeGameObject("D", &c);
