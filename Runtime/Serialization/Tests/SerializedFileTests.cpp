@@ -411,6 +411,21 @@ TEST(SerializedFile, FormerClassIDsReadAsTheirCurrentClass)
     file->Release();
 }
 
+namespace
+{
+// A version-10 file whose one type is a behaviour described by tree.
+SerializedFileWriter OldBehaviourFile(const TypeTree& tree)
+{
+    SerializedFileWriter writer;
+    writer.version = 10;
+    SerializedFileWriter::Type type;
+    type.classID = 114;
+    type.tree = &tree;
+    writer.AddType(type);
+    return writer;
+}
+}
+
 TEST(SerializedFile, OldBehavioursTakeTheirScriptFromTheirData)
 {
     // Version 10 stores a behaviour's script only in its data; the reader finds "m_Script" by
@@ -429,12 +444,7 @@ TEST(SerializedFile, OldBehavioursTakeTheirScriptFromTheirData)
 
     ByteImage data;
     data.Add(int32_t(1)).Add(1.0f).Add(2.0f).Add(int32_t(0)).Add(int64_t(42));
-    SerializedFileWriter writer;
-    writer.version = 10;
-    SerializedFileWriter::Type type;
-    type.classID = 114;
-    type.tree = &tree;
-    writer.AddType(type);
+    SerializedFileWriter writer = OldBehaviourFile(tree);
     writer.AddObject(3, 0, data.bytes.data(), 12);
     writer.AddObject(4, 0, data.bytes.data(), data.bytes.size());
     {
@@ -458,20 +468,13 @@ TEST(SerializedFile, OldBehavioursTakeTheirScriptFromTheirData)
     variableTypes.Transfer(name, "m_Name");
     variableTypes.Transfer(script, "m_Script");
     variableTypes.EndTransfer();
-    SerializedFileWriter variable;
-    variable.version = 10;
-    SerializedFileWriter::Type variableType;
-    variableType.classID = 114;
-    variableType.tree = &variableTree;
-    variable.AddType(variableType);
+    SerializedFileWriter variable = OldBehaviourFile(variableTree);
     variable.AddObject(3, 0, data.bytes.data(), data.bytes.size());
     ConsoleCapture console;
     EXPECT_EQ(OpenResult(BuildImage(variable)), -1);
     EXPECT_EQ(CountLogLines(console, "Script extraction failure"), 1);
 
-    SerializedFileWriter whole;
-    whole.version = 10;
-    whole.AddType(type);
+    SerializedFileWriter whole = OldBehaviourFile(tree);
     whole.AddObject(3, 0, data.bytes.data(), data.bytes.size());
     TempFolder folder;
     SerializedFile* file = nullptr;
