@@ -28,6 +28,9 @@ uint64_t BlockStreamWriter::Position() const
 
 void BlockStreamWriter::Write(const void* src, uint64_t len)
 {
+    // An empty range copies nothing; its pointers may be null (an empty array's data).
+    if (len == 0)
+        return;
     if (m_LayoutProbe != nullptr)
     {
         m_LayoutProbe->Note(src, len);
@@ -55,6 +58,9 @@ void BlockStreamWriter::Write(const void* src, uint64_t len)
 
 void BlockStreamWriter::WriteBlocks(const void* src, uint64_t len)
 {
+    // An empty range copies nothing; its pointers may be null (an empty array's data).
+    if (len == 0)
+        return;
     if (m_BlockEnd - m_Cursor > ptrdiff_t(len))
     {
         memcpy(m_Cursor, src, size_t(len));
