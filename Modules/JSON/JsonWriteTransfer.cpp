@@ -66,29 +66,13 @@ void JsonWriteTransfer::SetCurrentString(const char* text)
     m_CurrentNode->SetString(text, *m_Allocator);
 }
 
-template<class T>
-void JsonWriteTransfer::AddPlain(const T& data, const char* name, uint32_t metaFlags)
+JSONValue& JsonWriteTransfer::ScratchValue()
 {
-    if ((metaFlags & kMetaSkippable) && (m_Flags & kTransferSkipMetaMarked))
-        return;
-    JSONValue value;
-    SetValue(value, data, metaFlags | CurrentMetaFlags());
-    AddValue(*m_CurrentNode, name, value);
+    // The node the next nested field would use: free until then.
+    if (m_Depth == m_NodeStack.size())
+        m_NodeStack.push_back(ZELKO_NEW(JSONValue, kMemTempAlloc)());
+    return *m_NodeStack[m_Depth];
 }
-
-void JsonWriteTransfer::TransferPlain(bool data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
-void JsonWriteTransfer::TransferPlain(char data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
-void JsonWriteTransfer::TransferPlain(int8_t data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
-void JsonWriteTransfer::TransferPlain(int16_t data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
-void JsonWriteTransfer::TransferPlain(int32_t data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
-void JsonWriteTransfer::TransferPlain(uint8_t data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
-void JsonWriteTransfer::TransferPlain(uint16_t data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
-void JsonWriteTransfer::TransferPlain(uint32_t data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
-void JsonWriteTransfer::TransferPlain(int64_t data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
-void JsonWriteTransfer::TransferPlain(uint64_t data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
-void JsonWriteTransfer::TransferPlain(float data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
-void JsonWriteTransfer::TransferPlain(double data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
-void JsonWriteTransfer::TransferPlain(const core::string& data, const char* name, uint32_t metaFlags) { AddPlain(data, name, metaFlags); }
 
 void JsonWriteTransfer::TransferString(const core::string& data, const char* name, uint32_t metaFlags)
 {

@@ -66,21 +66,10 @@ private:
     void SetValue(JSONValue& node, const core::string& value, uint32_t metaFlags);
     // A basic value or string becomes its member at once: it holds nothing nested, so it needs
     // no node or meta-flag entry of its own.
-    void TransferPlain(bool data, const char* name, uint32_t metaFlags);
-    void TransferPlain(char data, const char* name, uint32_t metaFlags);
-    void TransferPlain(int8_t data, const char* name, uint32_t metaFlags);
-    void TransferPlain(int16_t data, const char* name, uint32_t metaFlags);
-    void TransferPlain(int32_t data, const char* name, uint32_t metaFlags);
-    void TransferPlain(uint8_t data, const char* name, uint32_t metaFlags);
-    void TransferPlain(uint16_t data, const char* name, uint32_t metaFlags);
-    void TransferPlain(uint32_t data, const char* name, uint32_t metaFlags);
-    void TransferPlain(int64_t data, const char* name, uint32_t metaFlags);
-    void TransferPlain(uint64_t data, const char* name, uint32_t metaFlags);
-    void TransferPlain(float data, const char* name, uint32_t metaFlags);
-    void TransferPlain(double data, const char* name, uint32_t metaFlags);
-    void TransferPlain(const core::string& data, const char* name, uint32_t metaFlags);
     template<class T>
-    void AddPlain(const T& data, const char* name, uint32_t metaFlags);
+    void TransferPlain(const T& data, const char* name, uint32_t metaFlags);
+    // A value node of the transfer's own for a plain value; AddValue moves its content out.
+    JSONValue& ScratchValue();
     // The 16-hex-digit form under kMetaBit24; false when the flag is not set.
     bool SetHex64(JSONValue& node, const void* value, uint32_t metaFlags);
 
@@ -95,6 +84,16 @@ private:
     JSONAllocator* m_Allocator;
     JSONDocument* m_Document;
 };
+
+template<class T>
+void JsonWriteTransfer::TransferPlain(const T& data, const char* name, uint32_t metaFlags)
+{
+    if ((metaFlags & kMetaSkippable) && (m_Flags & kTransferSkipMetaMarked))
+        return;
+    JSONValue& value = ScratchValue();
+    SetValue(value, data, metaFlags | CurrentMetaFlags());
+    AddValue(*m_CurrentNode, name, value);
+}
 
 template<class T>
 void JsonWriteTransfer::TransferArray(T& data, const char* name, uint32_t metaFlags)
