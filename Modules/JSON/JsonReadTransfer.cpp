@@ -83,15 +83,20 @@ const JSONValue* JsonReadTransfer::FindMember(const JSONValue* node, const char*
         return nullptr;
     if (node->IsObject())
     {
-        // The first member whose name has the same length and bytes. The first byte is tested
-        // before the rest: most members of a record differ there.
-        const size_t length = strlen(name);
+        // The first member whose name has the same length and bytes. Field names are short:
+        // measured and compared in place rather than through library calls.
+        size_t length = 0;
+        while (name[length] != 0)
+            ++length;
         for (JSONValue::ConstMemberIterator m = node->MemberBegin(); m != node->MemberEnd(); ++m)
         {
             if (m->name.GetStringLength() != length)
                 continue;
             const char* memberName = m->name.GetString();
-            if (length == 0 || (memberName[0] == name[0] && memcmp(memberName + 1, name + 1, length - 1) == 0))
+            size_t i = 0;
+            while (i < length && memberName[i] == name[i])
+                ++i;
+            if (i == length)
                 return &m->value;
         }
         return nullptr;
