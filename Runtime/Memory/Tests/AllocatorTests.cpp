@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -241,6 +242,71 @@ TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlockStarts)
     EXPECT_TRUE(a.Contains(aligned));
     EXPECT_TRUE(a.TryDeallocate(aligned));
     EXPECT_FALSE(a.Contains(aligned));
+}
+
+// Ownership is decided from the allocator's own record of its blocks: a released block, a
+// block of the plain system heap (whose bytes in front are the heap's own, or a sanitizer's
+// red zone) and the inside of a block whose contents copy a header are never taken for ours.
+TEST(IphoneNewLabelAllocator, OwnershipNeverReadsMemoryThatIsNotItsOwn)
+{
+    IphoneNewLabelAllocator a("IOS new_delete");
+    void* released = a.Allocate(48, 16);
+    ASSERT_NE(released, nullptr);
+    a.Deallocate(released);
+    EXPECT_FALSE(a.Contains(released));
+    EXPECT_FALSE(a.TryDeallocate(released));
+    EXPECT_EQ(a.GetPtrSize(released), 0u);
+
+    void* foreign = std::malloc(64);
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_FALSE(a.Contains(foreign));
+    EXPECT_FALSE(a.TryDeallocate(foreign));
+    std::free(foreign);
+
+    // Every 16 bytes of these blocks repeat the 16 bytes in front of the block.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 4; ++i)
+    {
+        char* p = static_cast<char*>(a.Allocate(256, 16));
+        ASSERT_NE(p, nullptr);
+        for (int offset = 0; offset < 256; offset += 16)
+            memcpy(p + offset, p - 16, 16);
+        blocks.push_back(p);
+    }
+    for (char* p : blocks)
+    {
+        EXPECT_TRUE(a.Contains(p));
+        for (int offset = 16; offset < 256; offset += 16)
+            EXPECT_FALSE(a.Contains(p + offset)) << "offset " << offset;
+        EXPECT_TRUE(a.TryDeallocate(p));
+    }
+}
+
+// Threads allocate, query and release at once; each finds its own blocks and releases each once.
+TEST(IphoneNewLabelAllocator, OwnershipHoldsUnderConcurrentUse)
+{
+    IphoneNewLabelAllocator a("IOS new_delete");
+    std::vector<std::thread> threads;
+    std::vector<int> faults(4, 0);
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&a, &faults, t] {
+            void* blocks[64];
+            for (int round = 0; round < 200; ++round)
+            {
+                for (void*& b : blocks)
+                    b = a.Allocate(size_t(16 + 16 * (round % 8)), round % 3 == 0 ? 64 : 16);
+                for (void* b : blocks)
+                    faults[t] += b == nullptr || !a.Contains(b) || a.GetPtrSize(b) != size_t(16 + 16 * (round % 8));
+                for (void* b : blocks)
+                    faults[t] += !a.TryDeallocate(b);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(faults[t], 0) << "thread " << t;
 }
 
 TEST(PointerSet, ChurnKeepsTheTableSmallAndAnswersExactly)
