@@ -104,6 +104,33 @@ TEST(AllocationPageTable, KeptPathFollowsNodesAsTheyComeAndGo)
     EXPECT_EQ(table.GetOverhead(), 0u);
 }
 
+// A heap spread over more 4 GB windows than the region table holds inline (as a sanitizer's
+// is): every block stays tracked, the message is handed out once for the owner to post after
+// its lock, and releasing everything leaves only the grown region table.
+TEST(AllocationPageTable, ManyRegionsStayTrackedAndWarnOnce)
+{
+    AllocationPageTable table;
+    std::vector<const void*> blocks;
+    for (uintptr_t window = 1; window <= 40; ++window)
+        blocks.push_back(reinterpret_cast<const void*>((window << 32) + 0x1230));
+    int warnings = 0;
+    for (const void* p : blocks)
+    {
+        ASSERT_TRUE(table.Record(p));
+        warnings += table.TakeRegionWarning();
+    }
+    EXPECT_EQ(warnings, 1);
+    for (const void* p : blocks)
+        EXPECT_TRUE(table.IsRecorded(p));
+    const size_t grownTable = table.GetOverhead() - 40 * (2 * 129 * 8 + 33 * 8 + 17 * 4);
+    for (const void* p : blocks)
+        EXPECT_TRUE(table.Forget(p));
+    EXPECT_EQ(table.GetOverhead(), grownTable);
+    EXPECT_FALSE(table.TakeRegionWarning());
+    for (const void* p : blocks)
+        EXPECT_FALSE(table.IsRecorded(p));
+}
+
 TEST(ZelkoDefaultAllocator, ReallocationKeepsBytesWhenThePaddingChanges)
 {
     DefaultAllocator a("test");
