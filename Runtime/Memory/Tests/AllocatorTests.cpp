@@ -395,7 +395,9 @@ TEST_F(DebugAllocatorTest, ContainsNeverReadsInFrontOfForeignPointers)
 TEST(DebugAllocatorDeathTest, WritingPastTheEndFaults)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
+    // The fault kills the process, or, under a sanitizer that catches the signal, ends it with
+    // the sanitizer's report; a write that does not fault exits with 0 and fails the test.
+    EXPECT_DEATH(
         {
             DebugAllocator a("ALLOC_DEBUG");
             volatile char* p = static_cast<char*>(a.Allocate(4080, 16));
@@ -403,5 +405,5 @@ TEST(DebugAllocatorDeathTest, WritingPastTheEndFaults)
             p[4080] = 1;
             std::exit(0);
         },
-        testing::KilledBySignal(SIGSEGV), "");
+        "");
 }
