@@ -136,18 +136,17 @@ void DestroyResolveWorkload(ResolveWorkload& w)
         DeleteObject(o);
 }
 
-void ResolveInInstanceIdMap(benchmark::State& state, int count)
+// Resolves every ID of the workload per iteration through lookup; checks the hit count.
+template<class Lookup>
+void RunResolve(benchmark::State& state, int count, const ResolveWorkload& w, Lookup lookup)
 {
-    EngineScope engine;
-    ResolveWorkload w;
-    MakeResolveWorkload(count, w);
     int found = 0;
     for (auto _ : state)
     {
         found = 0;
         for (InstanceID id : w.lookups)
         {
-            Object* o = Object::IDToPointer(id);
+            Object* o = lookup(id);
             benchmark::DoNotOptimize(o);
             found += o != nullptr;
         }
@@ -155,6 +154,14 @@ void ResolveInInstanceIdMap(benchmark::State& state, int count)
     if (found != count)
         state.SkipWithError("lookups found a wrong number of objects");
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.lookups.size()));
+}
+
+void ResolveInInstanceIdMap(benchmark::State& state, int count)
+{
+    EngineScope engine;
+    ResolveWorkload w;
+    MakeResolveWorkload(count, w);
+    RunResolve(state, count, w, [](InstanceID id) { return Object::IDToPointer(id); });
     DestroyResolveWorkload(w);
 }
 
@@ -167,21 +174,10 @@ void ResolveInUnorderedMap(benchmark::State& state, int count)
     map.reserve(size_t(count));
     for (Object* o : w.live)
         map[o->GetInstanceID()] = o;
-    int found = 0;
-    for (auto _ : state)
-    {
-        found = 0;
-        for (InstanceID id : w.lookups)
-        {
-            std::unordered_map<InstanceID, Object*>::const_iterator it = map.find(id);
-            Object* o = it != map.end() ? it->second : nullptr;
-            benchmark::DoNotOptimize(o);
-            found += o != nullptr;
-        }
-    }
-    if (found != count)
-        state.SkipWithError("lookups found a wrong number of objects");
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.lookups.size()));
+    RunResolve(state, count, w, [&map](InstanceID id) {
+        std::unordered_map<InstanceID, Object*>::const_iterator it = map.find(id);
+        return it != map.end() ? it->second : nullptr;
+    });
     DestroyResolveWorkload(w);
 }
 
