@@ -16,6 +16,10 @@ const uint32_t kQueueReference = 0x80000000u;
 const uint32_t kRemainingMask = 0x7fffffffu;
 const int kMaxWorkerThreads = 128;
 const int kIdleYieldsBeforeSleep = 10;
+const uint32_t kForEachChunksPerInstance = 8;
+// Frame work comes in bursts of schedules microseconds apart; a worker that keeps watching this
+// long after its last job takes the next one without a kernel wake-up on either side.
+const uint32_t kMainQueueWorkerSpinMicroseconds = 100;
 
 // The blocking half of a waiting main thread: the finisher of the group signals it.
 struct JobWakeNode
@@ -124,12 +128,12 @@ int CalculateJobQueueWorkerCount(int workerCount)
     return workerCount < 1 ? 1 : workerCount;
 }
 
-JobQueue::JobQueue(const char* name, const char* threadName, int threadCount, uint64_t tempAllocatorSize, int processorBase)
+JobQueue::JobQueue(const char* name, const char* threadName, int threadCount, uint64_t tempAllocatorSize, uint32_t workerSpinMicroseconds, int processorBase)
     : m_ReadyStack(CreateAtomicStack())
     , m_PendingGroups(CreateAtomicQueue(kMemThread))
     , m_ThreadCount(static_cast<uint32_t>(threadCount))
     , m_Threads(nullptr)
-    , m_Semaphore(threadCount)
+    , m_Semaphore(threadCount, workerSpinMicroseconds)
     , m_PendingJobs(0)
     , m_AwakeWorkers(0)
     , m_QuitMode(0)
@@ -223,6 +227,9 @@ JobGroup* JobQueue::CreateGroup(int count, const JobFence& dependency)
         group->dependencies = nullptr;
     }
     group->dependencyCount = 0;
+    group->indexCount = 0;
+    group->indexChunk = 0;
+    group->nextIndex.store(0, std::memory_order_relaxed);
     // The version stays: a recycled group's next use starts where the previous one ended.
     __atomic_store_n(&group->state.pointer, static_cast<void*>(first), __ATOMIC_RELEASE);
     return group;
@@ -352,7 +359,9 @@ void JobQueue::ExecuteJob(JobInstance* job, uint32_t doneVersion, uint32_t decre
     if (IsRealDependency(dependency) && !IsJobGroupDone(dependency.group, dependency.version))
         WaitWhileRunningJobs(dependency);
 
-    if (info & kJobInstanceTakesIndex)
+    if (group->indexCount != 0)
+        RunForEachChunks(job);
+    else if (info & kJobInstanceTakesIndex)
         reinterpret_cast<JobForEachFunc>(job->function)(job->userData, info & kJobInstanceIndexMask);
     else
         reinterpret_cast<JobFunc>(job->function)(job->userData);
@@ -373,6 +382,26 @@ void JobQueue::ExecuteJob(JobInstance* job, uint32_t doneVersion, uint32_t decre
             RecycleGroup(group);
     }
     FreeInstance(job);
+}
+
+void JobQueue::RunForEachChunks(JobInstance* job)
+{
+    JobGroup* group = job->group;
+    const JobForEachFunc function = reinterpret_cast<JobForEachFunc>(job->function);
+    void* const userData = job->userData;
+    const uint32_t count = group->indexCount;
+    const uint32_t chunk = group->indexChunk;
+    // Chunks go to whoever asks, so a thread that starts late or runs slowly holds back no
+    // other; an instance that finds the indices used up finishes at once.
+    for (;;)
+    {
+        uint32_t begin = group->nextIndex.fetch_add(chunk, std::memory_order_relaxed);
+        if (begin >= count)
+            return;
+        uint32_t end = count - begin < chunk ? count : begin + chunk;
+        for (uint32_t index = begin; index < end; ++index)
+            function(userData, index);
+    }
 }
 
 void JobQueue::FinishGroup(JobGroup* group)
@@ -594,11 +623,24 @@ JobGroup* JobQueue::CreateSingleBatchGroup(JobFunc function, void* userData, con
     return group;
 }
 
+int JobQueue::GetForEachInstanceCount(int count) const
+{
+    const int threads = static_cast<int>(m_ThreadCount) + 1;
+    return count < threads ? count : threads;
+}
+
 JobGroup* JobQueue::CreateForEachBatchGroup(JobForEachFunc function, void* userData, int count, JobFunc combineJob, const JobFence& dependency)
 {
-    JobGroup* group = CreateBatchGroup(count, dependency);
+    // One instance per thread that can take part, each running chunks of indices until none
+    // are left: scheduling costs the same for ten indices as for a million, and about eight
+    // chunks a thread balance the load when threads start late or run at different speeds.
+    const int instances = GetForEachInstanceCount(count);
+    const uint32_t chunks = static_cast<uint32_t>(instances) * kForEachChunksPerInstance;
+    JobGroup* group = CreateBatchGroup(instances, dependency);
+    group->indexCount = static_cast<uint32_t>(count);
+    group->indexChunk = (static_cast<uint32_t>(count) + chunks - 1) / chunks;
     JobInstance* job = static_cast<JobInstance*>(AtomicLoadPointer(&group->state));
-    for (int i = 0; i < count; ++i, job = static_cast<JobInstance*>(job->next))
+    for (int i = 0; i < instances; ++i, job = static_cast<JobInstance*>(job->next))
     {
         job->function = reinterpret_cast<void*>(function);
         job->userData = userData;
@@ -693,7 +735,7 @@ void JobQueue::SetWorkerPriority(int priority)
         m_Threads[i].SetPriority(priority);
 }
 
-JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount, uint64_t tempAllocatorSize)
+JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount, uint64_t tempAllocatorSize, uint32_t workerSpinMicroseconds)
 {
     if (s_GroupNodePool == nullptr)
     {
@@ -701,12 +743,12 @@ JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCou
         s_InstancePool = CreateAtomicStack();
     }
     ++s_LiveQueueCount;
-    return ZELKO_NEW(JobQueue, kMemThread)(name, threadName, CalculateJobQueueWorkerCount(workerCount), tempAllocatorSize);
+    return ZELKO_NEW(JobQueue, kMemThread)(name, threadName, CalculateJobQueueWorkerCount(workerCount), tempAllocatorSize, workerSpinMicroseconds);
 }
 
 JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount)
 {
-    return CreateJobQueue(name, threadName, workerCount, 262144);
+    return CreateJobQueue(name, threadName, workerCount, 262144, kMainQueueWorkerSpinMicroseconds);
 }
 
 void DestroyJobQueue(JobQueue* queue)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threading/ProcessorPause.h"
 #include "Runtime/Threading/Semaphore.h"
 
 namespace
@@ -19,15 +20,6 @@ inline uint32_t ClampToSize(int32_t available, uint32_t size)
     if (available <= 0)
         return 0;
     return static_cast<uint32_t>(available) < size ? static_cast<uint32_t>(available) : size;
-}
-
-inline void SpinPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    __asm__ __volatile__("yield");
-#endif
 }
 }
 
@@ -260,7 +252,7 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleReadOverflow(Buffe
         if (spins < kSpinPassesBeforeSleep)
         {
             ++spins;
-            SpinPause();
+            ProcessorPause();
         }
         else
         {
@@ -316,7 +308,7 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleWriteOverflow(Buff
         if (spins < kSpinPassesBeforeSleep)
         {
             ++spins;
-            SpinPause();
+            ProcessorPause();
         }
         else
         {
