@@ -572,10 +572,21 @@ JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int count, JobFu
 {
     if (count <= 0)
         return JobFence();
-    JobGroup* group = CreateGroup(count, m_DefaultDependency);
-    group->dependencies = static_cast<JobFence*>(ZELKO_MALLOC(kMemTempJobAlloc, sizeof(JobFence) * static_cast<size_t>(count)));
-    memcpy(static_cast<void*>(group->dependencies), fences, sizeof(JobFence) * static_cast<size_t>(count));
-    group->dependencyCount = static_cast<uint32_t>(count);
+    // Only fences still pending or running need an instance: one for a fence already done would
+    // just run an empty job. One instance is kept when all are done, so the result is a fence.
+    JobFence* dependencies = static_cast<JobFence*>(ZELKO_MALLOC(kMemTempJobAlloc, sizeof(JobFence) * static_cast<size_t>(count)));
+    int open = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (IsRealDependency(fences[i]) && !IsJobGroupDone(fences[i].group, fences[i].version))
+            dependencies[open++] = fences[i];
+    }
+    if (open == 0)
+        dependencies[open++] = fences[0];
+
+    JobGroup* group = CreateGroup(open, m_DefaultDependency);
+    group->dependencies = dependencies;
+    group->dependencyCount = static_cast<uint32_t>(open);
     group->combineJob = combineJob;
     group->combineUserData = combineUserData;
     if (combineJob != nullptr)
@@ -583,13 +594,13 @@ JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int count, JobFu
 
     AtomicDoubleWord state = AtomicLoadDoubleWord(&group->state);
     JobInstance* job = static_cast<JobInstance*>(state.pointer);
-    for (int i = 0; i < count; ++i, job = static_cast<JobInstance*>(job->next))
+    for (int i = 0; i < open; ++i, job = static_cast<JobInstance*>(job->next))
     {
         job->function = reinterpret_cast<void*>(&EmptyJob);
         job->userData = nullptr;
         job->info = static_cast<uint32_t>(i) | kJobInstanceTakesIndex | kJobInstanceInDifferentJobsGroup | kJobInstanceOwnDependency;
     }
-    m_PendingJobs.fetch_add(count);
+    m_PendingJobs.fetch_add(open);
     AtomicDoubleWord scheduled = { nullptr, state.version + 1 };
     while (!AtomicCompareExchangeDoubleWord(&group->state, state, scheduled))
         scheduled.version = state.version + 1;
@@ -597,14 +608,14 @@ JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int count, JobFu
 
     // Each instance waits for its own fence.
     job = static_cast<JobInstance*>(state.pointer);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < open; ++i)
     {
         JobInstance* next = static_cast<JobInstance*>(job->next);
         job->Link(nullptr);
-        ReleaseList(group, job, job, fences[i]);
+        ReleaseList(group, job, job, dependencies[i]);
         job = next;
     }
-    SignalWorkers(static_cast<uint32_t>(count));
+    SignalWorkers(static_cast<uint32_t>(open));
     return JobFence(group, fenceVersion);
 }
 

@@ -29,7 +29,31 @@ inline AtomicDoubleWord AtomicLoadDoubleWord(const AtomicDoubleWord* word)
     return value;
 }
 
-// Full barrier. On failure `expected` receives the current value.
-bool AtomicCompareExchangeDoubleWord(AtomicDoubleWord* word, AtomicDoubleWord& expected, AtomicDoubleWord desired);
+// Full barrier. On failure `expected` receives the current value. Inline: it sits on every path
+// of the lock-free containers and the job scheduler.
+inline bool AtomicCompareExchangeDoubleWord(AtomicDoubleWord* word, AtomicDoubleWord& expected, AtomicDoubleWord desired)
+{
+    typedef unsigned __int128 Bits;
+    static_assert(sizeof(AtomicDoubleWord) == sizeof(Bits), "a double word is two 64-bit words");
+    Bits* target = reinterpret_cast<Bits*>(word);
+    Bits expectedBits;
+    Bits desiredBits;
+    __builtin_memcpy(&expectedBits, &expected, sizeof(Bits));
+    __builtin_memcpy(&desiredBits, &desired, sizeof(Bits));
+#if defined(__x86_64__) && defined(__GCC_HAVE_SYNC_COMPARE_AND_SWAP_16)
+    // cmpxchg16b inline; the 16-byte __atomic forms would go through a locking library call.
+    Bits previous = __sync_val_compare_and_swap(target, expectedBits, desiredBits);
+    if (previous == expectedBits)
+        return true;
+    __builtin_memcpy(&expected, &previous, sizeof(Bits));
+    return false;
+#else
+    bool swapped = __atomic_compare_exchange_n(target, &expectedBits, desiredBits, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+    if (!swapped)
+        __builtin_memcpy(&expected, &expectedBits, sizeof(Bits));
+    return swapped;
+#endif
+}
+
 // Full barrier; returns the previous value.
 AtomicDoubleWord AtomicExchangeDoubleWord(AtomicDoubleWord* word, AtomicDoubleWord desired);
