@@ -236,46 +236,50 @@ TEST_F(SingleWorkerJobSystemTest, MainThreadRunsQueuedJobsWhileItWaits)
 
 TEST_F(JobSystemTest, FenceOfARecycledGroupReadsDone)
 {
-    std::atomic<int> counter(0);
-    JobFence first = ScheduleJobFence(&Increment, &counter);
-    JobFence copy = first;
-    SyncFence(first);
     struct Gate
     {
+        std::atomic<int> started;
         std::atomic<bool> open;
         static void Wait(void* data)
         {
-            while (!static_cast<Gate*>(data)->open.load())
+            Gate* gate = static_cast<Gate*>(data);
+            gate->started.fetch_add(1);
+            while (!gate->open.load())
                 Thread::Sleep(0.0001);
         }
     };
     Gate gate;
+    gate.started.store(0);
     gate.open.store(false);
-    // The finished group returns to the pool shortly after its fence reads done; schedule held
-    // jobs until one of them reuses it.
-    std::vector<JobFence> held;
-    bool reused = false;
-    for (int i = 0; i < 5000 && !reused; ++i)
-    {
-        held.push_back(ScheduleJobFence(&Gate::Wait, &gate, kScheduleJobsImmediately));
-        reused = held.back().group == copy.group;
-        if (!reused)
-            Thread::Sleep(0.0001);
-    }
+    // Every worker held in a gate job: from here on only this thread runs jobs and touches the
+    // group pool, so the reuse below is certain rather than a race with the workers.
+    const int workers = GetJobQueueThreadCount();
+    std::vector<JobFence> gates(workers);
+    for (JobFence& fence : gates)
+        ScheduleJob(fence, &Gate::Wait, &gate, kScheduleJobsImmediately);
+    while (gate.started.load() < workers)
+        Thread::Sleep(0.0001);
+
+    std::atomic<int> counter(0);
+    JobFence first = ScheduleJobFence(&Increment, &counter, kScheduleJobsImmediately);
+    const JobFence copy = first;
+    // This thread runs the job itself and, being the last to touch the group, recycles it
+    // before the sync returns; the next group comes from the top of the pool.
+    SyncFence(first);
+    JobFence reuse = ScheduleJobFence(&Increment, &counter, kScheduleJobsImmediately);
+    const bool reused = reuse.group == copy.group;
     const bool copyDone = IsFenceDone(copy);
-    const bool lastDone = IsFenceDone(held.back());
+    const bool reuseDone = IsFenceDone(reuse);
     // Open the gate before any verdict: held jobs must finish or the workers never stop.
     gate.open.store(true);
     EXPECT_TRUE(reused);
+    EXPECT_NE(reuse.version, copy.version);
     EXPECT_TRUE(copyDone);
-    if (reused)
-    {
-        EXPECT_FALSE(lastDone);
-    }
-    SyncFences(held.data(), static_cast<int>(held.size()));
-    for (const JobFence& fence : held)
-        EXPECT_TRUE(IsFenceDone(fence));
-    EXPECT_EQ(counter.load(), 1);
+    EXPECT_FALSE(reuseDone);
+    SyncFence(reuse);
+    SyncFences(gates.data(), workers);
+    EXPECT_TRUE(IsFenceDone(copy));
+    EXPECT_EQ(counter.load(), 2);
 }
 
 TEST_F(JobSystemTest, ManyProducersSchedulingAtOnceRunEveryJobOnce)
