@@ -36,9 +36,97 @@ ThreadLocalValue<JobWakeNode*> s_WakeNode;
 void WakeJob(void*) {}
 void EmptyJob(void*, unsigned) {}
 
+// A thread's private front of one pool. Records flow from the threads that schedule to the
+// threads that finish jobs; every record going through the shared stack one by one costs two
+// contended compare-and-swaps per job. `freed` holds what this thread released, handed to the
+// pool kPoolCacheLimit at a time; `taken` is a whole list this thread took from the pool at once.
+const uint32_t kPoolCacheLimit = 16;
+
+struct PoolCache
+{
+    AtomicNode* freed;
+    AtomicNode* freedLast;
+    uint32_t freedCount;
+    AtomicNode* taken;
+};
+
+// Only job workers and the main thread cache: both hand their records back before the pools
+// go (a worker when its loop ends, the main thread when it destroys the last queue). Other
+// threads use the pools directly.
+struct ThreadPoolCaches
+{
+    PoolCache groupNodes;
+    PoolCache instances;
+    bool isWorker;
+};
+thread_local ThreadPoolCaches t_PoolCaches;
+
+inline bool ThreadCachesPools()
+{
+    return t_PoolCaches.isWorker || IsMainThread();
+}
+
+AtomicNode* TakeFromPool(PoolCache& cache, AtomicStack* pool)
+{
+    if (!ThreadCachesPools())
+        return pool->Pop();
+    AtomicNode* node = cache.freed;
+    if (node != nullptr)
+    {
+        cache.freed = node->next;
+        if (--cache.freedCount == 0)
+            cache.freedLast = nullptr;
+        return node;
+    }
+    node = cache.taken;
+    if (node == nullptr)
+        node = pool->PopAll();
+    if (node != nullptr)
+        cache.taken = node->next;
+    return node;
+}
+
+void ReturnToPool(PoolCache& cache, AtomicStack* pool, AtomicNode* node)
+{
+    if (!ThreadCachesPools())
+    {
+        pool->Push(node);
+        return;
+    }
+    node->Link(cache.freed);
+    if (cache.freed == nullptr)
+        cache.freedLast = node;
+    cache.freed = node;
+    if (++cache.freedCount < kPoolCacheLimit)
+        return;
+    pool->PushAll(cache.freed, cache.freedLast);
+    cache.freed = cache.freedLast = nullptr;
+    cache.freedCount = 0;
+}
+
+void FlushPoolCache(PoolCache& cache, AtomicStack* pool)
+{
+    if (cache.freed != nullptr)
+        pool->PushAll(cache.freed, cache.freedLast);
+    if (AtomicNode* first = cache.taken)
+    {
+        AtomicNode* last = first;
+        while (last->next != nullptr)
+            last = last->next;
+        pool->PushAll(first, last);
+    }
+    cache = PoolCache();
+}
+
+void FlushThreadPoolCaches()
+{
+    FlushPoolCache(t_PoolCaches.groupNodes, s_GroupNodePool);
+    FlushPoolCache(t_PoolCaches.instances, s_InstancePool);
+}
+
 JobInstance* AllocateInstance()
 {
-    JobInstance* instance = static_cast<JobInstance*>(s_InstancePool->Pop());
+    JobInstance* instance = static_cast<JobInstance*>(TakeFromPool(t_PoolCaches.instances, s_InstancePool));
     if (instance == nullptr)
         instance = static_cast<JobInstance*>(ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobInstance), 16));
     instance->Link(nullptr);
@@ -48,12 +136,12 @@ JobInstance* AllocateInstance()
 
 void FreeInstance(JobInstance* instance)
 {
-    s_InstancePool->Push(instance);
+    ReturnToPool(t_PoolCaches.instances, s_InstancePool, instance);
 }
 
 JobGroupNode* AllocateGroupNode()
 {
-    JobGroupNode* node = s_GroupNodePool->Pop();
+    JobGroupNode* node = TakeFromPool(t_PoolCaches.groupNodes, s_GroupNodePool);
     if (node != nullptr)
         return node;
     node = static_cast<JobGroupNode*>(ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroupNode), 16));
@@ -78,7 +166,7 @@ void RecycleGroup(JobGroup* group)
         group->dependencies = nullptr;
     }
     group->dependencyCount = 0;
-    s_GroupNodePool->Push(group->node);
+    ReturnToPool(t_PoolCaches.groupNodes, s_GroupNodePool, group->node);
 }
 
 void EmptyPools()
@@ -506,6 +594,7 @@ bool JobQueue::ExecuteOneJob()
 void* JobQueue::WorkerLoop(void* data)
 {
     JobQueue* queue = static_cast<JobQueue*>(data);
+    t_PoolCaches.isWorker = true;
     queue->m_AwakeWorkers.fetch_add(1);
     int idleYields = 0;
     while (queue->m_QuitMode.load() != 1)
@@ -531,6 +620,8 @@ void* JobQueue::WorkerLoop(void* data)
         }
     }
     queue->m_AwakeWorkers.fetch_sub(1);
+    FlushThreadPoolCaches();
+    t_PoolCaches.isWorker = false;
     return nullptr;
 }
 
@@ -769,6 +860,8 @@ void DestroyJobQueue(JobQueue* queue)
     ZELKO_DELETE(queue, kMemThread);
     if (--s_LiveQueueCount > 0)
         return;
+    // Workers have handed their records back when they stopped; this thread's go back now.
+    FlushThreadPoolCaches();
     EmptyPools();
     DestroyAtomicStack(s_GroupNodePool);
     DestroyAtomicStack(s_InstancePool);
