@@ -141,24 +141,31 @@ private:
     uint64_t m_ReaderSpins = 0;
 };
 
-void BM_StreamRecords64K_Anchor(benchmark::State& state)
+// The records' bytes as 4 KB chunks from this thread through push to a reader thread's pop.
+template<class Push, class Pop>
+void StreamChunks(benchmark::State& state, Push push, Pop pop)
 {
-    MinimalChunkRing ring(kRingSize, kChunkSize);
     std::vector<uint8_t> source(kRecordSize, 1);
     std::vector<uint8_t> destination(kRecordSize);
     const int64_t chunks = state.max_iterations * kRecordsPerIteration * (kRecordSize / kChunkSize);
     std::thread reader([&] {
         for (int64_t i = 0; i < chunks; ++i)
-            ring.Read(destination.data() + (i % (kRecordSize / kChunkSize)) * kChunkSize);
+            pop(destination.data() + (i % (kRecordSize / kChunkSize)) * kChunkSize);
     });
     for (auto _ : state)
     {
         for (int r = 0; r < kRecordsPerIteration; ++r)
             for (uint32_t offset = 0; offset < kRecordSize; offset += kChunkSize)
-                ring.Write(source.data() + offset);
+                push(source.data() + offset);
     }
     reader.join();
     state.SetBytesProcessed(state.iterations() * int64_t(kRecordSize) * kRecordsPerIteration);
+}
+
+void BM_StreamRecords64K_Anchor(benchmark::State& state)
+{
+    MinimalChunkRing ring(kRingSize, kChunkSize);
+    StreamChunks(state, [&](const uint8_t* data) { ring.Write(data); }, [&](uint8_t* data) { ring.Read(data); });
 }
 
 // Throughput ratios: ours / anchor in bytes per second.
@@ -241,21 +248,7 @@ private:
 void BM_Stream_MutexQueue(benchmark::State& state)
 {
     MutexChunkQueue queue(kChunkSize, kRingSize / kChunkSize);
-    std::vector<uint8_t> source(kRecordSize, 1);
-    std::vector<uint8_t> destination(kRecordSize);
-    const int64_t chunks = state.max_iterations * kRecordsPerIteration * (kRecordSize / kChunkSize);
-    std::thread reader([&] {
-        for (int64_t i = 0; i < chunks; ++i)
-            queue.Pop(destination.data() + (i % (kRecordSize / kChunkSize)) * kChunkSize);
-    });
-    for (auto _ : state)
-    {
-        for (int r = 0; r < kRecordsPerIteration; ++r)
-            for (uint32_t offset = 0; offset < kRecordSize; offset += kChunkSize)
-                queue.Push(source.data() + offset, kChunkSize);
-    }
-    reader.join();
-    state.SetBytesProcessed(state.iterations() * int64_t(kRecordSize) * kRecordsPerIteration);
+    StreamChunks(state, [&](const uint8_t* data) { queue.Push(data, kChunkSize); }, [&](uint8_t* data) { queue.Pop(data); });
 }
 BENCHMARK(BM_Stream_MutexQueue)->UseRealTime()->Unit(benchmark::kMillisecond);
 
