@@ -75,9 +75,11 @@ public:
     void Shutdown(int mode);
 
     JobFence ScheduleJob(JobFunc function, void* userData, const JobFence& dependency, int flags);
+    // One instance per thread that can take part (at most count), each calling function for
+    // chunks of the indices until none are left; then combineJob once.
     JobFence ScheduleJobForEach(JobForEachFunc function, void* userData, int count, JobFunc combineJob, const JobFence& dependency, int flags);
     JobFence ScheduleDifferentJobs(const JobDescriptor* jobs, int count, const JobFence& dependency, int flags);
-    // A group that completes when all fences are done.
+    // A group that completes when all fences are done; fences already done get no instance.
     JobFence ScheduleDependencies(const JobFence* fences, int count, JobFunc combineJob = nullptr, void* combineUserData = nullptr);
 
     // Batches: a created group not yet kicked, holding the pending-queue reference.

@@ -119,6 +119,67 @@ TEST_F(JobSystemTest, ForEachRunsEveryIndexOnceThenCombineOnce)
     EXPECT_EQ(record.combines.load(), 1);
 }
 
+TEST_F(JobSystemTest, ForEachOverManyIndicesRunsEachOnceWhateverTheChunking)
+{
+    struct Hits
+    {
+        std::vector<std::atomic<uint8_t>> counts;
+        std::atomic<int> combines{ 0 };
+        explicit Hits(size_t n) : counts(n) {}
+        static void Run(void* data, unsigned index) { static_cast<Hits*>(data)->counts[index].fetch_add(1); }
+        static void Combine(void* data) { static_cast<Hits*>(data)->combines.fetch_add(1); }
+    };
+    // Counts below, at and above the thread count, and ones that leave a short last chunk.
+    const int counts[] = { 2, 4, 5, 31, 1000, 65537, 1000003 };
+    for (int count : counts)
+    {
+        Hits hits(static_cast<size_t>(count));
+        for (auto& hit : hits.counts)
+            hit.store(0);
+        JobFence fence;
+        ScheduleJobForEach(fence, &Hits::Run, &hits, count, &Hits::Combine);
+        SyncFence(fence);
+        int wrong = 0;
+        for (auto& hit : hits.counts)
+            wrong += hit.load() != 1;
+        EXPECT_EQ(wrong, 0) << count;
+        EXPECT_EQ(hits.combines.load(), 1) << count;
+    }
+}
+
+TEST_F(JobSystemTest, DependencyGroupWaitsOnlyForFencesNotYetDone)
+{
+    struct Gate
+    {
+        std::atomic<bool> open{ false };
+        static void Wait(void* data)
+        {
+            while (!static_cast<Gate*>(data)->open.load())
+                Thread::Sleep(0.0001);
+        }
+    };
+    std::atomic<int> counter(0);
+    JobFence done = ScheduleJobFence(&Increment, &counter);
+    WaitForFence(done);
+    Gate gate;
+    JobFence held = ScheduleJobFence(&Gate::Wait, &gate, kScheduleJobsImmediately);
+
+    JobQueue* queue = GetJobQueue();
+    const JobFence allDone[] = { done, done, JobFence(), queue->GetDefaultDependency() };
+    JobFence nothingToWaitFor = queue->ScheduleDependencies(allDone, 4);
+    EXPECT_FALSE(nothingToWaitFor.IsEmpty());
+    SyncFence(nothingToWaitFor);
+
+    const JobFence mixed[] = { done, held, done };
+    JobFence combined = queue->ScheduleDependencies(mixed, 3);
+    // The held job cannot finish while its gate is shut, so neither can the group.
+    EXPECT_FALSE(IsFenceDone(combined));
+    gate.open.store(true);
+    SyncFence(combined);
+    EXPECT_TRUE(IsFenceDone(held));
+    EXPECT_EQ(counter.load(), 1);
+}
+
 TEST_F(JobSystemTest, DependencyChainsRunInOrder)
 {
     struct Link
