@@ -447,6 +447,10 @@ void JobQueue::ExecuteJob(JobInstance* job, uint32_t doneVersion, uint32_t decre
     if (IsRealDependency(dependency) && !IsJobGroupDone(dependency.group, dependency.version))
         WaitWhileRunningJobs(dependency);
 
+    // Read while this instance still holds the group: once its count is given back, another
+    // thread may finish the group and a new use may set a combine job of its own.
+    const JobFunc combineJob = group->combineJob;
+    void* const combineUserData = group->combineUserData;
     if (group->indexCount != 0)
         RunForEachChunks(job);
     else if (info & kJobInstanceTakesIndex)
@@ -455,11 +459,10 @@ void JobQueue::ExecuteJob(JobInstance* job, uint32_t doneVersion, uint32_t decre
         reinterpret_cast<JobFunc>(job->function)(job->userData);
 
     uint32_t remaining = group->remaining.fetch_sub(decrement) - decrement;
-    // Only the thread that brought the count to one may look at the combine job: for the
-    // others the group may already be finished and reused.
-    if ((remaining & kRemainingMask) == 1 && group->combineJob != nullptr)
+    // With a combine job, a count of one left is the combine job's own: this was the last instance.
+    if ((remaining & kRemainingMask) == 1 && combineJob != nullptr)
     {
-        group->combineJob(group->combineUserData);
+        combineJob(combineUserData);
         remaining = group->remaining.fetch_sub(1) - 1;
     }
     if ((remaining & kRemainingMask) == 0)

@@ -10,6 +10,27 @@ struct alignas(16) AtomicDoubleWord
     uint64_t version;
 };
 
+#if defined(__SANITIZE_THREAD__)
+// The thread checker pairs atomics by address and size: a half-word load would not be seen to
+// synchronise with the double-word swap that wrote it. Its build reads both halves at once.
+inline AtomicDoubleWord AtomicLoadDoubleWord(const AtomicDoubleWord* word)
+{
+    unsigned __int128 bits = __atomic_load_n(reinterpret_cast<const unsigned __int128*>(word), __ATOMIC_ACQUIRE);
+    AtomicDoubleWord value;
+    __builtin_memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+inline void* AtomicLoadPointer(const AtomicDoubleWord* word)
+{
+    return AtomicLoadDoubleWord(word).pointer;
+}
+
+inline uint64_t AtomicLoadVersion(const AtomicDoubleWord* word)
+{
+    return AtomicLoadDoubleWord(word).version;
+}
+#else
 inline void* AtomicLoadPointer(const AtomicDoubleWord* word)
 {
     return __atomic_load_n(&word->pointer, __ATOMIC_ACQUIRE);
@@ -28,6 +49,7 @@ inline AtomicDoubleWord AtomicLoadDoubleWord(const AtomicDoubleWord* word)
     value.pointer = AtomicLoadPointer(word);
     return value;
 }
+#endif
 
 // Full barrier. On failure `expected` receives the current value. Inline: it sits on every path
 // of the lock-free containers and the job scheduler.

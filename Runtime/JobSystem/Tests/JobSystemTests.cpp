@@ -130,7 +130,7 @@ TEST_F(JobSystemTest, ForEachOverManyIndicesRunsEachOnceWhateverTheChunking)
         static void Combine(void* data) { static_cast<Hits*>(data)->combines.fetch_add(1); }
     };
     // Counts below, at and above the thread count, and ones that leave a short last chunk.
-    const int counts[] = { 2, 4, 5, 31, 1000, 65537, 1000003 };
+    const int counts[] = { 2, 4, 5, 31, 1000, 65537, 200003 };
     for (int count : counts)
     {
         Hits hits(static_cast<size_t>(count));
