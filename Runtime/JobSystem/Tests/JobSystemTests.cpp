@@ -151,10 +151,13 @@ TEST_F(JobSystemTest, DependencyGroupWaitsOnlyForFencesNotYetDone)
 {
     struct Gate
     {
+        std::atomic<bool> started{ false };
         std::atomic<bool> open{ false };
         static void Wait(void* data)
         {
-            while (!static_cast<Gate*>(data)->open.load())
+            Gate* gate = static_cast<Gate*>(data);
+            gate->started.store(true);
+            while (!gate->open.load())
                 Thread::Sleep(0.0001);
         }
     };
@@ -163,6 +166,10 @@ TEST_F(JobSystemTest, DependencyGroupWaitsOnlyForFencesNotYetDone)
     WaitForFence(done);
     Gate gate;
     JobFence held = ScheduleJobFence(&Gate::Wait, &gate, kScheduleJobsImmediately);
+    // Held on a worker: this thread, running queued jobs while it waits below, must not be the
+    // one that picks up the gate job, or nobody would open the gate.
+    while (!gate.started.load())
+        Thread::Sleep(0.0001);
 
     JobQueue* queue = GetJobQueue();
     const JobFence allDone[] = { done, done, JobFence(), queue->GetDefaultDependency() };
