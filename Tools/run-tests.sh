@@ -1,7 +1,35 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Sets up, builds and runs every test, instrumented with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build folder build-asan/).
+#   --tsan   builds and runs them under ThreadSanitizer instead (build folder build-tsan/);
+#            run it before landing changes to threaded code.
+# The test programs run in shuffled order; the seed is printed so a failure can be replayed
+# (ZELKO_TEST_SEED=N fixes it).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/Tools/build.sh"
-build="${ZELKO_BUILD_DIR:-$root/build}"
+mode=asan
+if [ "${1:-}" = "--tsan" ]; then mode=tsan; shift; fi
+if [ "$mode" = tsan ]; then
+  sanitize=thread
+  build="${ZELKO_BUILD_DIR:-$root/build-tsan}"
+else
+  sanitize=address,undefined
+  build="${ZELKO_BUILD_DIR:-$root/build-asan}"
+fi
+bash "$root/Tools/install-dependencies.sh"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="" -DCMAKE_C_FLAGS_RELWITHDEBINFO="" \
+    -DZELKO_SANITIZE="$sanitize"
+fi
+cmake --build "$build" "$@"
+seed="${ZELKO_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}"
+echo "test order seed: $seed (replay with ZELKO_TEST_SEED=$seed)"
+export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

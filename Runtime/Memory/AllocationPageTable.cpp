@@ -12,13 +12,14 @@ inline unsigned Level3Index(uint32_t low) { return (low >> 13) & 31; }
 
 AllocationPageTable::AllocationPageTable()
 {
-    std::memset(m_Regions, 0, sizeof(m_Regions));
+    std::memset(m_InlineRegions, 0, sizeof(m_InlineRegions));
 }
 
 AllocationPageTable::~AllocationPageTable()
 {
-    for (Region& region : m_Regions)
+    for (int i = 0; i < m_RegionCapacity; ++i)
     {
+        Region& region = m_Regions[i];
         if (region.root == nullptr)
             continue;
         for (Level2Node* l2 : region.root->children)
@@ -38,6 +39,26 @@ AllocationPageTable::~AllocationPageTable()
         LowLevelAllocator::Free(region.root);
         region.root = nullptr;
     }
+    if (m_Regions != m_InlineRegions)
+        LowLevelAllocator::Free(m_Regions);
+}
+
+bool AllocationPageTable::GrowRegions()
+{
+    const int capacity = m_RegionCapacity * 2;
+    Region* regions = static_cast<Region*>(LowLevelAllocator::Malloc(sizeof(Region) * capacity));
+    if (regions == nullptr)
+        return false;
+    std::memset(regions, 0, sizeof(Region) * capacity);
+    std::memcpy(regions, m_Regions, sizeof(Region) * m_RegionCapacity);
+    if (m_Cached.region != nullptr)
+        m_Cached.region = regions + (m_Cached.region - m_Regions);
+    if (m_Regions != m_InlineRegions)
+        LowLevelAllocator::Free(m_Regions);
+    m_Overhead += sizeof(Region) * (capacity - m_RegionCapacity);
+    m_Regions = regions;
+    m_RegionCapacity = capacity;
+    return true;
 }
 
 template<class Node>
@@ -79,8 +100,10 @@ AllocationPageTable::Region* AllocationPageTable::FindRegion(uintptr_t address)
             return &region;
         }
     }
-    for (int i = 0; i < kRegionCount + kMaxExtraRegions; ++i)
+    for (int i = 0;; ++i)
     {
+        if (i == m_RegionCapacity && !GrowRegions())
+            return nullptr;
         Region& region = m_Regions[i];
         if (region.root != nullptr)
             continue;

@@ -7,13 +7,15 @@
 // test costs four dependent reads and no search. The path to the leaf used last is kept, so
 // runs of operations on one 8 KB leaf skip the walk.
 // Invariant: a node's count is the number of set bits beneath it and a node exists only while
-// that count is above 0; the kept path names only live nodes.
+// that count is above 0; the kept path names only live nodes. The region table starts inline
+// and grows on demand, so widely scattered heaps (a sanitizer's shadow-mapped heap uses dozens
+// of 4 GB windows) stay tracked.
 // Threading: none of its own; the owner locks.
 class AllocationPageTable
 {
 public:
     static constexpr int kRegionCount = 5;
-    static constexpr int kMaxExtraRegions = 27;
+    static constexpr int kInlineRegions = 32;
 
     AllocationPageTable();
     ~AllocationPageTable();
@@ -112,6 +114,8 @@ private:
     }
 
     Region* FindRegion(uintptr_t address);
+    // Doubles the region table; false when the memory for it cannot be had.
+    bool GrowRegions();
     // Walks to the leaf of address (creating nodes when create is set) and keeps the path;
     // false when a node is missing (the kept path is then unchanged).
     bool FindPath(uintptr_t address, bool create);
@@ -125,5 +129,7 @@ private:
     int m_RegionsInUse = 0;
     int m_LastRegion = 0;
     bool m_RegionWarningPosted = false;
-    Region m_Regions[kRegionCount + kMaxExtraRegions];
+    int m_RegionCapacity = kInlineRegions;
+    Region* m_Regions = m_InlineRegions;
+    Region m_InlineRegions[kInlineRegions];
 };

@@ -95,6 +95,9 @@ void BlockStreamReader::SeekBlock(uint64_t position)
 
 void BlockStreamReader::ReadAtPosition(uint64_t p, void* dst, uint64_t len)
 {
+    // An empty range copies nothing; its pointers may be null (an empty array's data).
+    if (len == 0)
+        return;
     uint8_t* out = static_cast<uint8_t*>(dst);
     CheckRange(p, len);
     if (m_Error)
@@ -124,6 +127,9 @@ void BlockStreamReader::ReadAtPosition(uint64_t p, void* dst, uint64_t len)
 
 void BlockStreamReader::ReadBytes(void* dst, uint64_t len)
 {
+    // An empty range copies nothing; its pointers may be null (an empty array's data).
+    if (len == 0)
+        return;
     uint8_t* out = static_cast<uint8_t*>(dst);
     if (Available() >= len)
     {

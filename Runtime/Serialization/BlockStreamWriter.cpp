@@ -16,6 +16,9 @@ uint64_t BlockStreamWriter::Position() const
 
 void BlockStreamWriter::Write(const void* src, uint64_t len)
 {
+    // An empty range copies nothing; its pointers may be null (an empty array's data).
+    if (len == 0)
+        return;
     const uint8_t* in = static_cast<const uint8_t*>(src);
     const uint64_t blockSize = m_Writer->GetBlockSize();
     const uint64_t p = Position();
@@ -38,6 +41,9 @@ void BlockStreamWriter::Write(const void* src, uint64_t len)
 
 void BlockStreamWriter::WriteBlocks(const void* src, uint64_t len)
 {
+    // An empty range copies nothing; its pointers may be null (an empty array's data).
+    if (len == 0)
+        return;
     if (m_BlockEnd - m_Cursor > ptrdiff_t(len))
     {
         memcpy(m_Cursor, src, size_t(len));
