@@ -138,6 +138,8 @@ private:
 // while before they block.
 JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount);
 JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount, uint64_t tempAllocatorSize, uint32_t workerSpinMicroseconds = 0);
+// The last queue's destruction frees the shared pools; the main thread (which keeps a private
+// front of them) destroys it.
 void DestroyJobQueue(JobQueue* queue);
 int CalculateJobQueueWorkerCount(int workerCount);
 // The main queue, or null before InitializeJobSystem and after CleanupJobSystem.
