@@ -17,9 +17,10 @@ const uint32_t kRemainingMask = 0x7fffffffu;
 const int kMaxWorkerThreads = 128;
 const int kIdleYieldsBeforeSleep = 10;
 const uint32_t kForEachChunksPerInstance = 8;
-// Frame work comes in bursts of schedules microseconds apart; a worker that keeps watching this
-// long after its last job takes the next one without a kernel wake-up on either side.
-const uint32_t kMainQueueWorkerSpinMicroseconds = 100;
+// Frame work comes in bursts of schedules a microsecond or so apart; a worker that keeps watching
+// this long after its last job takes the next one without a kernel wake-up on either side. Longer
+// watching only takes processors from other work on a busy machine.
+const uint32_t kMainQueueWorkerSpinMicroseconds = 30;
 
 // The blocking half of a waiting main thread: the finisher of the group signals it.
 struct JobWakeNode
