@@ -101,6 +101,7 @@ public:
     void SetWorkerPriority(int priority);
     int GetThreadCount() const { return static_cast<int>(m_ThreadCount); }
     const char* GetName() const { return m_Name; }
+    const char* GetThreadName() const { return m_ThreadName; }
     int32_t GetPendingJobCount() const { return m_PendingJobs.load(); }
 
 private:

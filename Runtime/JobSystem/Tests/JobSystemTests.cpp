@@ -83,6 +83,8 @@ TEST(JobQueueWorkers, CountFollowsProcessorsWithinLimits)
 TEST_F(JobSystemTest, EmptyFencesAreDoneAndCountZeroDoesNothing)
 {
     EXPECT_EQ(GetJobQueueThreadCount(), 3);
+    EXPECT_STREQ(GetJobQueue()->GetName(), "Zelko Job System");
+    EXPECT_STREQ(GetJobQueue()->GetThreadName(), "Worker Thread");
     JobFence empty;
     EXPECT_TRUE(IsFenceDone(empty));
     SyncFence(empty);
