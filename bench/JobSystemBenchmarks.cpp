@@ -238,12 +238,16 @@ BENCHMARK(BM_ForEachSmall_Serial)->UseRealTime();
 
 // ---- parallel for-each over a large array ----
 
-// The serial time of one pass over the large array (the median of five), measured by each
-// contender just before its own timed loop, so that both sides of a ratio see the machine's
-// load of their moment.
-double MeasureSerialPass(LargeArray& array)
+// One serial pass over the large array, the median of fifteen, measured once at start-up while
+// no contender's threads are busy. Every contender's speed-up is taken over this same
+// reference, so their speed-ups compare exactly as their times do; a reference measured beside
+// each contender would see that contender's own idle threads still spinning.
+double s_SerialPassSeconds = 0.0;
+
+void MeasureSerialPass()
 {
-    double passes[5];
+    LargeArray array;
+    double passes[15];
     for (double& pass : passes)
     {
         auto start = std::chrono::steady_clock::now();
@@ -251,17 +255,23 @@ double MeasureSerialPass(LargeArray& array)
         benchmark::ClobberMemory();
         pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    std::nth_element(passes, passes + 2, passes + 5);
-    return passes[2];
+    std::nth_element(passes, passes + 7, passes + 15);
+    s_SerialPassSeconds = passes[7];
 }
 
-// Speed-up over the serial pass, and its share of the ideal speed-up of one per thread.
-void ReportSpeedup(benchmark::State& state, double serialSeconds, double elapsedSeconds)
+// Times the loop and reports its speed-up over the serial pass, and the share of the ideal
+// speed-up of one per thread.
+template<class TimedLoop>
+void MeasureSpeedup(benchmark::State& state, TimedLoop&& timedLoop)
 {
-    const double speedup = serialSeconds * double(state.iterations()) / elapsedSeconds;
+    auto start = std::chrono::steady_clock::now();
+    timedLoop();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double speedup = s_SerialPassSeconds * double(state.iterations()) / elapsed;
     state.counters["threads"] = ParallelThreads();
     state.counters["speedup"] = speedup;
     state.counters["efficiency"] = speedup / ParallelThreads();
+    state.SetItemsProcessed(state.iterations() * int64_t(kArraySize));
 }
 
 // Four ranges a thread: the engine's way of cutting a large array, the for-each then hands
@@ -276,29 +286,23 @@ void BM_ForEachLarge_Ours(benchmark::State& state)
         SyncFence(fence);
     };
     WarmUpUntilNoAllocations(round);
-    const double serial = MeasureSerialPass(array);
-    const int64_t liveBefore = CountEngineLiveAllocations();
-    StartCountingAllocations();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        round();
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ReportAllocations(state, StopCountingAllocations(), liveBefore);
-    state.SetItemsProcessed(state.iterations() * int64_t(kArraySize));
-    ReportSpeedup(state, serial, elapsed);
+    MeasureSpeedup(state, [&] {
+        const int64_t liveBefore = CountEngineLiveAllocations();
+        StartCountingAllocations();
+        for (auto _ : state)
+            round();
+        ReportAllocations(state, StopCountingAllocations(), liveBefore);
+    });
 }
 
 void BM_ForEachLarge_Anchor(benchmark::State& state)
 {
     LargeArray array;
-    const double serial = MeasureSerialPass(array);
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, kArraySize),
-                          [&array](const tbb::blocked_range<size_t>& range) { TransformRange(array.data.data(), range.begin(), range.end()); });
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetItemsProcessed(state.iterations() * int64_t(kArraySize));
-    ReportSpeedup(state, serial, elapsed);
+    MeasureSpeedup(state, [&] {
+        for (auto _ : state)
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, kArraySize),
+                              [&array](const tbb::blocked_range<size_t>& range) { TransformRange(array.data.data(), range.begin(), range.end()); });
+    });
 }
 
 // ratio-target: ForEachLarge <= 1.1
@@ -315,17 +319,14 @@ void BM_ForEachLarge_MutexPool(benchmark::State& state)
     LargeArray array;
     array.rangeCount = ConfigureBlockRanges(array.ranges, kArraySize, ParallelThreads() * 4 > 64 ? 64 : ParallelThreads() * 4);
     MutexThreadPool pool(ParallelThreads());
-    const double serial = MeasureSerialPass(array);
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
-        for (int i = 0; i < array.rangeCount; ++i)
-            pool.Submit(&LargeArray::RunPool, &array, size_t(i));
-        pool.WaitIdle();
-    }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetItemsProcessed(state.iterations() * int64_t(kArraySize));
-    ReportSpeedup(state, serial, elapsed);
+    MeasureSpeedup(state, [&] {
+        for (auto _ : state)
+        {
+            for (int i = 0; i < array.rangeCount; ++i)
+                pool.Submit(&LargeArray::RunPool, &array, size_t(i));
+            pool.WaitIdle();
+        }
+    });
 }
 BENCHMARK(BM_ForEachLarge_MutexPool)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -346,6 +347,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     RuntimeInitialize();
+    MeasureSerialPass();
     InitializeJobSystem();
     // The same number of threads for every contender: the job system's workers plus the caller.
     tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(ParallelThreads()));
