@@ -142,7 +142,7 @@ void TypeRegistry::CheckClassIDConflict(int32_t classID, const char* className)
     char message[512];
     snprintf(message, sizeof(message), "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
              classID, className, it->second->className);
-    DebugStringToFile(message, "", 0, 0x8011);
+    DebugStringToFile(message, "", 0, kError | kFatal | kInternalError);
 }
 
 void RegisterType(const TypeRegistrationDesc& desc)
