@@ -498,10 +498,8 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
         const bool matches = newline != nullptr ? strcmp(newline + 1, "2") == 0 : strcmp(engineVersion, GetEngineVersion()) == 0;
         if (!matches)
         {
-            core::string message = Format("Invalid serialized file version. File: \"%s\". Expected version: ", m_Path.c_str());
-            message += GetEngineVersion();
-            message += Format(". Actual version: %s.", engineVersion);
-            ErrorString(message.c_str());
+            ErrorString(Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
+                               m_Path.c_str(), GetEngineVersion(), engineVersion).c_str());
             return false;
         }
     }
