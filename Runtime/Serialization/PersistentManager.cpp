@@ -349,7 +349,7 @@ StreamNameSpace& PersistentManager::OpenSerializedFile(int32_t fileIndex)
         else
             ZELKO_DELETE(image, kMemFile);
     }
-    const int result = file->Open(resolved, images, kFileBlockSize, false, flags, 0, -1);
+    const SerializedFile::OpenResult result = file->Open(resolved, images, kFileBlockSize, false, flags, 0, -1);
     m_Streams[fileIndex].loadError = result == SerializedFile::kOpened ? 0 : (result == SerializedFile::kNewerVersion ? 1 : -1);
     if (result != SerializedFile::kOpened)
     {

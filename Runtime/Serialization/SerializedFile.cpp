@@ -153,8 +153,8 @@ const RTTI* SerializedFile::FindTypeByClassID(int32_t classID)
     return GetOrCreateUnregisteredType(classID);
 }
 
-int SerializedFile::Open(const core::string& path, ResourceImageGroup resourceImages, uint64_t blockSize, bool prefetch,
-                         uint32_t flags, uint32_t startOffset, int64_t sizeLimit)
+SerializedFile::OpenResult SerializedFile::Open(const core::string& path, ResourceImageGroup resourceImages, uint64_t blockSize,
+                                                bool prefetch, uint32_t flags, uint32_t startOffset, int64_t sizeLimit)
 {
     m_StartOffset = startOffset;
     m_Path = path;
@@ -174,7 +174,7 @@ int SerializedFile::Open(const core::string& path, ResourceImageGroup resourceIm
     return ReadHeader();
 }
 
-int SerializedFile::ReadHeader()
+SerializedFile::OpenResult SerializedFile::ReadHeader()
 {
     if (m_ReadableSize < kHeaderSize || uint64_t(m_StartOffset) + kHeaderSize > m_ReadableSize)
         return kInvalid;
