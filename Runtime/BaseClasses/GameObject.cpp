@@ -103,7 +103,7 @@ void GameObject::Reset()
     m_CullSceneMask = kDefaultCullSceneMask;
 }
 
-void GameObject::OnAfterLoad(int mode)
+void GameObject::OnAfterLoad(AwakeFromLoadMode mode)
 {
     if (mode == kDidLoadFromDisk)
         m_IsActiveCached = -1;

@@ -327,7 +327,7 @@ void PlayerAfterSceneLoad()
     if (IsScriptingRuntimeStarted())
         CollectScriptingGarbage();
     if (GameManager* physics = GetManagerFromTable(kPhysicsManagerSlot))
-        physics->OnAfterLoad(0);
+        physics->OnAfterLoad(kDefaultAwakeFromLoad);
     if (IsManagerSet(kDelayedCallManagerSlot))
         GetDelayedCallManager().Update(kDelayedAfterSceneLoad);
     if (QualitySettings* quality = GetQualitySettingsPtr())

@@ -239,7 +239,7 @@ bool MonoBehaviour::DelayedStartCallback(Object* behaviour, void*)
 
 // ---- awakening, enabling, disabling --------------------------------------------------------
 
-void MonoBehaviour::OnAfterLoad(int mode)
+void MonoBehaviour::OnAfterLoad(AwakeFromLoadMode mode)
 {
     if (m_GameObject != nullptr)
         m_GameObject->UpdateMessageMask();
@@ -250,7 +250,7 @@ void MonoBehaviour::OnAfterLoad(int mode)
         return;
     }
     const bool active = IsGameObjectActive();
-    if ((mode & 16) != 0 && active)
+    if ((mode & kAnimationAwakeFromLoad) != 0 && active)
         if (ScriptingMethodPtr applied = GetMethod(kSlotDidApplyAnimationProperties))
             CallMethod(applied);
     if (GetEnabled() && active)

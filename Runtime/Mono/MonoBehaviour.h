@@ -23,7 +23,7 @@ public:
     ~MonoBehaviour() override;
 
     void CleanupBeforeDestroy() override;
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void ResetFromContext() override {}
     const char* GetName() const override;
     void SetName(const char* name) override;
