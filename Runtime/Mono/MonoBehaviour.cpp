@@ -207,6 +207,21 @@ void MonoBehaviour::CallAwake()
             SetEnabled(false);
 }
 
+void MonoBehaviour::Update()
+{
+    CallUpdateMethod(kSlotUpdate);
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    CallUpdateMethod(kSlotFixedUpdate);
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    CallUpdateMethod(kSlotLateUpdate);
+}
+
 void MonoBehaviour::CallUpdateMethod(int slot)
 {
     ScriptingObjectPtr instance = GetInstance();
