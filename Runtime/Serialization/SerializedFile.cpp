@@ -694,7 +694,7 @@ void SerializedFile::ReadObject(int64_t localID, int readMode, bool isPersistent
         SafeReadTransfer transfer;
         transfer.Prepare(t.tree->Root(), position, flags, object.GetMemoryLabel()).Init(*m_Reader, position, size);
         object.Reset();
-        if (transfer.BeginTransfer("Base", object.GetClassName(), nullptr, kMatchAnyType) != 0)
+        if (transfer.BeginTransfer("Base", object.GetClassName(), nullptr, kMatchAnyType) != kSafeReadNotStored)
         {
             object.VirtualTransferSafeRead(transfer);
             transfer.EndTransfer();
