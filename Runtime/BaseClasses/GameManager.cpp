@@ -1,7 +1,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
-#include <cstdio>
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 RTTI GameManager::s_TypeRecord;
 RTTI GlobalGameManager::s_TypeRecord;
@@ -25,11 +25,8 @@ const int kNoGraphicsSlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kBuildSe
 
 core::string FailedToLoadManager(int slot)
 {
-    char message[512];
-    snprintf(message, sizeof(message),
-             "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support versions.",
-             kSlotClassNames[slot], slot);
-    return core::string(message);
+    return Format("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support versions.",
+                  kSlotClassNames[slot], slot);
 }
 
 Object* ResolveInFile(const core::string& path, int64_t localID)

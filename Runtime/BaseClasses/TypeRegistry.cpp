@@ -1,6 +1,5 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/Object.h"
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include "Runtime/Threading/ReaderWriterLock.h"
@@ -8,6 +7,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/StlAllocator.h"
 #include "Runtime/Utilities/OpenHashMap.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
@@ -139,10 +139,9 @@ void TypeRegistry::CheckClassIDConflict(int32_t classID, const char* className)
     ClassIDMap::iterator it = s_Registry->classIDs.Find(classID);
     if (it == s_Registry->classIDs.end())
         return;
-    char message[512];
-    snprintf(message, sizeof(message), "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
-             classID, className, it->second->className);
-    DebugStringToFile(message, "", 0, 0x8011);
+    const core::string message = Format("ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
+                                        classID, className, it->second->className);
+    DebugStringToFile(message.c_str(), "", 0, kError | kFatal | kInternalError);
 }
 
 void RegisterType(const TypeRegistrationDesc& desc)

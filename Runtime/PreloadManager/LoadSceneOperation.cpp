@@ -220,7 +220,7 @@ void LoadSceneOperation::AwakeScene(bool registerFirst)
     if (m_Mode != kSceneLoadAdditive)
         manager.ActivateSceneManagers(*m_Scene);
     GetGlobalCallbacks().beforeSceneIntegrate.Invoke(m_Scene->GetHandle(), m_Scene, int(m_Mode));
-    m_AwakeQueue.AwakeAll(3);
+    m_AwakeQueue.AwakeAll(kDidLoadFromDisk);
     GetGlobalCallbacks().afterSceneIntegrate.Invoke(m_Scene->GetHandle(), m_Scene, int(m_Mode));
 }
 

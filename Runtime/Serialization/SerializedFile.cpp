@@ -153,8 +153,8 @@ const RTTI* SerializedFile::FindTypeByClassID(int32_t classID)
     return GetOrCreateUnregisteredType(classID);
 }
 
-int SerializedFile::Open(const core::string& path, ResourceImageGroup resourceImages, uint64_t blockSize, bool prefetch,
-                         uint32_t flags, uint32_t startOffset, int64_t sizeLimit)
+SerializedFile::OpenResult SerializedFile::Open(const core::string& path, ResourceImageGroup resourceImages, uint64_t blockSize,
+                                                bool prefetch, uint32_t flags, uint32_t startOffset, int64_t sizeLimit)
 {
     m_StartOffset = startOffset;
     m_Path = path;
@@ -174,7 +174,7 @@ int SerializedFile::Open(const core::string& path, ResourceImageGroup resourceIm
     return ReadHeader();
 }
 
-int SerializedFile::ReadHeader()
+SerializedFile::OpenResult SerializedFile::ReadHeader()
 {
     if (m_ReadableSize < kHeaderSize || uint64_t(m_StartOffset) + kHeaderSize > m_ReadableSize)
         return kInvalid;
@@ -498,10 +498,8 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
         const bool matches = newline != nullptr ? strcmp(newline + 1, "2") == 0 : strcmp(engineVersion, GetEngineVersion()) == 0;
         if (!matches)
         {
-            core::string message = Format("Invalid serialized file version. File: \"%s\". Expected version: ", m_Path.c_str());
-            message += GetEngineVersion();
-            message += Format(". Actual version: %s.", engineVersion);
-            ErrorString(message.c_str());
+            ErrorString(Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
+                               m_Path.c_str(), GetEngineVersion(), engineVersion).c_str());
             return false;
         }
     }
@@ -696,7 +694,7 @@ void SerializedFile::ReadObject(int64_t localID, int readMode, bool isPersistent
         SafeReadTransfer transfer;
         transfer.Prepare(t.tree->Root(), position, flags, object.GetMemoryLabel()).Init(*m_Reader, position, size);
         object.Reset();
-        if (transfer.BeginTransfer("Base", object.GetClassName(), nullptr, kMatchAnyType) != 0)
+        if (transfer.BeginTransfer("Base", object.GetClassName(), nullptr, kMatchAnyType) != kSafeReadNotStored)
         {
             object.VirtualTransferSafeRead(transfer);
             transfer.EndTransfer();

@@ -100,7 +100,7 @@ protected:
         for (const char* path : {"Assets/Scenes/Menu.zelko", "Assets/Levels/Level1.zelko", "Assets/Other/menu.zelko", "Assets/Gone.zelko"})
             scenes.push_back(core::string(path));
         s_Settings->scenes = scenes;
-        s_Settings->OnAfterLoad(0);
+        s_Settings->OnAfterLoad(kDefaultAwakeFromLoad);
         SetManagerInTable(kBuildSettingsSlot, s_Settings);
         GetGlobalCallbacks().sceneRemoved.Register(&RecordUnloaded);
         GetGlobalCallbacks().activeSceneChanged.Register(&RecordActiveChange);
