@@ -67,7 +67,7 @@ Node* AllocationPageTable::NewNode()
     const size_t count = 1, size = sizeof(Node);
     if (count > SIZE_MAX / size)
     {
-        DebugStringToFile("Overflow in memory allocator.", "", 0, 0x11);
+        DebugStringToFile("Overflow in memory allocator.", "", 0, kError | kFatal);
         return nullptr;
     }
     Node* node = static_cast<Node*>(LowLevelAllocator::Malloc(count * size));

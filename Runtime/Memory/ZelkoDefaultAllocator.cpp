@@ -14,7 +14,7 @@ constexpr size_t kBlockOverhead = 23;
 // Posted after the shard's lock is released: posting may allocate, and so come back here.
 __attribute__((noinline, cold)) void PostRegionWarning()
 {
-    DebugStringToFile("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, 0x1);
+    DebugStringToFile("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, kError);
 }
 
 __attribute__((noinline, cold)) void ReportUntrackedBlock(const void* p)

@@ -14,7 +14,7 @@ void LogCorruptedFile(const CacheReaderBase& reader)
     entry.message = message.c_str();
     entry.file = __FILE__;
     entry.line = __LINE__;
-    entry.mode = 0x8011;
+    entry.mode = kError | kFatal | kInternalError;
     PostLogEntry(entry);
 }
 }
