@@ -45,7 +45,7 @@ MessageDefinition kApplicationQuitMessage("OnApplicationQuit", kMessageSendToScr
 
 namespace
 {
-int s_PauseState = kPlayerRunning;
+PlayerPauseState s_PauseState = kPlayerRunning;
 bool s_Focus = true;
 // Where the player reads its data: the data folder, and the archive mounted over it (empty when
 // the data are loose files). Set by the start-up, read to report a first scene that failed.
@@ -241,7 +241,7 @@ void ReportFirstSceneFailure()
         PrintfConsole("The first scene's file '%s' is missing from the data folder '%s'.\n", kFirstLevelName, s_DataFolder.c_str());
 }
 
-void SetPlayerPause(int newState, bool invokeCallbacks)
+void SetPlayerPause(PlayerPauseState newState, bool invokeCallbacks)
 {
     if (newState == s_PauseState || (newState == kPlayerPaused && s_PauseState == kPlayerPausedInactive))
         return;
@@ -270,7 +270,7 @@ void SetPlayerPause(int newState, bool invokeCallbacks)
         GetGlobalCallbacks().pauseChanged.Invoke(newState == kPlayerPausedInactive);
 }
 
-int GetPlayerPause()
+PlayerPauseState GetPlayerPause()
 {
     return s_PauseState;
 }
@@ -358,7 +358,7 @@ void PlayerAfterSceneLoad()
     if (IsScriptingRuntimeStarted())
         CollectScriptingGarbage();
     if (GameManager* physics = GetManagerFromTable(kPhysicsManagerSlot))
-        physics->OnAfterLoad(0);
+        physics->OnAfterLoad(kDefaultAwakeFromLoad);
     if (IsManagerSet(kDelayedCallManagerSlot))
         GetDelayedCallManager().Update(kDelayedAfterSceneLoad);
     if (QualitySettings* quality = GetQualitySettingsPtr())

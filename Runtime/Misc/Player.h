@@ -42,8 +42,8 @@ bool HasFirstSceneFailed();
 // (or data folder) it is missing from; the load itself has logged its error. Once per load.
 void ReportFirstSceneFailure();
 
-void SetPlayerPause(int newState, bool invokeCallbacks = true);
-int GetPlayerPause();
+void SetPlayerPause(PlayerPauseState newState, bool invokeCallbacks = true);
+PlayerPauseState GetPlayerPause();
 void SetPlayerFocus(bool focused);
 void PlayerLowMemory();
 

@@ -10,8 +10,8 @@
 
 namespace
 {
-// Atomic: a start-up may record the main thread again while other threads ask.
-std::atomic<pthread_t> s_MainThreadID{pthread_t()};
+// Atomic: any thread asks IsMainThread while start-up (or a test) records the main thread.
+std::atomic<pthread_t> s_MainThreadID;
 std::atomic<bool> s_MainThreadRecorded(false);
 
 typedef int (*QosClassSetter)(pthread_attr_t*, unsigned int, int);
@@ -80,14 +80,13 @@ ThreadId GetCurrentThreadID()
 
 void SetCurrentThreadAsMainThread()
 {
-    s_MainThreadID.store(pthread_self(), std::memory_order_release);
+    s_MainThreadID.store(pthread_self(), std::memory_order_relaxed);
     s_MainThreadRecorded.store(true, std::memory_order_release);
 }
 
 bool IsMainThread()
 {
-    return s_MainThreadRecorded.load(std::memory_order_acquire) &&
-           pthread_equal(s_MainThreadID.load(std::memory_order_acquire), pthread_self());
+    return s_MainThreadRecorded.load(std::memory_order_acquire) && pthread_equal(s_MainThreadID.load(std::memory_order_relaxed), pthread_self());
 }
 
 const ThreadSchedulerServices& GetSystemThreadSchedulerServices()
@@ -149,17 +148,18 @@ void PlatformThread::Join(const Thread* owner)
     if (!hasThread)
         return;
 
-    // A thread never joins itself: that join fails as a deadlock, and the thread is detached
-    // instead so that nobody has to join it and it keeps no resources after it ends.
+    // Joining oneself fails with EDEADLK; asking the system anyway would leave a thread checker
+    // believing the thread joined, and the detach below would then trip it.
     int result = joinsItself ? EDEADLK : pthread_join(thread, nullptr);
     if (result != 0)
     {
         char message[64];
         snprintf(message, sizeof(message), "Error joining threads: %d", result);
         ErrorString(message);
+        // A thread nobody can join any more must not keep its resources after it ends.
+        if (joinsItself)
+            pthread_detach(thread);
     }
-    if (joinsItself)
-        pthread_detach(thread);
     thread = pthread_t();
     hasThread = false;
 }
