@@ -37,6 +37,8 @@ struct DataOptions
     bool qualitySettings = true;
     bool splashScreen = false;
     bool archive = false;
+    // Without it the first scene's "level0" is left out (an archive then holds "level1" alone).
+    bool firstLevel = true;
 };
 
 // Runs the player found in the folder (which holds its "Data" folder) with its output captured.
@@ -77,14 +79,17 @@ public:
         SerializedFileWriter level;
         dynamic_array<uint8_t> image(kMemTempAlloc);
         ASSERT_TRUE(level.Build(image));
+        const char* levelName = options.firstLevel ? "level0" : "level1";
         if (options.archive)
         {
             ArchiveStorageWriter archive(kMemFile);
-            archive.AddFile("level0", image.data(), image.size(), kArchiveNodeSerializedFile);
+            archive.AddFile(levelName, image.data(), image.size(), kArchiveNodeSerializedFile);
             ASSERT_TRUE(archive.WriteToFile((DataFolder() + "/data.zelko3d").c_str(), ArchiveWriteSettings()));
         }
-        else
+        else if (options.firstLevel)
+        {
             ASSERT_TRUE(level.WriteToFile(core::string((DataFolder() + "/level0").c_str())));
+        }
     }
 
     RunResult Run(const std::string& arguments) const { return RunPlayerIn(m_Path, arguments); }
@@ -210,6 +215,65 @@ TEST(PlayerProcess, ValidDataRunsTheGivenFramesAndExitsCleanly)
             << result.output;
         // The first scene replaced the empty start scene.
         EXPECT_EQ(CountOf(result.output, "UnloadTime: "), 1) << result.output;
+    }
+}
+
+TEST(PlayerProcess, AFrameCountThatIsNoCountIsRefusedWithExitCodeTwo)
+{
+    struct Case
+    {
+        const char* arguments;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"-frame-count abc", "-frame-count 'abc' is refused: not a frame count (a whole number from 0 to 9223372036854775807)\n"},
+        {"-frame-count -3", "-frame-count '-3' is refused: not a frame count"},
+        {"-frame-count 12x", "-frame-count '12x' is refused: not a frame count"},
+        {"-frame-count", "-frame-count '' is refused: not a frame count"},
+        {"-frame-count 99999999999999999999", "-frame-count '99999999999999999999' is refused: out of range (at most 9223372036854775807 frames)\n"},
+    };
+    // No data at all: a refused option ends the player before it looks for any.
+    PlayerBundle bundle;
+    for (const Case& c : cases)
+    {
+        const RunResult result = bundle.Run(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(CountOf(result.output, c.line), 1) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(CountOf(result.output, "No GlobalGameManagers file was found"), 0) << c.arguments;
+    }
+}
+
+TEST(PlayerProcess, AFirstSceneThatCannotLoadNamesItsFileAndExitsWithOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool archive;
+        bool splashScreen;
+    };
+    const Case cases[] = {
+        {"archive", true, false},
+        {"archive behind the splash screen", true, true},
+        {"data folder", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerBundle bundle;
+        DataOptions options;
+        options.archive = c.archive;
+        options.splashScreen = c.splashScreen;
+        options.firstLevel = false;
+        bundle.Write(options);
+        // Enough frames for the splash logos; a player that goes on past a failed first scene
+        // ends there with 0.
+        const RunResult result = bundle.Run("-frame-count 400");
+        EXPECT_EQ(result.exitCode, 1) << c.name << "\n" << result.output;
+        EXPECT_EQ(CountOf(result.output, "Unknown error occurred while loading 'level0'."), 1) << c.name << "\n" << result.output;
+        const std::string where = c.archive ? "the archive '" + bundle.DataFolder() + "/data.zelko3d'"
+                                            : "the data folder '" + bundle.DataFolder() + "'";
+        EXPECT_EQ(CountOf(result.output, "The first scene's file 'level0' is missing from " + where + ".\n"), 1)
+            << c.name << "\n" << result.output;
+        EXPECT_EQ(CountOf(result.output, "   the first scene could not be loaded\n"), 1) << c.name << "\n" << result.output;
     }
 }
 

@@ -9,13 +9,20 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <vector>
+
+#if defined(ZELKO_ADDRESS_SANITIZER)
+#include <cstdlib>
+#include <gc/gc_mark.h>
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -37,13 +44,41 @@ namespace
     constexpr uint32_t kSlotsPerChunk = 1024;
     constexpr uint32_t kMaxChunks = 4096;
 
+    // Indices of freed slots, kept in the collector's memory like the chunks: handles are also
+    // freed by thread-exit and static destructors after the engine's memory manager has shut
+    // down, when a block of its allocators could no longer be given back.
+    struct FreeSlotList
+    {
+        uint32_t* items;
+        uint32_t count;
+        uint32_t capacity;
+
+        bool Push(uint32_t index)
+        {
+            if (count == capacity)
+            {
+                uint32_t grown = capacity == 0 ? 256 : capacity * 2;
+                uint32_t* fresh = static_cast<uint32_t*>(GC_MALLOC_ATOMIC_UNCOLLECTABLE(grown * sizeof(uint32_t)));
+                if (fresh == nullptr)
+                    return false;
+                if (count != 0)
+                    std::memcpy(fresh, items, count * sizeof(uint32_t));
+                GC_FREE(items);
+                items = fresh;
+                capacity = grown;
+            }
+            items[count++] = index;
+            return true;
+        }
+    };
+
     struct HandleTable
     {
         void** chunks[kMaxChunks];
         uint32_t chunkCount;
         // Written under the handle mutex after the slot's chunk exists; read without it.
         std::atomic<uint32_t> used;
-        std::vector<uint32_t> freeSlots;
+        FreeSlotList freeSlots;
     };
 
     std::mutex s_HandleMutex;
@@ -57,10 +92,9 @@ namespace
 
     bool AllocateSlot(HandleTable& table, bool weak, uint32_t& index)
     {
-        if (!table.freeSlots.empty())
+        if (table.freeSlots.count != 0)
         {
-            index = table.freeSlots.back();
-            table.freeSlots.pop_back();
+            index = table.freeSlots.items[--table.freeSlots.count];
             return true;
         }
         uint32_t used = table.used.load(std::memory_order_relaxed);
@@ -105,8 +139,17 @@ namespace
     std::mutex s_MainThreadWorkMutex;
     std::deque<std::pair<void (*)(void*), void*>> s_MainThreadWork;
 
+#if defined(ZELKO_ADDRESS_SANITIZER)
+    // Set by the exit-time collection below: what it finds unreachable is not finalized any more.
+    std::atomic<bool> s_ExitCollection{false};
+#endif
+
     void NotifyFinalizerThread()
     {
+#if defined(ZELKO_ADDRESS_SANITIZER)
+        if (s_ExitCollection.load(std::memory_order_acquire))
+            return;
+#endif
         std::lock_guard<std::mutex> lock(s_Finalizer.mutex);
         ++s_Finalizer.requested;
         s_Finalizer.wake.notify_one();
@@ -143,6 +186,69 @@ namespace
                                GetManagedExceptionMessage(exception).c_str()).c_str());
         }
     }
+
+#if defined(ZELKO_ADDRESS_SANITIZER)
+    // ---- leak check ----------------------------------------------------------------------------
+    // The leak check at exit scans the process's heap, globals, stacks and thread data, not the
+    // collector's heap, so native records that only managed objects point to (coroutine records,
+    // operation handles) would look lost. At exit one collection marks the live managed objects
+    // and runs of them are registered as root regions. The ranges live in a fixed table because
+    // they are gathered under the collector's lock.
+    struct HeapRange
+    {
+        uintptr_t begin;
+        uintptr_t end;
+    };
+    constexpr size_t kMaxHeapRanges = 4096;
+    // Objects closer than this join one range; the gap holds collector memory only.
+    constexpr uintptr_t kHeapRangeJoinGap = 64 * 1024;
+    HeapRange s_HeapRanges[kMaxHeapRanges];
+    size_t s_HeapRangeCount = 0;
+
+    void AddReachableObject(void* object, size_t bytes, void*)
+    {
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(object);
+        const uintptr_t end = begin + bytes;
+        if (s_HeapRangeCount != 0)
+        {
+            HeapRange& last = s_HeapRanges[s_HeapRangeCount - 1];
+            const bool joins = begin >= last.begin && begin <= last.end + kHeapRangeJoinGap;
+            // A full table widens its last range: more is scanned, nothing is missed.
+            if (joins || s_HeapRangeCount == kMaxHeapRanges)
+            {
+                last.begin = std::min(last.begin, begin);
+                last.end = std::max(last.end, end);
+                return;
+            }
+        }
+        s_HeapRanges[s_HeapRangeCount++] = HeapRange{begin, end};
+    }
+
+    void* EnumerateReachableObjects(void*)
+    {
+        GC_enumerate_reachable_objects_inner(&AddReachableObject, nullptr);
+        return nullptr;
+    }
+
+    void ShowManagedHeapToLeakCheck()
+    {
+        s_ExitCollection.store(true, std::memory_order_release);
+        GC_gcollect();
+        GC_call_with_alloc_lock(&EnumerateReachableObjects, nullptr);
+        std::sort(s_HeapRanges, s_HeapRanges + s_HeapRangeCount,
+                  [](const HeapRange& a, const HeapRange& b) { return a.begin < b.begin; });
+        size_t merged = 0;
+        for (size_t i = 0; i < s_HeapRangeCount; ++i)
+        {
+            if (merged != 0 && s_HeapRanges[i].begin <= s_HeapRanges[merged - 1].end + kHeapRangeJoinGap)
+                s_HeapRanges[merged - 1].end = std::max(s_HeapRanges[merged - 1].end, s_HeapRanges[i].end);
+            else
+                s_HeapRanges[merged++] = s_HeapRanges[i];
+        }
+        for (size_t i = 0; i < merged; ++i)
+            __lsan_register_root_region(reinterpret_cast<void*>(s_HeapRanges[i].begin), s_HeapRanges[i].end - s_HeapRanges[i].begin);
+    }
+#endif
 
     // ---- threads -----------------------------------------------------------------------------
     struct ThreadRegistration
@@ -192,10 +298,25 @@ namespace ManagedHeapDetail
     void InitializeHeap()
     {
         s_MainThread = std::this_thread::get_id();
+#if defined(ZELKO_THREAD_SANITIZER)
+        // The thread sanitizer defers asynchronous signals to a thread's next intercepted call. A
+        // restart signal deferred inside the collector's suspend handler is then handled in a
+        // nested pass that leaves the thread with every signal blocked, and the next collection
+        // can never stop it. A signal the sanitizer counts as synchronous is handled at once.
+        GC_set_thr_restart_signal(SIGSYS);
+#endif
         GC_INIT();
         GC_allow_register_threads();
         GC_set_finalize_on_demand(1);
         GC_set_finalizer_notifier(&NotifyFinalizerThread);
+#if defined(ZELKO_ADDRESS_SANITIZER)
+        // The leak check itself runs after every exit handler registered later than its own.
+        std::atexit(&ShowManagedHeapToLeakCheck);
+#endif
+    }
+
+    void StartFinalizerThread()
+    {
         std::thread(&FinalizerThreadMain).detach();
     }
 
@@ -400,7 +521,8 @@ void FreeManagedGCHandle(uint32_t handle)
     if (handle & 1u)
         GC_unregister_disappearing_link(slot);
     *slot = nullptr;
-    table.freeSlots.push_back(index);
+    // A slot that cannot be listed is not reused; it stays null.
+    table.freeSlots.Push(index);
 }
 
 // ---- collection and finalizers -----------------------------------------------------------------

@@ -42,6 +42,9 @@ ManagedObject* AttachManagedThread();
 
 namespace ManagedHeapDetail
 {
+    // Sets up the collector on the main thread. The finalizer thread is started apart, once the
+    // class records and vtables that finalizers read are complete.
     void InitializeHeap();
+    void StartFinalizerThread();
     void RegisterFinalizer(ManagedObject* object);
 }

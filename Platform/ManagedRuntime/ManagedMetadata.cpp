@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/ManagedHeapInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,9 @@ namespace
         std::vector<std::unique_ptr<std::string>> ownedNames;
         std::unordered_map<const void*, const ManagedMethod*> methodsByCode;
         ManagedDomain domain{nullptr, nullptr};
-        bool initialized = false;
+        // Set last by the start (main thread), with release order: a thread that reads it set
+        // sees the complete class records, vtables and indexes.
+        std::atomic<bool> initialized{false};
     };
 
     MetadataState& GetState()
@@ -246,7 +249,7 @@ void AddManagedAttribute(std::vector<ManagedAttribute>& attributes, ManagedClass
 bool InitializeManagedRuntime(const char* rootDomainName, const char* configurationName)
 {
     MetadataState& state = GetState();
-    if (state.initialized)
+    if (state.initialized.load(std::memory_order_acquire))
         return true;
     ManagedHeapDetail::InitializeHeap();
     // The list holds the classes newest first; describe them in registration order.
@@ -267,14 +270,16 @@ bool InitializeManagedRuntime(const char* rootDomainName, const char* configurat
     }
     state.domain.name = rootDomainName;
     state.domain.configuration = configurationName;
-    state.initialized = true;
+    state.initialized.store(true, std::memory_order_release);
     AttachManagedThread();
+    // Starting the thread publishes everything written above to it.
+    ManagedHeapDetail::StartFinalizerThread();
     return true;
 }
 
 bool IsManagedRuntimeInitialized()
 {
-    return GetState().initialized;
+    return GetState().initialized.load(std::memory_order_acquire);
 }
 
 ManagedDomain* GetManagedDomain()

@@ -34,6 +34,8 @@ bool s_FrameDriverStopped = false;
     exit(1);
 }
 
+const char* const kFirstSceneFailure = "the first scene could not be loaded";
+
 void ReleaseFirstSceneOperation()
 {
     if (s_FirstSceneOperation != nullptr)
@@ -51,8 +53,14 @@ void AdvanceSplashHeldScene()
     {
         if (s_FirstSceneOperation->IsDone())
         {
+            const bool failed = s_FirstSceneOperation->HasLevelFileFailed();
             ReleaseFirstSceneOperation();
             SplashScreenHoldTiming(false);
+            if (failed)
+            {
+                ReportFirstSceneFailure();
+                FailStartup(kFirstSceneFailure);
+            }
         }
     }
     else
@@ -90,7 +98,11 @@ void ZelkoInitPlayerGraphics()
 void ZelkoLoadFirstScene()
 {
     if (!SplashScreenIsEnabled())
+    {
         PlayerLoadFirstScene(false);
+        if (HasFirstSceneFailed())
+            FailStartup(kFirstSceneFailure);
+    }
     else
     {
         s_SplashShowing = true;

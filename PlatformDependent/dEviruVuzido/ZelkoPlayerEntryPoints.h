@@ -9,7 +9,8 @@ void ZelkoInitPlayerNoGraphics(const char* bundlePath);
 // Creates the graphics device and brings up the engine's graphics half; starts the splash screen.
 void ZelkoInitPlayerGraphics();
 // Loads the first scene at once, or behind the splash screen as an operation that activates when
-// the splash has shown its logos.
+// the splash has shown its logos. A first scene whose level file cannot be read is a start-up
+// failure, found at once or when the held operation is done.
 void ZelkoLoadFirstScene();
 // One frame (batch mode off); afterwards the quit requests of the input manager are acted on.
 void ZelkoPlayerLoop();

@@ -33,6 +33,8 @@ constexpr uint32_t kInitialMapBuckets = 262144;
 InstanceIdMapTable* s_InstanceIdMap = nullptr;
 ClassObjectSet* s_ClassSets = nullptr;
 MemLabelId* s_BaseObjectLabel = nullptr;
+// The object lock. Whoever also needs the persistent manager's locks takes them first (file lock,
+// integration lock, then this one): the loading thread holds them while it registers objects.
 Mutex* s_ObjectLock = nullptr;
 std::atomic<int64_t> s_RuntimeInstanceIDCounter{-10};
 uint32_t s_DisallowedCallFlags = 0;

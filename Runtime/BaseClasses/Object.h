@@ -222,6 +222,8 @@ bool CanResolveInstanceID(InstanceID id);
 void FilterOutLoadedInstanceIDs(InstanceID* ids, int count);
 void FindObjectIDsOfType(const RTTI* type, dynamic_array<InstanceID>& out, bool sorted);
 
+// The object lock (recursive). It comes after the persistent manager's file and integration locks:
+// a caller that needs both takes those first.
 void LockObjectRegistry();
 void UnlockObjectRegistry();
 InstanceID AllocateRuntimeInstanceID();

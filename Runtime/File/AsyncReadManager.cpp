@@ -124,8 +124,8 @@ void AsyncReadManager::Stop()
         if (m_Stopped)
             return;
     }
+    // The quit flag is stored sequentially consistent; the wake signal publishes it.
     m_Thread.SignalQuit();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     m_WakeSignal.Signal();
     m_Thread.WaitForExit(false);
     // What the worker never took would leave its waiters blocked forever: it fails instead.

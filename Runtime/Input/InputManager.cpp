@@ -57,7 +57,9 @@ void FillKeyNames()
             SetKeyName(code, text);
         }
     }
-    char text[kKeyNameLength];
+    // Room for any int the formats below take, so formatting never truncates; every name made
+    // here is shorter than kKeyNameLength.
+    char text[48];
     for (int i = 0; i < 96; ++i)
     {
         snprintf(text, sizeof(text), "world %d", i);

@@ -173,12 +173,16 @@ void DestroyAllObjects()
     DestroyRootGameObjects(false);
     ReleaseScriptInstances();
 
+    // The managers' file locations are forgotten under the object lock; the persistent manager's
+    // file lock comes first, in the one order of the two locks.
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (persistent != nullptr)
+        persistent->Lock(kMutexLock);
     LockObjectRegistry();
     const auto isManager = [](const Object& object) { return object.Is<GameManager>(); };
     DeleteObjectsWhere([&](const Object& object) { return (object.GetHideFlags() & kDontUnloadHideFlag) == 0 && !isManager(object); }, true);
     callbacks.shutdownAfterSceneObjects.Invoke(0);
     DeleteObjectsWhere([&](const Object& object) { return !isManager(object); }, true);
-    PersistentManager* persistent = GetPersistentManagerPtr();
     for (int slot = kManagerSlotCount - 1; slot >= 1; --slot)
     {
         GameManager* manager = GetManagerFromTable(slot);
@@ -191,6 +195,8 @@ void DestroyAllObjects()
     }
     DeleteObjectsWhere([](const Object&) { return true; }, true);
     UnlockObjectRegistry();
+    if (persistent != nullptr)
+        persistent->Unlock(kMutexLock);
     callbacks.shutdownAfterObjects.Invoke(0);
 }
 

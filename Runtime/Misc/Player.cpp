@@ -47,6 +47,11 @@ namespace
 {
 PlayerPauseState s_PauseState = kPlayerRunning;
 bool s_Focus = true;
+// Where the player reads its data: the data folder, and the archive mounted over it (empty when
+// the data are loose files). Set by the start-up, read to report a first scene that failed.
+core::string s_DataFolder;
+core::string s_DataArchive;
+bool s_FirstSceneFailed = false;
 
 const char* const kArchiveName = "data.zelko3d";
 const char* const kGlobalManagersName = "globalgamemanagers";
@@ -141,7 +146,9 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
         return false;
     }
 
-    MountPlayerDataArchive(dataFolder, AppendPathName(dataFolder, kArchiveName));
+    const core::string archivePath = AppendPathName(dataFolder, kArchiveName);
+    s_DataFolder = dataFolder;
+    s_DataArchive = MountPlayerDataArchive(dataFolder, archivePath) ? archivePath : core::string();
     const core::string managersPath = AppendPathName(dataFolder, kGlobalManagersName);
     if (!FileExists(managersPath))
     {
@@ -204,10 +211,34 @@ LoadSceneOperation* LoadFirstSceneFromBuildSettings(bool async)
     RuntimeSceneManager& scenes = GetSceneManager();
     const core::string level(kFirstLevelName);
     const core::string sharedAssets(kFirstSharedAssetsName);
+    s_FirstSceneFailed = false;
     if (async)
         return scenes.LoadSceneAsync(scenePath, level, sharedAssets, 0, kSceneLoadFirstScene, false, nullptr);
-    scenes.LoadScene(scenePath, level, sharedAssets, 0, kSceneLoadFirstScene);
+    bool failed = false;
+    scenes.LoadScene(scenePath, level, sharedAssets, 0, kSceneLoadFirstScene, &failed);
+    if (failed)
+        ReportFirstSceneFailure();
     return nullptr;
+}
+
+bool HasFirstSceneFailed()
+{
+    return s_FirstSceneFailed;
+}
+
+void ReportFirstSceneFailure()
+{
+    if (s_FirstSceneFailed)
+        return;
+    s_FirstSceneFailed = true;
+    // The load has logged why the file did not read; a file that is not there at all is named
+    // with the place it was looked for.
+    if (!s_DataFolder.empty() && FileExists(AppendPathName(s_DataFolder, kFirstLevelName)))
+        return;
+    if (!s_DataArchive.empty())
+        PrintfConsole("The first scene's file '%s' is missing from the archive '%s'.\n", kFirstLevelName, s_DataArchive.c_str());
+    else
+        PrintfConsole("The first scene's file '%s' is missing from the data folder '%s'.\n", kFirstLevelName, s_DataFolder.c_str());
 }
 
 void SetPlayerPause(PlayerPauseState newState, bool invokeCallbacks)

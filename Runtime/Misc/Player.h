@@ -35,6 +35,12 @@ bool PlayerInitEngineGraphics();
 // holds one reference on.
 LoadSceneOperation* PlayerLoadFirstScene(bool async);
 LoadSceneOperation* LoadFirstSceneFromBuildSettings(bool async);
+// Whether the first scene's level file could not be read: known after a synchronous first load,
+// or once the caller of an asynchronous one has reported its failure.
+bool HasFirstSceneFailed();
+// Records that the first scene failed and names a level file that is missing, with the archive
+// (or data folder) it is missing from; the load itself has logged its error. Once per load.
+void ReportFirstSceneFailure();
 
 void SetPlayerPause(PlayerPauseState newState, bool invokeCallbacks = true);
 PlayerPauseState GetPlayerPause();

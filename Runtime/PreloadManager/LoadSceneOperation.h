@@ -51,6 +51,8 @@ public:
 
     ZelkoScene* GetScene() const { return m_Scene; }
     SceneLoadMode GetLoadMode() const { return m_Mode; }
+    // True when the level file could not be read (its error was logged); known once performed.
+    bool HasLevelFileFailed() const { return m_LevelFileFailed; }
 
     // {build index, perform ms, main-thread ms, time-sliced ms, total ms} and the scene's name.
     struct Timings

@@ -127,8 +127,8 @@ void PreloadManager::PerformNextOperation()
     operation->m_PerformTime = GetClockTicks() - operation->m_PerformStart;
     // Read before the state changes: once Performed, the main thread may complete and release it.
     bool allowsLoadAhead = operation->AllowsLoadAhead();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    operation->m_State.store(PreloadManagerOperation::kPerformed, std::memory_order_release);
+    // Sequentially consistent: the full barrier the state change needs, in one operation.
+    operation->m_State.store(PreloadManagerOperation::kPerformed, std::memory_order_seq_cst);
     if (!allowsLoadAhead)
         m_IntegrationDoneSemaphore.WaitForSignal();
 }
@@ -172,8 +172,7 @@ bool PreloadManager::ProcessSingleOperation(int flags, int budgetMs)
                              float(TicksToMilliseconds(operation->m_TimeSlicedIntegrationTime)),
                              float(TicksToMilliseconds(now - operation->m_PerformStart)));
 
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    operation->m_State.store(PreloadManagerOperation::kDone, std::memory_order_release);
+    operation->m_State.store(PreloadManagerOperation::kDone, std::memory_order_seq_cst);
     operation->InvokeCompletion();
     operation->Release();
     return true;

@@ -161,13 +161,16 @@ ZelkoScene* RuntimeSceneManager::GetSceneByHandle(int32_t handle)
 }
 
 ZelkoScene* RuntimeSceneManager::LoadScene(const core::string& scenePath, const core::string& levelFilePath,
-                                           const core::string& sharedAssetsPath, int32_t buildIndex, SceneLoadMode mode)
+                                           const core::string& sharedAssetsPath, int32_t buildIndex, SceneLoadMode mode,
+                                           bool* levelFileFailed)
 {
     ZelkoScene* scene = nullptr;
     LoadSceneOperation* operation = LoadSceneAsync(scenePath, levelFilePath, sharedAssetsPath, buildIndex, mode, true, &scene);
     if (operation != nullptr)
     {
         GetPreloadManager().WaitForAllOperations();
+        if (levelFileFailed != nullptr)
+            *levelFileFailed = operation->HasLevelFileFailed();
         operation->Release();
     }
     return scene;

@@ -92,8 +92,9 @@ public:
     virtual ZelkoScene* GetSceneByHandle(int32_t handle);
     virtual bool MergeScenes(ZelkoScene* source, ZelkoScene* destination);
 
+    // levelFileFailed, when given, tells whether the level file could not be read.
     ZelkoScene* LoadScene(const core::string& scenePath, const core::string& levelFilePath, const core::string& sharedAssetsPath,
-                          int32_t buildIndex, SceneLoadMode mode);
+                          int32_t buildIndex, SceneLoadMode mode, bool* levelFileFailed = nullptr);
     LoadSceneOperation* LoadSceneAsync(const core::string& scenePath, const core::string& levelFilePath, const core::string& sharedAssetsPath,
                                        int32_t buildIndex, SceneLoadMode mode, bool mustCompleteNextFrame, ZelkoScene** outScene);
     // Logs the matching error and returns null when the build settings do not list the scene.

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threading/Thread.h"
 #include "Runtime/Utilities/UnicodeConversion.h"
 
 #include <cstdlib>
@@ -42,7 +43,13 @@ int RunScriptingMainThreadWork()
 ScriptingDomainPtr GetScriptingDomain()
 {
     if (!IsManagedRuntimeInitialized())
+    {
+        // The runtime starts on the main thread only; another thread that asks first (the
+        // batch deleter's worker) has no domain to attach to yet.
+        if (!IsMainThread())
+            return nullptr;
         InitializeManagedRuntime("KELTO Root Domain", "unused_application_configuration");
+    }
     return GetManagedDomain();
 }
 

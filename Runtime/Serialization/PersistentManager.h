@@ -74,8 +74,10 @@ struct LoadProgress
 // the pending objects (owned only until integrated; then they belong to the object registry).
 // Locks, always in this order: the file lock (paths, streams, files, file-ID tables, remapper,
 // remap table, read file index), then the integration lock (pending map), then the object lock
-// of the object model; all recursive. Operations entered with locks held take lock flags and take
-// only the others. Registration and OnAfterLoad happen on the main thread only.
+// of the object model; all recursive. Engine teardown, which forgets the managers' locations while
+// it empties the object registry, takes the file lock before the object lock too. Operations
+// entered with locks held take lock flags and take only the others. Registration and OnAfterLoad
+// happen on the main thread only.
 class PersistentManager
 {
 public:

@@ -141,11 +141,14 @@ void Transform::CleanupBeforeDestroy()
     if (m_Hierarchy != nullptr)
         TransformHierarchy::Sync(*m_Hierarchy);
     // Destruction paths that did not detach first: nothing may keep a link to this transform.
-    // Children left behind become trees of their own.
+    // Children left behind become trees of their own. A loaded child that did not resolve is
+    // null until the after-load check drops it; there is nothing to detach.
     while (!m_Children.empty())
     {
         Transform* child = m_Children.back();
         m_Children.pop_back();
+        if (child == nullptr)
+            continue;
         child->m_Father = nullptr;
         uint32_t kind = 0;
         if (child->m_Hierarchy != nullptr && child->m_Hierarchy == m_Hierarchy)

@@ -42,9 +42,10 @@ public:
     {
         if constexpr (ThreadSafe)
         {
-            if (m_RefCount.fetch_sub(1, std::memory_order_release) != 1)
+            // Sequentially consistent: a full barrier before the destruction, in a form the
+            // thread sanitizer follows (it does not model stand-alone fences).
+            if (m_RefCount.fetch_sub(1, std::memory_order_seq_cst) != 1)
                 return;
-            std::atomic_thread_fence(std::memory_order_seq_cst);
         }
         else
         {

@@ -59,8 +59,9 @@ const char* StrNStr(const char* text, const char* pattern, size_t textLength)
         return text;
     if (patternLength > textLength)
         return nullptr;
+    // strncmp stops at the text's terminator, so a shorter text is never read past its end.
     for (size_t i = 0; text[i] != 0 && i <= textLength - patternLength; ++i)
-        if (memcmp(text + i, pattern, patternLength) == 0)
+        if (strncmp(text + i, pattern, patternLength) == 0)
             return text + i;
     return nullptr;
 }

@@ -8,6 +8,9 @@
 #include "Runtime/Logging/Tests/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -335,6 +338,62 @@ TEST(ManagedRuntime, FinalizersRunOnTheFinalizerThread)
     QueueManagedMainThreadWork([](void* data) { ++*static_cast<int*>(data); }, &ran);
     EXPECT_EQ(RunManagedMainThreadWork(), 1);
     EXPECT_EQ(ran, 1);
+}
+
+namespace
+{
+    uint32_t s_NativeHolderHandle = 0xFFFFFFFFu;
+
+    // A native block whose only reference is a native-pointer element of a live managed array,
+    // as engine records are held by their managed handles; then the process ends.
+    void HoldNativeMemoryFromAManagedObjectAndExit()
+    {
+        std::thread([] {
+            AttachManagedThread();
+            ManagedArray* holder = NewManagedArray(&ManagedCore::g_IntPtr, 1);
+            holder->At<void*>(0) = std::malloc(48);
+            s_NativeHolderHandle = NewManagedGCHandle(holder);
+        }).join();
+        std::exit(s_NativeHolderHandle != 0xFFFFFFFFu ? 0 : 1);
+    }
+}
+
+TEST(ManagedRuntimeDeathTest, NativeMemoryHeldByLiveManagedObjectsIsNoLeakAtExit)
+{
+#if !defined(ZELKO_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "only the leak check at exit can tell";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(HoldNativeMemoryFromAManagedObjectAndExit(), testing::ExitedWithCode(0), "");
+}
+
+// Collections stop every attached thread, also one that is busy when a collection starts and
+// so takes the stop signal late, again and again.
+TEST(ManagedRuntime, RepeatedCollectionsStopABusyAttachedThread)
+{
+    std::atomic<bool> attached{false};
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        AttachManagedThread();
+        attached.store(true);
+        volatile uint64_t work = 0;
+        while (!stop.load())
+        {
+            for (int i = 0; i < 20000; ++i)
+                work = work + uint64_t(i);
+            // A call that the runtime may take a pending signal in.
+            std::this_thread::sleep_for(std::chrono::microseconds(1));
+        }
+    });
+    while (!attached.load())
+        std::this_thread::yield();
+    for (int i = 0; i < 40; ++i)
+    {
+        ASSERT_NE(AllocateManagedObject(&Counter::s_ManagedClass), nullptr);
+        CollectManagedGarbage();
+    }
+    stop.store(true);
+    busy.join();
 }
 
 TEST(ManagedRuntime, StaticInitialiserRunsOnceAcrossRacingThreads)

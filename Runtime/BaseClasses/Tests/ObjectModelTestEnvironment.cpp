@@ -13,6 +13,7 @@
 #include "Runtime/GameCode/SortingGroupsManager.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -220,6 +221,8 @@ public:
     {
         DeleteObject(GetManagerFromTable(kDelayedCallManagerSlot));
         DeleteObject(GetManagerFromTable(kTimeManagerSlot));
+        // As the player's clean-up does: the loading thread ends before the engine goes.
+        DestroyPreloadManager();
         CleanupEngine();
         RuntimeCleanup();
     }

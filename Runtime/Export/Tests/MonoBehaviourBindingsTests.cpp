@@ -78,6 +78,15 @@ Coroutine* RecordOf(ScriptingObjectPtr handle)
     return static_cast<Coroutine*>(static_cast<ZelkoEngine::Coroutine*>(handle)->m_Ptr);
 }
 
+// Releases the record as the handle's finalizer does: once, leaving the handle without it, so
+// the collector's later finalization of the handle releases nothing a second time.
+void ReleaseAsTheFinalizerDoes(ScriptingObjectPtr handle)
+{
+    ZelkoEngine::Coroutine* managed = static_cast<ZelkoEngine::Coroutine*>(handle);
+    s_ReleaseCoroutine(managed->m_Ptr);
+    managed->m_Ptr = nullptr;
+}
+
 // A behaviour of the Runner script on an active game object, past its first frame.
 class MonoBehaviourBindingsTest : public ScriptHostTest
 {
@@ -154,11 +163,11 @@ TEST_F(MonoBehaviourBindingsTest, ReleasingAHandleFreesItsRecordOnlyOnceTheCorou
     ScriptingObjectPtr running = s_StartCoroutineManaged2(m_Self, MakeYielder("running", {nullptr}));
     ScriptingObjectPtr finished = s_StartCoroutineManaged2(m_Self, MakeYielder("finished", {nullptr}));
     EXPECT_EQ(Coroutine::GetLiveCount(), m_LiveBefore + 2);
-    s_ReleaseCoroutine(RecordOf(running));
+    ReleaseAsTheFinalizerDoes(running);
     EXPECT_EQ(Frame(), (Events{"running.step", "finished.step"})) << "a released handle leaves its coroutine running";
     EXPECT_EQ(Coroutine::GetLiveCount(), m_LiveBefore + 1) << "the released record goes when its coroutine ends";
     EXPECT_TRUE(RecordOf(finished)->IsDone());
-    s_ReleaseCoroutine(RecordOf(finished));
+    ReleaseAsTheFinalizerDoes(finished);
     EXPECT_EQ(Coroutine::GetLiveCount(), m_LiveBefore);
 }
 

@@ -118,6 +118,8 @@ TEST_F(SceneManagerBindingsTest, AnAsynchronousLoadReturnsAHandleThatGivesItsRef
 
         const int before = operation->GetRefCount();
         s_InternalDestroy(operation);
+        // As the handle's finalizer does: the handle gives its reference back once.
+        static_cast<ZelkoEngine::AsyncOperation*>(handle)->m_Ptr = nullptr;
         EXPECT_EQ(operation->GetRefCount(), before - 1) << "the handle's reference is given back";
         operation->Release();
     }

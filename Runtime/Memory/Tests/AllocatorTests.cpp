@@ -394,6 +394,9 @@ TEST_F(DebugAllocatorTest, ContainsNeverReadsInFrontOfForeignPointers)
 
 TEST(DebugAllocatorDeathTest, WritingPastTheEndFaults)
 {
+#if defined(ZELKO_SANITIZED_BUILD)
+    GTEST_SKIP() << "the sanitizer reports the fault itself and exits instead of dying by the signal";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The fault kills the process, or, under a sanitizer that catches the signal, ends it with
     // the sanitizer's report; a write that does not fault exits with 0 and fails the test.

@@ -218,13 +218,26 @@ TEST(MemoryManager, ScratchMemoryBelongsToEachThread)
 
 namespace
 {
-void AllocateTenGigabytesUnderAnAddressSpaceLimit()
+#if defined(ZELKO_SANITIZED_BUILD)
+// A sanitizer needs its own mappings until exit, so no address-space limit here; it refuses
+// requests above its largest allocation and, run with allocator_may_return_null=1, gives null as
+// the system would, so the engine's own out-of-memory path still runs.
+constexpr size_t kUnservableRequest = size_t(2) << 40;
+#define ZELKO_UNSERVABLE_REQUEST_TEXT "2199023255552"
+#else
+constexpr size_t kUnservableRequest = size_t(10) << 30;
+#define ZELKO_UNSERVABLE_REQUEST_TEXT "10737418240"
+#endif
+
+void AllocateBeyondWhatTheSystemGives()
 {
     StartManager();
+#if !defined(ZELKO_SANITIZED_BUILD)
     rlimit limit;
     limit.rlim_cur = limit.rlim_max = 512ull << 20;
     setrlimit(RLIMIT_AS, &limit);
-    void* p = MallocWithLabel(10ull << 30, 16, kMemTexture, kAllocateOptionNone, "Renderer.cpp", 42);
+#endif
+    void* p = MallocWithLabel(kUnservableRequest, 16, kMemTexture, kAllocateOptionNone, "Renderer.cpp", 42);
     std::exit(p == nullptr ? 0 : 1);
 }
 }
@@ -235,9 +248,9 @@ TEST(MemoryManagerDeathTest, OutOfMemoryReportNamesTheRequestAndTheAllocators)
         GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the address-space limit";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
-        AllocateTenGigabytesUnderAnAddressSpaceLimit(),
+        AllocateBeyondWhatTheSystemGives(),
         testing::ExitedWithCode(0),
-        "Could not allocate memory: System out of memory!\nTrying to allocate: 10737418240B with 16 alignment\\. "
+        "Could not allocate memory: System out of memory!\nTrying to allocate: " ZELKO_UNSERVABLE_REQUEST_TEXT "B with 16 alignment\\. "
         "MemoryLabel: Texture\nAllocation happened at: Line:42 in Renderer\\.cpp\nMemory overview\n\n"
         "\\[ ALLOC_DEFAULT \\] used: [0-9]+B \\| peak: [0-9]+B \\| reserved: [0-9]+B \n"
         "\\[ ALLOC_TEMP_JOB \\].*\\[ ALLOC_TEMP_BACKGROUND_JOB \\].*\\[ IOS new_delete \\].*\\[ ALLOC_GAMEOBJECT \\].*"

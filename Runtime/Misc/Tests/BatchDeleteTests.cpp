@@ -1,6 +1,9 @@
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Misc/BatchDelete.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -86,6 +89,26 @@ TEST_F(BatchDeleteTest, OnlyTheUsedSlotsOfABatchAreDeleted)
     EXPECT_EQ(s_Deleted, (std::vector<int>{0, 1, 2}));
     for (int i = 3; i < 10; ++i)
         DeleteObject(Object::FindObjectInMemory(ids[size_t(i)]));
+}
+
+// The worker attaches to the managed runtime when there is one; it never starts it: the runtime
+// starts on the main thread only. The child process is this program started afresh, with an
+// engine that has not started the runtime.
+TEST(BatchDeleteDeathTest, TheWorkerNeverStartsTheManagedRuntime)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::vector<InstanceID> ids = MakeProbes(3);
+            {
+                BatchDeleter deleter;
+                deleter.DeleteObjectsByInstanceID(ids.data(), int(ids.size()));
+            }
+            bool started = true;
+            std::thread([&] { started = GetScriptingDomain() != nullptr; }).join();
+            std::exit(started ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(BatchDeleteTest, TheEnginesDeleterTakesDestroyedHierarchies)

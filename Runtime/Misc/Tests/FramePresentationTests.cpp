@@ -205,12 +205,16 @@ TEST_F(FramePresentationTest, EndOfFrameCallbackQueuedForTheNextFrameDuringTheSt
 
 namespace
 {
-std::vector<bool> s_PauseCallbacks;
-void RecordPause(bool paused) { s_PauseCallbacks.push_back(paused); }
+// The test's own record; a process-lifetime container would be freed after the engine's memory
+// manager has shut down, when its block can no longer be given back.
+std::vector<bool>* s_PauseCallbacks = nullptr;
+void RecordPause(bool paused) { s_PauseCallbacks->push_back(paused); }
 }
 
 TEST(PlayerPause, StateChangesOnceAndOnlyAfterTheBuildSettingsExist)
 {
+    std::vector<bool> pauseCallbacks;
+    s_PauseCallbacks = &pauseCallbacks;
     GetGlobalCallbacks().pauseChanged.Register(&RecordPause);
     SetPlayerPause(kPlayerPausedInactive, true);
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
@@ -225,9 +229,10 @@ TEST(PlayerPause, StateChangesOnceAndOnlyAfterTheBuildSettingsExist)
     SetPlayerPause(kPlayerPaused, true);
     EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
     SetPlayerPause(kPlayerRunning, false);
-    EXPECT_EQ(s_PauseCallbacks, (std::vector<bool>{true, false}));
+    EXPECT_EQ(pauseCallbacks, (std::vector<bool>{true, false}));
 
     GetGlobalCallbacks().pauseChanged.Unregister(&RecordPause);
+    s_PauseCallbacks = nullptr;
     SetManagerInTable(kBuildSettingsSlot, nullptr);
     DeleteObject(build);
 }

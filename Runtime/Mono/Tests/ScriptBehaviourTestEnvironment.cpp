@@ -7,6 +7,7 @@
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/Tests/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,8 @@ public:
         DeleteObject(GetManagerFromTable(kDelayedCallManagerSlot));
         DeleteObject(GetManagerFromTable(kTimeManagerSlot));
         DeleteObject(GetMonoManager());
+        // As the player's clean-up does: the loading thread ends before the engine goes.
+        DestroyPreloadManager();
         CleanupEngine();
         StopScriptingRuntime();
     }

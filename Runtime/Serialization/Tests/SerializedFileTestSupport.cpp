@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -201,6 +202,8 @@ public:
     {
         if (!IsRuntimeInitialized())
             return;
+        // As the player's clean-up does: the loading thread ends before the engine goes.
+        DestroyPreloadManager();
         CleanupEngine();
         RuntimeCleanup();
     }

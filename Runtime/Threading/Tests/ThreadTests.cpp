@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include "Runtime/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Threading/Semaphore.h"
 #include "Runtime/Threading/Thread.h"
 
@@ -219,11 +222,18 @@ TEST(Thread, JoiningItselfReportsAndDoesNotHang)
     body.returned.store(false);
     body.started.Create();
     body.thread.SetName("SelfJoiner");
+    ConsoleCapture console;
     body.thread.Run(&Body::Run, &body);
     body.started.Signal();
     while (!body.returned.load())
         Thread::Sleep(0.0001);
     EXPECT_FALSE(body.thread.GetPlatformThread().hasThread);
+    // Both failures are told; the join fails as a deadlock without being attempted.
+    std::string text;
+    for (const ConsoleCapture::Line& line : console.Lines())
+        text += line.text;
+    EXPECT_NE(text.find("***Thread 'SelfJoiner' tried to join itself!***"), std::string::npos) << text;
+    EXPECT_NE(text.find("Error joining threads: " + std::to_string(EDEADLK)), std::string::npos) << text;
 }
 
 TEST(Thread, SleepIntervalHasMicrosecondResolution)

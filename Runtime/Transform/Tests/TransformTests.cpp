@@ -411,6 +411,8 @@ TEST_F(TransformTest, StorageSplitsMergesAndReusesFreedSlots)
     EXPECT_EQ(T(a).GetTransformAccess().hierarchy->capacity, 1u);
     GameObject& b = Root("B");
     ASSERT_TRUE(T(b).SetParent(&T(a), false));
+    // B is no root now: A's destruction takes it, and destroying it again would touch a freed object.
+    m_Roots.pop_back();
     EXPECT_EQ(T(a).GetHierarchyNoSync()->capacity, 4u) << "two nodes needed, doubled";
     GameObject& c = MakeGameObject("C", &b);
     GameObject& d = MakeGameObject("D", &c);
@@ -587,6 +589,21 @@ TEST_F(TransformTest, BinaryFormRoundTripsThePoseAndTheLinks)
     EXPECT_EQ(copy->GetLocalScale(), Vector3f(4, 5, 6));
     EXPECT_EQ(copy->GetLocalRotation(), Quaternionf(0, 0.6f, 0, 0.8f));
     DeleteObject(copy);
+}
+
+TEST_F(TransformTest, DestroyingALoadedTransformBeforeItsCheckSkipsChildrenThatDidNotResolve)
+{
+    GameObject& parent = Root("P");
+    GameObject& child = MakeGameObject("C", &parent);
+    std::vector<uint8_t> bytes = WriteObjectBytes(T(parent), 0);
+    DestroyGameObject(child);
+    Transform* loaded = CreateObject<Transform>();
+    ReadObjectBytes(*loaded, bytes, kTransferResolveFromMemory);
+    ASSERT_EQ(loaded->GetChildrenCount(), 1);
+    EXPECT_EQ(loaded->GetChildrenInternal()[0], nullptr);
+    loaded->SetGameObjectInternal(nullptr);
+    DeleteObject(loaded);
+    EXPECT_EQ(T(parent).GetChildrenCount(), 0);
 }
 
 TEST_F(TransformTest, LookAtAndChildAccess)

@@ -33,6 +33,7 @@ TEST(StringUtilities, BoundedSearch)
     const char* shortText = "xab";
     EXPECT_EQ(StrNStr(shortText, "ab", 10), shortText + 1) << "the text's end bounds the search too";
     EXPECT_EQ(StrNStr("ab", "abc", 10), nullptr);
+    EXPECT_EQ(StrNStr(shortText, "abc", 10), nullptr) << "a pattern running past the text's end does not match";
 }
 
 TEST(StringUtilities, SplitSkipsEmptyPiecesAndHonoursTheMaximum)
