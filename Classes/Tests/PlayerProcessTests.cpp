@@ -1,5 +1,6 @@
 // Runs the built player on data folders written here with the engine's serialized-file writer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -61,14 +63,11 @@ class PlayerBundle
 public:
     PlayerBundle()
     {
-        char pattern[] = "/tmp/zelko-player-XXXXXX";
-        m_Path = mkdtemp(pattern);
-        EXPECT_EQ(0, symlink(ZELKO_PLAYER_PATH, (m_Path + "/ZelkoPlayer").c_str()));
-        system(("mkdir -p '" + DataFolder() + "'").c_str());
+        EXPECT_EQ(0, symlink(ZELKO_PLAYER_PATH, m_Folder.PathOf("ZelkoPlayer").c_str()));
+        EXPECT_EQ(0, mkdir(DataFolder().c_str(), 0755));
     }
-    ~PlayerBundle() { system(("rm -rf '" + m_Path + "'").c_str()); }
 
-    std::string DataFolder() const { return m_Path + "/Data"; }
+    std::string DataFolder() const { return m_Folder.PathOf("Data"); }
 
     void Write(const DataOptions& options)
     {
@@ -87,7 +86,7 @@ public:
             ASSERT_TRUE(level.WriteToFile(core::string((DataFolder() + "/level0").c_str())));
     }
 
-    RunResult Run(const std::string& arguments) const { return RunPlayerIn(m_Path, arguments); }
+    RunResult Run(const std::string& arguments) const { return RunPlayerIn(m_Folder.Path(), arguments); }
 
 private:
     // Each object under its own type; the trees live until the file is written.
@@ -139,7 +138,7 @@ private:
         m_Objects.clear();
     }
 
-    std::string m_Path;
+    TemporaryFolder m_Folder{"player"};
     std::vector<std::unique_ptr<TypeTree> > m_Trees;
     std::vector<std::vector<uint8_t> > m_Data;
     std::vector<Object*> m_Objects;

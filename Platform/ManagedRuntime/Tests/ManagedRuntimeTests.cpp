@@ -5,7 +5,7 @@
 #include "Platform/ManagedRuntime/ManagedLiveness.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/Tests/ManagedTestClasses.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -278,7 +278,7 @@ TEST(ManagedRuntime, InternalCallsBindLazilyByFullNameThenBareName)
     EXPECT_TRUE(missing.IsBound()) << "a miss is retried on the next call";
 
     static ManagedInternalCall<float(float)> wrongSignature("ZelkoTests.Native::AddNumbers(System.Single)");
-    ConsoleCapture console;
+    LogCapture console;
     EXPECT_THROW(wrongSignature(1.0f), ManagedExceptionThrow);
     ASSERT_FALSE(console.Lines().empty());
     EXPECT_NE(console.Lines()[0].text.find("Internal call ZelkoTests.Native::AddNumbers(System.Single) was registered with another signature"),

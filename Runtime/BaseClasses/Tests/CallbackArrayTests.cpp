@@ -3,7 +3,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/CallbackArray.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -76,7 +76,7 @@ TEST_F(CallbackArrayTest, UserDataTellsEntriesOfOneFunctionApart)
 
 TEST_F(CallbackArrayTest, RegistrationBeyondTheCapacityIsRefusedWithAnError)
 {
-    ConsoleCapture console;
+    LogCapture console;
     for (uint32_t i = 0; i < CallbackArrayBase::kMaxCallback; ++i)
         s_Array.Register(&First);
     EXPECT_TRUE(console.Lines().empty());

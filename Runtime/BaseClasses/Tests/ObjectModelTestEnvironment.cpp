@@ -25,35 +25,6 @@ RTTI TestAsset::s_TypeRecord;
 RTTI ReferencingTestComponent::s_TypeRecord;
 RTTI TestRenderer::s_TypeRecord;
 
-namespace
-{
-std::string s_CapturedLog;
-
-void CaptureLogOutput(LogType, const char* format, va_list arguments)
-{
-    char text[8192];
-    vsnprintf(text, sizeof(text), format, arguments);
-    s_CapturedLog += text;
-    s_CapturedLog += "\n";
-}
-}
-
-LogCapture::LogCapture()
-{
-    s_CapturedLog.clear();
-    AddLogOutputHandler(&CaptureLogOutput);
-}
-
-LogCapture::~LogCapture()
-{
-    RemoveLogOutputHandler(&CaptureLogOutput);
-}
-
-std::string LogCapture::Take()
-{
-    return s_CapturedLog;
-}
-
 void (*TestComponent::s_OnAfterLoad)(TestComponent&, int) = nullptr;
 
 std::vector<std::string>& TestEventLog()

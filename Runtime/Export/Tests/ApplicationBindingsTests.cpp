@@ -12,7 +12,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
@@ -99,7 +99,7 @@ TEST_F(ApplicationBindingsTest, QuitSetsBothQuitFlagsOfTheInputManager)
 
     SetManagerInTable(kInputManagerSlot, nullptr);
     {
-        LogRecorder log;
+        LogCapture log;
         s_Quit();
         ASSERT_EQ(log.Entries().size(), 1u) << "refused with an error, not a crash";
     }
@@ -113,7 +113,7 @@ TEST_F(ApplicationBindingsTest, PlatformFactsPathAndURL)
     EXPECT_EQ(s_OperatingSystemFamily(), 0);
     EXPECT_EQ(ScriptingStringToUtf8(s_GetPersistentDataPath()), GetPersistentDataPathApplicationSpecific());
 
-    LogRecorder log;
+    LogCapture log;
     s_OpenURL(CreateScriptingString("https://example.com/a b?c=\xC3\xA9"));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "Open URL: https://example.com/a b?c=\xC3\xA9");

@@ -131,7 +131,7 @@ TEST_F(FramePresentationTest, DeviceThatStaysLostSkipsTheFrameWithALogLine)
     SetGfxDevice(&lost);
     LogCapture log;
     PlayerRenderFrame(true);
-    EXPECT_EQ(CountOccurrences(log.Take(), "Skipped rendering frame because GfxDevice is in invalid state (device lost)"), 1);
+    EXPECT_EQ(CountOccurrences(log.Text(), "Skipped rendering frame because GfxDevice is in invalid state (device lost)"), 1);
     EXPECT_EQ(lost.GetFrameCount(), 0);
     EXPECT_EQ(lost.GetPresentCount(), 0);
     EXPECT_FALSE(GetPlayerLoopFrameFlags().presentPending);

@@ -119,7 +119,7 @@ TEST_F(RuntimeInitializeOnLoadTest, EngineListRunsBeforeGameListAndMissingEntrie
     LogCapture log;
     manager->RunMethods(true);
     EXPECT_EQ(InitOnLoad::s_Calls, "ETEGG");
-    EXPECT_EQ(CountOccurrences(log.Take(), "init failed"), 1);
+    EXPECT_EQ(CountOccurrences(log.Text(), "init failed"), 1);
 }
 
 TEST_F(RuntimeInitializeOnLoadTest, SceneHookRunsOnlyForTheFirstSceneAndSingleLoads)

@@ -4,7 +4,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -117,7 +117,7 @@ TEST(ScriptingBackend, ScopedThreadAttachAttachesWorkersOnly)
 
 TEST(ScriptingClassLookup, ClassesByNameExactNestedAndMissing)
 {
-    LogRecorder log;
+    LogCapture log;
     struct Case { const char* assembly; const char* namespaze; const char* name; ScriptingClassPtr expected; };
     const Case cases[] = {
         {kGameAssembly, "ZelkoTests", "Counter", &ZelkoTests::Counter::s_ManagedClass},
@@ -220,7 +220,7 @@ TEST(ScriptingClassLookup, CommonClassesAndCacheCallbacks)
     static int lookups = 0;
     RegisterScriptingClassProxy("::Scripting::ZelkoTests::CounterProxy", [] { ++lookups; }, nullptr);
 
-    LogRecorder log;
+    LogCapture log;
     CommonScriptingClasses record;
     SetUpScriptingClasses(record, GetScriptingCorlibImage());
     EXPECT_EQ(fills, 1) << "registering the same fill function twice keeps one entry";
@@ -258,6 +258,6 @@ TEST(InternalCallRegistration, ObserversHearEveryPairAndTheLastRegistrationWins)
     static ManagedInternalCall<int32_t()> number("ZelkoTests.Native::Number()");
     EXPECT_EQ(number(), 2) << "the managed name with its argument list finds the bare registration";
     static ManagedInternalCall<int32_t(int32_t)> wrong("ZelkoTests.Native::Number(System.Int32)");
-    LogRecorder log;
+    LogCapture log;
     EXPECT_THROW(wrong(1), ManagedExceptionThrow) << "a typed registration refuses a slot of another signature";
 }

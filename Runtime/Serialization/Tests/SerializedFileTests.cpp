@@ -2,7 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstring>
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferFlags.h"
@@ -65,16 +65,16 @@ struct TestFile
     }
 };
 
-int OpenImage(const TempFolder& folder, const dynamic_array<uint8_t>& image, SerializedFile*& file, uint32_t flags = 0)
+int OpenImage(const TemporaryFolder& folder, const dynamic_array<uint8_t>& image, SerializedFile*& file, uint32_t flags = 0)
 {
-    const std::string path = folder.Write("test.assets", image);
+    const std::string path = WriteImage(folder, "test.assets", image);
     file = ZELKO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     return file->Open(core::string(path.c_str()), ResourceImageGroup(), 7168, false, flags, 0, -1);
 }
 
 int OpenResult(const dynamic_array<uint8_t>& image, uint32_t flags = 0)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     SerializedFile* file = nullptr;
     const int result = OpenImage(folder, image, file, flags);
     file->Release();
@@ -84,7 +84,7 @@ int OpenResult(const dynamic_array<uint8_t>& image, uint32_t flags = 0)
 
 TEST(SerializedFile, EveryVersionAndByteOrderReadsBackWhatTheWriterWrote)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     for (int32_t version = 2; version <= 17; ++version)
     {
         for (bool bigEndian : {false, true})
@@ -174,8 +174,8 @@ TEST(SerializedFile, FileInsideALargerFileOpensAtItsOffsetWithinItsLimit)
     dynamic_array<uint8_t> container(kMemTempAlloc);
     container.resize_initialized(100, 0xee);
     container.insert(container.end(), image.begin(), image.end());
-    TempFolder folder;
-    const core::string path(folder.Write("container.bin", container).c_str());
+    TemporaryFolder folder;
+    const core::string path(WriteImage(folder, "container.bin", container).c_str());
     struct Case
     {
         uint32_t offset;
@@ -204,13 +204,13 @@ TEST(SerializedFile, FileInsideALargerFileOpensAtItsOffsetWithinItsLimit)
 
 TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused)
 {
-    ConsoleCapture console;
+    LogCapture console;
     {
         TestFile source(17, false);
         source.writer.targetPlatform = 5;
         EXPECT_EQ(OpenResult(BuildImage(source.writer)), -1);
-        EXPECT_EQ(CountLogLines(console, "created for another build target"), 1);
-        EXPECT_EQ(CountLogLines(console, "File's Build target is: 5"), 1);
+        EXPECT_EQ(console.CountLines("created for another build target"), 1);
+        EXPECT_EQ(console.CountLines("File's Build target is: 5"), 1);
     }
     {
         // Before version 16 an object names its type by class ID; a class the type table lacks
@@ -233,7 +233,7 @@ TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused
         source.writer.typeTreesStored = false;
         source.writer.engineVersion = "0.0.1f1";
         EXPECT_EQ(OpenResult(BuildImage(source.writer)), -1);
-        EXPECT_EQ(CountLogLines(console, "Invalid serialized file version."), 1);
+        EXPECT_EQ(console.CountLines("Invalid serialized file version."), 1);
         EXPECT_EQ(OpenResult(BuildImage(source.writer), kTransferBuiltinResources), 0);
         source.writer.engineVersion = "anything\n2";
         EXPECT_EQ(OpenResult(BuildImage(source.writer)), 0);
@@ -247,30 +247,30 @@ TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused
         SerializedFileWriter empty;
         empty.version = 15;
         EXPECT_EQ(OpenResult(BuildImage(empty)), -1);
-        EXPECT_EQ(CountLogLines(console, "Unable to load type information from this file."), 1);
+        EXPECT_EQ(console.CountLines("Unable to load type information from this file."), 1);
     }
 }
 
 TEST(SerializedFile, SparseFileOf4GiBIsTooLarge)
 {
-    TempFolder folder;
-    const std::string path = folder.Path("huge.assets");
+    TemporaryFolder folder;
+    const std::string path = folder.PathOf("huge.assets");
     const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, off_t(1) << 32), 0);
     close(fd);
-    ConsoleCapture console;
+    LogCapture console;
     SerializedFile* file = ZELKO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     EXPECT_EQ(file->Open(core::string(path.c_str()), ResourceImageGroup(), 7168, false, 0, 0, -1), 2);
     file->Release();
-    EXPECT_EQ(CountLogLines(console, "(4294967296 bytes) exceeds maximum"), 1);
-    EXPECT_EQ(CountLogLines(console, "Serialized files over 4.00 GB (4294967295 bytes) cannot be loaded"), 1);
+    EXPECT_EQ(console.CountLines("(4294967296 bytes) exceeds maximum"), 1);
+    EXPECT_EQ(console.CountLines("Serialized files over 4.00 GB (4294967295 bytes) cannot be loaded"), 1);
 }
 
 TEST(SerializedFile, ChangedLayoutReadsTolerantlyAndLongerDataIsReported)
 {
-    TempFolder folder;
-    ConsoleCapture console;
+    TemporaryFolder folder;
+    LogCapture console;
     FileTestObjectOldLayout old;
     old.m_Value = 9;
     old.m_Old = 1234;
@@ -317,8 +317,8 @@ TEST(SerializedFile, ChangedLayoutReadsTolerantlyAndLongerDataIsReported)
     EXPECT_EQ(file->GetTypes()[1].layoutState, 0);
     const std::string expected = "Mismatched serialization in the builtin class 'FileTestObject'. (Read " +
                                  std::to_string(longer.size() - 4) + " bytes but expected " + std::to_string(longer.size()) + " bytes)";
-    EXPECT_EQ(CountLogLines(console, expected.c_str()), 1);
-    EXPECT_EQ(CountLogLines(console, "Mismatched serialization"), 1);
+    EXPECT_EQ(console.CountLines(expected.c_str()), 1);
+    EXPECT_EQ(console.CountLines("Mismatched serialization"), 1);
     file->Release();
     DeleteObject(copy);
     DeleteObject(native);
@@ -337,7 +337,7 @@ TEST(SerializedFile, FormerClassIDsReadAsTheirCurrentClass)
     former.typeHash[0] = 1;
     writer.AddType(former);
     writer.AddObject(4, 0, source.stored[0].data.data(), source.stored[0].data.size());
-    TempFolder folder;
+    TemporaryFolder folder;
     SerializedFile* file = nullptr;
     ASSERT_EQ(OpenImage(folder, BuildImage(writer), file), 0);
     EXPECT_EQ(file->GetTypeOfObject(4), FileTestObject::GetTypeStatic());
@@ -372,15 +372,15 @@ TEST(SerializedFile, OldBehavioursTakeTheirScriptFromTheirData)
     writer.AddType(type);
     writer.AddObject(3, 0, data.bytes.data(), data.bytes.size());
     writer.AddObject(4, 0, data.bytes.data(), 12);
-    ConsoleCapture console;
+    LogCapture console;
     EXPECT_EQ(OpenResult(BuildImage(writer)), -1);
-    EXPECT_EQ(CountLogLines(console, "Script extraction failure"), 1);
+    EXPECT_EQ(console.CountLines("Script extraction failure"), 1);
 
     SerializedFileWriter whole;
     whole.version = 10;
     whole.AddType(type);
     whole.AddObject(3, 0, data.bytes.data(), data.bytes.size());
-    TempFolder folder;
+    TemporaryFolder folder;
     SerializedFile* file = nullptr;
     ASSERT_EQ(OpenImage(folder, BuildImage(whole), file), 0);
     ASSERT_EQ(file->GetScriptTypes().size(), 1u);
