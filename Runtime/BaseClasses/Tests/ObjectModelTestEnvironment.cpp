@@ -16,6 +16,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Transform/Transform.h"
 
 RTTI TestComponent::s_TypeRecord;
@@ -160,6 +161,9 @@ public:
     void SetUp() override
     {
         RuntimeInitialize();
+        // The managed runtime starts on the main thread, as in the player: engine workers look it
+        // up, and one of them starting it would race the first test that does.
+        GetScriptingDomain();
         TestComponent::RegisterClass();
         DerivedTestComponent::RegisterClass();
         TestBehaviour::RegisterClass();

@@ -28,13 +28,18 @@ bool IsRegistered(const char* name)
 
 TEST(ProfilerMarker, WithoutAManagerIdsStayUnset)
 {
-    ASSERT_EQ(GetProfilerManager(), nullptr);
-    EXPECT_EQ(GetProfilerStats(), nullptr);
-    // Markers are statics of the code they mark; they stay listed for the life of the process.
-    static ProfilerMarker marker(1, "Test.Unregistered");
-    EXPECT_EQ(marker.GetId(), -1);
-    EXPECT_EQ(ProfilerMarker::GetFirstMarker(), &marker);
-    EXPECT_FALSE(IsRegistered("FrameTime"));
+    // A marker keeps the number a manager gave it for the life of the process: a process that
+    // never had a manager.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Markers are statics of the code they mark; they stay listed for the life of the process.
+            static ProfilerMarker marker(1, "Test.Unregistered");
+            const bool unset = GetProfilerManager() == nullptr && GetProfilerStats() == nullptr && marker.GetId() == -1 &&
+                               ProfilerMarker::GetFirstMarker() == &marker && !IsRegistered("FrameTime");
+            exit(unset ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ProfilerMarker, ManagerNumbersMarkersAndReusesMatchingNames)

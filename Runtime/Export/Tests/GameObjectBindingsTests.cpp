@@ -273,6 +273,8 @@ protected:
     void SetUp() override
     {
         RegisterAllInternalCalls();
+        // The engine start made the manager; a run without one gets it for this test only.
+        ownsAttributeManager = GetManagedAttributeManager() == nullptr;
         CreateManagedAttributeManager();
         previousTagManager = GetManagerFromTable(kTagManagerSlot);
         tags = CreateObject<TagManager>();
@@ -291,7 +293,8 @@ protected:
         RunScriptFrame();
         SetManagerInTable(kTagManagerSlot, previousTagManager);
         DeleteObject(tags);
-        DestroyManagedAttributeManager();
+        if (ownsAttributeManager)
+            DestroyManagedAttributeManager();
     }
 
     // A game object made through the creating call, as the managed constructor does.
@@ -314,6 +317,7 @@ protected:
     LogCapture log;
     TagManager* tags = nullptr;
     GameManager* previousTagManager = nullptr;
+    bool ownsAttributeManager = false;
     std::vector<InstanceID> created;
 };
 

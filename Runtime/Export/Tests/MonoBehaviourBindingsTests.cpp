@@ -78,6 +78,14 @@ Coroutine* RecordOf(ScriptingObjectPtr handle)
     return static_cast<Coroutine*>(static_cast<ZelkoEngine::Coroutine*>(handle)->m_Ptr);
 }
 
+// Gives the handle's record back through the internal call, and lets the handle forget it as its
+// finalizer does, so that the collector finalizing the handle later releases nothing twice.
+void ReleaseRecordOf(ScriptingObjectPtr handle)
+{
+    s_ReleaseCoroutine(RecordOf(handle));
+    static_cast<ZelkoEngine::Coroutine*>(handle)->m_Ptr = nullptr;
+}
+
 // A behaviour of the Runner script on an active game object, past its first frame.
 class MonoBehaviourBindingsTest : public ScriptHostTest
 {
@@ -154,11 +162,11 @@ TEST_F(MonoBehaviourBindingsTest, ReleasingAHandleFreesItsRecordOnlyOnceTheCorou
     ScriptingObjectPtr running = s_StartCoroutineManaged2(m_Self, MakeYielder("running", {nullptr}));
     ScriptingObjectPtr finished = s_StartCoroutineManaged2(m_Self, MakeYielder("finished", {nullptr}));
     EXPECT_EQ(Coroutine::GetLiveCount(), m_LiveBefore + 2);
-    s_ReleaseCoroutine(RecordOf(running));
+    ReleaseRecordOf(running);
     EXPECT_EQ(Frame(), (Events{"running.step", "finished.step"})) << "a released handle leaves its coroutine running";
     EXPECT_EQ(Coroutine::GetLiveCount(), m_LiveBefore + 1) << "the released record goes when its coroutine ends";
     EXPECT_TRUE(RecordOf(finished)->IsDone());
-    s_ReleaseCoroutine(RecordOf(finished));
+    ReleaseRecordOf(finished);
     EXPECT_EQ(Coroutine::GetLiveCount(), m_LiveBefore);
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
@@ -36,6 +37,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Folder = new TemporaryFolder("scene-bindings");
+        s_OpenedFiles = new OpenedFilesScope;
         SerializedFileWriter level;
         ASSERT_TRUE(level.WriteToFile(core::string(s_Folder->PathOf("level0").c_str())));
         s_PreviousDirectory = SetCurrentDirectory(core::string(s_Folder->Path().c_str()));
@@ -50,6 +52,8 @@ protected:
         GetSceneManager().DestroyScene();
         SetManagerInTable(kBuildSettingsSlot, s_PreviousSettings);
         DeleteObject(s_Settings);
+        delete s_OpenedFiles;
+        s_OpenedFiles = nullptr;
         SetCurrentDirectory(s_PreviousDirectory);
         delete s_Folder;
         s_Folder = nullptr;
@@ -67,11 +71,13 @@ protected:
     }
 
     static TemporaryFolder* s_Folder;
+    static OpenedFilesScope* s_OpenedFiles;
     static core::string s_PreviousDirectory;
     static GameManager* s_PreviousSettings;
     static BuildSettings* s_Settings;
 };
 TemporaryFolder* SceneManagerBindingsTest::s_Folder = nullptr;
+OpenedFilesScope* SceneManagerBindingsTest::s_OpenedFiles = nullptr;
 core::string SceneManagerBindingsTest::s_PreviousDirectory;
 GameManager* SceneManagerBindingsTest::s_PreviousSettings = nullptr;
 BuildSettings* SceneManagerBindingsTest::s_Settings = nullptr;
@@ -119,6 +125,9 @@ TEST_F(SceneManagerBindingsTest, AnAsynchronousLoadReturnsAHandleThatGivesItsRef
         const int before = operation->GetRefCount();
         s_InternalDestroy(operation);
         EXPECT_EQ(operation->GetRefCount(), before - 1) << "the handle's reference is given back";
+        // As its finalizer does, the handle forgets the reference it gave back; the collector
+        // finalizing it later releases nothing twice.
+        static_cast<ZelkoEngine::AsyncOperation*>(handle)->m_Ptr = nullptr;
         operation->Release();
     }
     s_InternalDestroy(nullptr);

@@ -47,7 +47,6 @@ protected:
 
 TEST_F(AsyncReadManagerTest, QueuedReadsCompleteInQueueOrderOnTheReadThread)
 {
-    EXPECT_TRUE(ThreadNamed("AsyncReadManag"));
     const std::string path = Write("data", "0123456789abcdefghij");
     AsyncReadCommand commands[4];
     char buffers[4][8] = {};
@@ -62,6 +61,8 @@ TEST_F(AsyncReadManagerTest, QueuedReadsCompleteInQueueOrderOnTheReadThread)
         EXPECT_NE(command.status, AsyncReadCommand::kReadIdle);
     }
     manager.WaitForRequest(commands[3]);
+    // The read thread names itself when it starts; it has run by the time it finished a read.
+    EXPECT_TRUE(ThreadNamed("AsyncReadManag"));
     // Finished one after the other: the earlier ones are done without waiting for them.
     EXPECT_EQ(commands[0].status, AsyncReadCommand::kReadDone);
     EXPECT_EQ(commands[1].status, AsyncReadCommand::kReadFailed);

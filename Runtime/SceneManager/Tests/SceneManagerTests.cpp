@@ -9,12 +9,12 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/UnloadUnusedAssets.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
-#include "Runtime/PreloadManager/Tests/EngineTestSupport.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Transform/Transform.h"
@@ -36,8 +36,8 @@ class SceneLoadTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        StartEngineForTests();
         s_Folder = new TemporaryFolder("scenes");
+        s_OpenedFiles = new OpenedFilesScope;
         ArchiveStorageWriter archive(kMemFile);
         for (const char* name : {"level0", "level1", "level2"})
         {
@@ -59,6 +59,7 @@ protected:
             scenes.push_back(core::string(path));
         s_Settings->scenes = scenes;
         s_Settings->OnAfterLoad(0);
+        s_PreviousSettings = GetManagerFromTable(kBuildSettingsSlot);
         SetManagerInTable(kBuildSettingsSlot, s_Settings);
         GetGlobalCallbacks().sceneRemoved.Register(&RecordUnloaded);
         GetGlobalCallbacks().activeSceneChanged.Register(&RecordActiveChange);
@@ -70,8 +71,11 @@ protected:
         GetGlobalCallbacks().activeSceneChanged.Unregister(&RecordActiveChange);
         GetGlobalCallbacks().beforeSceneIntegrate.Unregister(&RecordActiveWhileAwakening);
         GetSceneManager().DestroyScene();
-        SetManagerInTable(kBuildSettingsSlot, nullptr);
+        SetManagerInTable(kBuildSettingsSlot, s_PreviousSettings);
         DestroyObjectImmediately(s_Settings, true);
+        // The levels are kept by their bare names: the next test's "level0" is its own.
+        delete s_OpenedFiles;
+        s_OpenedFiles = nullptr;
         SetCurrentDirectory(s_PreviousDirectory);
         GetFileSystem()->UnregisterHandler(s_Archives);
         ZELKO_DELETE(s_Archives, kMemFile);
@@ -110,12 +114,16 @@ protected:
     static TemporaryFolder* s_Folder;
     static core::string s_PreviousDirectory;
     static BuildSettings* s_Settings;
+    static GameManager* s_PreviousSettings;
     static ArchiveFileSystem* s_Archives;
+    static OpenedFilesScope* s_OpenedFiles;
 };
 ArchiveFileSystem* SceneLoadTest::s_Archives = nullptr;
 TemporaryFolder* SceneLoadTest::s_Folder = nullptr;
 core::string SceneLoadTest::s_PreviousDirectory;
 BuildSettings* SceneLoadTest::s_Settings = nullptr;
+GameManager* SceneLoadTest::s_PreviousSettings = nullptr;
+OpenedFilesScope* SceneLoadTest::s_OpenedFiles = nullptr;
 }
 
 TEST_F(SceneLoadTest, NamesAndBuildIndicesResolveThroughTheBuildSettings)

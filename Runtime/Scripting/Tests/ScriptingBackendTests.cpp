@@ -1,4 +1,5 @@
 #include "Platform/ManagedRuntime/Tests/ManagedTestClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScopedThreadAttach.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -161,6 +162,7 @@ TEST(ScriptingClassLookup, AssemblyTableCatchAllSearchesEngineAssembliesOnly)
     table.names.push_back(core::string("MSCORLIB.DLL"));
     table.images.push_back(GetScriptingAssemblyImage(OpenScriptingAssembly(kGameAssembly)));
     table.types.push_back(0);
+    const ScriptingAssemblyTable* engineTable = GetScriptingAssemblyTable();
     SetScriptingAssemblyTable(&table);
     EXPECT_EQ(FindScriptingClassInAssembly("Assembly-Empty.dll", "ZelkoTests", "Counter"), &ZelkoTests::Counter::s_ManagedClass)
         << "found in a later assembly whose type has bit 1 or 2";
@@ -171,7 +173,7 @@ TEST(ScriptingClassLookup, AssemblyTableCatchAllSearchesEngineAssembliesOnly)
     EXPECT_EQ(FindScriptingClassInAssembly("MSCORLIB.DLL", "ZelkoTests", "Counter"), &ZelkoTests::Counter::s_ManagedClass)
         << "only the exact name means the class library";
     EXPECT_EQ(FindScriptingClassInAssembly("Unlisted.dll", "ZelkoTests", "Counter"), nullptr);
-    SetScriptingAssemblyTable(nullptr);
+    SetScriptingAssemblyTable(engineTable);
 }
 
 TEST(ScriptingClassLookup, MethodSearchRules)
@@ -211,14 +213,20 @@ TEST(ScriptingClassLookup, MethodSearchRules)
 
 TEST(ScriptingClassLookup, CommonClassesAndCacheCallbacks)
 {
+    // The registrations last for the process: the counts start over in each run of the test.
     static int fills = 0;
     static int clears = 0;
+    static int lookups = 0;
+    fills = clears = lookups = 0;
     auto fill = [] { ++fills; };
     auto clear = [] { ++clears; };
     RegisterScriptingClassCacheCallbacks(fill, clear);
     RegisterScriptingClassCacheCallbacks(fill, clear);
-    static int lookups = 0;
-    RegisterScriptingClassProxy("::Scripting::ZelkoTests::CounterProxy", [] { ++lookups; }, nullptr);
+    static const bool s_ProxyRegistered = [] {
+        RegisterScriptingClassProxy("::Scripting::ZelkoTests::CounterProxy", [] { ++lookups; }, nullptr);
+        return true;
+    }();
+    (void)s_ProxyRegistered;
 
     LogCapture log;
     CommonScriptingClasses record;
@@ -234,6 +242,11 @@ TEST(ScriptingClassLookup, CommonClassesAndCacheCallbacks)
     CleanUpScriptingClasses(record);
     EXPECT_EQ(clears, 1);
     EXPECT_EQ(record.stringClass, nullptr);
+
+    // The clean-up emptied the engine's own caches too: they are filled again for the next test.
+    CommonScriptingClasses refilled;
+    SetUpScriptingClasses(refilled, GetScriptingCorlibImage());
+    EXPECT_NE(GetCoreScriptingClassesIfBuilt(), nullptr);
 }
 
 namespace
