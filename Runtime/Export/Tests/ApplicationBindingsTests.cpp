@@ -9,6 +9,7 @@
 #include "Runtime/Export/Tests/FakeManagedObject.h"
 #include "Runtime/File/ApplicationPaths.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -235,16 +236,39 @@ TEST_F(ApplicationBindingsTest, PropertyNameIdsAreTheCRC32OfTheUTF8NameAndZeroFo
 
 TEST_F(ApplicationBindingsTest, FinalizerCallsFreeTheirNativeRecordsAndIgnoreNull)
 {
-    s_DestroyRemoteConfig(ZELKO_NEW(RemoteConfigSettings, kMemDefault)(core::string("game_settings")));
+    // The default allocator answers exactly for the blocks it handed out and has not taken back:
+    // each record, and the texts it owns, is freed by its call (texts longer than a string's own
+    // buffer have blocks of their own).
+    const BaseAllocator& allocator = *GetMemoryManager().GetAllocator(kMemDefault);
+    const core::string longText(std::string(64, 'x').c_str());
+
+    RemoteConfigSettings* settings = ZELKO_NEW(RemoteConfigSettings, kMemDefault)(longText);
+    const void* key = settings->GetConfigKey().c_str();
+    ASSERT_TRUE(allocator.Contains(settings));
+    ASSERT_TRUE(allocator.Contains(key));
+    s_DestroyRemoteConfig(settings);
+    EXPECT_FALSE(allocator.Contains(settings));
+    EXPECT_FALSE(allocator.Contains(key));
     s_DestroyRemoteConfig(nullptr);
 
     LocalNotificationHolder* local = ZELKO_NEW(LocalNotificationHolder, kMemDefault)();
     int platformObject = 0;
     local->notification = &platformObject;
+    ASSERT_TRUE(allocator.Contains(local));
     s_DestroyLocalNotification(local);
+    EXPECT_FALSE(allocator.Contains(local));
     s_DestroyLocalNotification(nullptr);
 
-    s_DestroyRemoteNotification(ZELKO_NEW(RemoteNotification, kMemDefault)(core::string("alert"), core::string("{}")));
+    RemoteNotification* remote = ZELKO_NEW(RemoteNotification, kMemDefault)(longText, longText);
+    const void* alert = remote->GetAlertBody().c_str();
+    const void* payload = remote->GetPayload().c_str();
+    ASSERT_TRUE(allocator.Contains(remote));
+    ASSERT_TRUE(allocator.Contains(alert));
+    ASSERT_TRUE(allocator.Contains(payload));
+    s_DestroyRemoteNotification(remote);
+    EXPECT_FALSE(allocator.Contains(remote));
+    EXPECT_FALSE(allocator.Contains(alert));
+    EXPECT_FALSE(allocator.Contains(payload));
     s_DestroyRemoteNotification(nullptr);
 }
 }

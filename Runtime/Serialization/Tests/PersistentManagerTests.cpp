@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <thread>
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialization/IDCollectorFunctor.h"
@@ -78,6 +79,13 @@ PersistentManager& PM()
     return GetPersistentManager();
 }
 
+// Each test closes the files it had the persistent manager open, with the lists of objects
+// destroyed in them, so no test sees another's files.
+class PersistentManagerTest : public ::testing::Test
+{
+    OpenedFilesScope m_OpenedFiles;
+};
+
 int32_t IDOf(const std::string& path, int64_t localID)
 {
     return PM().GetInstanceIDForPathAndLocalID(core::string(path.c_str()), localID);
@@ -124,7 +132,7 @@ TEST(InstanceIDRemapper, HandsOutEvenIDsOnceAndBlockIDsWithoutMapEntries)
     EXPECT_FALSE(remapper.InstanceIDToFileLocal(outside + 4, file, local));
 }
 
-TEST(PersistentManager, PathsAreCaseInsensitiveAndRemapsKeepTheFirstReplacement)
+TEST_F(PersistentManagerTest, PathsAreCaseInsensitiveAndRemapsKeepTheFirstReplacement)
 {
     PathNamePersistentManager manager(kMemManager);
     const int32_t index = manager.InsertPathName(core::string("Assets/A.asset"), true);
@@ -234,7 +242,7 @@ TEST(LoadedObjectAwakeQueue, LoadOrderSortsByIDActivationKeepsInsertionAndScript
     DeleteObject(normal);
 }
 
-TEST(PersistentManager, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
+TEST_F(PersistentManagerTest, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
 {
     TemporaryFolder folder;
     const std::string other = folder.PathOf("other.assets");
@@ -266,7 +274,7 @@ TEST(PersistentManager, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
         DeleteObject(Object::FindObjectInMemory(id));
 }
 
-TEST(PersistentManager, SceneFileObjectsUseTheBlockAndKeepNoLocation)
+TEST_F(PersistentManagerTest, SceneFileObjectsUseTheBlockAndKeepNoLocation)
 {
     TemporaryFolder folder;
     const std::string path = WriteTestObjects(folder, "level1", {{1, 1, {0, 2}, {}}, {2, 2, {}, {}}});
@@ -289,17 +297,8 @@ TEST(PersistentManager, SceneFileObjectsUseTheBlockAndKeepNoLocation)
     DeleteObject(Object::FindObjectInMemory(ids[1]));
 }
 
-TEST(PersistentManager, DestroyedObjectsAreNotProducedAgainAndKeepTheirFileOpen)
+TEST_F(PersistentManagerTest, DestroyedObjectsAreNotProducedAgainAndKeepTheirFileOpen)
 {
-    // Files that earlier tests left open with destroyed objects stay open: count them first.
-    int alreadyKept = 0;
-    {
-        LogCapture before;
-        PM().UnloadUnusedFiles();
-        ASSERT_FALSE(before.Lines().empty());
-        int unloaded = 0;
-        ASSERT_EQ(sscanf(before.Lines().back().text.c_str(), "Unloading %d Unused Serialized files (Serialized files now loaded: %d)", &unloaded, &alreadyKept), 2);
-    }
     TemporaryFolder folder;
     const std::string a = WriteTestObjects(folder, "a.assets", {{1, 1, {}, {}}});
     const std::string b = WriteTestObjects(folder, "b.assets", {{1, 2, {}, {}}, {2, 4, {}, {}}});
@@ -331,8 +330,7 @@ TEST(PersistentManager, DestroyedObjectsAreNotProducedAgainAndKeepTheirFileOpen)
 
     LogCapture console;
     PM().UnloadUnusedFiles();
-    const std::string expected = "Unloading 2 Unused Serialized files (Serialized files now loaded: " + std::to_string(alreadyKept + 1) + ")";
-    EXPECT_EQ(console.CountLines(expected.c_str()), 1);
+    EXPECT_EQ(console.CountLines("Unloading 2 Unused Serialized files (Serialized files now loaded: 1)"), 1);
     // A closed file opens again on its next use.
     EXPECT_FALSE(PM().IsStreamOpen(PM().InsertPathName(core::string(b.c_str()), false)));
     Object* again = PM().LoadObject(IDOf(b, 2));
@@ -344,7 +342,7 @@ TEST(PersistentManager, DestroyedObjectsAreNotProducedAgainAndKeepTheirFileOpen)
     DeleteObject(fromC);
 }
 
-TEST(PersistentManager, DereferencingWhileReadingIsRefused)
+TEST_F(PersistentManagerTest, DereferencingWhileReadingIsRefused)
 {
     TemporaryFolder folder;
     const std::string path = WriteTestObjects(folder, "r.assets", {{1, 1, {}, {}}, {2, 2, {}, {}}});
@@ -364,7 +362,7 @@ TEST(PersistentManager, DereferencingWhileReadingIsRefused)
     EXPECT_EQ(console.CountLines("Recursive"), 1);
 }
 
-TEST(PersistentManager, PendingObjectsThatCanNoLongerBeReadAreRetired)
+TEST_F(PersistentManagerTest, PendingObjectsThatCanNoLongerBeReadAreRetired)
 {
     TemporaryFolder folder;
     const std::string path = WriteTestObjects(folder, "p.assets", {{1, 1, {}, {}}});
@@ -380,7 +378,7 @@ TEST(PersistentManager, PendingObjectsThatCanNoLongerBeReadAreRetired)
     EXPECT_EQ(Object::FindObjectInMemory(id), nullptr);
 }
 
-TEST(PersistentManager, LoadErrorsAndReloadsReportTheirCause)
+TEST_F(PersistentManagerTest, LoadErrorsAndReloadsReportTheirCause)
 {
     TemporaryFolder folder;
     dynamic_array<uint8_t> newer(kMemTempAlloc);
@@ -418,7 +416,7 @@ TEST(PersistentManager, LoadErrorsAndReloadsReportTheirCause)
     DeleteObject(loaded);
 }
 
-TEST(PersistentManager, BatchesSkipLoadedIDsButAdvanceTheProgress)
+TEST_F(PersistentManagerTest, BatchesSkipLoadedIDsButAdvanceTheProgress)
 {
     TemporaryFolder folder;
     const std::string path = WriteTestObjects(folder, "batch.assets", {{1, 1, {}, {}}, {2, 2, {}, {}}});
@@ -523,7 +521,7 @@ TEST(PPtrRemapTransfer, MetaFlagsAccumulateAndWriteBackIsOptional)
     EXPECT_EQ(reference.GetInstanceID(), 108);
 }
 
-TEST(PersistentManager, ScriptComponentsAreBoundToTheirScriptWhenProduced)
+TEST_F(PersistentManagerTest, ScriptComponentsAreBoundToTheirScriptWhenProduced)
 {
     // Binary forms: the script asset (name, text, execution order, properties hash, class,
     // namespace, assembly) and the behaviour (game object, enabled, script, name), this one 4 bytes longer

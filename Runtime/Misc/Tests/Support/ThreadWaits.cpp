@@ -4,8 +4,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,18 +29,19 @@ pid_t CurrentKernelThreadID()
     return pid_t(syscall(SYS_gettid));
 }
 
-bool WaitUntilThreadSleeps(pid_t thread, const std::function<bool()>& gotThrough)
+bool WaitUntilThreadSleeps(const std::atomic<pid_t>& thread, const std::function<bool()>& gotThrough)
 {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     for (;;)
     {
         if (gotThrough())
             return false;
-        if (ThreadState(thread) == 'S')
+        const pid_t id = thread.load();
+        if (id != 0 && ThreadState(id) == 'S')
             return !gotThrough();
         if (std::chrono::steady_clock::now() > giveUp)
         {
-            ADD_FAILURE() << "thread " << thread << " neither blocked nor got through within a minute";
+            ADD_FAILURE() << "thread " << thread.load() << " neither blocked nor got through within a minute";
             return false;
         }
         sched_yield();
