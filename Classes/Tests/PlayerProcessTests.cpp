@@ -181,7 +181,7 @@ TEST(PlayerProcess, StartupFailuresPrintTheirLinesAndExitWithOne)
     {
         PlayerBundle bundle;
         bundle.Write(c.options);
-        const RunResult result = bundle.Run("-frame-count 3");
+        const RunResult result = bundle.Run("-frame-count 3 -no-frame-pacing");
         EXPECT_EQ(result.exitCode, 1) << c.name << "\n" << result.output;
         for (auto [line, count] : c.lines)
         {
@@ -202,7 +202,7 @@ TEST(PlayerProcess, ValidDataRunsTheGivenFramesAndExitsCleanly)
         DataOptions options;
         options.archive = archive;
         bundle.Write(options);
-        const RunResult result = bundle.Run("-frame-count 5");
+        const RunResult result = bundle.Run("-frame-count 5 -no-frame-pacing");
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_EQ(CountOf(result.output, "Initialize engine version: "), 1) << result.output;
         EXPECT_EQ(CountOf(result.output, "Loading player data from " + bundle.DataFolder() + "/data.zelko3d\n"), archive ? 1 : 0)
@@ -218,7 +218,9 @@ TEST(PlayerProcess, FirstSceneWaitsForTheSplashLogos)
     DataOptions options;
     options.splashScreen = true;
     bundle.Write(options);
-    // Two seconds of logos at 60 frames a second, then the scene activates.
+    // Two seconds of logos at 60 frames a second, then the scene activates. The level loads on
+    // the loading thread in real time, so these runs keep the frames paced: a second in, the level
+    // is loaded and held back by the logos, not still loading.
     const RunResult early = bundle.Run("-frame-count 60");
     EXPECT_EQ(early.exitCode, 0) << early.output;
     EXPECT_EQ(CountOf(early.output, "UnloadTime: "), 0) << early.output;
@@ -228,7 +230,8 @@ TEST(PlayerProcess, FirstSceneWaitsForTheSplashLogos)
 }
 
 // The Data folder the build makes from Assets/ sits beside the built player; its first scene
-// waits for the splash logos.
+// waits for the splash logos, and loads in real time on the loading thread meanwhile, so the run
+// keeps the frames paced.
 TEST(PlayerProcess, TheBuiltDataRunsItsFirstSceneHeadless)
 {
     std::string folder = ZELKO_PLAYER_PATH;
