@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -122,7 +123,10 @@ TEST_F(ApplicationBindingsTest, PlatformFactsPathAndURL)
 
 TEST_F(ApplicationBindingsTest, ScreenAndDisplayReportTheScreenManagersSizeAndSleepTimeoutDrivesTheIdleTimer)
 {
-    ScreenManager::Instance().SetRenderingSize(1334, 750);
+    ScreenManager& screen = ScreenManager::Instance();
+    const int previousWidth = screen.GetWidth();
+    const int previousHeight = screen.GetHeight();
+    screen.SetRenderingSize(1334, 750);
     EXPECT_EQ(s_ScreenWidth(), 1334);
     EXPECT_EQ(s_ScreenHeight(), 750);
 
@@ -132,7 +136,16 @@ TEST_F(ApplicationBindingsTest, ScreenAndDisplayReportTheScreenManagersSizeAndSl
     s_GetSystemExt(&bogus, &width, &height);
     EXPECT_EQ(width, -1) << "nothing written for no display or a handle that is no display";
     EXPECT_EQ(height, -1);
-    EXPECT_FALSE(ZelkoIsDisplayViewCreated(ZelkoGetMainDisplay()));
+    // The view is made by the display's first size query of a run: a run of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool before = ZelkoIsDisplayViewCreated(ZelkoGetMainDisplay());
+            int32_t size[2] = {};
+            s_GetSystemExt(ZelkoGetMainDisplay(), &size[0], &size[1]);
+            exit(!before && ZelkoIsDisplayViewCreated(ZelkoGetMainDisplay()) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     s_GetSystemExt(ZelkoGetMainDisplay(), &width, &height);
     EXPECT_EQ(width, 1334);
     EXPECT_EQ(height, 750);
@@ -148,7 +161,7 @@ TEST_F(ApplicationBindingsTest, ScreenAndDisplayReportTheScreenManagersSizeAndSl
         s_SetSleepTimeout(timeout);
         EXPECT_EQ(ZelkoIsIdleTimerEnabled(), timeout != -1) << timeout;
     }
-    ScreenManager::Instance().SetRenderingSize(0, 0);
+    screen.SetRenderingSize(previousWidth, previousHeight);
 }
 
 TEST_F(ApplicationBindingsTest, FormatSupportNeedsTheUsageBitAndForSamplingOrRenderingAFormatToUseItThrough)

@@ -242,6 +242,7 @@ private:
 
 TEST_F(FramePresentationTest, EndOfFrameCallbackQueuedForTheNextFrameDuringTheStepWaitsAFrame)
 {
+    s_EndOfFrameRuns.clear();
     RecordingCallback callback(true);
     RegisterEndOfFrameCallback(&callback, false);
     for (s_FrameNumber = 1; s_FrameNumber <= 3; ++s_FrameNumber)
@@ -257,6 +258,9 @@ void RecordPause(bool paused) { s_PauseCallbacks.push_back(paused); }
 
 TEST(PlayerPause, StateChangesOnceAndOnlyAfterTheBuildSettingsExist)
 {
+    s_PauseCallbacks.clear();
+    GameManager* previousBuild = GetManagerFromTable(kBuildSettingsSlot);
+    SetManagerInTable(kBuildSettingsSlot, nullptr);
     GetGlobalCallbacks().pauseChanged.Register(&RecordPause);
     SetPlayerPause(kPlayerPausedInactive, true);
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
@@ -274,7 +278,7 @@ TEST(PlayerPause, StateChangesOnceAndOnlyAfterTheBuildSettingsExist)
     EXPECT_EQ(s_PauseCallbacks, (std::vector<bool>{true, false}));
 
     GetGlobalCallbacks().pauseChanged.Unregister(&RecordPause);
-    SetManagerInTable(kBuildSettingsSlot, nullptr);
+    SetManagerInTable(kBuildSettingsSlot, previousBuild);
     DeleteObject(build);
 }
 

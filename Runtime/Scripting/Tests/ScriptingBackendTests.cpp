@@ -251,19 +251,37 @@ TEST(ScriptingClassLookup, CommonClassesAndCacheCallbacks)
 
 namespace
 {
+    // Observers stay for the process and hear every later registration: they record only while
+    // the test listens.
+    bool s_Listening = false;
     std::vector<std::string> s_Observed;
-    void FirstObserver(const char* name, const void*) { s_Observed.push_back(std::string("1:") + name); }
-    void SecondObserver(const char* name, const void*) { s_Observed.push_back(std::string("2:") + name); }
+    void FirstObserver(const char* name, const void*)
+    {
+        if (s_Listening)
+            s_Observed.push_back(std::string("1:") + name);
+    }
+    void SecondObserver(const char* name, const void*)
+    {
+        if (s_Listening)
+            s_Observed.push_back(std::string("2:") + name);
+    }
     int32_t One() { return 1; }
     int32_t Two() { return 2; }
 }
 
 TEST(InternalCallRegistration, ObserversHearEveryPairAndTheLastRegistrationWins)
 {
-    AddInternalCallObserver(&FirstObserver);
-    AddInternalCallObserver(&SecondObserver);
+    static const bool s_ObserversAdded = [] {
+        AddInternalCallObserver(&FirstObserver);
+        AddInternalCallObserver(&SecondObserver);
+        return true;
+    }();
+    (void)s_ObserversAdded;
+    s_Observed.clear();
+    s_Listening = true;
     RegisterInternalCall("ZelkoTests.Native::Number", &One);
     RegisterInternalCall("ZelkoTests.Native::Number", &Two);
+    s_Listening = false;
     const std::vector<std::string> expected = {"1:ZelkoTests.Native::Number", "2:ZelkoTests.Native::Number",
                                                "1:ZelkoTests.Native::Number", "2:ZelkoTests.Native::Number"};
     EXPECT_EQ(s_Observed, expected);
