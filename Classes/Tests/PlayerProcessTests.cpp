@@ -16,6 +16,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
@@ -143,14 +144,6 @@ private:
     std::vector<std::vector<uint8_t> > m_Data;
     std::vector<Object*> m_Objects;
 };
-
-int CountOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 }
 
 TEST(PlayerProcess, StartupFailuresPrintTheirLinesAndExitWithOne)
@@ -187,10 +180,10 @@ TEST(PlayerProcess, StartupFailuresPrintTheirLinesAndExitWithOne)
         {
             if (size_t at = line.find("%DATA%"); at != std::string::npos)
                 line.replace(at, 6, bundle.DataFolder());
-            EXPECT_EQ(CountOf(result.output, line), count) << c.name << ": " << line << "\n" << result.output;
+            EXPECT_EQ(CountOccurrences(result.output, line), count) << c.name << ": " << line << "\n" << result.output;
         }
-        EXPECT_EQ(CountOf(result.output, "   engine intialization failed\n"), 1) << c.name;
-        EXPECT_EQ(CountOf(result.output, "Initialize engine version: "), 0) << c.name;
+        EXPECT_EQ(CountOccurrences(result.output, "   engine intialization failed\n"), 1) << c.name;
+        EXPECT_EQ(CountOccurrences(result.output, "Initialize engine version: "), 0) << c.name;
     }
 }
 
@@ -204,11 +197,11 @@ TEST(PlayerProcess, ValidDataRunsTheGivenFramesAndExitsCleanly)
         bundle.Write(options);
         const RunResult result = bundle.Run("-frame-count 5 -no-frame-pacing");
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(CountOf(result.output, "Initialize engine version: "), 1) << result.output;
-        EXPECT_EQ(CountOf(result.output, "Loading player data from " + bundle.DataFolder() + "/data.zelko3d\n"), archive ? 1 : 0)
+        EXPECT_EQ(CountOccurrences(result.output, "Initialize engine version: "), 1) << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "Loading player data from " + bundle.DataFolder() + "/data.zelko3d\n"), archive ? 1 : 0)
             << result.output;
         // The first scene replaced the empty start scene.
-        EXPECT_EQ(CountOf(result.output, "UnloadTime: "), 1) << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "UnloadTime: "), 1) << result.output;
     }
 }
 
@@ -223,10 +216,10 @@ TEST(PlayerProcess, FirstSceneWaitsForTheSplashLogos)
     // is loaded and held back by the logos, not still loading.
     const RunResult early = bundle.Run("-frame-count 60");
     EXPECT_EQ(early.exitCode, 0) << early.output;
-    EXPECT_EQ(CountOf(early.output, "UnloadTime: "), 0) << early.output;
+    EXPECT_EQ(CountOccurrences(early.output, "UnloadTime: "), 0) << early.output;
     const RunResult late = bundle.Run("-frame-count 200");
     EXPECT_EQ(late.exitCode, 0) << late.output;
-    EXPECT_EQ(CountOf(late.output, "UnloadTime: "), 1) << late.output;
+    EXPECT_EQ(CountOccurrences(late.output, "UnloadTime: "), 1) << late.output;
 }
 
 // The Data folder the build makes from Assets/ sits beside the built player; its first scene
@@ -238,6 +231,6 @@ TEST(PlayerProcess, TheBuiltDataRunsItsFirstSceneHeadless)
     folder.erase(folder.rfind('/'));
     const RunResult result = RunPlayerIn(folder, "-frame-count 300");
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(CountOf(result.output, "Loading player data from " + folder + "/Data/data.zelko3d\n"), 1) << result.output;
-    EXPECT_EQ(CountOf(result.output, "StartupLog: the first scene has started"), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "Loading player data from " + folder + "/Data/data.zelko3d\n"), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "StartupLog: the first scene has started"), 1) << result.output;
 }
