@@ -63,7 +63,8 @@ void* TLSAllocator<U>::Reallocate(void* p, size_t size, int align)
 template<class U>
 void TLSAllocator<U>::Deallocate(void* p)
 {
-    s_ThreadAllocator->Deallocate(p);
+    if (U* a = s_ThreadAllocator)
+        a->Deallocate(p);
 }
 
 template<class U>

@@ -132,8 +132,18 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int align)
     h->info.store(info, std::memory_order_relaxed);
     if (info & kOverflowBit)
     {
-        MutexLock lock(m_Mutex);
-        m_LiveOverflow.Insert(user);
+        bool listed;
+        {
+            MutexLock lock(m_Mutex);
+            listed = m_LiveOverflow.Insert(user);
+        }
+        // An overflow block that is not listed could never be released through this allocator.
+        if (!listed)
+        {
+            FreeWithLabel(piece, kMemTempOverflow);
+            m_OverflowAllocations.fetch_sub(1);
+            return nullptr;
+        }
     }
     m_FrameCounters[slot].fetch_add(1);
     return user;
