@@ -64,6 +64,8 @@ int main(int argc, char** argv)
     }
     HeadlessFramePump pump(GetTargetFrameRate());
     pump.SetFrameLimit(frameLimit);
+    // "-no-frame-pacing": the frames as fast as they run, not at the frame rate in real time.
+    pump.SetFramePacing(!HasCommandLineOption(core::string("no-frame-pacing")));
     InstallHeadlessControlSignals(pump);
 
     ZelkoInitPlayerNoGraphics(ZelkoGetBundlePath());

@@ -1,5 +1,6 @@
 // Runs the built player on data folders written here with the engine's serialized-file writer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -63,14 +66,11 @@ class PlayerBundle
 public:
     PlayerBundle()
     {
-        char pattern[] = "/tmp/zelko-player-XXXXXX";
-        m_Path = mkdtemp(pattern);
-        EXPECT_EQ(0, symlink(ZELKO_PLAYER_PATH, (m_Path + "/ZelkoPlayer").c_str()));
-        system(("mkdir -p '" + DataFolder() + "'").c_str());
+        EXPECT_EQ(0, symlink(ZELKO_PLAYER_PATH, m_Folder.PathOf("ZelkoPlayer").c_str()));
+        EXPECT_EQ(0, mkdir(DataFolder().c_str(), 0755));
     }
-    ~PlayerBundle() { system(("rm -rf '" + m_Path + "'").c_str()); }
 
-    std::string DataFolder() const { return m_Path + "/Data"; }
+    std::string DataFolder() const { return m_Folder.PathOf("Data"); }
 
     void Write(const DataOptions& options)
     {
@@ -92,7 +92,7 @@ public:
         }
     }
 
-    RunResult Run(const std::string& arguments) const { return RunPlayerIn(m_Path, arguments); }
+    RunResult Run(const std::string& arguments) const { return RunPlayerIn(m_Folder.Path(), arguments); }
 
 private:
     // Each object under its own type; the trees live until the file is written.
@@ -144,19 +144,11 @@ private:
         m_Objects.clear();
     }
 
-    std::string m_Path;
+    TemporaryFolder m_Folder{"player"};
     std::vector<std::unique_ptr<TypeTree> > m_Trees;
     std::vector<std::vector<uint8_t> > m_Data;
     std::vector<Object*> m_Objects;
 };
-
-int CountOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 }
 
 TEST(PlayerProcess, StartupFailuresPrintTheirLinesAndExitWithOne)
@@ -187,16 +179,16 @@ TEST(PlayerProcess, StartupFailuresPrintTheirLinesAndExitWithOne)
     {
         PlayerBundle bundle;
         bundle.Write(c.options);
-        const RunResult result = bundle.Run("-frame-count 3");
+        const RunResult result = bundle.Run("-frame-count 3 -no-frame-pacing");
         EXPECT_EQ(result.exitCode, 1) << c.name << "\n" << result.output;
         for (auto [line, count] : c.lines)
         {
             if (size_t at = line.find("%DATA%"); at != std::string::npos)
                 line.replace(at, 6, bundle.DataFolder());
-            EXPECT_EQ(CountOf(result.output, line), count) << c.name << ": " << line << "\n" << result.output;
+            EXPECT_EQ(CountOccurrences(result.output, line), count) << c.name << ": " << line << "\n" << result.output;
         }
-        EXPECT_EQ(CountOf(result.output, "   engine intialization failed\n"), 1) << c.name;
-        EXPECT_EQ(CountOf(result.output, "Initialize engine version: "), 0) << c.name;
+        EXPECT_EQ(CountOccurrences(result.output, "   engine intialization failed\n"), 1) << c.name;
+        EXPECT_EQ(CountOccurrences(result.output, "Initialize engine version: "), 0) << c.name;
     }
 }
 
@@ -208,13 +200,13 @@ TEST(PlayerProcess, ValidDataRunsTheGivenFramesAndExitsCleanly)
         DataOptions options;
         options.archive = archive;
         bundle.Write(options);
-        const RunResult result = bundle.Run("-frame-count 5");
+        const RunResult result = bundle.Run("-frame-count 5 -no-frame-pacing");
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(CountOf(result.output, "Initialize engine version: "), 1) << result.output;
-        EXPECT_EQ(CountOf(result.output, "Loading player data from " + bundle.DataFolder() + "/data.zelko3d\n"), archive ? 1 : 0)
+        EXPECT_EQ(CountOccurrences(result.output, "Initialize engine version: "), 1) << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "Loading player data from " + bundle.DataFolder() + "/data.zelko3d\n"), archive ? 1 : 0)
             << result.output;
         // The first scene replaced the empty start scene.
-        EXPECT_EQ(CountOf(result.output, "UnloadTime: "), 1) << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "UnloadTime: "), 1) << result.output;
     }
 }
 
@@ -283,23 +275,26 @@ TEST(PlayerProcess, FirstSceneWaitsForTheSplashLogos)
     DataOptions options;
     options.splashScreen = true;
     bundle.Write(options);
-    // Two seconds of logos at 60 frames a second, then the scene activates.
+    // Two seconds of logos at 60 frames a second, then the scene activates. The level loads on
+    // the loading thread in real time, so these runs keep the frames paced: a second in, the level
+    // is loaded and held back by the logos, not still loading.
     const RunResult early = bundle.Run("-frame-count 60");
     EXPECT_EQ(early.exitCode, 0) << early.output;
-    EXPECT_EQ(CountOf(early.output, "UnloadTime: "), 0) << early.output;
+    EXPECT_EQ(CountOccurrences(early.output, "UnloadTime: "), 0) << early.output;
     const RunResult late = bundle.Run("-frame-count 200");
     EXPECT_EQ(late.exitCode, 0) << late.output;
-    EXPECT_EQ(CountOf(late.output, "UnloadTime: "), 1) << late.output;
+    EXPECT_EQ(CountOccurrences(late.output, "UnloadTime: "), 1) << late.output;
 }
 
 // The Data folder the build makes from Assets/ sits beside the built player; its first scene
-// waits for the splash logos.
+// waits for the splash logos, and loads in real time on the loading thread meanwhile, so the run
+// keeps the frames paced.
 TEST(PlayerProcess, TheBuiltDataRunsItsFirstSceneHeadless)
 {
     std::string folder = ZELKO_PLAYER_PATH;
     folder.erase(folder.rfind('/'));
     const RunResult result = RunPlayerIn(folder, "-frame-count 300");
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(CountOf(result.output, "Loading player data from " + folder + "/Data/data.zelko3d\n"), 1) << result.output;
-    EXPECT_EQ(CountOf(result.output, "StartupLog: the first scene has started"), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "Loading player data from " + folder + "/Data/data.zelko3d\n"), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "StartupLog: the first scene has started"), 1) << result.output;
 }

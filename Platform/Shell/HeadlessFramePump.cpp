@@ -76,12 +76,15 @@ long long HeadlessFramePump::Run()
     {
         // Frames keep the display's pace in real time; a late frame starts the next one at once
         // instead of catching up in a burst.
-        AddSeconds(deadline, m_FrameStep);
-        const timespec now = MonotonicNow();
-        if (IsBefore(now, deadline))
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
-        else
-            deadline = now;
+        if (m_Paced)
+        {
+            AddSeconds(deadline, m_FrameStep);
+            const timespec now = MonotonicNow();
+            if (IsBefore(now, deadline))
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+            else
+                deadline = now;
+        }
         if (m_QuitRequested.exchange(false) && ZelkoRequestQuit())
             return ticks;
         ApplyPauseRequest();

@@ -2,8 +2,10 @@
 #include <atomic>
 
 // Drives the player's frames without a display, one tick per frame step (1 / frame rate) of real
-// time: each tick advances the headless clock by exactly one step and runs one frame, until the engine asks to stop, the frame limit
-// is reached or a quit request is granted. Pause and resume requests hold and restart the frames;
+// time, or one after the other as fast as they run when pacing is off: each tick advances the
+// headless clock by exactly one step and runs one frame, until the engine asks to stop, the frame
+// limit is reached or a quit request is granted. The frames are the same either way; only the
+// wall-clock time they take differs. Pause and resume requests hold and restart the frames;
 // paused ticks advance the clock but run no frame. Requests may come from any thread or a signal
 // handler; the pump itself runs on the main thread.
 class HeadlessFramePump
@@ -18,6 +20,8 @@ public:
     void InstallClock();
     // Ends the run after that many ticks; negative runs until the engine stops.
     void SetFrameLimit(long long ticks) { m_FrameLimit = ticks; }
+    // Real-time pacing of the ticks, on by default.
+    void SetFramePacing(bool paced) { m_Paced = paced; }
     double GetFrameStep() const { return m_FrameStep; }
 
     void RequestPause(bool paused) { m_RequestedPause.store(paused ? 1 : 0); }
@@ -32,6 +36,7 @@ private:
 
     double m_FrameStep;
     long long m_FrameLimit = -1;
+    bool m_Paced = true;
     bool m_Paused = false;
     std::atomic<int> m_RequestedPause{-1};
     std::atomic<bool> m_QuitRequested{false};

@@ -1,5 +1,6 @@
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 
 struct DisplayConnection
 {
@@ -9,6 +10,15 @@ struct DisplayConnection
 namespace
 {
 DisplayConnection s_MainDisplay;
+
+// A run's view goes with its clean-up; the next run's first size query makes it again.
+void ForgetMainDisplayView(void*)
+{
+    s_MainDisplay = DisplayConnection();
+}
+
+InitCleanupRegistry::Node s_MainDisplayNode;
+RegisterInitCleanup s_MainDisplayRegistration(s_MainDisplayNode, nullptr, &ForgetMainDisplayView, 0);
 
 // Handles come from managed code, so only the shell's own displays are ever dereferenced.
 DisplayConnection* FindDisplay(const void* nativeDisplay)

@@ -1,4 +1,5 @@
 #include "PlatformDependent/dEviruVuzido/Keyboard.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 
 namespace
 {
@@ -10,10 +11,12 @@ struct KeyboardState
     bool shown = false;
 };
 
+// Made by its first user; the runtime's clean-up destroys it, and the next run makes a fresh one.
+LazyStaticObject<KeyboardState> s_State(kMemInput, "Input", "KeyboardState", false);
+
 KeyboardState& State()
 {
-    static KeyboardState s_State;
-    return s_State;
+    return s_State.GetOrCreate();
 }
 }
 

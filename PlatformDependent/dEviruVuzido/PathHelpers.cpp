@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Utilities/CoreString.h"
 
 namespace
@@ -27,18 +28,29 @@ core::string ApplicationFolder(const char* variable, const char* homeFallback)
     folder += "/zelko";
     return folder;
 }
+
+// The platform folders, read from the environment at their first use in a run.
+struct PlatformFolders
+{
+    core::string documents;
+    core::string caches;
+    PlatformFolders()
+        : documents(ApplicationFolder("XDG_DATA_HOME", "/.local/share")), caches(ApplicationFolder("XDG_CACHE_HOME", "/.cache"))
+    {
+    }
+};
+// The runtime's clean-up forgets them; the next run reads the environment again.
+LazyStaticObject<PlatformFolders> s_PlatformFolders(kMemString, "Paths", "PlatformFolders", false);
 }
 
 const char* ZelkoGetDocumentsPath()
 {
-    static const core::string path = ApplicationFolder("XDG_DATA_HOME", "/.local/share");
-    return path.c_str();
+    return s_PlatformFolders.GetOrCreate().documents.c_str();
 }
 
 const char* ZelkoGetCachesPath()
 {
-    static const core::string path = ApplicationFolder("XDG_CACHE_HOME", "/.cache");
-    return path.c_str();
+    return s_PlatformFolders.GetOrCreate().caches.c_str();
 }
 
 void ZelkoSetBundlePathFromProgram(const char* argv0)

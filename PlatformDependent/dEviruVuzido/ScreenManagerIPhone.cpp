@@ -1,5 +1,6 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/ApplicationServices.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
@@ -7,10 +8,16 @@ namespace
 bool s_Created = false;
 }
 
+namespace
+{
+// Made by its first user (the shell reports the size before the engine starts); the runtime's
+// clean-up destroys it, and the next run makes a fresh one.
+LazyStaticObject<ScreenManager> s_Instance(kMemManager, "Managers", "ScreenManager", false);
+}
+
 ScreenManager& ScreenManager::Instance()
 {
-    static ScreenManager s_Instance;
-    return s_Instance;
+    return s_Instance.GetOrCreate();
 }
 
 void ScreenManager::SetRenderingSize(int width, int height)

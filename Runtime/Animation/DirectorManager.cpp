@@ -1,7 +1,13 @@
 #include "Runtime/Animation/DirectorManager.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+
+namespace
+{
+// Made by its first user; the runtime's clean-up destroys it, and the next run makes a fresh one.
+LazyStaticObject<DirectorManager> s_Manager(kMemDirector, "Managers", "DirectorManager", false);
+}
 
 DirectorManager& GetDirectorManager()
 {
-    static DirectorManager s_Manager;
-    return s_Manager;
+    return s_Manager.GetOrCreate();
 }

@@ -26,8 +26,12 @@ struct AbortSlotPool
     int32_t firstFree;
     Mutex mutex;
 
-    AbortSlotPool() : firstFree(0)
+    AbortSlotPool() { FreeAll(); }
+    // Every slot free again; slots a run left taken are not the next run's.
+    void FreeAll()
     {
+        MutexLock lock(mutex);
+        firstFree = 0;
         for (int32_t i = 0; i < kAbortSlotCount; ++i)
             slots[i].nextFree = i + 1 < kAbortSlotCount ? i + 1 : -1;
     }
@@ -46,13 +50,14 @@ ThreadLocalValue<intptr_t>& CurrentAbortSlot()
     return s_CurrentSlot;
 }
 
-void ResetCurrentAbortSlot(void*)
+void ResetAbortSlots(void*)
 {
     CurrentAbortSlot().Recreate();
+    GetAbortSlots().FreeAll();
 }
 
 InitCleanupRegistry::Node s_CurrentSlotNode;
-RegisterInitCleanup s_CurrentSlotRegistration(s_CurrentSlotNode, nullptr, &ResetCurrentAbortSlot, -1000000);
+RegisterInitCleanup s_CurrentSlotRegistration(s_CurrentSlotNode, nullptr, &ResetAbortSlots, -1000000);
 
 LazyStaticObject<VintoCompilerService> s_Service(kMemManager, "Managers", "VintoCompilerService");
 }

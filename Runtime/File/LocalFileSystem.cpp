@@ -544,18 +544,10 @@ bool LocalFileSystemPosix::Exists(FileSystemEntry& entry)
     return access(entry.m_Path, F_OK) == 0;
 }
 
-namespace
-{
-core::string& ApplicationFolderStorage()
-{
-    static core::string folder(kMemString);
-    return folder;
-}
-}
-
 core::string LocalFileSystemPosix::GetApplicationFolder()
 {
-    return ApplicationFolderStorage();
+    // The plain POSIX handler knows of no application folder; the player's handler has one.
+    return core::string(kMemString);
 }
 
 core::string LocalFileSystemPosix::GetApplicationContentsFolder()

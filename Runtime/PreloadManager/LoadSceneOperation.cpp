@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -112,10 +113,23 @@ LoadSceneOperation::~LoadSceneOperation()
     m_Scene->Release();
 }
 
+namespace
+{
+CallbackArray<const LoadSceneOperation::Timings*, const char*> s_SceneLoadObservers;
+
+// The observers of one run are forgotten at its clean-up.
+void ForgetSceneLoadObservers(void*)
+{
+    s_SceneLoadObservers.Clear();
+}
+
+InitCleanupRegistry::Node s_SceneLoadObserversNode;
+RegisterInitCleanup s_SceneLoadObserversRegistration(s_SceneLoadObserversNode, nullptr, &ForgetSceneLoadObservers, 0);
+}
+
 CallbackArray<const LoadSceneOperation::Timings*, const char*>& LoadSceneOperation::GetSceneLoadObservers()
 {
-    static CallbackArray<const Timings*, const char*> s_Observers;
-    return s_Observers;
+    return s_SceneLoadObservers;
 }
 
 void LoadSceneOperation::ReportTimings(float performMs, float integrateMs, float timeSlicedMs, float totalMs)

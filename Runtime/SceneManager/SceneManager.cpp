@@ -2,6 +2,7 @@
 #include "Runtime/Utilities/StringUtilities.h"
 #include <cstring>
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -529,8 +530,13 @@ void RuntimeSceneManager::CleanupLoadingScenes()
     }
 }
 
+namespace
+{
+// Made by its first user; the runtime's clean-up destroys it, and the next run makes a fresh one.
+LazyStaticObject<RuntimeSceneManager> s_SceneManager(kMemSceneManager, "Managers", "RuntimeSceneManager", false);
+}
+
 RuntimeSceneManager& GetSceneManager()
 {
-    static RuntimeSceneManager s_SceneManager;
-    return s_SceneManager;
+    return s_SceneManager.GetOrCreate();
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 
 GraphicsCaps::GraphicsCaps()
 {
@@ -6,10 +7,16 @@ GraphicsCaps::GraphicsCaps()
         usage = kDefaultFormatUsage;
 }
 
+namespace
+{
+// Made by its first user; the runtime's clean-up destroys it, and the next run starts from the
+// default capabilities again.
+LazyStaticObject<GraphicsCaps> s_Caps(kMemGfxDevice, "Managers", "GraphicsCaps", false);
+}
+
 GraphicsCaps& GraphicsCaps::Instance()
 {
-    static GraphicsCaps s_Caps;
-    return s_Caps;
+    return s_Caps.GetOrCreate();
 }
 
 bool IsFormatSupportedForScripts(int32_t format, int32_t usage)

@@ -5,11 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/StringUtilities.h"
 
-// Constant-initialized, so the store is usable from any static initializer; cleared at exit.
+// Constant-initialized, so the store is usable from any static initializer. It is filled before
+// the runtime starts, so only the clean-up is registered: it empties the store for the next run.
 static BootConfigData s_BootConfigData;
+
+static void ClearBootConfigData(void*)
+{
+    s_BootConfigData.Clear();
+}
+
+static InitCleanupRegistry::Node s_BootConfigNode;
+static RegisterInitCleanup s_BootConfigRegistration(s_BootConfigNode, nullptr, &ClearBootConfigData, 0);
 
 BootConfigData& GetBootConfigData()
 {

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 TEST(StartupLog, WritesItsLineOnceWhenItStarts)
@@ -13,11 +13,11 @@ TEST(StartupLog, WritesItsLineOnceWhenItStarts)
     gameObject->Reset();
     AddTransformFirst(*gameObject, Transform::GetTypeStatic());
     gameObject->Activate();
-    LogRecorder log;
+    LogCapture log;
     AddScriptBehaviour(*gameObject, &StartupLog::s_ManagedClass);
     const auto lines = [&log] {
         return std::count_if(log.Entries().begin(), log.Entries().end(),
-                             [](const LogRecorder::Entry& e) { return e.message == StartupLog::kMessage; });
+                             [](const LogCapture::Entry& e) { return e.message == StartupLog::kMessage; });
     };
     EXPECT_EQ(lines(), 0) << "Start waits for the first frame";
     for (int i = 0; i < 3; ++i)

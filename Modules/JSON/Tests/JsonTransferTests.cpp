@@ -5,7 +5,7 @@
 #include "Modules/JSON/JsonReadTransfer.h"
 #include "Modules/JSON/JsonWriteTransfer.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
@@ -171,12 +171,12 @@ TEST(JsonReadTransfer, ValuesWithMembersArraysAndReferences)
     EXPECT_EQ(ReadField("{\"v\":7}", Vector3f(5, 5, 5), 0, &didRead), Vector3f(5, 5, 5));
     EXPECT_TRUE(didRead);
 
-    ConsoleCapture console;
+    LogCapture console;
     dynamic_array<int32_t> values;
     values.push_back(4);
     EXPECT_TRUE(ReadField("{\"v\":null}", values).empty());
     EXPECT_EQ(ReadField("{\"v\":5}", values).size(), 1u);
-    EXPECT_EQ(CountLogLines(console, "Unexpected node type."), 1);
+    EXPECT_EQ(console.CountLines("Unexpected node type."), 1);
     dynamic_array<int32_t> mixed = ReadField("{\"v\":[1,\"2\",true]}", values);
     ASSERT_EQ(mixed.size(), 3u);
     EXPECT_EQ(mixed[1], 2);
@@ -222,7 +222,7 @@ TEST(JsonReadTransfer, RenamesLookupsAndUnreadableText)
     EXPECT_EQ(ReadField("{\"v\":{\"m_Old\":3}}", Renamed()).value, 3);
     EXPECT_EQ(ReadField("{\"v\":{\"m_Old\":3,\"m_New\":4}}", Renamed()).value, 4);
 
-    ConsoleCapture console;
+    LogCapture console;
     bool didRead = true;
     EXPECT_EQ(ReadField("not json", int32_t(9), 0, &didRead), 9);
     EXPECT_FALSE(didRead);
@@ -245,7 +245,7 @@ TEST(JsonReadTransfer, DamagedTextReadsSafely)
     value.Transfer(write);
     core::string text;
     write.OutputToString(text);
-    ConsoleCapture console;
+    LogCapture console;
     const char replacements[] = {'[', '{', '"', '1', 'n', ','};
     for (char c : replacements)
     {

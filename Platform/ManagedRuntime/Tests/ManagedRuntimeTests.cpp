@@ -5,7 +5,7 @@
 #include "Platform/ManagedRuntime/ManagedLiveness.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/Tests/ManagedTestClasses.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -254,14 +254,19 @@ TEST(ManagedRuntime, InternalCallsBindLazilyByFullNameThenBareName)
     AddManagedInternalCall("ZelkoTests.Native::Negate(System.Int32)", reinterpret_cast<const void*>(&Negate), 0);
     AddManagedInternalCall("ZelkoTests.Native::Negate", reinterpret_cast<const void*>(&AddNumbers), 0);
 
-    static ManagedInternalCall<int32_t(int32_t, int32_t)> add("ZelkoTests.Native::AddNumbers(System.Int32,System.Int32)");
-    static ManagedInternalCall<int32_t(int32_t)> negate("ZelkoTests.Native::Negate(System.Int32)");
+    // Slots of this run: each binds afresh.
+    ManagedInternalCall<int32_t(int32_t, int32_t)> add("ZelkoTests.Native::AddNumbers(System.Int32,System.Int32)");
+    ManagedInternalCall<int32_t(int32_t)> negate("ZelkoTests.Native::Negate(System.Int32)");
     EXPECT_FALSE(add.IsBound());
     EXPECT_EQ(add(2, 3), 5);
     EXPECT_TRUE(add.IsBound());
     EXPECT_EQ(negate(4), -4) << "the full name wins over the bare one";
 
-    static ManagedInternalCall<void()> missing("ZelkoTests.Native::Render()");
+    // The table keeps what a run adds, so each run of the test misses a name of its own.
+    static int s_Runs = 0;
+    const std::string missingName = "ZelkoTests.Native::Render" + std::to_string(++s_Runs);
+    const std::string missingFullName = missingName + "()";
+    ManagedInternalCall<void()> missing(missingFullName.c_str());
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         try
@@ -272,16 +277,16 @@ TEST(ManagedRuntime, InternalCallsBindLazilyByFullNameThenBareName)
         catch (const ManagedExceptionThrow& thrown)
         {
             EXPECT_EQ(thrown.GetException()->klass, &System::MissingMethodException::s_ManagedClass);
-            EXPECT_EQ(GetManagedExceptionMessage(thrown.GetException()), "ZelkoTests.Native::Render()");
+            EXPECT_EQ(GetManagedExceptionMessage(thrown.GetException()), missingFullName);
         }
         EXPECT_FALSE(missing.IsBound());
     }
-    AddManagedInternalCall("ZelkoTests.Native::Render", reinterpret_cast<const void*>(+[] {}), 0);
+    AddManagedInternalCall(missingName.c_str(), reinterpret_cast<const void*>(+[] {}), 0);
     missing();
     EXPECT_TRUE(missing.IsBound()) << "a miss is retried on the next call";
 
     static ManagedInternalCall<float(float)> wrongSignature("ZelkoTests.Native::AddNumbers(System.Single)");
-    ConsoleCapture console;
+    LogCapture console;
     EXPECT_THROW(wrongSignature(1.0f), ManagedExceptionThrow);
     ASSERT_FALSE(console.Lines().empty());
     EXPECT_NE(console.Lines()[0].text.find("Internal call ZelkoTests.Native::AddNumbers(System.Single) was registered with another signature"),

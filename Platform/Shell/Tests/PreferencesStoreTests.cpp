@@ -1,7 +1,6 @@
 #include "Platform/Shell/PreferencesStore.h"
-#include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/File/Tests/TemporaryFolderTest.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,24 +12,6 @@
 
 namespace
 {
-// Errors posted while a test runs, and silence on the console.
-class ErrorRecorder
-{
-public:
-    ErrorRecorder()
-    {
-        s_Messages.clear();
-        GetGlobalCallbacks().log.Register(&Record);
-    }
-    ~ErrorRecorder() { GetGlobalCallbacks().log.Unregister(&Record); }
-    const std::vector<std::string>& Messages() const { return s_Messages; }
-
-private:
-    static void Record(const LogEntry& entry, int, bool) { s_Messages.push_back(entry.message); }
-    ConsoleCapture m_Console;
-    static inline std::vector<std::string> s_Messages;
-};
-
 class PreferencesStoreTest : public TemporaryFolderTest
 {
 protected:
@@ -156,11 +137,11 @@ TEST_F(PreferencesStoreTest, ADamagedFileIsReportedMovedAsideAndReadAsEmpty)
     for (const Case& c : cases)
     {
         WriteFile(PathOf("preferences.txt"), c.text);
-        ErrorRecorder errors;
+        LogCapture errors;
         PreferencesStore store(StorePath());
         EXPECT_EQ(store.GetKeyCount(), 0u) << c.name;
-        ASSERT_EQ(errors.Messages().size(), 1u) << c.name;
-        EXPECT_NE(errors.Messages()[0].find("is damaged"), std::string::npos) << c.name << ": " << errors.Messages()[0];
+        ASSERT_EQ(errors.Entries().size(), 1u) << c.name;
+        EXPECT_NE(errors.Entries()[0].message.find("is damaged"), std::string::npos) << c.name << ": " << errors.Entries()[0].message;
         EXPECT_EQ(ReadFile(PathOf("preferences.txt.damaged")), c.text) << c.name << ": kept, not destroyed";
         EXPECT_FALSE(Exists(PathOf("preferences.txt"))) << c.name;
     }
@@ -173,10 +154,10 @@ TEST_F(PreferencesStoreTest, ADamagedFileIsReportedMovedAsideAndReadAsEmpty)
     const std::string line = "s\ta\t1\n";
     file.insert(file.find(line), line);
     WriteFile(PathOf("preferences.txt"), file);
-    ErrorRecorder errors;
+    LogCapture errors;
     PreferencesStore twice(StorePath());
     EXPECT_EQ(twice.GetKeyCount(), 0u);
-    EXPECT_EQ(errors.Messages().size(), 1u);
+    EXPECT_EQ(errors.Entries().size(), 1u);
 }
 
 TEST_F(PreferencesStoreTest, AFailedSaveIsReportedLeavesNoTemporaryFileAndKeepsTheValues)
@@ -187,13 +168,13 @@ TEST_F(PreferencesStoreTest, AFailedSaveIsReportedLeavesNoTemporaryFileAndKeepsT
     ASSERT_EQ(0, mkdir(PathOf("preferences.txt").c_str(), 0700));
     WriteFile(PathOf("preferences.txt/inside"), "occupied");
     {
-        ErrorRecorder errors;
+        LogCapture errors;
         EXPECT_FALSE(store.Synchronize());
-        ASSERT_EQ(errors.Messages().size(), 1u);
-        EXPECT_NE(errors.Messages()[0].find("Could not save the preferences"), std::string::npos) << errors.Messages()[0];
+        ASSERT_EQ(errors.Entries().size(), 1u);
+        EXPECT_NE(errors.Entries()[0].message.find("Could not save the preferences"), std::string::npos) << errors.Entries()[0].message;
     }
     EXPECT_EQ(ReadFile(PathOf("preferences.txt/inside")), "occupied");
-    std::string command = "ls -A '" + m_Root + "' | grep -v '^preferences.txt$' | wc -l";
+    std::string command = "ls -A '" + Root() + "' | grep -v '^preferences.txt$' | wc -l";
     FILE* listing = popen(command.c_str(), "r");
     ASSERT_NE(listing, nullptr);
     int others = -1;
@@ -217,28 +198,28 @@ TEST_F(PreferencesStoreTest, AFileThatCannotBeReadIsNeverReplaced)
     // A folder in the file's place cannot be read, whoever runs the test.
     ASSERT_EQ(0, mkdir(PathOf("preferences.txt").c_str(), 0700));
     WriteFile(PathOf("preferences.txt/inside"), "occupied");
-    ErrorRecorder errors;
+    LogCapture errors;
     PreferencesStore store(StorePath());
     EXPECT_FALSE(store.SetString(core::string("k"), core::string("v")));
     EXPECT_TRUE(store.Synchronize()) << "nothing to write";
-    ASSERT_EQ(errors.Messages().size(), 2u);
-    EXPECT_NE(errors.Messages()[0].find("Could not read the preferences file"), std::string::npos) << errors.Messages()[0];
+    ASSERT_EQ(errors.Entries().size(), 2u);
+    EXPECT_NE(errors.Entries()[0].message.find("Could not read the preferences file"), std::string::npos) << errors.Entries()[0].message;
     EXPECT_EQ(ReadFile(PathOf("preferences.txt/inside")), "occupied");
 }
 
 TEST_F(PreferencesStoreTest, AStoreWithoutAFileRefusesWritesAndAMissingFolderFailsTheSave)
 {
-    ErrorRecorder errors;
+    LogCapture errors;
     PreferencesStore nowhere{core::string()};
     EXPECT_FALSE(nowhere.SetString(core::string("k"), core::string("v")));
     EXPECT_FALSE(nowhere.HasKey(core::string("k")));
     EXPECT_TRUE(nowhere.Synchronize()) << "nothing to write";
-    ASSERT_EQ(errors.Messages().size(), 1u);
-    EXPECT_NE(errors.Messages()[0].find("has no file"), std::string::npos);
+    ASSERT_EQ(errors.Entries().size(), 1u);
+    EXPECT_NE(errors.Entries()[0].message.find("has no file"), std::string::npos);
 
     PreferencesStore missingFolder(core::string(PathOf("no/such/folder/preferences.txt").c_str()));
     EXPECT_TRUE(missingFolder.SetString(core::string("k"), core::string("v")));
     EXPECT_FALSE(missingFolder.Synchronize());
-    EXPECT_EQ(errors.Messages().size(), 2u);
+    EXPECT_EQ(errors.Entries().size(), 2u);
 }
 }

@@ -3,7 +3,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/CallbackArray.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -76,7 +76,7 @@ TEST_F(CallbackArrayTest, UserDataTellsEntriesOfOneFunctionApart)
 
 TEST_F(CallbackArrayTest, RegistrationBeyondTheCapacityIsRefusedWithAnError)
 {
-    ConsoleCapture console;
+    LogCapture console;
     for (uint32_t i = 0; i < CallbackArrayBase::kMaxCallback; ++i)
         s_Array.Register(&First);
     EXPECT_TRUE(console.Lines().empty());
@@ -94,16 +94,22 @@ namespace
 
 TEST(ModuleRegistry, InitializeModulesRunsItsSequenceOnce)
 {
-    ModuleRegistry& registry = GetModuleRegistry();
-    if (registry.IsInitialized())
-        GTEST_SKIP() << "the registry was initialized before this test";
-    registry.afterInitializeCallbacks.Register(&CountAfterInitialize);
-    registry.InitializeModules();
-    const size_t modules = registry.moduleTypeLists.size();
-    EXPECT_EQ(modules, 17u) << "the job module and the 16 statically linked modules that register";
-    EXPECT_EQ(registry.createCallbacks.GetCount(), 17u);
-    registry.InitializeModules();
-    EXPECT_EQ(registry.moduleTypeLists.size(), modules);
-    EXPECT_EQ(s_AfterInitializeCalls, 1);
-    EXPECT_TRUE(registry.IsInitialized());
+    // The registry initializes once a process: a process of its own, where it has not yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ModuleRegistry& registry = GetModuleRegistry();
+            EXPECT_FALSE(registry.IsInitialized());
+            registry.afterInitializeCallbacks.Register(&CountAfterInitialize);
+            registry.InitializeModules();
+            const size_t modules = registry.moduleTypeLists.size();
+            EXPECT_EQ(modules, 17u) << "the job module and the 16 statically linked modules that register";
+            EXPECT_EQ(registry.createCallbacks.GetCount(), 17u);
+            registry.InitializeModules();
+            EXPECT_EQ(registry.moduleTypeLists.size(), modules);
+            EXPECT_EQ(s_AfterInitializeCalls, 1);
+            EXPECT_TRUE(registry.IsInitialized());
+            exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -9,7 +9,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/File/Tests/TemporaryFolderTest.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialization/PersistentManager.h"

@@ -71,7 +71,7 @@ TEST_F(GameObjectTest, RefusedReentrantActivationKeepsTheFlag)
     TestEventLog().clear();
     LogCapture log;
     go.Deactivate(0);
-    EXPECT_NE(log.Take().find("GameObject is already being activated or deactivated."), std::string::npos);
+    EXPECT_NE(log.Text().find("GameObject is already being activated or deactivated."), std::string::npos);
     EXPECT_EQ(s_Reentered, &go);
     EXPECT_FALSE(go.IsSelfActive());
     EXPECT_FALSE(go.IsActive());
@@ -87,7 +87,7 @@ TEST_F(GameObjectTest, RefusalsOfActivationAreLogged)
     go.WillDestroy();
     LogCapture log;
     go.Activate();
-    EXPECT_NE(log.Take().find("GameObjects can not be made active when they are being destroyed."), std::string::npos);
+    EXPECT_NE(log.Text().find("GameObjects can not be made active when they are being destroyed."), std::string::npos);
     EXPECT_FALSE(go.IsSelfActive());
     DeleteObject(go.GetComponentAtIndex(0));
     go.GetComponentContainer().clear();
@@ -109,7 +109,7 @@ TEST_F(GameObjectTest, ComponentListOperationsKeepPairsAndNotifyTheRest)
     LogCapture log;
     EXPECT_EQ(go.GetComponentAtIndex(3), nullptr);
     EXPECT_EQ(go.GetComponentAtIndex(-1), nullptr);
-    EXPECT_NE(log.Take().find("Component index out of range."), std::string::npos);
+    EXPECT_NE(log.Text().find("Component index out of range."), std::string::npos);
 
     TestEventLog().clear();
     go.RemoveComponentAtIndex(1);
@@ -162,7 +162,7 @@ TEST_F(GameObjectTest, ConsistencyCheckRepairsTheComponentList)
 
     LogCapture log;
     go.CheckConsistency();
-    std::string text = log.Take();
+    std::string text = log.Text();
     EXPECT_NE(text.find("Object GameObject (named 'repair') has multiple entries of the same TestComponent component. Removing it!"), std::string::npos);
     EXPECT_NE(text.find("Component (Transform) has a broken GameObject reference. Fixing!"), std::string::npos);
     EXPECT_NE(text.find("GameObject has multiple Transform components! Merged into single one."), std::string::npos);
@@ -175,7 +175,7 @@ TEST_F(GameObjectTest, ConsistencyCheckRepairsTheComponentList)
     AddTestComponent<TestComponent>(*bare, "x");
     LogCapture log2;
     bare->CheckConsistency();
-    EXPECT_NE(log2.Take().find("Transform component could not be found on game object. Adding one!"), std::string::npos);
+    EXPECT_NE(log2.Text().find("Transform component could not be found on game object. Adding one!"), std::string::npos);
     EXPECT_TRUE(go.GetComponentAtIndex(0)->Is<Transform>());
     EXPECT_TRUE(bare->GetComponentAtIndex(0)->Is<Transform>());
     DestroyGameObject(*bare);
@@ -271,11 +271,11 @@ TEST_F(GameObjectTest, ImmediateDestructionIsRefusedWhileForbidden)
     LogCapture log;
     DestroyObjectImmediately(&go);
     SetDisallowedCallFlags(previous);
-    EXPECT_NE(log.Take().find("Destroying GameObjects immediately is not permitted during physics trigger/contact"), std::string::npos);
+    EXPECT_NE(log.Text().find("Destroying GameObjects immediately is not permitted during physics trigger/contact"), std::string::npos);
     EXPECT_EQ(Object::IDToPointer(id), &go);
     LogCapture transformLog;
     DestroyObjectImmediately(go.GetTransformPtr());
-    EXPECT_NE(transformLog.Take().find("Can't destroy Transform component of 'protected'."), std::string::npos);
+    EXPECT_NE(transformLog.Text().find("Can't destroy Transform component of 'protected'."), std::string::npos);
     DestroyGameObject(go);
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
 }

@@ -162,7 +162,7 @@ TEST(Messages, RepeatedDefinitionsLogOnePerDifferingAttribute)
     {
         ExtraDefinitions extra({&allDifferent, &agreeing});
         CheckMessageDefinitionConflicts();
-        std::string text = log.Take();
+        std::string text = log.Text();
         EXPECT_EQ(CountOccurrences(text, "There are conflicting definitions of the message: OnBecameVisible. The parameter of one message has to be the same across all definitions of that message."), 2);
         EXPECT_EQ(CountOccurrences(text, "There are conflicting options of the message: OnBecameVisible"), 1);
         EXPECT_EQ(CountOccurrences(text, "OnApplicationQuit"), 0);
@@ -218,7 +218,7 @@ TEST(Messages, SendingWhileForbiddenWarnsAndStillDelivers)
     LogCapture log;
     MessageData none;
     go.SendMessage(kTransformParentChanged, none);
-    std::string text = log.Take();
+    std::string text = log.Text();
     SetDisallowedCallFlags(previous);
     EXPECT_NE(text.find("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate"), std::string::npos);
     EXPECT_EQ(TestEventLog(), std::vector<std::string>{"c.message"});
@@ -232,7 +232,7 @@ TEST(Messages, DefaultHandlersTakeScriptMessagesOnlyAndMismatchedHandlersAreDrop
     table.AddHandler(*DerivedTestComponent::GetTypeStatic(), kJointBreak, &DefaultHandler, &Simple(kSimpleTypeInt));
     LogCapture log;
     table.Build();
-    std::string text = log.Take();
+    std::string text = log.Text();
     EXPECT_NE(text.find("The message: OnJointBreak in the class with type index: " + std::to_string(DerivedTestComponent::GetTypeStatic()->typeIndex) +
                         " uses a parameter type that is different from the message's parameter type: int != float."),
               std::string::npos);

@@ -17,6 +17,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Transform/Transform.h"
 
 RTTI TestComponent::s_TypeRecord;
@@ -25,35 +26,6 @@ RTTI TestBehaviour::s_TypeRecord;
 RTTI TestAsset::s_TypeRecord;
 RTTI ReferencingTestComponent::s_TypeRecord;
 RTTI TestRenderer::s_TypeRecord;
-
-namespace
-{
-std::string s_CapturedLog;
-
-void CaptureLogOutput(LogType, const char* format, va_list arguments)
-{
-    char text[8192];
-    vsnprintf(text, sizeof(text), format, arguments);
-    s_CapturedLog += text;
-    s_CapturedLog += "\n";
-}
-}
-
-LogCapture::LogCapture()
-{
-    s_CapturedLog.clear();
-    AddLogOutputHandler(&CaptureLogOutput);
-}
-
-LogCapture::~LogCapture()
-{
-    RemoveLogOutputHandler(&CaptureLogOutput);
-}
-
-std::string LogCapture::Take()
-{
-    return s_CapturedLog;
-}
 
 void (*TestComponent::s_OnAfterLoad)(TestComponent&, int) = nullptr;
 
@@ -190,6 +162,9 @@ public:
     void SetUp() override
     {
         RuntimeInitialize();
+        // The managed runtime starts on the main thread, as in the player: engine workers look it
+        // up, and one of them starting it would race the first test that does.
+        GetScriptingDomain();
         TestComponent::RegisterClass();
         DerivedTestComponent::RegisterClass();
         TestBehaviour::RegisterClass();

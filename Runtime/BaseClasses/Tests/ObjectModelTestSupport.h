@@ -11,6 +11,7 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/MemoryCacher.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
@@ -122,23 +123,6 @@ T& AddTestComponent(GameObject& gameObject, const char* label)
     return *component;
 }
 void DestroyGameObject(GameObject& gameObject);
-
-// Collects what the engine logs while it lives.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    std::string Take();
-};
-
-inline int CountOccurrences(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size()))
-        ++n;
-    return n;
-}
 
 // The bytes an object writes with the binary write transfer, and reading them back into an object.
 

@@ -93,7 +93,7 @@ TEST(Object, DuplicateIDIsRefusedAndKeepsTheFirstObjectsEntries)
     second->SetRuntimeTypeIndex(TestComponent::GetTypeStatic()->typeIndex);
     LogCapture log;
     Object::RegisterLocked(second);
-    EXPECT_NE(log.Take().find("already registered to another object"), std::string::npos);
+    EXPECT_NE(log.Text().find("already registered to another object"), std::string::npos);
 
     dynamic_array<Object*> found(kMemTempAlloc);
     Object::FindObjectsOfType(TestComponent::GetTypeStatic(), found, false);

@@ -28,47 +28,60 @@ bool IsRegistered(const char* name)
 
 TEST(ProfilerMarker, WithoutAManagerIdsStayUnset)
 {
-    ASSERT_EQ(GetProfilerManager(), nullptr);
-    EXPECT_EQ(GetProfilerStats(), nullptr);
-    // Markers are statics of the code they mark; they stay listed for the life of the process.
-    static ProfilerMarker marker(1, "Test.Unregistered");
-    EXPECT_EQ(marker.GetId(), -1);
-    EXPECT_EQ(ProfilerMarker::GetFirstMarker(), &marker);
-    EXPECT_FALSE(IsRegistered("FrameTime"));
+    // A marker keeps the number a manager gave it for the life of the process: a process that
+    // never had a manager.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Markers are statics of the code they mark; they stay listed for the life of the process.
+            static ProfilerMarker marker(1, "Test.Unregistered");
+            const bool unset = GetProfilerManager() == nullptr && GetProfilerStats() == nullptr && marker.GetId() == -1 &&
+                               ProfilerMarker::GetFirstMarker() == &marker && !IsRegistered("FrameTime");
+            exit(unset ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ProfilerMarker, ManagerNumbersMarkersAndReusesMatchingNames)
 {
-    ProfilerManager manager;
-    CallbackLog log;
-    manager.AddMarkerCreatedCallback(&CallbackLog::OnCreated, &log);
-    EXPECT_TRUE(log.created.empty());
+    // Markers keep their numbers for the life of the process: a process of its own, where these
+    // markers are new when the manager arrives.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ProfilerManager manager;
+            CallbackLog log;
+            manager.AddMarkerCreatedCallback(&CallbackLog::OnCreated, &log);
+            EXPECT_TRUE(log.created.empty());
 
-    InstallProfilerManager(&manager);
-    // The markers constructed at load register when a manager arrives.
-    EXPECT_TRUE(IsRegistered("FrameTime"));
-    EXPECT_TRUE(IsRegistered("CollectGPUSamples"));
-    const int32_t before = manager.GetMarkerCount();
-    EXPECT_EQ(log.created.size(), size_t(before));
+            InstallProfilerManager(&manager);
+            // The markers constructed at load register when a manager arrives.
+            EXPECT_TRUE(IsRegistered("FrameTime"));
+            EXPECT_TRUE(IsRegistered("CollectGPUSamples"));
+            const int32_t before = manager.GetMarkerCount();
+            EXPECT_EQ(log.created.size(), size_t(before));
 
-    static ProfilerMarker first(5, "Test.Shared");
-    static ProfilerMarker second(5, "Test.Shared");
-    static ProfilerMarker other(6, "Test.Shared");
-    EXPECT_EQ(first.GetId(), before + 1);
-    EXPECT_EQ(second.GetId(), first.GetId());
-    EXPECT_EQ(other.GetId(), before + 2);
-    EXPECT_EQ(manager.GetMarkerCount(), before + 2);
-    EXPECT_EQ(log.created.size(), size_t(before + 2));
-    EXPECT_EQ(manager.GetMarker(first.GetId()), &first);
-    EXPECT_EQ(manager.GetMarker(0), nullptr);
+            static ProfilerMarker first(5, "Test.Shared");
+            static ProfilerMarker second(5, "Test.Shared");
+            static ProfilerMarker other(6, "Test.Shared");
+            EXPECT_EQ(first.GetId(), before + 1);
+            EXPECT_EQ(second.GetId(), first.GetId());
+            EXPECT_EQ(other.GetId(), before + 2);
+            EXPECT_EQ(manager.GetMarkerCount(), before + 2);
+            EXPECT_EQ(log.created.size(), size_t(before + 2));
+            EXPECT_EQ(manager.GetMarker(first.GetId()), &first);
+            EXPECT_EQ(manager.GetMarker(0), nullptr);
 
-    // A listener added later hears of every marker so far.
-    CallbackLog late;
-    manager.AddMarkerCreatedCallback(&CallbackLog::OnCreated, &late);
-    EXPECT_EQ(late.created.size(), size_t(before + 2));
-    manager.RemoveMarkerCreatedCallback(&CallbackLog::OnCreated, &late);
-    manager.RemoveMarkerCreatedCallback(&CallbackLog::OnCreated, &log);
-    InstallProfilerManager(nullptr);
+            // A listener added later hears of every marker so far.
+            CallbackLog late;
+            manager.AddMarkerCreatedCallback(&CallbackLog::OnCreated, &late);
+            EXPECT_EQ(late.created.size(), size_t(before + 2));
+            manager.RemoveMarkerCreatedCallback(&CallbackLog::OnCreated, &late);
+            manager.RemoveMarkerCreatedCallback(&CallbackLog::OnCreated, &log);
+            InstallProfilerManager(nullptr);
+            exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ProfilerMarker, AddingACategoryCallbackReplaysEveryCategoryToAll)

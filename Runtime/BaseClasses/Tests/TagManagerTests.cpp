@@ -52,7 +52,7 @@ TEST_F(TagManagerTest, ResetRestoresTheBuiltInNames)
     LogCapture log;
     EXPECT_TRUE(m_Tags->GetLayerName(32).empty());
     EXPECT_TRUE(m_Tags->GetLayerName(unsigned(-1)).empty());
-    EXPECT_EQ(CountOccurrences(log.Take(), "Layer index out of bounds"), 2);
+    EXPECT_EQ(CountOccurrences(log.Text(), "Layer index out of bounds"), 2);
 }
 
 TEST_F(TagManagerTest, StoredNamesRoundTripThroughTheBinaryForm)
@@ -80,7 +80,7 @@ TEST_F(TagManagerTest, ReadingKeepsBuiltInNamesAndRepairsSortingLayers)
     LogCapture log;
     ByteImage stored = StoredTagManager({"Player"}, {}, {{"Back", 5}});
     ReadObjectBytes(*m_Tags, stored.bytes);
-    EXPECT_NE(log.Take().find("Default GameObject Tag: Player already registered"), std::string::npos);
+    EXPECT_NE(log.Text().find("Default GameObject Tag: Player already registered"), std::string::npos);
     EXPECT_EQ(m_Tags->FindTagByName(core::string("Player")), 6);
     EXPECT_EQ(m_Tags->GetTagName(20000), core::string("Player"));
     ASSERT_EQ(m_Tags->GetSortingLayers().size(), 2u);
@@ -115,7 +115,7 @@ TEST_F(TagManagerTest, TagsOutsideTheStoredRangeWarnWhenWritten)
     m_Tags->RegisterTag(12, core::string("Stray"));
     LogCapture log;
     std::vector<uint8_t> bytes = WriteObjectBytes(*m_Tags, kTransferPersistentIDs);
-    EXPECT_NE(log.Take().find("Tag 'Stray' has ID 12 outside the range that is saved (20000 to 30000); it is not written."), std::string::npos);
+    EXPECT_NE(log.Text().find("Tag 'Stray' has ID 12 outside the range that is saved (20000 to 30000); it is not written."), std::string::npos);
     ByteImage tagsOnly;
     tagsOnly.Add(int32_t(1)).AddString("Kept");
     ASSERT_GE(bytes.size(), tagsOnly.bytes.size());

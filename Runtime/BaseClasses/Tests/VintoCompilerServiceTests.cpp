@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/VintoCompilerService.h"
 #include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 
 namespace
@@ -13,22 +13,6 @@ namespace
 void NativeEarly() {}
 void NativeLate() {}
 void NativeLater() {}
-
-struct CapturedLog
-{
-    static std::string text;
-    static int mode;
-    static int count;
-    static void On(const LogEntry& entry, int, bool)
-    {
-        text = entry.message;
-        mode = entry.mode;
-        ++count;
-    }
-};
-std::string CapturedLog::text;
-int CapturedLog::mode = 0;
-int CapturedLog::count = 0;
 }
 
 TEST(VintoCompilerService, HoldsAbortAndInternalCallsRegisteredAfterItExists)
@@ -54,8 +38,7 @@ TEST(VintoCompilerService, HoldsAbortAndInternalCallsRegisteredAfterItExists)
 
 TEST(VintoCompilerService, AbortPostsTheExceptionAndReturnsToTheJobsEntry)
 {
-    CapturedLog::count = 0;
-    GetGlobalCallbacks().log.Register(&CapturedLog::On);
+    LogCapture log;
     bool jumped = false;
     int32_t slot = VintoAcquireAbortSlot();
     ASSERT_GE(slot, 0);
@@ -64,12 +47,11 @@ TEST(VintoCompilerService, AbortPostsTheExceptionAndReturnsToTheJobsEntry)
     else
         jumped = true;
     VintoReleaseAbortSlot(slot);
-    GetGlobalCallbacks().log.Unregister(&CapturedLog::On);
 
     EXPECT_TRUE(jumped);
-    EXPECT_EQ(CapturedLog::count, 1);
-    EXPECT_EQ(CapturedLog::mode, 0x460100);
-    EXPECT_EQ(CapturedLog::text.rfind("System.IndexOutOfRangeException: Index was out of range\nThis Exception was thrown from a job compiled with Vinto", 0), 0u);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].mode, 0x460100);
+    EXPECT_EQ(log.Entries()[0].message.rfind("System.IndexOutOfRangeException: Index was out of range\nThis Exception was thrown from a job compiled with Vinto", 0), 0u);
 }
 
 TEST(VintoCompilerService, AbortWithoutASlotReportsAndAborts)

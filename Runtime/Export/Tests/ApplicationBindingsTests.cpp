@@ -9,10 +9,11 @@
 #include "Runtime/Export/Tests/FakeManagedObject.h"
 #include "Runtime/File/ApplicationPaths.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -99,7 +101,7 @@ TEST_F(ApplicationBindingsTest, QuitSetsBothQuitFlagsOfTheInputManager)
 
     SetManagerInTable(kInputManagerSlot, nullptr);
     {
-        LogRecorder log;
+        LogCapture log;
         s_Quit();
         ASSERT_EQ(log.Entries().size(), 1u) << "refused with an error, not a crash";
     }
@@ -113,7 +115,7 @@ TEST_F(ApplicationBindingsTest, PlatformFactsPathAndURL)
     EXPECT_EQ(s_OperatingSystemFamily(), 0);
     EXPECT_EQ(ScriptingStringToUtf8(s_GetPersistentDataPath()), GetPersistentDataPathApplicationSpecific());
 
-    LogRecorder log;
+    LogCapture log;
     s_OpenURL(CreateScriptingString("https://example.com/a b?c=\xC3\xA9"));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "Open URL: https://example.com/a b?c=\xC3\xA9");
@@ -121,7 +123,10 @@ TEST_F(ApplicationBindingsTest, PlatformFactsPathAndURL)
 
 TEST_F(ApplicationBindingsTest, ScreenAndDisplayReportTheScreenManagersSizeAndSleepTimeoutDrivesTheIdleTimer)
 {
-    ScreenManager::Instance().SetRenderingSize(1334, 750);
+    ScreenManager& screen = ScreenManager::Instance();
+    const int previousWidth = screen.GetWidth();
+    const int previousHeight = screen.GetHeight();
+    screen.SetRenderingSize(1334, 750);
     EXPECT_EQ(s_ScreenWidth(), 1334);
     EXPECT_EQ(s_ScreenHeight(), 750);
 
@@ -131,7 +136,16 @@ TEST_F(ApplicationBindingsTest, ScreenAndDisplayReportTheScreenManagersSizeAndSl
     s_GetSystemExt(&bogus, &width, &height);
     EXPECT_EQ(width, -1) << "nothing written for no display or a handle that is no display";
     EXPECT_EQ(height, -1);
-    EXPECT_FALSE(ZelkoIsDisplayViewCreated(ZelkoGetMainDisplay()));
+    // The view is made by the display's first size query of a run: a run of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool before = ZelkoIsDisplayViewCreated(ZelkoGetMainDisplay());
+            int32_t size[2] = {};
+            s_GetSystemExt(ZelkoGetMainDisplay(), &size[0], &size[1]);
+            exit(!before && ZelkoIsDisplayViewCreated(ZelkoGetMainDisplay()) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     s_GetSystemExt(ZelkoGetMainDisplay(), &width, &height);
     EXPECT_EQ(width, 1334);
     EXPECT_EQ(height, 750);
@@ -147,7 +161,7 @@ TEST_F(ApplicationBindingsTest, ScreenAndDisplayReportTheScreenManagersSizeAndSl
         s_SetSleepTimeout(timeout);
         EXPECT_EQ(ZelkoIsIdleTimerEnabled(), timeout != -1) << timeout;
     }
-    ScreenManager::Instance().SetRenderingSize(0, 0);
+    screen.SetRenderingSize(previousWidth, previousHeight);
 }
 
 TEST_F(ApplicationBindingsTest, FormatSupportNeedsTheUsageBitAndForSamplingOrRenderingAFormatToUseItThrough)
@@ -235,16 +249,39 @@ TEST_F(ApplicationBindingsTest, PropertyNameIdsAreTheCRC32OfTheUTF8NameAndZeroFo
 
 TEST_F(ApplicationBindingsTest, FinalizerCallsFreeTheirNativeRecordsAndIgnoreNull)
 {
-    s_DestroyRemoteConfig(ZELKO_NEW(RemoteConfigSettings, kMemDefault)(core::string("game_settings")));
+    // The default allocator answers exactly for the blocks it handed out and has not taken back:
+    // each record, and the texts it owns, is freed by its call (texts longer than a string's own
+    // buffer have blocks of their own).
+    const BaseAllocator& allocator = *GetMemoryManager().GetAllocator(kMemDefault);
+    const core::string longText(std::string(64, 'x').c_str());
+
+    RemoteConfigSettings* settings = ZELKO_NEW(RemoteConfigSettings, kMemDefault)(longText);
+    const void* key = settings->GetConfigKey().c_str();
+    ASSERT_TRUE(allocator.Contains(settings));
+    ASSERT_TRUE(allocator.Contains(key));
+    s_DestroyRemoteConfig(settings);
+    EXPECT_FALSE(allocator.Contains(settings));
+    EXPECT_FALSE(allocator.Contains(key));
     s_DestroyRemoteConfig(nullptr);
 
     LocalNotificationHolder* local = ZELKO_NEW(LocalNotificationHolder, kMemDefault)();
     int platformObject = 0;
     local->notification = &platformObject;
+    ASSERT_TRUE(allocator.Contains(local));
     s_DestroyLocalNotification(local);
+    EXPECT_FALSE(allocator.Contains(local));
     s_DestroyLocalNotification(nullptr);
 
-    s_DestroyRemoteNotification(ZELKO_NEW(RemoteNotification, kMemDefault)(core::string("alert"), core::string("{}")));
+    RemoteNotification* remote = ZELKO_NEW(RemoteNotification, kMemDefault)(longText, longText);
+    const void* alert = remote->GetAlertBody().c_str();
+    const void* payload = remote->GetPayload().c_str();
+    ASSERT_TRUE(allocator.Contains(remote));
+    ASSERT_TRUE(allocator.Contains(alert));
+    ASSERT_TRUE(allocator.Contains(payload));
+    s_DestroyRemoteNotification(remote);
+    EXPECT_FALSE(allocator.Contains(remote));
+    EXPECT_FALSE(allocator.Contains(alert));
+    EXPECT_FALSE(allocator.Contains(payload));
     s_DestroyRemoteNotification(nullptr);
 }
 }

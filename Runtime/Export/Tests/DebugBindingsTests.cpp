@@ -5,7 +5,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 
 #include <gtest/gtest.h>
@@ -48,10 +48,10 @@ TEST_F(DebugBindingsTest, LogEntriesCarryTheModeOfTheirTypeTheBindingsFileAndThe
                           {7, 0x204000}, {-1, 0x204000}};
     for (const Case& c : cases)
     {
-        LogRecorder log;
+        LogCapture log;
         s_Log(c.logType, CreateScriptingString("100% done \xC3\xA9"), wrapper);
         ASSERT_EQ(log.Entries().size(), 1u) << c.logType;
-        const LogRecorder::Entry& entry = log.Entries()[0];
+        const LogCapture::Entry& entry = log.Entries()[0];
         EXPECT_EQ(entry.message, "100% done \xC3\xA9") << "never used as a format";
         EXPECT_EQ(entry.mode, c.mode) << c.logType;
         EXPECT_EQ(entry.file, "Runtime/Export/Debug.bindings");
@@ -59,7 +59,7 @@ TEST_F(DebugBindingsTest, LogEntriesCarryTheModeOfTheirTypeTheBindingsFileAndThe
         EXPECT_EQ(entry.instanceID, context->GetInstanceID());
     }
 
-    LogRecorder log;
+    LogCapture log;
     s_Log(3, nullptr, nullptr);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "");
@@ -85,19 +85,19 @@ TEST_F(DebugBindingsTest, LogEntriesCarryTheModeOfTheirTypeTheBindingsFileAndThe
 TEST_F(DebugBindingsTest, ExceptionsAreLoggedWithoutPrefixAndPlainTextGoesToTheConsoleOnly)
 {
     {
-        LogRecorder log;
+        LogCapture log;
         s_LogException(CreateArgumentException("bad value %d", 7), wrapper);
         ASSERT_EQ(log.Entries().size(), 1u);
-        const LogRecorder::Entry& entry = log.Entries()[0];
+        const LogCapture::Entry& entry = log.Entries()[0];
         EXPECT_NE(entry.message.find("bad value 7"), std::string::npos) << entry.message;
         EXPECT_EQ(entry.message.rfind("ArgumentException", 0), 0u) << entry.message;
         EXPECT_NE(entry.mode & 0x20000, 0);
         EXPECT_EQ(entry.instanceID, context->GetInstanceID());
     }
-    LogRecorder log;
+    LogCapture log;
     s_WriteToLog(CreateScriptingString("plain %s text\n"));
     EXPECT_TRUE(log.Entries().empty());
-    ASSERT_EQ(log.Console().Lines().size(), 1u);
-    EXPECT_EQ(log.Console().Lines()[0].text, "plain %s text\n");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].text, "plain %s text\n");
 }
 }

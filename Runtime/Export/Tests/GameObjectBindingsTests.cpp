@@ -16,7 +16,7 @@
 #include "Runtime/Scripting/ScriptFieldClassHelpers.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
@@ -259,9 +259,9 @@ std::string NullArgumentOf(Call call)
     return "returned";
 }
 
-bool Logged(const LogRecorder& log, const std::string& text, int mode, InstanceID context)
+bool Logged(const LogCapture& log, const std::string& text, int mode, InstanceID context)
 {
-    for (const LogRecorder::Entry& entry : log.Entries())
+    for (const LogCapture::Entry& entry : log.Entries())
         if (entry.message == text && (entry.mode & mode) != 0 && entry.instanceID == context)
             return true;
     return false;
@@ -273,6 +273,8 @@ protected:
     void SetUp() override
     {
         RegisterAllInternalCalls();
+        // The engine start made the manager; a run without one gets it for this test only.
+        ownsAttributeManager = GetManagedAttributeManager() == nullptr;
         CreateManagedAttributeManager();
         previousTagManager = GetManagerFromTable(kTagManagerSlot);
         tags = CreateObject<TagManager>();
@@ -291,7 +293,8 @@ protected:
         RunScriptFrame();
         SetManagerInTable(kTagManagerSlot, previousTagManager);
         DeleteObject(tags);
-        DestroyManagedAttributeManager();
+        if (ownsAttributeManager)
+            DestroyManagedAttributeManager();
     }
 
     // A game object made through the creating call, as the managed constructor does.
@@ -311,9 +314,10 @@ protected:
         return s_AddComponent(gameObject, TypeOf(klass));
     }
 
-    LogRecorder log;
+    LogCapture log;
     TagManager* tags = nullptr;
     GameManager* previousTagManager = nullptr;
+    bool ownsAttributeManager = false;
     std::vector<InstanceID> created;
 };
 

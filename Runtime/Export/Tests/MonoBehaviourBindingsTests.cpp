@@ -7,7 +7,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -140,7 +140,7 @@ TEST_F(MonoBehaviourBindingsTest, CoroutinesStartAndStopByNameEnumeratorHandleAn
 
 TEST_F(MonoBehaviourBindingsTest, CoroutinesThatCannotStartLogAndReturnNull)
 {
-    LogRecorder log;
+    LogCapture log;
     EXPECT_EQ(s_StartCoroutineManaged(m_Self, Text("Missing"), nullptr), nullptr);
     EXPECT_EQ(s_StartCoroutineManaged(m_Self, nullptr, nullptr), nullptr);
     EXPECT_EQ(s_StartCoroutineManaged(m_Self, Text("Tick"), nullptr), nullptr) << "a plain method is called, not started";
@@ -260,7 +260,7 @@ TEST_F(MonoBehaviourBindingsTest, ScriptableObjectsFromTheFactoryAndFromTheManag
     EXPECT_EQ(ScriptEvents(), (Events{"Settings.Awake", "Settings.OnEnable"})) << "its creation messages ran";
     EXPECT_EQ(s_CreateScriptableObjectInstanceFromType(nullptr), nullptr);
 
-    LogRecorder log;
+    LogCapture log;
     s_CreateScriptableObject(created);
     EXPECT_TRUE(log.Entries().empty()) << "an object from the factory is left alone";
     ScriptingObjectPtr constructed = NewScriptingObject(&BehaviourTests::Settings::s_ManagedClass);

@@ -10,7 +10,7 @@
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
@@ -258,7 +258,7 @@ TEST_F(PhysicsBindingsTest, MovesPlaceDynamicBodiesAtOnceAndGiveKinematicOnesATa
     ExpectVector(ball->GetActor()->targetPosition, Vector3f(7, 8, 9));
 
     const Quaternionf targetBefore = ball->GetActor()->targetRotation;
-    LogRecorder log;
+    LogCapture log;
     for (const Quaternion& bad : {Quaternion{0, 0, 0, 2}, Quaternion{NAN, 0, 0, 1}, Quaternion{0, 0, 0, 0}})
         s_MoveRotation(Wrap(ball), &bad);
     ASSERT_EQ(log.Entries().size(), 3u);

@@ -1,9 +1,9 @@
 #include "Modules/ZelkoAnalytics/CloudServicesPrefsGuard.h"
 #include "Platform/Shell/PreferencesStore.h"
-#include "Runtime/File/Tests/TemporaryFolderTest.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 
@@ -136,7 +136,7 @@ TEST_F(PlayerPrefsBindingsTest, AValueTheStoreCannotKeepIsReportedNotClaimedStor
 {
     PreferencesStore nowhere{core::string()};
     SetStandardPreferences(&nowhere);
-    LogRecorder log;
+    LogCapture log;
     EXPECT_FALSE(s_TrySetSetString(S("key"), S("value")));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_NE(log.Entries()[0].message.find("Could not store the preference 'key'"), std::string::npos);

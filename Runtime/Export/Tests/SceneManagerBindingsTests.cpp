@@ -6,7 +6,9 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
@@ -34,12 +36,11 @@ class SceneManagerBindingsTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        char pattern[] = "/tmp/zelko-scene-bindings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        s_Folder = pattern;
+        s_Folder = new TemporaryFolder("scene-bindings");
+        s_OpenedFiles = new OpenedFilesScope;
         SerializedFileWriter level;
-        ASSERT_TRUE(level.WriteToFile(core::string((s_Folder + "/level0").c_str())));
-        s_PreviousDirectory = SetCurrentDirectory(core::string(s_Folder.c_str()));
+        ASSERT_TRUE(level.WriteToFile(core::string(s_Folder->PathOf("level0").c_str())));
+        s_PreviousDirectory = SetCurrentDirectory(core::string(s_Folder->Path().c_str()));
         s_PreviousSettings = GetManagerFromTable(kBuildSettingsSlot);
         s_Settings = CreateObject<BuildSettings>();
         s_Settings->scenes.push_back(core::string("Assets/Scenes/First.zelko"));
@@ -51,8 +52,11 @@ protected:
         GetSceneManager().DestroyScene();
         SetManagerInTable(kBuildSettingsSlot, s_PreviousSettings);
         DeleteObject(s_Settings);
+        delete s_OpenedFiles;
+        s_OpenedFiles = nullptr;
         SetCurrentDirectory(s_PreviousDirectory);
-        EXPECT_EQ(system(("rm -rf '" + s_Folder + "'").c_str()), 0);
+        delete s_Folder;
+        s_Folder = nullptr;
     }
     void SetUp() override { GetSceneManager().CreateScene(); }
 
@@ -66,12 +70,14 @@ protected:
         return static_cast<AsyncOperation*>(static_cast<ZelkoEngine::AsyncOperation*>(handle)->m_Ptr);
     }
 
-    static std::string s_Folder;
+    static TemporaryFolder* s_Folder;
+    static OpenedFilesScope* s_OpenedFiles;
     static core::string s_PreviousDirectory;
     static GameManager* s_PreviousSettings;
     static BuildSettings* s_Settings;
 };
-std::string SceneManagerBindingsTest::s_Folder;
+TemporaryFolder* SceneManagerBindingsTest::s_Folder = nullptr;
+OpenedFilesScope* SceneManagerBindingsTest::s_OpenedFiles = nullptr;
 core::string SceneManagerBindingsTest::s_PreviousDirectory;
 GameManager* SceneManagerBindingsTest::s_PreviousSettings = nullptr;
 BuildSettings* SceneManagerBindingsTest::s_Settings = nullptr;
@@ -121,6 +127,9 @@ TEST_F(SceneManagerBindingsTest, AnAsynchronousLoadReturnsAHandleThatGivesItsRef
         // As the handle's finalizer does: the handle gives its reference back once.
         static_cast<ZelkoEngine::AsyncOperation*>(handle)->m_Ptr = nullptr;
         EXPECT_EQ(operation->GetRefCount(), before - 1) << "the handle's reference is given back";
+        // As its finalizer does, the handle forgets the reference it gave back; the collector
+        // finalizing it later releases nothing twice.
+        static_cast<ZelkoEngine::AsyncOperation*>(handle)->m_Ptr = nullptr;
         operation->Release();
     }
     s_InternalDestroy(nullptr);
@@ -147,7 +156,7 @@ TEST_F(SceneManagerBindingsTest, ScenesOutsideTheBuildStartNothingAndReturnNull)
     const size_t scenesBefore = GetSceneManager().GetSceneCount();
     for (const Case& c : cases)
     {
-        LogRecorder log;
+        LogCapture log;
         ScriptingStringPtr name = c.name != nullptr ? CreateScriptingString(c.name) : nullptr;
         EXPECT_EQ(s_LoadSceneAsync(name, c.index, 0, 1), nullptr) << c.error;
         ASSERT_EQ(log.Entries().size(), 1u);

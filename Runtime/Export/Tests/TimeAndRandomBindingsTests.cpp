@@ -1,7 +1,7 @@
 #include "Runtime/Math/Rand.h"
 #include "Runtime/Misc/Tests/PlayerLoopTestSupport.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ TEST(TimeBindings, ReadTheActiveChannelAndRefuseNegativeScalesWithTheManagersTex
     EXPECT_EQ(time->GetTimeScale(), 0.0f);
     s_SetTimeScale(0.5f);
     {
-        LogRecorder log;
+        LogCapture log;
         s_SetTimeScale(-0.001f);
         ASSERT_EQ(log.Entries().size(), 1u);
         EXPECT_EQ(log.Entries()[0].message, "Time.timeScale is out of range. The value cannot be less than 0.0");

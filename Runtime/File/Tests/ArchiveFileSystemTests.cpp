@@ -4,7 +4,7 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/LocalFileSystem.h"
 #include "Runtime/File/Tests/ArchiveTestSupport.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -55,13 +55,13 @@ protected:
 
 TEST_F(MountedArchiveTest, MissingArchiveKeepsTheLocalRootAndPrintsNothing)
 {
-    ConsoleCapture console;
-    EXPECT_FALSE(m_Registry.MountPlayerDataArchive(core::string(m_Root.c_str()), core::string(PathOf("data.zelko3d").c_str())));
+    LogCapture console;
+    EXPECT_FALSE(m_Registry.MountPlayerDataArchive(core::string(Root().c_str()), core::string(PathOf("data.zelko3d").c_str())));
     EXPECT_TRUE(console.Lines().empty());
     EXPECT_EQ(static_cast<FileSystemHandler*>(m_Registry.GetLocalHandler()), m_Registry.GetRootHandler());
 
     WriteBytes("data.zelko3d", std::vector<uint8_t>(100, 7));
-    EXPECT_FALSE(m_Registry.MountPlayerDataArchive(core::string(m_Root.c_str()), core::string(PathOf("data.zelko3d").c_str())));
+    EXPECT_FALSE(m_Registry.MountPlayerDataArchive(core::string(Root().c_str()), core::string(PathOf("data.zelko3d").c_str())));
     ASSERT_FALSE(console.Lines().empty());
     EXPECT_NE(std::string::npos, console.Lines().back().text.find("Failed to install Player data archive: "));
 }
@@ -71,8 +71,8 @@ TEST_F(MountedArchiveTest, MembersOpenThroughOrdinaryPathsAndLooseFilesStillDo)
     WriteArchive("data.zelko3d", kArchiveCompressionLz4HC);
     WriteBytes("both.txt", std::vector<uint8_t>{'d', 'i', 's', 'k'});
     WriteBytes("loose.txt", std::vector<uint8_t>{'l', 'o', 'o', 's', 'e'});
-    ConsoleCapture console;
-    ASSERT_TRUE(m_Registry.MountPlayerDataArchive(core::string(m_Root.c_str()), core::string(PathOf("data.zelko3d").c_str())));
+    LogCapture console;
+    ASSERT_TRUE(m_Registry.MountPlayerDataArchive(core::string(Root().c_str()), core::string(PathOf("data.zelko3d").c_str())));
     EXPECT_NE(std::string::npos, console.Lines()[0].text.find("Loading player data from "));
     EXPECT_EQ(std::string(m_Manager.begin(), m_Manager.end()), ReadAll(PathOf("globalgamemanagers")));
     EXPECT_EQ("from archive", ReadAll(PathOf("both.txt")));
@@ -120,7 +120,7 @@ TEST_F(MountedArchiveTest, MembersOpenThroughOrdinaryPathsAndLooseFilesStillDo)
 TEST_F(MountedArchiveTest, EnumerateAndFileLocation)
 {
     WriteArchive("data.zelko3d", kArchiveCompressionLz4);
-    ASSERT_TRUE(m_Registry.MountPlayerDataArchive(core::string(m_Root.c_str()), core::string(PathOf("data.zelko3d").c_str())));
+    ASSERT_TRUE(m_Registry.MountPlayerDataArchive(core::string(Root().c_str()), core::string(PathOf("data.zelko3d").c_str())));
     ArchiveFileSystem& archives = *m_Registry.GetArchiveHandler();
     auto list = [&](const std::string& path, bool recursive) {
         FileSystemEntry entry;
@@ -163,7 +163,7 @@ TEST_F(MountedArchiveTest, EnumerateAndFileLocation)
 TEST_F(MountedArchiveTest, ArchiveFileLostAfterMountFailsOpensAndReads)
 {
     WriteArchive("data.zelko3d", kArchiveCompressionLzma);
-    ASSERT_TRUE(m_Registry.MountPlayerDataArchive(core::string(m_Root.c_str()), core::string(PathOf("data.zelko3d").c_str())));
+    ASSERT_TRUE(m_Registry.MountPlayerDataArchive(core::string(Root().c_str()), core::string(PathOf("data.zelko3d").c_str())));
     std::vector<uint8_t> archive;
     {
         FILE* file = fopen(PathOf("data.zelko3d").c_str(), "rb");
@@ -173,7 +173,7 @@ TEST_F(MountedArchiveTest, ArchiveFileLostAfterMountFailsOpensAndReads)
         fclose(file);
     }
     ASSERT_EQ(0, unlink(PathOf("data.zelko3d").c_str()));
-    ConsoleCapture console;
+    LogCapture console;
     FileAccessor file;
     EXPECT_FALSE(file.Open(EntryOf(PathOf("globalgamemanagers")), kFileAccessRead));
     ASSERT_FALSE(console.Lines().empty());

@@ -3,7 +3,7 @@
 #include <thread>
 #include "Runtime/File/ArchiveStorageReader.h"
 #include "Runtime/File/Tests/ArchiveTestSupport.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 namespace
@@ -136,7 +136,7 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefused)
         {"truncated in the data", 1, [](std::vector<uint8_t>& b) { b.erase(b.end() - 100, b.end()); }},
         {"empty file", 1, [](std::vector<uint8_t>& b) { b.clear(); }},
     };
-    ConsoleCapture console;
+    LogCapture console;
     for (const Damage& damage : damages)
     {
         SCOPED_TRACE(damage.name);
@@ -202,7 +202,7 @@ TEST_F(ArchiveTest, BlockThatFailsToDecodeIsZeroFilledAndFailsTheRead)
                 bytes[i] ^= 0x5A;
         WriteBytes("garbled", bytes);
 
-        ConsoleCapture console;
+        LogCapture console;
         ReaderPtr reader = NewReader();
         ASSERT_EQ(0, reader->ReadHeader(FileSystemEntry(PathOf("garbled").c_str()), 0, false));
         for (uint64_t start : {uint64_t(16384), uint64_t(20000)})

@@ -6,7 +6,7 @@
 #include <vector>
 #include <unistd.h>
 #include "Runtime/File/ArchiveStorageWriter.h"
-#include "Runtime/File/Tests/TemporaryFolderTest.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
 // A temporary folder for archive files and the sample members the archive tests
 // pack: compressible and noisy bytes, across several blocks.
@@ -24,13 +24,7 @@ protected:
         }
         return bytes;
     }
-    void WriteBytes(const char* name, const std::vector<uint8_t>& bytes)
-    {
-        FILE* file = fopen(PathOf(name).c_str(), "wb");
-        ASSERT_NE(nullptr, file);
-        ASSERT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), file));
-        fclose(file);
-    }
+    void WriteBytes(const char* name, const std::vector<uint8_t>& bytes) { m_Folder.Write(name, bytes.data(), bytes.size()); }
     std::vector<uint8_t> ArchiveBytes(ArchiveStorageWriter& writer, const ArchiveWriteSettings& settings)
     {
         dynamic_array<uint8_t> bytes;

@@ -10,25 +10,14 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/File/ApplicationPaths.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
 namespace
 {
 class AsyncReadManagerTest : public ::testing::Test
 {
 protected:
-    AsyncReadManagerTest()
-    {
-        char pattern[] = "/tmp/asyncreadXXXXXX";
-        folder = mkdtemp(pattern);
-    }
-    ~AsyncReadManagerTest() override { std::system(("rm -rf " + folder).c_str()); }
-
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        const std::string path = folder + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    std::string Write(const std::string& name, const std::string& bytes) { return folder.Write(name, bytes); }
     static void Describe(AsyncReadCommand& command, const std::string& path, char* buffer, uint64_t position, uint64_t size)
     {
         command.path = path.c_str();
@@ -52,18 +41,17 @@ protected:
         return found;
     }
 
-    std::string folder;
+    TemporaryFolder folder{"asyncread"};
     AsyncReadManager manager;
 };
 
 TEST_F(AsyncReadManagerTest, QueuedReadsCompleteInQueueOrderOnTheReadThread)
 {
-    EXPECT_TRUE(ThreadNamed("AsyncReadManag"));
     const std::string path = Write("data", "0123456789abcdefghij");
     AsyncReadCommand commands[4];
     char buffers[4][8] = {};
     Describe(commands[0], path, buffers[0], 0, 4);
-    Describe(commands[1], folder + "/missing", buffers[1], 0, 4);
+    Describe(commands[1], folder.PathOf("missing"), buffers[1], 0, 4);
     Describe(commands[2], path, buffers[2], 16, 8);
     Describe(commands[3], path, buffers[3], 10, 6);
     LogCapture log;
@@ -73,6 +61,8 @@ TEST_F(AsyncReadManagerTest, QueuedReadsCompleteInQueueOrderOnTheReadThread)
         EXPECT_NE(command.status, AsyncReadCommand::kReadIdle);
     }
     manager.WaitForRequest(commands[3]);
+    // The read thread names itself when it starts; it has run by the time it finished a read.
+    EXPECT_TRUE(ThreadNamed("AsyncReadManag"));
     // Finished one after the other: the earlier ones are done without waiting for them.
     EXPECT_EQ(commands[0].status, AsyncReadCommand::kReadDone);
     EXPECT_EQ(commands[1].status, AsyncReadCommand::kReadFailed);
@@ -81,7 +71,7 @@ TEST_F(AsyncReadManagerTest, QueuedReadsCompleteInQueueOrderOnTheReadThread)
     EXPECT_EQ(std::string(buffers[0], 4), "0123");
     EXPECT_EQ(std::string(buffers[2], 4), "ghij");
     EXPECT_EQ(std::string(buffers[3], 6), "abcdef");
-    EXPECT_EQ(CountOccurrences(log.Take(), "Could not open file " + folder + "/missing for read"), 1);
+    EXPECT_EQ(CountOccurrences(log.Text(), "Could not open file " + folder.PathOf("missing") + " for read"), 1);
     // Waiting on a finished request returns at once.
     manager.WaitForRequest(commands[0]);
     manager.WaitForRequest(commands[1]);
@@ -101,7 +91,7 @@ TEST_F(AsyncReadManagerTest, SyncReadsPastTheEndFailAndClosingLetsAFileBeReplace
 
     // A replaced file is still read through the open handle until the handle is closed.
     ASSERT_EQ(rename(Write("next", "new contents").c_str(), path.c_str()), 0);
-    manager.CloseCachedFile((folder + "/never-opened").c_str());
+    manager.CloseCachedFile(folder.PathOf("never-opened").c_str());
     manager.SyncRead(command);
     EXPECT_EQ(std::string(buffer, 3), "old");
     manager.CloseCachedFile(path.c_str());
@@ -135,15 +125,13 @@ TEST_F(AsyncReadManagerTest, TheEleventhFileEvictsTheLeastRecentlyUsedHandle)
     Describe(command, paths[0], buffer, 0, 8);
     manager.SyncRead(command);
     EXPECT_EQ(command.status, AsyncReadCommand::kReadFailed);
-    EXPECT_EQ(CountOccurrences(log.Take(), "Could not open file " + paths[0] + " for read"), 1);
+    EXPECT_EQ(CountOccurrences(log.Text(), "Could not open file " + paths[0] + " for read"), 1);
 }
 
 TEST(AsyncReadManagerShutdown, LeavesNoRequestInProgress)
 {
-    char pattern[] = "/tmp/asyncshutXXXXXX";
-    const std::string folder = mkdtemp(pattern);
-    const std::string path = folder + "/data";
-    std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
+    TemporaryFolder folder("asyncshut");
+    const std::string path = folder.Write("data", std::string(4096, 'x'));
     std::vector<std::unique_ptr<AsyncReadCommand> > commands;
     std::vector<char> buffer(4096 * 64);
     {
@@ -160,7 +148,6 @@ TEST(AsyncReadManagerShutdown, LeavesNoRequestInProgress)
     }
     for (const auto& command : commands)
         EXPECT_NE(command->status, AsyncReadCommand::kReadInProgress);
-    std::system(("rm -rf " + folder).c_str());
 }
 
 TEST(AsyncReadManagerShutdown, RequestsAfterTheStopFailAtOnceAndDoNotBlockTheirWaiter)
@@ -181,14 +168,20 @@ TEST(AsyncReadManagerShutdown, RequestsAfterTheStopFailAtOnceAndDoNotBlockTheirW
 
 TEST(ApplicationPaths, PersistentDataPathIsCreatedWhenMissing)
 {
-    char pattern[] = "/tmp/apppathsXXXXXX";
-    const std::string folder = mkdtemp(pattern);
-    // The platform folder is looked up once; this is the process's first look.
-    setenv("XDG_DATA_HOME", (folder + "/deep/data").c_str(), 1);
-    const core::string path = GetPersistentDataPathApplicationSpecific();
-    EXPECT_STREQ(path.c_str(), (folder + "/deep/data/zelko").c_str());
-    EXPECT_TRUE(DirectoryExists(path));
-    EXPECT_STREQ(GetPersistentDataPathApplicationSpecific().c_str(), path.c_str());
-    std::system(("rm -rf " + folder).c_str());
+    // The platform folder is read once a run: a fresh process makes this the first look.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool created = false;
+            {
+                TemporaryFolder folder("apppaths");
+                setenv("XDG_DATA_HOME", folder.PathOf("deep/data").c_str(), 1);
+                const core::string path = GetPersistentDataPathApplicationSpecific();
+                created = path == folder.PathOf("deep/data/zelko").c_str() && DirectoryExists(path) &&
+                          GetPersistentDataPathApplicationSpecific() == path;
+            }
+            exit(created ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 }

@@ -4,7 +4,7 @@
 #include <lz4.h>
 #include <vector>
 #include "Runtime/File/Decompressor.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Memory/MemoryManager.h"
 extern "C" {
 #include <lzma/LzmaEnc.h>
@@ -63,7 +63,7 @@ typedef std::unique_ptr<IDecompressor, DecompressorDeleter> DecompressorPtr;
 
 TEST(Decompressor, FactoryPicksTheCodecAndReportsUnknownTypes)
 {
-    ConsoleCapture console;
+    LogCapture console;
     EXPECT_EQ(nullptr, CreateDecompressor(0, kMemFile));
     EXPECT_TRUE(console.Lines().empty());
     EXPECT_EQ(nullptr, CreateDecompressor(4, kMemFile));

@@ -9,7 +9,7 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileSystemEntry.h"
 #include "Runtime/File/LocalFileSystem.h"
-#include "Runtime/File/Tests/TemporaryFolderTest.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
 namespace
 {
@@ -181,7 +181,7 @@ TEST_F(LocalFileSystemTest, LocksAreExclusiveAndOutliveTheSharingAccessor)
         EXPECT_STREQ("abc", buffer);
     }
     EXPECT_TRUE(holder.IsLocked());
-    FileSystemEntry directory(m_Root.c_str());
+    FileSystemEntry directory(Root().c_str());
     EXPECT_TRUE(directory.IsLocked());
 
     FileSystemEntry other(PathOf("locked").c_str());
@@ -204,7 +204,7 @@ TEST_F(LocalFileSystemTest, EnumerateFiltersRecursesAndSumsSizes)
     WriteFile("sub/inner", "123456");
     ASSERT_EQ(0, symlink(PathOf("sub").c_str(), PathOf("link").c_str()));
 
-    FileSystemEntry root(m_Root.c_str());
+    FileSystemEntry root(Root().c_str());
     FileEntryList all;
     uint64_t total = 0;
     ASSERT_TRUE(root.m_Handler->Enumerate(root, all, false, &total, 0));
@@ -216,7 +216,7 @@ TEST_F(LocalFileSystemTest, EnumerateFiltersRecursesAndSumsSizes)
     bool sawLink = false;
     for (size_t i = 0; i < filtered.Size(); ++i)
     {
-        names.push_back(filtered[i].path + m_Root.size() + 1);
+        names.push_back(filtered[i].path + Root().size() + 1);
         if (names.back() == "link")
             sawLink = filtered[i].isSymLink && filtered[i].isDirectory;
     }
@@ -289,7 +289,7 @@ TEST_F(LocalFileSystemTest, CreateMoveAttributesAndTimes)
     EXPECT_EQ(0u, size);
 
     uint64_t space = 0;
-    EXPECT_TRUE(GetFileSystem()->GetLocalHandler()->GetAvailableDiskSpace(m_Root.c_str(), &space));
+    EXPECT_TRUE(GetFileSystem()->GetLocalHandler()->GetAvailableDiskSpace(Root().c_str(), &space));
     EXPECT_GT(space, 0u);
 }
 

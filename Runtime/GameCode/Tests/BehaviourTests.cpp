@@ -122,7 +122,7 @@ TEST_F(BehaviourTest, SetEnabledIsRefusedOnComponentsWithoutEnabledState)
     TestComponent& component = AddTestComponent<TestComponent>(*m_Owner, "plain");
     LogCapture log;
     component.SetEnabled(false);
-    EXPECT_NE(log.Take().find("Component of class 'TestComponent' does not support SetEnabled calls. Do not call SetEnabled on this class."), std::string::npos);
+    EXPECT_NE(log.Text().find("Component of class 'TestComponent' does not support SetEnabled calls. Do not call SetEnabled on this class."), std::string::npos);
     EXPECT_TRUE(component.GetEnabled());
 }
 

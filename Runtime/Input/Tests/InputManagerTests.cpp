@@ -289,7 +289,7 @@ TEST_F(InputManagerTest, StoredDataOfTheFirstVersionGainsSubmitAndCancel)
     StoredData stored = Store(old);
     LogCapture log;
     ReadTolerantly(*input, stored);
-    EXPECT_EQ(log.Take(), "");
+    EXPECT_EQ(log.Text(), "");
     ASSERT_EQ(input->GetAxes().size(), 4u);
     EXPECT_STREQ(input->GetAxes()[0].GetName().c_str(), "Steer");
     EXPECT_EQ(input->GetAxes()[0].positiveButton, 397);

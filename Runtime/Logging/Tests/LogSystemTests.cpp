@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogMessageOnce.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 // The test program keeps engine console text on stderr, apart from the test report on stdout.
 static const bool s_ConsoleOnStderr = (SetConsoleStream(stderr), true);
@@ -47,7 +47,7 @@ TEST(LogSystem, ConsoleLineAndChannelFollowTheModeBits)
     };
     for (const Case& c : cases)
     {
-        ConsoleCapture console;
+        LogCapture console;
         PostLogEntry(MakeEntry("msg", c.mode, c.errorNum));
         ASSERT_EQ(console.Lines().size(), 1u) << "mode " << c.mode;
         EXPECT_EQ(console.Lines()[0].channel, c.channel) << "mode " << c.mode;
@@ -57,7 +57,7 @@ TEST(LogSystem, ConsoleLineAndChannelFollowTheModeBits)
 
 TEST(LogSystem, WarningOfScriptingKindKeepsFileAndLineWhenItsSettingIsNone)
 {
-    ConsoleCapture console;
+    LogCapture console;
     SetStackTraceLogType(kLogTypeWarning, kStackTraceLogNone);
     PostLogEntry(MakeEntry("w", kScriptingWarning));
     PostLogEntry(MakeEntry("w", kAssetImportWarning));
@@ -78,7 +78,7 @@ namespace
 
 TEST(LogSystem, FullSettingAttachesTheUnsupportedTextUnlessTheEntryRefusesStackTraces)
 {
-    ConsoleCapture console;
+    LogCapture console;
     s_StackTraces.clear();
     GetGlobalCallbacks().log.Register(&RecordStackTraces);
     ForceStackTraceLogType(kLogTypeError, kStackTraceLogFull);
@@ -94,7 +94,7 @@ TEST(LogSystem, FullSettingAttachesTheUnsupportedTextUnlessTheEntryRefusesStackT
 
 TEST(LogSystem, ForcedSettingWinsUntilTheNextSetAfterTheForceIsCleared)
 {
-    ConsoleCapture console;
+    LogCapture console;
     ForceStackTraceLogType(kLogTypeLog, kStackTraceLogFull);
     SetStackTraceLogType(kLogTypeLog, kStackTraceLogNone);
     EXPECT_EQ(GetStackTraceLogType(kLogTypeLog), kStackTraceLogFull);
@@ -121,7 +121,7 @@ namespace
 
 TEST(LogSystem, ScriptOnlySettingAsksTheScriptingRuntimeForTheTraceAndCallSite)
 {
-    ConsoleCapture console;
+    LogCapture console;
     SetScriptingStackTraceCallback(&ScriptStackTrace);
     PostLogEntry(MakeEntry("oops", kError));
     SetScriptingStackTraceCallback(nullptr);
@@ -144,7 +144,7 @@ namespace
 
 TEST(LogSystem, AnEntryFromALogCallbackIsHeardButOneFromItsNestedDispatchIsDropped)
 {
-    ConsoleCapture console;
+    LogCapture console;
     s_NestingLevel = 0;
     GetGlobalCallbacks().log.Register(&LogFromCallback);
     LogString("outer");
@@ -169,7 +169,7 @@ namespace
 
 TEST(LogSystem, OutputHandlersReceiveTheirOwnFormsUntilTheLogIsCleanedUp)
 {
-    ConsoleCapture console;
+    LogCapture console;
     s_HandlerTexts.clear();
     AddLogOutputHandler(&RecordHandler);
     PostLogEntry(MakeEntry("plain", kLog));
@@ -182,7 +182,7 @@ TEST(LogSystem, OutputHandlersReceiveTheirOwnFormsUntilTheLogIsCleanedUp)
 
 TEST(LogSystem, DebugStringToFileAndTheMacrosPostWithTheCallSite)
 {
-    ConsoleCapture console;
+    LogCapture console;
     ErrorString("broken");
     const int line = __LINE__ - 1;
     ASSERT_EQ(console.Lines().size(), 1u);
@@ -206,10 +206,10 @@ TEST(LogSystem, PrintConsoleLinesSplitsOnLineBreaksAndAtTheLimit)
     };
     for (const Case& c : cases)
     {
-        ConsoleCapture console;
+        LogCapture console;
         PrintConsoleLines(c.text, c.maxLength);
         std::vector<std::string> lines;
-        for (const ConsoleCapture::Line& l : console.Lines())
+        for (const LogCapture::Line& l : console.Lines())
         {
             EXPECT_EQ(l.channel, kLogTypeDebug);
             lines.push_back(l.text);
@@ -244,7 +244,7 @@ TEST(LogSystem, ConsoleHookResultDecidesWhetherTheStreamGetsTheTextToo)
 
 TEST(LogMessageOnce, LogsEachMessageModeAndObjectOnceUntilCleared)
 {
-    ConsoleCapture console;
+    LogCapture console;
     InitCleanupRegistry::RunInitializers();
     ClearLogOnceMessages();
     LogMessageOnce("repeated", kLog, 1);

@@ -31,8 +31,8 @@ extern "C" const char* __tsan_default_options() { return "allocator_may_return_n
 
 namespace
 {
-// Starts the manager the way the runtime start-up does. A test that needs the label allocators
-// is skipped when an earlier test in this process has already shut the manager down.
+// Starts the manager the way the runtime start-up does. Its shutdown cannot be undone, so only
+// tests in a process of their own shut it down.
 bool StartManager()
 {
     if (!IsMainThread())
@@ -41,8 +41,12 @@ bool StartManager()
     return GetMemoryManager().IsActive();
 }
 
-#define REQUIRE_ACTIVE_MANAGER() \
-    do { if (!StartManager()) GTEST_SKIP() << "the memory manager was shut down earlier in this process"; } while (0)
+// Tests of the label allocators, over a started manager.
+class MemoryManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(StartManager()) << "the memory manager is shut down in this process"; }
+};
 
 std::string NameOf(BaseAllocator* allocator) { return allocator != nullptr ? allocator->GetName() : "(none)"; }
 
@@ -88,9 +92,8 @@ TEST(MemoryManager, OverflowCheckRefusesSizesThatWrapWithoutCallingAnAllocator)
     ZELKO_FREE(kMemDefault, block);
 }
 
-TEST(MemoryManager, LabelsAreRoutedToTheirAllocators)
+TEST_F(MemoryManagerTest, LabelsAreRoutedToTheirAllocators)
 {
-    REQUIRE_ACTIVE_MANAGER();
     MemoryManager& m = GetMemoryManager();
     const struct { MemLabelId label; const char* allocator; } routes[] = {
         {kMemDefault, "ALLOC_DEFAULT"}, {kMemString, "ALLOC_DEFAULT"}, {kMemTempOverflow, "ALLOC_DEFAULT"},
@@ -118,9 +121,8 @@ TEST(MemoryManager, LabelsAreRoutedToTheirAllocators)
     EXPECT_EQ(ZELKO_MALLOC_NULL(MemLabelId{200}, 16), nullptr);
 }
 
-TEST(MemoryManager, RegularLabelsFindTheOwnerOnRelease)
+TEST_F(MemoryManagerTest, RegularLabelsFindTheOwnerOnRelease)
 {
-    REQUIRE_ACTIVE_MANAGER();
     MemoryManager& m = GetMemoryManager();
     // operator new memory released under Default, a texture released under Default, and a block
     // the fallback made (as before start-up) released under a regular label.
@@ -144,9 +146,8 @@ TEST(MemoryManager, RegularLabelsFindTheOwnerOnRelease)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("owned by no allocator"), std::string::npos);
 }
 
-TEST(MemoryManager, ReallocationKeepsContentsAcrossAllocators)
+TEST_F(MemoryManagerTest, ReallocationKeepsContentsAcrossAllocators)
 {
-    REQUIRE_ACTIVE_MANAGER();
     char* p = static_cast<char*>(ZELKO_REALLOC(kMemDefault, nullptr, 10));
     ASSERT_NE(p, nullptr);
     memcpy(p, "abcdefghi", 10);
@@ -169,9 +170,8 @@ TEST(MemoryManager, ReallocationKeepsContentsAcrossAllocators)
     ZELKO_FREE(kMemNewDelete, n);
 }
 
-TEST(MemoryManager, ScratchMemoryBelongsToEachThread)
+TEST_F(MemoryManagerTest, ScratchMemoryBelongsToEachThread)
 {
-    REQUIRE_ACTIVE_MANAGER();
     const size_t blockSize = 64 * 1024;
     auto worker = [blockSize](bool* ok) {
         MemoryManager::ThreadInitialize(blockSize);

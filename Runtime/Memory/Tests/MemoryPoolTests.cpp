@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Memory/MemoryPool.h"
 
 TEST(MemoryPool, SizesFollowTheConstructionRules)
@@ -45,7 +45,7 @@ TEST(MemoryPool, FreedBlocksComeBackLastFreedFirst)
 TEST(MemoryPool, OversizedRequestIsLoggedAndRefused)
 {
     MemoryPool pool(kMemPoolAlloc, false, "MemPoolAlloc", 32, 4096);
-    ConsoleCapture capture;
+    LogCapture capture;
     EXPECT_EQ(pool.Allocate(33), nullptr);
     ASSERT_FALSE(capture.Lines().empty());
     EXPECT_NE(capture.Lines()[0].text.find("requested larger amount than block size! requested: 33, blocksize: 32"), std::string::npos);

@@ -42,7 +42,7 @@ TEST(BuiltinResourceManager, TableIsSortedAndHandsOutIDsByExactClass)
     LogCapture log;
     EXPECT_EQ(manager.GetResource(ClassOfID(27), "Arial.ttf"), nullptr);
     EXPECT_EQ(manager.GetResource(texture2D, "Missing.png"), nullptr);
-    const std::string text = log.Take();
+    const std::string text = log.Text();
     EXPECT_EQ(CountOccurrences(text, "The resource Arial.ttf could not be loaded from the resource file!"), 1);
     EXPECT_EQ(CountOccurrences(text, "The resource Missing.png could not be loaded from the resource file!"), 1);
 }
@@ -52,9 +52,9 @@ TEST(BuiltinResourceManager, RequestsBeforeFillingFindNothingAndSoftPsdIsRefused
     BuiltinResourceManager empty;
     LogCapture log;
     EXPECT_EQ(empty.GetResource(ClassOfID(28), "Soft.psd"), nullptr);
-    EXPECT_EQ(log.Take(), "");
+    EXPECT_EQ(log.Text(), "");
     EXPECT_EQ(empty.GetResource(ClassOfID(128), "Arial.ttf"), nullptr);
-    EXPECT_EQ(CountOccurrences(log.Take(), "The resource Arial.ttf could not be loaded from the resource file!"), 1);
+    EXPECT_EQ(CountOccurrences(log.Text(), "The resource Arial.ttf could not be loaded from the resource file!"), 1);
     EXPECT_EQ(empty.GetResourceInstanceID(ClassOfID(128), "Arial.ttf"), 0);
     empty.UnloadResource(ClassOfID(128), "Arial.ttf");
     empty.UnloadAllResources();

@@ -208,7 +208,7 @@ TEST_F(ComponentRulesTest, AddingByNameAcceptsTheEnginePrefixAndNamesMissingClas
 
     LogCapture log;
     GameObject* made = CreateGameObjectWithComponents("made", "RuleFlare", "NoSuchClass", "RuleMulti", nullptr);
-    EXPECT_NE(log.Take().find("Can't add component because class 'NoSuchClass' doesn't exist!"), std::string::npos);
+    EXPECT_NE(log.Text().find("Can't add component because class 'NoSuchClass' doesn't exist!"), std::string::npos);
     EXPECT_EQ(ComponentNamesOf(*made), "Transform,RuleCamera,RuleFlare,RuleMulti");
     EXPECT_TRUE(made->IsActive());
     DestroyObjectImmediately(made);
@@ -249,7 +249,7 @@ TEST_F(ComponentRulesTest, RemovalIsRefusedWhileAnotherComponentDependsOnTheLast
 
     LogCapture log;
     DestroyObjectImmediately(camera);
-    EXPECT_NE(log.Take().find("Can't remove RuleCamera because RuleFlare depends on it"), std::string::npos);
+    EXPECT_NE(log.Text().find("Can't remove RuleCamera because RuleFlare depends on it"), std::string::npos);
     EXPECT_EQ(go->FindComponentOfType(*RuleCamera::GetTypeStatic()), camera);
     DestroyObjectImmediately(camera, true);
     EXPECT_EQ(go->FindComponentOfType(*RuleCamera::GetTypeStatic()), nullptr);
@@ -262,19 +262,19 @@ TEST_F(ComponentRulesTest, ImmediateDestructionRefusalsAreLoggedAndLeaveTheObjec
     LogCapture log;
     DestroyObjectImmediately(box);
     SetDisallowedCallFlags(previous);
-    EXPECT_NE(log.Take().find("Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead."), std::string::npos);
+    EXPECT_NE(log.Text().find("Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead."), std::string::npos);
     EXPECT_EQ(go->FindComponentOfType(*RuleBox::GetTypeStatic()), box);
 
     go->SetHideFlags(64);
     EXPECT_FALSE(CheckDestroyAllowed(go));
-    EXPECT_NE(log.Take().find("Destroying object \"rules\" is not allowed at this time."), std::string::npos);
+    EXPECT_NE(log.Text().find("Destroying object \"rules\" is not allowed at this time."), std::string::npos);
     go->SetHideFlags(0);
     EXPECT_TRUE(CheckDestroyAllowed(go));
 
     AddComponentUnchecked(*go, ReentrantDestroyer::GetTypeStatic(), nullptr, nullptr, nullptr);
     InstanceID gameObjectID = go->GetInstanceID();
     DestroyObjectImmediately(go);
-    EXPECT_EQ(CountOccurrences(log.Take(), "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy."), 1);
+    EXPECT_EQ(CountOccurrences(log.Text(), "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy."), 1);
     EXPECT_EQ(Object::FindObjectInMemory(gameObjectID), nullptr);
 }
 }
@@ -487,7 +487,7 @@ TEST_F(ComponentRulesTest, AChildInTheMiddleOfDeactivationSurvivesItsParentsDest
     s_ParentToDestroy = go;
     LogCapture log;
     child.Deactivate(0);
-    EXPECT_NE(log.Take().find("Cannot destroy GameObject while it is being activated or deactivated."), std::string::npos);
+    EXPECT_NE(log.Text().find("Cannot destroy GameObject while it is being activated or deactivated."), std::string::npos);
     EXPECT_EQ(Object::FindObjectInMemory(id), nullptr);
     EXPECT_EQ(child.GetTransformPtr()->GetParent(), nullptr);
     EXPECT_FALSE(child.IsDestroying());

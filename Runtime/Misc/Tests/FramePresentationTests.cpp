@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
+#include "Platform/Shell/HeadlessClock.h"
 #include "Platform/Shell/HeadlessFramePump.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -131,7 +133,7 @@ TEST_F(FramePresentationTest, DeviceThatStaysLostSkipsTheFrameWithALogLine)
     SetGfxDevice(&lost);
     LogCapture log;
     PlayerRenderFrame(true);
-    EXPECT_EQ(CountOccurrences(log.Take(), "Skipped rendering frame because GfxDevice is in invalid state (device lost)"), 1);
+    EXPECT_EQ(CountOccurrences(log.Text(), "Skipped rendering frame because GfxDevice is in invalid state (device lost)"), 1);
     EXPECT_EQ(lost.GetFrameCount(), 0);
     EXPECT_EQ(lost.GetPresentCount(), 0);
     EXPECT_FALSE(GetPlayerLoopFrameFlags().presentPending);
@@ -144,6 +146,8 @@ TEST_F(FramePresentationTest, HeadlessFramesAdvanceTimeByTheFixedStepWithTheDueF
     EXPECT_DOUBLE_EQ(pump.GetFrameStep(), 0.04);
     pump.InstallClock();
     pump.SetFrameLimit(6);
+    // The frames are the same with or without pacing; without, the test does not wait for them.
+    pump.SetFramePacing(false);
     EXPECT_EQ(pump.Run(), 6);
     ASSERT_EQ(s_FrameTimes.size(), 6u);
     // The first frame holds time, the second takes the nominal step.
@@ -173,6 +177,48 @@ TEST_F(FramePresentationTest, PausedTicksRunNoFrame)
 
 namespace
 {
+double MonotonicSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+}
+
+TEST_F(FramePresentationTest, PacedTicksTakeTheirFrameStepsInRealTimeAndUnpacedOnesDoNot)
+{
+    struct Case
+    {
+        int frameRate;
+        long long ticks;
+        bool paced;
+    };
+    // A paced run cannot end before its ticks' steps have passed. Unpaced, three one-second steps
+    // are run at once: the bound is the paced run's least time, far above what the frames take.
+    const Case cases[] = {{50, 8, true}, {1, 3, false}};
+    for (const Case& c : cases)
+    {
+        s_FrameTimes.clear();
+        HeadlessFramePump pump(c.frameRate);
+        pump.InstallClock();
+        pump.SetFrameLimit(c.ticks);
+        pump.SetFramePacing(c.paced);
+        const double start = MonotonicSeconds();
+        EXPECT_EQ(pump.Run(), c.ticks);
+        const double elapsed = MonotonicSeconds() - start;
+        const double steps = double(c.ticks) * pump.GetFrameStep();
+        if (c.paced)
+            EXPECT_GE(elapsed, steps - 1e-6) << c.frameRate;
+        else
+            EXPECT_LT(elapsed, steps) << c.frameRate;
+        EXPECT_EQ(s_FrameTimes.size(), size_t(c.ticks)) << c.frameRate;
+        EXPECT_DOUBLE_EQ(GetHeadlessClockTime(), steps) << "the headless clock moves by the steps either way";
+    }
+    m_Time->SetTimeSource(&VirtualClockTimeManager::Now);
+}
+
+namespace
+{
 std::vector<int> s_EndOfFrameRuns;
 int s_FrameNumber = 0;
 class RecordingCallback : public EndOfFrameCallback
@@ -196,6 +242,7 @@ private:
 
 TEST_F(FramePresentationTest, EndOfFrameCallbackQueuedForTheNextFrameDuringTheStepWaitsAFrame)
 {
+    s_EndOfFrameRuns.clear();
     RecordingCallback callback(true);
     RegisterEndOfFrameCallback(&callback, false);
     for (s_FrameNumber = 1; s_FrameNumber <= 3; ++s_FrameNumber)
@@ -215,6 +262,8 @@ TEST(PlayerPause, StateChangesOnceAndOnlyAfterTheBuildSettingsExist)
 {
     std::vector<bool> pauseCallbacks;
     s_PauseCallbacks = &pauseCallbacks;
+    GameManager* previousBuild = GetManagerFromTable(kBuildSettingsSlot);
+    SetManagerInTable(kBuildSettingsSlot, nullptr);
     GetGlobalCallbacks().pauseChanged.Register(&RecordPause);
     SetPlayerPause(kPlayerPausedInactive, true);
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
@@ -233,7 +282,7 @@ TEST(PlayerPause, StateChangesOnceAndOnlyAfterTheBuildSettingsExist)
 
     GetGlobalCallbacks().pauseChanged.Unregister(&RecordPause);
     s_PauseCallbacks = nullptr;
-    SetManagerInTable(kBuildSettingsSlot, nullptr);
+    SetManagerInTable(kBuildSettingsSlot, previousBuild);
     DeleteObject(build);
 }
 

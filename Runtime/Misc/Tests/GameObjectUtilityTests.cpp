@@ -56,7 +56,7 @@ TEST_F(GameObjectUtilityTest, TagsAndSearchesSkipInactiveGameObjects)
     LogCapture log;
     EXPECT_EQ(TagFromStringOrLog(core::string(""), nullptr), -1);
     EXPECT_EQ(TagFromStringOrLog(core::string("Nope"), nullptr), -1);
-    std::string text = log.Take();
+    std::string text = log.Text();
     EXPECT_NE(text.find("Tag: tag name is null or empty."), std::string::npos);
     EXPECT_NE(text.find("Tag: Nope is not defined."), std::string::npos);
 

@@ -2,11 +2,19 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
 
-double VirtualClockTimeManager::s_Now = 100.0;
+namespace
+{
+const double kVirtualClockStart = 100.0;
+}
+
+double VirtualClockTimeManager::s_Now = kVirtualClockStart;
 
 VirtualClockTimeManager::VirtualClockTimeManager()
     : m_Time(CreateObject<TimeManager>()), m_Previous(GetManagerFromTable(kTimeManagerSlot))
 {
+    // Every manager's clock starts at the same time: no test sees where another left it, and
+    // differences of its times round the same way in any order.
+    s_Now = kVirtualClockStart;
     m_Time->Reset();
     m_Time->SetTimeSource(&VirtualClockTimeManager::Now);
     m_Time->RestartClocks();

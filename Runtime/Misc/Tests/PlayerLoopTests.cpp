@@ -212,7 +212,7 @@ TEST_F(PlayerLoopTest, NestedCallIsRefusedOncePerCallAndTheOuterFrameContinues)
     s_NestedCalls = 0;
     LogCapture log;
     PlayerLoop();
-    const std::string text = log.Take();
+    const std::string text = log.Text();
     EXPECT_EQ(s_NestedCalls, 1);
     EXPECT_TRUE(s_SawInside);
     EXPECT_EQ(CountOccurrences(text,

@@ -160,7 +160,7 @@ TEST_F(PlayerSettingsTest, OrientationCheckAndColourSpaceLookup)
     LogCapture log;
     EXPECT_FALSE(settings->GetAutoRotationAllowed(4));
     EXPECT_FALSE(settings->GetAutoRotationAllowed(-1));
-    EXPECT_EQ(CountOccurrences(log.Take(), "orientation out of range"), 2);
+    EXPECT_EQ(CountOccurrences(log.Text(), "orientation out of range"), 2);
 
     GameManager* previous = GetManagerFromTable(kPlayerSettingsSlot);
     SetManagerInTable(kPlayerSettingsSlot, nullptr);

@@ -119,21 +119,21 @@ TEST_F(RuntimeInitializeOnLoadTest, EngineListRunsBeforeGameListAndMissingEntrie
     LogCapture log;
     manager->RunMethods(true);
     EXPECT_EQ(InitOnLoad::s_Calls, "ETEGG");
-    EXPECT_EQ(CountOccurrences(log.Take(), "init failed"), 1);
+    EXPECT_EQ(CountOccurrences(log.Text(), "init failed"), 1);
 }
 
 TEST_F(RuntimeInitializeOnLoadTest, SceneHookRunsOnlyForTheFirstSceneAndSingleLoads)
 {
     manager->m_BeforeMethodExecutionOrders.push_back(AddMethod(0, "Game"));
     manager->m_AfterMethodExecutionOrders.push_back(AddMethod(0, "Engine"));
-    // Registered by the class's initialize callback at engine start.
+    // Registered by the class's initialize callback at engine start. The hook is called directly:
+    // the scene integration has other listeners, which are not this test's to call.
     EXPECT_TRUE(GetGlobalCallbacks().beforeSceneIntegrate.IsRegistered(&OnSceneLoadedBeforeAwake));
     for (int mode : {0, 1, 2, 3, 4, 5})
-        GetGlobalCallbacks().beforeSceneIntegrate.Invoke(1, nullptr, mode);
+        OnSceneLoadedBeforeAwake(1, nullptr, mode);
     EXPECT_EQ(InitOnLoad::s_Calls, "GG");
     Manager::CleanupClass();
-    GetGlobalCallbacks().beforeSceneIntegrate.Invoke(1, nullptr, 2);
-    EXPECT_EQ(InitOnLoad::s_Calls, "GG");
+    EXPECT_FALSE(GetGlobalCallbacks().beforeSceneIntegrate.IsRegistered(&OnSceneLoadedBeforeAwake));
 
     // With empty lists nothing is looked up or run.
     Manager* empty = CreateObject<Manager>();

@@ -227,7 +227,7 @@ TEST_F(TimeManagerTest, NegativeAndNaNTimeScalesAreRefused)
         time->SetTimeScale(0.5f);
         LogCapture log;
         time->SetTimeScale(c.value);
-        const std::string text = log.Take();
+        const std::string text = log.Text();
         if (c.accepted)
         {
             EXPECT_EQ(time->GetTimeScale(), c.value);

@@ -6,7 +6,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <cmath>
@@ -83,7 +83,7 @@ TEST_F(CoroutineTest, WaitingNaNSecondsIsReportedAndNeverResumes)
 {
     ScriptingObjectPtr seconds = New(Core("WaitForSeconds"));
     *static_cast<float*>(UnboxScriptingObject(seconds)) = std::nanf("");
-    LogRecorder log;
+    LogCapture log;
     Start(MakeYielder("forever", {seconds}));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "float.NaN has been passed into WaitForSeconds which will result in an infinite wait time.");
@@ -104,7 +104,7 @@ TEST_F(CoroutineTest, NestedEnumeratorsAndCoroutineHandles)
     ScriptingObjectPtr handle = Start(waited);
     ASSERT_NE(handle, nullptr);
     Start(MakeYielder("first", {handle}));
-    LogRecorder log;
+    LogCapture log;
     Start(MakeYielder("second", {handle}));
     ASSERT_FALSE(log.Entries().empty());
     EXPECT_EQ(log.Entries().back().message,
@@ -126,7 +126,7 @@ TEST_F(CoroutineTest, StartByNameAndStopping)
     m_Behaviour->StopAllCoroutines();
     EXPECT_EQ(StepsOfFrame(), Events{});
 
-    LogRecorder log;
+    LogCapture log;
     EXPECT_EQ(m_Behaviour->StartCoroutineByName("NoSuchMethod", nullptr), nullptr);
     EXPECT_EQ(m_Behaviour->StartCoroutineByManagedName(nullptr, nullptr), nullptr) << "a null name is refused";
     ASSERT_EQ(log.Entries().size(), 1u);
@@ -145,7 +145,7 @@ TEST_F(CoroutineTest, ACoroutineStartRunsAsACoroutineAndExceptionsEndIt)
     EXPECT_EQ(StepsOfFrame(), (Events{"Starter.Start", "started.step"}));
     EXPECT_EQ(StepsOfFrame(), (Events{"started.step"}));
 
-    LogRecorder log;
+    LogCapture log;
     BehaviourTests::Yielder* throwing = MakeYielder("throwing", {nullptr});
     throwing->m_ThrowOnStep = true;
     EXPECT_EQ(Start(throwing), nullptr);
@@ -160,7 +160,7 @@ TEST_F(CoroutineTest, AsyncOperationsResumeTheirCoroutineOnCompletionOnce)
     *static_cast<void**>(UnboxScriptingObject(wrapper)) = operation;
     operation->SetScriptingObject(wrapper);
     Start(MakeYielder("loading", {wrapper}));
-    LogRecorder log;
+    LogCapture log;
     Start(MakeYielder("twice", {wrapper}));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message,

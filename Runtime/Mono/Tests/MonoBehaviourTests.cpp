@@ -10,7 +10,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
@@ -85,13 +85,13 @@ TEST_F(ScriptBehaviourTest, DisabledBehaviourIsAwakenedButNotEnabledOrStartedUnt
 
 TEST_F(ScriptBehaviourTest, ExceptionInAwakeIsLoggedWithTheBehaviourAndStopsTheLaterMessages)
 {
-    LogRecorder log;
+    LogCapture log;
     MonoBehaviour& behaviour = AddScriptBehaviour(*m_GameObject, &BehaviourTests::ThrowingAwake::s_ManagedClass);
     RunScriptFrame();
     EXPECT_EQ(TakeEvents(), (Events{"ThrowingAwake.Awake"}));
     EXPECT_FALSE(behaviour.GetEnabled());
     int exceptions = 0;
-    for (const LogRecorder::Entry& entry : log.Entries())
+    for (const LogCapture::Entry& entry : log.Entries())
         if (entry.message.find("awake failed") != std::string::npos)
         {
             ++exceptions;
@@ -116,7 +116,7 @@ TEST_F(ScriptBehaviourTest, ScriptableObjectsAreAwakenedAndEnabledWhenCreatedAnd
 TEST_F(ScriptBehaviourTest, DestroyingABehaviourFromItsOwnOnDestroyIsRefusedAndDestroysOnce)
 {
     MonoBehaviour& behaviour = AddScriptBehaviour(*m_GameObject, &BehaviourTests::SelfDestroying::s_ManagedClass);
-    LogRecorder log;
+    LogCapture log;
     const InstanceID id = behaviour.GetInstanceID();
     DestroyObjectImmediately(&behaviour);
     EXPECT_EQ(TakeEvents(), (Events{"SelfDestroying.OnDestroy"}));
@@ -190,7 +190,7 @@ TEST_F(ScriptBehaviourTest, OneArgumentCallsConvertOrRefuse)
         EXPECT_EQ(BehaviourTests::Receiver::s_LastInt, c.expected) << c.value;
     }
 
-    LogRecorder log;
+    LogCapture log;
     EXPECT_EQ(call("TakeInt", nullptr), nullptr);
     EXPECT_EQ(call("TakeTwo", CreateScriptingString("x")), nullptr);
     ASSERT_EQ(log.Entries().size(), 2u);

@@ -10,7 +10,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/TextAsset.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <cstring>
 #include "Runtime/Serialization/TypeTree.h"
@@ -32,7 +32,7 @@ bool Contains(const std::string& text, const char* part)
 TEST(MonoScriptCache, WronglyDeclaredMethodsAreReportedAndLeftOut)
 {
     GetCoreScriptingClasses(); // a record rebuilt here would log its own missing members
-    LogRecorder log;
+    LogCapture log;
     ScriptingClassPtr klass = &BehaviourTests::Miswritten::s_ManagedClass;
     MonoScriptCache* cache = CreateMonoScriptCache(klass, nullptr, 0);
     ASSERT_EQ(cache->scriptKind, kScriptBehaviour);
@@ -58,12 +58,12 @@ TEST(MonoScriptCache, WronglyDeclaredMethodsAreReportedAndLeftOut)
          kScriptCompileError | kLog},
     };
     std::vector<std::string> messages;
-    for (const LogRecorder::Entry& entry : log.Entries())
+    for (const LogCapture::Entry& entry : log.Entries())
         messages.push_back(entry.message);
     for (const Expected& e : expected)
     {
         bool found = false;
-        for (const LogRecorder::Entry& entry : log.Entries())
+        for (const LogCapture::Entry& entry : log.Entries())
             if (entry.message == e.text)
             {
                 found = true;
@@ -169,13 +169,13 @@ TEST(CoreScriptingClasses, RebuildReusesTheRecordAndFindsTheFirstManagedClasses)
     EXPECT_NE(record.waitForSeconds, nullptr);
     EXPECT_EQ(record.allocator, nullptr);
     {
-        LogRecorder log;
+        LogCapture log;
         BuildCoreScriptingClasses();
         bool loggedMissingType = false;
-        for (const LogRecorder::Entry& entry : log.Entries())
+        for (const LogCapture::Entry& entry : log.Entries())
             loggedMissingType |= entry.message == "Unable to find type [ZelkoEngine.CoreModule.dll]ZelkoEngine.AssemblyIsEditorAssembly";
         EXPECT_TRUE(loggedMissingType);
-        for (const LogRecorder::Entry& entry : log.Entries())
+        for (const LogCapture::Entry& entry : log.Entries())
             EXPECT_FALSE(Contains(entry.message, "Allocator")) << "quiet members log nothing";
     }
     EXPECT_EQ(GetCoreScriptingClassesIfBuilt(), &record) << "a rebuild reuses the current record";

@@ -8,7 +8,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ public:
         SetManagerInTable(kDelayedCallManagerSlot, CreateObject<DelayedCallManager>());
 
         // The core record logs every class and method the first managed classes do not have yet.
-        LogRecorder silence;
+        LogCapture silence;
         MonoManager* manager = CreateObject<MonoManager>();
         const char* names[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll",
                                "ZelkoEngine.PhysicsModule.dll"};

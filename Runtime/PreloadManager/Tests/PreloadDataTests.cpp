@@ -2,7 +2,6 @@
 #include <vector>
 #include "Runtime/PreloadManager/AssetBundleManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
-#include "Runtime/PreloadManager/Tests/EngineTestSupport.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/MemoryCacher.h"
@@ -30,11 +29,9 @@ struct PreloadDataWithoutLayoutFlag
     std::vector<core::string> dependencies;
 };
 
-
+// The native classes and the persistent manager come from the test program's engine start.
 class PreloadDataTest : public ::testing::Test
 {
-protected:
-    static void SetUpTestSuite() { StartEngineForTests(); }
 };
 }
 

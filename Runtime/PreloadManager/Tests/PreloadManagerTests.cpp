@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/Tests/Support/ThreadWaits.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 
 namespace
@@ -47,6 +48,7 @@ public:
     {
         char thread[32] = {};
         pthread_getname_np(pthread_self(), thread, sizeof(thread));
+        performingThread.store(CurrentKernelThreadID());
         m_Log.Add(m_Name + " performed on " + thread);
         performed = true;
     }
@@ -74,6 +76,8 @@ public:
     }
 
     std::atomic<bool> performed{false};
+    // The kernel's id of the thread that performed it.
+    std::atomic<pid_t> performingThread{0};
     std::vector<int> budgets;
     int slicesNeeded = 1;
     bool mustCompleteNextFrame = false;
@@ -132,7 +136,8 @@ TEST(PreloadManager, NothingStartsUntilTheFirstUpdateButTheUploadStepRuns)
 
         RecordingOperation* operation = NewOperation(log, "A");
         manager.AddToQueue(operation);
-        Thread::Sleep(0.005);
+        // No loading thread yet, so nothing can have performed it.
+        EXPECT_FALSE(manager.IsRunning());
         EXPECT_FALSE(operation->performed);
         EXPECT_TRUE(manager.HasPendingOperations());
         manager.WaitForAllOperations();
@@ -257,7 +262,8 @@ TEST(PreloadManager, AnOperationWithoutLoadAheadHoldsTheLoadingThreadUntilIntegr
     exclusive->allowActivation = false;
     manager.UpdatePreloading();
     WaitUntilPerformed(*exclusive);
-    Thread::Sleep(0.02);
+    // The loading thread waits for the integration, or goes on to the next operation if it fails to.
+    EXPECT_TRUE(WaitUntilThreadSleeps(exclusive->performingThread, [&] { return later->performed.load(); }));
     EXPECT_FALSE(later->performed);
     exclusive->allowActivation = true;
 

@@ -12,12 +12,13 @@
 #include "Runtime/File/ArchiveStorageWriter.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/File/FileSystem.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/UnloadUnusedAssets.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
-#include "Runtime/PreloadManager/Tests/EngineTestSupport.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Transform/Transform.h"
@@ -76,10 +77,8 @@ class SceneLoadTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        StartEngineForTests();
-        char pattern[] = "/tmp/zelko-scenes-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        s_Folder = pattern;
+        s_Folder = new TemporaryFolder("scenes");
+        s_OpenedFiles = new OpenedFilesScope;
         ArchiveStorageWriter archive(kMemFile);
         for (const char* name : {"level0", "level1", "level2"})
         {
@@ -88,11 +87,11 @@ protected:
             ASSERT_TRUE(level.Build(image));
             archive.AddFile(name, image.data(), image.size(), kArchiveNodeSerializedFile);
         }
-        ASSERT_TRUE(archive.WriteToFile((s_Folder + "/data.zelko3d").c_str(), ArchiveWriteSettings()));
-        s_PreviousDirectory = SetCurrentDirectory(core::string(s_Folder.c_str()));
+        ASSERT_TRUE(archive.WriteToFile(s_Folder->PathOf("data.zelko3d").c_str(), ArchiveWriteSettings()));
+        s_PreviousDirectory = SetCurrentDirectory(core::string(s_Folder->Path().c_str()));
         // Registered for these tests only: the process-wide mount cannot be undone.
-        s_Archives = ZELKO_NEW(ArchiveFileSystem, kMemFile)(kMemFile, s_Folder.c_str());
-        ASSERT_TRUE(s_Archives->Mount((s_Folder + "/data.zelko3d").c_str(), nullptr));
+        s_Archives = ZELKO_NEW(ArchiveFileSystem, kMemFile)(kMemFile, s_Folder->Path().c_str());
+        ASSERT_TRUE(s_Archives->Mount(s_Folder->PathOf("data.zelko3d").c_str(), nullptr));
         ASSERT_TRUE(GetFileSystem()->RegisterHandler(s_Archives));
 
         s_Settings = CreateObject<BuildSettings>();
@@ -101,6 +100,7 @@ protected:
             scenes.push_back(core::string(path));
         s_Settings->scenes = scenes;
         s_Settings->OnAfterLoad(kDefaultAwakeFromLoad);
+        s_PreviousSettings = GetManagerFromTable(kBuildSettingsSlot);
         SetManagerInTable(kBuildSettingsSlot, s_Settings);
         GetGlobalCallbacks().sceneRemoved.Register(&RecordUnloaded);
         GetGlobalCallbacks().activeSceneChanged.Register(&RecordActiveChange);
@@ -112,13 +112,16 @@ protected:
         GetGlobalCallbacks().activeSceneChanged.Unregister(&RecordActiveChange);
         GetGlobalCallbacks().beforeSceneIntegrate.Unregister(&RecordActiveWhileAwakening);
         GetSceneManager().DestroyScene();
-        SetManagerInTable(kBuildSettingsSlot, nullptr);
+        SetManagerInTable(kBuildSettingsSlot, s_PreviousSettings);
         DestroyObjectImmediately(s_Settings, true);
+        // The levels are kept by their bare names: the next test's "level0" is its own.
+        delete s_OpenedFiles;
+        s_OpenedFiles = nullptr;
         SetCurrentDirectory(s_PreviousDirectory);
         GetFileSystem()->UnregisterHandler(s_Archives);
         ZELKO_DELETE(s_Archives, kMemFile);
-        std::string command = "rm -rf '" + s_Folder + "'";
-        ASSERT_EQ(0, system(command.c_str()));
+        delete s_Folder;
+        s_Folder = nullptr;
     }
     void SetUp() override
     {
@@ -149,15 +152,19 @@ protected:
         return scene;
     }
 
-    static std::string s_Folder;
+    static TemporaryFolder* s_Folder;
     static core::string s_PreviousDirectory;
     static BuildSettings* s_Settings;
+    static GameManager* s_PreviousSettings;
     static ArchiveFileSystem* s_Archives;
+    static OpenedFilesScope* s_OpenedFiles;
 };
 ArchiveFileSystem* SceneLoadTest::s_Archives = nullptr;
-std::string SceneLoadTest::s_Folder;
+TemporaryFolder* SceneLoadTest::s_Folder = nullptr;
 core::string SceneLoadTest::s_PreviousDirectory;
 BuildSettings* SceneLoadTest::s_Settings = nullptr;
+GameManager* SceneLoadTest::s_PreviousSettings = nullptr;
+OpenedFilesScope* SceneLoadTest::s_OpenedFiles = nullptr;
 }
 
 TEST_F(SceneLoadTest, NamesAndBuildIndicesResolveThroughTheBuildSettings)
@@ -196,7 +203,7 @@ TEST_F(SceneLoadTest, BadRequestsLogTheirTextAndChangeNothing)
     ZelkoScene* active = GetSceneManager().GetActiveScene();
     for (const auto& c : cases)
     {
-        ConsoleCapture console;
+        LogCapture console;
         EXPECT_EQ(nullptr, GetSceneManager().LoadSceneByNameOrIndex(c.name, c.index, kSceneLoadSingle, true));
         ASSERT_EQ(1u, console.Lines().size());
         EXPECT_NE(std::string::npos, console.Lines()[0].text.find(c.text)) << console.Lines()[0].text;
@@ -206,7 +213,7 @@ TEST_F(SceneLoadTest, BadRequestsLogTheirTextAndChangeNothing)
     }
 
     // The last loaded scene cannot be unloaded; a child cannot be kept across loads.
-    ConsoleCapture console;
+    LogCapture console;
     EXPECT_FALSE(GetSceneManager().UnloadScene(active));
     GameObject& root = MakeRoot("root");
     GameObject& child = MakeRoot("child", &root);
@@ -277,11 +284,11 @@ TEST_F(SceneLoadTest, UnreadableLevelFileLogsAndKeepsTheWorld)
     GameObject& survivor = MakeRoot("survivor");
     int32_t survivorID = survivor.GetInstanceID();
     ZelkoScene* active = GetSceneManager().GetActiveScene();
-    ConsoleCapture console;
+    LogCapture console;
     ZelkoScene* scene = LoadByName("Gone", -1, kSceneLoadSingle);
     ASSERT_NE(nullptr, scene);
     bool logged = false;
-    for (const ConsoleCapture::Line& line : console.Lines())
+    for (const LogCapture::Line& line : console.Lines())
         logged = logged || line.text.find("Unknown error occurred while loading 'level3'.") != std::string::npos;
     EXPECT_TRUE(logged);
     EXPECT_NE(nullptr, Object::IDToPointer(survivorID));

@@ -1,10 +1,11 @@
 #include "Platform/ManagedRuntime/Tests/ManagedTestClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScopedThreadAttach.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -117,7 +118,7 @@ TEST(ScriptingBackend, ScopedThreadAttachAttachesWorkersOnly)
 
 TEST(ScriptingClassLookup, ClassesByNameExactNestedAndMissing)
 {
-    LogRecorder log;
+    LogCapture log;
     struct Case { const char* assembly; const char* namespaze; const char* name; ScriptingClassPtr expected; };
     const Case cases[] = {
         {kGameAssembly, "ZelkoTests", "Counter", &ZelkoTests::Counter::s_ManagedClass},
@@ -161,6 +162,7 @@ TEST(ScriptingClassLookup, AssemblyTableCatchAllSearchesEngineAssembliesOnly)
     table.names.push_back(core::string("MSCORLIB.DLL"));
     table.images.push_back(GetScriptingAssemblyImage(OpenScriptingAssembly(kGameAssembly)));
     table.types.push_back(0);
+    const ScriptingAssemblyTable* engineTable = GetScriptingAssemblyTable();
     SetScriptingAssemblyTable(&table);
     EXPECT_EQ(FindScriptingClassInAssembly("Assembly-Empty.dll", "ZelkoTests", "Counter"), &ZelkoTests::Counter::s_ManagedClass)
         << "found in a later assembly whose type has bit 1 or 2";
@@ -171,7 +173,7 @@ TEST(ScriptingClassLookup, AssemblyTableCatchAllSearchesEngineAssembliesOnly)
     EXPECT_EQ(FindScriptingClassInAssembly("MSCORLIB.DLL", "ZelkoTests", "Counter"), &ZelkoTests::Counter::s_ManagedClass)
         << "only the exact name means the class library";
     EXPECT_EQ(FindScriptingClassInAssembly("Unlisted.dll", "ZelkoTests", "Counter"), nullptr);
-    SetScriptingAssemblyTable(nullptr);
+    SetScriptingAssemblyTable(engineTable);
 }
 
 TEST(ScriptingClassLookup, MethodSearchRules)
@@ -211,16 +213,22 @@ TEST(ScriptingClassLookup, MethodSearchRules)
 
 TEST(ScriptingClassLookup, CommonClassesAndCacheCallbacks)
 {
+    // The registrations last for the process: the counts start over in each run of the test.
     static int fills = 0;
     static int clears = 0;
+    static int lookups = 0;
+    fills = clears = lookups = 0;
     auto fill = [] { ++fills; };
     auto clear = [] { ++clears; };
     RegisterScriptingClassCacheCallbacks(fill, clear);
     RegisterScriptingClassCacheCallbacks(fill, clear);
-    static int lookups = 0;
-    RegisterScriptingClassProxy("::Scripting::ZelkoTests::CounterProxy", [] { ++lookups; }, nullptr);
+    static const bool s_ProxyRegistered = [] {
+        RegisterScriptingClassProxy("::Scripting::ZelkoTests::CounterProxy", [] { ++lookups; }, nullptr);
+        return true;
+    }();
+    (void)s_ProxyRegistered;
 
-    LogRecorder log;
+    LogCapture log;
     CommonScriptingClasses record;
     SetUpScriptingClasses(record, GetScriptingCorlibImage());
     EXPECT_EQ(fills, 1) << "registering the same fill function twice keeps one entry";
@@ -234,23 +242,46 @@ TEST(ScriptingClassLookup, CommonClassesAndCacheCallbacks)
     CleanUpScriptingClasses(record);
     EXPECT_EQ(clears, 1);
     EXPECT_EQ(record.stringClass, nullptr);
+
+    // The clean-up emptied the engine's own caches too: they are filled again for the next test.
+    CommonScriptingClasses refilled;
+    SetUpScriptingClasses(refilled, GetScriptingCorlibImage());
+    EXPECT_NE(GetCoreScriptingClassesIfBuilt(), nullptr);
 }
 
 namespace
 {
+    // Observers stay for the process and hear every later registration: they record only while
+    // the test listens.
+    bool s_Listening = false;
     std::vector<std::string> s_Observed;
-    void FirstObserver(const char* name, const void*) { s_Observed.push_back(std::string("1:") + name); }
-    void SecondObserver(const char* name, const void*) { s_Observed.push_back(std::string("2:") + name); }
+    void FirstObserver(const char* name, const void*)
+    {
+        if (s_Listening)
+            s_Observed.push_back(std::string("1:") + name);
+    }
+    void SecondObserver(const char* name, const void*)
+    {
+        if (s_Listening)
+            s_Observed.push_back(std::string("2:") + name);
+    }
     int32_t One() { return 1; }
     int32_t Two() { return 2; }
 }
 
 TEST(InternalCallRegistration, ObserversHearEveryPairAndTheLastRegistrationWins)
 {
-    AddInternalCallObserver(&FirstObserver);
-    AddInternalCallObserver(&SecondObserver);
+    static const bool s_ObserversAdded = [] {
+        AddInternalCallObserver(&FirstObserver);
+        AddInternalCallObserver(&SecondObserver);
+        return true;
+    }();
+    (void)s_ObserversAdded;
+    s_Observed.clear();
+    s_Listening = true;
     RegisterInternalCall("ZelkoTests.Native::Number", &One);
     RegisterInternalCall("ZelkoTests.Native::Number", &Two);
+    s_Listening = false;
     const std::vector<std::string> expected = {"1:ZelkoTests.Native::Number", "2:ZelkoTests.Native::Number",
                                                "1:ZelkoTests.Native::Number", "2:ZelkoTests.Native::Number"};
     EXPECT_EQ(s_Observed, expected);
@@ -258,6 +289,6 @@ TEST(InternalCallRegistration, ObserversHearEveryPairAndTheLastRegistrationWins)
     static ManagedInternalCall<int32_t()> number("ZelkoTests.Native::Number()");
     EXPECT_EQ(number(), 2) << "the managed name with its argument list finds the bare registration";
     static ManagedInternalCall<int32_t(int32_t)> wrong("ZelkoTests.Native::Number(System.Int32)");
-    LogRecorder log;
+    LogCapture log;
     EXPECT_THROW(wrong(1), ManagedExceptionThrow) << "a typed registration refuses a slot of another signature";
 }

@@ -3,7 +3,7 @@
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Scripting/Tests/LogRecorder.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -37,7 +37,7 @@ namespace
                 FindScriptingMethodByName(utility, "ExtractStringFromExceptionInternal", 3),
                 FindScriptingMethodByName(utility, "PostprocessStacktrace", 2)});
         }
-        LogRecorder log;
+        LogCapture log;
     };
 }
 
@@ -123,7 +123,7 @@ TEST_F(ScriptingInvocationTest, ExceptionsAreReturnedAndLoggedOnceWithTheContext
         EXPECT_STREQ(GetScriptingClassName(GetScriptingObjectClass(exception)), "InvalidOperationException");
         EXPECT_EQ(log.Entries().size() - before, c.entries * 3) << "once per call: " << c.what;
     }
-    const LogRecorder::Entry& entry = log.Entries()[0];
+    const LogCapture::Entry& entry = log.Entries()[0];
     EXPECT_EQ(entry.message, "InvalidOperationException: went wrong");
     EXPECT_EQ(entry.instanceID, 1234);
     EXPECT_EQ(entry.mode, 0x420100);
@@ -157,7 +157,7 @@ TEST_F(ScriptingInvocationTest, LogThroughTheManagedStackTraceUtility)
     PostprocessScriptingStackTrace(core::string("trace"), processed);
     EXPECT_STREQ(processed.c_str(), "unchanged");
     bool printed = false;
-    for (const ConsoleCapture::Line& line : log.Console().Lines())
+    for (const LogCapture::Line& line : log.Lines())
         printed |= line.text == "Failed to postprocess stacktrace\n";
     EXPECT_TRUE(printed);
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <string>
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/StreamingInfo.h"
@@ -140,7 +140,7 @@ TEST(BinaryTransfer, DamagedLengthsAndCountsAreBoundedByTheRange)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ConsoleCapture console;
+        LogCapture console;
         std::vector<uint8_t> stream = ByteImage().Add(c.storedLength).Add(uint32_t(0x61616161)).Add(c.storedLength).bytes;
         BlockMemoryCacheWriter sink(kMemTempAlloc);
         {
@@ -160,6 +160,6 @@ TEST(BinaryTransfer, DamagedLengthsAndCountsAreBoundedByTheRange)
         read.Transfer(values, "m_Values");
         EXPECT_TRUE(values.empty());
         read.GetCache().End();
-        EXPECT_EQ(CountLogLines(console, "[Position out of bounds!]"), 1);
+        EXPECT_EQ(console.CountLines("[Position out of bounds!]"), 1);
     }
 }

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Serialization/BlockStreamReader.h"
 #include "Runtime/Serialization/BlockStreamWriter.h"
 #include "Runtime/Serialization/FileCacherRead.h"
@@ -31,12 +32,12 @@ protected:
         }
     }
     static uint8_t At(uint64_t p) { return uint8_t(p % 251); }
-    int CountCorrupted() const { return CountLogLines(m_Console, kCorrupted); }
+    int CountCorrupted() const { return m_Console.CountLines(kCorrupted); }
 
     std::vector<uint8_t> m_Storage[3];
     uint8_t* m_Blocks[3];
     MemoryCacherReadBlocks m_Reader{m_Blocks, 768, 256};
-    ConsoleCapture m_Console;
+    LogCapture m_Console;
 };
 }
 
@@ -218,25 +219,13 @@ TEST(BlockMemoryCacheWriter, BlocksDroppedByFinishWritingComeBackDistinct)
         EXPECT_GE(blocks[i] - blocks[i - 1], 256);
 }
 
-namespace
-{
-std::string WriteTempFile(const std::vector<uint8_t>& bytes)
-{
-    char path[] = "/tmp/zelko_serialization_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    close(fd);
-    return path;
-}
-}
-
 TEST(FileCacherRead, ReadsBlocksAndHandsOutEmptyWindowPastTheEnd)
 {
     std::vector<uint8_t> bytes(1000);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(i * 3);
-    std::string path = WriteTempFile(bytes);
+    TemporaryFolder folder;
+    const std::string path = folder.Write("data", bytes.data(), bytes.size());
     {
         FileCacherRead cacher(kMemTempAlloc, core::string(path.c_str()), 500, true);
         EXPECT_EQ(cacher.GetFileLength(), 1000u);
@@ -254,14 +243,14 @@ TEST(FileCacherRead, ReadsBlocksAndHandsOutEmptyWindowPastTheEnd)
         EXPECT_EQ(start, end);
         cacher.UnlockBlock(2);
     }
-    unlink(path.c_str());
 }
 
 TEST(FileCacherRead, FailedBlockReadZeroFillsAndSetsTheReaderError)
 {
-    ConsoleCapture console;
+    LogCapture console;
     std::vector<uint8_t> bytes(1000, 0xab);
-    std::string path = WriteTempFile(bytes);
+    TemporaryFolder folder;
+    const std::string path = folder.Write("data", bytes.data(), bytes.size());
     FileCacherRead cacher(kMemTempAlloc, core::string(path.c_str()), 256, false);
     BlockStreamReader reader;
     reader.Init(cacher, 0, 1000);
@@ -275,21 +264,20 @@ TEST(FileCacherRead, FailedBlockReadZeroFillsAndSetsTheReaderError)
     EXPECT_EQ(value, 0u);
     EXPECT_TRUE(reader.HasError());
     reader.End();
-    unlink(path.c_str());
 }
 
 TEST(ResourceImage, LoadsWholeFileAndReportsMissingFile)
 {
     std::vector<uint8_t> bytes = {1, 2, 3, 4, 5};
-    std::string path = WriteTempFile(bytes);
+    TemporaryFolder folder;
+    const std::string path = folder.Write("data", bytes.data(), bytes.size());
     ResourceImage image;
     EXPECT_TRUE(image.Load(core::string(path.c_str())));
     ASSERT_EQ(image.GetSize(), 5u);
     EXPECT_EQ(memcmp(image.GetBuffer(), bytes.data(), 5), 0);
-    unlink(path.c_str());
 
-    ConsoleCapture console;
+    LogCapture console;
     ResourceImage missing;
     EXPECT_FALSE(missing.Load(core::string("/nonexistent/zelko/resource")));
-    EXPECT_EQ(CountLogLines(console, "Resource image couldn't be loaded completely"), 1);
+    EXPECT_EQ(console.CountLines("Resource image couldn't be loaded completely"), 1);
 }

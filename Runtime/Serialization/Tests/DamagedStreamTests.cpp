@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/SafeReadConverterTable.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 
@@ -53,7 +53,7 @@ TEST(DamagedStream, EveryDamagedByteIsReadSafely)
     GenerateTestTypeTree(original, tree);
     const std::vector<uint8_t> blob = TypeTreeToBlob(tree);
 
-    ConsoleCapture console;
+    LogCapture console;
     const uint8_t values[] = {0xff, 0x80, 0x7f};
     for (uint8_t value : values)
     {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <thread>
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialization/IDCollectorFunctor.h"
@@ -30,7 +31,7 @@ struct TestObjectEntry
 };
 
 // A file of test objects whose references are given in stored form, and its externals.
-std::string WriteTestObjects(const TempFolder& folder, const char* name, const std::vector<TestObjectEntry>& entries,
+std::string WriteTestObjects(const TemporaryFolder& folder, const char* name, const std::vector<TestObjectEntry>& entries,
                              const std::vector<const char*>& externals = {}, int32_t version = 17)
 {
     FileTestObject* prototype = CreateObject<FileTestObject>();
@@ -70,13 +71,20 @@ std::string WriteTestObjects(const TempFolder& folder, const char* name, const s
         external.path = path;
         writer.AddExternal(external);
     }
-    return folder.Write(name, BuildImage(writer));
+    return WriteImage(folder, name, BuildImage(writer));
 }
 
 PersistentManager& PM()
 {
     return GetPersistentManager();
 }
+
+// Each test closes the files it had the persistent manager open, with the lists of objects
+// destroyed in them, so no test sees another's files.
+class PersistentManagerTest : public ::testing::Test
+{
+    OpenedFilesScope m_OpenedFiles;
+};
 
 int32_t IDOf(const std::string& path, int64_t localID)
 {
@@ -124,7 +132,7 @@ TEST(InstanceIDRemapper, HandsOutEvenIDsOnceAndBlockIDsWithoutMapEntries)
     EXPECT_FALSE(remapper.InstanceIDToFileLocal(outside + 4, file, local));
 }
 
-TEST(PersistentManager, PathsAreCaseInsensitiveAndRemapsKeepTheFirstReplacement)
+TEST_F(PersistentManagerTest, PathsAreCaseInsensitiveAndRemapsKeepTheFirstReplacement)
 {
     PathNamePersistentManager manager(kMemManager);
     const int32_t index = manager.InsertPathName(core::string("Assets/A.asset"), true);
@@ -234,12 +242,12 @@ TEST(LoadedObjectAwakeQueue, LoadOrderSortsByIDActivationKeepsInsertionAndScript
     DeleteObject(normal);
 }
 
-TEST(PersistentManager, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
+TEST_F(PersistentManagerTest, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
 {
-    TempFolder folder;
-    const std::string other = folder.Path("other.assets");
+    TemporaryFolder folder;
+    const std::string other = folder.PathOf("other.assets");
     // Mention the objects in reverse order, so instance IDs run against the file order.
-    const std::string path = folder.Path("level.assets");
+    const std::string path = folder.PathOf("level.assets");
     const int32_t id3 = IDOf(path, 3);
     const int32_t id2 = IDOf(path, 2);
     const int32_t id1 = IDOf(path, 1);
@@ -266,9 +274,9 @@ TEST(PersistentManager, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
         DeleteObject(Object::FindObjectInMemory(id));
 }
 
-TEST(PersistentManager, SceneFileObjectsUseTheBlockAndKeepNoLocation)
+TEST_F(PersistentManagerTest, SceneFileObjectsUseTheBlockAndKeepNoLocation)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     const std::string path = WriteTestObjects(folder, "level1", {{1, 1, {0, 2}, {}}, {2, 2, {}, {}}});
     LoadProgress progress;
     int32_t ids[2] = {0, 0};
@@ -284,23 +292,14 @@ TEST(PersistentManager, SceneFileObjectsUseTheBlockAndKeepNoLocation)
     location.serializedFileIndex = -7;
     PM().InstanceIDToFileLocal(ids[0], location);
     EXPECT_EQ(location.serializedFileIndex, -7);
-    EXPECT_EQ(PM().LoadWholeFileThreaded(core::string(folder.Path("missing").c_str()), locals, ids, 2, 1, progress), 1);
+    EXPECT_EQ(PM().LoadWholeFileThreaded(core::string(folder.PathOf("missing").c_str()), locals, ids, 2, 1, progress), 1);
     DeleteObject(first);
     DeleteObject(Object::FindObjectInMemory(ids[1]));
 }
 
-TEST(PersistentManager, DestroyedObjectsAreNotProducedAgainAndKeepTheirFileOpen)
+TEST_F(PersistentManagerTest, DestroyedObjectsAreNotProducedAgainAndKeepTheirFileOpen)
 {
-    // Files that earlier tests left open with destroyed objects stay open: count them first.
-    int alreadyKept = 0;
-    {
-        ConsoleCapture before;
-        PM().UnloadUnusedFiles();
-        ASSERT_FALSE(before.Lines().empty());
-        int unloaded = 0;
-        ASSERT_EQ(sscanf(before.Lines().back().text.c_str(), "Unloading %d Unused Serialized files (Serialized files now loaded: %d)", &unloaded, &alreadyKept), 2);
-    }
-    TempFolder folder;
+    TemporaryFolder folder;
     const std::string a = WriteTestObjects(folder, "a.assets", {{1, 1, {}, {}}});
     const std::string b = WriteTestObjects(folder, "b.assets", {{1, 2, {}, {}}, {2, 4, {}, {}}});
     const std::string c = WriteTestObjects(folder, "c.assets", {{1, 3, {}, {}}});
@@ -329,10 +328,9 @@ TEST(PersistentManager, DestroyedObjectsAreNotProducedAgainAndKeepTheirFileOpen)
     PM().ForgetObjectLocation(fromC->GetInstanceID(), 0);
     EXPECT_FALSE(fromC->IsPersistent());
 
-    ConsoleCapture console;
+    LogCapture console;
     PM().UnloadUnusedFiles();
-    const std::string expected = "Unloading 2 Unused Serialized files (Serialized files now loaded: " + std::to_string(alreadyKept + 1) + ")";
-    EXPECT_EQ(CountLogLines(console, expected.c_str()), 1);
+    EXPECT_EQ(console.CountLines("Unloading 2 Unused Serialized files (Serialized files now loaded: 1)"), 1);
     // A closed file opens again on its next use.
     EXPECT_FALSE(PM().IsStreamOpen(PM().InsertPathName(core::string(b.c_str()), false)));
     Object* again = PM().LoadObject(IDOf(b, 2));
@@ -344,13 +342,13 @@ TEST(PersistentManager, DestroyedObjectsAreNotProducedAgainAndKeepTheirFileOpen)
     DeleteObject(fromC);
 }
 
-TEST(PersistentManager, DereferencingWhileReadingIsRefused)
+TEST_F(PersistentManagerTest, DereferencingWhileReadingIsRefused)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     const std::string path = WriteTestObjects(folder, "r.assets", {{1, 1, {}, {}}, {2, 2, {}, {}}});
     const int32_t other = IDOf(path, 2);
     Object* seen = reinterpret_cast<Object*>(1);
-    ConsoleCapture console;
+    LogCapture console;
     {
         FileTestObject::s_ReadHook = [&]() { seen = PM().LoadObjectGuarded(other); };
         Object* object = Object::IDToPointer(IDOf(path, 1));
@@ -359,46 +357,46 @@ TEST(PersistentManager, DereferencingWhileReadingIsRefused)
         DeleteObject(object);
     }
     EXPECT_EQ(seen, nullptr);
-    EXPECT_EQ(CountLogLines(console, "Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# classes may not load objects either. See stacktrace.)"), 1);
-    EXPECT_EQ(PM().LoadObjectGuarded(IDOf(folder.Path("nowhere"), 1)), nullptr);
-    EXPECT_EQ(CountLogLines(console, "Recursive"), 1);
+    EXPECT_EQ(console.CountLines("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# classes may not load objects either. See stacktrace.)"), 1);
+    EXPECT_EQ(PM().LoadObjectGuarded(IDOf(folder.PathOf("nowhere"), 1)), nullptr);
+    EXPECT_EQ(console.CountLines("Recursive"), 1);
 }
 
-TEST(PersistentManager, PendingObjectsThatCanNoLongerBeReadAreRetired)
+TEST_F(PersistentManagerTest, PendingObjectsThatCanNoLongerBeReadAreRetired)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     const std::string path = WriteTestObjects(folder, "p.assets", {{1, 1, {}, {}}});
     const int32_t id = IDOf(path, 1);
     ASSERT_NE(PM().LoadObject(id), nullptr);
     EXPECT_EQ(PM().GetPendingCount(), 1u);
     PM().UnloadStream(core::string(path.c_str()), true);
     std::remove(path.c_str());
-    ConsoleCapture console;
+    LogCapture console;
     PM().ReadPendingObjects();
     EXPECT_EQ(PM().GetPendingCount(), 0u);
-    EXPECT_EQ(CountLogLines(console, "can't be read any more"), 1);
+    EXPECT_EQ(console.CountLines("can't be read any more"), 1);
     EXPECT_EQ(Object::FindObjectInMemory(id), nullptr);
 }
 
-TEST(PersistentManager, LoadErrorsAndReloadsReportTheirCause)
+TEST_F(PersistentManagerTest, LoadErrorsAndReloadsReportTheirCause)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     dynamic_array<uint8_t> newer(kMemTempAlloc);
     newer.resize_initialized(64, 0);
     newer[11] = 18;
-    const std::string newerPath = folder.Write("newer.assets", newer);
+    const std::string newerPath = WriteImage(folder, "newer.assets", newer);
     dynamic_array<uint8_t> junk(kMemTempAlloc);
     junk.resize_initialized(8, 1);
-    const std::string junkPath = folder.Write("junk.assets", junk);
+    const std::string junkPath = WriteImage(folder, "junk.assets", junk);
     EXPECT_EQ(PM().ReportLoadError(core::string(newerPath.c_str())),
               core::string(("Failed to load '" + newerPath + "' because its serialized file version is higher than what this version of Zelko supports.").c_str()));
     EXPECT_EQ(PM().ReportLoadError(core::string(junkPath.c_str())), core::string(("Unknown error occurred while loading '" + junkPath + "'.").c_str()));
-    EXPECT_EQ(PM().ReportLoadError(core::string(folder.Path("absent").c_str())), core::string());
+    EXPECT_EQ(PM().ReportLoadError(core::string(folder.PathOf("absent").c_str())), core::string());
 
-    ConsoleCapture console;
+    LogCapture console;
     FileTestObject* runtime = CreateObject<FileTestObject>();
     EXPECT_FALSE(PM().ReloadFromDisk(*runtime));
-    EXPECT_EQ(CountLogLines(console, "Trying to reload asset from disk that is not stored on disk"), 1);
+    EXPECT_EQ(console.CountLines("Trying to reload asset from disk that is not stored on disk"), 1);
     DeleteObject(runtime);
 
     const std::string path = WriteTestObjects(folder, "reload.assets", {{1, 5, {}, {}}});
@@ -418,9 +416,9 @@ TEST(PersistentManager, LoadErrorsAndReloadsReportTheirCause)
     DeleteObject(loaded);
 }
 
-TEST(PersistentManager, BatchesSkipLoadedIDsButAdvanceTheProgress)
+TEST_F(PersistentManagerTest, BatchesSkipLoadedIDsButAdvanceTheProgress)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     const std::string path = WriteTestObjects(folder, "batch.assets", {{1, 1, {}, {}}, {2, 2, {}, {}}});
     Object* loaded = Object::IDToPointer(IDOf(path, 1));
     ASSERT_NE(loaded, nullptr);
@@ -523,7 +521,7 @@ TEST(PPtrRemapTransfer, MetaFlagsAccumulateAndWriteBackIsOptional)
     EXPECT_EQ(reference.GetInstanceID(), 108);
 }
 
-TEST(PersistentManager, ScriptComponentsAreBoundToTheirScriptWhenProduced)
+TEST_F(PersistentManagerTest, ScriptComponentsAreBoundToTheirScriptWhenProduced)
 {
     // Binary forms: the script asset (name, text, execution order, properties hash, class,
     // namespace, assembly) and the behaviour (game object, enabled, script, name), this one 4 bytes longer
@@ -544,10 +542,10 @@ TEST(PersistentManager, ScriptComponentsAreBoundToTheirScriptWhenProduced)
     writer.AddScriptType(0, 1);
     writer.AddObject(1, 0, script.bytes.data(), script.bytes.size());
     writer.AddObject(2, 1, behaviour.bytes.data(), behaviour.bytes.size());
-    TempFolder folder;
-    const std::string path = folder.Write("scripts.assets", BuildImage(writer));
+    TemporaryFolder folder;
+    const std::string path = WriteImage(folder, "scripts.assets", BuildImage(writer));
 
-    ConsoleCapture console;
+    LogCapture console;
     ASSERT_EQ(PM().LoadFileCompletely(core::string(path.c_str())), 0);
     MonoBehaviour* loaded = dynamic_pptr_cast<MonoBehaviour>(Object::FindObjectInMemory(IDOf(path, 2)));
     ASSERT_NE(loaded, nullptr);
@@ -557,7 +555,7 @@ TEST(PersistentManager, ScriptComponentsAreBoundToTheirScriptWhenProduced)
     EXPECT_EQ(loadedScript->GetExecutionOrder(), 7);
     const std::string expected = "A script behaviour (probably Game.Player?) has a different serialization layout when loading. (Read " +
                                  std::to_string(behaviour.bytes.size() - 4) + " bytes but expected " + std::to_string(behaviour.bytes.size()) + " bytes)";
-    EXPECT_EQ(CountLogLines(console, expected.c_str()), 1);
+    EXPECT_EQ(console.CountLines(expected.c_str()), 1);
     DeleteObject(loaded);
     DeleteObject(Object::FindObjectInMemory(IDOf(path, 1)));
 }

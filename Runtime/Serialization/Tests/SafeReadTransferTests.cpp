@@ -2,7 +2,7 @@
 #include <string>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/SafeReadConverterTable.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
@@ -205,12 +205,12 @@ TEST_F(SafeReadFixture, DamagedStoredCountsLeaveContainersEmptyAndLogOnce)
     bytes[14] = 0xff;
     bytes[15] = 0x7f;
 
-    ConsoleCapture console;
+    LogCapture console;
     NewLayout wanted;
     wanted.m_Items.push_back(core::string("old"));
     SafeReadBytes(wanted, bytes, tree);
     EXPECT_TRUE(wanted.m_Items.empty());
-    EXPECT_EQ(CountLogLines(console, "[Position out of bounds!]"), 1);
+    EXPECT_EQ(console.CountLines("[Position out of bounds!]"), 1);
 }
 
 namespace
@@ -261,11 +261,11 @@ TEST_F(SafeReadFixture, StoredVersionsAndUnbalancedEnd)
     EXPECT_TRUE(wanted.isTwo);
     EXPECT_TRUE(wanted.atMostTwo);
 
-    ConsoleCapture console;
+    LogCapture console;
     SafeReadTransfer transfer;
     transfer.EndTransfer();
     transfer.EndArrayTransfer();
-    EXPECT_EQ(CountLogLines(console, "without an open"), 2);
+    EXPECT_EQ(console.CountLines("without an open"), 2);
 }
 
 namespace

@@ -1,7 +1,7 @@
 #include "Modules/JSON/JsonReadTransfer.h"
 #include "Modules/JSON/ScriptFieldJsonRead.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -143,7 +143,7 @@ TEST_F(ScriptFieldFixture, ExampleClassCommandListsPerKey)
 
 TEST_F(ScriptFieldFixture, CacheHoldsNineKeysAndRefusesATenth)
 {
-    ConsoleCapture console;
+    LogCapture console;
     ScriptCommandListCache cache;
     uint8_t depthError = 0;
     for (int i = 0; i < kScriptCommandListCacheSlots; ++i)
@@ -186,7 +186,7 @@ TEST_F(ScriptFieldFixture, BinaryWriteFormAndByteExactRoundTrip)
 
 TEST_F(ScriptFieldFixture, DamagedCountsReadAsEmptyArrays)
 {
-    ConsoleCapture console;
+    LogCapture console;
     MonoScriptCache* script = Script(&ExampleScript::s_ManagedClass);
     for (int32_t count : {-1, 0x7FFFFFFF})
     {
@@ -328,14 +328,14 @@ TEST_F(ScriptFieldFixture, SerializationCallbacksRunInOrderAndNotWhileCloning)
 
 TEST_F(ScriptFieldFixture, DepthLimitEnumsAndUncreatableObjects)
 {
-    ConsoleCapture console;
+    LogCapture console;
     MonoScriptCache* script = Script(&MixedScript::s_ManagedClass);
     const ScriptFieldCommandList* list = ListOf(script, kTransferKindBinaryRead);
     ASSERT_NE(list, nullptr);
     // One cache build reports the composition cycle once and the 64-bit enum once per kind.
-    EXPECT_EQ(CountLogLines(console, "Serialization depth limit 7 exceeded at 'CycleB.a'"), 1);
-    EXPECT_EQ(CountLogLines(console, "8: CycleB.a"), 1);
-    EXPECT_EQ(CountLogLines(console, "Unsupported enum type 'WideEnum' used for field 'wide' in class 'MixedScript'"), 6);
+    EXPECT_EQ(console.CountLines("Serialization depth limit 7 exceeded at 'CycleB.a'"), 1);
+    EXPECT_EQ(console.CountLines("8: CycleB.a"), 1);
+    EXPECT_EQ(console.CountLines("Unsupported enum type 'WideEnum' used for field 'wide' in class 'MixedScript'"), 6);
     const ScriptFieldTransferTable& table = *GetScriptFieldTransferTable(kTransferKindBinaryRead);
     bool smallUsesByteRow = false;
     for (const ScriptFieldCommand& command : list->commands)

@@ -1,6 +1,6 @@
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Modules/JSON/JsonReadTransfer.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Modules/JSON/JsonWriteTransfer.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -79,14 +79,6 @@ TestRecord MakeTestRecord()
     r.m_Long = 0x0123456789abcdefLL;
     r.m_Double = 0.1;
     return r;
-}
-
-int CountLogLines(const ConsoleCapture& console, const char* text)
-{
-    int n = 0;
-    for (const ConsoleCapture::Line& line : console.Lines())
-        n += line.text.find(text) != std::string::npos;
-    return n;
 }
 
 std::vector<uint8_t> TypeTreeToBlob(const TypeTree& tree)

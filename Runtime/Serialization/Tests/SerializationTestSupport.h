@@ -72,9 +72,6 @@ class TypeTree;
 // A tree in the stored blob form.
 std::vector<uint8_t> TypeTreeToBlob(const TypeTree& tree);
 
-class ConsoleCapture;
-// How many captured console lines contain text.
-int CountLogLines(const ConsoleCapture& console, const char* text);
 
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
@@ -156,25 +155,9 @@ std::vector<uint8_t> SwapByTree(const TypeTree& tree, const std::vector<uint8_t>
     return out;
 }
 
-TempFolder::TempFolder()
+std::string WriteImage(const TemporaryFolder& folder, const char* name, const dynamic_array<uint8_t>& bytes)
 {
-    char pattern[] = "/tmp/zelko-serialized-XXXXXX";
-    m_Path = mkdtemp(pattern);
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Path, ignored);
-}
-
-std::string TempFolder::Write(const char* name, const dynamic_array<uint8_t>& bytes) const
-{
-    const std::string path = Path(name);
-    FILE* f = fopen(path.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    return path;
+    return folder.Write(name, bytes.data(), bytes.size());
 }
 
 dynamic_array<uint8_t> BuildImage(const SerializedFileWriter& writer)

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 // A stored object class with fixed-size fields only, so its data can be byte-swapped by its tree.
@@ -80,18 +81,8 @@ StoredObject StoreOldLayout(FileTestObjectOldLayout& value);
 // form lays it out).
 std::vector<uint8_t> SwapByTree(const TypeTree& tree, const std::vector<uint8_t>& data);
 
-// A fresh directory under the system temp folder, removed with its files at destruction.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    std::string Path(const char* name) const { return m_Path + "/" + name; }
-    std::string Write(const char* name, const dynamic_array<uint8_t>& bytes) const;
-
-private:
-    std::string m_Path;
-};
+// Writes a file image into the folder; returns its path.
+std::string WriteImage(const TemporaryFolder& folder, const char* name, const dynamic_array<uint8_t>& bytes);
 
 // Builds the image of writer (expected to succeed).
 dynamic_array<uint8_t> BuildImage(const SerializedFileWriter& writer);

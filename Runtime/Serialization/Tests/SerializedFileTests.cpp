@@ -2,7 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstring>
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Serialization/TransferFlags.h"
@@ -65,16 +65,16 @@ struct TestFile
     }
 };
 
-int OpenImage(const TempFolder& folder, const dynamic_array<uint8_t>& image, SerializedFile*& file, uint32_t flags = 0)
+int OpenImage(const TemporaryFolder& folder, const dynamic_array<uint8_t>& image, SerializedFile*& file, uint32_t flags = 0)
 {
-    const std::string path = folder.Write("test.assets", image);
+    const std::string path = WriteImage(folder, "test.assets", image);
     file = ZELKO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     return file->Open(core::string(path.c_str()), ResourceImageGroup(), 7168, false, flags, 0, -1);
 }
 
 int OpenResult(const dynamic_array<uint8_t>& image, uint32_t flags = 0)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     SerializedFile* file = nullptr;
     const int result = OpenImage(folder, image, file, flags);
     file->Release();
@@ -84,7 +84,7 @@ int OpenResult(const dynamic_array<uint8_t>& image, uint32_t flags = 0)
 
 TEST(SerializedFile, EveryVersionAndByteOrderReadsBackWhatTheWriterWrote)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     for (int32_t version = 2; version <= 17; ++version)
     {
         for (bool bigEndian : {false, true})
@@ -174,8 +174,8 @@ TEST(SerializedFile, FileInsideALargerFileOpensAtItsOffsetWithinItsLimit)
     dynamic_array<uint8_t> container(kMemTempAlloc);
     container.resize_initialized(100, 0xee);
     container.insert(container.end(), image.begin(), image.end());
-    TempFolder folder;
-    const core::string path(folder.Write("container.bin", container).c_str());
+    TemporaryFolder folder;
+    const core::string path(WriteImage(folder, "container.bin", container).c_str());
     struct Case
     {
         uint32_t offset;
@@ -208,11 +208,11 @@ TEST(SerializedFile, SizeLimitIsTheReadableSizeEvenPastThePhysicalEnd)
 {
     TestFile source(17, false);
     const dynamic_array<uint8_t> image = BuildImage(source.writer);
-    TempFolder folder;
+    TemporaryFolder folder;
     dynamic_array<uint8_t> cut(image);
     cut.resize_uninitialized(image.size() - 4);
-    const core::string cutPath(folder.Write("cut.assets", cut).c_str());
-    ConsoleCapture console;
+    const core::string cutPath(WriteImage(folder, "cut.assets", cut).c_str());
+    LogCapture console;
     SerializedFile* file = ZELKO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     EXPECT_EQ(file->Open(cutPath, ResourceImageGroup(), 7168, false, 0, 0, -1), -1) << "without a limit the file's length counts";
     file->Release();
@@ -224,7 +224,7 @@ TEST(SerializedFile, SizeLimitIsTheReadableSizeEvenPastThePhysicalEnd)
     file->ReadObject(1, 1, false, &tree, &tolerant, *copy);
     EXPECT_EQ(copy->m_Value, 100);
     file->ReadObject(5, 1, false, &tree, &tolerant, *copy);
-    EXPECT_EQ(CountLogLines(console, "[Position out of bounds!]"), 1);
+    EXPECT_EQ(console.CountLines("[Position out of bounds!]"), 1);
     DeleteObject(copy);
     file->Release();
 
@@ -232,7 +232,7 @@ TEST(SerializedFile, SizeLimitIsTheReadableSizeEvenPastThePhysicalEnd)
     dynamic_array<uint8_t> claimsMore(image);
     PutBigEndian(claimsMore, 0, 0x40000000u);
     PutBigEndian(claimsMore, 4, 0x40001000u);
-    const core::string claimsPath(folder.Write("claims.assets", claimsMore).c_str());
+    const core::string claimsPath(WriteImage(folder, "claims.assets", claimsMore).c_str());
     file = ZELKO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     EXPECT_EQ(file->Open(claimsPath, ResourceImageGroup(), 7168, false, 0, 0, int64_t(0x50000000)), -1);
     file->Release();
@@ -240,13 +240,13 @@ TEST(SerializedFile, SizeLimitIsTheReadableSizeEvenPastThePhysicalEnd)
 
 TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused)
 {
-    ConsoleCapture console;
+    LogCapture console;
     {
         TestFile source(17, false);
         source.writer.targetPlatform = 5;
         EXPECT_EQ(OpenResult(BuildImage(source.writer)), -1);
-        EXPECT_EQ(CountLogLines(console, "created for another build target"), 1);
-        EXPECT_EQ(CountLogLines(console, "File's Build target is: 5"), 1);
+        EXPECT_EQ(console.CountLines("created for another build target"), 1);
+        EXPECT_EQ(console.CountLines("File's Build target is: 5"), 1);
     }
     {
         // Before version 16 an object names its type by class ID; a class the type table lacks
@@ -261,7 +261,7 @@ TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused
             ++typeEntry;
         ASSERT_LT(typeEntry + 4, image.size());
         memcpy(&image[typeEntry], &other, 4);
-        TempFolder folder;
+        TemporaryFolder folder;
         SerializedFile* file = nullptr;
         ASSERT_EQ(OpenImage(folder, image, file), 0);
         EXPECT_EQ(file->GetTypes()[0].type->persistentTypeID, other);
@@ -282,7 +282,7 @@ TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused
         source.writer.typeTreesStored = false;
         source.writer.engineVersion = "0.0.1f1";
         EXPECT_EQ(OpenResult(BuildImage(source.writer)), -1);
-        EXPECT_EQ(CountLogLines(console, "Invalid serialized file version."), 1);
+        EXPECT_EQ(console.CountLines("Invalid serialized file version."), 1);
         EXPECT_EQ(OpenResult(BuildImage(source.writer), kTransferBuiltinResources), 0);
         source.writer.engineVersion = "anything\n2";
         EXPECT_EQ(OpenResult(BuildImage(source.writer)), 0);
@@ -291,7 +291,7 @@ TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused
         // The other byte order without trees opens, but its objects can't be read: they stay as
         // they were created, without a message.
         source.writer.bigEndian = true;
-        TempFolder folder;
+        TemporaryFolder folder;
         SerializedFile* file = nullptr;
         ASSERT_EQ(OpenImage(folder, BuildImage(source.writer), file), 0);
         EXPECT_TRUE(file->IsSwapped());
@@ -312,30 +312,30 @@ TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused
         SerializedFileWriter empty;
         empty.version = 15;
         EXPECT_EQ(OpenResult(BuildImage(empty)), -1);
-        EXPECT_EQ(CountLogLines(console, "Unable to load type information from this file."), 1);
+        EXPECT_EQ(console.CountLines("Unable to load type information from this file."), 1);
     }
 }
 
 TEST(SerializedFile, SparseFileOf4GiBIsTooLarge)
 {
-    TempFolder folder;
-    const std::string path = folder.Path("huge.assets");
+    TemporaryFolder folder;
+    const std::string path = folder.PathOf("huge.assets");
     const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, off_t(1) << 32), 0);
     close(fd);
-    ConsoleCapture console;
+    LogCapture console;
     SerializedFile* file = ZELKO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     EXPECT_EQ(file->Open(core::string(path.c_str()), ResourceImageGroup(), 7168, false, 0, 0, -1), 2);
     file->Release();
-    EXPECT_EQ(CountLogLines(console, "(4294967296 bytes) exceeds maximum"), 1);
-    EXPECT_EQ(CountLogLines(console, "Serialized files over 4.00 GB (4294967295 bytes) cannot be loaded"), 1);
+    EXPECT_EQ(console.CountLines("(4294967296 bytes) exceeds maximum"), 1);
+    EXPECT_EQ(console.CountLines("Serialized files over 4.00 GB (4294967295 bytes) cannot be loaded"), 1);
 }
 
 TEST(SerializedFile, ChangedLayoutReadsTolerantlyAndLongerDataIsReported)
 {
-    TempFolder folder;
-    ConsoleCapture console;
+    TemporaryFolder folder;
+    LogCapture console;
     FileTestObjectOldLayout old;
     old.m_Value = 9;
     old.m_Old = 1234;
@@ -382,8 +382,8 @@ TEST(SerializedFile, ChangedLayoutReadsTolerantlyAndLongerDataIsReported)
     EXPECT_EQ(file->GetTypes()[1].layoutState, 0);
     const std::string expected = "Mismatched serialization in the builtin class 'FileTestObject'. (Read " +
                                  std::to_string(longer.size() - 4) + " bytes but expected " + std::to_string(longer.size()) + " bytes)";
-    EXPECT_EQ(CountLogLines(console, expected.c_str()), 1);
-    EXPECT_EQ(CountLogLines(console, "Mismatched serialization"), 1);
+    EXPECT_EQ(console.CountLines(expected.c_str()), 1);
+    EXPECT_EQ(console.CountLines("Mismatched serialization"), 1);
     file->Release();
     DeleteObject(copy);
     DeleteObject(native);
@@ -402,7 +402,7 @@ TEST(SerializedFile, FormerClassIDsReadAsTheirCurrentClass)
     former.typeHash[0] = 1;
     writer.AddType(former);
     writer.AddObject(4, 0, source.stored[0].data.data(), source.stored[0].data.size());
-    TempFolder folder;
+    TemporaryFolder folder;
     SerializedFile* file = nullptr;
     ASSERT_EQ(OpenImage(folder, BuildImage(writer), file), 0);
     EXPECT_EQ(file->GetTypeOfObject(4), FileTestObject::GetTypeStatic());
@@ -450,7 +450,7 @@ TEST(SerializedFile, OldBehavioursTakeTheirScriptFromTheirData)
     {
         // A short object's reference is read where the tree puts it, from the bytes after it:
         // the zero padding up to the next object (at 16) and that object's first word.
-        TempFolder folder;
+        TemporaryFolder folder;
         SerializedFile* file = nullptr;
         ASSERT_EQ(OpenImage(folder, BuildImage(writer), file), 0);
         ASSERT_EQ(file->GetScriptTypes().size(), 2u);
@@ -470,13 +470,13 @@ TEST(SerializedFile, OldBehavioursTakeTheirScriptFromTheirData)
     variableTypes.EndTransfer();
     SerializedFileWriter variable = OldBehaviourFile(variableTree);
     variable.AddObject(3, 0, data.bytes.data(), data.bytes.size());
-    ConsoleCapture console;
+    LogCapture console;
     EXPECT_EQ(OpenResult(BuildImage(variable)), -1);
-    EXPECT_EQ(CountLogLines(console, "Script extraction failure"), 1);
+    EXPECT_EQ(console.CountLines("Script extraction failure"), 1);
 
     SerializedFileWriter whole = OldBehaviourFile(tree);
     whole.AddObject(3, 0, data.bytes.data(), data.bytes.size());
-    TempFolder folder;
+    TemporaryFolder folder;
     SerializedFile* file = nullptr;
     ASSERT_EQ(OpenImage(folder, BuildImage(whole), file), 0);
     ASSERT_EQ(file->GetScriptTypes().size(), 1u);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 
 // Arrays of records are copied as one block only when a record's stored bytes are its memory
@@ -300,7 +300,7 @@ TEST(StoredAsMemory, ArrayCutShortByTheRangeReadsAsFieldByField)
     // zero-filled, and the damage is reported.
     const size_t cut = 4 + 14 * sizeof(PlainRecord) + 5;
     bytes.resize(cut);
-    ConsoleCapture console;
+    LogCapture console;
     dynamic_array<PlainRecord> read(kMemTempAlloc);
     BinaryReadBytes(read, bytes);
     ASSERT_EQ(read.size(), 20u);
@@ -308,5 +308,5 @@ TEST(StoredAsMemory, ArrayCutShortByTheRangeReadsAsFieldByField)
     EXPECT_EQ(read[14].a, records[14].a);
     EXPECT_EQ(read[19].a, 0);
     EXPECT_EQ(read[19].c, 0u);
-    EXPECT_GE(CountLogLines(console, "is corrupted!"), 1);
+    EXPECT_GE(console.CountLines("is corrupted!"), 1);
 }

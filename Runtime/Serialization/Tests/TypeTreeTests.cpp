@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <string>
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/CommonString.h"
 #include "Runtime/Serialization/StreamingInfo.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
@@ -141,10 +141,10 @@ TEST(TypeTreeTransfer, TypelessDataStreamingInfoAndUnbalancedEnd)
     EXPECT_STREQ(tree.Root().FindChildByPath("m_StreamData.offset").Type(), "unsigned int");
     EXPECT_TRUE(NodeAt(tree, "m_StreamData.path").m_MetaFlag & kMetaAlignBytes);
 
-    ConsoleCapture console;
+    LogCapture console;
     transfer.EndTransfer();
     transfer.EndArrayTransfer();
-    EXPECT_EQ(CountLogLines(console, "without an open node"), 2);
+    EXPECT_EQ(console.CountLines("without an open node"), 2);
 }
 
 TEST(TypeTree, InterningAndCursorWalks)
@@ -252,7 +252,7 @@ TEST(TypeTree, OldFormDepthLimitAndSwappedIntegers)
     EXPECT_EQ(tree.GetNode(49).m_Level, 49);
     EXPECT_EQ(tree.GetNode(49).m_Index, 49);
 
-    ConsoleCapture console;
+    LogCapture console;
     std::vector<uint8_t> deep = chain(50, false);
     TypeTree tooDeep;
     p = deep.data();

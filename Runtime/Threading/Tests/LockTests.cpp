@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include "Runtime/Misc/Tests/Support/ThreadWaits.h"
 #include "Runtime/Threading/CappedSemaphore.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Threading/Semaphore.h"
@@ -75,10 +76,12 @@ TEST(Mutex, LockAndReleaseWaitsForTheHolder)
     struct Waiter
     {
         Mutex* mutex;
-        std::atomic<bool> passed;
+        std::atomic<pid_t> thread{0};
+        std::atomic<bool> passed{false};
         static void* Run(void* data)
         {
             Waiter* waiter = static_cast<Waiter*>(data);
+            waiter->thread.store(CurrentKernelThreadID());
             waiter->mutex->LockAndRelease();
             waiter->passed.store(true);
             return nullptr;
@@ -87,11 +90,11 @@ TEST(Mutex, LockAndReleaseWaitsForTheHolder)
     Mutex mutex;
     Waiter waiter;
     waiter.mutex = &mutex;
-    waiter.passed.store(false);
     mutex.Lock();
     Thread thread;
     thread.Run(&Waiter::Run, &waiter);
-    Thread::Sleep(0.01);
+    // Asleep in the lock, or through it if the lock failed to hold it.
+    EXPECT_TRUE(WaitUntilThreadSleeps(waiter.thread, [&] { return waiter.passed.load(); }));
     EXPECT_FALSE(waiter.passed.load());
     mutex.Unlock();
     thread.WaitForExit();

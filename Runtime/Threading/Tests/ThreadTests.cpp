@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Threading/Semaphore.h"
 #include "Runtime/Threading/Thread.h"
 
@@ -222,7 +222,7 @@ TEST(Thread, JoiningItselfReportsAndDoesNotHang)
     body.returned.store(false);
     body.started.Create();
     body.thread.SetName("SelfJoiner");
-    ConsoleCapture console;
+    LogCapture console;
     body.thread.Run(&Body::Run, &body);
     body.started.Signal();
     while (!body.returned.load())
@@ -230,7 +230,7 @@ TEST(Thread, JoiningItselfReportsAndDoesNotHang)
     EXPECT_FALSE(body.thread.GetPlatformThread().hasThread);
     // Both failures are told; the join fails as a deadlock without being attempted.
     std::string text;
-    for (const ConsoleCapture::Line& line : console.Lines())
+    for (const LogCapture::Line& line : console.Lines())
         text += line.text;
     EXPECT_NE(text.find("***Thread 'SelfJoiner' tried to join itself!***"), std::string::npos) << text;
     EXPECT_NE(text.find("Error joining threads: " + std::to_string(EDEADLK)), std::string::npos) << text;

@@ -36,13 +36,27 @@ struct Concurrently
 
 std::atomic<int> s_ReaderSleeps(0);
 std::atomic<int> s_WriterSleeps(0);
-void CountReaderSleep(bool waiting) { if (waiting) s_ReaderSleeps.fetch_add(1); }
-void CountWriterSleep(bool waiting) { if (waiting) s_WriterSleeps.fetch_add(1); }
-
-// Holds the calling side until the other side has gone to sleep once more than before.
-void WaitForAnotherSleep(const std::atomic<int>& sleeps, int before)
+std::atomic<bool> s_ReaderAsleep(false);
+std::atomic<bool> s_WriterAsleep(false);
+void CountReaderSleep(bool waiting)
 {
-    while (sleeps.load() <= before)
+    s_ReaderAsleep.store(waiting);
+    if (waiting)
+        s_ReaderSleeps.fetch_add(1);
+}
+void CountWriterSleep(bool waiting)
+{
+    s_WriterAsleep.store(waiting);
+    if (waiting)
+        s_WriterSleeps.fetch_add(1);
+}
+
+// Holds the calling side until the other side has gone to sleep once more than before, or is
+// asleep already: it may have gone to sleep before the stall began, and then sleeps no more
+// until this side goes on.
+void WaitForAnotherSleep(const std::atomic<int>& sleeps, int before, const std::atomic<bool>& asleep)
+{
+    while (sleeps.load() <= before && !asleep.load())
         Thread::Sleep(0.0001);
 }
 }
@@ -72,6 +86,8 @@ TEST(ThreadedStreamBuffer, ManyRecordsBothWaysOfWaitingLoseNoSignal)
     buffer.SetWriterWaitCallback(&CountWriterSleep);
     s_ReaderSleeps.store(0);
     s_WriterSleeps.store(0);
+    s_ReaderAsleep.store(false);
+    s_WriterAsleep.store(false);
     const int kRecords = 3000;
     int faults = 0;
     auto reader = [&] {
@@ -88,7 +104,7 @@ TEST(ThreadedStreamBuffer, ManyRecordsBothWaysOfWaitingLoseNoSignal)
                 ++faults;
             buffer.ReadReleaseData();
             if (i % 500 == 250)
-                WaitForAnotherSleep(s_WriterSleeps, s_WriterSleeps.load());
+                WaitForAnotherSleep(s_WriterSleeps, s_WriterSleeps.load(), s_WriterAsleep);
         }
     };
     {
@@ -103,7 +119,7 @@ TEST(ThreadedStreamBuffer, ManyRecordsBothWaysOfWaitingLoseNoSignal)
             buffer.WriteValueType<int>(i);
             buffer.WriteSubmitData();
             if (i % 500 == 0)
-                WaitForAnotherSleep(s_ReaderSleeps, s_ReaderSleeps.load());
+                WaitForAnotherSleep(s_ReaderSleeps, s_ReaderSleeps.load(), s_ReaderAsleep);
         }
     }
     EXPECT_EQ(faults, 0);

@@ -165,7 +165,7 @@ TEST(TransformChangeDispatch, SixtyFourSystemsThenAnErrorAndFreedBitsAreReused)
         ASSERT_EQ(dispatch.RegisterSystem("s", 1), i);
     LogCapture log;
     EXPECT_EQ(dispatch.RegisterSystem("extra", 1), -1);
-    EXPECT_NE(log.Take().find("Only up to 64 systems are supported in TransformChangeDispatch"), std::string::npos);
+    EXPECT_NE(log.Text().find("Only up to 64 systems are supported in TransformChangeDispatch"), std::string::npos);
     int32_t five = 5;
     dispatch.UnregisterSystem(five);
     EXPECT_EQ(five, -1);
@@ -202,7 +202,7 @@ TEST(TransformHierarchyChangeDispatch, ThirtyOneSlotsThenAnErrorAndFreedSlotsAre
         ASSERT_EQ(dispatch.RegisterSystem("s", 1, nullptr), i);
     LogCapture log;
     EXPECT_EQ(dispatch.RegisterSystem("extra", 1, nullptr), -1);
-    EXPECT_NE(log.Take().find("TransformHierarchyChangeDispatch only supports up to 31 systems"), std::string::npos);
+    EXPECT_NE(log.Text().find("TransformHierarchyChangeDispatch only supports up to 31 systems"), std::string::npos);
     int32_t three = 3;
     dispatch.UnregisterSystem(three);
     EXPECT_EQ(dispatch.RegisterSystem("again", 2, nullptr), 3);
@@ -538,7 +538,7 @@ TEST_F(TransformTest, CheckConsistencyRepairsLoadedLinksAndRotations)
     children.push_back(&T(b));
     LogCapture log;
     p.CheckConsistency();
-    std::string text = log.Take();
+    std::string text = log.Text();
     ASSERT_EQ(p.GetChildrenCount(), 1);
     EXPECT_EQ(&p.GetChild(0), &T(a));
     for (const char* message : {"CheckConsistency: Transform child can't be loaded", "CheckConsistency: Transform child has another parent",
@@ -704,7 +704,7 @@ TEST_F(TransformTest, ReparentingDuringDeactivationIsRefusedWithAnError)
     LogCapture log;
     parent.SetSelfActive(false);
     EXPECT_FALSE(s_Result);
-    EXPECT_NE(log.Take().find("Cannot change GameObject hierarchy while activating or deactivating the parent."), std::string::npos);
+    EXPECT_NE(log.Text().find("Cannot change GameObject hierarchy while activating or deactivating the parent."), std::string::npos);
     EXPECT_EQ(T(child).GetParent(), &T(parent));
     component.onDeactivate = nullptr;
     ExpectConsistentTree(T(parent));

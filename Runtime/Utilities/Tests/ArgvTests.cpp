@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Utilities/Argv.h"
 
 namespace
@@ -18,7 +18,7 @@ namespace
     {
     protected:
         void TearDown() override { ParseCommandLine(0, nullptr); }
-        ConsoleCapture m_Console;
+        LogCapture m_Console;
     };
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Utilities/BootConfigData.h"
 
 namespace
@@ -13,16 +14,6 @@ namespace
         for (size_t i = 0; const char* v = config.GetValue(key, i); ++i)
             values.emplace_back(v);
         return values;
-    }
-
-    std::string WriteTemporaryFile(const std::string& contents)
-    {
-        char path[] = "/tmp/bootconfigXXXXXX";
-        int fd = mkstemp(path);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, contents.data(), contents.size()), ssize_t(contents.size()));
-        close(fd);
-        return path;
     }
 }
 
@@ -75,13 +66,13 @@ TEST(BootConfigData, LoadsFilesOfAnySizeAndRefusesMissingOnesAndOverlongPaths)
         std::string text = "key=value\n";
         text += "pad=" + std::string(size - text.size() - 5, 'p') + "\n";
         ASSERT_EQ(text.size(), size);
-        const std::string path = WriteTemporaryFile(text);
+        TemporaryFolder folder("bootconfig");
+        const std::string path = folder.Write("boot.config", text);
         BootConfigData config;
         ASSERT_TRUE(config.LoadFormattedPath(argv, 1, "%s", path.c_str())) << size;
         EXPECT_STREQ(config.GetValue("key"), "value");
         EXPECT_EQ(strlen(config.GetValue("pad")), size - 15);
         EXPECT_TRUE(config.HasKey("cli"));
-        unlink(path.c_str());
     }
 
     BootConfigData config;

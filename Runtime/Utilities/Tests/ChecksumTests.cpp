@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -32,10 +33,16 @@ TEST(CRC32, MatchesTheStandardCheckValueAndZlibInPieces)
 
 TEST(CRC32, TheStartUpCopyOfTheTableEqualsTheConstantOne)
 {
-    RuntimeInitialize();
-    ASSERT_TRUE(IsCRC32TableBuilt());
-    EXPECT_EQ(0, memcmp(get_crc_table(), GetBuiltCRC32Table(), 256 * sizeof(uint32_t)));
-    RuntimeCleanup();
+    // The runtime's clean-up shuts the memory manager down for good: a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RuntimeInitialize();
+            const bool equal = IsCRC32TableBuilt() && memcmp(get_crc_table(), GetBuiltCRC32Table(), 256 * sizeof(uint32_t)) == 0;
+            RuntimeCleanup();
+            exit(equal ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ZelkoGUID, TextIsEachWordLeastSignificantNibbleFirst)

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Utilities/EngineVersion.h"
 
 TEST(EngineVersion, ParsesVersionTexts)
@@ -35,7 +35,7 @@ TEST(EngineVersion, SyntaxErrorsAreLoggedAndGiveNull)
     };
     for (const auto& c : cases)
     {
-        ConsoleCapture console;
+        LogCapture console;
         EngineVersion v;
         EXPECT_EQ(v.Parse(c.first), nullptr);
         ASSERT_EQ(console.Lines().size(), 1u);

@@ -8,7 +8,8 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileSystemEntry.h"
 #include "Runtime/File/LocalFileSystem.h"
-#include "Runtime/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Utilities/FileUtilities.h"
 
 namespace
@@ -25,28 +26,25 @@ protected:
             CreateFileSystem();
             m_OwnsFileSystem = true;
         }
-        char pattern[] = "/tmp/zelko-files-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Root = pattern;
-        m_PreviousDirectory = SetCurrentDirectory(m_Root.c_str()).c_str();
+        m_PreviousDirectory = SetCurrentDirectory(m_Folder.Path().c_str()).c_str();
     }
     void TearDown() override
     {
         SetCurrentDirectory(m_PreviousDirectory.c_str());
-        std::string command = "rm -rf '" + m_Root + "'";
-        EXPECT_EQ(0, system(command.c_str()));
         if (m_OwnsFileSystem)
             DestroyFileSystem();
     }
     void Write(const char* name, const char* text)
     {
         FileAccessor accessor;
-        ASSERT_TRUE(accessor.OpenPath((m_Root + "/" + name).c_str(), kFileAccessWrite));
+        ASSERT_TRUE(accessor.OpenPath((Root() + "/" + name).c_str(), kFileAccessWrite));
         uint64_t count = 0;
         ASSERT_TRUE(accessor.Write(strlen(text), text, &count));
     }
 
-    std::string m_Root;
+    const std::string& Root() const { return m_Folder.Path(); }
+
+    TemporaryFolder m_Folder{"files"};
     std::string m_PreviousDirectory;
     bool m_OwnsFileSystem = false;
 };
@@ -70,25 +68,25 @@ public:
 TEST_F(FileUtilitiesTest, QueriesResolveRelativePathsAgainstTheCurrentDirectory)
 {
     Write("file.txt", "12345");
-    EXPECT_STREQ((m_Root + "/file.txt").c_str(), ResolveFilePath("file.txt").c_str());
+    EXPECT_STREQ((Root() + "/file.txt").c_str(), ResolveFilePath("file.txt").c_str());
     EXPECT_TRUE(IsAbsoluteFilePath("/x"));
     EXPECT_FALSE(IsAbsoluteFilePath("x"));
     EXPECT_TRUE(PathExists("file.txt"));
     EXPECT_FALSE(PathExists(""));
     EXPECT_TRUE(FileExists("file.txt"));
     EXPECT_FALSE(DirectoryExists("file.txt"));
-    EXPECT_TRUE(DirectoryExists(m_Root.c_str()));
-    EXPECT_FALSE(FileExists(m_Root.c_str()));
+    EXPECT_TRUE(DirectoryExists(Root().c_str()));
+    EXPECT_FALSE(FileExists(Root().c_str()));
     EXPECT_EQ(5u, GetFileLength("file.txt"));
     EXPECT_EQ(0u, GetFileLength("missing"));
     EXPECT_TRUE(SetFileFlags("file.txt", 8, 8));
-    EXPECT_FALSE(IsFileLocked((m_Root + "/file.txt").c_str()));
+    EXPECT_FALSE(IsFileLocked((Root() + "/file.txt").c_str()));
 
     char buffer[4] = {};
-    EXPECT_TRUE(ReadFileRange((m_Root + "/file.txt").c_str(), buffer, 1, 3));
+    EXPECT_TRUE(ReadFileRange((Root() + "/file.txt").c_str(), buffer, 1, 3));
     EXPECT_STREQ("234", buffer);
-    EXPECT_FALSE(ReadFileRange((m_Root + "/file.txt").c_str(), buffer, 4, 3));
-    EXPECT_FALSE(ReadFileRange((m_Root + "/missing").c_str(), buffer, 0, 1));
+    EXPECT_FALSE(ReadFileRange((Root() + "/file.txt").c_str(), buffer, 4, 3));
+    EXPECT_FALSE(ReadFileRange((Root() + "/missing").c_str(), buffer, 0, 1));
 }
 
 TEST_F(FileUtilitiesTest, DirectoriesAreCreatedWithTheirParentsAndFailuresArePrinted)
@@ -108,11 +106,11 @@ TEST_F(FileUtilitiesTest, DirectoriesAreCreatedWithTheirParentsAndFailuresArePri
     EXPECT_TRUE(CreateFileIfMissing("new"));
     EXPECT_TRUE(FileExists("new"));
 
-    ConsoleCapture console;
+    LogCapture console;
     EXPECT_FALSE(CreateDirectory("plain/sub"));
     EXPECT_FALSE(CreateDirectoryRecursive("plain/sub/deeper"));
     ASSERT_EQ(1u, console.Lines().size());
-    std::string expected = "CreateDirectory '" + m_Root + "/plain/sub' failed:  (current dir: " + m_Root + ")\n";
+    std::string expected = "CreateDirectory '" + Root() + "/plain/sub' failed:  (current dir: " + Root() + ")\n";
     EXPECT_EQ(expected, console.Lines()[0].text);
 }
 
@@ -122,7 +120,7 @@ TEST_F(FileUtilitiesTest, DeletingADirectoryNeverFollowsALinkIntoItsTarget)
     Write("keep/inside/data", "d");
     ASSERT_TRUE(CreateDirectoryRecursive("doomed/sub"));
     Write("doomed/sub/file", "f");
-    ASSERT_EQ(0, symlink((m_Root + "/keep").c_str(), (m_Root + "/doomed/link").c_str()));
+    ASSERT_EQ(0, symlink((Root() + "/keep").c_str(), (Root() + "/doomed/link").c_str()));
 
     EXPECT_FALSE(DeletePath("missing", true));
     EXPECT_FALSE(DeletePath("doomed", false));
@@ -139,23 +137,23 @@ TEST_F(FileUtilitiesTest, ListDirectoryStripsTheBaseAndSortsNames)
     ASSERT_TRUE(CreateDirectory("dir"));
 
     std::set<core::string> relative;
-    EXPECT_TRUE(ListDirectory(m_Root.c_str(), kEnumerateSkipHiddenFiles, relative, kListRelativeToCurrentDirectory, ""));
+    EXPECT_TRUE(ListDirectory(Root().c_str(), kEnumerateSkipHiddenFiles, relative, kListRelativeToCurrentDirectory, ""));
     std::string joined;
     for (const core::string& name : relative)
         joined += std::string(name.c_str()) + ",";
     EXPECT_EQ("a,b,dir,", joined);
 
     std::set<core::string> based;
-    ListDirectory("dir/..", 0, based, kListRelativeToBasePath, (m_Root + "/dir").c_str());
+    ListDirectory("dir/..", 0, based, kListRelativeToBasePath, (Root() + "/dir").c_str());
     EXPECT_EQ(1u, based.count("../a"));
 
     std::set<core::string> full;
-    ListDirectory(m_Root.c_str(), kEnumerateSkipFiles | kEnumerateSkipHiddenFiles, full, kListFullPaths, "");
+    ListDirectory(Root().c_str(), kEnumerateSkipFiles | kEnumerateSkipHiddenFiles, full, kListFullPaths, "");
     ASSERT_EQ(1u, full.size());
-    EXPECT_STREQ((m_Root + "/dir").c_str(), full.begin()->c_str());
+    EXPECT_STREQ((Root() + "/dir").c_str(), full.begin()->c_str());
 
     std::set<core::string> none;
-    ListDirectory(m_Root.c_str(), 0, none, 7, "");
+    ListDirectory(Root().c_str(), 0, none, 7, "");
     EXPECT_TRUE(none.empty());
 }
 

@@ -7,11 +7,16 @@
 #include <string>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/File/ArchiveFileSystem.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/File/HandlerChain.h"
+#include "Runtime/File/LocalFileSystem.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -26,12 +31,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string MakeTempFolder(const char* tag)
-{
-    std::string pattern = (fs::temp_directory_path() / (std::string("zelko-") + tag + "-XXXXXX")).string();
-    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
-
 void WriteText(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
@@ -40,26 +39,39 @@ void WriteText(const fs::path& path, const std::string& text)
 
 // The repository's sources built in this process, the archive mounted over the output folder as
 // the player mounts it (members first, loose files through to the local file system) and the
-// current directory set to it, as the player has it when it loads the global managers. The
-// process-wide mount cannot be undone; it only answers paths under this suite's folder.
+// current directory set to it, as the player has it when it loads the global managers. The mount
+// is a handler chain of the suite's own, registered while its tests run; the files they open are
+// closed after them.
 class BuiltDataTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_Root = MakeTempFolder("data");
-        s_Data = s_Root + "/Data";
+        s_Root = new TemporaryFolder("data");
+        s_Data = s_Root->PathOf("Data");
         ASSERT_TRUE(BuildDataFolder(core::string(ZELKO_ASSETS_FOLDER), core::string(s_Data.c_str())));
         s_PreviousDirectory = SetCurrentDirectory(core::string(s_Data.c_str()));
-        ASSERT_TRUE(MountPlayerDataArchive(core::string(s_Data.c_str()), core::string((s_Data + "/data.zelko3d").c_str())));
+        s_Archives = ZELKO_NEW(ArchiveFileSystem, kMemFile)(kMemFile, s_Data.c_str());
+        ASSERT_TRUE(s_Archives->Mount((s_Data + "/data.zelko3d").c_str(), nullptr));
+        s_Mount = ZELKO_NEW(HandlerChain, kMemFile)(kMemFile);
+        s_Mount->Add(GetFileSystem()->GetLocalHandler());
+        s_Mount->Add(s_Archives);
+        ASSERT_TRUE(GetFileSystem()->RegisterHandler(s_Mount));
+        s_OpenedFiles = new OpenedFilesScope;
     }
     static void TearDownTestSuite()
     {
+        delete s_OpenedFiles;
+        s_OpenedFiles = nullptr;
+        GetFileSystem()->UnregisterHandler(s_Mount);
+        ZELKO_DELETE(s_Mount, kMemFile);
+        ZELKO_DELETE(s_Archives, kMemFile);
         SetCurrentDirectory(s_PreviousDirectory);
-        fs::remove_all(s_Root);
+        delete s_Root;
+        s_Root = nullptr;
     }
-    // Loaded objects stay until the engine's cleanup: destroying a stored object would keep the
-    // file from producing it again.
+    // Loaded objects stay until the suite ends (destroying a stored object would keep the file
+    // from producing it again); the suite's end takes them back with their files.
     template<class T>
     static T* Load(const char* file, int64_t localID)
     {
@@ -78,13 +90,19 @@ protected:
         return objects;
     }
 
-    static std::string s_Root;
+    static TemporaryFolder* s_Root;
     static std::string s_Data;
     static core::string s_PreviousDirectory;
+    static ArchiveFileSystem* s_Archives;
+    static HandlerChain* s_Mount;
+    static OpenedFilesScope* s_OpenedFiles;
 };
-std::string BuiltDataTest::s_Root;
+TemporaryFolder* BuiltDataTest::s_Root = nullptr;
 std::string BuiltDataTest::s_Data;
 core::string BuiltDataTest::s_PreviousDirectory;
+ArchiveFileSystem* BuiltDataTest::s_Archives = nullptr;
+HandlerChain* BuiltDataTest::s_Mount = nullptr;
+OpenedFilesScope* BuiltDataTest::s_OpenedFiles = nullptr;
 }
 
 TEST_F(BuiltDataTest, DataFolderHoldsTheBootOptionsTheArchiveAndTheBuiltinResources)
@@ -95,7 +113,7 @@ TEST_F(BuiltDataTest, DataFolderHoldsTheBootOptionsTheArchiveAndTheBuiltinResour
     EXPECT_TRUE(fs::is_regular_file(s_Data + "/Resources/zelko_builtin_extra"));
     EXPECT_TRUE(FileExists(core::string((s_Data + "/globalgamemanagers").c_str()))) << "served by the archive";
     EXPECT_FALSE(fs::exists(s_Data + "/globalgamemanagers")) << "only inside the archive";
-    for (const fs::directory_entry& entry : fs::directory_iterator(s_Root))
+    for (const fs::directory_entry& entry : fs::directory_iterator(s_Root->Path()))
         EXPECT_EQ(entry.path().filename(), "Data") << "no staging folder is left behind";
 }
 
@@ -259,8 +277,8 @@ class MalformedSourceTest : public ::testing::TestWithParam<MalformedCase>
 TEST_P(MalformedSourceTest, IsRefusedWithItsReasonAndLeavesTheOutputAlone)
 {
     const MalformedCase& c = GetParam();
-    const std::string root = MakeTempFolder("sources");
-    ASSERT_FALSE(root.empty());
+    TemporaryFolder sources("sources");
+    const std::string& root = sources.Path();
     WriteText(fs::path(root) / "Assets/data.zelko3d/globalgamemanagers.json", kManagers);
     WriteText(fs::path(root) / "Assets/data.zelko3d/level0.json", R"({"objects": []})");
     WriteText(fs::path(root) / "Assets" / c.file, c.text);
@@ -275,7 +293,6 @@ TEST_P(MalformedSourceTest, IsRefusedWithItsReasonAndLeavesTheOutputAlone)
     for (const fs::directory_entry& entry : fs::directory_iterator(root))
         entries += entry.path().filename() != "Assets" ? 1 : 0;
     EXPECT_EQ(entries, 1u) << "no staging folder is left behind";
-    fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(DataBuilder, MalformedSourceTest, ::testing::ValuesIn(kMalformedCases),
@@ -283,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(DataBuilder, MalformedSourceTest, ::testing::ValuesIn(k
 
 TEST(DataBuilderProgram, ReplacesThePreviousOutputAndRefusesWrongArguments)
 {
-    const std::string root = MakeTempFolder("sources");
-    ASSERT_FALSE(root.empty());
+    TemporaryFolder sources("sources");
+    const std::string& root = sources.Path();
     WriteText(fs::path(root) / "Assets/data.zelko3d/globalgamemanagers.json", kManagers);
     WriteText(fs::path(root) / "Assets/data.zelko3d/level0.json", R"({"objects": []})");
     WriteText(fs::path(root) / "Data/marker", "previous build");
@@ -298,5 +315,4 @@ TEST(DataBuilderProgram, ReplacesThePreviousOutputAndRefusesWrongArguments)
     const std::string command = std::string("'") + ZELKO_DATA_BUILDER_PATH + "' 2>/dev/null";
     const int status = system(command.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
-    fs::remove_all(root);
 }

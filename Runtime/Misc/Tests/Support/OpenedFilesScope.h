@@ -1,0 +1,22 @@
+#pragma once
+#include <vector>
+
+// Takes back, when it goes, every serialized file the persistent manager opened while it lived:
+// the objects read from those files are destroyed and the files closed, with their lists of
+// destroyed objects. The persistent manager keeps files by the path it was given, so a test that
+// leaves "level0" open would serve its own level to the next test that reads a "level0" of its
+// own. Main thread only, with no load in progress.
+class OpenedFilesScope
+{
+public:
+    OpenedFilesScope();
+    ~OpenedFilesScope();
+    OpenedFilesScope(const OpenedFilesScope&) = delete;
+    OpenedFilesScope& operator=(const OpenedFilesScope&) = delete;
+
+    // Takes back the files opened so far; the scope goes on watching.
+    void CloseOpenedFiles();
+
+private:
+    std::vector<bool> m_OpenBefore;
+};
