@@ -230,8 +230,8 @@ TEST(PlayerProcess, AFrameCountThatIsNoCountIsRefusedWithExitCodeTwo)
     {
         const RunResult result = bundle.Run(c.arguments);
         EXPECT_EQ(result.exitCode, 2) << c.arguments << "\n" << result.output;
-        EXPECT_EQ(CountOf(result.output, c.line), 1) << c.arguments << "\n" << result.output;
-        EXPECT_EQ(CountOf(result.output, "No GlobalGameManagers file was found"), 0) << c.arguments;
+        EXPECT_EQ(CountOccurrences(result.output, c.line), 1) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "No GlobalGameManagers file was found"), 0) << c.arguments;
     }
 }
 
@@ -260,12 +260,12 @@ TEST(PlayerProcess, AFirstSceneThatCannotLoadNamesItsFileAndExitsWithOne)
         // ends there with 0.
         const RunResult result = bundle.Run("-frame-count 400");
         EXPECT_EQ(result.exitCode, 1) << c.name << "\n" << result.output;
-        EXPECT_EQ(CountOf(result.output, "Unknown error occurred while loading 'level0'."), 1) << c.name << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "Unknown error occurred while loading 'level0'."), 1) << c.name << "\n" << result.output;
         const std::string where = c.archive ? "the archive '" + bundle.DataFolder() + "/data.zelko3d'"
                                             : "the data folder '" + bundle.DataFolder() + "'";
-        EXPECT_EQ(CountOf(result.output, "The first scene's file 'level0' is missing from " + where + ".\n"), 1)
+        EXPECT_EQ(CountOccurrences(result.output, "The first scene's file 'level0' is missing from " + where + ".\n"), 1)
             << c.name << "\n" << result.output;
-        EXPECT_EQ(CountOf(result.output, "   the first scene could not be loaded\n"), 1) << c.name << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "   the first scene could not be loaded\n"), 1) << c.name << "\n" << result.output;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Interfaces/DeviceNameRegistry.h"
 #include "Runtime/Memory/StlAllocator.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -34,7 +35,12 @@ KeyNameMap* s_KeyNameToCode = nullptr;
 
 void SetKeyName(int code, const char* name)
 {
-    snprintf(s_KeyNames[code], kKeyNameLength, "%s", name);
+    // Every built-in name fits; a longer one would be a table fault, never a cut-off name.
+    const size_t length = strnlen(name, kKeyNameLength);
+    AssertMsg(length < size_t(kKeyNameLength), "Key name longer than the key name table holds");
+    if (length >= size_t(kKeyNameLength))
+        return;
+    memcpy(s_KeyNames[code], name, length + 1);
 }
 
 void FillKeyNames()
