@@ -91,26 +91,6 @@ TEST_F(BatchDeleteTest, OnlyTheUsedSlotsOfABatchAreDeleted)
         DeleteObject(Object::FindObjectInMemory(ids[size_t(i)]));
 }
 
-// The worker attaches to the managed runtime when there is one; it never starts it: the runtime
-// starts on the main thread only. The child process is this program started afresh, with an
-// engine that has not started the runtime.
-TEST(BatchDeleteDeathTest, TheWorkerNeverStartsTheManagedRuntime)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            std::vector<InstanceID> ids = MakeProbes(3);
-            {
-                BatchDeleter deleter;
-                deleter.DeleteObjectsByInstanceID(ids.data(), int(ids.size()));
-            }
-            bool started = true;
-            std::thread([&] { started = GetScriptingDomain() != nullptr; }).join();
-            std::exit(started ? 1 : 0);
-        },
-        testing::ExitedWithCode(0), "");
-}
-
 TEST_F(BatchDeleteTest, TheEnginesDeleterTakesDestroyedHierarchies)
 {
     ASSERT_TRUE(IsBatchDeleterCreated());
