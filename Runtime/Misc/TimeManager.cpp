@@ -252,7 +252,7 @@ TimeManager& GetTimeManager()
 
 TimeManager* GetTimeManagerPtr()
 {
-    return static_cast<TimeManager*>(GetManagerFromTable(kTimeManagerSlot));
+    return dynamic_pptr_cast<TimeManager>(GetManagerFromTable(kTimeManagerSlot));
 }
 
 void TimeManager::RegisterClass()

@@ -260,7 +260,7 @@ void MonoManager::OnAfterLoad(int mode)
 
 MonoManager* GetMonoManager()
 {
-    return static_cast<MonoManager*>(GetManagerFromTable(kMonoManagerSlot));
+    return dynamic_pptr_cast<MonoManager>(GetManagerFromTable(kMonoManagerSlot));
 }
 
 MonoManager& GetMonoManagerRef()

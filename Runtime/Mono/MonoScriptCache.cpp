@@ -23,7 +23,7 @@ namespace
 {
 const char* const kCacheFile = "Runtime/Mono/MonoScriptCache";
 constexpr int kFixedSlotCount = 27;
-constexpr int kScriptCompileErrorMode = kError | kScriptCompileError;
+constexpr int kScriptCompileErrorMode = kScriptCompileError | kLog;
 
 const char* s_SlotNames[kFixedSlotCount] = {
     "Update", "LateUpdate", "FixedUpdate", "Awake", "__internalAwake", "Start", "Main", "OnRenderObject",
