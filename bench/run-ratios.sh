@@ -74,6 +74,9 @@ NS_PER = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 PAIR = re.compile(r"^BM_(.+)_(Ours|Anchor)((?:/.*)?)$")
 medians = {}
 for path in sorted(glob.glob(os.path.join(results, "*.json"))):
+    # A program none of whose benchmarks the filter selects writes an empty report.
+    if filtered and os.path.getsize(path) == 0:
+        continue
     try:
         with open(path, encoding="utf-8") as f:
             report = json.load(f)
