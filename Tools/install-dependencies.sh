@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential g++ cmake ninja-build ccache pkg-config git
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev libtbb-dev libcereal-dev
+  libgtest-dev libbenchmark-dev libmimalloc-dev libtbb-dev libcereal-dev
   # engine dependencies
   zlib1g-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libfreetype-dev
   libmbedtls-dev liblz4-dev lzma-dev rapidjson-dev libxxhash-dev libstb-dev

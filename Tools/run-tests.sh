@@ -22,7 +22,7 @@ export CCACHE_NOHASHDIR=1
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="" -DCMAKE_C_FLAGS_RELWITHDEBINFO="" \
-    -DZELKO_SANITIZE="$sanitize"
+    -DZELKO_SANITIZE="$sanitize" -DZELKO_WERROR=ON
 fi
 cmake --build "$build" "$@"
 seed="${ZELKO_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}"

@@ -1,6 +1,9 @@
-// Reading a member through the data archive (plain, LZ4 and LZMA blocks) against reading the same
-// bytes from a loose file, and the engine's block decoders against the codecs called directly.
+// Reading a member through the data archive against the same work done by hand: a plain member
+// against a loose file of the same bytes, an LZ4 or LZMA member against reading the same blocks
+// from a loose file and decoding each with the codec called directly; and the engine's block
+// decoders against the codecs called directly.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +34,25 @@ struct Fixture
     // One block of the member, stored by each codec, for the decode comparisons.
     dynamic_array<uint8_t> lz4Block;
     dynamic_array<uint8_t> lzmaBlock;
+    // Every block of the member stored by each codec, one after another in a loose file.
+    std::vector<uint32_t> lz4BlockSizes;
+    std::vector<uint32_t> lzmaBlockSizes;
 };
+
+// Writes the member's blocks compressed one by one to a loose file and keeps their sizes.
+void WriteCompressedBlocks(Fixture& fixture, uint32_t type, const char* name, std::vector<uint32_t>& sizes)
+{
+    std::string path = fixture.folder + "/" + name;
+    FILE* file = fopen(path.c_str(), "wb");
+    dynamic_array<uint8_t> block(kMemFile);
+    for (size_t offset = 0; offset < kMemberSize; offset += kBlockSize)
+    {
+        CompressArchiveBlock(type, fixture.member.data() + offset, kBlockSize, block);
+        fwrite(block.data(), 1, block.size(), file);
+        sizes.push_back(uint32_t(block.size()));
+    }
+    fclose(file);
+}
 
 Fixture& GetFixture()
 {
@@ -70,6 +91,8 @@ Fixture& GetFixture()
     }
     CompressArchiveBlock(kArchiveCompressionLz4HC, fixture->member.data(), kBlockSize, fixture->lz4Block);
     CompressArchiveBlock(kArchiveCompressionLzma, fixture->member.data(), kBlockSize, fixture->lzmaBlock);
+    WriteCompressedBlocks(*fixture, kArchiveCompressionLz4HC, "lz4.blocks", fixture->lz4BlockSizes);
+    WriteCompressedBlocks(*fixture, kArchiveCompressionLzma, "lzma.blocks", fixture->lzmaBlockSizes);
     return *fixture;
 }
 
@@ -107,16 +130,92 @@ FileSystemEntry ArchiveMember(const char* archive)
     return entry;
 }
 
-void BM_ReadLooseFile(benchmark::State& state)
+// ratio-target: ReadPlain <= 1.2
+void BM_ReadPlain_Ours(benchmark::State& state) { ReadWhole(state, ArchiveMember("plain.zelko3d")); }
+
+void BM_ReadPlain_Anchor(benchmark::State& state)
 {
     ReadWhole(state, FileSystemEntry((GetFixture().folder + "/loose").c_str()));
 }
 
-void BM_ReadArchivePlain(benchmark::State& state) { ReadWhole(state, ArchiveMember("plain.zelko3d")); }
-void BM_ReadArchiveLz4(benchmark::State& state) { ReadWhole(state, ArchiveMember("lz4.zelko3d")); }
-void BM_ReadArchiveLzma(benchmark::State& state) { ReadWhole(state, ArchiveMember("lzma.zelko3d")); }
+void* DirectAlloc(void*, size_t size) { return malloc(size); }
+void DirectFree(void*, void* address) { free(address); }
 
-void BM_Lz4DecodeEngine(benchmark::State& state)
+int DecodeLz4Block(const uint8_t* source, uint32_t sourceSize, uint8_t* out)
+{
+    return LZ4_decompress_safe(reinterpret_cast<const char*>(source), reinterpret_cast<char*>(out), int(sourceSize), int(kBlockSize));
+}
+
+int DecodeLzmaBlock(const uint8_t* source, uint32_t sourceSize, uint8_t* out)
+{
+    ISzAlloc allocator = {DirectAlloc, DirectFree};
+    SizeT outSize = kBlockSize;
+    SizeT inSize = sourceSize - LZMA_PROPS_SIZE;
+    ELzmaStatus status;
+    SRes result = LzmaDecode(out, &outSize, source + LZMA_PROPS_SIZE, &inSize, source, LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &allocator);
+    return result == SZ_OK ? int(outSize) : -1;
+}
+
+// What a reader of compressed blocks cannot avoid: read each stored block from the file, decode
+// it with the codec, and hand the caller its bytes in chunks of the requested size.
+void ReadAndDecodeBlocks(benchmark::State& state, const char* name, const std::vector<uint32_t>& sizes,
+                         int (*decode)(const uint8_t*, uint32_t, uint8_t*))
+{
+    size_t chunk = size_t(state.range(0));
+    std::string path = GetFixture().folder + "/" + name;
+    std::vector<uint8_t> stored(kBlockSize * 2);
+    std::vector<uint8_t> block(kBlockSize);
+    std::vector<uint8_t> buffer(chunk);
+    for (auto _ : state)
+    {
+        FILE* file = fopen(path.c_str(), "rb");
+        if (file == nullptr)
+        {
+            state.SkipWithError("open failed");
+            return;
+        }
+        uint64_t total = 0;
+        size_t pending = 0;
+        for (uint32_t size : sizes)
+        {
+            if (size > stored.size() || fread(stored.data(), 1, size, file) != size || decode(stored.data(), size, block.data()) != int(kBlockSize))
+            {
+                fclose(file);
+                state.SkipWithError("read or decode failed");
+                return;
+            }
+            for (size_t at = 0; at < kBlockSize;)
+            {
+                size_t piece = std::min(chunk - pending, size_t(kBlockSize) - at);
+                memcpy(buffer.data() + pending, block.data() + at, piece);
+                at += piece;
+                pending += piece;
+                if (pending == chunk)
+                {
+                    benchmark::DoNotOptimize(buffer.data());
+                    total += pending;
+                    pending = 0;
+                }
+            }
+        }
+        total += pending;
+        fclose(file);
+        if (total != kMemberSize)
+            state.SkipWithError("short read");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMemberSize));
+}
+
+// ratio-target: ReadLz4 <= 1.25
+void BM_ReadLz4_Ours(benchmark::State& state) { ReadWhole(state, ArchiveMember("lz4.zelko3d")); }
+void BM_ReadLz4_Anchor(benchmark::State& state) { ReadAndDecodeBlocks(state, "lz4.blocks", GetFixture().lz4BlockSizes, &DecodeLz4Block); }
+
+// ratio-target: ReadLzma <= 1.1
+void BM_ReadLzma_Ours(benchmark::State& state) { ReadWhole(state, ArchiveMember("lzma.zelko3d")); }
+void BM_ReadLzma_Anchor(benchmark::State& state) { ReadAndDecodeBlocks(state, "lzma.blocks", GetFixture().lzmaBlockSizes, &DecodeLzmaBlock); }
+
+// ratio-target: Lz4Decode <= 1.1
+void BM_Lz4Decode_Ours(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     Lz4Decompressor decompressor;
@@ -131,7 +230,7 @@ void BM_Lz4DecodeEngine(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlockSize);
 }
 
-void BM_Lz4DecodeDirect(benchmark::State& state)
+void BM_Lz4Decode_Anchor(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     std::vector<uint8_t> out(kBlockSize);
@@ -144,7 +243,8 @@ void BM_Lz4DecodeDirect(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlockSize);
 }
 
-void BM_LzmaDecodeEngine(benchmark::State& state)
+// ratio-target: LzmaDecode <= 1.1
+void BM_LzmaDecode_Ours(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     LzmaDecompressor decompressor;
@@ -159,10 +259,7 @@ void BM_LzmaDecodeEngine(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlockSize);
 }
 
-void* DirectAlloc(void*, size_t size) { return malloc(size); }
-void DirectFree(void*, void* address) { free(address); }
-
-void BM_LzmaDecodeDirect(benchmark::State& state)
+void BM_LzmaDecode_Anchor(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     ISzAlloc allocator = { DirectAlloc, DirectFree };
@@ -180,14 +277,16 @@ void BM_LzmaDecodeDirect(benchmark::State& state)
 }
 }
 
-BENCHMARK(BM_ReadLooseFile)->Arg(64 * 1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadArchivePlain)->Arg(64 * 1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadArchiveLz4)->Arg(64 * 1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadArchiveLzma)->Arg(64 * 1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lz4DecodeEngine);
-BENCHMARK(BM_Lz4DecodeDirect);
-BENCHMARK(BM_LzmaDecodeEngine);
-BENCHMARK(BM_LzmaDecodeDirect);
+BENCHMARK(BM_ReadPlain_Ours)->Arg(64 * 1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPlain_Anchor)->Arg(64 * 1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLz4_Ours)->Arg(64 * 1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLz4_Anchor)->Arg(64 * 1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLzma_Ours)->Arg(64 * 1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLzma_Anchor)->Arg(64 * 1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lz4Decode_Ours);
+BENCHMARK(BM_Lz4Decode_Anchor);
+BENCHMARK(BM_LzmaDecode_Ours);
+BENCHMARK(BM_LzmaDecode_Anchor);
 
 int main(int argc, char** argv)
 {

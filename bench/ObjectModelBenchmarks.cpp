@@ -1,6 +1,6 @@
-// The object model's hot queries beside their usual alternatives: the derives-from test by type
-// index range against a walk up the base chain and against dynamic_cast, and resolving an instance
-// ID through the instance-ID map against a standard unordered map (with mixed hits and misses).
+// The object model's hot queries beside their usual alternatives: the derives-from test on class
+// records against a walk up the base chain and on objects against dynamic_cast, and resolving an
+// instance ID through the instance-ID map against a standard unordered map (with mixed hits and misses).
 #include <benchmark/benchmark.h>
 #include "bench/EngineScope.h"
 #include <algorithm>
@@ -8,6 +8,9 @@
 #include <unordered_map>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Transform/Transform.h"
@@ -32,7 +35,9 @@ bool DerivesByBaseChain(const RTTI* type, const RTTI* base)
     return false;
 }
 
-void DerivesFromByRange(benchmark::State& state)
+// ratio-target: TypeDerivesFrom <= 0.5
+// The registry's test on class records against the walk up the base chain it replaces.
+void BM_TypeDerivesFrom_Ours(benchmark::State& state)
 {
     EngineScope engine;
     std::vector<const RTTI*> types = AllTypes();
@@ -47,7 +52,7 @@ void DerivesFromByRange(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(types.size()));
 }
 
-void DerivesFromByBaseChain(benchmark::State& state)
+void BM_TypeDerivesFrom_Anchor(benchmark::State& state)
 {
     EngineScope engine;
     std::vector<const RTTI*> types = AllTypes();
@@ -62,20 +67,39 @@ void DerivesFromByBaseChain(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(types.size()));
 }
 
-void DerivesFromByDynamicCast(benchmark::State& state)
+// Objects of classes from two to five levels below Object, in a fixed shuffled order so that
+// neither side is helped by a repeating pattern.
+std::vector<Object*> MixedObjects()
 {
-    EngineScope engine;
     std::vector<Object*> objects;
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < 16; ++i)
     {
         objects.push_back(CreateObject<GameObject>());
         objects.push_back(CreateObject<Transform>());
+        objects.push_back(CreateObject<UI::RectTransform>());
+        objects.push_back(CreateObject<MonoBehaviour>());
+        objects.push_back(CreateObject<TextAsset>());
     }
+    std::mt19937 random(7);
+    std::shuffle(objects.begin(), objects.end(), random);
+    return objects;
+}
+
+// ratio-target: DerivesFrom <= 1.0
+// An object's class tested against a base class as engine code does it, against the language's
+// own test on the same objects.
+void BM_DerivesFrom_Ours(benchmark::State& state)
+{
+    EngineScope engine;
+    std::vector<Object*> objects = MixedObjects();
     for (auto _ : state)
     {
         int hits = 0;
         for (Object* o : objects)
-            hits += dynamic_cast<Zelko::Component*>(o) != nullptr ? 1 : 0;
+        {
+            benchmark::DoNotOptimize(o);
+            hits += o->Is<Zelko::Component>() ? 1 : 0;
+        }
         benchmark::DoNotOptimize(hits);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(objects.size()));
@@ -83,21 +107,18 @@ void DerivesFromByDynamicCast(benchmark::State& state)
         DeleteObject(o);
 }
 
-void DerivesFromByObjectTypeIndex(benchmark::State& state)
+void BM_DerivesFrom_Anchor(benchmark::State& state)
 {
     EngineScope engine;
-    std::vector<Object*> objects;
-    for (int i = 0; i < 32; ++i)
-    {
-        objects.push_back(CreateObject<GameObject>());
-        objects.push_back(CreateObject<Transform>());
-    }
-    const RTTI& base = *Zelko::Component::GetTypeStatic();
+    std::vector<Object*> objects = MixedObjects();
     for (auto _ : state)
     {
         int hits = 0;
         for (Object* o : objects)
-            hits += o->GetRuntimeTypeIndex() - base.typeIndex < base.subtreeCount ? 1 : 0;
+        {
+            benchmark::DoNotOptimize(o);
+            hits += dynamic_cast<Zelko::Component*>(o) != nullptr ? 1 : 0;
+        }
         benchmark::DoNotOptimize(hits);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(objects.size()));
@@ -208,10 +229,10 @@ void ResolveInOpenHashMap(benchmark::State& state)
 }
 }
 
-BENCHMARK(DerivesFromByRange);
-BENCHMARK(DerivesFromByBaseChain);
-BENCHMARK(DerivesFromByObjectTypeIndex);
-BENCHMARK(DerivesFromByDynamicCast);
+BENCHMARK(BM_TypeDerivesFrom_Ours);
+BENCHMARK(BM_TypeDerivesFrom_Anchor);
+BENCHMARK(BM_DerivesFrom_Ours);
+BENCHMARK(BM_DerivesFrom_Anchor);
 // Object::IDToPointer through the instance-ID map against a presized standard unordered map.
 // ratio-target: InstanceIDResolve1K <= 1.0
 RESOLVE_PAIR(InstanceIDResolve1K, 1000);

@@ -1,6 +1,8 @@
-// Managed invocation and internal calls against direct and virtual C++ calls; managed
-// allocation against the collector's own allocation and the system heap. Counters report the
-// bytes each iteration allocated on the collected heap and on the system heap.
+// A bound internal call against the same wrapper calling through a plain function pointer (the
+// floor of one load and one indirect call), invocation through the engine's argument list against
+// the runtime's invoker it wraps, managed allocation against the collector's own allocation;
+// direct and virtual calls and the system heap as references. Counters report the bytes each
+// iteration allocated on the collected heap and on the system heap.
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -62,6 +64,13 @@ namespace
         return s_BoundAdd(a, b);
     }
 
+    // The same wrapper without binding: one load and one indirect call.
+    int32_t (*volatile s_PlainAdd)(int32_t, int32_t) = &NativeAdd;
+    __attribute__((noinline)) int32_t CallThroughPointer(int32_t a, int32_t b)
+    {
+        return s_PlainAdd(a, b);
+    }
+
     struct HeapCounters
     {
         size_t gcBytes = GC_get_total_bytes();
@@ -96,7 +105,8 @@ static void BM_VirtualCall(benchmark::State& state)
 }
 BENCHMARK(BM_VirtualCall);
 
-static void BM_BoundInternalCall(benchmark::State& state)
+// ratio-target: InternalCall <= 1.25
+static void BM_InternalCall_Ours(benchmark::State& state)
 {
     CallBoundInternalCall(0, 0); // binds
     HeapCounters counters;
@@ -104,9 +114,36 @@ static void BM_BoundInternalCall(benchmark::State& state)
         benchmark::DoNotOptimize(CallBoundInternalCall(1, 2));
     counters.Report(state);
 }
-BENCHMARK(BM_BoundInternalCall);
+BENCHMARK(BM_InternalCall_Ours);
 
-static void BM_InvokeManagedMethod(benchmark::State& state)
+static void BM_InternalCall_Anchor(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CallThroughPointer(1, 2));
+}
+BENCHMARK(BM_InternalCall_Anchor);
+
+// ratio-target: ScriptingInvocation <= 2.0
+// Engine callers resolve their methods once, at start-up, and fill the invocation's argument list
+// per call; the anchor hands the runtime's invoker a ready argument array.
+static void BM_ScriptingInvocation_Ours(benchmark::State& state)
+{
+    ManagedObject* adder = AllocateManagedObject(&Bench::Adder::s_ManagedClass);
+    ScriptingMethodPtr add = FindScriptingMethodByName(&Bench::Adder::s_ManagedClass, "Add", 2);
+    HeapCounters counters;
+    for (auto _ : state)
+    {
+        ScriptingInvocation invocation(adder, add);
+        invocation.AddInt(1);
+        invocation.AddInt(2);
+        ScriptingExceptionPtr exception = nullptr;
+        benchmark::DoNotOptimize(invocation.InvokeInt(&exception));
+    }
+    counters.Report(state);
+}
+BENCHMARK(BM_ScriptingInvocation_Ours);
+
+static void BM_ScriptingInvocation_Anchor(benchmark::State& state)
 {
     ManagedObject* adder = AllocateManagedObject(&Bench::Adder::s_ManagedClass);
     const ManagedMethod* add = FindScriptingMethodByName(&Bench::Adder::s_ManagedClass, "Add", 2);
@@ -122,39 +159,22 @@ static void BM_InvokeManagedMethod(benchmark::State& state)
     }
     counters.Report(state);
 }
-BENCHMARK(BM_InvokeManagedMethod);
+BENCHMARK(BM_ScriptingInvocation_Anchor);
 
-static void BM_ScriptingInvocationInvokeInt(benchmark::State& state)
-{
-    ManagedObject* adder = AllocateManagedObject(&Bench::Adder::s_ManagedClass);
-    // Engine callers resolve their methods once, at start-up.
-    ScriptingMethodPtr add = FindScriptingMethodByName(&Bench::Adder::s_ManagedClass, "Add", 2);
-    HeapCounters counters;
-    for (auto _ : state)
-    {
-        ScriptingInvocation invocation(adder, add);
-        invocation.AddInt(1);
-        invocation.AddInt(2);
-        ScriptingExceptionPtr exception = nullptr;
-        benchmark::DoNotOptimize(invocation.InvokeInt(&exception));
-    }
-    counters.Report(state);
-}
-BENCHMARK(BM_ScriptingInvocationInvokeInt);
-
-static void BM_ManagedAllocation(benchmark::State& state)
+// ratio-target: ManagedAllocation <= 1.25
+static void BM_ManagedAllocation_Ours(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(AllocateManagedObject(&Bench::Adder::s_ManagedClass));
 }
-BENCHMARK(BM_ManagedAllocation);
+BENCHMARK(BM_ManagedAllocation_Ours);
 
-static void BM_GCMalloc(benchmark::State& state)
+static void BM_ManagedAllocation_Anchor(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(GC_MALLOC(sizeof(Bench::Adder)));
 }
-BENCHMARK(BM_GCMalloc);
+BENCHMARK(BM_ManagedAllocation_Anchor);
 
 static void BM_SystemMallocFree(benchmark::State& state)
 {

@@ -1,9 +1,11 @@
-// Transform storage beside plain heap nodes: world matrices of a wide and a deep tree of 10,000
-// transforms against a recursive walk over heap-allocated nodes, change collection with a few
-// changed transforms against a full scan of dirty flags, and hierarchy notifications of up to
-// 124 nodes, which must not allocate.
+// Transform storage beside plain heap nodes: world matrices of a wide tree and of a 10,000-deep
+// chain (every node, and the chain's leaf alone) against a recursive walk over heap-allocated
+// nodes that reuses each parent's matrix, change collection with a few changed transforms against
+// a full scan of dirty flags, and hierarchy notifications of up to 124 nodes, which must not
+// allocate.
 #include <benchmark/benchmark.h>
 #include "bench/EngineScope.h"
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformWorldSpace.h"
 #include "bench/AllocationCounter.h"
@@ -45,10 +48,13 @@ std::vector<Transform*> MakeTree(bool deep)
     std::vector<Transform*> nodes;
     nodes.push_back(&NewTransform(nullptr));
     nodes.back()->SetHierarchyCapacity(kNodeCount);
+    SetPose(*nodes.back(), 0);
+    // Each pose is set before the node has children, so setting up a chain marks no descendants.
     for (int i = 1; i < kNodeCount; ++i)
+    {
         nodes.push_back(&NewTransform(deep ? nodes.back() : nodes.front()));
-    for (int i = 0; i < kNodeCount; ++i)
-        SetPose(*nodes[i], i);
+        SetPose(*nodes.back(), i);
+    }
     return nodes;
 }
 
@@ -105,7 +111,9 @@ std::unique_ptr<HeapNode> MakeHeapTree(bool deep, std::vector<HeapNode*>& all)
 
 // ---- World matrices ----
 
-void WorldMatricesWideStorage(benchmark::State& state)
+// ratio-target: WorldMatricesWide <= 1.5
+// Engine code asks each transform for its own matrix; in a wide tree that walks one parent.
+void BM_WorldMatricesWide_Ours(benchmark::State& state)
 {
     EngineScope engine;
     std::vector<Transform*> nodes = MakeTree(false);
@@ -133,11 +141,11 @@ void FreeHeapTree(std::unique_ptr<HeapNode>& root, std::vector<HeapNode*>& all)
     root.reset();
 }
 
-// Argument 0: the wide tree; 1: the deep chain.
-void WorldMatricesHeapRecursive(benchmark::State& state)
+// Every node's world matrix, each from its parent's.
+void HeapWorldMatricesRecursive(benchmark::State& state, bool deep)
 {
     std::vector<HeapNode*> all;
-    std::unique_ptr<HeapNode> root = MakeHeapTree(state.range(0) != 0, all);
+    std::unique_ptr<HeapNode> root = MakeHeapTree(deep, all);
     Matrix4x4f identity;
     identity.SetIdentity();
     for (auto _ : state)
@@ -149,8 +157,42 @@ void WorldMatricesHeapRecursive(benchmark::State& state)
     FreeHeapTree(root, all);
 }
 
-// The leaf of the chain: one matrix through 10,000 ancestors.
-void WorldMatrixDeepLeafStorage(benchmark::State& state)
+void BM_WorldMatricesWide_Anchor(benchmark::State& state) { HeapWorldMatricesRecursive(state, false); }
+
+// ratio-target: WorldMatricesDeep <= 1.5
+// Every node of the chain: asked one by one, each walks all its ancestors (10,000 x 5,000 steps),
+// so the whole tree goes through the one-pass entry point, as a job over a hierarchy would.
+void BM_WorldMatricesDeep_Ours(benchmark::State& state)
+{
+    EngineScope engine;
+    std::vector<Transform*> nodes = MakeTree(true);
+    TransformAccess access = nodes.front()->GetTransformAccess();
+    std::vector<Matrix4x4f> matrices(access.hierarchy->capacity);
+    // The leaf through the per-node walk: the two must agree before either is timed.
+    CalculateLocalToWorldMatrices(*access.hierarchy, matrices.data());
+    Matrix4x4f leaf = nodes.back()->GetLocalToWorldMatrix();
+    const Matrix4x4f& batched = matrices[nodes.back()->GetTransformAccess().index];
+    bool agree = true;
+    for (int i = 0; i < 16; ++i)
+        agree = agree && std::fabs(batched.m_Data[i] - leaf.m_Data[i]) <= 1e-3f * std::fmax(1.0f, std::fabs(leaf.m_Data[i]));
+    if (!agree)
+        state.SkipWithError("the one-pass matrices differ from the per-node walk");
+    for (auto _ : state)
+    {
+        access = nodes.front()->GetTransformAccess();
+        CalculateLocalToWorldMatrices(*access.hierarchy, matrices.data());
+        benchmark::DoNotOptimize(matrices.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kNodeCount);
+    DestroyTree(nodes);
+}
+
+void BM_WorldMatricesDeep_Anchor(benchmark::State& state) { HeapWorldMatricesRecursive(state, true); }
+
+// ratio-target: WorldMatrixDeepLeaf <= 1.0
+// The leaf of the chain alone: one matrix through 10,000 ancestors.
+void BM_WorldMatrixDeepLeaf_Ours(benchmark::State& state)
 {
     EngineScope engine;
     std::vector<Transform*> nodes = MakeTree(true);
@@ -160,11 +202,12 @@ void WorldMatrixDeepLeafStorage(benchmark::State& state)
         nodes.back()->GetLocalToWorldMatrix(m);
         benchmark::DoNotOptimize(m);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kNodeCount);
+    state.SetItemsProcessed(int64_t(state.iterations()));
     DestroyTree(nodes);
 }
 
-void WorldMatrixDeepLeafHeapParentWalk(benchmark::State& state)
+// The leaf's matrix by multiplying the local matrices up the parent links.
+void BM_WorldMatrixDeepLeaf_Anchor(benchmark::State& state)
 {
     std::vector<HeapNode*> all;
     std::unique_ptr<HeapNode> root = MakeHeapTree(true, all);
@@ -179,7 +222,7 @@ void WorldMatrixDeepLeafHeapParentWalk(benchmark::State& state)
         }
         benchmark::DoNotOptimize(world);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kNodeCount);
+    state.SetItemsProcessed(int64_t(state.iterations()));
     FreeHeapTree(root, all);
 }
 
@@ -188,7 +231,9 @@ void WorldMatrixDeepLeafHeapParentWalk(benchmark::State& state)
 constexpr int kTrees = 100;
 constexpr int kChangedPerRound = 5;
 
-void CollectFewChangedStorage(benchmark::State& state)
+// ratio-target: CollectFewChanged <= 0.5
+// Items are the changed transforms found, the work both sides exist for.
+void BM_CollectFewChanged_Ours(benchmark::State& state)
 {
     EngineScope engine;
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
@@ -220,13 +265,13 @@ void CollectFewChangedStorage(benchmark::State& state)
         found += dispatch.GetChangedTransforms(system, changed);
     }
     state.counters["found_per_round"] = double(found) / double(state.iterations());
-    state.SetItemsProcessed(int64_t(state.iterations()) * kNodeCount);
+    state.SetItemsProcessed(int64_t(found));
     dispatch.UnregisterSystem(system);
     for (Transform* root : roots)
         DestroyObjectImmediately(root->GetGameObjectPtr());
 }
 
-void CollectFewChangedHeapFullScan(benchmark::State& state)
+void BM_CollectFewChanged_Anchor(benchmark::State& state)
 {
     std::vector<HeapNode*> all;
     std::vector<std::unique_ptr<HeapNode> > roots;
@@ -263,7 +308,7 @@ void CollectFewChangedHeapFullScan(benchmark::State& state)
         found += changed.size();
     }
     state.counters["found_per_round"] = double(found) / double(state.iterations());
-    state.SetItemsProcessed(int64_t(state.iterations()) * kNodeCount);
+    state.SetItemsProcessed(int64_t(found));
 }
 
 // ---- Hierarchy notification scratch lists ----
@@ -279,7 +324,7 @@ void RecordNotification(const TransformAccess* accesses, uint32_t count)
     s_Notified += count;
 }
 
-void NotifySubtree(benchmark::State& state)
+void BM_NotifySubtree(benchmark::State& state)
 {
     EngineScope engine;
     int nodes = int(state.range(0));
@@ -307,12 +352,13 @@ void NotifySubtree(benchmark::State& state)
 }
 }
 
-BENCHMARK(WorldMatricesWideStorage);
-BENCHMARK(WorldMatricesHeapRecursive)->Arg(0);
-BENCHMARK(WorldMatrixDeepLeafStorage);
-BENCHMARK(WorldMatrixDeepLeafHeapParentWalk);
-BENCHMARK(WorldMatricesHeapRecursive)->Arg(1);
-BENCHMARK(CollectFewChangedStorage);
-BENCHMARK(CollectFewChangedHeapFullScan);
-BENCHMARK(NotifySubtree)->Arg(124)->Arg(200);
+BENCHMARK(BM_WorldMatricesWide_Ours);
+BENCHMARK(BM_WorldMatricesWide_Anchor);
+BENCHMARK(BM_WorldMatricesDeep_Ours);
+BENCHMARK(BM_WorldMatricesDeep_Anchor);
+BENCHMARK(BM_WorldMatrixDeepLeaf_Ours);
+BENCHMARK(BM_WorldMatrixDeepLeaf_Anchor);
+BENCHMARK(BM_CollectFewChanged_Ours);
+BENCHMARK(BM_CollectFewChanged_Anchor);
+BENCHMARK(BM_NotifySubtree)->Arg(124)->Arg(200);
 BENCHMARK_MAIN();

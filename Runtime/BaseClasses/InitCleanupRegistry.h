@@ -101,9 +101,9 @@ class LazyStaticObject : public LazyStaticObjectBase
 public:
     // initializeInPass false registers the cleanup callback alone: the object is then made only by
     // its first user.
-    LazyStaticObject(MemLabelId label, const char* areaName = nullptr, const char* objectName = nullptr,
+    LazyStaticObject(MemLabelId memoryLabel, const char* area = nullptr, const char* object = nullptr,
                      bool initializeInPass = true)
-        : LazyStaticObjectBase(label, sizeof(T), &Construct, &Destruct, areaName, objectName, true, initializeInPass) {}
+        : LazyStaticObjectBase(memoryLabel, sizeof(T), &Construct, &Destruct, area, object, true, initializeInPass) {}
 
     T* Get() const { return static_cast<T*>(GetRaw()); }
     T& GetOrCreate() { return *static_cast<T*>(GetOrCreateRaw()); }

@@ -39,5 +39,12 @@ void DebugStringToFile(const char* message, const char* file, int line, int mode
 #define LogString(message) DebugStringToFile((message), __FILE__, __LINE__, kLog)
 #define LogStringObject(message, instanceID) DebugStringToFile((message), __FILE__, __LINE__, kLog, (instanceID))
 #define AssertString(message) DebugStringToFile((message), __FILE__, __LINE__, kAssert)
+// Assert and AssertMsg check internal invariants where ZELKO_ENABLE_ASSERTS is set (the sanitized
+// test build, Debug builds, the test programs); elsewhere the condition is not evaluated, so it
+// must have no effect the program relies on. Bad input is reported with ErrorString instead.
+#if ZELKO_ENABLE_ASSERTS
 #define AssertMsg(condition, message) do { if (!(condition)) AssertString(message); } while (0)
+#else
+#define AssertMsg(condition, message) do { static_cast<void>(sizeof(!(condition))); } while (0)
+#endif
 #define Assert(condition) AssertMsg((condition), "Assertion failed on expression: '" #condition "'")

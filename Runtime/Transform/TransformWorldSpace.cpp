@@ -224,6 +224,28 @@ void CalculateLocalToWorldMatrix(const TransformHierarchy& block, int32_t node, 
     StoreAffine(m, t, out);
 }
 
+void CalculateLocalToWorldMatrices(const TransformHierarchy& block, Matrix4x4f* out)
+{
+    // The tree list is depth-first pre-order: every parent's matrix is done before its children's.
+    for (int32_t node = 0; node != -1; node = block.nextIndex[node])
+    {
+        const TransformTRS& trs = block.nodeTRS[node];
+        float m[9];
+        RotationScaleMatrix(trs, m);
+        int32_t parent = block.parentIndex[node];
+        if (parent == -1)
+        {
+            StoreAffine(m, trs.position, out[node]);
+            continue;
+        }
+        const float* world = out[parent].m_Data;
+        const float w[9] = {world[0], world[1], world[2], world[4], world[5], world[6], world[8], world[9], world[10]};
+        Vector3f t = Vector3f(world[12], world[13], world[14]) + Multiply3(w, trs.position);
+        Multiply3(w, m, m);
+        StoreAffine(m, t, out[node]);
+    }
+}
+
 void CalculateWorldToLocalMatrix(const TransformHierarchy& block, int32_t node, Matrix4x4f& out)
 {
     // Each node's inverse is x ↦ N·x − N·p; the ancestors' inverses act first.

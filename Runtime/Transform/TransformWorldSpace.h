@@ -17,6 +17,11 @@ void CalculateGlobalPositionAndRotation(const TransformHierarchy& block, int32_t
 void CalculateGlobalScaleMatrix(const TransformHierarchy& block, int32_t node, Matrix3x3f& out);
 void CalculateLocalToWorldMatrix(const TransformHierarchy& block, int32_t node, Matrix4x4f& out);
 void CalculateWorldToLocalMatrix(const TransformHierarchy& block, int32_t node, Matrix4x4f& out);
+// Local-to-world matrices of every node of the block in one pass down the tree list, each built
+// from its parent's, so a whole tree costs one product per node however deep it is. out has
+// `capacity` entries and gets one per node in use, at the node's slot; free slots are left alone.
+// Equal to the per-node walk up to float rounding (the products are associated the other way).
+void CalculateLocalToWorldMatrices(const TransformHierarchy& block, Matrix4x4f* out);
 Vector3f TransformPointToWorld(const TransformHierarchy& block, int32_t node, const Vector3f& point);
 Vector3f TransformDirectionToWorld(const TransformHierarchy& block, int32_t node, const Vector3f& direction);
 Vector3f InverseTransformDirectionFromWorld(const TransformHierarchy& block, int32_t node, const Vector3f& direction);

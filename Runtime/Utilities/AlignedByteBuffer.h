@@ -11,7 +11,7 @@ class AlignedByteBuffer
 public:
     static constexpr size_t kAlignment = 64;
 
-    explicit AlignedByteBuffer(MemLabelId label) : label(label), data(nullptr), capacity(0), size(0), ownerWord(0) {}
+    explicit AlignedByteBuffer(MemLabelId memoryLabel) : label(memoryLabel), data(nullptr), capacity(0), size(0), ownerWord(0) {}
     AlignedByteBuffer(const AlignedByteBuffer& other);
     AlignedByteBuffer& operator=(const AlignedByteBuffer&) = delete;
     ~AlignedByteBuffer();

@@ -65,7 +65,7 @@ public:
     typedef typename Base::template basic_iterator<value_type, Bucket*> iterator;
     typedef typename Base::template basic_iterator<const value_type, const Bucket*> const_iterator;
 
-    explicit OpenHashMap(MemLabelId label = kMemHashMap) : Base(label) {}
+    explicit OpenHashMap(MemLabelId memoryLabel = kMemHashMap) : Base(memoryLabel) {}
 
     iterator begin() { return iterator(this->FirstBucket(), this->EndBucket()); }
     iterator end() { return iterator(this->EndBucket(), this->EndBucket()); }

@@ -36,7 +36,7 @@ public:
     typedef typename Base::template basic_iterator<const Key, const Bucket*> const_iterator;
     typedef const_iterator iterator;
 
-    explicit OpenHashSet(MemLabelId label = kMemHashMap) : Base(label) {}
+    explicit OpenHashSet(MemLabelId memoryLabel = kMemHashMap) : Base(memoryLabel) {}
 
     const_iterator begin() const { return const_iterator(this->FirstBucket(), this->EndBucket()); }
     const_iterator end() const { return const_iterator(this->EndBucket(), this->EndBucket()); }

@@ -129,8 +129,8 @@ public:
         BucketPointer m_end;
     };
 
-    explicit OpenHashTable(MemLabelId label)
-        : buckets(SharedEmpty()), mask(0), count(0), freeBeforeGrow(0), label(label) {}
+    explicit OpenHashTable(MemLabelId memoryLabel)
+        : buckets(SharedEmpty()), mask(0), count(0), freeBeforeGrow(0), label(memoryLabel) {}
     OpenHashTable(const OpenHashTable& other);
     OpenHashTable(OpenHashTable&& other) noexcept
         : buckets(other.buckets), mask(other.mask), count(other.count), freeBeforeGrow(other.freeBeforeGrow), label(other.label)

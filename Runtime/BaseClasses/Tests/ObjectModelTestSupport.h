@@ -28,7 +28,7 @@ class TestComponent : public Zelko::Component
 {
     ZELKO_DECLARE_OBJECT_CLASS(TestComponent, Zelko::Component)
 public:
-    TestComponent(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode) {}
+    TestComponent(MemLabelId memoryLabel, ObjectCreationMode mode) : Zelko::Component(memoryLabel, mode) {}
     void OnAfterLoad(AwakeFromLoadMode mode) override;
     void OnDeactivate(int mode) override;
     uint32_t GetHandledMessageMask() const override { return handledMask; }
@@ -49,14 +49,14 @@ class DerivedTestComponent : public TestComponent
 {
     ZELKO_DECLARE_OBJECT_CLASS(DerivedTestComponent, TestComponent)
 public:
-    DerivedTestComponent(MemLabelId label, ObjectCreationMode mode) : TestComponent(label, mode) {}
+    DerivedTestComponent(MemLabelId memoryLabel, ObjectCreationMode mode) : TestComponent(memoryLabel, mode) {}
 };
 
 class TestBehaviour : public Behaviour
 {
     ZELKO_DECLARE_OBJECT_CLASS(TestBehaviour, Behaviour)
 public:
-    TestBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), updateNode(this) {}
+    TestBehaviour(MemLabelId memoryLabel, ObjectCreationMode mode) : Behaviour(memoryLabel, mode), updateNode(this) {}
     void Update() override;
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -91,7 +91,7 @@ class ReferencingTestComponent : public TestComponent
 {
     ZELKO_DECLARE_OBJECT_CLASS(ReferencingTestComponent, TestComponent)
 public:
-    ReferencingTestComponent(MemLabelId label, ObjectCreationMode mode) : TestComponent(label, mode) {}
+    ReferencingTestComponent(MemLabelId memoryLabel, ObjectCreationMode mode) : TestComponent(memoryLabel, mode) {}
     void VirtualTransferWrite(BinaryWriteTransfer& transfer) override;
     void VirtualTransferRead(BinaryReadTransfer& transfer) override;
     void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override;

@@ -17,7 +17,7 @@ namespace
 class PrefixHandler : public FileSystemHandler
 {
 public:
-    explicit PrefixHandler(const char* prefix, bool opens = true) : m_Prefix(prefix), m_Opens(opens) {}
+    explicit PrefixHandler(const char* prefix, bool claimsOpens = true) : m_Prefix(prefix), m_Opens(claimsOpens) {}
 
     bool Open(FileSystemEntry& entry, FileAccessMode, int32_t) override
     {

@@ -186,7 +186,9 @@ TEST(LogSystem, DebugStringToFileAndTheMacrosPostWithTheCallSite)
     ErrorString("broken");
     const int line = __LINE__ - 1;
     ASSERT_EQ(console.Lines().size(), 1u);
-    EXPECT_EQ(console.Lines()[0].text, std::string("broken\n \n(Filename: ") + __FILE__ + " Line: " + std::to_string(line) + ")\n\n");
+    std::string expected = "broken\n \n(Filename: ";
+    expected.append(__FILE__).append(" Line: ").append(std::to_string(line)).append(")\n\n");
+    EXPECT_EQ(console.Lines()[0].text, expected);
     PostLogMessage(core::string("from a string"), 0, "", 0, kLog);
     EXPECT_EQ(console.Lines().back().text, "from a string\n");
 }

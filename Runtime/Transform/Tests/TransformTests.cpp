@@ -345,6 +345,55 @@ TEST_F(TransformTest, WorldSpaceRoundTripsUnderNonUniformAndNegativeScale)
     }
 }
 
+// The one-pass matrices follow the tree list, not the slot order: after a detach the freed slot
+// goes to a newcomer below a node of a higher slot, so a child's slot precedes its parent's.
+TEST_F(TransformTest, OnePassWorldMatricesMatchThePerNodeWalk)
+{
+    GameObject& a = Root("A");
+    GameObject& b = MakeGameObject("B", &a);
+    GameObject& c = MakeGameObject("C", &a);
+    GameObject& d = MakeGameObject("D", &c);
+    // A chain of a hundred: rounding differences must stay small along it.
+    Transform* deepest = &T(d);
+    for (int i = 0; i < 100; ++i)
+        deepest = MakeGameObject("chain", &deepest->GetGameObject()).GetTransformPtr();
+    ASSERT_TRUE(T(b).SetParent(nullptr, false));
+    m_Roots.push_back(&b);
+    GameObject& e = MakeGameObject("E", &d);
+    ASSERT_LT(T(e).GetNodeIndexNoSync(), T(d).GetNodeIndexNoSync());
+    T(a).SetLocalPosition(Vector3f(1, -2, 3));
+    T(a).SetLocalRotation(Quaternionf(0.2f, 0.4f, -0.1f, 0.9f));
+    T(a).SetLocalScale(Vector3f(-1, 2, 0.5f));
+    T(c).SetLocalPosition(Vector3f(0.5f, 1, -1));
+    T(c).SetLocalRotation(Quaternionf(-0.3f, 0.1f, 0.5f, 0.8f));
+    T(c).SetLocalScale(Vector3f(2, 2, 2));
+    T(d).SetLocalScale(Vector3f(0, 1, -3));
+    T(e).SetLocalPosition(Vector3f(2, 0, 1));
+    T(e).SetLocalRotation(Quaternionf(0.1f, 0.7f, 0.2f, 0.6f));
+    for (Transform* t = deepest; t != &T(d); t = t->GetParent())
+        t->SetLocalRotation(Quaternionf(0.0f, 0.01f, 0.0f, 1.0f));
+
+    TransformAccess access = T(a).GetTransformAccess();
+    const TransformHierarchy& block = *access.hierarchy;
+    Matrix4x4f untouched;
+    for (int i = 0; i < 16; ++i)
+        untouched.m_Data[i] = 12345.0f;
+    std::vector<Matrix4x4f> matrices(block.capacity, untouched);
+    CalculateLocalToWorldMatrices(block, matrices.data());
+
+    uint32_t visited = 0;
+    for (int32_t slot = 0; slot != -1; slot = block.nextIndex[slot], ++visited)
+    {
+        Matrix4x4f expected = block.transforms[slot]->GetLocalToWorldMatrix();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(matrices[size_t(slot)].m_Data[i], expected.m_Data[i], 1e-4f * std::max(1.0f, std::fabs(expected.m_Data[i])))
+                << "slot " << slot << " element " << i;
+    }
+    EXPECT_EQ(visited, block.subtreeSize[0]);
+    for (int32_t slot = block.firstFreeIndex; slot != -1; slot = block.nextIndex[slot])
+        EXPECT_EQ(matrices[size_t(slot)].m_Data[0], 12345.0f) << "free slot " << slot << " was written";
+}
+
 TEST_F(TransformTest, NegativeAndZeroParentScales)
 {
     GameObject& parent = Root("P");

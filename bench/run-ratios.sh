@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Runs every benchmark program of a Release build folder and prints, for each pair of our code and
+# its anchor, both medians, their ratio and the pair's target.
+#   bench/run-ratios.sh [BUILD_DIR] [benchmark options...]
+# BUILD_DIR defaults to build/ at the checkout's root; further options (e.g. --benchmark_filter=...)
+# go to every program.
+#
+# Pairs: two benchmarks BM_<Pair>_Ours and BM_<Pair>_Anchor, optionally with the same suffix
+# (BM_Find_Ours/1000 pairs with BM_Find_Anchor/1000). Each runs five repetitions; the ratio is
+# ours median / anchor median of real time. A target is a comment line in a source of bench/:
+#   // ratio-target: <Pair> <= 1.5                  time ratio, lower is better
+#   // ratio-target: <Pair> >= 0.5                  throughput ratio (bytes_per_second, else
+#                                                   items_per_second), higher is better
+#   // ratio-target: <Pair> <= 1.0 counter=<name>   ratio of that counter
+# A target for <Pair> covers every suffix; one for <Pair>/<suffix> covers that one only.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+build="$root/build"
+if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
+  build="$1"
+  shift
+fi
+if [ ! -d "$build/bench" ]; then
+  echo "run-ratios: no benchmark programs in $build/bench (build the Release tree with Tools/build.sh first)" >&2
+  exit 2
+fi
+buildType="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)"
+if [ "$buildType" != "Release" ]; then
+  echo "run-ratios: warning: $build is a '${buildType:-unknown}' build; the figures are meant for Release" >&2
+fi
+
+results="$(mktemp -d "${TMPDIR:-/tmp}/run-ratios.XXXXXX")"
+trap 'rm -rf "$results"' EXIT
+loadBefore="$(uptime)"
+failed=0
+for program in "$build"/bench/*; do
+  [ -f "$program" ] && [ -x "$program" ] || continue
+  name="$(basename "$program")"
+  # The engine logs to stdout too, so the figures are taken from the output file.
+  if ! "$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=json \
+      --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" > "$results/$name.log" 2>&1; then
+    echo "run-ratios: $name failed; the end of its output:" >&2
+    tail -n 20 "$results/$name.log" >&2
+    failed=1
+  fi
+done
+
+filtered=0
+for option in "$@"; do
+  case "$option" in --benchmark_filter=*) filtered=1 ;; esac
+done
+
+python3 - "$here" "$results" "$filtered" <<'PYTHON' || failed=1
+import glob, json, math, os, re, sys
+
+sources, results, filtered = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
+
+TARGET = re.compile(r"^\s*//\s*ratio-target:\s*(\S+)\s*(<=|>=)\s*([0-9.eE+-]+)\s*(?:counter=(\S+))?\s*$")
+targets = {}
+problems = []
+for path in sorted(glob.glob(os.path.join(sources, "*.cpp")) + glob.glob(os.path.join(sources, "*.h"))):
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if "ratio-target:" not in line:
+                continue
+            m = TARGET.match(line)
+            if not m:
+                problems.append("%s:%d: unreadable ratio-target line" % (os.path.basename(path), number))
+                continue
+            targets[m.group(1)] = (m.group(2), float(m.group(3)), m.group(4))
+
+NS_PER = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+PAIR = re.compile(r"^BM_(.+)_(Ours|Anchor)((?:/.*)?)$")
+medians = {}
+for path in sorted(glob.glob(os.path.join(results, "*.json"))):
+    # A program none of whose benchmarks the filter selects writes an empty report.
+    if filtered and os.path.getsize(path) == 0:
+        continue
+    try:
+        with open(path, encoding="utf-8") as f:
+            report = json.load(f)
+    except (OSError, ValueError) as error:
+        problems.append("%s: unreadable report (%s)" % (os.path.basename(path), error))
+        continue
+    for b in report.get("benchmarks", []):
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        medians[b.get("run_name", b["name"])] = b
+
+pairs = {}
+for name, b in medians.items():
+    m = PAIR.match(name)
+    if m:
+        pairs.setdefault(m.group(1) + m.group(3), {})[m.group(2)] = b
+
+def target_of(key):
+    if key in targets:
+        return key, targets[key]
+    base = key.split("/", 1)[0]
+    if base in targets:
+        return base, targets[base]
+    return None, None
+
+def human(value, unit):
+    for scale, prefix in ((1e9, "G"), (1e6, "M"), (1e3, "k")):
+        if abs(value) >= scale:
+            return "%.3g %s%s" % (value / scale, prefix, unit)
+    return "%.3g %s" % (value, unit) if unit else "%.3g" % value
+
+def time_text(ns):
+    for scale, unit in ((1e9, "s"), (1e6, "ms"), (1e3, "us")):
+        if ns >= scale:
+            return "%.3g %s" % (ns / scale, unit)
+    return "%.3g ns" % ns
+
+def measure(b, kind, counter):
+    """The compared value of one benchmark and its text."""
+    if b.get("error_occurred"):
+        return None, "error"
+    if kind == "time":
+        ns = b["real_time"] * NS_PER[b.get("time_unit", "ns")]
+        return ns, time_text(ns)
+    value = b.get(counter)
+    if value is None:
+        return None, "no " + counter
+    unit = "B/s" if counter == "bytes_per_second" else ("/s" if counter == "items_per_second" else "")
+    return float(value), human(float(value), unit)
+
+rows = []
+used = set()
+for key in sorted(pairs):
+    pair = pairs[key]
+    label, target = target_of(key)
+    if label:
+        used.add(label)
+    ours, anchor = pair.get("Ours"), pair.get("Anchor")
+    if ours is None or anchor is None:
+        rows.append((key, "-" if ours is None else "present", "-" if anchor is None else "present", "-", "-", "unpaired"))
+        continue
+    kind, counter = "time", None
+    if target and target[2]:
+        kind, counter = "counter", target[2]
+    elif target and target[0] == ">=":
+        counter = "bytes_per_second" if "bytes_per_second" in ours and "bytes_per_second" in anchor else "items_per_second"
+        kind = "counter"
+    o, otext = measure(ours, kind, counter)
+    a, atext = measure(anchor, kind, counter)
+    if o is None or a is None or a == 0:
+        ratio, rtext = None, "-"
+    else:
+        ratio = o / a
+        rtext = "%.3g" % ratio
+    if target is None:
+        ttext, status = "-", "-"
+    else:
+        ttext = "%s %g" % (target[0], target[1]) + (" (%s)" % counter if counter else "")
+        if ratio is None:
+            status = "short"
+        elif target[0] == "<=":
+            status = "ok" if ratio <= target[1] else "short"
+        else:
+            status = "ok" if ratio >= target[1] else "short"
+    rows.append((key, otext, atext, rtext, ttext, status))
+
+if not filtered:
+    for label in sorted(set(targets) - used):
+        rows.append((label, "-", "-", "-", "%s %g" % targets[label][:2], "missing"))
+
+header = ("pair", "ours", "anchor", "ratio", "target", "status")
+widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+for row in [header] + rows:
+    print("  ".join(str(cell).ljust(widths[i]) for i, cell in enumerate(row)).rstrip())
+for problem in problems:
+    print("run-ratios: " + problem, file=sys.stderr)
+sys.exit(1 if problems or any(r[5] in ("unpaired", "missing") for r in rows) else 0)
+PYTHON
+
+echo "load before: $loadBefore"
+echo "load after:  $(uptime)"
+exit $failed
