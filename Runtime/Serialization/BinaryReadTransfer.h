@@ -46,7 +46,7 @@ private:
     void TransferMap(T& data);
 
     uint32_t m_Flags;
-    void* m_UserData;
+    [[maybe_unused]] void* m_UserData;
     MemLabelId m_MemLabel;
     BlockStreamReader m_Cache;
 };

@@ -155,8 +155,8 @@ TEST(MemoryManager, ReallocationKeepsContentsAcrossAllocators)
 TEST(MemoryManager, ScratchMemoryBelongsToEachThread)
 {
     REQUIRE_ACTIVE_MANAGER();
-    const size_t blockSize = 64 * 1024;
-    auto worker = [blockSize](bool* ok) {
+    constexpr size_t blockSize = 64 * 1024;
+    auto worker = [](bool* ok) {
         MemoryManager::ThreadInitialize(blockSize);
         StackAllocator* own = TLSAllocator<StackAllocator>::GetCurrentAllocator();
         bool good = own != nullptr;
