@@ -11,6 +11,7 @@
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -53,6 +54,13 @@ void StartFuzzEngine()
 {
     StartFuzzRuntime();
     InitializeEngineNoGraphics();
+}
+
+void DeleteFuzzObject(Object* object)
+{
+    if (Transform* transform = dynamic_pptr_cast<Transform>(object))
+        transform->ClearChildrenInternal();
+    DeleteObject(object);
 }
 
 bool WriteFuzzMemoryFile(const char* path, const uint8_t* data, size_t size)

@@ -18,6 +18,13 @@ void StartFuzzRuntime();
 // type numbering, class-ID remap, persistent manager, modules), for readers that make objects.
 void StartFuzzEngine();
 
+class Object;
+// Deletes an object a target read from its input. A transform keeps the children its data names
+// even when they resolve to nothing, and its clean-up then follows those null children: a defect
+// of the transform's destruction, not of the readers, fixed apart. Until then the children are
+// dropped first, so that fuzzing goes on past it.
+void DeleteFuzzObject(Object* object);
+
 // Replaces the memory file at path ("mem:/...") with exactly the input's bytes; false when the
 // file could not be written (then the input is skipped).
 bool WriteFuzzMemoryFile(const char* path, const uint8_t* data, size_t size);

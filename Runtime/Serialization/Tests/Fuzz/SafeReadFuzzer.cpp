@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             transfer.EndTransfer();
         }
         transfer.GetCache().End();
-        DeleteObject(object);
+        DeleteFuzzObject(object);
     }
     for (uint8_t* block : blocks)
         free(block);

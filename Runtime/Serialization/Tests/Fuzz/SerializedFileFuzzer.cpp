@@ -30,7 +30,7 @@ void ReadEveryObject(uint32_t openFlags)
             TypeTree* tree = nullptr;
             bool tolerant = false;
             file->ReadObject(localID, 1, true, &tree, &tolerant, *object);
-            DeleteObject(object);
+            DeleteFuzzObject(object);
         }
     }
     file->Release();
