@@ -1,15 +1,70 @@
-// The JSON read transfer over any text, into a record that holds every value form the transfer
-// reads: each scalar width and its meta-flag forms, strings, arrays of values, of strings, of arrays
-// and of records, pairs, object references and the math value types with members. The text is
-// read once copied and once in place, and its top-level members are looked up by name.
+// The JSON read transfer over any text: into a record that holds every value form the transfer
+// reads (each scalar width and its meta-flag forms, strings, arrays of values, of strings, of arrays
+// and of records, pairs, object references and the math value types with members), read once copied
+// and once in place with its top-level members looked up by name; then into managed script
+// objects through the JSON script-field kind, as a script's fields are filled from JSON text.
 #include <cstring>
 #include <utility>
 #include <vector>
 #include "Modules/JSON/JsonReadTransfer.h"
+#include "Modules/JSON/ScriptFieldJsonRead.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Serialization/SafeReadConverterTable.h"
+#include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
+#include "Runtime/Serialization/Tests/ScriptFieldTestClasses.h"
+
+namespace JsonReadFuzz
+{
+// A script with the value types of the scripting API beside the test scripts' fields.
+struct ValueScript : ZelkoEngine::MonoBehaviour
+{
+    int8_t tiny;
+    uint16_t wide;
+    int64_t big;
+    uint64_t huge;
+    double precise;
+    bool flag;
+    ManagedString* text;
+    ZelkoEngine::Vector2 point;
+    ZelkoEngine::Vector3Int cell;
+    ZelkoEngine::Quaternion rotation;
+    ZelkoEngine::Color color;
+    ZelkoEngine::Rect area;
+    ZelkoEngine::Bounds bounds;
+    ZelkoEngine::Matrix4x4 matrix;
+    ScriptFieldTests::ExampleData data;
+    ScriptFieldTests::CycleA* cycle;
+    ZELKO_MANAGED_CLASS();
+};
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(JsonReadFuzz::ValueScript, "Assembly-CSharp.dll", "", "JsonReadFuzzValueScript", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(tiny, kManagedFieldPublic)
+    ZELKO_FIELD(wide, kManagedFieldPublic)
+    ZELKO_FIELD(big, kManagedFieldPublic)
+    ZELKO_FIELD(huge, kManagedFieldPublic)
+    ZELKO_FIELD(precise, kManagedFieldPublic)
+    ZELKO_FIELD(flag, kManagedFieldPublic)
+    ZELKO_FIELD(text, kManagedFieldPublic)
+    ZELKO_FIELD(point, kManagedFieldPublic)
+    ZELKO_FIELD(cell, kManagedFieldPublic)
+    ZELKO_FIELD(rotation, kManagedFieldPublic)
+    ZELKO_FIELD(color, kManagedFieldPublic)
+    ZELKO_FIELD(area, kManagedFieldPublic)
+    ZELKO_FIELD(bounds, kManagedFieldPublic)
+    ZELKO_FIELD(matrix, kManagedFieldPublic)
+    ZELKO_FIELD(data, kManagedFieldPublic)
+    ZELKO_FIELD(cycle, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
 
 namespace
 {
@@ -122,9 +177,53 @@ void ReadRecord(const char* text, bool inSitu, uint32_t flags)
 }
 }
 
+namespace
+{
+struct ScriptTarget
+{
+    ScriptingClassPtr klass;
+    MonoScriptCache* script;
+};
+// A plain array: the scripts live for the whole run and stay reachable after static destruction,
+// so the leak check at exit does not count them.
+ScriptTarget s_Scripts[8];
+size_t s_ScriptCount = 0;
+
+void ReadScripts(const char* text)
+{
+    for (size_t i = 0; i < s_ScriptCount; ++i)
+    {
+        const ScriptTarget& target = s_Scripts[i];
+        ScriptingObjectPtr instance = NewScriptingObject(target.klass);
+        if (instance == nullptr)
+            continue;
+        JsonReadTransfer transfer(text, kTransferPersistentIDs);
+        TransferScriptFields(&transfer, kTransferKindJsonRead, instance, target.klass, target.script);
+    }
+}
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartFuzzEngine();
+    // The scripting side as the player starts it: the managed runtime, the script manager with
+    // the common classes, and the script-field kinds with the JSON one.
+    if (!InitializeManagedRuntime("KELTO Root Domain", "unused_application_configuration"))
+        return 0;
+    SafeReadConverterTable::Build();
+    MonoManager* manager = CreateObject<MonoManager>();
+    ScriptingClassPtr coreObject = GetCoreScriptingClasses().object;
+    SetUpScriptingClasses(manager->GetCommonClasses(), coreObject != nullptr ? GetScriptingClassImage(coreObject) : nullptr);
+    RegisterScriptFieldTransferTables();
+    RegisterJSONScriptFieldTables();
+    const ScriptingClassPtr classes[] = {
+        &JsonReadFuzz::ValueScript::s_ManagedClass, &ScriptFieldTests::ExampleScript::s_ManagedClass,
+        &ScriptFieldTests::MixedScript::s_ManagedClass, &ScriptFieldTests::MaskScript::s_ManagedClass,
+        &ScriptFieldTests::NewLayout::s_ManagedClass, &ScriptFieldTests::CallbackScript::s_ManagedClass,
+    };
+    static_assert(sizeof(classes) / sizeof(classes[0]) <= sizeof(s_Scripts) / sizeof(s_Scripts[0]), "room for each script");
+    for (ScriptingClassPtr klass : classes)
+        s_Scripts[s_ScriptCount++] = ScriptTarget{klass, CreateMonoScriptCache(klass, nullptr, 0)};
     return 0;
 }
 
@@ -135,5 +234,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     text.push_back(0);
     ReadRecord(text.data(), false, kTransferPersistentIDs);
     ReadRecord(text.data(), true, kTransferSkipMetaMarked);
+    ReadScripts(text.data());
     return 0;
 }
