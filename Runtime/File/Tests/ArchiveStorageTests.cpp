@@ -132,8 +132,8 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefused)
         {"huge whole block", 1, [&](std::vector<uint8_t>& b) { PutBigEndian32(b, blocks, 0xF0000000); }},
         {"node count beyond the blob", 1, [&](std::vector<uint8_t>& b) { PutBigEndian32(b, nodes, 0x01000000); }},
         {"node outside the data", 1, [&](std::vector<uint8_t>& b) { PutBigEndian32(b, nodes + 4 + 12, 30000); }},
-        {"truncated in the header", 1, [&](std::vector<uint8_t>& b) { b.resize(header - 6); }},
-        {"truncated in the data", 1, [](std::vector<uint8_t>& b) { b.resize(b.size() - 100); }},
+        {"truncated in the header", 1, [&](std::vector<uint8_t>& b) { b.erase(b.begin() + header - 6, b.end()); }},
+        {"truncated in the data", 1, [](std::vector<uint8_t>& b) { b.erase(b.end() - 100, b.end()); }},
         {"empty file", 1, [](std::vector<uint8_t>& b) { b.clear(); }},
     };
     ConsoleCapture console;
