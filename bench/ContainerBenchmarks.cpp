@@ -1,10 +1,14 @@
 // The engine's string, array and hash map beside the standard library (and a dense hash map)
 // on their common paths.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <malloc.h>
+#include <map>
+#include <random>
 #include <sparsehash/dense_hash_map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -161,20 +165,60 @@ void MapInsert(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * keys.size());
 }
 
-template<class Map>
-void MapFind(benchmark::State& state)
+// A find workload: `count` distinct keys from a fixed-seed generator (mixed in every bit, so no
+// table is flattered by keys whose low bits never repeat) are inserted; the lookups visit every
+// key once in shuffled order, and one lookup in five asks for a key that is absent.
+struct FindWorkload
 {
-    std::vector<int32_t> keys = MakeKeys(int(state.range(0)));
+    std::vector<int32_t> inserted;
+    std::vector<int32_t> lookups;
+};
+
+const FindWorkload& MakeFindWorkload(int count)
+{
+    static std::map<int, FindWorkload> cache;
+    FindWorkload& w = cache[count];
+    if (!w.inserted.empty())
+        return w;
+    const int misses = count / 4;
+    std::unordered_set<int32_t> seen;
+    std::vector<int32_t> keys;
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    while (int(keys.size()) < count + misses)
+    {
+        x += 0x9E3779B97F4A7C15ull;
+        uint64_t z = x;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        const int32_t key = int32_t(uint32_t((z ^ (z >> 31)) >> 32));
+        // -1 and -2 are the dense map's empty and deleted markers.
+        if (key != -1 && key != -2 && seen.insert(key).second)
+            keys.push_back(key);
+    }
+    w.inserted.assign(keys.begin(), keys.begin() + count);
+    w.lookups = keys;
+    std::mt19937 shuffle(20240611u);
+    std::shuffle(w.lookups.begin(), w.lookups.end(), shuffle);
+    return w;
+}
+
+template<class Map>
+void MapFind(benchmark::State& state, int count)
+{
+    const FindWorkload& w = MakeFindWorkload(count);
     Map m;
-    Fill(m, keys);
+    Fill(m, w.inserted);
+    int found = count;
     for (auto _ : state)
     {
-        int found = 0;
-        for (int32_t k : keys)
+        found = 0;
+        for (int32_t k : w.lookups)
             found += m.Find(k);
         benchmark::DoNotOptimize(found);
     }
-    state.SetItemsProcessed(state.iterations() * keys.size());
+    if (found != count)
+        state.SkipWithError("lookups found a wrong number of keys");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.lookups.size()));
 }
 
 template<class Map>
@@ -214,9 +258,23 @@ BENCHMARK_TEMPLATE(ArrayPushBackReserved, std::vector<int>)->Arg(1000);
 BENCHMARK_TEMPLATE(MapInsert, EngineMap)->Arg(1000)->Arg(100000);
 BENCHMARK_TEMPLATE(MapInsert, StdMap)->Arg(1000)->Arg(100000);
 BENCHMARK_TEMPLATE(MapInsert, DenseMap)->Arg(1000)->Arg(100000);
-BENCHMARK_TEMPLATE(MapFind, EngineMap)->Arg(1000)->Arg(100000);
-BENCHMARK_TEMPLATE(MapFind, StdMap)->Arg(1000)->Arg(100000);
-BENCHMARK_TEMPLATE(MapFind, DenseMap)->Arg(1000)->Arg(100000);
+// OpenHashMap find (integer keys, the engine's integer hash) against the dense hash map with its
+// default hash, at three table sizes; the standard unordered map for reference.
+#define FIND_PAIR(pair, count) \
+    void BM_##pair##_Ours(benchmark::State& state) { MapFind<EngineMap>(state, count); } \
+    void BM_##pair##_Anchor(benchmark::State& state) { MapFind<DenseMap>(state, count); } \
+    BENCHMARK(BM_##pair##_Ours); \
+    BENCHMARK(BM_##pair##_Anchor)
+// ratio-target: OpenHashFind1K <= 1.25
+FIND_PAIR(OpenHashFind1K, 1000);
+// ratio-target: OpenHashFind100K <= 1.25
+FIND_PAIR(OpenHashFind100K, 100000);
+// ratio-target: OpenHashFind1M <= 1.25
+FIND_PAIR(OpenHashFind1M, 1000000);
+void MapFindStd1K(benchmark::State& state) { MapFind<StdMap>(state, 1000); }
+void MapFindStd100K(benchmark::State& state) { MapFind<StdMap>(state, 100000); }
+BENCHMARK(MapFindStd1K);
+BENCHMARK(MapFindStd100K);
 BENCHMARK_TEMPLATE(MapEraseInsert, EngineMap)->Arg(1000)->Arg(100000);
 BENCHMARK_TEMPLATE(MapEraseInsert, StdMap)->Arg(1000)->Arg(100000);
 BENCHMARK_TEMPLATE(MapEraseInsert, DenseMap)->Arg(1000)->Arg(100000);

@@ -1,11 +1,14 @@
 // The job system against oneTBB, a plain mutex/condition-variable pool and a serial loop:
 // many small jobs scheduled and completed, and a parallel for-each over a large array. The
-// allocation counter shows the job system's steady state allocates nothing.
+// allocation counter shows the job system's steady state allocates nothing. Pairs are named
+// BM_<Pair>_Ours and BM_<Pair>_Anchor; the ratio targets are of real time, ours / anchor.
 #include <benchmark/benchmark.h>
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 #include "bench/AllocationCounter.h"
@@ -125,11 +128,10 @@ std::vector<SmallJobArgument> MakeArguments(SmallJobs& jobs)
 
 // ---- many small jobs ----
 
-void BM_SmallJobs_JobSystem_ScheduleEach(benchmark::State& state)
+void ScheduleEachAndSyncAll(benchmark::State& state, int flags)
 {
     SmallJobs jobs;
     std::vector<SmallJobArgument> arguments = MakeArguments(jobs);
-    const int flags = static_cast<int>(state.range(0));
     auto round = [&] {
         for (int i = 0; i < kSmallJobs; ++i)
             ScheduleJob(jobs.fences[i], &SmallJobArgument::Run, &arguments[i], flags);
@@ -138,36 +140,15 @@ void BM_SmallJobs_JobSystem_ScheduleEach(benchmark::State& state)
     };
     MeasureSteadyState(state, round, kSmallJobs);
 }
-BENCHMARK(BM_SmallJobs_JobSystem_ScheduleEach)->Arg(kScheduleJobsDefault)->Arg(kScheduleJobsImmediately)->UseRealTime();
 
-void BM_SmallJobs_JobSystem_Batch(benchmark::State& state)
+// ratio-target: ScheduleJobs <= 3
+void BM_ScheduleJobs_Ours(benchmark::State& state)
 {
-    SmallJobs jobs;
-    std::vector<SmallJobArgument> arguments = MakeArguments(jobs);
-    auto round = [&] {
-        JobBatchDispatcher dispatcher(kScheduleJobsDefault, -1);
-        for (int i = 0; i < kSmallJobs; ++i)
-            dispatcher.ScheduleJobDepends(jobs.fences[i], &SmallJobArgument::Run, &arguments[i], JobFence());
-        dispatcher.KickJobs();
-        for (JobFence& fence : jobs.fences)
-            SyncFence(fence);
-    };
-    MeasureSteadyState(state, round, kSmallJobs);
+    ScheduleEachAndSyncAll(state, kScheduleJobsDefault);
 }
-BENCHMARK(BM_SmallJobs_JobSystem_Batch)->UseRealTime();
+BENCHMARK(BM_ScheduleJobs_Ours)->UseRealTime();
 
-void BM_SmallJobs_JobSystem_ForEach(benchmark::State& state)
-{
-    SmallJobs jobs;
-    JobFence fence;
-    MeasureSteadyState(state, [&] {
-        ScheduleJobForEach(fence, &SmallJobs::Run, &jobs, kSmallJobs);
-        SyncFence(fence);
-    }, kSmallJobs);
-}
-BENCHMARK(BM_SmallJobs_JobSystem_ForEach)->UseRealTime();
-
-void BM_SmallJobs_TBB_TaskGroup(benchmark::State& state)
+void BM_ScheduleJobs_Anchor(benchmark::State& state)
 {
     SmallJobs jobs;
     tbb::task_group group;
@@ -182,18 +163,32 @@ void BM_SmallJobs_TBB_TaskGroup(benchmark::State& state)
     ReportAllocations(state, StopCountingAllocations(), liveBefore);
     state.SetItemsProcessed(state.iterations() * kSmallJobs);
 }
-BENCHMARK(BM_SmallJobs_TBB_TaskGroup)->UseRealTime();
+BENCHMARK(BM_ScheduleJobs_Anchor)->UseRealTime();
 
-void BM_SmallJobs_TBB_ParallelFor(benchmark::State& state)
+// The same jobs put on the ready stack at once instead of the pending queue.
+void BM_ScheduleJobs_OursImmediate(benchmark::State& state)
+{
+    ScheduleEachAndSyncAll(state, kScheduleJobsImmediately);
+}
+BENCHMARK(BM_ScheduleJobs_OursImmediate)->UseRealTime();
+
+void BM_ScheduleJobs_OursBatch(benchmark::State& state)
 {
     SmallJobs jobs;
-    for (auto _ : state)
-        tbb::parallel_for(0, kSmallJobs, [&jobs](int i) { SmallWork(jobs.slots.data(), size_t(i)); });
-    state.SetItemsProcessed(state.iterations() * kSmallJobs);
+    std::vector<SmallJobArgument> arguments = MakeArguments(jobs);
+    auto round = [&] {
+        JobBatchDispatcher dispatcher(kScheduleJobsDefault, -1);
+        for (int i = 0; i < kSmallJobs; ++i)
+            dispatcher.ScheduleJobDepends(jobs.fences[i], &SmallJobArgument::Run, &arguments[i], JobFence());
+        dispatcher.KickJobs();
+        for (JobFence& fence : jobs.fences)
+            SyncFence(fence);
+    };
+    MeasureSteadyState(state, round, kSmallJobs);
 }
-BENCHMARK(BM_SmallJobs_TBB_ParallelFor)->UseRealTime();
+BENCHMARK(BM_ScheduleJobs_OursBatch)->UseRealTime();
 
-void BM_SmallJobs_MutexPool(benchmark::State& state)
+void BM_ScheduleJobs_MutexPool(benchmark::State& state)
 {
     SmallJobs jobs;
     MutexThreadPool pool(ParallelThreads());
@@ -205,9 +200,30 @@ void BM_SmallJobs_MutexPool(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSmallJobs);
 }
-BENCHMARK(BM_SmallJobs_MutexPool)->UseRealTime();
+BENCHMARK(BM_ScheduleJobs_MutexPool)->UseRealTime();
 
-void BM_SmallJobs_Serial(benchmark::State& state)
+// ratio-target: ForEachSmall <= 1.5
+void BM_ForEachSmall_Ours(benchmark::State& state)
+{
+    SmallJobs jobs;
+    JobFence fence;
+    MeasureSteadyState(state, [&] {
+        ScheduleJobForEach(fence, &SmallJobs::Run, &jobs, kSmallJobs);
+        SyncFence(fence);
+    }, kSmallJobs);
+}
+BENCHMARK(BM_ForEachSmall_Ours)->UseRealTime();
+
+void BM_ForEachSmall_Anchor(benchmark::State& state)
+{
+    SmallJobs jobs;
+    for (auto _ : state)
+        tbb::parallel_for(0, kSmallJobs, [&jobs](int i) { SmallWork(jobs.slots.data(), size_t(i)); });
+    state.SetItemsProcessed(state.iterations() * kSmallJobs);
+}
+BENCHMARK(BM_ForEachSmall_Anchor)->UseRealTime();
+
+void BM_ForEachSmall_Serial(benchmark::State& state)
 {
     SmallJobs jobs;
     for (auto _ : state)
@@ -218,50 +234,103 @@ void BM_SmallJobs_Serial(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSmallJobs);
 }
-BENCHMARK(BM_SmallJobs_Serial)->UseRealTime();
+BENCHMARK(BM_ForEachSmall_Serial)->UseRealTime();
 
 // ---- parallel for-each over a large array ----
 
-void BM_ParallelFor_JobSystem(benchmark::State& state)
-{
-    LargeArray array;
-    // Four ranges a thread keeps the threads busy to the end without many tiny jobs.
-    array.rangeCount = ConfigureBlockRanges(array.ranges, kArraySize, ParallelThreads() * 4 > 64 ? 64 : ParallelThreads() * 4);
-    JobFence fence;
-    MeasureSteadyState(state, [&] {
-        ScheduleJobForEach(fence, &LargeArray::Run, &array, array.rangeCount);
-        SyncFence(fence);
-    }, int64_t(kArraySize));
-    state.counters["threads"] = ParallelThreads();
-}
-BENCHMARK(BM_ParallelFor_JobSystem)->UseRealTime()->Unit(benchmark::kMillisecond);
+// One serial pass over the large array, the median of fifteen, measured once at start-up while
+// no contender's threads are busy. Every contender's speed-up is taken over this same
+// reference, so their speed-ups compare exactly as their times do; a reference measured beside
+// each contender would see that contender's own idle threads still spinning.
+double s_SerialPassSeconds = 0.0;
 
-void BM_ParallelFor_TBB(benchmark::State& state)
+void MeasureSerialPass()
 {
     LargeArray array;
-    for (auto _ : state)
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, kArraySize),
-                          [&array](const tbb::blocked_range<size_t>& range) { TransformRange(array.data.data(), range.begin(), range.end()); });
+    double passes[15];
+    for (double& pass : passes)
+    {
+        auto start = std::chrono::steady_clock::now();
+        TransformRange(array.data.data(), 0, kArraySize);
+        benchmark::ClobberMemory();
+        pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::nth_element(passes, passes + 7, passes + 15);
+    s_SerialPassSeconds = passes[7];
+}
+
+// Times the loop and reports its speed-up over the serial pass, and the share of the ideal
+// speed-up of one per thread.
+template<class TimedLoop>
+void MeasureSpeedup(benchmark::State& state, TimedLoop&& timedLoop)
+{
+    auto start = std::chrono::steady_clock::now();
+    timedLoop();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double speedup = s_SerialPassSeconds * double(state.iterations()) / elapsed;
+    state.counters["threads"] = ParallelThreads();
+    state.counters["speedup"] = speedup;
+    state.counters["efficiency"] = speedup / ParallelThreads();
     state.SetItemsProcessed(state.iterations() * int64_t(kArraySize));
 }
-BENCHMARK(BM_ParallelFor_TBB)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_ParallelFor_MutexPool(benchmark::State& state)
+// Four ranges a thread: the engine's way of cutting a large array, the for-each then hands
+// the ranges out to the threads as they ask.
+void BM_ForEachLarge_Ours(benchmark::State& state)
+{
+    LargeArray array;
+    array.rangeCount = ConfigureBlockRanges(array.ranges, kArraySize, ParallelThreads() * 4 > 64 ? 64 : ParallelThreads() * 4);
+    JobFence fence;
+    auto round = [&] {
+        ScheduleJobForEach(fence, &LargeArray::Run, &array, array.rangeCount);
+        SyncFence(fence);
+    };
+    WarmUpUntilNoAllocations(round);
+    MeasureSpeedup(state, [&] {
+        const int64_t liveBefore = CountEngineLiveAllocations();
+        StartCountingAllocations();
+        for (auto _ : state)
+            round();
+        ReportAllocations(state, StopCountingAllocations(), liveBefore);
+    });
+}
+
+void BM_ForEachLarge_Anchor(benchmark::State& state)
+{
+    LargeArray array;
+    MeasureSpeedup(state, [&] {
+        for (auto _ : state)
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, kArraySize),
+                              [&array](const tbb::blocked_range<size_t>& range) { TransformRange(array.data.data(), range.begin(), range.end()); });
+    });
+}
+
+// ratio-target: ForEachLarge <= 1.1
+BENCHMARK(BM_ForEachLarge_Ours)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForEachLarge_Anchor)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Our speed-up at least oneTBB's: with one serial time for both, the same as a time ratio of
+// at most 1; the efficiency counters give the speed-ups over the ideal.
+// ratio-target: ForEachLargeSpeedup <= 1.0
+BENCHMARK(BM_ForEachLarge_Ours)->Name("BM_ForEachLargeSpeedup_Ours")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForEachLarge_Anchor)->Name("BM_ForEachLargeSpeedup_Anchor")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ForEachLarge_MutexPool(benchmark::State& state)
 {
     LargeArray array;
     array.rangeCount = ConfigureBlockRanges(array.ranges, kArraySize, ParallelThreads() * 4 > 64 ? 64 : ParallelThreads() * 4);
     MutexThreadPool pool(ParallelThreads());
-    for (auto _ : state)
-    {
-        for (int i = 0; i < array.rangeCount; ++i)
-            pool.Submit(&LargeArray::RunPool, &array, size_t(i));
-        pool.WaitIdle();
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(kArraySize));
+    MeasureSpeedup(state, [&] {
+        for (auto _ : state)
+        {
+            for (int i = 0; i < array.rangeCount; ++i)
+                pool.Submit(&LargeArray::RunPool, &array, size_t(i));
+            pool.WaitIdle();
+        }
+    });
 }
-BENCHMARK(BM_ParallelFor_MutexPool)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForEachLarge_MutexPool)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_ParallelFor_Serial(benchmark::State& state)
+void BM_ForEachLarge_Serial(benchmark::State& state)
 {
     LargeArray array;
     for (auto _ : state)
@@ -271,13 +340,14 @@ void BM_ParallelFor_Serial(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kArraySize));
 }
-BENCHMARK(BM_ParallelFor_Serial)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForEachLarge_Serial)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     RuntimeInitialize();
+    MeasureSerialPass();
     InitializeJobSystem();
     // The same number of threads for every contender: the job system's workers plus the caller.
     tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(ParallelThreads()));

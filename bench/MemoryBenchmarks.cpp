@@ -1,12 +1,17 @@
 // Labelled allocation through the memory manager against the system heap and against mimalloc.
 // mimalloc is opened privately (RTLD_LOCAL) and called only through mi_malloc/mi_free, so it
 // does not replace the process's malloc and the system-heap baseline stays the system heap.
+// Each pair runs ours and its anchor in the same shape (sizes, order of allocation and release,
+// thread count); threaded rows report wall time. The process starts one thread before any row,
+// so the C library's heap runs in its multi-threaded mode throughout, as in the engine, which
+// always has worker threads (a process that never started a thread skips the heap's atomics).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 #include "Runtime/Memory/AllocatorLock.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -204,45 +209,68 @@ void ScratchStackBump(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 64);
 }
 
-// Job scratch memory: allocated and released in batches by the job allocator's lock-free path.
-void JobTempAlloc(benchmark::State& state)
+// Job scratch memory: 64 blocks of 64 bytes allocated, then released in allocation order.
+template<class Heap>
+void JobBatch(benchmark::State& state)
 {
+    ThreadScope scope;
     void* blocks[64];
     for (auto _ : state)
     {
         for (void*& b : blocks)
-            b = ZELKO_MALLOC(kMemTempJobAlloc, 64);
+            b = Heap::Allocate(64);
         benchmark::DoNotOptimize(blocks);
         for (void* b : blocks)
-            ZELKO_FREE(kMemTempJobAlloc, b);
+            Heap::Free(b);
     }
     state.SetItemsProcessed(state.iterations() * 64);
 }
 
-void NewDelete(benchmark::State& state)
+struct JobTemp
 {
-    int* blocks[kBatch];
-    for (auto _ : state)
-    {
-        for (int*& b : blocks)
-            b = new int[8];
-        benchmark::DoNotOptimize(blocks);
-        for (int i = kBatch - 1; i >= 0; --i)
-            delete[] blocks[i];
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    static void* Allocate(size_t size) { return ZELKO_MALLOC(kMemTempJobAlloc, size); }
+    static void Free(void* p) { ZELKO_FREE(kMemTempJobAlloc, p); }
+};
+
+// The global operator new and delete (label NewDelete) on 1000 arrays of eight ints, released in
+// reverse order.
+struct GlobalNew
+{
+    static void* Allocate(size_t size) { return new int[size / sizeof(int)]; }
+    static void Free(void* p) { delete[] static_cast<int*>(p); }
+};
 }
-}
+
+#define ALLOC_PAIR(pair, fn, ours, threads) \
+    BENCHMARK_TEMPLATE(fn, ours)->Name("BM_" #pair "_Ours")->Threads(threads)->UseRealTime(); \
+    BENCHMARK_TEMPLATE(fn, SystemHeap)->Name("BM_" #pair "_Anchor")->Threads(threads)->UseRealTime()
+
+// Default label, 1000 blocks of 32 bytes released in reverse order, against glibc malloc; the
+// system heap with one allocator-lock round trip per call (the floor of an allocator that keeps
+// locked bookkeeping beside each system block) and mimalloc for reference.
+// ratio-target: DefaultAlloc32B_1T <= 1.0
+ALLOC_PAIR(DefaultAlloc32B_1T, SmallBatch, Labelled<kMemDefaultId>, 1);
+// ratio-target: DefaultAlloc32B_4T <= 1.0
+ALLOC_PAIR(DefaultAlloc32B_4T, SmallBatch, Labelled<kMemDefaultId>, 4);
+BENCHMARK_TEMPLATE(SmallBatch, SystemHeapWithLock)->Name("BM_DefaultAlloc32B_1T_GlibcWithLock")->Threads(1)->UseRealTime();
+BENCHMARK_TEMPLATE(SmallBatch, SystemHeapWithLock)->Name("BM_DefaultAlloc32B_4T_GlibcWithLock")->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(SmallBatch, Mimalloc)->Name("BM_DefaultAlloc32B_1T_Mimalloc")->Threads(1)->UseRealTime();
+BENCHMARK_TEMPLATE(SmallBatch, Mimalloc)->Name("BM_DefaultAlloc32B_4T_Mimalloc")->Threads(4)->UseRealTime();
+// NewDelete label through the global operator new, same shape as the default-label pair.
+// ratio-target: NewDelete32B_1T <= 1.0
+ALLOC_PAIR(NewDelete32B_1T, SmallBatch, GlobalNew, 1);
+// ratio-target: NewDelete32B_4T <= 1.0
+ALLOC_PAIR(NewDelete32B_4T, SmallBatch, GlobalNew, 4);
+// TempJobAlloc, 64 blocks of 64 bytes released in allocation order.
+// ratio-target: JobTempAlloc64B_1T <= 1.0
+ALLOC_PAIR(JobTempAlloc64B_1T, JobBatch, JobTemp, 1);
+// ratio-target: JobTempAlloc64B_4T <= 1.0
+ALLOC_PAIR(JobTempAlloc64B_4T, JobBatch, JobTemp, 4);
 
 #define MEMORY_BENCHMARK(fn, heap, name) \
-    BENCHMARK_TEMPLATE(fn, heap)->Name(#fn "/" name)->Threads(1); \
-    BENCHMARK_TEMPLATE(fn, heap)->Name(#fn "/" name)->Threads(4)
+    BENCHMARK_TEMPLATE(fn, heap)->Name(#fn "/" name)->Threads(1)->UseRealTime(); \
+    BENCHMARK_TEMPLATE(fn, heap)->Name(#fn "/" name)->Threads(4)->UseRealTime()
 
-MEMORY_BENCHMARK(SmallBatch, SystemHeap, "glibc");
-MEMORY_BENCHMARK(SmallBatch, SystemHeapWithLock, "glibc+lock");
-MEMORY_BENCHMARK(SmallBatch, Mimalloc, "mimalloc");
-MEMORY_BENCHMARK(SmallBatch, Labelled<kMemDefaultId>, "Default");
-MEMORY_BENCHMARK(SmallBatch, Labelled<kMemNewDeleteId>, "NewDelete");
 MEMORY_BENCHMARK(SmallBatch, Labelled<kMemBootstrapId>, "TLSF");
 MEMORY_BENCHMARK(SmallBatch, Labelled<kMemTempAllocId>, "TempAlloc");
 MEMORY_BENCHMARK(MixedReplace, SystemHeap, "glibc");
@@ -251,15 +279,14 @@ MEMORY_BENCHMARK(MixedReplace, Mimalloc, "mimalloc");
 MEMORY_BENCHMARK(MixedReplace, Labelled<kMemDefaultId>, "Default");
 MEMORY_BENCHMARK(MixedReplace, Labelled<kMemNewDeleteId>, "NewDelete");
 MEMORY_BENCHMARK(MixedReplace, Labelled<kMemBootstrapId>, "TLSF");
-BENCHMARK(ScratchTempAlloc)->Threads(1)->Threads(4);
-BENCHMARK(ScratchStackBump)->Threads(1)->Threads(4);
-BENCHMARK(JobTempAlloc)->Threads(1)->Threads(4);
-BENCHMARK(NewDelete)->Threads(1)->Threads(4);
+BENCHMARK(ScratchTempAlloc)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(ScratchStackBump)->Threads(1)->Threads(4)->UseRealTime();
 
 int main(int argc, char** argv)
 {
     SetCurrentThreadAsMainThread();
     GetMemoryManager().EnsureMainThreadInitialized();
+    std::thread([] {}).join();
     LoadMimalloc();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

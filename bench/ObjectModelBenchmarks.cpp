@@ -1,8 +1,10 @@
 // The object model's hot queries beside their usual alternatives: the derives-from test by type
 // index range against a walk up the base chain and against dynamic_cast, and resolving an instance
-// ID through the instance-ID map against a standard unordered map.
+// ID through the instance-ID map against a standard unordered map (with mixed hits and misses).
 #include <benchmark/benchmark.h>
 #include "bench/EngineScope.h"
+#include <algorithm>
+#include <random>
 #include <unordered_map>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -103,46 +105,89 @@ void DerivesFromByObjectTypeIndex(benchmark::State& state)
         DeleteObject(o);
 }
 
-constexpr int kObjectCount = 10000;
-
-void ResolveInstanceIDInMap(benchmark::State& state)
+// Resolving instance IDs: `count` live game objects, plus one destroyed object for every four
+// live ones (run-time IDs count down in steps of 2, so a destroyed object leaves a gap among the
+// live IDs). The lookups visit every ID once in shuffled order, so one in five misses.
+struct ResolveWorkload
 {
-    EngineScope engine;
-    std::vector<Object*> objects;
-    std::vector<InstanceID> ids;
-    for (int i = 0; i < kObjectCount; ++i)
+    std::vector<Object*> live;
+    std::vector<InstanceID> lookups;
+};
+
+void MakeResolveWorkload(int count, ResolveWorkload& w)
+{
+    const int total = count + count / 4;
+    std::vector<Object*> destroyed;
+    for (int i = 0; i < total; ++i)
     {
-        objects.push_back(CreateObject<GameObject>());
-        ids.push_back(objects.back()->GetInstanceID());
+        Object* o = CreateObject<GameObject>();
+        w.lookups.push_back(o->GetInstanceID());
+        (i % 5 == 4 ? destroyed : w.live).push_back(o);
     }
-    for (auto _ : state)
-        for (InstanceID id : ids)
-            benchmark::DoNotOptimize(Object::IDToPointer(id));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
-    for (Object* o : objects)
+    for (Object* o : destroyed)
+        DeleteObject(o);
+    std::mt19937 shuffle(20240611u);
+    std::shuffle(w.lookups.begin(), w.lookups.end(), shuffle);
+}
+
+void DestroyResolveWorkload(ResolveWorkload& w)
+{
+    for (Object* o : w.live)
         DeleteObject(o);
 }
 
-void ResolveInstanceIDInUnorderedMap(benchmark::State& state)
+// Resolves every ID of the workload per iteration through lookup; checks the hit count.
+template<class Lookup>
+void RunResolve(benchmark::State& state, int count, const ResolveWorkload& w, Lookup lookup)
+{
+    int found = 0;
+    for (auto _ : state)
+    {
+        found = 0;
+        for (InstanceID id : w.lookups)
+        {
+            Object* o = lookup(id);
+            benchmark::DoNotOptimize(o);
+            found += o != nullptr;
+        }
+    }
+    if (found != count)
+        state.SkipWithError("lookups found a wrong number of objects");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(w.lookups.size()));
+}
+
+void ResolveInInstanceIdMap(benchmark::State& state, int count)
 {
     EngineScope engine;
-    std::vector<Object*> objects;
-    std::vector<InstanceID> ids;
+    ResolveWorkload w;
+    MakeResolveWorkload(count, w);
+    RunResolve(state, count, w, [](InstanceID id) { return Object::IDToPointer(id); });
+    DestroyResolveWorkload(w);
+}
+
+void ResolveInUnorderedMap(benchmark::State& state, int count)
+{
+    EngineScope engine;
+    ResolveWorkload w;
+    MakeResolveWorkload(count, w);
     std::unordered_map<InstanceID, Object*> map;
-    map.reserve(kObjectCount);
-    for (int i = 0; i < kObjectCount; ++i)
-    {
-        objects.push_back(CreateObject<GameObject>());
-        ids.push_back(objects.back()->GetInstanceID());
-        map[ids.back()] = objects.back();
-    }
-    for (auto _ : state)
-        for (InstanceID id : ids)
-            benchmark::DoNotOptimize(map.find(id)->second);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kObjectCount);
-    for (Object* o : objects)
-        DeleteObject(o);
+    map.reserve(size_t(count));
+    for (Object* o : w.live)
+        map[o->GetInstanceID()] = o;
+    RunResolve(state, count, w, [&map](InstanceID id) {
+        std::unordered_map<InstanceID, Object*>::const_iterator it = map.find(id);
+        return it != map.end() ? it->second : nullptr;
+    });
+    DestroyResolveWorkload(w);
 }
+
+#define RESOLVE_PAIR(pair, count) \
+    void BM_##pair##_Ours(benchmark::State& state) { ResolveInInstanceIdMap(state, count); } \
+    void BM_##pair##_Anchor(benchmark::State& state) { ResolveInUnorderedMap(state, count); } \
+    BENCHMARK(BM_##pair##_Ours); \
+    BENCHMARK(BM_##pair##_Anchor)
+
+constexpr int kObjectCount = 10000;
 
 // The same table form with the instance-ID map's initial size, and grown from empty instead.
 void ResolveInOpenHashMap(benchmark::State& state)
@@ -167,7 +212,12 @@ BENCHMARK(DerivesFromByRange);
 BENCHMARK(DerivesFromByBaseChain);
 BENCHMARK(DerivesFromByObjectTypeIndex);
 BENCHMARK(DerivesFromByDynamicCast);
-BENCHMARK(ResolveInstanceIDInMap);
-BENCHMARK(ResolveInstanceIDInUnorderedMap);
+// Object::IDToPointer through the instance-ID map against a presized standard unordered map.
+// ratio-target: InstanceIDResolve1K <= 1.0
+RESOLVE_PAIR(InstanceIDResolve1K, 1000);
+// ratio-target: InstanceIDResolve100K <= 1.0
+RESOLVE_PAIR(InstanceIDResolve100K, 100000);
+// ratio-target: InstanceIDResolve1M <= 1.0
+RESOLVE_PAIR(InstanceIDResolve1M, 1000000);
 BENCHMARK(ResolveInOpenHashMap)->Arg(262144)->Arg(0);
 BENCHMARK_MAIN();

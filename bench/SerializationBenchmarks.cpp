@@ -1,5 +1,9 @@
-// Binary and JSON transfers of a large array of records, side by side with the physical limit
-// (memcpy of the same bytes), cereal's binary archive and RapidJSON used directly.
+// Binary and JSON transfers of a large array of records, side by side with their anchors in one
+// run: the binary transfers against memcpy of the same bytes (throughput ratios), the JSON
+// transfers against RapidJSON's DOM used directly (time ratios), the JSON write also against
+// RapidJSON's streaming Writer. cereal's binary archive runs alongside for orientation.
+// The records and the arrays read back live on the default heap on both sides: they are the
+// caller's data, not scratch, and would otherwise fill the main thread's temporary block.
 #include <benchmark/benchmark.h>
 #include <cereal/archives/binary.hpp>
 #include <cereal/types/vector.hpp>
@@ -13,6 +17,7 @@
 #include "Modules/JSON/JsonWriteTransfer.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Serialization/MemoryCacher.h"
 
 namespace
@@ -47,7 +52,7 @@ const size_t kRecordCount = 100000;
 
 dynamic_array<BenchRecord> MakeRecords()
 {
-    dynamic_array<BenchRecord> records(kMemTempAlloc);
+    dynamic_array<BenchRecord> records(kMemDefault);
     records.resize_uninitialized(kRecordCount);
     for (size_t i = 0; i < kRecordCount; ++i)
         records[i] = BenchRecord{int32_t(i), float(i) * 0.5f, float(i) * 0.25f, -float(i), 1.0f / float(i + 1), uint32_t(i * 2654435761u)};
@@ -69,23 +74,8 @@ void SetBytes(benchmark::State& state, uint64_t bytes)
 
 // ---- binary ----
 
-void BM_Memcpy(benchmark::State& state)
-{
-    std::vector<uint8_t> out(kBinaryBytes);
-    const dynamic_array<BenchRecord>& records = Records();
-    for (auto _ : state)
-    {
-        uint32_t count = uint32_t(records.size());
-        memcpy(out.data(), &count, 4);
-        memcpy(out.data() + 4, records.data(), records.size() * sizeof(BenchRecord));
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, kBinaryBytes);
-}
-BENCHMARK(BM_Memcpy);
-
-void BM_BinaryWriteTransfer(benchmark::State& state)
+// ratio-target: BinaryWrite >= 0.5
+void BM_BinaryWrite_Ours(benchmark::State& state)
 {
     dynamic_array<BenchRecord> records = Records();
     for (auto _ : state)
@@ -99,7 +89,23 @@ void BM_BinaryWriteTransfer(benchmark::State& state)
     }
     SetBytes(state, kBinaryBytes);
 }
-BENCHMARK(BM_BinaryWriteTransfer);
+BENCHMARK(BM_BinaryWrite_Ours);
+
+void BM_BinaryWrite_Anchor(benchmark::State& state)
+{
+    std::vector<uint8_t> out(kBinaryBytes);
+    const dynamic_array<BenchRecord>& records = Records();
+    for (auto _ : state)
+    {
+        uint32_t count = uint32_t(records.size());
+        memcpy(out.data(), &count, 4);
+        memcpy(out.data() + 4, records.data(), records.size() * sizeof(BenchRecord));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, kBinaryBytes);
+}
+BENCHMARK(BM_BinaryWrite_Anchor);
 
 void BM_CerealBinaryWrite(benchmark::State& state)
 {
@@ -117,24 +123,8 @@ void BM_CerealBinaryWrite(benchmark::State& state)
 }
 BENCHMARK(BM_CerealBinaryWrite);
 
-void BM_MemcpyRead(benchmark::State& state)
-{
-    std::vector<uint8_t> in(kBinaryBytes);
-    const dynamic_array<BenchRecord>& records = Records();
-    memcpy(in.data() + 4, records.data(), records.size() * sizeof(BenchRecord));
-    for (auto _ : state)
-    {
-        dynamic_array<BenchRecord> out(kMemTempAlloc);
-        out.resize_uninitialized(kRecordCount);
-        memcpy(out.data(), in.data() + 4, kRecordCount * sizeof(BenchRecord));
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, kBinaryBytes);
-}
-BENCHMARK(BM_MemcpyRead);
-
-void BM_BinaryReadTransfer(benchmark::State& state)
+// ratio-target: BinaryRead >= 0.5
+void BM_BinaryRead_Ours(benchmark::State& state)
 {
     BlockMemoryCacheWriter sink(kMemTempAlloc);
     {
@@ -149,14 +139,32 @@ void BM_BinaryReadTransfer(benchmark::State& state)
         MemoryCacherReadBlocks reader(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
         BinaryReadTransfer transfer;
         transfer.GetCache().Init(reader, 0, sink.GetFileLength());
-        dynamic_array<BenchRecord> out(kMemTempAlloc);
+        dynamic_array<BenchRecord> out(kMemDefault);
         transfer.Transfer(out, "records");
         benchmark::DoNotOptimize(transfer.GetCache().End());
         benchmark::DoNotOptimize(out.data());
     }
     SetBytes(state, kBinaryBytes);
 }
-BENCHMARK(BM_BinaryReadTransfer);
+BENCHMARK(BM_BinaryRead_Ours);
+
+// The same bytes copied into a new array of records.
+void BM_BinaryRead_Anchor(benchmark::State& state)
+{
+    std::vector<uint8_t> in(kBinaryBytes);
+    const dynamic_array<BenchRecord>& records = Records();
+    memcpy(in.data() + 4, records.data(), records.size() * sizeof(BenchRecord));
+    for (auto _ : state)
+    {
+        dynamic_array<BenchRecord> out(kMemDefault);
+        out.resize_uninitialized(kRecordCount);
+        memcpy(out.data(), in.data() + 4, kRecordCount * sizeof(BenchRecord));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, kBinaryBytes);
+}
+BENCHMARK(BM_BinaryRead_Anchor);
 
 void BM_CerealBinaryRead(benchmark::State& state)
 {
@@ -190,7 +198,7 @@ const size_t kJsonRecordCount = 20000;
 
 dynamic_array<BenchRecord> JsonRecords()
 {
-    dynamic_array<BenchRecord> records(kMemTempAlloc);
+    dynamic_array<BenchRecord> records(kMemDefault);
     records.assign(Records().begin(), Records().begin() + kJsonRecordCount);
     return records;
 }
@@ -204,7 +212,8 @@ core::string WriteWithTransfer(dynamic_array<BenchRecord>& records)
     return text;
 }
 
-void BM_JsonWriteTransfer(benchmark::State& state)
+// Our JSON write of the records, timed for the pairs that compare it with RapidJSON.
+void RunJsonWriteTransfer(benchmark::State& state)
 {
     dynamic_array<BenchRecord> records = JsonRecords();
     size_t bytes = 0;
@@ -216,10 +225,16 @@ void BM_JsonWriteTransfer(benchmark::State& state)
     }
     SetBytes(state, bytes);
 }
-BENCHMARK(BM_JsonWriteTransfer);
+
+// ratio-target: JsonWrite <= 1.2
+void BM_JsonWrite_Ours(benchmark::State& state)
+{
+    RunJsonWriteTransfer(state);
+}
+BENCHMARK(BM_JsonWrite_Ours);
 
 // The same document built as a RapidJSON tree with its own allocator, then printed.
-void BM_RapidJsonDomWrite(benchmark::State& state)
+void BM_JsonWrite_Anchor(benchmark::State& state)
 {
     dynamic_array<BenchRecord> records = JsonRecords();
     size_t bytes = 0;
@@ -249,10 +264,18 @@ void BM_RapidJsonDomWrite(benchmark::State& state)
     }
     SetBytes(state, bytes);
 }
-BENCHMARK(BM_RapidJsonDomWrite);
+BENCHMARK(BM_JsonWrite_Anchor);
 
-// The printer alone, without a tree: the limit of any tree-based writer.
-void BM_RapidJsonStreamWrite(benchmark::State& state)
+// Against the printer alone, without a tree: the limit of any tree-based writer, so the target
+// only guards against losing what the tree costs today.
+// ratio-target: JsonWriteVsStream <= 2.5
+void BM_JsonWriteVsStream_Ours(benchmark::State& state)
+{
+    RunJsonWriteTransfer(state);
+}
+BENCHMARK(BM_JsonWriteVsStream_Ours);
+
+void BM_JsonWriteVsStream_Anchor(benchmark::State& state)
 {
     dynamic_array<BenchRecord> records = JsonRecords();
     size_t bytes = 0;
@@ -287,24 +310,27 @@ void BM_RapidJsonStreamWrite(benchmark::State& state)
     }
     SetBytes(state, bytes);
 }
-BENCHMARK(BM_RapidJsonStreamWrite);
+BENCHMARK(BM_JsonWriteVsStream_Anchor);
 
-void BM_JsonReadTransfer(benchmark::State& state)
+// ratio-target: JsonRead <= 1.2
+void BM_JsonRead_Ours(benchmark::State& state)
 {
     dynamic_array<BenchRecord> records = JsonRecords();
     core::string text = WriteWithTransfer(records);
     for (auto _ : state)
     {
         JsonReadTransfer transfer(text.c_str());
-        dynamic_array<BenchRecord> out(kMemTempAlloc);
+        dynamic_array<BenchRecord> out(kMemDefault);
         transfer.Transfer(out, "records");
         benchmark::DoNotOptimize(out.data());
     }
     SetBytes(state, text.size());
 }
-BENCHMARK(BM_JsonReadTransfer);
+BENCHMARK(BM_JsonRead_Ours);
 
-void BM_RapidJsonRead(benchmark::State& state)
+// The same text parsed into a RapidJSON tree (copying, NaN and infinities accepted, as ours) and
+// the records taken out of it by member name.
+void BM_JsonRead_Anchor(benchmark::State& state)
 {
     dynamic_array<BenchRecord> records = JsonRecords();
     core::string text = WriteWithTransfer(records);
@@ -312,7 +338,7 @@ void BM_RapidJsonRead(benchmark::State& state)
     {
         rapidjson::Document document;
         document.Parse<rapidjson::kParseNanAndInfFlag>(text.c_str());
-        dynamic_array<BenchRecord> out(kMemTempAlloc);
+        dynamic_array<BenchRecord> out(kMemDefault);
         rapidjson::Value::ConstMemberIterator member = document.FindMember("records");
         if (member != document.MemberEnd() && member->value.IsArray())
         {
@@ -334,7 +360,15 @@ void BM_RapidJsonRead(benchmark::State& state)
     }
     SetBytes(state, text.size());
 }
-BENCHMARK(BM_RapidJsonRead);
+BENCHMARK(BM_JsonRead_Anchor);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    RuntimeInitialize();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    RuntimeCleanup();
+    return 0;
+}

@@ -1,12 +1,14 @@
-// Serialized-file loading beside its limit and instance-ID lookups beside a standard map: a whole
+// Serialized-file loading beside its floor and instance-ID lookups beside a standard map: a whole
 // file of 10,000 small objects opened, parsed, produced, read, registered and awakened, against
-// one pread of the same bytes; the remapper's location lookups (maps and the scene block)
-// against std::unordered_map.
+// the least any loader of that file must do (read its bytes, then allocate, construct and register
+// 10,000 objects through the engine's object creation and fill their fields); the remapper's
+// location lookups (maps and the scene block) against std::unordered_map.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -92,7 +94,8 @@ BenchFile& GetBenchFile()
     return file;
 }
 
-void BM_WholeFileLoad(benchmark::State& state)
+// ratio-target: WholeFileLoad <= 3
+void BM_WholeFileLoad_Ours(benchmark::State& state)
 {
     BenchFile& file = GetBenchFile();
     const core::string path(file.path.c_str());
@@ -112,23 +115,44 @@ void BM_WholeFileLoad(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size));
 }
-BENCHMARK(BM_WholeFileLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFileLoad_Ours)->Unit(benchmark::kMicrosecond);
 
-void BM_PreadWholeFile(benchmark::State& state)
+// The file's bytes read in one pread, then each object allocated, constructed and registered by
+// the engine's object creation and its three fields copied from its data: the writer puts the
+// objects last, 12 bytes each at a stride of 8-byte alignment.
+void BM_WholeFileLoad_Anchor(benchmark::State& state)
 {
     BenchFile& file = GetBenchFile();
     std::vector<uint8_t> buffer(file.size);
+    dynamic_array<BenchObject*> created(kMemTempAlloc);
     for (auto _ : state)
     {
         const int fd = open(file.path.c_str(), O_RDONLY);
         const ssize_t n = pread(fd, buffer.data(), buffer.size(), 0);
         close(fd);
         benchmark::DoNotOptimize(n);
+        const size_t stride = 16;
+        const uint8_t* data = buffer.data() + buffer.size() - (size_t(kObjectCount - 1) * stride + 12);
+        created.clear();
+        for (int i = 0; i < kObjectCount; ++i)
+        {
+            BenchObject* object = static_cast<BenchObject*>(CreateObjectOfType(nullptr, BenchObject::GetTypeStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            memcpy(&object->m_A, data + stride * i, 4);
+            memcpy(&object->m_B, data + stride * i + 4, 4);
+            memcpy(&object->m_C, data + stride * i + 8, 4);
+            created.push_back(object);
+        }
         benchmark::ClobberMemory();
+        state.PauseTiming();
+        if (created.front()->m_A != 1 || created.back()->m_C != -kObjectCount)
+            state.SkipWithError("the object data is not where the writer puts it");
+        for (BenchObject* object : created)
+            DeleteObject(object);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size));
 }
-BENCHMARK(BM_PreadWholeFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFileLoad_Anchor)->Unit(benchmark::kMicrosecond);
 
 const int kLookupCount = 100000;
 
@@ -144,7 +168,8 @@ std::vector<int32_t> ShuffledIDs(const std::vector<int32_t>& ids)
     return order;
 }
 
-void BM_RemapperLocationLookup(benchmark::State& state)
+// ratio-target: RemapperLocationLookup <= 1.2
+void BM_RemapperLocationLookup_Ours(benchmark::State& state)
 {
     InstanceIDRemapper remapper;
     std::vector<int32_t> ids;
@@ -161,9 +186,10 @@ void BM_RemapperLocationLookup(benchmark::State& state)
         at = at + 1 == order.size() ? 0 : at + 1;
     }
 }
-BENCHMARK(BM_RemapperLocationLookup);
+BENCHMARK(BM_RemapperLocationLookup_Ours);
 
-void BM_RemapperBlockLookup(benchmark::State& state)
+// ratio-target: RemapperBlockLookup <= 1.2
+void BM_RemapperBlockLookup_Ours(benchmark::State& state)
 {
     InstanceIDRemapper remapper;
     const int32_t base = remapper.ReserveBlock(0, kLookupCount);
@@ -181,9 +207,10 @@ void BM_RemapperBlockLookup(benchmark::State& state)
         at = at + 1 == order.size() ? 0 : at + 1;
     }
 }
-BENCHMARK(BM_RemapperBlockLookup);
+BENCHMARK(BM_RemapperBlockLookup_Ours);
 
-void BM_UnorderedMapLocationLookup(benchmark::State& state)
+// The location of an instance ID in a standard hash map, the anchor of both location lookups.
+void RunUnorderedMapLocationLookup(benchmark::State& state)
 {
     std::unordered_map<int32_t, FileLocation> map;
     std::vector<int32_t> ids;
@@ -201,9 +228,21 @@ void BM_UnorderedMapLocationLookup(benchmark::State& state)
         at = at + 1 == order.size() ? 0 : at + 1;
     }
 }
-BENCHMARK(BM_UnorderedMapLocationLookup);
 
-void BM_RemapperIDForKnownLocation(benchmark::State& state)
+void BM_RemapperLocationLookup_Anchor(benchmark::State& state)
+{
+    RunUnorderedMapLocationLookup(state);
+}
+BENCHMARK(BM_RemapperLocationLookup_Anchor);
+
+void BM_RemapperBlockLookup_Anchor(benchmark::State& state)
+{
+    RunUnorderedMapLocationLookup(state);
+}
+BENCHMARK(BM_RemapperBlockLookup_Anchor);
+
+// ratio-target: RemapperIDForKnownLocation <= 1.2
+void BM_RemapperIDForKnownLocation_Ours(benchmark::State& state)
 {
     InstanceIDRemapper remapper;
     for (int i = 0; i < kLookupCount; ++i)
@@ -219,14 +258,14 @@ void BM_RemapperIDForKnownLocation(benchmark::State& state)
         at = at + 1 == order.size() ? 0 : at + 1;
     }
 }
-BENCHMARK(BM_RemapperIDForKnownLocation);
+BENCHMARK(BM_RemapperIDForKnownLocation_Ours);
 
 struct LocationKeyHash
 {
     size_t operator()(const FileLocation& l) const { return std::hash<int64_t>()(l.localID) ^ (size_t(l.fileIndex) << 40); }
 };
 
-void BM_UnorderedMapIDForKnownLocation(benchmark::State& state)
+void BM_RemapperIDForKnownLocation_Anchor(benchmark::State& state)
 {
     std::unordered_map<FileLocation, int32_t, LocationKeyHash> map;
     for (int i = 0; i < kLookupCount; ++i)
@@ -242,7 +281,7 @@ void BM_UnorderedMapIDForKnownLocation(benchmark::State& state)
         at = at + 1 == order.size() ? 0 : at + 1;
     }
 }
-BENCHMARK(BM_UnorderedMapIDForKnownLocation);
+BENCHMARK(BM_RemapperIDForKnownLocation_Anchor);
 }
 
 int main(int argc, char** argv)

@@ -1,6 +1,6 @@
-// The threaded stream buffer moving bytes from one thread to another, against memcpy bandwidth
-// (the upper limit: one thread copying the same bytes once) and against a queue of chunks
-// guarded by a mutex and condition variables.
+// The threaded stream buffer moving bytes from one thread to another, against a minimal
+// single-writer ring of the same geometry, memcpy bandwidth (the upper limit: one thread
+// copying the same bytes once) and a queue of chunks guarded by a mutex and condition variables.
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <condition_variable>
@@ -45,7 +45,10 @@ void WatchSleeps(ThreadedStreamBuffer& buffer)
     buffer.SetWriterWaitCallback(&CountWriterSleep);
 }
 
-void BM_Stream_ThreadedStreamBuffer(benchmark::State& state)
+// Records of 64 KB in 4 KB chunks through a 256 KB ring. The chunk alignment is the writer's
+// choice: 16 bytes leaves every chunk 16 bytes off a cache line (the 4-byte length before it),
+// 64 bytes puts each on a line, as the anchor's chunks are.
+void StreamRecords(benchmark::State& state, uint32_t alignment)
 {
     ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, kRingSize);
     WatchSleeps(buffer);
@@ -54,13 +57,13 @@ void BM_Stream_ThreadedStreamBuffer(benchmark::State& state)
     const int64_t iterations = state.max_iterations;
     std::thread reader([&] {
         for (int64_t i = 0; i < iterations * kRecordsPerIteration; ++i)
-            buffer.ReadStreamingData(destination.data(), kRecordSize, false, 16, kChunkSize);
+            buffer.ReadStreamingData(destination.data(), kRecordSize, false, alignment, kChunkSize);
     });
     StartCountingAllocations();
     for (auto _ : state)
     {
         for (int r = 0; r < kRecordsPerIteration; ++r)
-            buffer.WriteStreamingData(source.data(), kRecordSize, false, 16, kChunkSize);
+            buffer.WriteStreamingData(source.data(), kRecordSize, false, alignment, kChunkSize);
     }
     buffer.WriteSubmitData();
     uint64_t allocations = StopCountingAllocations();
@@ -69,11 +72,114 @@ void BM_Stream_ThreadedStreamBuffer(benchmark::State& state)
     ReportSleeps(state);
     state.SetBytesProcessed(state.iterations() * int64_t(kRecordSize) * kRecordsPerIteration);
 }
-BENCHMARK(BM_Stream_ThreadedStreamBuffer)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_Stream_MemcpyBandwidth(benchmark::State& state)
+void BM_StreamRecords64K_Ours(benchmark::State& state)
 {
-    // The same bytes through one copy into a ring-sized area, as a writer alone would copy them.
+    StreamRecords(state, 16);
+}
+
+void BM_StreamRecords64KLineAligned_Ours(benchmark::State& state)
+{
+    StreamRecords(state, 64);
+}
+
+// The least a single-writer, single-reader ring of the same geometry does: a 256 KB ring of
+// 4 KB chunks, each side copying its chunk and publishing its running total with one release
+// store, and waiting by spinning and then yielding; no record headers, no sleeping, no signals.
+class MinimalChunkRing
+{
+public:
+    MinimalChunkRing(uint32_t size, uint32_t chunk) : m_Storage(size), m_Size(size), m_Chunk(chunk) {}
+
+    void Write(const uint8_t* data)
+    {
+        while (m_WriterTotal + m_Chunk - m_SeenRead > m_Size)
+        {
+            m_SeenRead = m_ReadTotal.load(std::memory_order_acquire);
+            if (m_WriterTotal + m_Chunk - m_SeenRead > m_Size)
+                Wait(m_WriterSpins);
+        }
+        memcpy(m_Storage.data() + m_WriterTotal % m_Size, data, m_Chunk);
+        m_WriterTotal += m_Chunk;
+        m_WriteTotal.store(m_WriterTotal, std::memory_order_release);
+    }
+
+    void Read(uint8_t* data)
+    {
+        while (m_SeenWritten - m_ReaderTotal < m_Chunk)
+        {
+            m_SeenWritten = m_WriteTotal.load(std::memory_order_acquire);
+            if (m_SeenWritten - m_ReaderTotal < m_Chunk)
+                Wait(m_ReaderSpins);
+        }
+        memcpy(data, m_Storage.data() + m_ReaderTotal % m_Size, m_Chunk);
+        m_ReaderTotal += m_Chunk;
+        m_ReadTotal.store(m_ReaderTotal, std::memory_order_release);
+    }
+
+private:
+    static void Wait(uint64_t& spins)
+    {
+        if (++spins % 1024 == 0)
+            std::this_thread::yield();
+#if defined(__x86_64__)
+        else
+            __builtin_ia32_pause();
+#endif
+    }
+
+    std::vector<uint8_t> m_Storage;
+    uint32_t m_Size;
+    uint32_t m_Chunk;
+    alignas(64) std::atomic<uint64_t> m_WriteTotal{ 0 };
+    alignas(64) std::atomic<uint64_t> m_ReadTotal{ 0 };
+    alignas(64) uint64_t m_WriterTotal = 0;
+    uint64_t m_SeenRead = 0;
+    uint64_t m_WriterSpins = 0;
+    alignas(64) uint64_t m_ReaderTotal = 0;
+    uint64_t m_SeenWritten = 0;
+    uint64_t m_ReaderSpins = 0;
+};
+
+// The records' bytes as 4 KB chunks from this thread through push to a reader thread's pop.
+template<class Push, class Pop>
+void StreamChunks(benchmark::State& state, Push push, Pop pop)
+{
+    std::vector<uint8_t> source(kRecordSize, 1);
+    std::vector<uint8_t> destination(kRecordSize);
+    const int64_t chunks = state.max_iterations * kRecordsPerIteration * (kRecordSize / kChunkSize);
+    std::thread reader([&] {
+        for (int64_t i = 0; i < chunks; ++i)
+            pop(destination.data() + (i % (kRecordSize / kChunkSize)) * kChunkSize);
+    });
+    for (auto _ : state)
+    {
+        for (int r = 0; r < kRecordsPerIteration; ++r)
+            for (uint32_t offset = 0; offset < kRecordSize; offset += kChunkSize)
+                push(source.data() + offset);
+    }
+    reader.join();
+    state.SetBytesProcessed(state.iterations() * int64_t(kRecordSize) * kRecordsPerIteration);
+}
+
+void BM_StreamRecords64K_Anchor(benchmark::State& state)
+{
+    MinimalChunkRing ring(kRingSize, kChunkSize);
+    StreamChunks(state, [&](const uint8_t* data) { ring.Write(data); }, [&](uint8_t* data) { ring.Read(data); });
+}
+
+// Throughput ratios: ours / anchor in bytes per second.
+// ratio-target: StreamRecords64K >= 0.8
+BENCHMARK(BM_StreamRecords64K_Ours)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamRecords64K_Anchor)->UseRealTime()->Unit(benchmark::kMillisecond);
+// ratio-target: StreamRecords64KLineAligned >= 0.8
+BENCHMARK(BM_StreamRecords64KLineAligned_Ours)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamRecords64K_Anchor)->Name("BM_StreamRecords64KLineAligned_Anchor")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_StreamRecords64K_Memcpy(benchmark::State& state)
+{
+    // The same bytes through one copy into a ring-sized area, as a writer alone would copy them:
+    // the bandwidth limit of one thread.
     std::vector<uint8_t> source(kRecordSize, 1);
     std::vector<uint8_t> ring(kRingSize);
     for (auto _ : state)
@@ -93,7 +199,7 @@ void BM_Stream_MemcpyBandwidth(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * int64_t(kRecordSize) * kRecordsPerIteration);
 }
-BENCHMARK(BM_Stream_MemcpyBandwidth)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamRecords64K_Memcpy)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A bounded ring of fixed-size slots under one mutex: the writer copies a chunk in, the reader
 // copies it out.
@@ -142,21 +248,7 @@ private:
 void BM_Stream_MutexQueue(benchmark::State& state)
 {
     MutexChunkQueue queue(kChunkSize, kRingSize / kChunkSize);
-    std::vector<uint8_t> source(kRecordSize, 1);
-    std::vector<uint8_t> destination(kRecordSize);
-    const int64_t chunks = state.max_iterations * kRecordsPerIteration * (kRecordSize / kChunkSize);
-    std::thread reader([&] {
-        for (int64_t i = 0; i < chunks; ++i)
-            queue.Pop(destination.data() + (i % (kRecordSize / kChunkSize)) * kChunkSize);
-    });
-    for (auto _ : state)
-    {
-        for (int r = 0; r < kRecordsPerIteration; ++r)
-            for (uint32_t offset = 0; offset < kRecordSize; offset += kChunkSize)
-                queue.Push(source.data() + offset, kChunkSize);
-    }
-    reader.join();
-    state.SetBytesProcessed(state.iterations() * int64_t(kRecordSize) * kRecordsPerIteration);
+    StreamChunks(state, [&](const uint8_t* data) { queue.Push(data, kChunkSize); }, [&](uint8_t* data) { queue.Pop(data); });
 }
 BENCHMARK(BM_Stream_MutexQueue)->UseRealTime()->Unit(benchmark::kMillisecond);
 

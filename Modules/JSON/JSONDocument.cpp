@@ -4,6 +4,7 @@
 #include "Modules/JSON/JSONDocument.h"
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/writer.h>
+#include <cstring>
 #include "Runtime/Memory/MemoryManager.h"
 
 void* JSONAllocator::Malloc(size_t size)
@@ -28,14 +29,83 @@ void JSONAllocator::Free(void* pointer)
     FreeWithLabel(pointer, kMemTempAlloc);
 }
 
-JSONOutputStream::JSONOutputStream() : m_Bytes(kMemTempAlloc)
+JSONOutputStream::JSONOutputStream() : m_Bytes(kMemTempAlloc), m_Data(nullptr), m_Size(0), m_Capacity(0)
 {
+}
+
+void JSONOutputStream::Grow(size_t n)
+{
+    const size_t needed = m_Size + n;
+    const size_t doubled = m_Capacity == 0 ? 1 : m_Capacity * 2;
+    m_Bytes.resize_uninitialized(m_Size);
+    m_Bytes.reserve(needed > doubled ? needed : doubled);
+    m_Data = m_Bytes.data();
+    m_Capacity = m_Bytes.capacity();
 }
 
 void JSONOutputStream::MoveToString(core::string& out)
 {
+    m_Bytes.resize_uninitialized(m_Size);
     out.AssignChars(m_Bytes.data(), m_Bytes.size());
     m_Bytes.clear_dealloc();
+    m_Data = nullptr;
+    m_Size = m_Capacity = 0;
+}
+
+// The compact printer converts numbers straight into the output, as RapidJSON does for its own
+// string buffer, instead of into a scratch buffer copied out byte by byte.
+namespace rapidjson
+{
+typedef Writer<JSONOutputStream, UTF8<char>, UTF8<char>, JSONAllocator, kWriteNanAndInfFlag> JSONCompactWriter;
+// The indented printer derives from this same writer.
+static_assert(kWriteDefaultFlags == kWriteNanAndInfFlag, "the printers are built with NaN and infinities enabled");
+
+template<>
+inline bool JSONCompactWriter::WriteInt(int i)
+{
+    char* buffer = os_->Push(11);
+    os_->Pop(size_t(11 - (internal::i32toa(i, buffer) - buffer)));
+    return true;
+}
+
+template<>
+inline bool JSONCompactWriter::WriteUint(unsigned u)
+{
+    char* buffer = os_->Push(10);
+    os_->Pop(size_t(10 - (internal::u32toa(u, buffer) - buffer)));
+    return true;
+}
+
+template<>
+inline bool JSONCompactWriter::WriteInt64(int64_t i64)
+{
+    char* buffer = os_->Push(21);
+    os_->Pop(size_t(21 - (internal::i64toa(i64, buffer) - buffer)));
+    return true;
+}
+
+template<>
+inline bool JSONCompactWriter::WriteUint64(uint64_t u64)
+{
+    char* buffer = os_->Push(20);
+    os_->Pop(size_t(20 - (internal::u64toa(u64, buffer) - buffer)));
+    return true;
+}
+
+template<>
+inline bool JSONCompactWriter::WriteDouble(double d)
+{
+    if (internal::Double(d).IsNanOrInf())
+    {
+        const char* word = internal::Double(d).IsNan() ? "NaN" : (internal::Double(d).Sign() ? "-Infinity" : "Infinity");
+        const size_t length = strlen(word);
+        memcpy(os_->Push(length), word, length);
+        return true;
+    }
+    char* buffer = os_->Push(25);
+    os_->Pop(size_t(25 - (internal::dtoa(d, buffer, maxDecimalPlaces_) - buffer)));
+    return true;
+}
 }
 
 void ParseJSON(JSONDocument& document, char* text, JSONParseMode mode)
@@ -64,8 +134,7 @@ void PrintJSON(const JSONValue& value, core::string& out, JSONPrintMode mode)
     }
     else
     {
-        rapidjson::Writer<JSONOutputStream, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONAllocator>
-            writer(stream, &allocator, 32);
+        rapidjson::JSONCompactWriter writer(stream, &allocator, 32);
         value.Accept(writer);
     }
     stream.MoveToString(out);

@@ -4,7 +4,10 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
-// The byte sink of the JSON printers: an engine byte array on temporary memory. One thread.
+// The byte sink of the JSON printers: an engine byte array on temporary memory, filled through a
+// cursor of its own (the array's size is brought up to date when it grows and at the end). The
+// printers reserve room for a token before they put its bytes, and numbers are converted in
+// place (Push, then Pop of what was not used). One thread.
 class JSONOutputStream
 {
 public:
@@ -13,29 +16,48 @@ public:
     JSONOutputStream();
     void Put(char c)
     {
-        if (m_Bytes.size() == m_Bytes.capacity())
-            m_Bytes.reserve(m_Bytes.capacity() == 0 ? 1 : m_Bytes.capacity() * 2);
-        m_Bytes.push_back(c);
+        if (m_Size == m_Capacity)
+            Grow(1);
+        m_Data[m_Size++] = c;
     }
+    // Only after Reserve made room for it.
+    void PutUnsafe(char c) { m_Data[m_Size++] = c; }
     // Called before a token of n bytes: room for that many more. Growth stays geometric, or a
     // reserve before every token would copy the whole text each time.
     void Reserve(size_t n)
     {
-        const size_t needed = m_Bytes.size() + n;
-        if (m_Bytes.capacity() < needed)
-            m_Bytes.reserve(needed > m_Bytes.capacity() * 2 ? needed : m_Bytes.capacity() * 2);
+        if (m_Capacity - m_Size < n)
+            Grow(n);
     }
+    char* Push(size_t n)
+    {
+        Reserve(n);
+        char* p = m_Data + m_Size;
+        m_Size += n;
+        return p;
+    }
+    void Pop(size_t n) { m_Size -= n; }
     void Flush() {}
     // Hands the text to out and frees the array.
     void MoveToString(core::string& out);
 
 private:
+    void Grow(size_t n);
+
     dynamic_array<char> m_Bytes;
+    char* m_Data;
+    size_t m_Size;
+    size_t m_Capacity;
 };
 
 inline void PutReserve(JSONOutputStream& stream, size_t count)
 {
     stream.Reserve(count);
+}
+
+inline void PutUnsafe(JSONOutputStream& stream, char c)
+{
+    stream.PutUnsafe(c);
 }
 
 enum JSONParseMode

@@ -54,12 +54,11 @@ void LogUnexpectedNodeType()
 
 JsonReadTransfer::JsonReadTransfer(const char* text, uint32_t flags, MemLabelId label, bool inSitu)
     : m_Flags(flags), m_UserData(nullptr), m_MemLabel(label), m_Version(0), m_CurrentTypeName(nullptr), m_DidReadLastProperty(false),
-      m_CurrentNode(nullptr), m_Levels(kMemTempAlloc), m_SavedNodes(kMemTempAlloc), m_SavedTypeNames(kMemTempAlloc), m_ElementIndex(0)
+      m_CurrentNode(nullptr), m_Levels(kMemTempAlloc), m_Saved(kMemTempAlloc), m_ElementIndex(0)
 {
     m_Levels.reserve(64);
     m_Levels.push_back(Level{-1, 0});
-    m_SavedNodes.reserve(64);
-    m_SavedTypeNames.reserve(64);
+    m_Saved.reserve(64);
     m_Allocator = ZELKO_NEW(JSONAllocator, kMemTempAlloc)();
     m_Document = ZELKO_NEW(JSONDocument, kMemTempAlloc)(m_Allocator, 1024, m_Allocator);
     if (text != nullptr)
@@ -84,8 +83,23 @@ const JSONValue* JsonReadTransfer::FindMember(const JSONValue* node, const char*
         return nullptr;
     if (node->IsObject())
     {
-        JSONValue::ConstMemberIterator found = node->FindMember(name);
-        return found != node->MemberEnd() ? &found->value : nullptr;
+        // The first member whose name has the same length and bytes. Field names are short:
+        // measured and compared in place rather than through library calls.
+        size_t length = 0;
+        while (name[length] != 0)
+            ++length;
+        for (JSONValue::ConstMemberIterator m = node->MemberBegin(); m != node->MemberEnd(); ++m)
+        {
+            if (m->name.GetStringLength() != length)
+                continue;
+            const char* memberName = m->name.GetString();
+            size_t i = 0;
+            while (i < length && memberName[i] == name[i])
+                ++i;
+            if (i == length)
+                return &m->value;
+        }
+        return nullptr;
     }
     if (node->IsArray())
     {
@@ -111,18 +125,22 @@ const JSONValue* JsonReadTransfer::FindMemberWithRenames(const char* typeName, c
     return nullptr;
 }
 
-bool JsonReadTransfer::BeginField(const char* name, uint32_t metaFlags, const char* storedTypeName)
+const JSONValue* JsonReadTransfer::FindFieldMember(const char* name, uint32_t metaFlags)
 {
     m_DidReadLastProperty = false;
     if ((metaFlags & kMetaSkippable) && (m_Flags & kTransferSkipMetaMarked))
-        return false;
+        return nullptr;
     if (m_CurrentNode == nullptr || !m_CurrentNode->IsObject())
-        return false;
-    const JSONValue* member = FindMemberWithRenames(m_CurrentTypeName, m_CurrentNode, name);
+        return nullptr;
+    return FindMemberWithRenames(m_CurrentTypeName, m_CurrentNode, name);
+}
+
+bool JsonReadTransfer::BeginField(const char* name, uint32_t metaFlags, const char* storedTypeName)
+{
+    const JSONValue* member = FindFieldMember(name, metaFlags);
     if (member == nullptr)
         return false;
-    m_SavedNodes.push_back(m_CurrentNode);
-    m_SavedTypeNames.push_back(m_CurrentTypeName);
+    Save();
     m_CurrentNode = member;
     m_CurrentTypeName = storedTypeName;
     m_Levels.push_back(Level{-1, metaFlags | TopMetaFlags()});
@@ -133,10 +151,7 @@ void JsonReadTransfer::EndField()
 {
     m_DidReadLastProperty = true;
     m_Levels.pop_back();
-    m_CurrentNode = m_SavedNodes.back();
-    m_SavedNodes.pop_back();
-    m_CurrentTypeName = m_SavedTypeNames.back();
-    m_SavedTypeNames.pop_back();
+    Restore();
 }
 
 bool JsonReadTransfer::IsCurrentObject() const
@@ -165,9 +180,8 @@ int JsonReadTransfer::GetSerializedVersion()
     return level.version;
 }
 
-void JsonReadTransfer::ReadValue(bool& value)
+void JsonReadTransfer::ReadValueFrom(const JSONValue& node, uint32_t, bool& value)
 {
-    const JSONValue& node = *m_CurrentNode;
     if (node.IsBool())
         value = node.IsTrue();
     else if (node.IsString())
@@ -178,9 +192,8 @@ void JsonReadTransfer::ReadValue(bool& value)
         value = false;
 }
 
-int32_t JsonReadTransfer::ReadSigned()
+int32_t JsonReadTransfer::ReadSigned(const JSONValue& node)
 {
-    const JSONValue& node = *m_CurrentNode;
     if (node.IsInt())
         return node.GetInt();
     if (node.IsNumber())
@@ -190,16 +203,15 @@ int32_t JsonReadTransfer::ReadSigned()
     return 0;
 }
 
-uint32_t JsonReadTransfer::ReadUnsigned()
+uint32_t JsonReadTransfer::ReadUnsigned(const JSONValue& node, uint32_t metaFlags)
 {
-    const JSONValue& node = *m_CurrentNode;
     if (node.IsUint())
         return node.GetUint();
     if (node.IsNumber())
         return UnsignedConversion(node.GetDouble());
     if (node.IsString())
     {
-        if (TopMetaFlags() & kMetaBit8)
+        if (metaFlags & kMetaBit8)
         {
             if (StrICmp(node.GetString(), "true") == 0)
                 return 1;
@@ -211,12 +223,12 @@ uint32_t JsonReadTransfer::ReadUnsigned()
     return 0;
 }
 
-void JsonReadTransfer::ReadValue(uint8_t& value)
+void JsonReadTransfer::ReadValueFrom(const JSONValue& node, uint32_t metaFlags, uint8_t& value)
 {
-    if (m_CurrentNode->IsBool() && (TopMetaFlags() & kMetaBit8))
-        value = m_CurrentNode->IsTrue() ? 1 : 0;
+    if (node.IsBool() && (metaFlags & kMetaBit8))
+        value = node.IsTrue() ? 1 : 0;
     else
-        value = uint8_t(ReadUnsigned());
+        value = uint8_t(ReadUnsigned(node, metaFlags));
 }
 
 namespace
@@ -242,19 +254,18 @@ void ReadInteger64(const JSONValue& node, uint32_t metaFlags, T& value)
 }
 }
 
-void JsonReadTransfer::ReadValue(int64_t& value)
+void JsonReadTransfer::ReadValueFrom(const JSONValue& node, uint32_t metaFlags, int64_t& value)
 {
-    ReadInteger64(*m_CurrentNode, TopMetaFlags(), value);
+    ReadInteger64(node, metaFlags, value);
 }
 
-void JsonReadTransfer::ReadValue(uint64_t& value)
+void JsonReadTransfer::ReadValueFrom(const JSONValue& node, uint32_t metaFlags, uint64_t& value)
 {
-    ReadInteger64(*m_CurrentNode, TopMetaFlags(), value);
+    ReadInteger64(node, metaFlags, value);
 }
 
-void JsonReadTransfer::ReadValue(float& value)
+void JsonReadTransfer::ReadValueFrom(const JSONValue& node, uint32_t, float& value)
 {
-    const JSONValue& node = *m_CurrentNode;
     if (node.IsNumber())
         value = float(node.GetDouble());
     else if (node.IsString())
@@ -263,9 +274,8 @@ void JsonReadTransfer::ReadValue(float& value)
         value = 0;
 }
 
-void JsonReadTransfer::ReadValue(double& value)
+void JsonReadTransfer::ReadValueFrom(const JSONValue& node, uint32_t, double& value)
 {
-    const JSONValue& node = *m_CurrentNode;
     if (node.IsNumber())
         value = node.GetDouble();
     else if (node.IsString())
@@ -274,9 +284,8 @@ void JsonReadTransfer::ReadValue(double& value)
         value = 0;
 }
 
-void JsonReadTransfer::ReadValue(core::string& value)
+void JsonReadTransfer::ReadValueFrom(const JSONValue& node, uint32_t, core::string& value)
 {
-    const JSONValue& node = *m_CurrentNode;
     if (node.IsString())
         value = node.GetString();
     else if (node.IsBool())
@@ -322,10 +331,14 @@ int64_t JsonReadTransfer::BeginArray()
     return -1;
 }
 
+const JSONValue& JsonReadTransfer::CurrentElement(int64_t k) const
+{
+    return (*m_CurrentNode)[rapidjson::SizeType(k)];
+}
+
 bool JsonReadTransfer::EnterElement(int64_t k, const char* storedTypeName)
 {
-    m_SavedNodes.push_back(m_CurrentNode);
-    m_SavedTypeNames.push_back(m_CurrentTypeName);
+    Save();
     m_CurrentNode = &(*m_CurrentNode)[rapidjson::SizeType(k)];
     m_CurrentTypeName = storedTypeName;
     return m_CurrentNode->IsObject();
@@ -333,15 +346,11 @@ bool JsonReadTransfer::EnterElement(int64_t k, const char* storedTypeName)
 
 void JsonReadTransfer::EnterPlainElement(int64_t k)
 {
-    m_SavedNodes.push_back(m_CurrentNode);
-    m_SavedTypeNames.push_back(m_CurrentTypeName);
+    Save();
     m_CurrentNode = &(*m_CurrentNode)[rapidjson::SizeType(k)];
 }
 
 void JsonReadTransfer::LeaveElement()
 {
-    m_CurrentNode = m_SavedNodes.back();
-    m_SavedNodes.pop_back();
-    m_CurrentTypeName = m_SavedTypeNames.back();
-    m_SavedTypeNames.pop_back();
+    Restore();
 }

@@ -51,19 +51,8 @@ public:
     bool BeginField(const char* name, uint32_t metaFlags, const char* storedTypeName);
     void EndField();
     bool IsCurrentObject() const;
-    void ReadValue(bool& value);
-    void ReadValue(char& value) { value = char(ReadSigned()); }
-    void ReadValue(int8_t& value) { value = int8_t(ReadSigned()); }
-    void ReadValue(int16_t& value) { value = int16_t(ReadSigned()); }
-    void ReadValue(int32_t& value) { value = ReadSigned(); }
-    void ReadValue(uint8_t& value);
-    void ReadValue(uint16_t& value) { value = uint16_t(ReadUnsigned()); }
-    void ReadValue(uint32_t& value) { value = ReadUnsigned(); }
-    void ReadValue(int64_t& value);
-    void ReadValue(uint64_t& value);
-    void ReadValue(float& value);
-    void ReadValue(double& value);
-    void ReadValue(core::string& value);
+    template<class T>
+    void ReadValue(T& value) { ReadValueFrom(*m_CurrentNode, TopMetaFlags(), value); }
     void ReadObjectReference(int32_t& instanceID);
     // -1 when the node is neither an array nor null (logged); else the element count.
     int64_t BeginArray();
@@ -74,9 +63,43 @@ public:
     void LeaveElement();
 
 private:
-    int32_t ReadSigned();
-    uint32_t ReadUnsigned();
+    struct SavedState
+    {
+        const JSONValue* node;
+        const char* typeName;
+    };
+
+    // Steps 1 to 4 of a field: its member, or null when it is skipped or absent.
+    const JSONValue* FindFieldMember(const char* name, uint32_t metaFlags);
+    // A basic value or string is converted straight from its member: it holds nothing nested, so
+    // it needs no level or saved state of its own.
+    template<class T>
+    void TransferPlain(T& data, const char* name, uint32_t metaFlags);
+    // A basic value or string from node, under the meta flags of its level.
+    static void ReadValueFrom(const JSONValue& node, uint32_t metaFlags, bool& value);
+    static void ReadValueFrom(const JSONValue& node, uint32_t, char& value) { value = char(ReadSigned(node)); }
+    static void ReadValueFrom(const JSONValue& node, uint32_t, int8_t& value) { value = int8_t(ReadSigned(node)); }
+    static void ReadValueFrom(const JSONValue& node, uint32_t, int16_t& value) { value = int16_t(ReadSigned(node)); }
+    static void ReadValueFrom(const JSONValue& node, uint32_t, int32_t& value) { value = ReadSigned(node); }
+    static void ReadValueFrom(const JSONValue& node, uint32_t metaFlags, uint8_t& value);
+    static void ReadValueFrom(const JSONValue& node, uint32_t metaFlags, uint16_t& value) { value = uint16_t(ReadUnsigned(node, metaFlags)); }
+    static void ReadValueFrom(const JSONValue& node, uint32_t metaFlags, uint32_t& value) { value = ReadUnsigned(node, metaFlags); }
+    static void ReadValueFrom(const JSONValue& node, uint32_t metaFlags, int64_t& value);
+    static void ReadValueFrom(const JSONValue& node, uint32_t metaFlags, uint64_t& value);
+    static void ReadValueFrom(const JSONValue& node, uint32_t metaFlags, float& value);
+    static void ReadValueFrom(const JSONValue& node, uint32_t metaFlags, double& value);
+    static void ReadValueFrom(const JSONValue& node, uint32_t metaFlags, core::string& value);
+    static int32_t ReadSigned(const JSONValue& node);
+    static uint32_t ReadUnsigned(const JSONValue& node, uint32_t metaFlags);
     uint32_t TopMetaFlags() const { return m_Levels.back().metaFlags; }
+    const JSONValue& CurrentElement(int64_t k) const;
+    void Save() { m_Saved.push_back(SavedState{m_CurrentNode, m_CurrentTypeName}); }
+    void Restore()
+    {
+        m_CurrentNode = m_Saved.back().node;
+        m_CurrentTypeName = m_Saved.back().typeName;
+        m_Saved.pop_back();
+    }
 
     uint32_t m_Flags;
     void* m_UserData;
@@ -86,9 +109,8 @@ private:
     bool m_DidReadLastProperty;
     const JSONValue* m_CurrentNode;
     dynamic_array<Level> m_Levels;
-    // Per open field: the node and type name to restore.
-    dynamic_array<const JSONValue*> m_SavedNodes;
-    dynamic_array<const char*> m_SavedTypeNames;
+    // Per open field or element: the node and type name to restore.
+    dynamic_array<SavedState> m_Saved;
     JSONAllocator* m_Allocator;
     JSONDocument* m_Document;
     uint32_t m_ElementIndex;
@@ -107,11 +129,7 @@ void JsonReadTransfer::TransferArray(T& data, const char* name, uint32_t metaFla
         for (int64_t k = 0; k < count; ++k)
         {
             if constexpr (SerializeBasicType<Element> || SerializeStringType<Element>)
-            {
-                EnterPlainElement(k);
-                ReadValue(data[size_t(k)]);
-                LeaveElement();
-            }
+                ReadValueFrom(CurrentElement(k), TopMetaFlags(), data[size_t(k)]);
             else if constexpr (SerializeArrayType<Element> || SerializeObjectReference<Element>)
             {
                 EnterPlainElement(k);
@@ -137,10 +155,22 @@ void JsonReadTransfer::TransferArray(T& data, const char* name, uint32_t metaFla
 }
 
 template<class T>
+void JsonReadTransfer::TransferPlain(T& data, const char* name, uint32_t metaFlags)
+{
+    if (const JSONValue* member = FindFieldMember(name, metaFlags))
+    {
+        ReadValueFrom(*member, metaFlags | TopMetaFlags(), data);
+        m_DidReadLastProperty = true;
+    }
+}
+
+template<class T>
 void JsonReadTransfer::Transfer(T& data, const char* name, uint32_t metaFlags)
 {
     if constexpr (SerializeArrayType<T>)
         TransferArray(data, name, metaFlags);
+    else if constexpr (SerializeBasicType<T> || SerializeStringType<T>)
+        TransferPlain(data, name, metaFlags);
     else
     {
         const char* storedType = "";
@@ -148,9 +178,7 @@ void JsonReadTransfer::Transfer(T& data, const char* name, uint32_t metaFlags)
             storedType = GetSerializeTypeString<T>();
         if (!BeginField(name, metaFlags, storedType))
             return;
-        if constexpr (SerializeBasicType<T> || SerializeStringType<T>)
-            ReadValue(data);
-        else if constexpr (SerializeObjectReference<T>)
+        if constexpr (SerializeObjectReference<T>)
         {
             int32_t id = data.GetInstanceID();
             ReadObjectReference(id);

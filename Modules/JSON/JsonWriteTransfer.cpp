@@ -66,20 +66,22 @@ void JsonWriteTransfer::SetCurrentString(const char* text)
     m_CurrentNode->SetString(text, *m_Allocator);
 }
 
+JSONValue& JsonWriteTransfer::ScratchValue()
+{
+    // The node the next nested field would use: free until then.
+    if (m_Depth == m_NodeStack.size())
+        m_NodeStack.push_back(ZELKO_NEW(JSONValue, kMemTempAlloc)());
+    return *m_NodeStack[m_Depth];
+}
+
 void JsonWriteTransfer::TransferString(const core::string& data, const char* name, uint32_t metaFlags)
 {
-    if (!BeginField(metaFlags))
-        return;
-    WriteValue(data);
-    EndField(name);
+    TransferPlain(data, name, metaFlags);
 }
 
 void JsonWriteTransfer::TransferInt32(int32_t data, const char* name, uint32_t metaFlags)
 {
-    if (!BeginField(metaFlags))
-        return;
-    WriteValue(data);
-    EndField(name);
+    TransferPlain(data, name, metaFlags);
 }
 
 void JsonWriteTransfer::SetVersion(int version)
@@ -93,55 +95,60 @@ void JsonWriteTransfer::SetVersion(int version)
     m_CurrentNode->AddMember(key, value, *m_Allocator);
 }
 
-void JsonWriteTransfer::WriteValue(bool value)
+void JsonWriteTransfer::SetValue(JSONValue& node, bool value, uint32_t)
 {
-    m_CurrentNode->SetBool(value);
+    node.SetBool(value);
 }
 
-void JsonWriteTransfer::WriteValue(int32_t value)
+void JsonWriteTransfer::SetValue(JSONValue& node, int32_t value, uint32_t)
 {
-    m_CurrentNode->SetInt(value);
+    node.SetInt(value);
 }
 
-void JsonWriteTransfer::WriteValue(uint8_t value)
+void JsonWriteTransfer::SetValue(JSONValue& node, uint8_t value, uint32_t metaFlags)
 {
-    if (CurrentMetaFlags() & kMetaBit8)
-        m_CurrentNode->SetBool(value != 0);
+    if (metaFlags & kMetaBit8)
+        node.SetBool(value != 0);
     else
-        m_CurrentNode->SetUint(value);
+        node.SetUint(value);
 }
 
-void JsonWriteTransfer::WriteValue(uint32_t value)
+void JsonWriteTransfer::SetValue(JSONValue& node, uint32_t value, uint32_t)
 {
-    m_CurrentNode->SetUint(value);
+    node.SetUint(value);
 }
 
-bool JsonWriteTransfer::WriteHex64(const void* value)
+bool JsonWriteTransfer::SetHex64(JSONValue& node, const void* value, uint32_t metaFlags)
 {
-    if (!(CurrentMetaFlags() & kMetaBit24))
+    if (!(metaFlags & kMetaBit24))
         return false;
     char text[17];
     BytesToHexString(value, 8, text);
     text[16] = 0;
-    SetCurrentString(text);
+    node.SetString(text, *m_Allocator);
     return true;
 }
 
-void JsonWriteTransfer::WriteValue(int64_t value)
+void JsonWriteTransfer::SetValue(JSONValue& node, int64_t value, uint32_t metaFlags)
 {
-    if (!WriteHex64(&value))
-        m_CurrentNode->SetInt64(value);
+    if (!SetHex64(node, &value, metaFlags))
+        node.SetInt64(value);
 }
 
-void JsonWriteTransfer::WriteValue(uint64_t value)
+void JsonWriteTransfer::SetValue(JSONValue& node, uint64_t value, uint32_t metaFlags)
 {
-    if (!WriteHex64(&value))
-        m_CurrentNode->SetUint64(value);
+    if (!SetHex64(node, &value, metaFlags))
+        node.SetUint64(value);
 }
 
-void JsonWriteTransfer::WriteValue(double value)
+void JsonWriteTransfer::SetValue(JSONValue& node, double value, uint32_t)
 {
-    m_CurrentNode->SetDouble(value);
+    node.SetDouble(value);
+}
+
+void JsonWriteTransfer::SetValue(JSONValue& node, const core::string& value, uint32_t)
+{
+    node.SetString(value.c_str(), *m_Allocator);
 }
 
 void JsonWriteTransfer::WriteObjectReference(int32_t instanceID)

@@ -42,26 +42,36 @@ public:
     // The steps of Transfer, for the value forms.
     bool BeginField(uint32_t metaFlags);
     void EndField(const char* name);
-    void WriteValue(bool value);
-    void WriteValue(char value) { WriteValue(int32_t(value)); }
-    void WriteValue(int8_t value) { WriteValue(int32_t(value)); }
-    void WriteValue(int16_t value) { WriteValue(int32_t(value)); }
-    void WriteValue(int32_t value);
-    void WriteValue(uint8_t value);
-    void WriteValue(uint16_t value) { WriteValue(uint32_t(value)); }
-    void WriteValue(uint32_t value);
-    void WriteValue(int64_t value);
-    void WriteValue(uint64_t value);
-    void WriteValue(float value) { WriteValue(double(value)); }
-    void WriteValue(double value);
-    void WriteValue(const core::string& value) { SetCurrentString(value.c_str()); }
+    template<class T>
+    void WriteValue(const T& value) { SetValue(*m_CurrentNode, value, CurrentMetaFlags()); }
     void WriteObjectReference(int32_t instanceID);
     void BeginArray();
 
 private:
     uint32_t CurrentMetaFlags() const { return m_MetaFlagStack.back(); }
+    // node = the JSON form of a basic value or string under the given meta flags (the field's
+    // own OR-ed with those around it).
+    static void SetValue(JSONValue& node, bool value, uint32_t metaFlags);
+    static void SetValue(JSONValue& node, char value, uint32_t) { SetValue(node, int32_t(value), 0); }
+    static void SetValue(JSONValue& node, int8_t value, uint32_t) { SetValue(node, int32_t(value), 0); }
+    static void SetValue(JSONValue& node, int16_t value, uint32_t) { SetValue(node, int32_t(value), 0); }
+    static void SetValue(JSONValue& node, int32_t value, uint32_t metaFlags);
+    static void SetValue(JSONValue& node, uint8_t value, uint32_t metaFlags);
+    static void SetValue(JSONValue& node, uint16_t value, uint32_t) { SetValue(node, uint32_t(value), 0); }
+    static void SetValue(JSONValue& node, uint32_t value, uint32_t metaFlags);
+    static void SetValue(JSONValue& node, float value, uint32_t) { SetValue(node, double(value), 0); }
+    static void SetValue(JSONValue& node, double value, uint32_t metaFlags);
+    void SetValue(JSONValue& node, int64_t value, uint32_t metaFlags);
+    void SetValue(JSONValue& node, uint64_t value, uint32_t metaFlags);
+    void SetValue(JSONValue& node, const core::string& value, uint32_t metaFlags);
+    // A basic value or string becomes its member at once: it holds nothing nested, so it needs
+    // no node or meta-flag entry of its own.
+    template<class T>
+    void TransferPlain(const T& data, const char* name, uint32_t metaFlags);
+    // A value node of the transfer's own for a plain value; AddValue moves its content out.
+    JSONValue& ScratchValue();
     // The 16-hex-digit form under kMetaBit24; false when the flag is not set.
-    bool WriteHex64(const void* value);
+    bool SetHex64(JSONValue& node, const void* value, uint32_t metaFlags);
 
     uint32_t m_Flags;
     void* m_UserData;
@@ -74,6 +84,16 @@ private:
     JSONAllocator* m_Allocator;
     JSONDocument* m_Document;
 };
+
+template<class T>
+void JsonWriteTransfer::TransferPlain(const T& data, const char* name, uint32_t metaFlags)
+{
+    if ((metaFlags & kMetaSkippable) && (m_Flags & kTransferSkipMetaMarked))
+        return;
+    JSONValue& value = ScratchValue();
+    SetValue(value, data, metaFlags | CurrentMetaFlags());
+    AddValue(*m_CurrentNode, name, value);
+}
 
 template<class T>
 void JsonWriteTransfer::TransferArray(T& data, const char* name, uint32_t metaFlags)
@@ -91,13 +111,13 @@ void JsonWriteTransfer::Transfer(T& data, const char* name, uint32_t metaFlags)
 {
     if constexpr (SerializeArrayType<T>)
         TransferArray(data, name, metaFlags);
+    else if constexpr (SerializeBasicType<T> || SerializeStringType<T>)
+        TransferPlain(data, name, metaFlags);
     else
     {
         if (!BeginField(metaFlags))
             return;
-        if constexpr (SerializeBasicType<T> || SerializeStringType<T>)
-            WriteValue(data);
-        else if constexpr (SerializeObjectReference<T>)
+        if constexpr (SerializeObjectReference<T>)
             WriteObjectReference(data.GetInstanceID());
         else if constexpr (SerializePairType<T>)
         {

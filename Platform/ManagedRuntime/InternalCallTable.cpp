@@ -2,6 +2,7 @@
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,9 +60,8 @@ const void* ResolveManagedInternalCall(const char* fullName, uint64_t fingerprin
     const InternalCallEntry& entry = found->second;
     if (entry.fingerprint != 0 && fingerprint != 0 && entry.fingerprint != fingerprint)
     {
-        std::string message = "Internal call " + std::string(fullName) + " was registered with another signature";
         lock.unlock();
-        ErrorString(message.c_str());
+        ErrorString(Format("Internal call %s was registered with another signature", fullName).c_str());
         return nullptr;
     }
     return entry.function;

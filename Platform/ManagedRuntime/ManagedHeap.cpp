@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -138,9 +139,8 @@ namespace
         InvokeManagedMethod(finalizer, managed, nullptr, &exception);
         if (exception != nullptr)
         {
-            std::string text = "Exception in finalizer of " + std::string(managed->klass->name) + ": " +
-                               GetManagedExceptionMessage(exception);
-            ErrorString(text.c_str());
+            ErrorString(Format("Exception in finalizer of %s: %s", managed->klass->name,
+                               GetManagedExceptionMessage(exception).c_str()).c_str());
         }
     }
 

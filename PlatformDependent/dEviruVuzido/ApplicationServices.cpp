@@ -9,9 +9,7 @@ bool s_IdleTimerEnabled = true;
 
 void ZelkoOpenURL(const core::string& url)
 {
-    core::string message("Open URL: ");
-    message.append(url);
-    LogString(message.c_str());
+    LogString(Format("Open URL: %s", url.c_str()).c_str());
 }
 
 void ZelkoSetIdleTimerEnabled(bool enabled)

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
-#include <cstdio>
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 RTTI GameManager::s_TypeRecord;
 RTTI GlobalGameManager::s_TypeRecord;
@@ -24,11 +25,8 @@ const int kNoGraphicsSlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kBuildSe
 
 core::string FailedToLoadManager(int slot)
 {
-    char message[512];
-    snprintf(message, sizeof(message),
-             "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support versions.",
-             kSlotClassNames[slot], slot);
-    return core::string(message);
+    return Format("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support versions.",
+                  kSlotClassNames[slot], slot);
 }
 
 Object* ResolveInFile(const core::string& path, int64_t localID)
@@ -67,24 +65,20 @@ core::string LoadGlobalManagersNoGraphics(const core::string& path)
     for (int slot : kNoGraphicsSlots)
     {
         Object* object = ResolveInFile(path, slot + 1);
+        // Only a manager can stand in a slot; any other object leaves the slot empty.
+        GameManager* manager = dynamic_pptr_cast<GameManager>(object);
+        SetManagerInTable(slot, manager);
         if (object == nullptr)
-        {
-            SetManagerInTable(slot, nullptr);
             return FailedToLoadManager(slot);
-        }
+        // A manager of another class keeps the slot; start-up fails with it.
         const RTTI* expected = s_GameManagerTable.types[slot];
-        // A manager of the wrong class must not answer for the slot.
-        if (expected == nullptr || !object->IsDerivedFrom(*expected) || !object->Is<GameManager>())
-        {
-            SetManagerInTable(slot, nullptr);
+        if (manager == nullptr || expected == nullptr || !object->IsDerivedFrom(*expected))
             return FailedToLoadManager(slot);
-        }
-        if (const char* failure = static_cast<GameManager*>(object)->GetLoadFailure())
+        if (const char* failure = manager->GetLoadFailure())
         {
             SetManagerInTable(slot, nullptr);
             return core::string(failure);
         }
-        SetManagerInTable(slot, static_cast<GameManager*>(object));
     }
     return core::string();
 }
@@ -98,12 +92,19 @@ core::string LoadGlobalManagersWithGraphics(const core::string& managersPath, co
         Object* object = ResolveInFile(managersPath, slot + 1);
         SetManagerInTable(slot, dynamic_pptr_cast<GameManager>(object));
     }
-    Object* preload = ResolveInFile(preloadPath, 1);
-    const RTTI* preloadType = FindTypeByPersistentTypeID(150);
-    if (preload == nullptr || preloadType == nullptr || !preload->IsDerivedFrom(*preloadType))
+    PreloadData* preload = dynamic_pptr_cast<PreloadData>(ResolveInFile(preloadPath, 1));
+    if (preload == nullptr)
         return core::string("PreloadData is missing. It should always be there.");
-    // The preload data's assets and the rest of its file arrive with the serialized-file loader;
-    // until then everything the preload data names is already in memory.
+
+    PersistentManager& persistent = GetPersistentManager();
+    dynamic_array<int32_t> assets(kMemTempJobAlloc);
+    preload->GetAssetInstanceIDs(assets);
+    LoadProgress progress;
+    persistent.LoadObjectBatchThreaded(assets.data(), int(assets.size()), progress, false);
+    // The whole-file load reads the rest of the preload file, and its integration step also
+    // integrates what the batch read.
+    if (persistent.LoadFileCompletely(preloadPath) != 0)
+        return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
     return core::string();
 }
 

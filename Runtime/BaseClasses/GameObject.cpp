@@ -1,5 +1,4 @@
 #include "Runtime/BaseClasses/GameObject.h"
-#include <cstdio>
 #include <utility>
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 RTTI GameObject::s_TypeRecord;
 RTTI Zelko::Component::s_TypeRecord;
@@ -103,7 +103,7 @@ void GameObject::Reset()
     m_CullSceneMask = kDefaultCullSceneMask;
 }
 
-void GameObject::OnAfterLoad(int mode)
+void GameObject::OnAfterLoad(AwakeFromLoadMode mode)
 {
     if (mode == kDidLoadFromDisk)
         m_IsActiveCached = -1;
@@ -535,7 +535,6 @@ void GameObject::CheckConsistency()
 {
     Super::CheckConsistency();
     InstanceID self = GetInstanceID();
-    char text[1024];
     for (int i = 0; i < GetComponentCount(); ++i)
     {
         InstanceID a = m_Component[i].component != nullptr ? m_Component[i].component->GetInstanceID() : 0;
@@ -545,9 +544,8 @@ void GameObject::CheckConsistency()
             if (a != b)
                 continue;
             const RTTI* type = GetTypeByRuntimeTypeIndex(m_Component[i].typeIndex);
-            snprintf(text, sizeof(text), "Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
-                     GetClassName(), GetName(), type != nullptr ? type->className : "");
-            LogObjectError(text, self);
+            LogObjectError(Format("Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
+                                  GetClassName(), GetName(), type != nullptr ? type->className : "").c_str(), self);
             m_Component.erase(m_Component.begin() + j);
             --j;
         }
@@ -572,12 +570,10 @@ void GameObject::CheckConsistency()
         if (component->GetGameObjectPtr() == nullptr)
         {
             component->SetGameObjectInternal(this);
-            snprintf(text, sizeof(text), "Component (%s) has a broken GameObject reference. Fixing!", component->GetClassName());
-            LogObjectError(text, self);
+            LogObjectError(Format("Component (%s) has a broken GameObject reference. Fixing!", component->GetClassName()).c_str(), self);
             continue;
         }
-        snprintf(text, sizeof(text), "Failed to load component (%s)! Removing it!", component->GetClassName());
-        LogObjectError(text, self);
+        LogObjectError(Format("Failed to load component (%s)! Removing it!", component->GetClassName()).c_str(), self);
         component->SetHideFlags(61);
         m_Component.erase(m_Component.begin() + i);
         --i;
@@ -698,9 +694,8 @@ void Component::CheckConsistency()
     Super::CheckConsistency();
     if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) != -1)
         return;
-    char text[512];
-    snprintf(text, sizeof(text), "CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName());
-    ErrorStringObject(text, m_GameObject->GetInstanceID());
+    ErrorStringObject(Format("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName()).c_str(),
+                      m_GameObject->GetInstanceID());
     m_GameObject->GetComponentContainer().push_back(ComponentPair::FromComponent(this));
     m_GameObject->FinishAddComponent(*this);
 }
@@ -718,9 +713,8 @@ void Component::SetName(const char* name)
 
 void Component::SetEnabled(bool)
 {
-    char text[512];
-    snprintf(text, sizeof(text), "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.", GetClassName());
-    WarningStringObject(text, GetInstanceID());
+    WarningStringObject(Format("Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.", GetClassName()).c_str(),
+                        GetInstanceID());
 }
 
 void Component::ReportReferences(UnusedObjectCollector& collector) const

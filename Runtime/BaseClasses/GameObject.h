@@ -22,7 +22,7 @@ class Component : public EditorExtension
 public:
     Component(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode), m_GameObject(nullptr) {}
 
-    void OnAfterLoad(int) override {}
+    void OnAfterLoad(AwakeFromLoadMode) override {}
     void CheckConsistency() override;
     const char* GetName() const override;
     void SetName(const char* name) override;
@@ -81,14 +81,6 @@ enum GameObjectActivationState : uint32_t
     kBeingDestroyed = 16
 };
 
-enum AwakeFromLoadMode
-{
-    kDefaultAwakeFromLoad = 0,
-    kDidLoadFromDisk = 3,
-    kInstantiateOrCreateFromCodeAwakeFromLoad = 4,
-    kActivateAwakeFromLoad = 8
-};
-
 // The entity of a scene: named, layered, tagged, activatable, owning an ordered component list
 // whose first element is its transform once consistent. Main thread only.
 class GameObject : public EditorExtension
@@ -102,7 +94,7 @@ public:
     GameObject(MemLabelId label, ObjectCreationMode mode);
     ~GameObject() override;
 
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     void Reset() override;
     const char* GetName() const override { return m_Name.c_str(); }

@@ -7,6 +7,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/IntroSort.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
@@ -125,14 +126,15 @@ void CheckMessageDefinitionConflicts()
                 continue;
             }
             const MessageDefinition* first = firstByName[lo].definition;
-            core::string definitionConflict = core::string("There are conflicting definitions of the message: ") + d->name +
-                                              ". The parameter of one message has to be the same across all definitions of that message.";
+            const core::string definitionConflict =
+                Format("There are conflicting definitions of the message: %s. The parameter of one message has to be the same across all definitions of that message.",
+                       d->name);
             if (d->parameterType != first->parameterType)
                 ErrorString(definitionConflict.c_str());
             if (d->scriptingParameterTypeName != first->scriptingParameterTypeName)
                 ErrorString(definitionConflict.c_str());
             if (d->options != first->options)
-                ErrorString((core::string("There are conflicting options of the message: ") + d->name).c_str());
+                ErrorString(Format("There are conflicting options of the message: %s", d->name).c_str());
         }
     }
     IntroSort(list.begin(), list.end(), [](const MessageDefinition* a, const MessageDefinition* b) {

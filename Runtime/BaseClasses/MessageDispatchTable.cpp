@@ -1,7 +1,7 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
-#include <cstdio>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 void MessageDispatchTable::Init(const RTTI* rootType)
 {
@@ -94,12 +94,9 @@ void MessageDispatchTable::Build()
             const RTTI* handlerType = k < row.parameterTypes.size() ? row.parameterTypes[k] : nullptr;
             if (handles && handlerType != nullptr && handlerType != message.parameterType)
             {
-                char text[4096];
-                snprintf(text, sizeof(text),
-                         "The message: %s in the class with type index: %d uses a parameter type that is different from the message's parameter type: %s != %s.",
-                         message.name, int(j), handlerType->className,
-                         message.parameterType != nullptr ? message.parameterType->className : "null");
-                ErrorString(text);
+                ErrorString(Format("The message: %s in the class with type index: %d uses a parameter type that is different from the message's parameter type: %s != %s.",
+                                   message.name, int(j), handlerType->className,
+                                   message.parameterType != nullptr ? message.parameterType->className : "null").c_str());
                 handles = false;
             }
             if (handles)

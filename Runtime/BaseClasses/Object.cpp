@@ -112,8 +112,8 @@ Object* Object::FindObjectInMemory(InstanceID id)
 {
     if (id == 0 || s_InstanceIdMap == nullptr)
         return nullptr;
-    InstanceIdMapTable::iterator it = s_InstanceIdMap->Find(id);
-    return it != s_InstanceIdMap->end() ? it->second : nullptr;
+    Object* const* object = s_InstanceIdMap->FindValue(id);
+    return object != nullptr ? *object : nullptr;
 }
 
 Object* Object::ResolveInstanceID(const InstanceID* id)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <type_traits>
+#include "Runtime/BaseClasses/AwakeFromLoadMode.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
@@ -84,7 +85,7 @@ public:
     Object& operator=(const Object&) = delete;
 
     virtual void CleanupBeforeDestroy() {}
-    virtual void OnAfterLoad(int /*mode*/) {}
+    virtual void OnAfterLoad(AwakeFromLoadMode /*mode*/) {}
     virtual void OnAfterLoadThreaded() {}
     virtual void CheckConsistency() {}
     virtual void Reset() {}

@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 RTTI TagManager::s_TypeRecord;
 
@@ -60,9 +61,9 @@ void TagManager::Reset()
 void TagManager::RegisterTag(int tag, const core::string& name)
 {
     if (!m_TagNameToID.emplace(name, tag).second && !name.empty())
-        DebugStringToFile(("Default GameObject Tag: " + name + " already registered").c_str(), __FILE__, __LINE__, kLog, GetInstanceID());
+        DebugStringToFile(Format("Default GameObject Tag: %s already registered", name.c_str()).c_str(), __FILE__, __LINE__, kLog, GetInstanceID());
     if (!m_TagIDToName.emplace(tag, name).second)
-        DebugStringToFile(("Default GameObject Tag for name: " + name + " already registered").c_str(), __FILE__, __LINE__, kLog, GetInstanceID());
+        DebugStringToFile(Format("Default GameObject Tag for name: %s already registered", name.c_str()).c_str(), __FILE__, __LINE__, kLog, GetInstanceID());
 }
 
 void TagManager::RegisterLayer(int layer, const core::string& name)
@@ -73,10 +74,10 @@ void TagManager::RegisterLayer(int layer, const core::string& name)
         return;
     }
     if (!m_LayerNameToIndex.emplace(name, layer).second && !name.empty())
-        DebugStringToFile(("Default GameObject BitMask: " + name + " already registered").c_str(), __FILE__, __LINE__, kLog, GetInstanceID());
+        DebugStringToFile(Format("Default GameObject BitMask: %s already registered", name.c_str()).c_str(), __FILE__, __LINE__, kLog, GetInstanceID());
     if (!m_LayerNames[layer].empty())
     {
-        DebugStringToFile(("Default GameObject BitMask for name: " + name + " already registered").c_str(), __FILE__, __LINE__, kLog, GetInstanceID());
+        DebugStringToFile(Format("Default GameObject BitMask for name: %s already registered", name.c_str()).c_str(), __FILE__, __LINE__, kLog, GetInstanceID());
         return;
     }
     m_LayerNames[layer] = name;
@@ -142,10 +143,9 @@ dynamic_array<core::string> TagManager::GetTagNamesForWriting(bool skipEmpty) co
         }
         if (id >= 0 && id <= kGameControllerTag)
             continue;
-        char text[512];
-        snprintf(text, sizeof(text), "Tag '%s' has ID %d outside the range that is saved (%d to %d); it is not written.",
-                 it->second.c_str(), id, int(kFirstUserTag), int(kLastUserTag));
-        WarningStringObject(text, GetInstanceID());
+        WarningStringObject(Format("Tag '%s' has ID %d outside the range that is saved (%d to %d); it is not written.",
+                                   it->second.c_str(), id, int(kFirstUserTag), int(kLastUserTag)).c_str(),
+                            GetInstanceID());
     }
     return names;
 }

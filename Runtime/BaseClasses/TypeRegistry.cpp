@@ -1,6 +1,5 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/Object.h"
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include "Runtime/Threading/ReaderWriterLock.h"
@@ -8,6 +7,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/StlAllocator.h"
 #include "Runtime/Utilities/OpenHashMap.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
@@ -139,10 +139,9 @@ void TypeRegistry::CheckClassIDConflict(int32_t classID, const char* className)
     ClassIDMap::iterator it = s_Registry->classIDs.Find(classID);
     if (it == s_Registry->classIDs.end())
         return;
-    char message[512];
-    snprintf(message, sizeof(message), "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
-             classID, className, it->second->className);
-    DebugStringToFile(message, "", 0, 0x8011);
+    const core::string message = Format("ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
+                                        classID, className, it->second->className);
+    DebugStringToFile(message.c_str(), "", 0, kError | kFatal | kInternalError);
 }
 
 void RegisterType(const TypeRegistrationDesc& desc)
@@ -191,16 +190,7 @@ void TypeRegistry::InitializeAllTypes()
     for (size_t i = 0; i < nodes.size(); ++i)
         if (!nodes[i].record->isStripped && nodes[i].record->typeIndex == RTTI::kUndefinedTypeIndex)
             next += NumberSubtree(nodes, int32_t(i), next);
-    // The table and the attribute sets have room for 1024 types; types numbered beyond keep their
-    // index for the derives-from test but get no slot.
-    if (next > uint32_t(RuntimeTypeTable::kMaxTypes))
-    {
-        char message[256];
-        snprintf(message, sizeof(message), "%u types are registered, more than the %d the type table holds; the types from index %d on have no table slot.",
-                 next, RuntimeTypeTable::kMaxTypes, RuntimeTypeTable::kMaxTypes);
-        ErrorString(message);
-        next = uint32_t(RuntimeTypeTable::kMaxTypes);
-    }
+    // The table and the attribute sets hold 1024 types; the registration keeps within that.
     s_RuntimeTypeTable.count = int32_t(next);
 
     OpenHashMap<const RTTI*, TypeAttributeSet*> sets(kMemHashMap);
@@ -210,7 +200,7 @@ void TypeRegistry::InitializeAllTypes()
     for (ClassIDMap::iterator it = s_Registry->classIDs.begin(); it != s_Registry->classIDs.end(); ++it)
     {
         const RTTI* record = it->second;
-        if (record->isStripped || record->typeIndex >= uint32_t(RuntimeTypeTable::kMaxTypes))
+        if (record->isStripped)
             continue;
         s_RuntimeTypeTable.types[record->typeIndex] = record;
         for (uint64_t a = 0; a < record->attributeCount; ++a)

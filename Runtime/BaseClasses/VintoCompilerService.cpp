@@ -12,7 +12,7 @@
 namespace
 {
 const int32_t kAbortSlotCount = 128;
-const int kVintoExceptionMode = 0x460100;
+const int kVintoExceptionMode = kDispatchImmediately | kDontExtractStacktrace | kScriptingException | kScriptingError;
 
 struct AbortSlot
 {

@@ -4,7 +4,7 @@ RTTI GraphicsSettings::s_TypeRecord;
 
 GraphicsSettings* GetGraphicsSettingsPtr()
 {
-    return static_cast<GraphicsSettings*>(GetManagerFromTable(kGraphicsSettingsSlot));
+    return dynamic_pptr_cast<GraphicsSettings>(GetManagerFromTable(kGraphicsSettingsSlot));
 }
 
 void GraphicsSettings::RegisterClass()

@@ -29,7 +29,7 @@ void CharacterController::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
-void CharacterController::OnAfterLoad(int mode)
+void CharacterController::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
     if (HasShape())

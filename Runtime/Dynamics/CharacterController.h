@@ -30,7 +30,7 @@ public:
     ~CharacterController() override;
 
     void CleanupBeforeDestroy() override;
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void OnDeactivate(int operation) override;
     void Reset() override;
     void SetEnabled(bool enabled) override;

@@ -59,7 +59,7 @@ void Rigidbody::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
-void Rigidbody::OnAfterLoad(int mode)
+void Rigidbody::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
     const bool active = IsActive();

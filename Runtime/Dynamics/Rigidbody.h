@@ -25,7 +25,7 @@ public:
     ~Rigidbody() override;
 
     void CleanupBeforeDestroy() override;
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void OnDeactivate(int operation) override;
     void Reset() override;
 

@@ -26,7 +26,7 @@ Behaviour::~Behaviour()
     m_IsAddedToManager = false;
 }
 
-void Behaviour::OnAfterLoad(int mode)
+void Behaviour::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
     UpdateEnabledState(IsActive());

@@ -24,7 +24,7 @@ public:
     Behaviour(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Enabled(1), m_IsAddedToManager(false) {}
     ~Behaviour() override;
 
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void OnDeactivate(int mode) override;
     bool HasEnabledState() const override { return true; }
     bool GetEnabled() const override { return m_Enabled != 0; }

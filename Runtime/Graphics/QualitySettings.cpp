@@ -4,7 +4,7 @@ RTTI QualitySettings::s_TypeRecord;
 
 QualitySettings* GetQualitySettingsPtr()
 {
-    return static_cast<QualitySettings*>(GetManagerFromTable(kQualitySettingsSlot));
+    return dynamic_pptr_cast<QualitySettings>(GetManagerFromTable(kQualitySettingsSlot));
 }
 
 void QualitySettings::RegisterClass()

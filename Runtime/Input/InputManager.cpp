@@ -621,5 +621,5 @@ InputManager& GetInputManager()
 
 InputManager* GetInputManagerPtr()
 {
-    return static_cast<InputManager*>(GetManagerFromTable(kInputManagerSlot));
+    return dynamic_pptr_cast<InputManager>(GetManagerFromTable(kInputManagerSlot));
 }

@@ -16,6 +16,11 @@ const uint32_t kQueueReference = 0x80000000u;
 const uint32_t kRemainingMask = 0x7fffffffu;
 const int kMaxWorkerThreads = 128;
 const int kIdleYieldsBeforeSleep = 10;
+const uint32_t kForEachChunksPerInstance = 8;
+// Frame work comes in bursts of schedules a microsecond or so apart; a worker that keeps watching
+// this long after its last job takes the next one without a kernel wake-up on either side. Longer
+// watching only takes processors from other work on a busy machine.
+const uint32_t kMainQueueWorkerSpinMicroseconds = 30;
 
 // The blocking half of a waiting main thread: the finisher of the group signals it.
 struct JobWakeNode
@@ -32,9 +37,97 @@ ThreadLocalValue<JobWakeNode*> s_WakeNode;
 void WakeJob(void*) {}
 void EmptyJob(void*, unsigned) {}
 
+// A thread's private front of one pool. Records flow from the threads that schedule to the
+// threads that finish jobs; every record going through the shared stack one by one costs two
+// contended compare-and-swaps per job. `freed` holds what this thread released, handed to the
+// pool kPoolCacheLimit at a time; `taken` is a whole list this thread took from the pool at once.
+const uint32_t kPoolCacheLimit = 16;
+
+struct PoolCache
+{
+    AtomicNode* freed;
+    AtomicNode* freedLast;
+    uint32_t freedCount;
+    AtomicNode* taken;
+};
+
+// Only job workers and the main thread cache: both hand their records back before the pools
+// go (a worker when its loop ends, the main thread when it destroys the last queue). Other
+// threads use the pools directly.
+struct ThreadPoolCaches
+{
+    PoolCache groupNodes;
+    PoolCache instances;
+    bool isWorker;
+};
+thread_local ThreadPoolCaches t_PoolCaches;
+
+inline bool ThreadCachesPools()
+{
+    return t_PoolCaches.isWorker || IsMainThread();
+}
+
+AtomicNode* TakeFromPool(PoolCache& cache, AtomicStack* pool)
+{
+    if (!ThreadCachesPools())
+        return pool->Pop();
+    AtomicNode* node = cache.freed;
+    if (node != nullptr)
+    {
+        cache.freed = node->next;
+        if (--cache.freedCount == 0)
+            cache.freedLast = nullptr;
+        return node;
+    }
+    node = cache.taken;
+    if (node == nullptr)
+        node = pool->PopAll();
+    if (node != nullptr)
+        cache.taken = node->next;
+    return node;
+}
+
+void ReturnToPool(PoolCache& cache, AtomicStack* pool, AtomicNode* node)
+{
+    if (!ThreadCachesPools())
+    {
+        pool->Push(node);
+        return;
+    }
+    node->Link(cache.freed);
+    if (cache.freed == nullptr)
+        cache.freedLast = node;
+    cache.freed = node;
+    if (++cache.freedCount < kPoolCacheLimit)
+        return;
+    pool->PushAll(cache.freed, cache.freedLast);
+    cache.freed = cache.freedLast = nullptr;
+    cache.freedCount = 0;
+}
+
+void FlushPoolCache(PoolCache& cache, AtomicStack* pool)
+{
+    if (cache.freed != nullptr)
+        pool->PushAll(cache.freed, cache.freedLast);
+    if (AtomicNode* first = cache.taken)
+    {
+        AtomicNode* last = first;
+        while (last->next != nullptr)
+            last = last->next;
+        pool->PushAll(first, last);
+    }
+    cache = PoolCache();
+}
+
+void FlushThreadPoolCaches()
+{
+    FlushPoolCache(t_PoolCaches.groupNodes, s_GroupNodePool);
+    FlushPoolCache(t_PoolCaches.instances, s_InstancePool);
+}
+
 JobInstance* AllocateInstance()
 {
-    JobInstance* instance = static_cast<JobInstance*>(s_InstancePool->Pop());
+    JobInstance* instance = static_cast<JobInstance*>(TakeFromPool(t_PoolCaches.instances, s_InstancePool));
     if (instance == nullptr)
         instance = static_cast<JobInstance*>(ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobInstance), 16));
     instance->Link(nullptr);
@@ -44,12 +137,12 @@ JobInstance* AllocateInstance()
 
 void FreeInstance(JobInstance* instance)
 {
-    s_InstancePool->Push(instance);
+    ReturnToPool(t_PoolCaches.instances, s_InstancePool, instance);
 }
 
 JobGroupNode* AllocateGroupNode()
 {
-    JobGroupNode* node = s_GroupNodePool->Pop();
+    JobGroupNode* node = TakeFromPool(t_PoolCaches.groupNodes, s_GroupNodePool);
     if (node != nullptr)
         return node;
     node = static_cast<JobGroupNode*>(ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroupNode), 16));
@@ -74,7 +167,7 @@ void RecycleGroup(JobGroup* group)
         group->dependencies = nullptr;
     }
     group->dependencyCount = 0;
-    s_GroupNodePool->Push(group->node);
+    ReturnToPool(t_PoolCaches.groupNodes, s_GroupNodePool, group->node);
 }
 
 void EmptyPools()
@@ -124,12 +217,12 @@ int CalculateJobQueueWorkerCount(int workerCount)
     return workerCount < 1 ? 1 : workerCount;
 }
 
-JobQueue::JobQueue(const char* name, const char* threadName, int threadCount, uint64_t tempAllocatorSize, int processorBase)
+JobQueue::JobQueue(const char* name, const char* threadName, int threadCount, uint64_t tempAllocatorSize, uint32_t workerSpinMicroseconds, int processorBase)
     : m_ReadyStack(CreateAtomicStack())
     , m_PendingGroups(CreateAtomicQueue(kMemThread))
     , m_ThreadCount(static_cast<uint32_t>(threadCount))
     , m_Threads(nullptr)
-    , m_Semaphore(threadCount)
+    , m_Semaphore(threadCount, workerSpinMicroseconds)
     , m_PendingJobs(0)
     , m_AwakeWorkers(0)
     , m_QuitMode(0)
@@ -223,6 +316,9 @@ JobGroup* JobQueue::CreateGroup(int count, const JobFence& dependency)
         group->dependencies = nullptr;
     }
     group->dependencyCount = 0;
+    group->indexCount = 0;
+    group->indexChunk = 0;
+    group->nextIndex.store(0, std::memory_order_relaxed);
     // The version stays: a recycled group's next use starts where the previous one ended.
     __atomic_store_n(&group->state.pointer, static_cast<void*>(first), __ATOMIC_RELEASE);
     return group;
@@ -352,17 +448,22 @@ void JobQueue::ExecuteJob(JobInstance* job, uint32_t doneVersion, uint32_t decre
     if (IsRealDependency(dependency) && !IsJobGroupDone(dependency.group, dependency.version))
         WaitWhileRunningJobs(dependency);
 
-    if (info & kJobInstanceTakesIndex)
+    // Read while this instance still holds the group: once its count is given back, another
+    // thread may finish the group and a new use may set a combine job of its own.
+    const JobFunc combineJob = group->combineJob;
+    void* const combineUserData = group->combineUserData;
+    if (group->indexCount != 0)
+        RunForEachChunks(job);
+    else if (info & kJobInstanceTakesIndex)
         reinterpret_cast<JobForEachFunc>(job->function)(job->userData, info & kJobInstanceIndexMask);
     else
         reinterpret_cast<JobFunc>(job->function)(job->userData);
 
     uint32_t remaining = group->remaining.fetch_sub(decrement) - decrement;
-    // Only the thread that brought the count to one may look at the combine job: for the
-    // others the group may already be finished and reused.
-    if ((remaining & kRemainingMask) == 1 && group->combineJob != nullptr)
+    // With a combine job, a count of one left is the combine job's own: this was the last instance.
+    if ((remaining & kRemainingMask) == 1 && combineJob != nullptr)
     {
-        group->combineJob(group->combineUserData);
+        combineJob(combineUserData);
         remaining = group->remaining.fetch_sub(1) - 1;
     }
     if ((remaining & kRemainingMask) == 0)
@@ -373,6 +474,26 @@ void JobQueue::ExecuteJob(JobInstance* job, uint32_t doneVersion, uint32_t decre
             RecycleGroup(group);
     }
     FreeInstance(job);
+}
+
+void JobQueue::RunForEachChunks(JobInstance* job)
+{
+    JobGroup* group = job->group;
+    const JobForEachFunc function = reinterpret_cast<JobForEachFunc>(job->function);
+    void* const userData = job->userData;
+    const uint32_t count = group->indexCount;
+    const uint32_t chunk = group->indexChunk;
+    // Chunks go to whoever asks, so a thread that starts late or runs slowly holds back no
+    // other; an instance that finds the indices used up finishes at once.
+    for (;;)
+    {
+        uint32_t begin = group->nextIndex.fetch_add(chunk, std::memory_order_relaxed);
+        if (begin >= count)
+            return;
+        uint32_t end = count - begin < chunk ? count : begin + chunk;
+        for (uint32_t index = begin; index < end; ++index)
+            function(userData, index);
+    }
 }
 
 void JobQueue::FinishGroup(JobGroup* group)
@@ -477,6 +598,7 @@ bool JobQueue::ExecuteOneJob()
 void* JobQueue::WorkerLoop(void* data)
 {
     JobQueue* queue = static_cast<JobQueue*>(data);
+    t_PoolCaches.isWorker = true;
     queue->m_AwakeWorkers.fetch_add(1);
     int idleYields = 0;
     while (queue->m_QuitMode.load() != 1)
@@ -502,6 +624,8 @@ void* JobQueue::WorkerLoop(void* data)
         }
     }
     queue->m_AwakeWorkers.fetch_sub(1);
+    FlushThreadPoolCaches();
+    t_PoolCaches.isWorker = false;
     return nullptr;
 }
 
@@ -543,10 +667,21 @@ JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int count, JobFu
 {
     if (count <= 0)
         return JobFence();
-    JobGroup* group = CreateGroup(count, m_DefaultDependency);
-    group->dependencies = static_cast<JobFence*>(ZELKO_MALLOC(kMemTempJobAlloc, sizeof(JobFence) * static_cast<size_t>(count)));
-    memcpy(static_cast<void*>(group->dependencies), fences, sizeof(JobFence) * static_cast<size_t>(count));
-    group->dependencyCount = static_cast<uint32_t>(count);
+    // Only fences still pending or running need an instance: one for a fence already done would
+    // just run an empty job. One instance is kept when all are done, so the result is a fence.
+    JobFence* dependencies = static_cast<JobFence*>(ZELKO_MALLOC(kMemTempJobAlloc, sizeof(JobFence) * static_cast<size_t>(count)));
+    int open = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (IsRealDependency(fences[i]) && !IsJobGroupDone(fences[i].group, fences[i].version))
+            dependencies[open++] = fences[i];
+    }
+    if (open == 0)
+        dependencies[open++] = fences[0];
+
+    JobGroup* group = CreateGroup(open, m_DefaultDependency);
+    group->dependencies = dependencies;
+    group->dependencyCount = static_cast<uint32_t>(open);
     group->combineJob = combineJob;
     group->combineUserData = combineUserData;
     if (combineJob != nullptr)
@@ -554,13 +689,13 @@ JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int count, JobFu
 
     AtomicDoubleWord state = AtomicLoadDoubleWord(&group->state);
     JobInstance* job = static_cast<JobInstance*>(state.pointer);
-    for (int i = 0; i < count; ++i, job = static_cast<JobInstance*>(job->next))
+    for (int i = 0; i < open; ++i, job = static_cast<JobInstance*>(job->next))
     {
         job->function = reinterpret_cast<void*>(&EmptyJob);
         job->userData = nullptr;
         job->info = static_cast<uint32_t>(i) | kJobInstanceTakesIndex | kJobInstanceInDifferentJobsGroup | kJobInstanceOwnDependency;
     }
-    m_PendingJobs.fetch_add(count);
+    m_PendingJobs.fetch_add(open);
     AtomicDoubleWord scheduled = { nullptr, state.version + 1 };
     while (!AtomicCompareExchangeDoubleWord(&group->state, state, scheduled))
         scheduled.version = state.version + 1;
@@ -568,14 +703,14 @@ JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int count, JobFu
 
     // Each instance waits for its own fence.
     job = static_cast<JobInstance*>(state.pointer);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < open; ++i)
     {
         JobInstance* next = static_cast<JobInstance*>(job->next);
         job->Link(nullptr);
-        ReleaseList(group, job, job, fences[i]);
+        ReleaseList(group, job, job, dependencies[i]);
         job = next;
     }
-    SignalWorkers(static_cast<uint32_t>(count));
+    SignalWorkers(static_cast<uint32_t>(open));
     return JobFence(group, fenceVersion);
 }
 
@@ -594,11 +729,24 @@ JobGroup* JobQueue::CreateSingleBatchGroup(JobFunc function, void* userData, con
     return group;
 }
 
+int JobQueue::GetForEachInstanceCount(int count) const
+{
+    const int threads = static_cast<int>(m_ThreadCount) + 1;
+    return count < threads ? count : threads;
+}
+
 JobGroup* JobQueue::CreateForEachBatchGroup(JobForEachFunc function, void* userData, int count, JobFunc combineJob, const JobFence& dependency)
 {
-    JobGroup* group = CreateBatchGroup(count, dependency);
+    // One instance per thread that can take part, each running chunks of indices until none
+    // are left: scheduling costs the same for ten indices as for a million, and about eight
+    // chunks a thread balance the load when threads start late or run at different speeds.
+    const int instances = GetForEachInstanceCount(count);
+    const uint32_t chunks = static_cast<uint32_t>(instances) * kForEachChunksPerInstance;
+    JobGroup* group = CreateBatchGroup(instances, dependency);
+    group->indexCount = static_cast<uint32_t>(count);
+    group->indexChunk = (static_cast<uint32_t>(count) + chunks - 1) / chunks;
     JobInstance* job = static_cast<JobInstance*>(AtomicLoadPointer(&group->state));
-    for (int i = 0; i < count; ++i, job = static_cast<JobInstance*>(job->next))
+    for (int i = 0; i < instances; ++i, job = static_cast<JobInstance*>(job->next))
     {
         job->function = reinterpret_cast<void*>(function);
         job->userData = userData;
@@ -693,7 +841,7 @@ void JobQueue::SetWorkerPriority(int priority)
         m_Threads[i].SetPriority(priority);
 }
 
-JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount, uint64_t tempAllocatorSize)
+JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount, uint64_t tempAllocatorSize, uint32_t workerSpinMicroseconds)
 {
     if (s_GroupNodePool == nullptr)
     {
@@ -701,12 +849,12 @@ JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCou
         s_InstancePool = CreateAtomicStack();
     }
     ++s_LiveQueueCount;
-    return ZELKO_NEW(JobQueue, kMemThread)(name, threadName, CalculateJobQueueWorkerCount(workerCount), tempAllocatorSize);
+    return ZELKO_NEW(JobQueue, kMemThread)(name, threadName, CalculateJobQueueWorkerCount(workerCount), tempAllocatorSize, workerSpinMicroseconds);
 }
 
 JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount)
 {
-    return CreateJobQueue(name, threadName, workerCount, 262144);
+    return CreateJobQueue(name, threadName, workerCount, 262144, kMainQueueWorkerSpinMicroseconds);
 }
 
 void DestroyJobQueue(JobQueue* queue)
@@ -716,6 +864,8 @@ void DestroyJobQueue(JobQueue* queue)
     ZELKO_DELETE(queue, kMemThread);
     if (--s_LiveQueueCount > 0)
         return;
+    // Workers have handed their records back when they stopped; this thread's go back now.
+    FlushThreadPoolCaches();
     EmptyPools();
     DestroyAtomicStack(s_GroupNodePool);
     DestroyAtomicStack(s_InstancePool);

@@ -33,6 +33,11 @@ struct alignas(16) JobGroup
     JobFence* dependencies;
     JobFence dependency;
     uint32_t dependencyCount;
+    // For-each groups: the indices 0..indexCount - 1 are handed out in chunks of indexChunk
+    // through nextIndex to whichever of the group's instances asks next; 0 for other groups.
+    std::atomic<uint32_t> nextIndex;
+    uint32_t indexCount;
+    uint32_t indexChunk;
     uint8_t kickFlags;
     // The queue's empty group that stands for "no dependency"; never scheduled.
     bool isDefaultDependency;
@@ -61,16 +66,20 @@ struct JobInstance : AtomicNode
 class JobQueue
 {
 public:
-    JobQueue(const char* name, const char* threadName, int threadCount, uint64_t tempAllocatorSize, int processorBase = -1);
+    // An idle worker watches for new work for workerSpinMicroseconds before it blocks in the
+    // kernel (0: it blocks at once).
+    JobQueue(const char* name, const char* threadName, int threadCount, uint64_t tempAllocatorSize, uint32_t workerSpinMicroseconds = 0, int processorBase = -1);
     ~JobQueue();
 
     // 1: stop now; 2: stop when idle. Runs once.
     void Shutdown(int mode);
 
     JobFence ScheduleJob(JobFunc function, void* userData, const JobFence& dependency, int flags);
+    // One instance per thread that can take part (at most count), each calling function for
+    // chunks of the indices until none are left; then combineJob once.
     JobFence ScheduleJobForEach(JobForEachFunc function, void* userData, int count, JobFunc combineJob, const JobFence& dependency, int flags);
     JobFence ScheduleDifferentJobs(const JobDescriptor* jobs, int count, const JobFence& dependency, int flags);
-    // A group that completes when all fences are done.
+    // A group that completes when all fences are done; fences already done get no instance.
     JobFence ScheduleDependencies(const JobFence* fences, int count, JobFunc combineJob = nullptr, void* combineUserData = nullptr);
 
     // Batches: a created group not yet kicked, holding the pending-queue reference.
@@ -80,6 +89,8 @@ public:
     // Kicks a chain of created groups linked through their nodes.
     void ScheduleGroups(JobGroup* first, JobGroup* last);
     static uint32_t GetGroupJobCount(const JobGroup* group);
+    // How many instances a for-each over count indices gets: one per thread that can run them.
+    int GetForEachInstanceCount(int count) const;
 
     void WaitForJobGroup(JobGroup* group, int32_t version);
     bool IsJobGroupDone(const JobGroup* group, int32_t version) const;
@@ -90,6 +101,7 @@ public:
     void SetWorkerPriority(int priority);
     int GetThreadCount() const { return static_cast<int>(m_ThreadCount); }
     const char* GetName() const { return m_Name; }
+    const char* GetThreadName() const { return m_ThreadName; }
     int32_t GetPendingJobCount() const { return m_PendingJobs.load(); }
 
 private:
@@ -99,6 +111,7 @@ private:
     void ReleaseList(JobGroup* group, JobInstance* first, JobInstance* last, JobFence dependency);
     bool IsRealDependency(const JobFence& dependency) const;
     void ExecuteJob(JobInstance* job, uint32_t doneVersion, uint32_t decrement);
+    static void RunForEachChunks(JobInstance* job);
     void ScheduleGroupFromQueue(JobGroupNode* node);
     void DropQueueReference(JobGroup* group);
     void RunClaimedList(JobGroup* group, JobInstance* first, uint32_t doneVersion, uint32_t decrement);
@@ -122,8 +135,12 @@ private:
 };
 
 // workerCount -1 means processor count - 1; clamped to 0..128, then raised to at least 1.
+// The main queue's settings: 262,144-byte temporary blocks and workers that watch for work a
+// while before they block.
 JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount);
-JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount, uint64_t tempAllocatorSize);
+JobQueue* CreateJobQueue(const char* name, const char* threadName, int workerCount, uint64_t tempAllocatorSize, uint32_t workerSpinMicroseconds = 0);
+// The last queue's destruction frees the shared pools; the main thread (which keeps a private
+// front of them) destroys it.
 void DestroyJobQueue(JobQueue* queue);
 int CalculateJobQueueWorkerCount(int workerCount);
 // The main queue, or null before InitializeJobSystem and after CleanupJobSystem.

@@ -17,6 +17,10 @@ enum LogMessageFlags
     kScriptCompileWarning = 0x1000,
     kStickyError = 0x2000,
     kNoScriptFileLineSuffix = 0x4000,
+    // An error of the engine's own state or data rather than of a script (out of memory, a class
+    // ID registered twice, a read outside a stream's bytes). It selects nothing here; it rides
+    // along to the log callbacks.
+    kInternalError = 0x8000,
     kScriptingException = 0x20000,
     kDontExtractStacktrace = 0x40000,
     kScriptingAssertion = 0x200000,

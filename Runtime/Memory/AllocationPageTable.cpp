@@ -67,7 +67,7 @@ Node* AllocationPageTable::NewNode()
     const size_t count = 1, size = sizeof(Node);
     if (count > SIZE_MAX / size)
     {
-        DebugStringToFile("Overflow in memory allocator.", "", 0, 0x11);
+        DebugStringToFile("Overflow in memory allocator.", "", 0, kError | kFatal);
         return nullptr;
     }
     Node* node = static_cast<Node*>(LowLevelAllocator::Malloc(count * size));
@@ -111,7 +111,7 @@ AllocationPageTable::Region* AllocationPageTable::FindRegion(uintptr_t address)
         {
             // Tracking goes on in the extra entries, so such blocks stay usable and releasable.
             m_RegionWarningPosted = true;
-            DebugStringToFile("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, 0x1);
+            m_RegionWarningPending = true;
         }
         region.highWord = high;
         region.assigned = true;
@@ -129,20 +129,58 @@ bool AllocationPageTable::FindPath(uintptr_t address, bool create)
     Region* region = FindRegion(address);
     if (region == nullptr)
         return false;
+    // A node made here is counted in its parent at once; should a deeper node then fail, the
+    // emptied nodes above it go again, so no node is left without a recorded block beneath it.
     if (region->root == nullptr && (!create || (region->root = NewNode<RootNode>()) == nullptr))
         return false;
     RootNode* root = region->root;
     Level2Node*& l2 = root->children[RootIndex(low)];
-    if (l2 == nullptr && (!create || (l2 = NewNode<Level2Node>()) == nullptr))
-        return false;
+    if (l2 == nullptr)
+    {
+        if (!create || (l2 = NewNode<Level2Node>()) == nullptr)
+            return FailPath(region, nullptr, nullptr, low);
+        ++root->count;
+    }
     Level3Node*& l3 = l2->children[Level2Index(low)];
-    if (l3 == nullptr && (!create || (l3 = NewNode<Level3Node>()) == nullptr))
-        return false;
+    if (l3 == nullptr)
+    {
+        if (!create || (l3 = NewNode<Level3Node>()) == nullptr)
+            return FailPath(region, l2, nullptr, low);
+        ++l2->count;
+    }
     LeafNode*& leaf = l3->children[Level3Index(low)];
-    if (leaf == nullptr && (!create || (leaf = NewNode<LeafNode>()) == nullptr))
-        return false;
+    if (leaf == nullptr)
+    {
+        if (!create || (leaf = NewNode<LeafNode>()) == nullptr)
+            return FailPath(region, l2, l3, low);
+        ++l3->count;
+    }
     m_Cached = Path{address >> 13, leaf, l3, l2, root, region};
     return true;
+}
+
+bool AllocationPageTable::FailPath(Region* region, Level2Node* l2, Level3Node* l3, uint32_t low)
+{
+    if (l3 != nullptr && l3->count == 0)
+    {
+        if (m_Cached.l3 == l3)
+            m_Cached.l3 = nullptr;
+        FreeNode(l3);
+        l2->children[Level2Index(low)] = nullptr;
+        --l2->count;
+    }
+    if (l2 != nullptr && l2->count == 0)
+    {
+        FreeNode(l2);
+        region->root->children[RootIndex(low)] = nullptr;
+        --region->root->count;
+    }
+    if (region->root->count == 0)
+    {
+        FreeNode(region->root);
+        region->root = nullptr;
+    }
+    return false;
 }
 
 void AllocationPageTable::FreeEmptyPath(uintptr_t address)
@@ -152,20 +190,17 @@ void AllocationPageTable::FreeEmptyPath(uintptr_t address)
     m_Cached.leaf = nullptr;
     FreeNode(path.leaf);
     path.l3->children[Level3Index(low)] = nullptr;
-    if (--path.l3->count == 0)
-    {
-        m_Cached.l3 = nullptr;
-        FreeNode(path.l3);
-        path.l2->children[Level2Index(low)] = nullptr;
-    }
-    if (--path.l2->count == 0)
-    {
-        FreeNode(path.l2);
-        path.root->children[RootIndex(low)] = nullptr;
-    }
-    if (--path.root->count == 0)
-    {
-        FreeNode(path.root);
-        path.region->root = nullptr;
-    }
+    if (--path.l3->count != 0)
+        return;
+    m_Cached.l3 = nullptr;
+    FreeNode(path.l3);
+    path.l2->children[Level2Index(low)] = nullptr;
+    if (--path.l2->count != 0)
+        return;
+    FreeNode(path.l2);
+    path.root->children[RootIndex(low)] = nullptr;
+    if (--path.root->count != 0)
+        return;
+    FreeNode(path.root);
+    path.region->root = nullptr;
 }

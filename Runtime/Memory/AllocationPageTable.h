@@ -6,8 +6,10 @@
 // address bits 25-31, 18-24, 13-17, then a leaf of 16 words over bits 4-12), so a membership
 // test costs four dependent reads and no search. The path to the leaf used last is kept, so
 // runs of operations on one 8 KB leaf skip the walk.
-// Invariant: a node's count is the number of set bits beneath it and a node exists only while
-// that count is above 0; the kept path names only live nodes. The region table starts inline
+// Invariant: a leaf's count is the number of its set bits, an inner node's count the number of
+// its children, and a node exists only while that count is above 0 (so exactly while some
+// block is recorded beneath it); a record or release changes one count unless it makes or
+// frees a node. The kept path names only live nodes. The region table starts inline
 // and grows on demand, so widely scattered heaps (a sanitizer's shadow-mapped heap uses dozens
 // of 4 GB windows) stay tracked.
 // Threading: none of its own; the owner locks.
@@ -30,9 +32,6 @@ public:
             return false;
         m_Cached.leaf->bits[LeafWord(address)] |= LeafMask(address);
         ++m_Cached.leaf->count;
-        ++m_Cached.l3->count;
-        ++m_Cached.l2->count;
-        ++m_Cached.root->count;
         return true;
     }
 
@@ -49,13 +48,7 @@ public:
             return false;
         word &= ~mask;
         if (--m_Cached.leaf->count == 0)
-        {
             FreeEmptyPath(address);
-            return true;
-        }
-        --m_Cached.l3->count;
-        --m_Cached.l2->count;
-        --m_Cached.root->count;
         return true;
     }
 
@@ -71,6 +64,14 @@ public:
 
     // Bytes of the nodes that exist.
     size_t GetOverhead() const { return m_Overhead; }
+    // True once, after a lookup first used a region entry past the fifth; the owner posts the
+    // message outside its lock, since posting may allocate.
+    bool TakeRegionWarning()
+    {
+        const bool pending = m_RegionWarningPending;
+        m_RegionWarningPending = false;
+        return pending;
+    }
 
 private:
     struct LeafNode { uint32_t bits[16]; int32_t count; };
@@ -119,6 +120,9 @@ private:
     // Walks to the leaf of address (creating nodes when create is set) and keeps the path;
     // false when a node is missing (the kept path is then unchanged).
     bool FindPath(uintptr_t address, bool create);
+    // Frees the nodes a failed walk made above the missing one (they have no block beneath
+    // them); false.
+    bool FailPath(Region* region, Level2Node* l2, Level3Node* l3, uint32_t low);
     // Frees the kept path's emptied leaf and every parent it leaves empty.
     void FreeEmptyPath(uintptr_t address);
     template<class Node> Node* NewNode();
@@ -129,6 +133,7 @@ private:
     int m_RegionsInUse = 0;
     int m_LastRegion = 0;
     bool m_RegionWarningPosted = false;
+    bool m_RegionWarningPending = false;
     int m_RegionCapacity = kInlineRegions;
     Region* m_Regions = m_InlineRegions;
     Region m_InlineRegions[kInlineRegions];

@@ -2,15 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <sched.h>
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
+#include "Runtime/Threading/ProcessorPause.h"
 
 // The lock of the allocators on the hot allocation paths. Their critical sections are a few
 // table updates, so taking the lock is one compare-and-swap and releasing it one store; a
@@ -65,7 +57,7 @@ private:
         for (;;)
         {
             for (int i = 0; i < backoff; ++i)
-                CpuRelax();
+                ProcessorPause();
             uintptr_t expected = 0;
             if (m_Owner.load(std::memory_order_relaxed) == 0
                 && m_Owner.compare_exchange_weak(expected, self, std::memory_order_acquire, std::memory_order_relaxed))

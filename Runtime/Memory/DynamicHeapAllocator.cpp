@@ -175,7 +175,7 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int align)
         const size_t sizeClass = size_t(1) << (FloorLog2(rounded) - 5);
         if (rounded > SIZE_MAX - sizeClass)
         {
-            DebugStringToFile("Size overflow in allocator.", __FILE__, __LINE__, 0x11);
+            DebugStringToFile("Size overflow in allocator.", __FILE__, __LINE__, kError | kFatal);
             Unlock();
             return nullptr;
         }

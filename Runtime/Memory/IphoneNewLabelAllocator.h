@@ -1,16 +1,15 @@
 #pragma once
-#include "Runtime/Memory/AllocatorLock.h"
 #include "Runtime/Memory/BaseAllocator.h"
-#include "Runtime/Memory/PointerSet.h"
+#include "Runtime/Memory/LiveBlockBitmap.h"
 
 // Serves NewDelete, that is every global operator new and delete, straight from the system
-// heap. The system heap cannot say safely whether a foreign pointer is one of its blocks, so
-// each block carries a 16-byte header {address tag | log2 of the offset to the system block;
-// size}, and Contains answers from that tag. The tag is read only when it lies on the pointer's
-// own 4 KB page; blocks that start within 16 bytes of a page are listed apart and found in that
-// list instead, so a foreign pointer never makes it read memory in front of a page.
-// Invariant: a live block's tag word matches its own user address; a released block's does not.
-// Threading: any thread; the system heap locks for itself, the page-start list has its own lock.
+// heap. The system heap cannot say safely whether a foreign pointer is one of its blocks, so the
+// allocator keeps the exact set of its live user pointers and answers Contains from it alone:
+// nothing in front of a pointer is read until the set says the block is one of ours. Each
+// block carries a 16-byte header {requested size; offset of the user pointer in the system
+// block}.
+// Invariant: a user pointer is in the set exactly while its block is live.
+// Threading: any thread; the system heap locks for itself and the set is lock-free.
 // It keeps no statistics.
 class IphoneNewLabelAllocator final : public BaseAllocator
 {
@@ -26,9 +25,7 @@ public:
 
 private:
     void* Place(void* raw, size_t offset, size_t size);
-    bool IsOwnBlock(const void* p) const;
     void FreeBlock(void* p);
 
-    mutable AllocatorSpinLock m_PageStartLock;
-    PointerSet m_PageStartBlocks;
+    LiveBlockBitmap m_Live;
 };

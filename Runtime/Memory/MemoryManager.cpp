@@ -56,9 +56,9 @@ inline MemoryManager& Manager()
 __attribute__((noinline, cold)) void ReportSizeOverflow(uint32_t options)
 {
     if (options & kAllocateOptionReturnNullIfOutOfMemory)
-        DebugStringToFile("Overflow in memory allocator.", "", 0, 0x200);
+        DebugStringToFile("Overflow in memory allocator.", "", 0, kScriptingWarning);
     else
-        DebugStringToFile("Overflow in memory allocator.", "", 0, 0x11);
+        DebugStringToFile("Overflow in memory allocator.", "", 0, kError | kFatal);
 }
 
 // The overflow check of every entry point: size + ((align - 1) | 15) + 65,537 must fit in 64 bits.
@@ -507,7 +507,7 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t align, MemLabelId label
     if (written < 0 || static_cast<size_t>(written) >= capacity)
     {
         PrintfConsole("%s", kShortText);
-        DebugStringToFile(kShortText, "", 0, 0x8011);
+        DebugStringToFile(kShortText, "", 0, kError | kFatal | kInternalError);
     }
     else
     {
@@ -536,7 +536,7 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t align, MemLabelId label
             }
         }
         PrintfConsole("%s", buffer);
-        DebugStringToFile(buffer, "", 0, 0x8011);
+        DebugStringToFile(buffer, "", 0, kError | kFatal | kInternalError);
     }
     if (heapBuffer != nullptr)
         FreeWithLabel(heapBuffer, kMemTempAlloc);

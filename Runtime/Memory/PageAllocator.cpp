@@ -26,7 +26,7 @@ void* PageAllocator::AllocatePage(size_t size)
     }
     char text[256];
     snprintf(text, sizeof(text), "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, FormatBytes(kMaxAllowedMemory).c_str());
-    DebugStringToFile(text, __FILE__, __LINE__, 0x11);
+    DebugStringToFile(text, __FILE__, __LINE__, kError | kFatal);
     return nullptr;
 }
 

@@ -24,7 +24,7 @@ TLSAllocator<U>::TLSAllocator(const char* name)
     : BaseAllocator(name)
 {
     if (s_InstanceCount.fetch_add(1) != 0)
-        DebugStringToFile("Only one instance of the TLS allocator is allowed because of TLS implementation", __FILE__, __LINE__, 0x1);
+        DebugStringToFile("Only one instance of the TLS allocator is allowed because of TLS implementation", __FILE__, __LINE__, kError);
     for (U*& slot : m_ThreadSlots)
         slot = nullptr;
 }
@@ -63,7 +63,8 @@ void* TLSAllocator<U>::Reallocate(void* p, size_t size, int align)
 template<class U>
 void TLSAllocator<U>::Deallocate(void* p)
 {
-    s_ThreadAllocator->Deallocate(p);
+    if (U* a = s_ThreadAllocator)
+        a->Deallocate(p);
 }
 
 template<class U>

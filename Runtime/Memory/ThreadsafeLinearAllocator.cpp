@@ -132,8 +132,18 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int align)
     h->info.store(info, std::memory_order_relaxed);
     if (info & kOverflowBit)
     {
-        MutexLock lock(m_Mutex);
-        m_LiveOverflow.Insert(user);
+        bool listed;
+        {
+            MutexLock lock(m_Mutex);
+            listed = m_LiveOverflow.Insert(user);
+        }
+        // An overflow block that is not listed could never be released through this allocator.
+        if (!listed)
+        {
+            FreeWithLabel(piece, kMemTempOverflow);
+            m_OverflowAllocations.fetch_sub(1);
+            return nullptr;
+        }
     }
     m_FrameCounters[slot].fetch_add(1);
     return user;
@@ -167,7 +177,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
     const uint64_t released = (info & ~kTagMask) | (kReleasedTag << 32);
     if (h == nullptr || ((info & kTagMask) >> 32) != kLiveTag || !h->info.compare_exchange_strong(info, released))
     {
-        DebugStringToFile("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", __FILE__, __LINE__, 0x1);
+        DebugStringToFile("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", __FILE__, __LINE__, kError);
         return;
     }
     m_FrameCounters[info >> 60].fetch_sub(1);
@@ -252,8 +262,8 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     const int old = m_FrameCounters[next].exchange(0);
     if (old > 0 && m_LeakWarning)
     {
-        DebugStringToFile("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak", __FILE__, __LINE__, 0x40200);
-        DebugStringToFile(kDebugHint, __FILE__, __LINE__, 0x40200);
+        DebugStringToFile("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak", __FILE__, __LINE__, kDontExtractStacktrace | kScriptingWarning);
+        DebugStringToFile(kDebugHint, __FILE__, __LINE__, kDontExtractStacktrace | kScriptingWarning);
     }
     m_FrameSlot.store(next);
     if (!cleanup)
@@ -263,8 +273,8 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     {
         if (Live(m_Blocks[i].usedAndLive.load()) != 0)
         {
-            DebugStringToFile("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance", __FILE__, __LINE__, 0x40200);
-            DebugStringToFile(kDebugHint, __FILE__, __LINE__, 0x40200);
+            DebugStringToFile("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance", __FILE__, __LINE__, kDontExtractStacktrace | kScriptingWarning);
+            DebugStringToFile(kDebugHint, __FILE__, __LINE__, kDontExtractStacktrace | kScriptingWarning);
             return;
         }
     }

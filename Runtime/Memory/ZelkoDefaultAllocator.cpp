@@ -2,12 +2,27 @@
 #include "Runtime/Memory/AllocationHeader.h"
 #include "Runtime/Memory/AllocatorLock.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
+#include "Runtime/Logging/LogAssert.h"
+#include <cstdio>
 #include <cstring>
 
 namespace
 {
 // A header word plus its worst padding (alignment 16 on a system block aligned to 8).
 constexpr size_t kBlockOverhead = 23;
+
+// Posted after the shard's lock is released: posting may allocate, and so come back here.
+__attribute__((noinline, cold)) void PostRegionWarning()
+{
+    DebugStringToFile("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, kError);
+}
+
+__attribute__((noinline, cold)) void ReportUntrackedBlock(const void* p)
+{
+    char text[160];
+    snprintf(text, sizeof(text), "The allocation table could not record the reallocated block at %p; it stays valid but will not be released.", p);
+    DebugStringToFile(text, __FILE__, __LINE__, kError);
+}
 }
 
 template<class LLAlloc>
@@ -30,21 +45,30 @@ template<class LLAlloc>
 inline __attribute__((always_inline)) void* ZelkoDefaultAllocator<LLAlloc>::RecordBlock(void* raw, void* user, size_t size)
 {
     Shard& shard = ShardOf(user);
-    bool newHigh;
+    bool recorded;
+    bool newHigh = false;
+    bool warn;
     {
         AllocatorSpinLock::Scope lock(shard.mutex);
-        if (!shard.table.Record(user))
+        recorded = shard.table.Record(user);
+        warn = shard.table.TakeRegionWarning();
+        if (recorded)
         {
-            LLAlloc::Free(raw);
-            return nullptr;
+            ++shard.allocations;
+            shard.reserved += size + kBlockOverhead;
+            const uint64_t allocated = shard.allocated.load(std::memory_order_relaxed) + size;
+            shard.allocated.store(allocated, std::memory_order_relaxed);
+            newHigh = allocated > shard.highWater;
+            if (newHigh)
+                shard.highWater = allocated;
         }
-        ++shard.allocations;
-        shard.reserved += size + kBlockOverhead;
-        const uint64_t allocated = shard.allocated.load(std::memory_order_relaxed) + size;
-        shard.allocated.store(allocated, std::memory_order_relaxed);
-        newHigh = allocated > shard.highWater;
-        if (newHigh)
-            shard.highWater = allocated;
+    }
+    if (__builtin_expect(warn, 0))
+        PostRegionWarning();
+    if (!recorded)
+    {
+        LLAlloc::Free(raw);
+        return nullptr;
     }
     if (newHigh)
         SamplePeak();
@@ -55,16 +79,23 @@ template<class LLAlloc>
 inline __attribute__((always_inline)) bool ZelkoDefaultAllocator<LLAlloc>::ForgetBlock(void* user, size_t* size)
 {
     Shard& shard = ShardOf(user);
+    bool forgotten;
+    bool warn;
     {
         AllocatorSpinLock::Scope lock(shard.mutex);
-        if (!shard.table.Forget(user))
-            return false;
-        *size = AllocationHeader::GetSize(user);
-        --shard.allocations;
-        shard.reserved -= *size + kBlockOverhead;
-        shard.allocated.store(shard.allocated.load(std::memory_order_relaxed) - *size, std::memory_order_relaxed);
+        forgotten = shard.table.Forget(user);
+        warn = shard.table.TakeRegionWarning();
+        if (forgotten)
+        {
+            *size = AllocationHeader::GetSize(user);
+            --shard.allocations;
+            shard.reserved -= *size + kBlockOverhead;
+            shard.allocated.store(shard.allocated.load(std::memory_order_relaxed) - *size, std::memory_order_relaxed);
+        }
     }
-    return true;
+    if (__builtin_expect(warn, 0))
+        PostRegionWarning();
+    return forgotten;
 }
 
 template<class LLAlloc>
@@ -97,31 +128,45 @@ void* ZelkoDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
 {
     if (p == nullptr)
         return Allocate(size, align);
-    const size_t oldPadding = AllocationHeader::GetPadding(p);
-    void* oldRaw = static_cast<char*>(p) - 8 - oldPadding;
     size_t oldSize;
     if (!ForgetBlock(p, &oldSize))
         return nullptr;
+    const size_t oldPadding = AllocationHeader::GetPadding(p);
+    void* oldRaw = static_cast<char*>(p) - 8 - oldPadding;
     void* raw = LLAlloc::Realloc(oldRaw, AllocationHeader::RawSize(size, align));
     if (raw == nullptr)
     {
-        // The old block is still valid: it stays recorded so it can be released later.
-        RecordBlock(nullptr, p, oldSize);
+        // The old block is still valid: it is recorded again so it can be released later.
+        if (RecordBlock(nullptr, p, oldSize) == nullptr)
+            ReportUntrackedBlock(p);
         return nullptr;
     }
     const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
     const size_t newPadding = AlignPointerValue(base + 8, align) - 8 - base;
     if (newPadding != oldPadding)
         std::memmove(static_cast<char*>(raw) + 8 + newPadding, static_cast<char*>(raw) + 8 + oldPadding, oldSize < size ? oldSize : size);
-    return RecordBlock(raw, AllocationHeader::Write(raw, size, align), size);
+    void* user = AllocationHeader::Write(raw, size, align);
+    // The old address may be gone already, so the moved block is handed out even when the
+    // table cannot take it: it then stays with the caller, is reported and is never released.
+    if (RecordBlock(nullptr, user, size) == nullptr)
+        ReportUntrackedBlock(user);
+    return user;
 }
 
 template<class LLAlloc>
 bool ZelkoDefaultAllocator<LLAlloc>::Contains(const void* p) const
 {
     Shard& shard = ShardOf(p);
-    AllocatorSpinLock::Scope lock(shard.mutex);
-    return shard.table.IsRecorded(p);
+    bool recorded;
+    bool warn;
+    {
+        AllocatorSpinLock::Scope lock(shard.mutex);
+        recorded = shard.table.IsRecorded(p);
+        warn = shard.table.TakeRegionWarning();
+    }
+    if (__builtin_expect(warn, 0))
+        PostRegionWarning();
+    return recorded;
 }
 
 template<class LLAlloc>

@@ -160,7 +160,7 @@ void BuildSettings::SortClassHashes()
     });
 }
 
-void BuildSettings::OnAfterLoad(int mode)
+void BuildSettings::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
     m_LevelNames.clear();

@@ -22,7 +22,7 @@ public:
 
     BuildSettings(MemLabelId label, ObjectCreationMode mode);
 
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     const char* GetLoadFailure() const override;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

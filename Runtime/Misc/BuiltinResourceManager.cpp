@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
@@ -178,10 +179,7 @@ Object* BuiltinResourceManager::GetResource(const RTTI* type, const core::string
     Object* object = Object::IDToPointer(GetResourceInstanceID(type, name));
     if (object != nullptr && type != nullptr && object->IsDerivedFrom(*type))
         return object;
-    core::string message("The resource ");
-    message += name;
-    message += " could not be loaded from the resource file!";
-    ErrorString(message.c_str());
+    ErrorString(Format("The resource %s could not be loaded from the resource file!", name.c_str()).c_str());
     return nullptr;
 }
 

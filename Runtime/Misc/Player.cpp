@@ -45,7 +45,7 @@ MessageDefinition kApplicationQuitMessage("OnApplicationQuit", kMessageSendToScr
 
 namespace
 {
-int s_PauseState = kPlayerRunning;
+PlayerPauseState s_PauseState = kPlayerRunning;
 bool s_Focus = true;
 
 const char* const kArchiveName = "data.zelko3d";
@@ -210,7 +210,7 @@ LoadSceneOperation* LoadFirstSceneFromBuildSettings(bool async)
     return nullptr;
 }
 
-void SetPlayerPause(int newState, bool invokeCallbacks)
+void SetPlayerPause(PlayerPauseState newState, bool invokeCallbacks)
 {
     if (newState == s_PauseState || (newState == kPlayerPaused && s_PauseState == kPlayerPausedInactive))
         return;
@@ -239,7 +239,7 @@ void SetPlayerPause(int newState, bool invokeCallbacks)
         GetGlobalCallbacks().pauseChanged.Invoke(newState == kPlayerPausedInactive);
 }
 
-int GetPlayerPause()
+PlayerPauseState GetPlayerPause()
 {
     return s_PauseState;
 }
@@ -327,7 +327,7 @@ void PlayerAfterSceneLoad()
     if (IsScriptingRuntimeStarted())
         CollectScriptingGarbage();
     if (GameManager* physics = GetManagerFromTable(kPhysicsManagerSlot))
-        physics->OnAfterLoad(0);
+        physics->OnAfterLoad(kDefaultAwakeFromLoad);
     if (IsManagerSet(kDelayedCallManagerSlot))
         GetDelayedCallManager().Update(kDelayedAfterSceneLoad);
     if (QualitySettings* quality = GetQualitySettingsPtr())

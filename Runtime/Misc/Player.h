@@ -36,8 +36,8 @@ bool PlayerInitEngineGraphics();
 LoadSceneOperation* PlayerLoadFirstScene(bool async);
 LoadSceneOperation* LoadFirstSceneFromBuildSettings(bool async);
 
-void SetPlayerPause(int newState, bool invokeCallbacks = true);
-int GetPlayerPause();
+void SetPlayerPause(PlayerPauseState newState, bool invokeCallbacks = true);
+PlayerPauseState GetPlayerPause();
 void SetPlayerFocus(bool focused);
 void PlayerLowMemory();
 

@@ -262,7 +262,7 @@ void PlayerSettings::CheckConsistency()
         xboxOnePresentImmediateThreshold = 100;
 }
 
-void PlayerSettings::OnAfterLoad(int mode)
+void PlayerSettings::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
     // Stored data that skipped the consistency check may hold fewer entries: those log types keep theirs.

@@ -85,7 +85,7 @@ public:
 
     void Reset() override;
     void CheckConsistency() override;
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -61,7 +61,7 @@ void TimeManager::Reset()
     m_MaximumParticleTimestep = kDefaultMaximumParticleTimestep;
 }
 
-void TimeManager::OnAfterLoad(int mode)
+void TimeManager::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
     m_FixedChannel.invDeltaTime = 1.0f / m_FixedChannel.deltaTime;
@@ -252,7 +252,7 @@ TimeManager& GetTimeManager()
 
 TimeManager* GetTimeManagerPtr()
 {
-    return static_cast<TimeManager*>(GetManagerFromTable(kTimeManagerSlot));
+    return dynamic_pptr_cast<TimeManager>(GetManagerFromTable(kTimeManagerSlot));
 }
 
 void TimeManager::RegisterClass()

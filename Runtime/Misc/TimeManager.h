@@ -31,7 +31,7 @@ public:
     TimeManager(MemLabelId label, ObjectCreationMode mode);
 
     void Reset() override;
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -207,6 +207,21 @@ void MonoBehaviour::CallAwake()
             SetEnabled(false);
 }
 
+void MonoBehaviour::Update()
+{
+    CallUpdateMethod(kSlotUpdate);
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    CallUpdateMethod(kSlotFixedUpdate);
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    CallUpdateMethod(kSlotLateUpdate);
+}
+
 void MonoBehaviour::CallUpdateMethod(int slot)
 {
     ScriptingObjectPtr instance = GetInstance();
@@ -239,7 +254,7 @@ bool MonoBehaviour::DelayedStartCallback(Object* behaviour, void*)
 
 // ---- awakening, enabling, disabling --------------------------------------------------------
 
-void MonoBehaviour::OnAfterLoad(int mode)
+void MonoBehaviour::OnAfterLoad(AwakeFromLoadMode mode)
 {
     if (m_GameObject != nullptr)
         m_GameObject->UpdateMessageMask();
@@ -250,7 +265,7 @@ void MonoBehaviour::OnAfterLoad(int mode)
         return;
     }
     const bool active = IsGameObjectActive();
-    if ((mode & 16) != 0 && active)
+    if ((mode & kAnimationAwakeFromLoad) != 0 && active)
         if (ScriptingMethodPtr applied = GetMethod(kSlotDidApplyAnimationProperties))
             CallMethod(applied);
     if (GetEnabled() && active)

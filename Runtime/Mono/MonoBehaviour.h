@@ -23,7 +23,7 @@ public:
     ~MonoBehaviour() override;
 
     void CleanupBeforeDestroy() override;
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void ResetFromContext() override {}
     const char* GetName() const override;
     void SetName(const char* name) override;
@@ -32,9 +32,9 @@ public:
     void WillDestroyComponent() override;
     bool IsDestroyingComponent() const override { return m_IsDestroying; }
     void OnDeactivate(int mode) override;
-    void Update() override { CallUpdateMethod(0); }
-    void FixedUpdate() override { CallUpdateMethod(2); }
-    void LateUpdate() override { CallUpdateMethod(1); }
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
 

@@ -69,12 +69,10 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodChecked(ScriptingMethodPtr method,
     const char* methodName = GetScriptingMethodName(method);
     if (argument == nullptr || count != 1)
     {
-        core::string text = Format("Failed to call function %s of class %s\n", methodName, ScriptClassName().c_str());
-        if (argument == nullptr)
-            text += Format("Calling function %s with no parameters but the function requires %d.", methodName, count);
-        else
-            text += Format("Calling function %s with 1 parameter but the function requires %d.", methodName, count);
-        ErrorStringObject(text.c_str(), GetInstanceID());
+        ErrorStringObject(Format("Failed to call function %s of class %s\nCalling function %s with %s but the function requires %d.",
+                                 methodName, ScriptClassName().c_str(), methodName,
+                                 argument == nullptr ? "no parameters" : "1 parameter", count).c_str(),
+                          GetInstanceID());
         return nullptr;
     }
 

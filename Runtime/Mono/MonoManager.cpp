@@ -223,7 +223,7 @@ void MonoManager::BuildTypeTables()
     m_EngineTypeByClass.resize_uninitialized(size_t(last - m_EngineTypeByClass.begin()));
 }
 
-void MonoManager::OnAfterLoad(int mode)
+void MonoManager::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
     LoadAssemblies();
@@ -260,7 +260,7 @@ void MonoManager::OnAfterLoad(int mode)
 
 MonoManager* GetMonoManager()
 {
-    return static_cast<MonoManager*>(GetManagerFromTable(kMonoManagerSlot));
+    return dynamic_pptr_cast<MonoManager>(GetManagerFromTable(kMonoManagerSlot));
 }
 
 MonoManager& GetMonoManagerRef()

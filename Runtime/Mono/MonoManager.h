@@ -65,7 +65,7 @@ public:
     ~MonoManager() override;
     // After the stored fields are read: opens the assemblies, runs the managed start-up hooks
     // and builds the class lookups and type tables.
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
 
 private:
     void LoadAssemblies();

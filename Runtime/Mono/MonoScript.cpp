@@ -37,10 +37,11 @@ void MonoScript::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
-void MonoScript::OnAfterLoad(int mode)
+void MonoScript::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
-    if ((mode & 2) == 0)
+    // The threaded step has rebuilt it already.
+    if ((mode & kThreadedAwakeFromLoad) == 0)
         Rebuild();
 }
 

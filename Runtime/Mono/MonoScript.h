@@ -17,7 +17,7 @@ public:
     ~MonoScript() override;
 
     void CleanupBeforeDestroy() override;
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void OnAfterLoadThreaded() override;
     bool IsScriptObject() const override { return true; }
 

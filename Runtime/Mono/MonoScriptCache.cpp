@@ -23,7 +23,7 @@ namespace
 {
 const char* const kCacheFile = "Runtime/Mono/MonoScriptCache";
 constexpr int kFixedSlotCount = 27;
-constexpr int kScriptCompileErrorMode = kError | kScriptCompileError;
+constexpr int kScriptCompileErrorMode = kScriptCompileError | kLog;
 
 const char* s_SlotNames[kFixedSlotCount] = {
     "Update", "LateUpdate", "FixedUpdate", "Awake", "__internalAwake", "Start", "Main", "OnRenderObject",
@@ -126,7 +126,7 @@ const char* CheckMessageMethod(ScriptingMethodPtr method, const MessageDefinitio
                 return nullptr;
         }
     }
-    reason = core::string("This message parameter has to be of type: ") + TypeDisplayName(expected) + "\n";
+    reason = Format("This message parameter has to be of type: %s\n", TypeDisplayName(expected));
     return reason.c_str();
 }
 
@@ -171,9 +171,8 @@ bool CheckMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, c
     const char* methodName = GetScriptingMethodName(method);
     if (GetScriptingMethodParamCount(method) != count)
     {
-        LogScriptCompileError(Format("Script error (%s): %s.\n", className, methodName) +
-                                  Format("The function must have exactly %i parameters.\n", count) +
-                                  "The function will be ignored.",
+        LogScriptCompileError(Format("Script error (%s): %s.\nThe function must have exactly %i parameters.\nThe function will be ignored.",
+                                     className, methodName, count),
                               script);
         return false;
     }
@@ -190,9 +189,8 @@ bool CheckMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, c
                 list += " and ";
             list += expected[j] != nullptr ? GetScriptingClassName(expected[j]) : "";
         }
-        LogScriptCompileError(Format("Script error(%s): %s.\n", className, methodName) +
-                                  "The function parameters have to be of type: " + list + ".\n" +
-                                  "The function will be ignored.",
+        LogScriptCompileError(Format("Script error(%s): %s.\nThe function parameters have to be of type: %s.\nThe function will be ignored.",
+                                     className, methodName, list.c_str()),
                               script);
         return false;
     }
@@ -285,13 +283,13 @@ MonoScriptCache* CreateMonoScriptCache(ScriptingClassPtr klass, MonoScript* scri
         if (s_SlotValidators[slot] != nullptr)
             cache->methods[slot] = s_SlotValidators[slot](method, klass, script);
         else if (GetScriptingMethodParamCount(method) != 0)
-            LogScriptCompileError(core::string("Script error (") + className + "): " + s_SlotNames[slot] + "() can not take parameters.", script);
+            LogScriptCompileError(Format("Script error (%s): %s() can not take parameters.", className, s_SlotNames[slot]), script);
         else if (IsEnumeratorReturn(method))
         {
             if (slot == kSlotCoroutineStart || slot == kSlotCoroutineMain)
                 cache->methods[slot] = method;
             else if (slot != kSlotStart && slot != kSlotMain)
-                LogScriptCompileError(core::string("Script error (") + className + "): " + s_SlotNames[slot] + "() can not be a coroutine.", script);
+                LogScriptCompileError(Format("Script error (%s): %s() can not be a coroutine.", className, s_SlotNames[slot]), script);
         }
         else
             cache->methods[slot] = method;
@@ -314,7 +312,7 @@ MonoScriptCache* CreateMonoScriptCache(ScriptingClassPtr klass, MonoScript* scri
         core::string reason;
         if (const char* failure = CheckMessageMethod(method, *message, reason))
         {
-            LogScriptCompileError(core::string("Script error: ") + message->name + "\n" + failure + "The message will be ignored.", script);
+            LogScriptCompileError(Format("Script error: %s\n%sThe message will be ignored.", message->name, failure), script);
             continue;
         }
         cache->methods[kFixedSlotCount + message->id] = method;

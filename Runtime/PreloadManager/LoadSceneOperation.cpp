@@ -16,20 +16,17 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
+// Sent after a single-mode load with the scene's build index. Defined at program load like every
+// engine message, so that it is numbered with the others at start-up; a record made later keeps
+// id -1 and no receiver is ever found for it.
+MessageDefinition kLevelWasLoadedMessage("OnLevelWasLoaded", kMessageSendToScripts, &GetSimpleTypeRecord(kSimpleTypeInt));
+
 namespace
 {
 // The persistent manager's whole-file flag for a scene's level file.
 constexpr uint32_t kLoadLevelAsSceneFile = 1;
 // Hide-flag bit that marks objects kept across a world replacement.
 constexpr uint32_t kKeepAcrossLoadHideFlag = 0x8000u >> Object::kHideFlagsShift;
-
-// Made on first use rather than at program load, so that programs which never load a scene keep
-// their message list as they define it.
-MessageDefinition& LevelWasLoadedMessage()
-{
-    static MessageDefinition s_LevelWasLoaded("OnLevelWasLoaded", 1, &GetSimpleTypeRecord(kSimpleTypeInt));
-    return s_LevelWasLoaded;
-}
 
 bool IsDerivedFromClassID(const RTTI* type, int32_t classID)
 {
@@ -223,7 +220,7 @@ void LoadSceneOperation::AwakeScene(bool registerFirst)
     if (m_Mode != kSceneLoadAdditive)
         manager.ActivateSceneManagers(*m_Scene);
     GetGlobalCallbacks().beforeSceneIntegrate.Invoke(m_Scene->GetHandle(), m_Scene, int(m_Mode));
-    m_AwakeQueue.AwakeAll(3);
+    m_AwakeQueue.AwakeAll(kDidLoadFromDisk);
     GetGlobalCallbacks().afterSceneIntegrate.Invoke(m_Scene->GetHandle(), m_Scene, int(m_Mode));
 }
 
@@ -264,7 +261,7 @@ void LoadSceneOperation::ReplaceWorld()
             MessageData data;
             data.type = &GetSimpleTypeRecord(kSimpleTypeInt);
             data.intValue = m_Scene->GetBuildIndex();
-            static_cast<GameObject*>(object)->SendMessage(LevelWasLoadedMessage(), data);
+            static_cast<GameObject*>(object)->SendMessage(kLevelWasLoadedMessage, data);
         }
     }
 }

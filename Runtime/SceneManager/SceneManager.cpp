@@ -369,7 +369,7 @@ void RuntimeSceneManager::EnsureLevelManagers(ZelkoScene& scene, const LoadedObj
         if (manager == nullptr)
             continue;
         manager->Reset();
-        manager->OnAfterLoad(0);
+        manager->OnAfterLoad(kDefaultAwakeFromLoad);
         manager->SetName(type->className);
         scene.SetLevelManagerID(slot, manager->GetInstanceID());
     }

@@ -135,6 +135,8 @@ const NativeClass kNativeClasses[] = {
 };
 constexpr size_t kNativeClassCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
 static_assert(kNativeClassCount == 81);
+// The type table numbers at most this many types and does not check it itself.
+static_assert(1 + kSimpleTypeCount + kNativeClassCount <= size_t(RuntimeTypeTable::kMaxTypes));
 RTTI s_PendingClassRecords[kNativeClassCount];
 }
 

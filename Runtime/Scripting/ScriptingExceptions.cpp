@@ -3,6 +3,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -56,10 +57,8 @@ namespace
             invocation.Invoke(&second);
             if (second != nullptr)
             {
-                core::string error("Couldn't extract exception string from exception (another exception of class '");
-                error.append(GetScriptingClassName(GetScriptingObjectClass(second)));
-                error.append("' was thrown while processing the stack trace)");
-                ErrorString(error.c_str());
+                ErrorString(Format("Couldn't extract exception string from exception (another exception of class '%s' was thrown while processing the stack trace)",
+                                   GetScriptingClassName(GetScriptingObjectClass(second))).c_str());
                 return;
             }
             record.message = ScriptingStringToUtf8(message);
@@ -240,9 +239,7 @@ void ExtractScriptingStackTraceForLog(const core::string& message, core::string*
         return;
     if ((mode & kNoScriptFileLineSuffix) == 0)
     {
-        char suffix[1024];
-        snprintf(suffix, sizeof(suffix), "\n[%s line %d]", file != nullptr ? file->c_str() : "", line != nullptr ? *line : 0);
-        stackTrace->append(suffix);
+        stackTrace->append(Format("\n[%s line %d]", file != nullptr ? file->c_str() : "", line != nullptr ? *line : 0));
     }
     PostprocessScriptingStackTrace(*stackTrace, *processedStackTrace);
 }

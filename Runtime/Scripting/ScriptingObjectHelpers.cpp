@@ -367,8 +367,8 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
     const RTTI* type = GetEngineTypeForScriptClass(klass);
     if (type == nullptr)
     {
-        ErrorString((core::string("FindAllObjectsOfType: The type has to be derived from ZelkoEngine.Object. Type is ") +
-                     GetScriptingClassName(klass) + ".").c_str());
+        ErrorString(Format("FindAllObjectsOfType: The type has to be derived from ZelkoEngine.Object. Type is %s.",
+                           GetScriptingClassName(klass)).c_str());
         return nullptr;
     }
     dynamic_array<Object*> objects(kMemTempAlloc);

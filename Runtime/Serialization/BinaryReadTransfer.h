@@ -2,6 +2,7 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Serialization/BlockStreamReader.h"
 #include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/StoredLayoutProbe.h"
 #include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Utilities/CoreString.h"
 
@@ -10,7 +11,9 @@ struct StreamingInfo;
 // Reads fields in transfer order from a little-endian binary stream whose layout equals the
 // running classes' own. Names and meta flags are ignored. A stored length or count that can't fit
 // in the bytes left of the range marks the stream as damaged: the container is left empty and
-// reading goes on with zeros. One pass over one object, one thread.
+// reading goes on with zeros. An array of records whose stored bytes are their memory bytes (found
+// by probing the element's transfer) is read as one block when the whole of it lies in the range.
+// One pass over one object, one thread.
 class BinaryReadTransfer
 {
 public:
@@ -44,6 +47,9 @@ private:
     void TransferArray(T& data);
     template<class T>
     void TransferMap(T& data);
+    // Whether reading this record type fills exactly its memory bytes, in order, and nothing else.
+    template<class Element>
+    bool IsStoredAsMemory() const;
 
     uint32_t m_Flags;
     [[maybe_unused]] void* m_UserData;
@@ -95,6 +101,16 @@ void BinaryReadTransfer::TransferArray(T& data)
         ReadDirect(data.data(), uint64_t(count) * sizeof(Element));
         return;
     }
+    if constexpr (kMayBeStoredAsMemory<Element> && std::is_default_constructible_v<Element> && requires { data.resize_uninitialized(0); })
+    {
+        // Only an undamaged whole array: a damaged one reads field by field as before.
+        if (uint64_t(count) >= kStoredAsMemoryMinimumCount && m_Cache.HoldsBytes(uint64_t(count) * sizeof(Element)) && IsStoredAsMemory<Element>())
+        {
+            data.resize_uninitialized(size_t(count));
+            ReadDirect(data.data(), uint64_t(count) * sizeof(Element));
+            return;
+        }
+    }
     ResizeSerializedArray(data, size_t(count));
     if constexpr (SerializeBasicType<Element> && !std::is_same_v<Element, bool>)
         ReadDirect(data.data(), uint64_t(count) * sizeof(Element));
@@ -125,4 +141,18 @@ void BinaryReadTransfer::TransferMap(T& data)
         Transfer(value, "second");
         data.emplace(static_cast<typename T::key_type&&>(key), static_cast<typename T::mapped_type&&>(value));
     }
+}
+
+template<class Element>
+bool BinaryReadTransfer::IsStoredAsMemory() const
+{
+    Element sample{};
+    unsigned char before[sizeof(Element)];
+    memcpy(before, static_cast<const void*>(&sample), sizeof(Element));
+    StoredLayoutProbe probe(&sample, sizeof(Element));
+    // References never qualify; without persistent IDs the probe asks no manager about them.
+    BinaryReadTransfer follower(m_Flags & ~uint32_t(kTransferPersistentIDs), m_MemLabel);
+    follower.m_Cache.BeginLayoutProbe(probe);
+    follower.Transfer(sample, "data");
+    return follower.m_Cache.EndLayoutProbe() && memcmp(before, static_cast<const void*>(&sample), sizeof(Element)) == 0;
 }

@@ -1,13 +1,16 @@
 #pragma once
 #include "Runtime/Serialization/BlockStreamWriter.h"
 #include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/StoredLayoutProbe.h"
 #include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Utilities/CoreString.h"
 
 struct StreamingInfo;
 
 // Writes fields in transfer order as the little-endian binary form: values back to back, zero
-// padding where the class calls Align. Names and meta flags are ignored. One pass, one thread.
+// padding where the class calls Align. Names and meta flags are ignored. An array of records
+// whose stored bytes are their memory bytes (found by probing the first element's transfer) is
+// written as one block. One pass, one thread.
 class BinaryWriteTransfer
 {
 public:
@@ -37,6 +40,10 @@ public:
 private:
     template<class T>
     void TransferArray(T& data);
+    // Whether transferring this record writes exactly its memory bytes, in order, and leaves it
+    // unchanged.
+    template<class Element>
+    bool IsStoredAsMemory(Element& sample) const;
 
     uint32_t m_Flags;
     [[maybe_unused]] void* m_UserData;
@@ -84,6 +91,14 @@ void BinaryWriteTransfer::TransferArray(T& data)
         m_Cache.WriteBlocks(data.data(), uint64_t(data.size()) * sizeof(Element));
     else
     {
+        if constexpr (kMayBeStoredAsMemory<Element>)
+        {
+            if (data.size() >= kStoredAsMemoryMinimumCount && IsStoredAsMemory(data[0]))
+            {
+                m_Cache.WriteBlocks(data.data(), uint64_t(data.size()) * sizeof(Element));
+                return;
+            }
+        }
         for (Element& element : data)
         {
             Transfer(element, "data");
@@ -91,4 +106,18 @@ void BinaryWriteTransfer::TransferArray(T& data)
                 Align();
         }
     }
+}
+
+template<class Element>
+bool BinaryWriteTransfer::IsStoredAsMemory(Element& sample) const
+{
+    unsigned char before[sizeof(Element)];
+    memcpy(before, static_cast<const void*>(&sample), sizeof(Element));
+    StoredLayoutProbe probe(&sample, sizeof(Element));
+    // References never qualify (their stored form is a file pair); without persistent IDs the
+    // probe asks no manager about them.
+    BinaryWriteTransfer follower(m_Flags & ~uint32_t(kTransferPersistentIDs), m_TargetPlatform, m_TargetOptions);
+    follower.m_Cache.BeginLayoutProbe(probe);
+    follower.Transfer(sample, "data");
+    return probe.Matches() && memcmp(before, static_cast<const void*>(&sample), sizeof(Element)) == 0;
 }

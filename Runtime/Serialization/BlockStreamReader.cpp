@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/BlockStreamReader.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Serialization/CacheReaderBase.h"
+#include "Runtime/Serialization/StoredLayoutProbe.h"
 
 namespace
 {
@@ -13,7 +14,7 @@ void LogCorruptedFile(const CacheReaderBase& reader)
     entry.message = message.c_str();
     entry.file = __FILE__;
     entry.line = __LINE__;
-    entry.mode = 0x8011;
+    entry.mode = kError | kFatal | kInternalError;
     PostLogEntry(entry);
 }
 }
@@ -29,6 +30,32 @@ void BlockStreamReader::Init(CacheReaderBase& reader, uint64_t start, uint64_t s
     SeekBlock(start);
 }
 
+void BlockStreamReader::BeginLayoutProbe(StoredLayoutProbe& probe)
+{
+    // The cursor sits past an empty window: every read takes the general path, and an alignment
+    // step moves the cursor, which EndLayoutProbe sees.
+    m_Reader = nullptr;
+    m_BlockStart = m_BlockEnd = probe.window;
+    m_Cursor = probe.window + 1;
+    m_LayoutProbe = &probe;
+}
+
+bool BlockStreamReader::EndLayoutProbe()
+{
+    const bool matches = m_LayoutProbe != nullptr && m_LayoutProbe->Matches() && m_Cursor == m_BlockStart + 1;
+    m_LayoutProbe = nullptr;
+    m_Cursor = m_BlockStart = m_BlockEnd = nullptr;
+    return matches;
+}
+
+bool BlockStreamReader::HoldsBytes(uint64_t len) const
+{
+    if (m_Error || m_LayoutProbe != nullptr)
+        return false;
+    const uint64_t p = GetPosition();
+    return p >= m_RangeStart && p + len >= p && p + len <= m_RangeEnd && p + len <= m_Reader->GetFileLength();
+}
+
 void BlockStreamReader::LockCurrentBlock()
 {
     if (!m_Reader->LockBlock(m_BlockIndex, &m_BlockStart, &m_BlockEnd))
@@ -41,6 +68,11 @@ void BlockStreamReader::LockCurrentBlock()
 
 void BlockStreamReader::ReportDamaged()
 {
+    if (m_LayoutProbe != nullptr)
+    {
+        m_LayoutProbe->Break();
+        return;
+    }
     if (m_Error)
         return;
     LogCorruptedFile(*m_Reader);
@@ -57,6 +89,11 @@ bool BlockStreamReader::CheckStoredCount(int64_t count, uint64_t elementSize)
 
 void BlockStreamReader::CheckRange(uint64_t position, uint64_t len)
 {
+    if (m_LayoutProbe != nullptr)
+    {
+        m_LayoutProbe->Break();
+        return;
+    }
     if (m_Error)
         return;
     const bool overflow = position + len < position;
@@ -80,6 +117,11 @@ void BlockStreamReader::CheckRange(uint64_t position, uint64_t len)
 
 void BlockStreamReader::SeekBlock(uint64_t position)
 {
+    if (m_LayoutProbe != nullptr)
+    {
+        m_LayoutProbe->Break();
+        return;
+    }
     CheckRange(position, 0);
     if (m_Error)
         return;
@@ -98,6 +140,11 @@ void BlockStreamReader::ReadAtPosition(uint64_t p, void* dst, uint64_t len)
     // An empty range copies nothing; its pointers may be null (an empty array's data).
     if (len == 0)
         return;
+    if (m_LayoutProbe != nullptr)
+    {
+        m_LayoutProbe->Note(dst, len);
+        return;
+    }
     uint8_t* out = static_cast<uint8_t*>(dst);
     CheckRange(p, len);
     if (m_Error)
@@ -135,6 +182,11 @@ void BlockStreamReader::ReadBytes(void* dst, uint64_t len)
     {
         memcpy(out, m_Cursor, size_t(len));
         m_Cursor += len;
+        return;
+    }
+    if (m_LayoutProbe != nullptr)
+    {
+        m_LayoutProbe->Note(dst, len);
         return;
     }
     uint64_t p = GetPosition();
@@ -188,6 +240,11 @@ void BlockStreamReader::Skip(uint64_t n)
 
 uint64_t BlockStreamReader::End()
 {
+    if (m_LayoutProbe != nullptr)
+    {
+        m_LayoutProbe->Break();
+        return 0;
+    }
     const uint64_t p = GetPosition();
     CheckRange(p, 0);
     m_Reader->UnlockBlock(m_BlockIndex);

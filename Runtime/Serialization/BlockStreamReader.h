@@ -5,6 +5,7 @@
 
 class CacheReaderBase;
 class ResourceImage;
+struct StoredLayoutProbe;
 
 // The companion data images of the serialized file being read; carried, not read, by transfers.
 // Borrowed pointers, owned by the serialized file; read-only.
@@ -18,6 +19,8 @@ struct ResourceImageGroup
 // bytes. The first out-of-range access (or block that failed to load) logs the corrupted-file
 // message and sets the error flag for good; from then on every general read yields zeros.
 // Stream position = cursor - block start + block index * block size.
+// In probe mode (BeginLayoutProbe) there is no source: every read goes to the general path,
+// which reports it to the probe and leaves the destination as it was.
 // One thread at a time.
 struct BlockStreamReader
 {
@@ -31,8 +34,12 @@ struct BlockStreamReader
     uint64_t m_RangeEnd = 0;
     bool m_Error = false;
     ResourceImageGroup m_ResourceImageGroup;
+    StoredLayoutProbe* m_LayoutProbe = nullptr;
 
     void Init(CacheReaderBase& reader, uint64_t start, uint64_t size);
+    void BeginLayoutProbe(StoredLayoutProbe& probe);
+    // Whether the probe saw the record's bytes read in memory order and nothing else.
+    bool EndLayoutProbe();
     // At most one block size of bytes.
     void Read(void* dst, uint64_t len) { ReadAtPosition(GetPosition(), dst, len); }
     void ReadBytes(void* dst, uint64_t len);
@@ -49,6 +56,8 @@ struct BlockStreamReader
         return p < m_RangeEnd ? m_RangeEnd - p : 0;
     }
     bool HasError() const { return m_Error; }
+    // True when the next len bytes lie inside the range and the stream, with no damage so far.
+    bool HoldsBytes(uint64_t len) const;
     // True when count stored values of at least elementSize bytes each can still lie in the
     // range; otherwise the stream is damaged: logged once, error set, false.
     bool CheckStoredCount(int64_t count, uint64_t elementSize);

@@ -1,5 +1,6 @@
 #include "Runtime/Serialization/BlockStreamWriter.h"
 #include "Runtime/Serialization/CacheReaderBase.h"
+#include "Runtime/Serialization/StoredLayoutProbe.h"
 
 void BlockStreamWriter::Init(CacheWriterBase& writer)
 {
@@ -9,8 +10,19 @@ void BlockStreamWriter::Init(CacheWriterBase& writer)
     m_Cursor = m_BlockStart;
 }
 
+void BlockStreamWriter::BeginLayoutProbe(StoredLayoutProbe& probe)
+{
+    // An empty window sends every value to Write, which reports it.
+    m_Writer = nullptr;
+    m_BlockIndex = 0;
+    m_Cursor = m_BlockStart = m_BlockEnd = nullptr;
+    m_LayoutProbe = &probe;
+}
+
 uint64_t BlockStreamWriter::Position() const
 {
+    if (m_LayoutProbe != nullptr)
+        return 0;
     return uint64_t(m_Cursor - m_BlockStart) + uint64_t(m_BlockIndex) * m_Writer->GetBlockSize();
 }
 
@@ -19,6 +31,11 @@ void BlockStreamWriter::Write(const void* src, uint64_t len)
     // An empty range copies nothing; its pointers may be null (an empty array's data).
     if (len == 0)
         return;
+    if (m_LayoutProbe != nullptr)
+    {
+        m_LayoutProbe->Note(src, len);
+        return;
+    }
     const uint8_t* in = static_cast<const uint8_t*>(src);
     const uint64_t blockSize = m_Writer->GetBlockSize();
     const uint64_t p = Position();
@@ -50,19 +67,43 @@ void BlockStreamWriter::WriteBlocks(const void* src, uint64_t len)
         m_Cursor += len;
         return;
     }
+    if (m_LayoutProbe != nullptr)
+    {
+        m_LayoutProbe->Note(src, len);
+        return;
+    }
     const uint8_t* in = static_cast<const uint8_t*>(src);
     const uint64_t blockSize = m_Writer->GetBlockSize();
-    while (len > 0)
+    // The first piece ends on a block boundary, where Write moves on to the next block; each
+    // further piece then fills a whole window and moves on the same way, without the general
+    // path's position arithmetic.
+    const uint64_t toBoundary = blockSize - Position() % blockSize;
+    const uint64_t first = len < toBoundary ? len : toBoundary;
+    Write(in, first);
+    in += first;
+    len -= first;
+    while (len >= blockSize)
     {
-        const uint64_t n = len < blockSize ? len : blockSize;
-        Write(in, n);
-        in += n;
-        len -= n;
+        memcpy(m_Cursor, in, size_t(blockSize));
+        in += blockSize;
+        len -= blockSize;
+        m_Writer->UnlockBlock(m_BlockIndex);
+        ++m_BlockIndex;
+        m_Writer->LockBlock(m_BlockIndex, &m_BlockStart, &m_BlockEnd);
+        m_Cursor = m_BlockStart;
     }
+    if (len > 0)
+        Write(in, len);
 }
 
 void BlockStreamWriter::Align4()
 {
+    if (m_LayoutProbe != nullptr)
+    {
+        // Padding depends on the stream position, which a plain copy does not follow.
+        m_LayoutProbe->Break();
+        return;
+    }
     const uint32_t offset = uint32_t(m_Cursor - m_BlockStart);
     const uint32_t n = ((offset + 3u) & ~3u) - offset;
     for (uint32_t i = 0; i < n; ++i)
@@ -71,6 +112,8 @@ void BlockStreamWriter::Align4()
 
 bool BlockStreamWriter::End()
 {
+    if (m_LayoutProbe != nullptr)
+        return false;
     const uint64_t size = Position();
     m_Writer->UnlockBlock(m_BlockIndex);
     return m_Writer->FinishWriting(size);

@@ -4,10 +4,12 @@
 #include <cstring>
 
 class CacheWriterBase;
+struct StoredLayoutProbe;
 
 // Cursor that fills the blocks of a CacheWriterBase in order, one locked block at a time.
 // A value that would end at or past the block end goes through Write, which moves on to the
-// next block. One thread at a time.
+// next block. In probe mode (BeginLayoutProbe) there is no sink: every value goes to the general
+// path, which reports it to the probe and writes nothing. One thread at a time.
 struct BlockStreamWriter
 {
     uint8_t* m_Cursor = nullptr;
@@ -15,8 +17,10 @@ struct BlockStreamWriter
     uint8_t* m_BlockEnd = nullptr;
     int32_t m_BlockIndex = 0;
     CacheWriterBase* m_Writer = nullptr;
+    StoredLayoutProbe* m_LayoutProbe = nullptr;
 
     void Init(CacheWriterBase& writer);
+    void BeginLayoutProbe(StoredLayoutProbe& probe);
     // At most one block size of bytes.
     void Write(const void* src, uint64_t len);
     void WriteBlocks(const void* src, uint64_t len);

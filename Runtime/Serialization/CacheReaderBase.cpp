@@ -19,24 +19,32 @@ bool ReadCacheRange(CacheReaderBase& reader, void* dst, uint64_t position, uint6
     if (size == 0)
         return true;
     uint8_t* out = static_cast<uint8_t*>(dst);
-    memset(out, 0, size_t(size));
     const uint64_t blockSize = reader.GetBlockSize();
     const uint64_t first = position / blockSize;
     const uint64_t last = (position + size - 1) / blockSize;
     if (first > uint64_t(INT32_MAX) || last > uint64_t(INT32_MAX) || position + size < position)
+    {
+        memset(out, 0, size_t(size));
         return false;
+    }
+    const uint64_t rangeEnd = position + size;
     bool ok = true;
     for (uint64_t i = first; i <= last; ++i)
     {
         uint8_t* start;
         uint8_t* end;
         ok &= reader.LockBlock(int32_t(i), &start, &end);
-        const uint64_t windowBegin = i * blockSize;
-        const uint64_t windowEnd = windowBegin + uint64_t(end - start);
-        const uint64_t from = position > windowBegin ? position : windowBegin;
-        const uint64_t to = (position + size) < windowEnd ? (position + size) : windowEnd;
-        if (from < to)
-            memcpy(out + (from - position), start + (from - windowBegin), size_t(to - from));
+        // This block's share of the range: what its window holds is copied, the rest zeroed, so
+        // every byte is written once.
+        const uint64_t blockBegin = i * blockSize;
+        const uint64_t from = position > blockBegin ? position : blockBegin;
+        const uint64_t to = rangeEnd < blockBegin + blockSize ? rangeEnd : blockBegin + blockSize;
+        const uint64_t windowEnd = blockBegin + uint64_t(end - start);
+        const uint64_t copied = windowEnd < from ? from : (windowEnd < to ? windowEnd : to);
+        if (from < copied)
+            memcpy(out + (from - position), start + (from - blockBegin), size_t(copied - from));
+        if (copied < to)
+            memset(out + (copied - position), 0, size_t(to - copied));
         reader.UnlockBlock(int32_t(i));
     }
     return ok;

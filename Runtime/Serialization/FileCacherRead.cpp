@@ -119,7 +119,7 @@ bool FileCacherRead::DirectRead(void* dst, uint64_t position, uint64_t size)
         entry.message = "m_FileSize - position < size";
         entry.file = __FILE__;
         entry.line = __LINE__;
-        entry.mode = 0x8011;
+        entry.mode = kError | kFatal | kInternalError;
         PostLogEntry(entry);
         memset(dst, 0, size_t(size));
         return false;

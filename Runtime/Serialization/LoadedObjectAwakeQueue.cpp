@@ -95,7 +95,7 @@ void LoadedObjectAwakeQueue::RegisterAll()
     UnlockObjectRegistry();
 }
 
-void LoadedObjectAwakeQueue::AwakeItems(const dynamic_array<LoadedObjectAwakeItem>& items, int awakeMode)
+void LoadedObjectAwakeQueue::AwakeItems(const dynamic_array<LoadedObjectAwakeItem>& items, AwakeFromLoadMode awakeMode)
 {
     for (size_t i = 0; i < items.size(); ++i)
     {
@@ -106,7 +106,7 @@ void LoadedObjectAwakeQueue::AwakeItems(const dynamic_array<LoadedObjectAwakeIte
     }
 }
 
-void LoadedObjectAwakeQueue::AwakeQueue(int queue, int awakeMode)
+void LoadedObjectAwakeQueue::AwakeQueue(int queue, AwakeFromLoadMode awakeMode)
 {
     dynamic_array<LoadedObjectAwakeItem>& items = m_Queues[queue];
     std::sort(items.begin(), items.end(),
@@ -117,13 +117,13 @@ void LoadedObjectAwakeQueue::AwakeQueue(int queue, int awakeMode)
         SetDisallowedCallFlags(previous);
 }
 
-void LoadedObjectAwakeQueue::AwakeAll(int awakeMode)
+void LoadedObjectAwakeQueue::AwakeAll(AwakeFromLoadMode awakeMode)
 {
     for (int q = 0; q < kQueueCount; ++q)
         AwakeQueue(q, awakeMode);
 }
 
-void LoadedObjectAwakeQueue::AwakeForActivation(int awakeMode)
+void LoadedObjectAwakeQueue::AwakeForActivation(AwakeFromLoadMode awakeMode)
 {
     for (int q = 0; q < kQueueCount; ++q)
     {
@@ -150,7 +150,7 @@ void LoadedObjectAwakeQueue::Clear()
         m_Queues[i].clear_dealloc();
 }
 
-void CallOnAfterLoad(Object& object, int awakeMode)
+void CallOnAfterLoad(Object& object, AwakeFromLoadMode awakeMode)
 {
     object.OnAfterLoad(awakeMode);
 }

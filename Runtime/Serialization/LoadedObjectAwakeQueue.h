@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/BaseClasses/AwakeFromLoadMode.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
@@ -36,21 +37,21 @@ public:
     // Registers every queued object in the instance-ID map under the object lock, queue by queue.
     void RegisterAll();
     // Load order: queue sorted by instance ID; game objects awaken with messages refused.
-    void AwakeQueue(int queue, int awakeMode);
-    // AwakeQueue for every queue with the given mode (3: loaded from a file).
-    void AwakeAll(int awakeMode = 3);
+    void AwakeQueue(int queue, AwakeFromLoadMode awakeMode);
+    // AwakeQueue for every queue with the given mode.
+    void AwakeAll(AwakeFromLoadMode awakeMode = kDidLoadFromDisk);
     // Activation and cloning order: insertion order, behaviours by script execution order and
     // then the higher instance ID first.
-    void AwakeForActivation(int awakeMode);
+    void AwakeForActivation(AwakeFromLoadMode awakeMode);
     void Clear();
 
     const dynamic_array<LoadedObjectAwakeItem>& GetQueue(int queue) const { return m_Queues[queue]; }
 
 private:
-    static void AwakeItems(const dynamic_array<LoadedObjectAwakeItem>& items, int awakeMode);
+    static void AwakeItems(const dynamic_array<LoadedObjectAwakeItem>& items, AwakeFromLoadMode awakeMode);
 
     dynamic_array<LoadedObjectAwakeItem> m_Queues[kQueueCount];
 };
 
-// The object's after-load call with the mode (3 loaded, 4 cloned, 8 activated).
-void CallOnAfterLoad(Object& object, int awakeMode);
+// The object's after-load call with the mode (loaded, cloned, activated).
+void CallOnAfterLoad(Object& object, AwakeFromLoadMode awakeMode);

@@ -28,22 +28,55 @@ bool MemoryCacherReadBlocks::LockBlock(int32_t index, uint8_t** start, uint8_t**
 }
 
 BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label)
-    : m_Size(0), m_LockCount(0), m_Label(label), m_Blocks(label)
+    : m_Size(0), m_LockCount(0), m_Label(label), m_Blocks(label), m_Slabs(label), m_SlabCursor(nullptr), m_SlabBlocksLeft(0),
+      m_CarvedBlocks(0), m_SpareBlocks(label)
 {
     m_Blocks.reserve(256);
 }
 
 BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
 {
-    for (uint8_t* block : m_Blocks)
-        ZELKO_FREE(m_Label, block);
+    for (uint8_t* slab : m_Slabs)
+        ZELKO_FREE(m_Label, slab);
+}
+
+bool BlockMemoryCacheWriter::AddSlab()
+{
+    // Each slab doubles the blocks carved so far: the waste stays below the stream's size.
+    size_t blocks = m_CarvedBlocks == 0 ? 1 : m_CarvedBlocks;
+    if (blocks > kMaxSlabBlocks)
+        blocks = kMaxSlabBlocks;
+    uint8_t* slab = static_cast<uint8_t*>(ZELKO_MALLOC_ALIGNED(m_Label, blocks * kBlockSize, 16));
+    if (slab == nullptr)
+        return false;
+    m_Slabs.push_back(slab);
+    m_SlabCursor = slab;
+    m_SlabBlocksLeft = blocks;
+    return true;
+}
+
+inline uint8_t* BlockMemoryCacheWriter::TakeBlock()
+{
+    if (__builtin_expect(!m_SpareBlocks.empty(), 0))
+    {
+        uint8_t* block = m_SpareBlocks.back();
+        m_SpareBlocks.pop_back();
+        return block;
+    }
+    if (__builtin_expect(m_SlabBlocksLeft == 0, 0) && !AddSlab())
+        return nullptr;
+    uint8_t* block = m_SlabCursor;
+    m_SlabCursor += kBlockSize;
+    --m_SlabBlocksLeft;
+    ++m_CarvedBlocks;
+    return block;
 }
 
 void BlockMemoryCacheWriter::ResizeBlocks(size_t count)
 {
     const size_t oldCount = m_Blocks.size();
     for (size_t i = count; i < oldCount; ++i)
-        ZELKO_FREE(m_Label, m_Blocks[i]);
+        m_SpareBlocks.push_back(m_Blocks[i]);
     if (m_Blocks.capacity() < count)
     {
         size_t grown = m_Blocks.capacity() * 2;
@@ -51,13 +84,15 @@ void BlockMemoryCacheWriter::ResizeBlocks(size_t count)
     }
     m_Blocks.resize_uninitialized(count);
     for (size_t i = oldCount; i < count; ++i)
-        m_Blocks[i] = static_cast<uint8_t*>(ZELKO_MALLOC_ALIGNED(m_Label, kBlockSize, 16));
+        m_Blocks[i] = TakeBlock();
 }
 
 void BlockMemoryCacheWriter::LockBlock(int32_t index, uint8_t** start, uint8_t** end)
 {
     const size_t needed = size_t(index) + 1;
-    if (needed > m_Blocks.size())
+    if (needed == m_Blocks.size() + 1 && needed <= m_Blocks.capacity())
+        m_Blocks.push_back(TakeBlock());
+    else if (needed > m_Blocks.size())
         ResizeBlocks(needed);
     *start = m_Blocks[index];
     *end = *start + kBlockSize;

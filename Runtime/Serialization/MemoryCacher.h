@@ -25,7 +25,10 @@ private:
 };
 
 // An in-memory sink of 256-byte blocks, owned and freed with the writer's label. Locking a block
-// past the end adds blocks up to it. One thread at a time.
+// past the end adds blocks up to it. Blocks are carved from slabs that grow with the stream (1, 1,
+// 2, 4, ... up to 256 blocks), so a long stream costs a few dozen allocations instead of one per
+// block; blocks dropped from the list are kept for reuse and every slab is freed with the writer.
+// One thread at a time.
 class BlockMemoryCacheWriter : public CacheWriterBase
 {
 public:
@@ -45,10 +48,20 @@ public:
     size_t GetBlockCount() const { return m_Blocks.size(); }
 
 private:
+    static constexpr size_t kMaxSlabBlocks = 256;
+
     void ResizeBlocks(size_t count);
+    uint8_t* TakeBlock();
+    bool AddSlab();
 
     uint64_t m_Size;
     int32_t m_LockCount;
     MemLabelId m_Label;
     dynamic_array<uint8_t*> m_Blocks;
+    dynamic_array<uint8_t*> m_Slabs;
+    // Blocks not in the list: the uncarved rest of the newest slab, then dropped ones.
+    uint8_t* m_SlabCursor;
+    size_t m_SlabBlocksLeft;
+    size_t m_CarvedBlocks;
+    dynamic_array<uint8_t*> m_SpareBlocks;
 };

@@ -349,7 +349,7 @@ StreamNameSpace& PersistentManager::OpenSerializedFile(int32_t fileIndex)
         else
             ZELKO_DELETE(image, kMemFile);
     }
-    const int result = file->Open(resolved, images, kFileBlockSize, false, flags, 0, -1);
+    const SerializedFile::OpenResult result = file->Open(resolved, images, kFileBlockSize, false, flags, 0, -1);
     m_Streams[fileIndex].loadError = result == SerializedFile::kOpened ? 0 : (result == SerializedFile::kNewerVersion ? 1 : -1);
     if (result != SerializedFile::kOpened)
     {
@@ -707,7 +707,7 @@ Object* PersistentManager::TakeCompletedObjectAndUnlock(int32_t instanceID)
     Object* object = TakeCompletedObject(instanceID);
     m_IntegrationLock.Unlock();
     if (object != nullptr)
-        CallOnAfterLoad(*object, 3);
+        CallOnAfterLoad(*object, kDidLoadFromDisk);
     return object;
 }
 
@@ -728,7 +728,7 @@ Object* PersistentManager::LoadObjectGuarded(int32_t instanceID, int)
 {
     if (Object* taken = TakeCompletedObject(instanceID))
     {
-        CallOnAfterLoad(*taken, 3);
+        CallOnAfterLoad(*taken, kDidLoadFromDisk);
         return taken;
     }
     ScopedLocks locks(*this, kMutexLock, 0);
@@ -766,7 +766,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     file->ReadObject(localID, 1, true, &tree, &tolerant, object);
     object.OnAfterLoadThreaded();
     m_ReadFileIndex = -1;
-    CallOnAfterLoad(object, 3);
+    CallOnAfterLoad(object, kDidLoadFromDisk);
     DrainPendingLoads(kMutexLock);
     return true;
 }
@@ -890,7 +890,7 @@ void PersistentManager::FinishThreadedLoads()
     TakeAllPendingIntoQueue(queue);
     queue.RegisterAll();
     for (int q = 0; q < LoadedObjectAwakeQueue::kQueueCount; ++q)
-        queue.AwakeQueue(q, 3);
+        queue.AwakeQueue(q, kDidLoadFromDisk);
 }
 
 void PersistentManager::CollectPendingInstanceIDsInAwakeOrder(dynamic_array<int32_t>& ids, uint32_t lockFlags)

@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/SafeReadConverterTable.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/Serialization/SerializedFile.h"
 
 namespace
 {
@@ -57,7 +58,27 @@ void AddIntegerRow(ConverterEntry*& out)
     AddRow<Stored, uint64_t, int64_t, int32_t, uint32_t, uint16_t, int16_t, uint8_t, int8_t, bool>(out);
 }
 
-constexpr size_t kCapacity = 80;
+// A reference to an engine type record, stored as its class ID: all bits set is no type; any other
+// ID gives the registered type or the registry's placeholder for an unknown ID.
+template<class Stored>
+bool ConvertStoredClassID(void* dst, SafeReadTransfer& transfer)
+{
+    Stored stored;
+    transfer.ReadStoredBytes(&stored, int(sizeof(Stored)));
+    const RTTI* type = nullptr;
+    if (stored != Stored(~Stored(0)))
+        type = SerializedFile::FindTypeByClassID(int32_t(stored));
+    memcpy(dst, &type, sizeof(type));
+    return true;
+}
+
+template<class... Stored>
+void AddClassIDRows(ConverterEntry*& out)
+{
+    ((*out++ = ConverterEntry{SerializeTraits<Stored>::GetTypeString(), "Type*", &ConvertStoredClassID<Stored>}), ...);
+}
+
+constexpr size_t kCapacity = 79;
 ConverterEntry s_Entries[kCapacity];
 size_t s_Count = 0;
 bool s_Built = false;
@@ -80,6 +101,7 @@ void SafeReadConverterTable::Build()
     AddIntegerRow<uint8_t>(out);
     AddIntegerRow<int8_t>(out);
     AddIntegerRow<bool>(out);
+    AddClassIDRows<int16_t, uint16_t, int32_t, uint32_t>(out);
     s_Count = size_t(out - s_Entries);
     std::sort(s_Entries, s_Entries + s_Count, [](const ConverterEntry& a, const ConverterEntry& b) { return EntryLess(a, b.stored, b.wanted); });
 }

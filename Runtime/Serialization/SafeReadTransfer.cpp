@@ -107,7 +107,7 @@ bool SafeReadTransfer::SkipStoredField(const TypeTreeCursor& node, BlockStreamRe
     return true;
 }
 
-int SafeReadTransfer::BeginTransfer(const char* name, const char* typeName, SafeReadConverter* converter, int matchFlags)
+SafeReadFieldResult SafeReadTransfer::BeginTransfer(const char* name, const char* typeName, SafeReadConverter* converter, int matchFlags)
 {
     if (converter != nullptr)
         *converter = nullptr;
@@ -117,12 +117,12 @@ int SafeReadTransfer::BeginTransfer(const char* name, const char* typeName, Safe
     if (m_Entries.empty())
     {
         if (!m_OldBaseType)
-            return 0;
+            return kSafeReadNotStored;
         if (strcmp(m_OldBaseType.Name(), name) != 0)
             ErrorString("name != m_OldBaseType.Name()");
         m_Entries.push_back(Entry{m_OldBaseType, typeName, m_DataStart, 1, m_DataStart, m_OldBaseType.FirstChild()});
         m_CurrentEntry = &m_Entries.back();
-        return 1;
+        return kSafeReadMatch;
     }
 
     Entry& parent = *m_CurrentEntry;
@@ -136,7 +136,7 @@ int SafeReadTransfer::BeginTransfer(const char* name, const char* typeName, Safe
             break;
         }
         if (!SkipStoredField(c, m_Cache, position, swap))
-            return 0;
+            return kSafeReadNotStored;
     }
     if (!match)
     {
@@ -151,10 +151,10 @@ int SafeReadTransfer::BeginTransfer(const char* name, const char* typeName, Safe
                 break;
             }
             if (!SkipStoredField(c, m_Cache, position, swap))
-                return 0;
+                return kSafeReadNotStored;
         }
         if (!match)
-            return 0;
+            return kSafeReadNotStored;
     }
     parent.currentChild = match;
     parent.childPosition = position;
@@ -194,10 +194,10 @@ int SafeReadTransfer::BeginTransfer(const char* name, const char* typeName, Safe
     m_CurrentEntry = &m_Entries.back();
 
     if ((matchFlags & kMatchAnyType) || strcmp(match.Type(), typeName) == 0)
-        return IsFixedUnaligned(node) ? 2 : 1;
+        return IsFixedUnaligned(node) ? kSafeReadFixedSize : kSafeReadMatch;
     if (converter != nullptr)
         *converter = SafeReadConverterTable::Find(match.Type(), typeName);
-    return -1;
+    return kSafeReadConvert;
 }
 
 void SafeReadTransfer::EndTransfer()
@@ -214,15 +214,15 @@ void SafeReadTransfer::EndTransfer()
 
 bool SafeReadTransfer::BeginArrayTransfer(const char* name, const char* typeName, int32_t& size)
 {
-    if (BeginTransfer(name, typeName, nullptr, kMatchNone) == 0)
+    if (BeginTransfer(name, typeName, nullptr, kMatchNone) == kSafeReadNotStored)
         return false;
     SafeReadConverter converter;
-    const int r = BeginTransfer("size", "int", &converter, kMatchNone);
-    if (r > 0)
+    const SafeReadFieldResult r = BeginTransfer("size", "int", &converter, kMatchNone);
+    if (r >= kSafeReadMatch)
         ReadStoredBytes(&size, 4);
-    else if (r < 0 && converter != nullptr)
+    else if (r == kSafeReadConvert && converter != nullptr)
         converter(&size, *this);
-    if (r != 0)
+    if (r != kSafeReadNotStored)
         EndTransfer();
     m_Arrays.push_back(ArrayRecord{0, -1, 2147483647});
     m_CurrentArray = &m_Arrays.back();
@@ -241,7 +241,8 @@ void SafeReadTransfer::EndArrayTransfer()
     EndTransfer();
 }
 
-bool SafeReadTransfer::BeginElements(int32_t& size, uint64_t minimumElementSize, const char* elementType, int matchFlags, int& probe,
+bool SafeReadTransfer::BeginElements(int32_t& size, uint64_t minimumElementSize, const char* elementType, int matchFlags,
+                                     SafeReadFieldResult& probe,
                                      int32_t& elementSize)
 {
     if (!BeginArrayTransfer("Array", "Array", size))
@@ -253,11 +254,11 @@ bool SafeReadTransfer::BeginElements(int32_t& size, uint64_t minimumElementSize,
         m_Cache.ReportDamaged();
         size = 0;
     }
-    probe = 0;
+    probe = kSafeReadNotStored;
     if (size > 0)
     {
         probe = BeginTransfer("data", elementType, nullptr, matchFlags);
-        if (probe != 0)
+        if (probe != kSafeReadNotStored)
             elementSize = m_CurrentEntry->node.GetNode().m_ByteSize;
         m_CurrentArray->elementIndex = 0;
     }
@@ -317,14 +318,14 @@ void SafeReadTransfer::ReadStoredBytes(void* dst, int width)
 void SafeReadTransfer::ReadStringBody(core::string& data)
 {
     int32_t size = int32_t(data.size());
-    int probe = 0;
+    SafeReadFieldResult probe = kSafeReadNotStored;
     int32_t elementSize = 0;
     if (!BeginElements(size, 1, "char", kMatchNone, probe, elementSize))
         return;
     data.resize(size_t(size));
     if (size > 0)
     {
-        if (probe == 2 && elementSize == 1)
+        if (probe == kSafeReadFixedSize && elementSize == 1)
         {
             m_Cache.SeekBlock(m_CurrentEntry->nodePosition);
             m_Cache.ReadBytes(data.MutableData(), uint64_t(size));
@@ -332,7 +333,7 @@ void SafeReadTransfer::ReadStringBody(core::string& data)
         }
         else
         {
-            if (probe != 0)
+            if (probe != kSafeReadNotStored)
                 EndTransfer();
             char* chars = data.MutableData();
             for (int32_t i = 0; i < size; ++i)
@@ -394,7 +395,7 @@ void SafeReadTransfer::TransferTypelessBytes(int32_t length, void* dst)
 
 void SafeReadTransfer::TransferStreamingInfo(StreamingInfo& info, const char* name)
 {
-    if (BeginTransfer(name, "StreamingInfo", nullptr, kMatchAnyType) == 0)
+    if (BeginTransfer(name, "StreamingInfo", nullptr, kMatchAnyType) == kSafeReadNotStored)
         return;
     Transfer(info.offset, "offset");
     Transfer(info.size, "size");

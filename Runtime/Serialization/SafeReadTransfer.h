@@ -19,6 +19,20 @@ enum SafeReadMatchFlags
     kMatchAnyType = 1
 };
 
+// What BeginTransfer found for a field. Every result but kSafeReadNotStored entered the field and
+// is closed by one EndTransfer.
+enum SafeReadFieldResult
+{
+    // Stored under another type name: only the converter, when there is one, reads it.
+    kSafeReadConvert = -1,
+    // Not stored: nothing was entered and the field keeps its value.
+    kSafeReadNotStored = 0,
+    // Stored with the wanted type: the class's own transfer reads it.
+    kSafeReadMatch = 1,
+    // Stored with the wanted type, of fixed size without alignment: its bytes can be read in place.
+    kSafeReadFixedSize = 2
+};
+
 // Reads an object whose stored layout (the stored type tree beside the data) differs from the
 // running class: each field the class asks for is looked up by name (or an allowed old name) and
 // read at its stored position, converted from another numeric type, or left unchanged when not
@@ -56,7 +70,7 @@ public:
     bool ConvertEndianess() const { return (m_Flags & kTransferSwapBytes) != 0; }
     bool DidReadLastField() const { return m_DidReadLastField != 0; }
 
-    int BeginTransfer(const char* name, const char* typeName, SafeReadConverter* converter, int matchFlags);
+    SafeReadFieldResult BeginTransfer(const char* name, const char* typeName, SafeReadConverter* converter, int matchFlags);
     void EndTransfer();
     bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& size);
     void EndArrayTransfer();
@@ -94,7 +108,8 @@ private:
     void ReadBody(T& data);
     template<class T>
     void TransferArrayElements(T& data);
-    bool BeginElements(int32_t& size, uint64_t minimumElementSize, const char* elementType, int matchFlags, int& probe, int32_t& elementSize);
+    bool BeginElements(int32_t& size, uint64_t minimumElementSize, const char* elementType, int matchFlags, SafeReadFieldResult& probe,
+                       int32_t& elementSize);
     void PlaceFixedElement(int32_t k, uint64_t firstPosition, int32_t elementSize);
 
     uint32_t m_Flags;
@@ -120,12 +135,12 @@ void SafeReadTransfer::Transfer(T& data, const char* name, uint32_t)
     else
         typeName = GetSerializeTypeString<T>();
     SafeReadConverter converter;
-    const int r = BeginTransfer(name, typeName, &converter, MatchFlagsFor<T>());
-    if (r > 0)
+    const SafeReadFieldResult r = BeginTransfer(name, typeName, &converter, MatchFlagsFor<T>());
+    if (r >= kSafeReadMatch)
         ReadBody(data);
-    else if (r < 0 && converter != nullptr)
+    else if (r == kSafeReadConvert && converter != nullptr)
         converter(&data, *this);
-    if (r != 0)
+    if (r != kSafeReadNotStored)
         EndTransfer();
 }
 
@@ -157,7 +172,7 @@ void SafeReadTransfer::ReadBody(T& data)
         {
             typename T::key_type key{};
             typename T::mapped_type value{};
-            if (BeginTransfer("data", "pair", nullptr, kMatchAnyType) != 0)
+            if (BeginTransfer("data", "pair", nullptr, kMatchAnyType) != kSafeReadNotStored)
             {
                 Transfer(key, "first");
                 Transfer(value, "second");
@@ -181,7 +196,7 @@ void SafeReadTransfer::TransferArrayElements(T& data)
 {
     typedef typename T::value_type Element;
     int32_t size = int32_t(data.size());
-    int probe = 0;
+    SafeReadFieldResult probe = kSafeReadNotStored;
     int32_t elementSize = 0;
     if (!BeginElements(size, MinimumStoredSize<Element>(), GetSerializeTypeString<Element>(), MatchFlagsFor<Element>(), probe, elementSize))
     {
@@ -192,7 +207,7 @@ void SafeReadTransfer::TransferArrayElements(T& data)
     ResizeSerializedArray(data, size_t(size));
     if (size > 0)
     {
-        if (probe == 2)
+        if (probe == kSafeReadFixedSize)
         {
             // Fixed-size elements: one entry, moved from element to element.
             const uint64_t first = m_CurrentEntry->nodePosition;
@@ -205,7 +220,7 @@ void SafeReadTransfer::TransferArrayElements(T& data)
         }
         else
         {
-            if (probe != 0)
+            if (probe != kSafeReadNotStored)
                 EndTransfer();
             for (Element& element : data)
                 Transfer(element, "data");

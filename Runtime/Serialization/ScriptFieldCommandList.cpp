@@ -14,7 +14,6 @@
 #include "Runtime/Threading/Thread.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Runtime/Utilities/CoreString.h"
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -214,12 +213,9 @@ core::string GetScriptFieldFullName(const FieldDescriptor& descriptor)
 {
     ScriptingClassPtr declaring = GetScriptingFieldClass(descriptor.field);
     const char* namespaze = GetScriptingClassNamespace(declaring);
-    char buffer[512];
     if (namespaze != nullptr && namespaze[0] != 0)
-        std::snprintf(buffer, sizeof(buffer), "%s::%s.%s", namespaze, GetScriptingClassName(declaring), descriptor.name);
-    else
-        std::snprintf(buffer, sizeof(buffer), "%s.%s", GetScriptingClassName(declaring), descriptor.name);
-    return core::string(buffer);
+        return Format("%s::%s.%s", namespaze, GetScriptingClassName(declaring), descriptor.name);
+    return Format("%s.%s", GetScriptingClassName(declaring), descriptor.name);
 }
 
 void ReportDepthLimit(const FieldDescriptor& refused, ScriptFieldCommandList& list)
@@ -230,9 +226,7 @@ void ReportDepthLimit(const FieldDescriptor& refused, ScriptFieldCommandList& li
     int number = 8;
     for (const FieldDescriptor* d = &refused; d != nullptr; d = d->parent, --number)
     {
-        char line[600];
-        std::snprintf(line, sizeof(line), "%i: %s\n", number, GetScriptFieldFullName(*d).c_str());
-        hierarchy += line;
+        hierarchy += Format("%i: %s\n", number, GetScriptFieldFullName(*d).c_str());
     }
     core::string message = Format("Serialization depth limit %i exceeded at '%s'. There may be an object composition "
                                   "cycle in one or more of your serialized classes.\n\nSerialization hierarchy:\n%s",

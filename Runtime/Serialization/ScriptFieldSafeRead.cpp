@@ -90,10 +90,10 @@ void Nested(const ScriptFieldCommandData& command, ScriptFieldExecContext& conte
     ScriptingInstanceRef target = GetNestedScriptObjectTarget(command, context.instance);
     ScriptFieldCommandCursor sub = context.cursor->TakeSubCommands(command.subCommandCount);
     SafeReadConverter converter = nullptr;
-    const int r = transfer.BeginTransfer(command.fieldName, command.fieldClassName, &converter, kMatchAnyType);
-    if (r > 0 && target.HasData())
+    const SafeReadFieldResult r = transfer.BeginTransfer(command.fieldName, command.fieldClassName, &converter, kMatchAnyType);
+    if (r >= kSafeReadMatch && target.HasData())
         ScriptFieldCommandList::Execute(sub, context.transfer, target);
-    if (r != 0)
+    if (r != kSafeReadNotStored)
         transfer.EndTransfer();
 }
 
@@ -115,10 +115,10 @@ void TransferManagedObjectArray(SafeReadTransfer& transfer, ScriptFieldArraySlot
             if (!elements.MoveTo(uint32_t(i)))
                 continue;
             SafeReadConverter converter = nullptr;
-            const int r = transfer.BeginTransfer("data", elementTypeName, &converter, kMatchAnyType);
-            if (r > 0)
+            const SafeReadFieldResult r = transfer.BeginTransfer("data", elementTypeName, &converter, kMatchAnyType);
+            if (r >= kSafeReadMatch)
                 ScriptFieldCommandList::Execute(elements.subCursor, &transfer, elements.element);
-            if (r != 0)
+            if (r != kSafeReadNotStored)
                 transfer.EndTransfer();
         }
     }
@@ -131,10 +131,10 @@ void NestedArray(const ScriptFieldCommandData& command, ScriptFieldExecContext& 
     ScriptFieldCommandCursor sub = context.cursor->TakeSubCommands(command.subCommandCount);
     const char* elementName = command.elementClassName != nullptr ? command.elementClassName : "Generic Mono";
     SafeReadConverter converter = nullptr;
-    const int r = transfer.BeginTransfer(command.fieldName, elementName, &converter, kMatchAnyType);
-    if (r > 0)
+    const SafeReadFieldResult r = transfer.BeginTransfer(command.fieldName, elementName, &converter, kMatchAnyType);
+    if (r >= kSafeReadMatch)
         TransferManagedObjectArray(transfer, *context.slot, command.valueClass, sub, elementName);
-    if (r != 0)
+    if (r != kSafeReadNotStored)
         transfer.EndTransfer();
 }
 

@@ -153,8 +153,8 @@ const RTTI* SerializedFile::FindTypeByClassID(int32_t classID)
     return GetOrCreateUnregisteredType(classID);
 }
 
-int SerializedFile::Open(const core::string& path, ResourceImageGroup resourceImages, uint64_t blockSize, bool prefetch,
-                         uint32_t flags, uint32_t startOffset, int64_t sizeLimit)
+SerializedFile::OpenResult SerializedFile::Open(const core::string& path, ResourceImageGroup resourceImages, uint64_t blockSize,
+                                                bool prefetch, uint32_t flags, uint32_t startOffset, int64_t sizeLimit)
 {
     m_StartOffset = startOffset;
     m_Path = path;
@@ -168,13 +168,13 @@ int SerializedFile::Open(const core::string& path, ResourceImageGroup resourceIm
                            FormatBytes(int64_t(0xffffffffu)).c_str(), 0xffffffffull).c_str());
         return kTooLarge;
     }
-    m_ReadableSize = sizeLimit == -1 ? length : std::min<uint64_t>(length, uint64_t(sizeLimit));
+    m_ReadableSize = sizeLimit == -1 ? length : uint64_t(sizeLimit);
     m_Flags = flags | kTransferPlayerFile;
     m_Swap = (flags & kTransferSwapBytes) ? 1 : 0;
     return ReadHeader();
 }
 
-int SerializedFile::ReadHeader()
+SerializedFile::OpenResult SerializedFile::ReadHeader()
 {
     if (m_ReadableSize < kHeaderSize || uint64_t(m_StartOffset) + kHeaderSize > m_ReadableSize)
         return kInvalid;
@@ -223,6 +223,10 @@ int SerializedFile::ReadHeader()
     if (endianness > 1)
         return kInvalid;
     m_Swap = endianness;
+    // A size limit may reach past the physical file; a metadata block there could not be read
+    // and is not worth an allocation of its claimed size.
+    if (metadataStart + metadataLength > m_Reader->GetFileLength())
+        return kInvalid;
 
     uint8_t* metadata = static_cast<uint8_t*>(ZELKO_MALLOC(kMemSerialization, size_t(metadataLength) + 1));
     bool parsed = ReadCacheRange(*m_Reader, metadata, metadataStart, metadataLength);
@@ -234,12 +238,6 @@ int SerializedFile::ReadHeader()
     ZELKO_FREE(kMemSerialization, metadata);
     if (!parsed)
         return kInvalid;
-    // Without a type tree nothing of a file in the other byte order can be read.
-    if (m_Swap && !m_TypeTreesStored && !m_Objects.empty())
-    {
-        ErrorString(Format("Serialized file in the other byte order stores no type trees and can't be read: \"%s\"", m_Path.c_str()).c_str());
-        return kInvalid;
-    }
     PostProcess();
     return kOpened;
 }
@@ -326,9 +324,6 @@ bool SerializedFile::ExtractScriptReference(const SerializedType& type, const Ob
         const TypeTreeNode& n = c.GetNode();
         if (strcmp(c.Name(), "m_Script") == 0)
         {
-            // The reference must lie inside the object's own bytes.
-            if (offset + 8 > object.byteSize)
-                return false;
             int32_t words[2];
             if (!ReadCacheRange(*m_Reader, words, uint64_t(m_StartOffset) + object.byteStart + offset, 8))
                 return false;
@@ -442,10 +437,9 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
         }
         else
         {
+            // A class ID the type table lacks names the first type.
             ClassIDMap::const_iterator found = classToIndex.find(storedType);
-            if (found == classToIndex.end())
-                return false;
-            o.typeIndex = found->second;
+            o.typeIndex = found != classToIndex.end() ? found->second : 0;
             SerializedType& t = m_Types[o.typeIndex];
             if (t.type == nullptr || t.type->persistentTypeID == -1)
             {
@@ -504,10 +498,8 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
         const bool matches = newline != nullptr ? strcmp(newline + 1, "2") == 0 : strcmp(engineVersion, GetEngineVersion()) == 0;
         if (!matches)
         {
-            core::string message = Format("Invalid serialized file version. File: \"%s\". Expected version: ", m_Path.c_str());
-            message += GetEngineVersion();
-            message += Format(". Actual version: %s.", engineVersion);
-            ErrorString(message.c_str());
+            ErrorString(Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
+                               m_Path.c_str(), GetEngineVersion(), engineVersion).c_str());
             return false;
         }
     }
@@ -702,7 +694,7 @@ void SerializedFile::ReadObject(int64_t localID, int readMode, bool isPersistent
         SafeReadTransfer transfer;
         transfer.Prepare(t.tree->Root(), position, flags, object.GetMemoryLabel()).Init(*m_Reader, position, size);
         object.Reset();
-        if (transfer.BeginTransfer("Base", object.GetClassName(), nullptr, kMatchAnyType) != 0)
+        if (transfer.BeginTransfer("Base", object.GetClassName(), nullptr, kMatchAnyType) != kSafeReadNotStored)
         {
             object.VirtualTransferSafeRead(transfer);
             transfer.EndTransfer();
@@ -714,10 +706,8 @@ void SerializedFile::ReadObject(int64_t localID, int readMode, bool isPersistent
     }
     else if (t.tree == nullptr && m_Swap)
     {
-        // Files of the other byte order without trees are refused at Open; a type entry added
-        // without a tree while parsing still can't be read.
-        ErrorStringObject(Format("The object %lld of \"%s\" is stored in the other byte order without a type tree and can't be read.",
-                                 (long long)localID, m_Path.c_str()).c_str(), object.GetInstanceID());
+        // Without a tree the bytes of the other byte order can't be told apart: the object stays
+        // as it was created.
     }
     else
     {

@@ -77,8 +77,8 @@ public:
     SerializedFile& operator=(const SerializedFile&) = delete;
 
     // resourceImages: three owned images or nulls (taken over whatever the result).
-    int Open(const core::string& path, ResourceImageGroup resourceImages, uint64_t blockSize, bool prefetch,
-             uint32_t flags, uint32_t startOffset, int64_t sizeLimit);
+    OpenResult Open(const core::string& path, ResourceImageGroup resourceImages, uint64_t blockSize, bool prefetch,
+                    uint32_t flags, uint32_t startOffset, int64_t sizeLimit);
     void Retain() { m_RefCount.fetch_add(1); }
     void Release();
 
@@ -112,7 +112,7 @@ public:
 
 private:
     struct MetadataCursor;
-    int ReadHeader();
+    OpenResult ReadHeader();
     bool ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t dataOffset);
     bool ReadType(MetadataCursor& c, SerializedType& type, int32_t& storedClassID);
     bool ExtractScriptReference(const SerializedType& type, const ObjectInfo& object, LocalScriptReference& out);

@@ -4,11 +4,14 @@
 #include "Runtime/Threading/Semaphore.h"
 
 // A counting semaphore whose count never exceeds its cap; a count below zero is the number of
-// blocked waiters. Any thread may signal or wait.
+// blocked waiters. Any thread may signal or wait. A waiter may first watch the count for a short
+// while (the spin time) and take a signal without entering the kernel; only a waiter that found
+// none in that time lowers the count and blocks, so signals meant for it cost no system call
+// while it spins.
 class CappedSemaphore
 {
 public:
-    explicit CappedSemaphore(int32_t cap);
+    explicit CappedSemaphore(int32_t cap, uint32_t spinMicroseconds = 0);
     ~CappedSemaphore();
 
     // Raises the count by n but not above the cap; wakes at most as many waiters as the raise covers.
@@ -17,7 +20,10 @@ public:
     int32_t GetCount() const { return m_Count.load(std::memory_order_relaxed); }
 
 private:
+    bool TryTakeWhileSpinning();
+
     std::atomic<int32_t> m_Count;
     int32_t m_Cap;
+    uint32_t m_SpinMicroseconds;
     PlatformSemaphore m_Semaphore;
 };

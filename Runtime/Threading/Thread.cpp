@@ -10,7 +10,8 @@
 
 namespace
 {
-pthread_t s_MainThreadID;
+// Atomic: any thread asks IsMainThread while start-up (or a test) records the main thread.
+std::atomic<pthread_t> s_MainThreadID;
 std::atomic<bool> s_MainThreadRecorded(false);
 
 typedef int (*QosClassSetter)(pthread_attr_t*, unsigned int, int);
@@ -79,13 +80,13 @@ ThreadId GetCurrentThreadID()
 
 void SetCurrentThreadAsMainThread()
 {
-    s_MainThreadID = pthread_self();
+    s_MainThreadID.store(pthread_self(), std::memory_order_relaxed);
     s_MainThreadRecorded.store(true, std::memory_order_release);
 }
 
 bool IsMainThread()
 {
-    return s_MainThreadRecorded.load(std::memory_order_acquire) && pthread_equal(s_MainThreadID, pthread_self());
+    return s_MainThreadRecorded.load(std::memory_order_acquire) && pthread_equal(s_MainThreadID.load(std::memory_order_relaxed), pthread_self());
 }
 
 const ThreadSchedulerServices& GetSystemThreadSchedulerServices()
@@ -147,7 +148,9 @@ void PlatformThread::Join(const Thread* owner)
     if (!hasThread)
         return;
 
-    int result = pthread_join(thread, nullptr);
+    // Joining oneself fails with EDEADLK; asking the system anyway would leave a thread checker
+    // believing the thread joined, and the detach below would then trip it.
+    int result = joinsItself ? EDEADLK : pthread_join(thread, nullptr);
     if (result != 0)
     {
         char message[64];

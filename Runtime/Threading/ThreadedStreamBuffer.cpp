@@ -4,6 +4,7 @@
 #include <cstdio>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threading/ProcessorPause.h"
 #include "Runtime/Threading/Semaphore.h"
 
 namespace
@@ -19,15 +20,6 @@ inline uint32_t ClampToSize(int32_t available, uint32_t size)
     if (available <= 0)
         return 0;
     return static_cast<uint32_t>(available) < size ? static_cast<uint32_t>(available) : size;
-}
-
-inline void SpinPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    __asm__ __volatile__("yield");
-#endif
 }
 }
 
@@ -153,14 +145,14 @@ uint32_t ThreadedStreamBuffer::WritableLimit() const
     return ClampToSize(static_cast<int32_t>(m_ReaderPublished.load(std::memory_order_acquire) + m_Writer.size - m_Writer.base), m_Writer.size);
 }
 
-void ThreadedStreamBuffer::PublishWriter()
+void ThreadedStreamBuffer::PublishWriter(std::memory_order order)
 {
-    m_WriterPublished.store(m_Writer.base + m_Writer.position, std::memory_order_seq_cst);
+    m_WriterPublished.store(m_Writer.base + m_Writer.position, order);
 }
 
-void ThreadedStreamBuffer::PublishReader()
+void ThreadedStreamBuffer::PublishReader(std::memory_order order)
 {
-    m_ReaderPublished.store(m_Reader.base + m_Reader.position, std::memory_order_seq_cst);
+    m_ReaderPublished.store(m_Reader.base + m_Reader.position, order);
 }
 
 void ThreadedStreamBuffer::SendWriteSignal()
@@ -260,7 +252,7 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleReadOverflow(Buffe
         if (spins < kSpinPassesBeforeSleep)
         {
             ++spins;
-            SpinPause();
+            ProcessorPause();
         }
         else
         {
@@ -316,7 +308,7 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleWriteOverflow(Buff
         if (spins < kSpinPassesBeforeSleep)
         {
             ++spins;
-            SpinPause();
+            ProcessorPause();
         }
         else
         {
@@ -366,8 +358,10 @@ void ThreadedStreamBuffer::WriteStreamingData(const void* source, uint32_t size,
             break;
         m_Writer.position = range.end;
         memcpy(m_Writer.buffer + range.position, bytes + offset, length);
-        PublishWriter();
-        if (m_Writer.otherWaiting.load(std::memory_order_seq_cst) != 0)
+        // A full barrier after every chunk would wait for the chunk's stores to drain; a flag
+        // missed here is seen by the ordered publish at the end of the record.
+        PublishWriter(std::memory_order_release);
+        if (m_Writer.otherWaiting.load(std::memory_order_relaxed) != 0)
             SendWriteSignal();
         offset += length;
     }
@@ -408,8 +402,8 @@ uint32_t ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t siz
             memcpy(bytes + offset, m_Reader.buffer + range.position, take);
             copied = offset + take;
         }
-        PublishReader();
-        if (m_Reader.otherWaiting.load(std::memory_order_seq_cst) != 0)
+        PublishReader(std::memory_order_release);
+        if (m_Reader.otherWaiting.load(std::memory_order_relaxed) != 0)
             SendReadSignal();
         offset += length;
     }

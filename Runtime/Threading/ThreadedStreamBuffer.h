@@ -102,8 +102,11 @@ private:
 
     uint32_t ReadableLimit() const;
     uint32_t WritableLimit() const;
-    void PublishWriter();
-    void PublishReader();
+    // Seq-cst by default: a publish followed by a look at the other side's waiting flag must not
+    // be reordered, or both sides could sleep. The chunk loops publish with release only and
+    // leave the ordered publish and the flag test to the end of the record.
+    void PublishWriter(std::memory_order order = std::memory_order_seq_cst);
+    void PublishReader(std::memory_order order = std::memory_order_seq_cst);
     void FreeStorage();
     void SleepForOtherSide(bool reader, uint32_t seenPublished);
     uint32_t ChunkLimit(uint32_t chunkSize, uint32_t alignment, uint32_t recordSize) const;

@@ -166,7 +166,7 @@ void Transform::CleanupBeforeDestroy()
     m_Hierarchy = nullptr;
 }
 
-void Transform::OnAfterLoad(int mode)
+void Transform::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
     if (m_Hierarchy == nullptr)

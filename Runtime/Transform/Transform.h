@@ -37,7 +37,7 @@ public:
     ~Transform() override;
 
     void CleanupBeforeDestroy() override;
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     void Reset() override;
     virtual void ResetDerivedFields() {}

@@ -2,7 +2,6 @@
 #include <alloca.h>
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -12,6 +11,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/BatchRanges.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
@@ -153,9 +153,7 @@ TransformChangeSystemHandle TransformChangeDispatch::RegisterSystem(const char* 
         ++id;
     if (id == kMaxSystems)
     {
-        char text[128];
-        snprintf(text, sizeof(text), "Only up to %d systems are supported in TransformChangeDispatch", kMaxSystems);
-        ErrorString(text);
+        ErrorString(Format("Only up to %d systems are supported in TransformChangeDispatch", kMaxSystems).c_str());
         return -1;
     }
     uint64_t bit = uint64_t(1) << id;

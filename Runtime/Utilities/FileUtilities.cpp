@@ -5,6 +5,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/Thread.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 core::string ResolveFilePath(const core::string& path)
 {
@@ -210,10 +211,7 @@ bool File::Close()
     bool ok = true;
     if (m_Accessor != nullptr && !m_Accessor->Close())
     {
-        core::string message("Closing file ", kMemTempAlloc);
-        if (m_Entry != nullptr)
-            message.append(m_Entry->GetPath());
-        ErrorString(message.c_str());
+        ErrorString(Format("Closing file %s", m_Entry != nullptr ? m_Entry->GetPath() : "").c_str());
         ok = false;
     }
     if (m_Accessor != nullptr)

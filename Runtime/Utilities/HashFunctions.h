@@ -4,15 +4,21 @@
 
 // 32-bit hashes of the engine's table keys. Pure functions, callable from any thread.
 
-// Robert Jenkins' 32-bit integer hash.
+// Keeps the compiler from folding the two halves of a hash step into one three-operand address
+// computation, which costs three cycles where the two one-cycle halves run side by side.
+#define ZELKO_HASH_STEP_BARRIER(x) __asm__("" : "+r"(x))
+
+// Robert Jenkins' 32-bit integer hash. Each step's two halves are independent, so the chain is
+// two cycles a step; lookups wait on it before their first load.
 inline uint32_t HashInteger32(uint32_t a)
 {
-    a = (a + 0x7ED55D16u) + (a << 12);
-    a = (a ^ 0xC761C23Cu) ^ (a >> 19);
-    a = (a + 0x165667B1u) + (a << 5);
-    a = (a + 0xD3A2646Cu) ^ (a << 9);
-    a = (a + 0xFD7046C5u) + (a << 3);
-    a = (a ^ 0xB55A4F09u) ^ (a >> 16);
+    uint32_t t, u;
+    t = a + 0x7ED55D16u; u = a << 12; ZELKO_HASH_STEP_BARRIER(t); a = t + u;
+    t = a ^ 0xC761C23Cu; u = a >> 19; ZELKO_HASH_STEP_BARRIER(t); a = t ^ u;
+    t = a + 0x165667B1u; u = a << 5; ZELKO_HASH_STEP_BARRIER(t); a = t + u;
+    t = a + 0xD3A2646Cu; u = a << 9; ZELKO_HASH_STEP_BARRIER(t); a = t ^ u;
+    t = a + 0xFD7046C5u; u = a << 3; ZELKO_HASH_STEP_BARRIER(t); a = t + u;
+    t = a ^ 0xB55A4F09u; u = a >> 16; ZELKO_HASH_STEP_BARRIER(t); a = t ^ u;
     return a;
 }
 

@@ -1,19 +1,35 @@
 #pragma once
 #include "Runtime/Utilities/OpenHashTable.h"
 
+// Bucket of an OpenHashSet: the table's stored hash, then the key.
+template<class Key>
+struct OpenHashSetBucket
+{
+    uint32_t hash;
+    Key key;
+
+    void CopyElement(const OpenHashSetBucket& other, MemLabelId label) { ConstructCopyWithLabel(&key, other.key, label); }
+    void DestroyElement() { key.~Key(); }
+};
+
 template<class Key>
 struct OpenHashSetKeyOf
 {
-    const Key& operator()(const Key& key) const { return key; }
+    const Key& operator()(const OpenHashSetBucket<Key>& bucket) const { return bucket.key; }
+};
+template<class Key>
+struct OpenHashSetElementOf
+{
+    const Key& operator()(const OpenHashSetBucket<Key>& bucket) const { return bucket.key; }
 };
 
 // Keys-only form of the open-addressing table; see OpenHashTable for the layout, the load rule
 // and the threading rule. Keys are read-only once inserted.
 template<class Key, class Hash = OpenHashDefaultHash<Key>, class Equal = OpenHashDefaultEqual<Key> >
-class OpenHashSet : public OpenHashTable<Key, Key, OpenHashSetKeyOf<Key>, Hash, Equal>
+class OpenHashSet : public OpenHashTable<OpenHashSetBucket<Key>, Key, Key, OpenHashSetKeyOf<Key>, OpenHashSetElementOf<Key>, Hash, Equal>
 {
-    typedef OpenHashTable<Key, Key, OpenHashSetKeyOf<Key>, Hash, Equal> Base;
-    typedef typename Base::Bucket Bucket;
+    typedef OpenHashTable<OpenHashSetBucket<Key>, Key, Key, OpenHashSetKeyOf<Key>, OpenHashSetElementOf<Key>, Hash, Equal> Base;
+    typedef OpenHashSetBucket<Key> Bucket;
 
 public:
     typedef Key value_type;
@@ -34,7 +50,7 @@ public:
     std::pair<const_iterator, bool> Insert(const Key& key)
     {
         MemLabelId elementLabel = this->label;
-        std::pair<Bucket*, bool> result = this->InsertWith(key, [&](Key* element) { ConstructCopyWithLabel(element, key, elementLabel); });
+        std::pair<Bucket*, bool> result = this->InsertWith(key, [&](Bucket* b) { ConstructCopyWithLabel(&b->key, key, elementLabel); });
         return std::pair<const_iterator, bool>(const_iterator(result.first, this->EndBucket()), result.second);
     }
 

@@ -58,33 +58,45 @@ struct OpenHashDefaultEqual<const char*>
 // The process-wide read-only bucket of every container without an array of its own.
 extern const uint32_t kOpenHashSharedEmptyBucket[];
 
+// The scale s of a bucket layout: the largest power of two dividing the size of a bucket that
+// holds the stored hash followed by the element as one record. The home bucket of a hash is
+// (hash >> s) & (n - 1).
+template<class Element>
+struct OpenHashRecordLayout
+{
+    uint32_t hash;
+    Element element;
+};
+template<class Element>
+inline constexpr uint32_t kOpenHashShift = uint32_t(std::countr_zero(sizeof(OpenHashRecordLayout<Element>)));
+
 // Open-addressing table over one bucket array; the common core of OpenHashMap and OpenHashSet.
-// Each bucket holds a 32-bit stored hash beside its element: 0xFFFFFFFF empty, 0xFFFFFFFE
-// deleted, otherwise the element's hash with its two low bits cleared. Invariants: bucket count is
-// a power of two; live plus deleted buckets stay at or below 2n/3 and freeBeforeGrow counts the
-// empty buckets insertions may still take; every live element lies on the probe sequence of its
-// stored hash before the first empty bucket. Positions stay valid until an insertion that
-// rebuilds, Clear, Resize or destruction. No lock: the owner serialises changes, and lookups must
-// not overlap them. Elements are moved bytewise when the array is rebuilt.
-template<class Element, class Key, class KeyOf, class Hash, class Equal>
+// Each bucket holds a 32-bit stored hash (its first member, `hash`) beside its element:
+// 0xFFFFFFFF empty, 0xFFFFFFFE deleted, otherwise the element's hash with its two low bits
+// cleared. A bucket lays its fields out flat (stored hash, key, value), so a 4-byte key shares
+// its 8-byte word with the hash; the scale s stays that of the record layout (ElementLayout).
+// Invariants: bucket count is a power of two; live plus deleted buckets stay at or below 2n/3
+// and freeBeforeGrow counts the empty buckets insertions may still take; every live element lies
+// on the probe sequence of its stored hash before the first empty bucket. Positions stay valid
+// until an insertion that rebuilds, Clear, Resize or destruction. No lock: the owner serialises
+// changes, and lookups must not overlap them. Elements are moved bytewise when the array is
+// rebuilt.
+// Bucket supplies `hash`, a constructor-free element part and its destructor; ElementOf gives
+// what iteration yields; KeyOf the key.
+template<class Bucket, class ElementLayout, class Key, class KeyOf, class ElementOf, class Hash, class Equal>
 class OpenHashTable
 {
-protected:
-    struct Bucket
-    {
-        uint32_t hash;
-        Element element;
-    };
-
 public:
     static constexpr uint32_t kEmptyHash = 0xFFFFFFFFu;
     static constexpr uint32_t kDeletedHash = 0xFFFFFFFEu;
     static constexpr uint32_t kInitialBucketCount = 64;
-    // Bucket offsets are (hash & mask) times an odd stride: mask is pre-scaled by the largest
-    // power of two dividing the bucket size.
-    static constexpr uint32_t kShift = uint32_t(std::countr_zero(sizeof(Bucket)));
+    // Bucket offsets are (hash & mask) times a stride: mask is pre-scaled by 2^s, s being that of
+    // the record layout unless the flat bucket is not a whole number of its units.
+    static constexpr uint32_t kShift = kOpenHashShift<ElementLayout> < uint32_t(std::countr_zero(sizeof(Bucket)))
+        ? kOpenHashShift<ElementLayout> : uint32_t(std::countr_zero(sizeof(Bucket)));
     static constexpr size_t kStride = sizeof(Bucket) >> kShift;
     static constexpr size_t kBucketAlignment = alignof(Bucket) > 8 ? alignof(Bucket) : 8;
+    static_assert(sizeof(Bucket) % (size_t(1) << kShift) == 0, "a bucket is a whole number of scale units");
 
     template<class Value, class BucketPointer>
     class basic_iterator
@@ -95,8 +107,8 @@ public:
         template<class OtherValue, class OtherPointer>
         basic_iterator(const basic_iterator<OtherValue, OtherPointer>& other) : m_bucket(other.m_bucket), m_end(other.m_end) {}
 
-        Value& operator*() const { return m_bucket->element; }
-        Value* operator->() const { return &m_bucket->element; }
+        Value& operator*() const { return ElementOf()(*m_bucket); }
+        Value* operator->() const { return &ElementOf()(*m_bucket); }
         basic_iterator& operator++()
         {
             m_bucket = OpenHashTable::SkipFree(m_bucket + 1, m_end);
@@ -138,6 +150,7 @@ public:
     int32_t Size() const { return count; }
     bool Empty() const { return count == 0; }
     uint32_t BucketCount() const { return (mask >> kShift) + 1; }
+    size_t BucketSize() const { return sizeof(Bucket); }
     int32_t FreeBeforeGrow() const { return freeBeforeGrow; }
     MemLabelId GetMemoryLabel() const { return label; }
 
@@ -194,7 +207,7 @@ protected:
         for (uint32_t step = 1u << kShift;; step += 1u << kShift)
         {
             Bucket* b = BucketAt(pos);
-            if (b->hash == t && Equal()(KeyOf()(b->element), key))
+            if (b->hash == t && Equal()(KeyOf()(*b), key))
                 return b;
             if (b->hash == kEmptyHash)
                 return nullptr;
@@ -214,7 +227,7 @@ protected:
         for (uint32_t step = 1u << kShift;; step += 1u << kShift)
         {
             Bucket* b = BucketAt(pos);
-            if (b->hash == t && Equal()(KeyOf()(b->element), key))
+            if (b->hash == t && Equal()(KeyOf()(*b), key))
             {
                 found = true;
                 return b;
@@ -230,7 +243,8 @@ protected:
         }
     }
 
-    // Insert-if-absent; construct(element) builds the element in a free bucket.
+    // Insert-if-absent; construct(bucket) builds the element in a free bucket (leaving its
+    // stored hash alone).
     template<class Construct>
     std::pair<Bucket*, bool> InsertWith(const Key& key, Construct construct)
     {
@@ -241,15 +255,16 @@ protected:
         Bucket* b = LookupForInsert(key, storedHash, found);
         if (!found)
         {
-            construct(&b->element);
-            CommitInsert(b, storedHash);
+            const bool wasEmpty = b->hash == kEmptyHash;
+            construct(b);
+            CommitInsert(b, storedHash, wasEmpty);
         }
         return std::pair<Bucket*, bool>(b, !found);
     }
 
-    void CommitInsert(Bucket* target, uint32_t storedHash)
+    void CommitInsert(Bucket* target, uint32_t storedHash, bool wasEmpty)
     {
-        if (target->hash == kEmptyHash)
+        if (wasEmpty)
             --freeBeforeGrow;
         target->hash = storedHash;
         ++count;
@@ -257,8 +272,8 @@ protected:
 
     void EraseBucket(Bucket* b)
     {
-        if constexpr (!std::is_trivially_destructible_v<Element>)
-            b->element.~Element();
+        if constexpr (!std::is_trivially_destructible_v<Bucket>)
+            b->DestroyElement();
         b->hash = kDeletedHash;
         --count;
     }
@@ -273,8 +288,8 @@ protected:
     MemLabelId label;
 };
 
-template<class Element, class Key, class KeyOf, class Hash, class Equal>
-OpenHashTable<Element, Key, KeyOf, Hash, Equal>::OpenHashTable(const OpenHashTable& other)
+template<class Bucket, class ElementLayout, class Key, class KeyOf, class ElementOf, class Hash, class Equal>
+OpenHashTable<Bucket, ElementLayout, Key, KeyOf, ElementOf, Hash, Equal>::OpenHashTable(const OpenHashTable& other)
     : buckets(SharedEmpty()), mask(0), count(0), freeBeforeGrow(0), label(other.label)
 {
     if (!other.OwnsArray())
@@ -283,32 +298,32 @@ OpenHashTable<Element, Key, KeyOf, Hash, Equal>::OpenHashTable(const OpenHashTab
     buckets = static_cast<Bucket*>(ContainerAllocate(uint64_t(n) * sizeof(Bucket), kBucketAlignment, label, __FILE__, __LINE__));
     for (uint32_t i = 0; i < n; ++i)
     {
-        buckets[i].hash = other.buckets[i].hash;
         if (other.buckets[i].hash < kDeletedHash)
-            ConstructCopyWithLabel(&buckets[i].element, other.buckets[i].element, label);
+            buckets[i].CopyElement(other.buckets[i], label);
+        buckets[i].hash = other.buckets[i].hash;
     }
     mask = other.mask;
     count = other.count;
     freeBeforeGrow = other.freeBeforeGrow;
 }
 
-template<class Element, class Key, class KeyOf, class Hash, class Equal>
-void OpenHashTable<Element, Key, KeyOf, Hash, Equal>::Release()
+template<class Bucket, class ElementLayout, class Key, class KeyOf, class ElementOf, class Hash, class Equal>
+void OpenHashTable<Bucket, ElementLayout, Key, KeyOf, ElementOf, Hash, Equal>::Release()
 {
     if (!OwnsArray())
         return;
-    if constexpr (!std::is_trivially_destructible_v<Element>)
+    if constexpr (!std::is_trivially_destructible_v<Bucket>)
     {
         Bucket* end = EndBucket();
         for (Bucket* b = buckets; b != end; ++b)
             if (b->hash < kDeletedHash)
-                b->element.~Element();
+                b->DestroyElement();
     }
     FreeWithLabel(buckets, label);
 }
 
-template<class Element, class Key, class KeyOf, class Hash, class Equal>
-void OpenHashTable<Element, Key, KeyOf, Hash, Equal>::Grow()
+template<class Bucket, class ElementLayout, class Key, class KeyOf, class ElementOf, class Hash, class Equal>
+void OpenHashTable<Bucket, ElementLayout, Key, KeyOf, ElementOf, Hash, Equal>::Grow()
 {
     uint32_t n = BucketCount();
     if (2 * uint64_t(count) < uint64_t(n) * 2 / 3)
@@ -319,8 +334,8 @@ void OpenHashTable<Element, Key, KeyOf, Hash, Equal>::Grow()
         Resize(kInitialBucketCount);
 }
 
-template<class Element, class Key, class KeyOf, class Hash, class Equal>
-void OpenHashTable<Element, Key, KeyOf, Hash, Equal>::Resize(uint32_t bucketCount)
+template<class Bucket, class ElementLayout, class Key, class KeyOf, class ElementOf, class Hash, class Equal>
+void OpenHashTable<Bucket, ElementLayout, Key, KeyOf, ElementOf, Hash, Equal>::Resize(uint32_t bucketCount)
 {
     Bucket* fresh = static_cast<Bucket*>(ContainerAllocate(uint64_t(bucketCount) * sizeof(Bucket), kBucketAlignment, label, __FILE__, __LINE__));
     for (uint32_t i = 0; i < bucketCount; ++i)

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include "Modules/JSON/JSONDocument.h"
 
 TEST(JSONDocument, MalformedTextLeavesTheRootNull)
@@ -61,4 +67,53 @@ TEST(JSONDocument, InSituParsingUnescapesInTheCallersBuffer)
     EXPECT_STREQ(k.GetString(), "a\nb");
     EXPECT_GE(k.GetString(), buffer);
     EXPECT_LT(k.GetString(), buffer + sizeof(buffer));
+}
+
+// The printers write numbers straight into their output and grow it by their own rules: what
+// they print must be what the library's own writers print into its string buffer.
+TEST(JSONDocument, PrintedTextMatchesTheLibraryWriters)
+{
+    JSONAllocator allocator;
+    JSONDocument document(&allocator, 1024, &allocator);
+    document.SetObject();
+    JSONValue numbers(rapidjson::kArrayType);
+    const double doubles[] = {0.0, -0.0, 0.1, 1.0 / 3.0, 1e300, -1e-300, 5e-324, 123456789.125, double(0.1f)};
+    for (int round = 0; round < 300; ++round)
+    {
+        numbers.PushBack(JSONValue(int32_t(INT32_MIN + round)), allocator);
+        numbers.PushBack(JSONValue(uint32_t(UINT32_MAX - round)), allocator);
+        numbers.PushBack(JSONValue(int64_t(INT64_MIN + round)), allocator);
+        numbers.PushBack(JSONValue(uint64_t(UINT64_MAX - round)), allocator);
+        numbers.PushBack(JSONValue(doubles[round % 9] * (round + 1)), allocator);
+        numbers.PushBack(JSONValue(round % 2 == 0), allocator);
+        numbers.PushBack(JSONValue(), allocator);
+    }
+    document.AddMember("numbers", numbers, allocator);
+    JSONValue strings(rapidjson::kArrayType);
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+    {
+        text += char(1 + i % 127);
+        text += "\"\\/";
+        strings.PushBack(JSONValue(text.c_str(), rapidjson::SizeType(text.size()), allocator), allocator);
+    }
+    document.AddMember("strings", strings, allocator);
+    JSONValue nested(rapidjson::kObjectType);
+    nested.AddMember("empty", JSONValue(rapidjson::kObjectType), allocator);
+    nested.AddMember("list", JSONValue(rapidjson::kArrayType), allocator);
+    document.AddMember("nested", nested, allocator);
+
+    rapidjson::StringBuffer compact;
+    rapidjson::Writer<rapidjson::StringBuffer> compactWriter(compact);
+    document.Accept(compactWriter);
+    core::string printed;
+    PrintJSON(document, printed, kJSONPrintCompact);
+    EXPECT_EQ(std::string(printed.c_str(), printed.size()), std::string(compact.GetString(), compact.GetSize()));
+
+    rapidjson::StringBuffer indented;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> indentedWriter(indented);
+    indentedWriter.SetIndent(' ', 4);
+    document.Accept(indentedWriter);
+    PrintJSON(document, printed, kJSONPrintIndented);
+    EXPECT_EQ(std::string(printed.c_str(), printed.size()), std::string(indented.GetString(), indented.GetSize()));
 }

@@ -260,3 +260,71 @@ TEST(JsonReadTransfer, DamagedTextReadsSafely)
         }
     }
 }
+
+namespace
+{
+// A value with a byte and a 64-bit member and no meta flags of its own: their forms come from the
+// flags of the fields around them.
+struct FlagsFromOutside
+{
+    static const char* GetTypeString() { return "FlagsFromOutside"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.Transfer(byte, "byte");
+        t.Transfer(wide, "wide");
+    }
+    uint8_t byte = 0;
+    int64_t wide = 0;
+};
+}
+
+TEST(JsonWriteTransfer, PlainMembersTakeTheMetaFlagsOfTheFieldsAroundThem)
+{
+    FlagsFromOutside value;
+    value.byte = 2;
+    value.wide = 1;
+    EXPECT_STREQ(WriteField(value).c_str(), "{\"v\":{\"byte\":2,\"wide\":1}}");
+    EXPECT_STREQ(WriteField(value, kMetaBit8).c_str(), "{\"v\":{\"byte\":true,\"wide\":1}}");
+    EXPECT_STREQ(WriteField(value, kMetaBit24).c_str(), "{\"v\":{\"byte\":2,\"wide\":\"0100000000000000\"}}");
+    // Array elements are written under the array field's flags.
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.push_back(0);
+    bytes.push_back(3);
+    EXPECT_STREQ(WriteField(bytes, kMetaBit8).c_str(), "{\"v\":[false,true]}");
+    EXPECT_STREQ(WriteField(bytes).c_str(), "{\"v\":[0,3]}");
+
+    // Reading back follows the same flags.
+    FlagsFromOutside read = ReadField("{\"v\":{\"byte\":true,\"wide\":\"0200000000000000\"}}", FlagsFromOutside(), kMetaBit8 | kMetaBit24);
+    EXPECT_EQ(read.byte, 1);
+    EXPECT_EQ(read.wide, 2);
+    // Without them the boolean is no byte and the digits are decimal text.
+    read = ReadField("{\"v\":{\"byte\":true,\"wide\":\"0200000000000000\"}}", FlagsFromOutside());
+    EXPECT_EQ(read.byte, 0);
+    EXPECT_EQ(read.wide, 200000000000000);
+}
+
+TEST(JsonReadTransfer, MemberLookupFindsTheFirstOfExactlyThatName)
+{
+    const char* text = "{\"x\":1,\"xy\":2,\"y\":3,\"\":4,\"x\":5,\"yx\":6}";
+    struct Case
+    {
+        const char* name;
+        bool found;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"x", true, 1}, {"xy", true, 2}, {"y", true, 3}, {"", true, 4}, {"yx", true, 6},
+        {"X", false, 9}, {"xyz", false, 9}, {"z", false, 9}, {"xx", false, 9},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        JsonReadTransfer transfer(text);
+        int32_t value = 9;
+        transfer.Transfer(value, c.name);
+        EXPECT_EQ(transfer.DidReadLastProperty(), c.found);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(transfer.FindCurrentMember(c.name) != nullptr, c.found);
+    }
+}

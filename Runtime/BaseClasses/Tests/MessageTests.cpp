@@ -40,7 +40,6 @@ MessageDefinition kCanvasHierarchyChanged("OnCanvasHierarchyChanged", 1);
 MessageDefinition kControllerColliderHit("OnControllerColliderHit", 1, &s_UnregisteredType);
 MessageDefinition kJointBreak("OnJointBreak", 1, &Simple(kSimpleTypeFloat));
 MessageDefinition kJointBreak2D("OnJointBreak2D", 1, &s_UnregisteredType);
-MessageDefinition kLevelWasLoaded("OnLevelWasLoaded", 1, &Simple(kSimpleTypeInt));
 MessageDefinition kParticleCollision("OnParticleCollision", 1, &GameObject::s_TypeRecord);
 MessageDefinition kParticleSystemStopped("OnParticleSystemStopped", 1);
 MessageDefinition kParticleTrigger("OnParticleTrigger", 1);

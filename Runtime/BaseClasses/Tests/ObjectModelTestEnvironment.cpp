@@ -62,7 +62,7 @@ std::vector<std::string>& TestEventLog()
     return log;
 }
 
-void TestComponent::OnAfterLoad(int mode)
+void TestComponent::OnAfterLoad(AwakeFromLoadMode mode)
 {
     TestEventLog().push_back(label + ".awake" + std::to_string(mode));
     if (s_OnAfterLoad != nullptr)

@@ -28,7 +28,7 @@ class TestComponent : public Zelko::Component
     ZELKO_DECLARE_OBJECT_CLASS(TestComponent, Zelko::Component)
 public:
     TestComponent(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode) {}
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void OnDeactivate(int mode) override;
     uint32_t GetHandledMessageMask() const override { return handledMask; }
     void OnSupportedMessagesChanged(uint32_t mask) override { lastSupportedMask = mask; }

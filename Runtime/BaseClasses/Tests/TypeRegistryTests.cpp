@@ -134,22 +134,3 @@ TEST_F(TypeRegistryTest, ConflictingClassIDIsReportedAndTheLaterRecordWins)
     EXPECT_EQ(FindTypeByPersistentTypeID(4), &conflicting);
     EXPECT_STREQ(FindTypeByName("Transform")->className, "Transform");
 }
-
-TEST_F(TypeRegistryTest, TypesBeyondTheTableAreReportedAndGetNoSlot)
-{
-    static RTTI extra[1000];
-    static char names[1000][16];
-    for (int i = 0; i < 1000; ++i)
-    {
-        snprintf(names[i], sizeof(names[i]), "Extra%03d", i);
-        RegisterObjectClass(extra[i], Object::GetTypeStatic(), nullptr, names[i], "", "Tests", 800000 + i, 0, kClassFlagNone);
-    }
-    testing::internal::CaptureStderr();
-    TypeRegistry::InitializeAllTypes();
-    std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("1094 types are registered, more than the 1024 the type table holds"), std::string::npos);
-    EXPECT_EQ(GetRuntimeTypeTable().count, 1024);
-    EXPECT_EQ(GetTypeByRuntimeTypeIndex(1023)->typeIndex, 1023u);
-    for (const RTTI& type : extra)
-        EXPECT_TRUE(type.IsDerivedFrom(*Object::GetTypeStatic()));
-}

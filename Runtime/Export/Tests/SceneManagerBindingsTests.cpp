@@ -43,7 +43,7 @@ protected:
         s_PreviousSettings = GetManagerFromTable(kBuildSettingsSlot);
         s_Settings = CreateObject<BuildSettings>();
         s_Settings->scenes.push_back(core::string("Assets/Scenes/First.zelko"));
-        s_Settings->OnAfterLoad(0);
+        s_Settings->OnAfterLoad(kDefaultAwakeFromLoad);
         SetManagerInTable(kBuildSettingsSlot, s_Settings);
     }
     static void TearDownTestSuite()

@@ -83,6 +83,8 @@ TEST(JobQueueWorkers, CountFollowsProcessorsWithinLimits)
 TEST_F(JobSystemTest, EmptyFencesAreDoneAndCountZeroDoesNothing)
 {
     EXPECT_EQ(GetJobQueueThreadCount(), 3);
+    EXPECT_STREQ(GetJobQueue()->GetName(), "Zelko Job System");
+    EXPECT_STREQ(GetJobQueue()->GetThreadName(), "Worker Thread");
     JobFence empty;
     EXPECT_TRUE(IsFenceDone(empty));
     SyncFence(empty);
@@ -117,6 +119,74 @@ TEST_F(JobSystemTest, ForEachRunsEveryIndexOnceThenCombineOnce)
     ScheduleJobForEach(fence, &ForEachRecord::Run, &record, 0, &ForEachRecord::Combine);
     SyncFence(fence);
     EXPECT_EQ(record.combines.load(), 1);
+}
+
+TEST_F(JobSystemTest, ForEachOverManyIndicesRunsEachOnceWhateverTheChunking)
+{
+    struct Hits
+    {
+        std::vector<std::atomic<uint8_t>> counts;
+        std::atomic<int> combines{ 0 };
+        explicit Hits(size_t n) : counts(n) {}
+        static void Run(void* data, unsigned index) { static_cast<Hits*>(data)->counts[index].fetch_add(1); }
+        static void Combine(void* data) { static_cast<Hits*>(data)->combines.fetch_add(1); }
+    };
+    // Counts below, at and above the thread count, and ones that leave a short last chunk.
+    const int counts[] = { 2, 4, 5, 31, 1000, 65537, 200003 };
+    for (int count : counts)
+    {
+        Hits hits(static_cast<size_t>(count));
+        for (auto& hit : hits.counts)
+            hit.store(0);
+        JobFence fence;
+        ScheduleJobForEach(fence, &Hits::Run, &hits, count, &Hits::Combine);
+        SyncFence(fence);
+        int wrong = 0;
+        for (auto& hit : hits.counts)
+            wrong += hit.load() != 1;
+        EXPECT_EQ(wrong, 0) << count;
+        EXPECT_EQ(hits.combines.load(), 1) << count;
+    }
+}
+
+TEST_F(JobSystemTest, DependencyGroupWaitsOnlyForFencesNotYetDone)
+{
+    struct Gate
+    {
+        std::atomic<bool> started{ false };
+        std::atomic<bool> open{ false };
+        static void Wait(void* data)
+        {
+            Gate* gate = static_cast<Gate*>(data);
+            gate->started.store(true);
+            while (!gate->open.load())
+                Thread::Sleep(0.0001);
+        }
+    };
+    std::atomic<int> counter(0);
+    JobFence done = ScheduleJobFence(&Increment, &counter);
+    WaitForFence(done);
+    Gate gate;
+    JobFence held = ScheduleJobFence(&Gate::Wait, &gate, kScheduleJobsImmediately);
+    // Held on a worker: this thread, running queued jobs while it waits below, must not be the
+    // one that picks up the gate job, or nobody would open the gate.
+    while (!gate.started.load())
+        Thread::Sleep(0.0001);
+
+    JobQueue* queue = GetJobQueue();
+    const JobFence allDone[] = { done, done, JobFence(), queue->GetDefaultDependency() };
+    JobFence nothingToWaitFor = queue->ScheduleDependencies(allDone, 4);
+    EXPECT_FALSE(nothingToWaitFor.IsEmpty());
+    SyncFence(nothingToWaitFor);
+
+    const JobFence mixed[] = { done, held, done };
+    JobFence combined = queue->ScheduleDependencies(mixed, 3);
+    // The held job cannot finish while its gate is shut, so neither can the group.
+    EXPECT_FALSE(IsFenceDone(combined));
+    gate.open.store(true);
+    SyncFence(combined);
+    EXPECT_TRUE(IsFenceDone(held));
+    EXPECT_EQ(counter.load(), 1);
 }
 
 TEST_F(JobSystemTest, DependencyChainsRunInOrder)
@@ -236,46 +306,50 @@ TEST_F(SingleWorkerJobSystemTest, MainThreadRunsQueuedJobsWhileItWaits)
 
 TEST_F(JobSystemTest, FenceOfARecycledGroupReadsDone)
 {
-    std::atomic<int> counter(0);
-    JobFence first = ScheduleJobFence(&Increment, &counter);
-    JobFence copy = first;
-    SyncFence(first);
     struct Gate
     {
+        std::atomic<int> started;
         std::atomic<bool> open;
         static void Wait(void* data)
         {
-            while (!static_cast<Gate*>(data)->open.load())
+            Gate* gate = static_cast<Gate*>(data);
+            gate->started.fetch_add(1);
+            while (!gate->open.load())
                 Thread::Sleep(0.0001);
         }
     };
     Gate gate;
+    gate.started.store(0);
     gate.open.store(false);
-    // The finished group returns to the pool shortly after its fence reads done; schedule held
-    // jobs until one of them reuses it.
-    std::vector<JobFence> held;
-    bool reused = false;
-    for (int i = 0; i < 5000 && !reused; ++i)
-    {
-        held.push_back(ScheduleJobFence(&Gate::Wait, &gate, kScheduleJobsImmediately));
-        reused = held.back().group == copy.group;
-        if (!reused)
-            Thread::Sleep(0.0001);
-    }
+    // Every worker held in a gate job: from here on only this thread runs jobs and touches the
+    // group pool, so the reuse below is certain rather than a race with the workers.
+    const int workers = GetJobQueueThreadCount();
+    std::vector<JobFence> gates(workers);
+    for (JobFence& fence : gates)
+        ScheduleJob(fence, &Gate::Wait, &gate, kScheduleJobsImmediately);
+    while (gate.started.load() < workers)
+        Thread::Sleep(0.0001);
+
+    std::atomic<int> counter(0);
+    JobFence first = ScheduleJobFence(&Increment, &counter, kScheduleJobsImmediately);
+    const JobFence copy = first;
+    // This thread runs the job itself and, being the last to touch the group, recycles it
+    // before the sync returns; the next group comes from the top of the pool.
+    SyncFence(first);
+    JobFence reuse = ScheduleJobFence(&Increment, &counter, kScheduleJobsImmediately);
+    const bool reused = reuse.group == copy.group;
     const bool copyDone = IsFenceDone(copy);
-    const bool lastDone = IsFenceDone(held.back());
+    const bool reuseDone = IsFenceDone(reuse);
     // Open the gate before any verdict: held jobs must finish or the workers never stop.
     gate.open.store(true);
     EXPECT_TRUE(reused);
+    EXPECT_NE(reuse.version, copy.version);
     EXPECT_TRUE(copyDone);
-    if (reused)
-    {
-        EXPECT_FALSE(lastDone);
-    }
-    SyncFences(held.data(), static_cast<int>(held.size()));
-    for (const JobFence& fence : held)
-        EXPECT_TRUE(IsFenceDone(fence));
-    EXPECT_EQ(counter.load(), 1);
+    EXPECT_FALSE(reuseDone);
+    SyncFence(reuse);
+    SyncFences(gates.data(), workers);
+    EXPECT_TRUE(IsFenceDone(copy));
+    EXPECT_EQ(counter.load(), 2);
 }
 
 TEST_F(JobSystemTest, ManyProducersSchedulingAtOnceRunEveryJobOnce)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -101,6 +102,33 @@ TEST(AllocationPageTable, KeptPathFollowsNodesAsTheyComeAndGo)
     EXPECT_TRUE(table.IsRecorded(b));
     EXPECT_TRUE(table.Forget(b));
     EXPECT_EQ(table.GetOverhead(), 0u);
+}
+
+// A heap spread over more 4 GB windows than the region table holds inline (as a sanitizer's
+// is): every block stays tracked, the message is handed out once for the owner to post after
+// its lock, and releasing everything leaves only the grown region table.
+TEST(AllocationPageTable, ManyRegionsStayTrackedAndWarnOnce)
+{
+    AllocationPageTable table;
+    std::vector<const void*> blocks;
+    for (uintptr_t window = 1; window <= 40; ++window)
+        blocks.push_back(reinterpret_cast<const void*>((window << 32) + 0x1230));
+    int warnings = 0;
+    for (const void* p : blocks)
+    {
+        ASSERT_TRUE(table.Record(p));
+        warnings += table.TakeRegionWarning();
+    }
+    EXPECT_EQ(warnings, 1);
+    for (const void* p : blocks)
+        EXPECT_TRUE(table.IsRecorded(p));
+    const size_t grownTable = table.GetOverhead() - 40 * (2 * 129 * 8 + 33 * 8 + 17 * 4);
+    for (const void* p : blocks)
+        EXPECT_TRUE(table.Forget(p));
+    EXPECT_EQ(table.GetOverhead(), grownTable);
+    EXPECT_FALSE(table.TakeRegionWarning());
+    for (const void* p : blocks)
+        EXPECT_FALSE(table.IsRecorded(p));
 }
 
 TEST(ZelkoDefaultAllocator, ReallocationKeepsBytesWhenThePaddingChanges)
@@ -243,6 +271,71 @@ TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlockStarts)
     EXPECT_FALSE(a.Contains(aligned));
 }
 
+// Ownership is decided from the allocator's own record of its blocks: a released block, a
+// block of the plain system heap (whose bytes in front are the heap's own, or a sanitizer's
+// red zone) and the inside of a block whose contents copy a header are never taken for ours.
+TEST(IphoneNewLabelAllocator, OwnershipNeverReadsMemoryThatIsNotItsOwn)
+{
+    IphoneNewLabelAllocator a("IOS new_delete");
+    void* released = a.Allocate(48, 16);
+    ASSERT_NE(released, nullptr);
+    a.Deallocate(released);
+    EXPECT_FALSE(a.Contains(released));
+    EXPECT_FALSE(a.TryDeallocate(released));
+    EXPECT_EQ(a.GetPtrSize(released), 0u);
+
+    void* foreign = std::malloc(64);
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_FALSE(a.Contains(foreign));
+    EXPECT_FALSE(a.TryDeallocate(foreign));
+    std::free(foreign);
+
+    // Every 16 bytes of these blocks repeat the 16 bytes in front of the block.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 4; ++i)
+    {
+        char* p = static_cast<char*>(a.Allocate(256, 16));
+        ASSERT_NE(p, nullptr);
+        for (int offset = 0; offset < 256; offset += 16)
+            memcpy(p + offset, p - 16, 16);
+        blocks.push_back(p);
+    }
+    for (char* p : blocks)
+    {
+        EXPECT_TRUE(a.Contains(p));
+        for (int offset = 16; offset < 256; offset += 16)
+            EXPECT_FALSE(a.Contains(p + offset)) << "offset " << offset;
+        EXPECT_TRUE(a.TryDeallocate(p));
+    }
+}
+
+// Threads allocate, query and release at once; each finds its own blocks and releases each once.
+TEST(IphoneNewLabelAllocator, OwnershipHoldsUnderConcurrentUse)
+{
+    IphoneNewLabelAllocator a("IOS new_delete");
+    std::vector<std::thread> threads;
+    std::vector<int> faults(4, 0);
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&a, &faults, t] {
+            void* blocks[64];
+            for (int round = 0; round < 200; ++round)
+            {
+                for (void*& b : blocks)
+                    b = a.Allocate(size_t(16 + 16 * (round % 8)), round % 3 == 0 ? 64 : 16);
+                for (void* b : blocks)
+                    faults[t] += b == nullptr || !a.Contains(b) || a.GetPtrSize(b) != size_t(16 + 16 * (round % 8));
+                for (void* b : blocks)
+                    faults[t] += !a.TryDeallocate(b);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(faults[t], 0) << "thread " << t;
+}
+
 TEST(PointerSet, ChurnKeepsTheTableSmallAndAnswersExactly)
 {
     PointerSet set;
@@ -302,7 +395,9 @@ TEST_F(DebugAllocatorTest, ContainsNeverReadsInFrontOfForeignPointers)
 TEST(DebugAllocatorDeathTest, WritingPastTheEndFaults)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
+    // The fault kills the process, or, under a sanitizer that catches the signal, ends it with
+    // the sanitizer's report; a write that does not fault exits with 0 and fails the test.
+    EXPECT_DEATH(
         {
             DebugAllocator a("ALLOC_DEBUG");
             volatile char* p = static_cast<char*>(a.Allocate(4080, 16));
@@ -310,5 +405,5 @@ TEST(DebugAllocatorDeathTest, WritingPastTheEndFaults)
             p[4080] = 1;
             std::exit(0);
         },
-        testing::KilledBySignal(SIGSEGV), "");
+        "");
 }

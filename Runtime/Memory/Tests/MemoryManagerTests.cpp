@@ -12,6 +12,23 @@
 #include "Runtime/Memory/TLSAllocator.h"
 #include "Runtime/Threading/Thread.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
+// The engine handles a refused allocation itself (report, then null); a sanitizer's heap must
+// refuse by returning null as the system heap does, not by stopping the program.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace
 {
 // Starts the manager the way the runtime start-up does. A test that needs the label allocators
@@ -214,6 +231,8 @@ void AllocateTenGigabytesUnderAnAddressSpaceLimit()
 
 TEST(MemoryManagerDeathTest, OutOfMemoryReportNamesTheRequestAndTheAllocators)
 {
+    if (kUnderSanitizer)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the address-space limit";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         AllocateTenGigabytesUnderAnAddressSpaceLimit(),

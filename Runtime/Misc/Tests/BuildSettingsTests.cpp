@@ -18,7 +18,7 @@ protected:
     {
         BuildSettings* copy = CreateObject<BuildSettings>();
         ReadObjectBytes(*copy, WriteObjectBytes(*settings));
-        copy->OnAfterLoad(0);
+        copy->OnAfterLoad(kDefaultAwakeFromLoad);
         return copy;
     }
 

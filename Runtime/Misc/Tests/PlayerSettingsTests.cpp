@@ -178,7 +178,7 @@ TEST_F(PlayerSettingsTest, AfterLoadHandsTheStackTraceModesToTheLog)
         saved[i] = GetStackTraceLogType(LogType(i));
     for (int i = 0; i < 6; ++i)
         settings->m_StackTraceTypes[size_t(i)] = i % 3;
-    settings->OnAfterLoad(0);
+    settings->OnAfterLoad(kDefaultAwakeFromLoad);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(GetStackTraceLogType(LogType(i)), i % 3) << i;
     for (int i = 0; i < kLogTypeCount; ++i)

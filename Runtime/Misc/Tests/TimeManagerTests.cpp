@@ -94,7 +94,7 @@ TEST_F(TimeManagerTest, ConsistencyCheckClampsStoredValues)
         memcpy(bytes.data(), stored, sizeof(stored));
         ReadObjectBytes(*time, bytes);
         time->CheckConsistency();
-        time->OnAfterLoad(0);
+        time->OnAfterLoad(kDefaultAwakeFromLoad);
         EXPECT_EQ(time->GetFixedDeltaTime(), c.expectedFixed) << c.fixed;
         EXPECT_EQ(time->GetMaximumAllowedTimestep(), c.expectedMaximum) << c.fixed;
         EXPECT_EQ(time->GetMaximumParticleTimestep(), c.expectedParticle) << c.fixed;

@@ -43,19 +43,19 @@ TEST(MonoScriptCache, WronglyDeclaredMethodsAreReportedAndLeftOut)
         int mode;
     };
     const Expected expected[] = {
-        {"Script error (Miswritten): Update() can not take parameters.", kError | kScriptCompileError},
-        {"Script error (Miswritten): Awake() can not be a coroutine.", kError | kScriptCompileError},
+        {"Script error (Miswritten): Update() can not take parameters.", kScriptCompileError | kLog},
+        {"Script error (Miswritten): Awake() can not be a coroutine.", kScriptCompileError | kLog},
         {"Script error (Miswritten): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\nThe function will be ignored.",
-         kError | kScriptCompileError},
+         kScriptCompileError | kLog},
         {"Script error: OnApplicationQuit\nThe message may not have any parameters.\nThe message will be ignored.",
-         kError | kScriptCompileError},
+         kScriptCompileError | kLog},
         {"Script error: OnJointBreak\nThe message must have 0 or 1 parameters.\nThe message will be ignored.",
-         kError | kScriptCompileError},
+         kScriptCompileError | kLog},
         {"OnLevelWasLoaded was found on Miswritten\nThis message has been deprecated and will be removed in a later version of Zelko.\n"
          "Add a delegate to SceneManager.sceneLoaded instead to get notifications after scene loading has completed",
          kScriptingWarning},
         {"Script error: OnLevelWasLoaded\nThis message parameter has to be of type: int\nThe message will be ignored.",
-         kError | kScriptCompileError},
+         kScriptCompileError | kLog},
     };
     std::vector<std::string> messages;
     for (const LogRecorder::Entry& entry : log.Entries())
@@ -67,7 +67,7 @@ TEST(MonoScriptCache, WronglyDeclaredMethodsAreReportedAndLeftOut)
             if (entry.message == e.text)
             {
                 found = true;
-                EXPECT_EQ(entry.mode & e.mode, e.mode) << e.text;
+                EXPECT_EQ(entry.mode, e.mode) << e.text;
                 EXPECT_EQ(entry.file, "Runtime/Mono/MonoScriptCache") << e.text;
             }
         EXPECT_TRUE(found) << e.text;

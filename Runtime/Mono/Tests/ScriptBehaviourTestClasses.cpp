@@ -33,7 +33,6 @@ void Record(const char* className, const char* method)
 // The engine messages the tests send; their senders belong to modules not built here.
 MessageDefinition kTestJointBreak("OnJointBreak", 1, &GetSimpleTypeRecord(kSimpleTypeFloat));
 MessageDefinition kTestPreCull("OnPreCull", 5);
-MessageDefinition kTestLevelWasLoaded("OnLevelWasLoaded", 1, &GetSimpleTypeRecord(kSimpleTypeInt));
 
 namespace BehaviourTests
 {

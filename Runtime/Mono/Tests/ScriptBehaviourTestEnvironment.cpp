@@ -37,7 +37,7 @@ public:
             manager->GetAssemblyNames().push_back(core::string(names[i]));
             manager->GetAssemblyTypes().push_back(types[i]);
         }
-        manager->OnAfterLoad(0);
+        manager->OnAfterLoad(kDefaultAwakeFromLoad);
     }
 
     void TearDown() override

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/File/ArchiveFileSystem.h"
 #include "Runtime/File/ArchiveStorageWriter.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -20,6 +24,43 @@
 
 namespace
 {
+// Records the build index of every "OnLevelWasLoaded" it receives. Its handler is added at engine
+// start, like an engine class's, for the record that the engine's own list numbered.
+class LevelLoadListener : public Zelko::Component
+{
+    ZELKO_DECLARE_OBJECT_CLASS(LevelLoadListener, Zelko::Component)
+public:
+    LevelLoadListener(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode) {}
+    std::vector<intptr_t> received;
+
+    static const MessageDefinition* FindLevelWasLoaded()
+    {
+        for (const MessageDefinition* message : GetMessageList())
+            if (strcmp(message->name, "OnLevelWasLoaded") == 0)
+                return message;
+        return nullptr;
+    }
+
+private:
+    static void OnLevelWasLoaded(Object* receiver, int32_t, MessageData* data)
+    {
+        static_cast<LevelLoadListener*>(receiver)->received.push_back(data->intValue);
+    }
+    static void AddHandlers()
+    {
+        if (const MessageDefinition* message = FindLevelWasLoaded())
+            GetMessageDispatchTable().AddHandler(*GetTypeStatic(), *message, &OnLevelWasLoaded, &GetSimpleTypeRecord(kSimpleTypeInt));
+    }
+};
+RTTI LevelLoadListener::s_TypeRecord;
+void LevelLoadListener::RegisterClass()
+{
+    ObjectClassCallbacks callbacks;
+    callbacks.initialize = &AddHandlers;
+    RegisterObjectClassOf<LevelLoadListener>("LevelLoadListener", "", "Tests", 910200, kClassFlagNone, callbacks);
+}
+const TestClassRegistration s_RegisterLevelLoadListener(&LevelLoadListener::RegisterClass);
+
 std::vector<int> s_UnloadedHandles;
 int s_ActiveChanges = 0;
 ZelkoScene* s_ActiveWhileAwakening = nullptr;
@@ -59,7 +100,7 @@ protected:
         for (const char* path : {"Assets/Scenes/Menu.zelko", "Assets/Levels/Level1.zelko", "Assets/Other/menu.zelko", "Assets/Gone.zelko"})
             scenes.push_back(core::string(path));
         s_Settings->scenes = scenes;
-        s_Settings->OnAfterLoad(0);
+        s_Settings->OnAfterLoad(kDefaultAwakeFromLoad);
         SetManagerInTable(kBuildSettingsSlot, s_Settings);
         GetGlobalCallbacks().sceneRemoved.Register(&RecordUnloaded);
         GetGlobalCallbacks().activeSceneChanged.Register(&RecordActiveChange);
@@ -246,4 +287,33 @@ TEST_F(SceneLoadTest, UnreadableLevelFileLogsAndKeepsTheWorld)
     EXPECT_NE(nullptr, Object::IDToPointer(survivorID));
     EXPECT_EQ(active, GetSceneManager().GetActiveScene());
     DestroyObjectImmediately(&survivor);
+}
+
+TEST_F(SceneLoadTest, SingleLoadSendsLevelWasLoadedWithTheBuildIndexToActiveGameObjects)
+{
+    const MessageDefinition* message = LevelLoadListener::FindLevelWasLoaded();
+    ASSERT_NE(nullptr, message) << "the engine defines the message at program load";
+    EXPECT_GE(message->id, 0) << "numbered with the engine's other messages";
+
+    GameObject& listener = MakeRoot("listener");
+    LevelLoadListener* component = static_cast<LevelLoadListener*>(
+        AddComponentUnchecked(listener, LevelLoadListener::GetTypeStatic(), nullptr, nullptr, nullptr));
+    ASSERT_NE(nullptr, component);
+    ASSERT_TRUE(GetSceneManager().DontDestroyOnLoad(&listener));
+
+    ASSERT_NE(nullptr, LoadByName("level1", -1, kSceneLoadSingle));
+    EXPECT_EQ(std::vector<intptr_t>{1}, component->received);
+    // Additive loads send nothing; a single load sends once more.
+    ZelkoScene* added = LoadByName("", 2, kSceneLoadAdditive);
+    ASSERT_NE(nullptr, added);
+    EXPECT_EQ(std::vector<intptr_t>{1}, component->received);
+    EXPECT_TRUE(GetSceneManager().UnloadScene(added));
+    ASSERT_NE(nullptr, LoadByName("", 2, kSceneLoadSingle));
+    EXPECT_EQ((std::vector<intptr_t>{1, 2}), component->received);
+
+    // An inactive game object is left out.
+    listener.Deactivate(0);
+    ASSERT_NE(nullptr, LoadByName("level1", -1, kSceneLoadSingle));
+    EXPECT_EQ((std::vector<intptr_t>{1, 2}), component->received);
+    DestroyObjectImmediately(&listener);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <unistd.h>
 #include <cstdio>
 #include <string>
@@ -165,6 +166,56 @@ TEST(BlockStreamWriter, ValueEndingAtBlockEndMovesToNextBlockAndLargeWritesSpanB
     MemoryCacherReadBlocks reader(sink.GetBlocks(), 860, 256);
     ReadCacheRange(reader, back.data(), 256, 600);
     EXPECT_EQ(back, big);
+}
+
+TEST(BlockStreamWriter, LongWritesFromEveryOffsetKeepEveryByteAndTheBlockRules)
+{
+    // Long enough to span several of the sink's slabs; from offsets on and off block edges.
+    std::vector<uint8_t> big(70000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 13 + i / 251);
+    for (size_t lead : {size_t(0), size_t(1), size_t(255), size_t(256), size_t(300)})
+    {
+        SCOPED_TRACE(lead);
+        BlockMemoryCacheWriter sink(kMemTempAlloc);
+        BlockStreamWriter writer;
+        writer.Init(sink);
+        for (size_t i = 0; i < lead; ++i)
+            writer.Write8(uint8_t(0xee));
+        writer.WriteBlocks(big.data(), big.size());
+        const uint64_t size = lead + big.size();
+        EXPECT_EQ(writer.Position(), size);
+        EXPECT_EQ(uint64_t(writer.m_BlockIndex), size / 256);
+        EXPECT_TRUE(writer.End());
+        EXPECT_EQ(sink.GetBlockCount(), size_t(size / 256 + 1));
+        for (size_t b = 0; b < sink.GetBlockCount(); ++b)
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(sink.GetBlocks()[b]) % 16, 0u);
+
+        const std::vector<uint8_t> bytes = StreamBytes(sink);
+        ASSERT_EQ(bytes.size(), size);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + lead), std::vector<uint8_t>(lead, 0xee));
+        EXPECT_TRUE(std::equal(big.begin(), big.end(), bytes.begin() + lead));
+    }
+}
+
+TEST(BlockMemoryCacheWriter, BlocksDroppedByFinishWritingComeBackDistinct)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    uint8_t* start;
+    uint8_t* end;
+    sink.LockBlock(9, &start, &end);
+    sink.UnlockBlock(9);
+    EXPECT_EQ(sink.GetBlockCount(), 10u);
+    sink.FinishWriting(300);
+    EXPECT_EQ(sink.GetBlockCount(), 2u);
+    sink.LockBlock(11, &start, &end);
+    sink.UnlockBlock(11);
+    ASSERT_EQ(sink.GetBlockCount(), 12u);
+    // Every block is a 256-byte window of its own.
+    std::vector<uint8_t*> blocks(sink.GetBlocks(), sink.GetBlocks() + 12);
+    std::sort(blocks.begin(), blocks.end());
+    for (size_t i = 1; i < blocks.size(); ++i)
+        EXPECT_GE(blocks[i] - blocks[i - 1], 256);
 }
 
 namespace

@@ -183,7 +183,7 @@ TEST(LoadedObjectAwakeQueue, LoadOrderSortsByIDActivationKeepsInsertionAndScript
         for (FileTestObject* o : made)
             queue.Add(*o);
         FileTestLog().clear();
-        queue.AwakeForActivation(8);
+        queue.AwakeForActivation(kActivateAwakeFromLoad);
         const std::vector<std::string> inserted = {"0.awake8", "1.awake8", "2.awake8"};
         EXPECT_EQ(FileTestLog(), inserted);
 
@@ -215,12 +215,12 @@ TEST(LoadedObjectAwakeQueue, LoadOrderSortsByIDActivationKeepsInsertionAndScript
     LoadedObjectAwakeQueue queue(kMemTempAlloc);
     for (MonoBehaviour* b : behaviours)
         queue.Add(*b);
-    queue.AwakeForActivation(8);
+    queue.AwakeForActivation(kActivateAwakeFromLoad);
     ASSERT_EQ(queue.GetQueue(17).size(), 3u);
     EXPECT_EQ(queue.GetQueue(17)[0].object, behaviours[1]);
     EXPECT_EQ(queue.GetQueue(17)[1].object, behaviours[0]);
     EXPECT_EQ(queue.GetQueue(17)[2].object, behaviours[2]);
-    queue.AwakeQueue(17, 3);
+    queue.AwakeQueue(17, kDidLoadFromDisk);
     EXPECT_EQ(queue.GetQueue(17)[0].object, behaviours[2]);
     EXPECT_EQ(queue.GetQueue(17)[2].object, behaviours[0]);
     // Managers are few: their queue is not reserved.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/SafeReadConverterTable.h"
@@ -265,4 +266,97 @@ TEST_F(SafeReadFixture, StoredVersionsAndUnbalancedEnd)
     transfer.EndTransfer();
     transfer.EndArrayTransfer();
     EXPECT_EQ(CountLogLines(console, "without an open"), 2);
+}
+
+namespace
+{
+// One stored integer field "m_Type" holding a class ID.
+template<class T>
+struct StoredClassID
+{
+    static const char* GetTypeString() { return "Holder"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.Transfer(m_Type, "m_Type");
+    }
+    T m_Type;
+};
+
+struct StoredField
+{
+    TypeTree tree;
+    std::vector<uint8_t> bytes;
+};
+
+template<class T>
+StoredField StoreClassID(T value)
+{
+    StoredClassID<T> stored{value};
+    StoredField field;
+    GenerateTestTypeTree(stored, field.tree);
+    field.bytes = WriteBinary(stored);
+    return field;
+}
+
+// Asks for "m_Type" as a type reference, the way a class's tolerant read does, and runs the
+// converter the lookup hands back.
+const RTTI* ReadTypeReference(const StoredField& field, uint32_t flags)
+{
+    static const RTTI s_Untouched;
+    const RTTI* type = &s_Untouched;
+    TestBlockReader source(field.bytes);
+    SafeReadTransfer transfer;
+    transfer.Prepare(field.tree.Root(), 0, flags, kMemTempAlloc).Init(source.reader, 0, field.bytes.size());
+    EXPECT_EQ(transfer.BeginTransfer("Base", "Holder", nullptr, kMatchAnyType), 1);
+    SafeReadConverter converter = nullptr;
+    EXPECT_EQ(transfer.BeginTransfer("m_Type", "Type*", &converter, kMatchNone), -1);
+    EXPECT_NE(converter, nullptr);
+    if (converter != nullptr)
+        converter(&type, transfer);
+    transfer.EndTransfer();
+    transfer.EndTransfer();
+    return type;
+}
+}
+
+TEST_F(SafeReadFixture, ClassIDsStoredAsIntegersReadAsTypeReferences)
+{
+    const RTTI* transform = FindTypeByPersistentTypeID(4);
+    ASSERT_NE(transform, nullptr);
+    ASSERT_STREQ(transform->className, "Transform");
+    const RTTI* unknown = GetOrCreateUnregisteredType(123456);
+    const RTTI* unknownNegative = GetOrCreateUnregisteredType(-2);
+    struct Case
+    {
+        const char* what;
+        StoredField field;
+        uint32_t flags;
+        const RTTI* expected;
+    };
+    const Case cases[] = {
+        {"SInt16 4", StoreClassID<int16_t>(4), 0, transform},
+        {"SInt16 all bits", StoreClassID<int16_t>(-1), 0, nullptr},
+        {"SInt16 -2", StoreClassID<int16_t>(-2), 0, unknownNegative},
+        {"UInt16 4", StoreClassID<uint16_t>(4), 0, transform},
+        {"UInt16 all bits is not class 65535", StoreClassID<uint16_t>(0xFFFF), 0, nullptr},
+        {"UInt16 swapped", StoreClassID<uint16_t>(0x0400), kTransferSwapBytes, transform},
+        {"int 4", StoreClassID<int32_t>(4), 0, transform},
+        {"int all bits", StoreClassID<int32_t>(-1), 0, nullptr},
+        {"int unknown", StoreClassID<int32_t>(123456), 0, unknown},
+        {"unsigned int 4", StoreClassID<uint32_t>(4), 0, transform},
+        {"unsigned int all bits", StoreClassID<uint32_t>(0xFFFFFFFFu), 0, nullptr},
+        {"unsigned int swapped", StoreClassID<uint32_t>(0x04000000u), kTransferSwapBytes, transform},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReadTypeReference(c.field, c.flags), c.expected);
+    }
+    EXPECT_STREQ(unknown->className, "[UNREGISTERED]");
+    EXPECT_EQ(unknown->persistentTypeID, 123456);
+
+    // No pair from the 64-bit or one-byte types, nor from the floating types.
+    for (const char* stored : {"UInt64", "SInt64", "UInt8", "SInt8", "bool", "float", "double"})
+        EXPECT_EQ(SafeReadConverterTable::Find(stored, "Type*"), nullptr) << stored;
 }

@@ -39,7 +39,7 @@ void FileTestObject::VirtualTransferTypeTree(TypeTreeTransfer& transfer) { Trans
 void FileTestObject::VirtualTransferSafeRead(SafeReadTransfer& transfer) { Transfer(transfer); }
 void FileTestObject::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) { Transfer(transfer); }
 
-void FileTestObject::OnAfterLoad(int mode)
+void FileTestObject::OnAfterLoad(AwakeFromLoadMode mode)
 {
     if (s_AwakeHook)
         s_AwakeHook(*this);
@@ -55,7 +55,7 @@ void FileTestObject::RegisterClass()
 
 RTTI FileTestManager::s_TypeRecord;
 
-void FileTestManager::OnAfterLoad(int mode)
+void FileTestManager::OnAfterLoad(AwakeFromLoadMode mode)
 {
     FileTestLog().push_back("M" + std::to_string(m_Value) + ".awake" + std::to_string(mode));
 }

@@ -25,7 +25,7 @@ public:
     PPtr<Object> m_Ref;
     PPtr<Object> m_Followed;
 
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void Reset() override { ++resets; }
     int resets = 0;
     // Called inside every binary read of the class, when set.
@@ -50,7 +50,7 @@ public:
     static constexpr int32_t kClassID = 31003;
     FileTestManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
     int32_t m_Value = 0;
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void VirtualTransferRead(BinaryReadTransfer& transfer) override;
     void VirtualTransferTypeTree(TypeTreeTransfer& transfer) override;
     void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;

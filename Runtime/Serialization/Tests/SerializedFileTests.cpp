@@ -202,6 +202,42 @@ TEST(SerializedFile, FileInsideALargerFileOpensAtItsOffsetWithinItsLimit)
     }
 }
 
+// The readable size is the limit the opener gives, also beyond the physical end: a cut-off file
+// opens and its lost bytes read as zeros; only a metadata block past the end is refused.
+TEST(SerializedFile, SizeLimitIsTheReadableSizeEvenPastThePhysicalEnd)
+{
+    TestFile source(17, false);
+    const dynamic_array<uint8_t> image = BuildImage(source.writer);
+    TempFolder folder;
+    dynamic_array<uint8_t> cut(image);
+    cut.resize_uninitialized(image.size() - 4);
+    const core::string cutPath(folder.Write("cut.assets", cut).c_str());
+    ConsoleCapture console;
+    SerializedFile* file = ZELKO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+    EXPECT_EQ(file->Open(cutPath, ResourceImageGroup(), 7168, false, 0, 0, -1), -1) << "without a limit the file's length counts";
+    file->Release();
+    file = ZELKO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+    ASSERT_EQ(file->Open(cutPath, ResourceImageGroup(), 7168, false, 0, 0, int64_t(image.size())), 0);
+    FileTestObject* copy = CreateObject<FileTestObject>();
+    TypeTree* tree = nullptr;
+    bool tolerant = false;
+    file->ReadObject(1, 1, false, &tree, &tolerant, *copy);
+    EXPECT_EQ(copy->m_Value, 100);
+    file->ReadObject(5, 1, false, &tree, &tolerant, *copy);
+    EXPECT_EQ(CountLogLines(console, "[Position out of bounds!]"), 1);
+    DeleteObject(copy);
+    file->Release();
+
+    // Header sizes that fit a generous limit but put the metadata past the physical end.
+    dynamic_array<uint8_t> claimsMore(image);
+    PutBigEndian(claimsMore, 0, 0x40000000u);
+    PutBigEndian(claimsMore, 4, 0x40001000u);
+    const core::string claimsPath(folder.Write("claims.assets", claimsMore).c_str());
+    file = ZELKO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+    EXPECT_EQ(file->Open(claimsPath, ResourceImageGroup(), 7168, false, 0, 0, int64_t(0x50000000)), -1);
+    file->Release();
+}
+
 TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused)
 {
     ConsoleCapture console;
@@ -214,7 +250,8 @@ TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused
     }
     {
         // Before version 16 an object names its type by class ID; a class the type table lacks
-        // is damage, never the first type.
+        // names the first type. That entry's class differs from the object's own class field, so
+        // the object gets an entry of its own class, read tolerantly with the first entry's tree.
         TestFile source(15, false);
         dynamic_array<uint8_t> image = BuildImage(source.writer);
         const int32_t stored = FileTestObject::kClassID;
@@ -224,7 +261,19 @@ TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused
             ++typeEntry;
         ASSERT_LT(typeEntry + 4, image.size());
         memcpy(&image[typeEntry], &other, 4);
-        EXPECT_EQ(OpenResult(image), -1);
+        TempFolder folder;
+        SerializedFile* file = nullptr;
+        ASSERT_EQ(OpenImage(folder, image, file), 0);
+        EXPECT_EQ(file->GetTypes()[0].type->persistentTypeID, other);
+        EXPECT_EQ(file->GetTypeOfObject(2), FileTestObject::GetTypeStatic());
+        FileTestObject* copy = CreateObject<FileTestObject>();
+        TypeTree* tree = nullptr;
+        bool tolerant = false;
+        file->ReadObject(2, 1, true, &tree, &tolerant, *copy);
+        EXPECT_TRUE(tolerant);
+        EXPECT_EQ(copy->m_Value, 101);
+        DeleteObject(copy);
+        file->Release();
     }
     {
         // No type trees and another engine version; a built-in resources file and the "\n2"
@@ -239,9 +288,25 @@ TEST(SerializedFile, MetadataOfAnotherTargetOrVersionOrWithUnknownTypesIsRefused
         EXPECT_EQ(OpenResult(BuildImage(source.writer)), 0);
         source.writer.engineVersion = GetEngineVersion();
         EXPECT_EQ(OpenResult(BuildImage(source.writer)), 0);
-        // The other byte order without trees can't be read at all.
+        // The other byte order without trees opens, but its objects can't be read: they stay as
+        // they were created, without a message.
         source.writer.bigEndian = true;
-        EXPECT_EQ(OpenResult(BuildImage(source.writer)), -1);
+        TempFolder folder;
+        SerializedFile* file = nullptr;
+        ASSERT_EQ(OpenImage(folder, BuildImage(source.writer), file), 0);
+        EXPECT_TRUE(file->IsSwapped());
+        FileTestObject* copy = CreateObject<FileTestObject>();
+        copy->m_Value = -3;
+        TypeTree* tree = &source.stored[0].tree;
+        bool tolerant = true;
+        const int linesBefore = int(console.Lines().size());
+        file->ReadObject(2, 1, true, &tree, &tolerant, *copy);
+        EXPECT_EQ(copy->m_Value, -3);
+        EXPECT_FALSE(tolerant);
+        EXPECT_EQ(tree, nullptr);
+        EXPECT_EQ(int(console.Lines().size()), linesBefore);
+        DeleteObject(copy);
+        file->Release();
     }
     {
         SerializedFileWriter empty;
@@ -346,10 +411,25 @@ TEST(SerializedFile, FormerClassIDsReadAsTheirCurrentClass)
     file->Release();
 }
 
+namespace
+{
+// A version-10 file whose one type is a behaviour described by tree.
+SerializedFileWriter OldBehaviourFile(const TypeTree& tree)
+{
+    SerializedFileWriter writer;
+    writer.version = 10;
+    SerializedFileWriter::Type type;
+    type.classID = 114;
+    type.tree = &tree;
+    writer.AddType(type);
+    return writer;
+}
+}
+
 TEST(SerializedFile, OldBehavioursTakeTheirScriptFromTheirData)
 {
     // Version 10 stores a behaviour's script only in its data; the reader finds "m_Script" by
-    // the tree and checks that it lies inside the object.
+    // adding up the fixed sizes of the fields before it in the tree.
     TypeTree tree;
     TypeTreeTransfer types(0, tree, nullptr, 0);
     int32_t enabled = 0;
@@ -364,21 +444,37 @@ TEST(SerializedFile, OldBehavioursTakeTheirScriptFromTheirData)
 
     ByteImage data;
     data.Add(int32_t(1)).Add(1.0f).Add(2.0f).Add(int32_t(0)).Add(int64_t(42));
-    SerializedFileWriter writer;
-    writer.version = 10;
-    SerializedFileWriter::Type type;
-    type.classID = 114;
-    type.tree = &tree;
-    writer.AddType(type);
-    writer.AddObject(3, 0, data.bytes.data(), data.bytes.size());
-    writer.AddObject(4, 0, data.bytes.data(), 12);
+    SerializedFileWriter writer = OldBehaviourFile(tree);
+    writer.AddObject(3, 0, data.bytes.data(), 12);
+    writer.AddObject(4, 0, data.bytes.data(), data.bytes.size());
+    {
+        // A short object's reference is read where the tree puts it, from the bytes after it:
+        // the zero padding up to the next object (at 16) and that object's first word.
+        TempFolder folder;
+        SerializedFile* file = nullptr;
+        ASSERT_EQ(OpenImage(folder, BuildImage(writer), file), 0);
+        ASSERT_EQ(file->GetScriptTypes().size(), 2u);
+        EXPECT_EQ(file->GetScriptTypes()[0].localSerializedFileIndex, 0);
+        EXPECT_EQ(file->GetScriptTypes()[0].localIdentifierInFile, 1);
+        EXPECT_EQ(file->GetScriptTypes()[1].localIdentifierInFile, 42);
+        file->Release();
+    }
+
+    // A field of variable size before "m_Script" ends the walk.
+    TypeTree variableTree;
+    TypeTreeTransfer variableTypes(0, variableTree, nullptr, 0);
+    core::string name;
+    variableTypes.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+    variableTypes.Transfer(name, "m_Name");
+    variableTypes.Transfer(script, "m_Script");
+    variableTypes.EndTransfer();
+    SerializedFileWriter variable = OldBehaviourFile(variableTree);
+    variable.AddObject(3, 0, data.bytes.data(), data.bytes.size());
     ConsoleCapture console;
-    EXPECT_EQ(OpenResult(BuildImage(writer)), -1);
+    EXPECT_EQ(OpenResult(BuildImage(variable)), -1);
     EXPECT_EQ(CountLogLines(console, "Script extraction failure"), 1);
 
-    SerializedFileWriter whole;
-    whole.version = 10;
-    whole.AddType(type);
+    SerializedFileWriter whole = OldBehaviourFile(tree);
     whole.AddObject(3, 0, data.bytes.data(), data.bytes.size());
     TempFolder folder;
     SerializedFile* file = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include "Runtime/Threading/CappedSemaphore.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Threading/Semaphore.h"
 #include "Runtime/Threading/Thread.h"
@@ -139,6 +140,109 @@ TEST(PlatformSemaphore, CountsSignalsAcrossThreads)
     for (Thread& thread : threads)
         thread.WaitForExit();
     EXPECT_FALSE(semaphore.TryWaitForSignal());
+}
+
+// The watch time before blocking: none, short enough that waiters also block, and longer than
+// any test so that waiters only ever spin.
+const uint32_t kSemaphoreSpinCases[] = { 0, 20, 10000000 };
+
+TEST(CappedSemaphore, CountStopsAtTheCapAndEachWaitTakesOne)
+{
+    for (uint32_t spin : kSemaphoreSpinCases)
+    {
+        CappedSemaphore semaphore(3, spin);
+        semaphore.Signal(10);
+        EXPECT_EQ(semaphore.GetCount(), 3) << spin;
+        semaphore.Signal();
+        EXPECT_EQ(semaphore.GetCount(), 3) << spin;
+        for (int i = 0; i < 3; ++i)
+            semaphore.WaitForSignal();
+        EXPECT_EQ(semaphore.GetCount(), 0) << spin;
+        semaphore.Signal(2);
+        EXPECT_EQ(semaphore.GetCount(), 2) << spin;
+    }
+}
+
+TEST(CappedSemaphore, SignalReleasesAWaiterThatSpinsOrBlocks)
+{
+    struct Waiter
+    {
+        CappedSemaphore* semaphore;
+        std::atomic<bool> started;
+        std::atomic<bool> released;
+        static void* Run(void* data)
+        {
+            Waiter* waiter = static_cast<Waiter*>(data);
+            waiter->started.store(true);
+            waiter->semaphore->WaitForSignal();
+            waiter->released.store(true);
+            return nullptr;
+        }
+    };
+    for (uint32_t spin : kSemaphoreSpinCases)
+    {
+        CappedSemaphore semaphore(1, spin);
+        Waiter waiter;
+        waiter.semaphore = &semaphore;
+        waiter.started.store(false);
+        waiter.released.store(false);
+        Thread thread;
+        thread.Run(&Waiter::Run, &waiter);
+        while (!waiter.started.load())
+            Thread::Sleep(0.0001);
+        // A waiter that does not spin shows up as a count below zero once it blocks.
+        if (spin == 0)
+        {
+            while (semaphore.GetCount() >= 0)
+                Thread::Sleep(0.0001);
+        }
+        EXPECT_FALSE(waiter.released.load()) << spin;
+        semaphore.Signal();
+        thread.WaitForExit();
+        EXPECT_TRUE(waiter.released.load()) << spin;
+        // The signal was taken, not left over: the count is back at zero.
+        EXPECT_EQ(semaphore.GetCount(), 0) << spin;
+    }
+}
+
+TEST(CappedSemaphore, ManyWaitersAndRepeatedSignalsLoseNoWakeUp)
+{
+    struct Shared
+    {
+        CappedSemaphore* semaphore;
+        std::atomic<int> waits;
+        static void* Run(void* data)
+        {
+            Shared* shared = static_cast<Shared*>(data);
+            for (int i = 0; i < 500; ++i)
+            {
+                shared->semaphore->WaitForSignal();
+                shared->waits.fetch_add(1);
+            }
+            return nullptr;
+        }
+    };
+    for (uint32_t spin : kSemaphoreSpinCases)
+    {
+        CappedSemaphore semaphore(4, spin);
+        Shared shared;
+        shared.semaphore = &semaphore;
+        shared.waits.store(0);
+        Thread threads[4];
+        for (Thread& thread : threads)
+            thread.Run(&Shared::Run, &shared);
+        // Signals beyond the cap are dropped, so keep signalling until every wait returned; a
+        // waiter left blocked while the count is positive would hang here.
+        while (shared.waits.load() < 2000)
+        {
+            semaphore.Signal(2);
+            Thread::Sleep(0.00001);
+        }
+        for (Thread& thread : threads)
+            thread.WaitForExit();
+        EXPECT_GE(semaphore.GetCount(), 0) << spin;
+        EXPECT_LE(semaphore.GetCount(), 4) << spin;
+    }
 }
 
 TEST(ThreadLocalValue, EachThreadSeesItsOwnValueAndRecreateStartsOver)

@@ -38,6 +38,13 @@ std::atomic<int> s_ReaderSleeps(0);
 std::atomic<int> s_WriterSleeps(0);
 void CountReaderSleep(bool waiting) { if (waiting) s_ReaderSleeps.fetch_add(1); }
 void CountWriterSleep(bool waiting) { if (waiting) s_WriterSleeps.fetch_add(1); }
+
+// Holds the calling side until the other side has gone to sleep once more than before.
+void WaitForAnotherSleep(const std::atomic<int>& sleeps, int before)
+{
+    while (sleeps.load() <= before)
+        Thread::Sleep(0.0001);
+}
 }
 
 TEST(ThreadedStreamBuffer, RingCarriesARecordFarLargerThanItselfByteIdentically)
@@ -57,8 +64,9 @@ TEST(ThreadedStreamBuffer, RingCarriesARecordFarLargerThanItselfByteIdentically)
 
 TEST(ThreadedStreamBuffer, ManyRecordsBothWaysOfWaitingLoseNoSignal)
 {
-    // A small ring with a reader that sometimes stalls (the writer sleeps for space) and a
-    // writer that sometimes stalls (the reader sleeps for data).
+    // A small ring with a reader that sometimes stalls until the writer sleeps for space, and
+    // a writer that sometimes stalls until the reader sleeps for data: each stall lasts until
+    // the other side's wait callback says it sleeps, however slow the machine.
     ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 256);
     buffer.SetReaderWaitCallback(&CountReaderSleep);
     buffer.SetWriterWaitCallback(&CountWriterSleep);
@@ -80,7 +88,7 @@ TEST(ThreadedStreamBuffer, ManyRecordsBothWaysOfWaitingLoseNoSignal)
                 ++faults;
             buffer.ReadReleaseData();
             if (i % 500 == 250)
-                Thread::Sleep(0.003);
+                WaitForAnotherSleep(s_WriterSleeps, s_WriterSleeps.load());
         }
     };
     {
@@ -95,7 +103,7 @@ TEST(ThreadedStreamBuffer, ManyRecordsBothWaysOfWaitingLoseNoSignal)
             buffer.WriteValueType<int>(i);
             buffer.WriteSubmitData();
             if (i % 500 == 0)
-                Thread::Sleep(0.003);
+                WaitForAnotherSleep(s_ReaderSleeps, s_ReaderSleeps.load());
         }
     }
     EXPECT_EQ(faults, 0);

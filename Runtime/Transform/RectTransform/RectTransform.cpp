@@ -339,16 +339,18 @@ void RectTransform::EnsureParentInterest()
 
 // ---- Life cycle ----
 
-void RectTransform::OnAfterLoad(int mode)
+void RectTransform::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
     NestingScope scope;
-    if (mode & 8)
+    if (mode & kActivateAwakeFromLoad)
         SyncFromTransformChanges();
+    // Loading, cloning and activation keep quiet; any other awakening tells the listeners.
+    const bool notify = (mode & (kLoadedFromFileAwakeFromLoad | kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)) == 0;
     m_LoadingUpdate = true;
-    UpdateRectRecursive((mode & 0xd) == 0, nullptr);
+    UpdateRectRecursive(notify, nullptr);
     m_LoadingUpdate = false;
-    if (mode == 8 || (mode & 0xd) == 0)
+    if (mode == kActivateAwakeFromLoad || notify)
         SendReapplyDrivenProperties();
 }
 
@@ -487,7 +489,7 @@ void WriteLocalZ(Object& target, float value)
     if (local.z == value)
         return;
     rect.SetLocalPositionWithMask(Vector3f(local.x, local.y, value), 0);
-    rect.OnAfterLoad(16);
+    rect.OnAfterLoad(kAnimationAwakeFromLoad);
 }
 
 RectTransformPropertyBinding::RectTransformPropertyBinding()

@@ -35,7 +35,7 @@ public:
 
     RectTransform(MemLabelId label, ObjectCreationMode mode);
 
-    void OnAfterLoad(int mode) override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
     void Reset() override;
     void ResetFromContext() override;
     void OnDeactivate(int mode) override;

@@ -33,6 +33,11 @@ TEST(OpenHashMap, BucketScaleFollowsTheBucketSize)
     static_assert(StringHashMap<void*>::kShift == 3);
     static_assert(OpenHashSet<void*>::kShift == 4);
     static_assert(OpenHashMap<uint64_t, CellValues, OpenHashHighWordHash>::kShift == 4);
+    // The hash, a 4-byte key and an 8-byte value share 16 bytes; the scale stays that of the
+    // record layout, so home buckets do not depend on the packing.
+    EXPECT_EQ(IdMap().BucketSize(), 16u);
+    EXPECT_EQ((OpenHashMap<uint32_t, uint64_t>().BucketSize()), 16u);
+    EXPECT_EQ(OpenHashSet<void*>().BucketSize(), 16u);
 }
 
 TEST(OpenHashMap, NewContainerIsEmptyAndSharesTheEmptyBucket)
