@@ -131,7 +131,7 @@ private:
     std::atomic<int32_t> m_QuitMode;
     bool m_ShutDown;
     const char* m_Name;
-    [[maybe_unused]] const char* m_ThreadName;
+    const char* m_ThreadName;
 };
 
 // workerCount -1 means processor count - 1; clamped to 0..128, then raised to at least 1.
