@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config git
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libmimalloc-dev libtbb-dev libcereal-dev
+  # fuzzing (Tools/run-fuzz.sh): clang with its sanitizer and libFuzzer runtimes
+  clang libclang-rt-14-dev
   # engine dependencies
   zlib1g-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libfreetype-dev
   libmbedtls-dev liblz4-dev lzma-dev rapidjson-dev libxxhash-dev libstb-dev

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,9 +41,34 @@ struct DataOptions
     bool qualitySettings = true;
     bool splashScreen = false;
     bool archive = false;
-    // Without it the first scene's "level0" is left out (an archive then holds "level1" alone).
-    bool firstLevel = true;
+    // "data.zelko3d" is an old-style archive whose directory claims more nodes than the file holds.
+    bool damagedArchive = false;
 };
+
+std::vector<uint8_t> DamagedRawArchive()
+{
+    std::vector<uint8_t> bytes;
+    auto put32 = [&](uint32_t v) { for (int i = 3; i >= 0; --i) bytes.push_back(uint8_t(v >> (8 * i))); };
+    auto putText = [&](const char* t) { bytes.insert(bytes.end(), t, t + strlen(t) + 1); };
+    putText("ZelkoRaw");
+    put32(3);
+    putText("5.x.x");
+    putText("1.0");
+    put32(0);
+    put32(55); // the old directory right after the header
+    put32(1);
+    put32(1);
+    put32(0xFFFFFF00); // the block's sizes, far beyond the file
+    put32(0xFFFFFF00);
+    put32(0);
+    put32(0);
+    put32(0x1C000000); // node count
+    putText("level0");
+    put32(0);
+    put32(4);
+    bytes.resize(229, 0);
+    return bytes;
+}
 
 // Runs the player found in the folder (which holds its "Data" folder) with its output captured.
 RunResult RunPlayerIn(const std::string& folder, const std::string& arguments)
@@ -76,6 +102,15 @@ public:
     {
         if (options.writeManagers)
             WriteGlobalManagers(options);
+        if (options.damagedArchive)
+        {
+            const std::vector<uint8_t> bytes = DamagedRawArchive();
+            FILE* file = fopen((DataFolder() + "/data.zelko3d").c_str(), "wb");
+            ASSERT_NE(nullptr, file);
+            EXPECT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), file));
+            fclose(file);
+            return;
+        }
         SerializedFileWriter level;
         dynamic_array<uint8_t> image(kMemTempAlloc);
         ASSERT_TRUE(level.Build(image));
@@ -166,6 +201,9 @@ TEST(PlayerProcess, StartupFailuresPrintTheirLinesAndExitWithOne)
     missingQuality.qualitySettings = false;
     DataOptions oldData;
     oldData.buildVersion = "4.7.2f1";
+    DataOptions damagedArchive;
+    damagedArchive.writeManagers = false;
+    damagedArchive.damagedArchive = true;
     const Case cases[] = {
         {"no global managers", noManagers, {{"No GlobalGameManagers file was found at %DATA%, quitting player!\n", 1}}},
         {"missing manager", missingQuality,
@@ -174,6 +212,10 @@ TEST(PlayerProcess, StartupFailuresPrintTheirLinesAndExitWithOne)
         // Logged by the reader, then printed as the start-up failure.
         {"incompatible data", oldData,
          {{"Incompatible build settings.", 2}, {"PlayerInitEngineNoGraphics settings: Incompatible build settings.\n", 1}}},
+        // Refused without reading beyond its bytes, then nothing is there to start.
+        {"damaged archive", damagedArchive,
+         {{"Failed to install Player data archive: %DATA%/data.zelko3d!\n", 1},
+          {"No GlobalGameManagers file was found at %DATA%, quitting player!\n", 1}}},
     };
     for (const Case& c : cases)
     {

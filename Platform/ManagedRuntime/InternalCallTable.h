@@ -32,7 +32,7 @@ public:
         const void* function = m_Slot.load(std::memory_order_acquire);
         if (function == nullptr) [[unlikely]]
             return BindAndCall(arguments...);
-        return reinterpret_cast<Function>(function)(arguments...);
+        return ToFunction(function)(arguments...);
     }
 
     bool IsBound() const { return m_Slot.load(std::memory_order_acquire) != nullptr; }
@@ -43,7 +43,15 @@ private:
     __attribute__((noinline, cold)) R BindAndCall(A... arguments)
     {
         const void* function = BindManagedInternalCall(m_FullName, InternalCallSignatureFingerprint<Function>(), m_Slot);
-        return reinterpret_cast<Function>(function)(arguments...);
+        return ToFunction(function)(arguments...);
+    }
+
+    // The slot holds the function as a plain address. A function pointer can't be cast directly
+    // from a pointer to const data (clang refuses it), so the address goes through an integer.
+    static Function ToFunction(const void* function)
+    {
+        static_assert(sizeof(Function) == sizeof(uintptr_t), "function pointers are addresses");
+        return reinterpret_cast<Function>(reinterpret_cast<uintptr_t>(function));
     }
 
     const char* m_FullName;

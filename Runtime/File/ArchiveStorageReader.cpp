@@ -75,6 +75,8 @@ int32_t ArchiveStorageReader::ReadHeader(const FileSystemEntry& archive, uint64_
     m_CloseWhenIdle = closeWhenIdle;
     if (!m_Accessor.Open(m_ArchiveEntry, kFileAccessRead))
     {
+        // A failed open may still hold the handler's file state.
+        m_Accessor.Close();
         ErrorString(Format("Unable to open archive file: %s", m_ArchiveEntry.GetPath()).c_str());
         return -1;
     }
@@ -116,7 +118,8 @@ int32_t ArchiveStorageReader::ReadHeaderLayouts(uint64_t baseOffset, uint64_t fi
         {
             if (dataOffset > fileSize - baseOffset || !m_Accessor.Seek(int64_t(baseOffset + dataOffset), kFileOriginBegin))
                 return 1;
-            result = ReadOldDirectory(baseOffset + dataOffset + m_Blocks[0].compressedSize);
+            // The block's size is only a header field: the directory can't reach past the file.
+            result = ReadOldDirectory(Smaller(baseOffset + dataOffset + m_Blocks[0].compressedSize, fileSize));
         }
         m_DirectoryLoaded = result == 0;
     }
@@ -191,6 +194,8 @@ int32_t ArchiveStorageReader::ReadZelkoFSHeader(uint64_t baseOffset, uint64_t fi
     IDecompressor* decompressor = GetDecompressor(infoType);
     if (decompressor == nullptr)
         return -1;
+    if (h.uncompressedInfoSize > decompressor->GetMaxDecompressedSize(h.compressedInfoSize))
+        return 1;
     uint8_t stackBuffer[kStackBlobLimit];
     uint8_t* stored = h.compressedInfoSize < kStackBlobLimit ? stackBuffer
         : static_cast<uint8_t*>(ZELKO_MALLOC(kMemTempAlloc, h.compressedInfoSize));
@@ -439,6 +444,7 @@ bool ArchiveStorageReader::OpenArchiveFile()
         if (!m_ArchiveOpen)
         {
             // A failed open holds nothing: the next member open tries again.
+            m_Accessor.Close();
             --m_OpenCount;
             ErrorString(Format("Unable to open archive file: %s", m_ArchiveEntry.GetPath()).c_str());
             return false;
@@ -747,7 +753,7 @@ void ArchiveStorageReader::RetargetCacheEntry(CacheEntry& entry, uint32_t block)
     if (nextStreamed)
     {
         IDecompressor* decompressor = GetDecompressor(next->CompressionType());
-        if (decompressor == nullptr || !decompressor->CreateStreamState(&entry.streamState))
+        if (decompressor == nullptr || !decompressor->CreateStreamState(&entry.streamState, next->uncompressedSize))
             entry.streamState = nullptr;
     }
     entry.input.resize_uninitialized(0);
@@ -756,11 +762,19 @@ void ArchiveStorageReader::RetargetCacheEntry(CacheEntry& entry, uint32_t block)
     entry.stamp = ++m_StampCounter;
 }
 
+bool ArchiveStorageReader::ClaimsImpossibleSize(const ArchiveStorageBlock& block, IDecompressor* decompressor)
+{
+    return decompressor != nullptr && block.compressedSize != block.uncompressedSize
+        && block.uncompressedSize > decompressor->GetMaxDecompressedSize(block.compressedSize);
+}
+
 int32_t ArchiveStorageReader::DecodeBlock(CacheEntry& entry)
 {
     const ArchiveStorageBlock& info = m_Blocks[entry.blockIndex];
     IDecompressor* decompressor = GetDecompressor(info.CompressionType());
     if (decompressor == nullptr && info.CompressionType() != kArchiveCompressionNone)
+        return -1;
+    if (ClaimsImpossibleSize(info, decompressor))
         return -1;
     m_BlockDecodes.fetch_add(1, std::memory_order_relaxed);
     entry.windowStart = 0;
@@ -789,7 +803,7 @@ int32_t ArchiveStorageReader::DecodeWindow(CacheEntry& entry, uint32_t limit)
 {
     const ArchiveStorageBlock& info = m_Blocks[entry.blockIndex];
     IDecompressor* decompressor = GetDecompressor(info.CompressionType());
-    if (decompressor == nullptr || entry.streamState == nullptr)
+    if (decompressor == nullptr || entry.streamState == nullptr || ClaimsImpossibleSize(info, decompressor))
         return -1;
     entry.windowStart += uint32_t(entry.decoded.size());
     uint32_t want = Smaller(limit, info.uncompressedSize - entry.windowStart);

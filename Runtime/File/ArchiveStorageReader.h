@@ -76,6 +76,8 @@ private:
     int32_t ValidateTables(uint64_t baseOffset, uint64_t fileSize, uint64_t dataOffset, uint64_t dataEnd);
 
     IDecompressor* GetDecompressor(uint32_t type);
+    // A compressed block whose uncompressed size its stored bytes can't produce: damaged.
+    static bool ClaimsImpossibleSize(const ArchiveStorageBlock& block, IDecompressor* decompressor);
     bool ReadStored(uint64_t offset, uint64_t size, void* dst, uint64_t* bytesRead);
     bool ReadBlockInto(uint32_t block, void* dst, uint64_t* bytesRead);
     bool ReadPartial(uint32_t block, uint32_t start, uint32_t amount, void* dst, uint64_t* bytesRead);

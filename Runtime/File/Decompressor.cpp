@@ -1,4 +1,5 @@
 #include "Runtime/File/Decompressor.h"
+#include <cstring>
 #include <lz4.h>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -10,6 +11,8 @@ extern "C" {
 namespace
 {
 constexpr uint64_t kLz4MaxSize = 2147483646;
+// The decoder's own floor for a dictionary.
+constexpr uint64_t kLzmaMinDictionary = 1u << 12;
 
 void* LzmaAlloc(void*, size_t size)
 {
@@ -27,6 +30,7 @@ struct LzmaStreamState
 {
     CLzmaDec decoder;
     bool initialized;
+    uint64_t outputSize;
 };
 }
 
@@ -58,7 +62,7 @@ bool LzmaDecompressor::Decompress(const void* src, uint64_t* srcSize, void* dst,
     return true;
 }
 
-bool LzmaDecompressor::CreateStreamState(void** state)
+bool LzmaDecompressor::CreateStreamState(void** state, uint64_t outputSize)
 {
     LzmaStreamState* stream = static_cast<LzmaStreamState*>(*state);
     if (stream == nullptr)
@@ -70,6 +74,7 @@ bool LzmaDecompressor::CreateStreamState(void** state)
     else if (stream->initialized)
         LzmaDec_Free(&stream->decoder, &s_LzmaAllocator);
     stream->initialized = false;
+    stream->outputSize = outputSize;
     return true;
 }
 
@@ -96,8 +101,21 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* src, uint64_t* 
     {
         if (*srcSize < kPropertySize)
             return false;
+        // The dictionary is allocated whole from the declared size (up to 4 GB): a stream gets
+        // no more than it can ever refer back to, which is its whole output.
+        CLzmaProps declared;
+        if (LzmaProps_Decode(&declared, input, kPropertySize) != SZ_OK)
+            return false;
+        Byte properties[kPropertySize];
+        memcpy(properties, input, kPropertySize);
+        if (declared.dicSize > stream->outputSize)
+        {
+            const uint32_t clamped = uint32_t(stream->outputSize < kLzmaMinDictionary ? kLzmaMinDictionary : stream->outputSize);
+            for (unsigned i = 0; i < 4; ++i)
+                properties[1 + i] = Byte(clamped >> (8 * i));
+        }
         LzmaDec_Construct(&stream->decoder);
-        if (LzmaDec_Allocate(&stream->decoder, input, kPropertySize, &s_LzmaAllocator) != SZ_OK)
+        if (LzmaDec_Allocate(&stream->decoder, properties, kPropertySize, &s_LzmaAllocator) != SZ_OK)
             return false;
         LzmaDec_Init(&stream->decoder);
         stream->initialized = true;

@@ -85,15 +85,21 @@ bool MakeDirectories(const core::string& path, mode_t mode)
 
 bool LocalFileSystemPosix::Open(FileSystemEntry& entry, FileAccessMode mode, int32_t)
 {
-    int* block = static_cast<int*>(ZELKO_MALLOC(kMemFile, sizeof(int)));
     int descriptor = RetryOnInterrupt([&] { return open(entry.m_Path, OpenFlagsFor(mode), 0666); });
     if (descriptor == -1 && mode == kFileAccessReadWrite)
         descriptor = RetryOnInterrupt([&] { return open(entry.m_Path, O_RDWR | O_CREAT | O_TRUNC, 0666); });
     int error = descriptor == -1 ? errno : 0;
     if (descriptor != -1 && mode == kFileAccessAppend)
         lseek(descriptor, 0, SEEK_END);
-    *block = descriptor;
-    entry.m_FileData = block;
+    // A failed open keeps no block: callers that don't close after a failure would lose it.
+    if (descriptor != -1)
+    {
+        int* block = static_cast<int*>(ZELKO_MALLOC(kMemFile, sizeof(int)));
+        *block = descriptor;
+        entry.m_FileData = block;
+    }
+    else
+        entry.m_FileData = nullptr;
     Attach(entry);
     RecordError(entry, error);
     return error == 0;

@@ -114,7 +114,7 @@ public:
 private:
     MemoryFileData* m_Data;
     FileAccessMode m_Mode;
-    MemLabelId m_Label;
+    [[maybe_unused]] MemLabelId m_Label;
     uint64_t m_Position;
 };
 

@@ -2,7 +2,7 @@
 #include "Runtime/Utilities/CoreString.h"
 
 class LoadSceneOperation;
-class MessageDefinition;
+struct MessageDefinition;
 
 // The entry points through which the shell brings the engine up, loads the first scene, pauses
 // and resumes it and takes it down. Start-up functions print their own failure line and return

@@ -52,7 +52,7 @@ private:
     bool IsStoredAsMemory() const;
 
     uint32_t m_Flags;
-    void* m_UserData;
+    [[maybe_unused]] void* m_UserData;
     MemLabelId m_MemLabel;
     BlockStreamReader m_Cache;
 };

@@ -46,10 +46,10 @@ private:
     bool IsStoredAsMemory(Element& sample) const;
 
     uint32_t m_Flags;
-    void* m_UserData;
+    [[maybe_unused]] void* m_UserData;
     BlockStreamWriter m_Cache;
-    int64_t m_TargetPlatform;
-    int32_t m_TargetOptions;
+    [[maybe_unused]] int64_t m_TargetPlatform;
+    [[maybe_unused]] int32_t m_TargetOptions;
 };
 
 template<class T>

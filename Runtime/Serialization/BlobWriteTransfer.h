@@ -79,9 +79,9 @@ private:
     void PlaceBytes(const void* data, uint64_t size, uint64_t alignment);
 
     uint32_t m_Flags;
-    void* m_UserData;
+    [[maybe_unused]] void* m_UserData;
     dynamic_array<uint8_t>* m_Output;
-    int32_t m_BuildTarget;
+    [[maybe_unused]] int32_t m_BuildTarget;
     bool m_NewBlockNeeded;
     bool m_WideOffsets;
     dynamic_array<Block> m_Blocks;

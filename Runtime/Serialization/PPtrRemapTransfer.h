@@ -46,7 +46,7 @@ public:
 
 private:
     uint32_t m_Flags;
-    void* m_UserData;
+    [[maybe_unused]] void* m_UserData;
     GenerateIDFunctor* m_Functor;
     dynamic_array<uint32_t> m_MetaFlagStack;
     uint32_t m_CurrentMetaFlags;

@@ -51,7 +51,7 @@ private:
     void TransferElement(T& prototype);
 
     uint32_t m_Flags;
-    void* m_UserData;
+    [[maybe_unused]] void* m_UserData;
     TypeTree* m_Tree;
     TypeTreeCursor m_Current;
     const uint8_t* m_ObjectBase;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include <sys/stat.h>
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/StringUtilities.h"
 
@@ -211,10 +212,15 @@ bool BootConfigData::LoadFile(const char* const* argv, int argc, const char* pat
     FILE* file = fopen(path, "rb");
     if (file == nullptr)
         return false;
+    // Only a regular file has a size to read: the end of a directory, a pipe or a device is no
+    // such size (a directory's can be 2^63). The file is a few lines of options; anything
+    // beyond the cap is not one.
+    struct stat status;
     long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxFileSize
+        && fseek(file, 0, SEEK_END) == 0)
         size = ftell(file);
-    if (size < 0 || fseek(file, 0, SEEK_SET) != 0)
+    if (size < 0 || size > kMaxFileSize || fseek(file, 0, SEEK_SET) != 0)
     {
         fclose(file);
         return false;

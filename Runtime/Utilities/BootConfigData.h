@@ -8,6 +8,9 @@
 class BootConfigData
 {
 public:
+    // LoadFile reads regular files of at most this many bytes.
+    static constexpr long kMaxFileSize = 1 << 20;
+
     constexpr BootConfigData() : m_Keys(nullptr) {}
     ~BootConfigData() { Clear(); }
     BootConfigData(const BootConfigData&) = delete;

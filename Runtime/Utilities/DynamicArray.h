@@ -185,7 +185,10 @@ public:
 
     template<class InputIt>
     void assign(InputIt first, InputIt last);
-    void assign_external(T* first, T* last) requires std::is_trivially_destructible_v<T> { AssignExternal(first, size_t(last - first), size_t(last - first)); }
+    // A member template, so an explicit instantiation of the array does not instantiate it for
+    // elements it refuses.
+    template<class U = T> requires std::is_same_v<U, T> && std::is_trivially_destructible_v<U>
+    void assign_external(U* first, U* last) { AssignExternal(first, size_t(last - first), size_t(last - first)); }
     T* insert(T* position, const T& value) { return insert(position, &value, &value + 1); }
     T* insert(T* position, const T* first, const T* last);
     T* erase(T* position) { return erase(position, position + 1); }

@@ -322,9 +322,10 @@ private:
     // names one, which the player must then accept.
     bool StampBuildVersion(const BuiltFile& file, const core::string& object, const JSONValue* fields, JSONDocument& merged)
     {
-        JSONValue::MemberIterator version = merged.FindMember("m_Version");
-        if (version == merged.MemberEnd())
+        // Asked by name: comparing the library's member iterators is ambiguous in C++20.
+        if (!merged.HasMember("m_Version"))
             return Fail(file, object + ": the class stores no m_Version");
+        JSONValue::MemberIterator version = merged.FindMember("m_Version");
         if (fields != nullptr && fields->HasMember("m_Version"))
         {
             if (version->value.IsString() && EngineVersion(version->value.GetString()) < EngineVersion(kOldestAcceptedVersion))

@@ -498,14 +498,16 @@ void MergeJsonMembers(JSONValue& target, const JSONValue& source, JSONAllocator&
     }
     for (JSONValue::ConstMemberIterator m = source.MemberBegin(); m != source.MemberEnd(); ++m)
     {
-        JSONValue::MemberIterator existing = target.FindMember(m->name.GetString());
-        if (existing == target.MemberEnd())
+        // Asked by name: comparing the library's member iterators is ambiguous in C++20.
+        if (!target.HasMember(m->name.GetString()))
         {
             JSONValue name(m->name, allocator);
             JSONValue value(m->value, allocator);
             target.AddMember(name, value, allocator);
+            continue;
         }
-        else if (existing->value.IsObject() && m->value.IsObject())
+        JSONValue::MemberIterator existing = target.FindMember(m->name.GetString());
+        if (existing->value.IsObject() && m->value.IsObject())
             MergeJsonMembers(existing->value, m->value, allocator);
         else
             existing->value.CopyFrom(m->value, allocator);

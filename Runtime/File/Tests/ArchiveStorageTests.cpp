@@ -222,6 +222,53 @@ TEST_F(ArchiveTest, BlockThatFailsToDecodeIsZeroFilledAndFailsTheRead)
     }
 }
 
+// A compressed block that claims more bytes than its stored bytes can decode to is damaged: its
+// reads fail at once, before anything is allocated for the claim.
+TEST_F(ArchiveTest, BlockClaimingMoreThanItsStoredBytesCanHoldFailsItsReads)
+{
+    std::vector<uint8_t> member = SampleBytes(20000, 6);
+    const struct
+    {
+        const char* name;
+        uint32_t type;
+        bool streamed;
+        uint32_t perStoredByte;
+    } layouts[] = {
+        {"LZ4", kArchiveCompressionLz4, false, 256},
+        {"LZMA", kArchiveCompressionLzma, false, 16384},
+        {"LZMA streamed", kArchiveCompressionLzma, true, 16384},
+    };
+    LogCapture console;
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE(layout.name);
+        ArchiveStorageWriter writer(kMemFile);
+        writer.AddFile("level0", member.data(), member.size());
+        ArchiveWriteSettings settings;
+        settings.blockCompression = layout.type;
+        settings.streamed = layout.streamed;
+        settings.infoCompression = kArchiveCompressionNone;
+        settings.blockSize = 32768;
+        std::vector<uint8_t> bytes = ArchiveBytes(writer, settings);
+        const uint64_t block = HeaderLength(bytes) + 20;
+        const uint32_t stored = (uint32_t(bytes[block + 4]) << 24) | (uint32_t(bytes[block + 5]) << 16)
+            | (uint32_t(bytes[block + 6]) << 8) | bytes[block + 7];
+        PutBigEndian32(bytes, block, stored * layout.perStoredByte + 1);
+        WriteBytes("claims", bytes);
+        console.Clear();
+        ReaderPtr reader = NewReader();
+        ASSERT_EQ(0, reader->ReadHeader(FileSystemEntry(PathOf("claims").c_str()), 0, false));
+        std::vector<uint8_t> out(100, 0xCD);
+        uint64_t bytesRead = 0;
+        EXPECT_FALSE(reader->ReadRange(0, out.size(), out.data(), &bytesRead));
+        EXPECT_EQ(0u, bytesRead);
+        EXPECT_EQ(std::vector<uint8_t>(100, 0), out);
+        EXPECT_EQ(0u, reader->GetBlockDecodeCount());
+        ASSERT_FALSE(console.Lines().empty());
+        EXPECT_NE(std::string::npos, console.Lines()[0].text.find("Failed to read block 0 of archive file: "));
+    }
+}
+
 TEST_F(ArchiveTest, CacheReusesIdleEntriesAndSharesABlockBetweenThreads)
 {
     std::vector<uint8_t> member = SampleBytes(6 * 32768, 5);

@@ -5,6 +5,7 @@
 #include <vector>
 #include "Runtime/File/Decompressor.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
 extern "C" {
 #include <lzma/LzmaEnc.h>
@@ -168,4 +169,40 @@ TEST(Decompressor, LzmaStreamsWindowByWindow)
     EXPECT_EQ(input.size(), outputSize);
     lzma->DestroyStreamState(state);
     EXPECT_FALSE(lzma->DecompressStream(nullptr, block.data(), &sourceSize, output.data(), &outputSize, false));
+}
+
+// A stream may declare any dictionary (up to 4 GB), which the decoder allocates whole: a state
+// that knows its output gets a dictionary no larger than that output.
+TEST(Decompressor, LzmaStreamDictionaryIsNoLargerThanItsOutput)
+{
+    std::vector<uint8_t> input = SampleBytes(50000);
+    std::vector<uint8_t> block = LzmaBlock(input, true);
+    std::fill(block.begin() + 1, block.begin() + 5, 0xFF);
+    DecompressorPtr lzma(CreateDecompressor(1, kMemFile));
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemFile);
+    ASSERT_NE(nullptr, allocator);
+    const int64_t before = int64_t(allocator->GetAllocatedMemorySize());
+    void* state = nullptr;
+    ASSERT_TRUE(lzma->CreateStreamState(&state, input.size()));
+    std::vector<uint8_t> output(input.size());
+    uint64_t sourceSize = block.size();
+    uint64_t outputSize = output.size();
+    ASSERT_TRUE(lzma->DecompressStream(state, block.data(), &sourceSize, output.data(), &outputSize, true));
+    const int64_t grown = int64_t(allocator->GetAllocatedMemorySize()) - before;
+    lzma->DestroyStreamState(state);
+    EXPECT_EQ(input, output);
+    EXPECT_LT(grown, int64_t(16) << 20);
+}
+
+// The bound on what stored bytes can decode to holds for each codec's best case, a long run of one
+// byte, and stays within a small factor of the input for anything else.
+TEST(Decompressor, MostBytesAStoredBlockCanDecodeToCoversEachCodecsBestCase)
+{
+    const std::vector<uint8_t> run(4u << 20, 0);
+    DecompressorPtr lz4(CreateDecompressor(2, kMemFile));
+    DecompressorPtr lzma(CreateDecompressor(1, kMemFile));
+    EXPECT_LE(run.size(), lz4->GetMaxDecompressedSize(Lz4Block(run).size()));
+    EXPECT_LE(run.size(), lzma->GetMaxDecompressedSize(LzmaBlock(run, false).size()));
+    EXPECT_EQ(0u, lzma->GetMaxDecompressedSize(0));
+    EXPECT_GT(run.size(), lzma->GetMaxDecompressedSize(105));
 }

@@ -60,6 +60,11 @@ TEST_F(LocalFileSystemTest, OpenModesReadWriteAppendAndErrors)
         FileAccessor reader;
         EXPECT_FALSE(reader.Open(missing, kFileAccessRead));
         EXPECT_EQ(kFileSystemNotFound, reader.GetEntry().m_LastError);
+        // Nothing is kept for a file that did not open, so a caller that doesn't close loses nothing.
+        EXPECT_EQ(nullptr, reader.GetEntry().m_FileData);
+        uint64_t count = 0;
+        uint8_t byte = 0;
+        EXPECT_FALSE(reader.Read(1, &byte, &count));
     }
     {
         FileAccessor readWrite;

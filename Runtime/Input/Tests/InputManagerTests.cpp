@@ -315,7 +315,9 @@ TEST(InputEventRecord, CopiesOwnTheirCommandNames)
     ASSERT_NE(target.commandName, nullptr);
     EXPECT_STREQ(target.commandName, "Copy");
     EXPECT_NE(target.commandName, named.commandName);
-    target = target;
+    // Through a reference, as self-assignment happens in real code.
+    const InputEvent& same = target;
+    target = same;
     EXPECT_STREQ(target.commandName, "Copy");
     target = plain;
     EXPECT_EQ(target.commandName, nullptr);

@@ -81,6 +81,11 @@ TEST(BootConfigData, LoadsFilesOfAnySizeAndRefusesMissingOnesAndOverlongPaths)
     EXPECT_FALSE(config.LoadFormattedPath(argv, 1, "/%s", std::string(5000, 'd').c_str()));
     EXPECT_TRUE(config.HasKey("kept")) << "a failed load leaves the store unchanged";
     EXPECT_FALSE(config.LoadFile(argv, 1, "/tmp")) << "a directory has no size to read";
+    EXPECT_FALSE(config.LoadFile(argv, 1, "/dev/zero")) << "nor has a device";
+    const std::string oversized = WriteTemporaryFile(std::string(size_t(BootConfigData::kMaxFileSize) + 1, '\n'));
+    EXPECT_FALSE(config.LoadFile(argv, 1, oversized.c_str())) << "a file beyond the cap holds no options";
+    unlink(oversized.c_str());
+    EXPECT_TRUE(config.HasKey("kept"));
 }
 
 TEST(BootConfigData, ParseBool)

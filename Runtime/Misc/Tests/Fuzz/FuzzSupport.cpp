@@ -1,0 +1,107 @@
+#include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <unistd.h>
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/File/FileSystemEntry.h"
+#include "Runtime/File/MemoryFileSystem.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+int DropConsoleLine(int, const char*, va_list)
+{
+    return 0;
+}
+
+// The scratch folder and the names written into it, removed at exit.
+std::string s_ScratchFolder;
+std::vector<std::string> s_ScratchNames;
+
+void RemoveScratchFolder()
+{
+    for (const std::string& name : s_ScratchNames)
+    {
+        const std::string path = s_ScratchFolder + "/" + name;
+        unlink(path.c_str());
+        // Readers may move a damaged file aside.
+        unlink((path + ".damaged").c_str());
+    }
+    rmdir(s_ScratchFolder.c_str());
+}
+}
+
+void StartFuzzRuntime()
+{
+    RuntimeInitialize();
+    FileSystem* fileSystem = GetFileSystem();
+    fileSystem->RegisterHandler(fileSystem->GetMemoryHandler());
+    const char* keepLog = getenv("ZELKO_FUZZ_LOG");
+    if (keepLog == nullptr || strcmp(keepLog, "1") != 0)
+    {
+        SetAllStackTraceLogTypes(kStackTraceLogNone);
+        SetConsoleHook(&DropConsoleLine);
+    }
+}
+
+void StartFuzzEngine()
+{
+    StartFuzzRuntime();
+    InitializeEngineNoGraphics();
+}
+
+void DeleteFuzzObject(Object* object)
+{
+    if (Transform* transform = dynamic_pptr_cast<Transform>(object))
+        transform->ClearChildrenInternal();
+    DeleteObject(object);
+}
+
+bool WriteFuzzMemoryFile(const char* path, const uint8_t* data, size_t size)
+{
+    FileAccessor file;
+    if (!file.OpenPath(path, kFileAccessWrite))
+        return false;
+    uint64_t written = 0;
+    bool ok = size == 0 || (file.Write(size, data, &written) && written == size);
+    return file.Close() && ok;
+}
+
+void DeleteFuzzMemoryFile(const char* path)
+{
+    FileSystemEntry(path).Delete(false);
+}
+
+core::string WriteFuzzScratchFile(const char* name, const uint8_t* data, size_t size)
+{
+    if (s_ScratchFolder.empty())
+    {
+        // Memory-backed when the system has such a folder: targets write a file per input.
+        char shared[] = "/dev/shm/zelko-fuzz-XXXXXX";
+        char temporary[] = "/tmp/zelko-fuzz-XXXXXX";
+        char* pattern = mkdtemp(shared) != nullptr ? shared : mkdtemp(temporary);
+        if (pattern == nullptr)
+            return core::string();
+        s_ScratchFolder = pattern;
+        atexit(&RemoveScratchFolder);
+    }
+    bool known = false;
+    for (const std::string& written : s_ScratchNames)
+        known = known || written == name;
+    if (!known)
+        s_ScratchNames.push_back(name);
+    const std::string path = s_ScratchFolder + "/" + name;
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return core::string();
+    const bool written = fwrite(data, 1, size, file) == size;
+    if (fclose(file) != 0 || !written)
+        return core::string();
+    return core::string(path.c_str());
+}
