@@ -172,8 +172,12 @@ void AsyncReadManager::SyncRead(AsyncReadCommand& command)
 void AsyncReadManager::Finish(AsyncReadCommand& command, int32_t status)
 {
     MutexLock lock(m_PendingLock);
+    // A caller that polls may free its record as soon as it sees the status, so the status is the
+    // last thing read or written here unless the caller waits (then it cannot leave before the
+    // signal and this lock).
+    const bool waiting = command.waiting;
     command.status = status;
-    if (command.waiting)
+    if (waiting)
         command.doneSignal.Signal();
 }
 
