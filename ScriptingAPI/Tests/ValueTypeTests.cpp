@@ -1,4 +1,6 @@
 #include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Modules/IMGUI/RectOffset.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
@@ -214,7 +216,7 @@ TEST_F(ValueTypeTest, AnglesAndDegreeConversions)
     EXPECT_NEAR(euler.z, 30.0f, 1e-3f);
     const Vector3 negative = Quaternion::FromEulerDegrees({0, -90.0f, 0}).get_eulerDegrees();
     EXPECT_NEAR(negative.y, 270.0f, 1e-3f);
-    EXPECT_EQ(Bits(Quaternion::Internal_ToEulerRad(Quaternion{0, 0, 0, 0})), Bits(Vector3{0, 0, 0}));
+    EXPECT_TRUE(Quaternion::Internal_ToEulerRad(Quaternion{0, 0, 0, 0}).Equals(Vector3{0, 0, 0})) << "as the identity";
 }
 
 TEST_F(ValueTypeTest, EngineRotationsInverseAxisAngleAndLookRotation)
@@ -330,11 +332,11 @@ TEST_F(ValueTypeTest, RectContainsItsMinimumEdgesButNotItsMaximumEdges)
 
 TEST_F(ValueTypeTest, RectOffsetsGrowShrinkAndRefuseAReleasedRecord)
 {
-    RectOffset* offset = static_cast<RectOffset*>(AllocateManagedObject(&RectOffset::s_ManagedClass));
+    ZelkoEngine::RectOffset* offset = static_cast<ZelkoEngine::RectOffset*>(AllocateManagedObject(&ZelkoEngine::RectOffset::s_ManagedClass));
     offset->Ctor();
     ASSERT_NE(offset->m_Ptr, nullptr);
     EXPECT_EQ(offset->get_left(), 0) << "a new record is zeroed";
-    for (auto set : {&RectOffset::set_left, &RectOffset::set_right, &RectOffset::set_top, &RectOffset::set_bottom})
+    for (auto set : {&ZelkoEngine::RectOffset::set_left, &ZelkoEngine::RectOffset::set_right, &ZelkoEngine::RectOffset::set_top, &ZelkoEngine::RectOffset::set_bottom})
         (offset->*set)(1);
     EXPECT_TRUE(offset->Add({10, 10, 100, 50}).Equals(Rect{9, 9, 102, 52}));
     const Rect removed = offset->Remove({10, 10, 100, 50});
@@ -359,7 +361,7 @@ TEST_F(ValueTypeTest, RectOffsetsGrowShrinkAndRefuseAReleasedRecord)
     // A view into a style's record leaves it to the style.
     ::RectOffset owned;
     owned.m_Top = 6;
-    RectOffset* view = static_cast<RectOffset*>(AllocateManagedObject(&RectOffset::s_ManagedClass));
+    ZelkoEngine::RectOffset* view = static_cast<ZelkoEngine::RectOffset*>(AllocateManagedObject(&ZelkoEngine::RectOffset::s_ManagedClass));
     view->Ctor(view, &owned);
     EXPECT_EQ(view->get_top(), 6);
     view->Finalize();
@@ -393,13 +395,13 @@ TEST_F(ValueTypeTest, ColourConstantsAndConstructors)
 
 TEST_F(ValueTypeTest, CurvesCopyAndSortTheirKeysAndGradientsStartWhite)
 {
-    ManagedArray* keys = NewManagedArray(&Keyframe::s_ManagedClass, 3);
+    ManagedArray* keys = NewManagedArray(&ZelkoEngine::Keyframe::s_ManagedClass, 3);
     const float times[] = {2, 0, 1};
     for (int i = 0; i < 3; ++i)
-        keys->At<Keyframe>(i) = Keyframe{times[i], 10.0f * times[i], 0, 0, 0, 1.0f / 3, 1.0f / 3};
-    AnimationCurve* curve = static_cast<AnimationCurve*>(AllocateManagedObject(&AnimationCurve::s_ManagedClass));
-    curve->Ctor(static_cast<ManagedArrayOf<Keyframe>*>(keys));
-    keys->At<Keyframe>(0).m_Time = 99.0f;  // the curve holds a copy
+        keys->At<ZelkoEngine::Keyframe>(i) = ZelkoEngine::Keyframe{times[i], 10.0f * times[i], 0, 0, 0, 1.0f / 3, 1.0f / 3};
+    ZelkoEngine::AnimationCurve* curve = static_cast<ZelkoEngine::AnimationCurve*>(AllocateManagedObject(&ZelkoEngine::AnimationCurve::s_ManagedClass));
+    curve->Ctor(static_cast<ManagedArrayOf<ZelkoEngine::Keyframe>*>(keys));
+    keys->At<ZelkoEngine::Keyframe>(0).m_Time = 99.0f;  // the curve holds a copy
     const ::AnimationCurve& native = *static_cast<::AnimationCurve*>(curve->m_Ptr);
     ASSERT_EQ(native.GetKeyCount(), 3);
     for (int i = 0; i < 3; ++i)
@@ -411,16 +413,16 @@ TEST_F(ValueTypeTest, CurvesCopyAndSortTheirKeysAndGradientsStartWhite)
     EXPECT_EQ(curve->m_Ptr, nullptr);
     SuppressManagedFinalizer(curve);
 
-    AnimationCurve* empty = static_cast<AnimationCurve*>(AllocateManagedObject(&AnimationCurve::s_ManagedClass));
+    ZelkoEngine::AnimationCurve* empty = static_cast<ZelkoEngine::AnimationCurve*>(AllocateManagedObject(&ZelkoEngine::AnimationCurve::s_ManagedClass));
     empty->Ctor();
     EXPECT_EQ(static_cast<::AnimationCurve*>(empty->m_Ptr)->GetKeyCount(), 0);
     empty->Finalize();
-    empty->Ctor(static_cast<ManagedArrayOf<Keyframe>*>(NewManagedArray(&Keyframe::s_ManagedClass, 0)));
+    empty->Ctor(static_cast<ManagedArrayOf<ZelkoEngine::Keyframe>*>(NewManagedArray(&ZelkoEngine::Keyframe::s_ManagedClass, 0)));
     EXPECT_EQ(static_cast<::AnimationCurve*>(empty->m_Ptr)->GetKeyCount(), 0);
     empty->Finalize();
     SuppressManagedFinalizer(empty);
 
-    Gradient* gradient = static_cast<Gradient*>(AllocateManagedObject(&Gradient::s_ManagedClass));
+    ZelkoEngine::Gradient* gradient = static_cast<ZelkoEngine::Gradient*>(AllocateManagedObject(&ZelkoEngine::Gradient::s_ManagedClass));
     gradient->Ctor();
     const ::Gradient& keysOf = *static_cast<::Gradient*>(gradient->m_Ptr);
     EXPECT_EQ(keysOf.m_NumColorKeys, 2);
