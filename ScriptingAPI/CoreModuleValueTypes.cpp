@@ -75,6 +75,8 @@ namespace ZelkoEngine
             "ZelkoEngine.RectOffset::Remove_Injected(ZelkoEngine.Rect&,ZelkoEngine.Rect&)");
     }
 
+    void SuppressFinalizerOf(ManagedObject* self) { SuppressManagedFinalizer(self); }
+
     // ---- vectors ------------------------------------------------------------------------------
 
     bool Vector2::Equals(ManagedObject* other) const { return EqualsBoxed(*this, other); }
@@ -345,12 +347,7 @@ namespace ZelkoEngine
 
     void RectOffset::Destroy()
     {
-        if (m_Ptr != nullptr)
-        {
-            s_RectOffsetDestroy(m_Ptr);
-            m_Ptr = nullptr;
-        }
-        SuppressManagedFinalizer(this);
+        DestroyOwnedRecord(this, m_Ptr, [](void* record) { s_RectOffsetDestroy(record); });
     }
 
     // A view into a style's record frees nothing; the record is plain native memory, so an owned

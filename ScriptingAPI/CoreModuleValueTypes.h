@@ -39,6 +39,15 @@ namespace ZelkoEngine
         // The class library's float equality: equal values (+0 equals -0) or both NaN.
         inline bool FloatEquals(float a, float b) { return a == b || (a != a && b != b); }
 
+        inline int32_t Hash4(float x, float y, float z, float w)
+        {
+            return Hash(x) ^ ShiftLeft(Hash(y), 2) ^ ShiftRight(Hash(z), 2) ^ ShiftRight(Hash(w), 1);
+        }
+        inline bool Equals4(const float* a, const float* b)
+        {
+            return FloatEquals(a[0], b[0]) && FloatEquals(a[1], b[1]) && FloatEquals(a[2], b[2]) && FloatEquals(a[3], b[3]);
+        }
+
         // 1e-5 and the float square of it.
         inline constexpr float kNormalizeThreshold = 9.99999975e-06f;
         inline constexpr float kSquaredEqualityTolerance = 9.99999944e-11f;
@@ -47,6 +56,20 @@ namespace ZelkoEngine
     }
 
     struct Vector3;
+
+    // The Destroy of a class owning a native record: releases the record once, clears the handle
+    // and tells the runtime the finalizer need not run.
+    void SuppressFinalizerOf(ManagedObject* self);
+    template<class Release>
+    void DestroyOwnedRecord(ManagedObject* self, void*& record, Release&& release)
+    {
+        if (record != nullptr)
+        {
+            release(record);
+            record = nullptr;
+        }
+        SuppressFinalizerOf(self);
+    }
 
     struct Vector2
     {
@@ -158,18 +181,9 @@ namespace ZelkoEngine
             return SqrMagnitude(op_Subtraction(a, b)) < ValueTypeDetail::kSquaredEqualityTolerance;
         }
         static bool op_Inequality(Vector4 a, Vector4 b) { return !op_Equality(a, b); }
-        bool Equals(Vector4 other) const
-        {
-            using namespace ValueTypeDetail;
-            return FloatEquals(x, other.x) && FloatEquals(y, other.y) && FloatEquals(z, other.z) &&
-                   FloatEquals(w, other.w);
-        }
+        bool Equals(Vector4 other) const { return ValueTypeDetail::Equals4(&x, &other.x); }
         bool Equals(ManagedObject* other) const;
-        int32_t GetHashCode() const
-        {
-            using namespace ValueTypeDetail;
-            return Hash(x) ^ ShiftLeft(Hash(y), 2) ^ ShiftRight(Hash(z), 2) ^ ShiftRight(Hash(w), 1);
-        }
+        int32_t GetHashCode() const { return ValueTypeDetail::Hash4(x, y, z, w); }
         ManagedString* ToString() const;
         static Vector4 get_zero() { return Vector4{0.0f, 0.0f, 0.0f, 0.0f}; }
         static Vector4 get_one() { return Vector4{1.0f, 1.0f, 1.0f, 1.0f}; }
@@ -222,18 +236,9 @@ namespace ZelkoEngine
         static Quaternion FromEulerDegrees(float x, float y, float z);
         static Quaternion FromEulerDegrees(Vector3 euler);
 
-        bool Equals(Quaternion other) const
-        {
-            using namespace ValueTypeDetail;
-            return FloatEquals(x, other.x) && FloatEquals(y, other.y) && FloatEquals(z, other.z) &&
-                   FloatEquals(w, other.w);
-        }
+        bool Equals(Quaternion other) const { return ValueTypeDetail::Equals4(&x, &other.x); }
         bool Equals(ManagedObject* other) const;
-        int32_t GetHashCode() const
-        {
-            using namespace ValueTypeDetail;
-            return Hash(x) ^ ShiftLeft(Hash(y), 2) ^ ShiftRight(Hash(z), 2) ^ ShiftRight(Hash(w), 1);
-        }
+        int32_t GetHashCode() const { return ValueTypeDetail::Hash4(x, y, z, w); }
         ManagedString* ToString() const;
         ZELKO_MANAGED_CLASS();
     };
@@ -246,12 +251,7 @@ namespace ZelkoEngine
         void Ctor(float inR, float inG, float inB, float inA) { r = inR; g = inG; b = inB; a = inA; }
         void Ctor(float inR, float inG, float inB) { r = inR; g = inG; b = inB; a = 1.0f; }
         static Vector4 op_Implicit(Color c) { return Vector4{c.r, c.g, c.b, c.a}; }
-        bool Equals(Color other) const
-        {
-            using namespace ValueTypeDetail;
-            return FloatEquals(r, other.r) && FloatEquals(g, other.g) && FloatEquals(b, other.b) &&
-                   FloatEquals(a, other.a);
-        }
+        bool Equals(Color other) const { return ValueTypeDetail::Equals4(&r, &other.r); }
         bool Equals(ManagedObject* other) const;
         int32_t GetHashCode() const { return op_Implicit(*this).GetHashCode(); }
         ManagedString* ToString() const;
@@ -330,19 +330,10 @@ namespace ZelkoEngine
         {
             return a.m_XMin == b.m_XMin && a.m_YMin == b.m_YMin && a.m_Width == b.m_Width && a.m_Height == b.m_Height;
         }
-        bool Equals(Rect other) const
-        {
-            using namespace ValueTypeDetail;
-            return FloatEquals(m_XMin, other.m_XMin) && FloatEquals(m_YMin, other.m_YMin) &&
-                   FloatEquals(m_Width, other.m_Width) && FloatEquals(m_Height, other.m_Height);
-        }
+        bool Equals(Rect other) const { return ValueTypeDetail::Equals4(&m_XMin, &other.m_XMin); }
         bool Equals(ManagedObject* other) const;
-        int32_t GetHashCode() const
-        {
-            using namespace ValueTypeDetail;
-            return Hash(m_XMin) ^ ShiftLeft(Hash(m_Width), 2) ^ ShiftRight(Hash(m_YMin), 2) ^
-                   ShiftRight(Hash(m_Height), 1);
-        }
+        // x, then the width shifted left, the y and the height shifted right.
+        int32_t GetHashCode() const { return ValueTypeDetail::Hash4(m_XMin, m_Width, m_YMin, m_Height); }
         ManagedString* ToString() const;
         ZELKO_MANAGED_CLASS();
     };

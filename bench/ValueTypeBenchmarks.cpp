@@ -65,15 +65,15 @@ void RunVectors(benchmark::State& state, const std::vector<In>& a, const std::ve
 using ZelkoEngine::Quaternion;
 using ZelkoEngine::Vector3;
 
-void BM_Vector3Add_Ours(benchmark::State& s) { const Inputs in; RunVectors(s, in.a, in.b, [](Vector3 a, Vector3 b) { return Vector3::op_Addition(a, b); }); }
+void BM_Vector3Add_Ours(benchmark::State& s) { const Inputs in; RunVectors(s, in.a, in.b, [](const Vector3& a, const Vector3& b) { return Vector3::op_Addition(a, b); }); }
 void BM_Vector3Add_Anchor(benchmark::State& s) { const Inputs in; RunVectors(s, in.na, in.nb, [](const Vector3f& a, const Vector3f& b) { return a + b; }); }
-void BM_Vector3Scale_Ours(benchmark::State& s) { const Inputs in; RunVectors(s, in.a, in.b, [](Vector3 a, Vector3 b) { return Vector3::op_Multiply(a, b.x); }); }
+void BM_Vector3Scale_Ours(benchmark::State& s) { const Inputs in; RunVectors(s, in.a, in.b, [](const Vector3& a, const Vector3& b) { return Vector3::op_Multiply(a, b.x); }); }
 void BM_Vector3Scale_Anchor(benchmark::State& s) { const Inputs in; RunVectors(s, in.na, in.nb, [](const Vector3f& a, const Vector3f& b) { return a * b.x; }); }
-void BM_Vector3Dot_Ours(benchmark::State& s) { const Inputs in; RunVectors(s, in.a, in.b, [](Vector3 a, Vector3 b) { return Vector3::Dot(a, b); }); }
+void BM_Vector3Dot_Ours(benchmark::State& s) { const Inputs in; RunVectors(s, in.a, in.b, [](const Vector3& a, const Vector3& b) { return Vector3::Dot(a, b); }); }
 void BM_Vector3Dot_Anchor(benchmark::State& s) { const Inputs in; RunVectors(s, in.na, in.nb, [](const Vector3f& a, const Vector3f& b) { return Dot(a, b); }); }
-void BM_Vector3Cross_Ours(benchmark::State& s) { const Inputs in; RunVectors(s, in.a, in.b, [](Vector3 a, Vector3 b) { return Vector3::Cross(a, b); }); }
+void BM_Vector3Cross_Ours(benchmark::State& s) { const Inputs in; RunVectors(s, in.a, in.b, [](const Vector3& a, const Vector3& b) { return Vector3::Cross(a, b); }); }
 void BM_Vector3Cross_Anchor(benchmark::State& s) { const Inputs in; RunVectors(s, in.na, in.nb, [](const Vector3f& a, const Vector3f& b) { return Cross(a, b); }); }
-void BM_Vector3Normalized_Ours(benchmark::State& s) { const Inputs in; RunVectors(s, in.a, in.b, [](Vector3 a, Vector3) { return a.get_normalized(); }); }
+void BM_Vector3Normalized_Ours(benchmark::State& s) { const Inputs in; RunVectors(s, in.a, in.b, [](const Vector3& a, const Vector3&) { return a.get_normalized(); }); }
 // The same rule in plain floats: zero at or below the threshold, else one division per component.
 void BM_Vector3Normalized_Anchor(benchmark::State& s)
 {
@@ -83,7 +83,7 @@ void BM_Vector3Normalized_Anchor(benchmark::State& s)
         return m > 1e-5f ? Vector3f(a.x / m, a.y / m, a.z / m) : Vector3f(0.0f, 0.0f, 0.0f);
     });
 }
-void BM_QuaternionProduct_Ours(benchmark::State& s) { const Inputs in; RunVectors(s, in.q, in.r, [](Quaternion a, Quaternion b) { return Quaternion::op_Multiply(a, b); }); }
+void BM_QuaternionProduct_Ours(benchmark::State& s) { const Inputs in; RunVectors(s, in.q, in.r, [](const Quaternion& a, const Quaternion& b) { return Quaternion::op_Multiply(a, b); }); }
 void BM_QuaternionProduct_Anchor(benchmark::State& s) { const Inputs in; RunVectors(s, in.nq, in.nr, [](const Quaternionf& a, const Quaternionf& b) { return a * b; }); }
 
 void BM_QuaternionRotate_Ours(benchmark::State& state)

@@ -152,12 +152,7 @@ namespace ZelkoEngine
 
     void TouchScreenKeyboard::Destroy()
     {
-        if (m_Ptr != nullptr)
-        {
-            s_KeyboardDestroy(m_Ptr);
-            m_Ptr = nullptr;
-        }
-        SuppressManagedFinalizer(this);
+        DestroyOwnedRecord(this, m_Ptr, [](void* record) { s_KeyboardDestroy(record); });
     }
 
     // The record stands for the shell's keyboard, which belongs to the main thread: the finalizer
