@@ -113,7 +113,7 @@ ManagedString* ManagedObjectToString(ManagedObject* object)
 ManagedString* FormatManagedComposite(ManagedString* format, ManagedArray* arguments)
 {
     if (format == nullptr)
-        RaiseManagedExceptionByName("System", "ArgumentNullException", "format");
+        RaiseManagedArgumentNull("format");
     const int32_t count = arguments != nullptr ? arguments->length : 0;
     const char16_t* text = format->chars;
     const int32_t length = format->length;

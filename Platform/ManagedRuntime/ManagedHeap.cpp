@@ -535,7 +535,7 @@ void CollectManagedGarbage()
 void SuppressManagedFinalizer(ManagedObject* object)
 {
     if (object == nullptr)
-        RaiseManagedExceptionByName("System", "ArgumentNullException", "obj");
+        RaiseManagedArgumentNull("obj");
     GC_register_finalizer_no_order(object, nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
+#include "ScriptingAPI/SharedInternalsModule/SharedFormat.h"
 
 #include <gtest/gtest.h>
 #include <array>
@@ -150,6 +151,27 @@ TEST_F(ValueTypeTest, TextFormsFormatTheComponentsInOrder)
     ray.Ctor({1, 2, 3}, {0, 0, 5});
     EXPECT_EQ(Text(ray.ToString()), "Origin: (1, 2, 3), Dir: (0, 0, 1)");
     EXPECT_EQ(Text((Bounds{{0, 1, 0}, {2, 2, 2}}).ToString()), "Center: (0, 1, 0), Extents: (2, 2, 2)");
+}
+
+TEST_F(ValueTypeTest, SharedFormatReplacesNumberedItemsAndRefusesMalformedTexts)
+{
+    auto format = [](const char* text, int count) {
+        ManagedArray* items = NewManagedArray(&ManagedCore::g_Object, count);
+        for (int i = 0; i < count; ++i)
+        {
+            const int32_t value = 10 * i;
+            items->At<ManagedObject*>(i) = BoxManagedValue(&ManagedCore::g_Int32, &value);
+        }
+        ManagedString* format = text != nullptr ? static_cast<ManagedString*>(CreateScriptingString(text)) : nullptr;
+        return Text(SharedFormat::Format(format, static_cast<ManagedArrayOf<ManagedObject*>*>(items)));
+    };
+    EXPECT_EQ(format("{1}-{0}-{1}", 2), "10-0-10");
+    EXPECT_EQ(format("{{literal}} {0}", 1), "{literal} 0");
+    EXPECT_EQ(format("", 0), "");
+    for (const char* malformed : {"{2}", "{0", "{x}", "}", "{-1}", "{99999999999}"})
+        EXPECT_NE(RaisedBy([&] { format(malformed, 2); }).find("Input string was not in a correct format."), std::string::npos)
+            << malformed;
+    EXPECT_EQ(RaisedBy([&] { format(nullptr, 0); }), "ArgumentNullException: Value cannot be null. (format)");
 }
 
 TEST_F(ValueTypeTest, FloatLimitsGiveTheSmallestNormalFloatAsEpsilon)
