@@ -207,7 +207,6 @@ ZELKO_BEGIN_MANAGED_ENUM(ZelkoEngine::TouchScreenKeyboardType, CORE_MODULE, "Zel
     ZELKO_ENUM_VALUE("Default", 0) ZELKO_ENUM_VALUE("ASCIICapable", 1) ZELKO_ENUM_VALUE("NumbersAndPunctuation", 2)
     ZELKO_ENUM_VALUE("URL", 3) ZELKO_ENUM_VALUE("NumberPad", 4) ZELKO_ENUM_VALUE("PhonePad", 5)
     ZELKO_ENUM_VALUE("NamePhonePad", 6) ZELKO_ENUM_VALUE("EmailAddress", 7)
-    ZELKO_ENUM_VALUE("NintendoNetworkAccount", 8) ZELKO_ENUM_VALUE("Social", 9) ZELKO_ENUM_VALUE("Search", 10)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_VALUE_TYPE(ZelkoEngine::TouchScreenKeyboard_InternalConstructorHelperArguments, CORE_MODULE,

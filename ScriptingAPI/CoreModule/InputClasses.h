@@ -70,6 +70,7 @@ namespace ZelkoEngine
         ZELKO_MANAGED_CLASS();
     };
 
+    // The keyboard kinds; the engine passes the number on to the shell.
     enum class TouchScreenKeyboardType : int32_t
     {
         Default = 0,
@@ -79,10 +80,7 @@ namespace ZelkoEngine
         NumberPad = 4,
         PhonePad = 5,
         NamePhonePad = 6,
-        EmailAddress = 7,
-        NintendoNetworkAccount = 8,
-        Social = 9,
-        Search = 10
+        EmailAddress = 7
     };
 }
 ZELKO_DECLARE_MANAGED_ENUM(ZelkoEngine::TouchScreenKeyboardType);
