@@ -158,6 +158,15 @@ void RaiseManagedException(ManagedObject* exception)
     throw ManagedExceptionThrow(exception);
 }
 
+void RaiseManagedArgumentNull(const char* parameterName)
+{
+    ManagedObject* exception = CreateManagedException(&System::ArgumentNullException::s_ManagedClass, "Value cannot be null.");
+    if (exception != nullptr)
+        static_cast<System::ArgumentException*>(exception)->m_ParamName =
+            NewManagedString(parameterName, std::strlen(parameterName));
+    RaiseManagedException(exception);
+}
+
 ManagedObject* CreateManagedException(ManagedClass* exceptionClass, const char* message)
 {
     if (!ManagedClassHasParent(exceptionClass, &System::Exception::s_ManagedClass))

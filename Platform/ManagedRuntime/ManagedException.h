@@ -30,6 +30,8 @@ ManagedObject* CreateManagedException(ManagedClass* exceptionClass, const char* 
 ManagedObject* CreateManagedExceptionByName(const char* namespaze, const char* name, const char* message);
 [[noreturn]] void RaiseManagedExceptionByName(const char* namespaze, const char* name, const char* message);
 [[noreturn]] void RaiseManagedNullReference();
+// System.ArgumentNullException "Value cannot be null." naming the parameter.
+[[noreturn]] void RaiseManagedArgumentNull(const char* parameterName);
 
 // Stack trace text in the managed form, one "Namespace.Type:Method(Params)" line per frame.
 std::string GetManagedExceptionStackTrace(const ManagedObject* exception);

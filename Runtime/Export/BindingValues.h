@@ -37,3 +37,14 @@ void WriteBindingResult(T* result, const T& value)
 {
     CheckBindingResult(result) = value;
 }
+
+// The native record a handle-owning managed object keeps in its first field. A null object or a
+// zero record raises ArgumentNullException for "_zelko_self".
+template<class T>
+T& GetNativeRecordSelf(ScriptingObjectPtr self)
+{
+    T* record = self != nullptr ? *reinterpret_cast<T**>(reinterpret_cast<char*>(self) + 16) : nullptr;
+    if (record == nullptr)
+        RaiseArgumentNullException("_zelko_self");
+    return *record;
+}

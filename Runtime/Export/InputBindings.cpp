@@ -8,7 +8,9 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
-#include "ScriptingAPI/CoreModuleValueTypes.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+
+#include <cstring>
 
 namespace
 {
@@ -63,7 +65,7 @@ ScriptingStringPtr Input_get_compositionString()
     return CreateScriptingStringWithLength(text.c_str(), text.size());
 }
 
-void Input_INTERNAL_CALL_GetTouch(int32_t index, Touch* touch)
+void Input_INTERNAL_CALL_GetTouch(int32_t index, ZelkoEngine::Touch* touch)
 {
     CheckBindingPointer(touch, "touch");
     if (index < 0 || index >= GetTouchCount())
@@ -71,7 +73,8 @@ void Input_INTERNAL_CALL_GetTouch(int32_t index, Touch* touch)
     Touch copy;
     if (!CopyPublishedTouch(index, &copy))
         RaiseZelkoException("Internal error.");
-    *touch = copy;
+    static_assert(sizeof(copy) == sizeof(*touch), "the managed touch is the engine's touch record");
+    std::memcpy(touch, &copy, sizeof(copy));
 }
 
 void Input_INTERNAL_get_acceleration(ZelkoEngine::Vector3* value)

@@ -1,10 +1,12 @@
 // Internal calls of the managed TouchScreenKeyboard class: its native record (the parameters it
 // was opened with, label "Default") and the shell keyboard's text and status. Main thread only.
 #include "PlatformDependent/dEviruVuzido/Keyboard.h"
+#include "Runtime/Export/BindingValues.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
 
 namespace
 {
@@ -19,25 +21,7 @@ struct TouchScreenKeyboardRecord
 };
 
 // The managed constructor's argument value, passed by reference.
-struct KeyboardArguments
-{
-    int32_t keyboardType;
-    int32_t autocorrection;
-    int32_t multiline;
-    int32_t secure;
-    int32_t alert;
-    int32_t characterLimit;
-};
-
-// The record pointer is the managed object's first field.
-TouchScreenKeyboardRecord* GetSelf(ScriptingObjectPtr self)
-{
-    TouchScreenKeyboardRecord* record =
-        self != nullptr ? *reinterpret_cast<TouchScreenKeyboardRecord**>(UnboxScriptingObject(self)) : nullptr;
-    if (record == nullptr)
-        RaiseArgumentNullException("_zelko_self");
-    return record;
-}
+using KeyboardArguments = ZelkoEngine::TouchScreenKeyboard_InternalConstructorHelperArguments;
 
 void* TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper(const KeyboardArguments* arguments,
                                                                        ScriptingStringPtr text,
@@ -48,7 +32,7 @@ void* TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper(const Ke
     const core::string utf8Text = ScriptingStringToUtf8(text);
     const core::string utf8Placeholder = ScriptingStringToUtf8(textPlaceholder);
     TouchScreenKeyboardRecord* record = ZELKO_NEW(TouchScreenKeyboardRecord, kMemDefault)();
-    record->keyboardType = arguments->keyboardType;
+    record->keyboardType = static_cast<int32_t>(arguments->keyboardType);
     record->textPlaceholder = utf8Placeholder;
     record->autocorrection = arguments->autocorrection != 0;
     record->multiline = arguments->multiline != 0;
@@ -66,14 +50,14 @@ void TouchScreenKeyboard_Internal_Destroy(void* record)
 
 ScriptingStringPtr TouchScreenKeyboard_get_text(ScriptingObjectPtr self)
 {
-    GetSelf(self);
+    GetNativeRecordSelf<TouchScreenKeyboardRecord>(self);
     const core::string text = ZelkoKeyboardGetText();
     return CreateScriptingStringWithLength(text.c_str(), text.size());
 }
 
 int32_t TouchScreenKeyboard_get_status(ScriptingObjectPtr self)
 {
-    GetSelf(self);
+    GetNativeRecordSelf<TouchScreenKeyboardRecord>(self);
     return ZelkoKeyboardGetStatus();
 }
 }

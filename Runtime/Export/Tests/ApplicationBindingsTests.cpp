@@ -16,7 +16,7 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "ScriptingAPI/CoreModuleValueTypes.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +48,8 @@ ManagedInternalCall<void(void*)> s_DestroyRemoteConfig("ZelkoEngine.RemoteConfig
 ManagedInternalCall<void(void*)> s_DestroyLocalNotification("ZelkoEngine.iOS.NotificationHelper::DestroyLocal(System.IntPtr)");
 ManagedInternalCall<void(void*)> s_DestroyRemoteNotification("ZelkoEngine.iOS.NotificationHelper::DestroyRemote(System.IntPtr)");
 
-struct KeyboardArguments
-{
-    int32_t keyboardType, autocorrection, multiline, secure, alert, characterLimit;
-};
-ManagedInternalCall<void*(const KeyboardArguments*, ScriptingStringPtr, ScriptingStringPtr)> s_KeyboardCreate(
+using KeyboardArguments = ZelkoEngine::TouchScreenKeyboard_InternalConstructorHelperArguments;
+ManagedInternalCall<void*(const KeyboardArguments*, ScriptingObjectPtr, ScriptingObjectPtr)> s_KeyboardCreate(
     "ZelkoEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper("
     "ZelkoEngine.TouchScreenKeyboard_InternalConstructorHelperArguments&,System.String,System.String)");
 ManagedInternalCall<void(void*)> s_KeyboardDestroy("ZelkoEngine.TouchScreenKeyboard::Internal_Destroy(System.IntPtr)");

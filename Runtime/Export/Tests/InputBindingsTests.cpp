@@ -3,7 +3,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
-#include "ScriptingAPI/CoreModuleValueTypes.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Runtime/Export/Tests/RaisedException.h"
@@ -20,7 +20,7 @@ ManagedInternalCall<bool(int32_t)> s_GetMouseButton("ZelkoEngine.Input::GetMouse
 ManagedInternalCall<bool(int32_t)> s_GetMouseButtonDown("ZelkoEngine.Input::GetMouseButtonDown(System.Int32)");
 ManagedInternalCall<int32_t()> s_GetTouchCount("ZelkoEngine.Input::get_touchCount()");
 ManagedInternalCall<ScriptingStringPtr()> s_GetCompositionString("ZelkoEngine.Input::get_compositionString()");
-ManagedInternalCall<void(int32_t, Touch*)> s_GetTouch(
+ManagedInternalCall<void(int32_t, ZelkoEngine::Touch*)> s_GetTouch(
     "ZelkoEngine.Input::INTERNAL_CALL_GetTouch(System.Int32,ZelkoEngine.Touch&)");
 ManagedInternalCall<void(ZelkoEngine::Vector3*)> s_GetAcceleration(
     "ZelkoEngine.Input::INTERNAL_get_acceleration(ZelkoEngine.Vector3&)");
@@ -97,7 +97,7 @@ TEST_F(InputBindingsTest, KeysAndMouseButtonsReadTheInputManagerAndRefuseUnknown
 TEST_F(InputBindingsTest, TouchesAreCopiedWholeFromThePublishedTableAndIndicesOutsideItRaise)
 {
     EXPECT_EQ(s_GetTouchCount(), 0);
-    Touch out = {};
+    ZelkoEngine::Touch out = {};
     EXPECT_EQ(RaisedBy([&] { s_GetTouch(0, &out); }), "ArgumentException: Index out of bounds.");
 
     Touch published[3] = {};
@@ -119,10 +119,10 @@ TEST_F(InputBindingsTest, TouchesAreCopiedWholeFromThePublishedTableAndIndicesOu
     memset(&out, 0xCD, sizeof(out));
     s_GetTouch(2, &out);
     EXPECT_EQ(memcmp(&out, &published[2], sizeof(Touch)), 0) << "all 68 bytes of the last published touch";
-    EXPECT_EQ(out.phase, kTouchStationary);
-    EXPECT_EQ(out.positionDelta[0], 0.0f);
+    EXPECT_EQ(out.get_phase(), kTouchStationary);
+    EXPECT_EQ(out.get_positionDelta().x, 0.0f);
 
-    const Touch before = out;
+    const ZelkoEngine::Touch before = out;
     for (int32_t index : {3, -1, 128, INT32_MIN})
     {
         EXPECT_EQ(RaisedBy([&] { s_GetTouch(index, &out); }), "ArgumentException: Index out of bounds.") << index;
