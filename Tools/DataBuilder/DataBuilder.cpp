@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@
 #include "Runtime/Utilities/EngineVersion.h"
 #include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include "Tools/DataBuilder/ClassLayouts.h"
+#include "Tools/DataBuilder/ContentCompiler.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 
 namespace fs = std::filesystem;
@@ -30,17 +33,11 @@ namespace
 {
 const char kArchiveExtension[] = ".zelko3d";
 const char kSourceExtension[] = ".json";
+// The folder of readable game content at the top of the sources (ContentCompiler.h).
+const char kContentFolder[] = "Content";
+const char kContentArchive[] = "data.zelko3d";
 // The player refuses build settings written by an engine older than this.
 const char kOldestAcceptedVersion[] = "5.0.0a1";
-
-// A class's stored layout and the JSON form of a fresh object's data: what a source's object
-// starts from before its fields are applied.
-struct ClassLayout
-{
-    const RTTI* type = nullptr;
-    TypeTree tree;
-    JSONDocument defaults;
-};
 
 struct BuiltObject
 {
@@ -50,6 +47,8 @@ struct BuiltObject
     dynamic_array<EncodedReference> references{kMemTempAlloc};
     // The behaviour's script reference; {0, 0} for other objects.
     EncodedReference script;
+    // The script class whose fields the data holds; null when it holds none.
+    ScriptingClassPtr scriptClass = nullptr;
 };
 
 // One serialized file to write: its name as the player opens it (inside its archive, or relative
@@ -61,6 +60,8 @@ struct BuiltFile
     core::string archive;
     dynamic_array<core::string> externals{kMemTempAlloc};
     dynamic_array<BuiltObject*> objects{kMemTempAlloc};
+    // Made from the content folder rather than read from sourcePath; owned by the builder.
+    JSONDocument* document = nullptr;
 };
 
 // A file taken over unchanged.
@@ -140,10 +141,10 @@ public:
         {
             for (BuiltObject* object : file->objects)
                 ZELKO_DELETE(object, kMemTempAlloc);
+            if (file->document != nullptr)
+                ZELKO_DELETE(file->document, kMemTempAlloc);
             ZELKO_DELETE(file, kMemTempAlloc);
         }
-        for (ClassLayout* layout : m_Layouts)
-            ZELKO_DELETE(layout, kMemTempAlloc);
     }
 
     bool Run(const core::string& sourceFolder, const core::string& outputFolder)
@@ -154,12 +155,20 @@ public:
             ErrorString(Format("%s: no such source folder", sourceFolder.c_str()).c_str());
             return false;
         }
+        const auto started = std::chrono::steady_clock::now();
         if (!Scan(fs::path(sourceFolder.c_str()), fs::path(), core::string()))
+            return false;
+        const fs::path content = fs::path(sourceFolder.c_str()) / kContentFolder;
+        if (fs::is_directory(content, error) && !CompileContentFolder(content))
             return false;
         for (BuiltFile* file : m_Files)
             if (!LoadSource(*file))
                 return false;
-        return CheckNames() && CheckReferences() && CheckBuildSettings() && WriteAndMoveIntoPlace(fs::path(outputFolder.c_str()));
+        if (!(CheckNames() && CheckReferences() && CheckBuildSettings() && WriteAndMoveIntoPlace(fs::path(outputFolder.c_str()))))
+            return false;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        printf("built %zu files: %zu objects, %zu bytes in %.2f s\n", m_WrittenFiles, m_WrittenObjects, m_WrittenBytes, seconds);
+        return true;
     }
 
 private:
@@ -183,6 +192,8 @@ private:
             if (name.empty() || name[0] == '.')
                 continue;
             const fs::path inner = relative / name;
+            if (entry.is_directory(error) && relative.empty() && archive.empty() && name == kContentFolder)
+                continue;
             if (entry.is_directory(error))
             {
                 if (EndsWith(name, kArchiveExtension))
@@ -221,8 +232,27 @@ private:
         return false;
     }
 
+    bool CompileContentFolder(const fs::path& content)
+    {
+        dynamic_array<CompiledFile> compiled(kMemTempAlloc);
+        if (!CompileContent(core::string(content.c_str()), m_Layouts, compiled))
+            return false;
+        for (const CompiledFile& made : compiled)
+        {
+            BuiltFile* file = ZELKO_NEW(BuiltFile, kMemTempAlloc)();
+            file->name = made.name;
+            file->sourcePath = made.sourcePath;
+            file->archive = kContentArchive;
+            file->document = made.document;
+            m_Files.push_back(file);
+        }
+        return true;
+    }
+
     bool LoadSource(BuiltFile& file)
     {
+        if (file.document != nullptr)
+            return LoadDocument(file, *file.document);
         core::string text;
         if (!ReadWholeFile(file.sourcePath, text))
             return false;
@@ -230,6 +260,11 @@ private:
         ParseJSON(document, text.c_str());
         if (document.HasParseError())
             return Fail(file, Format("not valid JSON (%s)", DescribeOffset(text, document.GetErrorOffset()).c_str()));
+        return LoadDocument(file, document);
+    }
+
+    bool LoadDocument(BuiltFile& file, const JSONDocument& document)
+    {
         if (!document.IsObject())
             return Fail(file, "the source must be a JSON object with \"objects\"");
         for (JSONValue::ConstMemberIterator m = document.MemberBegin(); m != document.MemberEnd(); ++m)
@@ -269,7 +304,7 @@ private:
         for (JSONValue::ConstMemberIterator m = entry.MemberBegin(); m != entry.MemberEnd(); ++m)
         {
             const char* name = m->name.GetString();
-            if (strcmp(name, "id") != 0 && strcmp(name, "class") != 0 && strcmp(name, "fields") != 0)
+            if (strcmp(name, "id") != 0 && strcmp(name, "class") != 0 && strcmp(name, "fields") != 0 && strcmp(name, "script") != 0)
                 return Fail(file, Format("%s: unknown member \"%s\"", where.c_str(), name));
         }
         JSONValue::ConstMemberIterator id = entry.FindMember("id");
@@ -287,7 +322,18 @@ private:
         if (fields != entry.MemberEnd() && !fields->value.IsObject())
             return Fail(file, where + ": \"fields\" must be an object");
 
-        const ClassLayout* layout = LayoutOf(type);
+        // A behaviour names its script class to store the script's fields.
+        ScriptingClassPtr script = nullptr;
+        JSONValue::ConstMemberIterator scriptName = entry.FindMember("script");
+        if (scriptName != entry.MemberEnd())
+        {
+            if (type != MonoBehaviour::GetTypeStatic() || !scriptName->value.IsString())
+                return Fail(file, where + ": \"script\" names a MonoBehaviour's script class");
+            script = FindBehaviourScriptClass(scriptName->value.GetString());
+            if (script == nullptr)
+                return Fail(file, Format("%s: no behaviour script is named \"%s\"", where.c_str(), scriptName->value.GetString()));
+        }
+        const ClassLayout* layout = LayoutOf(type, script);
         if (layout == nullptr)
             return Fail(file, Format("%s: the class \"%s\" gives no stored layout", where.c_str(), type->className));
         JSONDocument merged;
@@ -303,6 +349,7 @@ private:
         file.objects.push_back(built);
         built->localID = id->value.GetInt64();
         built->type = type;
+        built->scriptClass = script;
         core::string error;
         if (!EncodeStoredData(layout->tree, merged, built->data, built->references, error))
             return Fail(file, Format("%s: %s", object.c_str(), error.c_str()));
@@ -337,38 +384,7 @@ private:
         return true;
     }
 
-    const ClassLayout* LayoutOf(const RTTI* type)
-    {
-        for (const ClassLayout* layout : m_Layouts)
-            if (layout->type == type)
-                return layout;
-        Object* object = CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault);
-        if (object == nullptr)
-            return nullptr;
-        object->Reset();
-        ClassLayout* layout = ZELKO_NEW(ClassLayout, kMemTempAlloc)();
-        layout->type = type;
-        SerializedFile::GenerateTypeTree(*object, layout->tree, 0);
-
-        BlockMemoryCacheWriter sink(kMemTempAlloc);
-        BinaryWriteTransfer transfer(0);
-        transfer.GetCache().Init(sink);
-        object->VirtualTransferWrite(transfer);
-        transfer.GetCache().End();
-        DestroyObjectImmediately(object);
-
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.resize_uninitialized(size_t(sink.GetFileLength()));
-        MemoryCacherReadBlocks reader(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
-        ReadCacheRange(reader, bytes.data(), 0, bytes.size());
-        if (!DecodeStoredData(layout->tree, bytes.data(), bytes.size(), layout->defaults, layout->defaults.GetAllocator()))
-        {
-            ZELKO_DELETE(layout, kMemTempAlloc);
-            return nullptr;
-        }
-        m_Layouts.push_back(layout);
-        return layout;
-    }
+    const ClassLayout* LayoutOf(const RTTI* type, ScriptingClassPtr script = nullptr) { return m_Layouts.Of(type, script); }
 
     // ---------------------------------------------------------------- checks
 
@@ -482,7 +498,7 @@ private:
             {
                 SerializedFileWriter::Type type;
                 type.classID = object->type->persistentTypeID;
-                type.tree = &LayoutOf(object->type)->tree;
+                type.tree = &LayoutOf(object->type, object->script.pathID != 0 ? object->scriptClass : nullptr)->tree;
                 if (key.pathID != 0)
                 {
                     type.scriptTypeIndex = int16_t(scripts.size());
@@ -496,7 +512,18 @@ private:
         }
         if (!writer.Build(image))
             return Fail(file, "the serialized file can't be laid out");
+        Progress(file.archive, file.name, file.objects.size(), image.size());
         return true;
+    }
+
+    // One line per file written, as it is written.
+    void Progress(const core::string& archive, const core::string& name, size_t objects, size_t bytes)
+    {
+        const core::string shown = archive.empty() ? name : archive + "/" + name;
+        printf("wrote %s: %zu objects, %zu bytes\n", shown.c_str(), objects, bytes);
+        ++m_WrittenFiles;
+        m_WrittenObjects += objects;
+        m_WrittenBytes += bytes;
     }
 
     bool WriteOutput(const fs::path& staging)
@@ -520,8 +547,11 @@ private:
         for (const CopiedFile& copy : m_Copies)
         {
             core::string bytes;
-            if (copy.archive.empty() && (!ReadWholeFile(copy.sourcePath, bytes) || !WriteWholeFile(staging / copy.name.c_str(), bytes.c_str(), bytes.size())))
+            if (!copy.archive.empty())
+                continue;
+            if (!ReadWholeFile(copy.sourcePath, bytes) || !WriteWholeFile(staging / copy.name.c_str(), bytes.c_str(), bytes.size()))
                 return false;
+            Progress(copy.archive, copy.name, 0, bytes.size());
         }
         for (const core::string& archiveName : archives)
         {
@@ -543,6 +573,7 @@ private:
                 if (!ReadWholeFile(copy.sourcePath, bytes))
                     return false;
                 archive.AddFile(copy.name.c_str(), bytes.c_str(), bytes.size());
+                Progress(copy.archive, copy.name, 0, bytes.size());
             }
             const fs::path path = staging / archiveName.c_str();
             std::error_code ignored;
@@ -603,7 +634,10 @@ private:
 
     dynamic_array<BuiltFile*> m_Files{kMemTempAlloc};
     dynamic_array<CopiedFile> m_Copies{kMemTempAlloc};
-    dynamic_array<ClassLayout*> m_Layouts{kMemTempAlloc};
+    ClassLayouts m_Layouts;
+    size_t m_WrittenFiles = 0;
+    size_t m_WrittenObjects = 0;
+    size_t m_WrittenBytes = 0;
     BuildSettingsSource m_BuildSettings;
 };
 }

@@ -1,0 +1,36 @@
+#pragma once
+// The game's names as constants (GameNames::RegistryObjectName, ...) and the same names as one
+// table for the data builder; both come from GameNames.inc. Constant data, any thread.
+#include <cstddef>
+
+namespace GameNames
+{
+#define ZELKO_GAME_NAME(KIND, IDENTIFIER, TEXT) inline constexpr char IDENTIFIER[] = TEXT;
+#include "Game/Names/GameNames.inc"
+#undef ZELKO_GAME_NAME
+}
+
+enum GameNameKind
+{
+    kGameNameObject,
+    kGameNameTag,
+    kGameNameLayer,
+    kGameNameScene,
+    kGameNameSaveKey,
+    kGameNameTweenKey,
+    kGameNamePath,
+    kGameNameStyle,
+    kGameNameMessage
+};
+
+struct GameNameEntry
+{
+    GameNameKind kind;
+    const char* identifier;
+    const char* text;
+};
+
+// Every name in the table's order.
+const GameNameEntry* GetGameNameTable(size_t& count);
+// The entry of an identifier; null when the table has none.
+const GameNameEntry* FindGameName(const char* identifier);
