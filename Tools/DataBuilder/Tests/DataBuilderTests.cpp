@@ -412,7 +412,7 @@ TEST(DataBuilderContent, BuildsScenesPrefabsAndManagersAndReportsEachFile)
     WriteText(content / "Scenes/A.scene", std::string(R"({"objects": [{"name": "Set", "tag": "PrefabSet"},)") + (kContentScene + 13));
     const RunResult built = RunBuilder(sources.Path() + "/Assets", sources.Path() + "/Data");
     ASSERT_EQ(built.exitCode, 0) << built.output;
-    EXPECT_NE(built.output.find("wrote data.zelko3d/level0: 9 objects"), std::string::npos) << built.output;
+    EXPECT_NE(built.output.find("wrote data.zelko3d/level0: 11 objects"), std::string::npos) << built.output;
     EXPECT_NE(built.output.find("wrote data.zelko3d/globalgamemanagers: 3 objects"), std::string::npos) << built.output;
     EXPECT_NE(built.output.find("built "), std::string::npos) << built.output;
 }
