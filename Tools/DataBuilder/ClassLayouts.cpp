@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include <cstring>
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -23,6 +24,17 @@ const ClassLayout* ClassLayouts::Of(const RTTI* type, ScriptingClassPtr script)
     for (const ClassLayout* layout : m_Layouts)
         if (layout->type == type && layout->script == script)
             return layout;
+    // A manager made to be described takes its slot of the manager table on construction and
+    // empties it when destroyed: the table is put back as it was, so the running managers stay.
+    GameManagerTable& managers = GetGameManagerTable();
+    GameManager* slots[kManagerSlotCount];
+    std::memcpy(slots, managers.managers, sizeof(slots));
+    struct RestoreSlots
+    {
+        GameManagerTable& table;
+        GameManager* (&saved)[kManagerSlotCount];
+        ~RestoreSlots() { std::memcpy(table.managers, saved, sizeof(saved)); }
+    } restore{managers, slots};
     Object* object = CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault);
     if (object == nullptr)
         return nullptr;

@@ -965,8 +965,9 @@ private:
 
     // The object itself, its transform or one of its components, as label or the field's class
     // asks.
-    static bool SelectTarget(SourceObject& object, const core::string& label, const core::string& className, int64_t& id)
+    static bool SelectTarget(SourceObject& object, const core::string& label, const core::string& givenClass, int64_t& id)
     {
+        const core::string className = EngineClassOf(givenClass);
         if (label == "Transform" || (label.empty() && className == "Transform"))
             return id = object.transformID, true;
         if (!label.empty())
@@ -994,6 +995,15 @@ private:
         return false;
     }
 
+    // Script fields name the class they hold as "$Name"; the managed wrappers of engine classes
+    // ("$GameObject", "$Transform", "$Object") stand for the engine class itself.
+    static core::string EngineClassOf(const core::string& className)
+    {
+        if (className.size() > 1 && className[0] == '$' && FindTypeByName(className.c_str() + 1) != nullptr)
+            return core::string(className.c_str() + 1);
+        return className;
+    }
+
     AssetRecord* FindAsset(const core::string& key)
     {
         for (AssetRecord* asset : m_Assets)
@@ -1002,9 +1012,10 @@ private:
         return nullptr;
     }
 
-    bool ResolveAsset(const core::string& path, const core::string& label, const core::string& className, const core::string& fieldPath,
+    bool ResolveAsset(const core::string& path, const core::string& label, const core::string& givenClass, const core::string& fieldPath,
                       int32_t& fileID, int64_t& pathID, core::string& error)
     {
+        const core::string className = EngineClassOf(givenClass);
         const size_t hash = path.find('#');
         const core::string file(path.c_str(), hash == core::string::npos ? path.size() : hash);
         std::error_code ignored;
