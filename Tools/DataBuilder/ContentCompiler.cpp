@@ -193,7 +193,7 @@ public:
         for (size_t i = 0; i < m_Scenes.size(); ++i)
             if (!CompileScene(i))
                 return false;
-        if (!CheckRequiredNames() || !WriteScriptFile() || !WriteManagers())
+        if (!CheckRequiredNames() || !CheckTextTables() || !WriteScriptFile() || !WriteManagers())
             return false;
         for (OutFile* file : m_Files)
         {
@@ -793,6 +793,7 @@ private:
 
     bool EmitObject(SourceObject& object, OutFile& file, const core::string& path)
     {
+        m_Current = &file;
         JSONAllocator& allocator = file.document->GetAllocator();
         JSONValue components(rapidjson::kArrayType);
         auto pair = [&](int64_t id) {
@@ -1233,6 +1234,28 @@ private:
                 fields.AddMember("m_Scripts", scripts, allocator);
             }
             InsertObject(*file, slot + 1, name, nullptr, fields);
+        }
+        return true;
+    }
+
+    // Every text table is checked, also one no scene uses yet: its texts are shipped data.
+    bool CheckTextTables()
+    {
+        std::error_code error;
+        std::vector<fs::path> tables;
+        for (fs::recursive_directory_iterator it(m_Folder, error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file(error) && it->path().extension() == ".table")
+                tables.push_back(it->path());
+        std::sort(tables.begin(), tables.end());
+        for (const fs::path& path : tables)
+        {
+            core::string text;
+            if (!ReadText(path, text))
+                return Fail(core::string(path.c_str()), "can't be read");
+            TextTableSource table;
+            core::string message;
+            if (!table.Parse(text, message))
+                return Fail(core::string(path.c_str()), message);
         }
         return true;
     }

@@ -354,7 +354,7 @@ const ContentCase kContentCases[] = {
     {"MissingRequiredName", "RequiredNames.list", "A: RegistryObjectName\n",
      "the scene holds no object named \"SceneRegistry\" (RegistryObjectName)"},
     {"TextTableWithoutAllFields", "Texts/Strings.table", "0\tTitle\ttitle\tZelko\tZelko\nlong\t-\tinfo\tLong\tLang\n",
-     "position 1 has no row"},
+     "Texts/Strings.table: position 1 has no row"},
 };
 
 class ContentErrorTest : public ::testing::TestWithParam<ContentCase>
@@ -373,20 +373,10 @@ TEST_P(ContentErrorTest, FailsTheBuildNamingThePlace)
     WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
     WriteText(content / "Scenes/A.scene", kContentScene);
     WriteText(content / "Prefabs/Ball.prefab", kContentPrefab);
-    // The text table is only read when a scene refers to it.
-    if (strstr(c.file, ".table") != nullptr)
-        WriteText(content / "Scenes/A.scene",
-                  R"({"objects": [{"name": "Texts", "components": [{"script": "StartupLog"}]}, {"prefab": "Prefabs/Ball.prefab"}]})");
     WriteText(content / c.file, c.text);
     WriteText(fs::path(sources.Path()) / "Data/marker", "previous build");
 
     const RunResult result = RunBuilder(sources.Path() + "/Assets", sources.Path() + "/Data");
-    if (strstr(c.file, ".table") != nullptr)
-    {
-        // Nothing refers to the table: the build succeeds without reading it.
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        return;
-    }
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
     EXPECT_TRUE(fs::exists(sources.Path() + "/Data/marker"));
