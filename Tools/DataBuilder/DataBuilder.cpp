@@ -23,6 +23,7 @@
 #include "Runtime/Utilities/EngineVersion.h"
 #include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include "Tools/DataBuilder/BuildCache.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/ContentCompiler.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
@@ -36,6 +37,8 @@ const char kSourceExtension[] = ".json";
 // The folder of readable game content at the top of the sources (ContentCompiler.h).
 const char kContentFolder[] = "Content";
 const char kContentArchive[] = "data.zelko3d";
+// Part of every file's fingerprint: raise it when the builder writes the same sources otherwise.
+const char kBuilderVersion[] = "2";
 // The player refuses build settings written by an engine older than this.
 const char kOldestAcceptedVersion[] = "5.0.0a1";
 
@@ -60,8 +63,15 @@ struct BuiltFile
     core::string archive;
     dynamic_array<core::string> externals{kMemTempAlloc};
     dynamic_array<BuiltObject*> objects{kMemTempAlloc};
+    // The text of an object-list source.
+    core::string text;
     // Made from the content folder rather than read from sourcePath; owned by the builder.
     JSONDocument* document = nullptr;
+    // What the file is made from, and its image once made (or taken from the last build).
+    uint64_t fingerprint = 0;
+    bool unchanged = false;
+    size_t objectCount = 0;
+    dynamic_array<uint8_t> image{kMemTempAlloc};
 };
 
 // A file taken over unchanged.
@@ -70,6 +80,7 @@ struct CopiedFile
     core::string name;
     core::string sourcePath;
     core::string archive;
+    core::string bytes;
 };
 
 bool ReadWholeFile(const core::string& path, core::string& out)
@@ -161,17 +172,96 @@ public:
         const fs::path content = fs::path(sourceFolder.c_str()) / kContentFolder;
         if (fs::is_directory(content, error) && !CompileContentFolder(content))
             return false;
-        for (BuiltFile* file : m_Files)
-            if (!LoadSource(*file))
-                return false;
-        if (!(CheckNames() && CheckReferences() && CheckBuildSettings() && WriteAndMoveIntoPlace(fs::path(outputFolder.c_str()))))
+        const fs::path output(outputFolder.c_str());
+        BuildCache cache(output);
+        cache.Load();
+        if (!Fingerprint())
             return false;
+        for (BuiltFile* file : m_Files)
+        {
+            // A file made from the same input as last time keeps its image; its checks were
+            // passed then, and the content's references are resolved afresh on every build.
+            file->unchanged = cache.Find(FileKey(*file), file->fingerprint, file->image, file->objectCount);
+            if (!file->unchanged && !LoadSource(*file))
+                return false;
+        }
+        if (!(CheckNames() && CheckReferences() && CheckBuildSettings()))
+            return false;
+        for (BuiltFile* file : m_Files)
+        {
+            if (!file->unchanged && !BuildImage(*file, file->image))
+                return false;
+            cache.Record(FileKey(*file), file->fingerprint, &file->image, file->objectCount);
+        }
+        for (const CopiedFile& copy : m_Copies)
+            cache.Record(CopyKey(copy), BuildFingerprint(copy.bytes.c_str(), copy.bytes.size(), 0), nullptr, 0);
+        if (cache.MatchesLastBuild() && OutputIsComplete(output))
+        {
+            for (const BuiltFile* file : m_Files)
+                Progress("unchanged", file->archive, file->name, file->objectCount, file->image.size());
+            printf("nothing to rebuild: %s is up to date\n", outputFolder.c_str());
+            return true;
+        }
+        if (!WriteAndMoveIntoPlace(output))
+            return false;
+        cache.Save();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        printf("built %zu files: %zu objects, %zu bytes in %.2f s\n", m_WrittenFiles, m_WrittenObjects, m_WrittenBytes, seconds);
+        printf("built %zu files: %zu objects, %zu bytes in %.2f s (%zu made again)\n", m_WrittenFiles, m_WrittenObjects, m_WrittenBytes,
+               seconds, m_MadeFiles);
         return true;
     }
 
 private:
+    // ---------------------------------------------------------------- fingerprints
+
+    static core::string FileKey(const BuiltFile& file) { return file.archive + "|" + file.name; }
+    static core::string CopyKey(const CopiedFile& copy) { return "copy|" + copy.archive + "|" + copy.name; }
+
+    // A content file's input is its resolved object list, which holds everything it depends on.
+    // An object-list source refers to others by number, so its input is every such source.
+    bool Fingerprint()
+    {
+        const core::string version = Format("%s|%s", GetEngineVersion(), kBuilderVersion);
+        const uint64_t seed = BuildFingerprint(version.c_str(), version.size(), 0);
+        uint64_t sources = seed;
+        for (BuiltFile* file : m_Files)
+        {
+            if (file->document != nullptr)
+                continue;
+            if (!ReadWholeFile(file->sourcePath, file->text))
+                return false;
+            sources = BuildFingerprint(file->text.c_str(), file->text.size(), BuildFingerprint(file->name.c_str(), file->name.size(), sources));
+        }
+        for (BuiltFile* file : m_Files)
+        {
+            if (file->document == nullptr)
+            {
+                file->fingerprint = BuildFingerprint(file->name.c_str(), file->name.size(), sources);
+                continue;
+            }
+            core::string text;
+            PrintJSON(*file->document, text, kJSONPrintCompact);
+            file->fingerprint = BuildFingerprint(text.c_str(), text.size(), seed);
+        }
+        for (CopiedFile& copy : m_Copies)
+            if (!ReadWholeFile(copy.sourcePath, copy.bytes))
+                return false;
+        return true;
+    }
+
+    // Every top-level file and archive of this build is in the output folder.
+    bool OutputIsComplete(const fs::path& output) const
+    {
+        std::error_code error;
+        for (const BuiltFile* file : m_Files)
+            if (!fs::is_regular_file(output / (file->archive.empty() ? file->name : file->archive).c_str(), error))
+                return false;
+        for (const CopiedFile& copy : m_Copies)
+            if (!fs::is_regular_file(output / (copy.archive.empty() ? copy.name : copy.archive).c_str(), error))
+                return false;
+        return true;
+    }
+
     // ---------------------------------------------------------------- sources
 
     bool Scan(const fs::path& folder, const fs::path& relative, const core::string& archive)
@@ -221,7 +311,7 @@ private:
                 m_Files.push_back(file);
             }
             else
-                m_Copies.push_back(CopiedFile{core::string(inner.c_str()), core::string(entry.path().c_str()), archive});
+                m_Copies.push_back(CopiedFile{core::string(inner.c_str()), core::string(entry.path().c_str()), archive, core::string()});
         }
         return true;
     }
@@ -253,13 +343,10 @@ private:
     {
         if (file.document != nullptr)
             return LoadDocument(file, *file.document);
-        core::string text;
-        if (!ReadWholeFile(file.sourcePath, text))
-            return false;
         JSONDocument document;
-        ParseJSON(document, text.c_str());
+        ParseJSON(document, file.text.c_str());
         if (document.HasParseError())
-            return Fail(file, Format("not valid JSON (%s)", DescribeOffset(text, document.GetErrorOffset()).c_str()));
+            return Fail(file, Format("not valid JSON (%s)", DescribeOffset(file.text, document.GetErrorOffset()).c_str()));
         return LoadDocument(file, document);
     }
 
@@ -468,7 +555,7 @@ private:
 
     // ---------------------------------------------------------------- output
 
-    bool BuildImage(const BuiltFile& file, dynamic_array<uint8_t>& image)
+    bool BuildImage(BuiltFile& file, dynamic_array<uint8_t>& image)
     {
         SerializedFileWriter writer;
         writer.engineVersion = GetEngineVersion();
@@ -512,15 +599,17 @@ private:
         }
         if (!writer.Build(image))
             return Fail(file, "the serialized file can't be laid out");
-        Progress(file.archive, file.name, file.objects.size(), image.size());
+        file.objectCount = file.objects.size();
+        ++m_MadeFiles;
         return true;
     }
 
-    // One line per file written, as it is written.
-    void Progress(const core::string& archive, const core::string& name, size_t objects, size_t bytes)
+    // One line per file written, as it is written: "wrote" when it was made now, "unchanged"
+    // when its image is the last build's.
+    void Progress(const char* verb, const core::string& archive, const core::string& name, size_t objects, size_t bytes)
     {
         const core::string shown = archive.empty() ? name : archive + "/" + name;
-        printf("wrote %s: %zu objects, %zu bytes\n", shown.c_str(), objects, bytes);
+        printf("%s %s: %zu objects, %zu bytes\n", verb, shown.c_str(), objects, bytes);
         ++m_WrittenFiles;
         m_WrittenObjects += objects;
         m_WrittenBytes += bytes;
@@ -540,18 +629,17 @@ private:
         {
             if (!file->archive.empty())
                 continue;
-            dynamic_array<uint8_t> image(kMemTempAlloc);
-            if (!BuildImage(*file, image) || !WriteWholeFile(staging / file->name.c_str(), image.data(), image.size()))
+            if (!WriteWholeFile(staging / file->name.c_str(), file->image.data(), file->image.size()))
                 return false;
+            Progress(file->unchanged ? "unchanged" : "wrote", file->archive, file->name, file->objectCount, file->image.size());
         }
         for (const CopiedFile& copy : m_Copies)
         {
-            core::string bytes;
             if (!copy.archive.empty())
                 continue;
-            if (!ReadWholeFile(copy.sourcePath, bytes) || !WriteWholeFile(staging / copy.name.c_str(), bytes.c_str(), bytes.size()))
+            if (!WriteWholeFile(staging / copy.name.c_str(), copy.bytes.c_str(), copy.bytes.size()))
                 return false;
-            Progress(copy.archive, copy.name, 0, bytes.size());
+            Progress("copied", copy.archive, copy.name, 0, copy.bytes.size());
         }
         for (const core::string& archiveName : archives)
         {
@@ -560,20 +648,15 @@ private:
             {
                 if (file->archive != archiveName)
                     continue;
-                dynamic_array<uint8_t> image(kMemTempAlloc);
-                if (!BuildImage(*file, image))
-                    return false;
-                archive.AddFile(file->name.c_str(), image.data(), image.size(), kArchiveNodeSerializedFile);
+                archive.AddFile(file->name.c_str(), file->image.data(), file->image.size(), kArchiveNodeSerializedFile);
+                Progress(file->unchanged ? "unchanged" : "wrote", file->archive, file->name, file->objectCount, file->image.size());
             }
             for (const CopiedFile& copy : m_Copies)
             {
-                core::string bytes;
                 if (copy.archive != archiveName)
                     continue;
-                if (!ReadWholeFile(copy.sourcePath, bytes))
-                    return false;
-                archive.AddFile(copy.name.c_str(), bytes.c_str(), bytes.size());
-                Progress(copy.archive, copy.name, 0, bytes.size());
+                archive.AddFile(copy.name.c_str(), copy.bytes.c_str(), copy.bytes.size());
+                Progress("copied", copy.archive, copy.name, 0, copy.bytes.size());
             }
             const fs::path path = staging / archiveName.c_str();
             std::error_code ignored;
@@ -636,6 +719,7 @@ private:
     dynamic_array<CopiedFile> m_Copies{kMemTempAlloc};
     ClassLayouts m_Layouts;
     size_t m_WrittenFiles = 0;
+    size_t m_MadeFiles = 0;
     size_t m_WrittenObjects = 0;
     size_t m_WrittenBytes = 0;
     BuildSettingsSource m_BuildSettings;

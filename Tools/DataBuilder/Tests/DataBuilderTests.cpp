@@ -115,7 +115,13 @@ TEST_F(BuiltDataTest, DataFolderHoldsTheBootOptionsTheArchiveAndTheBuiltinResour
     EXPECT_TRUE(FileExists(core::string((s_Data + "/globalgamemanagers").c_str()))) << "served by the archive";
     EXPECT_FALSE(fs::exists(s_Data + "/globalgamemanagers")) << "only inside the archive";
     for (const fs::directory_entry& entry : fs::directory_iterator(s_Root->Path()))
-        EXPECT_EQ(entry.path().filename(), "Data") << "no staging folder is left behind";
+    {
+        // The build cache lives beside the folder it was made for.
+        if (entry.path().filename() != ".Data.build-cache")
+        {
+            EXPECT_EQ(entry.path().filename(), "Data") << "no staging folder is left behind";
+        }
+    }
 }
 
 TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)
@@ -405,4 +411,43 @@ TEST(DataBuilderContent, BuildsScenesPrefabsAndManagersAndReportsEachFile)
     EXPECT_NE(built.output.find("wrote data.zelko3d/level0: 11 objects"), std::string::npos) << built.output;
     EXPECT_NE(built.output.find("wrote data.zelko3d/globalgamemanagers: 3 objects"), std::string::npos) << built.output;
     EXPECT_NE(built.output.find("built "), std::string::npos) << built.output;
+}
+
+// A build makes again only the files whose input changed, and one where nothing changed leaves
+// the Data folder alone.
+TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
+{
+    TemporaryFolder sources("content");
+    const fs::path content = fs::path(sources.Path()) / "Assets/Content";
+    WriteText(content / "Scenes.list", "Scenes/A.scene\nScenes/B.scene\n");
+    WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "A"}]})");
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B"}]})");
+    const std::string assets = sources.Path() + "/Assets";
+    const std::string data = sources.Path() + "/Data";
+    const RunResult first = RunBuilder(assets, data);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("wrote data.zelko3d/level1: 2 objects"), std::string::npos) << first.output;
+
+    const auto stamp = [&] { return fs::last_write_time(data); };
+    const fs::file_time_type before = stamp();
+    const RunResult again = RunBuilder(assets, data);
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_NE(again.output.find("nothing to rebuild"), std::string::npos) << again.output;
+    EXPECT_EQ(again.output.find("wrote "), std::string::npos) << again.output;
+    EXPECT_EQ(stamp(), before) << "the Data folder was left as it was";
+
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "children": [{"name": "C"}]}]})");
+    const RunResult changed = RunBuilder(assets, data);
+    ASSERT_EQ(changed.exitCode, 0) << changed.output;
+    EXPECT_NE(changed.output.find("wrote data.zelko3d/level1: 4 objects"), std::string::npos) << changed.output;
+    EXPECT_NE(changed.output.find("unchanged data.zelko3d/level0: 2 objects"), std::string::npos) << changed.output;
+    EXPECT_NE(changed.output.find("unchanged data.zelko3d/globalgamemanagers:"), std::string::npos) << changed.output;
+    EXPECT_NE(changed.output.find("(1 made again)"), std::string::npos) << changed.output;
+
+    // A damaged cache is no cache: everything is made again.
+    WriteText(fs::path(sources.Path()) / ".Data.build-cache/list", "something else\n");
+    const RunResult damaged = RunBuilder(assets, data);
+    ASSERT_EQ(damaged.exitCode, 0) << damaged.output;
+    EXPECT_NE(damaged.output.find("wrote data.zelko3d/level0: 2 objects"), std::string::npos) << damaged.output;
 }
