@@ -22,6 +22,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
+#include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/TextTableSource.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 
@@ -193,7 +194,7 @@ public:
         for (size_t i = 0; i < m_Scenes.size(); ++i)
             if (!CompileScene(i))
                 return false;
-        if (!CheckRequiredNames() || !CheckTextTables() || !WriteScriptFile() || !WriteManagers())
+        if (!CheckRequiredNames() || !CheckTextTables() || !CheckGeneratedAssets() || !WriteScriptFile() || !WriteManagers())
             return false;
         for (OutFile* file : m_Files)
         {
@@ -1033,8 +1034,8 @@ private:
             const bool prefab = EndsWith(file, ".prefab") && hash == core::string::npos;
             if (!text && !table && !prefab)
             {
-                error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables and prefabs)",
-                               fieldPath.c_str(), path.c_str());
+                error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables and prefabs; textures, "
+                               "meshes, sounds and fonts wait for their classes)", fieldPath.c_str(), path.c_str());
                 return false;
             }
             if (table)
@@ -1257,6 +1258,78 @@ private:
             if (!table.Parse(text, message))
                 return Fail(core::string(path.c_str()), message);
         }
+        return true;
+    }
+
+    // Every texture, mesh, sound and font source is made at each build, so a broken one fails
+    // now; what is made is kept in the builder's own form until the engine classes that store
+    // it exist.
+    bool CheckGeneratedAssets()
+    {
+        std::error_code error;
+        std::vector<fs::path> sources;
+        for (fs::recursive_directory_iterator it(m_Folder, error), end; !error && it != end; it.increment(error))
+        {
+            const fs::path extension = it->path().extension();
+            if (it->is_regular_file(error) && (extension == ".texture" || extension == ".png" || extension == ".mesh" ||
+                                               extension == ".sound" || extension == ".font"))
+                sources.push_back(it->path());
+        }
+        std::sort(sources.begin(), sources.end());
+        size_t images = 0, meshes = 0, sounds = 0, fonts = 0;
+        for (const fs::path& path : sources)
+        {
+            const core::string where(path.c_str());
+            core::string text;
+            if (!ReadText(path, text))
+                return Fail(where, "can't be read");
+            core::string message;
+            const fs::path extension = path.extension();
+            if (extension == ".png")
+            {
+                GeneratedImage image;
+                if (!DecodePngImage(reinterpret_cast<const uint8_t*>(text.c_str()), text.size(), image, message))
+                    return Fail(where, message);
+                ++images;
+                continue;
+            }
+            JSONDocument description;
+            ParseJSON(description, text.c_str());
+            if (description.HasParseError())
+                return Fail(where, Format("not valid JSON (at byte %zu)", size_t(description.GetErrorOffset())));
+            bool made = false;
+            if (extension == ".texture")
+            {
+                GeneratedImage image;
+                made = MakeImage(description, image, message);
+                images += made ? 1 : 0;
+            }
+            else if (extension == ".mesh")
+            {
+                GeneratedMesh mesh;
+                made = MakeMesh(description, mesh, message);
+                meshes += made ? 1 : 0;
+            }
+            else if (extension == ".sound")
+            {
+                GeneratedSound sound;
+                made = MakeSound(description, sound, message);
+                sounds += made ? 1 : 0;
+            }
+            else
+            {
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                if (!description.IsObject() || !description.HasMember("face") || !description["face"].IsString())
+                    return Fail(where, "a font source is {\"face\": \"<face of the fonts package>\"}");
+                made = ReadFontFace(description["face"].GetString(), bytes, message);
+                fonts += made ? 1 : 0;
+            }
+            if (!made)
+                return Fail(where, message);
+        }
+        if (!sources.empty())
+            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (kept by the builder until their classes exist)\n", images,
+                   meshes, sounds, fonts);
         return true;
     }
 
