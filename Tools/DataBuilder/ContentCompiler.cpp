@@ -936,8 +936,11 @@ private:
         int64_t id = 0;
         if (!SelectTarget(*object, label, className, id))
         {
-            error = Format("%s: \"%s\" has no %s%s", fieldPath.c_str(), text, label.empty() ? "component of class " : "component ",
-                           label.empty() ? className.c_str() : label.c_str());
+            if (label.empty())
+                error = Format("%s: \"%s\" has nothing of class %s", fieldPath.c_str(), text, EngineClassOf(className).c_str());
+            else
+                error = Format("%s: \"%s\" has no component %s that the field can hold (%s)", fieldPath.c_str(), text, label.c_str(),
+                               EngineClassOf(className).c_str());
             return false;
         }
         fileID = 0;
@@ -965,34 +968,34 @@ private:
         return FindBelow(root, rest);
     }
 
-    // The object itself, its transform or one of its components, as label or the field's class
-    // asks.
-    static bool SelectTarget(SourceObject& object, const core::string& label, const core::string& givenClass, int64_t& id)
+    // Whether a field that holds className takes an object of type (with script for a behaviour).
+    static bool Accepts(const core::string& className, const RTTI* type, ScriptingClassPtr script)
     {
-        const core::string className = EngineClassOf(givenClass);
-        if (label == "Transform" || (label.empty() && className == "Transform"))
-            return id = object.transformID, true;
-        if (!label.empty())
-        {
-            SourceComponent* component = FindComponent(object, label);
-            return component != nullptr && (id = component->id, true);
-        }
-        if (className == "GameObject" || className == "Object" || className == "EditorExtension")
-            return id = object.gameObjectID, true;
         if (className.size() > 1 && className[0] == '$')
         {
-            for (const SourceComponent& component : object.components)
-                if (component.script != nullptr && component.label == className.c_str() + 1)
-                    return id = component.id, true;
+            // A script class: a behaviour whose script is it or derives from it.
+            if (script == nullptr)
+                return false;
+            for (ScriptingClassPtr klass = script; klass != nullptr; klass = GetScriptingClassParent(klass))
+                if (strcmp(GetScriptingClassName(klass), className.c_str() + 1) == 0)
+                    return true;
             return false;
         }
         const RTTI* wanted = FindTypeByName(className.c_str());
-        if (wanted == nullptr)
-            return false;
-        if (Transform::GetTypeStatic()->IsDerivedFrom(*wanted))
+        return wanted != nullptr && type->IsDerivedFrom(*wanted);
+    }
+
+    // The object itself, its transform or one of its components, as label or the field's class
+    // asks; false when none of them is of the class the field holds.
+    static bool SelectTarget(SourceObject& object, const core::string& label, const core::string& givenClass, int64_t& id)
+    {
+        const core::string className = EngineClassOf(givenClass);
+        if (label.empty() && Accepts(className, GameObject::GetTypeStatic(), nullptr))
+            return id = object.gameObjectID, true;
+        if ((label.empty() || label == "Transform") && Accepts(className, Transform::GetTypeStatic(), nullptr))
             return id = object.transformID, true;
         for (const SourceComponent& component : object.components)
-            if (component.type->IsDerivedFrom(*wanted))
+            if ((label.empty() || component.label == label) && Accepts(className, component.type, component.script))
                 return id = component.id, true;
         return false;
     }

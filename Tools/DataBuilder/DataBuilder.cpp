@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 #include <algorithm>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,10 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/AwakeFromLoadMode.h"
+#include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/CacheReaderBase.h"
 #include "Runtime/Serialization/MemoryCacher.h"
@@ -726,8 +730,49 @@ private:
 };
 }
 
+namespace
+{
+// The script manager that script components are written through: the running one, or one of the
+// builder's own over the game's assemblies for the length of a build (its start-up lists every
+// engine class the managed side does not have yet, which says nothing about the data, so the
+// console is quiet meanwhile).
+int DropConsoleOutput(int, const char*, va_list) { return 0; }
+
+class BuildScriptManager
+{
+public:
+    BuildScriptManager()
+    {
+        if (GetMonoManager() != nullptr)
+            return;
+        m_Own = CreateObject<MonoManager>();
+        const char* assemblies[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll"};
+        const int32_t types[] = {0, 2, 0};
+        for (int i = 0; i < 3; ++i)
+        {
+            m_Own->GetAssemblyNames().push_back(core::string(assemblies[i]));
+            m_Own->GetAssemblyTypes().push_back(types[i]);
+        }
+        SetConsoleHook(&DropConsoleOutput);
+        m_Own->OnAfterLoad(kDefaultAwakeFromLoad);
+        SetConsoleHook(nullptr);
+    }
+    ~BuildScriptManager()
+    {
+        if (m_Own != nullptr)
+            DeleteObject(m_Own);
+    }
+    BuildScriptManager(const BuildScriptManager&) = delete;
+    BuildScriptManager& operator=(const BuildScriptManager&) = delete;
+
+private:
+    MonoManager* m_Own = nullptr;
+};
+}
+
 bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder)
 {
+    BuildScriptManager scripts;
     Builder builder;
     return builder.Run(sourceFolder, outputFolder);
 }

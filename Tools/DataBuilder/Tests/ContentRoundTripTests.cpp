@@ -294,3 +294,47 @@ TEST_F(ContentRoundTripTest, PrefabInstanceKeepsItsOwnReferencesAndTakesTheOverr
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->GetScript(), core::string("plain notes\n"));
 }
+
+// A mistake in a script component's fields fails the build with the source, the object path and
+// the field, and the previous output stays.
+TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
+{
+    struct Case
+    {
+        const char* fields;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"cont": 1})", "Probe.scene: Level:ProbeBehaviour: cont: no field of that name in MonoBehaviour"},
+        {R"({"count": "many"})", "Level:ProbeBehaviour: count: expected an integer, found a string"},
+        {R"({"reward": {"pointz": 1}})", "Level:ProbeBehaviour: reward.pointz: no field of that name in ProbeReward"},
+        {R"({"rewards": [{"points": 1.5}]})", "Level:ProbeBehaviour: rewards[0].points: expected an integer"},
+        {R"({"target": "Level/Nowhere"})", "Level:ProbeBehaviour: target: \"Level/Nowhere\" resolves to nothing"},
+        {R"({"target": "Level:Transform"})", "target: \"Level:Transform\" has no component Transform that the field can hold (GameObject)"},
+        {R"({"anchor": "Level:ProbeBehaviour"})", "anchor: \"Level:ProbeBehaviour\" has no component ProbeBehaviour that the field can hold"},
+        {R"({"target": "Texts/notes.txt"})", "target: \"Texts/notes.txt\" is a TextAsset, the field holds a GameObject"},
+        {R"({"text": "Texts/missing.txt"})", "text: \"Texts/missing.txt\" names no asset source"},
+        {R"({"text": "Textures/Star.texture"})", "textures, meshes, sounds and fonts wait for their classes"},
+        {R"({"prefab": "Prefabs/Ball.prefab:Rigidbody"})", "prefab: the prefab \"Prefabs/Ball.prefab\" has no Rigidbody"},
+        {R"({"peer": "Prefabs/Ball.prefab:Transform"})", "peer: the prefab \"Prefabs/Ball.prefab\" has no Transform"},
+        {R"({"m_GameObject": null})", "m_GameObject and m_Script are set by the builder"},
+    };
+    for (const Case& c : cases)
+    {
+        TemporaryFolder sources("mistake");
+        const fs::path content = fs::path(sources.Path()) / "Assets/Content";
+        WriteText(content / "Scenes.list", "Scenes/Probe.scene\n");
+        WriteText(content / "Managers.settings", R"({"MonoManager": {}, "BuildSettings": {}})");
+        WriteText(content / "Prefabs/Ball.prefab", kPrefab);
+        WriteText(content / "Texts/notes.txt", "notes");
+        WriteText(content / "Textures/Star.texture", R"({"kind": "star", "width": 8, "height": 8})");
+        WriteText(content / "Scenes/Probe.scene",
+                  std::string(R"({"objects": [{"name": "Level", "components": [{"script": "ProbeBehaviour", "fields": )") + c.fields + "}]}]}");
+        WriteText(fs::path(sources.Path()) / "Data/marker", "previous");
+        LogCapture log;
+        EXPECT_FALSE(BuildDataFolder(core::string((sources.Path() + "/Assets").c_str()), core::string((sources.Path() + "/Data").c_str())))
+            << c.fields;
+        EXPECT_NE(log.Text().find(c.message), std::string::npos) << c.fields << "\n" << log.Text();
+        EXPECT_TRUE(fs::exists(sources.Path() + "/Data/marker"));
+    }
+}
