@@ -201,6 +201,9 @@ public:
             cache.Record(CopyKey(copy), BuildFingerprint(copy.bytes.c_str(), copy.bytes.size(), 0), nullptr, 0);
         if (cache.MatchesLastBuild() && OutputIsComplete(output))
         {
+            // The bytes stay; only their times move on, so that build tools which compare them
+            // with the sources' see the folder up to date.
+            TouchOutput(output);
             for (const BuiltFile* file : m_Files)
                 Progress("unchanged", file->archive, file->name, file->objectCount, file->image.size());
             printf("nothing to rebuild: %s is up to date\n", outputFolder.c_str());
@@ -264,6 +267,16 @@ private:
             if (!fs::is_regular_file(output / (copy.archive.empty() ? copy.name : copy.archive).c_str(), error))
                 return false;
         return true;
+    }
+
+    void TouchOutput(const fs::path& output) const
+    {
+        std::error_code ignored;
+        const fs::file_time_type now = fs::file_time_type::clock::now();
+        for (const BuiltFile* file : m_Files)
+            fs::last_write_time(output / (file->archive.empty() ? file->name : file->archive).c_str(), now, ignored);
+        for (const CopiedFile& copy : m_Copies)
+            fs::last_write_time(output / (copy.archive.empty() ? copy.name : copy.archive).c_str(), now, ignored);
     }
 
     // ---------------------------------------------------------------- sources
