@@ -5,7 +5,9 @@ namespace
 {
 constexpr GameNameEntry kGameNames[] = {
 #define ZELKO_GAME_NAME(KIND, IDENTIFIER, TEXT) {kGameName##KIND, #IDENTIFIER, TEXT},
+#define ZELKO_GAME_NAME_IN(KIND, GROUP, IDENTIFIER, TEXT) {kGameName##KIND, #GROUP "::" #IDENTIFIER, TEXT},
 #include "Game/Names/GameNames.inc"
+#undef ZELKO_GAME_NAME_IN
 #undef ZELKO_GAME_NAME
 };
 }

@@ -6,7 +6,9 @@
 namespace GameNames
 {
 #define ZELKO_GAME_NAME(KIND, IDENTIFIER, TEXT) inline constexpr char IDENTIFIER[] = TEXT;
+#define ZELKO_GAME_NAME_IN(KIND, GROUP, IDENTIFIER, TEXT) namespace GROUP { inline constexpr char IDENTIFIER[] = TEXT; }
 #include "Game/Names/GameNames.inc"
+#undef ZELKO_GAME_NAME_IN
 #undef ZELKO_GAME_NAME
 }
 
@@ -26,11 +28,11 @@ enum GameNameKind
 struct GameNameEntry
 {
     GameNameKind kind;
-    const char* identifier;
+    const char* identifier; // "Group::Identifier" for a name of a group
     const char* text;
 };
 
 // Every name in the table's order.
 const GameNameEntry* GetGameNameTable(size_t& count);
-// The entry of an identifier; null when the table has none.
+// The entry of an identifier ("RegistryObjectName", "SaveKey::Id"); null when the table has none.
 const GameNameEntry* FindGameName(const char* identifier);
