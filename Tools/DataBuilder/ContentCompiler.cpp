@@ -67,6 +67,18 @@ bool EndsWith(const core::string& text, const char* suffix)
     return text.size() >= n && strcmp(text.c_str() + text.size() - n, suffix) == 0;
 }
 
+// A path inside the content folder: relative, without "." or ".." steps, so that no source can
+// make the builder read a file elsewhere.
+bool IsContentPath(const core::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return false;
+    for (const fs::path& step : fs::path(path.c_str()))
+        if (step == ".." || step == "." || step.empty())
+            return false;
+    return true;
+}
+
 // Lines of a list file without comments and surrounding blanks.
 dynamic_array<core::string> ListLines(const core::string& text)
 {
@@ -266,8 +278,8 @@ private:
         {
             if (line.empty())
                 continue;
-            if (!EndsWith(line, ".scene"))
-                return Fail(listPath, Format("\"%s\" is not a scene source (*.scene)", line.c_str()));
+            if (!EndsWith(line, ".scene") || !IsContentPath(line))
+                return Fail(listPath, Format("\"%s\" is not a scene source (*.scene) of the content folder", line.c_str()));
             std::error_code error;
             if (!fs::is_regular_file((m_Folder / line.c_str()), error))
                 return Fail(listPath, Format("the scene \"%s\" does not exist", line.c_str()));
@@ -544,7 +556,7 @@ private:
     SourceObject* InstantiatePrefab(const core::string& relative, const core::string& from, const core::string& where, int depth)
     {
         std::error_code error;
-        if (!EndsWith(relative, ".prefab") || !fs::is_regular_file(m_Folder / relative.c_str(), error))
+        if (!EndsWith(relative, ".prefab") || !IsContentPath(relative) || !fs::is_regular_file(m_Folder / relative.c_str(), error))
         {
             Fail(from, Format("%s: \"%s\" names no prefab source", where.c_str(), relative.c_str()));
             return nullptr;
@@ -1024,7 +1036,7 @@ private:
         const size_t hash = path.find('#');
         const core::string file(path.c_str(), hash == core::string::npos ? path.size() : hash);
         std::error_code ignored;
-        if (!fs::is_regular_file(m_Folder / file.c_str(), ignored))
+        if (!IsContentPath(file) || !fs::is_regular_file(m_Folder / file.c_str(), ignored))
         {
             error = Format("%s: \"%s\" names no asset source", fieldPath.c_str(), path.c_str());
             return false;

@@ -314,6 +314,8 @@ TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
         {R"({"anchor": "Level:ProbeBehaviour"})", "anchor: \"Level:ProbeBehaviour\" has no component ProbeBehaviour that the field can hold"},
         {R"({"target": "Texts/notes.txt"})", "target: \"Texts/notes.txt\" is a TextAsset, the field holds a GameObject"},
         {R"({"text": "Texts/missing.txt"})", "text: \"Texts/missing.txt\" names no asset source"},
+        {R"({"text": "../../Assets/Content/Texts/notes.txt"})", "names no asset source"},
+        {R"({"text": "/etc/host.conf"})", "names no asset source"},
         {R"({"text": "Textures/Star.texture"})", "textures, meshes, sounds and fonts wait for their classes"},
         {R"({"prefab": "Prefabs/Ball.prefab:Rigidbody"})", "prefab: the prefab \"Prefabs/Ball.prefab\" has no Rigidbody"},
         {R"({"peer": "Prefabs/Ball.prefab:Transform"})", "peer: the prefab \"Prefabs/Ball.prefab\" has no Transform"},
