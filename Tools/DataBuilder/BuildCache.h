@@ -2,8 +2,9 @@
 // What the last build made, kept beside the output folder ("<parent>/.<name>.build-cache"): the
 // image of each serialized file with the fingerprint of what it was made from, and the
 // fingerprint of each copied file. A build takes an image from here when its fingerprint is
-// unchanged instead of encoding the file again. A missing or damaged cache is an empty one. One
-// thread.
+// unchanged instead of encoding the file again; the builder program itself is part of every
+// fingerprint, so a builder built again makes everything afresh. A missing or damaged cache is an
+// empty one. One thread.
 #include <cstdint>
 #include <filesystem>
 #include "Runtime/Utilities/CoreString.h"

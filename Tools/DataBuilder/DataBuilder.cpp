@@ -41,7 +41,8 @@ const char kSourceExtension[] = ".json";
 // The folder of readable game content at the top of the sources (ContentCompiler.h).
 const char kContentFolder[] = "Content";
 const char kContentArchive[] = "data.zelko3d";
-// Part of every file's fingerprint: raise it when the builder writes the same sources otherwise.
+// Part of every file's fingerprint with the builder program's own identity: raise it when the
+// form of the cache's images changes.
 const char kBuilderVersion[] = "2";
 // The player refuses build settings written by an engine older than this.
 const char kOldestAcceptedVersion[] = "5.0.0a1";
@@ -228,7 +229,13 @@ private:
     // An object-list source refers to others by number, so its input is every such source.
     bool Fingerprint()
     {
-        const core::string version = Format("%s|%s", GetEngineVersion(), kBuilderVersion);
+        // The program is part of every input: a builder built again may write the same sources
+        // otherwise (a class's stored layout or defaults changed), so its images are not reused.
+        std::error_code ignored;
+        const fs::path program = fs::read_symlink("/proc/self/exe", ignored);
+        const long long programTime = (long long)fs::last_write_time(program, ignored).time_since_epoch().count();
+        const unsigned long long programSize = (unsigned long long)fs::file_size(program, ignored);
+        const core::string version = Format("%s|%s|%s|%lld|%llu", GetEngineVersion(), kBuilderVersion, program.c_str(), programTime, programSize);
         const uint64_t seed = BuildFingerprint(version.c_str(), version.size(), 0);
         uint64_t sources = seed;
         for (BuiltFile* file : m_Files)
