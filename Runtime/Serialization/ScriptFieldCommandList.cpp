@@ -628,12 +628,9 @@ ScriptingObjectPtr InstanceIDToScriptingObject(int32_t instanceID, uint32_t tran
 {
     if (instanceID == 0)
         return nullptr;
-    if ((transferFlags & kTransferResolveFromMemory) == 0)
-        return InstanceIDToScriptingWrapper(instanceID);
-    LockObjectRegistry();
-    Object* object = Object::FindObjectInMemory(instanceID);
-    UnlockObjectRegistry();
-    return GetOrCreateScriptingWrapper(object);
+    // As the engine's own references are resolved while a file loads: an object of the same
+    // file is still pending then, and only the loader finds it.
+    return GetOrCreateScriptingWrapper(ResolveInstanceIDForTransfer(instanceID, (transferFlags & kTransferResolveFromMemory) != 0));
 }
 
 ScriptingObjectPtr NewConstructedScriptingObject(ScriptingClassPtr klass)

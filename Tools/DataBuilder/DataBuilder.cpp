@@ -1,5 +1,7 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 #include <algorithm>
+#include <cstdarg>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +14,10 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/AwakeFromLoadMode.h"
+#include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/CacheReaderBase.h"
 #include "Runtime/Serialization/MemoryCacher.h"
@@ -22,6 +27,9 @@
 #include "Runtime/Utilities/EngineVersion.h"
 #include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include "Tools/DataBuilder/BuildCache.h"
+#include "Tools/DataBuilder/ClassLayouts.h"
+#include "Tools/DataBuilder/ContentCompiler.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 
 namespace fs = std::filesystem;
@@ -30,17 +38,14 @@ namespace
 {
 const char kArchiveExtension[] = ".zelko3d";
 const char kSourceExtension[] = ".json";
+// The folder of readable game content at the top of the sources (ContentCompiler.h).
+const char kContentFolder[] = "Content";
+const char kContentArchive[] = "data.zelko3d";
+// Part of every file's fingerprint with the builder program's own identity: raise it when the
+// form of the cache's images changes.
+const char kBuilderVersion[] = "2";
 // The player refuses build settings written by an engine older than this.
 const char kOldestAcceptedVersion[] = "5.0.0a1";
-
-// A class's stored layout and the JSON form of a fresh object's data: what a source's object
-// starts from before its fields are applied.
-struct ClassLayout
-{
-    const RTTI* type = nullptr;
-    TypeTree tree;
-    JSONDocument defaults;
-};
 
 struct BuiltObject
 {
@@ -50,6 +55,8 @@ struct BuiltObject
     dynamic_array<EncodedReference> references{kMemTempAlloc};
     // The behaviour's script reference; {0, 0} for other objects.
     EncodedReference script;
+    // The script class whose fields the data holds; null when it holds none.
+    ScriptingClassPtr scriptClass = nullptr;
 };
 
 // One serialized file to write: its name as the player opens it (inside its archive, or relative
@@ -61,6 +68,15 @@ struct BuiltFile
     core::string archive;
     dynamic_array<core::string> externals{kMemTempAlloc};
     dynamic_array<BuiltObject*> objects{kMemTempAlloc};
+    // The text of an object-list source.
+    core::string text;
+    // Made from the content folder rather than read from sourcePath; owned by the builder.
+    JSONDocument* document = nullptr;
+    // What the file is made from, and its image once made (or taken from the last build).
+    uint64_t fingerprint = 0;
+    bool unchanged = false;
+    size_t objectCount = 0;
+    dynamic_array<uint8_t> image{kMemTempAlloc};
 };
 
 // A file taken over unchanged.
@@ -69,6 +85,7 @@ struct CopiedFile
     core::string name;
     core::string sourcePath;
     core::string archive;
+    core::string bytes;
 };
 
 bool ReadWholeFile(const core::string& path, core::string& out)
@@ -140,10 +157,10 @@ public:
         {
             for (BuiltObject* object : file->objects)
                 ZELKO_DELETE(object, kMemTempAlloc);
+            if (file->document != nullptr)
+                ZELKO_DELETE(file->document, kMemTempAlloc);
             ZELKO_DELETE(file, kMemTempAlloc);
         }
-        for (ClassLayout* layout : m_Layouts)
-            ZELKO_DELETE(layout, kMemTempAlloc);
     }
 
     bool Run(const core::string& sourceFolder, const core::string& outputFolder)
@@ -154,15 +171,121 @@ public:
             ErrorString(Format("%s: no such source folder", sourceFolder.c_str()).c_str());
             return false;
         }
+        const auto started = std::chrono::steady_clock::now();
         if (!Scan(fs::path(sourceFolder.c_str()), fs::path(), core::string()))
             return false;
+        const fs::path content = fs::path(sourceFolder.c_str()) / kContentFolder;
+        if (fs::is_directory(content, error) && !CompileContentFolder(content))
+            return false;
+        const fs::path output(outputFolder.c_str());
+        BuildCache cache(output);
+        cache.Load();
+        if (!Fingerprint())
+            return false;
         for (BuiltFile* file : m_Files)
-            if (!LoadSource(*file))
+        {
+            // A file made from the same input as last time keeps its image; its checks were
+            // passed then, and the content's references are resolved afresh on every build.
+            file->unchanged = cache.Find(FileKey(*file), file->fingerprint, file->image, file->objectCount);
+            if (!file->unchanged && !LoadSource(*file))
                 return false;
-        return CheckNames() && CheckReferences() && CheckBuildSettings() && WriteAndMoveIntoPlace(fs::path(outputFolder.c_str()));
+        }
+        if (!(CheckNames() && CheckReferences() && CheckBuildSettings()))
+            return false;
+        for (BuiltFile* file : m_Files)
+        {
+            if (!file->unchanged && !BuildImage(*file, file->image))
+                return false;
+            cache.Record(FileKey(*file), file->fingerprint, &file->image, file->objectCount);
+        }
+        for (const CopiedFile& copy : m_Copies)
+            cache.Record(CopyKey(copy), BuildFingerprint(copy.bytes.c_str(), copy.bytes.size(), 0), nullptr, 0);
+        if (cache.MatchesLastBuild() && OutputIsComplete(output))
+        {
+            // The bytes stay; only their times move on, so that build tools which compare them
+            // with the sources' see the folder up to date.
+            TouchOutput(output);
+            for (const BuiltFile* file : m_Files)
+                Progress("unchanged", file->archive, file->name, file->objectCount, file->image.size());
+            printf("nothing to rebuild: %s is up to date\n", outputFolder.c_str());
+            return true;
+        }
+        if (!WriteAndMoveIntoPlace(output))
+            return false;
+        cache.Save();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        printf("built %zu files: %zu objects, %zu bytes in %.2f s (%zu made again)\n", m_WrittenFiles, m_WrittenObjects, m_WrittenBytes,
+               seconds, m_MadeFiles);
+        return true;
     }
 
 private:
+    // ---------------------------------------------------------------- fingerprints
+
+    static core::string FileKey(const BuiltFile& file) { return file.archive + "|" + file.name; }
+    static core::string CopyKey(const CopiedFile& copy) { return "copy|" + copy.archive + "|" + copy.name; }
+
+    // A content file's input is its resolved object list, which holds everything it depends on.
+    // An object-list source refers to others by number, so its input is every such source.
+    bool Fingerprint()
+    {
+        // The program is part of every input: a builder built again may write the same sources
+        // otherwise (a class's stored layout or defaults changed), so its images are not reused.
+        std::error_code ignored;
+        const fs::path program = fs::read_symlink("/proc/self/exe", ignored);
+        const long long programTime = (long long)fs::last_write_time(program, ignored).time_since_epoch().count();
+        const unsigned long long programSize = (unsigned long long)fs::file_size(program, ignored);
+        const core::string version = Format("%s|%s|%s|%lld|%llu", GetEngineVersion(), kBuilderVersion, program.c_str(), programTime, programSize);
+        const uint64_t seed = BuildFingerprint(version.c_str(), version.size(), 0);
+        uint64_t sources = seed;
+        for (BuiltFile* file : m_Files)
+        {
+            if (file->document != nullptr)
+                continue;
+            if (!ReadWholeFile(file->sourcePath, file->text))
+                return false;
+            sources = BuildFingerprint(file->text.c_str(), file->text.size(), BuildFingerprint(file->name.c_str(), file->name.size(), sources));
+        }
+        for (BuiltFile* file : m_Files)
+        {
+            if (file->document == nullptr)
+            {
+                file->fingerprint = BuildFingerprint(file->name.c_str(), file->name.size(), sources);
+                continue;
+            }
+            core::string text;
+            PrintJSON(*file->document, text, kJSONPrintCompact);
+            file->fingerprint = BuildFingerprint(text.c_str(), text.size(), seed);
+        }
+        for (CopiedFile& copy : m_Copies)
+            if (!ReadWholeFile(copy.sourcePath, copy.bytes))
+                return false;
+        return true;
+    }
+
+    // Every top-level file and archive of this build is in the output folder.
+    bool OutputIsComplete(const fs::path& output) const
+    {
+        std::error_code error;
+        for (const BuiltFile* file : m_Files)
+            if (!fs::is_regular_file(output / (file->archive.empty() ? file->name : file->archive).c_str(), error))
+                return false;
+        for (const CopiedFile& copy : m_Copies)
+            if (!fs::is_regular_file(output / (copy.archive.empty() ? copy.name : copy.archive).c_str(), error))
+                return false;
+        return true;
+    }
+
+    void TouchOutput(const fs::path& output) const
+    {
+        std::error_code ignored;
+        const fs::file_time_type now = fs::file_time_type::clock::now();
+        for (const BuiltFile* file : m_Files)
+            fs::last_write_time(output / (file->archive.empty() ? file->name : file->archive).c_str(), now, ignored);
+        for (const CopiedFile& copy : m_Copies)
+            fs::last_write_time(output / (copy.archive.empty() ? copy.name : copy.archive).c_str(), now, ignored);
+    }
+
     // ---------------------------------------------------------------- sources
 
     bool Scan(const fs::path& folder, const fs::path& relative, const core::string& archive)
@@ -183,6 +306,8 @@ private:
             if (name.empty() || name[0] == '.')
                 continue;
             const fs::path inner = relative / name;
+            if (entry.is_directory(error) && relative.empty() && archive.empty() && name == kContentFolder)
+                continue;
             if (entry.is_directory(error))
             {
                 if (EndsWith(name, kArchiveExtension))
@@ -210,7 +335,7 @@ private:
                 m_Files.push_back(file);
             }
             else
-                m_Copies.push_back(CopiedFile{core::string(inner.c_str()), core::string(entry.path().c_str()), archive});
+                m_Copies.push_back(CopiedFile{core::string(inner.c_str()), core::string(entry.path().c_str()), archive, core::string()});
         }
         return true;
     }
@@ -221,15 +346,36 @@ private:
         return false;
     }
 
+    bool CompileContentFolder(const fs::path& content)
+    {
+        dynamic_array<CompiledFile> compiled(kMemTempAlloc);
+        if (!CompileContent(core::string(content.c_str()), m_Layouts, compiled))
+            return false;
+        for (const CompiledFile& made : compiled)
+        {
+            BuiltFile* file = ZELKO_NEW(BuiltFile, kMemTempAlloc)();
+            file->name = made.name;
+            file->sourcePath = made.sourcePath;
+            file->archive = kContentArchive;
+            file->document = made.document;
+            m_Files.push_back(file);
+        }
+        return true;
+    }
+
     bool LoadSource(BuiltFile& file)
     {
-        core::string text;
-        if (!ReadWholeFile(file.sourcePath, text))
-            return false;
+        if (file.document != nullptr)
+            return LoadDocument(file, *file.document);
         JSONDocument document;
-        ParseJSON(document, text.c_str());
+        ParseJSON(document, file.text.c_str());
         if (document.HasParseError())
-            return Fail(file, Format("not valid JSON (%s)", DescribeOffset(text, document.GetErrorOffset()).c_str()));
+            return Fail(file, Format("not valid JSON (%s)", DescribeOffset(file.text, document.GetErrorOffset()).c_str()));
+        return LoadDocument(file, document);
+    }
+
+    bool LoadDocument(BuiltFile& file, const JSONDocument& document)
+    {
         if (!document.IsObject())
             return Fail(file, "the source must be a JSON object with \"objects\"");
         for (JSONValue::ConstMemberIterator m = document.MemberBegin(); m != document.MemberEnd(); ++m)
@@ -269,7 +415,7 @@ private:
         for (JSONValue::ConstMemberIterator m = entry.MemberBegin(); m != entry.MemberEnd(); ++m)
         {
             const char* name = m->name.GetString();
-            if (strcmp(name, "id") != 0 && strcmp(name, "class") != 0 && strcmp(name, "fields") != 0)
+            if (strcmp(name, "id") != 0 && strcmp(name, "class") != 0 && strcmp(name, "fields") != 0 && strcmp(name, "script") != 0)
                 return Fail(file, Format("%s: unknown member \"%s\"", where.c_str(), name));
         }
         JSONValue::ConstMemberIterator id = entry.FindMember("id");
@@ -287,7 +433,18 @@ private:
         if (fields != entry.MemberEnd() && !fields->value.IsObject())
             return Fail(file, where + ": \"fields\" must be an object");
 
-        const ClassLayout* layout = LayoutOf(type);
+        // A behaviour names its script class to store the script's fields.
+        ScriptingClassPtr script = nullptr;
+        JSONValue::ConstMemberIterator scriptName = entry.FindMember("script");
+        if (scriptName != entry.MemberEnd())
+        {
+            if (type != MonoBehaviour::GetTypeStatic() || !scriptName->value.IsString())
+                return Fail(file, where + ": \"script\" names a MonoBehaviour's script class");
+            script = FindBehaviourScriptClass(scriptName->value.GetString());
+            if (script == nullptr)
+                return Fail(file, Format("%s: no behaviour script is named \"%s\"", where.c_str(), scriptName->value.GetString()));
+        }
+        const ClassLayout* layout = LayoutOf(type, script);
         if (layout == nullptr)
             return Fail(file, Format("%s: the class \"%s\" gives no stored layout", where.c_str(), type->className));
         JSONDocument merged;
@@ -303,6 +460,7 @@ private:
         file.objects.push_back(built);
         built->localID = id->value.GetInt64();
         built->type = type;
+        built->scriptClass = script;
         core::string error;
         if (!EncodeStoredData(layout->tree, merged, built->data, built->references, error))
             return Fail(file, Format("%s: %s", object.c_str(), error.c_str()));
@@ -337,38 +495,7 @@ private:
         return true;
     }
 
-    const ClassLayout* LayoutOf(const RTTI* type)
-    {
-        for (const ClassLayout* layout : m_Layouts)
-            if (layout->type == type)
-                return layout;
-        Object* object = CreateObjectOfType(type, type, 0, kMemBaseObject, kCreateObjectDefault);
-        if (object == nullptr)
-            return nullptr;
-        object->Reset();
-        ClassLayout* layout = ZELKO_NEW(ClassLayout, kMemTempAlloc)();
-        layout->type = type;
-        SerializedFile::GenerateTypeTree(*object, layout->tree, 0);
-
-        BlockMemoryCacheWriter sink(kMemTempAlloc);
-        BinaryWriteTransfer transfer(0);
-        transfer.GetCache().Init(sink);
-        object->VirtualTransferWrite(transfer);
-        transfer.GetCache().End();
-        DestroyObjectImmediately(object);
-
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.resize_uninitialized(size_t(sink.GetFileLength()));
-        MemoryCacherReadBlocks reader(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
-        ReadCacheRange(reader, bytes.data(), 0, bytes.size());
-        if (!DecodeStoredData(layout->tree, bytes.data(), bytes.size(), layout->defaults, layout->defaults.GetAllocator()))
-        {
-            ZELKO_DELETE(layout, kMemTempAlloc);
-            return nullptr;
-        }
-        m_Layouts.push_back(layout);
-        return layout;
-    }
+    const ClassLayout* LayoutOf(const RTTI* type, ScriptingClassPtr script = nullptr) { return m_Layouts.Of(type, script); }
 
     // ---------------------------------------------------------------- checks
 
@@ -452,7 +579,7 @@ private:
 
     // ---------------------------------------------------------------- output
 
-    bool BuildImage(const BuiltFile& file, dynamic_array<uint8_t>& image)
+    bool BuildImage(BuiltFile& file, dynamic_array<uint8_t>& image)
     {
         SerializedFileWriter writer;
         writer.engineVersion = GetEngineVersion();
@@ -482,7 +609,7 @@ private:
             {
                 SerializedFileWriter::Type type;
                 type.classID = object->type->persistentTypeID;
-                type.tree = &LayoutOf(object->type)->tree;
+                type.tree = &LayoutOf(object->type, object->script.pathID != 0 ? object->scriptClass : nullptr)->tree;
                 if (key.pathID != 0)
                 {
                     type.scriptTypeIndex = int16_t(scripts.size());
@@ -496,7 +623,20 @@ private:
         }
         if (!writer.Build(image))
             return Fail(file, "the serialized file can't be laid out");
+        file.objectCount = file.objects.size();
+        ++m_MadeFiles;
         return true;
+    }
+
+    // One line per file written, as it is written: "wrote" when it was made now, "unchanged"
+    // when its image is the last build's.
+    void Progress(const char* verb, const core::string& archive, const core::string& name, size_t objects, size_t bytes)
+    {
+        const core::string shown = archive.empty() ? name : archive + "/" + name;
+        printf("%s %s: %zu objects, %zu bytes\n", verb, shown.c_str(), objects, bytes);
+        ++m_WrittenFiles;
+        m_WrittenObjects += objects;
+        m_WrittenBytes += bytes;
     }
 
     bool WriteOutput(const fs::path& staging)
@@ -513,15 +653,17 @@ private:
         {
             if (!file->archive.empty())
                 continue;
-            dynamic_array<uint8_t> image(kMemTempAlloc);
-            if (!BuildImage(*file, image) || !WriteWholeFile(staging / file->name.c_str(), image.data(), image.size()))
+            if (!WriteWholeFile(staging / file->name.c_str(), file->image.data(), file->image.size()))
                 return false;
+            Progress(file->unchanged ? "unchanged" : "wrote", file->archive, file->name, file->objectCount, file->image.size());
         }
         for (const CopiedFile& copy : m_Copies)
         {
-            core::string bytes;
-            if (copy.archive.empty() && (!ReadWholeFile(copy.sourcePath, bytes) || !WriteWholeFile(staging / copy.name.c_str(), bytes.c_str(), bytes.size())))
+            if (!copy.archive.empty())
+                continue;
+            if (!WriteWholeFile(staging / copy.name.c_str(), copy.bytes.c_str(), copy.bytes.size()))
                 return false;
+            Progress("copied", copy.archive, copy.name, 0, copy.bytes.size());
         }
         for (const core::string& archiveName : archives)
         {
@@ -530,19 +672,15 @@ private:
             {
                 if (file->archive != archiveName)
                     continue;
-                dynamic_array<uint8_t> image(kMemTempAlloc);
-                if (!BuildImage(*file, image))
-                    return false;
-                archive.AddFile(file->name.c_str(), image.data(), image.size(), kArchiveNodeSerializedFile);
+                archive.AddFile(file->name.c_str(), file->image.data(), file->image.size(), kArchiveNodeSerializedFile);
+                Progress(file->unchanged ? "unchanged" : "wrote", file->archive, file->name, file->objectCount, file->image.size());
             }
             for (const CopiedFile& copy : m_Copies)
             {
-                core::string bytes;
                 if (copy.archive != archiveName)
                     continue;
-                if (!ReadWholeFile(copy.sourcePath, bytes))
-                    return false;
-                archive.AddFile(copy.name.c_str(), bytes.c_str(), bytes.size());
+                archive.AddFile(copy.name.c_str(), copy.bytes.c_str(), copy.bytes.size());
+                Progress("copied", copy.archive, copy.name, 0, copy.bytes.size());
             }
             const fs::path path = staging / archiveName.c_str();
             std::error_code ignored;
@@ -603,13 +741,58 @@ private:
 
     dynamic_array<BuiltFile*> m_Files{kMemTempAlloc};
     dynamic_array<CopiedFile> m_Copies{kMemTempAlloc};
-    dynamic_array<ClassLayout*> m_Layouts{kMemTempAlloc};
+    ClassLayouts m_Layouts;
+    size_t m_WrittenFiles = 0;
+    size_t m_MadeFiles = 0;
+    size_t m_WrittenObjects = 0;
+    size_t m_WrittenBytes = 0;
     BuildSettingsSource m_BuildSettings;
+};
+}
+
+namespace
+{
+// The script manager that script components are written through: the running one, or one of the
+// builder's own over the game's assemblies for the length of a build (its start-up lists every
+// engine class the managed side does not have yet, which says nothing about the data, so the
+// console is quiet meanwhile).
+int DropConsoleOutput(int, const char*, va_list) { return 0; }
+
+class BuildScriptManager
+{
+public:
+    BuildScriptManager()
+    {
+        if (GetMonoManager() != nullptr)
+            return;
+        m_Own = CreateObject<MonoManager>();
+        const char* assemblies[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll"};
+        const int32_t types[] = {0, 2, 0};
+        for (int i = 0; i < 3; ++i)
+        {
+            m_Own->GetAssemblyNames().push_back(core::string(assemblies[i]));
+            m_Own->GetAssemblyTypes().push_back(types[i]);
+        }
+        SetConsoleHook(&DropConsoleOutput);
+        m_Own->OnAfterLoad(kDefaultAwakeFromLoad);
+        SetConsoleHook(nullptr);
+    }
+    ~BuildScriptManager()
+    {
+        if (m_Own != nullptr)
+            DeleteObject(m_Own);
+    }
+    BuildScriptManager(const BuildScriptManager&) = delete;
+    BuildScriptManager& operator=(const BuildScriptManager&) = delete;
+
+private:
+    MonoManager* m_Own = nullptr;
 };
 }
 
 bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder)
 {
+    BuildScriptManager scripts;
     Builder builder;
     return builder.Run(sourceFolder, outputFolder);
 }

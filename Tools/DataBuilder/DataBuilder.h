@@ -12,5 +12,8 @@
 // i-th external. The whole output is written to a staging folder first and moved into place
 // only when everything succeeded; on failure the errors are logged with the source's path and
 // the previous output is left as it was.
-// Needs the engine started without graphics (classes registered); main thread, one build at a time.
+// Needs the engine started without graphics (classes registered) and the scripting runtime; a
+// script manager is made for the build when the engine runs none. Main thread, one build at a
+// time. The readable content of a "Content" folder at the top of the sources is described in
+// ContentCompiler.h; BuildCache.h says which files a build makes again.
 bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder);

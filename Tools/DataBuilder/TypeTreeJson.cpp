@@ -467,7 +467,77 @@ private:
     dynamic_array<EncodedReference>& m_References;
     core::string& m_Error;
 };
+// ---------------------------------------------------------------- named references
+
+class ReferenceNamer
+{
+public:
+    ReferenceNamer(JSONAllocator& allocator, const NamedReferenceResolver& resolve, core::string& error)
+        : m_Allocator(allocator), m_Resolve(resolve), m_Error(error) {}
+
+    // Walks value along node; members the tree does not have are left for the encoder to refuse.
+    bool Node(const TypeTreeCursor& node, JSONValue& value, const core::string& path)
+    {
+        if (value.IsNull())
+            return true;
+        if (IsReferenceNode(node))
+        {
+            if (!value.IsString())
+                return true;
+            const char* type = node.Type();
+            const core::string className(type + 5, strlen(type) - 6);
+            int32_t fileID = 0;
+            int64_t pathID = 0;
+            if (!m_Resolve(value.GetString(), className, path, fileID, pathID, m_Error))
+                return false;
+            value.SetObject();
+            value.AddMember("m_FileID", JSONValue(fileID), m_Allocator);
+            value.AddMember("m_PathID", JSONValue(pathID), m_Allocator);
+            return true;
+        }
+        if (IsStringNode(node))
+            return true;
+        if (IsArrayNode(node))
+        {
+            TypeTreeCursor element = ArrayElement(node);
+            if (!value.IsArray() || !element)
+                return true;
+            for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+                if (!Node(element, value[i], Format("%s[%u]", path.c_str(), i)))
+                    return false;
+            return true;
+        }
+        if (TypeTreeCursor array = WrappedArray(node))
+            return Node(array, value, path);
+        if (!value.IsObject())
+            return true;
+        for (TypeTreeCursor child = node.FirstChild(); child; child = child.NextSibling())
+        {
+            if (!value.HasMember(child.Name()))
+                continue;
+            JSONValue& member = value.FindMember(child.Name())->value;
+            if (!Node(child, member, path.empty() ? core::string(child.Name()) : Format("%s.%s", path.c_str(), child.Name())))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    JSONAllocator& m_Allocator;
+    const NamedReferenceResolver& m_Resolve;
+    core::string& m_Error;
+};
 }
+
+bool ResolveNamedReferences(const TypeTree& tree, JSONValue& value, JSONAllocator& allocator,
+                            const NamedReferenceResolver& resolve, core::string& error)
+{
+    if (tree.GetNodeCount() == 0)
+        return true;
+    ReferenceNamer namer(allocator, resolve, error);
+    return namer.Node(tree.Root(), value, core::string());
+}
+
 
 bool DecodeStoredData(const TypeTree& tree, const uint8_t* data, size_t size, JSONValue& out, JSONAllocator& allocator)
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include "Modules/JSON/JSONForward.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -35,3 +36,14 @@ bool EncodeStoredData(const TypeTree& tree, const JSONValue& value, dynamic_arra
 // Copies source's members into target; members that are objects on both sides merge member by
 // member, every other member replaces target's.
 void MergeJsonMembers(JSONValue& target, const JSONValue& source, JSONAllocator& allocator);
+
+// Answers a reference written by name in a source: text as written, the class the field holds
+// ("GameObject", "$ScriptName" for a script class), the field's path. Sets the stored pair, or
+// error and false when the name resolves to nothing.
+using NamedReferenceResolver = std::function<bool(const char* text, const core::string& className, const core::string& fieldPath,
+                                                  int32_t& fileID, int64_t& pathID, core::string& error)>;
+
+// Replaces every string that value holds where tree has an object reference by the pair resolve
+// gives, in place; everything else is left for EncodeStoredData to check.
+bool ResolveNamedReferences(const TypeTree& tree, JSONValue& value, JSONAllocator& allocator,
+                            const NamedReferenceResolver& resolve, core::string& error);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 int main(int argc, char** argv)
@@ -14,9 +15,18 @@ int main(int argc, char** argv)
         return 1;
     }
     RuntimeInitialize();
+    // Script components are written from their classes' registrations, so the runtime runs.
+    const char* arguments[] = {argv[0]};
+    if (!StartScriptingRuntime(argv[1], argv[1], 1, arguments))
+    {
+        fprintf(stderr, "the scripting runtime can't be started\n");
+        RuntimeCleanup();
+        return 1;
+    }
     InitializeEngineNoGraphics();
     const bool built = BuildDataFolder(core::string(argv[1]), core::string(argv[2]));
     CleanupEngine();
+    StopScriptingRuntime();
     RuntimeCleanup();
     if (built)
         printf("data folder written to %s\n", argv[2]);

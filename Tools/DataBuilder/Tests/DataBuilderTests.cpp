@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -114,7 +115,13 @@ TEST_F(BuiltDataTest, DataFolderHoldsTheBootOptionsTheArchiveAndTheBuiltinResour
     EXPECT_TRUE(FileExists(core::string((s_Data + "/globalgamemanagers").c_str()))) << "served by the archive";
     EXPECT_FALSE(fs::exists(s_Data + "/globalgamemanagers")) << "only inside the archive";
     for (const fs::directory_entry& entry : fs::directory_iterator(s_Root->Path()))
-        EXPECT_EQ(entry.path().filename(), "Data") << "no staging folder is left behind";
+    {
+        // The build cache lives beside the folder it was made for.
+        if (entry.path().filename() != ".Data.build-cache")
+        {
+            EXPECT_EQ(entry.path().filename(), "Data") << "no staging folder is left behind";
+        }
+    }
 }
 
 TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)
@@ -315,4 +322,135 @@ TEST(DataBuilderProgram, ReplacesThePreviousOutputAndRefusesWrongArguments)
     const std::string command = std::string("'") + ZELKO_DATA_BUILDER_PATH + "' 2>/dev/null";
     const int status = system(command.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+}
+
+namespace
+{
+// A content folder that builds: one scene with a prefab instance, a script component and a
+// reference to a child; each case replaces one of its files.
+const char kContentScene[] = R"({"objects": [
+    {"name": "Level", "children": [{"name": "Spawner", "components": [{"script": "StartupLog", "enabled": true}]}]},
+    {"prefab": "Prefabs/Ball.prefab", "name": "Ball", "position": [1, 2, 3],
+     "overrides": {"Shell": {"active": false}}}
+]})";
+const char kContentPrefab[] = R"({"root": {"name": "BallRoot", "children": [{"name": "Shell"}]}})";
+
+struct ContentCase
+{
+    const char* name;
+    const char* file;
+    const char* text;
+    const char* message;
+};
+
+const ContentCase kContentCases[] = {
+    {"MisspelledField", "Scenes/A.scene",
+     R"({"objects": [{"name": "Level", "components": [{"class": "Rigidbody", "fields": {"m_Mas": 2}}]}]})",
+     "Scenes/A.scene: Level:Rigidbody: m_Mas: no field of that name in Rigidbody"},
+    {"UnknownPrefab", "Scenes/A.scene", R"({"objects": [{"prefab": "Prefabs/Nope.prefab"}]})",
+     "A.scene: objects: \"Prefabs/Nope.prefab\" names no prefab source"},
+    {"UnknownPrefabChildInOverride", "Scenes/A.scene",
+     R"({"objects": [{"prefab": "Prefabs/Ball.prefab", "overrides": {"Core": {"active": false}}}]})",
+     "overrides \"Core\": the prefab holds no object \"Core\""},
+    {"UnknownScript", "Scenes/A.scene", R"({"objects": [{"name": "Level", "components": [{"script": "NoSuchScript"}]}]})",
+     "Level: components[0]: no behaviour script is named \"NoSuchScript\""},
+    {"UnlistedScene", "Scenes/B.scene", R"({"objects": []})", "the scene source \"Scenes/B.scene\" is not listed"},
+    {"ListedSceneMissing", "Scenes.list", "Scenes/A.scene\nScenes/Gone.scene\n", "the scene \"Scenes/Gone.scene\" does not exist"},
+    {"SceneOutsideTheContent", "Scenes.list", "Scenes/A.scene\n../Content/Scenes/A.scene\n", "is not a scene source (*.scene) of the content folder"},
+    {"PrefabOutsideTheContent", "Scenes/A.scene", R"({"objects": [{"prefab": "Prefabs/../../Content/Prefabs/Ball.prefab"}]})",
+     "names no prefab source"},
+    {"UnknownTag", "Scenes/A.scene", R"({"objects": [{"name": "Level", "tag": "Nope"}]})", "Level: \"tag\": no tag is named Nope"},
+    {"MissingRequiredName", "RequiredNames.list", "A: RegistryObjectName\n",
+     "the scene holds no object named \"SceneRegistry\" (RegistryObjectName)"},
+    {"TextTableWithoutAllFields", "Texts/Strings.table", "0\tTitle\ttitle\tZelko\tZelko\nlong\t-\tinfo\tLong\tLang\n",
+     "Texts/Strings.table: position 1 has no row"},
+};
+
+class ContentErrorTest : public ::testing::TestWithParam<ContentCase>
+{
+};
+}
+
+// A content mistake fails the build with a message that names the source, the place and the
+// field, and the previous Data folder stays.
+TEST_P(ContentErrorTest, FailsTheBuildNamingThePlace)
+{
+    const ContentCase& c = GetParam();
+    TemporaryFolder sources("content");
+    const fs::path content = fs::path(sources.Path()) / "Assets/Content";
+    WriteText(content / "Scenes.list", "Scenes/A.scene\n");
+    WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    WriteText(content / "Scenes/A.scene", kContentScene);
+    WriteText(content / "Prefabs/Ball.prefab", kContentPrefab);
+    WriteText(content / c.file, c.text);
+    WriteText(fs::path(sources.Path()) / "Data/marker", "previous build");
+
+    const RunResult result = RunBuilder(sources.Path() + "/Assets", sources.Path() + "/Data");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_TRUE(fs::exists(sources.Path() + "/Data/marker"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DataBuilder, ContentErrorTest, ::testing::ValuesIn(kContentCases),
+                         [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
+
+TEST(DataBuilderContent, BuildsScenesPrefabsAndManagersAndReportsEachFile)
+{
+    TemporaryFolder sources("content");
+    const fs::path content = fs::path(sources.Path()) / "Assets/Content";
+    WriteText(content / "Scenes.list", "Scenes/A.scene\n");
+    WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    WriteText(content / "Scenes/A.scene", kContentScene);
+    WriteText(content / "Prefabs/Ball.prefab", kContentPrefab);
+    WriteText(content / "RequiredNames.list", "A: PrefabSetTag\n");
+    const RunResult missing = RunBuilder(sources.Path() + "/Assets", sources.Path() + "/Data");
+    EXPECT_EQ(missing.exitCode, 1) << "no object has the tag";
+    EXPECT_NE(missing.output.find("tagged \"PrefabSet\""), std::string::npos) << missing.output;
+
+    WriteText(content / "RequiredNames.list", "A: PrefabSetTag\n");
+    WriteText(content / "Scenes/A.scene", std::string(R"({"objects": [{"name": "Set", "tag": "PrefabSet"},)") + (kContentScene + 13));
+    const RunResult built = RunBuilder(sources.Path() + "/Assets", sources.Path() + "/Data");
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    EXPECT_NE(built.output.find("wrote data.zelko3d/level0: 11 objects"), std::string::npos) << built.output;
+    EXPECT_NE(built.output.find("wrote data.zelko3d/globalgamemanagers: 3 objects"), std::string::npos) << built.output;
+    EXPECT_NE(built.output.find("built "), std::string::npos) << built.output;
+}
+
+// A build makes again only the files whose input changed, and one where nothing changed leaves
+// the Data folder alone.
+TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
+{
+    TemporaryFolder sources("content");
+    const fs::path content = fs::path(sources.Path()) / "Assets/Content";
+    WriteText(content / "Scenes.list", "Scenes/A.scene\nScenes/B.scene\n");
+    WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "A"}]})");
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B"}]})");
+    const std::string assets = sources.Path() + "/Assets";
+    const std::string data = sources.Path() + "/Data";
+    const RunResult first = RunBuilder(assets, data);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("wrote data.zelko3d/level1: 2 objects"), std::string::npos) << first.output;
+
+    const auto stamp = [&] { return fs::last_write_time(data); };
+    const fs::file_time_type before = stamp();
+    const RunResult again = RunBuilder(assets, data);
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_NE(again.output.find("nothing to rebuild"), std::string::npos) << again.output;
+    EXPECT_EQ(again.output.find("wrote "), std::string::npos) << again.output;
+    EXPECT_EQ(stamp(), before) << "the Data folder was left as it was";
+
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "children": [{"name": "C"}]}]})");
+    const RunResult changed = RunBuilder(assets, data);
+    ASSERT_EQ(changed.exitCode, 0) << changed.output;
+    EXPECT_NE(changed.output.find("wrote data.zelko3d/level1: 4 objects"), std::string::npos) << changed.output;
+    EXPECT_NE(changed.output.find("unchanged data.zelko3d/level0: 2 objects"), std::string::npos) << changed.output;
+    EXPECT_NE(changed.output.find("unchanged data.zelko3d/globalgamemanagers:"), std::string::npos) << changed.output;
+    EXPECT_NE(changed.output.find("(1 made again)"), std::string::npos) << changed.output;
+
+    // A damaged cache is no cache: everything is made again.
+    WriteText(fs::path(sources.Path()) / ".Data.build-cache/list", "something else\n");
+    const RunResult damaged = RunBuilder(assets, data);
+    ASSERT_EQ(damaged.exitCode, 0) << damaged.output;
+    EXPECT_NE(damaged.output.find("wrote data.zelko3d/level0: 2 objects"), std::string::npos) << damaged.output;
 }

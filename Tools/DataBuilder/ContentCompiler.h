@@ -1,0 +1,53 @@
+#pragma once
+// Turns the readable game content of a folder ("Content" of the sources) into serialized-file
+// sources of the object-list form, with every name resolved:
+//   "Scenes.list"         the scene sources in build order, one path a line ("#" starts a comment);
+//                         scene i becomes "level<i>", and the assets it is the first to use go into
+//                         "sharedassets<i>.assets" with the preload data of what the scene needs
+//                         from other files; every scene source must be listed
+//   "Managers.settings"   {"<manager class>": {fields}, ...}: the global managers, each in its slot
+//                         of "globalgamemanagers"; the scene list, the scripts the scenes use and
+//                         the tags and layers of the game's names table are filled in here
+//   "RequiredNames.list"  "<scene name>: <identifier> ...": object names and tags of the names
+//                         table that a scene must hold
+//   "*.scene"             {"objects": [game object, ...]}
+//   "*.prefab"            {"root": game object}
+//   "*.txt", "*.xml"      text assets; "*.table" the game's text table (TextTableSource.h), whose
+//                         assets are "<path>#table0", "#table1" (the XML of each language) and
+//                         "#long0", "#long1" (the long texts)
+//   "*.texture", "*.png", "*.mesh", "*.sound", "*.font"   made at every build (GeneratedAssets.h)
+//                         and kept by the builder until the classes that store them exist
+// A game object is {"name", "tag", "layer", "active", "position", "rotation" (Euler degrees),
+// "scale", "components": [{"class": engine class | "script": script class, "enabled",
+// "fields": {...}}], "children": [...]}, or a prefab instance {"prefab": path, "name", the
+// transform, "active", "tag", "layer", "overrides": {"Child/Path[:Component]": {fields or object
+// properties}}} ("" or "." is the instance's root). Fields left out keep the class's defaults.
+// A reference is written as a path: "Root/Child" or "Root/Child:Component" in the same source
+// (a prefab's own paths start at its root's name and stay inside each copy; an override's paths
+// are the scene's), an asset's source path, or a prefab's ("Prefabs/Ball.prefab[:Component]",
+// written once as an asset). Without a component the path gives the object, its transform or its
+// first component of the class the field holds. Errors name the source, the object path and the
+// field. Main thread; needs the engine started (ClassLayouts).
+#include "Modules/JSON/JSONForward.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+class ClassLayouts;
+
+// One serialized file to write, as an object-list source document.
+struct CompiledFile
+{
+    core::string name;
+    core::string sourcePath;
+    JSONDocument* document = nullptr;
+};
+
+// The files made (each goes into the "data.zelko3d" archive). False after logging the first
+// error. out owns the documents (FreeCompiledFiles).
+bool CompileContent(const core::string& contentFolder, ClassLayouts& layouts, dynamic_array<CompiledFile>& out);
+void FreeCompiledFiles(dynamic_array<CompiledFile>& files);
+
+// The scene name the player knows a scene source by ("Scenes/Start.scene" -> "Start") and the
+// path the build settings store for it ("Assets/Scenes/Start.zelko").
+core::string SceneNameOfSource(const core::string& sourcePath);
+core::string StoredScenePath(const core::string& sourcePath);

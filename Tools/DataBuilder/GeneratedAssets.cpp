@@ -1,0 +1,623 @@
+#include "Tools/DataBuilder/GeneratedAssets.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <png.h>
+#include "Modules/JSON/JSONDocument.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+namespace
+{
+const double kPi = 3.14159265358979323846;
+
+struct Color
+{
+    float c[4] = {0, 0, 0, 0};
+};
+
+// Members a description may leave out take their default; a given one must have its kind.
+bool ReadNumber(const JSONValue& object, const char* name, double low, double high, double fallback, double& out, core::string& error)
+{
+    out = fallback;
+    if (!object.HasMember(name))
+        return true;
+    const JSONValue& value = object[name];
+    if (!value.IsNumber() || !(value.GetDouble() >= low && value.GetDouble() <= high))
+    {
+        error = Format("\"%s\" must be a number from %g to %g", name, low, high);
+        return false;
+    }
+    out = value.GetDouble();
+    return true;
+}
+
+bool ReadInteger(const JSONValue& object, const char* name, int low, int high, int fallback, int& out, core::string& error)
+{
+    out = fallback;
+    if (!object.HasMember(name))
+        return true;
+    const JSONValue& value = object[name];
+    if (!value.IsInt() || value.GetInt() < low || value.GetInt() > high)
+    {
+        error = Format("\"%s\" must be an integer from %d to %d", name, low, high);
+        return false;
+    }
+    out = value.GetInt();
+    return true;
+}
+
+bool ReadColor(const JSONValue& value, const char* name, Color& out, core::string& error)
+{
+    if (!value.IsArray() || value.Size() != 4)
+    {
+        error = Format("\"%s\" must be a colour [r, g, b, a] of numbers from 0 to 1", name);
+        return false;
+    }
+    for (rapidjson::SizeType i = 0; i < 4; ++i)
+    {
+        if (!value[i].IsNumber() || !(value[i].GetDouble() >= 0.0 && value[i].GetDouble() <= 1.0))
+        {
+            error = Format("\"%s\" must be a colour [r, g, b, a] of numbers from 0 to 1", name);
+            return false;
+        }
+        out.c[i] = float(value[i].GetDouble());
+    }
+    return true;
+}
+
+bool ReadColorMember(const JSONValue& object, const char* name, const Color& fallback, Color& out, core::string& error)
+{
+    out = fallback;
+    return !object.HasMember(name) || ReadColor(object[name], name, out, error);
+}
+
+bool CheckMembers(const JSONValue& object, const char* const* allowed, size_t count, core::string& error)
+{
+    for (JSONValue::ConstMemberIterator m = object.MemberBegin(); m != object.MemberEnd(); ++m)
+    {
+        bool known = false;
+        for (size_t i = 0; i < count && !known; ++i)
+            known = strcmp(m->name.GetString(), allowed[i]) == 0;
+        if (!known)
+        {
+            error = Format("unknown member \"%s\"", m->name.GetString());
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* KindOf(const JSONValue& description, core::string& error)
+{
+    if (!description.IsObject() || !description.HasMember("kind") || !description["kind"].IsString())
+    {
+        error = "a description is an object with a \"kind\"";
+        return nullptr;
+    }
+    return description["kind"].GetString();
+}
+
+void Put(GeneratedImage& image, int x, int y, const Color& color)
+{
+    uint8_t* pixel = image.rgba.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 4;
+    for (int i = 0; i < 4; ++i)
+        pixel[i] = uint8_t(std::lround(std::clamp(color.c[i], 0.0f, 1.0f) * 255.0f));
+}
+
+Color Mix(const Color& a, const Color& b, float t)
+{
+    Color out;
+    for (int i = 0; i < 4; ++i)
+        out.c[i] = a.c[i] + (b.c[i] - a.c[i]) * t;
+    return out;
+}
+
+// Coverage of a shape from its signed distance at a pixel centre (negative inside).
+float Coverage(double distance)
+{
+    return float(std::clamp(0.5 - distance, 0.0, 1.0));
+}
+
+double RoundedRectangleDistance(double x, double y, double halfWidth, double halfHeight, double radius)
+{
+    const double qx = std::fabs(x) - (halfWidth - radius);
+    const double qy = std::fabs(y) - (halfHeight - radius);
+    const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+    return outside + std::min(std::max(qx, qy), 0.0) - radius;
+}
+
+// Inside test of a star polygon, with the distance to its nearest edge for smoothing.
+double StarDistance(double x, double y, int points, double outer, double inner)
+{
+    const int corners = points * 2;
+    double best = 1e30;
+    bool inside = false;
+    for (int i = 0; i < corners; ++i)
+    {
+        const int j = (i + 1) % corners;
+        // The first point is straight up.
+        const double ai = -kPi / 2 + kPi * i / points;
+        const double aj = -kPi / 2 + kPi * j / points;
+        const double ri = i % 2 == 0 ? outer : inner;
+        const double rj = j % 2 == 0 ? outer : inner;
+        const double x1 = ri * std::cos(ai), y1 = ri * std::sin(ai);
+        const double x2 = rj * std::cos(aj), y2 = rj * std::sin(aj);
+        if ((y1 > y) != (y2 > y) && x < (x2 - x1) * (y - y1) / (y2 - y1) + x1)
+            inside = !inside;
+        const double dx = x2 - x1, dy = y2 - y1;
+        const double t = std::clamp(((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        best = std::min(best, std::hypot(x - (x1 + t * dx), y - (y1 + t * dy)));
+    }
+    return inside ? -best : best;
+}
+
+bool MakeIcon(const JSONValue& description, GeneratedImage& out, core::string& error)
+{
+    const char* const allowed[] = {"kind", "rows", "palette", "scale"};
+    if (!CheckMembers(description, allowed, 4, error))
+        return false;
+    int scale = 1;
+    if (!ReadInteger(description, "scale", 1, 64, 1, scale, error))
+        return false;
+    if (!description.HasMember("rows") || !description["rows"].IsArray() || description["rows"].Size() == 0 ||
+        !description.HasMember("palette") || !description["palette"].IsObject())
+    {
+        error = "an icon has \"rows\" (strings of palette keys) and a \"palette\"";
+        return false;
+    }
+    const JSONValue& rows = description["rows"];
+    const JSONValue& palette = description["palette"];
+    Color colors[256];
+    bool known[256] = {};
+    known[uint8_t(' ')] = true;
+    for (JSONValue::ConstMemberIterator m = palette.MemberBegin(); m != palette.MemberEnd(); ++m)
+    {
+        if (m->name.GetStringLength() != 1)
+        {
+            error = Format("palette key \"%s\" must be one character", m->name.GetString());
+            return false;
+        }
+        const uint8_t key = uint8_t(m->name.GetString()[0]);
+        if (!ReadColor(m->value, m->name.GetString(), colors[key], error))
+            return false;
+        known[key] = true;
+    }
+    const rapidjson::SizeType width = rows[0].IsString() ? rows[0].GetStringLength() : 0;
+    if (width == 0 || size_t(width) * size_t(scale) > size_t(GeneratedImage::kMaxSide) ||
+        size_t(rows.Size()) * size_t(scale) > size_t(GeneratedImage::kMaxSide))
+    {
+        error = Format("an icon's rows must be non-empty strings, and the image at most %d pixels a side", GeneratedImage::kMaxSide);
+        return false;
+    }
+    out.width = int(width) * scale;
+    out.height = int(rows.Size()) * scale;
+    out.rgba.resize_initialized(size_t(out.width) * size_t(out.height) * 4, 0);
+    for (rapidjson::SizeType row = 0; row < rows.Size(); ++row)
+    {
+        if (!rows[row].IsString() || rows[row].GetStringLength() != width)
+        {
+            error = Format("rows[%u] must be a string of %u characters like the first", row, width);
+            return false;
+        }
+        for (rapidjson::SizeType column = 0; column < width; ++column)
+        {
+            const uint8_t key = uint8_t(rows[row].GetString()[column]);
+            if (!known[key])
+            {
+                error = Format("rows[%u] uses '%c', which the palette does not give", row, char(key));
+                return false;
+            }
+            if (key == ' ')
+                continue;
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx)
+                    Put(out, int(column) * scale + dx, int(row) * scale + dy, colors[key]);
+        }
+    }
+    return true;
+}
+}
+
+bool MakeImage(const JSONValue& description, GeneratedImage& out, core::string& error)
+{
+    const char* kind = KindOf(description, error);
+    if (kind == nullptr)
+        return false;
+    if (strcmp(kind, "icon") == 0)
+        return MakeIcon(description, out, error);
+    const char* const allowed[] = {"kind", "width", "height", "color", "background", "from", "to", "direction", "radius", "points", "inner"};
+    if (!CheckMembers(description, allowed, sizeof(allowed) / sizeof(allowed[0]), error))
+        return false;
+    int width = 0, height = 0;
+    if (!ReadInteger(description, "width", 1, GeneratedImage::kMaxSide, 0, width, error) ||
+        !ReadInteger(description, "height", 1, GeneratedImage::kMaxSide, 0, height, error))
+        return false;
+    if (width == 0 || height == 0)
+    {
+        error = "an image needs \"width\" and \"height\"";
+        return false;
+    }
+    const Color white{{1, 1, 1, 1}};
+    const Color clear{{0, 0, 0, 0}};
+    Color color, background;
+    if (!ReadColorMember(description, "color", white, color, error) || !ReadColorMember(description, "background", clear, background, error))
+        return false;
+    out.width = width;
+    out.height = height;
+    out.rgba.resize_initialized(size_t(width) * size_t(height) * 4, 0);
+    const double cx = width * 0.5, cy = height * 0.5;
+
+    if (strcmp(kind, "solid") == 0)
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                Put(out, x, y, color);
+        return true;
+    }
+    if (strcmp(kind, "gradient") == 0)
+    {
+        Color from, to;
+        if (!ReadColorMember(description, "from", white, from, error) || !ReadColorMember(description, "to", clear, to, error))
+            return false;
+        bool vertical = true;
+        if (description.HasMember("direction"))
+        {
+            const JSONValue& direction = description["direction"];
+            if (!direction.IsString() || (strcmp(direction.GetString(), "vertical") != 0 && strcmp(direction.GetString(), "horizontal") != 0))
+            {
+                error = "\"direction\" is \"vertical\" or \"horizontal\"";
+                return false;
+            }
+            vertical = direction.GetString()[0] == 'v';
+        }
+        const int steps = vertical ? height : width;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                Put(out, x, y, Mix(from, to, steps > 1 ? float(vertical ? y : x) / float(steps - 1) : 0.0f));
+        return true;
+    }
+    double radius = 0;
+    int points = 5;
+    double inner = 0.5;
+    if (strcmp(kind, "roundedRectangle") == 0)
+    {
+        if (!ReadNumber(description, "radius", 0, std::min(width, height) * 0.5, std::min(width, height) * 0.25, radius, error))
+            return false;
+    }
+    else if (strcmp(kind, "star") == 0)
+    {
+        if (!ReadInteger(description, "points", 3, 64, 5, points, error) || !ReadNumber(description, "inner", 0.05, 0.95, 0.5, inner, error))
+            return false;
+    }
+    else if (strcmp(kind, "circle") != 0)
+    {
+        error = Format("no image kind is named \"%s\" (solid, gradient, roundedRectangle, circle, star, icon)", kind);
+        return false;
+    }
+    const double outer = std::min(width, height) * 0.5;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const double px = x + 0.5 - cx, py = y + 0.5 - cy;
+            double distance;
+            if (kind[0] == 'r')
+                distance = RoundedRectangleDistance(px, py, width * 0.5, height * 0.5, radius);
+            else if (kind[0] == 'c')
+                distance = std::hypot(px, py) - outer;
+            else
+                distance = StarDistance(px, py, points, outer, outer * inner);
+            Put(out, x, y, Mix(background, color, Coverage(distance)));
+        }
+    return true;
+}
+
+bool DecodePngImage(const uint8_t* data, size_t size, GeneratedImage& out, core::string& error)
+{
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size))
+    {
+        error = Format("not a PNG file (%s)", image.message);
+        png_image_free(&image);
+        return false;
+    }
+    if (image.width == 0 || image.height == 0 || image.width > uint32_t(GeneratedImage::kMaxSide) ||
+        image.height > uint32_t(GeneratedImage::kMaxSide))
+    {
+        error = Format("the image is %ux%u; at most %d pixels a side are taken", image.width, image.height, GeneratedImage::kMaxSide);
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    out.width = int(image.width);
+    out.height = int(image.height);
+    out.rgba.resize_uninitialized(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
+    {
+        error = Format("the PNG file is damaged (%s)", image.message);
+        png_image_free(&image);
+        out.rgba.clear();
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+void AddVertex(GeneratedMesh& mesh, double x, double y, double z, double nx, double ny, double nz, double u, double v)
+{
+    const float values[] = {float(x), float(y), float(z)};
+    const float normal[] = {float(nx), float(ny), float(nz)};
+    mesh.positions.insert(mesh.positions.end(), values, values + 3);
+    mesh.normals.insert(mesh.normals.end(), normal, normal + 3);
+    mesh.uvs.push_back(float(u));
+    mesh.uvs.push_back(float(v));
+}
+
+void AddQuad(GeneratedMesh& mesh, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    const uint32_t triangles[] = {a, b, c, a, c, d};
+    mesh.indices.insert(mesh.indices.end(), triangles, triangles + 6);
+}
+
+// Rings of a surface of revolution about y: each ring a radius and a height, with its normal.
+struct Ring
+{
+    double radius, y, normalRadius, normalY, v;
+};
+
+void AddRevolution(GeneratedMesh& mesh, const dynamic_array<Ring>& rings, int segments)
+{
+    const uint32_t first = uint32_t(mesh.positions.size() / 3);
+    for (const Ring& ring : rings)
+        for (int s = 0; s <= segments; ++s)
+        {
+            const double angle = 2 * kPi * s / segments;
+            const double c = std::cos(angle), sn = std::sin(angle);
+            AddVertex(mesh, ring.radius * c, ring.y, ring.radius * sn, ring.normalRadius * c, ring.normalY, ring.normalRadius * sn,
+                      double(s) / segments, ring.v);
+        }
+    const uint32_t stride = uint32_t(segments + 1);
+    for (size_t r = 0; r + 1 < rings.size(); ++r)
+        for (int s = 0; s < segments; ++s)
+        {
+            const uint32_t a = first + uint32_t(r) * stride + uint32_t(s);
+            // Rings go from the top down, so this winding faces outwards.
+            AddQuad(mesh, a, a + 1, a + 1 + stride, a + stride);
+        }
+}
+
+void AddHemisphereRings(dynamic_array<Ring>& rings, double radius, double centerY, int rings2, bool top, double vFrom, double vTo)
+{
+    for (int i = 0; i <= rings2; ++i)
+    {
+        // From the pole to the equator on top, from the equator to the pole below.
+        const double t = double(i) / rings2;
+        const double polar = top ? t * kPi / 2 : kPi / 2 + t * kPi / 2;
+        const double r = std::sin(polar), y = std::cos(polar);
+        rings.push_back(Ring{radius * r, centerY + radius * y, r, y, vFrom + (vTo - vFrom) * t});
+    }
+}
+}
+
+bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& error)
+{
+    const char* kind = KindOf(description, error);
+    if (kind == nullptr)
+        return false;
+    const char* const allowed[] = {"kind", "size", "radius", "height", "segments", "rings", "cells"};
+    if (!CheckMembers(description, allowed, sizeof(allowed) / sizeof(allowed[0]), error))
+        return false;
+    out = GeneratedMesh();
+    if (strcmp(kind, "box") == 0 || strcmp(kind, "plane") == 0)
+    {
+        const bool box = kind[0] == 'b';
+        const rapidjson::SizeType axes = box ? 3 : 2;
+        double size[3] = {1, 1, 1};
+        if (description.HasMember("size"))
+        {
+            const JSONValue& value = description["size"];
+            if (!value.IsArray() || value.Size() != axes)
+            {
+                error = Format("\"size\" must be an array of %u positive numbers", axes);
+                return false;
+            }
+            for (rapidjson::SizeType i = 0; i < axes; ++i)
+            {
+                if (!value[i].IsNumber() || !(value[i].GetDouble() > 0.0 && value[i].GetDouble() < 1e6))
+                {
+                    error = Format("\"size\" must be an array of %u positive numbers", axes);
+                    return false;
+                }
+                size[i] = value[i].GetDouble();
+            }
+        }
+        if (!box)
+        {
+            int cells = 1;
+            if (!ReadInteger(description, "cells", 1, 256, 1, cells, error))
+                return false;
+            const double sx = size[0], sz = size[1];
+            for (int z = 0; z <= cells; ++z)
+                for (int x = 0; x <= cells; ++x)
+                    AddVertex(out, sx * (double(x) / cells - 0.5), 0, sz * (double(z) / cells - 0.5), 0, 1, 0, double(x) / cells,
+                              double(z) / cells);
+            for (int z = 0; z < cells; ++z)
+                for (int x = 0; x < cells; ++x)
+                {
+                    const uint32_t a = uint32_t(z * (cells + 1) + x);
+                    const uint32_t below = a + uint32_t(cells + 1);
+                    AddQuad(out, a, below, below + 1, a + 1);
+                }
+            return true;
+        }
+        const double h[3] = {size[0] / 2, size[1] / 2, size[2] / 2};
+        // Each face: its normal axis and sign; the corners go counter-clockwise seen from outside.
+        for (int axis = 0; axis < 3; ++axis)
+            for (int sign = -1; sign <= 1; sign += 2)
+            {
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                const uint32_t first = uint32_t(out.positions.size() / 3);
+                const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+                for (int c = 0; c < 4; ++c)
+                {
+                    double p[3], n[3] = {0, 0, 0};
+                    p[axis] = sign * h[axis];
+                    p[u] = corners[c][sign > 0 ? 0 : 1] * h[u];
+                    p[v] = corners[c][sign > 0 ? 1 : 0] * h[v];
+                    n[axis] = sign;
+                    AddVertex(out, p[0], p[1], p[2], n[0], n[1], n[2], corners[c][0] * 0.5 + 0.5, corners[c][1] * 0.5 + 0.5);
+                }
+                AddQuad(out, first, first + 1, first + 2, first + 3);
+            }
+        return true;
+    }
+    double radius = 0.5;
+    double height = 2;
+    int segments = 24;
+    int rings = 12;
+    if (!ReadNumber(description, "radius", 1e-6, 1e6, 0.5, radius, error) || !ReadInteger(description, "segments", 3, 256, 24, segments, error) ||
+        !ReadInteger(description, "rings", 2, 256, 12, rings, error))
+        return false;
+    dynamic_array<Ring> profile(kMemTempAlloc);
+    if (strcmp(kind, "sphere") == 0)
+    {
+        AddHemisphereRings(profile, radius, 0, rings / 2 > 0 ? rings / 2 : 1, true, 0, 0.5);
+        dynamic_array<Ring> lower(kMemTempAlloc);
+        AddHemisphereRings(lower, radius, 0, rings / 2 > 0 ? rings / 2 : 1, false, 0.5, 1);
+        profile.insert(profile.end(), lower.begin() + 1, lower.end());
+    }
+    else if (strcmp(kind, "capsule") == 0)
+    {
+        if (!ReadNumber(description, "height", 2 * radius, 1e6, std::max(2.0, 2 * radius), height, error))
+            return false;
+        const double half = height / 2 - radius;
+        AddHemisphereRings(profile, radius, half, std::max(rings / 2, 1), true, 0, 0.25);
+        AddHemisphereRings(profile, radius, -half, std::max(rings / 2, 1), false, 0.75, 1);
+    }
+    else
+    {
+        error = Format("no mesh kind is named \"%s\" (box, sphere, capsule, plane)", kind);
+        return false;
+    }
+    AddRevolution(out, profile, segments);
+    return true;
+}
+
+bool MakeSound(const JSONValue& description, GeneratedSound& out, core::string& error)
+{
+    const char* kind = KindOf(description, error);
+    if (kind == nullptr)
+        return false;
+    const char* const allowed[] = {"kind", "frequency", "wave", "seed", "from", "to", "duration", "volume", "attack", "release", "rate"};
+    if (!CheckMembers(description, allowed, sizeof(allowed) / sizeof(allowed[0]), error))
+        return false;
+    double duration = 0, volume = 0, attack = 0, release = 0;
+    int rate = 44100;
+    if (!ReadNumber(description, "duration", 0.001, 30, 0.25, duration, error) || !ReadNumber(description, "volume", 0, 1, 0.8, volume, error) ||
+        !ReadNumber(description, "attack", 0, 30, 0.005, attack, error) || !ReadNumber(description, "release", 0, 30, 0.05, release, error) ||
+        !ReadInteger(description, "rate", 8000, 96000, 44100, rate, error))
+        return false;
+    const bool tone = strcmp(kind, "tone") == 0, noise = strcmp(kind, "noise") == 0, sweep = strcmp(kind, "sweep") == 0;
+    if (!tone && !noise && !sweep)
+    {
+        error = Format("no sound kind is named \"%s\" (tone, noise, sweep)", kind);
+        return false;
+    }
+    const double nyquist = rate / 2.0;
+    double frequency = 440, from = 220, to = 880;
+    int wave = 0;
+    int seed = 1;
+    if (!ReadNumber(description, "frequency", 1, nyquist, 440, frequency, error) || !ReadNumber(description, "from", 1, nyquist, 220, from, error) ||
+        !ReadNumber(description, "to", 1, nyquist, 880, to, error) || !ReadInteger(description, "seed", 1, 2147483647, 1, seed, error))
+        return false;
+    if (description.HasMember("wave"))
+    {
+        const JSONValue& value = description["wave"];
+        const char* const waves[] = {"sine", "square", "triangle"};
+        wave = -1;
+        for (int i = 0; i < 3 && value.IsString(); ++i)
+            if (strcmp(value.GetString(), waves[i]) == 0)
+                wave = i;
+        if (wave < 0)
+        {
+            error = "\"wave\" is \"sine\", \"square\" or \"triangle\"";
+            return false;
+        }
+    }
+    out.rate = rate;
+    const size_t count = size_t(std::llround(duration * rate));
+    out.samples.resize_uninitialized(count);
+    uint32_t state = uint32_t(seed);
+    double phase = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double t = double(i) / rate;
+        double value;
+        if (noise)
+        {
+            // xorshift32: the same burst on every build.
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            value = double(state) / 2147483647.5 - 1.0;
+        }
+        else
+        {
+            const double f = tone ? frequency : from * std::pow(to / from, t / duration);
+            phase += f / rate;
+            phase -= std::floor(phase);
+            value = wave == 1 ? (phase < 0.5 ? 1.0 : -1.0) : wave == 2 ? 1.0 - 4.0 * std::fabs(phase - 0.5) : std::sin(2 * kPi * phase);
+        }
+        double envelope = 1.0;
+        if (attack > 0 && t < attack)
+            envelope = t / attack;
+        const double left = duration - t;
+        if (release > 0 && left < release)
+            envelope = std::min(envelope, left / release);
+        out.samples[i] = int16_t(std::lround(std::clamp(value * volume * envelope, -1.0, 1.0) * 32767.0));
+    }
+    return true;
+}
+
+bool ReadFontFace(const char* face, dynamic_array<uint8_t>& out, core::string& error)
+{
+    // A face name, never a path: letters, digits and '-'.
+    const size_t length = strlen(face);
+    bool plain = length > 0 && length < 64;
+    for (size_t i = 0; plain && i < length; ++i)
+        plain = (face[i] >= 'A' && face[i] <= 'Z') || (face[i] >= 'a' && face[i] <= 'z') || (face[i] >= '0' && face[i] <= '9') || face[i] == '-';
+    if (!plain)
+    {
+        error = Format("\"%s\" is no font face name (letters, digits and '-')", face);
+        return false;
+    }
+    const core::string path = Format("/usr/share/fonts/truetype/liberation/%s.ttf", face);
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        error = Format("%s: no such font face (the fonts-liberation package gives the faces)", path.c_str());
+        return false;
+    }
+    out.clear();
+    uint8_t buffer[65536];
+    size_t read;
+    bool tooLarge = false;
+    while (!tooLarge && (read = fread(buffer, 1, sizeof(buffer), file)) > 0)
+    {
+        out.insert(out.end(), buffer, buffer + read);
+        tooLarge = out.size() > size_t(64) * 1024 * 1024;
+    }
+    const bool failed = ferror(file) != 0;
+    fclose(file);
+    const uint8_t kTrueType[4] = {0, 1, 0, 0};
+    if (failed || tooLarge || out.size() < 12 || memcmp(out.data(), kTrueType, 4) != 0)
+    {
+        error = Format("%s: not a TrueType font", path.c_str());
+        out.clear();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The assets the builder makes from small readable descriptions or takes from files: images
+// (drawn shapes, pixel-grid icons, PNG files), simple meshes, synthesized sounds and the font's
+// bytes. Each is kept in the builder's own plain form until the engine class that stores it
+// exists. Every function checks its input and returns false with error instead of making
+// something partial or unbounded. Any thread; no shared state.
+#include <cstdint>
+#include "Modules/JSON/JSONForward.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+// Pixels in rows from the top, four bytes each (red, green, blue, alpha).
+struct GeneratedImage
+{
+    static constexpr int kMaxSide = 4096;
+    int width = 0;
+    int height = 0;
+    dynamic_array<uint8_t> rgba{kMemTempAlloc};
+};
+
+// {"kind": "solid" | "gradient" | "roundedRectangle" | "circle" | "star" | "icon", "width",
+// "height", ...}: colours are [r, g, b, a] from 0 to 1 ("color", "background"); a gradient goes
+// "from" "to" along "direction" ("vertical" top to bottom, or "horizontal"); a rounded rectangle
+// has "radius" in pixels; a star "points" and "inner" (the inner radius as a part of the outer);
+// an icon is "rows" of characters, each a key of "palette" (" " is transparent), drawn "scale"
+// pixels per character. Shapes are drawn with one pixel of smoothing at their edges.
+bool MakeImage(const JSONValue& description, GeneratedImage& out, core::string& error);
+// A PNG file decoded to the form above.
+bool DecodePngImage(const uint8_t* data, size_t size, GeneratedImage& out, core::string& error);
+
+struct GeneratedMesh
+{
+    dynamic_array<float> positions{kMemTempAlloc}; // x, y, z per vertex
+    dynamic_array<float> normals{kMemTempAlloc};
+    dynamic_array<float> uvs{kMemTempAlloc}; // u, v per vertex
+    dynamic_array<uint32_t> indices{kMemTempAlloc}; // triangles, counter-clockwise seen from outside
+};
+
+// {"kind": "box", "size": [x, y, z]} | {"kind": "sphere", "radius", "segments", "rings"} |
+// {"kind": "capsule", "radius", "height", "segments", "rings"} | {"kind": "plane", "size": [x, z],
+// "cells"}; centred on the origin, the capsule and the plane along y.
+bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& error);
+
+// Mono 16-bit PCM.
+struct GeneratedSound
+{
+    int rate = 44100;
+    dynamic_array<int16_t> samples{kMemTempAlloc};
+};
+
+// {"kind": "tone", "frequency", "wave": "sine" | "square" | "triangle"} |
+// {"kind": "noise", "seed"} | {"kind": "sweep", "from", "to"}, each with "duration" (seconds,
+// at most 30), "volume" (0 to 1), "attack" and "release" (seconds of fade in and out) and "rate".
+bool MakeSound(const JSONValue& description, GeneratedSound& out, core::string& error);
+
+// The bytes of a TrueType face of the system's fonts package ("LiberationSans-Regular"); the name
+// is a face of that package, never a path.
+bool ReadFontFace(const char* face, dynamic_array<uint8_t>& out, core::string& error);

@@ -1,0 +1,342 @@
+// Content built from readable sources and read back through the player's reader, in this
+// process: every kind of script field, references inside a scene, across files and to assets,
+// prefab instances with overrides and prefab assets, text assets and the text table.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/File/ArchiveFileSystem.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/File/HandlerChain.h"
+#include "Runtime/File/LocalFileSystem.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/BaseClasses/AwakeFromLoadMode.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/Tests/ContentProbeScript.h"
+
+namespace fs = std::filesystem;
+using namespace ContentProbe;
+
+namespace
+{
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string Utf8(const ManagedString* string)
+{
+    if (string == nullptr)
+        return "<null>";
+    std::string out(size_t(string->length) * 4 + 1, '\0');
+    out.resize(ConvertManagedStringToUtf8(string, out.data()));
+    return out;
+}
+
+Object* Native(const ZelkoEngine::Object* wrapper)
+{
+    return wrapper != nullptr ? static_cast<Object*>(wrapper->m_CachedPtr) : nullptr;
+}
+
+std::string TextTable()
+{
+    std::string text;
+    for (int i = 0; i < 105; ++i)
+        text += std::to_string(i) + "\tField" + std::to_string(i) + "\trole\tEnglish " + std::to_string(i) + "\tDeutsch " +
+                std::to_string(i) + "\n";
+    text += "key\tGreeting\tgreeting\tHello|World\tHallo|Welt\nlong\t-\tinformation\tLong\\ntext\tLanger\\nText\n";
+    return text;
+}
+
+const char kScene[] = R"({"objects": [
+    {"name": "Level", "tag": "PrefabSet", "layer": "Ball", "children": [
+        {"name": "Spawner", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2], "components": [
+            {"script": "ProbeBehaviour", "fields": {
+                "count": -7, "speed": 2.5, "flag": true, "title": "Spawner title", "mood": 5,
+                "offset": {"x": 1, "y": -2, "z": 3.5}, "tint": {"r": 1, "g": 0.5, "b": 0.25, "a": 1},
+                "reward": {"points": 40, "label": "gold"},
+                "stage": {"spot": {"x": 9, "y": 8, "z": 7}, "reward": {"points": 3, "label": "inner"}},
+                "steps": [1, 1, 2, 3, 5], "values": [10, 20],
+                "rewards": [{"points": 1, "label": "a"}, {"points": 2, "label": "b"}],
+                "target": "Level", "anchor": "Level/Marker", "peer": "Ball:ProbeBehaviour",
+                "text": "Texts/Strings.table#table1", "prefab": "Prefabs/Ball.prefab"
+            }}
+        ]},
+        {"name": "Marker", "active": false}
+    ]},
+    {"prefab": "Prefabs/Ball.prefab", "name": "Ball", "position": [0, 5, 0],
+     "overrides": {":ProbeBehaviour": {"count": 99, "target": "Level/Spawner"}, "Shell": {"active": false}}}
+]})";
+
+// The prefab's own references start at its root's name and stay inside each of its copies.
+const char kPrefab[] = R"({"root": {"name": "BallRoot", "components": [
+    {"script": "ProbeBehaviour", "fields": {"count": 1, "title": "ball", "anchor": "BallRoot/Shell", "text": "Texts/notes.txt"}}
+], "children": [{"name": "Shell"}]}})";
+
+class ContentRoundTripTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The builder writes and the player reads script fields through the script manager.
+        s_Scripts = CreateObject<MonoManager>();
+        const char* assemblies[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll"};
+        const int32_t types[] = {0, 2, 0};
+        for (int i = 0; i < 3; ++i)
+        {
+            s_Scripts->GetAssemblyNames().push_back(core::string(assemblies[i]));
+            s_Scripts->GetAssemblyTypes().push_back(types[i]);
+        }
+        s_PreviousScripts = GetManagerFromTable(kMonoManagerSlot);
+        SetManagerInTable(kMonoManagerSlot, s_Scripts);
+        {
+            LogCapture silence; // the core record lists every class the managed side does not have yet
+            s_Scripts->OnAfterLoad(kDefaultAwakeFromLoad);
+        }
+        s_Root = new TemporaryFolder("content");
+        const fs::path content = fs::path(s_Root->Path()) / "Assets/Content";
+        WriteText(content / "Scenes.list", "Scenes/Probe.scene\n");
+        WriteText(content / "Managers.settings", R"({"TagManager": {}, "MonoManager": {}, "BuildSettings": {}})");
+        WriteText(content / "RequiredNames.list", "Probe: PrefabSetTag\n");
+        WriteText(content / "Scenes/Probe.scene", kScene);
+        WriteText(content / "Prefabs/Ball.prefab", kPrefab);
+        WriteText(content / "Texts/notes.txt", "plain notes\n");
+        WriteText(content / "Texts/Strings.table", TextTable());
+        s_Data = s_Root->PathOf("Data");
+        ASSERT_TRUE(BuildDataFolder(core::string((s_Root->Path() + "/Assets").c_str()), core::string(s_Data.c_str())));
+        s_PreviousDirectory = SetCurrentDirectory(core::string(s_Data.c_str()));
+        s_Archives = ZELKO_NEW(ArchiveFileSystem, kMemFile)(kMemFile, s_Data.c_str());
+        ASSERT_TRUE(s_Archives->Mount((s_Data + "/data.zelko3d").c_str(), nullptr));
+        s_Mount = ZELKO_NEW(HandlerChain, kMemFile)(kMemFile);
+        s_Mount->Add(GetFileSystem()->GetLocalHandler());
+        s_Mount->Add(s_Archives);
+        ASSERT_TRUE(GetFileSystem()->RegisterHandler(s_Mount));
+        s_OpenedFiles = new OpenedFilesScope;
+        // As the player does with the global managers: the scripts are loaded before any scene.
+        PreloadData* scripts = Load<PreloadData>("globalgamemanagers.assets", 1);
+        ASSERT_NE(scripts, nullptr);
+        for (const PPtr<Object>& script : scripts->GetAssets())
+            ASSERT_NE(Object::IDToPointer(script.GetInstanceID()), nullptr);
+        // Then, as a scene load does, its assets and the scene, each file whole.
+        ASSERT_EQ(GetPersistentManager().LoadFileCompletely(core::string("sharedassets0.assets")), 0);
+        ASSERT_EQ(GetPersistentManager().LoadFileCompletely(core::string("level0")), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_OpenedFiles;
+        s_OpenedFiles = nullptr;
+        GetFileSystem()->UnregisterHandler(s_Mount);
+        ZELKO_DELETE(s_Mount, kMemFile);
+        ZELKO_DELETE(s_Archives, kMemFile);
+        SetCurrentDirectory(s_PreviousDirectory);
+        delete s_Root;
+        s_Root = nullptr;
+        SetManagerInTable(kMonoManagerSlot, s_PreviousScripts);
+        DeleteObject(s_Scripts);
+        s_Scripts = nullptr;
+    }
+
+    template<class T>
+    static T* Load(const char* file, int64_t localID)
+    {
+        const int32_t id = GetPersistentManager().GetInstanceIDForPathAndLocalID(core::string(file), localID);
+        return dynamic_pptr_cast<T>(Object::IDToPointer(id));
+    }
+
+    // The objects of a built file in order, by class.
+    static std::vector<std::pair<int64_t, std::string> > ListObjects(const char* file)
+    {
+        dynamic_array<int64_t> ids(kMemTempAlloc);
+        dynamic_array<const RTTI*> types(kMemTempAlloc);
+        GetPersistentManager().ListFileObjectsWithTypes(core::string(file), ids, types);
+        std::vector<std::pair<int64_t, std::string> > objects;
+        for (size_t i = 0; i < ids.size(); ++i)
+            objects.emplace_back(ids[i], types[i] != nullptr ? types[i]->className : "?");
+        return objects;
+    }
+
+    static ProbeBehaviour* ProbeOf(GameObject* gameObject)
+    {
+        for (int i = 0; gameObject != nullptr && i < gameObject->GetComponentCount(); ++i)
+            if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(gameObject->GetComponentAtIndex(i)))
+                return reinterpret_cast<ProbeBehaviour*>(behaviour->GetInstance());
+        return nullptr;
+    }
+
+    static TemporaryFolder* s_Root;
+    static std::string s_Data;
+    static core::string s_PreviousDirectory;
+    static ArchiveFileSystem* s_Archives;
+    static HandlerChain* s_Mount;
+    static OpenedFilesScope* s_OpenedFiles;
+    static MonoManager* s_Scripts;
+    static GameManager* s_PreviousScripts;
+};
+MonoManager* ContentRoundTripTest::s_Scripts = nullptr;
+GameManager* ContentRoundTripTest::s_PreviousScripts = nullptr;
+TemporaryFolder* ContentRoundTripTest::s_Root = nullptr;
+std::string ContentRoundTripTest::s_Data;
+core::string ContentRoundTripTest::s_PreviousDirectory;
+ArchiveFileSystem* ContentRoundTripTest::s_Archives = nullptr;
+HandlerChain* ContentRoundTripTest::s_Mount = nullptr;
+OpenedFilesScope* ContentRoundTripTest::s_OpenedFiles = nullptr;
+}
+
+// Depth first: each game object, its transform, its components, then its children.
+TEST_F(ContentRoundTripTest, SceneObjectsAreNumberedDepthFirstWithThePrefabExpanded)
+{
+    EXPECT_EQ(ListObjects("level0"), (std::vector<std::pair<int64_t, std::string> >{
+                                         {1, "GameObject"}, {2, "Transform"}, {3, "GameObject"}, {4, "Transform"},
+                                         {5, "MonoBehaviour"}, {6, "GameObject"}, {7, "Transform"}, {8, "GameObject"},
+                                         {9, "Transform"}, {10, "MonoBehaviour"}, {11, "GameObject"}, {12, "Transform"}}));
+    GameObject* level = Load<GameObject>("level0", 1);
+    ASSERT_NE(level, nullptr);
+    EXPECT_STREQ(level->GetName(), "Level");
+    EXPECT_EQ(level->GetTag(), kFirstUserTag) << "the names table's first tag";
+    EXPECT_EQ(level->GetLayer(), uint32_t(TagManager::kFirstUserLayer)) << "the names table's first layer";
+    EXPECT_FALSE(Load<GameObject>("level0", 6)->IsSelfActive()) << "Marker";
+
+    Transform* spawner = Load<Transform>("level0", 4);
+    ASSERT_NE(spawner, nullptr);
+    EXPECT_EQ(spawner->GetParent(), Load<Transform>("level0", 2));
+    EXPECT_FLOAT_EQ(spawner->GetLocalPosition().y, 2.0f);
+    EXPECT_FLOAT_EQ(spawner->GetLocalScale().x, 2.0f);
+    EXPECT_NEAR(spawner->GetLocalRotation().y, 0.70710677f, 1e-6f) << "90 degrees about y";
+
+    GameObject* ball = Load<GameObject>("level0", 8);
+    ASSERT_NE(ball, nullptr);
+    EXPECT_STREQ(ball->GetName(), "Ball") << "the instance's name replaces the prefab root's";
+    EXPECT_FLOAT_EQ(Load<Transform>("level0", 9)->GetLocalPosition().y, 5.0f);
+    EXPECT_FALSE(Load<GameObject>("level0", 11)->IsSelfActive()) << "the override of the prefab's child";
+}
+
+TEST_F(ContentRoundTripTest, ScriptReadsEveryFieldBackAsWritten)
+{
+    ProbeBehaviour* probe = ProbeOf(Load<GameObject>("level0", 3));
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->count, -7);
+    EXPECT_FLOAT_EQ(probe->speed, 2.5f);
+    EXPECT_TRUE(probe->flag);
+    EXPECT_EQ(Utf8(probe->title), "Spawner title");
+    EXPECT_EQ(probe->mood, Mood::Angry);
+    EXPECT_FLOAT_EQ(probe->offset.z, 3.5f);
+    EXPECT_FLOAT_EQ(probe->tint.g, 0.5f);
+    ASSERT_NE(probe->reward, nullptr);
+    EXPECT_EQ(probe->reward->points, 40);
+    EXPECT_EQ(Utf8(probe->reward->label), "gold");
+    EXPECT_FLOAT_EQ(probe->stage.spot.x, 9.0f);
+    ASSERT_NE(probe->stage.reward, nullptr);
+    EXPECT_EQ(Utf8(probe->stage.reward->label), "inner");
+    ASSERT_NE(probe->steps, nullptr);
+    ASSERT_EQ(probe->steps->length, 5);
+    EXPECT_EQ(probe->steps->At<int32_t>(4), 5);
+    ASSERT_NE(probe->values, nullptr);
+    ASSERT_EQ(probe->values->m_Size, 2);
+    EXPECT_EQ(probe->values->m_Items->At<int32_t>(1), 20);
+    ASSERT_NE(probe->rewards, nullptr);
+    ASSERT_EQ(probe->rewards->length, 2);
+    EXPECT_EQ(Utf8(probe->rewards->At<Reward*>(1)->label), "b");
+}
+
+TEST_F(ContentRoundTripTest, ReferencesResolveInsideTheSceneAcrossFilesAndToAssets)
+{
+    ProbeBehaviour* probe = ProbeOf(Load<GameObject>("level0", 3));
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(Native(probe->target), Load<GameObject>("level0", 1));
+    EXPECT_EQ(Native(probe->anchor), Load<Transform>("level0", 7)) << "a path without a component gives the field's class";
+    ProbeBehaviour* ball = ProbeOf(Load<GameObject>("level0", 8));
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(probe->peer, ball);
+
+    TextAsset* table = dynamic_pptr_cast<TextAsset>(Native(probe->text));
+    ASSERT_NE(table, nullptr);
+    EXPECT_STREQ(table->GetName(), "Strings_table1");
+    EXPECT_NE(table->GetScript().find("<Field104>Deutsch 104</Field104>"), core::string::npos) << table->GetScript().c_str();
+    EXPECT_NE(table->GetScript().find("<Keyed>"), core::string::npos);
+
+    // The prefab asset lives beside the scene, with references of its own resolved inside it.
+    GameObject* prefab = dynamic_pptr_cast<GameObject>(Native(probe->prefab));
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_STREQ(prefab->GetName(), "BallRoot");
+    EXPECT_EQ(prefab, Load<GameObject>("sharedassets0.assets", 3)) << "after the text table's asset";
+    ProbeBehaviour* asset = ProbeOf(prefab);
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(Utf8(asset->title), "ball");
+    ASSERT_NE(Native(asset->anchor), nullptr);
+    EXPECT_STREQ(static_cast<Transform*>(Native(asset->anchor))->GetGameObject().GetName(), "Shell");
+}
+
+TEST_F(ContentRoundTripTest, PrefabInstanceKeepsItsOwnReferencesAndTakesTheOverrides)
+{
+    ProbeBehaviour* ball = ProbeOf(Load<GameObject>("level0", 8));
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->count, 99) << "overridden";
+    EXPECT_EQ(Utf8(ball->title), "ball") << "kept from the prefab";
+    EXPECT_EQ(Native(ball->anchor), Load<Transform>("level0", 12)) << "the instance's own child";
+    EXPECT_EQ(Native(ball->target), Load<GameObject>("level0", 3)) << "the override's path is the scene's";
+    TextAsset* notes = dynamic_pptr_cast<TextAsset>(Native(ball->text));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->GetScript(), core::string("plain notes\n"));
+}
+
+// A mistake in a script component's fields fails the build with the source, the object path and
+// the field, and the previous output stays.
+TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
+{
+    struct Case
+    {
+        const char* fields;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"cont": 1})", "Probe.scene: Level:ProbeBehaviour: cont: no field of that name in MonoBehaviour"},
+        {R"({"count": "many"})", "Level:ProbeBehaviour: count: expected an integer, found a string"},
+        {R"({"reward": {"pointz": 1}})", "Level:ProbeBehaviour: reward.pointz: no field of that name in ProbeReward"},
+        {R"({"rewards": [{"points": 1.5}]})", "Level:ProbeBehaviour: rewards[0].points: expected an integer"},
+        {R"({"target": "Level/Nowhere"})", "Level:ProbeBehaviour: target: \"Level/Nowhere\" resolves to nothing"},
+        {R"({"target": "Level:Transform"})", "target: \"Level:Transform\" has no component Transform that the field can hold (GameObject)"},
+        {R"({"anchor": "Level:ProbeBehaviour"})", "anchor: \"Level:ProbeBehaviour\" has no component ProbeBehaviour that the field can hold"},
+        {R"({"target": "Texts/notes.txt"})", "target: \"Texts/notes.txt\" is a TextAsset, the field holds a GameObject"},
+        {R"({"text": "Texts/missing.txt"})", "text: \"Texts/missing.txt\" names no asset source"},
+        {R"({"text": "../../Assets/Content/Texts/notes.txt"})", "names no asset source"},
+        {R"({"text": "/etc/host.conf"})", "names no asset source"},
+        {R"({"text": "Textures/Star.texture"})", "textures, meshes, sounds and fonts wait for their classes"},
+        {R"({"prefab": "Prefabs/Ball.prefab:Rigidbody"})", "prefab: the prefab \"Prefabs/Ball.prefab\" has no Rigidbody"},
+        {R"({"peer": "Prefabs/Ball.prefab:Transform"})", "peer: the prefab \"Prefabs/Ball.prefab\" has no Transform"},
+        {R"({"m_GameObject": null})", "m_GameObject and m_Script are set by the builder"},
+    };
+    for (const Case& c : cases)
+    {
+        TemporaryFolder sources("mistake");
+        const fs::path content = fs::path(sources.Path()) / "Assets/Content";
+        WriteText(content / "Scenes.list", "Scenes/Probe.scene\n");
+        WriteText(content / "Managers.settings", R"({"MonoManager": {}, "BuildSettings": {}})");
+        WriteText(content / "Prefabs/Ball.prefab", kPrefab);
+        WriteText(content / "Texts/notes.txt", "notes");
+        WriteText(content / "Textures/Star.texture", R"({"kind": "star", "width": 8, "height": 8})");
+        WriteText(content / "Scenes/Probe.scene",
+                  std::string(R"({"objects": [{"name": "Level", "components": [{"script": "ProbeBehaviour", "fields": )") + c.fields + "}]}]}");
+        WriteText(fs::path(sources.Path()) / "Data/marker", "previous");
+        LogCapture log;
+        EXPECT_FALSE(BuildDataFolder(core::string((sources.Path() + "/Assets").c_str()), core::string((sources.Path() + "/Data").c_str())))
+            << c.fields;
+        EXPECT_NE(log.Text().find(c.message), std::string::npos) << c.fields << "\n" << log.Text();
+        EXPECT_TRUE(fs::exists(sources.Path() + "/Data/marker"));
+    }
+}
