@@ -41,6 +41,8 @@ struct DataOptions
     bool qualitySettings = true;
     bool splashScreen = false;
     bool archive = false;
+    // Without it the first scene's "level0" is left out (an archive then holds "level1" alone).
+    bool firstLevel = true;
     // "data.zelko3d" is an old-style archive whose directory claims more nodes than the file holds.
     bool damagedArchive = false;
 };

@@ -191,6 +191,7 @@ void TypeRegistry::InitializeAllTypes()
         if (!nodes[i].record->isStripped && nodes[i].record->typeIndex == RTTI::kUndefinedTypeIndex)
             next += NumberSubtree(nodes, int32_t(i), next);
     // The table and the attribute sets hold 1024 types; the registration keeps within that.
+    Assert(next <= uint32_t(RuntimeTypeTable::kMaxTypes));
     s_RuntimeTypeTable.count = int32_t(next);
 
     OpenHashMap<const RTTI*, TypeAttributeSet*> sets(kMemHashMap);
@@ -202,6 +203,8 @@ void TypeRegistry::InitializeAllTypes()
         const RTTI* record = it->second;
         if (record->isStripped)
             continue;
+        // Every registered class got a number inside the table, and its subtree stays within it.
+        Assert(record->typeIndex < next && record->typeIndex + record->subtreeCount <= next);
         s_RuntimeTypeTable.types[record->typeIndex] = record;
         for (uint64_t a = 0; a < record->attributeCount; ++a)
         {

@@ -33,6 +33,8 @@ uint32_t HandleAllocator::Allocate()
         }
         slots.push_back((freeHead + 1) & kIndexMask);
     }
+    // The free list only ever links slots that exist; its end is the next slot to append.
+    Assert(freeHead != 0 && freeHead < slots.size());
     uint32_t index = freeHead;
     uint32_t word = slots[index];
     freeHead = word & kIndexMask;
@@ -44,6 +46,7 @@ uint32_t HandleAllocator::Allocate()
 
 void HandleAllocator::PushFree(uint32_t index)
 {
+    Assert(index != 0 && index < slots.size());
     slots[index] = (slots[index] & ~kIndexMask) | freeHead;
     freeHead = index;
 }

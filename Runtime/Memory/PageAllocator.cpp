@@ -21,6 +21,7 @@ void* PageAllocator::AllocatePage(size_t size)
     if (index < kMaxPages)
     {
         void* page = MallocWithLabel(size, 64, m_Label, kAllocateOptionNone, __FILE__, __LINE__);
+        Assert((reinterpret_cast<uintptr_t>(page) & 63) == 0);
         m_Pages[index] = page;
         return page;
     }
@@ -60,6 +61,7 @@ void* PagedLinearAllocator::Allocate(size_t size)
         return nullptr;
     void* p = m_Page + m_Used;
     m_Used += static_cast<uint32_t>(size);
+    Assert(m_Used <= m_Capacity);
     return p;
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <new>
 #include <type_traits>
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Utilities/ContainerAllocation.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -101,6 +102,8 @@ public:
     // Wraps plain storage of someone else, holding size elements with room for capacity.
     void AssignExternal(T* data, size_t size, size_t capacity) requires std::is_trivially_destructible_v<T>
     {
+        // The top bit of the capacity is the ownership flag, so a capacity cannot reach it.
+        AssertMsg((capacity & kNotOwnedBit) == 0 && size <= capacity, "dynamic_array: external storage smaller than its size");
         FreeStorage();
         m_data = data;
         m_size = size;

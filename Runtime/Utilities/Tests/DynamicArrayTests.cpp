@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 TEST(DynamicArray, PushBackDoublesFromOne)
@@ -20,6 +21,21 @@ TEST(DynamicArray, PushBackDoublesFromOne)
     b.push_back(b[0]);
     b.push_back(b[1]);
     EXPECT_EQ(b[2], 7);
+}
+
+TEST(DynamicArray, BorrowedStorageSmallerThanItsSizeBreaksTheContractLoudly)
+{
+    // The test programs build with the engine's assertions live: a broken invariant is reported,
+    // not silently carried into a later overrun.
+    int buffer[2] = {1, 2};
+    LogCapture capture;
+    dynamic_array<int> a(kMemTempAlloc);
+    a.AssignExternal(buffer, 3, 2);
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].message, "dynamic_array: external storage smaller than its size");
+    EXPECT_NE(capture.Entries()[0].mode & kAssert, 0);
+    a.AssignExternal(buffer, 2, 2);
+    EXPECT_EQ(capture.Entries().size(), 1u);
 }
 
 TEST(DynamicArray, BorrowedStorageIsCopiedOnGrowthAndNeverFreed)
