@@ -279,6 +279,8 @@ public:
     {
         m_Materials[material.m_Slot] = nullptr;
         --m_MaterialCount;
+        if (material.m_Slot < m_FirstFreeSlot)
+            m_FirstFreeSlot = material.m_Slot;
     }
 
     FoundationImpl& m_Foundation;
@@ -288,6 +290,8 @@ public:
     // Slot order is creation order with freed slots reused, as the kit's material table keeps it.
     PxMaterial* m_Materials[kMaxMaterials];
     PxU32 m_MaterialCount = 0;
+    // No slot below this one is free.
+    PxU32 m_FirstFreeSlot = 0;
 };
 
 PhysicsImpl* s_Physics = nullptr;
@@ -315,9 +319,10 @@ PxMaterial* PhysicsImpl::createMaterial(PxReal staticFriction, PxReal dynamicFri
         KIT_REPORT(eOUT_OF_MEMORY, "PxPhysics::createMaterial: the material table is full (%u materials).", kMaxMaterials);
         return nullptr;
     }
-    PxU32 slot = 0;
+    PxU32 slot = m_FirstFreeSlot;
     while (m_Materials[slot] != nullptr)
         ++slot;
+    m_FirstFreeSlot = slot + 1;
     MaterialImpl* material = KitNew<MaterialImpl>("PxMaterial", *this, slot, staticFriction, dynamicFriction, restitution);
     if (material == nullptr)
         return nullptr;

@@ -41,6 +41,13 @@ int ClampSolverIterations(int value)
     return value <= 0 ? 1 : (value > kMaxSolverIterations ? kMaxSolverIterations : value);
 }
 
+// Switching interest off never builds a hierarchy (the transform may be on its way out).
+bool GetInterestAccess(Transform& transform, bool on, TransformAccess& access)
+{
+    access = on ? transform.GetTransformAccess() : transform.GetTransformAccessNoSync();
+    return access.hierarchy != nullptr;
+}
+
 Transform* TransformOfAccess(const TransformAccess& access)
 {
     return access.hierarchy != nullptr ? access.hierarchy->transforms[access.index] : nullptr;
@@ -339,7 +346,7 @@ bool PhysicsManager::GetIgnoreLayerCollision(int a, int b) const
 void PhysicsManager::ApplyDefaultMaterial()
 {
     const InstanceID id = m_DefaultMaterial.GetInstanceID();
-    m_DefaultMaterialObject = id != 0 ? dynamic_pptr_cast<PhysicMaterial>(LoadObjectByInstanceID(id)) : nullptr;
+    m_DefaultMaterialObject = id != 0 ? dynamic_pptr_cast<PhysicMaterial>(Object::IDToPointer(id)) : nullptr;
     physkit::PxMaterial* kitDefault = GetDefaultKitMaterial();
     if (kitDefault == nullptr)
         return;
@@ -367,9 +374,9 @@ void PhysicsManager::SetBodyTransformInterest(Rigidbody& body, bool on)
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
     Transform* transform = body.GetGameObjectPtr() != nullptr ? body.GetGameObject().GetTransformPtr() : nullptr;
-    if (dispatch == nullptr || transform == nullptr)
+    TransformAccess access;
+    if (dispatch == nullptr || transform == nullptr || !GetInterestAccess(*transform, on, access))
         return;
-    const TransformAccess access = transform->GetTransformAccess();
     for (PhysicsChangeSystem system : {kBodyChangeT, kBodyChangeR, kBodyPhysicsAnimation})
     {
         const int32_t id = GetPhysicsChangeSystem(system);
@@ -382,9 +389,9 @@ void PhysicsManager::SetColliderTransformInterest(Collider& collider, int32_t sy
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
     Transform* transform = collider.GetGameObjectPtr() != nullptr ? collider.GetGameObject().GetTransformPtr() : nullptr;
-    if (dispatch == nullptr || transform == nullptr || system < 0)
+    TransformAccess access;
+    if (dispatch == nullptr || transform == nullptr || system < 0 || !GetInterestAccess(*transform, on, access))
         return;
-    const TransformAccess access = transform->GetTransformAccess();
     if (dispatch->IsSystemInterested(*access.hierarchy, access.index, system) != on)
         dispatch->SetSystemInterested(*access.hierarchy, access.index, system, on);
 }
@@ -393,9 +400,9 @@ void PhysicsManager::SetColliderHierarchyInterest(Collider& collider, bool on)
 {
     Transform* transform = collider.GetGameObjectPtr() != nullptr ? collider.GetGameObject().GetTransformPtr() : nullptr;
     const int32_t system = GetColliderHierarchySystem();
-    if (transform == nullptr || system < 0)
+    TransformAccess access;
+    if (transform == nullptr || system < 0 || !GetInterestAccess(*transform, on, access))
         return;
-    const TransformAccess access = transform->GetTransformAccess();
     if (TransformHierarchyChangeDispatch::IsSystemInterested(*access.hierarchy, access.index, system) != on)
         TransformHierarchyChangeDispatch::SetSystemInterested(*access.hierarchy, access.index, system, on);
 }

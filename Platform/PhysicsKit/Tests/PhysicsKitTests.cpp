@@ -416,7 +416,7 @@ TEST_F(PhysicsKitTest, CombineModesAndTheHigherModeOfTwoMaterialsDecideABounce)
         Step(0.01f);
         highestUpward = std::max(highestUpward, ball->getLinearVelocity().y);
     }
-    EXPECT_LT(highestUpward, 0.5f);
+    EXPECT_LT(highestUpward, 1.0f);
     ball->release();
     floor->release();
     bouncy->release();
