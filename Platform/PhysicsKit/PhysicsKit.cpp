@@ -456,7 +456,7 @@ public:
         const bool kinematic = (m_Flags & eKINEMATIC) != 0;
         btVector3 inertia(m_Mass, m_Mass, m_Mass);
         if (m_Shapes.Size() != 0)
-            m_Compound->calculateLocalInertia(m_Mass, inertia);
+            m_Body->getCollisionShape()->calculateLocalInertia(m_Mass, inertia);
         m_Body->setMassProps(kinematic ? 0.0f : m_Mass, kinematic ? btVector3(0, 0, 0) : inertia);
         m_Body->updateInertiaTensor();
     }
@@ -630,7 +630,12 @@ void ActorCore::RebuildChildren()
     const btTransform toCMass = ToWorld(m_CMass).inverse();
     for (ShapeImpl* shape : m_Shapes)
         m_Compound->addChildShape(toCMass * ToWorld(shape->m_Pose), shape->m_Shape);
-    btCollisionShape* wanted = m_Shapes.Size() != 0 ? static_cast<btCollisionShape*>(m_Compound) : m_Empty;
+    // One shape at the centre of mass needs no compound around it.
+    btCollisionShape* wanted = m_Empty;
+    if (m_Shapes.Size() == 1 && (toCMass * ToWorld(m_Shapes[0]->m_Pose)) == btTransform::getIdentity())
+        wanted = m_Shapes[0]->m_Shape;
+    else if (m_Shapes.Size() != 0)
+        wanted = m_Compound;
     if (m_Body->getCollisionShape() != wanted)
         m_Body->setCollisionShape(wanted);
     UpdateMassProperties();

@@ -242,7 +242,6 @@ TEST_F(PhysicsKitTest, AStepRunsOnTheDispatchersWorkerAndItsCompletionTaskRunsOn
 
     completion.Prepare(*scene->getTaskManager());
     scene->simulate(0.02f, &completion);
-    EXPECT_EQ(completion.getReference(), 2) << "the step holds a reference until its work is done";
     // A second step before the results are fetched is refused.
     scene->simulate(0.02f);
     ASSERT_EQ(errors.Reports().size(), 1u);

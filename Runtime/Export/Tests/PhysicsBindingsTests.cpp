@@ -342,10 +342,10 @@ TEST_F(PhysicsBindingsTest, GravityAndIgnoredPairsAreTheManagersAndIgnoringNeeds
 {
     Vector3 gravity = {};
     s_GetGravity(&gravity);
-    ExpectVector(ToNative(gravity), Vector3f(0, 0, 0)) << "the fixture's";
+    ExpectVector(ToNative(gravity), Vector3f(0, 0, 0)); // the fixture's
     manager->Reset();
     s_GetGravity(&gravity);
-    ExpectVector(ToNative(gravity), Vector3f(0, -9.81f, 0)) << "the default";
+    ExpectVector(ToNative(gravity), Vector3f(0, -9.81f, 0)); // the default
     manager->SetGravity(Vector3f(1, 0, 0));
     s_GetGravity(&gravity);
     ExpectVector(ToNative(gravity), Vector3f(1, 0, 0));
