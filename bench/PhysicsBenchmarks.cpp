@@ -120,7 +120,6 @@ struct DirectWorld
 
 void BM_FixedStep1000_Ours(benchmark::State& state)
 {
-    EngineScope engine;
     PhysicsScene scene;
     PhysicsManager& manager = *GetPhysicsManager();
     for (auto _ : state)
@@ -146,7 +145,6 @@ void MoveAll(const std::vector<GameObject*>& objects, int round)
 
 void BM_SyncTransforms1000_Ours(benchmark::State& state)
 {
-    EngineScope engine;
     PhysicsScene scene;
     PhysicsManager& manager = *GetPhysicsManager();
     int round = 0;
@@ -161,7 +159,6 @@ void BM_SyncTransforms1000_Ours(benchmark::State& state)
 
 void BM_SyncTransforms1000_Anchor(benchmark::State& state)
 {
-    EngineScope engine;
     PhysicsScene scene;
     DirectWorld direct;
     int round = 0;
@@ -188,4 +185,15 @@ BENCHMARK(BM_FixedStep1000_Ours);
 BENCHMARK(BM_FixedStep1000_Anchor);
 BENCHMARK(BM_SyncTransforms1000_Ours);
 BENCHMARK(BM_SyncTransforms1000_Anchor);
-BENCHMARK_MAIN();
+// One engine for the whole run: the benchmark library calls each function several times, and
+// the engine starts once per process.
+int main(int argc, char** argv)
+{
+    EngineScope engine;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -424,11 +424,13 @@ public:
 
     PxTransform GetGlobalPose() const
     {
+        if (m_CMassIsIdentity)
+            return FromWorld(m_Body->getWorldTransform());
         return FromWorld(m_Body->getWorldTransform() * ToWorld(m_CMass).inverse());
     }
     void SetGlobalPose(const PxTransform& pose)
     {
-        const btTransform body = ToWorld(pose) * ToWorld(m_CMass);
+        const btTransform body = m_CMassIsIdentity ? ToWorld(pose) : ToWorld(pose) * ToWorld(m_CMass);
         m_Body->setWorldTransform(body);
         m_Body->setInterpolationWorldTransform(body);
     }
@@ -436,6 +438,7 @@ public:
     {
         const PxTransform actorPose = GetGlobalPose();
         m_CMass = pose;
+        m_CMassIsIdentity = ToWorld(pose) == btTransform::getIdentity();
         RebuildChildren();
         SetGlobalPose(actorPose);
     }
@@ -470,6 +473,7 @@ public:
     btEmptyShape* m_Empty = nullptr;
     KitArray<ShapeImpl*> m_Shapes;
     PxTransform m_CMass;
+    bool m_CMassIsIdentity = true;
     PxReal m_Mass = 1.0f;
     PxU32 m_Flags = 0;
     PxReal m_WakeCounter = 0.4f;
@@ -478,8 +482,16 @@ public:
     // Accumulated until the next step, in the modes they act by.
     btVector3 m_Force{0, 0, 0}, m_Torque{0, 0, 0}, m_Impulse{0, 0, 0}, m_TorqueImpulse{0, 0, 0};
     btVector3 m_VelocityChange{0, 0, 0}, m_AngularVelocityChange{0, 0, 0};
+    bool m_HasPush = false;
     bool m_HasTarget = false;
     PxTransform m_Target;
+
+    void ClearPushes()
+    {
+        m_Force = m_Torque = m_Impulse = m_TorqueImpulse = btVector3(0, 0, 0);
+        m_VelocityChange = m_AngularVelocityChange = btVector3(0, 0, 0);
+        m_HasPush = false;
+    }
 };
 
 void ShapeImpl::release()
@@ -794,6 +806,7 @@ public:
             case eACCELERATION: m_Core.m_Force += v * m_Core.m_Mass; break;
             default: m_Core.m_Force += v; break;
         }
+        m_Core.m_HasPush = true;
         if (autowake)
             wakeUp();
     }
@@ -809,6 +822,7 @@ public:
             case eACCELERATION: m_Core.m_Torque += m_Core.m_Body->getInvInertiaTensorWorld().inverse() * v; break;
             default: m_Core.m_Torque += v; break;
         }
+        m_Core.m_HasPush = true;
         if (autowake)
             wakeUp();
     }
@@ -855,8 +869,7 @@ public:
             return;
         m_Core.m_Body->setLinearVelocity(btVector3(0, 0, 0));
         m_Core.m_Body->setAngularVelocity(btVector3(0, 0, 0));
-        m_Core.m_Force = m_Core.m_Torque = m_Core.m_Impulse = m_Core.m_TorqueImpulse = btVector3(0, 0, 0);
-        m_Core.m_VelocityChange = m_Core.m_AngularVelocityChange = btVector3(0, 0, 0);
+        m_Core.ClearPushes();
         m_Core.m_WakeCounter = 0.0f;
         m_Core.m_Body->forceActivationState(ISLAND_SLEEPING);
     }
@@ -1040,14 +1053,15 @@ void SceneImpl::RunStep(PxReal step)
         }
         if (body.getActivationState() == ISLAND_SLEEPING)
             continue;
+        if (!core->m_HasPush)
+            continue;
         const float inverseMass = body.getInvMass();
         body.setLinearVelocity(body.getLinearVelocity() + core->m_Impulse * inverseMass + core->m_VelocityChange);
         body.setAngularVelocity(body.getAngularVelocity() + body.getInvInertiaTensorWorld() * core->m_TorqueImpulse +
                                 core->m_AngularVelocityChange);
         body.applyCentralForce(core->m_Force);
         body.applyTorque(core->m_Torque);
-        core->m_Force = core->m_Torque = core->m_Impulse = core->m_TorqueImpulse = btVector3(0, 0, 0);
-        core->m_VelocityChange = core->m_AngularVelocityChange = btVector3(0, 0, 0);
+        core->ClearPushes();
     }
 
     // One step of exactly this length: no substeps and no interpolated motion states.

@@ -453,16 +453,20 @@ void PhysicsManager::SyncTransforms()
     const uint64_t positionBit = uint64_t(1) << positionSystem;
     const uint64_t rotationBit = uint64_t(1) << GetPhysicsChangeSystem(kBodyChangeR);
     const uint64_t animationBit = uint64_t(1) << GetPhysicsChangeSystem(kBodyPhysicsAnimation);
+    const uint64_t scaleBit = uint64_t(1) << GetPhysicsChangeSystem(kColliderChangeScale);
+    const uint64_t poseBit = uint64_t(1) << GetPhysicsChangeSystem(kColliderChangeTR);
+    const uint64_t bodyBits = positionBit | rotationBit | animationBit;
+    // One collection for the bodies' and the colliders' systems; bodies are synced first.
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
     dynamic_array<uint64_t> masks(kMemTempAlloc);
-    dispatch->GetChangedTransformsAndMasks(positionBit | rotationBit | animationBit, changed, masks);
+    dispatch->GetChangedTransformsAndMasks(bodyBits | scaleBit | poseBit, changed, masks);
     for (size_t i = 0; i < changed.size(); ++i)
     {
-        Transform* transform = TransformOfAccess(changed[i]);
+        const uint64_t mask = masks[i];
+        Transform* transform = (mask & bodyBits) != 0 ? TransformOfAccess(changed[i]) : nullptr;
         Rigidbody* body = transform != nullptr ? transform->GetGameObject().QueryComponent<Rigidbody>() : nullptr;
         if (body == nullptr)
             continue;
-        const uint64_t mask = masks[i];
         const bool teleport = !((mask & animationBit) != 0 && body->GetIsKinematic());
         const bool moved = (mask & positionBit) != 0;
         const bool turned = (mask & rotationBit) != 0;
@@ -473,21 +477,18 @@ void PhysicsManager::SyncTransforms()
         else if (turned)
             body->SetRotation(transform->GetRotation(), teleport);
     }
-
-    const uint64_t scaleBit = uint64_t(1) << GetPhysicsChangeSystem(kColliderChangeScale);
-    const uint64_t poseBit = uint64_t(1) << GetPhysicsChangeSystem(kColliderChangeTR);
-    dispatch->GetChangedTransformsAndMasks(scaleBit | poseBit, changed, masks);
     for (size_t i = 0; i < changed.size(); ++i)
     {
-        Transform* transform = TransformOfAccess(changed[i]);
+        const uint64_t mask = masks[i];
+        Transform* transform = (mask & (scaleBit | poseBit)) != 0 ? TransformOfAccess(changed[i]) : nullptr;
         if (transform == nullptr)
             continue;
         for (const ComponentPair& pair : transform->GetGameObject().GetComponentContainer())
             if (Collider* collider = dynamic_pptr_cast<Collider>(pair.GetComponentPtr()))
             {
-                if ((masks[i] & scaleBit) != 0)
+                if ((mask & scaleBit) != 0)
                     collider->OnScaleChanged();
-                if ((masks[i] & poseBit) != 0)
+                if ((mask & poseBit) != 0)
                     collider->OnTransformChanged(false);
             }
     }

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/FastCooker.h"
 #include "Runtime/Dynamics/PhysXRaycast.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKitServices.h"
@@ -295,17 +296,7 @@ void InitializePhysics()
     physkit::PxRegisterHeightFields(*s_State.physics, 0);
     if (!physkit::PxInitExtensions(*s_State.physics))
         ErrorString("PxInitExtensions failed!");
-    physkit::PxCookingParams cooking(scale);
-    cooking.targetPlatform = 3;
-    cooking.skinWidth = 0.025f * scale.length;
-    cooking.areaTestEpsilon = 0.06f * scale.length * scale.length;
-    cooking.suppressTriangleMeshRemapTable = false;
-    cooking.buildTriangleAdjacencies = false;
-    cooking.meshPreprocessParams = 0;
-    cooking.meshCookingHint = 0;
-    cooking.meshWeldTolerance = 0.0f;
-    cooking.meshSizePerformanceTradeOff = 0.55f;
-    s_State.cooking = physkit::PxCreateCooking(physkit::PX_PHYSICS_VERSION, *s_State.foundation, cooking);
+    s_State.cooking = physkit::PxCreateCooking(physkit::PX_PHYSICS_VERSION, *s_State.foundation, MakeCookingParams(0));
     CreateScene(false, true, 0, 0, AABB(Vector3f::zero, Vector3f::zero), 1);
     CreateControllerManager();
     InstallPlayerLoopStep(kPlayerLoopFixedUpdatePhysicsFixedUpdate, &PhysicsFixedUpdate);

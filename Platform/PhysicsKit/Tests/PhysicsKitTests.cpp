@@ -384,14 +384,8 @@ TEST_F(PhysicsKitTest, CombineModesAndTheHigherModeOfTwoMaterialsDecideABounce)
     PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -1, 0)));
     floor->createShape(PxBoxGeometry(PxVec3(10, 1, 10)), *dead);
     scene->addActor(*floor);
-    struct Drop
-    {
-        PxCombineMode floorMode;
-        bool bounces;
-    };
-    for (const Drop& drop : {Drop{eAVERAGE, false}, Drop{eMAX, true}})
-    {
-        dead->setRestitutionCombineMode(drop.floorMode);
+    // The fastest upward speed of a ball dropped from 1 unit above the floor over 0.6 s.
+    const auto DropBall = [&] {
         PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 1.5f, 0)));
         ball->createShape(PxSphereGeometry(0.5f), *bouncy);
         scene->addActor(*ball);
@@ -401,22 +395,23 @@ TEST_F(PhysicsKitTest, CombineModesAndTheHigherModeOfTwoMaterialsDecideABounce)
             Step(0.01f);
             highestUpward = std::max(highestUpward, ball->getLinearVelocity().y);
         }
-        EXPECT_EQ(highestUpward > 1.0f, drop.bounces) << drop.floorMode << " " << highestUpward;
         ball->release();
+        return highestUpward;
+    };
+    struct Drop
+    {
+        PxCombineMode floorMode;
+        bool bounces;
+    };
+    for (const Drop& drop : {Drop{eAVERAGE, false}, Drop{eMAX, true}})
+    {
+        dead->setRestitutionCombineMode(drop.floorMode);
+        const float highestUpward = DropBall();
+        EXPECT_EQ(highestUpward > 1.0f, drop.bounces) << drop.floorMode << " " << highestUpward;
     }
     // Below the bounce threshold a contact does not bounce, whatever the materials say.
     scene->setBounceThresholdVelocity(100.0f);
-    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 1.5f, 0)));
-    ball->createShape(PxSphereGeometry(0.5f), *bouncy);
-    scene->addActor(*ball);
-    float highestUpward = 0.0f;
-    for (int i = 0; i < 60; ++i)
-    {
-        Step(0.01f);
-        highestUpward = std::max(highestUpward, ball->getLinearVelocity().y);
-    }
-    EXPECT_LT(highestUpward, 1.0f);
-    ball->release();
+    EXPECT_LT(DropBall(), 1.0f);
     floor->release();
     bouncy->release();
     dead->release();
