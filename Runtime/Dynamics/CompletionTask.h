@@ -14,6 +14,9 @@ public:
 
     void run() override;
     const char* getName() const override { return "Completion Task"; }
+    // The task never has a continuation; once run has set done the waiter may initialise it for
+    // the next step, so nothing may touch it after run.
+    void release() override {}
 
     // Binds the task to the scene's task manager with one reference (the caller's), no
     // continuation, and clears the done mark.

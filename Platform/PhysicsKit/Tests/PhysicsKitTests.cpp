@@ -26,6 +26,8 @@ public:
         done.store(true, std::memory_order_release);
     }
     const char* getName() const override { return "recording"; }
+    // No continuation: after run the waiting test owns the task again.
+    void release() override {}
     void Prepare(PxTaskManager& tm)
     {
         mTm = &tm;
