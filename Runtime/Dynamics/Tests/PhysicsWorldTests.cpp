@@ -147,6 +147,17 @@ TEST_F(PhysicsWorldTest, ABodyUnderGravityMovesItsTransformDownEveryStep)
     EXPECT_DOUBLE_EQ(manager->GetLastSimulationTime(), 1.06);
     EXPECT_NEAR(ball->GetVelocity().y, -0.6f, 1e-4f);
 
+    // The player loop's fixed step simulates by the fixed time step, unless auto simulation is off.
+    const float beforeLoopStep = PositionOf(ball).y;
+    PhysicsFixedUpdate();
+    EXPECT_EQ(manager->GetLastSimulationStep(), time->GetFixedDeltaTime());
+    EXPECT_LT(PositionOf(ball).y, beforeLoopStep);
+    manager->SetAutoSimulation(false);
+    const float paused = PositionOf(ball).y;
+    PhysicsFixedUpdate();
+    EXPECT_EQ(PositionOf(ball).y, paused);
+    manager->SetAutoSimulation(true);
+
     // A teleport through the transform reaches the kit at the next step.
     ball->GetGameObject().GetTransformPtr()->SetPosition(Vector3f(3, 100, 0));
     manager->Simulate(0.02f);
