@@ -120,8 +120,11 @@ void Collider::OnBodyActorReleased()
 
 void Collider::OnTransformChanged(bool)
 {
+    // A shape on a body moves with the body's actor.
+    if (m_StaticActor == nullptr)
+        return;
     Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
-    if (m_StaticActor == nullptr || transform == nullptr)
+    if (transform == nullptr)
         return;
     Vector3f position;
     Quaternionf rotation;
