@@ -1,10 +1,52 @@
 #include "Runtime/Dynamics/CharacterController.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 
 RTTI CharacterController::s_TypeRecord;
+
+namespace
+{
+physkit::PxControllerManager* s_ControllerManager = nullptr;
+
+// The kit releases its objects in its own shutdown; this only forgets a manager left behind.
+void ForgetControllerManager(void*)
+{
+    s_ControllerManager = nullptr;
+}
+InitCleanupRegistry::Node s_ControllerManagerNode;
+RegisterInitCleanup s_ControllerManagerRegistration(s_ControllerManagerNode, nullptr, &ForgetControllerManager, 0);
+}
+
+void CreateControllerManager()
+{
+    if (physkit::PxScene* scene = GetKitScene())
+        s_ControllerManager = physkit::PxCreateControllerManager(*scene);
+}
+
+void ReleaseControllerManager()
+{
+    if (s_ControllerManager != nullptr)
+        s_ControllerManager->release();
+    s_ControllerManager = nullptr;
+}
+
+void RecreateControllerManager()
+{
+    if (s_ControllerManager == nullptr)
+        return;
+    ReleaseControllerManager();
+    CreateControllerManager();
+}
+
+physkit::PxControllerManager* GetControllerManager()
+{
+    return s_ControllerManager;
+}
 
 CharacterController::CharacterController(MemLabelId label, ObjectCreationMode mode)
     : Collider(label, mode),

@@ -65,3 +65,11 @@ private:
     uint32_t m_CollisionFlags;
     double m_LastMoveTime;
 };
+
+// The kit's controller manager of the physics world's scene: made when the world starts,
+// released when it stops, made again for a rebuilt scene (only when it existed). Main thread only.
+namespace physkit { class PxControllerManager; }
+void CreateControllerManager();
+void ReleaseControllerManager();
+void RecreateControllerManager();
+physkit::PxControllerManager* GetControllerManager();

@@ -1,5 +1,8 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysicsKitConversions.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -40,12 +43,16 @@ bool IsUnitQuaternion(const Quaternionf& q)
 Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
     : Zelko::Component(label, mode),
       m_Actor(nullptr),
+      m_DepthNode(this),
+      m_Interpolate(kNoInterpolation),
+      m_MaxAngularVelocity(7.0f),
       m_Mass(1.0f),
       m_InScene(false),
       m_IsKinematic(false),
       m_Constraints(0),
       m_KinematicFollowsTransform(false)
 {
+    m_InterpolationInfo.body = this;
 }
 
 Rigidbody::~Rigidbody()
@@ -89,26 +96,126 @@ void Rigidbody::Reset()
 
 void Rigidbody::Create(bool inScene)
 {
-    if (m_Actor == nullptr)
+    physkit::PxPhysics* physics = GetKitPhysics();
+    PhysicsManager* manager = GetPhysicsManager();
+    if (m_Actor == nullptr && physics != nullptr)
     {
-        m_Actor = ZELKO_NEW(BodyRecord, kMemPhysics)();
-        m_Actor->mass = m_Mass;
-        m_Actor->kinematic = m_IsKinematic;
+        Vector3f position = Vector3f::zero;
+        Quaternionf rotation;
+        if (Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr)
+            transform->GetPositionAndRotation(position, rotation);
+        if (!IsUnitQuaternion(rotation))
+            rotation = Quaternionf();
+        m_Actor = physics->createRigidDynamic(ToKit(position, rotation));
+        if (m_Actor != nullptr)
+        {
+            m_Actor->userData = this;
+            m_Actor->setMass(m_Mass);
+            m_Actor->setMaxAngularVelocity(m_MaxAngularVelocity);
+            if (manager != nullptr)
+            {
+                m_Actor->setSleepThreshold(manager->GetSleepThreshold());
+                m_Actor->setSolverIterationCounts(manager->GetDefaultSolverIterations(), manager->GetDefaultSolverVelocityIterations());
+            }
+            if (m_IsKinematic)
+                m_Actor->setRigidBodyFlag(physkit::eKINEMATIC, true);
+            AttachColliderShapes();
+        }
     }
-    m_InScene = inScene;
+    physkit::PxScene* scene = GetKitScene();
+    const bool wasInScene = m_InScene;
+    m_InScene = inScene && m_Actor != nullptr && scene != nullptr;
+    if (m_Actor == nullptr || wasInScene == m_InScene)
+        return;
+    if (m_InScene)
+    {
+        scene->addActor(*m_Actor);
+        RelinkInManager();
+        if (manager != nullptr)
+            manager->SetBodyTransformInterest(*this, true);
+    }
+    else
+    {
+        if (m_Actor->getScene() != nullptr)
+            m_Actor->getScene()->removeActor(*m_Actor);
+        m_DepthNode.RemoveFromList();
+        if (manager != nullptr)
+            manager->SetBodyTransformInterest(*this, false);
+    }
+    UpdateInterpolationLink();
+}
+
+void Rigidbody::AttachColliderShapes()
+{
+    if (m_GameObject == nullptr)
+        return;
+    for (const ComponentPair& pair : m_GameObject->GetComponentContainer())
+        if (Collider* collider = dynamic_pptr_cast<Collider>(pair.GetComponentPtr()))
+            collider->CreateShape();
 }
 
 void Rigidbody::ReleaseActor()
 {
     if (m_Actor != nullptr)
-        ZELKO_DELETE(m_Actor, kMemPhysics);
+    {
+        if (PhysicsManager* manager = GetPhysicsManager())
+            manager->SetBodyTransformInterest(*this, false);
+        m_Actor->release();
+        m_Actor = nullptr;
+        // The shapes went with the actor: the colliders stand alone from now on.
+        if (m_GameObject != nullptr)
+            for (const ComponentPair& pair : m_GameObject->GetComponentContainer())
+                if (Collider* collider = dynamic_pptr_cast<Collider>(pair.GetComponentPtr()))
+                    collider->OnBodyActorReleased();
+    }
+    m_DepthNode.RemoveFromList();
+    m_InterpolationInfo.node.RemoveFromList();
     m_InScene = false;
+}
+
+void Rigidbody::RelinkInManager()
+{
+    PhysicsManager* manager = GetPhysicsManager();
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    if (manager == nullptr || transform == nullptr || !IsInScene())
+        return;
+    manager->SetBodyDepth(int(transform->GetDepth()), m_DepthNode);
+}
+
+void Rigidbody::UpdateInterpolationLink()
+{
+    PhysicsManager* manager = GetPhysicsManager();
+    const bool wanted = IsInScene() && (m_Interpolate == kInterpolate || m_Interpolate == kExtrapolate);
+    if (!wanted || manager == nullptr)
+    {
+        m_InterpolationInfo.node.RemoveFromList();
+        return;
+    }
+    if (!m_InterpolationInfo.node.IsInList())
+    {
+        const physkit::PxTransform pose = m_Actor->getGlobalPose();
+        m_InterpolationInfo.position = FromKit(pose.p);
+        m_InterpolationInfo.rotation = FromKit(pose.q);
+        m_InterpolationInfo.disabled = 0;
+        manager->GetInterpolationList().PushBack(m_InterpolationInfo.node);
+    }
+}
+
+void Rigidbody::SetInterpolation(int32_t mode)
+{
+    m_Interpolate = mode;
+    UpdateInterpolationLink();
+}
+
+bool Rigidbody::IsSleeping() const
+{
+    return m_Actor == nullptr || m_Actor->isSleeping();
 }
 
 void Rigidbody::WakeUp()
 {
-    if (IsInScene() && !m_Actor->kinematic)
-        m_Actor->awake = true;
+    if (IsInScene() && !m_IsKinematic)
+        m_Actor->wakeUp();
 }
 
 // ---- Settings ----
@@ -117,20 +224,22 @@ void Rigidbody::SetMass(float mass)
 {
     m_Mass = mass < kMinMass ? kMinMass : FloatMin(mass, kMaxMass);
     if (m_Actor != nullptr)
-        m_Actor->mass = m_Mass;
+        m_Actor->setMass(m_Mass);
 }
 
 float Rigidbody::GetMass() const
 {
-    return m_Actor != nullptr ? m_Actor->mass : m_Mass;
+    return m_Mass;
 }
 
 void Rigidbody::SetIsKinematic(bool kinematic)
 {
-    m_IsKinematic = kinematic;
-    if (m_Actor == nullptr || m_Actor->kinematic == kinematic)
+    if (m_IsKinematic == kinematic)
         return;
-    m_Actor->kinematic = kinematic;
+    m_IsKinematic = kinematic;
+    if (m_Actor == nullptr)
+        return;
+    m_Actor->setRigidBodyFlag(physkit::eKINEMATIC, kinematic);
     m_KinematicFollowsTransform = kinematic;
     WakeUp();
 }
@@ -147,8 +256,14 @@ void Rigidbody::SetConstraints(int32_t constraints)
 
 void Rigidbody::SetMaxAngularVelocity(float value)
 {
+    m_MaxAngularVelocity = value;
     if (m_Actor != nullptr)
-        m_Actor->maxAngularVelocity = value;
+        m_Actor->setMaxAngularVelocity(value);
+}
+
+float Rigidbody::GetMaxAngularVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getMaxAngularVelocity() : m_MaxAngularVelocity;
 }
 
 // ---- Forces ----
@@ -177,30 +292,31 @@ Vector3f Rigidbody::ConvertForceMode(const Vector3f& vector, int32_t mode, float
 
 void Rigidbody::AddForce(const Vector3f& force, int32_t mode)
 {
-    if (!IsInScene() || IsZero(force) || m_Actor->kinematic)
+    if (!IsInScene() || IsZero(force) || m_IsKinematic)
         return;
     KitForceMode kitMode;
     const Vector3f converted = ConvertForceMode(force, mode, m_Mass, kitMode);
-    m_Actor->pushes.push_back(BodyPush{kBodyPushForce, kitMode, converted, Vector3f::zero});
-    m_Actor->awake = true;
+    m_Actor->addForce(ToKit(converted), physkit::PxForceMode(kitMode));
 }
 
 void Rigidbody::AddTorque(const Vector3f& torque, int32_t mode)
 {
-    if (!IsInScene() || IsZero(torque) || m_Actor->kinematic)
+    if (!IsInScene() || IsZero(torque) || m_IsKinematic)
         return;
-    m_Actor->pushes.push_back(BodyPush{kBodyPushTorque, GetKitForceMode(mode), torque, Vector3f::zero});
-    m_Actor->awake = true;
+    m_Actor->addTorque(ToKit(torque), physkit::PxForceMode(GetKitForceMode(mode)));
 }
 
 void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int32_t mode)
 {
-    if (!IsInScene() || IsZero(force) || m_Actor->kinematic)
+    if (!IsInScene() || IsZero(force) || m_IsKinematic)
         return;
     KitForceMode kitMode;
     const Vector3f converted = ConvertForceMode(force, mode, m_Mass, kitMode);
-    m_Actor->pushes.push_back(BodyPush{kBodyPushForceAtPosition, kitMode, converted, position});
-    m_Actor->awake = true;
+    // A force off the centre of mass also turns the body.
+    const Vector3f torque = Cross(position - GetWorldCenterOfMass(), converted);
+    m_Actor->addForce(ToKit(converted), physkit::PxForceMode(kitMode));
+    if (!IsZero(torque))
+        m_Actor->addTorque(ToKit(torque), physkit::PxForceMode(kitMode));
 }
 
 Vector3f Rigidbody::ClosestPointOnBody(const Vector3f& point, float& sqrDistance)
@@ -265,27 +381,27 @@ void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float r
 
 Vector3f Rigidbody::GetVelocity() const
 {
-    return m_Actor != nullptr ? m_Actor->linearVelocity : Vector3f::zero;
+    return m_Actor != nullptr ? FromKit(m_Actor->getLinearVelocity()) : Vector3f::zero;
 }
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)
         return;
-    m_Actor->linearVelocity = ZeroFrozenAxes(velocity, m_Constraints, kFreezePositionX);
+    m_Actor->setLinearVelocity(ToKit(ZeroFrozenAxes(velocity, m_Constraints, kFreezePositionX)), false);
     WakeUp();
 }
 
 Vector3f Rigidbody::GetAngularVelocity() const
 {
-    return m_Actor != nullptr ? m_Actor->angularVelocity : Vector3f::zero;
+    return m_Actor != nullptr ? FromKit(m_Actor->getAngularVelocity()) : Vector3f::zero;
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)
         return;
-    m_Actor->angularVelocity = ZeroFrozenAxes(velocity, m_Constraints, kFreezeRotationX);
+    m_Actor->setAngularVelocity(ToKit(ZeroFrozenAxes(velocity, m_Constraints, kFreezeRotationX)), false);
     WakeUp();
 }
 
@@ -295,29 +411,29 @@ void Rigidbody::SetKinematicTarget(const Vector3f* position, const Quaternionf* 
 {
     if (!IsInScene())
         return;
-    if (!m_Actor->hasKinematicTarget)
-    {
-        m_Actor->targetPosition = m_Actor->position;
-        m_Actor->targetRotation = m_Actor->rotation;
-    }
+    physkit::PxTransform target;
+    if (!m_Actor->getKinematicTarget(target))
+        target = m_Actor->getGlobalPose();
     if (position != nullptr)
-        m_Actor->targetPosition = *position;
+        target.p = ToKit(*position);
     if (rotation != nullptr)
-        m_Actor->targetRotation = *rotation;
-    m_Actor->hasKinematicTarget = true;
+        target.q = ToKit(Normalize(*rotation));
+    m_Actor->setKinematicTarget(target);
 }
 
 void Rigidbody::MovePosition(const Vector3f& position)
 {
     if (m_Actor == nullptr)
         return;
-    if (m_Actor->kinematic)
+    if (m_IsKinematic)
     {
         SetKinematicTarget(&position, nullptr);
         m_KinematicFollowsTransform = false;
         return;
     }
-    m_Actor->position = position;
+    physkit::PxTransform pose = m_Actor->getGlobalPose();
+    pose.p = ToKit(position);
+    m_Actor->setGlobalPose(pose, false);
     WakeUp();
 }
 
@@ -330,19 +446,79 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
     }
     if (m_Actor == nullptr)
         return;
-    if (m_Actor->kinematic)
+    if (m_IsKinematic)
     {
         SetKinematicTarget(nullptr, &rotation);
         m_KinematicFollowsTransform = false;
         return;
     }
-    m_Actor->rotation = rotation;
+    physkit::PxTransform pose = m_Actor->getGlobalPose();
+    pose.q = ToKit(Normalize(rotation));
+    m_Actor->setGlobalPose(pose, false);
     WakeUp();
 }
 
 Vector3f Rigidbody::GetWorldCenterOfMass() const
 {
-    return m_Actor != nullptr ? m_Actor->position : Vector3f::zero;
+    if (m_Actor == nullptr)
+        return Vector3f::zero;
+    const physkit::PxTransform pose = m_Actor->getGlobalPose();
+    const Vector3f local = FromKit(m_Actor->getCMassLocalPose().p);
+    const Quaternionf q = FromKit(pose.q);
+    const Quaternionf rotated = q * Quaternionf(local.x, local.y, local.z, 0.0f) * Conjugate(q);
+    return FromKit(pose.p) + Vector3f(rotated.x, rotated.y, rotated.z);
+}
+
+void Rigidbody::SetPosition(const Vector3f& position, bool teleport)
+{
+    if (m_Actor == nullptr)
+        return;
+    if (m_IsKinematic && !teleport)
+    {
+        SetKinematicTarget(&position, nullptr);
+        return;
+    }
+    physkit::PxTransform pose = m_Actor->getGlobalPose();
+    pose.p = ToKit(position);
+    m_Actor->setGlobalPose(pose, false);
+    m_InterpolationInfo.disabled = 1;
+    WakeUp();
+}
+
+void Rigidbody::SetRotation(const Quaternionf& rotation, bool teleport)
+{
+    if (m_Actor == nullptr || !IsUnitQuaternion(rotation))
+        return;
+    if (m_IsKinematic && !teleport)
+    {
+        SetKinematicTarget(nullptr, &rotation);
+        return;
+    }
+    physkit::PxTransform pose = m_Actor->getGlobalPose();
+    pose.q = ToKit(Normalize(rotation));
+    m_Actor->setGlobalPose(pose, false);
+    m_InterpolationInfo.disabled = 1;
+    WakeUp();
+}
+
+void Rigidbody::SyncFromTransform(bool teleport)
+{
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    if (m_Actor == nullptr || transform == nullptr)
+        return;
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    if (!IsUnitQuaternion(rotation))
+        return;
+    if (m_IsKinematic && !teleport)
+    {
+        SetKinematicTarget(&position, &rotation);
+        return;
+    }
+    m_Actor->setGlobalPose(ToKit(position, Normalize(rotation)), false);
+    m_InterpolationInfo.disabled = 1;
+    WakeUp();
 }
 
 void Rigidbody::TeleportToTransform()
@@ -350,13 +526,16 @@ void Rigidbody::TeleportToTransform()
     Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
     if (m_Actor == nullptr || transform == nullptr)
         return;
-    transform->GetPositionAndRotation(m_Actor->position, m_Actor->rotation);
-    if (m_Actor->kinematic)
+    SyncFromTransform(true);
+    if (m_IsKinematic)
     {
-        SetKinematicTarget(&m_Actor->position, &m_Actor->rotation);
+        Vector3f position;
+        Quaternionf rotation;
+        transform->GetPositionAndRotation(position, rotation);
+        SetKinematicTarget(&position, &rotation);
         m_KinematicFollowsTransform = true;
     }
-    m_Actor->awake = true;
+    WakeUp();
 }
 
 void Rigidbody::RegisterClass()

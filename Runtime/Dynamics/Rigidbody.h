@@ -1,15 +1,49 @@
 #pragma once
 // The component that makes a game object a simulated body. It owns one dynamic actor of the
-// physics kit (a BodyRecord until the kit is part of the program), in the scene while its game
-// object is active, and pushes every setting and force to it at once. Forces on a body outside
-// the scene or on a kinematic body, and zero vectors, are ignored. Main thread only.
+// physics kit (while the kit runs), in the kit scene while its game object is active, filed in the
+// physics manager's list of its hierarchy depth and, when it interpolates, in its interpolation
+// list. Settings and forces go to the actor at once. Forces on a body outside the scene or on a
+// kinematic body, and zero vectors, are ignored. Main thread only.
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Dynamics/BodyRecord.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/ListNode.h"
+
+namespace physkit { class PxRigidDynamic; }
+class Rigidbody;
+
+// The kit's force modes.
+enum KitForceMode
+{
+    kKitForce = 0,
+    kKitImpulse = 1,
+    kKitVelocityChange = 2,
+    kKitAcceleration = 3
+};
+
+// The pose an interpolating body had before the last step; owned by the body, linked into the
+// physics manager's interpolation list while the body interpolates in the scene.
+struct RigidbodyInterpolationInfo
+{
+    RigidbodyInterpolationInfo() : node(this), body(nullptr), disabled(0) {}
+    ListNode<RigidbodyInterpolationInfo> node;
+    Vector3f position;
+    Quaternionf rotation;
+    Rigidbody* body;
+    // Set when a script moved the body since the last step: it is not interpolated until the next.
+    uint8_t disabled;
+};
 
 class Rigidbody : public Zelko::Component
 {
     ZELKO_DECLARE_OBJECT_CLASS(Rigidbody, Zelko::Component)
 public:
+    enum Interpolation
+    {
+        kNoInterpolation = 0,
+        kInterpolate = 1,
+        kExtrapolate = 2
+    };
     // Bits of the constraints: frozen position axes, then frozen rotation axes.
     enum
     {
@@ -38,6 +72,11 @@ public:
     void SetConstraints(int32_t constraints);
     int32_t GetConstraints() const { return m_Constraints; }
     void SetMaxAngularVelocity(float value);
+    float GetMaxAngularVelocity() const;
+    // 0 none, 1 interpolate between steps, 2 extrapolate by the velocities.
+    void SetInterpolation(int32_t mode);
+    int32_t GetInterpolation() const { return m_Interpolate; }
+    bool GetKinematicFollowsTransform() const { return m_KinematicFollowsTransform; }
 
     // ---- Forces and motion ----
     // The kit mode and vector of a managed force mode: velocity change and acceleration become
@@ -58,19 +97,35 @@ public:
     void MoveRotation(const Quaternionf& rotation);
     Vector3f GetWorldCenterOfMass() const;
     void TeleportToTransform();
+    // The transform's pose into the actor: a kinematic body moves to it during the next step
+    // unless teleport is set.
+    void SyncFromTransform(bool teleport);
+    void SetPosition(const Vector3f& position, bool teleport);
+    void SetRotation(const Quaternionf& rotation, bool teleport);
+    bool IsSleeping() const;
 
     // ---- Actor ----
     // Makes the actor, or moves it into or out of the scene keeping its state.
     void Create(bool inScene);
     void ReleaseActor();
-    BodyRecord* GetActor() const { return m_Actor; }
+    physkit::PxRigidDynamic* GetActor() const { return m_Actor; }
     bool IsInScene() const { return m_Actor != nullptr && m_InScene; }
+    // Files the body in the depth list of its transform.
+    void RelinkInManager();
+    ListNode<Rigidbody>& GetDepthNode() { return m_DepthNode; }
+    RigidbodyInterpolationInfo& GetInterpolationInfo() { return m_InterpolationInfo; }
 
 private:
     void WakeUp();
     void SetKinematicTarget(const Vector3f* position, const Quaternionf* rotation);
+    void UpdateInterpolationLink();
+    void AttachColliderShapes();
 
-    BodyRecord* m_Actor;
+    physkit::PxRigidDynamic* m_Actor;
+    ListNode<Rigidbody> m_DepthNode;
+    RigidbodyInterpolationInfo m_InterpolationInfo;
+    int32_t m_Interpolate;
+    float m_MaxAngularVelocity;
     float m_Mass;
     bool m_InScene;
     bool m_IsKinematic;

@@ -1,4 +1,6 @@
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/PhysicsKitConversions.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Transform/Transform.h"
 
 RTTI SphereCollider::s_TypeRecord;
@@ -13,6 +15,32 @@ void SphereCollider::Reset()
     Super::Reset();
     m_Radius = 0.5f;
     m_Center = Vector3f::zero;
+}
+
+void SphereCollider::SetRadius(float radius)
+{
+    m_Radius = radius;
+    if (GetShape() != nullptr)
+        CreateShape();
+}
+
+void SphereCollider::SetCenter(const Vector3f& center)
+{
+    m_Center = center;
+    if (GetShape() != nullptr)
+        CreateShape();
+}
+
+physkit::PxShape* SphereCollider::CreateKitShape(physkit::PxRigidActor& actor, const physkit::PxTransform& localPose)
+{
+    physkit::PxMaterial* material = GetDefaultKitMaterial();
+    if (material == nullptr)
+        return nullptr;
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    const Vector3f scale = transform != nullptr ? transform->GetApproximateWorldScale() : Vector3f::one;
+    physkit::PxTransform pose = localPose;
+    pose.p = ToKit(Vector3f(m_Center.x * scale.x, m_Center.y * scale.y, m_Center.z * scale.z));
+    return actor.createShape(physkit::PxSphereGeometry(GetWorldRadius()), *material, pose);
 }
 
 float SphereCollider::GetWorldRadius() const

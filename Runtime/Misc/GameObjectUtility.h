@@ -109,4 +109,6 @@ void ResetAndAwake(Object& object);
 core::string GetObjectDescription(Object* object);
 core::string GetHierarchyPath(Object* object);
 core::string DescribeHierarchyPath(Object* object);
+// "Scene hierarchy path " and the object's path in double quotes; empty without a path.
+inline core::string GetSceneHierarchyPathText(Object* object) { return DescribeHierarchyPath(object); }
 Transform* GetTransformOf(Object* object);

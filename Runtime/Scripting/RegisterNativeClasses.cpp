@@ -6,6 +6,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -130,7 +131,7 @@ const NativeClass kNativeClasses[] = {
     {136, "CapsuleCollider", "", 56, "Physics", S, false, nullptr, nullptr},
     {90, "Avatar", "", 130, "Animation", 0, false, nullptr, nullptr},
     {135, nullptr, "", 0, "Physics", 0, false, &SphereCollider::RegisterClass, &SphereCollider::s_TypeRecord},
-    {134, "PhysicMaterial", "", 130, "Physics", 0, false, nullptr, nullptr},
+    {134, nullptr, "", 0, "Physics", 0, false, &PhysicMaterial::RegisterClass, &PhysicMaterial::s_TypeRecord},
     {258, "LightProbes", "", 130, "Core", 0, false, nullptr, nullptr},
 };
 constexpr size_t kNativeClassCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);

@@ -1,5 +1,7 @@
+#include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Export/BindingValues.h"
@@ -91,6 +93,7 @@ protected:
         RegisterAllInternalCalls();
         manager = CreateObject<PhysicsManager>();
         SetManagerInTable(kPhysicsManagerSlot, manager);
+        manager->SetGravity(Vector3f(0, 0, 0));
         ballObject = CreateGameObject("Ball", true, "Transform", "Rigidbody", "SphereCollider", nullptr);
         ballObject->GetTransformPtr()->SetPosition(Vector3f(1, 2, 3));
         ball = ballObject->QueryComponent<Rigidbody>();
@@ -118,7 +121,25 @@ protected:
         return CreateGameObject(name, true, "Transform", "SphereCollider", nullptr)->QueryComponent<SphereCollider>();
     }
     static ScriptingObjectPtr Wrap(Object* object) { return GetOrCreateScriptingWrapper(object); }
-    const dynamic_array<BodyPush>& Pushes() const { return ball->GetActor()->pushes; }
+    // The ball's velocity change over one kit step without gravity.
+    Vector3f StepAndGetVelocityChange(float seconds = 0.02f)
+    {
+        const Vector3f before = ball->GetVelocity();
+        manager->Simulate(seconds);
+        return ball->GetVelocity() - before;
+    }
+    // Back at (1, 2, 3) at rest.
+    void ResetBall()
+    {
+        ballObject->GetTransformPtr()->SetPosition(Vector3f(1, 2, 3));
+        ball->TeleportToTransform();
+        ball->SetVelocity(Vector3f::zero);
+    }
+    Vector3f ActorPosition() const
+    {
+        const physkit::PxVec3 p = ball->GetActor()->getGlobalPose().p;
+        return Vector3f(p.x, p.y, p.z);
+    }
 
     PhysicsManager* manager = nullptr;
     GameObject* ballObject = nullptr;
@@ -156,115 +177,123 @@ TEST_F(PhysicsBindingsTest, WrappersOfPhysicsComponentsAreOfTheirOwnManagedClass
 
 TEST_F(PhysicsBindingsTest, VelocitiesMassAndLimitsReachTheBodyAndFrozenAxesAreZeroed)
 {
+    ASSERT_NE(ball->GetActor(), nullptr);
     const Vector3 velocity = {1, 2, 3};
     s_SetVelocity(Wrap(ball), &velocity);
-    ExpectVector(ball->GetActor()->linearVelocity, Vector3f(1, 2, 3));
+    const physkit::PxVec3 linear = ball->GetActor()->getLinearVelocity();
+    ExpectVector(Vector3f(linear.x, linear.y, linear.z), Vector3f(1, 2, 3));
     ball->SetConstraints(Rigidbody::kFreezePositionY);
     s_SetVelocity(Wrap(ball), &velocity);
     Vector3 out = {};
     s_GetVelocity(Wrap(ball), &out);
     ExpectVector(ToNative(out), Vector3f(1, 0, 3));
 
-    ball->GetActor()->angularVelocity = Vector3f(0, 4, 0);
+    ball->GetActor()->setAngularVelocity(physkit::PxVec3(0, 4, 0));
     s_GetAngularVelocity(Wrap(ball), &out);
     ExpectVector(ToNative(out), Vector3f(0, 4, 0));
 
     ball->SetMass(2.5f);
     EXPECT_EQ(s_GetMass(Wrap(ball)), 2.5f);
+    EXPECT_EQ(ball->GetActor()->getMass(), 2.5f);
     s_SetMaxAngularVelocity(Wrap(ball), 50.0f);
-    EXPECT_EQ(ball->GetActor()->maxAngularVelocity, 50.0f);
+    EXPECT_EQ(ball->GetActor()->getMaxAngularVelocity(), 50.0f);
 }
 
-TEST_F(PhysicsBindingsTest, ForcesAndTorquesArriveInTheKitsModes)
+TEST_F(PhysicsBindingsTest, ForcesAndTorquesMoveTheBodyInTheKitsModes)
 {
     ball->SetMass(2.0f);
     struct Case
     {
         int32_t managedMode;
-        KitForceMode kitMode;
-        float scale;
+        float scale; // velocity change per unit of push over a step of 0.5 s at mass 2
     };
     // Velocity change and acceleration reach the kit as impulse and force times the mass.
-    const Case cases[] = {{0, kKitForce, 1}, {1, kKitImpulse, 1}, {2, kKitImpulse, 2}, {3, kKitForce, 1},
-                          {5, kKitForce, 2}, {99, kKitForce, 1}, {-1, kKitForce, 1}};
+    const Case cases[] = {{0, 0.25f}, {1, 0.5f}, {2, 1.0f}, {3, 0.25f}, {5, 0.5f}, {99, 0.25f}, {-1, 0.25f}};
     const Vector3 push = {0, 1, 2};
     for (const Case& c : cases)
     {
+        ball->SetVelocity(Vector3f::zero);
         s_AddForce(Wrap(ball), &push, c.managedMode);
-        ASSERT_FALSE(Pushes().empty());
-        const BodyPush& last = Pushes().back();
-        EXPECT_EQ(last.kind, kBodyPushForce) << c.managedMode;
-        EXPECT_EQ(last.mode, c.kitMode) << c.managedMode;
-        ExpectVector(last.vector, Vector3f(0, 1, 2) * c.scale);
+        ExpectVector(StepAndGetVelocityChange(0.5f), Vector3f(0, 1, 2) * c.scale);
     }
-    EXPECT_EQ(Pushes().size(), 7u);
 
-    // A torque keeps the managed mode's kit mode and is not scaled.
+    // A torque keeps the managed mode's kit mode and is not scaled (the kit damps spin a little).
+    ball->SetVelocity(Vector3f::zero);
     s_AddTorque(Wrap(ball), &push, 2);
-    EXPECT_EQ(Pushes().back().kind, kBodyPushTorque);
-    EXPECT_EQ(Pushes().back().mode, kKitVelocityChange);
-    ExpectVector(Pushes().back().vector, Vector3f(0, 1, 2));
+    manager->Simulate(0.02f);
+    const Vector3f spin = ball->GetAngularVelocity();
+    EXPECT_NEAR(spin.y, 1.0f, 0.01f);
+    EXPECT_NEAR(spin.z, 2.0f, 0.01f);
 
     // Zero vectors, kinematic bodies and bodies outside the scene take nothing.
+    ball->SetAngularVelocity(Vector3f::zero);
     const Vector3 zero = {0, 0, 0};
     s_AddForce(Wrap(ball), &zero, 1);
     s_AddTorque(Wrap(ball), &zero, 0);
     ball->SetIsKinematic(true);
     s_AddForce(Wrap(ball), &push, 0);
     ball->SetIsKinematic(false);
+    ExpectVector(StepAndGetVelocityChange(), Vector3f::zero);
     ballObject->Deactivate(0);
     s_AddForce(Wrap(ball), &push, 0);
     s_AddTorque(Wrap(ball), &push, 0);
-    EXPECT_EQ(Pushes().size(), 8u);
+    EXPECT_FALSE(ball->IsInScene());
+    ExpectVector(ball->GetAngularVelocity(), Vector3f::zero);
 }
 
 TEST_F(PhysicsBindingsTest, ExplosionsPushFromTheClosestPointAndFadeWithDistance)
 {
-    // The ball's sphere of radius 0.5 at (1, 2, 3): its box's closest point to (1, 2, 0) is (1, 2, 2.5).
+    // The ball's sphere of radius 0.5 at (1, 2, 3): its box's closest point to (1, 2, 0) is
+    // (1, 2, 2.5), 2.5 of 5 units away: half the impulse, along the line through the centre.
     const Vector3 center = {1, 2, 0};
     s_AddExplosionForce(Wrap(ball), 10.0f, &center, 5.0f, 0.0f, 1);
-    ASSERT_EQ(Pushes().size(), 1u);
-    EXPECT_EQ(Pushes()[0].kind, kBodyPushForceAtPosition);
-    EXPECT_EQ(Pushes()[0].mode, kKitImpulse);
-    ExpectVector(Pushes()[0].vector, Vector3f(0, 0, 5)); // 2.5 of 5 units away: half the force
-    ExpectVector(Pushes()[0].position, Vector3f(1, 2, 2.5f));
+    ExpectVector(StepAndGetVelocityChange(), Vector3f(0, 0, 5));
+    ExpectVector(ball->GetAngularVelocity(), Vector3f::zero);
 
     // A radius of 0 pushes with the full force; beyond the radius nothing arrives.
-    s_AddExplosionForce(Wrap(ball), 10.0f, &center, 0.0f, 0.0f, 0);
-    ExpectVector(Pushes().back().vector, Vector3f(0, 0, 10));
-    s_AddExplosionForce(Wrap(ball), 10.0f, &center, 2.0f, 0.0f, 0);
-    EXPECT_EQ(Pushes().size(), 2u);
+    ResetBall();
+    s_AddExplosionForce(Wrap(ball), 10.0f, &center, 0.0f, 0.0f, 1);
+    ExpectVector(StepAndGetVelocityChange(), Vector3f(0, 0, 10));
+    ResetBall();
+    s_AddExplosionForce(Wrap(ball), 10.0f, &center, 2.0f, 0.0f, 1);
+    ExpectVector(StepAndGetVelocityChange(), Vector3f::zero);
 
     // Inside the shape the push points from the explosion to the centre of mass, straight up at it.
+    ResetBall();
     const Vector3 inside = {1, 2, 3};
-    s_AddExplosionForce(Wrap(ball), 4.0f, &inside, 0.0f, 0.0f, 0);
-    ExpectVector(Pushes().back().vector, Vector3f(0, 4, 0));
+    s_AddExplosionForce(Wrap(ball), 4.0f, &inside, 0.0f, 0.0f, 1);
+    ExpectVector(StepAndGetVelocityChange(), Vector3f(0, 4, 0));
 }
 
 TEST_F(PhysicsBindingsTest, MovesPlaceDynamicBodiesAtOnceAndGiveKinematicOnesATarget)
 {
     const Vector3 position = {4, 5, 6};
     s_MovePosition(Wrap(ball), &position);
-    ExpectVector(ball->GetActor()->position, Vector3f(4, 5, 6));
+    ExpectVector(ActorPosition(), Vector3f(4, 5, 6));
     const Quaternion slightlyLong = {0, 0, 0, 1.005f};
     s_MoveRotation(Wrap(ball), &slightlyLong);
-    EXPECT_EQ(ball->GetActor()->rotation.w, 1.005f);
+    EXPECT_FLOAT_EQ(ball->GetActor()->getGlobalPose().q.w, 1.0f) << "the kit gets the rotation normalized";
 
     ball->SetIsKinematic(true);
     const Vector3 target = {7, 8, 9};
     s_MovePosition(Wrap(ball), &target);
-    ExpectVector(ball->GetActor()->position, Vector3f(4, 5, 6));
-    EXPECT_TRUE(ball->GetActor()->hasKinematicTarget);
-    ExpectVector(ball->GetActor()->targetPosition, Vector3f(7, 8, 9));
+    ExpectVector(ActorPosition(), Vector3f(4, 5, 6));
+    physkit::PxTransform kinematicTarget;
+    ASSERT_TRUE(ball->GetActor()->getKinematicTarget(kinematicTarget));
+    ExpectVector(Vector3f(kinematicTarget.p.x, kinematicTarget.p.y, kinematicTarget.p.z), Vector3f(7, 8, 9));
 
-    const Quaternionf targetBefore = ball->GetActor()->targetRotation;
     LogCapture log;
     for (const Quaternion& bad : {Quaternion{0, 0, 0, 2}, Quaternion{NAN, 0, 0, 1}, Quaternion{0, 0, 0, 0}})
         s_MoveRotation(Wrap(ball), &bad);
     ASSERT_EQ(log.Entries().size(), 3u);
     EXPECT_EQ(log.Entries()[0].message, "Rotation quaternions must be unit length.");
     EXPECT_EQ(log.Entries()[0].instanceID, ball->GetInstanceID());
-    EXPECT_EQ(ball->GetActor()->targetRotation, targetBefore);
+    ASSERT_TRUE(ball->GetActor()->getKinematicTarget(kinematicTarget));
+    EXPECT_EQ(kinematicTarget.q.w, 1.0f);
+
+    // The kinematic body reaches its target during the next step.
+    manager->Simulate(0.02f);
+    ExpectVector(ActorPosition(), Vector3f(7, 8, 9));
 }
 
 TEST_F(PhysicsBindingsTest, ColliderBoundsAreWorldSpaceAndShapelessCollidersReportTheirPosition)
@@ -313,10 +342,14 @@ TEST_F(PhysicsBindingsTest, GravityAndIgnoredPairsAreTheManagersAndIgnoringNeeds
 {
     Vector3 gravity = {};
     s_GetGravity(&gravity);
-    ExpectVector(ToNative(gravity), Vector3f(0, -9.81f, 0));
+    ExpectVector(ToNative(gravity), Vector3f(0, 0, 0)); // the fixture's
+    manager->Reset();
+    s_GetGravity(&gravity);
+    ExpectVector(ToNative(gravity), Vector3f(0, -9.81f, 0)); // the default
     manager->SetGravity(Vector3f(1, 0, 0));
     s_GetGravity(&gravity);
     ExpectVector(ToNative(gravity), Vector3f(1, 0, 0));
+    EXPECT_EQ(GetKitScene()->getGravity().x, 1.0f) << "the kit scene follows";
 
     for (int repeat = 0; repeat < 2; ++repeat)
     {

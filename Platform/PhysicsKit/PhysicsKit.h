@@ -1,0 +1,623 @@
+#pragma once
+// The physics kit: a small rigid-body kit with the class names, numeric flags and call contracts
+// the physics subsystem was written against, running on a discrete dynamics world underneath.
+// Operations are listed in the order a program uses them: callbacks and foundation, physics and
+// cooking, scene description and scene, tasks and the step, materials, actors and shapes.
+// Nothing of the world underneath appears here.
+//
+// Threads: every call is made on one thread (the caller's main thread) except what the kit does
+// itself inside a step: the step task runs wherever the scene's CPU dispatcher runs it, and
+// allocations and error reports may then come from that thread. The callbacks must be thread-safe.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace physkit
+{
+typedef float PxReal;
+typedef uint32_t PxU32;
+typedef int32_t PxI32;
+
+// The version a program must name; any other is refused.
+constexpr PxU32 PX_PHYSICS_VERSION = 0x03030300;
+
+// ---- Math values ----
+
+struct PxVec3
+{
+    PxReal x = 0, y = 0, z = 0;
+    PxVec3() = default;
+    PxVec3(PxReal ax, PxReal ay, PxReal az) : x(ax), y(ay), z(az) {}
+};
+
+struct PxQuat
+{
+    PxReal x = 0, y = 0, z = 0, w = 1;
+    PxQuat() = default;
+    PxQuat(PxReal ax, PxReal ay, PxReal az, PxReal aw) : x(ax), y(ay), z(az), w(aw) {}
+};
+
+// A rigid pose: rotation q, then translation p.
+struct PxTransform
+{
+    PxQuat q;
+    PxVec3 p;
+    PxTransform() = default;
+    explicit PxTransform(const PxVec3& position) : p(position) {}
+    PxTransform(const PxVec3& position, const PxQuat& rotation) : q(rotation), p(position) {}
+};
+
+struct PxBounds3
+{
+    PxVec3 minimum, maximum;
+};
+
+// ---- Callbacks the program hands to the kit ----
+
+enum PxErrorCode : PxI32
+{
+    eNO_ERROR = 0,
+    eDEBUG_INFO = 1,
+    eDEBUG_WARNING = 2,
+    eINVALID_PARAMETER = 4,
+    eINVALID_OPERATION = 8,
+    eOUT_OF_MEMORY = 16,
+    eINTERNAL_ERROR = 32,
+    eABORT = 64,
+    ePERF_WARNING = 128,
+    eMASK_ALL = -1
+};
+
+// Every kit allocation; blocks must be 16-byte aligned.
+class PxAllocatorCallback
+{
+public:
+    virtual ~PxAllocatorCallback() {}
+    virtual void* allocate(size_t size, const char* typeName, const char* filename, int line) = 0;
+    virtual void deallocate(void* ptr) = 0;
+};
+
+// Every kit message whose code is in the foundation's error level.
+class PxErrorCallback
+{
+public:
+    virtual ~PxErrorCallback() {}
+    virtual void reportError(PxErrorCode code, const char* message, const char* file, int line) = 0;
+};
+
+class PxBaseTask;
+
+// Runs kit tasks: submitTask must not wait; the dispatcher runs the task and then releases it.
+class PxCpuDispatcher
+{
+public:
+    virtual void submitTask(PxBaseTask& task) = 0;
+    virtual PxU32 getWorkerCount() const = 0;
+    virtual ~PxCpuDispatcher() {}
+};
+
+class PxOutputStream
+{
+public:
+    virtual PxU32 write(const void* src, PxU32 count) = 0;
+    virtual ~PxOutputStream() {}
+};
+
+class PxInputStream
+{
+public:
+    virtual PxU32 read(void* dest, PxU32 count) = 0;
+    virtual ~PxInputStream() {}
+};
+
+// ---- Foundation ----
+
+class PxFoundation
+{
+public:
+    // Only messages whose code has a bit in the mask reach the error callback.
+    virtual void setErrorLevel(PxErrorCode mask = eMASK_ALL) = 0;
+    virtual PxErrorCode getErrorLevel() const = 0;
+    virtual PxErrorCallback& getErrorCallback() = 0;
+    virtual PxAllocatorCallback& getAllocatorCallback() = 0;
+    // Only after every physics and cooking object made from it is released.
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxFoundation() {}
+};
+
+// A foreign version is refused: one eINVALID_PARAMETER report to the given callback, no foundation.
+// One foundation at a time.
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback);
+
+// ---- Physics ----
+
+struct PxTolerancesScale
+{
+    PxReal length = 1.0f;
+    PxReal mass = 1000.0f;
+    PxReal speed = 10.0f;
+    bool isValid() const { return length > 0.0f && mass > 0.0f && speed > 0.0f; }
+};
+
+class PxScene;
+class PxSceneDesc;
+class PxMaterial;
+class PxRigidDynamic;
+class PxRigidStatic;
+class PxProfileZoneManager;
+class PxVisualDebuggerConnectionManager;
+
+class PxPhysics
+{
+public:
+    virtual PxScene* createScene(const PxSceneDesc& desc) = 0;
+    virtual PxU32 getNbScenes() const = 0;
+    // Null and an eOUT_OF_MEMORY report when 65535 materials exist.
+    virtual PxMaterial* createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution) = 0;
+    virtual PxU32 getNbMaterials() const = 0;
+    // Copies up to bufferSize live materials, in creation-slot order from startIndex; answers how many.
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const = 0;
+    virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
+    virtual PxRigidStatic* createRigidStatic(const PxTransform& pose) = 0;
+    virtual const PxTolerancesScale& getTolerancesScale() const = 0;
+    virtual PxFoundation& getFoundation() = 0;
+    // This kit has no visual-debugger connection manager: always null.
+    virtual PxVisualDebuggerConnectionManager* getPvdConnectionManager() = 0;
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxPhysics() {}
+};
+
+// trackOutstandingAllocations and the profile zone manager are accepted and unused.
+PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
+                               bool trackOutstandingAllocations = false, PxProfileZoneManager* profileZoneManager = nullptr);
+// Height fields are a kind of geometry this kit accepts as registered; the argument is unused.
+void PxRegisterHeightFields(PxPhysics& physics, int unused = 0);
+bool PxInitExtensions(PxPhysics& physics);
+void PxCloseExtensions();
+
+// ---- Cooking ----
+
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& sc) : scale(sc) {}
+    PxU32 targetPlatform = 0;
+    PxReal skinWidth = 0.025f;
+    PxReal areaTestEpsilon = 0.06f;
+    bool suppressTriangleMeshRemapTable = false;
+    bool buildTriangleAdjacencies = false;
+    PxTolerancesScale scale;
+    PxU32 meshPreprocessParams = 0;
+    PxU32 meshCookingHint = 0;
+    PxReal meshWeldTolerance = 0.0f;
+    PxReal meshSizePerformanceTradeOff = 0.55f;
+};
+
+class PxCooking
+{
+public:
+    virtual const PxCookingParams& getParams() const = 0;
+    virtual void setParams(const PxCookingParams& params) = 0;
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxCooking() {}
+};
+
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+
+// ---- Scene description ----
+
+typedef PxU32 PxFilterObjectAttributes;
+struct PxFilterData
+{
+    PxU32 word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+};
+typedef PxU32 PxFilterFlags;
+typedef PxU32 PxPairFlags;
+typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                                  PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                                  PxPairFlags& pairFlags, const void* constantBlock, PxU32 constantBlockSize);
+
+class PxSimulationEventCallback
+{
+public:
+    virtual ~PxSimulationEventCallback() {}
+};
+
+enum PxSceneFlag : PxU32
+{
+    eENABLE_ACTIVETRANSFORMS = 1,
+    eENABLE_CCD = 4,
+    eDISABLE_CCD_RESWEEP = 8,
+    eADAPTIVE_FORCE = 16,
+    eENABLE_KINEMATIC_STATIC_PAIRS = 32,
+    eENABLE_KINEMATIC_PAIRS = 64,
+    eENABLE_PCM = 512
+};
+
+enum PxBroadPhaseType : PxU32
+{
+    eSAP = 0,
+    eMBP = 1
+};
+
+enum PxPruningStructure : PxU32
+{
+    eNONE = 0,
+    eDYNAMIC_AABB_TREE = 1,
+    eSTATIC_AABB_TREE = 2
+};
+
+struct PxSceneLimits
+{
+    PxU32 maxNbActors = 0, maxNbBodies = 0, maxNbStaticShapes = 0, maxNbDynamicShapes = 0;
+    PxU32 maxNbAggregates = 0, maxNbConstraints = 0, maxNbRegions = 0, maxNbObjectsPerRegion = 0;
+};
+
+// What a scene is made from; the scene keeps a copy of every field.
+class PxSceneDesc
+{
+public:
+    explicit PxSceneDesc(const PxTolerancesScale& scale) : tolerancesScale(scale) {}
+    // Valid: a filter shader, a CPU dispatcher, a positive wake-counter reset value, a
+    // non-negative bounce threshold and a valid scale.
+    bool isValid() const;
+
+    PxVec3 gravity;
+    PxSimulationEventCallback* simulationEventCallback = nullptr;
+    void* contactModifyCallback = nullptr;
+    void* ccdContactModifyCallback = nullptr;
+    const void* filterShaderData = nullptr;
+    PxU32 filterShaderDataSize = 0;
+    PxSimulationFilterShader filterShader = nullptr;
+    void* filterCallback = nullptr;
+    PxBroadPhaseType broadPhaseType = eSAP;
+    void* broadPhaseCallback = nullptr;
+    PxSceneLimits limits;
+    PxU32 frictionType = 0;
+    PxReal bounceThresholdVelocity = 2.0f;
+    PxReal frictionOffsetThreshold = 0.04f;
+    PxReal ccdMaxSeparation = 0.04f;
+    PxU32 flags = eENABLE_PCM;
+    PxCpuDispatcher* cpuDispatcher = nullptr;
+    void* gpuDispatcher = nullptr;
+    void* spuDispatcher = nullptr;
+    PxPruningStructure staticStructure = eDYNAMIC_AABB_TREE;
+    PxPruningStructure dynamicStructure = eDYNAMIC_AABB_TREE;
+    PxU32 dynamicTreeRebuildRateHint = 100;
+    void* userData = nullptr;
+    PxU32 solverBatchSize = 128;
+    PxU32 nbContactDataBlocks = 0;
+    PxU32 maxNbContactDataBlocks = 1u << 16;
+    PxU32 contactReportStreamBufferSize = 8192;
+    PxU32 ccdMaxPasses = 1;
+    PxReal wakeCounterResetValue = 0.4f;
+    PxBounds3 sanityBounds;
+    PxReal meshContactMargin = 0.01f;
+    PxReal contactCorrelationDistance = 0.025f;
+    PxU32 simulationOrder = 0;
+    PxTolerancesScale tolerancesScale;
+};
+
+struct PxBroadPhaseRegion
+{
+    PxBounds3 bounds;
+    void* userData = nullptr;
+};
+
+// Splits the world box into nbSubdiv x nbSubdiv regions across the two axes other than upAxis;
+// answers how many it wrote (nbSubdiv squared, or 0 for no subdivisions or no room).
+namespace PxBroadPhaseExt
+{
+PxU32 createRegionsFromWorldBounds(PxBounds3* regions, const PxBounds3& globalBounds, PxU32 nbSubdiv, PxU32 upAxis = 1);
+}
+
+// ---- Tasks ----
+
+class PxTaskManager;
+
+// A unit of kit work. run executes it; release is called by whoever ran it, once, afterwards.
+class PxBaseTask
+{
+public:
+    virtual ~PxBaseTask() {}
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    virtual void addReference() = 0;
+    virtual void removeReference() = 0;
+    virtual PxI32 getReference() const = 0;
+    virtual void release() = 0;
+    PxTaskManager* getTaskManager() const { return mTm; }
+
+protected:
+    PxTaskManager* mTm = nullptr;
+};
+
+// A task with a reference count and an optional continuation. When the count falls to 0 the task
+// goes to its task manager's dispatcher; release passes the task's reference on the continuation.
+class PxLightCpuTask : public PxBaseTask
+{
+public:
+    // Takes a reference on the continuation; the count becomes 1.
+    void setContinuation(PxTaskManager& tm, PxBaseTask* continuation);
+    // The continuation's task manager is taken; the continuation must not be null.
+    void setContinuation(PxBaseTask* continuation);
+    PxBaseTask* getContinuation() const { return mCont; }
+    void addReference() override;
+    void removeReference() override;
+    PxI32 getReference() const override;
+    void release() override;
+
+protected:
+    PxBaseTask* mCont = nullptr;
+    std::atomic<PxI32> mRefCount{0};
+};
+
+// The scene's task manager: hands ready tasks to the scene's CPU dispatcher.
+class PxTaskManager
+{
+public:
+    virtual PxCpuDispatcher* getCpuDispatcher() const = 0;
+    virtual void submitTask(PxBaseTask& task) = 0;
+
+protected:
+    virtual ~PxTaskManager() {}
+};
+
+// ---- Scene ----
+
+struct PxSimulationStatistics
+{
+    PxU32 nbActiveConstraints = 0;
+    PxU32 nbActiveDynamicBodies = 0;
+    PxU32 nbActiveKinematicBodies = 0;
+    PxU32 nbStaticBodies = 0;
+    PxU32 nbDynamicBodies = 0;
+};
+
+enum PxActorTypeSelectionFlag : PxU32
+{
+    eRIGID_STATIC = 1,
+    eRIGID_DYNAMIC = 2
+};
+
+class PxActor;
+
+class PxScene
+{
+public:
+    virtual void release() = 0;
+    virtual void setGravity(const PxVec3& gravity) = 0;
+    virtual PxVec3 getGravity() const = 0;
+    virtual void setBounceThresholdVelocity(PxReal velocity) = 0;
+    virtual PxReal getBounceThresholdVelocity() const = 0;
+    virtual void setSimulationEventCallback(PxSimulationEventCallback* callback, PxU32 client = 0) = 0;
+    virtual PxSimulationEventCallback* getSimulationEventCallback(PxU32 client = 0) const = 0;
+    virtual void getSimulationStatistics(PxSimulationStatistics& stats) const = 0;
+    virtual PxU32 getNbActors(PxU32 types) const = 0;
+    virtual PxTaskManager* getTaskManager() const = 0;
+    virtual PxCpuDispatcher* getCpuDispatcher() const = 0;
+    virtual PxU32 getFlags() const = 0;
+    // Regions are kept for the program to read; the broad phase underneath ignores them.
+    virtual PxU32 addBroadPhaseRegion(const PxBroadPhaseRegion& region, bool populateRegion = false) = 0;
+    virtual PxU32 getNbBroadPhaseRegions() const = 0;
+    virtual void addActor(PxActor& actor) = 0;
+    virtual void removeActor(PxActor& actor, bool wakeOnLostTouch = true) = 0;
+    // Submits one task through the CPU dispatcher that advances the scene by exactly elapsedTime.
+    // The completion task, when given, gets a reference that the step releases when its work is
+    // done. A second simulate before fetchResults is refused with an eINVALID_OPERATION report.
+    virtual void simulate(PxReal elapsedTime, PxBaseTask* completionTask = nullptr, void* scratchMemBlock = nullptr,
+                          PxU32 scratchMemBlockSize = 0, bool controlSimulation = true) = 0;
+    // Ends the pending step (waiting for it when block is true) and applies its results on the
+    // calling thread; false when no step is pending or, without blocking, the step still runs.
+    virtual bool fetchResults(bool block = false, PxU32* errorState = nullptr) = 0;
+    // Every field of the description the scene was made with, as changed since by the setters.
+    virtual const PxSceneDesc& getDescription() const = 0;
+    virtual PxPhysics& getPhysics() = 0;
+
+protected:
+    virtual ~PxScene() {}
+};
+
+// ---- Materials ----
+
+enum PxCombineMode : PxI32
+{
+    eAVERAGE = 0,
+    eMIN = 1,
+    eMULTIPLY = 2,
+    eMAX = 3
+};
+
+// Of two materials in contact, the higher combine mode applies.
+class PxMaterial
+{
+public:
+    virtual void setDynamicFriction(PxReal coefficient) = 0;
+    virtual PxReal getDynamicFriction() const = 0;
+    virtual void setStaticFriction(PxReal coefficient) = 0;
+    virtual PxReal getStaticFriction() const = 0;
+    virtual void setRestitution(PxReal restitution) = 0;
+    virtual PxReal getRestitution() const = 0;
+    virtual void setFrictionCombineMode(PxCombineMode mode) = 0;
+    virtual PxCombineMode getFrictionCombineMode() const = 0;
+    virtual void setRestitutionCombineMode(PxCombineMode mode) = 0;
+    virtual PxCombineMode getRestitutionCombineMode() const = 0;
+    // The program's reference goes; shapes that use the material keep it alive until they go.
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxMaterial() {}
+};
+
+// The combined value of two coefficients under a combine mode.
+PxReal PxCombine(PxCombineMode mode, PxReal a, PxReal b);
+
+// ---- Geometry and shapes ----
+
+enum class PxGeometryType : PxI32
+{
+    eSPHERE = 0,
+    ePLANE = 1,
+    eCAPSULE = 2,
+    eBOX = 3
+};
+
+class PxGeometry
+{
+public:
+    PxGeometryType getType() const { return mType; }
+
+protected:
+    explicit PxGeometry(PxGeometryType type) : mType(type) {}
+    PxGeometryType mType;
+};
+
+class PxSphereGeometry : public PxGeometry
+{
+public:
+    explicit PxSphereGeometry(PxReal r = 0.0f) : PxGeometry(PxGeometryType::eSPHERE), radius(r) {}
+    bool isValid() const { return radius > 0.0f && radius < 3.4e38f; }
+    PxReal radius;
+};
+
+class PxBoxGeometry : public PxGeometry
+{
+public:
+    explicit PxBoxGeometry(PxVec3 h = PxVec3()) : PxGeometry(PxGeometryType::eBOX), halfExtents(h) {}
+    bool isValid() const { return halfExtents.x > 0.0f && halfExtents.y > 0.0f && halfExtents.z > 0.0f; }
+    PxVec3 halfExtents;
+};
+
+class PxRigidActor;
+
+class PxShape
+{
+public:
+    virtual PxGeometryType getGeometryType() const = 0;
+    virtual bool getSphereGeometry(PxSphereGeometry& geometry) const = 0;
+    virtual PxTransform getLocalPose() const = 0;
+    virtual PxRigidActor& getActor() const = 0;
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize) const = 0;
+    virtual void release() = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxShape() {}
+};
+
+// ---- Actors ----
+
+enum class PxConcreteType : PxI32
+{
+    eUNDEFINED = 0,
+    eRIGID_DYNAMIC = 6,
+    eRIGID_STATIC = 7
+};
+
+class PxActor
+{
+public:
+    virtual PxConcreteType getConcreteType() const = 0;
+    virtual PxScene* getScene() const = 0;
+    // Removes the actor from its scene first, then its shapes and itself.
+    virtual void release() = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxActor() {}
+};
+
+class PxRigidActor : public PxActor
+{
+public:
+    // The actor's frame; a body's centre of mass is a separate frame relative to it.
+    virtual PxTransform getGlobalPose() const = 0;
+    virtual void setGlobalPose(const PxTransform& pose, bool autowake = true) = 0;
+    // Null and an eINVALID_PARAMETER report for invalid geometry or a missing material.
+    virtual PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material,
+                                 const PxTransform& localPose = PxTransform()) = 0;
+    virtual PxU32 getNbShapes() const = 0;
+    virtual PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const = 0;
+};
+
+enum PxForceMode : PxI32
+{
+    eFORCE = 0,
+    eIMPULSE = 1,
+    eVELOCITY_CHANGE = 2,
+    eACCELERATION = 3
+};
+
+enum PxRigidBodyFlag : PxU32
+{
+    eKINEMATIC = 1
+};
+
+class PxRigidBody : public PxRigidActor
+{
+public:
+    virtual void setCMassLocalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getCMassLocalPose() const = 0;
+    virtual void setMass(PxReal mass) = 0;
+    virtual PxReal getMass() const = 0;
+    virtual PxVec3 getLinearVelocity() const = 0;
+    virtual void setLinearVelocity(const PxVec3& velocity, bool autowake = true) = 0;
+    virtual PxVec3 getAngularVelocity() const = 0;
+    virtual void setAngularVelocity(const PxVec3& velocity, bool autowake = true) = 0;
+    // Accumulated until the next step; impulses and velocity changes act at its start.
+    virtual void addForce(const PxVec3& force, PxForceMode mode = eFORCE, bool autowake = true) = 0;
+    virtual void addTorque(const PxVec3& torque, PxForceMode mode = eFORCE, bool autowake = true) = 0;
+    virtual void setRigidBodyFlag(PxRigidBodyFlag flag, bool value) = 0;
+    virtual PxU32 getRigidBodyFlags() const = 0;
+};
+
+class PxRigidDynamic : public PxRigidBody
+{
+public:
+    // Sleeping follows the wake counter: a body whose mass-normalised kinetic energy stays below
+    // its sleep threshold for the scene's wake-counter reset value falls asleep.
+    virtual bool isSleeping() const = 0;
+    virtual void wakeUp() = 0;
+    virtual void putToSleep() = 0;
+    virtual void setWakeCounter(PxReal seconds) = 0;
+    virtual PxReal getWakeCounter() const = 0;
+    virtual void setSleepThreshold(PxReal threshold) = 0;
+    virtual PxReal getSleepThreshold() const = 0;
+    virtual void setMaxAngularVelocity(PxReal velocity) = 0;
+    virtual PxReal getMaxAngularVelocity() const = 0;
+    virtual void setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations = 1) = 0;
+    // A kinematic body reaches the target pose during the next step.
+    virtual void setKinematicTarget(const PxTransform& destination) = 0;
+    virtual bool getKinematicTarget(PxTransform& target) const = 0;
+};
+
+class PxRigidStatic : public PxRigidActor
+{
+};
+
+// ---- Character controllers ----
+
+class PxControllerManager
+{
+public:
+    virtual PxU32 getNbControllers() const = 0;
+    virtual PxScene& getScene() const = 0;
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxControllerManager() {}
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
+// ---- Checks ----
+
+// How many kit objects (foundation, physics, cooking, scenes, materials, actors, shapes,
+// controller managers) are alive; 0 once everything made has been released.
+PxU32 PxGetLiveObjectCount();
+}

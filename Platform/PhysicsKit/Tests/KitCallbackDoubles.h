@@ -1,0 +1,64 @@
+#pragma once
+// Test doubles of what a program hands the physics kit: an allocator that counts its live blocks
+// and checks their alignment, an error callback that records every report, and a CPU dispatcher
+// that runs tasks on a worker thread of its own. All thread-safe.
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CountingAllocator : public physkit::PxAllocatorCallback
+{
+public:
+    void* allocate(size_t size, const char* typeName, const char* filename, int line) override;
+    void deallocate(void* ptr) override;
+    long LiveBlocks() const;
+    bool AllAligned() const;
+
+private:
+    mutable std::mutex m_Mutex;
+    long m_Live = 0;
+    bool m_Misaligned = false;
+};
+
+class RecordingErrorCallback : public physkit::PxErrorCallback
+{
+public:
+    struct Report
+    {
+        physkit::PxErrorCode code;
+        std::string message;
+        std::string file;
+        int line;
+    };
+    void reportError(physkit::PxErrorCode code, const char* message, const char* file, int line) override;
+    std::vector<Report> Reports() const;
+    void Clear();
+
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<Report> m_Reports;
+};
+
+// Runs each submitted task, then releases it, on one worker thread; joins it when destroyed.
+class WorkerThreadDispatcher : public physkit::PxCpuDispatcher
+{
+public:
+    WorkerThreadDispatcher();
+    ~WorkerThreadDispatcher() override;
+    void submitTask(physkit::PxBaseTask& task) override;
+    physkit::PxU32 getWorkerCount() const override { return 1; }
+    std::thread::id WorkerID() const { return m_Worker.get_id(); }
+
+private:
+    void Run();
+    std::mutex m_Mutex;
+    std::condition_variable m_Ready;
+    std::deque<physkit::PxBaseTask*> m_Tasks;
+    bool m_Stop = false;
+    std::thread m_Worker;
+};

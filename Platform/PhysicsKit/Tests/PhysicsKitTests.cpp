@@ -1,0 +1,420 @@
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/Tests/KitCallbackDoubles.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace physkit;
+
+namespace
+{
+PxFilterFlags CollideAll(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData, PxPairFlags&, const void*, PxU32)
+{
+    return 0;
+}
+
+// Records where and how often it ran; the test waits for it as the engine's step does.
+class RecordingTask : public PxLightCpuTask
+{
+public:
+    void run() override
+    {
+        runner = std::this_thread::get_id();
+        runs.fetch_add(1);
+        done.store(true, std::memory_order_release);
+    }
+    const char* getName() const override { return "recording"; }
+    // No continuation: after run the waiting test owns the task again.
+    void release() override {}
+    void Prepare(PxTaskManager& tm)
+    {
+        mTm = &tm;
+        mRefCount.store(1);
+        done.store(false);
+    }
+    void Wait() const
+    {
+        while (!done.load(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> runs{0};
+    std::thread::id runner;
+};
+
+// A foundation, a physics object and one scene stepped on a worker thread of the dispatcher.
+class PhysicsKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+        ASSERT_NE(foundation, nullptr);
+        physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+        ASSERT_NE(physics, nullptr);
+        material = physics->createMaterial(0.5f, 0.5f, 0.0f);
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -10, 0);
+        desc.filterShader = &CollideAll;
+        desc.cpuDispatcher = &dispatcher;
+        scene = physics->createScene(desc);
+        ASSERT_NE(scene, nullptr);
+    }
+    void TearDown() override
+    {
+        if (scene != nullptr)
+            scene->release();
+        if (material != nullptr)
+            material->release();
+        if (physics != nullptr)
+            physics->release();
+        if (foundation != nullptr)
+            foundation->release();
+        EXPECT_EQ(PxGetLiveObjectCount(), 0u);
+        EXPECT_EQ(allocator.LiveBlocks(), 0);
+        EXPECT_TRUE(allocator.AllAligned());
+    }
+
+    // One step through the completion task, as the engine's step runs it.
+    void Step(float seconds)
+    {
+        completion.Prepare(*scene->getTaskManager());
+        scene->simulate(seconds, &completion);
+        completion.removeReference();
+        completion.Wait();
+        ASSERT_TRUE(scene->fetchResults(true));
+    }
+
+    PxRigidDynamic* MakeBall(const PxVec3& position, float radius = 0.5f)
+    {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(position));
+        body->createShape(PxSphereGeometry(radius), *material);
+        scene->addActor(*body);
+        return body;
+    }
+
+    CountingAllocator allocator;
+    RecordingErrorCallback errors;
+    WorkerThreadDispatcher dispatcher;
+    PxFoundation* foundation = nullptr;
+    PxPhysics* physics = nullptr;
+    PxMaterial* material = nullptr;
+    PxScene* scene = nullptr;
+    RecordingTask completion;
+};
+}
+
+TEST(PhysicsKitFoundation, AForeignVersionIsRefusedWithOneReportAndOnlyOneFoundationLives)
+{
+    CountingAllocator allocator;
+    RecordingErrorCallback errors;
+    EXPECT_EQ(PxCreateFoundation(0x03040000, allocator, errors), nullptr);
+    ASSERT_EQ(errors.Reports().size(), 1u);
+    EXPECT_EQ(errors.Reports()[0].code, eINVALID_PARAMETER);
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
+
+    PxFoundation* foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+    ASSERT_NE(foundation, nullptr);
+    EXPECT_EQ(PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors), nullptr);
+    EXPECT_EQ(PxCreateBasePhysics(0x1, *foundation, PxTolerancesScale()), nullptr);
+    PxTolerancesScale bad;
+    bad.length = 0.0f;
+    EXPECT_EQ(PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, bad), nullptr);
+
+    // Physics and cooking hold the foundation: releasing it first is refused.
+    PxPhysics* physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+    ASSERT_NE(physics, nullptr);
+    EXPECT_TRUE(PxInitExtensions(*physics));
+    PxCookingParams params(physics->getTolerancesScale());
+    params.targetPlatform = 3;
+    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, params);
+    ASSERT_NE(cooking, nullptr);
+    EXPECT_EQ(cooking->getParams().targetPlatform, 3u);
+    params.meshCookingHint = 1;
+    cooking->setParams(params);
+    EXPECT_EQ(cooking->getParams().meshCookingHint, 1u);
+    EXPECT_EQ(physics->getPvdConnectionManager(), nullptr);
+    errors.Clear();
+    foundation->release();
+    EXPECT_EQ(errors.Reports().size(), 1u);
+    cooking->release();
+    PxCloseExtensions();
+    physics->release();
+    foundation->release();
+    EXPECT_EQ(PxGetLiveObjectCount(), 0u);
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
+}
+
+TEST_F(PhysicsKitTest, ReportsReachTheCallbackOnlyForCodesInTheErrorLevel)
+{
+    const PxTransform invalid(PxVec3(NAN, 0, 0));
+    foundation->setErrorLevel(PxErrorCode(eMASK_ALL & ~eINVALID_PARAMETER));
+    EXPECT_EQ(physics->createRigidDynamic(invalid), nullptr);
+    EXPECT_TRUE(errors.Reports().empty());
+
+    foundation->setErrorLevel(eMASK_ALL);
+    EXPECT_EQ(physics->createRigidStatic(invalid), nullptr);
+    ASSERT_EQ(errors.Reports().size(), 1u);
+    EXPECT_EQ(errors.Reports()[0].code, eINVALID_PARAMETER);
+    EXPECT_NE(errors.Reports()[0].line, 0);
+    EXPECT_FALSE(errors.Reports()[0].file.empty());
+}
+
+TEST_F(PhysicsKitTest, ASceneKeepsEveryFieldOfItsDescription)
+{
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(1, 2, 3);
+    desc.filterShader = &CollideAll;
+    desc.cpuDispatcher = &dispatcher;
+    desc.broadPhaseType = eMBP;
+    desc.meshContactMargin = 0.125f;
+    desc.frictionType = 0;
+    desc.contactCorrelationDistance = 0.25f;
+    desc.bounceThresholdVelocity = 2.5f;
+    desc.frictionOffsetThreshold = 0.375f;
+    desc.flags = eENABLE_CCD | eADAPTIVE_FORCE | eENABLE_KINEMATIC_STATIC_PAIRS | eENABLE_KINEMATIC_PAIRS | eENABLE_PCM;
+    desc.staticStructure = eDYNAMIC_AABB_TREE;
+    desc.dynamicStructure = eDYNAMIC_AABB_TREE;
+    desc.dynamicTreeRebuildRateHint = 100;
+    desc.solverBatchSize = 32;
+    desc.maxNbContactDataBlocks = 65536;
+    desc.contactReportStreamBufferSize = 8192;
+    desc.ccdMaxPasses = 1;
+    desc.wakeCounterResetValue = 0.4f;
+    desc.sanityBounds.minimum = PxVec3(-8.507059e37f, -8.507059e37f, -8.507059e37f);
+    desc.sanityBounds.maximum = PxVec3(8.507059e37f, 8.507059e37f, 8.507059e37f);
+    PxScene* second = physics->createScene(desc);
+    ASSERT_NE(second, nullptr);
+    const PxSceneDesc& kept = second->getDescription();
+    EXPECT_EQ(kept.gravity.y, 2.0f);
+    EXPECT_EQ(kept.filterShader, &CollideAll);
+    EXPECT_EQ(kept.cpuDispatcher, &dispatcher);
+    EXPECT_EQ(kept.broadPhaseType, eMBP);
+    EXPECT_EQ(kept.meshContactMargin, 0.125f);
+    EXPECT_EQ(kept.contactCorrelationDistance, 0.25f);
+    EXPECT_EQ(kept.frictionOffsetThreshold, 0.375f);
+    EXPECT_EQ(second->getFlags(), 4u | 16u | 32u | 64u | 512u);
+    EXPECT_EQ(second->getBounceThresholdVelocity(), 2.5f);
+    EXPECT_EQ(kept.solverBatchSize, 32u);
+    EXPECT_EQ(kept.maxNbContactDataBlocks, 65536u);
+    EXPECT_EQ(kept.contactReportStreamBufferSize, 8192u);
+    EXPECT_EQ(kept.wakeCounterResetValue, 0.4f);
+    EXPECT_EQ(kept.sanityBounds.maximum.z, 8.507059e37f);
+    EXPECT_EQ(second->getCpuDispatcher(), &dispatcher);
+    EXPECT_EQ(second->getTaskManager()->getCpuDispatcher(), &dispatcher);
+
+    // Regions are kept; the world box splits across the two axes other than up.
+    PxBounds3 world;
+    world.minimum = PxVec3(-4, -1, -4);
+    world.maximum = PxVec3(4, 1, 4);
+    PxBounds3 regions[4];
+    ASSERT_EQ(PxBroadPhaseExt::createRegionsFromWorldBounds(regions, world, 2, 1), 4u);
+    EXPECT_EQ(regions[3].minimum.x, 0.0f);
+    EXPECT_EQ(regions[3].minimum.z, 0.0f);
+    EXPECT_EQ(regions[3].minimum.y, -1.0f);
+    for (const PxBounds3& bounds : regions)
+    {
+        PxBroadPhaseRegion region;
+        region.bounds = bounds;
+        second->addBroadPhaseRegion(region);
+    }
+    EXPECT_EQ(second->getNbBroadPhaseRegions(), 4u);
+    second->setGravity(PxVec3(0, -1, 0));
+    EXPECT_EQ(second->getGravity().y, -1.0f);
+    second->release();
+
+    // No dispatcher: no scene, one report.
+    desc.cpuDispatcher = nullptr;
+    errors.Clear();
+    EXPECT_EQ(physics->createScene(desc), nullptr);
+    EXPECT_EQ(errors.Reports().size(), 1u);
+}
+
+TEST_F(PhysicsKitTest, AStepRunsOnTheDispatchersWorkerAndItsCompletionTaskRunsOnceAfterIt)
+{
+    EXPECT_FALSE(scene->fetchResults(true)) << "no step pending: returns at once";
+    PxRigidDynamic* ball = MakeBall(PxVec3(0, 10, 0));
+    PxSimulationStatistics stats;
+    scene->getSimulationStatistics(stats);
+    EXPECT_EQ(stats.nbDynamicBodies, 1u);
+    EXPECT_EQ(scene->getNbActors(eRIGID_DYNAMIC), 1u);
+    EXPECT_EQ(scene->getNbActors(eRIGID_STATIC), 0u);
+
+    completion.Prepare(*scene->getTaskManager());
+    scene->simulate(0.02f, &completion);
+    // A second step before the results are fetched is refused.
+    scene->simulate(0.02f);
+    ASSERT_EQ(errors.Reports().size(), 1u);
+    EXPECT_EQ(errors.Reports()[0].code, eINVALID_OPERATION);
+    completion.removeReference();
+    completion.Wait();
+    EXPECT_TRUE(scene->fetchResults(true));
+    EXPECT_EQ(completion.runs.load(), 1);
+    EXPECT_EQ(completion.runner, dispatcher.WorkerID());
+    EXPECT_FALSE(scene->fetchResults(true));
+
+    // One step of exactly the length asked: v = g t, y = y0 + v t under semi-implicit integration.
+    EXPECT_NEAR(ball->getLinearVelocity().y, -0.2f, 1e-5f);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 10.0f - 0.004f, 1e-5f);
+
+    // Without a completion task the step still runs; fetchResults waits for it.
+    scene->simulate(0.02f);
+    EXPECT_TRUE(scene->fetchResults(true));
+    EXPECT_NEAR(ball->getLinearVelocity().y, -0.4f, 1e-5f);
+
+    // Non-positive and non-finite steps are refused.
+    errors.Clear();
+    for (float bad : {0.0f, -1.0f, NAN, INFINITY})
+        scene->simulate(bad);
+    EXPECT_EQ(errors.Reports().size(), 4u);
+    EXPECT_FALSE(scene->fetchResults(true));
+    ball->release();
+}
+
+TEST_F(PhysicsKitTest, ForcesActInTheirModesAtTheNextStep)
+{
+    scene->setGravity(PxVec3(0, 0, 0));
+    PxRigidDynamic* ball = MakeBall(PxVec3(0, 0, 0));
+    ball->setMass(2.0f);
+    struct Case
+    {
+        PxForceMode mode;
+        float expected; // velocity along x after one step of 0.5 s with a push of 4
+    };
+    const Case cases[] = {{eFORCE, 1.0f}, {eIMPULSE, 2.0f}, {eVELOCITY_CHANGE, 4.0f}, {eACCELERATION, 2.0f}};
+    for (const Case& c : cases)
+    {
+        ball->setLinearVelocity(PxVec3(0, 0, 0));
+        ball->addForce(PxVec3(4, 0, 0), c.mode);
+        EXPECT_EQ(ball->getLinearVelocity().x, 0.0f) << "nothing acts before the step";
+        Step(0.5f);
+        EXPECT_NEAR(ball->getLinearVelocity().x, c.expected, 1e-4f) << c.mode;
+    }
+    // Kinematic bodies take no force; a report says so.
+    errors.Clear();
+    ball->setRigidBodyFlag(eKINEMATIC, true);
+    ball->addForce(PxVec3(1, 0, 0));
+    EXPECT_EQ(errors.Reports().size(), 1u);
+    ball->release();
+}
+
+TEST_F(PhysicsKitTest, ABodyAtRestSleepsAfterTheWakeCounterAndAVelocityWakesIt)
+{
+    scene->setGravity(PxVec3(0, 0, 0));
+    PxRigidDynamic* ball = MakeBall(PxVec3(0, 0, 0));
+    EXPECT_FALSE(ball->isSleeping());
+    for (int i = 0; i < 19; ++i)
+        Step(0.02f);
+    EXPECT_FALSE(ball->isSleeping()) << "0.38 s below the threshold";
+    Step(0.02f);
+    Step(0.02f);
+    EXPECT_TRUE(ball->isSleeping());
+    PxSimulationStatistics stats;
+    scene->getSimulationStatistics(stats);
+    EXPECT_EQ(stats.nbActiveDynamicBodies, 0u);
+    EXPECT_EQ(stats.nbDynamicBodies, 1u);
+
+    ball->setLinearVelocity(PxVec3(1, 0, 0));
+    EXPECT_FALSE(ball->isSleeping());
+    EXPECT_EQ(ball->getWakeCounter(), 0.4f);
+    Step(0.02f);
+    EXPECT_NEAR(ball->getGlobalPose().p.x, 0.02f, 1e-5f);
+    ball->release();
+}
+
+TEST_F(PhysicsKitTest, TheActorPoseStaysApartFromTheCentreOfMass)
+{
+    scene->setGravity(PxVec3(0, 0, 0));
+    PxRigidDynamic* ball = MakeBall(PxVec3(1, 2, 3));
+    ball->setCMassLocalPose(PxTransform(PxVec3(0, 1, 0)));
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 2.0f, 1e-6f);
+    EXPECT_EQ(ball->getCMassLocalPose().p.y, 1.0f);
+    // A velocity of the centre of mass moves the actor frame by the same amount.
+    ball->setLinearVelocity(PxVec3(0, 0, 1));
+    Step(0.5f);
+    EXPECT_NEAR(ball->getGlobalPose().p.z, 3.5f, 1e-5f);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 2.0f, 1e-5f);
+    ball->setGlobalPose(PxTransform(PxVec3(0, 0, 0)));
+    EXPECT_NEAR(ball->getGlobalPose().p.z, 0.0f, 1e-6f);
+    ball->release();
+}
+
+TEST_F(PhysicsKitTest, TheMaterialTableHolds65535AndListsThemFromAStartIndex)
+{
+    std::vector<PxMaterial*> made{material};
+    for (int i = 1; i < 65535; ++i)
+        made.push_back(physics->createMaterial(0.1f, 0.2f, 0.3f));
+    EXPECT_NE(made.back(), nullptr);
+    EXPECT_EQ(physics->getNbMaterials(), 65535u);
+    EXPECT_EQ(physics->createMaterial(0, 0, 0), nullptr);
+    ASSERT_EQ(errors.Reports().size(), 1u);
+    EXPECT_EQ(errors.Reports()[0].code, eOUT_OF_MEMORY);
+
+    PxMaterial* listed[2] = {};
+    EXPECT_EQ(physics->getMaterials(listed, 1, 0), 1u);
+    EXPECT_EQ(listed[0], material) << "the first material made is the first listed";
+    EXPECT_EQ(physics->getMaterials(listed, 2, 65534), 1u);
+    EXPECT_EQ(listed[0], made.back());
+    for (size_t i = 1; i < made.size(); ++i)
+        made[i]->release();
+    EXPECT_EQ(physics->getNbMaterials(), 1u);
+    // A freed slot is reused.
+    PxMaterial* again = physics->createMaterial(0, 0, 0);
+    EXPECT_EQ(physics->getMaterials(listed, 2, 0), 2u);
+    EXPECT_EQ(listed[1], again);
+    again->release();
+}
+
+TEST_F(PhysicsKitTest, CombineModesAndTheHigherModeOfTwoMaterialsDecideABounce)
+{
+    struct Combine
+    {
+        PxCombineMode mode;
+        float expected;
+    };
+    for (const Combine& c : {Combine{eAVERAGE, 0.5f}, Combine{eMIN, 0.25f}, Combine{eMULTIPLY, 0.1875f}, Combine{eMAX, 0.75f}})
+        EXPECT_FLOAT_EQ(PxCombine(c.mode, 0.25f, 0.75f), c.expected) << c.mode;
+
+    // A ball with restitution 1 on minimum dropped on a floor with restitution 0: on average the
+    // ball's higher mode, minimum, applies and nothing bounces; on maximum the floor's applies.
+    scene->setBounceThresholdVelocity(0.5f);
+    PxMaterial* bouncy = physics->createMaterial(0.0f, 0.0f, 1.0f);
+    bouncy->setRestitutionCombineMode(eMIN);
+    PxMaterial* dead = physics->createMaterial(0.0f, 0.0f, 0.0f);
+    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -1, 0)));
+    floor->createShape(PxBoxGeometry(PxVec3(10, 1, 10)), *dead);
+    scene->addActor(*floor);
+    // The fastest upward speed of a ball dropped from 1 unit above the floor over 0.6 s.
+    const auto DropBall = [&] {
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 1.5f, 0)));
+        ball->createShape(PxSphereGeometry(0.5f), *bouncy);
+        scene->addActor(*ball);
+        float highestUpward = 0.0f;
+        for (int i = 0; i < 60; ++i)
+        {
+            Step(0.01f);
+            highestUpward = std::max(highestUpward, ball->getLinearVelocity().y);
+        }
+        ball->release();
+        return highestUpward;
+    };
+    struct Drop
+    {
+        PxCombineMode floorMode;
+        bool bounces;
+    };
+    for (const Drop& drop : {Drop{eAVERAGE, false}, Drop{eMAX, true}})
+    {
+        dead->setRestitutionCombineMode(drop.floorMode);
+        const float highestUpward = DropBall();
+        EXPECT_EQ(highestUpward > 1.0f, drop.bounces) << drop.floorMode << " " << highestUpward;
+    }
+    // Below the bounce threshold a contact does not bounce, whatever the materials say.
+    scene->setBounceThresholdVelocity(100.0f);
+    EXPECT_LT(DropBall(), 1.0f);
+    floor->release();
+    bouncy->release();
+    dead->release();
+}

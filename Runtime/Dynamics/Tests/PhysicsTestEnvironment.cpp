@@ -1,0 +1,48 @@
+// Engine start for the physics tests, as the player runs it: the engine (whose start brings the
+// physics kit up), a time manager and a physics manager in their slots. Shutdown takes the kit
+// down again and leaves no kit object alive.
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class PhysicsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RuntimeInitialize();
+        // Engine workers look the managed runtime up; it starts on the main thread first.
+        GetScriptingDomain();
+        InitializeEngineNoGraphics();
+        InitializeEngineGraphics();
+        ASSERT_TRUE(IsPhysicsKitStarted());
+        SetManagerInTable(kTimeManagerSlot, CreateObject<TimeManager>());
+        SetManagerInTable(kPhysicsManagerSlot, CreateObject<PhysicsManager>());
+    }
+
+    void TearDown() override
+    {
+        DeleteObject(GetManagerFromTable(kPhysicsManagerSlot));
+        SetManagerInTable(kPhysicsManagerSlot, nullptr);
+        DeleteObject(GetManagerFromTable(kTimeManagerSlot));
+        SetManagerInTable(kTimeManagerSlot, nullptr);
+        DestroyPreloadManager();
+        CleanupEngine();
+        EXPECT_FALSE(IsPhysicsKitStarted());
+        EXPECT_EQ(GetKitPhysics(), nullptr);
+        EXPECT_EQ(physkit::PxGetLiveObjectCount(), 0u) << "every kit object is released at shutdown";
+    }
+};
+
+const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new PhysicsEnvironment);
+}
