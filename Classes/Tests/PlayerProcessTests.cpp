@@ -43,6 +43,8 @@ struct DataOptions
     bool archive = false;
     // "data.zelko3d" is an old-style archive whose directory claims more nodes than the file holds.
     bool damagedArchive = false;
+    // The level file is written as "level0"; otherwise as "level1", so the first scene is missing.
+    bool firstLevel = true;
 };
 
 std::vector<uint8_t> DamagedRawArchive()
@@ -264,7 +266,7 @@ TEST(PlayerProcess, AFrameCountThatIsNoCountIsRefusedWithExitCodeTwo)
         {"-frame-count -3", "-frame-count '-3' is refused: not a frame count"},
         {"-frame-count 12x", "-frame-count '12x' is refused: not a frame count"},
         {"-frame-count", "-frame-count '' is refused: not a frame count"},
-        {"-frame-count 99999999999999999999", "-frame-count '99999999999999999999' is refused: out of range (at most 9223372036854775807 frames)\n"},
+        {"-frame-count 99999999999999999999", "-frame-count '99999999999999999999' is refused: out of range (0 to 9223372036854775807)\n"},
     };
     // No data at all: a refused option ends the player before it looks for any.
     PlayerBundle bundle;
