@@ -306,20 +306,20 @@ int ZelkoGetCPUCount()
 const char* ZelkoGetPreferredLanguage()
 {
     DeviceFacts& facts = Facts();
-    // Asked again while there is none, as the platform's own list would be.
-    if (facts.language.empty())
+    // The environment is asked every time, as the platform's language list would be; the text is
+    // kept and only replaced when the answer changed.
+    core::string tag;
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
     {
-        for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
-        {
-            const core::string tag = LanguageTagFromLocale(getenv(variable));
-            if (!tag.empty())
-            {
-                facts.language = tag.c_str();
-                break;
-            }
-        }
+        tag = LanguageTagFromLocale(getenv(variable));
+        if (!tag.empty())
+            break;
     }
-    return facts.language.empty() ? nullptr : facts.language.c_str();
+    if (tag.empty())
+        return nullptr;
+    if (facts.language != tag.c_str())
+        facts.language = tag.c_str();
+    return facts.language.c_str();
 }
 
 const char* ZelkoGetVendorIdentifier()
