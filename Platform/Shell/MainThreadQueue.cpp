@@ -37,15 +37,16 @@ int DrainMainThreadQueue()
     return int(taken.size());
 }
 
-void ClearMainThreadQueue()
+int ClearMainThreadQueue()
 {
     TaskQueue* existing = s_Queue.Get();
     if (existing == nullptr)
-        return;
+        return 0;
     TaskQueue& queue = *existing;
     std::vector<std::function<void()> > dropped;
     {
         std::lock_guard<std::mutex> lock(queue.mutex);
         dropped.swap(queue.tasks);
     }
+    return int(dropped.size());
 }

@@ -8,5 +8,5 @@
 void PostToMainThread(std::function<void()> task);
 // Runs the tasks posted before this call; main thread. Returns how many ran.
 int DrainMainThreadQueue();
-// Drops the tasks still waiting (the run loop's end).
-void ClearMainThreadQueue();
+// Drops the tasks still waiting (the run loop's end); returns how many.
+int ClearMainThreadQueue();
