@@ -107,12 +107,18 @@ bool ReadShellOptions(ZelkoShellOptions& options)
     options.screenHeight = int(height);
     if (HasCommandLineOption(core::string("input-events")))
     {
-        options.inputEvents = GetCommandLineOptionValue(core::string("input-events"));
-        if (options.inputEvents.empty())
+        const core::string path = GetCommandLineOptionValue(core::string("input-events"));
+        if (path.empty())
         {
             PrintfConsole("-input-events is refused: it names no file\n");
             return false;
         }
+        if (path.size() >= sizeof(options.inputEvents))
+        {
+            PrintfConsole("-input-events is refused: the path is longer than %u bytes\n", unsigned(sizeof(options.inputEvents) - 1));
+            return false;
+        }
+        memcpy(options.inputEvents, path.c_str(), path.size() + 1);
     }
     if (HasCommandLineOption(core::string("window")))
     {
@@ -446,8 +452,8 @@ void ZelkoAppController::ApplyEvent(const ShellEvent& event)
 
 int ZelkoAppController::Run()
 {
-    if (!m_Options.inputEvents.empty())
-        s_ScriptedEvents.GetOrCreate().Load(m_Options.inputEvents);
+    if (m_Options.inputEvents[0] != '\0')
+        s_ScriptedEvents.GetOrCreate().Load(core::string(m_Options.inputEvents));
     m_RunLoop.SetTickLimit(m_Options.frameLimit);
     m_RunLoop.SetTurnHook(&OnTurn, this);
     ApplicationWillFinishLaunching();

@@ -17,7 +17,8 @@ struct ZelkoShellOptions
     bool window = false;
     bool noGraphics = false;
     bool metal = false;
-    core::string inputEvents;
+    // Kept in place: the options outlive the engine's memory, which the run's end takes down.
+    char inputEvents[4096] = {};
     int screenWidth = 1334;
     int screenHeight = 750;
     float screenScale = 2.0f;

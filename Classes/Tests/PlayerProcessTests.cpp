@@ -130,6 +130,8 @@ public:
     }
 
     RunResult Run(const std::string& arguments) const { return RunPlayerIn(m_Folder.Path(), arguments); }
+    // A file in the bundle folder; its path.
+    std::string WriteFile(const std::string& name, const std::string& text) const { return m_Folder.Write(name, text); }
 
 private:
     // Each object under its own type; the trees live until the file is written.
@@ -341,4 +343,101 @@ TEST(PlayerProcess, TheBuiltDataRunsItsFirstSceneHeadless)
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "Loading player data from " + folder + "/Data/data.zelko3d\n"), 1) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "StartupLog: the first scene has started"), 1) << result.output;
+}
+
+namespace
+{
+// Where the text first occurs; npos when it does not.
+size_t At(const std::string& output, const std::string& text)
+{
+    return output.find(text);
+}
+}
+
+TEST(PlayerProcess, LaunchingActivatesThenStartsTheEngineOneTurnLaterAndEndsByTerminating)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const RunResult result = bundle.Run("-frame-count 3 -no-frame-pacing");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::vector<std::string> order = {
+        "-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n", "Initialize engine version: ", "UnloadTime: ",
+        "-> applicationWillTerminate()\n"};
+    size_t previous = 0;
+    for (const std::string& line : order)
+    {
+        const size_t at = At(result.output, line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << result.output;
+        EXPECT_GE(at, previous) << line << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, line), 1) << line;
+        previous = at;
+    }
+    EXPECT_EQ(CountOccurrences(result.output, "Built from '"), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "-> registered mono modules 0x"), 1) << result.output;
+}
+
+TEST(PlayerProcess, ScriptedLifeCycleEventsReachTheDelegateInOrder)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const std::string events = bundle.WriteFile("events.txt",
+                                                "# resign and come back, twice active, then quit\n"
+                                                "10 resign\n"
+                                                "12 background\n"
+                                                "18 foreground\n"
+                                                "20 activate\n"
+                                                "21 activate\n"
+                                                "22 memory-warning\n"
+                                                "23 open-url zelko://world/1\n"
+                                                "24 jump\n"
+                                                "30 terminate\n"
+                                                "40 resign\n");
+    const RunResult result = bundle.Run("-frame-count 1000 -no-frame-pacing -input-events " + events);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::vector<std::pair<std::string, int> > order = {
+        {"-> applicationWillResignActive()\n", 1},      {"-> applicationDidEnterBackground()\n", 1},
+        {"-> applicationWillEnterForeground()\n", 1},   {"-> applicationDidBecomeActive()\n", 3},
+        {"WARNING -> applicationDidReceiveMemoryWarning()\n", 1}, {"-> applicationWillTerminate()\n", 1}};
+    size_t previous = At(result.output, "Initialize engine version: ");
+    ASSERT_NE(previous, std::string::npos) << result.output;
+    for (const auto& [line, count] : order)
+    {
+        EXPECT_EQ(CountOccurrences(result.output, line), count) << line << "\n" << result.output;
+        const size_t at = result.output.find(line, line == "-> applicationDidBecomeActive()\n" ? previous : 0);
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_GT(at, previous) << line << "\n" << result.output;
+        previous = at;
+    }
+    EXPECT_EQ(CountOccurrences(result.output, "Initialize engine version: "), 1) << "a second activation starts nothing";
+    EXPECT_EQ(CountOccurrences(result.output, events + ":9: the event line is skipped: its event is unknown"), 1) << result.output;
+}
+
+TEST(PlayerProcess, RefusedShellOptionsEndWithExitCodeTwo)
+{
+    PlayerBundle bundle;
+    const std::pair<const char*, const char*> cases[] = {
+        {"-screen-width 0", "-screen-width '0' is refused: out of range (1 to 16384)\n"},
+        {"-screen-height tall", "-screen-height 'tall' is refused: not a size in pixels"},
+        {"-screen-dpi -3", "-screen-dpi '-3' is refused: not a number above 0"},
+        {"-screen-scale 2x", "-screen-scale '2x' is refused: not a number above 0"},
+        {"-input-events", "-input-events is refused: it names no file\n"},
+        {"-window", "-window is refused: this player runs headless only\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const RunResult result = bundle.Run(c.first);
+        EXPECT_EQ(result.exitCode, 2) << c.first << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, c.second), 1) << c.first << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "-> applicationDidFinishLaunching()"), 0) << c.first;
+    }
+}
+
+TEST(PlayerProcess, AnEventFileThatCannotBeReadIsReportedAndTheRunGoesOn)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const RunResult result = bundle.Run("-frame-count 2 -no-frame-pacing -input-events " + bundle.DataFolder() + "/none.txt");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "The input events file '" + bundle.DataFolder() + "/none.txt' cannot be read"), 1)
+        << result.output;
 }
