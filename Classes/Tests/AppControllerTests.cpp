@@ -6,60 +6,26 @@
 #include "Platform/Shell/NotificationCenter.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/Player.h"
-#include "Runtime/Misc/PlayerSettings.h"
+#include "PlatformDependent/dEviruVuzido/Tests/PauseListenerTest.h"
 #include "Runtime/Misc/TimeManager.h"
-#include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
 
 namespace
 {
-typedef std::vector<std::string> Events;
-
-// The delegate over the running script engine: a listening script, the build and player
-// settings, and the delegate as if its start had shown the game (the engine ready).
-class AppControllerTest : public ::testing::Test
+// The delegate over the running script engine, with nothing left queued for the main thread.
+class AppControllerTest : public PauseListenerTest
 {
 protected:
     void SetUp() override
     {
-        m_Build = CreateObject<BuildSettings>();
-        m_Build->Reset();
-        SetManagerInTable(kBuildSettingsSlot, m_Build);
-        m_Settings = CreateObject<PlayerSettings>();
-        m_Settings->Reset();
-        SetManagerInTable(kPlayerSettingsSlot, m_Settings);
-        m_Target = &CreateActiveGameObject("Listener");
-        AddScriptBehaviour(*m_Target, &BehaviourTests::Receiver::s_ManagedClass);
+        PauseListenerTest::SetUp();
         ClearMainThreadQueue();
-        ScriptEvents().clear();
     }
     void TearDown() override
     {
         ClearMainThreadQueue();
-        SetPlayerPause(kPlayerRunning, false);
-        SetPlayerFocus(true);
-        DestroyObjectImmediately(m_Target);
-        SetManagerInTable(kPlayerSettingsSlot, nullptr);
-        SetManagerInTable(kBuildSettingsSlot, nullptr);
-        DeleteObject(m_Settings);
-        DeleteObject(m_Build);
-        ScriptEvents().clear();
-    }
-    Events Take()
-    {
-        Events events = ScriptEvents();
-        ScriptEvents().clear();
-        return events;
+        PauseListenerTest::TearDown();
     }
     int Frames() const { return GetTimeManager().GetFrameCount(); }
-
-    BuildSettings* m_Build = nullptr;
-    PlayerSettings* m_Settings = nullptr;
-    GameObject* m_Target = nullptr;
 };
 }
 

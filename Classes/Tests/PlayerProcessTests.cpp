@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -440,4 +441,93 @@ TEST(PlayerProcess, AnEventFileThatCannotBeReadIsReportedAndTheRunGoesOn)
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "The input events file '" + bundle.DataFolder() + "/none.txt' cannot be read"), 1)
         << result.output;
+}
+
+namespace
+{
+// The player started in the bundle folder with its output on a pipe, read line by line, so the
+// test can signal it at the moments its lines show.
+class RunningPlayer
+{
+public:
+    RunningPlayer(const std::string& folder, const std::vector<std::string>& arguments)
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            dup2(pipeEnds[1], 1);
+            dup2(pipeEnds[1], 2);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            if (chdir(folder.c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv = {const_cast<char*>("./ZelkoPlayer")};
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv("./ZelkoPlayer", argv.data());
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        m_Output = fdopen(pipeEnds[0], "r");
+    }
+    ~RunningPlayer()
+    {
+        if (m_Pid > 0 && !m_Reaped)
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        if (m_Output != nullptr)
+            fclose(m_Output);
+    }
+    // Reads lines until one contains the text; false at the end of the output.
+    bool WaitForLine(const std::string& text)
+    {
+        char line[8192];
+        while (m_Output != nullptr && fgets(line, sizeof(line), m_Output) != nullptr)
+        {
+            m_Seen += line;
+            if (strstr(line, text.c_str()) != nullptr)
+                return true;
+        }
+        return false;
+    }
+    void Signal(int signal) { kill(m_Pid, signal); }
+    // Reads the rest of the output and the exit code.
+    int Finish()
+    {
+        WaitForLine(std::string(1, '\x01'));
+        int status = 0;
+        waitpid(m_Pid, &status, 0);
+        m_Reaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& Seen() const { return m_Seen; }
+
+private:
+    pid_t m_Pid = -1;
+    FILE* m_Output = nullptr;
+    std::string m_Seen;
+    bool m_Reaped = false;
+};
+}
+
+TEST(PlayerProcess, ControlSignalsResignActivateAndQuitThroughTheDelegate)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    // Paced frames for far longer than the test takes; the quit signal ends the run.
+    RunningPlayer player(bundle.DataFolder() + "/..", {"-frame-count", "100000"});
+    ASSERT_TRUE(player.WaitForLine("UnloadTime: ")) << player.Seen();
+    player.Signal(SIGUSR1);
+    ASSERT_TRUE(player.WaitForLine("-> applicationWillResignActive()")) << player.Seen();
+    player.Signal(SIGUSR2);
+    ASSERT_TRUE(player.WaitForLine("-> applicationDidBecomeActive()")) << player.Seen();
+    player.Signal(SIGINT);
+    EXPECT_EQ(player.Finish(), 0) << player.Seen();
+    EXPECT_EQ(CountOccurrences(player.Seen(), "-> applicationDidBecomeActive()"), 2) << player.Seen();
 }

@@ -20,18 +20,25 @@ void PostToMainThread(std::function<void()> task)
     queue.tasks.push_back(std::move(task));
 }
 
+namespace
+{
+// The tasks posted so far, taken out under the lock; none once the runtime's clean-up took the
+// queue (it is not made again for that).
+std::vector<std::function<void()> > TakeTasks()
+{
+    std::vector<std::function<void()> > taken;
+    if (TaskQueue* queue = s_Queue.Get())
+    {
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        taken.swap(queue->tasks);
+    }
+    return taken;
+}
+}
+
 int DrainMainThreadQueue()
 {
-    // Not made again after the runtime's clean-up took it.
-    TaskQueue* existing = s_Queue.Get();
-    if (existing == nullptr)
-        return 0;
-    TaskQueue& queue = *existing;
-    std::vector<std::function<void()> > taken;
-    {
-        std::lock_guard<std::mutex> lock(queue.mutex);
-        taken.swap(queue.tasks);
-    }
+    std::vector<std::function<void()> > taken = TakeTasks();
     for (std::function<void()>& task : taken)
         task();
     return int(taken.size());
@@ -39,14 +46,5 @@ int DrainMainThreadQueue()
 
 int ClearMainThreadQueue()
 {
-    TaskQueue* existing = s_Queue.Get();
-    if (existing == nullptr)
-        return 0;
-    TaskQueue& queue = *existing;
-    std::vector<std::function<void()> > dropped;
-    {
-        std::lock_guard<std::mutex> lock(queue.mutex);
-        dropped.swap(queue.tasks);
-    }
-    return int(dropped.size());
+    return int(TakeTasks().size());
 }

@@ -51,6 +51,8 @@ struct DisplayCache
 };
 DisplayCache s_Displays;
 int s_SystemLanguage = -1;
+ZelkoLocation s_LastLocation;
+ZelkoHeading s_LastHeading;
 
 // A run's engine-side shell state goes with its clean-up; the next run starts from load state.
 void ForgetShellState(void*)
@@ -59,6 +61,8 @@ void ForgetShellState(void*)
     s_InputStarted = false;
     s_Displays = DisplayCache();
     s_SystemLanguage = -1;
+    s_LastLocation = ZelkoLocation();
+    s_LastHeading = ZelkoHeading();
 }
 InitCleanupRegistry::Node s_ShellStateNode;
 RegisterInitCleanup s_ShellStateRegistration(s_ShellStateNode, nullptr, &ForgetShellState, 0);
@@ -507,3 +511,47 @@ bool ZelkoRequestQuit()
     return true;
 }
 
+
+void* ZelkoDisplayRelativeMouseAt(float, float, float* relativeX, float* relativeY)
+{
+    if (relativeX != nullptr)
+        *relativeX = 0.0f;
+    if (relativeY != nullptr)
+        *relativeY = 0.0f;
+    return nullptr;
+}
+
+const char* ZelkoGetLaunchStoryboardName()
+{
+    return GetApplicationProperty("UILaunchStoryboardName");
+}
+
+const void* ZelkoGetProvisioningProfile()
+{
+    return nullptr;
+}
+
+void ZelkoAbort()
+{
+    abort();
+}
+
+void ZelkoSetLastLocation(double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy, float verticalAccuracy)
+{
+    s_LastLocation = ZelkoLocation{timestamp, latitude, longitude, altitude, horizontalAccuracy, verticalAccuracy};
+}
+
+void ZelkoSetLastHeading(float magneticHeading, float trueHeading, float x, float y, float z, double timestamp)
+{
+    s_LastHeading = ZelkoHeading{magneticHeading, trueHeading, x, y, z, timestamp};
+}
+
+const ZelkoLocation& ZelkoGetLastLocation()
+{
+    return s_LastLocation;
+}
+
+const ZelkoHeading& ZelkoGetLastHeading()
+{
+    return s_LastHeading;
+}

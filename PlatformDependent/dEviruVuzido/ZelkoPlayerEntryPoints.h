@@ -90,6 +90,30 @@ int ZelkoGetSystemLanguageId();
 int ZelkoSetFileFlags(const char* path, unsigned mask, unsigned flags);
 int ZelkoReturnOne();
 int ZelkoIsIPhoneModel();
+// No display takes relative mouse positions: both outputs 0, no display.
+void* ZelkoDisplayRelativeMouseAt(float x, float y, float* relativeX, float* relativeY);
+// The property list's "UILaunchStoryboardName", or null.
+const char* ZelkoGetLaunchStoryboardName();
+// No provisioning profile exists here: null (the install mode is then the store's).
+const void* ZelkoGetProvisioningProfile();
+// Ends the process at once, abnormally.
+[[noreturn]] void ZelkoAbort();
+
+// The last location and heading the location service reported (zero until then).
+struct ZelkoLocation
+{
+    double timestamp = 0.0;
+    float latitude = 0.0f, longitude = 0.0f, altitude = 0.0f, horizontalAccuracy = 0.0f, verticalAccuracy = 0.0f;
+};
+struct ZelkoHeading
+{
+    float magneticHeading = 0.0f, trueHeading = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
+    double timestamp = 0.0;
+};
+void ZelkoSetLastLocation(double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy, float verticalAccuracy);
+void ZelkoSetLastHeading(float magneticHeading, float trueHeading, float x, float y, float z, double timestamp);
+const ZelkoLocation& ZelkoGetLastLocation();
+const ZelkoHeading& ZelkoGetLastHeading();
 // Takes the engine down; a second call does nothing.
 void ZelkoShutdown();
 // A quit the scripts may refuse: true when the engine was taken down, false when a script said no

@@ -5,50 +5,21 @@
 #include "Platform/Shell/MainThreadQueue.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/Player.h"
-#include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
+#include "PlatformDependent/dEviruVuzido/Tests/PauseListenerTest.h"
 
 namespace
 {
-typedef std::vector<std::string> Events;
-const Events kPauseMessage = {"Receiver.OnApplicationPause(true)"};
-const Events kResumeMessage = {"Receiver.OnApplicationPause(false)"};
+const std::vector<std::string> kPauseMessage = {"Receiver.OnApplicationPause(true)"};
+const std::vector<std::string> kResumeMessage = {"Receiver.OnApplicationPause(false)"};
 
-// A script that hears the pause messages, with build settings loaded so the player's pause
-// state can change; the player runs again afterwards.
-class PauseHandshakeTest : public ::testing::Test
+class PauseHandshakeTest : public PauseListenerTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Build = CreateObject<BuildSettings>();
-        m_Build->Reset();
-        SetManagerInTable(kBuildSettingsSlot, m_Build);
-        m_Target = &CreateActiveGameObject("Listener");
-        AddScriptBehaviour(*m_Target, &BehaviourTests::Receiver::s_ManagedClass);
-        ScriptEvents().clear();
-    }
     void TearDown() override
     {
         ZelkoProcessShellEvents();
-        SetPlayerPause(kPlayerRunning, false);
-        DestroyObjectImmediately(m_Target);
-        SetManagerInTable(kBuildSettingsSlot, nullptr);
-        DeleteObject(m_Build);
-        ScriptEvents().clear();
+        PauseListenerTest::TearDown();
     }
-    Events Take()
-    {
-        Events events = ScriptEvents();
-        ScriptEvents().clear();
-        return events;
-    }
-    BuildSettings* m_Build = nullptr;
-    GameObject* m_Target = nullptr;
 };
 }
 

@@ -308,3 +308,20 @@ TEST(ShellEntryPoints, PathGettersNameTheApplicationsXdgFolders)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+TEST(ShellEntryPoints, TheLastLocationAndHeadingAreStoredAsReported)
+{
+    ZelkoSetLastLocation(1.5e9, 52.5f, 13.4f, 34.0f, 5.0f, 3.0f);
+    ZelkoSetLastHeading(90.0f, 92.5f, 0.1f, 0.2f, 0.3f, 1.5e9 + 1.0);
+    EXPECT_EQ(ZelkoGetLastLocation().latitude, 52.5f);
+    EXPECT_EQ(ZelkoGetLastLocation().verticalAccuracy, 3.0f);
+    EXPECT_EQ(ZelkoGetLastLocation().timestamp, 1.5e9);
+    EXPECT_EQ(ZelkoGetLastHeading().trueHeading, 92.5f);
+    EXPECT_EQ(ZelkoGetLastHeading().timestamp, 1.5e9 + 1.0);
+    EXPECT_EQ(ZelkoGetProvisioningProfile(), nullptr);
+    EXPECT_EQ(ZelkoReturnOne(), 1);
+    float x = 5.0f, y = 5.0f;
+    EXPECT_EQ(ZelkoDisplayRelativeMouseAt(10.0f, 20.0f, &x, &y), nullptr);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(y, 0.0f);
+}
