@@ -164,6 +164,10 @@ bool ZelkoAppController::ApplicationDidFinishLaunching()
     ZelkoSetScreenOwnDPI(m_Options.screenDPI);
     ZelkoInitPlayerNoGraphics(ZelkoGetBundlePath());
     SelectRenderingAPI();
+    const char* statusBarAppearance = GetApplicationProperty("UIViewControllerBasedStatusBarAppearance");
+    if (statusBarAppearance != nullptr && strcmp(statusBarAppearance, "false") == 0)
+        Say("\nSetting UIViewControllerBasedStatusBarAppearance to NO is no longer supported.\nApple actively discourages that, and all "
+            "application-wide methods of changing status bar appearance are deprecated\n");
     PreStartZelko();
     return true;
 }
@@ -478,7 +482,7 @@ void ZelkoDrawFrame()
 int ZelkoSelectedRenderingAPI()
 {
     const ZelkoAppController* controller = GetAppController();
-    return controller != nullptr && controller->IsEngineReady() ? controller->GetRenderingAPI() : kZelkoApiNone;
+    return controller != nullptr ? controller->GetSelectedRenderingAPI() : kZelkoApiNone;
 }
 
 void ZelkoNotifyGfxInited()

@@ -60,6 +60,8 @@ public:
     // Rendering.
     void SelectRenderingAPI();
     int GetRenderingAPI() const;
+    // The selection without the check: 0 until it was made.
+    int GetSelectedRenderingAPI() const { return m_RenderingAPI > 0 ? m_RenderingAPI : 0; }
     void CreateDisplayLink();
     void DestroyDisplayLink();
     void RepaintDisplayLink();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include "Platform/Shell/PreferencesStore.h"
+#include "PlatformDependent/dEviruVuzido/DebugAlert.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
@@ -324,4 +326,29 @@ TEST(ShellEntryPoints, TheLastLocationAndHeadingAreStoredAsReported)
     EXPECT_EQ(ZelkoDisplayRelativeMouseAt(10.0f, 20.0f, &x, &y), nullptr);
     EXPECT_EQ(x, 0.0f);
     EXPECT_EQ(y, 0.0f);
+}
+
+namespace
+{
+int s_AlertCallbacks = 0;
+void CountAlertCallback()
+{
+    ++s_AlertCallbacks;
+}
+}
+
+TEST(ShellEntryPoints, TheDebugAlertWaitsForItsAnswerAndKeepsCallingBack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The answer is already waiting: the first step sees it, after one callback.
+            int answer[2];
+            if (pipe(answer) != 0 || write(answer[1], "\n", 1) != 1)
+                exit(2);
+            dup2(answer[0], 0);
+            ShowDebugAlert("You can attach a native debugger now if you want", &CountAlertCallback);
+            exit(s_AlertCallbacks == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
