@@ -1,4 +1,5 @@
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "Platform/Shell/MainThreadQueue.h"
