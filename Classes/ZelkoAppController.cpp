@@ -120,11 +120,7 @@ bool ReadShellOptions(ZelkoShellOptions& options)
         }
         memcpy(options.inputEvents, path.c_str(), path.size() + 1);
     }
-    if (HasCommandLineOption(core::string("window")))
-    {
-        PrintfConsole("-window is refused: this player runs headless only\n");
-        return false;
-    }
+    options.window = HasCommandLineOption(core::string("window"));
     options.framePacing = !HasCommandLineOption(core::string("no-frame-pacing"));
     options.noGraphics = HasCommandLineOption(core::string("nographics"));
     options.metal = HasCommandLineOption(core::string("metal"));
@@ -164,6 +160,12 @@ bool ZelkoAppController::ApplicationDidFinishLaunching()
     ZelkoSetScreenOwnDPI(m_Options.screenDPI);
     ZelkoInitPlayerNoGraphics(ZelkoGetBundlePath());
     SelectRenderingAPI();
+    if (m_Options.window && !CreateWindow())
+    {
+        PrintfConsole("   %s\n", "window intialization failed");
+        ZelkoShutdown();
+        exit(1);
+    }
     const char* statusBarAppearance = GetApplicationProperty("UIViewControllerBasedStatusBarAppearance");
     if (statusBarAppearance != nullptr && strcmp(statusBarAppearance, "false") == 0)
         Say("\nSetting UIViewControllerBasedStatusBarAppearance to NO is no longer supported.\nApple actively discourages that, and all "
@@ -250,6 +252,16 @@ bool ZelkoAppController::ApplicationOpenURL(const char* url, const char* sourceA
     return true;
 }
 
+bool ZelkoAppController::CreateWindow()
+{
+    const int api = GetSelectedRenderingAPI();
+    const int glesMajor = api == kZelkoApiOpenGLES2 ? 2 : api == kZelkoApiOpenGLES3 ? 3 : 0;
+    if (!m_Window.Create(m_Options.screenWidth, m_Options.screenHeight, glesMajor))
+        return false;
+    ZelkoSetScreenOwnDPI(m_Window.GetDPI(m_Options.screenDPI));
+    return true;
+}
+
 void ZelkoAppController::StartZelko()
 {
     if (m_EngineReady)
@@ -328,6 +340,8 @@ void ZelkoAppController::CreateDisplayLink()
 {
     m_DisplayLink.emplace(&OnDisplayLink, this);
     m_DisplayLink->SetFramePacing(m_Options.framePacing);
+    if (m_Window.IsCreated())
+        m_DisplayLink->SetRealTimeDisplay(m_Window.GetRefreshRate());
     m_DisplayLink->InstallClock();
     CallbackFramerateChange(-1);
     m_RunLoop.SetDisplayLink(&*m_DisplayLink);
@@ -375,6 +389,7 @@ void ZelkoAppController::CallbackPresent()
     if (m_PresentSuppressed || m_Inactive)
         return;
     ++m_Presents;
+    m_Window.Present();
 }
 
 void ZelkoAppController::CallbackFramerateChange(int framesPerSecond)
@@ -403,6 +418,10 @@ void ZelkoAppController::OnTurn(void* target, long long tick)
 {
     ZelkoAppController& controller = *static_cast<ZelkoAppController*>(target);
     const int requests = TakeShellControlRequests();
+    if (controller.m_Window.IsCreated())
+        controller.ApplyWindowRequests(controller.m_Window.PollRequests());
+    if (controller.m_Terminated)
+        return;
     if ((requests & kShellQuitRequested) != 0 && ZelkoRequestQuit())
     {
         controller.m_Terminated = true;
@@ -422,6 +441,26 @@ void ZelkoAppController::OnTurn(void* target, long long tick)
         if (controller.m_TerminateRequested)
             return;
     }
+}
+
+void ZelkoAppController::ApplyWindowRequests(int requests)
+{
+    if ((requests & ShellWindow::kQuit) != 0 && ZelkoRequestQuit())
+    {
+        m_Terminated = true;
+        m_RunLoop.Stop();
+        return;
+    }
+    if ((requests & ShellWindow::kResign) != 0)
+        ApplicationWillResignActive();
+    if ((requests & ShellWindow::kEnterBackground) != 0)
+        ApplicationDidEnterBackground();
+    if ((requests & ShellWindow::kEnterForeground) != 0)
+        ApplicationWillEnterForeground();
+    if ((requests & ShellWindow::kActivate) != 0)
+        ApplicationDidBecomeActive();
+    if ((requests & ShellWindow::kLowMemory) != 0)
+        ApplicationDidReceiveMemoryWarning();
 }
 
 void ZelkoAppController::ApplyEvent(const ShellEvent& event)
@@ -468,6 +507,7 @@ int ZelkoAppController::Run()
     // A quit the scripts agreed to has taken the engine down already.
     if (!m_Terminated)
         ApplicationWillTerminate();
+    m_Window.Destroy();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include "Platform/Shell/DisplayLink.h"
 #include "Platform/Shell/ShellRunLoop.h"
+#include "Platform/Shell/ShellWindow.h"
 #include "Runtime/Utilities/CoreString.h"
 
 struct ShellEvent;
@@ -33,7 +34,9 @@ bool ReadShellOptions(ZelkoShellOptions& options);
 // the rendering API; the first activation: graphics, the first scene behind the splash, one frame
 // drawn without presenting, then the display link), turns the life-cycle events into the
 // engine's pause, focus, memory and shutdown calls, and drives one frame per display-link tick.
-// Headless its life-cycle events come from the scripted event file and the control signals.
+// Headless its life-cycle events come from the scripted event file and the control signals;
+// windowed ("-window") also from the window's events, with frames at the display's refresh in
+// real time.
 // Main thread only.
 class ZelkoAppController
 {
@@ -90,9 +93,12 @@ private:
     static void OnDisplayLink(void* target);
     static void OnTurn(void* target, long long tick);
     void ApplyEvent(const ShellEvent& event);
+    void ApplyWindowRequests(int requests);
+    bool CreateWindow();
 
     ZelkoShellOptions m_Options;
     ShellRunLoop m_RunLoop;
+    ShellWindow m_Window;
     // Made by CreateDisplayLink; a destroyed link stays, detached from the run loop, until the end.
     std::optional<DisplayLink> m_DisplayLink;
     std::function<void()> m_QuitHandler;

@@ -74,9 +74,9 @@ std::vector<uint8_t> DamagedRawArchive()
 }
 
 // Runs the player found in the folder (which holds its "Data" folder) with its output captured.
-RunResult RunPlayerIn(const std::string& folder, const std::string& arguments)
+RunResult RunPlayerIn(const std::string& folder, const std::string& arguments, const std::string& environment = std::string())
 {
-    const std::string command = "cd '" + folder + "' && ./ZelkoPlayer " + arguments + " 2>&1 </dev/null";
+    const std::string command = "cd '" + folder + "' && " + environment + " ./ZelkoPlayer " + arguments + " 2>&1 </dev/null";
     RunResult result{-1, std::string()};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -130,7 +130,10 @@ public:
         }
     }
 
-    RunResult Run(const std::string& arguments) const { return RunPlayerIn(m_Folder.Path(), arguments); }
+    RunResult Run(const std::string& arguments, const std::string& environment = std::string()) const
+    {
+        return RunPlayerIn(m_Folder.Path(), arguments, environment);
+    }
     // A file in the bundle folder; its path.
     std::string WriteFile(const std::string& name, const std::string& text) const { return m_Folder.Write(name, text); }
 
@@ -422,7 +425,6 @@ TEST(PlayerProcess, RefusedShellOptionsEndWithExitCodeTwo)
         {"-screen-dpi -3", "-screen-dpi '-3' is refused: not a number above 0"},
         {"-screen-scale 2x", "-screen-scale '2x' is refused: not a number above 0"},
         {"-input-events", "-input-events is refused: it names no file\n"},
-        {"-window", "-window is refused: this player runs headless only\n"},
     };
     for (const auto& c : cases)
     {
@@ -530,4 +532,37 @@ TEST(PlayerProcess, ControlSignalsResignActivateAndQuitThroughTheDelegate)
     player.Signal(SIGINT);
     EXPECT_EQ(player.Finish(), 0) << player.Seen();
     EXPECT_EQ(CountOccurrences(player.Seen(), "-> applicationDidBecomeActive()"), 2) << player.Seen();
+}
+
+// The window needs no display server under SDL's offscreen video driver, which gives a real
+// OpenGL ES context through Mesa; the frames then follow real time.
+TEST(PlayerProcess, AWindowedRunUnderTheOffscreenDriverKeepsTheSameLifeCycle)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const std::string events = bundle.WriteFile("events.txt", "5 resign\n8 activate\n12 terminate\n");
+    // Mesa's compiler keeps allocations to the end of the process, so the leak check is off for
+    // this child alone.
+    const std::string environment = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
+    const RunResult result = bundle.Run("-window -frame-count 1000 -input-events " + events, environment);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    size_t previous = 0;
+    for (const char* line : {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n", "Initialize engine version: ",
+                             "-> applicationWillResignActive()\n", "-> applicationDidBecomeActive()\n", "-> applicationWillTerminate()\n"})
+    {
+        const size_t at = result.output.find(line, previous);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << result.output;
+        previous = at + 1;
+    }
+    EXPECT_EQ(CountOccurrences(result.output, "window intialization failed"), 0) << result.output;
+}
+
+TEST(PlayerProcess, AWindowThatCannotBeMadeIsAStartUpFailure)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const RunResult result = bundle.Run("-window -frame-count 3", "SDL_VIDEODRIVER=no-such-driver");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "   window intialization failed\n"), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "The window cannot be made: "), 1) << result.output;
 }

@@ -33,8 +33,17 @@ void DisplayLink::SetPreferredFramesPerSecond(int framesPerSecond)
     m_FrameInterval = FrameIntervalForFramesPerSecond(framesPerSecond);
 }
 
+void DisplayLink::SetRealTimeDisplay(int refreshRate)
+{
+    m_RealTime = true;
+    m_Paced = true;
+    m_RefreshRate = refreshRate > 0 ? refreshRate : kHeadlessRefreshRate;
+}
+
 void DisplayLink::InstallClock()
 {
+    if (m_RealTime)
+        return;
     ResetHeadlessClock();
     if (TimeManager* time = GetTimeManagerPtr())
     {
@@ -46,7 +55,7 @@ void DisplayLink::InstallClock()
 void DisplayLink::Tick()
 {
     const long long step = (long long)(GetTickStep() * 1e9);
-    if (m_Paced)
+    if (m_Paced || m_RealTime)
     {
         // A late frame starts the next one at once instead of catching up in a burst.
         const long long now = MonotonicNanoseconds();
@@ -62,7 +71,8 @@ void DisplayLink::Tick()
         else
             m_DeadlineNanoseconds = now;
     }
-    AdvanceHeadlessClock(GetTickStep());
+    if (!m_RealTime)
+        AdvanceHeadlessClock(GetTickStep());
     if (!m_Paused && m_Callback != nullptr)
         m_Callback(m_Target);
 }

@@ -5,7 +5,8 @@
 // ticks of the virtual clock, 60 a second: each tick advances the headless clock by one refresh
 // period times N, paced in real time or, without pacing, one after the other as fast as they run
 // (the frames are the same either way; only the wall-clock time they take differs). While paused
-// the link keeps ticking (time passes) but calls nothing. Main thread only.
+// the link keeps ticking (time passes) but calls nothing. Windowed the refreshes are the display's,
+// in real time: the ticks are always paced and the engine's clock is its own. Main thread only.
 class DisplayLink
 {
 public:
@@ -14,13 +15,15 @@ public:
 
     DisplayLink(Callback callback, void* target);
 
+    // Ticks at the refreshes of a real display (windowed): refreshRate a second, in real time.
+    void SetRealTimeDisplay(int refreshRate);
     // The display's refresh rate: the most frames a second the link can fire.
-    int GetMaximumFramesPerSecond() const { return kHeadlessRefreshRate; }
+    int GetMaximumFramesPerSecond() const { return m_RefreshRate; }
     void SetPreferredFramesPerSecond(int framesPerSecond);
     int GetPreferredFramesPerSecond() const { return m_PreferredFramesPerSecond; }
     int GetFrameInterval() const { return m_FrameInterval; }
     // Seconds between two firings.
-    double GetTickStep() const { return double(m_FrameInterval) / double(kHeadlessRefreshRate); }
+    double GetTickStep() const { return double(m_FrameInterval) / double(m_RefreshRate); }
 
     void SetPaused(bool paused) { m_Paused = paused; }
     bool IsPaused() const { return m_Paused; }
@@ -39,6 +42,8 @@ private:
     int m_FrameInterval = 1;
     bool m_Paused = false;
     bool m_Paced = true;
+    bool m_RealTime = false;
+    int m_RefreshRate = kHeadlessRefreshRate;
     bool m_HasDeadline = false;
     long long m_DeadlineNanoseconds = 0;
 };
