@@ -260,7 +260,7 @@ TEST(PlayerProcess, ValidDataRunsTheGivenFramesAndExitsCleanly)
     }
 }
 
-TEST(PlayerProcess, AFrameCountThatIsNoCountIsRefusedWithExitCodeTwo)
+TEST(PlayerProcess, RefusedShellOptionsEndWithExitCodeTwo)
 {
     struct Case
     {
@@ -273,6 +273,11 @@ TEST(PlayerProcess, AFrameCountThatIsNoCountIsRefusedWithExitCodeTwo)
         {"-frame-count 12x", "-frame-count '12x' is refused: not a frame count"},
         {"-frame-count", "-frame-count '' is refused: not a frame count"},
         {"-frame-count 99999999999999999999", "-frame-count '99999999999999999999' is refused: out of range (0 to 9223372036854775807)\n"},
+        {"-screen-width 0", "-screen-width '0' is refused: out of range (1 to 16384)\n"},
+        {"-screen-height tall", "-screen-height 'tall' is refused: not a size in pixels"},
+        {"-screen-dpi -3", "-screen-dpi '-3' is refused: not a number above 0"},
+        {"-screen-scale 2x", "-screen-scale '2x' is refused: not a number above 0"},
+        {"-input-events", "-input-events is refused: it names no file\n"},
     };
     // No data at all: a refused option ends the player before it looks for any.
     PlayerBundle bundle;
@@ -282,6 +287,7 @@ TEST(PlayerProcess, AFrameCountThatIsNoCountIsRefusedWithExitCodeTwo)
         EXPECT_EQ(result.exitCode, 2) << c.arguments << "\n" << result.output;
         EXPECT_EQ(CountOccurrences(result.output, c.line), 1) << c.arguments << "\n" << result.output;
         EXPECT_EQ(CountOccurrences(result.output, "No GlobalGameManagers file was found"), 0) << c.arguments;
+        EXPECT_EQ(CountOccurrences(result.output, "-> applicationDidFinishLaunching()"), 0) << c.arguments;
     }
 }
 
@@ -414,25 +420,6 @@ TEST(PlayerProcess, ScriptedLifeCycleEventsReachTheDelegateInOrder)
     }
     EXPECT_EQ(CountOccurrences(result.output, "Initialize engine version: "), 1) << "a second activation starts nothing";
     EXPECT_EQ(CountOccurrences(result.output, events + ":9: the event line is skipped: its event is unknown"), 1) << result.output;
-}
-
-TEST(PlayerProcess, RefusedShellOptionsEndWithExitCodeTwo)
-{
-    PlayerBundle bundle;
-    const std::pair<const char*, const char*> cases[] = {
-        {"-screen-width 0", "-screen-width '0' is refused: out of range (1 to 16384)\n"},
-        {"-screen-height tall", "-screen-height 'tall' is refused: not a size in pixels"},
-        {"-screen-dpi -3", "-screen-dpi '-3' is refused: not a number above 0"},
-        {"-screen-scale 2x", "-screen-scale '2x' is refused: not a number above 0"},
-        {"-input-events", "-input-events is refused: it names no file\n"},
-    };
-    for (const auto& c : cases)
-    {
-        const RunResult result = bundle.Run(c.first);
-        EXPECT_EQ(result.exitCode, 2) << c.first << "\n" << result.output;
-        EXPECT_EQ(CountOccurrences(result.output, c.second), 1) << c.first << "\n" << result.output;
-        EXPECT_EQ(CountOccurrences(result.output, "-> applicationDidFinishLaunching()"), 0) << c.first;
-    }
 }
 
 TEST(PlayerProcess, AnEventFileThatCannotBeReadIsReportedAndTheRunGoesOn)
