@@ -14,6 +14,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libfreetype-dev
   libmbedtls-dev liblz4-dev lzma-dev rapidjson-dev libxxhash-dev libstb-dev
   libtinyexr-dev libgc-dev libprotobuf-c-dev libsparsehash-dev
+  libfontconfig-dev
   # platform layers
   libbullet-dev libsdl2-dev libvorbis-dev libastcenc-dev libpugixml-dev
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri glslang-tools spirv-cross

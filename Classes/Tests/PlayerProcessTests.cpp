@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,8 @@ struct DataOptions
     bool firstLevel = true;
     // "data.zelko3d" is an old-style archive whose directory claims more nodes than the file holds.
     bool damagedArchive = false;
+    // The level file is written as "level0"; otherwise as "level1", so the first scene is missing.
+    bool firstLevel = true;
 };
 
 std::vector<uint8_t> DamagedRawArchive()
@@ -73,9 +76,9 @@ std::vector<uint8_t> DamagedRawArchive()
 }
 
 // Runs the player found in the folder (which holds its "Data" folder) with its output captured.
-RunResult RunPlayerIn(const std::string& folder, const std::string& arguments)
+RunResult RunPlayerIn(const std::string& folder, const std::string& arguments, const std::string& environment = std::string())
 {
-    const std::string command = "cd '" + folder + "' && ./ZelkoPlayer " + arguments + " 2>&1 </dev/null";
+    const std::string command = "cd '" + folder + "' && " + environment + " ./ZelkoPlayer " + arguments + " 2>&1 </dev/null";
     RunResult result{-1, std::string()};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -129,7 +132,12 @@ public:
         }
     }
 
-    RunResult Run(const std::string& arguments) const { return RunPlayerIn(m_Folder.Path(), arguments); }
+    RunResult Run(const std::string& arguments, const std::string& environment = std::string()) const
+    {
+        return RunPlayerIn(m_Folder.Path(), arguments, environment);
+    }
+    // A file in the bundle folder; its path.
+    std::string WriteFile(const std::string& name, const std::string& text) const { return m_Folder.Write(name, text); }
 
 private:
     // Each object under its own type; the trees live until the file is written.
@@ -254,7 +262,7 @@ TEST(PlayerProcess, ValidDataRunsTheGivenFramesAndExitsCleanly)
     }
 }
 
-TEST(PlayerProcess, AFrameCountThatIsNoCountIsRefusedWithExitCodeTwo)
+TEST(PlayerProcess, RefusedShellOptionsEndWithExitCodeTwo)
 {
     struct Case
     {
@@ -266,7 +274,12 @@ TEST(PlayerProcess, AFrameCountThatIsNoCountIsRefusedWithExitCodeTwo)
         {"-frame-count -3", "-frame-count '-3' is refused: not a frame count"},
         {"-frame-count 12x", "-frame-count '12x' is refused: not a frame count"},
         {"-frame-count", "-frame-count '' is refused: not a frame count"},
-        {"-frame-count 99999999999999999999", "-frame-count '99999999999999999999' is refused: out of range (at most 9223372036854775807 frames)\n"},
+        {"-frame-count 99999999999999999999", "-frame-count '99999999999999999999' is refused: out of range (0 to 9223372036854775807)\n"},
+        {"-screen-width 0", "-screen-width '0' is refused: out of range (1 to 16384)\n"},
+        {"-screen-height tall", "-screen-height 'tall' is refused: not a size in pixels"},
+        {"-screen-dpi -3", "-screen-dpi '-3' is refused: not a number above 0"},
+        {"-screen-scale 2x", "-screen-scale '2x' is refused: not a number above 0"},
+        {"-input-events", "-input-events is refused: it names no file\n"},
     };
     // No data at all: a refused option ends the player before it looks for any.
     PlayerBundle bundle;
@@ -276,6 +289,7 @@ TEST(PlayerProcess, AFrameCountThatIsNoCountIsRefusedWithExitCodeTwo)
         EXPECT_EQ(result.exitCode, 2) << c.arguments << "\n" << result.output;
         EXPECT_EQ(CountOccurrences(result.output, c.line), 1) << c.arguments << "\n" << result.output;
         EXPECT_EQ(CountOccurrences(result.output, "No GlobalGameManagers file was found"), 0) << c.arguments;
+        EXPECT_EQ(CountOccurrences(result.output, "-> applicationDidFinishLaunching()"), 0) << c.arguments;
     }
 }
 
@@ -341,4 +355,203 @@ TEST(PlayerProcess, TheBuiltDataRunsItsFirstSceneHeadless)
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "Loading player data from " + folder + "/Data/data.zelko3d\n"), 1) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "StartupLog: the first scene has started"), 1) << result.output;
+}
+
+namespace
+{
+// Where the text first occurs; npos when it does not.
+size_t At(const std::string& output, const std::string& text)
+{
+    return output.find(text);
+}
+}
+
+TEST(PlayerProcess, LaunchingActivatesThenStartsTheEngineOneTurnLaterAndEndsByTerminating)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const RunResult result = bundle.Run("-frame-count 3 -no-frame-pacing");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::vector<std::string> order = {
+        "-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n", "Initialize engine version: ", "UnloadTime: ",
+        "-> applicationWillTerminate()\n"};
+    size_t previous = 0;
+    for (const std::string& line : order)
+    {
+        const size_t at = At(result.output, line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << result.output;
+        EXPECT_GE(at, previous) << line << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, line), 1) << line;
+        previous = at;
+    }
+    EXPECT_EQ(CountOccurrences(result.output, "Built from '"), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "-> registered mono modules 0x"), 1) << result.output;
+}
+
+TEST(PlayerProcess, ScriptedLifeCycleEventsReachTheDelegateInOrder)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const std::string events = bundle.WriteFile("events.txt",
+                                                "# resign and come back, twice active, then quit\n"
+                                                "10 resign\n"
+                                                "12 background\n"
+                                                "18 foreground\n"
+                                                "20 activate\n"
+                                                "21 activate\n"
+                                                "22 memory-warning\n"
+                                                "23 open-url zelko://world/1\n"
+                                                "24 jump\n"
+                                                "30 terminate\n"
+                                                "40 resign\n");
+    const RunResult result = bundle.Run("-frame-count 1000 -no-frame-pacing -input-events " + events);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::vector<std::pair<std::string, int> > order = {
+        {"-> applicationWillResignActive()\n", 1},      {"-> applicationDidEnterBackground()\n", 1},
+        {"-> applicationWillEnterForeground()\n", 1},   {"-> applicationDidBecomeActive()\n", 3},
+        {"WARNING -> applicationDidReceiveMemoryWarning()\n", 1}, {"-> applicationWillTerminate()\n", 1}};
+    size_t previous = At(result.output, "Initialize engine version: ");
+    ASSERT_NE(previous, std::string::npos) << result.output;
+    for (const auto& [line, count] : order)
+    {
+        EXPECT_EQ(CountOccurrences(result.output, line), count) << line << "\n" << result.output;
+        const size_t at = result.output.find(line, line == "-> applicationDidBecomeActive()\n" ? previous : 0);
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_GT(at, previous) << line << "\n" << result.output;
+        previous = at;
+    }
+    EXPECT_EQ(CountOccurrences(result.output, "Initialize engine version: "), 1) << "a second activation starts nothing";
+    EXPECT_EQ(CountOccurrences(result.output, events + ":9: the event line is skipped: its event is unknown"), 1) << result.output;
+}
+
+TEST(PlayerProcess, AnEventFileThatCannotBeReadIsReportedAndTheRunGoesOn)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const RunResult result = bundle.Run("-frame-count 2 -no-frame-pacing -input-events " + bundle.DataFolder() + "/none.txt");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "The input events file '" + bundle.DataFolder() + "/none.txt' cannot be read"), 1)
+        << result.output;
+}
+
+namespace
+{
+// The player started in the bundle folder with its output on a pipe, read line by line, so the
+// test can signal it at the moments its lines show.
+class RunningPlayer
+{
+public:
+    RunningPlayer(const std::string& folder, const std::vector<std::string>& arguments)
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            dup2(pipeEnds[1], 1);
+            dup2(pipeEnds[1], 2);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            if (chdir(folder.c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv = {const_cast<char*>("./ZelkoPlayer")};
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv("./ZelkoPlayer", argv.data());
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        m_Output = fdopen(pipeEnds[0], "r");
+    }
+    ~RunningPlayer()
+    {
+        if (m_Pid > 0 && !m_Reaped)
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        if (m_Output != nullptr)
+            fclose(m_Output);
+    }
+    // Reads lines until one contains the text; false at the end of the output.
+    bool WaitForLine(const std::string& text)
+    {
+        char line[8192];
+        while (m_Output != nullptr && fgets(line, sizeof(line), m_Output) != nullptr)
+        {
+            m_Seen += line;
+            if (strstr(line, text.c_str()) != nullptr)
+                return true;
+        }
+        return false;
+    }
+    void Signal(int signal) { kill(m_Pid, signal); }
+    // Reads the rest of the output and the exit code.
+    int Finish()
+    {
+        WaitForLine(std::string(1, '\x01'));
+        int status = 0;
+        waitpid(m_Pid, &status, 0);
+        m_Reaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& Seen() const { return m_Seen; }
+
+private:
+    pid_t m_Pid = -1;
+    FILE* m_Output = nullptr;
+    std::string m_Seen;
+    bool m_Reaped = false;
+};
+}
+
+TEST(PlayerProcess, ControlSignalsResignActivateAndQuitThroughTheDelegate)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    // Paced frames for far longer than the test takes; the quit signal ends the run.
+    RunningPlayer player(bundle.DataFolder() + "/..", {"-frame-count", "100000"});
+    ASSERT_TRUE(player.WaitForLine("UnloadTime: ")) << player.Seen();
+    player.Signal(SIGUSR1);
+    ASSERT_TRUE(player.WaitForLine("-> applicationWillResignActive()")) << player.Seen();
+    player.Signal(SIGUSR2);
+    ASSERT_TRUE(player.WaitForLine("-> applicationDidBecomeActive()")) << player.Seen();
+    player.Signal(SIGINT);
+    EXPECT_EQ(player.Finish(), 0) << player.Seen();
+    EXPECT_EQ(CountOccurrences(player.Seen(), "-> applicationDidBecomeActive()"), 2) << player.Seen();
+}
+
+// The window needs no display server under SDL's offscreen video driver, which gives a real
+// OpenGL ES context through Mesa; the frames then follow real time.
+TEST(PlayerProcess, AWindowedRunUnderTheOffscreenDriverKeepsTheSameLifeCycle)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const std::string events = bundle.WriteFile("events.txt", "5 resign\n8 activate\n12 terminate\n");
+    // Mesa's compiler keeps allocations to the end of the process, so the leak check is off for
+    // this child alone.
+    const std::string environment = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
+    const RunResult result = bundle.Run("-window -frame-count 1000 -input-events " + events, environment);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    size_t previous = 0;
+    for (const char* line : {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n", "Initialize engine version: ",
+                             "-> applicationWillResignActive()\n", "-> applicationDidBecomeActive()\n", "-> applicationWillTerminate()\n"})
+    {
+        const size_t at = result.output.find(line, previous);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << result.output;
+        previous = at + 1;
+    }
+    EXPECT_EQ(CountOccurrences(result.output, "window intialization failed"), 0) << result.output;
+}
+
+TEST(PlayerProcess, AWindowThatCannotBeMadeIsAStartUpFailure)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const RunResult result = bundle.Run("-window -frame-count 3", "SDL_VIDEODRIVER=no-such-driver");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "   window intialization failed\n"), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "The window cannot be made: "), 1) << result.output;
 }

@@ -2,13 +2,28 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Utilities/CoreString.h"
 
 namespace
 {
+// The extended attribute the desktop's backup tools read; "false" keeps a file out of backups.
+const char* const kNoBackupAttribute = "user.xdg.robots.backup";
 core::string s_BundlePath(".");
+
+// Filled on first use; the language decides which East Asian faces come first. The runtime's
+// clean-up forgets the list, and the next run asks the language again.
+const char* s_FallbackFonts[19] = {};
+bool s_FallbackFontsFilled = false;
+void ForgetFallbackFonts(void*)
+{
+    s_FallbackFontsFilled = false;
+}
+InitCleanupRegistry::Node s_FallbackFontsNode;
+RegisterInitCleanup s_FallbackFontsRegistration(s_FallbackFontsNode, nullptr, &ForgetFallbackFonts, 0);
 
 // The XDG base folder named by variable, else homeFallback under $HOME, with the application's own
 // folder appended; empty when neither is set.
@@ -33,9 +48,11 @@ core::string ApplicationFolder(const char* variable, const char* homeFallback)
 struct PlatformFolders
 {
     core::string documents;
+    core::string library;
     core::string caches;
     PlatformFolders()
-        : documents(ApplicationFolder("XDG_DATA_HOME", "/.local/share")), caches(ApplicationFolder("XDG_CACHE_HOME", "/.cache"))
+        : documents(ApplicationFolder("XDG_DATA_HOME", "/.local/share")), library(ApplicationFolder("XDG_CONFIG_HOME", "/.config")),
+          caches(ApplicationFolder("XDG_CACHE_HOME", "/.cache"))
     {
     }
 };
@@ -48,9 +65,53 @@ const char* ZelkoGetDocumentsPath()
     return s_PlatformFolders.GetOrCreate().documents.c_str();
 }
 
+const char* ZelkoGetLibraryPath()
+{
+    return s_PlatformFolders.GetOrCreate().library.c_str();
+}
+
 const char* ZelkoGetCachesPath()
 {
     return s_PlatformFolders.GetOrCreate().caches.c_str();
+}
+
+int ZelkoSetNoBackupFlag(const char* path, int exclude)
+{
+    if (path == nullptr)
+        return 0;
+    if (exclude != 0)
+        return setxattr(path, kNoBackupAttribute, "false", 5, 0) == 0 ? 1 : 0;
+    return removexattr(path, kNoBackupAttribute) == 0 ? 1 : 0;
+}
+
+const char** ZelkoGetFallbackFontNames()
+{
+    if (!s_FallbackFontsFilled)
+    {
+        FallbackFontNamesForLanguage(ZelkoGetPreferredLanguage(), s_FallbackFonts);
+        s_FallbackFontsFilled = true;
+    }
+    return s_FallbackFonts;
+}
+
+void FallbackFontNamesForLanguage(const char* language, const char* names[19])
+{
+    static const char* const kList[19] = {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo", ".Sukhumvit Set UI",
+                                          "AppleGothic", "Noto Sans Yi", "Helvetica", "Helvetica Neue", "Arial Hebrew",
+                                          "Kohinoor Devanagari", "Kohinoor Bangla", "Kohinoor Telugu", "Lao Sangam MN", "Geeza Pro",
+                                          "Kailasa", ".PhoneFallback", ".LastResort", nullptr};
+    for (int i = 0; i < 19; ++i)
+        names[i] = kList[i];
+    static const char* const kKorean[4] = {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC"};
+    static const char* const kChinese[4] = {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo"};
+    const char* const* first = nullptr;
+    if (language != nullptr && strncmp(language, "ko", 2) == 0)
+        first = kKorean;
+    if (language != nullptr && strncmp(language, "zh", 2) == 0)
+        first = kChinese;
+    if (first != nullptr)
+        for (int i = 0; i < 4; ++i)
+            names[i] = first[i];
 }
 
 void ZelkoSetBundlePathFromProgram(const char* argv0)

@@ -5,6 +5,8 @@
 
 // "$XDG_DATA_HOME/zelko" (or "$HOME/.local/share/zelko"): the documents folder.
 const char* ZelkoGetDocumentsPath();
+// "$XDG_CONFIG_HOME/zelko" (or "$HOME/.config/zelko"): the library folder.
+const char* ZelkoGetLibraryPath();
 // "$XDG_CACHE_HOME/zelko" (or "$HOME/.cache/zelko"): the caches folder.
 const char* ZelkoGetCachesPath();
 
@@ -13,3 +15,14 @@ const char* ZelkoGetCachesPath();
 // the executable itself when argv[0] names no folder. Set once at start-up, then any thread.
 void ZelkoSetBundlePathFromProgram(const char* argv0);
 const char* ZelkoGetBundlePath();
+
+// Marks the file as excluded from backups (exclude non-zero: the attribute "user.xdg.robots.backup"
+// set to "false") or removes that mark. 1 on success, 0 when the system call failed (removing a
+// mark the file does not have fails).
+int ZelkoSetNoBackupFlag(const char* path, int exclude);
+
+// The 18 system font families text falls back to, then null; a Korean or Chinese preferred
+// language puts its own faces first. Made on first use and kept (main thread).
+const char** ZelkoGetFallbackFontNames();
+// The same list for a given language (null: none).
+void FallbackFontNamesForLanguage(const char* language, const char* names[19]);

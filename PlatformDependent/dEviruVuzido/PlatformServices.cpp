@@ -2,6 +2,12 @@
 #include <sched.h>
 #include <unistd.h>
 #include <atomic>
+#include <cstring>
+#include <fontconfig/fontconfig.h>
+#include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
+#include "PlatformDependent/dEviruVuzido/PathHelpers.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerSettings.h"
 
 namespace
 {
@@ -31,4 +37,137 @@ int GetProcessorCount()
 void SetProcessorCountOverride(int count)
 {
     s_ProcessorCountOverride.store(count > 0 ? count : 0, std::memory_order_relaxed);
+}
+
+core::string FontPathThatFits(const char* path)
+{
+    constexpr size_t kPathField = 256;
+    if (path == nullptr || strlen(path) >= kPathField)
+        return core::string();
+    return core::string(path);
+}
+
+SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic)
+{
+    SystemFontInfo info;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return info;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcChar8* matchedFamily = nullptr;
+    // The family is the one attribute the match must keep: fontconfig always offers some font.
+    if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
+        FcStrCmpIgnoreCase(matchedFamily, reinterpret_cast<const FcChar8*>(family.c_str())) == 0)
+    {
+        auto text = [match](const char* attribute) {
+            FcChar8* value = nullptr;
+            return FcPatternGetString(match, attribute, 0, &value) == FcResultMatch ? core::string(reinterpret_cast<const char*>(value)) : core::string();
+        };
+        info.familyName = text(FC_FAMILY);
+        info.fontName = text(FC_POSTSCRIPT_NAME);
+        info.styleName = text(FC_STYLE);
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+            info.path = FontPathThatFits(reinterpret_cast<const char*>(file));
+        int weight = 0;
+        int slant = 0;
+        info.bold = FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch && weight >= FC_WEIGHT_BOLD;
+        info.italic = FcPatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch && slant != FC_SLANT_ROMAN;
+    }
+    if (match != nullptr)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return info;
+}
+
+const char* GetDeviceModel()
+{
+    return ZelkoGetDeviceModel();
+}
+
+const char* GetVendorIdentifier()
+{
+    return ZelkoGetVendorIdentifier();
+}
+
+const char* GetDeviceName()
+{
+    return ZelkoGetDeviceName();
+}
+
+const char* GetSystemName()
+{
+    return ZelkoGetSystemName();
+}
+
+const char* GetSystemVersion()
+{
+    return ZelkoGetSystemVersion();
+}
+
+core::string GetDocumentsPath()
+{
+    return core::string(ZelkoGetDocumentsPath());
+}
+
+core::string GetCachesPath()
+{
+    return core::string(ZelkoGetCachesPath());
+}
+
+int ZelkoGetUseOSAutorotation()
+{
+    const PlayerSettings* settings = FindPlayerSettings();
+    return settings != nullptr && settings->useOSAutorotation ? 1 : 0;
+}
+
+int ZelkoGetAccelerometerFrequency()
+{
+    const PlayerSettings* settings = FindPlayerSettings();
+    return settings != nullptr ? settings->accelerometerFrequency : 0;
+}
+
+int ZelkoGetAppInBackgroundBehavior()
+{
+    const PlayerSettings* settings = FindPlayerSettings();
+    return settings != nullptr ? settings->iosAppInBackgroundBehavior : 0;
+}
+
+unsigned ZelkoDeferSystemGesturesTopEdge()
+{
+    return GetDeferSystemGesturesSetting() & 1u;
+}
+
+unsigned ZelkoDeferSystemGesturesLeftEdge()
+{
+    return GetDeferSystemGesturesSetting() & 2u;
+}
+
+unsigned ZelkoDeferSystemGesturesBottomEdge()
+{
+    return GetDeferSystemGesturesSetting() & 4u;
+}
+
+unsigned ZelkoDeferSystemGesturesRightEdge()
+{
+    return GetDeferSystemGesturesSetting() & 8u;
+}
+
+int ZelkoGetHideHomeButton()
+{
+    return GetHideHomeButtonSetting() ? 1 : 0;
+}
+
+int ZelkoGetTargetFrameRate()
+{
+    const int rate = GetTargetFrameRate();
+    return rate >= 1 ? rate : 30;
 }

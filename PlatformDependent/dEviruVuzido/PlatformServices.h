@@ -6,3 +6,45 @@
 int GetProcessorCount();
 // Makes GetProcessorCount answer `count` (tests use 1 and many); 0 restores the system's answer.
 void SetProcessorCountOverride(int count);
+
+#include "Runtime/Utilities/CoreString.h"
+
+// ---- Engine-side platform services (main thread) ----
+
+// What a system font lookup found; the empty result (four empty strings, both flags false) means
+// no such font.
+struct SystemFontInfo
+{
+    core::string fontName;
+    core::string familyName;
+    core::string styleName;
+    // The font file, at most 255 bytes; empty when the file's path does not fit or is unknown.
+    core::string path;
+    bool bold = false;
+    bool italic = false;
+};
+// The system font of that family nearest the weight and slant; a match of another family is the
+// empty result.
+SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic);
+// Keeps a path only when it fits the font record's 256-byte field with its terminator.
+core::string FontPathThatFits(const char* path);
+
+const char* GetDeviceModel();
+const char* GetVendorIdentifier();
+const char* GetDeviceName();
+const char* GetSystemName();
+const char* GetSystemVersion();
+core::string GetDocumentsPath();
+core::string GetCachesPath();
+
+// Player-setting queries of the shell; 0 / false while no player settings are loaded.
+int ZelkoGetUseOSAutorotation();
+int ZelkoGetAccelerometerFrequency();
+int ZelkoGetAppInBackgroundBehavior();
+unsigned ZelkoDeferSystemGesturesTopEdge();
+unsigned ZelkoDeferSystemGesturesLeftEdge();
+unsigned ZelkoDeferSystemGesturesBottomEdge();
+unsigned ZelkoDeferSystemGesturesRightEdge();
+int ZelkoGetHideHomeButton();
+// The engine's target frame rate when at least 1, else 30.
+int ZelkoGetTargetFrameRate();

@@ -23,6 +23,14 @@ core::string PlayerPrefsGetString(const core::string& key, const core::string& d
     return defaultValue;
 }
 
+int32_t PlayerPrefsGetInt(const core::string& key, int32_t defaultValue)
+{
+    int64_t value = 0;
+    if (GetStandardPreferences().GetInteger(EscapePlayerPrefsKey(key), value))
+        return static_cast<int32_t>(value);
+    return defaultValue;
+}
+
 void PlayerPrefsDeleteKey(const core::string& key)
 {
     GetStandardPreferences().DeleteKey(EscapePlayerPrefsKey(key));

@@ -40,6 +40,56 @@ void ScreenManager::SetCursorLockMode(CursorLockMode mode)
     ApplyCursorLock();
 }
 
+void ScreenManager::SetCursorLockSuspended(int bits, bool resume)
+{
+    if (resume)
+        ClearBlockingBits(bits);
+    else
+        SetBlockingBits(bits);
+    ApplyCursorLock();
+}
+
+void ScreenManager::SetOrientationEnabled(unsigned mask, bool enabled)
+{
+    if (enabled)
+        m_EnabledOrientations |= mask;
+    else
+        m_EnabledOrientations &= ~mask;
+}
+
+bool ScreenManager::IsOrientationEnabled(int orientation) const
+{
+    return orientation >= 1 && orientation <= 32 && (m_EnabledOrientations & (1u << (orientation - 1))) != 0;
+}
+
+void ScreenManager::RequestOrientation(int orientation)
+{
+    m_PendingOrientation = orientation;
+    m_OrientationRequested = true;
+    m_AutorotationRequested = orientation == 5;
+}
+
+void ScreenManager::ClearOrientationRequest()
+{
+    m_OrientationRequested = false;
+    m_PendingOrientation = 0;
+}
+
+void ScreenManager::InitOrientationsFromSettings(bool portrait, bool portraitUpsideDown, bool landscapeRight, bool landscapeLeft)
+{
+    SetOrientationEnabled(1, portrait);
+    SetOrientationEnabled(2, portraitUpsideDown);
+    SetOrientationEnabled(8, landscapeRight);
+    SetOrientationEnabled(4, landscapeLeft);
+}
+
+void ScreenManager::ApplyDefaultOrientation(int setting)
+{
+    static const int kRequested[] = {1, 2, 4, 3};
+    if (setting >= 0 && setting < 4)
+        RequestOrientation(kRequested[setting]);
+}
+
 void ScreenManager::UpdateResolution()
 {
 }

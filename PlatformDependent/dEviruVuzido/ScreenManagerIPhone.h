@@ -45,7 +45,29 @@ public:
     void ApplyCursorLock() { m_CursorLockApplied = IsCursorLocked(); }
     bool IsCursorLockApplied() const { return m_CursorLockApplied; }
 
+    // Sets (resume false) or clears the bits of the blocking mask and applies the cursor lock again.
+    void SetCursorLockSuspended(int bits, bool resume);
+
     void SetMouseInsideWindow(bool inside) { m_MouseInsideWindow = inside; }
+
+    // Orientations 1 portrait, 2 portrait upside down, 3 and 4 landscape, 5 auto-rotation in
+    // requests. Orientation o is enabled for auto-rotation when bit (o - 1) of the mask is set.
+    void SetOrientationEnabled(unsigned mask, bool enabled);
+    bool IsOrientationEnabled(int orientation) const;
+    unsigned GetEnabledOrientations() const { return m_EnabledOrientations; }
+    // Holds the request until the shell applies it; 5 asks for auto-rotation.
+    void RequestOrientation(int orientation);
+    bool HasOrientationRequest() const { return m_OrientationRequested; }
+    bool IsAutorotationRequested() const { return m_AutorotationRequested; }
+    int GetRequestedOrientation() const { return m_OrientationRequested ? m_PendingOrientation : m_Orientation; }
+    void ClearOrientationRequest();
+    int GetScreenOrientation() const { return m_Orientation; }
+    void SetCurrentOrientation(int orientation) { m_Orientation = orientation; }
+    // From the player settings' four auto-rotation permissions (portrait, upside down, landscape
+    // right, landscape left).
+    void InitOrientationsFromSettings(bool portrait, bool portraitUpsideDown, bool landscapeRight, bool landscapeLeft);
+    // The default-orientation setting 0, 1, 2, 3 requests orientation 1, 2, 4, 3; others nothing.
+    void ApplyDefaultOrientation(int setting);
     bool IsMouseInsideWindow() const { return m_MouseInsideWindow; }
 
     // Per frame; the size is the shell's report, so there is nothing to pick up here.
@@ -65,6 +87,11 @@ private:
     bool m_CursorLockApplied = false;
     bool m_MouseInsideWindow = false;
     int m_FramesEnded = 0;
+    unsigned m_EnabledOrientations = 0;
+    int m_Orientation = 1;
+    int m_PendingOrientation = 0;
+    bool m_OrientationRequested = false;
+    bool m_AutorotationRequested = false;
 };
 
 // Engine start-up creates the screen manager and cleanup destroys it; null outside that time.

@@ -1,6 +1,24 @@
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include "Platform/Shell/MainThreadQueue.h"
+#include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
+#include "PlatformDependent/dEviruVuzido/DisplayManager.h"
+#include "PlatformDependent/dEviruVuzido/PathHelpers.h"
+#include "PlatformDependent/dEviruVuzido/PlayerPrefs.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/TouchInput.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoBootConfig.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Threading/Thread.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -23,8 +41,60 @@ namespace
 LoadSceneOperation* s_FirstSceneOperation = nullptr;
 bool s_SplashShowing = false;
 bool s_EngineStarted = false;
-bool s_QuitApplication = false;
-bool s_FrameDriverStopped = false;
+bool s_PauseMessageSent = false;
+bool s_InputStarted = false;
+
+struct DisplayCache
+{
+    unsigned count = 0;
+    ZelkoDisplayInfo entries[kZelkoMaxDisplays];
+    bool sizeFetched[kZelkoMaxDisplays] = {};
+};
+DisplayCache s_Displays;
+int s_SystemLanguage = -1;
+ZelkoLocation s_LastLocation;
+ZelkoHeading s_LastHeading;
+
+// A run's engine-side shell state goes with its clean-up; the next run starts from load state.
+void ForgetShellState(void*)
+{
+    s_PauseMessageSent = false;
+    s_InputStarted = false;
+    s_Displays = DisplayCache();
+    s_SystemLanguage = -1;
+    s_LastLocation = ZelkoLocation();
+    s_LastHeading = ZelkoHeading();
+}
+InitCleanupRegistry::Node s_ShellStateNode;
+RegisterInitCleanup s_ShellStateRegistration(s_ShellStateNode, nullptr, &ForgetShellState, 0);
+
+// Pause calls belong to the main thread, where the frame runs. One made elsewhere is reported and
+// handed to the main thread's queue, so it never runs alongside a frame: true when it was queued.
+bool QueuedFromOtherThread(void (*call)(int), int argument)
+{
+    if (IsMainThread())
+        return false;
+    printf("Warning: Calling ZelkoPause functions should be done on the main thread!\n");
+    fflush(stdout);
+    PostToMainThread([call, argument]() { call(argument); });
+    return true;
+}
+
+// The engine's screen set-up from the player settings: the auto-rotation permissions, then the
+// default orientation (4 asks for auto-rotation).
+void SetUpScreenOrientations()
+{
+    const PlayerSettings* settings = FindPlayerSettings();
+    if (settings == nullptr)
+        return;
+    ScreenManager& screen = ScreenManager::Instance();
+    screen.InitOrientationsFromSettings(settings->allowedAutorotateToPortrait, settings->allowedAutorotateToPortraitUpsideDown,
+                                        settings->allowedAutorotateToLandscapeRight, settings->allowedAutorotateToLandscapeLeft);
+    if (settings->defaultScreenOrientation == 4)
+        screen.RequestOrientation(5);
+    else
+        screen.ApplyDefaultOrientation(settings->defaultScreenOrientation);
+}
 
 // Ends the process after a start-up failure, with the engine taken down first.
 [[noreturn]] void FailStartup(const char* reason)
@@ -83,12 +153,15 @@ void ZelkoInitPlayerNoGraphics(const char* bundlePath)
         FailStartup("KELTO intialization failed");
     if (!PlayerInitEngineNoGraphics(dataFolder, core::string(bundlePath)))
         FailStartup("engine intialization failed");
+    SetUpScreenOrientations();
 }
 
 void ZelkoInitPlayerGraphics()
 {
     if (!InitializeGfxDevice())
         FailStartup("gfx device intialization failed");
+    // The shell sets up the main display's rendering once the device exists.
+    ZelkoNotifyGfxInited();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
     if (SplashScreenIsEnabled())
@@ -97,6 +170,7 @@ void ZelkoInitPlayerGraphics()
 
 void ZelkoLoadFirstScene()
 {
+    ZelkoSendDisplayListToManaged();
     if (!SplashScreenIsEnabled())
     {
         PlayerLoadFirstScene(false);
@@ -143,23 +217,44 @@ void ZelkoRunPlayerLoop(bool batch)
     if (input->m_QuitAndExit)
     {
         ZelkoShutdown();
-        s_QuitApplication = true;
+        ZelkoQuitApplication();
     }
     else if (input->m_QuitStopFrames)
     {
         ZelkoShutdown();
-        s_FrameDriverStopped = true;
+        ZelkoDestroyDisplayLink();
     }
+}
+
+void ZelkoWillPause()
+{
+    if (QueuedFromOtherThread([](int) { ZelkoWillPause(); }, 0))
+        return;
+    if (GetPlayerPause() == kPlayerPausedInactive || ZelkoIsResumePending())
+        return;
+    s_PauseMessageSent = true;
+    ZelkoSetPausePending();
+}
+
+void ZelkoWillResume()
+{
+    if (QueuedFromOtherThread([](int) { ZelkoWillResume(); }, 0))
+        return;
+    if (GetPlayerPause() != kPlayerPausedInactive || ZelkoIsPausePending())
+        return;
+    s_PauseMessageSent = true;
+    ZelkoSetResumePending();
 }
 
 void ZelkoPause(int pause)
 {
-    MessageData data;
-    data.type = &GetSimpleTypeRecord(kSimpleTypeBool);
-    data.boolValue = pause != 0;
-    SendMessageToAllGameObjects(kApplicationPauseMessage, data);
-    const bool paused = pause != 0;
-    SetPlayerPause(paused ? kPlayerPausedInactive : kPlayerRunning, true);
+    if (QueuedFromOtherThread(&ZelkoPause, pause))
+        return;
+    if (!s_PauseMessageSent)
+        SendMessageToAllScripts(kApplicationPauseMessage, pause == 1);
+    s_PauseMessageSent = false;
+    SetPlayerPause(pause != 0 ? kPlayerPausedInactive : kPlayerRunning, true);
+    SyncPlayerPrefs();
 }
 
 int ZelkoIsPaused()
@@ -174,7 +269,223 @@ void ZelkoSetPlayerFocus(int focused)
 
 void ZelkoLowMemory()
 {
-    PlayerLowMemory();
+    NotifyLowMemory();
+}
+
+void ZelkoInputProcess()
+{
+    if (GetPlayerPause() != kPlayerRunning || !SplashScreenIsFinished())
+        return;
+    if (!s_InputStarted)
+    {
+        ResetTouches();
+        ResetAcceleration();
+        s_InputStarted = true;
+    }
+}
+
+void ZelkoProcessPendingShellRequests()
+{
+    ZelkoProcessEngineRequests();
+}
+
+int ZelkoGetRenderingAPIs(int max, int* out)
+{
+    int written = 0;
+    if (const BuildSettings* build = FindBuildSettings())
+    {
+        for (size_t i = 0; i < build->m_GraphicsAPIs.size() && written < max; ++i)
+        {
+            const int renderer = build->m_GraphicsAPIs[i];
+            const int api = renderer == 8 ? kZelkoApiOpenGLES2 : renderer == 11 ? kZelkoApiOpenGLES3 : renderer == 16 ? kZelkoApiMetal : 0;
+            if (api != 0)
+                out[written++] = api;
+        }
+    }
+    if (written == 0 && max > 0)
+        out[written++] = kZelkoApiOpenGLES2;
+    return written;
+}
+
+void ZelkoFinishRendering()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().FinishRendering();
+}
+
+void ZelkoGetRequestedRenderingSize(int* width, int* height)
+{
+    const ScreenManager& screen = ScreenManager::Instance();
+    *width = screen.GetWidth();
+    *height = screen.GetHeight();
+}
+
+int ZelkoGetRequestedOrientation()
+{
+    return ScreenManager::Instance().GetRequestedOrientation();
+}
+
+int ZelkoIsOrientationEnabled(int orientation)
+{
+    return ScreenManager::Instance().IsOrientationEnabled(orientation) ? 1 : 0;
+}
+
+int ZelkoHasOrientationRequest()
+{
+    return ScreenManager::Instance().HasOrientationRequest() ? 1 : 0;
+}
+
+int ZelkoIsAutorotationRequested()
+{
+    return ScreenManager::Instance().IsAutorotationRequested() ? 1 : 0;
+}
+
+void ZelkoClearOrientationRequest()
+{
+    ScreenManager::Instance().ClearOrientationRequest();
+}
+
+void ZelkoUpdateDisplayList(void* const* handles, int count)
+{
+    DisplayCache& cache = s_Displays;
+    auto listed = [&](const void* handle) {
+        for (int i = 0; i < count; ++i)
+            if (handles[i] == handle)
+                return true;
+        return false;
+    };
+    for (unsigned i = 0; i < cache.count; ++i)
+        if (cache.entries[i].handle != nullptr && !listed(cache.entries[i].handle))
+            cache.entries[i] = ZelkoDisplayInfo();
+    for (int n = 0; n < count; ++n)
+    {
+        void* handle = handles[n];
+        bool cached = handle == nullptr;
+        for (unsigned i = 0; i < cache.count && !cached; ++i)
+            cached = cache.entries[i].handle == handle;
+        if (cached)
+            continue;
+        unsigned slot = 0;
+        while (slot < cache.count && cache.entries[slot].handle != nullptr)
+            ++slot;
+        if (slot == cache.count)
+        {
+            if (cache.count == kZelkoMaxDisplays)
+                continue;
+            ++cache.count;
+        }
+        cache.entries[slot] = ZelkoDisplayInfo();
+        cache.entries[slot].handle = handle;
+    }
+    for (bool& fetched : cache.sizeFetched)
+        fetched = false;
+    ZelkoSetDisplayListChanged();
+}
+
+void ZelkoDisplayDisconnected(void* handle)
+{
+    for (unsigned i = 0; i < s_Displays.count; ++i)
+        if (s_Displays.entries[i].handle == handle)
+            s_Displays.sizeFetched[i] = false;
+}
+
+const ZelkoDisplayInfo* ZelkoGetDisplayInfo(int index)
+{
+    if (index < 0 || unsigned(index) >= s_Displays.count || s_Displays.entries[index].handle == nullptr)
+        return nullptr;
+    ZelkoDisplayInfo& entry = s_Displays.entries[index];
+    if (!s_Displays.sizeFetched[index])
+    {
+        s_Displays.sizeFetched[index] = true;
+        ZelkoGetDisplayRenderingSize(entry.handle, &entry.width, &entry.height);
+    }
+    return &entry;
+}
+
+unsigned ZelkoGetDisplayCacheCount()
+{
+    return s_Displays.count;
+}
+
+void ZelkoSendDisplayListToManaged()
+{
+    const CoreScriptingClasses* core = GetMonoManager() != nullptr ? GetCoreScriptingClassesIfBuilt() : nullptr;
+    if (core == nullptr || core->display_RecreateDisplayList == nullptr)
+        return;
+    ScriptingClassPtr pointerClass = GetCorlibClass("System", "IntPtr");
+    if (pointerClass == nullptr)
+        return;
+    ScriptingArrayPtr array = NewScriptingArray(pointerClass, sizeof(void*), int32_t(s_Displays.count));
+    for (unsigned i = 0; i < s_Displays.count; ++i)
+        *static_cast<void**>(GetScriptingArrayElementPtr(array, int32_t(i), sizeof(void*))) = s_Displays.entries[i].handle;
+    ScriptingInvocation invocation(core->display_RecreateDisplayList);
+    invocation.AddArray(array);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void ZelkoNotifyDisplaysChanged()
+{
+    ZelkoSendDisplayListToManaged();
+    const CoreScriptingClasses* core = GetMonoManager() != nullptr ? GetCoreScriptingClassesIfBuilt() : nullptr;
+    if (core == nullptr || core->display_FireDisplaysUpdated == nullptr)
+        return;
+    ScriptingInvocation invocation(core->display_FireDisplaysUpdated);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+int ZelkoLanguageIdFromCode(const char* code)
+{
+    if (code == nullptr || strlen(code) < 2)
+        return kZelkoLanguageUnknown;
+    struct Prefix
+    {
+        const char* text;
+        int id;
+    };
+    static const Prefix kRegional[] = {{"zh-Hans", 40}, {"zh-Hant", 41}, {"zh-HK", 41}, {"zh-TW", 41}};
+    for (const Prefix& prefix : kRegional)
+        if (strncmp(code, prefix.text, strlen(prefix.text)) == 0)
+            return prefix.id;
+    static const Prefix kTwoLetter[] = {
+        {"af", 0},  {"ar", 1},  {"eu", 2},  {"be", 3},  {"bg", 4},  {"ca", 5},  {"zh", 6},  {"hr", 31}, {"cs", 7},  {"da", 8},
+        {"nl", 9},  {"en", 10}, {"et", 11}, {"fo", 12}, {"fi", 13}, {"fr", 14}, {"de", 15}, {"el", 16}, {"he", 17}, {"iw", 17},
+        {"hu", 18}, {"is", 19}, {"id", 20}, {"in", 20}, {"it", 21}, {"ja", 22}, {"ko", 23}, {"lv", 24}, {"lt", 25}, {"no", 26},
+        {"nb", 26}, {"pl", 27}, {"pt", 28}, {"ro", 29}, {"ru", 30}, {"sr", 31}, {"sk", 32}, {"sl", 33}, {"es", 34}, {"sv", 35},
+        {"th", 36}, {"tr", 37}, {"uk", 38}, {"vi", 39}};
+    for (const Prefix& prefix : kTwoLetter)
+        if (code[0] == prefix.text[0] && code[1] == prefix.text[1])
+            return prefix.id;
+    return kZelkoLanguageUnknown;
+}
+
+int ZelkoGetSystemLanguageId()
+{
+    if (s_SystemLanguage < 0)
+    {
+        const char* language = ZelkoGetPreferredLanguage();
+        s_SystemLanguage = language != nullptr ? ZelkoLanguageIdFromCode(language) : kZelkoLanguageUnknown;
+    }
+    return s_SystemLanguage;
+}
+
+int ZelkoSetFileFlags(const char* path, unsigned mask, unsigned flags)
+{
+    const bool maskHasNoBackup = (mask & 9u) != 0;
+    if (maskHasNoBackup && ((flags & 9u) != 0 || (mask & 8u) != 0))
+        return ZelkoSetNoBackupFlag(path, (flags & 9u) != 0 ? 1 : 0);
+    return 1;
+}
+
+int ZelkoReturnOne()
+{
+    return 1;
+}
+
+int ZelkoIsIPhoneModel()
+{
+    return strncmp(ZelkoGetDeviceModel(), "iPhone", 6) == 0 ? 1 : 0;
 }
 
 void ZelkoShutdown()
@@ -201,12 +512,47 @@ bool ZelkoRequestQuit()
     return true;
 }
 
-bool ZelkoIsQuitRequested()
+
+void* ZelkoDisplayRelativeMouseAt(float, float, float* relativeX, float* relativeY)
 {
-    return s_QuitApplication;
+    if (relativeX != nullptr)
+        *relativeX = 0.0f;
+    if (relativeY != nullptr)
+        *relativeY = 0.0f;
+    return nullptr;
 }
 
-bool ZelkoIsFrameDriverStopped()
+const char* ZelkoGetLaunchStoryboardName()
 {
-    return s_FrameDriverStopped || s_QuitApplication;
+    return GetApplicationProperty("UILaunchStoryboardName");
+}
+
+const void* ZelkoGetProvisioningProfile()
+{
+    return nullptr;
+}
+
+void ZelkoAbort()
+{
+    abort();
+}
+
+void ZelkoSetLastLocation(double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy, float verticalAccuracy)
+{
+    s_LastLocation = ZelkoLocation{timestamp, latitude, longitude, altitude, horizontalAccuracy, verticalAccuracy};
+}
+
+void ZelkoSetLastHeading(float magneticHeading, float trueHeading, float x, float y, float z, double timestamp)
+{
+    s_LastHeading = ZelkoHeading{magneticHeading, trueHeading, x, y, z, timestamp};
+}
+
+const ZelkoLocation& ZelkoGetLastLocation()
+{
+    return s_LastLocation;
+}
+
+const ZelkoHeading& ZelkoGetLastHeading()
+{
+    return s_LastHeading;
 }

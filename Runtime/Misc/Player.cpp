@@ -259,11 +259,13 @@ void SetPlayerPause(PlayerPauseState newState, bool invokeCallbacks)
         if (newState == kPlayerPausedInactive)
         {
             screen->SetAllowInput(false);
-            screen->SetBlockingBits(kScreenBlockedByPause);
+            screen->SetCursorLockSuspended(kScreenBlockedByPause, false);
+            screen->SetMouseInsideWindow(false);
         }
         else if (newState == kPlayerRunning)
-            screen->ClearBlockingBits(kScreenBlockedByPause);
-        screen->ApplyCursorLock();
+            screen->SetCursorLockSuspended(kScreenBlockedByPause, true);
+        else
+            screen->ApplyCursorLock();
     }
     s_PauseState = newState;
     if (newState != kPlayerPaused && invokeCallbacks)
@@ -292,7 +294,7 @@ void SetPlayerFocus(bool focused)
     SendToAllGameObjects(kApplicationFocusMessage, &focused);
 }
 
-void PlayerLowMemory()
+void NotifyLowMemory()
 {
     GetGlobalCallbacks().lowMemory.Invoke();
     if (const CoreScriptingClasses* core = CoreClassesOfLoadedScripts())
@@ -363,6 +365,11 @@ void PlayerAfterSceneLoad()
         GetDelayedCallManager().Update(kDelayedAfterSceneLoad);
     if (QualitySettings* quality = GetQualitySettingsPtr())
         quality->ApplyCurrentLevel();
+}
+
+void SendMessageToAllScripts(const MessageDefinition& message, bool value)
+{
+    SendToAllGameObjects(message, &value);
 }
 
 int GetTargetFrameRate()

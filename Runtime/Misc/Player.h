@@ -45,7 +45,10 @@ void ReportFirstSceneFailure();
 void SetPlayerPause(PlayerPauseState newState, bool invokeCallbacks = true);
 PlayerPauseState GetPlayerPause();
 void SetPlayerFocus(bool focused);
-void PlayerLowMemory();
+// The engine's low-memory callbacks, then the managed low-memory event when scripts are loaded.
+void NotifyLowMemory();
+// Sends an engine message with a bool ("OnApplicationPause") to every active game object's scripts.
+void SendMessageToAllScripts(const MessageDefinition& message, bool value);
 
 // Quits and takes the engine down. False when scripts refused a quit that was not forced: the
 // player then keeps running, unpaused.

@@ -1,6 +1,8 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/SendMessageQueue.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -55,6 +57,12 @@ void InvokeCoreMethod(ScriptingMethodPtr CoreScriptingClasses::*member, const in
 }
 
 void NoStep() {}
+
+// The shell's messages to named objects, once per frame.
+void DeliverNamedMessages()
+{
+    SendMessage(GetSendMessageQueue());
+}
 
 // Time advances once per frame, before anything of the frame reads it.
 void PlayerUpdateTime()
@@ -348,6 +356,7 @@ void RegisterNativePlayerLoopCallbacks()
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdatePlayerCleanupCachedData, &PlayerCleanupCachedData);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateUpdateInputManager, &UpdateInputManager);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateScriptRunDelayedStartupFrame, &RunDelayedCalls<kDelayedStartupPass>);
+    InstallPlayerLoopStep(kPlayerLoopEarlyUpdateDeliverIosPlatformEvents, &ZelkoProcessShellEvents);
     InstallPlayerLoopStep(kPlayerLoopFixedUpdateClearLines, &NoStep);
     InstallPlayerLoopStep(kPlayerLoopFixedUpdateScriptRunBehaviourFixedUpdate, &ScriptRunBehaviourFixedUpdate);
     InstallPlayerLoopStep(kPlayerLoopFixedUpdateScriptRunDelayedFixedFrameRate, &RunDelayedCallsWhilePlaying<kDelayedFixedPass>);
@@ -360,6 +369,7 @@ void RegisterNativePlayerLoopCallbacks()
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdatePlayerSendFrameStarted, &PlayerSendFrameStarted);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateScriptRunDelayedDynamicFrameRate, &RunDelayedCalls<kDelayedFramePass>);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdatePlayerUpdateCanvases, &InvokeCanvasHooks);
+    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateProcessWebSendMessages, &DeliverNamedMessages);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &PlayerEmitCanvasGeometry);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateFinishFrameRendering, &FinishFrameRendering);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateBatchModeUpdate, &BatchModeUpdate);

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 #include "Platform/Shell/HeadlessClock.h"
-#include "Platform/Shell/HeadlessFramePump.h"
+#include "Platform/Shell/DisplayLink.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -139,38 +140,62 @@ TEST_F(FramePresentationTest, DeviceThatStaysLostSkipsTheFrameWithALogLine)
     EXPECT_FALSE(GetPlayerLoopFrameFlags().presentPending);
 }
 
+namespace
+{
+void RunPlayerFrame(void*)
+{
+    ZelkoPlayerLoop();
+}
+
+// A headless display link at that rate, firing a player frame per tick.
+struct HeadlessLink
+{
+    explicit HeadlessLink(int framesPerSecond)
+    {
+        link.SetPreferredFramesPerSecond(framesPerSecond);
+        link.InstallClock();
+    }
+    void Run(long long ticks)
+    {
+        for (long long i = 0; i < ticks; ++i)
+            link.Tick();
+    }
+    DisplayLink link{&RunPlayerFrame, nullptr};
+};
+}
+
 TEST_F(FramePresentationTest, HeadlessFramesAdvanceTimeByTheFixedStepWithTheDueFixedSteps)
 {
-    // 25 frames a second over a 0.02 s fixed timestep: two fixed steps a frame once time runs.
-    HeadlessFramePump pump(25);
-    EXPECT_DOUBLE_EQ(pump.GetFrameStep(), 0.04);
-    pump.InstallClock();
-    pump.SetFrameLimit(6);
+    // 10 frames a second (every sixth refresh) over a 0.02 s fixed timestep: five fixed steps a
+    // frame once time runs.
+    HeadlessLink headless(10);
+    EXPECT_EQ(headless.link.GetFrameInterval(), 6);
+    EXPECT_DOUBLE_EQ(headless.link.GetTickStep(), 0.1);
     // The frames are the same with or without pacing; without, the test does not wait for them.
-    pump.SetFramePacing(false);
-    EXPECT_EQ(pump.Run(), 6);
+    headless.link.SetFramePacing(false);
+    headless.Run(6);
     ASSERT_EQ(s_FrameTimes.size(), 6u);
     // The first frame holds time, the second takes the nominal step.
     EXPECT_DOUBLE_EQ(s_FrameTimes[0], 0.0);
     EXPECT_NEAR(s_FrameTimes[1], 0.02, 1e-6);
     for (size_t i = 2; i < s_FrameTimes.size(); ++i)
     {
-        EXPECT_NEAR(s_FrameTimes[i] - s_FrameTimes[i - 1], 0.04, 1e-6) << i;
-        EXPECT_EQ(s_FixedStepsPerFrame[i], 2) << i;
+        EXPECT_NEAR(s_FrameTimes[i] - s_FrameTimes[i - 1], 0.1, 1e-6) << i;
+        EXPECT_EQ(s_FixedStepsPerFrame[i], 5) << i;
     }
     m_Time->SetTimeSource(&VirtualClockTimeManager::Now);
 }
 
 TEST_F(FramePresentationTest, PausedTicksRunNoFrame)
 {
-    HeadlessFramePump pump(100);
-    pump.InstallClock();
-    pump.RequestPause(true);
-    pump.SetFrameLimit(3);
-    EXPECT_EQ(pump.Run(), 3);
+    HeadlessLink headless(60);
+    headless.link.SetFramePacing(false);
+    headless.link.SetPaused(true);
+    headless.Run(3);
     EXPECT_TRUE(s_FrameTimes.empty());
-    pump.RequestPause(false);
-    EXPECT_EQ(pump.Run(), 3);
+    EXPECT_NEAR(GetHeadlessClockTime(), 3.0 / 60.0, 1e-12) << "paused ticks still pass time";
+    headless.link.SetPaused(false);
+    headless.Run(3);
     EXPECT_EQ(s_FrameTimes.size(), 3u);
     m_Time->SetTimeSource(&VirtualClockTimeManager::Now);
 }
@@ -195,18 +220,16 @@ TEST_F(FramePresentationTest, PacedTicksTakeTheirFrameStepsInRealTimeAndUnpacedO
     };
     // A paced run cannot end before its ticks' steps have passed. Unpaced, three one-second steps
     // are run at once: the bound is the paced run's least time, far above what the frames take.
-    const Case cases[] = {{50, 8, true}, {1, 3, false}};
+    const Case cases[] = {{30, 8, true}, {1, 3, false}};
     for (const Case& c : cases)
     {
         s_FrameTimes.clear();
-        HeadlessFramePump pump(c.frameRate);
-        pump.InstallClock();
-        pump.SetFrameLimit(c.ticks);
-        pump.SetFramePacing(c.paced);
+        HeadlessLink headless(c.frameRate);
+        headless.link.SetFramePacing(c.paced);
         const double start = MonotonicSeconds();
-        EXPECT_EQ(pump.Run(), c.ticks);
+        headless.Run(c.ticks);
         const double elapsed = MonotonicSeconds() - start;
-        const double steps = double(c.ticks) * pump.GetFrameStep();
+        const double steps = double(c.ticks) * headless.link.GetTickStep();
         if (c.paced)
             EXPECT_GE(elapsed, steps - 1e-6) << c.frameRate;
         else

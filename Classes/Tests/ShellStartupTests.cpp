@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+#include "Classes/ZelkoShellStartup.h"
+
+TEST(ShellStartup, ATracerInTheProcessStatusIsADebugger)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"Name:\tZelkoPlayer\nTracerPid:\t0\nUid:\t0\n", false},
+        {"Name:\tZelkoPlayer\nTracerPid:\t4711\n", true},
+        {"Name:\tZelkoPlayer\n", false},
+        {"", false},
+        {"XTracerPid:\t12\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsTracerInProcessStatus(c.first), c.second) << c.first;
+    EXPECT_FALSE(IsTracerInProcessStatus(nullptr));
+    EXPECT_FALSE(isDebuggerAttachedToConsole()) << "the tests run without a debugger";
+}
+
+TEST(ShellStartup, TheFeatureSwitchesAreOff)
+{
+    g_ZelkoGyroscopeEnabled = true;
+    g_ZelkoStylusEnabled = true;
+    ZelkoConfigureFeatures();
+    EXPECT_FALSE(g_ZelkoGyroscopeEnabled);
+    EXPECT_FALSE(g_ZelkoStylusEnabled);
+    EXPECT_STREQ(g_ZelkoAppControllerClassName, "ZelkoAppController");
+}
+
+namespace
+{
+// A throw that no handler catches: it leaves the function of a thread.
+void ThrowFromAThread()
+{
+    std::thread([] { throw std::runtime_error("the ball left the table"); }).join();
+}
+
+void PreviousHandler()
+{
+    fprintf(stderr, "previous handler ran\n");
+    _exit(3);
+}
+}
+
+TEST(ShellStartup, AnUncaughtExceptionIsPrintedOnceBeforeThePreviousHandlerRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::set_terminate(&PreviousHandler);
+            ZelkoInstallUncaughtExceptionHandler();
+            ThrowFromAThread();
+        },
+        ::testing::ExitedWithCode(3), "Uncaught exception: std::runtime_error: the ball left the table\n(.|\n)*previous handler ran");
+}

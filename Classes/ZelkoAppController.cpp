@@ -1,0 +1,598 @@
+#include "Classes/ZelkoAppController.h"
+#include "Platform/Shell/ShellEventFile.h"
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "Platform/Shell/MainThreadQueue.h"
+#include "Platform/Shell/NotificationCenter.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
+#include "PlatformDependent/dEviruVuzido/DisplayManager.h"
+#include "PlatformDependent/dEviruVuzido/PathHelpers.h"
+#include "PlatformDependent/dEviruVuzido/PlatformServices.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Utilities/Argv.h"
+
+namespace
+{
+ZelkoAppController* s_AppController = nullptr;
+// The scripted events of the run; engine memory, so they go with the runtime's clean-up.
+LazyStaticObject<ShellEventFile> s_ScriptedEvents(kMemManager, "Shell", "ScriptedEvents", false);
+
+// The delegate's own lines go to standard output, in order with the engine's console lines.
+void Say(const char* line)
+{
+    fputs(line, stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+}
+
+// A whole number of the option in [minimum, maximum]; false with the reason printed otherwise.
+bool ReadWholeNumber(const char* name, long long minimum, long long maximum, const char* what, long long& out)
+{
+    if (!HasCommandLineOption(core::string(name)))
+        return true;
+    const core::string value = GetCommandLineOptionValue(core::string(name));
+    // Digits only: strtoll alone would take blanks, a sign and trailing text.
+    bool digits = !value.empty();
+    for (size_t i = 0; i < value.size(); ++i)
+        digits = digits && value[i] >= '0' && value[i] <= '9';
+    if (!digits)
+    {
+        PrintfConsole("-%s '%s' is refused: not %s (a whole number from %lld to %lld)\n", name, value.c_str(), what, minimum, maximum);
+        return false;
+    }
+    errno = 0;
+    const long long number = strtoll(value.c_str(), nullptr, 10);
+    if (errno == ERANGE || number < minimum || number > maximum)
+    {
+        PrintfConsole("-%s '%s' is refused: out of range (%lld to %lld)\n", name, value.c_str(), minimum, maximum);
+        return false;
+    }
+    out = number;
+    return true;
+}
+
+bool ReadPositiveNumber(const char* name, float maximum, float& out)
+{
+    if (!HasCommandLineOption(core::string(name)))
+        return true;
+    const core::string value = GetCommandLineOptionValue(core::string(name));
+    char* end = nullptr;
+    errno = 0;
+    const float number = value.empty() ? 0.0f : strtof(value.c_str(), &end);
+    if (value.empty() || errno == ERANGE || end == nullptr || *end != '\0' || value[0] == ' ' || !(number > 0.0f) || number > maximum)
+    {
+        PrintfConsole("-%s '%s' is refused: not a number above 0 and at most %g\n", name, value.c_str(), double(maximum));
+        return false;
+    }
+    out = number;
+    return true;
+}
+
+// The engine's OpenGL ES rendering needs a context of that major version; it is made with the
+// graphics device (kept by its factory), so the shell only checks that the API can be named.
+bool CanCreateGLESContext(int)
+{
+    return true;
+}
+
+// Headless there is no Metal device to create.
+bool CanCreateMetalDevice()
+{
+    return false;
+}
+}
+
+bool ReadShellOptions(ZelkoShellOptions& options)
+{
+    if (!ReadWholeNumber("frame-count", 0, LLONG_MAX, "a frame count", options.frameLimit))
+    {
+        return false;
+    }
+    long long width = options.screenWidth;
+    long long height = options.screenHeight;
+    if (!ReadWholeNumber("screen-width", 1, 16384, "a size in pixels", width) ||
+        !ReadWholeNumber("screen-height", 1, 16384, "a size in pixels", height) ||
+        !ReadPositiveNumber("screen-scale", 16.0f, options.screenScale) || !ReadPositiveNumber("screen-dpi", 10000.0f, options.screenDPI))
+        return false;
+    options.screenWidth = int(width);
+    options.screenHeight = int(height);
+    if (HasCommandLineOption(core::string("input-events")))
+    {
+        const core::string path = GetCommandLineOptionValue(core::string("input-events"));
+        if (path.empty())
+        {
+            PrintfConsole("-input-events is refused: it names no file\n");
+            return false;
+        }
+        if (path.size() >= sizeof(options.inputEvents))
+        {
+            PrintfConsole("-input-events is refused: the path is longer than %u bytes\n", unsigned(sizeof(options.inputEvents) - 1));
+            return false;
+        }
+        memcpy(options.inputEvents, path.c_str(), path.size() + 1);
+    }
+    options.window = HasCommandLineOption(core::string("window"));
+    options.framePacing = !HasCommandLineOption(core::string("no-frame-pacing"));
+    options.noGraphics = HasCommandLineOption(core::string("nographics"));
+    options.metal = HasCommandLineOption(core::string("metal"));
+    return true;
+}
+
+ZelkoAppController::ZelkoAppController(const ZelkoShellOptions& options)
+    : m_Options(options)
+{
+    s_AppController = this;
+}
+
+ZelkoAppController::~ZelkoAppController()
+{
+    if (s_AppController == this)
+        s_AppController = nullptr;
+}
+
+ZelkoAppController* GetAppController()
+{
+    return s_AppController;
+}
+
+// ---- Life cycle ----
+
+bool ZelkoAppController::ApplicationWillFinishLaunching()
+{
+    return true;
+}
+
+bool ZelkoAppController::ApplicationDidFinishLaunching()
+{
+    Say("-> applicationDidFinishLaunching()");
+    // The headless screen, as the shell reports it before the engine asks.
+    ScreenManager::Instance().SetRenderingSize(m_Options.screenWidth, m_Options.screenHeight);
+    ScreenManager::Instance().SetCurrentOrientation(m_Options.screenWidth > m_Options.screenHeight ? 3 : 1);
+    ZelkoSetScreenOwnDPI(m_Options.screenDPI);
+    ZelkoInitPlayerNoGraphics(ZelkoGetBundlePath());
+    SelectRenderingAPI();
+    if (m_Options.window && !CreateWindow())
+    {
+        PrintfConsole("   %s\n", "window intialization failed");
+        ZelkoShutdown();
+        exit(1);
+    }
+    const char* statusBarAppearance = GetApplicationProperty("UIViewControllerBasedStatusBarAppearance");
+    if (statusBarAppearance != nullptr && strcmp(statusBarAppearance, "false") == 0)
+        Say("\nSetting UIViewControllerBasedStatusBarAppearance to NO is no longer supported.\nApple actively discourages that, and all "
+            "application-wide methods of changing status bar appearance are deprecated\n");
+    PreStartZelko();
+    return true;
+}
+
+void ZelkoAppController::ApplicationDidBecomeActive()
+{
+    Say("-> applicationDidBecomeActive()");
+    if (m_EngineReady)
+    {
+        if (ZelkoIsPaused() && !m_PausedAtResign)
+        {
+            ZelkoWillResume();
+            ZelkoPause(0);
+        }
+        ZelkoSetPlayerFocus(1);
+    }
+    else if (!m_StartScheduled)
+    {
+        // The start runs on the next turn of the run loop, after this callback returned.
+        m_StartScheduled = true;
+        PostToMainThread([this]() { StartZelko(); });
+    }
+    m_Inactive = false;
+}
+
+void ZelkoAppController::ApplicationWillResignActive()
+{
+    Say("-> applicationWillResignActive()");
+    if (m_EngineReady)
+    {
+        ZelkoSetPlayerFocus(0);
+        m_PausedAtResign = ZelkoIsPaused() != 0;
+        if (!m_PausedAtResign && unsigned(ZelkoGetAppInBackgroundBehavior()) < 2)
+        {
+            // One more frame, in which the scripts receive the pause message, then the pause.
+            ZelkoWillPause();
+            Repaint();
+            ZelkoPause(1);
+        }
+    }
+    m_Inactive = true;
+}
+
+void ZelkoAppController::ApplicationDidEnterBackground()
+{
+    Say("-> applicationDidEnterBackground()");
+}
+
+void ZelkoAppController::ApplicationWillEnterForeground()
+{
+    Say("-> applicationWillEnterForeground()");
+}
+
+void ZelkoAppController::ApplicationDidReceiveMemoryWarning()
+{
+    Say("WARNING -> applicationDidReceiveMemoryWarning()");
+    ZelkoLowMemory();
+}
+
+void ZelkoAppController::ApplicationWillTerminate()
+{
+    Say("-> applicationWillTerminate()");
+    // Nothing queued for the main thread outlives the engine it would call.
+    ClearMainThreadQueue();
+    ZelkoShutdown();
+}
+
+bool ZelkoAppController::ApplicationOpenURL(const char* url, const char* sourceApplication, const char* annotation)
+{
+    ShellNotification notification;
+    notification.name = "kZelkoOnOpenURL";
+    notification.object = this;
+    if (url != nullptr)
+        notification.userInfo["url"] = url;
+    if (sourceApplication != nullptr)
+        notification.userInfo["sourceApplication"] = sourceApplication;
+    if (annotation != nullptr)
+        notification.userInfo["annotation"] = annotation;
+    NotificationCenter::Default().Post(notification);
+    return true;
+}
+
+bool ZelkoAppController::CreateWindow()
+{
+    const int api = GetSelectedRenderingAPI();
+    const int glesMajor = api == kZelkoApiOpenGLES2 ? 2 : api == kZelkoApiOpenGLES3 ? 3 : 0;
+    if (!m_Window.Create(m_Options.screenWidth, m_Options.screenHeight, glesMajor))
+        return false;
+    ZelkoSetScreenOwnDPI(m_Window.GetDPI(m_Options.screenDPI));
+    return true;
+}
+
+void ZelkoAppController::StartZelko()
+{
+    if (m_EngineReady)
+    {
+        AssertString("[ZelkoAppController startZelko:] called after Zelko has been initialized");
+        return;
+    }
+    ZelkoInitPlayerGraphics();
+    void* displays[] = {ZelkoGetMainDisplay()};
+    ZelkoUpdateDisplayList(displays, 1);
+    ZelkoLoadFirstScene();
+    ShowGameUI();
+    CreateDisplayLink();
+    ZelkoSetPlayerFocus(1);
+}
+
+void ZelkoAppController::ShowGameUI()
+{
+    m_EngineReady = true;
+    m_PresentSuppressed = true;
+    if (!ZelkoIsPaused())
+        ZelkoDrawFrame();
+    m_PresentSuppressed = false;
+    Repaint();
+}
+
+// ---- Rendering ----
+
+void ZelkoAppController::SelectRenderingAPI()
+{
+    if (m_RenderingAPI >= 0)
+    {
+        AssertString("[ZelkoAppController selectRenderingApi] called twice");
+        return;
+    }
+    m_RenderingAPI = kZelkoApiNone;
+    if (m_Options.noGraphics)
+        return;
+    int wanted[4] = {};
+    int count = ZelkoGetRenderingAPIs(3, wanted);
+    // Metal is tried only when asked for, and then first.
+    if (m_Options.metal)
+    {
+        for (int i = count; i > 0; --i)
+            wanted[i] = wanted[i - 1];
+        wanted[0] = kZelkoApiMetal;
+        ++count;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const int api = wanted[i];
+        if ((api == kZelkoApiOpenGLES2 || api == kZelkoApiOpenGLES3) && CanCreateGLESContext(api))
+        {
+            m_RenderingAPI = api;
+            return;
+        }
+        if (api == kZelkoApiMetal && m_Options.metal && CanCreateMetalDevice())
+        {
+            m_RenderingAPI = api;
+            return;
+        }
+    }
+}
+
+int ZelkoAppController::GetRenderingAPI() const
+{
+    if (m_RenderingAPI < 0)
+    {
+        AssertString("[ZelkoAppController renderingAPI] called before [ZelkoAppController selectRenderingApi]");
+        return kZelkoApiNone;
+    }
+    return m_RenderingAPI;
+}
+
+void ZelkoAppController::CreateDisplayLink()
+{
+    m_DisplayLink.emplace(&OnDisplayLink, this);
+    m_DisplayLink->SetFramePacing(m_Options.framePacing);
+    if (m_Window.IsCreated())
+        m_DisplayLink->SetRealTimeDisplay(m_Window.GetRefreshRate());
+    m_DisplayLink->InstallClock();
+    CallbackFramerateChange(-1);
+    m_RunLoop.SetDisplayLink(&*m_DisplayLink);
+}
+
+void ZelkoAppController::DestroyDisplayLink()
+{
+    // The link may be firing now, so it is only detached: no tick follows.
+    m_RunLoop.SetDisplayLink(nullptr);
+}
+
+void ZelkoAppController::OnDisplayLink(void* target)
+{
+    static_cast<ZelkoAppController*>(target)->RepaintDisplayLink();
+}
+
+void ZelkoAppController::RepaintDisplayLink()
+{
+    DisplayLink* link = GetDisplayLink();
+    if (link != nullptr)
+        link->SetPaused(true);
+    if (!m_Inactive)
+    {
+        Repaint();
+        ProcessTouchEvents();
+    }
+    if (link != nullptr)
+        link->SetPaused(false);
+}
+
+void ZelkoAppController::Repaint()
+{
+    ZelkoProcessPendingShellRequests();
+    if (!ZelkoIsPaused())
+        ZelkoDrawFrame();
+}
+
+void ZelkoAppController::CallbackGfxInited()
+{
+    m_GraphicsInited = true;
+}
+
+void ZelkoAppController::CallbackPresent()
+{
+    if (m_PresentSuppressed || m_Inactive)
+        return;
+    ++m_Presents;
+    m_Window.Present();
+}
+
+void ZelkoAppController::CallbackFramerateChange(int framesPerSecond)
+{
+    const int maximum = m_DisplayLink.has_value() ? m_DisplayLink->GetMaximumFramesPerSecond() : DisplayLink::kHeadlessRefreshRate;
+    if (framesPerSecond <= 0)
+        framesPerSecond = ZelkoGetTargetFrameRate();
+    m_TouchPump = framesPerSecond >= maximum && ZelkoGetCPUCount() > 1;
+    if (m_DisplayLink.has_value())
+        m_DisplayLink->SetPreferredFramesPerSecond(framesPerSecond < maximum ? framesPerSecond : maximum);
+}
+
+bool ZelkoAppController::IsPaused() const
+{
+    return ZelkoIsPaused() != 0;
+}
+
+void ZelkoAppController::SetPaused(bool paused)
+{
+    ZelkoPause(paused ? 1 : 0);
+}
+
+// ---- Run loop ----
+
+void ZelkoAppController::OnTurn(void* target, long long tick)
+{
+    ZelkoAppController& controller = *static_cast<ZelkoAppController*>(target);
+    const int requests = TakeShellControlRequests();
+    if (controller.m_Window.IsCreated())
+        controller.ApplyWindowRequests(controller.m_Window.PollRequests());
+    if (controller.m_Terminated)
+        return;
+    if ((requests & kShellQuitRequested) != 0 && ZelkoRequestQuit())
+    {
+        controller.m_Terminated = true;
+        controller.m_RunLoop.Stop();
+        return;
+    }
+    if ((requests & kShellResignRequested) != 0)
+        controller.ApplicationWillResignActive();
+    if ((requests & kShellActivateRequested) != 0)
+        controller.ApplicationDidBecomeActive();
+    ShellEventFile* events = s_ScriptedEvents.Get();
+    if (events == nullptr)
+        return;
+    for (const ShellEvent& event : events->TakeDue(tick))
+    {
+        controller.ApplyEvent(event);
+        if (controller.m_TerminateRequested)
+            return;
+    }
+}
+
+void ZelkoAppController::ApplyWindowRequests(int requests)
+{
+    if ((requests & ShellWindow::kQuit) != 0 && ZelkoRequestQuit())
+    {
+        m_Terminated = true;
+        m_RunLoop.Stop();
+        return;
+    }
+    if ((requests & ShellWindow::kResign) != 0)
+        ApplicationWillResignActive();
+    if ((requests & ShellWindow::kEnterBackground) != 0)
+        ApplicationDidEnterBackground();
+    if ((requests & ShellWindow::kEnterForeground) != 0)
+        ApplicationWillEnterForeground();
+    if ((requests & ShellWindow::kActivate) != 0)
+        ApplicationDidBecomeActive();
+    if ((requests & ShellWindow::kLowMemory) != 0)
+        ApplicationDidReceiveMemoryWarning();
+}
+
+void ZelkoAppController::ApplyEvent(const ShellEvent& event)
+{
+    switch (event.verb)
+    {
+        case ShellEvent::kResign:
+            ApplicationWillResignActive();
+            break;
+        case ShellEvent::kActivate:
+            ApplicationDidBecomeActive();
+            break;
+        case ShellEvent::kBackground:
+            ApplicationDidEnterBackground();
+            break;
+        case ShellEvent::kForeground:
+            ApplicationWillEnterForeground();
+            break;
+        case ShellEvent::kMemoryWarning:
+            ApplicationDidReceiveMemoryWarning();
+            break;
+        case ShellEvent::kTerminate:
+            // Terminated once the run loop has let go of the turn's state.
+            m_TerminateRequested = true;
+            m_RunLoop.Stop();
+            break;
+        case ShellEvent::kOpenURL:
+            ApplicationOpenURL(event.argument.c_str(), nullptr, nullptr);
+            break;
+    }
+}
+
+int ZelkoAppController::Run()
+{
+    if (m_Options.inputEvents[0] != '\0')
+        s_ScriptedEvents.GetOrCreate().Load(core::string(m_Options.inputEvents));
+    m_RunLoop.SetTickLimit(m_Options.frameLimit);
+    m_RunLoop.SetTurnHook(&OnTurn, this);
+    ApplicationWillFinishLaunching();
+    ApplicationDidFinishLaunching();
+    ApplicationDidBecomeActive();
+    m_RunLoop.Run();
+    m_RunLoop.SetDisplayLink(nullptr);
+    // A quit the scripts agreed to has taken the engine down already.
+    if (!m_Terminated)
+        ApplicationWillTerminate();
+    m_Window.Destroy();
+    return 0;
+}
+
+// ---- Plain functions of the delegate's unit ----
+
+void ZelkoDrawFrame()
+{
+    ZelkoInputProcess();
+    ZelkoPlayerLoop();
+}
+
+int ZelkoSelectedRenderingAPI()
+{
+    const ZelkoAppController* controller = GetAppController();
+    return controller != nullptr ? controller->GetSelectedRenderingAPI() : kZelkoApiNone;
+}
+
+void ZelkoNotifyGfxInited()
+{
+    if (ZelkoAppController* controller = GetAppController())
+        controller->CallbackGfxInited();
+}
+
+void ZelkoNotifyPresent()
+{
+    if (ZelkoAppController* controller = GetAppController())
+        controller->CallbackPresent();
+}
+
+void ZelkoQuitApplication()
+{
+    ZelkoAppController* controller = GetAppController();
+    if (controller != nullptr)
+        controller->SetInactive();
+    if (controller != nullptr && controller->GetQuitHandler())
+    {
+        controller->GetQuitHandler()();
+        return;
+    }
+    exit(0);
+}
+
+void ZelkoDestroyDisplayLink()
+{
+    if (ZelkoAppController* controller = GetAppController())
+        controller->DestroyDisplayLink();
+}
+
+void ZelkoPostAppControllerNotification(const char* name, const std::map<std::string, std::string>& userInfo)
+{
+    ShellNotification notification;
+    notification.name = name;
+    notification.object = GetAppController();
+    notification.userInfo = userInfo;
+    NotificationCenter::Default().Post(notification);
+}
+
+// Headless the engine's view requests have nothing on screen to change.
+void ZelkoKeyboardMakeVisible()
+{
+}
+
+void ZelkoNotifyHideHomeButtonChange()
+{
+}
+
+void ZelkoNotifyDeferSystemGesturesChange()
+{
+}
+
+int ZelkoApplicationMain(int, char**, const char* delegateClassName)
+{
+    if (strcmp(delegateClassName, "ZelkoAppController") != 0)
+    {
+        PrintfConsole("   no application delegate class named '%s'\n", delegateClassName);
+        RuntimeCleanup();
+        return 1;
+    }
+    ZelkoShellOptions options;
+    if (!ReadShellOptions(options))
+    {
+        RuntimeCleanup();
+        return 2;
+    }
+    InstallShellControlSignals();
+    ZelkoAppController controller(options);
+    return controller.Run();
+}

@@ -1,0 +1,124 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <optional>
+#include "Platform/Shell/DisplayLink.h"
+#include "Platform/Shell/ShellRunLoop.h"
+#include "Platform/Shell/ShellWindow.h"
+#include "Runtime/Utilities/CoreString.h"
+
+struct ShellEvent;
+
+// The shell's options, read from the command line before the application starts.
+struct ZelkoShellOptions
+{
+    long long frameLimit = -1;
+    bool framePacing = true;
+    bool window = false;
+    bool noGraphics = false;
+    bool metal = false;
+    // Kept in place: the options outlive the engine's memory, which the run's end takes down.
+    char inputEvents[4096] = {};
+    int screenWidth = 1334;
+    int screenHeight = 750;
+    float screenScale = 2.0f;
+    float screenDPI = 326.0f;
+};
+// Reads the shell options of the parsed command line. False, with the reason printed, for a value
+// that is refused.
+bool ReadShellOptions(ZelkoShellOptions& options);
+
+// The application delegate: one instance per process, reached through GetAppController. It runs
+// the engine's start-up in the application's callbacks (launching: the engine without graphics,
+// the rendering API; the first activation: graphics, the first scene behind the splash, one frame
+// drawn without presenting, then the display link), turns the life-cycle events into the
+// engine's pause, focus, memory and shutdown calls, and drives one frame per display-link tick.
+// Headless its life-cycle events come from the scripted event file and the control signals;
+// windowed ("-window") also from the window's events, with frames at the display's refresh in
+// real time.
+// Main thread only.
+class ZelkoAppController
+{
+public:
+    explicit ZelkoAppController(const ZelkoShellOptions& options);
+    ~ZelkoAppController();
+
+    // Application delegate callbacks.
+    bool ApplicationWillFinishLaunching();
+    bool ApplicationDidFinishLaunching();
+    void ApplicationDidBecomeActive();
+    void ApplicationWillResignActive();
+    void ApplicationDidEnterBackground();
+    void ApplicationWillEnterForeground();
+    void ApplicationDidReceiveMemoryWarning();
+    void ApplicationWillTerminate();
+    // Posts "kZelkoOnOpenURL" with the non-empty ones of "url", "sourceApplication", "annotation".
+    bool ApplicationOpenURL(const char* url, const char* sourceApplication, const char* annotation);
+
+    void StartZelko();
+    void PreStartZelko() {}
+    void ShowGameUI();
+
+    // Rendering.
+    void SelectRenderingAPI();
+    int GetRenderingAPI() const;
+    // The selection without the check: 0 until it was made.
+    int GetSelectedRenderingAPI() const { return m_RenderingAPI > 0 ? m_RenderingAPI : 0; }
+    void CreateDisplayLink();
+    void DestroyDisplayLink();
+    void RepaintDisplayLink();
+    void Repaint();
+    void ProcessTouchEvents() {}
+    void CallbackGfxInited();
+    void CallbackPresent();
+    void CallbackFramerateChange(int framesPerSecond);
+    bool IsPaused() const;
+    void SetPaused(bool paused);
+
+    DisplayLink* GetDisplayLink() { return m_DisplayLink ? &*m_DisplayLink : nullptr; }
+    bool IsTouchPumpEnabled() const { return m_TouchPump; }
+    bool IsEngineReady() const { return m_EngineReady; }
+    bool IsInactive() const { return m_Inactive; }
+    int GetPresentCount() const { return m_Presents; }
+    void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
+    const std::function<void()>& GetQuitHandler() const { return m_QuitHandler; }
+    void SetInactive() { m_Inactive = true; }
+
+    // Runs the application: launching, the first activation, then the run loop until the
+    // application terminates or quits. Returns the process's exit code.
+    int Run();
+
+private:
+    static void OnDisplayLink(void* target);
+    static void OnTurn(void* target, long long tick);
+    void ApplyEvent(const ShellEvent& event);
+    void ApplyWindowRequests(int requests);
+    bool CreateWindow();
+
+    ZelkoShellOptions m_Options;
+    ShellRunLoop m_RunLoop;
+    ShellWindow m_Window;
+    // Made by CreateDisplayLink; a destroyed link stays, detached from the run loop, until the end.
+    std::optional<DisplayLink> m_DisplayLink;
+    std::function<void()> m_QuitHandler;
+    int m_RenderingAPI = -1;
+    bool m_EngineReady = false;
+    bool m_Inactive = false;
+    bool m_StartScheduled = false;
+    bool m_PausedAtResign = false;
+    bool m_PresentSuppressed = false;
+    bool m_GraphicsInited = false;
+    bool m_TouchPump = false;
+    bool m_Terminated = false;
+    bool m_TerminateRequested = false;
+    int m_Presents = 0;
+};
+
+ZelkoAppController* GetAppController();
+// One engine frame: the frame's input, then the player loop.
+void ZelkoDrawFrame();
+// Posts the notification with the application controller as object.
+void ZelkoPostAppControllerNotification(const char* name, const std::map<std::string, std::string>& userInfo);
+// Starts the application with the delegate class of that name; the exit code of the run.
+int ZelkoApplicationMain(int argc, char** argv, const char* delegateClassName);

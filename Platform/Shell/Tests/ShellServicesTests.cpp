@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Platform/Shell/DisplayLink.h"
+#include "Platform/Shell/HeadlessClock.h"
+#include "Platform/Shell/MainThreadQueue.h"
+#include "Platform/Shell/NotificationCenter.h"
+#include "Platform/Shell/ShellEventFile.h"
+#include "Platform/Shell/ShellRunLoop.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+
+TEST(ShellEventFile, ReadsTheLifeCycleVerbsAndSkipsMalformedLinesWithTheirNumber)
+{
+    const std::string text =
+        "# a script\n"
+        "0 resign\n"
+        "10 activate   # back again\n"
+        "\n"
+        "10 open-url https://example.org/?a=1\n"
+        "9 terminate\n"             // below the frame before
+        "x background\n"            // no frame
+        "12\n"                      // no event
+        "12 fly\n"                  // unknown
+        "12 open-url\n"             // argument missing
+        "12 resign now\n"           // extra argument
+        "-3 resign\n"               // no frame number
+        "12 background\r\n"
+        "13 foreground\n"
+        "14 memory-warning\n"
+        "20 terminate";
+    LogCapture log;
+    ShellEventFile events;
+    EXPECT_EQ(events.Parse(text.data(), text.size(), "script.txt"), 7);
+    const std::vector<int> skippedLines = {6, 7, 8, 9, 10, 11, 12};
+    ASSERT_EQ(log.Entries().size(), skippedLines.size()) << log.Text();
+    for (size_t i = 0; i < skippedLines.size(); ++i)
+        EXPECT_EQ(log.Entries()[i].message.find("script.txt:" + std::to_string(skippedLines[i]) + ": the event line is skipped: "), 0u)
+            << log.Entries()[i].message;
+
+    EXPECT_EQ(events.GetPendingCount(), 7u);
+    EXPECT_TRUE(events.TakeDue(-1).empty());
+    std::vector<ShellEvent> due = events.TakeDue(0);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].verb, ShellEvent::kResign);
+    EXPECT_EQ(due[0].line, 2);
+    EXPECT_TRUE(events.TakeDue(0).empty()) << "each event is handed out once";
+    due = events.TakeDue(11);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].verb, ShellEvent::kActivate);
+    EXPECT_EQ(due[1].verb, ShellEvent::kOpenURL);
+    EXPECT_EQ(due[1].argument, core::string("https://example.org/?a=1"));
+    due = events.TakeDue(100);
+    ASSERT_EQ(due.size(), 4u);
+    EXPECT_EQ(due[0].verb, ShellEvent::kBackground);
+    EXPECT_EQ(due[1].verb, ShellEvent::kForeground);
+    EXPECT_EQ(due[2].verb, ShellEvent::kMemoryWarning);
+    EXPECT_EQ(due[3].verb, ShellEvent::kTerminate);
+    EXPECT_EQ(due[3].frame, 20);
+}
+
+TEST(ShellEventFile, AFileThatCannotBeReadIsReported)
+{
+    TemporaryFolder folder("events");
+    LogCapture log;
+    ShellEventFile events;
+    EXPECT_FALSE(events.Load(core::string(folder.PathOf("missing.txt").c_str())));
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_NE(log.Text().find("missing.txt' cannot be read"), std::string::npos) << log.Text();
+    EXPECT_TRUE(events.Load(core::string(folder.Write("events.txt", std::string("5 terminate\n")).c_str())));
+    EXPECT_EQ(events.GetPendingCount(), 1u);
+}
+
+TEST(MainThreadQueue, TasksRunInOrderAtTheNextDrainAndATaskPostedMeanwhileWaits)
+{
+    ClearMainThreadQueue();
+    std::vector<std::string> ran;
+    PostToMainThread([&]() { ran.push_back("first"); });
+    std::thread other([&]() { PostToMainThread([&]() { ran.push_back("from another thread"); }); });
+    other.join();
+    PostToMainThread([&]() {
+        ran.push_back("third");
+        PostToMainThread([&]() { ran.push_back("posted while draining"); });
+    });
+    EXPECT_EQ(DrainMainThreadQueue(), 3);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "from another thread", "third"}));
+    EXPECT_EQ(DrainMainThreadQueue(), 1);
+    EXPECT_EQ(ran.back(), "posted while draining");
+    PostToMainThread([&]() { ran.push_back("dropped"); });
+    ClearMainThreadQueue();
+    EXPECT_EQ(DrainMainThreadQueue(), 0);
+}
+
+TEST(NotificationCenter, PostsReachTheObserversOfTheirNameInOrder)
+{
+    NotificationCenter center;
+    std::vector<std::string> seen;
+    auto record = [](void* data, const ShellNotification& n) {
+        auto& list = *static_cast<std::vector<std::string>*>(data);
+        list.push_back(n.name + (n.userInfo.count("url") ? " " + n.userInfo.at("url") : ""));
+    };
+    const int first = center.AddObserver("kZelkoOnOpenURL", record, &seen);
+    center.AddObserver("kZelkoOnOpenURL", record, &seen);
+    center.AddObserver("kZelkoDidReceiveLocalNotification", record, &seen);
+    EXPECT_NE(first, 0);
+    ShellNotification opened;
+    opened.name = "kZelkoOnOpenURL";
+    opened.userInfo["url"] = "zelko://level/3";
+    center.Post(opened);
+    EXPECT_EQ(seen, (std::vector<std::string>{"kZelkoOnOpenURL zelko://level/3", "kZelkoOnOpenURL zelko://level/3"}));
+    center.RemoveObserver(first);
+    seen.clear();
+    center.Post(opened);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST(DisplayLink, TheFrameIntervalIsSixtyOverTheRateCutTowardZero)
+{
+    const int cases[][2] = {{30, 2}, {60, 1}, {45, 1}, {20, 3}, {1, 60}, {120, 1}, {0, 1}, {-1, 1}, {7, 8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameIntervalForFramesPerSecond(c[0]), c[1]) << c[0];
+    DisplayLink link(nullptr, nullptr);
+    EXPECT_EQ(link.GetMaximumFramesPerSecond(), 60);
+    link.SetPreferredFramesPerSecond(30);
+    EXPECT_DOUBLE_EQ(link.GetTickStep(), 2.0 / 60.0);
+}
+
+namespace
+{
+struct LoopProbe
+{
+    std::vector<std::string> steps;
+    DisplayLink* link = nullptr;
+    ShellRunLoop* loop = nullptr;
+    long long stopAtTick = -1;
+};
+void CountFrame(void* target)
+{
+    static_cast<LoopProbe*>(target)->steps.push_back("frame");
+}
+void RecordTurn(void* target, long long tick)
+{
+    LoopProbe& probe = *static_cast<LoopProbe*>(target);
+    probe.steps.push_back("turn " + std::to_string(tick));
+    if (tick == probe.stopAtTick)
+        probe.loop->Stop();
+}
+}
+
+TEST(ShellRunLoop, TurnsRunTheQueueThenTheHookThenOneTick)
+{
+    ClearMainThreadQueue();
+    LoopProbe probe;
+    DisplayLink link(&CountFrame, &probe);
+    link.SetFramePacing(false);
+    ShellRunLoop loop;
+    probe.loop = &loop;
+    loop.SetTurnHook(&RecordTurn, &probe);
+    EXPECT_EQ(loop.Run(), ShellRunLoop::kIdle) << "nothing to drive without a display link";
+    PostToMainThread([&]() {
+        probe.steps.push_back("task");
+        loop.SetDisplayLink(&link);
+    });
+    loop.SetTickLimit(2);
+    ResetHeadlessClock();
+    EXPECT_EQ(loop.Run(), ShellRunLoop::kTickLimitReached);
+    EXPECT_EQ(probe.steps, (std::vector<std::string>{"task", "turn 0", "frame", "turn 1", "frame"}));
+    EXPECT_EQ(loop.GetTickCount(), 2);
+    EXPECT_NEAR(GetHeadlessClockTime(), 2.0 / 60.0, 1e-12);
+
+    probe.steps.clear();
+    probe.stopAtTick = 3;
+    loop.SetTickLimit(-1);
+    EXPECT_EQ(loop.Run(), ShellRunLoop::kStopped);
+    EXPECT_EQ(probe.steps, (std::vector<std::string>{"turn 2", "frame", "turn 3"})) << "a stop in the hook runs no tick";
+}
