@@ -2,6 +2,7 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
 
 namespace ManagedCore
 {
@@ -17,6 +18,9 @@ ZELKO_MANAGED_REGISTRATION_(ManagedObject, &ManagedCore::g_Object, CORLIB, "Syst
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD_NAMED(&Self::Finalize, "Finalize", kManagedMethodVirtual | kManagedMethodFamily)
+    ZELKO_METHOD_NAMED(&Self::ToString, "ToString", kManagedMethodVirtual | kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(&Self::Equals, "Equals", kManagedMethodVirtual | kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(&Self::GetHashCode, "GetHashCode", kManagedMethodVirtual | kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_MANAGED_REGISTRATION_(ManagedObject, &ManagedCore::g_ValueType, CORLIB, "System", "ValueType",
@@ -32,6 +36,7 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_MANAGED_REGISTRATION_(ManagedString, &ManagedCore::g_String, CORLIB, "System", "String", &ManagedCore::g_Object,
                             nullptr, kManagedTypeString, 20, 2)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+    DescribeManagedStringMethods(klass);
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_MANAGED_REGISTRATION_(ManagedArray, &ManagedCore::g_Array, CORLIB, "System", "Array", &ManagedCore::g_Object,
@@ -74,6 +79,7 @@ ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(System::Threading::Thread, CORLIB, "System.Threading", "Thread", ManagedObject)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+    ZELKO_FIELD(m_SynchronizationContext, kManagedFieldPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_INTERFACE(System::IDisposable, CORLIB, "System", "IDisposable")
@@ -149,4 +155,5 @@ ZELKO_EXCEPTION_RECORD(OutOfMemoryException, SystemException)
 ZELKO_EXCEPTION_RECORD(MemberAccessException, SystemException)
 ZELKO_EXCEPTION_RECORD(MissingMemberException, MemberAccessException)
 ZELKO_EXCEPTION_RECORD(MissingMethodException, MissingMemberException)
+ZELKO_EXCEPTION_RECORD(FormatException, SystemException)
 #undef ZELKO_EXCEPTION_RECORD

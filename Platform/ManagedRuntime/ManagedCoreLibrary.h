@@ -23,6 +23,7 @@ namespace System
         struct Thread : ManagedObject
         {
             intptr_t m_ThreadId;
+            ManagedObject* m_SynchronizationContext; // the thread's current context, or null
             ZELKO_MANAGED_CLASS();
         };
     }
@@ -85,5 +86,6 @@ namespace System
     ZELKO_MANAGED_EXCEPTION(MemberAccessException, SystemException);
     ZELKO_MANAGED_EXCEPTION(MissingMemberException, MemberAccessException);
     ZELKO_MANAGED_EXCEPTION(MissingMethodException, MissingMemberException);
+    ZELKO_MANAGED_EXCEPTION(FormatException, SystemException);
 #undef ZELKO_MANAGED_EXCEPTION
 }

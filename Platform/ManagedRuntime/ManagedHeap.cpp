@@ -532,6 +532,12 @@ void CollectManagedGarbage()
     GC_gcollect();
 }
 
+void SuppressManagedFinalizer(ManagedObject* object)
+{
+    if (object != nullptr)
+        GC_register_finalizer_no_order(object, nullptr, nullptr, nullptr, nullptr);
+}
+
 void WaitForPendingManagedFinalizers()
 {
     std::unique_lock<std::mutex> lock(s_Finalizer.mutex);

@@ -27,6 +27,8 @@ ManagedObject* GetManagedGCHandleTarget(uint32_t handle);
 void FreeManagedGCHandle(uint32_t handle);
 
 void CollectManagedGarbage();
+// The object's finalizer, if it has one, will not run.
+void SuppressManagedFinalizer(ManagedObject* object);
 // Blocks until the finalizer thread has run every finalizer that was ready when called.
 void WaitForPendingManagedFinalizers();
 // Finalizer work that touches engine objects is queued here and run by the main thread.
