@@ -120,6 +120,8 @@ ZELKO_BEGIN_MANAGED_CLASS(System::Exception, CORLIB, "System", "Exception", Mana
     ZELKO_FIELD(m_InnerException, kManagedFieldPrivate)
     ZELKO_FIELD(m_StackTraceString, kManagedFieldPrivate | kManagedFieldNotSerialized)
     ZELKO_FIELD(m_NativeFrames, kManagedFieldPrivate | kManagedFieldNotSerialized)
+    ZELKO_FIELD(m_HResult, kManagedFieldPrivate)
+    ZELKO_METHOD(get_HResult, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(get_Message, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(get_StackTrace, kManagedMethodPublic | kManagedMethodSpecialName)

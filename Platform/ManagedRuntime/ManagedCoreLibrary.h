@@ -49,8 +49,10 @@ namespace System
         Exception* m_InnerException;
         ManagedString* m_StackTraceString;
         ManagedArrayOf<void*>* m_NativeFrames;
+        int32_t m_HResult; // the numeric result code
 
         ManagedString* get_Message();
+        int32_t get_HResult() { return m_HResult; }
         ManagedString* get_StackTrace();
         Exception* get_InnerException();
         void Ctor(ManagedString* message);

@@ -164,6 +164,13 @@ void MonoManager::LoadAssemblies()
     SetScriptingAssemblyTable(&m_Assemblies);
 
     ZelkoSynchronizationContextProxy::InitializeSynchronizationContext();
+    // From here on console output of scripts and of the class library goes to the engine's log.
+    ScriptingInvocation classLibrary("ZelkoEngine.dll", "ZelkoEngine", "ClassLibraryInitializer", "Init");
+    if (classLibrary.method != nullptr)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        classLibrary.Invoke(&exception);
+    }
     ScriptingInvocation catcher("ZelkoEngine.dll", "ZelkoEngine", "UnhandledExceptionHandler", "RegisterUECatcher");
     if (catcher.method != nullptr)
     {

@@ -82,9 +82,9 @@ TEST(BootConfigData, LoadsFilesOfAnySizeAndRefusesMissingOnesAndOverlongPaths)
     EXPECT_TRUE(config.HasKey("kept")) << "a failed load leaves the store unchanged";
     EXPECT_FALSE(config.LoadFile(argv, 1, "/tmp")) << "a directory has no size to read";
     EXPECT_FALSE(config.LoadFile(argv, 1, "/dev/zero")) << "nor has a device";
-    const std::string oversized = WriteTemporaryFile(std::string(size_t(BootConfigData::kMaxFileSize) + 1, '\n'));
+    TemporaryFolder folder("bootconfig");
+    const std::string oversized = folder.Write("boot.config", std::string(size_t(BootConfigData::kMaxFileSize) + 1, '\n'));
     EXPECT_FALSE(config.LoadFile(argv, 1, oversized.c_str())) << "a file beyond the cap holds no options";
-    unlink(oversized.c_str());
     EXPECT_TRUE(config.HasKey("kept"));
 }
 
