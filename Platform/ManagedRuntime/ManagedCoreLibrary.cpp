@@ -71,6 +71,7 @@ ZELKO_PRIMITIVE(uintptr_t, g_UIntPtr, "UIntPtr", kManagedTypeU)
 
 ZELKO_BEGIN_MANAGED_CLASS(System::Type, CORLIB, "System", "Type", ManagedObject)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrAbstract)
+    ZELKO_VIRTUAL_METHOD(ToString, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(System::Attribute, CORLIB, "System", "Attribute", ManagedObject)

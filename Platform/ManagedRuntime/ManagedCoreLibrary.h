@@ -10,6 +10,7 @@ namespace System
     struct Type : ManagedObject
     {
         ManagedClass* m_Class;
+        ManagedString* ToString(); // the full name
         ZELKO_MANAGED_CLASS();
     };
 

@@ -309,6 +309,8 @@ namespace System
         }
     }
 
+    ManagedString* Type::ToString() { return TypeOperations::get_FullName(this); }
+
     Type* TypeOperations::GetType(ManagedString* assemblyQualifiedName)
     {
         if (assemblyQualifiedName == nullptr)

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Modules/JSON/ScriptFieldJsonRead.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -164,6 +165,13 @@ void MonoManager::LoadAssemblies()
     SetScriptingAssemblyTable(&m_Assemblies);
 
     ZelkoSynchronizationContextProxy::InitializeSynchronizationContext();
+    // Script fields are also read under the former names their attributes carry.
+    ForEachScriptingFieldAttributeText(
+        FindScriptingClassInAssembly("ZelkoEngine.dll", "ZelkoEngine.Serialization", "FormerlySerializedAsAttribute"),
+        [](const char* className, const char* fieldName, const char* formerName, void*) {
+            RegisterAllowedFieldRename(className, formerName, fieldName);
+        },
+        nullptr);
     // From here on console output of scripts and of the class library goes to the engine's log.
     ScriptingInvocation classLibrary("ZelkoEngine.dll", "ZelkoEngine", "ClassLibraryInitializer", "Init");
     if (classLibrary.method != nullptr)

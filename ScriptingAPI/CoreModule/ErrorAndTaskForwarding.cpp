@@ -92,9 +92,9 @@ namespace ZelkoEngine
 
     void PostedWork::Invoke()
     {
-        if (m_DelagateCallback == nullptr)
+        if (m_Callback == nullptr)
             RaiseManagedNullReference();
-        m_DelagateCallback->Invoke(m_DelagateState);
+        m_Callback->Invoke(m_State);
     }
 
     void ZelkoSynchronizationContext::Ctor()
@@ -191,8 +191,8 @@ ManagedClass PostedWork::s_ManagedClass;
 ZELKO_MANAGED_REGISTRATION_(PostedWork, &PostedWork::s_ManagedClass, nullptr, "", "PostedWork", &ManagedCore::g_ValueType,
                             &ZelkoSynchronizationContext::s_ManagedClass, kManagedTypeValueType,
                             static_cast<int32_t>(16 + sizeof(PostedWork)), static_cast<int32_t>(sizeof(PostedWork)))
-    ZELKO_FIELD(m_DelagateCallback, kManagedFieldPrivate)
-    ZELKO_FIELD(m_DelagateState, kManagedFieldPrivate)
+    ZELKO_FIELD(m_Callback, kManagedFieldPrivate)
+    ZELKO_FIELD(m_State, kManagedFieldPrivate)
     ZELKO_METHOD(Invoke, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 

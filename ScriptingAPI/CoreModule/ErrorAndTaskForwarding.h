@@ -39,8 +39,8 @@ namespace ZelkoEngine
     // One posted request.
     struct PostedWork
     {
-        System::Threading::SendOrPostCallback* m_DelagateCallback;
-        ManagedObject* m_DelagateState;
+        System::Threading::SendOrPostCallback* m_Callback;
+        ManagedObject* m_State;
 
         void Invoke();
         ZELKO_MANAGED_CLASS();
