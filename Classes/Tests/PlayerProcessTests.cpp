@@ -41,6 +41,7 @@ struct DataOptions
     bool qualitySettings = true;
     bool splashScreen = false;
     bool archive = false;
+    bool firstLevel = true; // "level0" exists; otherwise the only level is "level1"
     // "data.zelko3d" is an old-style archive whose directory claims more nodes than the file holds.
     bool damagedArchive = false;
 };

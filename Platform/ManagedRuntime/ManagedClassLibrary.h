@@ -53,7 +53,7 @@ namespace System
     // Calls every delegate of the invocation list in order; an exception ends the call. The
     // result is the last delegate's. A null delegate raises NullReferenceException.
     template<class R, class... A>
-    R InvokeManagedDelegate(Delegate* d, A... arguments)
+    __attribute__((always_inline)) inline R InvokeManagedDelegate(Delegate* d, A... arguments)
     {
         if (d == nullptr) [[unlikely]]
             RaiseManagedNullReference();

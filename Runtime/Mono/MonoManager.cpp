@@ -165,13 +165,7 @@ void MonoManager::LoadAssemblies()
     SetScriptingAssemblyTable(&m_Assemblies);
 
     ZelkoSynchronizationContextProxy::InitializeSynchronizationContext();
-    // Script fields are also read under the former names their attributes carry.
-    ForEachScriptingFieldAttributeText(
-        FindScriptingClassInAssembly("ZelkoEngine.dll", "ZelkoEngine.Serialization", "FormerlySerializedAsAttribute"),
-        [](const char* className, const char* fieldName, const char* formerName, void*) {
-            RegisterAllowedFieldRename(className, formerName, fieldName);
-        },
-        nullptr);
+    RegisterFormerScriptFieldNames();
     // From here on console output of scripts and of the class library goes to the engine's log.
     ScriptingInvocation classLibrary("ZelkoEngine.dll", "ZelkoEngine", "ClassLibraryInitializer", "Init");
     if (classLibrary.method != nullptr)
@@ -185,6 +179,16 @@ void MonoManager::LoadAssemblies()
         ScriptingExceptionPtr exception = nullptr;
         catcher.Invoke(&exception);
     }
+}
+
+void RegisterFormerScriptFieldNames()
+{
+    ForEachScriptingFieldAttributeText(
+        FindScriptingClassInAssembly("ZelkoEngine.dll", "ZelkoEngine.Serialization", "FormerlySerializedAsAttribute"),
+        [](const char* className, const char* fieldName, const char* formerName, void*) {
+            RegisterAllowedFieldRename(className, formerName, fieldName);
+        },
+        nullptr);
 }
 
 void MonoManager::BuildTypeTables()

@@ -116,18 +116,6 @@ namespace ZelkoEngine
                 RaiseArgumentNull("function");
         }
 
-        bool CallBase::CanInvoke(System::Delegate* callback)
-        {
-            if (callback == nullptr)
-                RaiseManagedNullReference();
-            ManagedObject* target = callback->m_Target;
-            if (target == nullptr)
-                return true;
-            if (ManagedClassHasParent(target->klass, &ZelkoEngine::Object::s_ManagedClass))
-                return static_cast<ZelkoEngine::Object*>(target)->m_CachedPtr != nullptr;
-            return true;
-        }
-
         void CallBase::CheckArgumentType(ManagedObject* value, ManagedClass* expected)
         {
             if (value == nullptr || ManagedClassIsSubclassOf(value->klass, expected))
@@ -188,8 +176,9 @@ namespace ZelkoEngine
 
         void TypedCall::Invoke()
         {
-            if (CanInvoke(m_Callback))
-                m_Callback->Invoke();
+            EventCallback* callback = m_Callback;
+            if (CanInvokeRemembered(callback, m_CheckedCallback, m_EngineTarget))
+                callback->Invoke();
         }
 
         bool TypedCall::Matches(ManagedObject* target, MethodInfo* method) { return MatchesCallback(m_Callback, target, method); }
@@ -243,17 +232,14 @@ namespace ZelkoEngine
             m_Rebuild = true;
         }
 
-        CallBaseList* CallList::PrepareCalls()
+        CallBaseList* CallList::RebuildCallOrder()
         {
-            if (m_Rebuild)
-            {
-                ManagedListClear(m_CallOrder);
-                for (int32_t i = 0; i < m_SavedCalls->m_Size; ++i)
-                    ManagedListAdd(m_CallOrder, m_SavedCalls->m_Items->At<CallBase*>(i));
-                for (int32_t i = 0; i < m_ScriptCalls->m_Size; ++i)
-                    ManagedListAdd(m_CallOrder, m_ScriptCalls->m_Items->At<CallBase*>(i));
-                m_Rebuild = false;
-            }
+            ManagedListClear(m_CallOrder);
+            for (int32_t i = 0; i < m_SavedCalls->m_Size; ++i)
+                ManagedListAdd(m_CallOrder, m_SavedCalls->m_Items->At<CallBase*>(i));
+            for (int32_t i = 0; i < m_ScriptCalls->m_Size; ++i)
+                ManagedListAdd(m_CallOrder, m_ScriptCalls->m_Items->At<CallBase*>(i));
+            m_Rebuild = false;
             return m_CallOrder;
         }
 
@@ -555,6 +541,8 @@ ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(TypedCall, CORE_MODULE, EVENTS_NS, "TypedCall", CallBase)
     ZELKO_FIELD(m_Callback, kManagedFieldPrivate)
+    ZELKO_FIELD(m_CheckedCallback, kManagedFieldPrivate | kManagedFieldNotSerialized)
+    ZELKO_FIELD(m_EngineTarget, kManagedFieldPrivate | kManagedFieldNotSerialized)
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(AddCallback, kManagedMethodPrivate)
     ZELKO_METHOD(RemoveCallback, kManagedMethodPrivate)
@@ -577,6 +565,8 @@ ZELKO_END_MANAGED_CLASS()
     ZELKO_BEGIN_MANAGED_TEMPLATE_CLASS(TypedCall_##TAG, CORE_MODULE, EVENTS_NS, "TypedCall`1", CallBase)        \
         ZELKO_GENERIC_INSTANCE_OF(TypedCallDefinition, (CLASS))                                                      \
         ZELKO_FIELD(m_Callback, kManagedFieldPrivate)                                                                 \
+        ZELKO_FIELD(m_CheckedCallback, kManagedFieldPrivate | kManagedFieldNotSerialized)                             \
+        ZELKO_FIELD(m_EngineTarget, kManagedFieldPrivate | kManagedFieldNotSerialized)                                \
         ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)                   \
         ZELKO_METHOD_NAMED(&Self::CtorFromCallback, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)       \
         ZELKO_METHOD(AddCallback, kManagedMethodFamily)                                                               \
@@ -593,7 +583,7 @@ ZELKO_END_MANAGED_CLASS()
         ZELKO_METHOD_NAMED(&Self::InvokeTyped, "Invoke", kManagedMethodPublic | kManagedMethodVirtual)               \
     ZELKO_END_MANAGED_CLASS()                                                                                         \
     ZELKO_BEGIN_MANAGED_TEMPLATE_CLASS(ZelkoEvent_##TAG, CORE_MODULE, EVENTS_NS, "ZelkoEvent`1", ZelkoEventBase)    \
-        ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrAbstract | kManagedTypeAttrSerializable)     \
+        ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)                                \
         ZELKO_GENERIC_INSTANCE_OF(ZelkoEventDefinition, (CLASS))                                                     \
         ZELKO_FIELD(m_ArgumentArray, kManagedFieldPrivate | kManagedFieldNotSerialized)                               \
         ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)                   \
@@ -626,6 +616,7 @@ ZELKO_BEGIN_MANAGED_CLASS(CallList, CORE_MODULE, EVENTS_NS, "CallList", ManagedO
     ZELKO_METHOD(RemoveRuntimeCalls, kManagedMethodPublic)
     ZELKO_METHOD(ClearPersistentCalls, kManagedMethodPublic)
     ZELKO_METHOD(PrepareCalls, kManagedMethodPublic)
+    ZELKO_METHOD(RebuildCallOrder, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(CallArguments, CORE_MODULE, EVENTS_NS, "CallArguments", ManagedObject)

@@ -72,7 +72,40 @@ namespace ZelkoEngine
             void CtorTargetMethod(ManagedObject* target, System::Reflection::MethodInfo* method);
             // False for a delegate whose target is a destroyed engine object; a null delegate
             // raises NullReferenceException.
-            static bool CanInvoke(System::Delegate* callback);
+            // The answer of CanInvoke for the callback, with whether its target is an engine
+            // object kept from the last call with the same callback (events are invoked on one
+            // thread at a time).
+            static bool CanInvokeRemembered(System::Delegate* callback, System::Delegate*& checkedCallback, bool& engineTarget)
+            {
+                if (callback != checkedCallback) [[unlikely]]
+                {
+                    if (callback == nullptr)
+                        RaiseManagedNullReference();
+                    checkedCallback = callback;
+                    engineTarget = IsEngineObject(callback->m_Target);
+                }
+                return !engineTarget || static_cast<ZelkoEngine::Object*>(callback->m_Target)->m_CachedPtr != nullptr;
+            }
+            static bool IsEngineObject(ManagedObject* target)
+            {
+                for (const ManagedClass* klass = target != nullptr ? target->klass : nullptr; klass != nullptr; klass = klass->parent)
+                    if (klass == &ZelkoEngine::Object::s_ManagedClass)
+                        return true;
+                return false;
+            }
+            static bool CanInvoke(System::Delegate* callback)
+            {
+                if (callback == nullptr) [[unlikely]]
+                    RaiseManagedNullReference();
+                ManagedObject* target = callback->m_Target;
+                if (target == nullptr)
+                    return true;
+                // Walked here rather than through the runtime: this runs for every listener call.
+                for (const ManagedClass* klass = target->klass; klass != nullptr; klass = klass->parent)
+                    if (klass == &ZelkoEngine::Object::s_ManagedClass)
+                        return static_cast<ZelkoEngine::Object*>(target)->m_CachedPtr != nullptr;
+                return true;
+            }
             // Returns when the value is null or of the class; otherwise ArgumentException.
             static void CheckArgumentType(ManagedObject* value, ManagedClass* expected);
             // The virtual Invoke(object[]) and Matches(target, method) through the class record.
@@ -85,6 +118,8 @@ namespace ZelkoEngine
         struct TypedCall : CallBase
         {
             EventCallback* m_Callback;
+            System::Delegate* m_CheckedCallback; // what m_EngineTarget was found for
+            bool m_EngineTarget;
 
             void Ctor(ManagedObject* target, System::Reflection::MethodInfo* method);
             void AddCallback(EventCallback* callback);
@@ -105,6 +140,8 @@ namespace ZelkoEngine
         struct TypedCall1 : CallBase
         {
             EventCallback1<T0>* m_Callback;
+            System::Delegate* m_CheckedCallback; // what m_EngineTarget was found for
+            bool m_EngineTarget;
 
             static ManagedClass* CallbackClass(const ManagedObject* self)
             {
@@ -191,9 +228,10 @@ namespace ZelkoEngine
             }
             void InvokeTyped(T0 argument)
             {
-                if (!CanInvoke(m_Callback))
+                EventCallback1<T0>* callback = m_Callback;
+                if (!CanInvokeRemembered(callback, m_CheckedCallback, m_EngineTarget))
                     return;
-                m_Callback->Invoke(argument);
+                callback->Invoke(argument);
             }
             bool Matches(ManagedObject* target, System::Reflection::MethodInfo* method)
             {
@@ -237,7 +275,8 @@ namespace ZelkoEngine
             void AddRuntimeCall(CallBase* call);
             void RemoveRuntimeCalls(ManagedObject* target, System::Reflection::MethodInfo* method);
             void ClearPersistentCalls();
-            CallBaseList* PrepareCalls();
+            CallBaseList* PrepareCalls() { return m_Rebuild ? RebuildCallOrder() : m_CallOrder; }
+            CallBaseList* RebuildCallOrder();
             ZELKO_MANAGED_CLASS();
         };
 
