@@ -184,7 +184,7 @@ void MonoManager::LoadAssemblies()
 void RegisterFormerScriptFieldNames()
 {
     ForEachScriptingFieldAttributeText(
-        FindScriptingClassInAssembly("ZelkoEngine.dll", "ZelkoEngine.Serialization", "FormerlySerializedAsAttribute"),
+        FindScriptingClass("ZelkoEngine.CoreModule.dll", "ZelkoEngine.Serialization", "FormerlySerializedAsAttribute"),
         [](const char* className, const char* fieldName, const char* formerName, void*) {
             RegisterAllowedFieldRename(className, formerName, fieldName);
         },

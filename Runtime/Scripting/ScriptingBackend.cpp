@@ -219,10 +219,12 @@ void ForEachScriptingFieldAttributeText(ScriptingClassPtr attributeClass, Script
     ForEachManagedClass(
         [](ManagedClass* klass, void* data) {
             const Walk& w = *static_cast<const Walk*>(data);
-            for (const ManagedField& field : klass->fields)
-                for (const ManagedAttribute& attribute : field.attributes)
-                    if (attribute.klass == w.attributeClass && attribute.data != nullptr)
-                        w.visit(klass->name, field.name, static_cast<const char*>(attribute.data), w.userData);
+            // Inherited fields too: a nested object is read under its own class's name.
+            for (const ManagedClass* declaring = klass; declaring != nullptr; declaring = declaring->parent)
+                for (const ManagedField& field : declaring->fields)
+                    for (const ManagedAttribute& attribute : field.attributes)
+                        if (attribute.klass == w.attributeClass && attribute.data != nullptr)
+                            w.visit(klass->name, field.name, static_cast<const char*>(attribute.data), w.userData);
         },
         &walk);
 }

@@ -89,7 +89,8 @@ int32_t GetScriptingFieldOffset(ScriptingFieldPtr field);
 uint16_t GetScriptingFieldFlags(ScriptingFieldPtr field);
 bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
 // Calls visit with the class name, the field name and the attribute's text for every field of
-// every class that carries the attribute class with a text as its data (former field names).
+// every class, its own or inherited, that carries the attribute class with a text as its data
+// (former field names).
 typedef void (*ScriptingFieldAttributeTextVisitor)(const char* className, const char* fieldName, const char* text, void* userData);
 void ForEachScriptingFieldAttributeText(ScriptingClassPtr attributeClass, ScriptingFieldAttributeTextVisitor visit, void* userData);
 
