@@ -318,26 +318,29 @@ namespace System
         return expected;
     }
 
-    void AppDomain::add_UnhandledException(UnhandledExceptionEventHandler* handler)
+    void ChangeManagedDelegateField(Delegate** field, Delegate* value, bool combine, const ManagedClass* requiredClass)
     {
         for (;;)
         {
-            UnhandledExceptionEventHandler* current = m_UnhandledException;
-            auto* combined = static_cast<UnhandledExceptionEventHandler*>(CombineManagedDelegates(current, handler));
-            if (Threading::CompareExchangeReference(&m_UnhandledException, combined, current) == current)
+            Delegate* current = *field;
+            Delegate* changed = combine ? CombineManagedDelegates(current, value) : RemoveManagedDelegate(current, value);
+            if (changed != nullptr && requiredClass != nullptr && changed->klass != requiredClass)
+                RaiseManagedException(CreateManagedException(&InvalidCastException::s_ManagedClass,
+                                                             ("Specified cast is not valid: " + FullName(changed->klass) + " to " +
+                                                              FullName(requiredClass)).c_str()));
+            if (Threading::CompareExchangeReference(field, changed, current) == current)
                 return;
         }
     }
 
+    void AppDomain::add_UnhandledException(UnhandledExceptionEventHandler* handler)
+    {
+        CombineIntoManagedDelegateField(&m_UnhandledException, handler);
+    }
+
     void AppDomain::remove_UnhandledException(UnhandledExceptionEventHandler* handler)
     {
-        for (;;)
-        {
-            UnhandledExceptionEventHandler* current = m_UnhandledException;
-            auto* remaining = static_cast<UnhandledExceptionEventHandler*>(RemoveManagedDelegate(current, handler));
-            if (Threading::CompareExchangeReference(&m_UnhandledException, remaining, current) == current)
-                return;
-        }
+        RemoveFromManagedDelegateField(&m_UnhandledException, handler);
     }
 
     void RaiseManagedUnhandledException(ManagedObject* exception, bool isTerminating)

@@ -45,6 +45,20 @@ namespace System
     // invocation list from source's. Null stands for the empty list; results are new delegates.
     Delegate* CombineManagedDelegates(Delegate* a, Delegate* b);
     Delegate* RemoveManagedDelegate(Delegate* source, Delegate* value);
+    // Combines the delegate into (or removes it from) a delegate field without a lock: read,
+    // change, check that the result is of requiredClass (InvalidCastException otherwise; null
+    // skips the check), compare-exchange, and again until the field was unchanged meanwhile.
+    void ChangeManagedDelegateField(Delegate** field, Delegate* value, bool combine, const ManagedClass* requiredClass);
+    template<class D>
+    void CombineIntoManagedDelegateField(D** field, D* value, const ManagedClass* requiredClass = nullptr)
+    {
+        ChangeManagedDelegateField(reinterpret_cast<Delegate**>(field), value, true, requiredClass);
+    }
+    template<class D>
+    void RemoveFromManagedDelegateField(D** field, D* value, const ManagedClass* requiredClass = nullptr)
+    {
+        ChangeManagedDelegateField(reinterpret_cast<Delegate**>(field), value, false, requiredClass);
+    }
     // Same target and same method (the runtime's method equality).
     bool ManagedDelegatesEqual(const Delegate* a, const Delegate* b);
     int32_t GetManagedDelegateCount(const Delegate* d);

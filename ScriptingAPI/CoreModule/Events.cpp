@@ -148,28 +148,12 @@ namespace ZelkoEngine
 
         void TypedCall::AddCallback(EventCallback* callback)
         {
-            for (;;)
-            {
-                EventCallback* current = m_Callback;
-                System::Delegate* combined = System::CombineManagedDelegates(current, callback);
-                if (combined != nullptr && combined->klass != &EventCallback::s_ManagedClass)
-                    RaiseInvalidCast(combined->klass, &EventCallback::s_ManagedClass);
-                if (System::Threading::CompareExchangeReference(&m_Callback, static_cast<EventCallback*>(combined), current) == current)
-                    return;
-            }
+            System::CombineIntoManagedDelegateField(&m_Callback, callback, &EventCallback::s_ManagedClass);
         }
 
         void TypedCall::RemoveCallback(EventCallback* callback)
         {
-            for (;;)
-            {
-                EventCallback* current = m_Callback;
-                System::Delegate* remaining = System::RemoveManagedDelegate(current, callback);
-                if (remaining != nullptr && remaining->klass != &EventCallback::s_ManagedClass)
-                    RaiseInvalidCast(remaining->klass, &EventCallback::s_ManagedClass);
-                if (System::Threading::CompareExchangeReference(&m_Callback, static_cast<EventCallback*>(remaining), current) == current)
-                    return;
-            }
+            System::RemoveFromManagedDelegateField(&m_Callback, callback, &EventCallback::s_ManagedClass);
         }
 
         void TypedCall::InvokeArray(ManagedArray*) { Invoke(); }

@@ -173,27 +173,11 @@ namespace ZelkoEngine
             }
             void AddCallback(EventCallback1<T0>* callback)
             {
-                for (;;)
-                {
-                    EventCallback1<T0>* current = m_Callback;
-                    System::Delegate* combined = System::CombineManagedDelegates(current, callback);
-                    if (combined != nullptr && combined->klass != CallbackClass(this))
-                        RaiseInvalidCast(combined->klass, CallbackClass(this));
-                    if (System::Threading::CompareExchangeReference(&m_Callback, static_cast<EventCallback1<T0>*>(combined), current) == current)
-                        return;
-                }
+                System::CombineIntoManagedDelegateField(&m_Callback, callback, CallbackClass(this));
             }
             void RemoveCallback(EventCallback1<T0>* callback)
             {
-                for (;;)
-                {
-                    EventCallback1<T0>* current = m_Callback;
-                    System::Delegate* remaining = System::RemoveManagedDelegate(current, callback);
-                    if (remaining != nullptr && remaining->klass != CallbackClass(this))
-                        RaiseInvalidCast(remaining->klass, CallbackClass(this));
-                    if (System::Threading::CompareExchangeReference(&m_Callback, static_cast<EventCallback1<T0>*>(remaining), current) == current)
-                        return;
-                }
+                System::RemoveFromManagedDelegateField(&m_Callback, callback, CallbackClass(this));
             }
             void InvokeArray(ManagedArray* arguments)
             {
