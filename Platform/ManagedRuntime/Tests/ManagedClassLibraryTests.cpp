@@ -1,5 +1,6 @@
 // The class library's delegates, monitors, strings, formatting, collections and reflection.
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
+#include "Platform/ManagedRuntime/ManagedDictionary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedReflection.h"
@@ -36,6 +37,11 @@ namespace LibraryTests
         ZELKO_MANAGED_CLASS();
     };
 
+    struct TextToInt : ManagedDictionary<ManagedString*, int32_t>
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+
     // A base with a private method, a derived class with a method of the same name.
     struct Shape : ManagedObject
     {
@@ -64,6 +70,11 @@ ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(LibraryTests::IntAction, "Assembly-CSharp.dll", "LibraryTests", "IntAction", System::MulticastDelegate)
     ZELKO_VIRTUAL_METHOD(Invoke, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(LibraryTests::TextToInt, "mscorlib.dll", "System.Collections.Generic", "Dictionary`2", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_MANAGED_DICTIONARY_MEMBERS(&ManagedCore::g_String, &ManagedCore::g_Int32)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(LibraryTests::Shape, "Assembly-CSharp.dll", "LibraryTests", "Shape", ManagedObject)
@@ -261,6 +272,40 @@ TEST(ManagedCollections, QueueStackAndListKeepTheirOrder)
     for (int i = 24; i >= 0; --i)
         EXPECT_EQ(stack->Pop(), pushed[size_t(i)]);
     EXPECT_EQ(stack->get_Count(), 0);
+}
+
+TEST(ManagedCollections, DictionaryKeepsInsertionOrderAndComparesKeysByItsComparer)
+{
+    auto make = [](System::StringComparer* comparer) {
+        auto* d = static_cast<TextToInt*>(AllocateManagedObject(&TextToInt::s_ManagedClass));
+        d->CtorWithComparer(comparer);
+        return d;
+    };
+    TextToInt* loose = make(System::StringComparer::get_OrdinalIgnoreCase());
+    for (int i = 0; i < 40; ++i)
+        loose->Add(Text(("Key" + std::to_string(i)).c_str()), i);
+    EXPECT_EQ(loose->get_Count(), 40);
+    EXPECT_EQ(loose->get_Item(Text("KEY17")), 17) << "found without regard to case";
+    EXPECT_EQ(Raised([&] { loose->Add(Text("key3"), 0); }).rfind("ArgumentException", 0), 0u);
+    EXPECT_TRUE(loose->Remove(Text("key0")));
+    EXPECT_FALSE(loose->Remove(Text("key0")));
+    loose->set_Item(Text("new"), 99);
+    EXPECT_EQ(ManagedStringToUtf8(loose->KeyAtIndex(0)), "Key1") << "a removal closes the gap";
+    EXPECT_EQ(ManagedStringToUtf8(loose->KeyAtIndex(39)), "new") << "insertion order";
+    int32_t value = -1;
+    EXPECT_FALSE(loose->TryGetValue(Text("missing"), &value));
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(Raised([&] { loose->get_Item(Text("missing")); }).rfind("KeyNotFoundException", 0), 0u);
+    EXPECT_EQ(Raised([&] { loose->ContainsKey(nullptr); }).rfind("ArgumentNullException", 0), 0u);
+
+    TextToInt* strict = make(System::StringComparer::get_Ordinal());
+    strict->Add(Text("a"), 1);
+    strict->Add(Text("A"), 2);
+    EXPECT_EQ(strict->get_Count(), 2);
+    EXPECT_EQ(strict->get_Item(Text("A")), 2);
+    strict->Clear();
+    EXPECT_FALSE(strict->ContainsKey(Text("a")));
+    EXPECT_TRUE(IsManagedGenericDictionary(&TextToInt::s_ManagedClass));
 }
 
 TEST(ManagedReflection, TypesMethodsConstructorsAndGenericInstances)
