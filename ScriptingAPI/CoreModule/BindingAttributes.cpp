@@ -15,12 +15,11 @@ namespace ZelkoEngine
         // Header paths and native names may be neither null nor empty.
         ManagedString* Validated(ManagedString* value, const char* parameter)
         {
-            if (value == nullptr)
-                RaiseManagedException(CreateManagedException(&System::ArgumentNullException::s_ManagedClass, parameter));
-            if (value->length == 0)
+            if (value == nullptr || value->length == 0)
             {
-                ManagedObject* exception = CreateManagedException(&System::ArgumentException::s_ManagedClass,
-                                                                  "The value cannot be empty");
+                ManagedObject* exception = value == nullptr
+                                               ? CreateManagedException(&System::ArgumentNullException::s_ManagedClass, "Value cannot be null.")
+                                               : CreateManagedException(&System::ArgumentException::s_ManagedClass, "The value cannot be empty");
                 static_cast<System::ArgumentException*>(exception)->m_ParamName = NewManagedString(parameter, std::strlen(parameter));
                 RaiseManagedException(exception);
             }

@@ -150,7 +150,7 @@ ZELKO_BEGIN_MANAGED_CLASS(TextAsset, CORE_MODULE, "ZelkoEngine", "TextAsset", Ze
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(TrackedReference, CORE_MODULE, "ZelkoEngine", "TrackedReference", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrAbstract)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic)
     ZELKO_FIELD(m_Ptr, kManagedFieldPrivate)
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodFamily | kManagedMethodSpecialName)
     ZELKO_METHOD(op_Equality, kManagedMethodPublic | kManagedMethodSpecialName)
