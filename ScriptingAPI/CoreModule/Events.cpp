@@ -460,6 +460,38 @@ namespace ZelkoEngine
             return reinterpret_cast<CallBase* (*)(void*, ManagedObject*, MethodInfo*)>(make->function)(this, target, method);
         }
 
+        void ZelkoEvent::AddRuntimeCallback(EventCallback* callback)
+        {
+            auto* call = static_cast<TypedCall*>(NewCall(&TypedCall::s_ManagedClass));
+            call->AddCallback(callback);
+            AddRuntimeCall(call);
+        }
+
+        void ZelkoEvent::RemoveRuntimeCallback(EventCallback* callback)
+        {
+            if (callback == nullptr)
+                RaiseManagedNullReference();
+            RemoveRuntimeCalls(callback->m_Target, GetManagedMethodInfo(callback->GetMethod()));
+        }
+
+        void ZelkoEvent::Invoke()
+        {
+            CallBaseList* calls = PrepareCalls();
+            ManagedArray* none = nullptr;
+            for (int32_t i = 0; i < calls->m_Size; ++i)
+            {
+                CallBase* call = calls->m_Items->At<CallBase*>(i);
+                if (ManagedClassHasParent(call->klass, &TypedCall::s_ManagedClass))
+                    static_cast<TypedCall*>(call)->Invoke();
+                else
+                {
+                    if (none == nullptr)
+                        none = NewManagedArray(&ManagedCore::g_Object, 0);
+                    CallBase::InvokeWithArguments(call, none);
+                }
+            }
+        }
+
         MethodInfo* ZelkoEvent::FindTargetMethod(ManagedString* name, ManagedObject* target)
         {
             return FindValidMethod(target, name, TypeArrayOf(nullptr));
@@ -705,6 +737,9 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_BEGIN_MANAGED_CLASS(ZelkoEvent, CORE_MODULE, EVENTS_NS, "ZelkoEvent", ZelkoEventBase)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(AddRuntimeCallback, kManagedMethodPublic)
+    ZELKO_METHOD(RemoveRuntimeCallback, kManagedMethodPublic)
+    ZELKO_METHOD(Invoke, kManagedMethodPublic)
     ZELKO_VIRTUAL_METHOD(FindTargetMethod, kManagedMethodFamily)
     ZELKO_VIRTUAL_METHOD(MakeCall, kManagedMethodFamily)
 ZELKO_END_MANAGED_CLASS()

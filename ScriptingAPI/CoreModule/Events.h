@@ -364,6 +364,10 @@ namespace ZelkoEngine
         struct ZelkoEvent : ZelkoEventBase
         {
             void Ctor() { ZelkoEventBase::Ctor(); }
+            void AddRuntimeCallback(EventCallback* callback);
+            void RemoveRuntimeCallback(EventCallback* callback);
+            // The argument-less calls directly, others (stored-argument calls) with no arguments.
+            void Invoke();
             System::Reflection::MethodInfo* FindTargetMethod(ManagedString* name, ManagedObject* target);
             CallBase* MakeCall(ManagedObject* target, System::Reflection::MethodInfo* method);
             ZELKO_MANAGED_CLASS();

@@ -280,6 +280,30 @@ TEST_F(EventTest, TheArgumentArrayInvokeChecksCountAndTypes)
               "ArgumentNullException: target");
 }
 
+TEST_F(EventTest, AnEventWithoutArgumentsCallsPersistentThenRuntimeListeners)
+{
+    Listener* target = NewListener("T");
+    auto* plain = static_cast<ZelkoEvent*>(AllocateManagedObject(&ZelkoEvent::s_ManagedClass));
+    plain->Ctor();
+    auto* listener = static_cast<PersistentListener*>(AllocateManagedObject(&PersistentListener::s_ManagedClass));
+    listener->Ctor();
+    listener->m_TargetObject = target;
+    listener->m_Method = Text("OnHit");
+    listener->m_ArgumentMode = kIntArgument;
+    listener->m_StoredArguments->m_IntValue = 4;
+    ManagedListAdd(plain->m_SavedListeners->m_ListenerList, listener);
+    auto* ping = static_cast<EventCallback*>(static_cast<System::Delegate*>(
+        System::CreateManagedDelegateByName(&EventCallback::s_ManagedClass, target, &Listener::s_ManagedClass, "OnPing")));
+    plain->AddRuntimeCallback(ping);
+    s_Calls.clear();
+    plain->Invoke();
+    EXPECT_EQ(s_Calls, (Calls{"T.OnHit(4)", "T.OnPing"}));
+    plain->RemoveRuntimeCallback(ping);
+    s_Calls.clear();
+    plain->Invoke();
+    EXPECT_EQ(s_Calls, (Calls{"T.OnHit(4)"}));
+}
+
 TEST(DelegateCreation, RefusesMethodsWhoseSignatureDiffersFromTheDelegateType)
 {
     RegisterAllInternalCalls();
