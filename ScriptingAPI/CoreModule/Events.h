@@ -460,6 +460,18 @@ namespace ZelkoEngine
             }
             ZELKO_MANAGED_CLASS();
         };
+
+        // The instances registered with the runtime, one set per argument type.
+#define ZELKO_DECLARE_EVENT_FAMILY(T)                                                                                 \
+    template<> ManagedClass EventCallback1<T>::s_ManagedClass;                                                       \
+    template<> ManagedClass TypedCall1<T>::s_ManagedClass;                                                           \
+    template<> ManagedClass StoredArgumentCall<T>::s_ManagedClass;                                                   \
+    template<> ManagedClass ZelkoEvent1<T>::s_ManagedClass;
+        ZELKO_DECLARE_EVENT_FAMILY(int32_t)
+        ZELKO_DECLARE_EVENT_FAMILY(float)
+        ZELKO_DECLARE_EVENT_FAMILY(bool)
+        ZELKO_DECLARE_EVENT_FAMILY(Shared)
+#undef ZELKO_DECLARE_EVENT_FAMILY
     }
 }
 
