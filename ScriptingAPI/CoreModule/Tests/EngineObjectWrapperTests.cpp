@@ -219,6 +219,10 @@ TEST_F(EngineObjectWrapperTest, InstantiateRefusesBadSourcesAndClonesThatDidNotS
     EXPECT_EQ(raised->klass, &ZelkoEngine::ZelkoException::s_ManagedClass);
     EXPECT_EQ(static_cast<System::Exception*>(raised)->m_HResult, int32_t(0x80004003u));
     EXPECT_FALSE(GetManagedExceptionMessage(raised).empty());
+
+    ManagedObject* engineMade = CreateManagedException(&ZelkoEngine::ZelkoException::s_ManagedClass, "made by the engine");
+    EXPECT_EQ(static_cast<System::Exception*>(engineMade)->m_HResult, int32_t(0x80004003u)) << "its own constructor ran";
+    EXPECT_EQ(GetManagedExceptionMessage(engineMade), "made by the engine");
 }
 
 TEST_F(EngineObjectWrapperTest, FindObjectsOfTypeReturnsArraysOfTheRequestedTypeAndLogsBadTypes)
