@@ -113,7 +113,7 @@ namespace ZelkoEngine
             if (target == nullptr)
                 RaiseArgumentNull("target");
             if (method == nullptr)
-                RaiseArgumentNull("function");
+                RaiseArgumentNull("method");
         }
 
         void CallBase::CheckArgumentType(ManagedObject* value, ManagedClass* expected)
