@@ -1,6 +1,6 @@
 // The scripting API's hottest paths against their plain C++ equivalents: a bound internal-call
 // wrapper against a direct call of the same native function, the engine-object null test against
-// a raw pointer test, and an event with four runtime listeners against a loop over four
+// the raw test of the same wrappers' native pointers, and an event with four runtime listeners against a loop over four
 // std::function. Counters report the C-heap calls and collected-heap bytes per iteration.
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
@@ -60,9 +60,8 @@ namespace
     constexpr int kWrappers = 256;
     char s_Natives[kWrappers];
     // Every fourth wrapper is dead (its native pointer zero), a few slots hold null. The array is
-    // held by a GC handle; the raw pointers are the anchor's copy of the native pointers.
+    // held by a GC handle.
     ManagedArray* s_Wrappers = nullptr;
-    std::vector<void*> s_RawPointers;
 
     void MakeWrappers()
     {
@@ -77,7 +76,6 @@ namespace
                 wrapper->m_CachedPtr = i % 4 == 0 ? nullptr : &s_Natives[i];
             }
             s_Wrappers->At<ZelkoEngine::Object*>(i) = wrapper;
-            s_RawPointers.push_back(wrapper != nullptr ? wrapper->m_CachedPtr : nullptr);
         }
     }
 }
@@ -123,18 +121,22 @@ static void BM_NullTest_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_NullTest_Ours);
 
+// The same wrappers tested by hand: a null check and one load of the native pointer.
 static void BM_NullTest_Anchor(benchmark::State& state)
 {
-    void** pointers = s_RawPointers.data();
+    ZelkoEngine::Object** wrappers = &s_Wrappers->At<ZelkoEngine::Object*>(0);
     for (auto _ : state)
     {
         int32_t alive = 0;
         for (int i = 0; i < kWrappers; ++i)
         {
-            void* pointer = pointers[i];
-            benchmark::DoNotOptimize(pointer);
-            alive += pointer != nullptr ? 1 : 0;
-            alive += pointer == nullptr ? 0 : 1;
+            ZelkoEngine::Object* wrapper = wrappers[i];
+            benchmark::DoNotOptimize(wrapper);
+            void* native = wrapper != nullptr ? wrapper->m_CachedPtr : nullptr;
+            alive += native != nullptr ? 1 : 0;
+            benchmark::DoNotOptimize(wrapper);
+            native = wrapper != nullptr ? wrapper->m_CachedPtr : nullptr;
+            alive += native == nullptr ? 0 : 1;
         }
         benchmark::DoNotOptimize(alive);
     }
