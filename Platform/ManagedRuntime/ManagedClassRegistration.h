@@ -274,11 +274,14 @@ void AddManagedAbstractMethod(ManagedClass& klass, const char* name, uint32_t fl
 #define ZELKO_MANAGED_CONCAT(a, b) ZELKO_MANAGED_CONCAT_(a, b)
 
 #define ZELKO_MANAGED_REGISTRATION_(T, RECORD, ASSEMBLY, NS, NAME, PARENT, DECLARING, CODE, INSTANCE, VALUE)          \
-    static void ZELKO_MANAGED_CONCAT(ManagedDescribe_, __LINE__)(ManagedClass & klass);                              \
-    static ManagedClassRegistrar ZELKO_MANAGED_CONCAT(s_ManagedRegistrar_, __LINE__)(                                \
+    ZELKO_MANAGED_REGISTRATION_AT_(__COUNTER__, T, RECORD, ASSEMBLY, NS, NAME, PARENT, DECLARING, CODE, INSTANCE, VALUE)
+// ID tells apart several registrations that one macro expands on one line.
+#define ZELKO_MANAGED_REGISTRATION_AT_(ID, T, RECORD, ASSEMBLY, NS, NAME, PARENT, DECLARING, CODE, INSTANCE, VALUE)   \
+    static void ZELKO_MANAGED_CONCAT(ManagedDescribe_, ID)(ManagedClass & klass);                                    \
+    static ManagedClassRegistrar ZELKO_MANAGED_CONCAT(s_ManagedRegistrar_, ID)(                                      \
         RECORD, ASSEMBLY, NS, NAME, PARENT, DECLARING, CODE, INSTANCE, VALUE,                                        \
-        &ZELKO_MANAGED_CONCAT(ManagedDescribe_, __LINE__));                                                          \
-    static void ZELKO_MANAGED_CONCAT(ManagedDescribe_, __LINE__)(ManagedClass & klass)                               \
+        &ZELKO_MANAGED_CONCAT(ManagedDescribe_, ID));                                                                \
+    static void ZELKO_MANAGED_CONCAT(ManagedDescribe_, ID)(ManagedClass & klass)                                     \
     {                                                                                                                \
         typedef T Self [[maybe_unused]];                                                                             \
         (void)klass;
@@ -286,6 +289,12 @@ void AddManagedAbstractMethod(ManagedClass& klass, const char* name, uint32_t fl
 // A reference class: T derives from PARENT (ManagedObject for System.Object).
 #define ZELKO_BEGIN_MANAGED_CLASS(T, ASSEMBLY, NS, NAME, PARENT)                                                      \
     ManagedClass T::s_ManagedClass;                                                                                  \
+    ZELKO_MANAGED_REGISTRATION_(T, &T::s_ManagedClass, ASSEMBLY, NS, NAME, ManagedClassOf<PARENT>::Get(), nullptr,   \
+                                kManagedTypeClass, static_cast<int32_t>(sizeof(T)), 0)
+
+// One instance of a C++ class template (name it with a typedef when its arguments hold commas).
+#define ZELKO_BEGIN_MANAGED_TEMPLATE_CLASS(T, ASSEMBLY, NS, NAME, PARENT)                                             \
+    template<> ManagedClass T::s_ManagedClass{};                                                                     \
     ZELKO_MANAGED_REGISTRATION_(T, &T::s_ManagedClass, ASSEMBLY, NS, NAME, ManagedClassOf<PARENT>::Get(), nullptr,   \
                                 kManagedTypeClass, static_cast<int32_t>(sizeof(T)), 0)
 
@@ -345,6 +354,7 @@ void AddManagedAbstractMethod(ManagedClass& klass, const char* name, uint32_t fl
 #define ZELKO_TYPE_ATTRIBUTES(FLAGS) klass.typeAttributes |= (FLAGS);
 #define ZELKO_CLASS_ATTRIBUTE(A) AddManagedAttribute(klass.attributes, ManagedClassOf<A>::Get(), nullptr);
 #define ZELKO_FIELD_ATTRIBUTE(A) AddManagedAttribute(klass.fields.back().attributes, ManagedClassOf<A>::Get(), nullptr);
+#define ZELKO_FIELD_ATTRIBUTE_DATA(A, DATA) AddManagedAttribute(klass.fields.back().attributes, ManagedClassOf<A>::Get(), (DATA));
 #define ZELKO_METHOD_ATTRIBUTE(A) AddManagedAttribute(klass.methods.back().attributes, ManagedClassOf<A>::Get(), nullptr);
 // Open generic definitions ("List`1") and their closed instances, whose arguments are classes.
 #define ZELKO_GENERIC_DEFINITION() klass.isGenericDefinition = true; klass.typeCode = kManagedTypeClass;

@@ -2,6 +2,7 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
 
 namespace ManagedCore
 {
@@ -17,6 +18,9 @@ ZELKO_MANAGED_REGISTRATION_(ManagedObject, &ManagedCore::g_Object, CORLIB, "Syst
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD_NAMED(&Self::Finalize, "Finalize", kManagedMethodVirtual | kManagedMethodFamily)
+    ZELKO_METHOD_NAMED(&Self::ToString, "ToString", kManagedMethodVirtual | kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(&Self::Equals, "Equals", kManagedMethodVirtual | kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(&Self::GetHashCode, "GetHashCode", kManagedMethodVirtual | kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_MANAGED_REGISTRATION_(ManagedObject, &ManagedCore::g_ValueType, CORLIB, "System", "ValueType",
@@ -32,6 +36,7 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_MANAGED_REGISTRATION_(ManagedString, &ManagedCore::g_String, CORLIB, "System", "String", &ManagedCore::g_Object,
                             nullptr, kManagedTypeString, 20, 2)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+    DescribeManagedStringMethods(klass);
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_MANAGED_REGISTRATION_(ManagedArray, &ManagedCore::g_Array, CORLIB, "System", "Array", &ManagedCore::g_Object,
@@ -66,6 +71,7 @@ ZELKO_PRIMITIVE(uintptr_t, g_UIntPtr, "UIntPtr", kManagedTypeU)
 
 ZELKO_BEGIN_MANAGED_CLASS(System::Type, CORLIB, "System", "Type", ManagedObject)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrAbstract)
+    ZELKO_VIRTUAL_METHOD(ToString, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(System::Attribute, CORLIB, "System", "Attribute", ManagedObject)
@@ -74,6 +80,7 @@ ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(System::Threading::Thread, CORLIB, "System.Threading", "Thread", ManagedObject)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+    ZELKO_FIELD(m_SynchronizationContext, kManagedFieldPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_INTERFACE(System::IDisposable, CORLIB, "System", "IDisposable")
@@ -114,6 +121,8 @@ ZELKO_BEGIN_MANAGED_CLASS(System::Exception, CORLIB, "System", "Exception", Mana
     ZELKO_FIELD(m_InnerException, kManagedFieldPrivate)
     ZELKO_FIELD(m_StackTraceString, kManagedFieldPrivate | kManagedFieldNotSerialized)
     ZELKO_FIELD(m_NativeFrames, kManagedFieldPrivate | kManagedFieldNotSerialized)
+    ZELKO_FIELD(m_HResult, kManagedFieldPrivate)
+    ZELKO_METHOD(get_HResult, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(get_Message, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(get_StackTrace, kManagedMethodPublic | kManagedMethodSpecialName)
@@ -149,4 +158,5 @@ ZELKO_EXCEPTION_RECORD(OutOfMemoryException, SystemException)
 ZELKO_EXCEPTION_RECORD(MemberAccessException, SystemException)
 ZELKO_EXCEPTION_RECORD(MissingMemberException, MemberAccessException)
 ZELKO_EXCEPTION_RECORD(MissingMethodException, MissingMemberException)
+ZELKO_EXCEPTION_RECORD(FormatException, SystemException)
 #undef ZELKO_EXCEPTION_RECORD

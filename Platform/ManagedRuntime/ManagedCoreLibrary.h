@@ -10,6 +10,7 @@ namespace System
     struct Type : ManagedObject
     {
         ManagedClass* m_Class;
+        ManagedString* ToString(); // the full name
         ZELKO_MANAGED_CLASS();
     };
 
@@ -23,6 +24,7 @@ namespace System
         struct Thread : ManagedObject
         {
             intptr_t m_ThreadId;
+            ManagedObject* m_SynchronizationContext; // the thread's current context, or null
             ZELKO_MANAGED_CLASS();
         };
     }
@@ -48,8 +50,10 @@ namespace System
         Exception* m_InnerException;
         ManagedString* m_StackTraceString;
         ManagedArrayOf<void*>* m_NativeFrames;
+        int32_t m_HResult; // the numeric result code
 
         ManagedString* get_Message();
+        int32_t get_HResult() { return m_HResult; }
         ManagedString* get_StackTrace();
         Exception* get_InnerException();
         void Ctor(ManagedString* message);
@@ -85,5 +89,6 @@ namespace System
     ZELKO_MANAGED_EXCEPTION(MemberAccessException, SystemException);
     ZELKO_MANAGED_EXCEPTION(MissingMemberException, MemberAccessException);
     ZELKO_MANAGED_EXCEPTION(MissingMethodException, MissingMemberException);
+    ZELKO_MANAGED_EXCEPTION(FormatException, SystemException);
 #undef ZELKO_MANAGED_EXCEPTION
 }

@@ -172,8 +172,20 @@ ManagedObject* CreateManagedException(ManagedClass* exceptionClass, const char* 
     if (!ManagedClassHasParent(exceptionClass, &System::Exception::s_ManagedClass))
         exceptionClass = &System::Exception::s_ManagedClass;
     ManagedObject* exception = AllocateManagedObject(exceptionClass);
-    if (exception != nullptr && message != nullptr)
-        static_cast<System::Exception*>(exception)->m_Message = NewManagedString(message, std::strlen(message));
+    if (exception == nullptr)
+        return nullptr;
+    ManagedString* text = message != nullptr ? NewManagedString(message, std::strlen(message)) : nullptr;
+    // The nearest constructor from a message, so that a class's own one (which may set its
+    // result code) runs also for exceptions the engine creates by name.
+    for (const ManagedClass* klass = exceptionClass; klass != nullptr; klass = klass->parent)
+        for (const ManagedMethod& method : klass->methods)
+            if (std::strcmp(method.name, ".ctor") == 0 && method.ParameterCount() == 1 && method.function != nullptr &&
+                method.parameterTypes[0]->klass == &ManagedCore::g_String && !method.parameterTypes[0]->byReference)
+            {
+                reinterpret_cast<void (*)(void*, ManagedString*)>(method.function)(exception, text);
+                return exception;
+            }
+    static_cast<System::Exception*>(exception)->m_Message = text;
     return exception;
 }
 

@@ -1,5 +1,5 @@
 // Class records: registration, the build at start-up, and every lookup by name.
-#include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
+#include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -190,6 +191,163 @@ namespace
     std::map<ManagedClass*, std::thread::id> s_StaticInitOwners;
 
     const char* TypeSuffix(const ManagedType* type) { return type->byReference ? "&" : ""; }
+
+    bool IsSharedInstance(const ManagedClass* klass)
+    {
+        return klass->genericDefinition != nullptr && klass->genericArguments.size() == 1 &&
+               klass->genericArguments[0] == &System::SharedGenericArgument::s_ManagedClass;
+    }
+
+    // A class whose base chain holds an instance of the shared instance's definition made from
+    // it: the shared record's vtable slots are that instance's.
+    bool SharesGenericLayout(const ManagedClass* klass, const ManagedClass* shared)
+    {
+        if (!IsSharedInstance(shared))
+            return false;
+        for (; klass != nullptr; klass = klass->parent)
+            if (klass->genericDefinition == shared->genericDefinition && klass->genericArguments.size() == 1 &&
+                !klass->genericArguments[0]->isValueType)
+                return true;
+        return false;
+    }
+
+    struct GenericInstances
+    {
+        std::recursive_mutex mutex;
+        std::map<std::pair<ManagedClass*, ManagedClass*>, ManagedClass*> found;
+        std::vector<std::unique_ptr<ManagedClass>> made;
+    };
+
+    GenericInstances& GetGenericInstances()
+    {
+        static GenericInstances* instances = new GenericInstances(); // lives until the process ends
+        return *instances;
+    }
+
+    ManagedClass* FindRegisteredInstance(ManagedClass* definition, ManagedClass* argument)
+    {
+        for (ManagedClass* klass = s_RegisteredClasses; klass != nullptr; klass = klass->nextRegistered)
+            if (klass->genericDefinition == definition && klass->genericArguments.size() == 1 &&
+                klass->genericArguments[0] == argument)
+                return klass;
+        return nullptr;
+    }
+
+    ManagedClass* SubstituteClass(ManagedClass* klass, ManagedClass* shared, ManagedClass* clone, ManagedClass* argument)
+    {
+        ManagedClass* canon = &System::SharedGenericArgument::s_ManagedClass;
+        if (klass == nullptr)
+            return nullptr;
+        if (klass == canon)
+            return argument;
+        if (klass == shared)
+            return clone;
+        if (IsSharedInstance(klass))
+        {
+            ManagedClass* made = MakeManagedGenericClass(klass->genericDefinition, argument);
+            return made != nullptr ? made : klass;
+        }
+        if (klass->elementClass == canon)
+            return GetManagedArrayClass(argument);
+        return klass;
+    }
+
+    const ManagedType* SubstituteType(const ManagedType* type, ManagedClass* shared, ManagedClass* clone, ManagedClass* argument)
+    {
+        if (type == nullptr)
+            return nullptr;
+        ManagedClass* mapped = SubstituteClass(type->klass, shared, clone, argument);
+        if (mapped == type->klass)
+            return type;
+        return type->byReference ? &mapped->byReferenceType : &mapped->byValueType;
+    }
+
+    // The record of the shared instance's definition over the argument: same code, fields and
+    // methods, with the shared argument replaced in every type.
+    void FillSharedClone(ManagedClass* clone, ManagedClass* shared, ManagedClass* argument)
+    {
+        clone->assemblyFileName = shared->assemblyFileName;
+        clone->namespaze = shared->namespaze;
+        clone->name = shared->name;
+        clone->declaringClass = shared->declaringClass;
+        clone->typeAttributes = shared->typeAttributes;
+        clone->typeCode = shared->typeCode;
+        clone->isValueType = shared->isValueType;
+        clone->instanceSize = shared->instanceSize;
+        clone->elementSize = shared->elementSize;
+        clone->interfaces = shared->interfaces;
+        clone->attributes = shared->attributes;
+        clone->staticInitializer = shared->staticInitializer;
+        clone->genericDefinition = shared->genericDefinition;
+        clone->genericArguments.push_back(argument);
+        clone->image = shared->image;
+        clone->hasReferences = shared->hasReferences;
+        clone->byValueType.klass = clone;
+        clone->byValueType.kind = clone->typeCode;
+        clone->byReferenceType = clone->byValueType;
+        clone->byReferenceType.byReference = true;
+        clone->described = true;
+        clone->parent = SubstituteClass(shared->parent, shared, clone, argument);
+        for (const ManagedField& field : shared->fields)
+        {
+            ManagedField copy = field;
+            copy.declaringClass = clone;
+            copy.type = SubstituteType(field.type, shared, clone, argument);
+            clone->fields.push_back(std::move(copy));
+        }
+        for (const ManagedMethod& method : shared->methods)
+        {
+            ManagedMethod copy = method;
+            copy.declaringClass = clone;
+            copy.returnType = SubstituteType(method.returnType, shared, clone, argument);
+            for (const ManagedType*& parameter : copy.parameterTypes)
+                parameter = SubstituteType(parameter, shared, clone, argument);
+            clone->methods.push_back(std::move(copy));
+        }
+        if (clone->parent != nullptr)
+        {
+            clone->vtable = clone->parent->vtable;
+            clone->finalizer = clone->parent->finalizer;
+        }
+        clone->vtable.resize(std::max(clone->vtable.size(), shared->vtable.size()), nullptr);
+        for (size_t slot = 0; slot < shared->vtable.size(); ++slot)
+            if (clone->vtable[slot] == nullptr)
+                clone->vtable[slot] = shared->vtable[slot];
+        for (const ManagedMethod& method : clone->methods)
+        {
+            if (method.vtableSlot >= 0)
+                clone->vtable[size_t(method.vtableSlot)] = &method;
+            if (shared->finalizer != nullptr && shared->finalizer->declaringClass == shared &&
+                std::strcmp(method.name, "Finalize") == 0)
+                clone->finalizer = &method;
+        }
+    }
+}
+
+ManagedClass* MakeManagedGenericClass(ManagedClass* definition, ManagedClass* argument)
+{
+    if (definition == nullptr || argument == nullptr || !definition->isGenericDefinition)
+        return nullptr;
+    GenericInstances& instances = GetGenericInstances();
+    std::lock_guard<std::recursive_mutex> lock(instances.mutex);
+    auto key = std::make_pair(definition, argument);
+    auto found = instances.found.find(key);
+    if (found != instances.found.end())
+        return found->second;
+    ManagedClass* result = FindRegisteredInstance(definition, argument);
+    if (result == nullptr && !argument->isValueType)
+    {
+        ManagedClass* shared = FindRegisteredInstance(definition, &System::SharedGenericArgument::s_ManagedClass);
+        if (shared != nullptr)
+        {
+            instances.made.push_back(std::make_unique<ManagedClass>());
+            result = instances.made.back().get();
+            instances.found[key] = result; // the clone's own types may name it
+            FillSharedClone(result, shared, argument);
+        }
+    }
+    instances.found[key] = result;
+    return result;
 }
 
 ManagedClassRegistrar::ManagedClassRegistrar(ManagedClass* klass, const char* assemblyFileName, const char* namespaze,
@@ -394,7 +552,7 @@ const ManagedMethod* GetManagedVirtualMethod(const ManagedObject* object, const 
     if (method->vtableSlot >= 0 && static_cast<size_t>(method->vtableSlot) < klass->vtable.size())
     {
         const ManagedMethod* override = klass->vtable[method->vtableSlot];
-        if (ManagedClassHasParent(klass, method->declaringClass))
+        if (ManagedClassHasParent(klass, method->declaringClass) || SharesGenericLayout(klass, method->declaringClass))
             return override;
     }
     return method;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct ManagedClass;
+struct ManagedString;
 
 // Every managed object starts with this 16-byte header. Objects live on the collected heap,
 // are zeroed at allocation, never move, and have no C++ virtual functions: dispatch goes
@@ -14,9 +15,13 @@ struct ManagedObject
     ManagedClass* klass;
     void* monitor;
 
-    // System.Object's own methods; they do nothing.
+    // System.Object's own methods. ToString, Equals and GetHashCode are virtual: the class's
+    // full name, reference identity and an identity hash that stays for the object's life.
     void Ctor() {}
     void Finalize() {}
+    ManagedString* ToString();
+    bool Equals(ManagedObject* other);
+    int32_t GetHashCode();
 };
 
 // A string: length in UTF-16 code units at 16, code units from 20, followed by a NUL unit.

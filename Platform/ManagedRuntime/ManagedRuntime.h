@@ -46,6 +46,11 @@ ManagedClass* GetManagedClassFromSystemType(const ManagedObject* systemType);
 // and a recursive request from the initialising thread returns at once.
 void EnsureManagedClassInitialized(ManagedClass* klass);
 
+// The closed instance of a generic definition over one argument class: a registered instance,
+// or, for a reference-type argument, a record made on first request from the instance over
+// SharedGenericArgument (same C++ code and layout). Null when neither exists.
+ManagedClass* MakeManagedGenericClass(ManagedClass* definition, ManagedClass* argument);
+
 bool IsManagedGenericList(const ManagedClass* klass);
 bool IsManagedGenericDictionary(const ManagedClass* klass);
 

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Modules/JSON/ScriptFieldJsonRead.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -164,12 +165,30 @@ void MonoManager::LoadAssemblies()
     SetScriptingAssemblyTable(&m_Assemblies);
 
     ZelkoSynchronizationContextProxy::InitializeSynchronizationContext();
+    RegisterFormerScriptFieldNames();
+    // From here on console output of scripts and of the class library goes to the engine's log.
+    ScriptingInvocation classLibrary("ZelkoEngine.dll", "ZelkoEngine", "ClassLibraryInitializer", "Init");
+    if (classLibrary.method != nullptr)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        classLibrary.Invoke(&exception);
+    }
     ScriptingInvocation catcher("ZelkoEngine.dll", "ZelkoEngine", "UnhandledExceptionHandler", "RegisterUECatcher");
     if (catcher.method != nullptr)
     {
         ScriptingExceptionPtr exception = nullptr;
         catcher.Invoke(&exception);
     }
+}
+
+void RegisterFormerScriptFieldNames()
+{
+    ForEachScriptingFieldAttributeText(
+        FindScriptingClass("ZelkoEngine.CoreModule.dll", "ZelkoEngine.Serialization", "FormerlySerializedAsAttribute"),
+        [](const char* className, const char* fieldName, const char* formerName, void*) {
+            RegisterAllowedFieldRename(className, formerName, fieldName);
+        },
+        nullptr);
 }
 
 void MonoManager::BuildTypeTables()

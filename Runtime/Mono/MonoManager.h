@@ -85,3 +85,7 @@ ScriptingClassPtr FindModuleClass(const char* className, const char* moduleName)
 bool StartScriptingRuntime(const char* dataFolder, const char* configurationFolder, int argc, const char** argv);
 bool IsScriptingRuntimeStarted();
 void StopScriptingRuntime();
+
+// Lets the tolerant read find script fields under the former names that their
+// FormerlySerializedAs attributes carry. Main thread, at start-up, after the runtime started.
+void RegisterFormerScriptFieldNames();

@@ -206,6 +206,29 @@ bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attri
     return field != nullptr && ManagedAttributesContain(field->attributes, attributeClass);
 }
 
+void ForEachScriptingFieldAttributeText(ScriptingClassPtr attributeClass, ScriptingFieldAttributeTextVisitor visit, void* userData)
+{
+    struct Walk
+    {
+        ScriptingClassPtr attributeClass;
+        ScriptingFieldAttributeTextVisitor visit;
+        void* userData;
+    } walk{attributeClass, visit, userData};
+    if (attributeClass == nullptr || visit == nullptr)
+        return;
+    ForEachManagedClass(
+        [](ManagedClass* klass, void* data) {
+            const Walk& w = *static_cast<const Walk*>(data);
+            // Inherited fields too: a nested object is read under its own class's name.
+            for (const ManagedClass* declaring = klass; declaring != nullptr; declaring = declaring->parent)
+                for (const ManagedField& field : declaring->fields)
+                    for (const ManagedAttribute& attribute : field.attributes)
+                        if (attribute.klass == w.attributeClass && attribute.data != nullptr)
+                            w.visit(klass->name, field.name, static_cast<const char*>(attribute.data), w.userData);
+        },
+        &walk);
+}
+
 uint8_t GetScriptingTypeKind(ScriptingTypePtr type) { return type->kind; }
 ScriptingClassPtr GetScriptingClassFromType(ScriptingTypePtr type) { return type->klass; }
 bool ScriptingTypeEquals(ScriptingTypePtr a, ScriptingTypePtr b) { return a == b; }

@@ -88,6 +88,11 @@ ScriptingClassPtr GetScriptingFieldClass(ScriptingFieldPtr field);
 int32_t GetScriptingFieldOffset(ScriptingFieldPtr field);
 uint16_t GetScriptingFieldFlags(ScriptingFieldPtr field);
 bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
+// Calls visit with the class name, the field name and the attribute's text for every field of
+// every class, its own or inherited, that carries the attribute class with a text as its data
+// (former field names).
+typedef void (*ScriptingFieldAttributeTextVisitor)(const char* className, const char* fieldName, const char* text, void* userData);
+void ForEachScriptingFieldAttributeText(ScriptingClassPtr attributeClass, ScriptingFieldAttributeTextVisitor visit, void* userData);
 
 // Types. Kind codes: 17 value type, 18 class, 19/30 generic parameters, 20 array, 21 generic
 // instance, 29 one-dimensional array, 2-13 the primitives.

@@ -1,4 +1,9 @@
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/TextFormatting.h"
+#include "ScriptingAPI/CoreModule/HandleOwningClass.h"
+#include "ScriptingAPI/CoreModuleValueTypes.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -12,44 +17,117 @@
 
 namespace ZelkoEngine
 {
-    bool Object::op_Equality(Object* a, Object* b)
-    {
-        bool aNull = a == nullptr || a->m_CachedPtr == nullptr;
-        bool bNull = b == nullptr || b->m_CachedPtr == nullptr;
-        if (aNull || bNull)
-            return aNull && bNull;
-        return a == b;
-    }
-
-    bool Object::op_Inequality(Object* a, Object* b) { return !op_Equality(a, b); }
-    bool Object::op_Implicit(Object* exists) { return !op_Equality(exists, nullptr); }
-
     namespace
     {
-        ManagedInternalCall<void(void*)> s_ReleaseCoroutine("ZelkoEngine.Coroutine::ReleaseCoroutine");
+        typedef ManagedObject* Ptr;
 
-        ManagedInternalCall<void(void*)> s_DestroyAsyncOperation("ZelkoEngine.AsyncOperation::InternalDestroy");
+        ManagedInternalCall<void(void*)> s_ReleaseCoroutine("ZelkoEngine.Coroutine::ReleaseCoroutine(System.IntPtr)");
+        ManagedInternalCall<void(void*)> s_DestroyAsyncOperation("ZelkoEngine.AsyncOperation::InternalDestroy(System.IntPtr)");
 
-        void ReleaseCoroutineOnMainThread(void* record) { s_ReleaseCoroutine(record); }
-        void DestroyAsyncOperationOnMainThread(void* operation) { s_DestroyAsyncOperation(operation); }
+        ManagedInternalCall<Ptr(Ptr)> s_GetName("ZelkoEngine.Object::GetName(ZelkoEngine.Object)");
+        ManagedInternalCall<void(Ptr, Ptr)> s_SetName("ZelkoEngine.Object::SetName(ZelkoEngine.Object,System.String)");
+        ManagedInternalCall<void(Ptr, int32_t)> s_SetHideFlags("ZelkoEngine.Object::set_hideFlags(ZelkoEngine.HideFlags)");
+        ManagedInternalCall<Ptr(Ptr)> s_ToString("ZelkoEngine.Object::ToString(ZelkoEngine.Object)");
+        ManagedInternalCall<void(Ptr, float)> s_Destroy("ZelkoEngine.Object::Destroy(ZelkoEngine.Object,System.Single)");
+        ManagedInternalCall<Ptr(Ptr)> s_FindObjectsOfType("ZelkoEngine.Object::FindObjectsOfType(System.Type)");
+        ManagedInternalCall<void(Ptr)> s_DontDestroyOnLoad("ZelkoEngine.Object::DontDestroyOnLoad(ZelkoEngine.Object)");
+        ManagedInternalCall<Ptr(Ptr)> s_CloneSingle("ZelkoEngine.Object::Internal_CloneSingle(ZelkoEngine.Object)");
+        ManagedInternalCall<Ptr(Ptr, const Vector3*, const Quaternion*)> s_InstantiateSingle(
+            "ZelkoEngine.Object::Internal_InstantiateSingle_Injected(ZelkoEngine.Object,ZelkoEngine.Vector3&,ZelkoEngine.Quaternion&)");
+
+        const char kNullSourceMessage[] = "The Object you want to instantiate is null.";
+        const char kFailedCloneMessage[] = "Instantiate failed because the clone was destroyed during creation. This can happen if DestroyImmediate is called in MonoBehaviour.Awake.";
     }
 
-    // Finalizers run on the collector's finalizer thread; the native record belongs to the main
-    // thread, so its release is queued there.
+    int32_t Object::GetHashCode() { return ManagedObject::GetHashCode(); }
+
+    bool Object::Equals(ManagedObject* other)
+    {
+        Object* o = other != nullptr && ManagedClassHasParent(other->klass, &Object::s_ManagedClass) ? static_cast<Object*>(other) : nullptr;
+        if (other != nullptr && o == nullptr)
+            return false; // an object of another class
+        return SameEngineObject(this, o);
+    }
+
+    ManagedString* Object::ToString() { return static_cast<ManagedString*>(s_ToString(this)); }
+
+    bool Object::HasNativeObject(Object* object)
+    {
+        if (object == nullptr)
+            RaiseManagedNullReference();
+        return object->m_CachedPtr != nullptr;
+    }
+
+    ManagedString* Object::get_name() { return static_cast<ManagedString*>(s_GetName(this)); }
+    void Object::set_name(ManagedString* value) { s_SetName(this, value); }
+    void Object::set_hideFlags(HideFlags value) { s_SetHideFlags(this, int32_t(value)); }
+    void Object::Destroy(Object* object, float delay) { s_Destroy(object, delay); }
+    void Object::DestroyNow(Object* object) { s_Destroy(object, 0.0f); }
+    ManagedArray* Object::FindObjectsOfType(System::Type* type) { return static_cast<ManagedArray*>(s_FindObjectsOfType(type)); }
+    void Object::DontDestroyOnLoad(Object* target) { s_DontDestroyOnLoad(target); }
+    Object* Object::Internal_CloneSingle(Object* data) { return static_cast<Object*>(s_CloneSingle(data)); }
+
+    Object* Object::Internal_InstantiateSingle(Object* data, Vector3 position, Quaternion rotation)
+    {
+        return static_cast<Object*>(s_InstantiateSingle(data, &position, &rotation));
+    }
+
+    void Object::RequireNonNull(ManagedObject* argument, ManagedString* message)
+    {
+        if (argument == nullptr)
+            RaiseManagedException(CreateManagedException(&System::ArgumentException::s_ManagedClass,
+                                                         ManagedStringToUtf8(message).c_str()));
+    }
+
+    Object* Object::Instantiate(Object* source, Vector3 position, Quaternion rotation)
+    {
+        RequireNonNull(source, NewManagedString(kNullSourceMessage, sizeof(kNullSourceMessage) - 1));
+        // A scriptable object is an asset without a place in the scene.
+        if (ManagedClassHasParent(source->klass, &ScriptableObject::s_ManagedClass))
+            RaiseManagedException(CreateManagedException(&System::ArgumentException::s_ManagedClass,
+                                                         "Cannot instantiate a ScriptableObject with a position and rotation"));
+        Object* clone = Internal_InstantiateSingle(source, position, rotation);
+        if (op_Equality(clone, nullptr))
+            RaiseManagedException(ZelkoException::Create(kFailedCloneMessage));
+        return clone;
+    }
+
+    void ZelkoException::Ctor()
+    {
+        m_Message = NewManagedString("A Zelko engine error occurred.", 30);
+        m_HResult = kZelkoExceptionResult;
+    }
+
+    void ZelkoException::CtorWithMessage(ManagedString* message)
+    {
+        m_Message = message;
+        m_HResult = kZelkoExceptionResult;
+    }
+
+    // Serialized exception data is not kept in this runtime: the exception starts as the
+    // parameterless one.
+    void ZelkoException::CtorFromSerialized(ManagedObject*, ManagedObject*) { Ctor(); }
+
+    ZelkoException* ZelkoException::Create(const char* message)
+    {
+        auto* exception = static_cast<ZelkoException*>(CreateManagedException(&ZelkoException::s_ManagedClass, message));
+        if (exception != nullptr)
+            exception->m_HResult = kZelkoExceptionResult;
+        return exception;
+    }
+
+    // Finalizers run on the collector's finalizer thread; the native records belong to the main
+    // thread, so their release is queued there.
     void Coroutine::Finalize()
     {
-        if (m_Ptr != nullptr)
-            QueueManagedMainThreadWork(&ReleaseCoroutineOnMainThread, m_Ptr);
-        m_Ptr = nullptr;
+        FinalizeNativeHandle<s_ReleaseCoroutine>(this, &Coroutine::s_ManagedClass, m_Ptr, kReleaseOnMainThread);
     }
 
     void AsyncOperation::InvokeCompletionEvent() { ++m_CompletedEvents; }
 
     void AsyncOperation::Finalize()
     {
-        if (m_Ptr != nullptr)
-            QueueManagedMainThreadWork(&DestroyAsyncOperationOnMainThread, m_Ptr);
-        m_Ptr = nullptr;
+        FinalizeNativeHandle<s_DestroyAsyncOperation>(this, &AsyncOperation::s_ManagedClass, m_Ptr, kReleaseOnMainThread);
     }
 
     void SetupCoroutine::InvokeMoveNext(System::Collections::IEnumerator* enumerator, void* returnValueAddress)
@@ -130,21 +208,46 @@ namespace ZelkoEngine
         return types;
     }
 
-    int32_t ZelkoSynchronizationContext::s_InitializeCount = 0;
-    void ZelkoSynchronizationContext::InitializeSynchronizationContext() { ++s_InitializeCount; }
-    void ZelkoSynchronizationContext::ExecuteTasks() {}
-
-    int32_t UnhandledExceptionHandler::s_RegisterCount = 0;
-    void UnhandledExceptionHandler::RegisterUECatcher() { ++s_RegisterCount; }
 }
 
 using namespace ZelkoEngine;
 
+ZELKO_BEGIN_MANAGED_ENUM(ZelkoEngine::HideFlags, CORE_MODULE, "ZelkoEngine", "HideFlags")
+    ZELKO_ENUM_VALUE("None", kHideFlagsNone)
+    ZELKO_ENUM_VALUE("HideInHierarchy", kHideInHierarchy)
+    ZELKO_ENUM_VALUE("HideInInspector", kHideInInspector)
+    ZELKO_ENUM_VALUE("DontSaveInEditor", kDontSaveInEditor)
+    ZELKO_ENUM_VALUE("NotEditable", kNotEditable)
+    ZELKO_ENUM_VALUE("DontSaveInBuild", kDontSaveInBuild)
+    ZELKO_ENUM_VALUE("DontUnloadUnusedAsset", kDontUnloadUnusedAsset)
+    ZELKO_ENUM_VALUE("DontSave", kDontSave)
+    ZELKO_ENUM_VALUE("HideAndDontSave", kHideAndDontSave)
+ZELKO_END_MANAGED_CLASS()
+
 ZELKO_BEGIN_MANAGED_CLASS(ZelkoEngine::Object, CORE_MODULE, "ZelkoEngine", "Object", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
     ZELKO_FIELD(m_CachedPtr, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(GetHashCode, kManagedMethodPublic)
+    ZELKO_VIRTUAL_METHOD(Equals, kManagedMethodPublic)
+    ZELKO_VIRTUAL_METHOD(ToString, kManagedMethodPublic)
     ZELKO_METHOD(op_Equality, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(op_Inequality, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(op_Implicit, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(SameEngineObject, kManagedMethodPrivate)
+    ZELKO_METHOD(HasNativeObject, kManagedMethodPrivate)
+    ZELKO_METHOD(GetNativePointer, kManagedMethodPrivate)
+    ZELKO_METHOD(get_name, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_name, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_hideFlags, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Destroy, kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(&Self::DestroyNow, "Destroy", kManagedMethodPublic)
+    ZELKO_METHOD(FindObjectsOfType, kManagedMethodPublic)
+    ZELKO_METHOD(DontDestroyOnLoad, kManagedMethodPublic)
+    ZELKO_METHOD(Instantiate, kManagedMethodPublic)
+    ZELKO_METHOD(RequireNonNull, kManagedMethodPrivate)
+    ZELKO_METHOD(Internal_CloneSingle, kManagedMethodPrivate)
+    ZELKO_METHOD(Internal_InstantiateSingle, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(Component, CORE_MODULE, "ZelkoEngine", "Component", ZelkoEngine::Object)
@@ -163,10 +266,13 @@ ZELKO_BEGIN_MANAGED_CLASS(ScriptableObject, CORE_MODULE, "ZelkoEngine", "Scripta
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(YieldInstruction, CORE_MODULE, "ZelkoEngine", "YieldInstruction", ManagedObject)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(WaitForSeconds, CORE_MODULE, "ZelkoEngine", "WaitForSeconds", YieldInstruction)
-    ZELKO_FIELD(m_Seconds, kManagedFieldPrivate)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+    ZELKO_FIELD(seconds, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(WaitForFixedUpdate, CORE_MODULE, "ZelkoEngine", "WaitForFixedUpdate", YieldInstruction)
@@ -218,15 +324,6 @@ ZELKO_BEGIN_MANAGED_INTERFACE(ISerializationCallbackReceiver, CORE_MODULE, "Zelk
     ZELKO_ABSTRACT_METHOD(OnAfterDeserialize, void(), kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
-ZELKO_BEGIN_MANAGED_CLASS(ZelkoSynchronizationContext, CORE_MODULE, "ZelkoEngine", "ZelkoSynchronizationContext", ManagedObject)
-    ZELKO_METHOD(InitializeSynchronizationContext, kManagedMethodPrivate)
-    ZELKO_METHOD(ExecuteTasks, kManagedMethodPrivate)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(UnhandledExceptionHandler, CORE_MODULE, "ZelkoEngine", "UnhandledExceptionHandler", ManagedObject)
-    ZELKO_METHOD(RegisterUECatcher, kManagedMethodPrivate)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(DisallowMultipleComponent, CORE_MODULE, "ZelkoEngine", "DisallowMultipleComponent", System::Attribute)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
 ZELKO_END_MANAGED_CLASS()
@@ -236,5 +333,24 @@ ZELKO_BEGIN_MANAGED_CLASS(RequireComponent, CORE_MODULE, "ZelkoEngine", "Require
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ZelkoException, CORE_MODULE, "ZelkoEngine", "ZelkoException", System::SystemException)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(&Self::CtorWithMessage, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(&Self::CtorFromSerialized, ".ctor", kManagedMethodFamily | kManagedMethodSpecialName)
 ZELKO_END_MANAGED_CLASS()
+
+namespace HandleOwningDetail
+{
+    void LogReleaseFailure(const char* releaseName, ManagedObject* exception)
+    {
+        ErrorString(Format("%s raised while releasing a native handle: %s", releaseName,
+                           GetManagedExceptionMessage(exception).c_str()).c_str());
+    }
+
+    void RunBaseFinalizer(ManagedObject* self, const ManagedClass* declaringClass)
+    {
+        const ManagedMethod* base = declaringClass->parent != nullptr ? declaringClass->parent->finalizer : nullptr;
+        if (base != nullptr && base->function != nullptr)
+            reinterpret_cast<void (*)(void*)>(base->function)(self);
+    }
+}

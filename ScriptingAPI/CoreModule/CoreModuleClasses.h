@@ -8,15 +8,60 @@
 
 namespace ZelkoEngine
 {
-    // The wrapper of an engine object: m_CachedPtr is the native object, null once it was
-    // destroyed; such a wrapper compares equal to null.
+    struct Vector3;
+    struct Quaternion;
+
+    // Flags the engine stores on an object, passed as a 32-bit integer.
+    enum HideFlags : int32_t
+    {
+        kHideFlagsNone = 0,
+        kHideInHierarchy = 1,
+        kHideInInspector = 2,
+        kDontSaveInEditor = 4,
+        kNotEditable = 8,
+        kDontSaveInBuild = 16,
+        kDontUnloadUnusedAsset = 32,
+        kDontSave = 52,
+        kHideAndDontSave = 61
+    };
+
+    // The wrapper of an engine object: m_CachedPtr is the native object, zero until the engine
+    // binds it and again once the object was destroyed; such a dead wrapper compares equal to
+    // null. Only the engine writes the field. Main thread.
     struct Object : ManagedObject
     {
         void* m_CachedPtr;
 
-        static bool op_Equality(Object* a, Object* b);
-        static bool op_Inequality(Object* a, Object* b);
-        static bool op_Implicit(Object* exists);
+        void Ctor() {}
+        int32_t GetHashCode();
+        bool Equals(ManagedObject* other);
+        ManagedString* ToString();
+        static bool op_Equality(Object* a, Object* b) { return SameEngineObject(a, b); }
+        static bool op_Inequality(Object* a, Object* b) { return !SameEngineObject(a, b); }
+        static bool op_Implicit(Object* exists) { return !SameEngineObject(exists, nullptr); }
+        static bool SameEngineObject(Object* a, Object* b)
+        {
+            if (b == nullptr)
+                return a == nullptr || a->m_CachedPtr == nullptr;
+            if (a == nullptr)
+                return b->m_CachedPtr == nullptr;
+            return a == b;
+        }
+        static bool HasNativeObject(Object* object);
+        void* GetNativePointer() { return m_CachedPtr; }
+        ManagedString* get_name();
+        void set_name(ManagedString* value);
+        void set_hideFlags(HideFlags value);
+        static void Destroy(Object* object, float delay);
+        static void DestroyNow(Object* object);
+        static ManagedArray* FindObjectsOfType(System::Type* type);
+        static void DontDestroyOnLoad(Object* target);
+        // Refuses a null source and sources of the refused class before any engine call, and a
+        // clone that did not survive with ZelkoException.
+        static Object* Instantiate(Object* source, Vector3 position, Quaternion rotation);
+        static void RequireNonNull(ManagedObject* argument, ManagedString* message);
+        static Object* Internal_CloneSingle(Object* data);
+        static Object* Internal_InstantiateSingle(Object* data, Vector3 position, Quaternion rotation);
         ZELKO_MANAGED_CLASS();
     };
     static_assert(ZELKO_MANAGED_OFFSET_OF(Object, m_CachedPtr) == 16, "m_CachedPtr is the first field");
@@ -57,11 +102,14 @@ namespace ZelkoEngine
 
     struct YieldInstruction : ManagedObject
     {
+        void Ctor() {}
         ZELKO_MANAGED_CLASS();
     };
+    // The engine reads seconds by offset when a coroutine yields the object.
     struct WaitForSeconds : YieldInstruction
     {
-        float m_Seconds;
+        float seconds;
+        void Ctor(float value) { seconds = value; }
         ZELKO_MANAGED_CLASS();
     };
     struct WaitForFixedUpdate : YieldInstruction
@@ -123,21 +171,6 @@ namespace ZelkoEngine
         ZELKO_MANAGED_CLASS();
     };
 
-    struct ZelkoSynchronizationContext : ManagedObject
-    {
-        static int32_t s_InitializeCount;
-        static void InitializeSynchronizationContext();
-        static void ExecuteTasks();
-        ZELKO_MANAGED_CLASS();
-    };
-
-    struct UnhandledExceptionHandler : ManagedObject
-    {
-        static int32_t s_RegisterCount;
-        static void RegisterUECatcher();
-        ZELKO_MANAGED_CLASS();
-    };
-
     // A script class carrying this attribute allows one instance of itself (or of a class
     // derived from it) per game object.
     struct DisallowMultipleComponent : System::Attribute
@@ -156,9 +189,17 @@ namespace ZelkoEngine
         ManagedClass* types[3];
     };
 
-    // The exception the engine raises for its own failures (undefined tags, detached components).
+    // The exception the engine raises for its own failures (undefined tags, detached components,
+    // clones that did not survive); its result code is kZelkoExceptionResult.
+    constexpr int32_t kZelkoExceptionResult = int32_t(0x80004003u);
     struct ZelkoException : System::SystemException
     {
+        void Ctor();
+        void CtorWithMessage(ManagedString* message);
+        void CtorFromSerialized(ManagedObject* info, ManagedObject* context);
+        static ZelkoException* Create(const char* message);
         ZELKO_MANAGED_CLASS();
     };
 }
+
+ZELKO_DECLARE_MANAGED_ENUM(ZelkoEngine::HideFlags);

@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "ScriptingAPI/CoreModule/ErrorAndTaskForwarding.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <cstring>
@@ -198,8 +199,10 @@ TEST(MonoManager, TypeTablesMapEngineTypesAndManagedClassesBothWays)
     EXPECT_STREQ(manager.GetAssemblyName(2).c_str(), "Assembly-CSharp.dll");
     EXPECT_STREQ(manager.GetAssemblyName(7).c_str(), "");
     EXPECT_EQ(manager.GetAssemblyIndexOfImage(GetScriptingClassImage(core.monoBehaviour)), 1);
-    EXPECT_EQ(ZelkoEngine::ZelkoSynchronizationContext::s_InitializeCount, 1);
-    EXPECT_EQ(ZelkoEngine::UnhandledExceptionHandler::s_RegisterCount, 1) << "found through the catch-all assembly";
+    ManagedObject* context = System::Threading::SynchronizationContext::get_Current();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->klass, &ZelkoEngine::ZelkoSynchronizationContext::s_ManagedClass);
+    EXPECT_NE(ZelkoEngine::UnhandledExceptionHandler::s_Handler, nullptr) << "found through the catch-all assembly";
 }
 
 TEST(TextAsset, BytesWithZerosSurviveAndArePaddedToFour)

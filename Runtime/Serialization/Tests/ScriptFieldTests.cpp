@@ -14,6 +14,7 @@
 #include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialization/Tests/ScriptFieldTestClasses.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
+#include "ScriptingAPI/CoreModule/Events.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
@@ -398,4 +399,179 @@ TEST_F(ScriptFieldFixture, TolerantReadOfOldMasksAndSwappedColours)
     EXPECT_EQ(uint32_t(script->mask.m_Mask), 0xFFFF0020u);
     EXPECT_EQ(script->tint.r, 1);
     EXPECT_EQ(script->tint.a, 4);
+}
+
+// ---- events loaded from script fields, stored under former field names -------------------------
+
+namespace FormerNameTests
+{
+    std::vector<std::string> s_Calls;
+
+    // The managed side of a game object that listens: its methods record the calls.
+    struct Listening : ZelkoEngine::Object
+    {
+        void Hit(int32_t value) { s_Calls.push_back("Hit(" + std::to_string(value) + ")"); }
+        void Ping() { s_Calls.push_back("Ping"); }
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // The stored layout of an event as older data has it: listener fields under their old names.
+    struct OldArguments : ManagedObject
+    {
+        ZelkoEngine::Object* objectArgument;
+        ManagedString* objectArgumentAssemblyTypeName;
+        int32_t intArgument;
+        float floatArgument;
+        ManagedString* stringArgument;
+        bool m_BoolValue;
+        ZELKO_MANAGED_CLASS();
+    };
+    struct OldListener : ManagedObject
+    {
+        ZelkoEngine::Object* instance;
+        ManagedString* methodName;
+        int32_t mode;
+        OldArguments* arguments;
+        int32_t enabled;
+        ZELKO_MANAGED_CLASS();
+    };
+    struct OldListenerList : ManagedList<OldListener*>
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+    struct OldGroup : ManagedObject
+    {
+        OldListenerList* m_Listeners;
+        ZELKO_MANAGED_CLASS();
+    };
+    struct OldEvent : ManagedObject
+    {
+        OldGroup* m_PersistentListeners;
+        ManagedString* m_EventTypeName;
+        ZELKO_MANAGED_CLASS();
+    };
+    struct OldHolder : ZelkoEngine::MonoBehaviour
+    {
+        OldEvent* onHit;
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct HitEvent : ZelkoEngine::Events::ZelkoEvent1<int32_t>
+    {
+        void Ctor() { ZelkoEvent1<int32_t>::Ctor(); }
+        ZELKO_MANAGED_CLASS();
+    };
+    struct NewHolder : ZelkoEngine::MonoBehaviour
+    {
+        HitEvent* onHit;
+        ZELKO_MANAGED_CLASS();
+    };
+}
+
+#define FORMER_ASSEMBLY "Assembly-CSharp.dll"
+ZELKO_BEGIN_MANAGED_CLASS(FormerNameTests::Listening, FORMER_ASSEMBLY, "FormerNameTests", "Listening", ZelkoEngine::Object)
+    ZELKO_METHOD(Hit, kManagedMethodPublic)
+    ZELKO_METHOD(Ping, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(FormerNameTests::OldArguments, FORMER_ASSEMBLY, "FormerNameTests", "OldArguments", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrSerializable)
+    ZELKO_FIELD(objectArgument, kManagedFieldPublic)
+    ZELKO_FIELD(objectArgumentAssemblyTypeName, kManagedFieldPublic)
+    ZELKO_FIELD(intArgument, kManagedFieldPublic)
+    ZELKO_FIELD(floatArgument, kManagedFieldPublic)
+    ZELKO_FIELD(stringArgument, kManagedFieldPublic)
+    ZELKO_FIELD(m_BoolValue, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(FormerNameTests::OldListener, FORMER_ASSEMBLY, "FormerNameTests", "OldListener", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrSerializable)
+    ZELKO_FIELD(instance, kManagedFieldPublic)
+    ZELKO_FIELD(methodName, kManagedFieldPublic)
+    ZELKO_FIELD(mode, kManagedFieldPublic)
+    ZELKO_FIELD(arguments, kManagedFieldPublic)
+    ZELKO_FIELD(enabled, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(FormerNameTests::OldListenerList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_MANAGED_LIST_MEMBERS(&FormerNameTests::OldListener::s_ManagedClass)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(FormerNameTests::OldGroup, FORMER_ASSEMBLY, "FormerNameTests", "OldGroup", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrSerializable)
+    ZELKO_FIELD(m_Listeners, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(FormerNameTests::OldEvent, FORMER_ASSEMBLY, "FormerNameTests", "OldEvent", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrSerializable)
+    ZELKO_FIELD(m_PersistentListeners, kManagedFieldPublic)
+    ZELKO_FIELD(m_EventTypeName, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(FormerNameTests::OldHolder, FORMER_ASSEMBLY, "FormerNameTests", "OldHolder", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(onHit, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(FormerNameTests::HitEvent, FORMER_ASSEMBLY, "FormerNameTests", "HitEvent", ZelkoEngine::Events::ZelkoEvent1<int32_t>)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(FormerNameTests::NewHolder, FORMER_ASSEMBLY, "FormerNameTests", "NewHolder", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(onHit, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+
+TEST_F(ScriptFieldFixture, EventListenersStoredUnderFormerNamesLoadAndRunBeforeRuntimeOnes)
+{
+    using namespace FormerNameTests;
+    using namespace ZelkoEngine::Events;
+    RegisterFormerScriptFieldNames();
+    s_Calls.clear();
+
+    // Two listening game objects, wrapped by the listening class.
+    auto listening = [](InstanceID id) {
+        Object* object = CreateObjectOfType(GameObject::GetTypeStatic(), GameObject::GetTypeStatic(), id, kMemBaseObject, kCreateObjectDefault);
+        s_GameObjects.push_back(object);
+        return static_cast<Listening*>(ConnectScriptingWrapperToObject(NewScriptingObject(&Listening::s_ManagedClass), object));
+    };
+    Listening* first = listening(31);
+    Listening* second = listening(32);
+
+    auto* old = static_cast<OldHolder*>(NewScriptingObject(&OldHolder::s_ManagedClass));
+    old->onHit = static_cast<OldEvent*>(NewScriptingObject(&OldEvent::s_ManagedClass));
+    old->onHit->m_PersistentListeners = static_cast<OldGroup*>(NewScriptingObject(&OldGroup::s_ManagedClass));
+    OldListenerList* stored = static_cast<OldListenerList*>(NewScriptingObject(&OldListenerList::s_ManagedClass));
+    old->onHit->m_PersistentListeners->m_Listeners = stored;
+    auto oldListener = [&](Listening* target, const char* method, int32_t mode, int32_t intArgument) {
+        auto* listener = static_cast<OldListener*>(NewScriptingObject(&OldListener::s_ManagedClass));
+        listener->instance = target;
+        listener->methodName = String(method);
+        listener->mode = mode;
+        listener->enabled = 2;
+        listener->arguments = static_cast<OldArguments*>(NewScriptingObject(&OldArguments::s_ManagedClass));
+        listener->arguments->intArgument = intArgument;
+        ManagedListAdd(stored, listener);
+    };
+    oldListener(second, "Hit", kIntArgument, 7);
+    oldListener(first, "Ping", kNoArgument, 0);
+
+    ScriptedObject<> source{old, Script(&OldHolder::s_ManagedClass)};
+    const std::vector<uint8_t> bytes = WriteBinary(source);
+    TypeTree tree;
+    {
+        TypeTreeTransfer transfer(0, tree, &source, int32_t(sizeof(source)));
+        transfer.Transfer(source, "Base");
+    }
+
+    auto* loaded = static_cast<NewHolder*>(NewScriptingObject(&NewHolder::s_ManagedClass));
+    ScriptedObject<> target{loaded, Script(&NewHolder::s_ManagedClass)};
+    SafeReadBytes(target, bytes, tree);
+    ASSERT_NE(loaded->onHit, nullptr);
+    PersistentListenerList* listeners = loaded->onHit->m_SavedListeners->m_ListenerList;
+    ASSERT_NE(listeners, nullptr);
+    ASSERT_EQ(listeners->m_Size, 2) << "the list stored as m_Listeners";
+    EXPECT_EQ(listeners->m_Items->At<PersistentListener*>(0)->m_TargetObject, second) << "stored as instance";
+    EXPECT_EQ(listeners->m_Items->At<PersistentListener*>(0)->m_StoredArguments->m_IntValue, 7) << "stored as intArgument";
+
+    auto callback = [](Listening* who) {
+        return static_cast<EventCallback1<int32_t>*>(static_cast<System::Delegate*>(
+            System::CreateManagedDelegateByName(&EventCallback1<int32_t>::s_ManagedClass, who, &Listening::s_ManagedClass, "Hit")));
+    };
+    loaded->onHit->AddRuntimeCallback(callback(first));
+    loaded->onHit->AddRuntimeCallback(callback(second));
+    loaded->onHit->Invoke(3);
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"Hit(7)", "Ping", "Hit(3)", "Hit(3)"}));
 }

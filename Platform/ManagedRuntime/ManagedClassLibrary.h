@@ -1,0 +1,252 @@
+#pragma once
+// The class library's delegates, monitors, atomic reference exchange, finalization control, the
+// application domain's unhandled-exception event, synchronization contexts, text writers with
+// the console's output and the UTF-8 encoding. Managed C++ classes on the runtime's rules: any
+// attached thread; a delegate, once built, is immutable, so it may be invoked on any thread.
+#include "Platform/ManagedRuntime/ManagedCollections.h"
+#include <atomic>
+
+struct ManagedMethod;
+[[noreturn]] void RaiseManagedNullReference();
+
+namespace System
+{
+    // A delegate over one method: the target (null for a static method), the method record and
+    // the function the call goes to (the target's override of a virtual method). A combination
+    // of several keeps them, in the order of combination, in m_InvocationList (null when single).
+    struct Delegate : ManagedObject
+    {
+        ManagedObject* m_Target;
+        void* m_Method;   // const ManagedMethod*
+        void* m_Function; // (target, arguments...) for instance methods, (arguments...) for static ones
+        ManagedArray* m_InvocationList;
+
+        const ManagedMethod* GetMethod() const { return static_cast<const ManagedMethod*>(m_Method); }
+        ManagedObject* get_Target() { return m_Target; }
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Delegate types derive from MulticastDelegate and register an "Invoke" method whose
+    // parameters and return type are the delegate's signature.
+    struct MulticastDelegate : Delegate
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Builds a delegate of the delegate class over target and method. Raises ArgumentException
+    // unless the method's parameter and return types match the delegate's Invoke (a reference
+    // parameter of the method may be a base class of the delegate's), an instance method has a
+    // target of its class, and a static method has none.
+    MulticastDelegate* CreateManagedDelegate(ManagedClass* delegateClass, ManagedObject* target, const ManagedMethod* method);
+    // Finds the method by name on the class (and its bases) and builds the delegate over it.
+    MulticastDelegate* CreateManagedDelegateByName(ManagedClass* delegateClass, ManagedObject* target, ManagedClass* klass,
+                                                   const char* methodName);
+    // Combine appends b's invocation list to a's; Remove drops the last occurrence of value's
+    // invocation list from source's. Null stands for the empty list; results are new delegates.
+    Delegate* CombineManagedDelegates(Delegate* a, Delegate* b);
+    Delegate* RemoveManagedDelegate(Delegate* source, Delegate* value);
+    // Combines the delegate into (or removes it from) a delegate field without a lock: read,
+    // change, check that the result is of requiredClass (InvalidCastException otherwise; null
+    // skips the check), compare-exchange, and again until the field was unchanged meanwhile.
+    void ChangeManagedDelegateField(Delegate** field, Delegate* value, bool combine, const ManagedClass* requiredClass);
+    template<class D>
+    void CombineIntoManagedDelegateField(D** field, D* value, const ManagedClass* requiredClass = nullptr)
+    {
+        ChangeManagedDelegateField(reinterpret_cast<Delegate**>(field), value, true, requiredClass);
+    }
+    template<class D>
+    void RemoveFromManagedDelegateField(D** field, D* value, const ManagedClass* requiredClass = nullptr)
+    {
+        ChangeManagedDelegateField(reinterpret_cast<Delegate**>(field), value, false, requiredClass);
+    }
+    // Same target and same method (the runtime's method equality).
+    bool ManagedDelegatesEqual(const Delegate* a, const Delegate* b);
+    int32_t GetManagedDelegateCount(const Delegate* d);
+    Delegate* GetManagedDelegateAt(Delegate* d, int32_t index);
+
+    // Calls every delegate of the invocation list in order; an exception ends the call. The
+    // result is the last delegate's. A null delegate raises NullReferenceException.
+    template<class R, class... A>
+    __attribute__((always_inline)) inline R InvokeManagedDelegate(Delegate* d, A... arguments)
+    {
+        if (d == nullptr) [[unlikely]]
+            RaiseManagedNullReference();
+        auto callOne = [&](Delegate* one) -> R {
+            if (one->m_Target == nullptr)
+                return reinterpret_cast<R (*)(A...)>(one->m_Function)(arguments...);
+            return reinterpret_cast<R (*)(void*, A...)>(one->m_Function)(one->m_Target, arguments...);
+        };
+        ManagedArray* list = d->m_InvocationList;
+        if (list == nullptr) [[likely]]
+            return callOne(d);
+        int32_t last = list->length - 1;
+        for (int32_t i = 0; i < last; ++i)
+            callOne(list->At<Delegate*>(i));
+        return callOne(list->At<Delegate*>(last));
+    }
+
+    struct EventArgs : ManagedObject
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct UnhandledExceptionEventArgs : EventArgs
+    {
+        ManagedObject* m_Exception;
+        bool m_IsTerminating;
+
+        ManagedObject* get_ExceptionObject() { return m_Exception; }
+        bool get_IsTerminating() { return m_IsTerminating; }
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct UnhandledExceptionEventHandler : MulticastDelegate
+    {
+        void Invoke(ManagedObject* sender, UnhandledExceptionEventArgs* arguments)
+        {
+            InvokeManagedDelegate<void>(this, sender, arguments);
+        }
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // The one application domain. Its unhandled-exception event hears of exceptions that left
+    // every handler of a managed thread.
+    struct AppDomain : ManagedObject
+    {
+        UnhandledExceptionEventHandler* m_UnhandledException;
+
+        static AppDomain* get_CurrentDomain();
+        void add_UnhandledException(UnhandledExceptionEventHandler* handler);
+        void remove_UnhandledException(UnhandledExceptionEventHandler* handler);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Raises the current domain's unhandled-exception event for the exception (any object) on
+    // the calling thread; what a handler raises is logged and dropped.
+    void RaiseManagedUnhandledException(ManagedObject* exception, bool isTerminating);
+
+    struct GC : ManagedObject
+    {
+        // The object's finalizer will not run.
+        static void SuppressFinalize(ManagedObject* object);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    namespace Threading
+    {
+        // Re-entrant locks on any object: the owning thread may enter again and must exit as
+        // often. Exiting a lock the thread does not hold raises SynchronizationLockException.
+        struct Monitor : ManagedObject
+        {
+            static void Enter(ManagedObject* object);
+            static void Exit(ManagedObject* object);
+            static bool IsEntered(ManagedObject* object);
+            ZELKO_MANAGED_CLASS();
+        };
+
+        // Holds a monitor for a C++ scope.
+        class ManagedMonitorScope
+        {
+        public:
+            explicit ManagedMonitorScope(ManagedObject* object) : m_Object(object) { Monitor::Enter(object); }
+            ~ManagedMonitorScope() { Monitor::Exit(m_Object); }
+            ManagedMonitorScope(const ManagedMonitorScope&) = delete;
+            ManagedMonitorScope& operator=(const ManagedMonitorScope&) = delete;
+
+        private:
+            ManagedObject* m_Object;
+        };
+
+        struct Interlocked : ManagedObject
+        {
+            // Stores value in the reference field when it holds comparand; returns what it held.
+            static ManagedObject* CompareExchange(ManagedObject** location, ManagedObject* value, ManagedObject* comparand);
+            ZELKO_MANAGED_CLASS();
+        };
+
+        template<class T>
+        T* CompareExchangeReference(T** location, T* value, T* comparand)
+        {
+            return static_cast<T*>(Interlocked::CompareExchange(reinterpret_cast<ManagedObject**>(location), value, comparand));
+        }
+
+        struct SendOrPostCallback : MulticastDelegate
+        {
+            void Invoke(ManagedObject* state) { InvokeManagedDelegate<void>(this, state); }
+            ZELKO_MANAGED_CLASS();
+        };
+
+        // The current context is per thread (kept on the thread's object); Post's default runs
+        // the callback at once on the calling thread.
+        struct SynchronizationContext : ManagedObject
+        {
+            void Ctor() {}
+            void Post(SendOrPostCallback* callback, ManagedObject* state);
+            static SynchronizationContext* get_Current();
+            static void SetSynchronizationContext(SynchronizationContext* context);
+            ZELKO_MANAGED_CLASS();
+        };
+    }
+
+    namespace Text
+    {
+        struct Encoding : ManagedObject
+        {
+            static Encoding* get_UTF8();
+            ManagedString* get_WebName();
+            ManagedArray* GetBytes(ManagedString* text);
+            ManagedString* GetString(ManagedArray* bytes);
+            ZELKO_MANAGED_CLASS();
+        };
+        struct UTF8Encoding : Encoding
+        {
+            ZELKO_MANAGED_CLASS();
+        };
+    }
+
+    namespace IO
+    {
+        // Writers override Write(char); the other members build on it and on each other, so a
+        // writer overrides whichever it can do better. WriteLine ends with "\n".
+        struct TextWriter : ManagedObject
+        {
+            void Ctor() {}
+            void Write(char16_t value);
+            void Write(ManagedString* value);
+            void Write(ManagedArray* buffer, int32_t index, int32_t count);
+            void WriteLine(ManagedString* value);
+            Text::Encoding* get_Encoding();
+            ZELKO_MANAGED_CLASS();
+        };
+
+        // Calls of the virtual members from C++.
+        void WriteText(TextWriter* writer, ManagedString* value);
+        void WriteCharacter(TextWriter* writer, char16_t value);
+    }
+
+    // Console output goes to one writer: the process's standard output until SetOut replaces it.
+    struct Console : ManagedObject
+    {
+        static IO::TextWriter* s_Out;
+
+        static IO::TextWriter* get_Out();
+        static void SetOut(IO::TextWriter* writer);
+        static void Write(ManagedString* value);
+        static void WriteLine(ManagedString* value);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    namespace Threading
+    {
+        struct SynchronizationLockException : SystemException
+        {
+            ZELKO_MANAGED_CLASS();
+        };
+    }
+}
+
+// The method of that name (and parameter count, when not negative) declared on the class or a base.
+const ManagedMethod* FindManagedMethod(const ManagedClass* klass, const char* name, int parameterCount = -1);
+// The override that the object's class uses of the method of that name declared on the class.
+const ManagedMethod* FindManagedVirtualOverride(ManagedObject* object, const ManagedClass* declaring, const char* name,
+                                                int parameterCount);
