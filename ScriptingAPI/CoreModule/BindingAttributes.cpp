@@ -27,11 +27,6 @@ namespace ZelkoEngine
         }
     }
 
-    ManagedString* SharedFormat::Format(ManagedString* format, ManagedArray* arguments)
-    {
-        return System::StringOperations::Format(format, arguments);
-    }
-
     bool DefaultValueTextAttribute::Equals(ManagedObject* other)
     {
         if (other == nullptr || !ManagedClassHasParent(other->klass, &DefaultValueTextAttribute::s_ManagedClass))
@@ -99,11 +94,6 @@ using namespace ZelkoEngine::Bindings;
 
 #define CTOR(FUNCTION) ZELKO_METHOD_NAMED(&Self::FUNCTION, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
 #define SETTER(NAME) ZELKO_METHOD(NAME, kManagedMethodPublic | kManagedMethodSpecialName)
-
-ZELKO_BEGIN_MANAGED_CLASS(SharedFormat, CORE_MODULE, "ZelkoEngine", "SharedFormat", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrSealed | kManagedTypeAttrAbstract)
-    ZELKO_METHOD(Format, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(DefaultValueTextAttribute, CORE_MODULE, "ZelkoEngine.Documentation", "DefaultValueTextAttribute", System::Attribute)
     ZELKO_FIELD(m_Text, kManagedFieldPrivate)

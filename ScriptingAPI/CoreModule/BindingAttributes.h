@@ -3,16 +3,10 @@
 // nothing reads for behaviour), the two documentation attributes, and the shared format
 // operation of the engine's managed messages. Any attached thread.
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
+#include "ScriptingAPI/SharedInternalsModule/SharedFormat.h"
 
 namespace ZelkoEngine
 {
-    struct SharedFormat : ManagedObject
-    {
-        // Composite formatting of the class library, no explicit format provider.
-        static ManagedString* Format(ManagedString* format, ManagedArray* arguments);
-        ZELKO_MANAGED_CLASS();
-    };
-
     // The text of a parameter's default value; equal by that text (two null texts are equal).
     struct DefaultValueTextAttribute : System::Attribute
     {

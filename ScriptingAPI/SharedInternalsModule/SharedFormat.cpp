@@ -1,6 +1,6 @@
 #include "ScriptingAPI/SharedInternalsModule/SharedFormat.h"
-#include "Platform/ManagedRuntime/ManagedFormat.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@ namespace ZelkoEngine
 {
     ManagedString* SharedFormat::Format(ManagedString* format, ManagedArrayOf<ManagedObject*>* arguments)
     {
-        return FormatManagedComposite(format, arguments);
+        return System::StringOperations::Format(format, arguments);
     }
 
     ManagedString* FormatBoxedValues(const char* format, ManagedClass* const* classes, const void* const* values, int count)

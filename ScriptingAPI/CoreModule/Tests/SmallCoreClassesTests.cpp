@@ -159,8 +159,8 @@ TEST(BindingAttributes, NamesAreValidatedButSettersAcceptAnything)
 
     ManagedArray* arguments = NewManagedArray(&ManagedCore::g_Object, 1);
     arguments->At<ManagedObject*>(0) = Text("x");
-    EXPECT_EQ(ManagedStringToUtf8(ZelkoEngine::SharedFormat::Format(Text("[{0}]"), arguments)), "[x]");
-    EXPECT_EQ(RaisedBy([&] { ZelkoEngine::SharedFormat::Format(Text("{1}"), arguments); }).rfind("FormatException", 0), 0u);
+    EXPECT_EQ(ManagedStringToUtf8(ZelkoEngine::SharedFormat::Format(Text("[{0}]"), static_cast<ManagedArrayOf<ManagedObject*>*>(arguments))), "[x]");
+    EXPECT_EQ(RaisedBy([&] { ZelkoEngine::SharedFormat::Format(Text("{1}"), static_cast<ManagedArrayOf<ManagedObject*>*>(arguments)); }).rfind("FormatException", 0), 0u);
 }
 
 TEST(HandleOwningClass, ARaisingReleaseStillRunsTheBaseFinalizerFirstAndQueuedReleasesRunOnTheMainThread)
