@@ -46,8 +46,6 @@ struct DataOptions
     bool firstLevel = true;
     // "data.zelko3d" is an old-style archive whose directory claims more nodes than the file holds.
     bool damagedArchive = false;
-    // The level file is written as "level0"; otherwise as "level1", so the first scene is missing.
-    bool firstLevel = true;
 };
 
 std::vector<uint8_t> DamagedRawArchive()
