@@ -47,6 +47,11 @@ public:
     static constexpr uint32_t kBase = 11;
     static constexpr uint32_t kReuseDelay = 1024;
 
+    TextureIdAllocator() = default;
+    ~TextureIdAllocator() { Reset(); }
+    TextureIdAllocator(const TextureIdAllocator&) = delete;
+    TextureIdAllocator& operator=(const TextureIdAllocator&) = delete;
+
     uint32_t Create();
     // 0, ids below the base and ids never handed out are ignored.
     void Free(uint32_t id);

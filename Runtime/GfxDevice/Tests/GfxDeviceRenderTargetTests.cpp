@@ -257,8 +257,11 @@ TEST_F(RenderTargets, SurfaceCreationFlagsScalingAndMemorylessStores)
     EXPECT_EQ(m_Device.CountCalls("DestroyRenderSurfacePlatform"), 4);
 
     // Back-buffer records belong to the device.
-    RenderSurfaceBase color = Surface(true, 100, 100);
-    m_Device.SetBackBufferSurfaces(&color, nullptr);
+    // Back-buffer descriptions are device records, as large as the device says.
+    RenderSurfaceBase* color = m_Device.AllocRenderSurface(true);
+    color->width = color->height = 100;
+    m_Device.SetBackBufferSurfaces(color, nullptr);
+    m_Device.DeallocRenderSurface(color);
     RenderSurfaceBase* back = m_Device.GetBackBufferColorSurface();
     m_Device.DestroyRenderSurface(&back);
     EXPECT_EQ(back, m_Device.GetBackBufferColorSurface());

@@ -112,7 +112,8 @@ TEST(GpuProgramParameters, LayoutSortsByShapeAndCountsTheGroups)
     EXPECT_EQ(params.GetScalarCount(), 1u);
     EXPECT_EQ(params.GetVectorCount(), 2u);
     EXPECT_EQ(params.GetMatrixCount(), 1u);
-    EXPECT_EQ(params.GetValuesSize(), (4 + 4 + 4 + 16 + 4 + 16 + 4 + 64) + 12);
+    // Entries with their headers, the terminator, then the fixed 12.
+    EXPECT_EQ(params.GetValuesSize(), (4 + 4) + (4 + 16) + (4 + 16) + (4 + 64) + 4 + 12);
 
     GpuProgramParameters arrays;
     arrays.AddVectorParam("_Arr", 0, 4, 0, 4, -1, -1, nullptr);

@@ -9,8 +9,6 @@
 
 namespace
 {
-std::string Args() { return std::string(); }
-
 template<class T, class... Rest>
 std::string Args(const T& first, const Rest&... rest)
 {
