@@ -6,4 +6,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/Tools/build.sh" --target ZelkoPlayer ZelkoData
 build="${ZELKO_BUILD_DIR:-$root/build}"
 cd "$build/Classes"
-exec ./ZelkoPlayer -frame-count 300 "$@"
+# No graphics API until the OpenGL ES device exists.
+exec ./ZelkoPlayer -nographics -frame-count 300 "$@"

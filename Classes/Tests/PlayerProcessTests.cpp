@@ -130,7 +130,13 @@ public:
         }
     }
 
+    // Headless runs go without a graphics API ("-nographics") until the OpenGL ES device exists.
     RunResult Run(const std::string& arguments, const std::string& environment = std::string()) const
+    {
+        return RunPlayerIn(m_Folder.Path(), "-nographics " + arguments, environment);
+    }
+    // A run that lets the shell select its rendering API.
+    RunResult RunWithRenderingAPI(const std::string& arguments, const std::string& environment = std::string()) const
     {
         return RunPlayerIn(m_Folder.Path(), arguments, environment);
     }
@@ -258,6 +264,22 @@ TEST(PlayerProcess, ValidDataRunsTheGivenFramesAndExitsCleanly)
         // The first scene replaced the empty start scene.
         EXPECT_EQ(CountOccurrences(result.output, "UnloadTime: "), 1) << result.output;
     }
+}
+
+TEST(PlayerProcess, ARunWithARenderingAPIWhoseDeviceIsNotBuiltUsesTheNullDevice)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const RunResult result = bundle.RunWithRenderingAPI("-frame-count 5 -no-frame-pacing");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "GfxDevice: the OpenGL ES device is not built; the run uses the null graphics device\n"), 1)
+        << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "gfx device intialization failed"), 0) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "UnloadTime: "), 1) << result.output;
+
+    const RunResult without = bundle.Run("-frame-count 5 -no-frame-pacing");
+    EXPECT_EQ(without.exitCode, 0) << without.output;
+    EXPECT_EQ(CountOccurrences(without.output, "is not built"), 0) << without.output;
 }
 
 TEST(PlayerProcess, RefusedShellOptionsEndWithExitCodeTwo)
@@ -531,7 +553,7 @@ TEST(PlayerProcess, AWindowedRunUnderTheOffscreenDriverKeepsTheSameLifeCycle)
     // Mesa's compiler keeps allocations to the end of the process, so the leak check is off for
     // this child alone.
     const std::string environment = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
-    const RunResult result = bundle.Run("-window -frame-count 1000 -input-events " + events, environment);
+    const RunResult result = bundle.RunWithRenderingAPI("-window -frame-count 1000 -input-events " + events, environment);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     size_t previous = 0;
     for (const char* line : {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n", "Initialize engine version: ",
@@ -548,7 +570,7 @@ TEST(PlayerProcess, AWindowThatCannotBeMadeIsAStartUpFailure)
 {
     PlayerBundle bundle;
     bundle.Write(DataOptions());
-    const RunResult result = bundle.Run("-window -frame-count 3", "SDL_VIDEODRIVER=no-such-driver");
+    const RunResult result = bundle.RunWithRenderingAPI("-window -frame-count 3", "SDL_VIDEODRIVER=no-such-driver");
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "   window intialization failed\n"), 1) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "The window cannot be made: "), 1) << result.output;

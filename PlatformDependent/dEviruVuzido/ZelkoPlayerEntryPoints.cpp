@@ -158,10 +158,9 @@ void ZelkoInitPlayerNoGraphics(const char* bundlePath)
 
 void ZelkoInitPlayerGraphics()
 {
-    if (!InitializeGfxDevice())
+    // The device start-up tells the shell (ZelkoNotifyGfxInited) once the device exists.
+    if (InitializeGfxDevice() == nullptr)
         FailStartup("gfx device intialization failed");
-    // The shell sets up the main display's rendering once the device exists.
-    ZelkoNotifyGfxInited();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
     if (SplashScreenIsEnabled())

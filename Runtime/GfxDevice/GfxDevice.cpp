@@ -1,20 +1,530 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/GPUFencePool.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
 GfxDevice* s_GfxDevice = nullptr;
-// The device InitializeGfxDevice made, which DestroyGfxDevice frees; a device installed by
-// SetGfxDevice belongs to its installer.
-GfxDevice* s_OwnedDevice = nullptr;
+GfxDevice* s_RealGfxDevice = nullptr;
+uint64_t s_RenderThread = uint64_t(pthread_self());
+std::mutex s_DeviceMutex;
+std::atomic<uint32_t> s_UniqueID{0};
+std::atomic<uint32_t> s_MeshFrameIndex{0};
+
+const char* const kFramebufferFetchNames[kMaxSupportedRenderTargets] = {"_ZelkoFBInput0", "_ZelkoFBInput1", "_ZelkoFBInput2", "_ZelkoFBInput3",
+    "_ZelkoFBInput4", "_ZelkoFBInput5", "_ZelkoFBInput6", "_ZelkoFBInput7"};
 }
 
-void GfxDevice::AsyncResourceUpload(int, int) {}
+uint32_t GetMeshFrameIndex()
+{
+    return s_MeshFrameIndex.load(std::memory_order_relaxed);
+}
 
-void GfxDevice::SetDisplayTarget(int, const GfxDisplayRect&) {}
+void AdvanceMeshFrameIndex()
+{
+    s_MeshFrameIndex.fetch_add(1, std::memory_order_relaxed);
+}
+
+GfxDevice::GfxDevice(MemLabelId label)
+    : m_MemLabel(label), m_SubPasses(label), m_Attachments(label), m_SubPassTargets(label), m_TrackedTextureIDs(label)
+{
+    m_State.world.SetIdentity();
+    m_State.projection.SetIdentity();
+    m_State.worldView.SetIdentity();
+    for (auto& eye : m_StereoMatrices)
+        for (Matrix4x4f& m : eye)
+            m.SetIdentity();
+    m_LiveBuffers.prevLive = m_LiveBuffers.nextLive = &m_LiveBuffers;
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        m_FramebufferFetchNames[i] = FastPropertyName::Make(kFramebufferFetchNames[i]);
+}
+
+GfxDevice::~GfxDevice()
+{
+    CompleteAllGeometryJobs();
+    DestroyDynamicVBO();
+    for (TextureID id : m_TrackedTextureIDs)
+        GetTextureIdAllocator().Free(id);
+    m_TrackedTextureIDs.clear();
+}
+
+void GfxDevice::InvalidateState()
+{
+    m_State.userBackfaceFlip = 0;
+    m_State.forceCullMode = -1;
+    m_State.stateChanged = 1;
+}
+
+void GfxDevice::SetGraphicsCapsValue(int value)
+{
+    // Nothing in this system calls it; the value goes to the shader capability bits.
+    GraphicsCaps::Instance().shaderFeatureMask = uint32_t(value);
+}
+
+void GfxDevice::SetInvertProjectionMatrix(bool enable)
+{
+    const uint8_t value = enable ? 1 : 0;
+    if (m_State.invertProjection == value)
+        return;
+    m_State.invertProjection = value;
+    m_State.stateChanged = 1;
+    // The projection-sign value is the x element of _ProjectionParams.
+    m_State.builtins.vectors[38].x = enable ? -1.0f : 1.0f;
+    Matrix4x4f& projection = m_State.builtins.matrices[kShaderMatProj];
+    projection[5] = -projection[5];
+    projection[13] = -projection[13];
+    m_State.transformChanges |= kGfxProjectionChanged;
+    UpdateViewProjectionMatrix();
+}
+
+// ---- Transforms ----
+
+void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, int type)
+{
+    SetWorldMatrix(matrix);
+    SetInvertFrontFace((type & 4) != 0);
+}
+
+void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_State.world = matrix;
+    m_State.worldViewDirty = 1;
+}
+
+void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    BuiltinShaderParamValues& builtins = m_State.builtins;
+    builtins.dirty = 1;
+    m_State.worldViewDirty = 1;
+    builtins.matrices[kShaderMatView] = matrix;
+    if (!Matrix4x4f::Invert(matrix, builtins.matrices[kShaderMatInvView]))
+        builtins.matrices[kShaderMatInvView].SetIdentity();
+    m_State.world.SetIdentity();
+    MultiplyMatrices4x4(builtins.matrices[kShaderMatProj], builtins.matrices[kShaderMatView], builtins.matrices[kShaderMatViewProj]);
+    m_State.transformChanges |= kGfxViewChanged;
+    if (m_State.stereoMode != 0)
+    {
+        SetStereoMatrix(0, 1, matrix);
+        SetStereoMatrix(1, 1, matrix);
+    }
+}
+
+void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    BuiltinShaderParamValues& builtins = m_State.builtins;
+    builtins.dirty = 1;
+    builtins.matrices[kShaderMatProj] = matrix;
+    GfxDevice& real = s_RealGfxDevice != nullptr ? *s_RealGfxDevice : *this;
+    real.CalculateDeviceProjection(builtins.matrices[kShaderMatProj], GraphicsCaps::Instance().clipDepthMinusOneToOne, m_State.invertProjection != 0);
+    m_State.projection = matrix;
+    m_State.transformChanges |= kGfxProjectionChanged;
+    if (m_State.stereoMode != 0)
+    {
+        SetStereoMatrix(0, 0, matrix);
+        SetStereoMatrix(1, 0, matrix);
+    }
+}
+
+void GfxDevice::UpdateViewProjectionMatrix()
+{
+    BuiltinShaderParamValues& builtins = m_State.builtins;
+    builtins.dirty = 1;
+    MultiplyMatrices4x4(builtins.matrices[kShaderMatProj], builtins.matrices[kShaderMatView], builtins.matrices[kShaderMatViewProj]);
+}
+
+void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
+{
+    if (eye >= 0 && eye < 2 && kind >= 0 && kind < 3)
+        m_StereoMatrices[eye][kind] = matrix;
+}
+
+const Matrix4x4f& GfxDevice::GetStereoMatrix(int eye, int kind) const
+{
+    if (eye >= 0 && eye < 2 && kind >= 0 && kind < 3)
+        return m_StereoMatrices[eye][kind];
+    return m_StereoMatrices[0][0];
+}
+
+void GfxDevice::SetStereoViewport(int eye, const GfxDisplayRect& rect)
+{
+    if (eye >= 0 && eye < 2)
+        m_StereoViewports[eye] = rect;
+}
+
+const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const
+{
+    GfxDeviceState& state = const_cast<GfxDeviceState&>(m_State);
+    if (state.worldViewDirty)
+    {
+        MultiplyMatrices4x4(state.builtins.matrices[kShaderMatView], state.world, state.worldView);
+        state.worldViewDirty = 0;
+    }
+    return state.worldView;
+}
+
+void GfxDevice::CalculateDeviceProjection(Matrix4x4f& m, bool clipDepthMinusOneToOne, bool invert) const
+{
+    const bool reversed = GraphicsCaps::Instance().usesReversedDepth;
+    if (clipDepthMinusOneToOne)
+    {
+        if (reversed)
+            for (int i : {2, 6, 10, 14})
+                m[i] = -m[i];
+        return;
+    }
+    if (invert)
+        for (int i : {1, 5, 9, 13})
+            m[i] = -m[i];
+    const float s = reversed ? -0.5f : 0.5f;
+    for (int c = 0; c < 4; ++c)
+        m[c * 4 + 2] = s * m[c * 4 + 2] + 0.5f * m[c * 4 + 3];
+}
+
+// ---- Programs and constant buffers ----
+
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs)
+{
+    return CreateGpuProgramOfType(programType, source, outputs);
+}
+
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr)
+        ZELKO_DELETE(program, m_MemLabel);
+}
+
+void GfxDevice::AllocateTempConstantBufferMemory(void** out, const int* sizes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = ZELKO_MALLOC_ALIGNED(kMemTempAlloc, size_t(sizes[i] > 0 ? sizes[i] : 0), 16);
+}
+
+void GfxDevice::UpdateAndFreeTempConstantBuffers(JobFence* fence, void** data, const int* ids, const int* sizes, int count)
+{
+    (void)fence;  // Constant-buffer jobs complete before they hand their memory over.
+    for (int i = 0; i < count; ++i)
+    {
+        UpdateConstantBuffer(ids[i], data[i], sizes[i]);
+        ZELKO_FREE(kMemTempAlloc, data[i]);
+    }
+}
+
+// ---- Buffers, draws and jobs ----
+
+GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount)
+{
+    (void)vertexCount;
+    return kind >= 0 && kind < 2 ? m_DefaultVertexBuffers[kind] : nullptr;
+}
+
+void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int, VertexDeclaration*, uint32_t) {}
+
+void GfxDevice::DrawBuffersIndirect(GfxBuffer*, const VertexStreamSource*, int, int, GfxBuffer*, uint32_t, VertexDeclaration*, uint32_t) {}
+
+// Geometry jobs run where they are scheduled until the job table exists; the fence 0 is done.
+uint32_t GfxDevice::ScheduleGeometryJobs(GfxGeometryJobFunc callback, void* jobData, int count)
+{
+    (void)count;
+    if (callback != nullptr)
+        callback(jobData);
+    return 0;
+}
+
+uint32_t GfxDevice::ScheduleGeometryJobsTempMemory(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count)
+{
+    ScheduleGeometryJobs(callback, jobData, count);
+    if (releaseCallback != nullptr)
+        releaseCallback(jobData);
+    return 0;
+}
+
+uint32_t GfxDevice::ScheduleDynamicVBOGeometryJobs(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count,
+                                                   int topology, void* outputs)
+{
+    (void)topology, (void)outputs;
+    return ScheduleGeometryJobsTempMemory(callback, releaseCallback, jobData, count);
+}
+
+void GfxDevice::SyncAsyncJobs()
+{
+    ReleasePassedGPUFences();
+}
+
+void GfxDevice::BeginDynamicBatch(int, uint32_t, size_t, int, int) {}
+
+void GfxDevice::AddDynamicBatchGeometry(const void*, int, const uint16_t*, int) {}
+
+void GfxDevice::EndDynamicBatch() {}
+
+void GfxDevice::AddBatchStatistic(int primitives, int vertices, int batchedCalls)
+{
+    (void)primitives, (void)vertices, (void)batchedCalls;
+    ++m_Stats.batches;
+}
+
+void GfxDevice::ReleaseThreadShared(GfxThreadSharedObject* object)
+{
+    if (object == nullptr)
+        return;
+    std::atomic_ref<int32_t> count(object->refCount);
+    if (count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        const MemLabelId label{object->memLabel};
+        ZELKO_DELETE(object, label);
+    }
+}
+
+GPUSkinPoseBuffer* GfxDevice::NewGPUSkinPoseBuffer()
+{
+    GPUSkinPoseBuffer* buffer = CreateGPUSkinPoseBuffer();
+    OnGPUSkinPoseBufferCreated(buffer);
+    return buffer;
+}
+
+// ---- Texture ids and texture data ----
+
+TextureID GfxDevice::CreateTextureID()
+{
+    return GetTextureIdAllocator().Create();
+}
+
+void GfxDevice::FreeTextureID(TextureID texture)
+{
+    GetTextureIdAllocator().Free(texture);
+}
+
+void GfxDevice::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+{
+    UpdateResource(GetResourceIDMap(), texture, nativeTexture);
+}
+
+void GfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    UpdateResource(GetResourceIDMap(), texture, nullptr);
+}
+
+TextureID GfxDevice::CreateTrackedTextureID()
+{
+    const TextureID id = CreateTextureID();
+    m_TrackedTextureIDs.push_back(id);
+    return id;
+}
+
+void GfxDevice::UploadTexture2DArray(TextureID, int, const void*, size_t, int, int, int, int, uint32_t) {}
+void GfxDevice::UploadTextureCubeArray(TextureID, int, const void*, size_t, int, int, int, uint32_t) {}
+void GfxDevice::CopyTextureElement(TextureID, int, int, TextureID, int, int) {}
+void GfxDevice::CopyTextureRegion(TextureID, int, int, int, int, int, int, TextureID, int, int, int, int) {}
+void GfxDevice::UploadSparseTextureTile(TextureID, int, int, int, const void*, size_t, int) {}
+
+void GfxDevice::CreateSparseTexture(TextureID, int, int, int, int, int& tileWidth, int& tileHeight)
+{
+    tileWidth = 1;
+    tileHeight = 1;
+}
+
+// ---- Frame, statistics, plug-ins ----
+
+void GfxDevice::NewDynamicVBOFrame(uint32_t frameIndex)
+{
+    if (m_DynamicVBO != nullptr)
+        m_DynamicVBO->NewFrame(frameIndex);
+}
+
+void GfxDevice::ResetFrameStats()
+{
+    const GfxDeviceStats saved = m_Stats;
+    m_Stats = GfxDeviceStats();
+    // The GPU-time record spans the reset.
+    m_Stats.gpuStartTime = saved.gpuStartTime;
+    m_Stats.gpuTimeRunning = saved.gpuTimeRunning;
+    ++m_FrameStatsResets;
+}
+
+void GfxDevice::BeginFrameStats()
+{
+    m_Stats.gpuTimeRunning = 1;
+    m_Stats.gpuStartTime = GetTimeSinceStartup();
+}
+
+void GfxDevice::EndFrameStats()
+{
+    m_Stats.gpuTimeRunning = 0;
+    m_Stats.gpuSeconds += float(GetTimeSinceStartup() - m_Stats.gpuStartTime);
+}
+
+void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_State.globalDepthBias = bias;
+    m_State.globalSlopeDepthBias = slopeBias;
+    m_State.stateChanged = 1;
+}
+
+void GfxDevice::GetGlobalDepthBias(float& bias, float& slopeBias) const
+{
+    bias = m_State.globalDepthBias;
+    slopeBias = m_State.globalSlopeDepthBias;
+}
+
+int GfxDevice::GetDefaultRenderTextureFormat() const
+{
+    return GetGraphicsFormatRenderTextureFormat(GraphicsCaps::Instance().defaultFormatLDR);
+}
+
+int GfxDevice::GetDefaultHDRRenderTextureFormat() const
+{
+    return GetGraphicsFormatRenderTextureFormat(GraphicsCaps::Instance().defaultFormatHDR);
+}
+
+void GfxDevice::InvokePluginCallback(GfxPluginCallback callback, int eventID, void* data)
+{
+    if (callback != nullptr)
+        callback(eventID, data);
+}
+
+void GfxDevice::SendPluginDeviceEvent(void* eventData)
+{
+    // No native render plug-ins are loaded in this system.
+    (void)eventData;
+}
+
+void GfxDevice::IssuePluginEvent(GfxPluginEventFunc callback, int eventID)
+{
+    if (callback == nullptr)
+        return;
+    BeginPluginEvent();
+    callback(eventID);
+    EndPluginEvent();
+}
+
+uint32_t GfxDevice::AllocateUniqueID()
+{
+    return s_UniqueID.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void GfxDevice::WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg)
+{
+    while (request != nullptr && *request == progressValue)
+    {
+        const int before = *request;
+        ProcessAsyncTextureUploads(2, arg);
+        // Nothing else advances the request here: stop rather than spin.
+        if (*request == before)
+            break;
+    }
+}
+
+void GfxDevice::CopyStateFrom(const GfxDevice& other)
+{
+    GfxDeviceState state;
+    other.SaveDeviceState(state);
+    RestoreDeviceState(state);
+}
+
+void GfxDevice::ExecuteAsyncJobs(int count, GfxAsyncJobCallback callback, void** jobs, void* userData, JobFence* fence)
+{
+    (void)fence;
+    for (int i = 0; i < count; ++i)
+        if (callback != nullptr)
+            callback(jobs[i], userData);
+}
+
+void GfxDevice::SetBackBufferActive()
+{
+    if (m_BackBufferColor == nullptr)
+        return;
+    RenderTargetSetup setup = {};
+    setup.color[0] = m_BackBufferColor;
+    setup.depth = m_BackBufferDepth;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    SetRenderTargets(setup);
+}
+
+// ---- Non-virtual members ----
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(s_DeviceMutex);
+        if (m_DynamicVBO == nullptr)
+            m_DynamicVBO = CreateDynamicVBO();
+    }
+    return *m_DynamicVBO;
+}
+
+VertexDeclaration* GfxDevice::GetVertexDeclarationForKind(int kind, uint32_t channels)
+{
+    if (kind < 0 || kind >= 4)
+        return GetVertexDeclaration(channels);
+    return m_VertexDeclarationLookups[kind].Find(*this, channels);
+}
+
+void GfxDevice::DestroyDynamicVBO()
+{
+    if (m_DynamicVBO != nullptr)
+        ZELKO_DELETE(m_DynamicVBO, m_MemLabel);
+}
+
+void GfxDevice::ReloadResourcesAfterContextLoss(uint32_t flags)
+{
+    if (flags & 2)
+        ErrorString("Cannot reload shaders on this platform");
+}
+
+void GfxDevice::DrawBuffersWrapper(GfxBuffer* indexBuffer, int indexTopology, const VertexStreamSource* streams, int streamCount,
+                                   const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, uint32_t channels)
+{
+    (void)indexTopology;
+    DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+}
+
+void GfxDevice::LinkBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr || buffer->nextLive != nullptr)
+        return;
+    buffer->prevLive = &m_LiveBuffers;
+    buffer->nextLive = m_LiveBuffers.nextLive;
+    m_LiveBuffers.nextLive->prevLive = buffer;
+    m_LiveBuffers.nextLive = buffer;
+}
+
+void GfxDevice::UnlinkBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr || buffer->nextLive == nullptr)
+        return;
+    buffer->prevLive->nextLive = buffer->nextLive;
+    buffer->nextLive->prevLive = buffer->prevLive;
+    buffer->prevLive = buffer->nextLive = nullptr;
+}
+
+void GfxThreadableDevice::SetShadersMainThread(const GfxShaderSet&, const ShaderPropertySheet*)
+{
+    ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+// ---- Process-wide accessors ----
 
 bool IsGfxDevice()
+{
+    return s_GfxDevice != nullptr;
+}
+
+bool IsGfxDevicePresent()
 {
     return s_GfxDevice != nullptr;
 }
@@ -24,29 +534,150 @@ GfxDevice& GetGfxDevice()
     return *s_GfxDevice;
 }
 
-GfxDevice& GetRealGfxDevice()
+GfxDevice& GetGfxDeviceAlias()
 {
     return *s_GfxDevice;
+}
+
+GfxDevice& GetRealGfxDevice()
+{
+    return s_RealGfxDevice != nullptr ? *s_RealGfxDevice : *s_GfxDevice;
+}
+
+GfxDevice& GetRealGfxDeviceAlias()
+{
+    return GetRealGfxDevice();
+}
+
+bool IsRealGfxDevicePresent()
+{
+    return s_RealGfxDevice != nullptr;
+}
+
+void SetRealGfxDevice(GfxDevice* device)
+{
+    s_RealGfxDevice = device;
+}
+
+void SetCurrentGfxDevice(GfxDevice* device)
+{
+    s_GfxDevice = device;
 }
 
 void SetGfxDevice(GfxDevice* device)
 {
     s_GfxDevice = device;
+    s_RealGfxDevice = device;
 }
 
-bool InitializeGfxDevice()
+void SetRenderThread(uint64_t thread)
 {
-    if (s_OwnedDevice != nullptr)
-        return true;
-    s_OwnedDevice = ZELKO_NEW(NullGfxDevice, kMemGfxDevice)();
-    s_GfxDevice = s_OwnedDevice;
-    return s_GfxDevice != nullptr;
+    s_RenderThread = thread;
+    if (s_RealGfxDevice != nullptr)
+        s_RealGfxDevice->OnRenderThreadChanged(thread);
+}
+
+uint64_t GetCurrentGfxThreadID()
+{
+    return uint64_t(pthread_self());
+}
+
+bool IsRenderThread()
+{
+    return s_RenderThread == GetCurrentGfxThreadID();
+}
+
+void SyncGfxDeviceAsyncJobs()
+{
+    if (s_GfxDevice != nullptr)
+        s_GfxDevice->SyncAsyncJobs();
+}
+
+namespace
+{
+void DestroyDevice(GfxDevice*& device)
+{
+    if (device == nullptr)
+        return;
+    GfxDevice* doomed = device;
+    device = nullptr;
+    ZELKO_DELETE(doomed, kMemGfxDevice);
+}
 }
 
 void DestroyGfxDevice()
 {
-    if (s_GfxDevice == s_OwnedDevice)
+    if (s_GfxDevice == nullptr)
+        return;
+    const bool direct = s_RealGfxDevice == s_GfxDevice;
+    DestroyDevice(s_GfxDevice);
+    if (direct)
+        s_RealGfxDevice = nullptr;
+    GetResourceIDMap().FreeAllPages();
+    DestroyRenderTextureRegistry();
+    DestroyGPUFencePool();
+}
+
+void DestroyRealGfxDevice()
+{
+    if (s_RealGfxDevice == s_GfxDevice)
         s_GfxDevice = nullptr;
-    ZELKO_DELETE(s_OwnedDevice, kMemGfxDevice);
-    s_OwnedDevice = nullptr;
+    DestroyDevice(s_RealGfxDevice);
+}
+
+int GetGraphicsShaderLevel(uint32_t mask)
+{
+    static const int kLevels[8] = {20, 25, 30, 35, 40, 45, 46, 50};
+    auto all = [mask](uint32_t bits) { return (mask & bits) == bits; };
+    auto bit = [mask](int n) { return (mask & (1u << n)) != 0; };
+    int level = bit(0) ? 0 : -1;
+    if (all(0x21))
+        level = 1;
+    if (all(0xE3))
+        level = 2;
+    if (all(0xEEB))
+        level = 3;
+    if (all(0x1EEB))
+        level = 4;
+    if (all(0x13DEEB))
+        level = 7;
+    if (level <= 3 && all(0x10CEEB))
+        level = 5;
+    if (level <= 6)
+    {
+        if (all(0x131EEB))
+            level = 6;
+        if (level <= 6)
+        {
+            if (bit(14) && bit(17))
+                level = 7;
+            else
+            {
+                if (bit(3) && level < 2)
+                    level = 2;
+                if ((mask & 0xC00) != 0 && level < 3)
+                    level = 3;
+                if (bit(12) && level < 4)
+                    level = 4;
+                if (level < 5)
+                {
+                    if (bit(14))
+                        level = bit(17) ? 6 : 5;
+                    else if (bit(20))
+                    {
+                        level = 5;
+                        if (level < 6 && bit(17))
+                            level = 6;
+                    }
+                }
+                if (level == 5 && bit(17))
+                    level = 6;
+                if (bit(18) && level <= 6)
+                    level = 7;
+            }
+        }
+    }
+    if (level == -1)
+        level = 2;
+    return kLevels[level];
 }

@@ -1,4 +1,13 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Utilities/DynamicArray.h"
 
 // The kinds of moment at which a device shows a rendered frame.
 enum GfxPresentTiming
@@ -9,71 +18,500 @@ enum GfxPresentTiming
     kGfxPresentAfterDraw = 1
 };
 
-// A display's target rectangle in pixels.
-struct GfxDisplayRect
+// Bits of the transform-change flags.
+enum GfxTransformChange
 {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
+    kGfxViewChanged = 1,
+    kGfxProjectionChanged = 2
 };
 
-// The graphics device every renderer calls. The base device draws nothing: it keeps the frame
-// state (inside a frame, sRGB write, projection inversion, frame statistics) so that a real device
-// overrides only what it does differently. Created and destroyed on the main thread by the shell;
-// all calls come from the main thread.
+// The device state that SaveDeviceState and RestoreDeviceState move as one unit.
+struct GfxDeviceState
+{
+    BuiltinShaderParamValues builtins;
+    Matrix4x4f world;
+    Matrix4x4f projection;
+    Matrix4x4f worldView;
+    uint8_t worldViewDirty = 1;
+    uint8_t insideFrame = 0;
+    int32_t stereoMode = 0;
+    int32_t stereoEyeMask = 3;
+    uint8_t invertProjection = 0;
+    uint8_t userBackfaceFlip = 0;
+    int32_t forceCullMode = -1;
+    float globalDepthBias = 0.0f;
+    float globalSlopeDepthBias = 0.0f;
+    uint8_t stateChanged = 1;
+    // The active target's sub-resource.
+    int32_t mipLevel = 0;
+    int32_t cubemapFace = -1;
+    int32_t depthSlice = 0;
+    uint32_t transformChanges = 0;
+};
+
+typedef void (*GfxPluginCallback)(int eventID, void* data);
+typedef void (*GfxPluginEventFunc)(int eventID);
+typedef void (*GfxAsyncJobCallback)(void* job, void* userData);
+typedef void (*GfxGeometryJobFunc)(void* jobData);
+
+// The one interface every renderer, texture, mesh, shader and camera talks to the GPU through.
+// The virtual operations keep one fixed order, which the API devices and the threaded client are
+// built against; many have base bodies (constant answers, no-ops and the shared logic of
+// transforms, render surfaces and targets, render passes and texture ids), the rest every device
+// implements. A device is used from one thread at a time (the render thread), handed over with
+// AcquireThreadOwnership / ReleaseThreadOwnership.
 class GfxDevice
 {
 public:
-    virtual ~GfxDevice() = default;
-    // Lets the asynchronous texture uploads run for up to timeSliceMS with a buffer of bufferSizeMB.
-    virtual void AsyncResourceUpload(int timeSliceMS, int bufferSizeMB);
+    explicit GfxDevice(MemLabelId label = kMemGfxDevice);
 
-    // A lost device answers false until HandleInvalidState brings it back.
-    virtual bool IsValidState() const { return true; }
-    virtual bool HandleInvalidState() { return IsValidState(); }
+    // ---- Lifetime and plug-in events ----
+    virtual ~GfxDevice();
+    virtual void InvalidateState();
+    virtual void BeginPluginEvent() { InvalidateState(); }
+    virtual void EndPluginEvent() { InvalidateState(); }
+    virtual int GetDeviceLevel() const { return 0; }
+    virtual void SetGraphicsCapsValue(int value);
+    virtual void SetMaxBufferedFrames(int count) { m_MaxBufferedFrames = count; }
+    virtual void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) = 0;
+    virtual void SetInvertProjectionMatrix(bool enable);
+    virtual void BlendBarrier() {}
+    virtual int GetParallelRenderJobCount(int) const { return 1; }
+    virtual int GetMinRenderNodesPerJob(int) const { return 128; }
 
-    virtual void BeginFrame() { m_InsideFrame = true; }
-    virtual void EndFrame() { m_InsideFrame = false; }
-    bool IsInsideFrame() const { return m_InsideFrame; }
-    // Shows the rendered frame on one display, or on all of them for -1.
-    virtual void PresentFrame(int) {}
-    virtual GfxPresentTiming GetPresentTiming() const { return kGfxPresentBeforeUpdate; }
+    // ---- Render state ----
+    virtual const DeviceBlendState* CreateBlendState(const GfxBlendState& state) = 0;
+    virtual const DeviceDepthState* CreateDepthState(const GfxDepthState& state) = 0;
+    virtual const DeviceStencilState* CreateStencilState(const GfxStencilState& state) = 0;
+    virtual const DeviceRasterState* CreateRasterState(const GfxRasterState& state) = 0;
+    virtual void SetBlendState(const DeviceBlendState* state) = 0;
+    virtual void SetRasterState(const DeviceRasterState* state) = 0;
+    virtual void SetDepthState(const DeviceDepthState* state) = 0;
+    virtual void SetStencilState(const DeviceStencilState* state, int stencilRef) = 0;
+    virtual void SetStencilRef(int stencilRef) { m_StencilRef = stencilRef; }
+    virtual void SetSRGBWrite(bool enable) = 0;
+    virtual bool GetSRGBWrite() = 0;
+    virtual void SetUserBackfaceMode(bool enable) = 0;
+    virtual void SetForceCullMode(int cullMode) = 0;
+    virtual void SetWireframe(bool enable) = 0;
+    virtual bool GetWireframe() const = 0;
 
-    virtual void SetSRGBWrite(bool enable) { m_SRGBWrite = enable; }
-    bool GetSRGBWrite() const { return m_SRGBWrite; }
-    virtual void SetInvertProjectionMatrix(bool enable) { m_InvertProjection = enable; }
-    bool GetInvertProjectionMatrix() const { return m_InvertProjection; }
-    virtual void SetDisplayTarget(int displayIndex, const GfxDisplayRect& rect);
-    virtual void SetBackBufferActive() {}
+    // ---- Transforms (16 floats, column order) ----
+    virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, int type);
+    virtual void SetWorldMatrix(const Matrix4x4f& matrix);
+    virtual void SetViewMatrix(const Matrix4x4f& matrix);
+    virtual void SetProjectionMatrix(const Matrix4x4f& matrix);
+    virtual void UpdateViewProjectionMatrix();
+    virtual void UpdateStereoViewProjection() {}
+    virtual void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix);
+    virtual const Matrix4x4f& GetStereoMatrix(int eye, int kind) const;
+    virtual void SetStereoViewport(int eye, const GfxDisplayRect& rect);
+    virtual void SetStereoScissorRects(const GfxDisplayRect* rects) { (void)rects; }
+    virtual void DeclareStereoConstantBuffers() {}
+    virtual void SetStereoEyeMask(int mask) { m_State.stereoEyeMask = mask; }
+    virtual void SaveStereoConstants() {}
+    virtual void RestoreStereoConstants() {}
+    virtual const Matrix4x4f& GetWorldViewMatrix() const;
+    virtual const Matrix4x4f& GetWorldMatrix() const { return m_State.world; }
+    virtual const Matrix4x4f& GetViewMatrix() const { return m_State.builtins.matrices[kShaderMatView]; }
+    virtual const Matrix4x4f& GetProjectionMatrix() const { return m_State.projection; }
+    virtual const Matrix4x4f& GetDeviceProjectionMatrix() const { return m_State.builtins.matrices[kShaderMatProj]; }
+    virtual void CalculateDeviceProjection(Matrix4x4f& matrix, bool clipDepthMinusOneToOne, bool invert) const;
+    virtual void SetInvertFrontFace(bool invert) = 0;
 
-    virtual void BeginFrameStats() { m_FrameStatsActive = true; }
-    virtual void ResetFrameStats() { ++m_FrameStatsResets; }
-    int GetFrameStatsResetCount() const { return m_FrameStatsResets; }
+    // ---- Viewport and scissor ----
+    virtual void SetViewport(const GfxDisplayRect& rect) = 0;
+    virtual GfxDisplayRect GetViewport() const = 0;
+    virtual GfxDisplayRect GetViewportCopy() const { return GetViewport(); }
+    virtual void SetScissorRect(const GfxDisplayRect& rect) = 0;
+    virtual void DisableScissor() = 0;
+    virtual bool IsScissorEnabled() const = 0;
+    virtual GfxDisplayRect GetScissorRect() const = 0;
 
+    // ---- Textures, programs and constant buffers ----
+    virtual void SetTextures(ShaderType stage, int count, const TextureBinding* bindings) = 0;
+    virtual void SetSamplerBindings(ShaderType, int, const uint64_t*) {}
+    virtual void SetTextureParams(TextureID texture, const GfxTextureParams& params) = 0;
+    virtual void SetShaderProperties(const ShaderPropertySheet& properties) = 0;
+    virtual void SetShaderPropertiesShared(const ShaderPropertySheet& properties) { SetShaderProperties(properties); }
+    virtual GpuProgram* CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs);
+    virtual void SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* properties) = 0;
+    virtual bool IsShaderActive(ShaderType stage) const = 0;
+    virtual void DestroyGpuProgramParameters(GpuProgramParameters* parameters) = 0;
+    virtual void DestroyGpuProgram(GpuProgram* program);
+    virtual void UpdateConstantBuffer(int id, const void* data, int size) { (void)id, (void)data, (void)size; }
+    virtual void SetConstantBuffers(int count, const int* ids, const int* bindIndices) { (void)count, (void)ids, (void)bindIndices; }
+    virtual void AllocateTempConstantBufferMemory(void** out, const int* sizes, int count);
+    virtual void UpdateAndFreeTempConstantBuffers(JobFence* fence, void** data, const int* ids, const int* sizes, int count);
+
+    // ---- Buffers and draws ----
+    virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) = 0;
+    virtual void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) = 0;
+    virtual void UpdateBufferRanges(GfxBuffer* buffer, const void* data, const GfxBufferRange* ranges, int rangeCount) = 0;
+    virtual void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) = 0;
+    virtual void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) = 0;
+    virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
+    virtual void DrawBatchedItems(const void* batch) { (void)batch; }
+    virtual VertexDeclaration* GetVertexDeclaration(uint32_t channels) { (void)channels; return nullptr; }
+    virtual GfxBuffer* GetDefaultVertexBuffer(int kind, int vertexCount);
+    virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                             int rangeCount, VertexDeclaration* declaration, uint32_t channels);
+    virtual void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology,
+                                     GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels);
+    virtual uint32_t ScheduleGeometryJobs(GfxGeometryJobFunc callback, void* jobData, int count);
+    virtual uint32_t ScheduleGeometryJobsTempMemory(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count);
+    virtual uint32_t ScheduleDynamicVBOGeometryJobs(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count,
+                                                    int topology, void* outputs);
+    virtual void CompleteGeometryJob(uint32_t fence) { (void)fence; }
     virtual void CompleteAllGeometryJobs() {}
-    virtual bool NeedsAsyncSync() const { return false; }
-    virtual void SyncAsyncJobs() {}
-    virtual void InvalidateState() {}
-    virtual void FinishRendering() {}
+    virtual void SyncAsyncJobs();
+    virtual void BeginDynamicBatch(int topology, uint32_t channels, size_t vertexStride, int maxVertices, int maxIndices);
+    virtual void AddDynamicBatchGeometry(const void* vertices, int vertexCount, const uint16_t* indices, int indexCount);
+    virtual void EndDynamicBatch();
+    virtual void AddBatchStatistic(int primitives, int vertices, int batchedCalls);
+    virtual void ReleaseSharedMeshData(GfxThreadSharedObject* data) { ReleaseThreadShared(data); }
+    virtual void ReleaseSharedTextureData(GfxThreadSharedObject* data) { ReleaseThreadShared(data); }
+    virtual void ReleaseSharedObject(GfxThreadSharedObject* object) { ReleaseThreadShared(object); }
+
+    // ---- GPU skinning ----
+    virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
+    virtual void OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer) { (void)buffer; }
+    virtual GPUSkinPoseBuffer* NewGPUSkinPoseBuffer();
+    virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) { (void)buffer; }
+    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int boneCount) { (void)buffer, (void)poses, (void)boneCount; }
+    virtual void SkinOnGPU(const void* skin, bool lastThisFrame) { (void)skin, (void)lastThisFrame; }
+    virtual void SkinOnGPUCompute(const void* skin) { (void)skin; }
+    virtual void UpdateSkinBonePosesCompute(const void* skin) { (void)skin; }
+
+    // ---- Render surfaces ----
+    virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID textureID, int width, int height, int samples, int depth, int format,
+                                                        uint32_t createFlags, uint32_t flags);
+    virtual RenderSurfaceBase* CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples, int depth, int format,
+                                                        uint32_t createFlags, uint32_t flags);
+    virtual void DestroyRenderSurface(RenderSurfaceBase** surface);
+    virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) = 0;
+    virtual void ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) { (void)source, (void)destination; }
+    virtual void DiscardContents(RenderSurfaceBase** surface) = 0;
+    virtual void OnCameraSetupComplete() {}
+    virtual void DiscardDepthContents(RenderSurfaceBase* surface) { (void)surface; }
+    virtual RenderSurfaceBase* GetActiveRenderColorSurface(int index) const = 0;
+    virtual RenderSurfaceBase* GetActiveRenderDepthSurface() const = 0;
+    virtual int GetActiveRenderTargetCount() const = 0;
+    virtual int GetActiveRenderSurfaces(RenderSurfaceBase** colorOut, RenderSurfaceBase** depthOut) const;
+    virtual int GetCurrentTargetWidth() const;
+    virtual int GetCurrentTargetHeight() const;
+    virtual bool IsRenderingToBackBuffer() const;
+    virtual RenderSurfaceBase* GetBackBufferColorSurface() { return m_BackBufferColor; }
+    virtual RenderSurfaceBase* GetBackBufferDepthSurface() { return m_BackBufferDepth; }
+    virtual void SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
+    virtual void SetDynamicResolutionScale(const void* scale) { (void)scale; }
+    virtual size_t GetRenderSurfaceRecordSize(bool isColor) const = 0;
+    virtual RenderSurfaceBase* AllocRenderSurface(bool isColor);
+    virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
+    virtual bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) = 0;
+    virtual bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) = 0;
+    virtual void OnColorSurfaceReturnedToPool(RenderSurfaceBase* surface) { (void)surface; }
+    virtual void OnDepthSurfaceReturnedToPool(RenderSurfaceBase* surface) { (void)surface; }
+    virtual void OnColorSurfaceTakenFromPool(RenderSurfaceBase* surface, uint32_t flags, const ColorRGBAf& clearColor) { (void)surface, (void)flags, (void)clearColor; }
+    virtual void OnDepthSurfaceTakenFromPool(RenderSurfaceBase* surface, uint32_t flags, float clearDepth) { (void)surface, (void)flags, (void)clearDepth; }
+    virtual void ResizeDynamicResolutionSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) { (void)surface, (void)widthScale, (void)heightScale; }
+    virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
+    virtual void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) const;
+    virtual void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID) { (void)surface, (void)previousTextureID; }
+    virtual bool IsRenderTextureSizeSupported(int width, int height, int format, int depthFormat) const;
+    virtual void PrepareMSAASurfaceForBlit(RenderSurfaceBase* surface, uint32_t flags) { (void)surface, (void)flags; }
+
+    // ---- Texture ids and texture data ----
+    virtual TextureID CreateTextureID();
+    virtual void EnsureSurfaceTextureID(RenderSurfaceBase* surface) { (void)surface; }
+    virtual void FreeTextureID(TextureID texture);
+    virtual void RegisterNativeTexture(TextureID texture, void* nativeTexture);
+    virtual void UnregisterNativeTexture(TextureID texture);
+    virtual void UploadTexture2D(TextureID texture, int dimension, int format, const void* data, size_t dataSize, int width, int height,
+                                 int mipCount, uint32_t uploadFlags) = 0;
+    virtual void UploadTextureSubData2D(TextureID texture, int format, const void* data, size_t dataSize, int mipLevel, int x, int y,
+                                        int width, int height) = 0;
+    virtual void UploadTextureCube(TextureID texture, int format, const void* data, size_t dataSize, int faceDataSize, int size,
+                                   int mipCount, uint32_t uploadFlags) = 0;
+    virtual void UploadTexture3D(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth,
+                                 int mipCount, uint32_t uploadFlags) = 0;
+    virtual void DeleteTexture(TextureID texture) = 0;
+    virtual void UploadTexture2DArray(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth,
+                                      int mipCount, uint32_t uploadFlags);
+    virtual void UploadTextureCubeArray(TextureID texture, int format, const void* data, size_t dataSize, int size, int count,
+                                        int mipCount, uint32_t uploadFlags);
+    virtual void GenerateMips(TextureID texture) { (void)texture; }
+    virtual void CopyTexture(TextureID source, TextureID destination) { (void)source, (void)destination; }
+    virtual void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                                    int destinationMip);
+    virtual void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height,
+                                   TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY);
+    virtual void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int& tileWidth, int& tileHeight);
+    virtual void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const void* data, size_t dataSize, int stride);
+
+    // ---- Frame ----
+    virtual bool IsReadyToBeginFrame() = 0;
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    virtual void PresentFrame() = 0;
+    virtual void PresentFrameOnDisplay(int display) { (void)display, PresentFrame(); }
+    virtual void NewDynamicVBOFrame(uint32_t frameIndex);
+    virtual bool IsValidState() const { return true; }
+    virtual bool HandleInvalidState() { return true; }
+    virtual void Flush() {}
+    virtual void FinishRendering() = 0;
+    virtual uint32_t InsertCPUFence() { return 0; }
+    virtual uint32_t GetNextCPUFence() { return 0; }
+    virtual void WaitOnCPUFence(uint32_t fence) { (void)fence; }
+    virtual void AcquireThreadOwnership() {}
+    virtual void ReleaseThreadOwnership() {}
+
+    // ---- Immediate mode ----
+    virtual void ImmediateVertex(float x, float y, float z) { (void)x, (void)y, (void)z; }
+    virtual void ImmediateNormal(float x, float y, float z) { (void)x, (void)y, (void)z; }
+    virtual void ImmediateColor(float r, float g, float b, float a) { (void)r, (void)g, (void)b, (void)a; }
+    virtual void ImmediateTexCoordAll(float x, float y, float z) { (void)x, (void)y, (void)z; }
+    virtual void ImmediateTexCoord(int unit, float x, float y, float z) { (void)unit, (void)x, (void)y, (void)z; }
+    virtual void ImmediateBegin(int topology, uint32_t channels) { (void)topology, (void)channels; }
+    virtual void ImmediateEnd() {}
+
+    // ---- Readback, per-draw and statistics ----
+    virtual bool ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination) = 0;
+    virtual bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) = 0;
+    virtual void GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height) = 0;
+    virtual void BeforeDrawCall() = 0;
+    virtual void UpdateStereoConstantsForDraw() {}
+    virtual void ResyncStateFromContext() {}
+    virtual void ResetFrameStats();
+    virtual void BeginFrameStats();
+    virtual void EndFrameStats();
+    virtual void SaveFrameStats() { m_SavedStats = m_Stats; }
+    virtual void RestoreFrameStats() { m_Stats = m_SavedStats; }
+    virtual void ReservedHook1() {}
+    virtual void SetGlobalDepthBias(float bias, float slopeBias);
+    virtual void GetGlobalDepthBias(float& bias, float& slopeBias) const;
+    virtual void ReservedHook2() {}
+    virtual void ReservedHook3() {}
+    virtual void ReservedHook4() {}
+    virtual void ReservedHook5() {}
+    virtual int ReservedHook6() { return 0; }
+    virtual void ReservedHook7() {}
+    virtual void ReservedHook8() {}
+    virtual void ReservedHook9() {}
+    virtual int ReservedHook10() { return 0; }
+
+    // ---- Debug names, formats, native handles and plug-ins ----
+    virtual void SetTextureName(TextureID texture, const char* name) { (void)texture, (void)name; }
+    virtual void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) { (void)surface, (void)name; }
+    virtual void SetBufferName(GfxBuffer* buffer, const char* name) { (void)buffer, (void)name; }
+    virtual void SetGpuProgramName(GpuProgram* program, const char* name) { (void)program, (void)name; }
+    virtual int GetDefaultRenderTextureFormat() const;
+    virtual int GetDefaultHDRRenderTextureFormat() const;
+    virtual void* GetNativeGfxDevice() { return nullptr; }
+    virtual void* GetNativeTexturePointer(TextureID texture) { (void)texture; return nullptr; }
+    virtual void* GetNativeBufferPointer(GfxBuffer* buffer) { (void)buffer; return nullptr; }
+    virtual void InvokePluginCallback(GfxPluginCallback callback, int eventID, void* data);
+    virtual void InvokeFixedPluginEvent(GfxPluginCallback callback, void* data) { InvokePluginCallback(callback, 6, data); }
+    virtual void UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data) { (void)texture, (void)callback, (void)eventID, (void)data; }
+    virtual void SendPluginDeviceEvent(void* eventData);
+    virtual void IssuePluginEvent(GfxPluginEventFunc callback, int eventID);
+    virtual uint32_t AllocateUniqueID();
+    virtual void OnBufferDeletedWithFlags(uint32_t flags) { (void)flags; }
+
+    // ---- Compute ----
+    virtual void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) { (void)buffer, (void)data, (void)size, (void)offset; }
+    virtual void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) { (void)buffer, (void)destination, (void)size, (void)offset; }
+    virtual void SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value) { (void)buffer, (void)value; }
+    virtual void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) { (void)source, (void)destination, (void)offset; }
+    virtual AsyncReadbackData* CreateAsyncReadbackData() { return nullptr; }
+    virtual void DeleteAsyncReadbackData(AsyncReadbackData* data) { (void)data; }
+    virtual void RequestAsyncReadback(AsyncReadbackData* data, const void* request) { (void)data, (void)request; }
+    virtual void UpdateAsyncReadback(AsyncReadbackData* data) { (void)data; }
+    virtual void SetRandomWriteTargetTexture(int index, TextureID texture) { (void)index, (void)texture; }
+    virtual void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) { (void)index, (void)buffer; }
+    virtual void ClearRandomWriteTargets() {}
+    virtual bool HasRandomWriteTargets() const { return false; }
+    virtual ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t codeSize) { (void)code, (void)codeSize; return nullptr; }
+    virtual void DestroyComputeProgram(ComputeProgram*& program) { (void)program; }
+    virtual void ResolveComputeProgramResources(ComputeProgram* program, void* resources) { (void)program, (void)resources; }
+    virtual void CreateComputeConstantBuffers(int count, const uint32_t* sizes, int* outIDs) { (void)count, (void)sizes, (void)outIDs; }
+    virtual void DestroyComputeConstantBuffers(int count, int* ids) { (void)count, (void)ids; }
+    virtual void SetComputeUniform(int bufferID, int offset, int size, const void* data) { (void)bufferID, (void)offset, (void)size, (void)data; }
+    virtual void UpdateComputeConstantBuffers(int count, const int* ids, const void* data) { (void)count, (void)ids, (void)data; }
+    virtual void UpdateComputeResources(int count, const void* resources) { (void)count, (void)resources; }
+    virtual void EndComputeEncoding() {}
+    virtual void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) { (void)program, (void)x, (void)y, (void)z; }
+    virtual void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) { (void)program, (void)args, (void)offset; }
+    virtual void SwitchCommandQueue(int queue) { (void)queue; }
+    virtual void DrawProcedural(int topology, int vertexCount, int instanceCount) { (void)topology, (void)vertexCount, (void)instanceCount; }
+    virtual void DrawProceduralIndirect(int topology, GfxBuffer* args, uint32_t offset) { (void)topology, (void)args, (void)offset; }
+    virtual void DrawProceduralIndexed(GfxBuffer* indices, int topology, int indexCount, int instanceCount) { (void)indices, (void)topology, (void)indexCount, (void)instanceCount; }
+    virtual void DrawProceduralIndexedIndirect(GfxBuffer* indices, int topology, GfxBuffer* args, uint32_t offset) { (void)indices, (void)topology, (void)args, (void)offset; }
+
+    // ---- Stereo, displays, uploads, state hand-over, fences ----
+    virtual void SetStereoTarget(int eye) { (void)eye; }
+    virtual void InvalidateBackBuffer() {}
+    virtual void SetSinglePassStereoMode(int mode) { m_State.stereoMode = mode; }
+    virtual void ForwardToVRDevice(int event, void* data) { (void)event, (void)data; }
+    virtual bool ReservedHook11() { return true; }
+    virtual uint64_t GetDeviceCacheKey(const void* object) const { (void)object; return 0; }
+    virtual int ReservedHook12() { return 0; }
+    virtual int SetActiveDisplay(int display, const GfxDisplayRect& rect) { (void)display, (void)rect; return 0; }
+    virtual void ProcessAsyncTextureUploads(int timeSliceMs, int arg) { (void)timeSliceMs, (void)arg; }
+    virtual void WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg);
+    virtual void SaveDeviceState(GfxDeviceState& out) const { out = m_State; }
+    virtual void RestoreDeviceState(const GfxDeviceState& state) { m_State = state; }
+    virtual void CopyStateFrom(const GfxDevice& other);
+    virtual bool EndsFrameInPlayerLoop() const { return true; }
+    virtual void OnRenderThreadChanged(uint64_t thread) { (void)thread; }
+    virtual void ExecuteAsyncJobs(int count, GfxAsyncJobCallback callback, void** jobs, void* userData, JobFence* fence);
+    virtual GfxGPUFence* CreateGPUFence() { return nullptr; }
+    virtual void InitGPUFence(GfxGPUFence** out, GfxGPUFence* source, uint64_t value) { (void)value, *out = source; }
+    virtual void DestroyGPUFence(GfxGPUFence** fence) { *fence = nullptr; }
+    virtual void InsertGPUFence(GfxGPUFence* fence, int stage) { (void)fence, (void)stage; }
+    virtual void WaitOnGPUFence(GfxGPUFence* fence, int stage) { (void)fence, (void)stage; }
+    virtual DynamicVBO* CreateDynamicVBO() = 0;
+    virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup) = 0;
+    virtual bool HasGPUFencePassed(GfxGPUFence* fence) { (void)fence; return true; }
+    virtual void ReleaseGPUFence(GfxGPUFence* fence) { (void)fence; }
+    virtual void BeginRenderPassImpl(const RenderPassSetup& pass);
+    virtual void NextSubPassImpl();
+    virtual void EndRenderPassImpl(int arg);
+    // ---- End of the fixed operation order ----
+
+    // Engine additions after the fixed order: when the device shows a frame, the display a frame
+    // goes to, and the back buffer made the active target.
+    virtual GfxPresentTiming GetPresentTiming() const { return kGfxPresentBeforeUpdate; }
+    virtual void SetDisplayTarget(int displayIndex, const GfxDisplayRect& rect) { (void)displayIndex, (void)rect; }
+    virtual void SetBackBufferActive();
+
+    // ---- Non-virtual members ----
+    void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB) { ProcessAsyncTextureUploads(timeSliceMs, bufferSizeMB); }
+    DynamicVBO& GetDynamicVBO();
+    void DestroyDynamicVBO();
+    TextureID CreateTrackedTextureID();
+    // The vertex declaration of a channel mask through the lookup record of draw kind 0-3.
+    VertexDeclaration* GetVertexDeclarationForKind(int kind, uint32_t channels);
+    // Validating entry points: they log and change nothing on a bad set-up.
+    void SetRenderTargets(const RenderTargetSetup& setup);
+    void BeginRenderPass(const RenderPassSetup& pass);
+    void NextSubPass();
+    void EndRenderPass(int arg = 0);
+    RenderSurfaceBase* CreateAliasRenderSurface(TextureID textureID, const RenderSurfaceBase* source);
+    void ReloadResourcesAfterContextLoss(uint32_t flags);
+    void DrawBuffersWrapper(GfxBuffer* indexBuffer, int indexTopology, const VertexStreamSource* streams, int streamCount,
+                            const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, uint32_t channels);
+    void LinkBuffer(GfxBuffer* buffer);
+    void UnlinkBuffer(GfxBuffer* buffer);
+    GfxBuffer* GetLiveBuffers() const { return m_LiveBuffers.nextLive != &m_LiveBuffers ? m_LiveBuffers.nextLive : nullptr; }
+
+    // The renderer this device serves (GfxDeviceRenderer).
+    int GetRenderer() const { return m_Renderer; }
+    bool IsInsideFrame() const { return m_State.insideFrame != 0; }
+    bool GetInvertProjectionMatrix() const { return m_State.invertProjection != 0; }
+    int GetStencilRef() const { return m_StencilRef; }
+    int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    int GetActiveSubPass() const { return m_CurrentSubPass; }
+    uint8_t GetStateChanged() const { return m_State.stateChanged; }
+    void ClearStateChanged() { m_State.stateChanged = 0; }
+    uint32_t GetTransformChanges() const { return m_State.transformChanges; }
+    const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_State.builtins; }
+    BuiltinShaderParamValues& GetBuiltinParamValues() { return m_State.builtins; }
+    const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
+    int GetFrameStatsResetCount() const { return m_FrameStatsResets; }
+    int GetFramebufferFetchInputName(int index) const { return m_FramebufferFetchNames[index]; }
+    int GetForceCullMode() const { return m_State.forceCullMode; }
+    bool GetUserBackfaceFlip() const { return m_State.userBackfaceFlip != 0; }
 
 protected:
-    bool m_InsideFrame = false;
-    bool m_SRGBWrite = false;
-    bool m_InvertProjection = false;
-    bool m_FrameStatsActive = false;
+    void SetInsideFrame(bool inside) { m_State.insideFrame = inside ? 1 : 0; }
+    void SetRenderer(int renderer) { m_Renderer = renderer; }
+    static void ReleaseThreadShared(GfxThreadSharedObject* object);
+
+    struct SubPassTargets
+    {
+        uint8_t colorLoad[kMaxSupportedRenderTargets];
+        uint8_t colorStore[kMaxSupportedRenderTargets];
+        uint8_t depthLoad;
+        uint8_t depthStore;
+    };
+    struct CopiedSubPass
+    {
+        int32_t inputs[kMaxSupportedRenderTargets];
+        int32_t inputCount;
+        int32_t colorAttachments[kMaxSupportedRenderTargets];
+        int32_t colorCount;
+        int32_t flags;
+    };
+
+    MemLabelId m_MemLabel;
+    GfxDeviceState m_State;
+    Matrix4x4f m_StereoMatrices[2][3];
+    GfxDisplayRect m_StereoViewports[2];
+    GfxDeviceStats m_Stats;
+    GfxDeviceStats m_SavedStats;
     int m_FrameStatsResets = 0;
+    GfxBuffer* m_DefaultVertexBuffers[2] = {};
+    int32_t m_StencilRef = 0;
+    int32_t m_MaxBufferedFrames = 1;
+    RenderSurfaceBase* m_BackBufferColor = nullptr;
+    RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    int32_t m_CurrentSubPass = -1;
+    dynamic_array<CopiedSubPass> m_SubPasses;
+    dynamic_array<RenderPassAttachment> m_Attachments;
+    int32_t m_DepthAttachment = -1;
+    dynamic_array<SubPassTargets> m_SubPassTargets;
+    DynamicVBO* m_DynamicVBO = nullptr;
+    VertexDeclarationLookup m_VertexDeclarationLookups[4];
+    GfxBuffer m_LiveBuffers;
+    dynamic_array<TextureID> m_TrackedTextureIDs;
+    int m_FramebufferFetchNames[kMaxSupportedRenderTargets];
+    int m_Renderer = kGfxRendererNull;
 };
 
-bool IsGfxDevice();
-// Only while IsGfxDevice() is true.
-GfxDevice& GetGfxDevice();
-// The device that executes the calls; with no threaded client the same as GetGfxDevice.
-GfxDevice& GetRealGfxDevice();
-// Installs a device created elsewhere (tests); null removes it without destroying it.
-void SetGfxDevice(GfxDevice* device);
+// A device that can run behind the threaded client: it refuses the main-thread program binding
+// and binds programs through SetShadersThreadable instead.
+class GfxThreadableDevice : public GfxDevice
+{
+public:
+    explicit GfxThreadableDevice(MemLabelId label = kMemGfxDevice) : GfxDevice(label) {}
+    void SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* properties) override;
+    virtual void OnClientAttached(int arg) { (void)arg; }
+    virtual void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) { (void)shaders, (void)streams; }
+};
 
-// Creates the device the player renders with (the null device: no renderer is linked in) and
-// installs it; false when none could be made. DestroyGfxDevice removes and frees it.
-bool InitializeGfxDevice();
+// The current device (the client when one exists) and the real device (the one that executes).
+// Only while IsGfxDevice() is true.
+bool IsGfxDevice();
+bool IsGfxDevicePresent();
+GfxDevice& GetGfxDevice();
+GfxDevice& GetGfxDeviceAlias();
+GfxDevice& GetRealGfxDevice();
+GfxDevice& GetRealGfxDeviceAlias();
+bool IsRealGfxDevicePresent();
+void SetRealGfxDevice(GfxDevice* device);
+void SetCurrentGfxDevice(GfxDevice* device);
+// Installs a device created elsewhere as current and real device (tests); null removes it
+// without destroying it.
+void SetGfxDevice(GfxDevice* device);
+void SetRenderThread(uint64_t thread);
+bool IsRenderThread();
+uint64_t GetCurrentGfxThreadID();
+void SyncGfxDeviceAsyncJobs();
+// Destroys and frees the current device with its label, then drops what the device-wide modules
+// made for it (resource-id pages, the render-texture registry, the GPU-fence pool).
 void DestroyGfxDevice();
+void DestroyRealGfxDevice();
+
+// Render-surface helpers of the devices: a rectangle flipped into a flipped surface's rows, the
+// rectangle that fits a source size into a target size keeping its aspect, and the depth format to
+// use for a depth kind (0 none, 1 16-bit, 2 24-bit and stencil).
+void FlipRectToSurface(const RenderSurfaceBase* surface, GfxDisplayRect& rect);
+GfxDisplayRect FitRectPreservingAspect(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t targetWidth, uint32_t targetHeight);
+int GetDepthGraphicsFormatFallback(int depthKind);
+
+// Creates the device for the shell's rendering API (GfxDeviceSetup.h); null when none could be made.
+GfxDevice* InitializeGfxDevice();
+
+// The analytics' shader level (20 to 50) of a capability feature mask.
+int GetGraphicsShaderLevel(uint32_t featureMask);

@@ -1,12 +1,172 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include <cstring>
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Memory/MemoryManager.h"
+
+template<class Device, class Desc>
+const Device* FindOrCreateDeviceState(dynamic_array<Device*>& states, const Desc& desc, MemLabelId label)
+{
+    for (Device* state : states)
+        if (state->sourceState == desc)
+            return state;
+    Device* state = ZELKO_NEW(Device, label)();
+    state->sourceState = desc;
+    states.push_back(state);
+    return state;
+}
+
+template<class Device>
+void DestroyDeviceStates(dynamic_array<Device*>& states, MemLabelId label)
+{
+    for (Device*& state : states)
+        ZELKO_DELETE(state, label);
+    states.clear();
+}
+
+template const DeviceBlendState* FindOrCreateDeviceState(dynamic_array<DeviceBlendState*>&, const GfxBlendState&, MemLabelId);
+template const DeviceDepthState* FindOrCreateDeviceState(dynamic_array<DeviceDepthState*>&, const GfxDepthState&, MemLabelId);
+template const DeviceStencilState* FindOrCreateDeviceState(dynamic_array<DeviceStencilState*>&, const GfxStencilState&, MemLabelId);
+template const DeviceRasterState* FindOrCreateDeviceState(dynamic_array<DeviceRasterState*>&, const GfxRasterState&, MemLabelId);
+template void DestroyDeviceStates(dynamic_array<DeviceBlendState*>&, MemLabelId);
+template void DestroyDeviceStates(dynamic_array<DeviceDepthState*>&, MemLabelId);
+template void DestroyDeviceStates(dynamic_array<DeviceStencilState*>&, MemLabelId);
+template void DestroyDeviceStates(dynamic_array<DeviceRasterState*>&, MemLabelId);
+
+namespace
+{
+// A streaming buffer that hands out scratch memory and draws nothing.
+class NullDynamicVBO : public DynamicVBO
+{
+public:
+    explicit NullDynamicVBO(MemLabelId label) : m_Bytes(label) {}
+    bool GetChunk(size_t vertexStride, int maxVertices, int maxIndices, int, void** outVertices, uint16_t** outIndices) override
+    {
+        if (maxVertices < 0 || maxIndices < 0)
+            return false;
+        const size_t vertexBytes = (vertexStride * size_t(maxVertices) + 15) & ~size_t(15);
+        m_Bytes.resize_uninitialized(vertexBytes + size_t(maxIndices) * 2 + 16);
+        *outVertices = m_Bytes.data();
+        if (outIndices != nullptr)
+            *outIndices = reinterpret_cast<uint16_t*>(m_Bytes.data() + vertexBytes);
+        return true;
+    }
+    void ReleaseChunk(int, int) override {}
+    void DrawChunk(uint32_t) override {}
+    void NewFrame(uint32_t) override {}
+
+private:
+    dynamic_array<uint8_t, 16> m_Bytes;
+};
+
+struct NullBuffer : GfxBuffer
+{
+    dynamic_array<uint8_t, 16> bytes{kMemGfxDevice};
+};
+}
+
+NullGfxDevice::NullGfxDevice()
+    : GfxThreadableDevice(kMemGfxDevice), m_BlendStates(kMemGfxDevice), m_DepthStates(kMemGfxDevice), m_StencilStates(kMemGfxDevice),
+      m_RasterStates(kMemGfxDevice)
+{
+    SetRenderer(kGfxRendererNull);
+    RenderSurfaceBase color = {};
+    color.isColor = 1;
+    color.samples = 1;
+    RenderSurfaceBase depth = {};
+    depth.samples = 1;
+    SetBackBufferSurfaces(&color, &depth);
+}
+
+NullGfxDevice::~NullGfxDevice()
+{
+    DestroyDeviceStates(m_BlendStates, m_MemLabel);
+    DestroyDeviceStates(m_DepthStates, m_MemLabel);
+    DestroyDeviceStates(m_StencilStates, m_MemLabel);
+    DestroyDeviceStates(m_RasterStates, m_MemLabel);
+    DeallocRenderSurface(m_BackBufferColor);
+    DeallocRenderSurface(m_BackBufferDepth);
+}
+
+const DeviceBlendState* NullGfxDevice::CreateBlendState(const GfxBlendState& state)
+{
+    return FindOrCreateDeviceState(m_BlendStates, state, m_MemLabel);
+}
+
+const DeviceDepthState* NullGfxDevice::CreateDepthState(const GfxDepthState& state)
+{
+    return FindOrCreateDeviceState(m_DepthStates, state, m_MemLabel);
+}
+
+const DeviceStencilState* NullGfxDevice::CreateStencilState(const GfxStencilState& state)
+{
+    return FindOrCreateDeviceState(m_StencilStates, state, m_MemLabel);
+}
+
+const DeviceRasterState* NullGfxDevice::CreateRasterState(const GfxRasterState& state)
+{
+    return FindOrCreateDeviceState(m_RasterStates, state, m_MemLabel);
+}
+
+void NullGfxDevice::SetScissorRect(const GfxDisplayRect& rect)
+{
+    m_Scissor = rect;
+    m_ScissorEnabled = true;
+}
+
+void NullGfxDevice::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
+{
+    if (parameters != nullptr)
+        ZELKO_DELETE(parameters, kMemGfxDevice);
+}
+
+GfxBuffer* NullGfxDevice::CreateBuffer(const GfxBufferDesc& desc)
+{
+    NullBuffer* buffer = ZELKO_NEW(NullBuffer, m_MemLabel)();
+    buffer->desc = desc;
+    LinkBuffer(buffer);
+    return buffer;
+}
+
+void* NullGfxDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    NullBuffer* own = static_cast<NullBuffer*>(buffer);
+    if (own->bytes.size() < offset + size)
+        own->bytes.resize_initialized(offset + size, 0);
+    return own->bytes.data() + offset;
+}
+
+void NullGfxDevice::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnlinkBuffer(buffer);
+    NullBuffer* own = static_cast<NullBuffer*>(buffer);
+    ZELKO_DELETE(own, m_MemLabel);
+}
+
+RenderSurfaceBase* NullGfxDevice::GetActiveRenderColorSurface(int index) const
+{
+    return index >= 0 && index < m_ActiveColorCount ? m_ActiveColor[index] : nullptr;
+}
 
 void NullGfxDevice::BeginFrame()
 {
-    GfxDevice::BeginFrame();
+    SetInsideFrame(true);
     ++m_FrameCount;
 }
 
-void NullGfxDevice::PresentFrame(int)
+DynamicVBO* NullGfxDevice::CreateDynamicVBO()
 {
-    ++m_PresentCount;
+    return ZELKO_NEW(NullDynamicVBO, m_MemLabel)(m_MemLabel);
+}
+
+void NullGfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    m_ActiveColorCount = setup.colorCount;
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        m_ActiveColor[i] = i < setup.colorCount ? setup.color[i] : nullptr;
+    m_ActiveDepth = setup.depth;
 }

@@ -7,6 +7,7 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/GUIEventManager.h"
@@ -287,7 +288,7 @@ void PlayerPresentFrame()
 {
     GfxDevice& device = GetGfxDevice();
     device.SetInvertProjectionMatrix(false);
-    device.PresentFrame(-1);
+    device.PresentFrameOnDisplay(-1);
     GetPlayerLoopFrameFlags().presentPending = false;
 }
 
@@ -328,8 +329,8 @@ void PlayerRenderFrame(bool presentNow)
     }
 
     device.CompleteAllGeometryJobs();
-    if (device.NeedsAsyncSync())
-        device.SyncAsyncJobs();
+    // Jobs, the dynamic buffer's next frame and passed fences, for devices that end frames here.
+    GfxDeviceFrameMaintenance(true);
     device.SetBackBufferActive();
     GetPlayerLoopFrameFlags().presentPending = true;
     if (presentNow)

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <map>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/StlAllocator.h"
@@ -45,6 +46,26 @@ RegisterInitCleanup s_Registration(s_Node, &InitializeNames, &CleanupNames, 0);
 
 void FastPropertyName::InitByName(FastPropertyName& out, const char* name)
 {
+    // Device-owned properties answer with their kind in the top bits, table or not.
+    int builtin = 0;
+    if (name != nullptr)
+    {
+        if (FindBuiltinVector(name, builtin))
+        {
+            out.index = kBuiltinVectorNameTag | builtin;
+            return;
+        }
+        if (FindBuiltinMatrix(name, builtin))
+        {
+            out.index = kBuiltinMatrixNameTag | builtin;
+            return;
+        }
+        if (FindBuiltinTexture(name, builtin))
+        {
+            out.index = kBuiltinTextureNameTag | builtin;
+            return;
+        }
+    }
     if (s_Table == nullptr)
     {
         if (s_PendingCount >= kMaxPendingNames)
@@ -94,7 +115,20 @@ int32_t FastPropertyName::Make(const char* name)
 
 const char* FastPropertyName::GetName(int32_t id)
 {
-    if (id < 0 || (id & kBuiltinNameTagMask) != 0 || s_Table == nullptr)
+    switch (id & kBuiltinNameTagMask)
+    {
+        case kBuiltinVectorNameTag:
+            return GetBuiltinVectorName(id & ~kBuiltinNameTagMask);
+        case kBuiltinMatrixNameTag:
+            return GetBuiltinMatrixName(id & ~kBuiltinNameTagMask);
+        default:
+            break;
+    }
+    if (id == -1)
+        return kNoninitName;
+    if ((id & kBuiltinNameTagMask) == kBuiltinTextureNameTag)
+        return GetBuiltinTextureName(id & ~kBuiltinNameTagMask);
+    if (s_Table == nullptr)
         return kNoninitName;
     ReadLockScope read(s_Table->lock);
     return size_t(id) < s_Table->idToName.size() ? s_Table->idToName[size_t(id)] : kNoninitName;

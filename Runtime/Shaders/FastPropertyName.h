@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
 
-// An interned shader property name: a 32-bit identifier. Built-in vector names carry the tag
-// 01 in the two top bits and their built-in vector index in the low 30 bits; -1 is no name;
-// other values index the process-wide name table, where every distinct name has its own ID.
+// An interned shader property name: a 32-bit identifier. Names of the device's built-in
+// properties carry their kind in the two top bits (01 vector, 10 matrix, 11 texture) and their
+// built-in index in the low 30 bits; -1 is no name; other values index the process-wide name
+// table, where every distinct name has its own ID.
 // A plain value: any thread. The name table is shared: lookups take its lock shared,
 // insertions exclusive.
 struct FastPropertyName
@@ -26,7 +27,13 @@ struct FastPropertyName
 };
 
 constexpr int32_t kBuiltinVectorNameTag = 0x40000000;
+constexpr int32_t kBuiltinMatrixNameTag = static_cast<int32_t>(0x80000000u);
+constexpr int32_t kBuiltinTextureNameTag = static_cast<int32_t>(0xC0000000u);
 constexpr int32_t kBuiltinNameTagMask = static_cast<int32_t>(0xC0000000u);
+constexpr bool IsBuiltinPropertyName(int32_t id)
+{
+    return id != -1 && (id & kBuiltinNameTagMask) != 0;
+}
 
 // Built-in vector properties by index.
 enum BuiltinShaderVectorParam

@@ -19,6 +19,28 @@ GraphicsCaps& GraphicsCaps::Instance()
     return s_Caps.GetOrCreate();
 }
 
+bool GraphicsCaps::IsFormatSupported(int32_t format, int usage, int mode) const
+{
+    if (format <= 0 || format >= kGraphicsFormatCount || usage < 0 || usage > 31)
+        return false;
+    (void)mode;
+    return (formatUsage[format] & (1u << usage)) != 0;
+}
+
+bool GraphicsCaps::AcceptsGLSLProgramType(int programType) const
+{
+    for (int i = 0; i < glslProgramTypeCount && i < kMaxGLSLProgramTypes; ++i)
+        if (glslProgramTypes[i] == programType)
+            return true;
+    return false;
+}
+
+void GraphicsCaps::FinalizeAfterDeviceCreation()
+{
+    // The devices built so far fill every field themselves; a device without 32-bit indices
+    // still gets 16-bit quad index buffers, so there is nothing to derive yet.
+}
+
 bool IsFormatSupportedForScripts(int32_t format, int32_t usage)
 {
     // Values come from scripts: anything outside the tables is simply unsupported.

@@ -1,24 +1,81 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include <cstring>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+const size_t kElementSize[kShaderPropTypeCount] = {4, 16, 64, sizeof(ShaderTextureValue), 4};
+
+LazyStaticObject<ShaderPropertySheet> s_GlobalProperties(kMemShader, "Shaders", "GlobalShaderProperties", true);
+}
+
+ShaderPropertySheet& GetGlobalShaderProperties()
+{
+    return s_GlobalProperties.GetOrCreate();
+}
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)
-    : m_Names(label), m_Offsets(label), m_ValueBuffer(label), m_VectorsBegin(0), m_VectorsEnd(0)
+    : m_Names(label), m_Descriptors(label), m_ValueBuffer(label), m_RangeBegin()
 {
 }
 
-void ShaderPropertySheet::SetVector(FastPropertyName name, const Vector4f& value)
+int ShaderPropertySheet::FindPropertyInRange(FastPropertyName name, ShaderPropertyType type) const
 {
-    for (int i = m_VectorsBegin; i < m_VectorsEnd; ++i)
-    {
+    for (int i = m_RangeBegin[type]; i < m_RangeBegin[type + 1]; ++i)
         if (m_Names[i] == name)
-        {
-            std::memcpy(m_ValueBuffer.data() + (m_Offsets[i] & kValueOffsetMask), &value, sizeof(value));
-            return;
-        }
+            return i;
+    return -1;
+}
+
+int ShaderPropertySheet::AddOrReplace(ShaderPropertyType type, FastPropertyName name, const void* value, size_t elementSize, int count)
+{
+    const size_t bytes = elementSize * size_t(count);
+    int index = FindPropertyInRange(name, type);
+    if (index >= 0 && GetArraySize(index) == count)
+    {
+        memcpy(m_ValueBuffer.data() + (m_Descriptors[index] & kValueOffsetMask), value, bytes);
+        return index;
     }
-    const uint32_t offset = static_cast<uint32_t>(m_ValueBuffer.size());
-    std::memcpy(m_ValueBuffer.grow_uninitialized(sizeof(value)), &value, sizeof(value));
-    m_Names.push_back(name);
-    m_Offsets.push_back(offset);
-    m_VectorsEnd = static_cast<int>(m_Names.size());
+    // A value of another size goes to the end of the buffer; its old bytes stay unused.
+    const size_t offset = m_ValueBuffer.size();
+    if (offset + bytes > kValueOffsetMask)
+    {
+        ErrorString("Shader property sheet is full: the value does not fit its 1 MiB buffer");
+        return -1;
+    }
+    memcpy(m_ValueBuffer.grow_uninitialized(bytes), value, bytes);
+    const uint32_t descriptor = uint32_t(offset) | (uint32_t(count) << kArraySizeShift);
+    if (index >= 0)
+    {
+        m_Descriptors[index] = descriptor;
+        return index;
+    }
+    index = m_RangeBegin[type + 1];
+    m_Names.insert(m_Names.begin() + index, name);
+    m_Descriptors.insert(m_Descriptors.begin() + index, descriptor);
+    for (int t = type + 1; t <= kShaderPropTypeCount; ++t)
+        ++m_RangeBegin[t];
+    return index;
+}
+
+bool ShaderPropertySheet::SetArray(ShaderPropertyType type, FastPropertyName name, const float* values, int count)
+{
+    if (type > kShaderPropMatrix || count < 1 || uint32_t(count) > kArraySizeMask)
+    {
+        ErrorString("Shader property arrays hold 1 to 1023 floats, vectors or matrices");
+        return false;
+    }
+    return AddOrReplace(type, name, values, kElementSize[type], count) >= 0;
+}
+
+void ShaderPropertySheet::SetBuffer(FastPropertyName name, uint32_t value)
+{
+    AddOrReplace(kShaderPropBuffer, name, &value, sizeof(value), 1);
+}
+
+void ShaderPropertySheet::SetTextureWithID(FastPropertyName name, uint32_t textureID, int dimension, bool multisampled)
+{
+    const ShaderTextureValue value{textureID, dimension, multisampled ? 1u : 0u};
+    AddOrReplace(kShaderPropTexture, name, &value, sizeof(value), 1);
 }

@@ -1,33 +1,84 @@
 #pragma once
+#include <cstdint>
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
-// Shader property values by name. Properties of one kind occupy an index range; each has a name
-// and an offset word whose low 20 bits locate its value in the value buffer (a vector is four
-// consecutive floats). Reading does not change the sheet. Not synchronised: one writer at a time.
+enum ShaderPropertyType
+{
+    kShaderPropFloat = 0,
+    kShaderPropVector = 1,
+    kShaderPropMatrix = 2,
+    kShaderPropTexture = 3,
+    kShaderPropBuffer = 4,
+    kShaderPropTypeCount = 5
+};
+
+// A texture property's value: the texture id (0 none), its dimension (2 2D, 3 3D, 4 cube, ...)
+// and whether it is multisampled.
+struct ShaderTextureValue
+{
+    uint32_t textureID;
+    int32_t dimension;
+    uint32_t multisampled;
+};
+
+// Shader property values by name. Properties of one type occupy one index range, the types in the
+// order float, vector, matrix, texture, buffer; each property has a name and a descriptor word
+// whose low 20 bits locate its value in the value buffer and bits 20-29 hold its array size (a
+// vector is four floats, a matrix sixteen). Reading does not change the sheet. Not synchronised:
+// one writer at a time.
 class ShaderPropertySheet
 {
 public:
+    static constexpr uint32_t kValueOffsetMask = 0xFFFFF;
+    static constexpr int kArraySizeShift = 20;
+    static constexpr uint32_t kArraySizeMask = 0x3FF;
+
     explicit ShaderPropertySheet(MemLabelId label = kMemShader);
 
-    int GetVectorsBegin() const { return m_VectorsBegin; }
-    int GetVectorsEnd() const { return m_VectorsEnd; }
+    int GetRangeBegin(ShaderPropertyType type) const { return m_RangeBegin[type]; }
+    int GetRangeEnd(ShaderPropertyType type) const { return m_RangeBegin[type + 1]; }
+    int GetVectorsBegin() const { return GetRangeBegin(kShaderPropVector); }
+    int GetVectorsEnd() const { return GetRangeEnd(kShaderPropVector); }
     FastPropertyName GetName(int propertyIndex) const { return m_Names[propertyIndex]; }
+    int GetArraySize(int propertyIndex) const { return int((m_Descriptors[propertyIndex] >> kArraySizeShift) & kArraySizeMask); }
     const float* GetValuePtr(int propertyIndex) const
     {
-        return reinterpret_cast<const float*>(m_ValueBuffer.data() + (m_Offsets[propertyIndex] & kValueOffsetMask));
+        return reinterpret_cast<const float*>(m_ValueBuffer.data() + (m_Descriptors[propertyIndex] & kValueOffsetMask));
     }
+    const ShaderTextureValue& GetTextureValue(int propertyIndex) const
+    {
+        return *reinterpret_cast<const ShaderTextureValue*>(m_ValueBuffer.data() + (m_Descriptors[propertyIndex] & kValueOffsetMask));
+    }
+    uint32_t GetBufferValue(int propertyIndex) const
+    {
+        return *reinterpret_cast<const uint32_t*>(m_ValueBuffer.data() + (m_Descriptors[propertyIndex] & kValueOffsetMask));
+    }
+    int GetPropertyCount() const { return int(m_Names.size()); }
 
-    // Sets the vector property of this name, adding it when the sheet has none.
-    void SetVector(FastPropertyName name, const Vector4f& value);
+    // The property of this name within its type's range, or -1.
+    int FindPropertyInRange(FastPropertyName name, ShaderPropertyType type) const;
+
+    // Set the property of this name, adding it when the sheet has none; an array replaces the
+    // property with count elements (1 to 1023).
+    void SetFloat(FastPropertyName name, float value) { SetArray(kShaderPropFloat, name, &value, 1); }
+    void SetVector(FastPropertyName name, const Vector4f& value) { SetArray(kShaderPropVector, name, &value.x, 1); }
+    void SetMatrix(FastPropertyName name, const Matrix4x4f& value) { SetArray(kShaderPropMatrix, name, value.GetPtr(), 1); }
+    void SetBuffer(FastPropertyName name, uint32_t value);
+    void SetTextureWithID(FastPropertyName name, uint32_t textureID, int dimension, bool multisampled = false);
+    bool SetArray(ShaderPropertyType type, FastPropertyName name, const float* values, int count);
 
 private:
-    static constexpr uint32_t kValueOffsetMask = 0xFFFFF;
+    int AddOrReplace(ShaderPropertyType type, FastPropertyName name, const void* value, size_t elementSize, int count);
 
     dynamic_array<FastPropertyName> m_Names;
-    dynamic_array<uint32_t> m_Offsets;
+    dynamic_array<uint32_t> m_Descriptors;
     dynamic_array<unsigned char, 16> m_ValueBuffer;
-    int m_VectorsBegin;
-    int m_VectorsEnd;
+    int m_RangeBegin[kShaderPropTypeCount + 1];
 };
+
+// The sheet of the global shader properties (textures and values every material may read). Made
+// on first use; main thread.
+ShaderPropertySheet& GetGlobalShaderProperties();

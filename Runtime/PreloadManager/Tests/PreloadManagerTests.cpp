@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/ThreadWaits.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -91,10 +91,10 @@ private:
     std::string m_Name;
 };
 
-class CountingGfxDevice : public GfxDevice
+class CountingGfxDevice : public NullGfxDevice
 {
 public:
-    void AsyncResourceUpload(int timeSliceMS, int bufferSizeMB) override
+    void ProcessAsyncTextureUploads(int timeSliceMS, int bufferSizeMB) override
     {
         ++uploads;
         lastSlice = timeSliceMS;

@@ -1,0 +1,56 @@
+#pragma once
+
+class GfxDevice;
+
+// How rendering runs: direct on the calling thread, through a client that forwards every call at
+// once, or through a client feeding a worker thread (modes 2-4 count as threaded). Fixed when the
+// device is created; main thread.
+enum GfxThreadingMode
+{
+    kGfxThreadingModeDirect = 0,
+    kGfxThreadingModeNonThreaded = 1,
+    kGfxThreadingModeThreaded = 2,
+    kGfxThreadingModeGraphicsJobs = 3,
+    kGfxThreadingModeNativeGraphicsJobs = 4
+};
+
+GfxThreadingMode GetGfxThreadingMode();
+void SetGfxThreadingMode(GfxThreadingMode mode);
+inline bool IsGfxThreadingModeThreaded(int mode)
+{
+    return unsigned(mode - 2) < 3u;
+}
+
+// The decision from the boot options "force-gfx-direct", "force-gfx-st", "force-gfx-mt",
+// "gfx-disable-mt-rendering", the kind of run and the processor count.
+GfxThreadingMode ChooseGfxThreadingMode();
+GfxThreadingMode AdjustGfxThreadingModeForRenderer(GfxThreadingMode mode, int renderer);
+// The renderer of a shell rendering API: 2 -> 8, 3 -> 11, 4 -> 16, anything else 4.
+int GetRendererForRenderingAPI(int api);
+
+// Creates the device for a renderer in the mode adjusted for it; the previous mode comes back
+// when nothing could be made.
+GfxDevice* CreateGfxDeviceForRenderer(int renderer, int flags);
+// The device of the current mode: the API device itself in mode 0, otherwise (once the threaded
+// client exists) a client around it.
+GfxDevice* CreateClientGfxDevice(int renderer, int flags);
+// Makes the calling thread the render thread and calls the API factory. An API whose device is
+// not built falls back to the null device; renderer 4 gets the null device only in a run
+// without graphics ("-nographics").
+GfxDevice* CreateRealGfxDevice(int renderer);
+
+// Whether the run was asked to go without graphics; tests override the command line with 0 or
+// 1, and -1 gives the command line back.
+bool IsNoGraphicsRun();
+void SetNoGraphicsRunOverride(int value);
+
+// The whole start-up: mode, pre-creation callbacks, creation for the shell's rendering API, caps
+// adjustment, render-texture registry, GPU-fence pool, back buffer active, frame-end hook and the
+// shell's notification. Null (with the previous mode back) when no device could be made.
+GfxDevice* InitializeGfxDevice();
+
+// The end-of-frame maintenance: asynchronous jobs, the dynamic buffer's next frame, passed GPU
+// fences. The frame's render step runs it (after completing the geometry jobs) for devices that
+// end frames in the player loop; the native hook runs it, geometry jobs first, for the others.
+void GfxDeviceFrameMaintenance(bool inPlayerLoop);
+void GfxDeviceFrameEndCallback();

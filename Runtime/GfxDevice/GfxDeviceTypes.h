@@ -1,0 +1,310 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The plain records the graphics device interface passes around: rectangles, render surfaces,
+// render-target and render-pass set-ups, texture bindings and the state descriptions. Plain data:
+// any thread, owned by whoever made them unless a device call says otherwise.
+
+// A rectangle in pixels: x, y, width, height.
+struct GfxDisplayRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+typedef uint32_t TextureID;
+
+// Shader stages: 0 none, 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain.
+enum ShaderType : int
+{
+    kShaderNone = 0,
+    kShaderVertex = 1,
+    kShaderFragment = 2,
+    kShaderGeometry = 3,
+    kShaderHull = 4,
+    kShaderDomain = 5,
+    kShaderTypeCount = 6
+};
+
+// The renderer numbers the device factories know; 4 stands for no graphics API.
+enum GfxDeviceRenderer
+{
+    kGfxRendererNull = 4,
+    kGfxRendererOpenGLES20 = 8,
+    kGfxRendererOpenGLES3x = 11,
+    kGfxRendererMetal = 16,
+    kGfxRendererOpenGLESExtra = 17
+};
+
+enum RenderSurfaceFlags : uint32_t
+{
+    kSurfaceCreateFailed = 0x40,
+    kSurfaceCreateDynamicScale = 0x100,
+    kSurfaceCreateNoScaling = 0x1000,
+    kSurfaceCreateMemoryless = 0x2000,
+    kSurfaceCreateFlipped = 0x8000
+};
+
+// Load actions: 0 load, 1 don't care, 2 clear. Store actions: 0 store, 1 resolve, 2 store and
+// resolve, 3 don't care.
+enum GfxLoadAction : uint8_t
+{
+    kGfxLoadActionLoad = 0,
+    kGfxLoadActionDontCare = 1,
+    kGfxLoadActionClear = 2
+};
+enum GfxStoreAction : uint8_t
+{
+    kGfxStoreActionStore = 0,
+    kGfxStoreActionResolve = 1,
+    kGfxStoreActionStoreAndResolve = 2,
+    kGfxStoreActionDontCare = 3
+};
+
+enum GfxClearFlags : uint32_t
+{
+    kGfxClearColor = 1,
+    kGfxClearDepth = 2,
+    kGfxClearStencil = 4,
+    kGfxClearDepthStencil = 6
+};
+
+// The common head of every render-surface record; a device's own fields follow it in a record
+// of GetRenderSurfaceRecordSize bytes.
+struct RenderSurfaceBase
+{
+    TextureID textureID;
+    uint32_t width;
+    uint32_t height;
+    uint32_t depth;
+    uint32_t samples;
+    uint32_t flags;
+    int32_t format;
+    uint8_t loadAction;
+    uint8_t storeAction;
+    uint8_t isColor;
+    uint8_t isBackBuffer;
+    RenderSurfaceBase* resolveSurface;
+};
+
+constexpr int kMaxSupportedRenderTargets = 8;
+
+enum RenderTargetSetupFlags : uint32_t
+{
+    kRenderTargetFromRenderPass = 0x20,
+    kRenderTargetReadOnlyDepth = 0x40
+};
+
+struct RenderTargetSetup
+{
+    RenderSurfaceBase* color[kMaxSupportedRenderTargets];
+    RenderSurfaceBase* depth;
+    int32_t colorCount;
+    int32_t mipLevel;
+    int32_t cubemapFace;
+    int32_t depthSlice;
+    uint32_t flags;
+    uint8_t colorLoadAction[kMaxSupportedRenderTargets];
+    uint8_t colorStoreAction[kMaxSupportedRenderTargets];
+    uint8_t depthLoadAction;
+    uint8_t depthStoreAction;
+};
+
+struct RenderPassAttachment
+{
+    RenderSurfaceBase* surface;
+    int32_t loadAction;
+    int32_t storeAction;
+    // For a depth attachment: [0] is the clear depth and the bits of [1] the clear stencil value.
+    float clearColor[4];
+    // Cube face in bits 28-31, mip level in bits 20-27, depth slice in bits 0-19 (all signed).
+    uint32_t subresource;
+};
+
+struct RenderSubPass
+{
+    const int32_t* inputs;
+    int32_t inputCount;
+    const int32_t* colorAttachments;
+    int32_t colorCount;
+    // Non-zero: depth is read-only in this subpass.
+    int32_t flags;
+};
+
+struct RenderPassSetup
+{
+    const RenderPassAttachment* attachments;
+    int32_t attachmentCount;
+    const RenderSubPass* subpasses;
+    int32_t subpassCount;
+    int32_t depthAttachment;
+};
+
+// One texture a program samples: texture parameter index, sampler index, multisampled (0 or 1)
+// and the texture id; 16 bytes, as it stands in a value stream.
+struct TextureBinding
+{
+    int32_t textureIndex;
+    int32_t samplerIndex;
+    uint32_t multisampled;
+    TextureID textureID;
+};
+static_assert(sizeof(TextureBinding) == 16, "texture bindings are 16 bytes in value streams");
+
+struct GfxBlendState
+{
+    uint8_t blendEnabled = 0;
+    uint8_t srcBlend = 1;
+    uint8_t dstBlend = 0;
+    uint8_t blendOp = 0;
+    uint8_t writeMask = 0xF;
+    bool operator==(const GfxBlendState& o) const
+    {
+        return blendEnabled == o.blendEnabled && srcBlend == o.srcBlend && dstBlend == o.dstBlend && blendOp == o.blendOp && writeMask == o.writeMask;
+    }
+};
+struct GfxDepthState
+{
+    uint8_t depthWrite = 1;
+    uint8_t depthFunc = 4;
+    bool operator==(const GfxDepthState& o) const { return depthWrite == o.depthWrite && depthFunc == o.depthFunc; }
+};
+struct GfxStencilState
+{
+    uint8_t stencilEnable = 0;
+    uint8_t readMask = 0xFF;
+    uint8_t writeMask = 0xFF;
+    uint8_t stencilFunc = 8;
+    uint8_t stencilPass = 0;
+    uint8_t stencilFail = 0;
+    uint8_t stencilZFail = 0;
+    bool operator==(const GfxStencilState& o) const
+    {
+        return stencilEnable == o.stencilEnable && readMask == o.readMask && writeMask == o.writeMask && stencilFunc == o.stencilFunc &&
+               stencilPass == o.stencilPass && stencilFail == o.stencilFail && stencilZFail == o.stencilZFail;
+    }
+};
+struct GfxRasterState
+{
+    uint8_t cullMode = 2;
+    int32_t depthBias = 0;
+    float slopeScaledDepthBias = 0.0f;
+    bool operator==(const GfxRasterState& o) const
+    {
+        return cullMode == o.cullMode && depthBias == o.depthBias && slopeScaledDepthBias == o.slopeScaledDepthBias;
+    }
+};
+
+// The de-duplicated state objects a device hands out; valid for the device's life.
+struct DeviceBlendState
+{
+    GfxBlendState sourceState;
+};
+struct DeviceDepthState
+{
+    GfxDepthState sourceState;
+};
+struct DeviceStencilState
+{
+    GfxStencilState sourceState;
+};
+struct DeviceRasterState
+{
+    GfxRasterState sourceState;
+};
+
+struct GfxBufferDesc
+{
+    uint32_t size = 0;
+    uint32_t stride = 0;
+    uint32_t target = 0;
+    uint32_t flags = 0;
+};
+
+// A device buffer. The devices derive from it; every live buffer is on its device's list.
+struct GfxBuffer
+{
+    GfxBufferDesc desc;
+    GfxBuffer* prevLive = nullptr;
+    GfxBuffer* nextLive = nullptr;
+};
+
+struct GfxBufferRange
+{
+    uint32_t offset;
+    uint32_t size;
+};
+
+struct GfxTextureParams
+{
+    int32_t dimension = 2;
+    int32_t filterMode = 1;
+    int32_t wrapU = 0;
+    int32_t wrapV = 0;
+    int32_t wrapW = 0;
+    int32_t anisoLevel = 1;
+    float mipBias = 0.0f;
+};
+
+// The programs of one draw, by stage, and their parameter sets.
+class GpuProgram;
+class GpuProgramParameters;
+struct GfxShaderSet
+{
+    GpuProgram* programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* params[kShaderTypeCount] = {};
+};
+
+struct DrawBuffersRange
+{
+    int32_t topology = 0;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t instanceCount = 0;
+};
+
+struct VertexStreamSource
+{
+    GfxBuffer* buffer = nullptr;
+    uint32_t stride = 0;
+};
+
+// Frame counters of a device.
+struct GfxDeviceStats
+{
+    int32_t batches = 0;
+    int32_t drawCalls = 0;
+    int32_t dynamicBatches = 0;
+    int32_t dynamicBatchedDrawCalls = 0;
+    int32_t dynamicBatchedPrimitives = 0;
+    int32_t dynamicBatchedVertices = 0;
+    uint64_t dynamicBatchingTicks = 0;
+    float gpuSeconds = 0.0f;
+    double gpuStartTime = 0.0;
+    uint8_t gpuTimeRunning = 0;
+};
+
+// The head of the objects the device releases for other threads: a virtual table, the memory
+// label and the reference count; the last release destroys the object with its label.
+struct GfxThreadSharedObject
+{
+    virtual ~GfxThreadSharedObject() = default;
+    int32_t memLabel = 0;
+    int32_t refCount = 1;
+};
+
+class VertexDeclaration;
+class DynamicVBO;
+struct GPUSkinPoseBuffer;
+struct GfxGPUFence;
+struct JobFence;
+struct ComputeProgram;
+struct AsyncReadbackData;
+class ShaderPropertySheet;
+class GpuProgramCreateRecord;

@@ -1,0 +1,227 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+class ShaderPropertySheet;
+class GfxDevice;
+enum ShaderType : int;
+
+constexpr int kVertexInputChannelCount = 14;
+
+// A compiled program of one shader stage. The devices derive their program classes from it; the
+// base keeps the vertex-input description the creation record exchanges with them.
+class GpuProgram
+{
+public:
+    GpuProgram() = default;
+    virtual ~GpuProgram() { NoOpHook(); }
+    virtual bool IsSupported() const { return m_NotSupported == 0; }
+    // The base part of destruction: nothing to release.
+    void NoOpHook() {}
+
+    int32_t m_Kind = -1;
+    uint8_t m_NotSupported = 0;
+    uint8_t m_SecondFlag = 0;
+    int32_t m_One = 1;
+    int32_t m_VertexInputWord = 0;
+    int32_t m_VertexInputs[kVertexInputChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// The Metal program of type 23 when that program has no code.
+class GpuProgramDummyMetal : public GpuProgram
+{
+};
+
+// Program parameters by kind; each is known by its shader property name ID.
+struct ValueParam
+{
+    int32_t nameID;
+    int32_t index;
+    int32_t arraySize;
+    int32_t dataType;
+    uint8_t rowCount;
+    uint8_t colCount;
+    uint8_t flags;  // bit 0: matrix
+};
+struct TextureParam
+{
+    int32_t nameID;
+    int32_t index;
+    int32_t samplerIndex;
+    uint8_t multisampled;
+    int32_t dimension;  // 1 = any
+};
+struct BufferParam
+{
+    int32_t nameID;
+    int32_t index;
+    int32_t arraySize;
+};
+struct UAVParam
+{
+    int32_t nameID;
+    int32_t index;
+    int32_t words[2];
+};
+struct StructMember
+{
+    int32_t nameID;
+    int32_t offset;
+    int32_t dataType;
+    uint8_t rowCount;
+    uint8_t colCount;
+};
+struct StructParam
+{
+    int32_t nameID;
+    int32_t index;
+    int32_t structSize;
+    int32_t arraySize;
+    std::vector<StructMember> members;
+};
+struct ConstantBufferParam
+{
+    int32_t nameID = -1;
+    std::vector<ValueParam> members;
+    std::vector<StructParam> structs;
+    uint32_t size = 0;
+    int32_t bindIndex = -1;
+    // 0 ordinary, 1 instancing ("ZelkoInstancing..."), 2 stereo or draw-call info.
+    int32_t kind = 0;
+    uint32_t scalarCount = 0;
+    uint32_t vectorCount = 0;
+    uint32_t matrixCount = 0;
+    uint64_t Key() const { return (uint64_t(size) << 32) | uint32_t(nameID); }
+};
+struct BuiltinMatrixSlot
+{
+    int32_t index = -1;
+    uint16_t rowCount = 0;
+    uint16_t colCount = 0;
+    uint64_t bufferKey = 0;
+    uint8_t flag = 0;
+};
+
+// A parsed value stream's patch list: where each value not taken from the material went.
+struct ShaderPatchRecord
+{
+    uint64_t offset;
+    int32_t nameID;
+    int32_t sourceIndex;
+    uint64_t extra;
+    uint16_t available;
+    uint16_t written;
+};
+struct ShaderPatchList
+{
+    enum List
+    {
+        kScalars,
+        kVectors,
+        kMatrices,
+        kTextures,
+        kTargets,
+        kListCount
+    };
+    std::vector<ShaderPatchRecord> lists[kListCount];
+    uint64_t counters[kListCount] = {};
+};
+
+// A program's parameters: values, textures, buffers, random-write targets, samplers and constant
+// buffers, built by the Add calls and laid out once by PrepareLayout; then read-only, so any
+// thread may fill value streams from it.
+class GpuProgramParameters
+{
+public:
+    typedef std::vector<int32_t> UsedNames;
+
+    void AddValueParam(const char* name, int index, int arraySize, int dataType, int rows, int columns, int cbIndex, int structIndex,
+                       uint32_t flags, UsedNames* usedNames);
+    void AddVectorParam(const char* name, int index, int arraySize, int dataType, int dimension, int cbIndex, int structIndex,
+                        UsedNames* usedNames);
+    void AddMatrixParam(const char* name, int index, int arraySize, int dataType, int rows, int columns, int cbIndex, int structIndex,
+                        UsedNames* usedNames);
+    void AddTextureParam(const char* name, int index, int samplerIndex, bool multisampled, int dimension, UsedNames* usedNames);
+    void AddBufferParam(const char* name, int index, int arraySize, UsedNames* usedNames);
+    void AddUAVParam(const char* name, int index, UsedNames* usedNames, int word0 = -1, int word1 = -1);
+    // Adds a constant buffer (and a struct array in it) for the value builders to refer to.
+    int AddConstantBuffer(const char* name, uint32_t size, int bindIndex, int kind);
+    int AddStruct(int cbIndex, const char* name, int index, int structSize, int arraySize);
+    void AddSampler(uint32_t sampler, uint32_t bindPoint) { m_Samplers.push_back((uint64_t(sampler) << 32) | bindPoint); }
+
+    // Sorts and counts the value lists and computes the value-stream bound; false (with an
+    // error) when a list is too long for the stream's 16-bit positions.
+    bool PrepareLayout();
+
+    // The value stream of one sheet: missing values are left out.
+    void FillValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& stream) const;
+    // The value stream of a material and the global sheet, every value written (built-in device
+    // values, then defaults, fill in); records the non-material values when a patch list is given.
+    void WriteShaderState(const ShaderPropertySheet* material, const ShaderPropertySheet* global, dynamic_array<uint8_t>& stream,
+                          uint64_t baseOffset, ShaderPatchList* patches, bool* usesDefaultTexture) const;
+
+    uint32_t GetScalarCount() const { return m_ScalarCount; }
+    uint32_t GetVectorCount() const { return m_VectorCount; }
+    uint32_t GetMatrixCount() const { return m_MatrixCount; }
+    int32_t GetValuesSize() const { return m_ValuesSize; }
+    const std::vector<ValueParam>& GetValueParams() const { return m_Values; }
+    const std::vector<TextureParam>& GetTextureParams() const { return m_Textures; }
+    const std::vector<BufferParam>& GetBufferParams() const { return m_Buffers; }
+    const std::vector<UAVParam>& GetUAVParams() const { return m_UAVs; }
+    const std::vector<uint64_t>& GetSamplers() const { return m_Samplers; }
+    const std::vector<ConstantBufferParam>& GetConstantBuffers() const { return m_ConstantBuffers; }
+    const BuiltinMatrixSlot& GetBuiltinMatrixSlot(int i) const { return m_BuiltinMatrices[i]; }
+
+    // Lists longer than this cannot be told from the stream's terminator.
+    static constexpr size_t kMaxValueParams = 65534;
+
+private:
+    uint32_t m_ScalarCount = 0;
+    uint32_t m_VectorCount = 0;
+    uint32_t m_MatrixCount = 0;
+    int32_t m_ValuesSize = 0;
+    std::vector<ValueParam> m_Values;
+    std::vector<TextureParam> m_Textures;
+    std::vector<BufferParam> m_Buffers;
+    std::vector<UAVParam> m_UAVs;
+    std::vector<uint64_t> m_Samplers;
+    std::vector<ConstantBufferParam> m_ConstantBuffers;
+    BuiltinMatrixSlot m_BuiltinMatrices[6];
+};
+
+// What a program's creation receives besides its type and code.
+class GpuProgramCreateRecord
+{
+public:
+    GpuProgramCreateRecord() = default;
+    ~GpuProgramCreateRecord();
+    GpuProgramCreateRecord(const GpuProgramCreateRecord&) = delete;
+    GpuProgramCreateRecord& operator=(const GpuProgramCreateRecord&) = delete;
+
+    GpuProgramParameters& CreateParameters();
+
+    GpuProgramParameters* createdParameters = nullptr;
+    void* deviceList = nullptr;
+    core::string* errorText = nullptr;
+    int32_t word = -1;
+    int32_t vertexInputWord = 0;
+    int32_t vertexInputs[kVertexInputChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    GpuProgramParameters parameters;
+};
+
+// 0 when a program of the type can be created on the current device, 1 when it is skipped.
+int GetGpuProgramTypeSupport(int programType);
+GpuProgram* CreateGpuProgramOfType(int programType, const char* code, GpuProgramCreateRecord& record);
+
+// Section readers of a value stream: they hand the bindings to the device when there are any
+// and return the position after the section.
+const uint8_t* ApplyTextureBindings(const uint8_t* position, GfxDevice& device, ShaderType stage);
+const uint8_t* ApplySamplerBindings(const uint8_t* position, GfxDevice& device, ShaderType stage);
+
+// Text routines of GLSL reflection.
+bool IsArrayParameterName(const char* name, size_t length, int arraySize, bool& isArrayName);
+core::string ExtractStageSource(const char* stageName, const core::string& source, core::string* remainder);
+bool SplitStructMemberName(const core::string& name, core::string& structName, core::string& memberName, int& elementIndex,
+                           core::string& error);

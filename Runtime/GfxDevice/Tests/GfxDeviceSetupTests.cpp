@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include "PlatformDependent/dEviruVuzido/PlatformServices.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/GPUFencePool.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/PlayerLoopNativeHooks.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Utilities/Argv.h"
+#include "Runtime/Utilities/BootConfigData.h"
+
+namespace
+{
+// Each test starts from empty boot options, an interactive run on the machine's processors, mode
+// 0 and the command line's answer to "-nographics", and leaves them so.
+class GfxDeviceSetup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_BatchMode = IsBatchMode();
+        GetBootConfigData().Clear();
+        SetBatchMode(false);
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+    }
+    void TearDown() override
+    {
+        if (IsGfxDevice())
+            DestroyGfxDevice();
+        GetBootConfigData().Clear();
+        SetBatchMode(m_BatchMode);
+        SetProcessorCountOverride(0);
+        SetNoGraphicsRunOverride(-1);
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+        GetPlayerLoopNativeHooks()[kPlayerLoopNativeHookGfxDeviceFrameEnd] = nullptr;
+    }
+    bool m_BatchMode = false;
+};
+}
+
+TEST_F(GfxDeviceSetup, ThreadingModeFromOptionsKindOfRunAndProcessors)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> options;
+        bool batch;
+        int processors;
+        GfxThreadingMode mode;
+    };
+    const Case cases[] = {
+        {"interactive, many processors", {}, false, 8, kGfxThreadingModeThreaded},
+        {"interactive, one processor", {}, false, 1, kGfxThreadingModeDirect},
+        {"batch run", {}, true, 8, kGfxThreadingModeNonThreaded},
+        {"direct wins over mt", {"force-gfx-direct", "force-gfx-mt"}, false, 8, kGfxThreadingModeDirect},
+        {"st wins over mt", {"force-gfx-st", "force-gfx-mt"}, true, 8, kGfxThreadingModeNonThreaded},
+        {"mt even in batch", {"force-gfx-mt"}, true, 1, kGfxThreadingModeThreaded},
+        {"mt rendering disabled", {"gfx-disable-mt-rendering"}, false, 8, kGfxThreadingModeDirect},
+        {"disabling mt does not matter in batch", {"gfx-disable-mt-rendering"}, true, 8, kGfxThreadingModeNonThreaded},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetBootConfigData().Clear();
+        for (const char* option : c.options)
+            GetBootConfigData().Set(option, "1");
+        SetBatchMode(c.batch);
+        SetProcessorCountOverride(c.processors);
+        EXPECT_EQ(ChooseGfxThreadingMode(), c.mode);
+    }
+    GetBootConfigData().Clear();
+    GetBootConfigData().Set("force-gfx-direct", "false");
+    SetBatchMode(true);
+    EXPECT_EQ(ChooseGfxThreadingMode(), kGfxThreadingModeNonThreaded);
+}
+
+TEST_F(GfxDeviceSetup, PerRendererAdjustmentAndTheAPIToRendererTable)
+{
+    struct Case
+    {
+        int mode;
+        int renderer;
+        int adjusted;
+    };
+    const Case cases[] = {
+        {2, 11, 0}, {2, 8, 0}, {2, 17, 0}, {2, 16, 2}, {1, 16, 1}, {4, 16, 3}, {3, 16, 3}, {4, 13, 4},
+        {4, 22, 2}, {3, 8, 0}, {2, 4, 2},  {2, 5, 0},  {4, 21, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AdjustGfxThreadingModeForRenderer(GfxThreadingMode(c.mode), c.renderer), c.adjusted) << c.mode << " " << c.renderer;
+    EXPECT_EQ(GetRendererForRenderingAPI(2), 8);
+    EXPECT_EQ(GetRendererForRenderingAPI(3), 11);
+    EXPECT_EQ(GetRendererForRenderingAPI(4), 16);
+    EXPECT_EQ(GetRendererForRenderingAPI(0), 4);
+    EXPECT_EQ(GetRendererForRenderingAPI(7), 4);
+    EXPECT_TRUE(IsGfxThreadingModeThreaded(2));
+    EXPECT_TRUE(IsGfxThreadingModeThreaded(4));
+    EXPECT_FALSE(IsGfxThreadingModeThreaded(1));
+    EXPECT_FALSE(IsGfxThreadingModeThreaded(5));
+}
+
+TEST_F(GfxDeviceSetup, AnAPIWhoseDeviceIsNotBuiltFallsBackToTheNullDevice)
+{
+    {
+        LogCapture log;
+        SetGfxThreadingMode(kGfxThreadingModeThreaded);
+        GfxDevice* gles = CreateGfxDeviceForRenderer(kGfxRendererOpenGLES3x, 0);
+        ASSERT_NE(gles, nullptr);
+        EXPECT_NE(dynamic_cast<NullGfxDevice*>(gles), nullptr);
+        // The OpenGL ES device always runs direct.
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+        EXPECT_EQ(log.CountLines("GfxDevice: the OpenGL ES device is not built; the run uses the null graphics device"), 1);
+        EXPECT_EQ(log.CountLines("creating device client"), 0);
+        EXPECT_TRUE(IsRealGfxDevicePresent());
+        EXPECT_TRUE(IsRenderThread());
+        SetGfxDevice(gles);
+        DestroyGfxDevice();
+    }
+    {
+        LogCapture log;
+        SetGfxThreadingMode(kGfxThreadingModeThreaded);
+        GfxDevice* metal = CreateGfxDeviceForRenderer(kGfxRendererMetal, 0);
+        ASSERT_NE(metal, nullptr);
+        EXPECT_EQ(log.CountLines("GfxDevice: creating device client; threaded=1"), 1);
+        EXPECT_EQ(log.CountLines("GfxDevice: the device client is not built; the device runs direct"), 1);
+        EXPECT_EQ(log.CountLines("GfxDevice: the Metal device is not built; the run uses the null graphics device"), 1);
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+        SetGfxDevice(metal);
+        DestroyGfxDevice();
+    }
+}
+
+TEST_F(GfxDeviceSetup, RendererFourIsTheNullDeviceOnlyInARunWithoutGraphics)
+{
+    SetGfxThreadingMode(kGfxThreadingModeNonThreaded);
+    SetNoGraphicsRunOverride(0);
+    EXPECT_EQ(CreateGfxDeviceForRenderer(kGfxRendererNull, 0), nullptr);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNonThreaded);
+    EXPECT_EQ(CreateGfxDeviceForRenderer(5, 0), nullptr);
+
+    // API 0 without "-nographics": no device, and the mode chosen before stays.
+    EXPECT_EQ(InitializeGfxDevice(), nullptr);
+    EXPECT_FALSE(IsGfxDevice());
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNonThreaded);
+
+    SetNoGraphicsRunOverride(1);
+    GfxDevice* device = CreateGfxDeviceForRenderer(kGfxRendererNull, 0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), int(kGfxRendererNull));
+    SetGfxDevice(device);
+    DestroyGfxDevice();
+}
+
+TEST_F(GfxDeviceSetup, InitializationRunsTheWholeSequenceAndDestructionUndoesIt)
+{
+    SetNoGraphicsRunOverride(1);
+    GetBootConfigData().Set("force-gfx-mt", "1");
+    static int s_Callbacks;
+    s_Callbacks = 0;
+    void (*counter)() = [] { ++s_Callbacks; };
+    GetGlobalCallbacks().beforeGfxDeviceCreate.Register(counter);
+    GfxDevice* device = InitializeGfxDevice();
+    GetGlobalCallbacks().beforeGfxDeviceCreate.Unregister(counter);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(s_Callbacks, 1);
+    EXPECT_EQ(&GetGfxDevice(), device);
+    EXPECT_EQ(&GetRealGfxDevice(), device);
+    // Renderer 4 may run with a client; until the client exists it runs direct.
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+    EXPECT_TRUE(IsRenderTextureRegistryCreated());
+    EXPECT_FALSE(IsGPUFencePoolCreated());
+    EXPECT_TRUE(device->IsRenderingToBackBuffer());
+    EXPECT_EQ(GetPlayerLoopNativeHooks()[kPlayerLoopNativeHookGfxDeviceFrameEnd], &GfxDeviceFrameEndCallback);
+    EXPECT_EQ(InitializeGfxDevice(), device);
+
+    DestroyGfxDevice();
+    EXPECT_FALSE(IsGfxDevice());
+    EXPECT_FALSE(IsRealGfxDevicePresent());
+    EXPECT_FALSE(IsRenderTextureRegistryCreated());
+}
+
+TEST_F(GfxDeviceSetup, FrameMaintenanceRunsWhereTheDeviceEndsItsFrames)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    device.GetDynamicVBO();
+    const uint32_t frame = GetMeshFrameIndex();
+    GfxDeviceFrameMaintenance(false);
+    EXPECT_EQ(device.CountCalls("NewDynamicVBOFrame"), 0);
+    GfxDeviceFrameMaintenance(true);
+    ASSERT_EQ(device.CountCalls("NewDynamicVBOFrame"), 1);
+    EXPECT_EQ(device.FindCalls("NewDynamicVBOFrame")[0].args, std::to_string(frame));
+    EXPECT_EQ(GetMeshFrameIndex(), frame + 1);
+
+    device.SetEndsFrameInPlayerLoop(false);
+    GfxDeviceFrameMaintenance(true);
+    EXPECT_EQ(device.CountCalls("NewDynamicVBOFrame"), 1);
+    GetPlayerLoopNativeHooks()[kPlayerLoopNativeHookGfxDeviceFrameEnd] = &GfxDeviceFrameEndCallback;
+    InvokePlayerLoopNativeHook(kPlayerLoopNativeHookGfxDeviceFrameEnd);
+    EXPECT_EQ(device.CountCalls("NewDynamicVBOFrame"), 2);
+}

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+namespace
+{
+// Builds the bytes a stream should hold, word by word.
+struct Bytes
+{
+    std::vector<uint8_t> data;
+    Bytes& Word(uint32_t w)
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&w);
+        data.insert(data.end(), p, p + 4);
+        return *this;
+    }
+    Bytes& Floats(std::initializer_list<float> values)
+    {
+        for (float f : values)
+        {
+            uint32_t w;
+            memcpy(&w, &f, 4);
+            Word(w);
+        }
+        return *this;
+    }
+    Bytes& Zeros(size_t count)
+    {
+        data.insert(data.end(), count, 0);
+        return *this;
+    }
+};
+
+std::vector<uint8_t> ToVector(const dynamic_array<uint8_t>& stream)
+{
+    return std::vector<uint8_t>(stream.begin(), stream.end());
+}
+
+FastPropertyName Name(const char* text)
+{
+    return FastPropertyName(FastPropertyName::Make(text));
+}
+}
+
+TEST(GpuProgramTypes, SupportAndCreationFollowTheDevicesRenderer)
+{
+    GraphicsCapsScope caps;
+    caps.Caps().glslProgramTypeCount = 1;
+    caps.Caps().glslProgramTypes[0] = 5;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    struct Case
+    {
+        int renderer;
+        int type;
+        int support;
+    };
+    const Case cases[] = {
+        {kGfxRendererNull, 13, 0}, {kGfxRendererNull, 23, 0}, {kGfxRendererOpenGLES3x, 5, 0}, {kGfxRendererOpenGLES3x, 6, 1},
+        {kGfxRendererMetal, 5, 1},  {kGfxRendererMetal, 23, 0}, {kGfxRendererMetal, 24, 0},     {kGfxRendererOpenGLES3x, 23, 1},
+        {kGfxRendererMetal, 13, 1}, {kGfxRendererMetal, 18, 1}, {kGfxRendererMetal, 25, 1},     {kGfxRendererMetal, 0, 0},
+        {kGfxRendererMetal, 26, 0},
+    };
+    for (const Case& c : cases)
+    {
+        device.SetRendererForTests(c.renderer);
+        EXPECT_EQ(GetGpuProgramTypeSupport(c.type), c.support) << "renderer " << c.renderer << " type " << c.type;
+    }
+
+    device.SetRendererForTests(kGfxRendererMetal);
+    GpuProgramCreateRecord record;
+    record.vertexInputWord = 0x1234;
+    record.vertexInputs[3] = 7;
+    GpuProgram* dummy = device.CreateGpuProgram(23, "", record);
+    ASSERT_NE(dummy, nullptr);
+    EXPECT_NE(dynamic_cast<GpuProgramDummyMetal*>(dummy), nullptr);
+    EXPECT_TRUE(dummy->IsSupported());
+    EXPECT_EQ(dummy->m_VertexInputWord, 0x1234);
+    EXPECT_EQ(dummy->m_VertexInputs[3], 7);
+    EXPECT_EQ(dummy->m_VertexInputs[4], -1);
+    device.DestroyGpuProgram(dummy);
+    device.DestroyGpuProgram(nullptr);
+
+    LogCapture log;
+    EXPECT_EQ(device.CreateGpuProgram(9, "code", record), nullptr);
+    EXPECT_EQ(device.CreateGpuProgram(18, "code", record), nullptr);
+    EXPECT_EQ(log.Text(), "");
+    // Type 13 is skipped by the support check, but given to creation it is unrecognised.
+    EXPECT_EQ(device.CreateGpuProgram(13, "code", record), nullptr);
+    EXPECT_EQ(log.Text(), "GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader asset from an old Zelko version.\n");
+}
+
+TEST(GpuProgramParameters, LayoutSortsByShapeAndCountsTheGroups)
+{
+    GpuProgramParameters params;
+    params.AddValueParam("_A", 0, 0, 0, 1, 1, -1, -1, 0, nullptr);     // float
+    params.AddVectorParam("_B", 16, 0, 0, 4, -1, -1, nullptr);          // float4
+    params.AddMatrixParam("_C", 32, 0, 0, 4, 4, -1, -1, nullptr);       // float4x4
+    params.AddVectorParam("_D", 96, 0, 0, 3, -1, -1, nullptr);          // float3
+    ASSERT_TRUE(params.PrepareLayout());
+    const std::vector<ValueParam>& values = params.GetValueParams();
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0].nameID, Name("_A").index);
+    EXPECT_EQ(values[1].nameID, Name("_D").index);
+    EXPECT_EQ(values[2].nameID, Name("_B").index);
+    EXPECT_EQ(values[3].nameID, Name("_C").index);
+    EXPECT_EQ(params.GetScalarCount(), 1u);
+    EXPECT_EQ(params.GetVectorCount(), 2u);
+    EXPECT_EQ(params.GetMatrixCount(), 1u);
+    // Entries with their headers, the terminator, then the fixed 12.
+    EXPECT_EQ(params.GetValuesSize(), (4 + 4) + (4 + 16) + (4 + 16) + (4 + 64) + 4 + 12);
+
+    GpuProgramParameters arrays;
+    arrays.AddVectorParam("_Arr", 0, 4, 0, 4, -1, -1, nullptr);
+    arrays.AddTextureParam("_MainTex", 0, 0, false, 2, nullptr);
+    arrays.AddSampler(3, 1);
+    arrays.AddUAVParam("_Out", 0, nullptr);
+    const int cb = arrays.AddConstantBuffer("ZelkoInstancing_Props", 64, 0, 1);
+    arrays.AddVectorParam("_InCB", 0, 0, 0, 4, cb, -1, nullptr);
+    ASSERT_TRUE(arrays.PrepareLayout());
+    EXPECT_EQ(arrays.GetValuesSize(), (4 + (4 + 64)) + 4 + 16 + 8 + 20 + 12);
+
+    GpuProgramParameters empty;
+    ASSERT_TRUE(empty.PrepareLayout());
+    EXPECT_EQ(empty.GetValuesSize(), 16);
+}
+
+TEST(GpuProgramParameters, BuiltinMatricesFillTheirSlotsAndUsedNamesSkipBuiltins)
+{
+    GpuProgramParameters params;
+    GpuProgramParameters::UsedNames used;
+    const int cb = params.AddConstantBuffer("UnityPerDraw", 128, 0, 0);
+    params.AddValueParam("zelko_ObjectToWorld", 0, 0, 0, 4, 4, cb, -1, 3, &used);
+    params.AddMatrixParam("zelko_MatrixV", 64, 0, 0, 4, 4, -1, -1, &used);
+    params.AddVectorParam("_Color", 0, 0, 0, 4, -1, -1, &used);
+    EXPECT_EQ(params.GetBuiltinMatrixSlot(0).index, 0);
+    EXPECT_EQ(params.GetBuiltinMatrixSlot(0).flag, 1);
+    EXPECT_EQ(params.GetBuiltinMatrixSlot(0).bufferKey, (uint64_t(128) << 32) | uint32_t(params.GetConstantBuffers()[0].nameID));
+    EXPECT_TRUE(params.GetConstantBuffers()[0].members.empty());
+    EXPECT_EQ(params.GetBuiltinMatrixSlot(2).index, 64);
+    ASSERT_EQ(params.GetValueParams().size(), 2u);
+    EXPECT_EQ(params.GetValueParams()[0].nameID, int32_t(0x80000001u));
+    // zelko_MatrixV is a built-in matrix name ID, so only the two ordinary names are used names.
+    EXPECT_EQ(used, (GpuProgramParameters::UsedNames{Name("zelko_ObjectToWorld").index, Name("_Color").index}));
+}
+
+TEST(GpuProgramParameters, IndicesOutsideTheSetsListsDropTheParameter)
+{
+    GpuProgramParameters params;
+    const int cb = params.AddConstantBuffer("CB", 64, 0, 0);
+    const int structs = params.AddStruct(cb, "lights", 0, 32, 4);
+    LogCapture log;
+    params.AddVectorParam("_X", 0, 0, 0, 4, 3, -1, nullptr);
+    params.AddVectorParam("_Y", 0, 0, 0, 4, cb, 2, nullptr);
+    params.AddVectorParam("_Z", 0, 0, 0, 4, -1, 0, nullptr);
+    EXPECT_EQ(log.Text(), "Shader parameter '_X' names constant buffer 3 of 1; the parameter is dropped\n"
+                          "Shader parameter '_Y' names struct 2, which its constant buffer does not have; the parameter is dropped\n"
+                          "Shader parameter '_Z' names struct 0, which its constant buffer does not have; the parameter is dropped\n");
+    params.AddVectorParam("color", 16, 0, 0, 4, cb, structs, nullptr);
+    EXPECT_TRUE(params.GetValueParams().empty());
+    EXPECT_TRUE(params.GetConstantBuffers()[0].members.empty());
+    EXPECT_EQ(params.GetConstantBuffers()[0].structs[0].members.size(), 1u);
+}
+
+TEST(GpuProgramParameters, AListTooLongForTheStreamPositionsIsRefused)
+{
+    GpuProgramParameters params;
+    for (int i = 0; i < 65535; ++i)
+        params.AddValueParam("_Many", i, 0, 0, 1, 1, -1, -1, 0, nullptr);
+    LogCapture log;
+    EXPECT_FALSE(params.PrepareLayout());
+    EXPECT_EQ(log.Text(), "GpuProgramParameters: a value list holds more than 65534 entries, which its value stream cannot address\n");
+}
+
+TEST(GpuProgramText, ArrayNamesStageSourcesAndStructMembers)
+{
+    bool isArrayName = false;
+    EXPECT_TRUE(IsArrayParameterName("_Arr[0]", 7, 0, isArrayName));
+    EXPECT_TRUE(isArrayName);
+    EXPECT_TRUE(IsArrayParameterName("_Arr", 4, 3, isArrayName));
+    EXPECT_FALSE(isArrayName);
+    EXPECT_FALSE(IsArrayParameterName("[0]", 3, 1, isArrayName));
+    EXPECT_FALSE(IsArrayParameterName("_A[1]", 5, 1, isArrayName));
+
+    const core::string source("common\n#ifdef VERTEX\nv1\n#if A\nnested\n#endif\nv2\n#endif\nmiddle\n#ifdef VERTEXLIKE\nno\n#endif\n"
+                              "#ifdef FRAGMENT\nf\n#endif\n#ifdef VERTEX\nv3\n#endif\ntail");
+    core::string rest;
+    EXPECT_EQ(std::string(ExtractStageSource("VERTEX", source, &rest).c_str()), "\nv1\n#if A\nnested\n#endif\nv2\n\nv3\n");
+    EXPECT_EQ(std::string(rest.c_str()), "common\nmiddle\n#ifdef VERTEXLIKE\nno\n#endif\n#ifdef FRAGMENT\nf\n#endif\ntail");
+    EXPECT_EQ(std::string(ExtractStageSource("GEOMETRY", source, &rest).c_str()), "");
+    EXPECT_EQ(std::string(rest.c_str()), std::string(source.c_str()));
+    // An opening without its #endif stops the scan.
+    EXPECT_EQ(std::string(ExtractStageSource("VERTEX", core::string("a\n#ifdef VERTEX\nb\n#if X\n#endif\n"), &rest).c_str()), "");
+
+    struct Case
+    {
+        const char* name;
+        bool result;
+        const char* structName;
+        const char* member;
+        int index;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"lights[2].color", true, "lights", "color", 2, ""},
+        {"lightsArray.color", true, "lightsArray", "color", 0, ""},
+        {"lights[x].color", true, "", "", -1, "array index of struct parameter 'lights[x].color' cannot be recognized"},
+        {"a[0].b[1].c", true, "", "", -1, "struct parameter 'a[0].b[1].c' has nested arrays"},
+        {"plain", false, "", "", -1, ""},
+    };
+    for (const Case& c : cases)
+    {
+        core::string structName, member, error;
+        int index = -1;
+        EXPECT_EQ(SplitStructMemberName(core::string(c.name), structName, member, index, error), c.result) << c.name;
+        EXPECT_EQ(std::string(structName.c_str()), c.structName) << c.name;
+        EXPECT_EQ(std::string(member.c_str()), c.member) << c.name;
+        EXPECT_EQ(index, c.index) << c.name;
+        EXPECT_EQ(std::string(error.c_str()), c.error) << c.name;
+    }
+}
+
+TEST(ShaderValueStreams, TheEmptySetWritesSixteenBytes)
+{
+    GpuProgramParameters params;
+    ASSERT_TRUE(params.PrepareLayout());
+    ShaderPropertySheet sheet;
+    const std::vector<uint8_t> expected = Bytes().Word(0xFFFF).Word(0).Word(0xFFFFFFFFu).Word(0).data;
+    dynamic_array<uint8_t> filled(kMemTempAlloc);
+    params.FillValues(sheet, filled);
+    EXPECT_EQ(ToVector(filled), expected);
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    // The texture count is written even when there are none.
+    written.push_back(0xAB);
+    params.WriteShaderState(&sheet, nullptr, written, 0, nullptr, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + 1, written.end()), expected);
+}
+
+TEST(ShaderValueStreams, ShortArraysAndMissingValuesByteForByte)
+{
+    GpuProgramParameters params;
+    params.AddValueParam("_Missing", 0, 0, 0, 1, 1, -1, -1, 0, nullptr);
+    params.AddVectorParam("_Lights", 16, 4, 0, 4, -1, -1, nullptr);
+    ASSERT_TRUE(params.PrepareLayout());
+    ShaderPropertySheet material;
+    const float lights[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    material.SetArray(kShaderPropVector, Name("_Lights"), lights, 2);
+
+    dynamic_array<uint8_t> filled(kMemTempAlloc);
+    params.FillValues(material, filled);
+    EXPECT_EQ(ToVector(filled),
+              Bytes().Word((2u << 16) | 1).Floats({1, 2, 3, 4, 5, 6, 7, 8}).Word(0xFFFF).Word(0).Word(0xFFFFFFFFu).Word(0).data);
+
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    ShaderPatchList patches;
+    bool usedDefault = true;
+    params.WriteShaderState(&material, nullptr, written, 100, &patches, &usedDefault);
+    EXPECT_EQ(ToVector(written), Bytes()
+                                     .Word((1u << 16) | 0)
+                                     .Zeros(4)
+                                     .Word((4u << 16) | 1)
+                                     .Floats({1, 2, 3, 4, 5, 6, 7, 8})
+                                     .Zeros(32)
+                                     .Word(0xFFFF)
+                                     .Word(0)
+                                     .Word(0xFFFFFFFFu)
+                                     .Word(0)
+                                     .data);
+    ASSERT_EQ(patches.lists[ShaderPatchList::kScalars].size(), 1u);
+    const ShaderPatchRecord& missing = patches.lists[ShaderPatchList::kScalars][0];
+    EXPECT_EQ(missing.offset, 104u);
+    EXPECT_EQ(missing.nameID, Name("_Missing").index);
+    EXPECT_EQ(missing.sourceIndex, -1);
+    EXPECT_EQ(missing.available, 1);
+    EXPECT_EQ(missing.written, 1);
+    EXPECT_EQ(patches.counters[ShaderPatchList::kScalars], 1u);
+    EXPECT_TRUE(patches.lists[ShaderPatchList::kVectors].empty());
+    EXPECT_FALSE(usedDefault);
+}
+
+TEST(ShaderValueStreams, InstancingBuffersTexturesTargetsAndBuiltinValues)
+{
+    GraphicsCapsScope caps;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    device.GetBuiltinParamValues().vectors[67] = Vector4f(9, 8, 7, 6);
+
+    GpuProgramParameters params;
+    params.AddVectorParam("zelko_SHAr", 0, 0, 0, 4, -1, -1, nullptr);
+    const int cb = params.AddConstantBuffer("ZelkoInstancing_Props", 16, 0, 1);
+    params.AddVectorParam("_Tint", 0, 0, 0, 4, cb, -1, nullptr);
+    params.AddTextureParam("_MainTex", 3, 5, false, 2, nullptr);
+    params.AddTextureParam("_Cube", 4, 6, false, 4, nullptr);
+    params.AddUAVParam("_Out", 2, nullptr);
+    params.AddSampler(0x77, 2);
+    ASSERT_TRUE(params.PrepareLayout());
+
+    ShaderPropertySheet material;
+    material.SetVector(Name("_Tint"), Vector4f(1, 1, 0, 1));
+    material.SetTextureWithID(Name("_MainTex"), 41, 2);
+    material.SetTextureWithID(Name("_Cube"), 42, 2);  // wrong dimension: not used by FillValues
+    ShaderPropertySheet global;
+    global.SetTextureWithID(Name("_Cube"), 43, 4);
+    global.SetBuffer(Name("_Out"), 0x5151);
+
+    dynamic_array<uint8_t> filled(kMemTempAlloc);
+    params.FillValues(material, filled);
+    EXPECT_EQ(ToVector(filled), Bytes()
+                                    .Word(0xFFFF)                     // zelko_SHAr is not in the sheet
+                                    .Word((1u << 16) | 0)
+                                    .Floats({1, 1, 0, 1})
+                                    .Word(0xFFFF)                     // the instancing buffer is filled
+                                    .Word(1)
+                                    .Word(3).Word(5).Word(0).Word(41)
+                                    .Word(0xFFFFFFFFu)
+                                    .Word(0)
+                                    .data);
+
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    ShaderPatchList patches;
+    bool usedDefault = false;
+    params.WriteShaderState(&material, &global, written, 0, &patches, &usedDefault);
+    EXPECT_EQ(ToVector(written), Bytes()
+                                     .Word((1u << 16) | 0)
+                                     .Floats({9, 8, 7, 6})            // from the device's built-in values
+                                     .Word(0xFFFF)
+                                     .Word(0xFFFF)                    // the instancing buffer is left to its own path
+                                     .Word(2)
+                                     .Word(3).Word(5).Word(0).Word(41)
+                                     .Word(4).Word(6).Word(0).Word(43)
+                                     .Word(0).Word(0x5151)
+                                     .Word(0xFFFFFFFFu)
+                                     .Word(1)
+                                     .Word(2).Word(0x77)
+                                     .data);
+    ASSERT_EQ(patches.lists[ShaderPatchList::kVectors].size(), 1u);
+    EXPECT_EQ(patches.lists[ShaderPatchList::kVectors][0].sourceIndex, 67);
+    ASSERT_EQ(patches.lists[ShaderPatchList::kTextures].size(), 1u);
+    EXPECT_EQ(patches.lists[ShaderPatchList::kTextures][0].nameID, Name("_Cube").index);
+    EXPECT_EQ(patches.lists[ShaderPatchList::kTargets].size(), 1u);
+    EXPECT_FALSE(usedDefault);
+
+    // The device's SetTextures receives the texture section as it stands.
+    const uint8_t* textures = written.data() + 4 + 16 + 4 + 4;
+    const uint8_t* after = ApplyTextureBindings(textures, device, kShaderFragment);
+    EXPECT_EQ(after, textures + 4 + 32);
+    EXPECT_EQ(device.FindCalls("SetTextures").at(0).args, "2, 2, 3, 5, 0, 41, 4, 6, 0, 43");
+    const uint8_t* samplers = after + 8 + 4;
+    EXPECT_EQ(ApplySamplerBindings(samplers, device, kShaderFragment), written.data() + written.size());
+}
+
+TEST(ShaderValueStreams, MultisampleMismatchesAreWarnedAndTheTextureKeepsItsOwnState)
+{
+    GpuProgramParameters params;
+    params.AddTextureParam("_MS", 0, 0, true, 2, nullptr);
+    params.AddTextureParam("_Plain", 1, 1, false, 2, nullptr);
+    ASSERT_TRUE(params.PrepareLayout());
+    ShaderPropertySheet sheet;
+    sheet.SetTextureWithID(Name("_MS"), 50, 2, false);
+    sheet.SetTextureWithID(Name("_Plain"), 51, 2, true);
+    LogCapture log;
+    dynamic_array<uint8_t> filled(kMemTempAlloc);
+    params.FillValues(sheet, filled);
+    EXPECT_EQ(log.Text(), "A non-multisampled texture being bound to a multisampled sampler. Disabling in order to avoid undefined behavior. Please enable the bindMS flag on the texture.\n"
+                          "A multisampled texture being bound to a non-multisampled sampler. Disabling in order to avoid undefined behavior. Please use Texture2DMS in the shader.\n");
+    EXPECT_EQ(std::vector<uint8_t>(filled.begin() + 4, filled.begin() + 40),
+              Bytes().Word(2).Word(0).Word(0).Word(0).Word(50).Word(1).Word(1).Word(1).Word(51).data);
+}

@@ -1,0 +1,471 @@
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include <cstring>
+#include <sstream>
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+namespace
+{
+template<class T, class... Rest>
+std::string Args(const T& first, const Rest&... rest)
+{
+    std::ostringstream out;
+    out << first;
+    if constexpr (sizeof...(rest) > 0)
+        out << ", " << Args(rest...);
+    return out.str();
+}
+
+std::string RectText(const GfxDisplayRect& r)
+{
+    return Args(r.x, r.y, r.width, r.height);
+}
+
+std::string SurfaceText(const RenderSurfaceBase* s)
+{
+    if (s == nullptr)
+        return "null";
+    return Args(std::string(s->isColor ? "color " : "depth ") + std::to_string(s->width) + "x" + std::to_string(s->height));
+}
+
+// Keeps each chunk's bytes and hands the released ones to the device as a draw.
+class RecordingDynamicVBO : public DynamicVBO
+{
+public:
+    explicit RecordingDynamicVBO(RecordingGfxDevice& device) : m_Device(device) {}
+    bool GetChunk(size_t vertexStride, int maxVertices, int maxIndices, int topology, void** outVertices, uint16_t** outIndices) override
+    {
+        if (maxVertices < 0 || maxIndices < 0)
+            return false;
+        m_Draw = RecordingGfxDevice::DynamicDraw();
+        m_Draw.vertexStride = vertexStride;
+        m_Draw.topology = topology;
+        m_Draw.vertices.assign(vertexStride * size_t(maxVertices), 0);
+        m_Draw.indices.assign(size_t(maxIndices), 0);
+        *outVertices = m_Draw.vertices.data();
+        if (outIndices != nullptr)
+            *outIndices = m_Draw.indices.data();
+        m_Device.Record("DynamicVBO::GetChunk", Args(vertexStride, maxVertices, maxIndices, topology));
+        return true;
+    }
+    void ReleaseChunk(int vertexCount, int indexCount) override
+    {
+        m_Draw.vertices.resize(m_Draw.vertexStride * size_t(vertexCount > 0 ? vertexCount : 0));
+        m_Draw.indices.resize(size_t(indexCount > 0 ? indexCount : 0));
+        m_Device.Record("DynamicVBO::ReleaseChunk", Args(vertexCount, indexCount));
+    }
+    void DrawChunk(uint32_t channels) override
+    {
+        m_Draw.channels = channels;
+        m_Device.AddDynamicDraw(m_Draw);
+        m_Device.Record("DynamicVBO::DrawChunk", Args(channels));
+    }
+    void NewFrame(uint32_t frameIndex) override { m_Device.Record("DynamicVBO::NewFrame", Args(frameIndex)); }
+
+private:
+    RecordingGfxDevice& m_Device;
+    RecordingGfxDevice::DynamicDraw m_Draw;
+};
+}
+
+RecordingGfxDevice::RecordingGfxDevice()
+    : GfxThreadableDevice(kMemGfxDevice), m_Blend(kMemGfxDevice), m_Depth(kMemGfxDevice), m_Stencil(kMemGfxDevice), m_Raster(kMemGfxDevice)
+{
+    SetRenderer(kGfxRendererNull);
+}
+
+RecordingGfxDevice::~RecordingGfxDevice()
+{
+    DestroyDeviceStates(m_Blend, m_MemLabel);
+    DestroyDeviceStates(m_Depth, m_MemLabel);
+    DestroyDeviceStates(m_Stencil, m_MemLabel);
+    DestroyDeviceStates(m_Raster, m_MemLabel);
+    DeallocRenderSurface(m_BackBufferColor);
+    DeallocRenderSurface(m_BackBufferDepth);
+    m_BackBufferColor = m_BackBufferDepth = nullptr;
+}
+
+void RecordingGfxDevice::Record(const char* name, const std::string& args)
+{
+    m_Calls.push_back(Call{name, args});
+}
+
+int RecordingGfxDevice::CountCalls(const std::string& name) const
+{
+    int count = 0;
+    for (const Call& call : m_Calls)
+        count += call.name == name ? 1 : 0;
+    return count;
+}
+
+std::vector<RecordingGfxDevice::Call> RecordingGfxDevice::FindCalls(const std::string& name) const
+{
+    std::vector<Call> found;
+    for (const Call& call : m_Calls)
+        if (call.name == name)
+            found.push_back(call);
+    return found;
+}
+
+std::string RecordingGfxDevice::CallsText() const
+{
+    std::string text;
+    for (const Call& call : m_Calls)
+        text += call.name + "(" + call.args + ")\n";
+    return text;
+}
+
+const RecordingGfxDevice::Texture* RecordingGfxDevice::GetTexture(TextureID id) const
+{
+    std::map<TextureID, Texture>::const_iterator it = m_Textures.find(id);
+    return it != m_Textures.end() ? &it->second : nullptr;
+}
+
+void RecordingGfxDevice::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
+{
+    Record("Clear", Args(clearFlags, color.r, color.g, color.b, color.a, depth, stencil));
+}
+
+const DeviceBlendState* RecordingGfxDevice::CreateBlendState(const GfxBlendState& state)
+{
+    Record("CreateBlendState");
+    return FindOrCreateDeviceState(m_Blend, state, m_MemLabel);
+}
+
+const DeviceDepthState* RecordingGfxDevice::CreateDepthState(const GfxDepthState& state)
+{
+    Record("CreateDepthState", Args(int(state.depthWrite), int(state.depthFunc)));
+    return FindOrCreateDeviceState(m_Depth, state, m_MemLabel);
+}
+
+const DeviceStencilState* RecordingGfxDevice::CreateStencilState(const GfxStencilState& state)
+{
+    Record("CreateStencilState");
+    return FindOrCreateDeviceState(m_Stencil, state, m_MemLabel);
+}
+
+const DeviceRasterState* RecordingGfxDevice::CreateRasterState(const GfxRasterState& state)
+{
+    Record("CreateRasterState");
+    return FindOrCreateDeviceState(m_Raster, state, m_MemLabel);
+}
+
+void RecordingGfxDevice::SetBlendState(const DeviceBlendState* state) { Record("SetBlendState", Args(state != nullptr)); }
+void RecordingGfxDevice::SetRasterState(const DeviceRasterState* state) { Record("SetRasterState", Args(state != nullptr)); }
+void RecordingGfxDevice::SetDepthState(const DeviceDepthState* state) { Record("SetDepthState", Args(state != nullptr)); }
+
+void RecordingGfxDevice::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    m_StencilRef = stencilRef;
+    Record("SetStencilState", Args(state != nullptr, stencilRef));
+}
+
+void RecordingGfxDevice::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    Record("SetSRGBWrite", Args(enable));
+}
+
+void RecordingGfxDevice::SetUserBackfaceMode(bool enable)
+{
+    m_State.userBackfaceFlip = enable ? 1 : 0;
+    m_State.stateChanged = 1;
+    Record("SetUserBackfaceMode", Args(enable));
+}
+
+void RecordingGfxDevice::SetForceCullMode(int cullMode)
+{
+    m_State.forceCullMode = cullMode;
+    m_State.stateChanged = 1;
+    Record("SetForceCullMode", Args(cullMode));
+}
+
+void RecordingGfxDevice::SetWireframe(bool enable)
+{
+    m_Wireframe = enable;
+    Record("SetWireframe", Args(enable));
+}
+
+void RecordingGfxDevice::SetInvertFrontFace(bool invert) { Record("SetInvertFrontFace", Args(invert)); }
+
+void RecordingGfxDevice::SetViewport(const GfxDisplayRect& rect)
+{
+    m_Viewport = rect;
+    Record("SetViewport", RectText(rect));
+}
+
+void RecordingGfxDevice::SetScissorRect(const GfxDisplayRect& rect)
+{
+    m_Scissor = rect;
+    m_ScissorEnabled = true;
+    Record("SetScissorRect", RectText(rect));
+}
+
+void RecordingGfxDevice::DisableScissor()
+{
+    m_ScissorEnabled = false;
+    Record("DisableScissor");
+}
+
+void RecordingGfxDevice::SetTextures(ShaderType stage, int count, const TextureBinding* bindings)
+{
+    std::string args = Args(int(stage), count);
+    for (int i = 0; i < count; ++i)
+        args += ", " + Args(bindings[i].textureIndex, bindings[i].samplerIndex, bindings[i].multisampled, bindings[i].textureID);
+    Record("SetTextures", args);
+}
+
+void RecordingGfxDevice::SetTextureParams(TextureID texture, const GfxTextureParams& params)
+{
+    Record("SetTextureParams", Args(texture, params.dimension, params.filterMode));
+}
+
+void RecordingGfxDevice::SetShaderProperties(const ShaderPropertySheet& properties)
+{
+    PropertyValues values;
+    const int floatsPer[3] = {1, 4, 16};
+    for (int type = kShaderPropFloat; type <= kShaderPropMatrix; ++type)
+        for (int i = properties.GetRangeBegin(ShaderPropertyType(type)); i < properties.GetRangeEnd(ShaderPropertyType(type)); ++i)
+        {
+            const float* v = properties.GetValuePtr(i);
+            values[properties.GetName(i).index].assign(v, v + floatsPer[type] * properties.GetArraySize(i));
+        }
+    m_PropertyCalls.push_back(std::move(values));
+    Record("SetShaderProperties", Args(properties.GetPropertyCount()));
+}
+
+bool RecordingGfxDevice::IsShaderActive(ShaderType) const
+{
+    return false;
+}
+
+void RecordingGfxDevice::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
+{
+    Record("DestroyGpuProgramParameters");
+    if (parameters != nullptr)
+        ZELKO_DELETE(parameters, kMemGfxDevice);
+}
+
+GfxBuffer* RecordingGfxDevice::CreateBuffer(const GfxBufferDesc& desc)
+{
+    Buffer* buffer = ZELKO_NEW(Buffer, m_MemLabel)();
+    buffer->desc = desc;
+    buffer->bytes.assign(desc.size, 0);
+    LinkBuffer(buffer);
+    Record("CreateBuffer", Args(desc.size, desc.stride, desc.target, desc.flags));
+    return buffer;
+}
+
+void RecordingGfxDevice::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    Record("UpdateBuffer", Args(flags));
+    if (buffer == nullptr || data == nullptr)
+        return;
+    Buffer* own = static_cast<Buffer*>(buffer);
+    memcpy(own->bytes.data(), data, own->bytes.size());
+}
+
+void RecordingGfxDevice::UpdateBufferRanges(GfxBuffer* buffer, const void* data, const GfxBufferRange* ranges, int rangeCount)
+{
+    Record("UpdateBufferRanges", Args(rangeCount));
+    if (buffer == nullptr || data == nullptr)
+        return;
+    Buffer* own = static_cast<Buffer*>(buffer);
+    for (int i = 0; i < rangeCount; ++i)
+        if (size_t(ranges[i].offset) + ranges[i].size <= own->bytes.size())
+            memcpy(own->bytes.data() + ranges[i].offset, static_cast<const uint8_t*>(data) + ranges[i].offset, ranges[i].size);
+}
+
+void* RecordingGfxDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    Record("BeginBufferWrite", Args(offset, size));
+    if (buffer == nullptr)
+        return nullptr;
+    Buffer* own = static_cast<Buffer*>(buffer);
+    if (own->bytes.size() < offset + size)
+        own->bytes.resize(offset + size, 0);
+    return own->bytes.data() + offset;
+}
+
+void RecordingGfxDevice::EndBufferWrite(GfxBuffer*, size_t bytesWritten)
+{
+    Record("EndBufferWrite", Args(bytesWritten));
+}
+
+void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)
+{
+    Record("DeleteBuffer");
+    if (buffer == nullptr)
+        return;
+    UnlinkBuffer(buffer);
+    Buffer* own = static_cast<Buffer*>(buffer);
+    ZELKO_DELETE(own, m_MemLabel);
+}
+
+void RecordingGfxDevice::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    Record("ResolveColorSurface", Args(SurfaceText(source), SurfaceText(destination)));
+}
+
+void RecordingGfxDevice::ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    Record("ResolveDepthSurface", Args(SurfaceText(source), SurfaceText(destination)));
+}
+
+void RecordingGfxDevice::DiscardContents(RenderSurfaceBase** surface)
+{
+    Record("DiscardContents", SurfaceText(surface != nullptr ? *surface : nullptr));
+}
+
+RenderSurfaceBase* RecordingGfxDevice::GetActiveRenderColorSurface(int index) const
+{
+    return index >= 0 && index < m_ActiveColorCount ? m_ActiveColor[index] : nullptr;
+}
+
+bool RecordingGfxDevice::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
+{
+    Record("CreateColorRenderSurfacePlatform", Args(SurfaceText(surface), createFlags));
+    return !m_PlatformSurfaceFails;
+}
+
+bool RecordingGfxDevice::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
+{
+    Record("CreateDepthRenderSurfacePlatform", Args(SurfaceText(surface), createFlags));
+    return !m_PlatformSurfaceFails;
+}
+
+void RecordingGfxDevice::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    Record("DestroyRenderSurfacePlatform", SurfaceText(surface));
+}
+
+namespace
+{
+void KeepTexture(RecordingGfxDevice::Texture& t, int format, const void* data, size_t dataSize, int width, int height, int depth)
+{
+    t.format = format;
+    t.width = width;
+    t.height = height;
+    t.depth = depth;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    t.bytes.assign(bytes, bytes != nullptr ? bytes + dataSize : bytes);
+}
+}
+
+void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dimension, int format, const void* data, size_t dataSize, int width, int height,
+                                         int mipCount, uint32_t uploadFlags)
+{
+    KeepTexture(m_Textures[texture], format, data, dataSize, width, height, 1);
+    Record("UploadTexture2D", Args(texture, dimension, format, dataSize, width, height, mipCount, uploadFlags));
+}
+
+void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, int format, const void* data, size_t dataSize, int mipLevel, int x, int y,
+                                                int width, int height)
+{
+    Texture& t = m_Textures[texture];
+    if (mipLevel == 0 && data != nullptr && x >= 0 && y >= 0 && x + width <= t.width && y + height <= t.height && t.height > 0)
+    {
+        const size_t pixel = t.bytes.size() / (size_t(t.width) * size_t(t.height));
+        const size_t row = size_t(width) * pixel;
+        if (pixel > 0 && dataSize >= row * size_t(height))
+            for (int r = 0; r < height; ++r)
+                memcpy(t.bytes.data() + ((size_t(y + r) * size_t(t.width)) + size_t(x)) * pixel, static_cast<const uint8_t*>(data) + row * size_t(r), row);
+    }
+    Record("UploadTextureSubData2D", Args(texture, format, dataSize, mipLevel, x, y, width, height));
+}
+
+void RecordingGfxDevice::UploadTextureCube(TextureID texture, int format, const void* data, size_t dataSize, int faceDataSize, int size,
+                                           int mipCount, uint32_t uploadFlags)
+{
+    KeepTexture(m_Textures[texture], format, data, dataSize, size, size, 6);
+    Record("UploadTextureCube", Args(texture, format, dataSize, faceDataSize, size, mipCount, uploadFlags));
+}
+
+void RecordingGfxDevice::UploadTexture3D(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth,
+                                         int mipCount, uint32_t uploadFlags)
+{
+    KeepTexture(m_Textures[texture], format, data, dataSize, width, height, depth);
+    Record("UploadTexture3D", Args(texture, format, dataSize, width, height, depth, mipCount, uploadFlags));
+}
+
+void RecordingGfxDevice::DeleteTexture(TextureID texture)
+{
+    m_Textures.erase(texture);
+    Record("DeleteTexture", Args(texture));
+}
+
+void RecordingGfxDevice::BeginFrame()
+{
+    SetInsideFrame(true);
+    Record("BeginFrame");
+}
+
+void RecordingGfxDevice::EndFrame()
+{
+    SetInsideFrame(false);
+    Record("EndFrame");
+}
+
+void RecordingGfxDevice::PresentFrame() { Record("PresentFrame"); }
+void RecordingGfxDevice::FinishRendering() { Record("FinishRendering"); }
+
+bool RecordingGfxDevice::ReadbackImage(int left, int top, int right, int bottom, uint8_t*)
+{
+    Record("ReadbackImage", Args(left, top, right, bottom));
+    return false;
+}
+
+bool RecordingGfxDevice::ReadPixels(void*, int x, int y, int width, int height, int destinationX, int destinationY)
+{
+    Record("ReadPixels", Args(x, y, width, height, destinationX, destinationY));
+    return false;
+}
+
+void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height)
+{
+    Record("GrabIntoRenderTexture", Args(SurfaceText(surface), x, y, width, height));
+}
+
+void RecordingGfxDevice::BeforeDrawCall() { Record("BeforeDrawCall"); }
+
+DynamicVBO* RecordingGfxDevice::CreateDynamicVBO()
+{
+    Record("CreateDynamicVBO");
+    return ZELKO_NEW(RecordingDynamicVBO, m_MemLabel)(*this);
+}
+
+void RecordingGfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    m_LastSetup = setup;
+    m_ActiveColorCount = setup.colorCount;
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        m_ActiveColor[i] = i < setup.colorCount ? setup.color[i] : nullptr;
+    m_ActiveDepth = setup.depth;
+    std::string args = Args(setup.colorCount);
+    for (int i = 0; i < setup.colorCount; ++i)
+        args += ", " + SurfaceText(setup.color[i]) + " load " + std::to_string(setup.colorLoadAction[i]) + " store " +
+                std::to_string(setup.colorStoreAction[i]);
+    args += ", depth " + SurfaceText(setup.depth) + " load " + std::to_string(setup.depthLoadAction) + " store " +
+            std::to_string(setup.depthStoreAction) + ", flags " + std::to_string(setup.flags);
+    Record("SetRenderTargetsImpl", args);
+}
+
+void RecordingGfxDevice::OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer)
+{
+    Record("OnGPUSkinPoseBufferCreated", Args(buffer == nullptr ? "null" : "buffer"));
+}
+
+void RecordingGfxDevice::NewDynamicVBOFrame(uint32_t frameIndex)
+{
+    Record("NewDynamicVBOFrame", Args(frameIndex));
+    GfxThreadableDevice::NewDynamicVBOFrame(frameIndex);
+}
+
+VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(uint32_t channels)
+{
+    Record("GetVertexDeclaration", Args(channels));
+    return nullptr;
+}

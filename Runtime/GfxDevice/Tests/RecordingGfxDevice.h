@@ -1,0 +1,185 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+// The device graphics tests run against. It implements every operation the base leaves to the
+// devices, draws nothing, and records each call in order (slot name and arguments as text),
+// queryable by name and printable one line per call. It keeps what callers read back: viewport,
+// scissor, active render targets, de-duplicated state objects, buffers and textures in CPU
+// memory, the values handed to SetShaderProperties and the dynamic-buffer draws with their
+// bytes. Its renderer number and render-surface record size are settings. One test thread.
+class RecordingGfxDevice : public GfxThreadableDevice
+{
+public:
+    struct Call
+    {
+        std::string name;
+        std::string args;
+    };
+    struct Buffer : GfxBuffer
+    {
+        std::vector<uint8_t> bytes;
+    };
+    struct Texture
+    {
+        int format = 0;
+        int width = 0;
+        int height = 0;
+        int depth = 0;
+        std::vector<uint8_t> bytes;
+    };
+    struct DynamicDraw
+    {
+        size_t vertexStride = 0;
+        int topology = 0;
+        uint32_t channels = 0;
+        std::vector<uint8_t> vertices;
+        std::vector<uint16_t> indices;
+    };
+    // The float, vector and matrix values of one SetShaderProperties call, by name ID.
+    typedef std::map<int, std::vector<float>> PropertyValues;
+
+    RecordingGfxDevice();
+    ~RecordingGfxDevice() override;
+
+    // ---- What tests read ----
+    const std::vector<Call>& GetCalls() const { return m_Calls; }
+    int CountCalls(const std::string& name) const;
+    // The calls of that name, in order.
+    std::vector<Call> FindCalls(const std::string& name) const;
+    // One line per call: "Name(args)".
+    std::string CallsText() const;
+    void ClearCalls() { m_Calls.clear(); }
+    const Buffer* GetBuffer(const GfxBuffer* buffer) const { return static_cast<const Buffer*>(buffer); }
+    const Texture* GetTexture(TextureID id) const;
+    const std::vector<PropertyValues>& GetShaderPropertyCalls() const { return m_PropertyCalls; }
+    const std::vector<DynamicDraw>& GetDynamicDraws() const { return m_DynamicDraws; }
+    size_t GetStateObjectCount() const { return m_Blend.size() + m_Depth.size() + m_Stencil.size() + m_Raster.size(); }
+
+    // ---- Settings ----
+    void SetRendererForTests(int renderer) { SetRenderer(renderer); }
+    void SetSurfaceRecordSize(size_t size) { m_SurfaceRecordSize = size; }
+    void SetPlatformSurfaceFails(bool fails) { m_PlatformSurfaceFails = fails; }
+    void SetEndsFrameInPlayerLoop(bool value) { m_EndsFrameInPlayerLoop = value; }
+    // Records a call made by a test helper or a derived device.
+    void Record(const char* name, const std::string& args = std::string());
+
+    // ---- The device operations ----
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWireframe(bool enable) override;
+    bool GetWireframe() const override { return m_Wireframe; }
+    void SetInvertFrontFace(bool invert) override;
+    void SetViewport(const GfxDisplayRect& rect) override;
+    GfxDisplayRect GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const GfxDisplayRect& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    GfxDisplayRect GetScissorRect() const override { return m_Scissor; }
+    void SetTextures(ShaderType stage, int count, const TextureBinding* bindings) override;
+    void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
+    void SetShaderProperties(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(ShaderType stage) const override;
+    void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void UpdateBufferRanges(GfxBuffer* buffer, const void* data, const GfxBufferRange* ranges, int rangeCount) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void DiscardContents(RenderSurfaceBase** surface) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
+    int GetActiveRenderTargetCount() const override { return m_ActiveColorCount; }
+    size_t GetRenderSurfaceRecordSize(bool) const override { return m_SurfaceRecordSize; }
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void UploadTexture2D(TextureID texture, int dimension, int format, const void* data, size_t dataSize, int width, int height, int mipCount,
+                         uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID texture, int format, const void* data, size_t dataSize, int mipLevel, int x, int y, int width,
+                                int height) override;
+    void UploadTextureCube(TextureID texture, int format, const void* data, size_t dataSize, int faceDataSize, int size, int mipCount,
+                           uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount,
+                         uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    bool IsReadyToBeginFrame() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    void FinishRendering() override;
+    bool ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination) override;
+    bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height) override;
+    void BeforeDrawCall() override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    void OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer) override;
+    bool EndsFrameInPlayerLoop() const override { return m_EndsFrameInPlayerLoop; }
+    void NewDynamicVBOFrame(uint32_t frameIndex) override;
+    VertexDeclaration* GetVertexDeclaration(uint32_t channels) override;
+
+    // The last render-target set-up applied.
+    const RenderTargetSetup& GetLastRenderTargets() const { return m_LastSetup; }
+    void AddDynamicDraw(DynamicDraw draw) { m_DynamicDraws.push_back(std::move(draw)); }
+
+private:
+    std::vector<Call> m_Calls;
+    std::vector<PropertyValues> m_PropertyCalls;
+    std::vector<DynamicDraw> m_DynamicDraws;
+    std::map<TextureID, Texture> m_Textures;
+    dynamic_array<DeviceBlendState*> m_Blend;
+    dynamic_array<DeviceDepthState*> m_Depth;
+    dynamic_array<DeviceStencilState*> m_Stencil;
+    dynamic_array<DeviceRasterState*> m_Raster;
+    GfxDisplayRect m_Viewport;
+    GfxDisplayRect m_Scissor;
+    bool m_ScissorEnabled = false;
+    bool m_SRGBWrite = false;
+    bool m_Wireframe = false;
+    bool m_PlatformSurfaceFails = false;
+    bool m_EndsFrameInPlayerLoop = true;
+    size_t m_SurfaceRecordSize = sizeof(RenderSurfaceBase);
+    RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets] = {};
+    RenderSurfaceBase* m_ActiveDepth = nullptr;
+    int m_ActiveColorCount = 0;
+    RenderTargetSetup m_LastSetup = {};
+};
+
+// Keeps the graphics capabilities a test changes to itself: the record is saved at construction
+// and put back at destruction.
+class GraphicsCapsScope
+{
+public:
+    GraphicsCapsScope() : m_Saved(GraphicsCaps::Instance()) {}
+    ~GraphicsCapsScope() { GraphicsCaps::Instance() = m_Saved; }
+    GraphicsCaps& Caps() { return GraphicsCaps::Instance(); }
+
+private:
+    GraphicsCaps m_Saved;
+};
+
+// Installs a device as current and real device for one test and removes it after.
+class GfxDeviceScope
+{
+public:
+    explicit GfxDeviceScope(GfxDevice& device) { SetGfxDevice(&device); }
+    ~GfxDeviceScope() { SetGfxDevice(nullptr); }
+};

@@ -1,0 +1,6 @@
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+
+GfxDevice* CreateGfxDeviceMetal()
+{
+    return nullptr;
+}

@@ -1,0 +1,6 @@
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+GfxDevice* CreateGfxDeviceGLES(int)
+{
+    return nullptr;
+}

@@ -1,0 +1,201 @@
+// The device's hot lookups and writers: the resource-id map's lock-free read against a plain array
+// index and a hash map over the same ids, and the two value-stream writers for a program of 12
+// vectors, 4 matrices and 4 textures against a copy of the stream they produce.
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+// ratio-target: GetResource <= 2.0
+// ratio-target: FillValues <= 5.0
+// ratio-target: WriteShaderState <= 5.0
+
+namespace
+{
+constexpr int kIdCount = 4096;
+
+struct ResourceIds
+{
+    std::vector<uint32_t> ids;
+    std::vector<void*> array;
+    std::unordered_map<uint32_t, void*> map;
+    std::vector<int> objects;
+
+    ResourceIds() : array(ResourceIDMap::kMaxID + 1, nullptr), objects(kIdCount)
+    {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<uint32_t> pick(1, 200000);
+        for (int i = 0; i < kIdCount; ++i)
+        {
+            const uint32_t id = pick(random);
+            ids.push_back(id);
+            UpdateResource(GetResourceIDMap(), id, &objects[size_t(i)]);
+            array[id] = &objects[size_t(i)];
+            map[id] = &objects[size_t(i)];
+        }
+    }
+};
+
+ResourceIds& Ids()
+{
+    static ResourceIds ids;
+    return ids;
+}
+
+void BM_GetResource_Ours(benchmark::State& state)
+{
+    const std::vector<uint32_t>& ids = Ids().ids;
+    for (auto _ : state)
+        for (uint32_t id : ids)
+            benchmark::DoNotOptimize(GetResource(id));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kIdCount);
+}
+BENCHMARK(BM_GetResource_Ours);
+
+void BM_GetResource_Anchor(benchmark::State& state)
+{
+    const std::vector<uint32_t>& ids = Ids().ids;
+    void* const* array = Ids().array.data();
+    for (auto _ : state)
+        for (uint32_t id : ids)
+        {
+            // The same range check the map makes, then the plain index.
+            void* object = id <= ResourceIDMap::kMaxID ? array[id] : nullptr;
+            benchmark::DoNotOptimize(object);
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kIdCount);
+}
+BENCHMARK(BM_GetResource_Anchor);
+
+// The hash map side by side: no target, the figure is reported.
+void BM_GetResourceHashMap_Ours(benchmark::State& state)
+{
+    BM_GetResource_Ours(state);
+}
+BENCHMARK(BM_GetResourceHashMap_Ours);
+
+void BM_GetResourceHashMap_Anchor(benchmark::State& state)
+{
+    const std::vector<uint32_t>& ids = Ids().ids;
+    const std::unordered_map<uint32_t, void*>& map = Ids().map;
+    for (auto _ : state)
+        for (uint32_t id : ids)
+        {
+            auto it = map.find(id);
+            benchmark::DoNotOptimize(it != map.end() ? it->second : nullptr);
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kIdCount);
+}
+BENCHMARK(BM_GetResourceHashMap_Anchor);
+
+struct Program
+{
+    GpuProgramParameters params;
+    ShaderPropertySheet material;
+    ShaderPropertySheet global;
+
+    Program()
+    {
+        for (int i = 0; i < 12; ++i)
+        {
+            const std::string name = "_Vector" + std::to_string(i);
+            params.AddVectorParam(name.c_str(), i * 16, 0, 0, 4, -1, -1, nullptr);
+            (i % 2 == 0 ? material : global).SetVector(FastPropertyName(FastPropertyName::Make(name.c_str())), Vector4f(float(i), 1, 2, 3));
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            const std::string name = "_Matrix" + std::to_string(i);
+            params.AddMatrixParam(name.c_str(), 192 + i * 64, 0, 0, 4, 4, -1, -1, nullptr);
+            Matrix4x4f m;
+            m.SetIdentity();
+            material.SetMatrix(FastPropertyName(FastPropertyName::Make(name.c_str())), m);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            const std::string name = "_Texture" + std::to_string(i);
+            params.AddTextureParam(name.c_str(), i, i, false, 2, nullptr);
+            material.SetTextureWithID(FastPropertyName(FastPropertyName::Make(name.c_str())), uint32_t(100 + i), 2);
+        }
+        params.PrepareLayout();
+    }
+};
+
+Program& GetProgram()
+{
+    static Program* program = [] {
+        RuntimeInitialize();
+        return new Program();
+    }();
+    return *program;
+}
+
+void CopyStream(benchmark::State& state, const dynamic_array<uint8_t>& produced)
+{
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    stream.reserve(produced.size());
+    for (auto _ : state)
+    {
+        stream.resize_uninitialized(0);
+        memcpy(stream.grow_uninitialized(produced.size()), produced.data(), produced.size());
+        benchmark::DoNotOptimize(stream.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_FillValues_Ours(benchmark::State& state)
+{
+    Program& program = GetProgram();
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    stream.reserve(size_t(program.params.GetValuesSize()));
+    for (auto _ : state)
+    {
+        stream.resize_uninitialized(0);
+        program.params.FillValues(program.material, stream);
+        benchmark::DoNotOptimize(stream.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FillValues_Ours);
+
+void BM_FillValues_Anchor(benchmark::State& state)
+{
+    Program& program = GetProgram();
+    dynamic_array<uint8_t> produced(kMemTempAlloc);
+    program.params.FillValues(program.material, produced);
+    CopyStream(state, produced);
+}
+BENCHMARK(BM_FillValues_Anchor);
+
+void BM_WriteShaderState_Ours(benchmark::State& state)
+{
+    Program& program = GetProgram();
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    stream.reserve(size_t(program.params.GetValuesSize()));
+    for (auto _ : state)
+    {
+        stream.resize_uninitialized(0);
+        program.params.WriteShaderState(&program.material, &program.global, stream, 0, nullptr, nullptr);
+        benchmark::DoNotOptimize(stream.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_WriteShaderState_Ours);
+
+void BM_WriteShaderState_Anchor(benchmark::State& state)
+{
+    Program& program = GetProgram();
+    dynamic_array<uint8_t> produced(kMemTempAlloc);
+    program.params.WriteShaderState(&program.material, &program.global, produced, 0, nullptr, nullptr);
+    CopyStream(state, produced);
+}
+BENCHMARK(BM_WriteShaderState_Anchor);
+}
+
+BENCHMARK_MAIN();
