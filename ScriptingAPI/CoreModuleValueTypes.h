@@ -383,11 +383,37 @@ namespace ZelkoEngine
         ZELKO_MANAGED_CLASS();
     };
     struct LayerMask { int32_t m_Mask; ZELKO_MANAGED_CLASS(); };
-    struct PropertyName { int32_t id; ZELKO_MANAGED_CLASS(); };
+    // An interned name: the CRC-32 of its UTF-8 bytes, 0 for null and for "".
+    struct PropertyName
+    {
+        int32_t id;
+        void Ctor(ManagedString* name);
+        void Ctor(int32_t value) { id = value; }
+        void Ctor(PropertyName other) { id = other.id; }
+        static PropertyName op_Implicit(ManagedString* name);
+        static PropertyName op_Implicit(int32_t value) { return PropertyName{value}; }
+        static bool op_Equality(PropertyName a, PropertyName b) { return a.id == b.id; }
+        static bool op_Inequality(PropertyName a, PropertyName b) { return a.id != b.id; }
+        bool Equals(PropertyName other) const { return id == other.id; }
+        bool Equals(ManagedObject* other) const;
+        int32_t GetHashCode() const { return id; }
+        ManagedString* ToString() const;
+        ZELKO_MANAGED_CLASS();
+    };
     namespace SceneManagement
     {
         // A scene by its handle in the scene manager; 0 is no scene.
-        struct Scene { int32_t m_Handle; ZELKO_MANAGED_CLASS(); };
+        struct Scene
+        {
+            int32_t m_Handle;
+            int32_t get_handle() const { return m_Handle; }
+            // The loaded scene's name, null once no loaded scene has the handle.
+            ManagedString* get_name() const;
+            int32_t GetHashCode() const { return m_Handle; }
+            // True only for a boxed scene of the same handle.
+            bool Equals(ManagedObject* other) const;
+            ZELKO_MANAGED_CLASS();
+        };
     }
 
     // One curve key, the same 28-byte record as the engine's curve key.

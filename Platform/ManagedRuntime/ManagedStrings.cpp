@@ -426,6 +426,8 @@ ManagedString* CallManagedToString(ManagedObject* value)
 {
     if (value == nullptr)
         RaiseManagedNullReference();
+    if (value->klass == &ManagedCore::g_String)
+        return static_cast<ManagedString*>(value); // a string is its own text
     const ManagedMethod* toString = FindManagedVirtualOverride(value, &ManagedCore::g_Object, "ToString", 0);
     void* self = value;
     if (toString->declaringClass->isValueType)

@@ -47,3 +47,24 @@ int32_t GetGraphicsFormatRenderTextureFormat(int32_t format)
     const int32_t found = FindFirst(kRenderTextureGraphicsFormats, kRenderTextureFormatCount, format);
     return found >= 0 ? found : kRenderTextureFormatNone;
 }
+
+int32_t GetGraphicsFormatForTextureFormat(int32_t textureFormat, bool sRGB)
+{
+    if (textureFormat <= 0 || textureFormat >= kTextureFormatCount)
+        return 0;
+    const FormatPair& pair = kTextureFormatGraphicsFormats[textureFormat];
+    return sRGB && pair.sRGB != 0 ? pair.sRGB : pair.linear;
+}
+
+bool IsGraphicsFormatSRGB(int32_t format)
+{
+    if (format <= 0 || format >= kGraphicsFormatCount)
+        return false;
+    for (const FormatPair& pair : kTextureFormatGraphicsFormats)
+        if (pair.sRGB == format)
+            return true;
+    for (const FormatPair& pair : kRenderTextureGraphicsFormats)
+        if (pair.sRGB == format)
+            return true;
+    return false;
+}

@@ -14,3 +14,8 @@ constexpr int32_t kRenderTextureFormatNone = 28;
 int32_t GetGraphicsFormatTextureFormat(int32_t format);
 // The render-texture format that renders into the format, or kRenderTextureFormatNone.
 int32_t GetGraphicsFormatRenderTextureFormat(int32_t format);
+// The graphics format of a texture format: its sRGB variant when asked and one exists, else the
+// linear one; 0 for a format outside the table.
+int32_t GetGraphicsFormatForTextureFormat(int32_t textureFormat, bool sRGB);
+// Whether the format is the sRGB variant of a texture or render-texture format.
+bool IsGraphicsFormatSRGB(int32_t format);

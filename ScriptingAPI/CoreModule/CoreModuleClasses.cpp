@@ -1,5 +1,6 @@
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include "ScriptingAPI/CoreModule/HandleOwningClass.h"
@@ -92,6 +93,15 @@ namespace ZelkoEngine
         return clone;
     }
 
+    Object* Object::CloneChecked(Object* original)
+    {
+        RequireNonNull(original, NewManagedString(kNullSourceMessage, sizeof(kNullSourceMessage) - 1));
+        Object* clone = Internal_CloneSingle(original);
+        if (op_Equality(clone, nullptr))
+            RaiseManagedException(ZelkoException::Create(kFailedCloneMessage));
+        return clone;
+    }
+
     void ZelkoException::Ctor()
     {
         m_Message = NewManagedString("A Zelko engine error occurred.", 30);
@@ -123,89 +133,205 @@ namespace ZelkoEngine
         FinalizeNativeHandle<s_ReleaseCoroutine>(this, &Coroutine::s_ManagedClass, m_Ptr, kReleaseOnMainThread);
     }
 
-    void AsyncOperation::InvokeCompletionEvent() { ++m_CompletedEvents; }
+    // The handler is cleared before it runs, so a handler that raises is not called again.
+    void AsyncOperation::InvokeCompletionEvent()
+    {
+        System::Delegate* handler = m_completeCallback;
+        if (handler == nullptr)
+            return;
+        m_completeCallback = nullptr;
+        System::InvokeManagedDelegate<void>(handler, static_cast<ManagedObject*>(this));
+    }
 
     void AsyncOperation::Finalize()
     {
         FinalizeNativeHandle<s_DestroyAsyncOperation>(this, &AsyncOperation::s_ManagedClass, m_Ptr, kReleaseOnMainThread);
     }
 
-    void SetupCoroutine::InvokeMoveNext(System::Collections::IEnumerator* enumerator, void* returnValueAddress)
+    bool ScriptedWaitInstruction::MoveNext()
     {
-        static const ManagedMethod* const moveNext = &System::Collections::IEnumerator::s_ManagedClass.methods[0];
-        *static_cast<bool*>(returnValueAddress) = CallManagedVirtual<bool>(enumerator, moveNext);
+        static const ManagedMethod* const keepWaiting = [] {
+            for (const ManagedMethod& method : s_ManagedClass.methods)
+                if (std::strcmp(method.name, "get_keepWaiting") == 0)
+                    return &method;
+            return static_cast<const ManagedMethod*>(nullptr);
+        }();
+        return CallManagedVirtual<bool>(this, keepWaiting);
     }
 
+    void SetupCoroutine::InvokeMoveNext(System::Collections::IEnumerator* enumerator, void* returnValueAddress)
+    {
+        if (returnValueAddress == nullptr)
+        {
+            auto* exception = static_cast<System::ArgumentException*>(
+                CreateManagedException(&System::ArgumentException::s_ManagedClass, "Return value address cannot be 0."));
+            exception->m_ParamName = NewManagedString("returnValueAddress", 18);
+            RaiseManagedException(exception);
+        }
+        static const ManagedMethod* const moveNext = &System::Collections::IEnumerator::s_ManagedClass.methods[0];
+        if (enumerator == nullptr)
+            RaiseManagedNullReference();
+        *static_cast<uint8_t*>(returnValueAddress) = CallManagedVirtual<bool>(enumerator, moveNext) ? 1 : 0;
+    }
+
+    // An instance method of the name, public or not, found from the object's class up through its
+    // bases, that takes no argument for a null value and one argument that accepts the value
+    // otherwise.
     ManagedObject* SetupCoroutine::InvokeMember(ManagedObject* target, ManagedString* name, ManagedObject* argument)
     {
         if (target == nullptr || name == nullptr)
             RaiseManagedNullReference();
-        std::vector<char> utf8(size_t(name->length) * 4 + 1);
-        utf8[ConvertManagedStringToUtf8(name, utf8.data())] = 0;
+        const std::string utf8 = ManagedStringToUtf8(name);
+        const int parameterCount = argument != nullptr ? 1 : 0;
         for (ManagedClass* klass = target->klass; klass != nullptr; klass = klass->parent)
             for (const ManagedMethod& method : klass->methods)
             {
-                if (method.IsStatic() || method.ParameterCount() != 1 || std::strcmp(method.name, utf8.data()) != 0)
+                if (method.IsStatic() || method.ParameterCount() != parameterCount || std::strcmp(method.name, utf8.c_str()) != 0)
                     continue;
-                const ManagedType* parameter = method.parameterTypes[0];
                 void* value = argument;
-                if (parameter->klass != nullptr && parameter->klass->isValueType)
+                if (parameterCount == 1)
                 {
-                    if (argument == nullptr || argument->klass != parameter->klass)
-                        RaiseManagedExceptionByName("System", "ArgumentException", "argument does not match the parameter");
-                    value = UnboxManagedObject(argument);
+                    ManagedClass* parameter = method.parameterTypes[0]->klass;
+                    if (parameter != nullptr && parameter->isValueType)
+                    {
+                        if (argument->klass != parameter)
+                            continue;
+                        value = UnboxManagedObject(argument);
+                    }
+                    else if (parameter != nullptr && parameter != &ManagedCore::g_Object &&
+                             !ManagedClassHasParent(argument->klass, parameter))
+                        continue;
                 }
-                else if (argument != nullptr && parameter->klass != nullptr &&
-                         !ManagedClassHasParent(argument->klass, parameter->klass) &&
-                         parameter->klass != &ManagedCore::g_Object)
-                    RaiseManagedExceptionByName("System", "ArgumentException", "argument does not match the parameter");
                 ManagedObject* exception = nullptr;
-                ManagedObject* result = InvokeManagedMethod(GetManagedVirtualMethod(target, &method), target, &value, &exception);
+                ManagedObject* result = InvokeManagedMethod(GetManagedVirtualMethod(target, &method), target,
+                                                            parameterCount == 1 ? &value : nullptr, &exception);
                 if (exception != nullptr)
                     RaiseManagedException(exception);
                 return result;
             }
-        RaiseManagedExceptionByName("System", "MissingMethodException", utf8.data());
+        RaiseManagedExceptionByName("System", "MissingMethodException", utf8.c_str());
+    }
+
+    // ---- the engine's questions about script classes -------------------------------------------
+
+    ManagedArray* AttributeHelperEngine::s_SingleInstanceArray = nullptr;
+    ManagedArray* AttributeHelperEngine::s_RequiresComponentsArray = nullptr;
+    ManagedArray* AttributeHelperEngine::s_RunInEditModeArray = nullptr;
+
+    namespace
+    {
+        ManagedArray* OneAttributeArray(ManagedClass* attributeClass)
+        {
+            ManagedArray* array = NewManagedArray(attributeClass, 1);
+            if (array != nullptr)
+                array->At<ManagedObject*>(0) = AllocateManagedObject(attributeClass);
+            return array;
+        }
+
+        ManagedClass* ClassOf(System::Type* type) { return type != nullptr ? type->m_Class : nullptr; }
+
+        bool EndsWalk(const ManagedClass* klass) { return klass == nullptr || klass == &MonoBehaviour::s_ManagedClass; }
+
+        System::Type* TypeOrNull(ManagedClass* klass)
+        {
+            return klass != nullptr ? static_cast<System::Type*>(GetManagedSystemType(klass)) : nullptr;
+        }
+    }
+
+    void AttributeHelperEngine::StaticInitialize()
+    {
+        s_SingleInstanceArray = OneAttributeArray(&SingleInstanceAttribute::s_ManagedClass);
+        s_RequiresComponentsArray = OneAttributeArray(&RequiresComponentsAttribute::s_ManagedClass);
+        s_RunInEditModeArray = OneAttributeArray(&RunInEditModeAttribute::s_ManagedClass);
+    }
+
+    System::Type* AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(System::Type* type)
+    {
+        std::vector<ManagedClass*> walk;
+        for (ManagedClass* klass = ClassOf(type); !EndsWalk(klass); klass = klass->parent)
+            walk.push_back(klass);
+        for (auto klass = walk.rbegin(); klass != walk.rend(); ++klass)
+            if (ManagedAttributesContain((*klass)->attributes, &SingleInstanceAttribute::s_ManagedClass))
+                return TypeOrNull(*klass);
+        return nullptr;
+    }
+
+    ManagedArray* AttributeHelperEngine::GetRequiredComponents(System::Type* type)
+    {
+        std::vector<ManagedClass*> required;
+        bool listMade = false;
+        for (ManagedClass* klass = ClassOf(type); !EndsWalk(klass); klass = klass->parent)
+        {
+            std::vector<const RequireComponentTypes*> declared;
+            for (const ManagedAttribute& attribute : klass->attributes)
+                if (attribute.klass == &RequiresComponentsAttribute::s_ManagedClass)
+                {
+                    static const RequireComponentTypes kNone = {{nullptr, nullptr, nullptr}};
+                    declared.push_back(attribute.data != nullptr ? static_cast<const RequireComponentTypes*>(attribute.data) : &kNone);
+                }
+            if (!listMade && declared.size() == 1 && klass->parent == &MonoBehaviour::s_ManagedClass)
+            {
+                ManagedArray* types = NewManagedArray(&System::Type::s_ManagedClass, 3);
+                if (types == nullptr)
+                    RaiseManagedExceptionByName("System", "OutOfMemoryException", "required components");
+                for (int32_t i = 0; i < 3; ++i)
+                    types->At<ManagedObject*>(i) = TypeOrNull(declared[0]->types[i]);
+                return types;
+            }
+            for (const RequireComponentTypes* requirement : declared)
+            {
+                listMade = true;
+                for (ManagedClass* requiredClass : requirement->types)
+                    if (requiredClass != nullptr)
+                        required.push_back(requiredClass);
+            }
+        }
+        if (!listMade)
+            return nullptr;
+        ManagedArray* types = NewManagedArray(&System::Type::s_ManagedClass, int32_t(required.size()));
+        if (types == nullptr)
+            RaiseManagedExceptionByName("System", "OutOfMemoryException", "required components");
+        for (size_t i = 0; i < required.size(); ++i)
+            types->At<ManagedObject*>(int32_t(i)) = GetManagedSystemType(required[i]);
+        return types;
+    }
+
+    bool AttributeHelperEngine::CheckIsEditorScript(System::Type* type)
+    {
+        for (ManagedClass* klass = ClassOf(type); !EndsWalk(klass); klass = klass->parent)
+            if (ManagedAttributesContain(klass->attributes, &RunInEditModeAttribute::s_ManagedClass))
+                return true;
+        return false;
+    }
+
+    // Attribute data is the bytes of the attribute class's fields, so the object is a copy of it.
+    ManagedObject* AttributeHelperEngine::GetCustomAttributeOfType(System::Type* type, ManagedClass* attributeClass)
+    {
+        if (type == nullptr)
+            RaiseManagedNullReference();
+        for (ManagedClass* klass = type->m_Class; klass != nullptr; klass = klass->parent)
+            for (const ManagedAttribute& attribute : klass->attributes)
+                if (attribute.klass != nullptr && ManagedClassHasParent(attribute.klass, attributeClass))
+                {
+                    ManagedObject* object = AllocateManagedObject(attribute.klass);
+                    if (object == nullptr)
+                        RaiseManagedExceptionByName("System", "OutOfMemoryException", attribute.klass->name);
+                    if (attribute.data != nullptr && !attribute.klass->hasReferences)
+                        for (const ManagedClass* owner = attribute.klass; owner != nullptr; owner = owner->parent)
+                            for (const ManagedField& field : owner->fields)
+                                if (field.offset >= int32_t(sizeof(ManagedObject)))
+                                    std::memcpy(reinterpret_cast<char*>(object) + field.offset,
+                                                static_cast<const char*>(attribute.data) + field.offset - sizeof(ManagedObject),
+                                                size_t(GetManagedArrayElementSizeOfClass(field.type->klass)));
+                    return object;
+                }
+        return nullptr;
     }
 
     int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(System::Type* type)
     {
-        if (type == nullptr)
-            return 0;
-        for (const ManagedAttribute& attribute : type->m_Class->attributes)
-            if (attribute.klass == &DefaultExecutionOrder::s_ManagedClass && attribute.data != nullptr)
-                return *static_cast<const int32_t*>(attribute.data);
-        return 0;
-    }
-
-    // Walks from the class toward MonoBehaviour; the nearest class carrying the attribute wins.
-    System::Type* AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(System::Type* type)
-    {
-        for (ManagedClass* klass = type != nullptr ? type->m_Class : nullptr;
-             klass != nullptr && klass != &MonoBehaviour::s_ManagedClass; klass = klass->parent)
-            for (const ManagedAttribute& attribute : klass->attributes)
-                if (attribute.klass == &DisallowMultipleComponent::s_ManagedClass)
-                    return static_cast<System::Type*>(GetManagedSystemType(klass));
-        return nullptr;
-    }
-
-    // The classes that the class and its bases require, most derived first; null when none.
-    ManagedArray* AttributeHelperEngine::GetRequiredComponents(System::Type* type)
-    {
-        std::vector<ManagedClass*> required;
-        for (ManagedClass* klass = type != nullptr ? type->m_Class : nullptr;
-             klass != nullptr && klass != &MonoBehaviour::s_ManagedClass; klass = klass->parent)
-            for (const ManagedAttribute& attribute : klass->attributes)
-                if (attribute.klass == &RequireComponent::s_ManagedClass && attribute.data != nullptr)
-                    for (ManagedClass* requiredClass : static_cast<const RequireComponentTypes*>(attribute.data)->types)
-                        if (requiredClass != nullptr)
-                            required.push_back(requiredClass);
-        if (required.empty())
-            return nullptr;
-        ManagedArray* types = NewManagedArray(&System::Type::s_ManagedClass, int32_t(required.size()));
-        for (size_t i = 0; i < required.size(); ++i)
-            types->At<ManagedObject*>(int32_t(i)) = GetManagedSystemType(required[i]);
-        return types;
+        DefaultExecutionOrder* order = GetCustomAttributeOfType<DefaultExecutionOrder>(type);
+        return order != nullptr ? order->get_order() : 0;
     }
 
 }
@@ -222,6 +348,11 @@ ZELKO_BEGIN_MANAGED_ENUM(ZelkoEngine::HideFlags, CORE_MODULE, "ZelkoEngine", "Hi
     ZELKO_ENUM_VALUE("DontUnloadUnusedAsset", kDontUnloadUnusedAsset)
     ZELKO_ENUM_VALUE("DontSave", kDontSave)
     ZELKO_ENUM_VALUE("HideAndDontSave", kHideAndDontSave)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_ENUM(ZelkoEngine::SendMessageOptions, CORE_MODULE, "ZelkoEngine", "SendMessageOptions")
+    ZELKO_ENUM_VALUE("RequireReceiver", SendMessageOptions::RequireReceiver)
+    ZELKO_ENUM_VALUE("DontRequireReceiver", SendMessageOptions::DontRequireReceiver)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ZelkoEngine::Object, CORE_MODULE, "ZelkoEngine", "Object", ManagedObject)
@@ -244,25 +375,10 @@ ZELKO_BEGIN_MANAGED_CLASS(ZelkoEngine::Object, CORE_MODULE, "ZelkoEngine", "Obje
     ZELKO_METHOD_NAMED(&Self::DestroyNow, "Destroy", kManagedMethodPublic)
     ZELKO_METHOD(FindObjectsOfType, kManagedMethodPublic)
     ZELKO_METHOD(DontDestroyOnLoad, kManagedMethodPublic)
-    ZELKO_METHOD(Instantiate, kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(static_cast<Object* (*)(Object*, Vector3, Quaternion)>(&Self::Instantiate), "Instantiate", kManagedMethodPublic)
     ZELKO_METHOD(RequireNonNull, kManagedMethodPrivate)
     ZELKO_METHOD(Internal_CloneSingle, kManagedMethodPrivate)
     ZELKO_METHOD(Internal_InstantiateSingle, kManagedMethodPrivate)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(Component, CORE_MODULE, "ZelkoEngine", "Component", ZelkoEngine::Object)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(Transform, CORE_MODULE, "ZelkoEngine", "Transform", Component)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(Behaviour, CORE_MODULE, "ZelkoEngine", "Behaviour", Component)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(MonoBehaviour, CORE_MODULE, "ZelkoEngine", "MonoBehaviour", Behaviour)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(ScriptableObject, CORE_MODULE, "ZelkoEngine", "ScriptableObject", ZelkoEngine::Object)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(YieldInstruction, CORE_MODULE, "ZelkoEngine", "YieldInstruction", ManagedObject)
@@ -288,9 +404,19 @@ ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ZelkoEngine::AsyncOperation, CORE_MODULE, "ZelkoEngine", "AsyncOperation", YieldInstruction)
     ZELKO_FIELD(m_Ptr, kManagedFieldPrivate)
-    ZELKO_FIELD(m_CompletedEvents, kManagedFieldPrivate)
+    ZELKO_FIELD(m_completeCallback, kManagedFieldPrivate)
     ZELKO_METHOD(InvokeCompletionEvent, kManagedMethodPrivate)
     ZELKO_VIRTUAL_METHOD(Finalize, kManagedMethodFamily)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ScriptedWaitInstruction, CORE_MODULE, "ZelkoEngine", "ScriptedWaitInstruction", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrAbstract)
+    ZELKO_INTERFACE(System::Collections::IEnumerator)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodFamily | kManagedMethodSpecialName)
+    ZELKO_ABSTRACT_METHOD(get_keepWaiting, bool(), kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(get_Current, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(MoveNext, kManagedMethodPublic)
+    ZELKO_VIRTUAL_METHOD(Reset, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(SetupCoroutine, CORE_MODULE, "ZelkoEngine", "SetupCoroutine", ManagedObject)
@@ -299,16 +425,20 @@ ZELKO_BEGIN_MANAGED_CLASS(SetupCoroutine, CORE_MODULE, "ZelkoEngine", "SetupCoro
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(DefaultExecutionOrder, CORE_MODULE, "ZelkoEngine", "DefaultExecutionOrder", System::Attribute)
+    ZELKO_FIELD(m_Order, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_order, kManagedMethodPublic | kManagedMethodSpecialName)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(AttributeHelperEngine, CORE_MODULE, "ZelkoEngine", "AttributeHelperEngine", ManagedObject)
-    ZELKO_METHOD(GetDefaultExecutionOrderFor, kManagedMethodPrivate)
+    ZELKO_STATIC_FIELD(AttributeHelperEngine::s_SingleInstanceArray, "_disallowMultipleComponentArray", kManagedFieldPublic)
+    ZELKO_STATIC_FIELD(AttributeHelperEngine::s_RequiresComponentsArray, "_requireComponentArray", kManagedFieldPublic)
+    ZELKO_STATIC_FIELD(AttributeHelperEngine::s_RunInEditModeArray, "_executeInEditModeArray", kManagedFieldPublic)
+    ZELKO_STATIC_INITIALIZER(&AttributeHelperEngine::StaticInitialize)
     ZELKO_METHOD(GetParentTypeDisallowingMultipleInclusion, kManagedMethodPrivate)
     ZELKO_METHOD(GetRequiredComponents, kManagedMethodPrivate)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(GameObject, CORE_MODULE, "ZelkoEngine", "GameObject", Object)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+    ZELKO_METHOD(CheckIsEditorScript, kManagedMethodPrivate)
+    ZELKO_METHOD(GetDefaultExecutionOrderFor, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(SerializeField, CORE_MODULE, "ZelkoEngine", "SerializeField", System::Attribute)
@@ -324,12 +454,43 @@ ZELKO_BEGIN_MANAGED_INTERFACE(ISerializationCallbackReceiver, CORE_MODULE, "Zelk
     ZELKO_ABSTRACT_METHOD(OnAfterDeserialize, void(), kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
-ZELKO_BEGIN_MANAGED_CLASS(DisallowMultipleComponent, CORE_MODULE, "ZelkoEngine", "DisallowMultipleComponent", System::Attribute)
+ZELKO_BEGIN_MANAGED_CLASS(SingleInstanceAttribute, CORE_MODULE, "ZelkoEngine", "SingleInstanceAttribute", System::Attribute)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
 ZELKO_END_MANAGED_CLASS()
 
-ZELKO_BEGIN_MANAGED_CLASS(RequireComponent, CORE_MODULE, "ZelkoEngine", "RequireComponent", System::Attribute)
+ZELKO_BEGIN_MANAGED_CLASS(RequiresComponentsAttribute, CORE_MODULE, "ZelkoEngine", "RequiresComponentsAttribute", System::Attribute)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+    ZELKO_FIELD(m_Type0, kManagedFieldPublic)
+    ZELKO_FIELD(m_Type1, kManagedFieldPublic)
+    ZELKO_FIELD(m_Type2, kManagedFieldPublic)
+    ZELKO_METHOD_NAMED(static_cast<void (Self::*)(System::Type*)>(&Self::Ctor), ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(static_cast<void (Self::*)(System::Type*, System::Type*)>(&Self::Ctor), ".ctor",
+                       kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(static_cast<void (Self::*)(System::Type*, System::Type*, System::Type*)>(&Self::Ctor), ".ctor",
+                       kManagedMethodPublic | kManagedMethodSpecialName)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(RunInEditModeAttribute, CORE_MODULE, "ZelkoEngine", "RunInEditModeAttribute", System::Attribute)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ComponentMenuAttribute, CORE_MODULE, "ZelkoEngine", "ComponentMenuAttribute", System::Attribute)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+    ZELKO_FIELD(m_AddComponentMenu, kManagedFieldPrivate)
+    ZELKO_FIELD(m_Ordering, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(static_cast<void (Self::*)(ManagedString*)>(&Self::Ctor), ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(static_cast<void (Self::*)(ManagedString*, int32_t)>(&Self::Ctor), ".ctor",
+                       kManagedMethodPublic | kManagedMethodSpecialName)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ExcludeFromObjectFactoryAttribute, CORE_MODULE, "ZelkoEngine", "ExcludeFromObjectFactoryAttribute", System::Attribute)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ExcludeFromPresetAttribute, CORE_MODULE, "ZelkoEngine", "ExcludeFromPresetAttribute", System::Attribute)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ZelkoException, CORE_MODULE, "ZelkoEngine", "ZelkoException", System::SystemException)

@@ -121,14 +121,14 @@ ZELKO_BEGIN_MANAGED_CLASS(BindSecond, TEST_ASSEMBLY, "", "BindSecond", ZelkoEngi
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(BindSingle, TEST_ASSEMBLY, "", "BindSingle", ZelkoEngine::MonoBehaviour)
-    ZELKO_CLASS_ATTRIBUTE(ZelkoEngine::DisallowMultipleComponent)
+    ZELKO_CLASS_ATTRIBUTE(ZelkoEngine::SingleInstanceAttribute)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(BindSingleChild, TEST_ASSEMBLY, "", "BindSingleChild", BindSingle)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(BindNeedsSecond, TEST_ASSEMBLY, "", "BindNeedsSecond", ZelkoEngine::MonoBehaviour)
-    AddManagedAttribute(klass.attributes, &ZelkoEngine::RequireComponent::s_ManagedClass, &kNeedsSecond);
+    AddManagedAttribute(klass.attributes, &ZelkoEngine::RequiresComponentsAttribute::s_ManagedClass, &kNeedsSecond);
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(BindPlain, TEST_ASSEMBLY, "", "BindPlain", ManagedObject)
@@ -780,8 +780,9 @@ TEST_F(GameObjectBindingsTest, AttributeQueriesAndCollectionClassesAnswerFromThe
     EXPECT_EQ(attributes.GetParentTypeDisallowingMultipleInclusion(&BindSingleChild::s_ManagedClass), &BindSingle::s_ManagedClass);
     EXPECT_EQ(attributes.GetParentTypeDisallowingMultipleInclusion(&BindReceiver::s_ManagedClass), nullptr);
     Ptr required = attributes.GetRequiredComponents(&BindNeedsSecond::s_ManagedClass);
-    ASSERT_EQ(GetScriptingArrayLength(required), 1);
+    ASSERT_EQ(GetScriptingArrayLength(required), 3) << "one requirement right below MonoBehaviour keeps its three slots";
     EXPECT_EQ(GetScriptingClassFromSystemType(*GetScriptingArrayObjectElementPtr(required, 0)), &BindSecond::s_ManagedClass);
+    EXPECT_EQ(*GetScriptingArrayObjectElementPtr(required, 1), nullptr);
     EXPECT_EQ(attributes.GetRequiredComponents(&BindReceiver::s_ManagedClass), nullptr);
     EXPECT_EQ(attributes.GetDefaultExecutionOrderFor(&BehaviourTests::Ordered::s_ManagedClass), -50);
     EXPECT_EQ(attributes.GetDefaultExecutionOrderFor(&BindReceiver::s_ManagedClass), 0);

@@ -14,6 +14,7 @@
 #include "ScriptingAPI/CoreModuleValueTypes.h"
 
 #include <cstdlib>
+#include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -110,6 +111,7 @@ TEST_F(SceneManagerBindingsTest, AnAsynchronousLoadReturnsAHandleThatGivesItsRef
         ScriptingObjectPtr handle = s_LoadSceneAsync(name, index, mode, 0);
         ASSERT_NE(handle, nullptr);
         EXPECT_EQ(GetScriptingObjectClass(handle), GetCoreScriptingClasses().asyncOperation);
+        BehaviourTests::CompletionCounter::InstallOn(static_cast<ZelkoEngine::AsyncOperation*>(handle));
         LoadSceneOperation* operation = static_cast<LoadSceneOperation*>(OperationOf(handle));
         ASSERT_NE(operation, nullptr);
         ZelkoScene* scene = operation->GetScene();
@@ -120,7 +122,7 @@ TEST_F(SceneManagerBindingsTest, AnAsynchronousLoadReturnsAHandleThatGivesItsRef
         EXPECT_TRUE(operation->IsDone());
         EXPECT_EQ(scene->GetLoadState(), ZelkoScene::kLoaded);
         EXPECT_EQ(NameOf(scene->GetHandle()), "First");
-        EXPECT_EQ(static_cast<ZelkoEngine::AsyncOperation*>(handle)->m_CompletedEvents, 1) << "the handle heard of completion";
+        EXPECT_EQ(BehaviourTests::CompletionCounter::s_Calls, 1) << "the handle heard of completion";
 
         const int before = operation->GetRefCount();
         s_InternalDestroy(operation);

@@ -159,6 +159,7 @@ TEST_F(CoroutineTest, AsyncOperationsResumeTheirCoroutineOnCompletionOnce)
     ScriptingObjectPtr wrapper = New(Core("AsyncOperation"));
     *static_cast<void**>(UnboxScriptingObject(wrapper)) = operation;
     operation->SetScriptingObject(wrapper);
+    BehaviourTests::CompletionCounter::InstallOn(static_cast<ZelkoEngine::AsyncOperation*>(wrapper));
     Start(MakeYielder("loading", {wrapper}));
     LogCapture log;
     Start(MakeYielder("twice", {wrapper}));
@@ -173,9 +174,9 @@ TEST_F(CoroutineTest, AsyncOperationsResumeTheirCoroutineOnCompletionOnce)
     ScriptEvents().clear();
     operation->InvokeCompletion();
     EXPECT_EQ(ScriptEvents(), (Events{"loading.step"}));
-    EXPECT_EQ(static_cast<ZelkoEngine::AsyncOperation*>(wrapper)->m_CompletedEvents, 1);
+    EXPECT_EQ(BehaviourTests::CompletionCounter::s_Calls, 1);
     operation->InvokeCompletion();
-    EXPECT_EQ(static_cast<ZelkoEngine::AsyncOperation*>(wrapper)->m_CompletedEvents, 1) << "completion is reported once";
+    EXPECT_EQ(BehaviourTests::CompletionCounter::s_Calls, 1) << "completion is reported once";
     EXPECT_EQ(operation->GetRefCount(), 1);
 
     // The handle's reference is given back on the main thread when the handle is finalized.

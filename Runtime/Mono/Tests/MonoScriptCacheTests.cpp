@@ -190,8 +190,8 @@ TEST(MonoManager, TypeTablesMapEngineTypesAndManagedClassesBothWays)
     EXPECT_EQ(manager.GetClassForEngineType(MonoBehaviour::GetTypeStatic()), core.monoBehaviour);
     EXPECT_EQ(manager.GetClassForEngineType(Transform::GetTypeStatic()),
               FindScriptingClass("ZelkoEngine.CoreModule.dll", "ZelkoEngine", "Transform"));
-    EXPECT_EQ(manager.GetClassForEngineType(Renderer::GetTypeStatic()), core.component)
-        << "a type without a managed class of its own takes its nearest base's";
+    EXPECT_EQ(manager.GetClassForEngineType(Renderer::GetTypeStatic()),
+              FindScriptingClass("ZelkoEngine.CoreModule.dll", "ZelkoEngine", "Renderer"));
     EXPECT_EQ(manager.GetEngineTypeForClass(core.monoBehaviour), MonoBehaviour::GetTypeStatic());
     EXPECT_EQ(manager.GetEngineTypeForClass(GetCorlibClass("System", "Int32")), FindTypeByName("int"));
     EXPECT_EQ(manager.GetEngineTypeForClass(&BehaviourTests::Plain::s_ManagedClass), nullptr);

@@ -205,6 +205,20 @@ ZELKO_BEGIN_MANAGED_CLASS(Yielder, TEST_ASSEMBLY, "BehaviourTests", "Yielder", M
     ZELKO_VIRTUAL_METHOD(Reset, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
+int CompletionCounter::s_Calls = 0;
+
+void CompletionCounter::InstallOn(ZelkoEngine::AsyncOperation* operation)
+{
+    s_Calls = 0;
+    ManagedClass* owner = &CompletionCounter::s_ManagedClass;
+    operation->m_completeCallback = System::CreateManagedDelegateByName(owner, nullptr, owner, "Count");
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(CompletionCounter, TEST_ASSEMBLY, "BehaviourTests", "CompletionCounter", System::MulticastDelegate)
+    ZELKO_METHOD(Invoke, kManagedMethodPublic | kManagedMethodVirtual)
+    ZELKO_METHOD(Count, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
 ZELKO_BEGIN_MANAGED_CLASS(Starter, TEST_ASSEMBLY, "BehaviourTests", "Starter", ZelkoEngine::MonoBehaviour)
     ZELKO_METHOD(Start, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()

@@ -2,6 +2,7 @@
 // Test scripts written as managed C++ classes, and helpers that give them behaviours on game
 // objects. Every script method appends "Class.Method" to the event log.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -123,6 +124,17 @@ namespace BehaviourTests
         bool MoveNext();
         ManagedObject* get_Current();
         void Reset();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // A completion handler of asynchronous operations that counts its calls.
+    struct CompletionCounter : System::MulticastDelegate
+    {
+        static int s_Calls;
+        static void Count(ZelkoEngine::AsyncOperation*) { ++s_Calls; }
+        void Invoke(ZelkoEngine::AsyncOperation* operation) { System::InvokeManagedDelegate<void>(this, operation); }
+        // Installs a new counter as the operation's handler and zeroes the count.
+        static void InstallOn(ZelkoEngine::AsyncOperation* operation);
         ZELKO_MANAGED_CLASS();
     };
 

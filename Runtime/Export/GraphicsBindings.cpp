@@ -1,0 +1,106 @@
+// Internal calls of the rendering classes whose engine side exists: the active colour space, the
+// graphics-format tables, the instancing limit, shader property ids, the renderer's enabled
+// switch, the list of enabled cameras and the gizmo calls, which draw nothing in the player.
+// Main thread.
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjectSelf.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "ScriptingAPI/CoreModuleValueTypes.h"
+
+#include <vector>
+
+namespace
+{
+int32_t QualitySettings_get_activeColorSpace()
+{
+    return GetActiveColorSpace();
+}
+
+int32_t GraphicsFormatUtility_GetGraphicsFormat_Native_TextureFormat(int32_t format, int32_t isSRGB)
+{
+    return GetGraphicsFormatForTextureFormat(format, isSRGB != 0);
+}
+
+bool GraphicsFormatUtility_IsSRGBFormat(int32_t format)
+{
+    return IsGraphicsFormatSRGB(format);
+}
+
+int32_t GraphicsFormatUtility_GetRenderTextureFormat(int32_t format)
+{
+    return GetGraphicsFormatRenderTextureFormat(format);
+}
+
+int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
+{
+    return 1023;
+}
+
+int32_t Shader_PropertyToID(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return -1;
+    FastPropertyName id;
+    FastPropertyName::InitByName(id, ScriptingStringToUtf8(name).c_str());
+    return id.index;
+}
+
+bool Renderer_get_enabled(ScriptingObjectPtr self)
+{
+    return GetScriptingObjectSelf<Renderer>(self).GetEnabled();
+}
+
+void Renderer_set_enabled(ScriptingObjectPtr self, int32_t value)
+{
+    GetScriptingObjectSelf<Renderer>(self).SetEnabled(value != 0);
+}
+
+int32_t Camera_GetAllCamerasCount()
+{
+    return GetRenderManager().GetCameraCount();
+}
+
+// Writes no more cameras than the array holds; the number written.
+int32_t Camera_GetAllCamerasImpl(ScriptingArrayPtr cameras)
+{
+    if (cameras == nullptr)
+        RaiseArgumentNullException("cam");
+    const int32_t capacity = GetScriptingArrayLength(cameras);
+    std::vector<Camera*> found(size_t(capacity), nullptr);
+    const int32_t count = GetRenderManager().GetAllCameras(found.data(), capacity);
+    for (int32_t i = 0; i < count; ++i)
+        *GetScriptingArrayObjectElementPtr(cameras, i) = GetOrCreateScriptingWrapper(found[size_t(i)]);
+    return count;
+}
+
+void Gizmos_DrawLine_Injected(const ZelkoEngine::Vector3*, const ZelkoEngine::Vector3*) {}
+void Gizmos_DrawWireSphere_Injected(const ZelkoEngine::Vector3*, float) {}
+void Gizmos_set_color_Injected(const ZelkoEngine::Color*) {}
+}
+
+#define ZELKO_REGISTER_GRAPHICS_CALL(CLASS, FULL_CLASS, METHOD)                                                       \
+    void Register_##CLASS##_##METHOD() { RegisterInternalCall(FULL_CLASS "::" #METHOD, &CLASS##_##METHOD); }
+ZELKO_REGISTER_GRAPHICS_CALL(QualitySettings, "ZelkoEngine.QualitySettings", get_activeColorSpace)
+ZELKO_REGISTER_GRAPHICS_CALL(GraphicsFormatUtility, "ZelkoEngine.Experimental.Rendering.GraphicsFormatUtility",
+                             GetGraphicsFormat_Native_TextureFormat)
+ZELKO_REGISTER_GRAPHICS_CALL(GraphicsFormatUtility, "ZelkoEngine.Experimental.Rendering.GraphicsFormatUtility", IsSRGBFormat)
+ZELKO_REGISTER_GRAPHICS_CALL(GraphicsFormatUtility, "ZelkoEngine.Experimental.Rendering.GraphicsFormatUtility", GetRenderTextureFormat)
+ZELKO_REGISTER_GRAPHICS_CALL(Graphics, "ZelkoEngine.Graphics", Internal_GetMaxDrawMeshInstanceCount)
+ZELKO_REGISTER_GRAPHICS_CALL(Shader, "ZelkoEngine.Shader", PropertyToID)
+ZELKO_REGISTER_GRAPHICS_CALL(Renderer, "ZelkoEngine.Renderer", get_enabled)
+ZELKO_REGISTER_GRAPHICS_CALL(Renderer, "ZelkoEngine.Renderer", set_enabled)
+ZELKO_REGISTER_GRAPHICS_CALL(Camera, "ZelkoEngine.Camera", GetAllCamerasCount)
+ZELKO_REGISTER_GRAPHICS_CALL(Camera, "ZelkoEngine.Camera", GetAllCamerasImpl)
+ZELKO_REGISTER_GRAPHICS_CALL(Gizmos, "ZelkoEngine.Gizmos", DrawLine_Injected)
+ZELKO_REGISTER_GRAPHICS_CALL(Gizmos, "ZelkoEngine.Gizmos", DrawWireSphere_Injected)
+ZELKO_REGISTER_GRAPHICS_CALL(Gizmos, "ZelkoEngine.Gizmos", set_color_Injected)
+#undef ZELKO_REGISTER_GRAPHICS_CALL

@@ -1,0 +1,229 @@
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include "ScriptingAPI/SharedInternalsModule/SharedFormat.h"
+#include "Platform/ManagedRuntime/InternalCallTable.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include <cstring>
+
+#define CORE_MODULE "ZelkoEngine.CoreModule.dll"
+
+namespace ZelkoEngine
+{
+    namespace
+    {
+        typedef ManagedObject* Ptr;
+
+        ManagedInternalCall<int32_t()> s_ScreenWidth("ZelkoEngine.Screen::get_width()");
+        ManagedInternalCall<int32_t()> s_ScreenHeight("ZelkoEngine.Screen::get_height()");
+        ManagedInternalCall<void(int32_t)> s_SetSleepTimeout("ZelkoEngine.Screen::set_sleepTimeout(System.Int32)");
+        ManagedInternalCall<int32_t()> s_OperatingSystemFamily("ZelkoEngine.SystemInfo::GetOperatingSystemFamily()");
+        ManagedInternalCall<bool(int32_t, int32_t)> s_IsFormatSupported(
+            "ZelkoEngine.SystemInfo::IsFormatSupported(ZelkoEngine.Experimental.Rendering.GraphicsFormat,"
+            "ZelkoEngine.Experimental.Rendering.FormatUsage)");
+        ManagedInternalCall<int32_t()> s_ActiveColorSpace("ZelkoEngine.QualitySettings::get_activeColorSpace()");
+        ManagedInternalCall<bool(Ptr)> s_RendererEnabled("ZelkoEngine.Renderer::get_enabled()");
+        ManagedInternalCall<void(Ptr, int32_t)> s_SetRendererEnabled("ZelkoEngine.Renderer::set_enabled(System.Boolean)");
+        ManagedInternalCall<int32_t()> s_CameraCount("ZelkoEngine.Camera::GetAllCamerasCount()");
+        ManagedInternalCall<int32_t(Ptr)> s_AllCameras("ZelkoEngine.Camera::GetAllCamerasImpl(ZelkoEngine.Camera[])");
+        ManagedInternalCall<int32_t(Ptr)> s_PropertyToID("ZelkoEngine.Shader::PropertyToID(System.String)");
+        ManagedInternalCall<int32_t()> s_MaxInstanceCount("ZelkoEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount()");
+        ManagedInternalCall<void(const Vector3*, const Vector3*)> s_DrawLine(
+            "ZelkoEngine.Gizmos::DrawLine_Injected(ZelkoEngine.Vector3&,ZelkoEngine.Vector3&)");
+        ManagedInternalCall<void(const Vector3*, float)> s_DrawWireSphere(
+            "ZelkoEngine.Gizmos::DrawWireSphere_Injected(ZelkoEngine.Vector3&,System.Single)");
+        ManagedInternalCall<void(const Color*)> s_SetGizmoColor("ZelkoEngine.Gizmos::set_color_Injected(ZelkoEngine.Color&)");
+        ManagedInternalCall<void(Ptr)> s_CreateRenderTexture("ZelkoEngine.RenderTexture::Internal_Create(ZelkoEngine.RenderTexture)");
+        ManagedInternalCall<void(Ptr, const RenderTextureDescriptor*)> s_SetDescriptor(
+            "ZelkoEngine.RenderTexture::INTERNAL_CALL_SetRenderTextureDescriptor(ZelkoEngine.RenderTexture,"
+            "ZelkoEngine.RenderTextureDescriptor&)");
+        ManagedInternalCall<void(Ptr, PropertyName*)> s_PropertyNameFromString(
+            "ZelkoEngine.PropertyNameUtils::PropertyNameFromString_Injected(System.String,ZelkoEngine.PropertyName&)");
+
+        [[noreturn]] void RaiseArgument(const char* message, const char* parameter)
+        {
+            auto* exception = static_cast<System::ArgumentException*>(
+                CreateManagedException(&System::ArgumentException::s_ManagedClass, message));
+            exception->m_ParamName = NewManagedString(parameter, int32_t(std::strlen(parameter)));
+            RaiseManagedException(exception);
+        }
+    }
+
+    int32_t Screen::get_width() { return s_ScreenWidth(); }
+    int32_t Screen::get_height() { return s_ScreenHeight(); }
+    void Screen::set_sleepTimeout(int32_t value) { s_SetSleepTimeout(value); }
+    int32_t SystemInfo::get_operatingSystemFamily() { return s_OperatingSystemFamily(); }
+    bool SystemInfo::IsFormatSupported(int32_t format, int32_t usage) { return s_IsFormatSupported(format, usage); }
+    int32_t QualitySettings::get_activeColorSpace() { return s_ActiveColorSpace(); }
+    bool Renderer::get_enabled() { return s_RendererEnabled(this); }
+    void Renderer::set_enabled(bool value) { s_SetRendererEnabled(this, value ? 1 : 0); }
+
+    int32_t Camera::GetAllCamerasCount() { return s_CameraCount(); }
+
+    int32_t Camera::GetAllCameras(ManagedArrayOf<Camera*>* cameras)
+    {
+        if (cameras == nullptr)
+            RaiseManagedNullReference();
+        if (cameras->length < GetAllCamerasCount())
+            RaiseManagedException(CreateManagedException(&System::ArgumentException::s_ManagedClass,
+                                                         "Passing in an array that is too small to hold all cameras."));
+        return GetAllCamerasImpl(cameras);
+    }
+
+    int32_t Camera::GetAllCamerasImpl(ManagedArrayOf<Camera*>* cameras) { return s_AllCameras(cameras); }
+    int32_t Shader::PropertyToID(ManagedString* name) { return s_PropertyToID(name); }
+    int32_t Graphics::Internal_GetMaxDrawMeshInstanceCount() { return s_MaxInstanceCount(); }
+    void Gizmos::DrawLine(Vector3 from, Vector3 to) { s_DrawLine(&from, &to); }
+    void Gizmos::DrawWireSphere(Vector3 center, float radius) { s_DrawWireSphere(&center, radius); }
+    void Gizmos::set_color(Color value) { s_SetGizmoColor(&value); }
+
+    // ---- render textures ------------------------------------------------------------------------
+
+    ManagedArrayOf<int32_t>* RenderTextureDescriptor::s_DepthBits = nullptr;
+
+    void RenderTextureDescriptor::StaticInitialize()
+    {
+        auto* bits = static_cast<ManagedArrayOf<int32_t>*>(NewManagedArray(&ManagedCore::g_Int32, 3));
+        if (bits == nullptr)
+            return;
+        bits->At<int32_t>(0) = 0;
+        bits->At<int32_t>(1) = 16;
+        bits->At<int32_t>(2) = 24;
+        s_DepthBits = bits;
+    }
+
+    int32_t RenderTextureDescriptor::get_depthBufferBits() const
+    {
+        EnsureManagedClassInitialized(&s_ManagedClass);
+        if (s_DepthBits == nullptr)
+            RaiseManagedNullReference();
+        if (m_DepthBufferBits < 0 || m_DepthBufferBits >= s_DepthBits->length)
+            RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+        return s_DepthBits->At<int32_t>(m_DepthBufferBits);
+    }
+
+    void RenderTexture::ValidateRenderTextureDesc(RenderTextureDescriptor descriptor)
+    {
+        if (descriptor.get_width() <= 0)
+            RaiseArgument("RenderTextureDesc width must be greater than zero.", "desc.width");
+        if (descriptor.get_height() <= 0)
+            RaiseArgument("RenderTextureDesc height must be greater than zero.", "desc.height");
+        if (descriptor.get_volumeDepth() <= 0)
+            RaiseArgument("RenderTextureDesc volumeDepth must be greater than zero.", "desc.volumeDepth");
+        const int32_t samples = descriptor.get_msaaSamples();
+        if (samples != 1 && samples != 2 && samples != 4 && samples != 8)
+            RaiseArgument("RenderTextureDesc msaaSamples must be 1, 2, 4, or 8.", "desc.msaaSamples");
+        const int32_t depth = descriptor.get_depthBufferBits();
+        if (depth != 0 && depth != 16 && depth != 24)
+            RaiseArgument("RenderTextureDesc depthBufferBits must be 0, 16, or 24.", "desc.depthBufferBits");
+    }
+
+    void RenderTexture::Ctor(RenderTextureDescriptor descriptor)
+    {
+        ValidateRenderTextureDesc(descriptor);
+        Internal_Create(this);
+        SetRenderTextureDescriptor(descriptor);
+    }
+
+    void RenderTexture::Internal_Create(RenderTexture* self) { s_CreateRenderTexture(self); }
+    void RenderTexture::SetRenderTextureDescriptor(RenderTextureDescriptor descriptor) { s_SetDescriptor(this, &descriptor); }
+
+    // ---- property names -------------------------------------------------------------------------
+
+    PropertyName PropertyNameUtils::PropertyNameFromString(ManagedString* name)
+    {
+        PropertyName result{0};
+        s_PropertyNameFromString(name, &result);
+        return result;
+    }
+
+    void PropertyName::Ctor(ManagedString* name) { id = PropertyNameUtils::PropertyNameFromString(name).id; }
+    PropertyName PropertyName::op_Implicit(ManagedString* name) { return PropertyNameUtils::PropertyNameFromString(name); }
+
+    bool PropertyName::Equals(ManagedObject* other) const
+    {
+        return other != nullptr && other->klass == &PropertyName::s_ManagedClass &&
+               static_cast<const PropertyName*>(UnboxManagedObject(other))->id == id;
+    }
+
+    ManagedString* PropertyName::ToString() const { return FormatBoxed("Unknown:{0}", id); }
+}
+
+using namespace ZelkoEngine;
+
+ZELKO_BEGIN_MANAGED_CLASS(Screen, CORE_MODULE, "ZelkoEngine", "Screen", ManagedObject)
+    ZELKO_METHOD(get_width, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_height, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_sleepTimeout, kManagedMethodPublic | kManagedMethodSpecialName)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(SystemInfo, CORE_MODULE, "ZelkoEngine", "SystemInfo", ManagedObject)
+    ZELKO_METHOD(get_operatingSystemFamily, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(IsFormatSupported, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(QualitySettings, CORE_MODULE, "ZelkoEngine", "QualitySettings", ManagedObject)
+    ZELKO_METHOD(get_activeColorSpace, kManagedMethodPublic | kManagedMethodSpecialName)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(Renderer, CORE_MODULE, "ZelkoEngine", "Renderer", Component)
+    ZELKO_METHOD(get_enabled, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_enabled, kManagedMethodPublic | kManagedMethodSpecialName)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(Camera, CORE_MODULE, "ZelkoEngine", "Camera", Behaviour)
+    ZELKO_METHOD(GetAllCamerasCount, kManagedMethodPrivate)
+    ZELKO_METHOD(get_allCamerasCount, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(GetAllCameras, kManagedMethodPublic)
+    ZELKO_METHOD(GetAllCamerasImpl, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(Shader, CORE_MODULE, "ZelkoEngine", "Shader", ZelkoEngine::Object)
+    ZELKO_METHOD(PropertyToID, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(Graphics, CORE_MODULE, "ZelkoEngine", "Graphics", ManagedObject)
+    ZELKO_METHOD(Internal_GetMaxDrawMeshInstanceCount, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(Gizmos, CORE_MODULE, "ZelkoEngine", "Gizmos", ManagedObject)
+    ZELKO_METHOD(DrawLine, kManagedMethodPublic)
+    ZELKO_METHOD(DrawWireSphere, kManagedMethodPublic)
+    ZELKO_METHOD(set_color, kManagedMethodPublic | kManagedMethodSpecialName)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_VALUE_TYPE(RenderTextureDescriptor, CORE_MODULE, "ZelkoEngine", "RenderTextureDescriptor")
+    ZELKO_FIELD(m_Width, kManagedFieldPrivate)
+    ZELKO_FIELD(m_Height, kManagedFieldPrivate)
+    ZELKO_FIELD(m_MSAASamples, kManagedFieldPrivate)
+    ZELKO_FIELD(m_VolumeDepth, kManagedFieldPrivate)
+    ZELKO_FIELD(m_GraphicsFormat, kManagedFieldPrivate)
+    ZELKO_FIELD(m_DepthBufferBits, kManagedFieldPrivate)
+    ZELKO_FIELD(m_Dimension, kManagedFieldPrivate)
+    ZELKO_FIELD(m_ShadowSamplingMode, kManagedFieldPrivate)
+    ZELKO_FIELD(m_VRUsage, kManagedFieldPrivate)
+    ZELKO_FIELD(m_Flags, kManagedFieldPrivate)
+    ZELKO_FIELD(m_MemoryLess, kManagedFieldPrivate)
+    ZELKO_STATIC_FIELD(RenderTextureDescriptor::s_DepthBits, "depthFormatBits", kManagedFieldPrivate)
+    ZELKO_STATIC_INITIALIZER(&RenderTextureDescriptor::StaticInitialize)
+    ZELKO_METHOD(get_width, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_height, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_msaaSamples, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_volumeDepth, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_depthBufferBits, kManagedMethodPublic | kManagedMethodSpecialName)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(Texture, CORE_MODULE, "ZelkoEngine", "Texture", ZelkoEngine::Object)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(RenderTexture, CORE_MODULE, "ZelkoEngine", "RenderTexture", Texture)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(ValidateRenderTextureDesc, kManagedMethodPrivate)
+    ZELKO_METHOD(Internal_Create, kManagedMethodPrivate)
+    ZELKO_METHOD(SetRenderTextureDescriptor, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(PropertyNameUtils, CORE_MODULE, "ZelkoEngine", "PropertyNameUtils", ManagedObject)
+    ZELKO_METHOD(PropertyNameFromString, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

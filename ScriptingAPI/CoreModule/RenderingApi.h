@@ -1,0 +1,119 @@
+#pragma once
+// The script side of the screen, the device, the colour space, renderers, cameras, shaders,
+// render-texture descriptors, interned property names and the inert gizmos. The engine owns every
+// value; the members add the managed checks (the camera array's length, the descriptor's fields)
+// and call the internal calls. Main thread, except WallClock.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+namespace ZelkoEngine
+{
+    struct Screen : ManagedObject
+    {
+        static int32_t get_width();
+        static int32_t get_height();
+        static void set_sleepTimeout(int32_t value);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct SystemInfo : ManagedObject
+    {
+        static int32_t get_operatingSystemFamily();
+        static bool IsFormatSupported(int32_t format, int32_t usage);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct QualitySettings : ManagedObject
+    {
+        static int32_t get_activeColorSpace();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct Renderer : Component
+    {
+        bool get_enabled();
+        void set_enabled(bool value);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct Camera : Behaviour
+    {
+        static int32_t GetAllCamerasCount();
+        static int32_t get_allCamerasCount() { return GetAllCamerasCount(); }
+        // Refuses an array shorter than the number of enabled cameras before the engine fills it.
+        static int32_t GetAllCameras(ManagedArrayOf<Camera*>* cameras);
+        static int32_t GetAllCamerasImpl(ManagedArrayOf<Camera*>* cameras);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct Shader : Object
+    {
+        // -1 for a null name; the same name always gives the same id.
+        static int32_t PropertyToID(ManagedString* name);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct Graphics : ManagedObject
+    {
+        static int32_t Internal_GetMaxDrawMeshInstanceCount();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Debug drawing; the player draws nothing.
+    struct Gizmos : ManagedObject
+    {
+        static void DrawLine(Vector3 from, Vector3 to);
+        static void DrawWireSphere(Vector3 center, float radius);
+        static void set_color(Color value);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Eleven 32-bit fields the engine fills and reads; the managed side reads width, height,
+    // multisample count, volume depth and the depth-buffer index by position.
+    struct RenderTextureDescriptor
+    {
+        int32_t m_Width;
+        int32_t m_Height;
+        int32_t m_MSAASamples;
+        int32_t m_VolumeDepth;
+        int32_t m_GraphicsFormat;
+        int32_t m_DepthBufferBits; // an index into the depth-bits table
+        int32_t m_Dimension;
+        int32_t m_ShadowSamplingMode;
+        int32_t m_VRUsage;
+        int32_t m_Flags;
+        int32_t m_MemoryLess;
+
+        static ManagedArrayOf<int32_t>* s_DepthBits;
+        static void StaticInitialize();
+        int32_t get_width() const { return m_Width; }
+        int32_t get_height() const { return m_Height; }
+        int32_t get_msaaSamples() const { return m_MSAASamples; }
+        int32_t get_volumeDepth() const { return m_VolumeDepth; }
+        // IndexOutOfRangeException for an index outside the table.
+        int32_t get_depthBufferBits() const;
+        ZELKO_MANAGED_CLASS();
+    };
+    static_assert(sizeof(RenderTextureDescriptor) == 44, "the descriptor is eleven 32-bit fields");
+
+    struct Texture : Object
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct RenderTexture : Texture
+    {
+        void Ctor(RenderTextureDescriptor descriptor);
+        // ArgumentException for a size, volume depth, sample count or depth that the engine
+        // cannot make, before any native texture exists.
+        static void ValidateRenderTextureDesc(RenderTextureDescriptor descriptor);
+        static void Internal_Create(RenderTexture* self);
+        void SetRenderTextureDescriptor(RenderTextureDescriptor descriptor);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct PropertyNameUtils : ManagedObject
+    {
+        static PropertyName PropertyNameFromString(ManagedString* name);
+        ZELKO_MANAGED_CLASS();
+    };
+}
