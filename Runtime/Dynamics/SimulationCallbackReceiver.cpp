@@ -8,6 +8,11 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+
+#include <cstring>
 
 MessageDefinition kTriggerEnterMessage("OnTriggerEnter", kMessageSendToScripts, &Collider::s_TypeRecord);
 MessageDefinition kTriggerExitMessage("OnTriggerExit", kMessageSendToScripts, &Collider::s_TypeRecord);
@@ -428,4 +433,69 @@ void RemoveStalePairs(PhysicsManager& manager)
     }
     contacts.stayPairsRemoved.clear();
     contacts.otherPairsRemoved.clear();
+}
+
+// ---- The managed collision ----
+
+namespace
+{
+int32_t FieldOffset(ScriptingClassPtr klass, const char* name)
+{
+    ScriptingFieldPtr field = FindScriptingFieldByName(klass, name);
+    return field != nullptr ? GetScriptingFieldOffset(field) : -1;
+}
+
+template<class T>
+void WriteField(ScriptingObjectPtr object, int32_t offset, const T& value)
+{
+    if (offset >= 0)
+        std::memcpy(reinterpret_cast<char*>(object) + offset, &value, sizeof(T));
+}
+}
+
+ScriptingObjectPtr CreateScriptingCollision(const CollisionRecord& record)
+{
+    const char* const kModule = "ZelkoEngine.PhysicsModule.dll";
+    ScriptingClassPtr collisionClass = FindScriptingClass(kModule, "ZelkoEngine", "Collision");
+    ScriptingClassPtr pointClass = FindScriptingClass(kModule, "ZelkoEngine", "ContactPoint");
+    if (collisionClass == nullptr || pointClass == nullptr)
+        return nullptr;
+    ScriptingObjectPtr collision = NewScriptingObject(collisionClass);
+    if (collision == nullptr)
+        return nullptr;
+    // Delivered to side 1 (flipped), the other side is side 0, and the record reads as it is.
+    const int other = record.flipped ? 0 : 1;
+    const Vector3f relative = record.flipped ? record.relativeVelocity : -record.relativeVelocity;
+    WriteField(collision, FieldOffset(collisionClass, "m_Impulse"), record.impulse);
+    WriteField(collision, FieldOffset(collisionClass, "m_RelativeVelocity"), relative);
+    Object* body = Object::FindObjectInMemory(record.bodies[other]);
+    Object* collider = Object::FindObjectInMemory(record.colliders[other]);
+    WriteField(collision, FieldOffset(collisionClass, "m_Rigidbody"), body != nullptr ? GetOrCreateScriptingWrapper(body) : ScriptingObjectPtr(nullptr));
+    WriteField(collision, FieldOffset(collisionClass, "m_Collider"),
+               collider != nullptr ? GetOrCreateScriptingWrapper(collider) : ScriptingObjectPtr(nullptr));
+
+    struct Point
+    {
+        Vector3f point;
+        Vector3f normal;
+        int32_t thisCollider;
+        int32_t otherCollider;
+        float separation;
+    };
+    static_assert(sizeof(Point) == 36, "the managed contact point's layout");
+    const int32_t count = int32_t(record.points.size());
+    ScriptingArrayPtr points = NewScriptingArray(pointClass, int32_t(sizeof(Point)), count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ContactPointRecord& source = record.points[size_t(i)];
+        Point point;
+        point.point = source.position;
+        point.normal = record.flipped ? -source.normal : source.normal;
+        point.thisCollider = source.colliders[record.flipped ? 1 : 0];
+        point.otherCollider = source.colliders[record.flipped ? 0 : 1];
+        point.separation = source.separation;
+        std::memcpy(GetScriptingArrayElementPtr(points, i, int32_t(sizeof(Point))), &point, sizeof(Point));
+    }
+    WriteField(collision, FieldOffset(collisionClass, "m_Contacts"), points);
+    return collision;
 }

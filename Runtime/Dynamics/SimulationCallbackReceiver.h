@@ -103,5 +103,9 @@ void ReplaceSimulationCallbackReceiver(PhysicsManager& manager);
 // The messages of the last step; the trigger pairs that ended.
 void DispatchSimulationCallbacks(PhysicsManager& manager);
 void RemoveStalePairs(PhysicsManager& manager);
+// The managed "Collision" of a record as the side the record is being delivered to sees it (the
+// flipped flag); null when the physics module's managed classes are absent.
+struct ManagedObject;
+ManagedObject* CreateScriptingCollision(const CollisionRecord& record);
 // Sends a trigger message to both sides and to their bodies' game objects.
 void SendTriggerMessage(Collider& a, Collider& b, const struct MessageDefinition& message);

@@ -9,12 +9,15 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -442,4 +445,56 @@ TEST_F(CollidersAndBodiesTest, OldStoredFormsLoadByTheirRules)
     ReadTolerantly(*box, Store(oldBox));
     EXPECT_EQ(box->GetSize(), Vector3f(2, 4, 6)) << "older data holds half sizes";
     EXPECT_EQ(box->GetCenter(), Vector3f(0, 1, 0));
+}
+
+TEST_F(CollidersAndBodiesTest, TheManagedCollisionShowsEachSideTheOtherSideAndItsOwnNormalsAndIDs)
+{
+    GameObject* ball = Make("Ball", Vector3f(0, 0, 0), "Rigidbody", "SphereCollider");
+    GameObject* wall = Make("Wall", Vector3f(3, 0, 0), "BoxCollider");
+    CollisionRecord record;
+    record.events = physkit::eNOTIFY_TOUCH_FOUND;
+    record.bodies[0] = ball->QueryComponent<Rigidbody>()->GetInstanceID();
+    record.colliders[0] = ball->QueryComponent<Collider>()->GetInstanceID();
+    record.colliders[1] = wall->QueryComponent<Collider>()->GetInstanceID();
+    record.impulse = Vector3f(0, 4, 0);
+    record.relativeVelocity = Vector3f(1, 2, 3);
+    ContactPointRecord point{{record.colliders[0], record.colliders[1]}, Vector3f(1, 0, 0), Vector3f(0, 1, 0), -0.01f};
+    record.points.push_back(point);
+
+    struct Seen
+    {
+        Vector3f impulse, relative;
+        ManagedObject* body;
+        ManagedObject* collider;
+        ScriptingArrayPtr contacts;
+    };
+    struct Point
+    {
+        Vector3f point, normal;
+        int32_t thisID, otherID;
+        float separation;
+    };
+    for (int side = 0; side < 2; ++side)
+    {
+        SCOPED_TRACE(side);
+        record.flipped = side == 1;
+        ManagedObject* collision = CreateScriptingCollision(record);
+        ASSERT_NE(collision, nullptr);
+        Seen seen;
+        std::memcpy(&seen, reinterpret_cast<char*>(collision) + 16, sizeof(seen));
+        EXPECT_EQ(seen.impulse, record.impulse) << "the impulse is the same for both sides";
+        EXPECT_EQ(seen.relative, side == 1 ? record.relativeVelocity : -record.relativeVelocity);
+        // Side 1 collided with the ball's body and collider; side 0 with the static wall.
+        Object* otherBody = side == 1 ? static_cast<Object*>(ball->QueryComponent<Rigidbody>()) : nullptr;
+        Object* otherCollider = side == 1 ? static_cast<Object*>(ball->QueryComponent<Collider>()) : wall->QueryComponent<Collider>();
+        EXPECT_EQ(seen.body, otherBody != nullptr ? GetOrCreateScriptingWrapper(otherBody) : nullptr);
+        EXPECT_EQ(seen.collider, GetOrCreateScriptingWrapper(otherCollider));
+        ASSERT_NE(seen.contacts, nullptr);
+        Point got;
+        std::memcpy(&got, GetScriptingArrayElementPtr(seen.contacts, 0, int32_t(sizeof(Point))), sizeof(Point));
+        EXPECT_EQ(got.normal, side == 1 ? Vector3f(0, -1, 0) : Vector3f(0, 1, 0));
+        EXPECT_EQ(got.thisID, record.colliders[side]);
+        EXPECT_EQ(got.otherID, record.colliders[1 - side]);
+        EXPECT_FLOAT_EQ(got.separation, -0.01f);
+    }
 }
