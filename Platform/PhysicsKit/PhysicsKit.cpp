@@ -108,6 +108,15 @@ public:
     }
     T* begin() { return m_Data; }
     T* end() { return m_Data + m_Size; }
+    const T* begin() const { return m_Data; }
+    const T* end() const { return m_Data + m_Size; }
+    void Clear() { m_Size = 0; }
+    // Keeps the first count values.
+    void Truncate(PxU32 count)
+    {
+        if (count < m_Size)
+            m_Size = count;
+    }
 
 private:
     T* m_Data = nullptr;
@@ -270,6 +279,7 @@ public:
     PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex) const override;
     PxRigidDynamic* createRigidDynamic(const PxTransform& pose) override;
     PxRigidStatic* createRigidStatic(const PxTransform& pose) override;
+    PxU32 getNbShapes() const override { return m_ShapeCount; }
     const PxTolerancesScale& getTolerancesScale() const override { return m_Scale; }
     PxFoundation& getFoundation() override { return m_Foundation; }
     PxVisualDebuggerConnectionManager* getPvdConnectionManager() override { return nullptr; }
@@ -292,6 +302,9 @@ public:
     PxU32 m_MaterialCount = 0;
     // No slot below this one is free.
     PxU32 m_FirstFreeSlot = 0;
+    PxU32 m_ShapeCount = 0;
+    // Shapes are numbered in creation order; a number is never reused, so pair keys stay unique.
+    PxU32 m_NextShapeSerial = 1;
 };
 
 PhysicsImpl* s_Physics = nullptr;
@@ -347,48 +360,151 @@ PxU32 PhysicsImpl::getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 sta
 
 // ---- Shapes and actors ----
 
+// The world shape of a kit geometry; null when the geometry is not valid or not supported.
+btCollisionShape* MakeWorldShape(const PxGeometry& geometry)
+{
+    switch (geometry.getType())
+    {
+        case PxGeometryType::eSPHERE:
+        {
+            const PxSphereGeometry& sphere = static_cast<const PxSphereGeometry&>(geometry);
+            return sphere.isValid() ? WorldNew<btSphereShape>(sphere.radius) : nullptr;
+        }
+        case PxGeometryType::eBOX:
+        {
+            const PxBoxGeometry& box = static_cast<const PxBoxGeometry&>(geometry);
+            if (!box.isValid() || !IsFinite(box.halfExtents))
+                return nullptr;
+            btBoxShape* shape = WorldNew<btBoxShape>(ToWorld(box.halfExtents));
+            // The world's box keeps a margin inside its extents; the kit's box is exact.
+            shape->setMargin(0.0f);
+            return shape;
+        }
+        case PxGeometryType::eCAPSULE:
+        {
+            const PxCapsuleGeometry& capsule = static_cast<const PxCapsuleGeometry&>(geometry);
+            return capsule.isValid() ? WorldNew<btCapsuleShapeX>(capsule.radius, 2.0f * capsule.halfHeight) : nullptr;
+        }
+        default: return nullptr;
+    }
+}
+
 class ShapeImpl final : public PxShape
 {
 public:
-    ShapeImpl(ActorCore& actor, PxRigidActor& owner, btCollisionShape* shape, MaterialImpl& material, const PxTransform& pose,
-              PxGeometryType type, PxReal radius)
-        : m_Actor(actor), m_Owner(owner), m_Shape(shape), m_Material(material), m_Pose(pose), m_Type(type), m_Radius(radius)
+    ShapeImpl(ActorCore& actor, PxRigidActor& owner, btCollisionShape* shape, MaterialImpl* material, const PxTransform& pose,
+              const PxGeometry& geometry, PxU32 flags, PxU32 serial)
+        : m_Actor(&actor), m_Owner(owner), m_Shape(shape), m_Material(material), m_Pose(pose), m_Geometry(geometry), m_Flags(flags),
+          m_Serial(serial)
     {
-        m_Material.AddUser();
+        m_Material->AddUser();
         m_Shape->setUserPointer(this);
     }
     ~ShapeImpl() override
     {
         WorldDelete(m_Shape);
-        m_Material.RemoveUser();
+        m_Material->RemoveUser();
     }
 
-    PxGeometryType getGeometryType() const override { return m_Type; }
+    PxGeometryType getGeometryType() const override { return m_Geometry.getType(); }
+    PxGeometryHolder getGeometry() const override { return m_Geometry; }
     bool getSphereGeometry(PxSphereGeometry& geometry) const override
     {
-        if (m_Type != PxGeometryType::eSPHERE)
+        if (m_Geometry.getType() != PxGeometryType::eSPHERE)
             return false;
-        geometry = PxSphereGeometry(m_Radius);
+        geometry = m_Geometry.sphere();
         return true;
     }
+    bool getBoxGeometry(PxBoxGeometry& geometry) const override
+    {
+        if (m_Geometry.getType() != PxGeometryType::eBOX)
+            return false;
+        geometry = m_Geometry.box();
+        return true;
+    }
+    bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const override
+    {
+        if (m_Geometry.getType() != PxGeometryType::eCAPSULE)
+            return false;
+        geometry = m_Geometry.capsule();
+        return true;
+    }
+    void setGeometry(const PxGeometry& geometry) override;
     PxTransform getLocalPose() const override { return m_Pose; }
+    void setLocalPose(const PxTransform& pose) override;
     PxRigidActor& getActor() const override { return m_Owner; }
     PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize) const override
     {
         if (bufferSize == 0)
             return 0;
-        buffer[0] = &m_Material;
+        buffer[0] = m_Material;
         return 1;
     }
+    void setMaterials(PxMaterial* const* materials, PxU32 count) override
+    {
+        if (count == 0 || materials == nullptr || materials[0] == nullptr)
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxShape::setMaterials: at least one material is needed.");
+            return;
+        }
+        MaterialImpl* material = static_cast<MaterialImpl*>(materials[0]);
+        material->AddUser();
+        m_Material->RemoveUser();
+        m_Material = material;
+    }
+    PxU32 getFlags() const override { return m_Flags; }
+    void setFlags(PxU32 flags) override
+    {
+        if ((flags & eSIMULATION_SHAPE) != 0 && (flags & eTRIGGER_SHAPE) != 0)
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxShape::setFlags: a shape cannot be a simulation shape and a trigger shape at once.");
+            return;
+        }
+        if (flags != m_Flags)
+            ++m_FilterVersion;
+        m_Flags = flags;
+    }
+    void setSimulationFilterData(const PxFilterData& data) override
+    {
+        m_SimulationFilter = data;
+        ++m_FilterVersion;
+    }
+    PxFilterData getSimulationFilterData() const override { return m_SimulationFilter; }
+    void setQueryFilterData(const PxFilterData& data) override { m_QueryFilter = data; }
+    PxFilterData getQueryFilterData() const override { return m_QueryFilter; }
+    void setRestOffset(PxReal offset) override
+    {
+        if (std::isfinite(offset) && offset < m_ContactOffset)
+            m_RestOffset = offset;
+        else
+            KIT_REPORT(eINVALID_PARAMETER, "PxShape::setRestOffset: the rest offset must be below the contact offset.");
+    }
+    PxReal getRestOffset() const override { return m_RestOffset; }
+    void setContactOffset(PxReal offset) override
+    {
+        if (std::isfinite(offset) && offset >= 0.0f && offset > m_RestOffset)
+            m_ContactOffset = offset;
+        else
+            KIT_REPORT(eINVALID_PARAMETER, "PxShape::setContactOffset: the contact offset must be non-negative and above the rest offset.");
+    }
+    PxReal getContactOffset() const override { return m_ContactOffset; }
     void release() override;
 
-    ActorCore& m_Actor;
+    // Null once the shape was detached: it is then only waiting for its last reference.
+    ActorCore* m_Actor;
     PxRigidActor& m_Owner;
     btCollisionShape* m_Shape;
-    MaterialImpl& m_Material;
+    MaterialImpl* m_Material;
     PxTransform m_Pose;
-    PxGeometryType m_Type;
-    PxReal m_Radius;
+    PxGeometryHolder m_Geometry;
+    PxU32 m_Flags;
+    PxU32 m_Serial;
+    PxFilterData m_SimulationFilter;
+    PxFilterData m_QueryFilter;
+    // Bumped whenever what the filter shader reads changes.
+    PxU32 m_FilterVersion = 1;
+    PxReal m_RestOffset = 0.0f;
+    PxReal m_ContactOffset = 0.02f;
 };
 
 // What static and dynamic actors share: the body of the world underneath, its shapes as children
@@ -404,7 +520,9 @@ public:
         btRigidBody::btRigidBodyConstructionInfo info(dynamic ? 1.0f : 0.0f, nullptr, m_Empty, btVector3(1, 1, 1));
         info.m_friction = 0.5f;
         info.m_restitution = 0.0f;
-        info.m_angularDamping = 0.05f;
+        // Damping is the kit's own, applied before each step.
+        info.m_linearDamping = 0.0f;
+        info.m_angularDamping = 0.0f;
         info.m_linearSleepingThreshold = 0.0f;
         info.m_angularSleepingThreshold = 0.0f;
         m_Body = WorldNew<btRigidBody>(info);
@@ -415,6 +533,7 @@ public:
     }
     ~ActorCore()
     {
+        m_Physics.m_ShapeCount -= m_Shapes.Size();
         for (ShapeImpl* shape : m_Shapes)
             KitDelete(shape);
         WorldDelete(m_Body);
@@ -443,28 +562,61 @@ public:
         SetGlobalPose(actorPose);
     }
 
-    PxShape* CreateShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& pose);
-    void ReleaseShape(ShapeImpl& shape)
+    PxShape* CreateShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& pose, PxU32 flags);
+    // Ends the shape's pairs (reports and wake-ups through the scene) and frees it.
+    void ReleaseShape(ShapeImpl& shape, bool wakeOnLostTouch);
+    // The shape of a contact point: the child index of a compound, else the only shape.
+    ShapeImpl* ShapeAt(int index) const
     {
-        m_Shapes.Remove(&shape);
-        KitDelete(&shape);
-        RebuildChildren();
+        if (m_Body->getCollisionShape() == m_Compound)
+            return index >= 0 && PxU32(index) < m_Shapes.Size() ? m_Shapes[PxU32(index)] : nullptr;
+        return m_Shapes.Size() != 0 ? m_Shapes[0] : nullptr;
     }
     // The compound follows the shape list; a body without shapes uses an empty shape.
     void RebuildChildren();
+    // The mass and the mass-space tensor as set; the shapes do not change them.
     void UpdateMassProperties()
     {
         if (!m_Dynamic)
             return;
         const bool kinematic = (m_Flags & eKINEMATIC) != 0;
-        btVector3 inertia(m_Mass, m_Mass, m_Mass);
-        if (m_Shapes.Size() != 0)
-            m_Body->getCollisionShape()->calculateLocalInertia(m_Mass, inertia);
-        m_Body->setMassProps(kinematic ? 0.0f : m_Mass, kinematic ? btVector3(0, 0, 0) : inertia);
+        m_Body->setMassProps(kinematic ? 0.0f : m_Mass, kinematic ? btVector3(0, 0, 0) : ToWorld(m_Inertia));
         m_Body->updateInertiaTensor();
+    }
+    void ApplyGravityFlag()
+    {
+        if (!m_Dynamic)
+            return;
+        if ((m_ActorFlags & eDISABLE_GRAVITY) != 0)
+        {
+            m_Body->setFlags(m_Body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            m_Body->setGravity(btVector3(0, 0, 0));
+        }
+        else
+        {
+            m_Body->setFlags(m_Body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            if (m_World != nullptr)
+                m_Body->setGravity(m_World->getGravity());
+        }
+    }
+    void ApplyContinuousDetection()
+    {
+        if ((m_Flags & eENABLE_BODY_CCD) == 0 || m_Shapes.Size() == 0)
+        {
+            m_Body->setCcdMotionThreshold(0.0f);
+            m_Body->setCcdSweptSphereRadius(0.0f);
+            return;
+        }
+        btVector3 center;
+        btScalar radius = 0.0f;
+        m_Body->getCollisionShape()->getBoundingSphere(center, radius);
+        m_Body->setCcdMotionThreshold(radius * 0.5f);
+        m_Body->setCcdSweptSphereRadius(radius * 0.5f);
     }
 
     SceneImpl* m_Scene = nullptr;
+    // The scene's world while the actor is in it.
+    btDiscreteDynamicsWorld* m_World = nullptr;
     PhysicsImpl& m_Physics;
     PxRigidActor& m_Owner;
     bool m_Dynamic;
@@ -475,6 +627,13 @@ public:
     PxTransform m_CMass;
     bool m_CMassIsIdentity = true;
     PxReal m_Mass = 1.0f;
+    PxVec3 m_Inertia{1.0f, 1.0f, 1.0f};
+    PxReal m_LinearDamping = 0.0f;
+    PxReal m_AngularDamping = 0.05f;
+    PxReal m_MaxDepenetrationVelocity = 1e32f;
+    PxU32 m_PositionIterations = 4;
+    PxU32 m_VelocityIterations = 1;
+    PxU32 m_ActorFlags = 0;
     PxU32 m_Flags = 0;
     PxReal m_WakeCounter = 0.4f;
     PxReal m_SleepThreshold = 0.005f;
@@ -496,7 +655,40 @@ public:
 
 void ShapeImpl::release()
 {
-    m_Actor.ReleaseShape(*this);
+    if (m_Actor != nullptr)
+        m_Actor->ReleaseShape(*this, true);
+}
+
+void ShapeImpl::setGeometry(const PxGeometry& geometry)
+{
+    if (geometry.getType() != m_Geometry.getType())
+    {
+        KIT_REPORT(eINVALID_PARAMETER, "PxShape::setGeometry: the geometry type of a shape cannot change.");
+        return;
+    }
+    btCollisionShape* shape = MakeWorldShape(geometry);
+    if (shape == nullptr)
+    {
+        KIT_REPORT(eINVALID_PARAMETER, "PxShape::setGeometry: the geometry is not valid.");
+        return;
+    }
+    btCollisionShape* old = m_Shape;
+    m_Shape = shape;
+    m_Shape->setUserPointer(this);
+    m_Geometry.storeAny(geometry);
+    m_Actor->RebuildChildren();
+    WorldDelete(old);
+}
+
+void ShapeImpl::setLocalPose(const PxTransform& pose)
+{
+    if (!IsValidPose(pose))
+    {
+        KIT_REPORT(eINVALID_PARAMETER, "PxShape::setLocalPose: pose is not valid.");
+        return;
+    }
+    m_Pose = pose;
+    m_Actor->RebuildChildren();
 }
 
 // ---- Scene ----
@@ -522,6 +714,53 @@ public:
     PxReal m_Step = 0.0f;
 };
 
+// The state of one pair of shapes that the narrow phase met: the filter's answer for the shapes'
+// filter versions, and whether the pair touched in the last step. Shape 0 is the older shape.
+struct PairState
+{
+    ShapeImpl* shapes[2];
+    PxU32 serials[2];
+    PxU32 versions[2];
+    PxPairFlags flags;
+    bool suppressed;
+    // Which shape is the trigger of a trigger pair, -1 for a contact pair.
+    PxI32 triggerSide;
+    bool touching;
+    bool dead;
+    PxU32 seenStep;
+    PxU32 touchStep;
+};
+
+// A contact point met this step; the impulse is read from the manifold after the solver ran.
+struct StepPoint
+{
+    PxU32 pair;
+    PxContactPairPoint point;
+    btPersistentManifold* manifold;
+    PxI32 index;
+};
+
+struct ContactReport
+{
+    PxContactPairHeader header;
+    PxContactPair pair;
+    PxU32 firstPoint;
+};
+
+// The dynamics world whose narrow-phase results pass the scene's pair filter before the solver
+// sees them.
+class FilteredWorld final : public btDiscreteDynamicsWorld
+{
+public:
+    FilteredWorld(SceneImpl& scene, btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                  btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Scene(scene)
+    {
+    }
+    void performDiscreteCollisionDetection() override;
+    SceneImpl& m_Scene;
+};
+
 class SceneImpl final : public PxScene
 {
 public:
@@ -532,7 +771,7 @@ public:
         m_Dispatcher = WorldNew<btCollisionDispatcher>(m_Configuration);
         m_Broadphase = WorldNew<btDbvtBroadphase>();
         m_Solver = WorldNew<btSequentialImpulseConstraintSolver>();
-        m_World = WorldNew<btDiscreteDynamicsWorld>(m_Dispatcher, m_Broadphase, m_Solver, m_Configuration);
+        m_World = WorldNew<FilteredWorld>(*this, m_Dispatcher, m_Broadphase, m_Solver, m_Configuration);
         m_World->setGravity(ToWorld(desc.gravity));
     }
     ~SceneImpl() override
@@ -596,14 +835,33 @@ public:
     {
         m_World->addRigidBody(core.m_Body);
         core.m_Scene = this;
+        core.m_World = m_World;
+        core.ApplyGravityFlag();
         m_Actors.PushBack(&core);
     }
-    void RemoveCore(ActorCore& core)
+    void RemoveCore(ActorCore& core, bool wakeOnLostTouch = true)
     {
+        for (ShapeImpl* shape : core.m_Shapes)
+            EndShapePairs(*shape, true, wakeOnLostTouch);
         m_World->removeRigidBody(core.m_Body);
         core.m_Scene = nullptr;
+        core.m_World = nullptr;
         m_Actors.Remove(&core);
     }
+
+    // ---- Pairs and reports ----
+    PxU32 FindPair(PxU32 serial0, PxU32 serial1) const;
+    PairState* FindOrAddPair(ShapeImpl& a, ShapeImpl& b, bool& flipped);
+    void RebuildPairIndex();
+    void FilterPair(PairState& pair);
+    // Inside the step: filters the narrow phase's points and notes the touches.
+    void FilterContacts();
+    // Inside the step, after the solver: this step's reports from the touches of two steps.
+    void BuildReports();
+    // On the program's thread: the shape's pairs end now, reported at the next fetch.
+    void EndShapePairs(ShapeImpl& shape, bool actorRemoved, bool wakeOnLostTouch);
+    void AppendEndReport(const PairState& pair, PxU32 removedFlags, bool actorRemoved);
+    void DeliverReports();
     // The body's broad-phase entry follows a changed shape or kinematic state.
     void Refile(ActorCore& core)
     {
@@ -629,11 +887,401 @@ public:
     btDiscreteDynamicsWorld* m_World = nullptr;
     KitArray<ActorCore*> m_Actors;
     KitArray<PxBroadPhaseRegion> m_Regions;
+    KitArray<PairState> m_Pairs;
+    // Open addressing over m_Pairs: index + 1, 0 for an empty slot; a power of two in size.
+    KitArray<PxU32> m_PairIndex;
+    KitArray<StepPoint> m_StepPoints;
+    KitArray<ContactReport> m_ContactReports;
+    KitArray<PxContactPairPoint> m_ReportPoints;
+    KitArray<PxTriggerPair> m_TriggerReports;
+    // Pairs ended by removed shapes and actors, from the program's thread until the next fetch.
+    KitArray<ContactReport> m_EndContactReports;
+    KitArray<PxTriggerPair> m_EndTriggerReports;
+    PxU32 m_StepNumber = 0;
     bool m_StepPending = false;
     std::mutex m_StepMutex;
     std::condition_variable m_StepFinished;
     bool m_StepDone = false;
 };
+
+void FilteredWorld::performDiscreteCollisionDetection()
+{
+    btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+    m_Scene.FilterContacts();
+}
+
+PxU32 PairHash(PxU32 serial0, PxU32 serial1)
+{
+    return (serial0 * 0x9E3779B1u) ^ (serial1 * 0x85EBCA77u);
+}
+
+PxU32 SceneImpl::FindPair(PxU32 serial0, PxU32 serial1) const
+{
+    const PxU32 size = m_PairIndex.Size();
+    if (size == 0)
+        return 0xFFFFFFFFu;
+    for (PxU32 slot = PairHash(serial0, serial1) & (size - 1);; slot = (slot + 1) & (size - 1))
+    {
+        const PxU32 entry = m_PairIndex[slot];
+        if (entry == 0)
+            return 0xFFFFFFFFu;
+        const PairState& pair = m_Pairs[entry - 1];
+        if (pair.serials[0] == serial0 && pair.serials[1] == serial1)
+            return entry - 1;
+    }
+}
+
+void SceneImpl::RebuildPairIndex()
+{
+    PxU32 size = 16;
+    while (size < m_Pairs.Size() * 2 + 2)
+        size *= 2;
+    m_PairIndex.Clear();
+    for (PxU32 i = 0; i < size; ++i)
+        m_PairIndex.PushBack(0);
+    for (PxU32 i = 0; i < m_Pairs.Size(); ++i)
+    {
+        PxU32 slot = PairHash(m_Pairs[i].serials[0], m_Pairs[i].serials[1]) & (size - 1);
+        while (m_PairIndex[slot] != 0)
+            slot = (slot + 1) & (size - 1);
+        m_PairIndex[slot] = i + 1;
+    }
+}
+
+PairState* SceneImpl::FindOrAddPair(ShapeImpl& a, ShapeImpl& b, bool& flipped)
+{
+    flipped = b.m_Serial < a.m_Serial;
+    ShapeImpl& first = flipped ? b : a;
+    ShapeImpl& second = flipped ? a : b;
+    const PxU32 found = FindPair(first.m_Serial, second.m_Serial);
+    if (found != 0xFFFFFFFFu)
+    {
+        // An actor that left the scene and came back starts its pairs anew.
+        PairState& pair = m_Pairs[found];
+        if (pair.dead)
+        {
+            pair.dead = false;
+            pair.touching = false;
+            pair.versions[0] = pair.versions[1] = 0;
+        }
+        return &pair;
+    }
+    PairState pair;
+    pair.shapes[0] = &first;
+    pair.shapes[1] = &second;
+    pair.serials[0] = first.m_Serial;
+    pair.serials[1] = second.m_Serial;
+    pair.versions[0] = pair.versions[1] = 0;
+    pair.flags = 0;
+    pair.suppressed = true;
+    pair.triggerSide = -1;
+    pair.touching = false;
+    pair.dead = false;
+    pair.seenStep = pair.touchStep = 0;
+    if (!m_Pairs.PushBack(pair))
+        return nullptr;
+    if (m_Pairs.Size() * 2 + 2 > m_PairIndex.Size())
+        RebuildPairIndex();
+    else
+    {
+        const PxU32 size = m_PairIndex.Size();
+        PxU32 slot = PairHash(pair.serials[0], pair.serials[1]) & (size - 1);
+        while (m_PairIndex[slot] != 0)
+            slot = (slot + 1) & (size - 1);
+        m_PairIndex[slot] = m_Pairs.Size();
+    }
+    return &m_Pairs[m_Pairs.Size() - 1];
+}
+
+PxFilterObjectAttributes AttributesOf(const ShapeImpl& shape)
+{
+    const ActorCore& core = *shape.m_Actor;
+    PxFilterObjectAttributes attributes = core.m_Dynamic ? eFILTER_RIGID_DYNAMIC : eFILTER_RIGID_STATIC;
+    if ((core.m_Flags & eKINEMATIC) != 0)
+        attributes |= eFILTER_KINEMATIC;
+    if ((shape.m_Flags & eTRIGGER_SHAPE) != 0)
+        attributes |= eFILTER_TRIGGER;
+    return attributes;
+}
+
+void SceneImpl::FilterPair(PairState& pair)
+{
+    const ShapeImpl& a = *pair.shapes[0];
+    const ShapeImpl& b = *pair.shapes[1];
+    pair.versions[0] = a.m_FilterVersion;
+    pair.versions[1] = b.m_FilterVersion;
+    pair.flags = 0;
+    pair.triggerSide = -1;
+    const bool triggerA = (a.m_Flags & eTRIGGER_SHAPE) != 0;
+    const bool triggerB = (b.m_Flags & eTRIGGER_SHAPE) != 0;
+    const bool activeA = triggerA || (a.m_Flags & eSIMULATION_SHAPE) != 0;
+    const bool activeB = triggerB || (b.m_Flags & eSIMULATION_SHAPE) != 0;
+    // Scene-query shapes take no part; two triggers never pair.
+    pair.suppressed = !activeA || !activeB || (triggerA && triggerB);
+    if (pair.suppressed)
+        return;
+    PxPairFlags flags = 0;
+    const PxFilterFlags answer = m_Desc.filterShader(AttributesOf(a), a.m_SimulationFilter, AttributesOf(b), b.m_SimulationFilter, flags,
+                                                     m_Desc.filterShaderData, m_Desc.filterShaderDataSize);
+    pair.suppressed = (answer & (eKILL | eSUPPRESS)) != 0;
+    if (pair.suppressed)
+        return;
+    pair.flags = flags;
+    if (triggerA || triggerB)
+    {
+        pair.triggerSide = triggerA ? 0 : 1;
+        // A trigger pair is an overlap test only.
+        pair.flags &= ~PxPairFlags(eSOLVE_CONTACT | eNOTIFY_TOUCH_PERSISTS | eNOTIFY_CONTACT_POINTS);
+    }
+}
+
+// Neither object was in the narrow phase this step: a pair between them stays as it was.
+bool PairAsleep(const PairState& pair)
+{
+    return !pair.shapes[0]->m_Actor->m_Body->isActive() && !pair.shapes[1]->m_Actor->m_Body->isActive();
+}
+
+void SceneImpl::FilterContacts()
+{
+    const PxU32 step = m_StepNumber;
+    m_StepPoints.Clear();
+    const int manifolds = m_Dispatcher->getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
+    {
+        btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
+        const btCollisionObject* object0 = manifold->getBody0();
+        const btCollisionObject* object1 = manifold->getBody1();
+        if (!object0->isActive() && !object1->isActive())
+            continue;
+        const ActorCore* core0 = static_cast<const ActorCore*>(object0->getUserPointer());
+        const ActorCore* core1 = static_cast<const ActorCore*>(object1->getUserPointer());
+        // Backwards: a removed point takes the place of the last one, which was seen already.
+        for (int i = manifold->getNumContacts() - 1; i >= 0; --i)
+        {
+            const btManifoldPoint& point = manifold->getContactPoint(i);
+            ShapeImpl* a = core0 != nullptr ? core0->ShapeAt(point.m_index0) : nullptr;
+            ShapeImpl* b = core1 != nullptr ? core1->ShapeAt(point.m_index1) : nullptr;
+            bool flipped = false;
+            PairState* pair = a != nullptr && b != nullptr ? FindOrAddPair(*a, *b, flipped) : nullptr;
+            if (pair == nullptr)
+            {
+                manifold->removeContactPoint(i);
+                continue;
+            }
+            if (pair->versions[0] != pair->shapes[0]->m_FilterVersion || pair->versions[1] != pair->shapes[1]->m_FilterVersion)
+                FilterPair(*pair);
+            pair->seenStep = step;
+            if (pair->suppressed)
+            {
+                manifold->removeContactPoint(i);
+                continue;
+            }
+            const bool trigger = pair->triggerSide >= 0;
+            const float reach = trigger ? 0.0f : a->m_ContactOffset + b->m_ContactOffset;
+            if (point.getDistance() <= reach)
+                pair->touchStep = step;
+            if ((pair->flags & eSOLVE_CONTACT) == 0)
+                manifold->removeContactPoint(i);
+        }
+        // What stays goes to the solver; its points are reported where asked for.
+        for (int i = 0; i < manifold->getNumContacts(); ++i)
+        {
+            const btManifoldPoint& point = manifold->getContactPoint(i);
+            ShapeImpl* a = core0->ShapeAt(point.m_index0);
+            ShapeImpl* b = core1->ShapeAt(point.m_index1);
+            const bool flipped = b->m_Serial < a->m_Serial;
+            const PxU32 index = flipped ? FindPair(b->m_Serial, a->m_Serial) : FindPair(a->m_Serial, b->m_Serial);
+            if (index == 0xFFFFFFFFu || (m_Pairs[index].flags & eNOTIFY_CONTACT_POINTS) == 0 ||
+                point.getDistance() > a->m_ContactOffset + b->m_ContactOffset)
+                continue;
+            StepPoint entry;
+            entry.pair = index;
+            // The normal points from the pair's second shape towards its first.
+            entry.point.position = FromWorld(flipped ? point.getPositionWorldOnA() : point.getPositionWorldOnB());
+            entry.point.normal = FromWorld(flipped ? -point.m_normalWorldOnB : point.m_normalWorldOnB);
+            entry.point.separation = point.getDistance();
+            entry.manifold = manifold;
+            entry.index = i;
+            m_StepPoints.PushBack(entry);
+        }
+    }
+}
+
+void SceneImpl::BuildReports()
+{
+    const PxU32 step = m_StepNumber;
+    m_ContactReports.Clear();
+    m_ReportPoints.Clear();
+    m_TriggerReports.Clear();
+    // Points of one pair together, in the order they were met.
+    PxU32 pointsSeen = 0;
+    for (PxU32 i = 0; i < m_Pairs.Size(); ++i)
+    {
+        PairState& pair = m_Pairs[i];
+        if (pair.dead)
+            continue;
+        bool touching = pair.touchStep == step;
+        bool quiet = false;
+        if (!touching && pair.touching && pair.seenStep != step && PairAsleep(pair))
+        {
+            touching = true;
+            quiet = true;
+            pair.seenStep = step;
+            pair.touchStep = step;
+        }
+        PxPairFlags events = 0;
+        if (touching && !pair.touching)
+            events = eNOTIFY_TOUCH_FOUND;
+        else if (touching && !quiet)
+            events = eNOTIFY_TOUCH_PERSISTS;
+        else if (!touching && pair.touching)
+            events = eNOTIFY_TOUCH_LOST;
+        pair.touching = touching;
+        events &= pair.flags;
+        if (events == 0)
+            continue;
+        ShapeImpl& a = *pair.shapes[0];
+        ShapeImpl& b = *pair.shapes[1];
+        if (pair.triggerSide >= 0)
+        {
+            PxTriggerPair report;
+            ShapeImpl& trigger = pair.triggerSide == 0 ? a : b;
+            ShapeImpl& other = pair.triggerSide == 0 ? b : a;
+            report.triggerShape = &trigger;
+            report.triggerActor = &trigger.m_Owner;
+            report.otherShape = &other;
+            report.otherActor = &other.m_Owner;
+            report.status = events;
+            m_TriggerReports.PushBack(report);
+            continue;
+        }
+        ContactReport report;
+        report.header.actors[0] = &a.m_Owner;
+        report.header.actors[1] = &b.m_Owner;
+        report.pair.shapes[0] = &a;
+        report.pair.shapes[1] = &b;
+        report.pair.events = events;
+        report.pair.flags = (pair.flags & eSOLVE_CONTACT) != 0 ? PxU32(eINTERNAL_HAS_IMPULSES) : 0u;
+        report.firstPoint = m_ReportPoints.Size();
+        if (touching)
+            for (const StepPoint& entry : m_StepPoints)
+                if (entry.pair == i)
+                {
+                    PxContactPairPoint point = entry.point;
+                    const btManifoldPoint& solved = entry.manifold->getContactPoint(entry.index);
+                    const float impulse = solved.getAppliedImpulse();
+                    point.impulse = PxVec3(point.normal.x * impulse, point.normal.y * impulse, point.normal.z * impulse);
+                    m_ReportPoints.PushBack(point);
+                    ++pointsSeen;
+                }
+        report.pair.contactCount = m_ReportPoints.Size() - report.firstPoint;
+        m_ContactReports.PushBack(report);
+    }
+    (void)pointsSeen;
+    // Pairs the narrow phase no longer met and that no longer touch are forgotten.
+    PxU32 kept = 0;
+    for (PxU32 i = 0; i < m_Pairs.Size(); ++i)
+    {
+        const PairState& pair = m_Pairs[i];
+        if (pair.dead || (!pair.touching && pair.seenStep != step))
+            continue;
+        m_Pairs[kept++] = pair;
+    }
+    if (kept != m_Pairs.Size())
+    {
+        m_Pairs.Truncate(kept);
+        RebuildPairIndex();
+    }
+}
+
+void SceneImpl::AppendEndReport(const PairState& pair, PxU32 removedFlags, bool actorRemoved)
+{
+    ShapeImpl& a = *pair.shapes[0];
+    ShapeImpl& b = *pair.shapes[1];
+    if (pair.triggerSide >= 0)
+    {
+        if ((pair.flags & eNOTIFY_TOUCH_LOST) == 0)
+            return;
+        PxTriggerPair report;
+        report.triggerShape = pair.triggerSide == 0 ? &a : &b;
+        report.triggerActor = &report.triggerShape->getActor();
+        report.otherShape = pair.triggerSide == 0 ? &b : &a;
+        report.otherActor = &report.otherShape->getActor();
+        report.status = eNOTIFY_TOUCH_LOST;
+        const bool triggerRemoved = (removedFlags & (pair.triggerSide == 0 ? 1u : 2u)) != 0;
+        report.flags = triggerRemoved ? eREMOVED_SHAPE_TRIGGER : eREMOVED_SHAPE_OTHER;
+        m_EndTriggerReports.PushBack(report);
+        return;
+    }
+    if ((pair.flags & eNOTIFY_TOUCH_LOST) == 0)
+        return;
+    ContactReport report;
+    report.header.actors[0] = &a.m_Owner;
+    report.header.actors[1] = &b.m_Owner;
+    if (actorRemoved)
+        report.header.flags = (removedFlags & 1u) != 0 ? eREMOVED_ACTOR_0 : eREMOVED_ACTOR_1;
+    report.pair.shapes[0] = &a;
+    report.pair.shapes[1] = &b;
+    report.pair.flags = removedFlags;
+    report.pair.events = eNOTIFY_TOUCH_LOST;
+    report.firstPoint = 0;
+    m_EndContactReports.PushBack(report);
+}
+
+void SceneImpl::EndShapePairs(ShapeImpl& shape, bool actorRemoved, bool wakeOnLostTouch)
+{
+    for (PairState& pair : m_Pairs)
+    {
+        if (pair.dead || (pair.shapes[0] != &shape && pair.shapes[1] != &shape))
+            continue;
+        pair.dead = true;
+        if (!pair.touching)
+            continue;
+        const PxU32 side = pair.shapes[0] == &shape ? 0 : 1;
+        AppendEndReport(pair, side == 0 ? PxU32(eREMOVED_SHAPE_0) : PxU32(eREMOVED_SHAPE_1), actorRemoved);
+        ActorCore& other = *pair.shapes[1 - side]->m_Actor;
+        if (wakeOnLostTouch && other.m_Dynamic && (other.m_Flags & eKINEMATIC) == 0)
+        {
+            other.m_Body->forceActivationState(ACTIVE_TAG);
+            other.m_Body->setDeactivationTime(0.0f);
+            other.m_WakeCounter = m_Desc.wakeCounterResetValue;
+        }
+    }
+}
+
+void SceneImpl::DeliverReports()
+{
+    PxSimulationEventCallback* callback = m_Desc.simulationEventCallback;
+    if (callback != nullptr)
+    {
+        for (const ContactReport& report : m_EndContactReports)
+            callback->onContact(report.header, &report.pair, 1);
+        if (m_EndTriggerReports.Size() != 0)
+            callback->onTrigger(m_EndTriggerReports.begin(), m_EndTriggerReports.Size());
+        for (ContactReport& report : m_ContactReports)
+        {
+            report.pair.internalPoints = report.pair.contactCount != 0 ? &m_ReportPoints[report.firstPoint] : nullptr;
+            callback->onContact(report.header, &report.pair, 1);
+        }
+        if (m_TriggerReports.Size() != 0)
+            callback->onTrigger(m_TriggerReports.begin(), m_TriggerReports.Size());
+    }
+    m_EndContactReports.Clear();
+    m_EndTriggerReports.Clear();
+    m_ContactReports.Clear();
+    m_ReportPoints.Clear();
+    m_TriggerReports.Clear();
+}
+
+void ActorCore::ReleaseShape(ShapeImpl& shape, bool wakeOnLostTouch)
+{
+    if (m_Scene != nullptr)
+        m_Scene->EndShapePairs(shape, false, wakeOnLostTouch);
+    m_Shapes.Remove(&shape);
+    --m_Physics.m_ShapeCount;
+    KitDelete(&shape);
+    RebuildChildren();
+}
 
 void ActorCore::RebuildChildren()
 {
@@ -655,40 +1303,36 @@ void ActorCore::RebuildChildren()
         m_Scene->Refile(*this);
 }
 
-PxShape* ActorCore::CreateShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& pose)
+PxShape* ActorCore::CreateShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& pose, PxU32 flags)
 {
     if (!IsValidPose(pose))
     {
         KIT_REPORT(eINVALID_PARAMETER, "PxRigidActor::createShape: the local pose is not valid.");
         return nullptr;
     }
-    btCollisionShape* shape = nullptr;
-    PxReal radius = 0.0f;
-    if (geometry.getType() == PxGeometryType::eSPHERE)
+    if ((flags & eSIMULATION_SHAPE) != 0 && (flags & eTRIGGER_SHAPE) != 0)
     {
-        const PxSphereGeometry& sphere = static_cast<const PxSphereGeometry&>(geometry);
-        if (sphere.isValid())
-        {
-            radius = sphere.radius;
-            shape = WorldNew<btSphereShape>(radius);
-        }
+        KIT_REPORT(eINVALID_PARAMETER, "PxRigidActor::createShape: a shape cannot be a simulation shape and a trigger shape at once.");
+        return nullptr;
     }
-    else if (geometry.getType() == PxGeometryType::eBOX)
-    {
-        const PxBoxGeometry& box = static_cast<const PxBoxGeometry&>(geometry);
-        if (box.isValid() && IsFinite(box.halfExtents))
-            shape = WorldNew<btBoxShape>(ToWorld(box.halfExtents));
-    }
+    btCollisionShape* shape = MakeWorldShape(geometry);
     if (shape == nullptr)
     {
         KIT_REPORT(eINVALID_PARAMETER, "PxRigidActor::createShape: the geometry is not valid.");
         return nullptr;
     }
     ShapeImpl* created = KitNew<ShapeImpl>("PxShape", *this, m_Owner, shape,
-                                           const_cast<MaterialImpl&>(static_cast<const MaterialImpl&>(material)), pose,
-                                           geometry.getType(), radius);
+                                           const_cast<MaterialImpl*>(static_cast<const MaterialImpl*>(&material)), pose, geometry,
+                                           flags, m_Physics.m_NextShapeSerial++);
+    if (created == nullptr)
+    {
+        WorldDelete(shape);
+        return nullptr;
+    }
+    ++m_Physics.m_ShapeCount;
     m_Shapes.PushBack(created);
     RebuildChildren();
+    ApplyContinuousDetection();
     return created;
 }
 
@@ -721,10 +1365,26 @@ public:
         if (autowake)
             OnPoseSet();
     }
-    PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& localPose) override
+    PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& localPose, PxU32 flags) override
     {
-        return m_Core.CreateShape(geometry, material, localPose);
+        return m_Core.CreateShape(geometry, material, localPose, flags);
     }
+    void detachShape(PxShape& shape, bool wakeOnLostTouch) override
+    {
+        ShapeImpl& impl = static_cast<ShapeImpl&>(shape);
+        if (impl.m_Actor != &m_Core)
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxRigidActor::detachShape: the shape is not attached to this actor.");
+            return;
+        }
+        m_Core.ReleaseShape(impl, wakeOnLostTouch);
+    }
+    void setActorFlag(PxActorFlag flag, bool value) override
+    {
+        m_Core.m_ActorFlags = value ? (m_Core.m_ActorFlags | flag) : (m_Core.m_ActorFlags & ~PxU32(flag));
+        m_Core.ApplyGravityFlag();
+    }
+    PxU32 getActorFlags() const override { return m_Core.m_ActorFlags; }
     PxU32 getNbShapes() const override { return m_Core.m_Shapes.Size(); }
     PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex) const override
     {
@@ -776,11 +1436,47 @@ public:
         m_Core.UpdateMassProperties();
     }
     PxReal getMass() const override { return m_Core.m_Mass; }
+    void setMassSpaceInertiaTensor(const PxVec3& m) override
+    {
+        if (!IsFinite(m) || m.x < 0.0f || m.y < 0.0f || m.z < 0.0f)
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxRigidBody::setMassSpaceInertiaTensor: components must be non-negative and finite.");
+            return;
+        }
+        m_Core.m_Inertia = m;
+        m_Core.UpdateMassProperties();
+    }
+    PxVec3 getMassSpaceInertiaTensor() const override { return m_Core.m_Inertia; }
+    void setLinearDamping(PxReal damping) override
+    {
+        if (SetNonNegative(damping, "PxRigidDynamic::setLinearDamping"))
+            m_Core.m_LinearDamping = damping;
+    }
+    PxReal getLinearDamping() const override { return m_Core.m_LinearDamping; }
+    void setAngularDamping(PxReal damping) override
+    {
+        if (SetNonNegative(damping, "PxRigidDynamic::setAngularDamping"))
+            m_Core.m_AngularDamping = damping;
+    }
+    PxReal getAngularDamping() const override { return m_Core.m_AngularDamping; }
+    void setMaxDepenetrationVelocity(PxReal velocity) override
+    {
+        if (!(velocity > 0.0f))
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxRigidBody::setMaxDepenetrationVelocity: the velocity must be positive.");
+            return;
+        }
+        m_Core.m_MaxDepenetrationVelocity = velocity;
+    }
+    PxReal getMaxDepenetrationVelocity() const override { return m_Core.m_MaxDepenetrationVelocity; }
     PxVec3 getLinearVelocity() const override { return FromWorld(m_Core.m_Body->getLinearVelocity()); }
     void setLinearVelocity(const PxVec3& velocity, bool autowake) override
     {
         if (!IsFinite(velocity))
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxRigidBody::setLinearVelocity: the velocity is not valid.");
             return;
+        }
         m_Core.m_Body->setLinearVelocity(ToWorld(velocity));
         if (autowake && !IsKinematic())
             wakeUp();
@@ -789,7 +1485,10 @@ public:
     void setAngularVelocity(const PxVec3& velocity, bool autowake) override
     {
         if (!IsFinite(velocity))
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxRigidBody::setAngularVelocity: the velocity is not valid.");
             return;
+        }
         m_Core.m_Body->setAngularVelocity(ToWorld(velocity));
         if (autowake && !IsKinematic())
             wakeUp();
@@ -828,10 +1527,22 @@ public:
     }
     void setRigidBodyFlag(PxRigidBodyFlag flag, bool value) override
     {
+        if (flag == eKINEMATIC && !value)
+            for (const ShapeImpl* shape : m_Core.m_Shapes)
+                if (shape->getGeometryType() == PxGeometryType::eTRIANGLEMESH || shape->getGeometryType() == PxGeometryType::eHEIGHTFIELD)
+                {
+                    KIT_REPORT(eINVALID_PARAMETER, "PxRigidBody::setRigidBodyFlag: a body with triangle mesh shapes must stay kinematic.");
+                    return;
+                }
         const PxU32 flags = value ? (m_Core.m_Flags | flag) : (m_Core.m_Flags & ~PxU32(flag));
         if (flags == m_Core.m_Flags)
             return;
         m_Core.m_Flags = flags;
+        if (flag == eENABLE_BODY_CCD)
+        {
+            m_Core.ApplyContinuousDetection();
+            return;
+        }
         btRigidBody& body = *m_Core.m_Body;
         if (IsKinematic())
         {
@@ -883,11 +1594,33 @@ public:
         }
     }
     PxReal getWakeCounter() const override { return m_Core.m_WakeCounter; }
-    void setSleepThreshold(PxReal threshold) override { m_Core.m_SleepThreshold = threshold; }
+    void setSleepThreshold(PxReal threshold) override
+    {
+        if (SetNonNegative(threshold, "PxRigidDynamic::setSleepThreshold"))
+            m_Core.m_SleepThreshold = threshold;
+    }
     PxReal getSleepThreshold() const override { return m_Core.m_SleepThreshold; }
-    void setMaxAngularVelocity(PxReal velocity) override { m_Core.m_MaxAngularVelocity = velocity; }
+    void setMaxAngularVelocity(PxReal velocity) override
+    {
+        if (SetNonNegative(velocity, "PxRigidDynamic::setMaxAngularVelocity"))
+            m_Core.m_MaxAngularVelocity = velocity;
+    }
     PxReal getMaxAngularVelocity() const override { return m_Core.m_MaxAngularVelocity; }
-    void setSolverIterationCounts(PxU32, PxU32) override {}
+    void setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations) override
+    {
+        if (positionIterations < 1 || positionIterations > 255 || velocityIterations < 1 || velocityIterations > 255)
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxRigidDynamic::setSolverIterationCounts: counts must be within 1 and 255.");
+            return;
+        }
+        m_Core.m_PositionIterations = positionIterations;
+        m_Core.m_VelocityIterations = velocityIterations;
+    }
+    void getSolverIterationCounts(PxU32& positionIterations, PxU32& velocityIterations) const override
+    {
+        positionIterations = m_Core.m_PositionIterations;
+        velocityIterations = m_Core.m_VelocityIterations;
+    }
     void setKinematicTarget(const PxTransform& destination) override
     {
         if (!IsKinematic() || m_Core.m_Scene == nullptr)
@@ -909,6 +1642,13 @@ public:
     }
 
 private:
+    bool SetNonNegative(PxReal value, const char* operation)
+    {
+        if (value >= 0.0f && std::isfinite(value))
+            return true;
+        KIT_REPORT(eINVALID_PARAMETER, "%s: the value must be non-negative and finite.", operation);
+        return false;
+    }
     bool IsKinematic() const { return (m_Core.m_Flags & eKINEMATIC) != 0; }
     bool Pushable(const PxVec3& v, const char* operation)
     {
@@ -966,7 +1706,7 @@ void SceneImpl::addActor(PxActor& actor)
         core.m_WakeCounter = m_Desc.wakeCounterResetValue;
 }
 
-void SceneImpl::removeActor(PxActor& actor, bool)
+void SceneImpl::removeActor(PxActor& actor, bool wakeOnLostTouch)
 {
     ActorCore& core = CoreOf(actor);
     if (core.m_Scene != this)
@@ -974,7 +1714,7 @@ void SceneImpl::removeActor(PxActor& actor, bool)
         KIT_REPORT(eINVALID_OPERATION, "PxScene::removeActor: the actor is not in this scene.");
         return;
     }
-    RemoveCore(core);
+    RemoveCore(core, wakeOnLostTouch);
 }
 
 void SceneImpl::getSimulationStatistics(PxSimulationStatistics& stats) const
@@ -1030,6 +1770,7 @@ bool SceneImpl::fetchResults(bool block, PxU32* errorState)
         m_StepFinished.wait(lock, [this] { return m_StepDone; });
     }
     m_StepPending = false;
+    DeliverReports();
     return true;
 }
 
@@ -1053,6 +1794,10 @@ void SceneImpl::RunStep(PxReal step)
         }
         if (body.getActivationState() == ISLAND_SLEEPING)
             continue;
+        if (core->m_LinearDamping > 0.0f)
+            body.setLinearVelocity(body.getLinearVelocity() * (1.0f / (1.0f + step * core->m_LinearDamping)));
+        if (core->m_AngularDamping > 0.0f)
+            body.setAngularVelocity(body.getAngularVelocity() * (1.0f / (1.0f + step * core->m_AngularDamping)));
         if (!core->m_HasPush)
             continue;
         const float inverseMass = body.getInvMass();
@@ -1065,7 +1810,9 @@ void SceneImpl::RunStep(PxReal step)
     }
 
     // One step of exactly this length: no substeps and no interpolated motion states.
+    ++m_StepNumber;
     m_World->stepSimulation(step, 0, step);
+    BuildReports();
 
     for (ActorCore* core : m_Actors)
     {
@@ -1153,8 +1900,8 @@ bool CombineContactMaterials(btManifoldPoint& point, const btCollisionObjectWrap
     const ShapeImpl* shape1 = static_cast<const ShapeImpl*>(wrap1->getCollisionShape()->getUserPointer());
     if (shape0 == nullptr || shape1 == nullptr)
         return false;
-    const MaterialImpl& a = shape0->m_Material;
-    const MaterialImpl& b = shape1->m_Material;
+    const MaterialImpl& a = *shape0->m_Material;
+    const MaterialImpl& b = *shape1->m_Material;
     const PxCombineMode frictionMode = a.m_FrictionMode > b.m_FrictionMode ? a.m_FrictionMode : b.m_FrictionMode;
     const PxCombineMode restitutionMode = a.m_RestitutionMode > b.m_RestitutionMode ? a.m_RestitutionMode : b.m_RestitutionMode;
     point.m_combinedFriction = PxCombine(frictionMode, a.m_Dynamic, b.m_Dynamic);
@@ -1396,6 +2143,185 @@ PxReal PxCombine(PxCombineMode mode, PxReal a, PxReal b)
         case eMAX: return a > b ? a : b;
         default: return 0.5f * (a + b);
     }
+}
+
+PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const
+{
+    const PxU32 count = contactCount < bufferSize ? contactCount : bufferSize;
+    for (PxU32 i = 0; i < count && internalPoints != nullptr; ++i)
+        userBuffer[i] = internalPoints[i];
+    return internalPoints != nullptr ? count : 0;
+}
+
+const PxGeometry& PxGeometryHolder::any() const
+{
+    switch (mType)
+    {
+        case PxGeometryType::eBOX: return mBox;
+        case PxGeometryType::eCAPSULE: return mCapsule;
+        default: return mSphere;
+    }
+}
+
+void PxGeometryHolder::storeAny(const PxGeometry& geometry)
+{
+    mType = geometry.getType();
+    switch (mType)
+    {
+        case PxGeometryType::eSPHERE: mSphere = static_cast<const PxSphereGeometry&>(geometry); break;
+        case PxGeometryType::eBOX: mBox = static_cast<const PxBoxGeometry&>(geometry); break;
+        case PxGeometryType::eCAPSULE: mCapsule = static_cast<const PxCapsuleGeometry&>(geometry); break;
+        default: mType = PxGeometryType::eINVALID; break;
+    }
+}
+
+PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation)
+{
+    const btMatrix3x3 basis(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
+    btVector3 extents(0, 0, 0);
+    switch (geometry.getType())
+    {
+        case PxGeometryType::eSPHERE:
+        {
+            const PxReal r = static_cast<const PxSphereGeometry&>(geometry).radius;
+            extents = btVector3(r, r, r);
+            break;
+        }
+        case PxGeometryType::eBOX:
+        {
+            const btVector3 h = ToWorld(static_cast<const PxBoxGeometry&>(geometry).halfExtents);
+            const btMatrix3x3 absolute = basis.absolute();
+            extents = btVector3(absolute[0].dot(h), absolute[1].dot(h), absolute[2].dot(h));
+            break;
+        }
+        case PxGeometryType::eCAPSULE:
+        {
+            const PxCapsuleGeometry& capsule = static_cast<const PxCapsuleGeometry&>(geometry);
+            const btVector3 axis = basis.getColumn(0) * capsule.halfHeight;
+            extents = btVector3(std::fabs(axis.x()), std::fabs(axis.y()), std::fabs(axis.z())) +
+                      btVector3(capsule.radius, capsule.radius, capsule.radius);
+            break;
+        }
+        default: break;
+    }
+    extents *= inflation;
+    PxBounds3 bounds;
+    bounds.minimum = PxVec3(pose.p.x - extents.x(), pose.p.y - extents.y(), pose.p.z - extents.z());
+    bounds.maximum = PxVec3(pose.p.x + extents.x(), pose.p.y + extents.y(), pose.p.z + extents.z());
+    return bounds;
+}
+
+namespace
+{
+// Volume and the principal inertia per unit density about the geometry's own centre and axes.
+bool UnitMassProperties(const PxGeometryHolder& geometry, float& volume, btVector3& inertia)
+{
+    const float pi = 3.14159265358979f;
+    switch (geometry.getType())
+    {
+        case PxGeometryType::eSPHERE:
+        {
+            const float r = geometry.sphere().radius;
+            volume = 4.0f / 3.0f * pi * r * r * r;
+            inertia = btVector3(1, 1, 1) * (0.4f * volume * r * r);
+            return true;
+        }
+        case PxGeometryType::eBOX:
+        {
+            const PxVec3 h = geometry.box().halfExtents;
+            volume = 8.0f * h.x * h.y * h.z;
+            inertia = btVector3(h.y * h.y + h.z * h.z, h.x * h.x + h.z * h.z, h.x * h.x + h.y * h.y) * (volume / 3.0f);
+            return true;
+        }
+        case PxGeometryType::eCAPSULE:
+        {
+            const float r = geometry.capsule().radius;
+            const float h = geometry.capsule().halfHeight;
+            const float cylinder = pi * r * r * 2.0f * h;
+            const float sphere = 4.0f / 3.0f * pi * r * r * r;
+            volume = cylinder + sphere;
+            const float along = cylinder * r * r * 0.5f + sphere * 0.4f * r * r;
+            const float across = cylinder * (r * r * 0.25f + h * h / 3.0f) + sphere * (0.4f * r * r + h * h + 0.75f * h * r);
+            inertia = btVector3(along, across, across);
+            return true;
+        }
+        default: return false;
+    }
+}
+}
+
+bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, const PxVec3* massLocalPose, bool includeNonSimShapes)
+{
+    if (!(mass > 0.0f) || !std::isfinite(mass) || (massLocalPose != nullptr && !IsFinite(*massLocalPose)))
+    {
+        KIT_REPORT(eINVALID_PARAMETER, "PxRigidBodyExt::setMassAndUpdateInertia: the mass must be positive and finite.");
+        return false;
+    }
+    const PxU32 count = body.getNbShapes();
+    float totalVolume = 0.0f;
+    btVector3 centroid(0, 0, 0);
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        PxShape* shape = nullptr;
+        body.getShapes(&shape, 1, i);
+        if (!includeNonSimShapes && (shape->getFlags() & eSIMULATION_SHAPE) == 0)
+            continue;
+        float volume = 0.0f;
+        btVector3 inertia;
+        if (!UnitMassProperties(shape->getGeometry(), volume, inertia))
+            continue;
+        totalVolume += volume;
+        centroid += ToWorld(shape->getLocalPose().p) * volume;
+    }
+    body.setMass(mass);
+    if (!(totalVolume > 0.0f))
+        return false;
+    const btVector3 center = massLocalPose != nullptr ? ToWorld(*massLocalPose) : centroid / totalVolume;
+    const float density = mass / totalVolume;
+    btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        PxShape* shape = nullptr;
+        body.getShapes(&shape, 1, i);
+        if (!includeNonSimShapes && (shape->getFlags() & eSIMULATION_SHAPE) == 0)
+            continue;
+        float volume = 0.0f;
+        btVector3 inertia;
+        if (!UnitMassProperties(shape->getGeometry(), volume, inertia))
+            continue;
+        const PxTransform pose = shape->getLocalPose();
+        const btMatrix3x3 rotation(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
+        const btMatrix3x3 local = rotation.scaled(inertia) * rotation.transpose();
+        const btVector3 d = ToWorld(pose.p) - center;
+        const float d2 = d.length2();
+        const btMatrix3x3 shift(d2 - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(), d2 - d.y() * d.y(), -d.y() * d.z(),
+                                -d.z() * d.x(), -d.z() * d.y(), d2 - d.z() * d.z());
+        for (int row = 0; row < 3; ++row)
+            tensor[row] += (local[row] + shift[row] * volume) * density;
+    }
+    btMatrix3x3 axes;
+    axes.setIdentity();
+    tensor.diagonalize(axes, 1e-9f, 32);
+    btQuaternion orientation;
+    axes.getRotation(orientation);
+    orientation.normalize();
+    body.setCMassLocalPose(PxTransform(FromWorld(center), PxQuat(orientation.x(), orientation.y(), orientation.z(), orientation.w())));
+    body.setMassSpaceInertiaTensor(PxVec3(std::fabs(tensor[0][0]), std::fabs(tensor[1][1]), std::fabs(tensor[2][2])));
+    return true;
+}
+
+void PxRigidBodyExt::addForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode mode, bool wakeup)
+{
+    if (!IsFinite(force) || !IsFinite(pos))
+    {
+        KIT_REPORT(eINVALID_PARAMETER, "PxRigidBodyExt::addForceAtPos: the force or the position is not valid.");
+        return;
+    }
+    const btTransform centre = ToWorld(body.getGlobalPose()) * ToWorld(body.getCMassLocalPose());
+    const btVector3 torque = (ToWorld(pos) - centre.getOrigin()).cross(ToWorld(force));
+    body.addForce(force, mode, wakeup);
+    if (!torque.isZero())
+        body.addTorque(FromWorld(torque), mode, wakeup);
 }
 
 PxControllerManager* PxCreateControllerManager(PxScene& scene)

@@ -161,6 +161,8 @@ public:
     virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const = 0;
     virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
     virtual PxRigidStatic* createRigidStatic(const PxTransform& pose) = 0;
+    // Live shapes on every actor.
+    virtual PxU32 getNbShapes() const = 0;
     virtual const PxTolerancesScale& getTolerancesScale() const = 0;
     virtual PxFoundation& getFoundation() = 0;
     // This kit has no visual-debugger connection manager: always null.
@@ -218,13 +220,121 @@ struct PxFilterData
 };
 typedef PxU32 PxFilterFlags;
 typedef PxU32 PxPairFlags;
+
+// What a filter shader answers for a pair: kept (0) or suppressed (no contacts, no reports).
+enum PxFilterFlag : PxU32
+{
+    eFILTER_DEFAULT = 0,
+    eKILL = 1,
+    eSUPPRESS = 2
+};
+
+// What the kit does with a kept pair.
+enum PxPairFlag : PxU32
+{
+    eSOLVE_CONTACT = 0x1,
+    eNOTIFY_TOUCH_FOUND = 0x4,
+    eNOTIFY_TOUCH_PERSISTS = 0x8,
+    eNOTIFY_TOUCH_LOST = 0x10,
+    eNOTIFY_CONTACT_POINTS = 0x200,
+    eDETECT_DISCRETE_CONTACT = 0x400,
+    eDETECT_CCD_CONTACT = 0x800,
+    eCONTACT_DEFAULT = 0x401,
+    eTRIGGER_DEFAULT = 0x414
+};
+
+// The attribute word of each shape handed to the filter shader.
+enum PxFilterObjectFlag : PxU32
+{
+    eFILTER_RIGID_STATIC = 0,
+    eFILTER_RIGID_DYNAMIC = 1,
+    eFILTER_KINEMATIC = 0x10,
+    eFILTER_TRIGGER = 0x20
+};
 typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
                                                   PxFilterObjectAttributes attributes1, PxFilterData filterData1,
                                                   PxPairFlags& pairFlags, const void* constantBlock, PxU32 constantBlockSize);
 
+class PxActor;
+class PxShape;
+
+struct PxConstraintInfo
+{
+    void* constraint = nullptr;
+    void* externalReference = nullptr;
+    PxU32 type = 0;
+};
+
+// One touching pair's contact point as extracted from a report.
+struct PxContactPairPoint
+{
+    PxVec3 position;
+    PxReal separation = 0;
+    // Points from the second shape towards the first.
+    PxVec3 normal;
+    PxU32 internalFaceIndex0 = 0;
+    PxVec3 impulse;
+    PxU32 internalFaceIndex1 = 0;
+};
+
+enum PxContactPairHeaderFlag : PxU32
+{
+    eREMOVED_ACTOR_0 = 1,
+    eREMOVED_ACTOR_1 = 2
+};
+
+struct PxContactPairHeader
+{
+    PxActor* actors[2] = {nullptr, nullptr};
+    PxU32 flags = 0;
+};
+
+enum PxContactPairFlag : PxU32
+{
+    eREMOVED_SHAPE_0 = 1,
+    eREMOVED_SHAPE_1 = 2,
+    eINTERNAL_HAS_IMPULSES = 16
+};
+
+struct PxContactPair
+{
+    PxShape* shapes[2] = {nullptr, nullptr};
+    PxU32 contactCount = 0;
+    PxU32 flags = 0;
+    // Touch found, persists or lost (PxPairFlag bits).
+    PxPairFlags events = 0;
+    // Copies up to bufferSize points; answers how many.
+    PxU32 extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const;
+    const PxContactPairPoint* internalPoints = nullptr;
+};
+
+enum PxTriggerPairFlag : PxU32
+{
+    eREMOVED_SHAPE_TRIGGER = 1,
+    eREMOVED_SHAPE_OTHER = 2
+};
+
+struct PxTriggerPair
+{
+    PxShape* triggerShape = nullptr;
+    PxActor* triggerActor = nullptr;
+    PxShape* otherShape = nullptr;
+    PxActor* otherActor = nullptr;
+    // eNOTIFY_TOUCH_FOUND or eNOTIFY_TOUCH_LOST.
+    PxPairFlags status = 0;
+    PxU32 flags = 0;
+};
+
+// Reports of a step, delivered on the fetching thread inside fetchResults. Shapes and actors
+// flagged removed are gone: their pointers are keys only.
 class PxSimulationEventCallback
 {
 public:
+    virtual void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) = 0;
+    virtual void onWake(PxActor** actors, PxU32 count) = 0;
+    virtual void onSleep(PxActor** actors, PxU32 count) = 0;
+    virtual void onContact(const PxContactPairHeader& pairHeader, const PxContactPair* pairs, PxU32 nbPairs) = 0;
+    virtual void onTrigger(PxTriggerPair* pairs, PxU32 count) = 0;
     virtual ~PxSimulationEventCallback() {}
 };
 
@@ -464,7 +574,11 @@ enum class PxGeometryType : PxI32
     eSPHERE = 0,
     ePLANE = 1,
     eCAPSULE = 2,
-    eBOX = 3
+    eBOX = 3,
+    eCONVEXMESH = 4,
+    eTRIANGLEMESH = 5,
+    eHEIGHTFIELD = 6,
+    eINVALID = -1
 };
 
 class PxGeometry
@@ -493,16 +607,79 @@ public:
     PxVec3 halfExtents;
 };
 
+// A capsule along the shape's local X axis: a cylinder of 2 halfHeight with hemispherical caps.
+class PxCapsuleGeometry : public PxGeometry
+{
+public:
+    explicit PxCapsuleGeometry(PxReal r = 0.0f, PxReal h = 0.0f) : PxGeometry(PxGeometryType::eCAPSULE), radius(r), halfHeight(h) {}
+    bool isValid() const { return radius > 0.0f && halfHeight >= 0.0f && radius < 3.4e38f && halfHeight < 3.4e38f; }
+    PxReal radius;
+    PxReal halfHeight;
+};
+
+// Any one geometry by value.
+class PxGeometryHolder
+{
+public:
+    PxGeometryHolder() = default;
+    explicit PxGeometryHolder(const PxGeometry& geometry) { storeAny(geometry); }
+    PxGeometryType getType() const { return mType; }
+    const PxGeometry& any() const;
+    const PxSphereGeometry& sphere() const { return mSphere; }
+    const PxBoxGeometry& box() const { return mBox; }
+    const PxCapsuleGeometry& capsule() const { return mCapsule; }
+    void storeAny(const PxGeometry& geometry);
+
+private:
+    PxGeometryType mType = PxGeometryType::eINVALID;
+    PxSphereGeometry mSphere;
+    PxBoxGeometry mBox;
+    PxCapsuleGeometry mCapsule;
+};
+
+namespace PxGeometryQuery
+{
+// The world box of the geometry at the pose, its extents scaled by inflation.
+PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation = 1.01f);
+}
+
+enum PxShapeFlag : PxU32
+{
+    eSIMULATION_SHAPE = 1,
+    eSCENE_QUERY_SHAPE = 2,
+    eTRIGGER_SHAPE = 4,
+    eVISUALIZATION = 8
+};
+
 class PxRigidActor;
 
 class PxShape
 {
 public:
     virtual PxGeometryType getGeometryType() const = 0;
+    virtual PxGeometryHolder getGeometry() const = 0;
     virtual bool getSphereGeometry(PxSphereGeometry& geometry) const = 0;
+    virtual bool getBoxGeometry(PxBoxGeometry& geometry) const = 0;
+    virtual bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const = 0;
+    // Only a valid geometry of the shape's own type is taken.
+    virtual void setGeometry(const PxGeometry& geometry) = 0;
     virtual PxTransform getLocalPose() const = 0;
+    virtual void setLocalPose(const PxTransform& pose) = 0;
     virtual PxRigidActor& getActor() const = 0;
     virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize) const = 0;
+    virtual void setMaterials(PxMaterial* const* materials, PxU32 count) = 0;
+    virtual PxU32 getFlags() const = 0;
+    // A shape is simulation or trigger, never both: such a request is refused.
+    virtual void setFlags(PxU32 flags) = 0;
+    // Writing the simulation filter data makes the kit filter the shape's pairs again.
+    virtual void setSimulationFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getSimulationFilterData() const = 0;
+    virtual void setQueryFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getQueryFilterData() const = 0;
+    virtual void setRestOffset(PxReal offset) = 0;
+    virtual PxReal getRestOffset() const = 0;
+    virtual void setContactOffset(PxReal offset) = 0;
+    virtual PxReal getContactOffset() const = 0;
     virtual void release() = 0;
     void* userData = nullptr;
 
@@ -519,11 +696,19 @@ enum class PxConcreteType : PxI32
     eRIGID_STATIC = 7
 };
 
+enum PxActorFlag : PxU32
+{
+    eACTOR_VISUALIZATION = 1,
+    eDISABLE_GRAVITY = 2
+};
+
 class PxActor
 {
 public:
     virtual PxConcreteType getConcreteType() const = 0;
     virtual PxScene* getScene() const = 0;
+    virtual void setActorFlag(PxActorFlag flag, bool value) = 0;
+    virtual PxU32 getActorFlags() const = 0;
     // Removes the actor from its scene first, then its shapes and itself.
     virtual void release() = 0;
     void* userData = nullptr;
@@ -539,8 +724,11 @@ public:
     virtual PxTransform getGlobalPose() const = 0;
     virtual void setGlobalPose(const PxTransform& pose, bool autowake = true) = 0;
     // Null and an eINVALID_PARAMETER report for invalid geometry or a missing material.
-    virtual PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material,
-                                 const PxTransform& localPose = PxTransform()) = 0;
+    virtual PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& localPose = PxTransform(),
+                                 PxU32 shapeFlags = eVISUALIZATION | eSCENE_QUERY_SHAPE | eSIMULATION_SHAPE) = 0;
+    // The shape goes; its touching pairs end with a lost report, and with wakeOnLostTouch the
+    // bodies it touched wake up.
+    virtual void detachShape(PxShape& shape, bool wakeOnLostTouch = true) = 0;
     virtual PxU32 getNbShapes() const = 0;
     virtual PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const = 0;
 };
@@ -555,7 +743,9 @@ enum PxForceMode : PxI32
 
 enum PxRigidBodyFlag : PxU32
 {
-    eKINEMATIC = 1
+    eKINEMATIC = 1,
+    // Continuous collision detection for this body (the scene flag of the same value enables it).
+    eENABLE_BODY_CCD = 4
 };
 
 class PxRigidBody : public PxRigidActor
@@ -565,6 +755,16 @@ public:
     virtual PxTransform getCMassLocalPose() const = 0;
     virtual void setMass(PxReal mass) = 0;
     virtual PxReal getMass() const = 0;
+    // Diagonal inertia in the centre-of-mass frame; a zero component locks rotation about that axis.
+    virtual void setMassSpaceInertiaTensor(const PxVec3& m) = 0;
+    virtual PxVec3 getMassSpaceInertiaTensor() const = 0;
+    // Each step scales the velocities by 1 / (1 + step * damping).
+    virtual void setLinearDamping(PxReal damping) = 0;
+    virtual PxReal getLinearDamping() const = 0;
+    virtual void setAngularDamping(PxReal damping) = 0;
+    virtual PxReal getAngularDamping() const = 0;
+    virtual void setMaxDepenetrationVelocity(PxReal velocity) = 0;
+    virtual PxReal getMaxDepenetrationVelocity() const = 0;
     virtual PxVec3 getLinearVelocity() const = 0;
     virtual void setLinearVelocity(const PxVec3& velocity, bool autowake = true) = 0;
     virtual PxVec3 getAngularVelocity() const = 0;
@@ -591,6 +791,7 @@ public:
     virtual void setMaxAngularVelocity(PxReal velocity) = 0;
     virtual PxReal getMaxAngularVelocity() const = 0;
     virtual void setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations = 1) = 0;
+    virtual void getSolverIterationCounts(PxU32& positionIterations, PxU32& velocityIterations) const = 0;
     // A kinematic body reaches the target pose during the next step.
     virtual void setKinematicTarget(const PxTransform& destination) = 0;
     virtual bool getKinematicTarget(PxTransform& target) const = 0;
@@ -599,6 +800,15 @@ public:
 class PxRigidStatic : public PxRigidActor
 {
 };
+
+namespace PxRigidBodyExt
+{
+// Mass spread over the simulation shapes (all shapes with includeNonSimShapes) by volume: the
+// centre of mass at massLocalPose or at the shapes' centroid, the inertia in its principal axes.
+bool setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, const PxVec3* massLocalPose = nullptr, bool includeNonSimShapes = false);
+// A force at a world point: the force and the torque about the centre of mass, in one mode.
+void addForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode mode = eFORCE, bool wakeup = true);
+}
 
 // ---- Character controllers ----
 

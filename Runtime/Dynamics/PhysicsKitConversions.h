@@ -28,3 +28,10 @@ inline Quaternionf FromKit(const physkit::PxQuat& q)
 {
     return Quaternionf(q.x, q.y, q.z, q.w);
 }
+
+// The vector turned by a unit quaternion.
+inline Vector3f RotateVector(const Quaternionf& q, const Vector3f& v)
+{
+    const Quaternionf turned = q * Quaternionf(v.x, v.y, v.z, 0.0f) * Conjugate(q);
+    return Vector3f(turned.x, turned.y, turned.z);
+}

@@ -141,7 +141,8 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
       m_SceneQuery(*this),
       m_FastCooker(nullptr),
       m_PendingWork(kMemPhysics),
-      m_EnabledColliderCounts(kMemPhysics)
+      m_EnabledColliderCounts(kMemPhysics),
+      m_Contacts(ZELKO_NEW(PhysicsContacts, kMemPhysics)())
 {
     SetDefaults();
     m_BroadphaseType = 0;
@@ -157,6 +158,7 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
 
 PhysicsManager::~PhysicsManager()
 {
+    ZELKO_DELETE(m_Contacts, kMemPhysics);
     ReleaseFastCooker(m_FastCooker);
 }
 
@@ -194,6 +196,7 @@ void PhysicsManager::Reset()
     SetDefaults();
     m_DefaultMaterial = PPtr<PhysicMaterial>();
     ApplyDefaultMaterial();
+    m_Contacts->Clear();
 }
 
 void PhysicsManager::CleanupBeforeDestroy()
@@ -366,6 +369,26 @@ void PhysicsManager::IgnoreCollision(Collider& a, Collider& b, bool ignore)
         return;
     a.SetIgnoreCollision(b, ignore);
     b.SetIgnoreCollision(a, ignore);
+}
+
+void PhysicsManager::RemoveColliderPairs(const Collider& collider)
+{
+    m_Contacts->RemoveColliderPairs(collider);
+}
+
+void PhysicsManager::RemoveBodyPairs(const Rigidbody& body)
+{
+    m_Contacts->RemoveBodyPairs(body);
+}
+
+void PhysicsManager::OnColliderHandlesTriggerStay(const Collider& collider)
+{
+    m_Contacts->OnColliderHandlesTriggerStay(collider);
+}
+
+void PhysicsManager::OnBodyHandlesTriggerStay(const Rigidbody& body)
+{
+    m_Contacts->OnBodyHandlesTriggerStay(body);
 }
 
 // ---- Change interest ----
@@ -616,6 +639,8 @@ void PhysicsManager::WriteBackBodies()
             if (actor == nullptr || transform == nullptr || actor->getConcreteType() != physkit::PxConcreteType::eRIGID_DYNAMIC ||
                 actor->isSleeping())
                 continue;
+            if (body.GetConstraints() != 0)
+                body.ApplyConstraints();
             const physkit::PxTransform pose = actor->getGlobalPose();
             transform->SetPositionAndRotation(FromKit(pose.p), FromKit(pose.q));
         }

@@ -17,6 +17,7 @@ class Collider;
 class GameObject;
 class PhysicMaterial;
 class Rigidbody;
+struct PhysicsContacts;
 namespace physkit { class PxCooking; }
 
 class PhysicsManager : public GlobalGameManager
@@ -108,6 +109,13 @@ public:
     // Marks the pair in both directions when its current state differs from the flag.
     void IgnoreCollision(Collider& a, Collider& b, bool ignore);
 
+    // ---- Contacts and trigger pairs ----
+    PhysicsContacts& GetContacts() { return *m_Contacts; }
+    void RemoveColliderPairs(const Collider& collider);
+    void RemoveBodyPairs(const Rigidbody& body);
+    void OnColliderHandlesTriggerStay(const Collider& collider);
+    void OnBodyHandlesTriggerStay(const Rigidbody& body);
+
 private:
     void PrintDeferredMeshWarnings();
     void WriteBackBodies();
@@ -145,6 +153,7 @@ private:
     int32_t m_WorldSubdivisions;
     dynamic_array<JobFence> m_PendingWork;
     OpenHashMap<uint32_t, int32_t> m_EnabledColliderCounts;
+    PhysicsContacts* m_Contacts;
 };
 
 // Null until a physics manager is registered in the manager table.

@@ -80,8 +80,7 @@ void OnColliderHierarchyChanged(const TransformAccess* accesses, uint32_t count)
             continue;
         for (const ComponentPair& pair : transform->GetGameObject().GetComponentContainer())
             if (Collider* collider = dynamic_pptr_cast<Collider>(pair.GetComponentPtr()))
-                if (collider->GetShape() != nullptr)
-                    collider->CreateShape();
+                collider->RecreateIfBodyChanged();
     }
 }
 

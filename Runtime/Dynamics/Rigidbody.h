@@ -9,6 +9,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/ListNode.h"
 
+class Collider;
+
 namespace physkit { class PxRigidDynamic; }
 class Rigidbody;
 
@@ -34,9 +36,20 @@ struct RigidbodyInterpolationInfo
     uint8_t disabled;
 };
 
+// The record of the message "OnAnimatorMoveBuiltin": the animation's root motion of a frame.
+struct RootMotionData
+{
+    Vector3f deltaPosition;
+    Quaternionf targetRotation;
+    float gravityWeight = 0.0f;
+    // Set by the first body that applies the record.
+    uint8_t handled = 0;
+};
+
 class Rigidbody : public Zelko::Component
 {
     ZELKO_DECLARE_OBJECT_CLASS(Rigidbody, Zelko::Component)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     enum Interpolation
     {
@@ -52,34 +65,62 @@ public:
         kFreezePositionZ = 8,
         kFreezeRotationX = 16,
         kFreezeRotationY = 32,
-        kFreezeRotationZ = 64
+        kFreezeRotationZ = 64,
+        kFreezeRotation = 112
     };
 
     Rigidbody(MemLabelId label, ObjectCreationMode mode);
     ~Rigidbody() override;
 
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     void CleanupBeforeDestroy() override;
     void OnAfterLoad(AwakeFromLoadMode mode) override;
     void OnDeactivate(int operation) override;
+    void OnSupportedMessagesChanged(uint32_t mask) override;
+    void CheckConsistency() override;
     void Reset() override;
 
     // ---- Settings ----
-    // Clamped to [1e-7, 1e9].
+    // Clamped to [1e-7, 1e9]; NaN is refused and the mass stays.
     void SetMass(float mass);
     float GetMass() const;
+    void SetDrag(float drag);
+    float GetDrag() const { return m_Drag; }
+    void SetAngularDrag(float drag);
+    float GetAngularDrag() const { return m_AngularDrag; }
+    void SetUseGravity(bool use);
+    bool GetUseGravity() const { return m_UseGravity; }
     void SetIsKinematic(bool kinematic);
     bool GetIsKinematic() const { return m_IsKinematic; }
+    void SetDetectCollisions(bool detect);
+    bool GetDetectCollisions() const { return m_DetectCollisions; }
     void SetConstraints(int32_t constraints);
     int32_t GetConstraints() const { return m_Constraints; }
+    void SetCollisionDetectionMode(int32_t mode);
+    int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    void SetInertiaTensor(const Vector3f& tensor);
+    Vector3f GetInertiaTensor() const;
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    void SetCenterOfMass(const Vector3f& position);
+    Vector3f GetCenterOfMass() const;
+    void SetSolverIterations(int32_t count);
+    void SetSolverVelocityIterations(int32_t count);
     void SetMaxAngularVelocity(float value);
     float GetMaxAngularVelocity() const;
     // 0 none, 1 interpolate between steps, 2 extrapolate by the velocities.
     void SetInterpolation(int32_t mode);
     int32_t GetInterpolation() const { return m_Interpolate; }
     bool GetKinematicFollowsTransform() const { return m_KinematicFollowsTransform; }
+    bool IsSleeping() const;
+    void WakeUp();
+    // Mass, centre of mass and inertia from the attached colliders (triggers excluded), as far as
+    // they are implicit.
+    void UpdateMassDistribution();
 
     // ---- Forces and motion ----
-    // The kit mode and vector of a managed force mode: velocity change and acceleration become
+    // The kit mode and vector of an engine force mode: velocity change and acceleration become
     // impulse and force times the mass; unknown modes act as force.
     static Vector3f ConvertForceMode(const Vector3f& vector, int32_t mode, float mass, KitForceMode& kitMode);
     static KitForceMode GetKitForceMode(int32_t mode);
@@ -93,44 +134,59 @@ public:
     void SetVelocity(const Vector3f& velocity);
     Vector3f GetAngularVelocity() const;
     void SetAngularVelocity(const Vector3f& velocity);
+    Vector3f GetPosition();
+    Quaternionf GetRotation();
     void MovePosition(const Vector3f& position);
     void MoveRotation(const Quaternionf& rotation);
     Vector3f GetWorldCenterOfMass() const;
     void TeleportToTransform();
-    // The transform's pose into the actor: a kinematic body moves to it during the next step
-    // unless teleport is set.
+    // The transform's pose into the actor: a kinematic body moves to it during the next step.
     void SyncFromTransform(bool teleport);
     void SetPosition(const Vector3f& position, bool teleport);
     void SetRotation(const Quaternionf& rotation, bool teleport);
-    bool IsSleeping() const;
+    void SetKinematicTarget(const Vector3f& position, const Quaternionf& rotation);
+    void SetKinematicTargetPosition(const Vector3f& position);
+    void SetKinematicTargetRotation(const Quaternionf& rotation);
+    // Frozen axes: position from the transform, velocity and inertia components zero.
+    void ApplyConstraints();
+    void ApplyRootMotion(RootMotionData& motion);
 
     // ---- Actor ----
     // Makes the actor, or moves it into or out of the scene keeping its state.
     void Create(bool inScene);
-    void ReleaseActor();
+    void ReleaseActor(bool recreateColliders = false);
     physkit::PxRigidDynamic* GetActor() const { return m_Actor; }
     bool IsInScene() const { return m_Actor != nullptr && m_InScene; }
     // Files the body in the depth list of its transform.
     void RelinkInManager();
     ListNode<Rigidbody>& GetDepthNode() { return m_DepthNode; }
     RigidbodyInterpolationInfo& GetInterpolationInfo() { return m_InterpolationInfo; }
+    void UpdateInterpolationRecord();
 
 private:
-    void WakeUp();
-    void SetKinematicTarget(const Vector3f* position, const Quaternionf* rotation);
-    void UpdateInterpolationLink();
-    void AttachColliderShapes();
+    void UpdateInterpolationLink() { UpdateInterpolationRecord(); }
+    // The colliders whose shapes sit on the actor.
+    void GetShapeColliders(dynamic_array<Collider*>& colliders) const;
 
     physkit::PxRigidDynamic* m_Actor;
     ListNode<Rigidbody> m_DepthNode;
     RigidbodyInterpolationInfo m_InterpolationInfo;
-    int32_t m_Interpolate;
-    float m_MaxAngularVelocity;
     float m_Mass;
+    float m_Drag;
+    float m_AngularDrag;
     bool m_InScene;
+    bool m_ImplicitInertiaTensor;
+    bool m_ImplicitCenterOfMass;
+    bool m_UseGravity;
     bool m_IsKinematic;
     int32_t m_Constraints;
+    int32_t m_CollisionDetection;
+    int32_t m_AppliedCollisionDetection;
+    bool m_DetectCollisions;
+    bool m_AppliedDetectCollisions;
     bool m_KinematicFollowsTransform;
+    uint8_t m_Interpolate;
+    float m_MaxAngularVelocity;
 };
 
 // A unit quaternion: all four components finite and a length within 0.01 of 1.

@@ -1,12 +1,17 @@
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Dynamics/PhysicsKitConversions.h"
-#include "Runtime/Dynamics/PhysicsWorld.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
 RTTI SphereCollider::s_TypeRecord;
 
-SphereCollider::SphereCollider(MemLabelId label, ObjectCreationMode mode)
-    : Collider(label, mode), m_Radius(0.5f), m_Center(0.0f, 0.0f, 0.0f)
+SphereCollider::SphereCollider(MemLabelId label, ObjectCreationMode mode) : Collider(label, mode), m_Radius(0.5f), m_Center(0.0f, 0.0f, 0.0f)
 {
 }
 
@@ -17,35 +22,68 @@ void SphereCollider::Reset()
     m_Center = Vector3f::zero;
 }
 
+void SphereCollider::ResetFromContext()
+{
+    // Without renderer bounds the collider takes its defaults.
+    SetRadius(0.5f);
+    SetCenter(Vector3f::zero);
+}
+
+void SphereCollider::OnAfterLoad(AwakeFromLoadMode mode)
+{
+    if (GetShape() != nullptr)
+    {
+        SetRadius(m_Radius);
+        SetCenter(m_Center);
+    }
+    Super::OnAfterLoad(mode);
+}
+
+void SphereCollider::Create(Rigidbody* ignoredBody)
+{
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->CompletePendingPhysicsWork();
+    if (GetShape() != nullptr)
+        Cleanup();
+    CreateWithGeometry(physkit::PxSphereGeometry(GetWorldRadius()), ignoredBody);
+}
+
 void SphereCollider::SetRadius(float radius)
 {
     m_Radius = radius;
-    if (GetShape() != nullptr)
-        CreateShape();
+    OnScaleChanged();
+}
+
+void SphereCollider::OnScaleChanged()
+{
+    physkit::PxShape* shape = GetShape();
+    if (shape == nullptr)
+        return;
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->CompletePendingPhysicsWork();
+    physkit::PxSphereGeometry sphere;
+    shape->getSphereGeometry(sphere);
+    sphere.radius = GetWorldRadius();
+    shape->setGeometry(sphere);
+    UpdateBodyMass();
 }
 
 void SphereCollider::SetCenter(const Vector3f& center)
 {
     m_Center = center;
-    if (GetShape() != nullptr)
-        CreateShape();
+    OnTransformChanged(true);
 }
 
-physkit::PxShape* SphereCollider::CreateKitShape(physkit::PxRigidActor& actor, const physkit::PxTransform& localPose)
+void SphereCollider::GetShapeWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation)
 {
-    physkit::PxMaterial* material = GetDefaultKitMaterial();
-    if (material == nullptr)
-        return nullptr;
-    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
-    const Vector3f scale = transform != nullptr ? transform->GetApproximateWorldScale() : Vector3f::one;
-    physkit::PxTransform pose = localPose;
-    pose.p = ToKit(Vector3f(m_Center.x * scale.x, m_Center.y * scale.y, m_Center.z * scale.z));
-    return actor.createShape(physkit::PxSphereGeometry(GetWorldRadius()), *material, pose);
+    Vector3f unused;
+    transform.GetPositionAndRotation(unused, rotation);
+    position = transform.TransformPoint(m_Center);
 }
 
 float SphereCollider::GetWorldRadius() const
 {
-    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    Transform* transform = GetTransformOrNull();
     const Vector3f scale = transform != nullptr ? Abs(transform->GetApproximateWorldScale()) : Vector3f::one;
     const float radius = Abs(m_Radius * FloatMax(FloatMax(scale.x, scale.y), scale.z));
     return FloatMax(radius, 1e-5f);
@@ -53,17 +91,21 @@ float SphereCollider::GetWorldRadius() const
 
 Vector3f SphereCollider::GetWorldCenter() const
 {
-    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    Transform* transform = GetTransformOrNull();
     return transform != nullptr ? transform->TransformPoint(m_Center) : m_Center;
 }
 
-AABB SphereCollider::GetWorldBounds()
+template<class TransferFunction>
+void SphereCollider::Transfer(TransferFunction& transfer)
 {
-    if (!HasShape())
-        return GetTransformPointBounds();
-    const float radius = GetWorldRadius();
-    return AABB(GetWorldCenter(), Vector3f(radius, radius, radius));
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Align();
+    transfer.Transfer(m_Radius, "m_Radius");
+    transfer.Transfer(m_Center, "m_Center", kMetaCompactStyle);
 }
+
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(SphereCollider)
 
 void SphereCollider::RegisterClass()
 {

@@ -10,6 +10,8 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -125,10 +127,10 @@ const NativeClass kNativeClasses[] = {
     {207, "Motion", "", 130, "Animation", A, false, nullptr, nullptr},
     {74, "AnimationClip", "", 207, "Animation", 0, false, nullptr, nullptr},
     {95, "Animator", "", 8, "Animation", 0, false, nullptr, nullptr},
-    {65, "BoxCollider", "", 56, "Physics", S, false, nullptr, nullptr},
+    {65, nullptr, "", 0, "Physics", 0, false, &BoxCollider::RegisterClass, &BoxCollider::s_TypeRecord},
     {137, "SkinnedMeshRenderer", "", 25, "Core", 0, false, nullptr, nullptr},
     {64, "MeshCollider", "", 56, "Physics", S, false, nullptr, nullptr},
-    {136, "CapsuleCollider", "", 56, "Physics", S, false, nullptr, nullptr},
+    {136, nullptr, "", 0, "Physics", 0, false, &CapsuleCollider::RegisterClass, &CapsuleCollider::s_TypeRecord},
     {90, "Avatar", "", 130, "Animation", 0, false, nullptr, nullptr},
     {135, nullptr, "", 0, "Physics", 0, false, &SphereCollider::RegisterClass, &SphereCollider::s_TypeRecord},
     {134, nullptr, "", 0, "Physics", 0, false, &PhysicMaterial::RegisterClass, &PhysicMaterial::s_TypeRecord},

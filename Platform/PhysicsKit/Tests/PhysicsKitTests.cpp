@@ -2,18 +2,60 @@
 #include "Platform/PhysicsKit/Tests/KitCallbackDoubles.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using namespace physkit;
 
 namespace
 {
-PxFilterFlags CollideAll(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData, PxPairFlags&, const void*, PxU32)
+// Every pair is solved; the report flags a shape asks for stand in its word 0.
+PxFilterFlags CollideAll(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1, PxPairFlags& flags,
+                         const void*, PxU32)
 {
-    return 0;
+    if (d0.word3 == 1 || d1.word3 == 1)
+        return eSUPPRESS;
+    flags = d0.word0 | d1.word0 | (((a0 | a1) & eFILTER_TRIGGER) != 0 ? PxPairFlags(eTRIGGER_DEFAULT) : PxPairFlags(eCONTACT_DEFAULT));
+    return eFILTER_DEFAULT;
 }
+
+// Every report of a step, in delivery order.
+class RecordingEvents : public PxSimulationEventCallback
+{
+public:
+    struct Contact
+    {
+        PxShape* shapes[2];
+        PxU32 events;
+        PxU32 flags;
+        PxU32 headerFlags;
+        std::vector<PxContactPairPoint> points;
+    };
+    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onWake(PxActor**, PxU32) override {}
+    void onSleep(PxActor**, PxU32) override {}
+    void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            Contact contact{{pairs[i].shapes[0], pairs[i].shapes[1]}, pairs[i].events, pairs[i].flags, header.flags, {}};
+            contact.points.resize(pairs[i].contactCount);
+            contact.points.resize(pairs[i].extractContacts(contact.points.data(), pairs[i].contactCount));
+            contacts.push_back(contact);
+        }
+    }
+    void onTrigger(PxTriggerPair* pairs, PxU32 count) override { triggers.insert(triggers.end(), pairs, pairs + count); }
+    void Clear()
+    {
+        contacts.clear();
+        triggers.clear();
+    }
+    std::vector<Contact> contacts;
+    std::vector<PxTriggerPair> triggers;
+};
 
 // Records where and how often it ran; the test waits for it as the engine's step does.
 class RecordingTask : public PxLightCpuTask
@@ -417,4 +459,121 @@ TEST_F(PhysicsKitTest, CombineModesAndTheHigherModeOfTwoMaterialsDecideABounce)
     floor->release();
     bouncy->release();
     dead->release();
+}
+
+TEST_F(PhysicsKitTest, ContactReportsFollowTheTouchFromFoundThroughPersistsToLostWithPointsAndImpulses)
+{
+    RecordingEvents events;
+    scene->setSimulationEventCallback(&events);
+    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0)));
+    PxShape* floorShape = floor->createShape(PxBoxGeometry(PxVec3(5, 0.5f, 5)), *material);
+    scene->addActor(*floor);
+    PxRigidDynamic* ball = MakeBall(PxVec3(0, 0.6f, 0));
+    PxShape* ballShape = nullptr;
+    ball->getShapes(&ballShape, 1);
+    PxFilterData report;
+    report.word0 = eNOTIFY_TOUCH_FOUND | eNOTIFY_TOUCH_PERSISTS | eNOTIFY_TOUCH_LOST | eNOTIFY_CONTACT_POINTS;
+    ballShape->setSimulationFilterData(report);
+    ball->setSleepThreshold(0.0f);
+
+    std::vector<PxU32> sequence;
+    for (int i = 0; i < 30 && sequence.size() < 3; ++i)
+    {
+        events.Clear();
+        Step(1.0f / 50.0f);
+        for (const RecordingEvents::Contact& contact : events.contacts)
+        {
+            if (sequence.empty() || sequence.back() != contact.events)
+                sequence.push_back(contact.events);
+            if (contact.events == eNOTIFY_TOUCH_PERSISTS)
+            {
+                ASSERT_FALSE(contact.points.empty());
+                // The normal points from the second shape to the first: the older floor is shape 0.
+                const bool floorFirst = contact.shapes[0] == floorShape;
+                EXPECT_NEAR(contact.points[0].normal.y, floorFirst ? -1.0f : 1.0f, 1e-3f);
+                EXPECT_NE(contact.flags & eINTERNAL_HAS_IMPULSES, 0u);
+                EXPECT_GT(std::fabs(contact.points[0].impulse.y), 0.0f) << "a resting ball is held up by the solver";
+            }
+        }
+    }
+    ASSERT_GE(sequence.size(), 2u);
+    EXPECT_EQ(sequence[0], PxU32(eNOTIFY_TOUCH_FOUND));
+    EXPECT_EQ(sequence[1], PxU32(eNOTIFY_TOUCH_PERSISTS));
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 0.5f, 0.05f) << "the ball rests on the floor";
+
+    // A removed shape ends its pair with a lost report flagged removed, at the next fetch.
+    events.Clear();
+    floor->detachShape(*floorShape, true);
+    Step(1.0f / 50.0f);
+    ASSERT_FALSE(events.contacts.empty());
+    EXPECT_EQ(events.contacts[0].events, PxU32(eNOTIFY_TOUCH_LOST));
+    EXPECT_NE(events.contacts[0].flags & (eREMOVED_SHAPE_0 | eREMOVED_SHAPE_1), 0u);
+    floor->release();
+}
+
+TEST_F(PhysicsKitTest, SuppressedAndTriggerPairsGiveTheSolverNothingAndTriggersReportEnterAndExit)
+{
+    RecordingEvents events;
+    scene->setSimulationEventCallback(&events);
+    PxRigidStatic* zone = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    PxShape* zoneShape = zone->createShape(PxBoxGeometry(PxVec3(1, 1, 1)), *material, PxTransform(), eSCENE_QUERY_SHAPE | eTRIGGER_SHAPE);
+    ASSERT_NE(zoneShape, nullptr);
+    scene->addActor(*zone);
+    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -3.0f, 0)));
+    PxShape* floorShape = floor->createShape(PxBoxGeometry(PxVec3(5, 0.5f, 5)), *material);
+    PxFilterData ignored;
+    ignored.word3 = 1;
+    floorShape->setSimulationFilterData(ignored);
+    scene->addActor(*floor);
+    PxRigidDynamic* ball = MakeBall(PxVec3(0, 2.0f, 0), 0.25f);
+
+    std::vector<PxU32> statuses;
+    for (int i = 0; i < 120 && ball->getGlobalPose().p.y > -6.0f; ++i)
+    {
+        events.Clear();
+        Step(1.0f / 50.0f);
+        for (const PxTriggerPair& pair : events.triggers)
+        {
+            EXPECT_EQ(pair.triggerShape, zoneShape);
+            statuses.push_back(pair.status);
+        }
+        EXPECT_TRUE(events.contacts.empty()) << "no pair here asks for contact reports";
+    }
+    EXPECT_LT(ball->getGlobalPose().p.y, -6.0f) << "the ball falls through the trigger and the suppressed floor";
+    EXPECT_EQ(statuses, (std::vector<PxU32>{eNOTIFY_TOUCH_FOUND, eNOTIFY_TOUCH_LOST}));
+    zone->release();
+    floor->release();
+}
+
+TEST_F(PhysicsKitTest, MassFollowsTheSimulationShapesAndWorldBoundsFollowThePose)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform());
+    body->createShape(PxBoxGeometry(PxVec3(1, 0.5f, 0.5f)), *material, PxTransform(PxVec3(1, 0, 0)));
+    body->createShape(PxSphereGeometry(3.0f), *material, PxTransform(PxVec3(-5, 0, 0)), eSCENE_QUERY_SHAPE | eTRIGGER_SHAPE);
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 6.0f));
+    EXPECT_FLOAT_EQ(body->getMass(), 6.0f);
+    EXPECT_NEAR(body->getCMassLocalPose().p.x, 1.0f, 1e-5f) << "the trigger takes no part";
+    // A 2 x 1 x 1 box of mass 6: m/12 (b^2 + c^2) per axis, in some order of the principal axes.
+    const PxVec3 inertia = body->getMassSpaceInertiaTensor();
+    float sorted[3] = {inertia.x, inertia.y, inertia.z};
+    std::sort(sorted, sorted + 3);
+    EXPECT_NEAR(sorted[0], 1.0f, 1e-4f);
+    EXPECT_NEAR(sorted[1], 2.5f, 1e-4f);
+    EXPECT_NEAR(sorted[2], 2.5f, 1e-4f);
+
+    const float s = std::sqrt(0.5f);
+    const PxBounds3 capsule = PxGeometryQuery::getWorldBounds(PxCapsuleGeometry(0.5f, 1.0f), PxTransform(PxVec3(0, 1, 0), PxQuat(0, 0, s, s)), 1.0f);
+    EXPECT_NEAR(capsule.minimum.y, -0.5f, 1e-5f) << "a capsule along X turned onto Y";
+    EXPECT_NEAR(capsule.maximum.y, 2.5f, 1e-5f);
+    EXPECT_NEAR(capsule.maximum.x, 0.5f, 1e-5f);
+    EXPECT_EQ(physics->getNbShapes(), 2u);
+    body->release();
+    EXPECT_EQ(physics->getNbShapes(), 0u);
+
+    errors.Clear();
+    PxRigidDynamic* other = MakeBall(PxVec3(0, 0, 0));
+    other->setLinearVelocity(PxVec3(NAN, 0, 0));
+    ASSERT_EQ(errors.Reports().size(), 1u);
+    EXPECT_EQ(errors.Reports()[0].code, eINVALID_PARAMETER);
+    EXPECT_EQ(other->getLinearVelocity().x, 0.0f);
 }
