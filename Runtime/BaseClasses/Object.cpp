@@ -269,6 +269,19 @@ void Object::FindObjectsOfType(const RTTI* type, dynamic_array<Object*>& out, bo
         std::sort(out.begin() + first, out.end(), [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
 }
 
+size_t Object::GetLoadedObjectCount()
+{
+    return s_InstanceIdMap != nullptr ? size_t(s_InstanceIdMap->Size()) : 0;
+}
+
+void Object::ForEachLoadedObject(void (*visit)(Object* object, void* userData), void* userData)
+{
+    if (s_InstanceIdMap == nullptr)
+        return;
+    for (InstanceIdMapTable::const_iterator it = s_InstanceIdMap->begin(); it != s_InstanceIdMap->end(); ++it)
+        visit(it->second, userData);
+}
+
 void FindObjectIDsOfType(const RTTI* type, dynamic_array<InstanceID>& out, bool sorted)
 {
     dynamic_array<Object*> objects(kMemTempAlloc);
