@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/LoadedObjects.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include <algorithm>
 #include <atomic>
@@ -269,12 +270,12 @@ void Object::FindObjectsOfType(const RTTI* type, dynamic_array<Object*>& out, bo
         std::sort(out.begin() + first, out.end(), [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
 }
 
-size_t Object::GetLoadedObjectCount()
+size_t GetLoadedObjectCount()
 {
     return s_InstanceIdMap != nullptr ? size_t(s_InstanceIdMap->Size()) : 0;
 }
 
-void Object::ForEachLoadedObject(void (*visit)(Object* object, void* userData), void* userData)
+void ForEachLoadedObject(void (*visit)(Object* object, void* userData), void* userData)
 {
     if (s_InstanceIdMap == nullptr)
         return;

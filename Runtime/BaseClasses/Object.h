@@ -139,10 +139,6 @@ public:
     static void Unregister(Object* object);
     static void InvokeEvent(Object* object, int eventCode);
     static void FindObjectsOfType(const RTTI* type, dynamic_array<Object*>& out, bool sorted);
-    // The instance-ID map's size, and a visit of every registered object in the map's order. The
-    // visitor must not register or unregister objects.
-    static size_t GetLoadedObjectCount();
-    static void ForEachLoadedObject(void (*visit)(Object* object, void* userData), void* userData);
 
     static void RegisterClass();
     // Object stores no field of its own.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/LoadedObjects.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -141,10 +142,10 @@ void GenericSlowGarbageCollector::AddCandidate(Object* object, void* self)
 void GenericSlowGarbageCollector::FindLiveObjects(bool nonPersistentRoots)
 {
     m_NonPersistentRoots = nonPersistentRoots;
-    const size_t loaded = Object::GetLoadedObjectCount();
+    const size_t loaded = GetLoadedObjectCount();
     m_Objects.reserve(loaded);
     m_SharedStack.reserve(loaded);
-    Object::ForEachLoadedObject(&AddCandidate, this);
+    ForEachLoadedObject(&AddCandidate, this);
 
     // Scene structure is never unloaded here, and components in use keep what they reference.
     size_t count = m_Objects.size();
@@ -331,7 +332,7 @@ void GarbageCollectSharedAssets(bool useManagedHeap, bool nonPersistentRoots, bo
 {
     typedef std::chrono::steady_clock Clock;
     const Clock::time_point start = Clock::now();
-    const size_t loadedBefore = Object::GetLoadedObjectCount();
+    const size_t loadedBefore = GetLoadedObjectCount();
     GenericSlowGarbageCollector collector(useManagedHeap, useFastPaths);
 
     collector.FindLiveObjects(nonPersistentRoots);
@@ -344,14 +345,14 @@ void GarbageCollectSharedAssets(bool useManagedHeap, bool nonPersistentRoots, bo
     const Clock::time_point markStart = Clock::now();
     collector.MarkObjects();
     const double mark = MillisecondsSince(markStart);
-    if (Object::GetLoadedObjectCount() != loadedBefore)
+    if (GetLoadedObjectCount() != loadedBefore)
         ErrorString("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
 
     const Clock::time_point deleteStart = Clock::now();
     collector.DeleteObjects();
     const double deletion = MillisecondsSince(deleteStart);
 
-    const size_t loadedNow = Object::GetLoadedObjectCount();
+    const size_t loadedNow = GetLoadedObjectCount();
     PrintfConsole("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
                   int(loadedBefore) - int(loadedNow), int(loadedNow));
     PrintfConsole("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  DeleteObjects: %f ms)\n\n",

@@ -3,6 +3,7 @@
 #include <string>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/LoadedObjects.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
@@ -95,11 +96,11 @@ TEST_F(GarbageCollectTest, ATextureOnlyAnUnusedMaterialReferencesGoesWithItAndTh
     Tracked t = Track(texture), m = Track(material);
 
     LogCapture console;
-    const size_t before = Object::GetLoadedObjectCount();
+    const size_t before = GetLoadedObjectCount();
     GarbageCollectSharedAssets(false, true);
     EXPECT_FALSE(t.Alive());
     EXPECT_FALSE(m.Alive());
-    const size_t after = Object::GetLoadedObjectCount();
+    const size_t after = GetLoadedObjectCount();
     ASSERT_GE(before, after + 2);
     ASSERT_EQ(console.Lines().size(), 2u);
     EXPECT_EQ(console.Lines()[0].text, "\nUnloading " + std::to_string(before - after) +

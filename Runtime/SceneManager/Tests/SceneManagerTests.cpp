@@ -4,6 +4,7 @@
 #include <string>
 #include <unistd.h>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/LoadedObjects.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -378,20 +380,26 @@ TEST_F(SceneLoadTest, SingleLoadReplacesTheWorldKeepsDontDestroyOnLoadAndUnloads
 
 TEST_F(SceneLoadTest, ASingleLoadDeletesTheAssetsNothingReferencesAndReportsThem)
 {
+    // Assets left by earlier loads of level0 are told apart by their IDs.
+    dynamic_array<InstanceID> earlier(kMemTempAlloc);
+    FindObjectIDsOfType(LevelMaterial::GetTypeStatic(), earlier, false);
+    FindObjectIDsOfType(LevelTexture::GetTypeStatic(), earlier, false);
     ZelkoScene* first = GetSceneManager().LoadScene(core::string("Assets/Scenes/Menu.zelko"), core::string("level0"),
                                                     core::string("sharedassets0.assets"), 0, kSceneLoadFirstScene);
     ASSERT_NE(nullptr, first);
-    auto inMemory = [](int64_t localID) {
-        const InstanceID id = GetPersistentManager().GetInstanceIDForPathAndLocalID(core::string("level0"), localID);
-        LockObjectRegistry();
-        Object* object = Object::FindObjectInMemory(id);
-        UnlockObjectRegistry();
-        return object;
-    };
-    LevelMaterial* material = dynamic_pptr_cast<LevelMaterial>(inMemory(1));
-    ASSERT_NE(nullptr, material);
-    LevelTexture* texture = dynamic_pptr_cast<LevelTexture>(inMemory(2));
-    ASSERT_NE(nullptr, texture);
+    // The scene's objects are not kept by their file; find them by class.
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(LevelMaterial::GetTypeStatic(), materials, false);
+    Object::FindObjectsOfType(LevelTexture::GetTypeStatic(), textures, false);
+    for (dynamic_array<Object*>* found : {&materials, &textures})
+        found->erase(std::remove_if(found->begin(), found->end(), [&](Object* o) {
+                         return std::find(earlier.begin(), earlier.end(), o->GetInstanceID()) != earlier.end();
+                     }), found->end());
+    ASSERT_EQ(1u, materials.size());
+    ASSERT_EQ(1u, textures.size());
+    LevelMaterial* material = static_cast<LevelMaterial*>(materials[0]);
+    LevelTexture* texture = static_cast<LevelTexture*>(textures[0]);
     ASSERT_EQ(texture->GetInstanceID(), material->m_Texture.GetInstanceID());
     const InstanceID materialID = material->GetInstanceID();
     const InstanceID textureID = texture->GetInstanceID();
@@ -422,7 +430,7 @@ TEST_F(SceneLoadTest, ASingleLoadDeletesTheAssetsNothingReferencesAndReportsThem
     int loadedNow = -1;
     ASSERT_EQ(2, sscanf(report.c_str(), "\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.", &unloaded, &loadedNow));
     EXPECT_GE(unloaded, 2);
-    EXPECT_EQ(size_t(loadedNow), Object::GetLoadedObjectCount());
+    EXPECT_EQ(size_t(loadedNow), GetLoadedObjectCount());
     DeleteObject(keep);
 }
 
