@@ -110,9 +110,13 @@ TEST(ResolveVideoURLToPath, FileURLsAndPlainPathsAreMappedOtherSchemesKept)
               std::string(ResolveFilePath(core::string("/tmp/clips/a.mp4")).c_str()));
     EXPECT_EQ(std::string(ResolveVideoURLToPath(core::string("file://clips/a.mp4")).c_str()),
               std::string(ResolveFilePath(core::string("clips/a.mp4")).c_str()));
+    // A relative path is made absolute against the engine's current directory.
+    const core::string previous = SetCurrentDirectory(core::string("/srv/clip-root"));
     const core::string relative = ResolveVideoURLToPath(core::string("clips/b.mp4"));
-    EXPECT_EQ(std::string(relative.c_str()), std::string(ResolveFilePath(core::string("clips/b.mp4")).c_str()));
-    EXPECT_EQ(relative.c_str()[0], '/'); // relative paths become absolute through the mapping
+    const core::string fileRelative = ResolveVideoURLToPath(core::string("File://clips/c.mp4"));
+    SetCurrentDirectory(previous);
+    EXPECT_STREQ(relative.c_str(), "/srv/clip-root/clips/b.mp4");
+    EXPECT_STREQ(fileRelative.c_str(), "/srv/clip-root/clips/c.mp4");
     for (const char* kept : {"rtsp://host/stream", "HTTPS://host/clip.mp4", "myapp://clip"})
         EXPECT_STREQ(ResolveVideoURLToPath(core::string(kept)).c_str(), kept);
     // A scheme must be letters only; anything else is a path.

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -10,6 +10,7 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -105,8 +106,16 @@ TEST_F(GarbageCollectTest, ATextureOnlyAnUnusedMaterialReferencesGoesWithItAndTh
     ASSERT_EQ(console.Lines().size(), 2u);
     EXPECT_EQ(console.Lines()[0].text, "\nUnloading " + std::to_string(before - after) +
                                            " unused Assets to reduce memory usage. Loaded Objects now: " + std::to_string(after) + ".\n");
-    const std::regex timing(R"(Total: \d+\.\d{6} ms \(FindLiveObjects: \d+\.\d{6} ms CreateObjectMapping: \d+\.\d{6} ms MarkObjects: \d+\.\d{6} ms  DeleteObjects: \d+\.\d{6} ms\)\n\n)");
-    EXPECT_TRUE(std::regex_match(console.Lines()[1].text, timing)) << console.Lines()[1].text;
+    // Five durations; two blanks stand before "DeleteObjects".
+    const std::string& timing = console.Lines()[1].text;
+    double total = -1, find = -1, mapping = -1, mark = -1, deletion = -1;
+    EXPECT_EQ(5, sscanf(timing.c_str(), "Total: %lf ms (FindLiveObjects: %lf ms CreateObjectMapping: %lf ms MarkObjects: %lf ms  DeleteObjects: %lf ms)",
+                        &total, &find, &mapping, &mark, &deletion)) << timing;
+    EXPECT_NE(timing.find(" ms  DeleteObjects: "), std::string::npos);
+    EXPECT_EQ(timing.substr(timing.size() - 3), ")\n\n");
+    EXPECT_GE(total, find + mapping + mark + deletion - 0.001);
+    EXPECT_GE(find, 0.0);
+    EXPECT_GE(deletion, 0.0);
     EXPECT_TRUE(console.Entries().empty());
 }
 
