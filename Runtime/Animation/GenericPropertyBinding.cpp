@@ -1,39 +1,66 @@
 #include "Runtime/Animation/GenericPropertyBinding.h"
 #include <cstring>
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CRC32.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 uint32_t ComputePropertyNameHash(const char* propertyName)
 {
     return ComputeCRC32(propertyName, strlen(propertyName));
 }
 
-GenericPropertyBinding::GenericPropertyBinding() : m_Entries(kMemAnimation)
+bool GenericPropertyBinding::Register(const char* propertyName, const RTTI& valueType, Getter getter, Setter setter, uint8_t kind)
 {
+    // The tables are fixed: a seventeenth property would be written past their ends.
+    if (m_Count >= kMaxProperties)
+    {
+        ErrorString(Format("Animation binding property '%s' was not registered: a binding holds at most %d properties.",
+                           propertyName, kMaxProperties).c_str());
+        return false;
+    }
+    m_NameHashes[m_Count] = ComputePropertyNameHash(propertyName);
+    m_Getters[m_Count] = getter;
+    m_Setters[m_Count] = setter;
+    m_ValueTypes[m_Count] = &valueType;
+    m_Kinds[m_Count] = kind;
+    ++m_Count;
+    return true;
 }
 
-void GenericPropertyBinding::Register(const char* propertyName, const RTTI& type, Getter getter, Setter setter, int32_t kind)
+float GenericPropertyBinding::GetFloatValue(const BoundCurve& bound) const
 {
-    m_Entries.push_back(Entry{ComputePropertyNameHash(propertyName), &type, getter, setter, kind});
+    return m_Getters[bound.index](*bound.targetObject, bound);
 }
 
-float GenericPropertyBinding::GetFloatValue(const BoundProperty& bound) const
+void GenericPropertyBinding::SetFloatValue(const BoundCurve& bound, float value) const
 {
-    if (bound.target == nullptr || bound.index < 0 || size_t(bound.index) >= m_Entries.size())
-        return 0.0f;
-    return m_Entries[bound.index].getter(*bound.target);
-}
-
-void GenericPropertyBinding::SetFloatValue(const BoundProperty& bound, float value) const
-{
-    if (bound.target == nullptr || bound.index < 0 || size_t(bound.index) >= m_Entries.size())
-        return;
-    m_Entries[bound.index].setter(*bound.target, value);
+    m_Setters[bound.index](*bound.targetObject, bound, value);
 }
 
 int32_t GenericPropertyBinding::FindProperty(uint32_t nameHash) const
 {
-    for (size_t i = 0; i < m_Entries.size(); ++i)
-        if (m_Entries[i].nameHash == nameHash)
-            return int32_t(i);
+    for (int32_t i = 0; i < m_Count; ++i)
+        if (m_NameHashes[i] == nameHash)
+            return i;
     return -1;
+}
+
+bool GenericPropertyBinding::GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& outBinding) const
+{
+    const uint32_t hash = ComputeCRC32(attribute.c_str(), attribute.size());
+    const int32_t index = FindProperty(hash);
+    if (index < 0 || isPPtrCurve)
+        return false;
+    outBinding.attribute = hash;
+    outBinding.customType = m_Kinds[index];
+    return true;
+}
+
+const RTTI* GenericPropertyBinding::BindValue(Object&, const GenericBinding& binding, int32_t& outIndex) const
+{
+    const int32_t index = FindProperty(binding.attribute);
+    if (index < 0 || binding.isPPtrCurve)
+        return nullptr;
+    outIndex = index;
+    return m_ValueTypes[index];
 }

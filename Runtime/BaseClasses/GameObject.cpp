@@ -4,7 +4,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -514,12 +513,6 @@ int32_t GameObject::GetSceneHandle() const
     return scene != nullptr ? scene->GetHandle() : -1;
 }
 
-void GameObject::ReportReferences(UnusedObjectCollector& collector) const
-{
-    for (size_t i = 0; i < m_Component.size(); ++i)
-        UnusedObjectCollector::MarkInstanceID(m_Component[i].component != nullptr ? m_Component[i].component->GetInstanceID() : 0, collector);
-}
-
 void GameObject::CopyStateForClone(const GameObject& source)
 {
     m_Layer = source.m_Layer;
@@ -715,11 +708,6 @@ void Component::SetEnabled(bool)
 {
     WarningStringObject(Format("Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.", GetClassName()).c_str(),
                         GetInstanceID());
-}
-
-void Component::ReportReferences(UnusedObjectCollector& collector) const
-{
-    UnusedObjectCollector::MarkInstanceID(GetGameObjectInstanceID(), collector);
 }
 
 InstanceID Component::GetGameObjectInstanceID() const

@@ -6,6 +6,7 @@ class GameObject;
 class Camera;
 class ZelkoScene;
 class RuntimeSceneManager;
+class GenericSlowGarbageCollector;
 
 // The engine-wide notification points, one callback array each, in a fixed order. The record is
 // all zero at load and never destroyed. Each array follows its own callback array's threading rule:
@@ -25,7 +26,9 @@ struct GlobalCallbacks
     CallbackArray<void*> unloadUnusedAssets;                           // operation state
     CallbackArray<void*> scriptClassCreated;                           // script-class record
     CallbackArray<> levelLoadStart;
-    CallbackArray<> unusedArray13;
+    // Run by each collection of unused assets before it follows references: subsystems mark the
+    // objects that only native code holds (MarkUnusedAssetRoot).
+    CallbackArray<GenericSlowGarbageCollector&> addUnusedAssetRoots;
     CallbackArray<> unusedArray14;
     CallbackArray<> initEngineNoGraphics;
     CallbackArray<> beforeGfxDeviceCreate;

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/LoadedObjects.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include <algorithm>
 #include <atomic>
@@ -267,6 +268,19 @@ void Object::FindObjectsOfType(const RTTI* type, dynamic_array<Object*>& out, bo
     }
     if (sorted)
         std::sort(out.begin() + first, out.end(), [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+}
+
+size_t GetLoadedObjectCount()
+{
+    return s_InstanceIdMap != nullptr ? size_t(s_InstanceIdMap->Size()) : 0;
+}
+
+void ForEachLoadedObject(void (*visit)(Object* object, void* userData), void* userData)
+{
+    if (s_InstanceIdMap == nullptr)
+        return;
+    for (InstanceIdMapTable::const_iterator it = s_InstanceIdMap->begin(); it != s_InstanceIdMap->end(); ++it)
+        visit(it->second, userData);
 }
 
 void FindObjectIDsOfType(const RTTI* type, dynamic_array<InstanceID>& out, bool sorted)

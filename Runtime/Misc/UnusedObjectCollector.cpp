@@ -1,5 +1,4 @@
 #include "Runtime/Misc/UnusedObjectCollector.h"
-#include "Runtime/BaseClasses/Object.h"
 
 namespace
 {
@@ -11,25 +10,6 @@ struct LinkTrackedAssetSet
 {
     LinkTrackedAssetSet() { RegisterTypeAttributeSet(s_TrackedAssetTypeSet, &s_TrackedAssetAttributeType); }
 } s_LinkTrackedAssetSet;
-}
-
-void UnusedObjectCollector::Track(int32_t instanceID)
-{
-    if (instanceID != 0)
-        m_Tracked.Insert(instanceID);
-}
-
-void UnusedObjectCollector::MarkInstanceID(int32_t instanceID, UnusedObjectCollector& collector)
-{
-    if (instanceID == 0 || collector.m_Tracked.Find(instanceID) == collector.m_Tracked.end())
-        return;
-    collector.m_Marked.Insert(instanceID);
-}
-
-void UnusedObjectCollector::MarkObject(Object* object, UnusedObjectCollector& collector)
-{
-    if (object != nullptr)
-        MarkInstanceID(object->GetInstanceID(), collector);
 }
 
 const RTTI& GetTrackedAssetAttributeType()

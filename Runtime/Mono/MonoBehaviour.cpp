@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/GameCode/BehaviourManager.h"
@@ -609,10 +610,12 @@ void MonoBehaviour::InitializeClass()
     RegisterAllowedFieldRename("GUISkin", "customStyles", "m_CustomStyles");
     RegisterAllowedFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     GetGlobalCallbacks().clearCaches.Register(&ClearScriptMethodCache);
+    InitializeMonoBehaviourAnimationBinding();
 }
 
 void MonoBehaviour::CleanupClass()
 {
+    CleanupMonoBehaviourAnimationBinding();
     GetGlobalCallbacks().clearCaches.Unregister(&ClearScriptMethodCache);
     ClearScriptMethodCache();
 }

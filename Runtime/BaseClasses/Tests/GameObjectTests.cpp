@@ -1,6 +1,5 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Transform/Transform.h"
@@ -278,23 +277,6 @@ TEST_F(GameObjectTest, ImmediateDestructionIsRefusedWhileForbidden)
     EXPECT_NE(transformLog.Text().find("Can't destroy Transform component of 'protected'."), std::string::npos);
     DestroyGameObject(go);
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
-}
-
-TEST_F(GameObjectTest, ReferencesAreReportedToTheUnusedObjectCollector)
-{
-    GameObject& go = MakeGameObject("reported");
-    TestComponent& tracked = AddTestComponent<TestComponent>(go, "tracked");
-    TestComponent& untracked = AddTestComponent<TestComponent>(go, "untracked");
-    UnusedObjectCollector collector;
-    collector.Track(tracked.GetInstanceID());
-    collector.Track(go.GetInstanceID());
-    go.ReportReferences(collector);
-    EXPECT_TRUE(collector.IsMarked(tracked.GetInstanceID()));
-    EXPECT_FALSE(collector.IsMarked(untracked.GetInstanceID()));
-    EXPECT_FALSE(collector.IsMarked(go.GetInstanceID()));
-    tracked.ReportReferences(collector);
-    EXPECT_TRUE(collector.IsMarked(go.GetInstanceID()));
-    DestroyGameObject(go);
 }
 
 TEST_F(GameObjectTest, MergingATransformThatIsTheOthersChildEnds)

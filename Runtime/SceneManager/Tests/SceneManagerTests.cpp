@@ -4,6 +4,7 @@
 #include <string>
 #include <unistd.h>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/LoadedObjects.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
@@ -22,6 +23,20 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/Tests/ObjectBytes.h"
+#include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -62,6 +77,76 @@ void LevelLoadListener::RegisterClass()
 }
 const TestClassRegistration s_RegisterLevelLoadListener(&LevelLoadListener::RegisterClass);
 
+// The two assets level0 carries: a large leaf asset, and an asset that references it. Nothing in
+// the scene references either.
+class LevelTexture : public NamedObject
+{
+    ZELKO_DECLARE_OBJECT_CLASS(LevelTexture, NamedObject)
+    ZELKO_DECLARE_OBJECT_TRANSFER
+public:
+    LevelTexture(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
+};
+RTTI LevelTexture::s_TypeRecord;
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(LevelTexture)
+void LevelTexture::RegisterClass()
+{
+    RegisterObjectClassOf<LevelTexture>("LevelTexture", "", "Tests", 910210, kClassFlagNone, ObjectClassCallbacks(),
+                                        GetTrackedAssetAttribute(), 1);
+}
+const TestClassRegistration s_RegisterLevelTexture(&LevelTexture::RegisterClass);
+
+class LevelMaterial : public NamedObject
+{
+    ZELKO_DECLARE_OBJECT_CLASS(LevelMaterial, NamedObject)
+    ZELKO_DECLARE_OBJECT_TRANSFER
+public:
+    LevelMaterial(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override { transfer.Transfer(m_Texture, "m_Texture"); }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Texture, "m_Texture");
+    }
+    PPtr<Object> m_Texture;
+};
+RTTI LevelMaterial::s_TypeRecord;
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(LevelMaterial)
+void LevelMaterial::RegisterClass()
+{
+    RegisterObjectClassOf<LevelMaterial>("LevelMaterial", "", "Tests", 910211, kClassFlagNone);
+}
+const TestClassRegistration s_RegisterLevelMaterial(&LevelMaterial::RegisterClass);
+
+// The stored form of an asset of level0, with its type tree.
+struct StoredLevelAsset
+{
+    std::unique_ptr<TypeTree> tree;
+    std::vector<uint8_t> bytes;
+    int32_t classID;
+};
+template<class T>
+StoredLevelAsset StoreLevelAsset(int64_t referencedLocalID)
+{
+    T* asset = CreateObject<T>();
+    StoredLevelAsset stored;
+    stored.tree = std::make_unique<TypeTree>();
+    SerializedFile::GenerateTypeTree(*asset, *stored.tree, 0);
+    stored.bytes = WriteObjectBytes(*asset);
+    stored.classID = asset->GetType()->persistentTypeID;
+    if (referencedLocalID != 0)
+    {
+        // The reference follows the empty name's length: file ID 0 (this file), then the local ID.
+        const int32_t fileID = 0;
+        memcpy(&stored.bytes[4], &fileID, 4);
+        memcpy(&stored.bytes[8], &referencedLocalID, 8);
+    }
+    DeleteObject(asset);
+    return stored;
+}
+
 std::vector<int> s_UnloadedHandles;
 int s_ActiveChanges = 0;
 ZelkoScene* s_ActiveWhileAwakening = nullptr;
@@ -80,9 +165,23 @@ protected:
         s_Folder = new TemporaryFolder("scenes");
         s_OpenedFiles = new OpenedFilesScope;
         ArchiveStorageWriter archive(kMemFile);
+        // level0 holds a texture (local ID 2) that only a material (local ID 1) references.
+        StoredLevelAsset material = StoreLevelAsset<LevelMaterial>(2);
+        StoredLevelAsset texture = StoreLevelAsset<LevelTexture>(0);
         for (const char* name : {"level0", "level1", "level2"})
         {
             SerializedFileWriter level;
+            if (strcmp(name, "level0") == 0)
+            {
+                int64_t localID = 1;
+                for (StoredLevelAsset* asset : {&material, &texture})
+                {
+                    SerializedFileWriter::Type type;
+                    type.classID = asset->classID;
+                    type.tree = asset->tree.get();
+                    level.AddObject(localID++, level.AddType(type), asset->bytes.data(), asset->bytes.size());
+                }
+            }
             dynamic_array<uint8_t> image(kMemTempAlloc);
             ASSERT_TRUE(level.Build(image));
             archive.AddFile(name, image.data(), image.size(), kArchiveNodeSerializedFile);
@@ -277,6 +376,62 @@ TEST_F(SceneLoadTest, SingleLoadReplacesTheWorldKeepsDontDestroyOnLoadAndUnloads
     EXPECT_EQ(nullptr, Object::IDToPointer(staysID));
     EXPECT_EQ(firstScene, GetSceneManager().GetActiveScene());
     DestroyObjectImmediately(&kept);
+}
+
+TEST_F(SceneLoadTest, ASingleLoadDeletesTheAssetsNothingReferencesAndReportsThem)
+{
+    // Assets left by earlier loads of level0 are told apart by their IDs.
+    dynamic_array<InstanceID> earlier(kMemTempAlloc);
+    FindObjectIDsOfType(LevelMaterial::GetTypeStatic(), earlier, false);
+    FindObjectIDsOfType(LevelTexture::GetTypeStatic(), earlier, false);
+    ZelkoScene* first = GetSceneManager().LoadScene(core::string("Assets/Scenes/Menu.zelko"), core::string("level0"),
+                                                    core::string("sharedassets0.assets"), 0, kSceneLoadFirstScene);
+    ASSERT_NE(nullptr, first);
+    // The scene's objects are not kept by their file; find them by class.
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(LevelMaterial::GetTypeStatic(), materials, false);
+    Object::FindObjectsOfType(LevelTexture::GetTypeStatic(), textures, false);
+    for (dynamic_array<Object*>* found : {&materials, &textures})
+        found->erase(std::remove_if(found->begin(), found->end(), [&](Object* o) {
+                         return std::find(earlier.begin(), earlier.end(), o->GetInstanceID()) != earlier.end();
+                     }), found->end());
+    ASSERT_EQ(1u, materials.size());
+    ASSERT_EQ(1u, textures.size());
+    LevelMaterial* material = static_cast<LevelMaterial*>(materials[0]);
+    LevelTexture* texture = static_cast<LevelTexture*>(textures[0]);
+    ASSERT_EQ(texture->GetInstanceID(), material->m_Texture.GetInstanceID());
+    const InstanceID materialID = material->GetInstanceID();
+    const InstanceID textureID = texture->GetInstanceID();
+    // A run-time asset kept by its hide flags, and the managers of the global slots, stay.
+    TextAsset* keep = CreateObject<TextAsset>();
+    keep->SetHideFlags(32);
+    const InstanceID keepID = keep->GetInstanceID();
+    std::vector<std::pair<InstanceID, GameManager*> > managers;
+    for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
+        if (GameManager* manager = GetManagerFromTable(slot))
+            managers.emplace_back(manager->GetInstanceID(), manager);
+    ASSERT_FALSE(managers.empty());
+
+    LogCapture console;
+    ASSERT_NE(nullptr, LoadByName("level1", -1, kSceneLoadSingle));
+    EXPECT_EQ(nullptr, Object::IDToPointer(materialID));
+    EXPECT_EQ(nullptr, Object::IDToPointer(textureID));
+    EXPECT_EQ(keep, Object::IDToPointer(keepID));
+    for (const auto& manager : managers)
+        EXPECT_EQ(manager.second, Object::IDToPointer(manager.first)) << manager.second->GetClassName();
+    ASSERT_EQ(1, console.CountLines("unused Assets to reduce memory usage. Loaded Objects now: "));
+    ASSERT_EQ(1, console.CountLines("Total: "));
+    std::string report;
+    for (const LogCapture::Line& line : console.Lines())
+        if (line.text.find("unused Assets") != std::string::npos)
+            report = line.text;
+    int unloaded = -1;
+    int loadedNow = -1;
+    ASSERT_EQ(2, sscanf(report.c_str(), "\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.", &unloaded, &loadedNow));
+    EXPECT_GE(unloaded, 2);
+    EXPECT_EQ(size_t(loadedNow), GetLoadedObjectCount());
+    DeleteObject(keep);
 }
 
 TEST_F(SceneLoadTest, UnreadableLevelFileLogsAndKeepsTheWorld)

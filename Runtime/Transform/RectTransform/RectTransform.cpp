@@ -3,6 +3,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -425,26 +426,8 @@ namespace
 {
 // The rect transform's animatable floats, handed to the animation module under binding kind 28.
 // Made at class set-up when an animation module exists, destroyed at class cleanup.
-class RectTransformPropertyBinding : public IAnimationBinding
-{
-public:
-    RectTransformPropertyBinding();
-
-    float GetFloatValue(const BoundProperty& bound) const override { return m_Binding.GetFloatValue(bound); }
-    void SetFloatValue(const BoundProperty& bound, float value) const override { m_Binding.SetFloatValue(bound, value); }
-    void SetReferenceValue(const BoundProperty&, int32_t) const override {}
-    int32_t GetReferenceValue(const BoundProperty& bound) const override { return m_Binding.GetReferenceValue(bound); }
-    int32_t FindProperty(uint32_t nameHash) const override { return m_Binding.FindProperty(nameHash); }
-    int32_t GetPropertyCount() const override { return m_Binding.GetPropertyCount(); }
-    core::string GetPropertyPath(int32_t) const override { return core::string(); }
-    core::string GetPropertyDisplayName(int32_t) const override { return core::string(); }
-
-private:
-    GenericPropertyBinding m_Binding;
-};
-
 constexpr int32_t kRectTransformBindingKind = 28;
-RectTransformPropertyBinding* s_PropertyBinding = nullptr;
+GenericPropertyBinding* s_PropertyBinding = nullptr;
 
 RectTransform& AsRect(Object& target)
 {
@@ -455,8 +438,8 @@ RectTransform& AsRect(Object& target)
 template<Vector2f (RectTransform::*Get)() const, void (RectTransform::*Set)(const Vector2f&), int Axis>
 struct AxisAccess
 {
-    static float Read(Object& target) { return Axis == 0 ? (AsRect(target).*Get)().x : (AsRect(target).*Get)().y; }
-    static void Write(Object& target, float value)
+    static float Read(Object& target, const BoundCurve&) { return Axis == 0 ? (AsRect(target).*Get)().x : (AsRect(target).*Get)().y; }
+    static void Write(Object& target, const BoundCurve&, float value)
     {
         Vector2f v = (AsRect(target).*Get)();
         (Axis == 0 ? v.x : v.y) = value;
@@ -468,8 +451,11 @@ struct AxisAccess
 template<int Axis>
 struct AnchoredAccess
 {
-    static float Read(Object& target) { return Axis == 0 ? AsRect(target).GetAnchoredPosition().x : AsRect(target).GetAnchoredPosition().y; }
-    static void Write(Object& target, float value)
+    static float Read(Object& target, const BoundCurve&)
+    {
+        return Axis == 0 ? AsRect(target).GetAnchoredPosition().x : AsRect(target).GetAnchoredPosition().y;
+    }
+    static void Write(Object& target, const BoundCurve&, float value)
     {
         Vector2f v = AsRect(target).GetAnchoredPosition();
         (Axis == 0 ? v.x : v.y) = value;
@@ -477,12 +463,12 @@ struct AnchoredAccess
     }
 };
 
-float ReadLocalZ(Object& target)
+float ReadLocalZ(Object& target, const BoundCurve&)
 {
     return AsRect(target).GetLocalPosition().z;
 }
 
-void WriteLocalZ(Object& target, float value)
+void WriteLocalZ(Object& target, const BoundCurve&, float value)
 {
     RectTransform& rect = AsRect(target);
     Vector3f local = rect.GetLocalPosition();
@@ -492,12 +478,12 @@ void WriteLocalZ(Object& target, float value)
     rect.OnAfterLoad(kAnimationAwakeFromLoad);
 }
 
-RectTransformPropertyBinding::RectTransformPropertyBinding()
+void RegisterRectTransformProperties(GenericPropertyBinding& binding)
 {
-    const RTTI& type = *RectTransform::GetTypeStatic();
-    m_Binding.Register("m_LocalPosition.z", type, &ReadLocalZ, &WriteLocalZ, 0);
-    m_Binding.Register("m_AnchoredPosition.x", type, &AnchoredAccess<0>::Read, &AnchoredAccess<0>::Write, 0);
-    m_Binding.Register("m_AnchoredPosition.y", type, &AnchoredAccess<1>::Read, &AnchoredAccess<1>::Write, 0);
+    const RTTI& type = GetSimpleTypeRecord(kSimpleTypeFloat);
+    binding.Register("m_LocalPosition.z", type, &ReadLocalZ, &WriteLocalZ, 0);
+    binding.Register("m_AnchoredPosition.x", type, &AnchoredAccess<0>::Read, &AnchoredAccess<0>::Write, 0);
+    binding.Register("m_AnchoredPosition.y", type, &AnchoredAccess<1>::Read, &AnchoredAccess<1>::Write, 0);
     typedef AxisAccess<&RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin, 0> AnchorMinX;
     typedef AxisAccess<&RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin, 1> AnchorMinY;
     typedef AxisAccess<&RectTransform::GetAnchorMax, &RectTransform::SetAnchorMax, 0> AnchorMaxX;
@@ -506,14 +492,14 @@ RectTransformPropertyBinding::RectTransformPropertyBinding()
     typedef AxisAccess<&RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta, 1> SizeDeltaY;
     typedef AxisAccess<&RectTransform::GetPivot, &RectTransform::SetPivot, 0> PivotX;
     typedef AxisAccess<&RectTransform::GetPivot, &RectTransform::SetPivot, 1> PivotY;
-    m_Binding.Register("m_AnchorMin.x", type, &AnchorMinX::Read, &AnchorMinX::Write, 0);
-    m_Binding.Register("m_AnchorMin.y", type, &AnchorMinY::Read, &AnchorMinY::Write, 0);
-    m_Binding.Register("m_AnchorMax.x", type, &AnchorMaxX::Read, &AnchorMaxX::Write, 0);
-    m_Binding.Register("m_AnchorMax.y", type, &AnchorMaxY::Read, &AnchorMaxY::Write, 0);
-    m_Binding.Register("m_SizeDelta.x", type, &SizeDeltaX::Read, &SizeDeltaX::Write, 0);
-    m_Binding.Register("m_SizeDelta.y", type, &SizeDeltaY::Read, &SizeDeltaY::Write, 0);
-    m_Binding.Register("m_Pivot.x", type, &PivotX::Read, &PivotX::Write, 0);
-    m_Binding.Register("m_Pivot.y", type, &PivotY::Read, &PivotY::Write, 0);
+    binding.Register("m_AnchorMin.x", type, &AnchorMinX::Read, &AnchorMinX::Write, 0);
+    binding.Register("m_AnchorMin.y", type, &AnchorMinY::Read, &AnchorMinY::Write, 0);
+    binding.Register("m_AnchorMax.x", type, &AnchorMaxX::Read, &AnchorMaxX::Write, 0);
+    binding.Register("m_AnchorMax.y", type, &AnchorMaxY::Read, &AnchorMaxY::Write, 0);
+    binding.Register("m_SizeDelta.x", type, &SizeDeltaX::Read, &SizeDeltaX::Write, 0);
+    binding.Register("m_SizeDelta.y", type, &SizeDeltaY::Read, &SizeDeltaY::Write, 0);
+    binding.Register("m_Pivot.x", type, &PivotX::Read, &PivotX::Write, 0);
+    binding.Register("m_Pivot.y", type, &PivotY::Read, &PivotY::Write, 0);
 }
 }
 
@@ -522,7 +508,8 @@ IAnimationBinding* RectTransform::SetupPropertyBinding()
     IAnimation* animation = GetIAnimation();
     if (animation == nullptr || s_PropertyBinding != nullptr)
         return s_PropertyBinding;
-    s_PropertyBinding = ZELKO_NEW(RectTransformPropertyBinding, kMemAnimation)();
+    s_PropertyBinding = ZELKO_NEW(GenericPropertyBinding, kMemAnimation)();
+    RegisterRectTransformProperties(*s_PropertyBinding);
     animation->RegisterBinding(*GetTypeStatic(), kRectTransformBindingKind, s_PropertyBinding);
     return s_PropertyBinding;
 }

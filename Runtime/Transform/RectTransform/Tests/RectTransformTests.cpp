@@ -1,7 +1,8 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Animation/GenericPropertyBinding.h"
-#include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/Animation/Tests/RecordingAnimation.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include <cstring>
 #include "Runtime/Transform/RectTransform/RectTransform.h"
@@ -236,37 +237,33 @@ TEST(RectTransform, ResetFromContextSizesItselfToTheSprite)
 
 namespace
 {
-class RecordingAnimation : public IAnimation
-{
-public:
-    void RegisterBinding(const RTTI& type, int32_t kind, IAnimationBinding* binding) override
-    {
-        registeredType = &type;
-        registeredKind = kind;
-        registered = binding;
-    }
-    const RTTI* registeredType = nullptr;
-    int32_t registeredKind = -1;
-    IAnimationBinding* registered = nullptr;
-};
-
 TEST(RectTransform, AnimationBindingReadsAndWritesTheLayoutFloats)
 {
     RecordingAnimation animation;
-    SetIAnimation(&animation);
     IAnimationBinding* binding = RectTransform::SetupPropertyBinding();
     ASSERT_NE(binding, nullptr);
-    EXPECT_EQ(animation.registered, binding);
-    EXPECT_EQ(animation.registeredKind, 28);
-    EXPECT_EQ(animation.registeredType, RectTransform::GetTypeStatic());
-    EXPECT_EQ(binding->GetPropertyCount(), 11);
-    EXPECT_EQ(binding->FindProperty(ComputePropertyNameHash("m_Position.x")), -1);
+    const RTTI* registeredType = nullptr;
+    EXPECT_EQ(animation.Find(28, &registeredType), binding);
+    EXPECT_EQ(registeredType, RectTransform::GetTypeStatic());
+    EXPECT_EQ(static_cast<GenericPropertyBinding*>(binding)->GetPropertyCount(), 11);
+    GenericBinding generic;
+    EXPECT_FALSE(binding->GenerateBinding(core::string("m_Position.x"), false, generic));
 
     GameObject& item = MakeRectObject("Item", nullptr, "item");
     RectTransform& rect = RectOf(item);
-    BoundProperty sizeY{&rect, binding->FindProperty(ComputePropertyNameHash("m_SizeDelta.y"))};
-    BoundProperty anchoredX{&rect, binding->FindProperty(ComputePropertyNameHash("m_AnchoredPosition.x"))};
-    BoundProperty localZ{&rect, binding->FindProperty(ComputePropertyNameHash("m_LocalPosition.z"))};
+    auto bind = [&](const char* attribute) {
+        GenericBinding attributeBinding;
+        BoundCurve bound;
+        bound.targetObject = &rect;
+        bound.index = -1;
+        EXPECT_TRUE(binding->GenerateBinding(core::string(attribute), false, attributeBinding)) << attribute;
+        EXPECT_EQ(binding->BindValue(rect, attributeBinding, bound.index), &GetSimpleTypeRecord(kSimpleTypeFloat)) << attribute;
+        return bound;
+    };
+    BoundCurve sizeY = bind("m_SizeDelta.y");
+    BoundCurve anchoredX = bind("m_AnchoredPosition.x");
+    BoundCurve localZ = bind("m_LocalPosition.z");
+    BoundCurve pivotY = bind("m_Pivot.y");
     EXPECT_EQ(localZ.index, 0);
     binding->SetFloatValue(sizeY, 40);
     EXPECT_EQ(rect.GetSizeDelta(), Vector2f(100, 40));
@@ -275,10 +272,11 @@ TEST(RectTransform, AnimationBindingReadsAndWritesTheLayoutFloats)
     binding->SetFloatValue(localZ, 3);
     EXPECT_FLOAT_EQ(binding->GetFloatValue(localZ), 3.0f);
     EXPECT_FLOAT_EQ(binding->GetFloatValue(anchoredX), 12.0f);
-    EXPECT_EQ(binding->GetPropertyPath(0), core::string());
+    binding->SetFloatValue(pivotY, 0.75f);
+    EXPECT_FLOAT_EQ(rect.GetPivot().y, 0.75f);
+    EXPECT_EQ(binding->GetSerializedPropertyPath(generic), core::string());
 
     DestroyGameObject(item);
     RectTransform::CleanupPropertyBinding();
-    SetIAnimation(nullptr);
 }
 }

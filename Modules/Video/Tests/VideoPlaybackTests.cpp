@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include "Modules/Audio/AudioSampleProvider.h"
+#include "Modules/Video/VideoPlayback.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Scripting/TextAsset.h"
+
+namespace
+{
+class TestPlayback : public VideoPlayback
+{
+public:
+    bool IsAudioSampleOutputEnabled() const override { return outputEnabled; }
+    bool outputEnabled = true;
+};
+
+VideoTrackOutput Track(bool enabled, bool audioSourceOutput, bool directOutput, int32_t target = 0)
+{
+    VideoTrackOutput track;
+    track.enabled = enabled;
+    track.audioSourceOutput = audioSourceOutput;
+    track.directOutput = directOutput;
+    track.targetAudioSource = target;
+    return track;
+}
+}
+
+TEST(AudioSampleProvider, IdsAreFreshAndLookupsHandOutCountedReferences)
+{
+    const uint32_t first = AudioSampleProvider::Create(2, 48000);
+    const uint32_t second = AudioSampleProvider::Create(1, 22050);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(first, second);
+
+    AudioSampleProviderRef a;
+    ASSERT_TRUE(AudioSampleProvider::Lookup(first, a));
+    EXPECT_EQ(a->GetId(), first);
+    EXPECT_EQ(a->GetChannelCount(), 2);
+    EXPECT_EQ(a->GetSampleRate(), 48000u);
+    {
+        AudioSampleProviderRef copy = a;
+        AudioSampleProviderRef again;
+        ASSERT_TRUE(AudioSampleProvider::Lookup(first, again));
+        EXPECT_EQ(copy.Get(), again.Get());
+    }
+    // The map keeps its own reference: a dropped user reference leaves the provider registered.
+    AudioSampleProvider* kept = a.Get();
+    a.Reset();
+    EXPECT_FALSE(a);
+    ASSERT_TRUE(AudioSampleProvider::Lookup(first, a));
+    EXPECT_EQ(a.Get(), kept);
+
+    AudioSampleProviderRef none;
+    EXPECT_FALSE(AudioSampleProvider::Lookup(0, none));
+    EXPECT_FALSE(AudioSampleProvider::Lookup(second + 1000, none));
+    EXPECT_FALSE(none);
+
+    a->AddWrittenSamples(2 * 100 + 1);
+    a->AddReadSamples(2 * 30);
+    AudioSampleProvider::RefreshAvailableFrames(*a.Get());
+    EXPECT_EQ(a->GetAvailableSampleFrames(), 70u);
+    AudioSampleProvider::SetOutputFlag(*a.Get(), false);
+    EXPECT_FALSE(a->GetOutputFlag());
+    EXPECT_EQ(AudioSampleProviderChannel::Create(first), nullptr); // no mixer runs
+}
+
+TEST(VideoPlayback, TrackOutputsAreConfiguredByTheirFlags)
+{
+    // An object that exists but is not an audio source is no target either.
+    TextAsset* notASource = CreateObject<TextAsset>();
+    TestPlayback playback;
+    playback.outputEnabled = false;
+    dynamic_array<VideoTrackOutput>& tracks = playback.GetTrackOutputs();
+    tracks.push_back(Track(true, false, false));                         // 0: own channel
+    tracks.push_back(Track(false, false, true));                         // 1: disabled
+    tracks.push_back(Track(true, true, false, 0x7FFFFF01));              // 2: target gone
+    tracks.push_back(Track(true, false, true));                          // 3: direct output
+    tracks.push_back(Track(true, true, true, notASource->GetInstanceID())); // 4: target not a source
+
+    // No channels or no rate: nothing is created and the set-up goes on.
+    EXPECT_TRUE(playback.ConfigureTrackOutput(0, 0, 48000));
+    EXPECT_TRUE(playback.ConfigureTrackOutput(0, 2, 0));
+    EXPECT_FALSE(tracks[0].provider);
+
+    EXPECT_FALSE(playback.ConfigureTrackOutput(1, 2, 48000));
+    EXPECT_FALSE(tracks[1].configured);
+    EXPECT_FALSE(tracks[1].provider);
+    EXPECT_FALSE(playback.ConfigureTrackOutput(9, 2, 48000));
+
+    // Channels need the audio system: the track has a provider but is not configured.
+    EXPECT_FALSE(playback.ConfigureTrackOutput(0, 2, 48000));
+    EXPECT_TRUE(tracks[0].provider);
+    EXPECT_EQ(tracks[0].channel, nullptr);
+    EXPECT_EQ(playback.GetTrackSampleProviderId(0), 0u);
+
+    EXPECT_FALSE(playback.HasTrackAudioTarget(2));
+    EXPECT_FALSE(playback.ConfigureTrackOutput(2, 1, 44100));
+    ASSERT_TRUE(tracks[2].provider);
+    EXPECT_EQ(tracks[2].channel, nullptr);
+    EXPECT_FALSE(tracks[2].configured);
+
+    EXPECT_TRUE(playback.HasTrackAudioTarget(3));
+    EXPECT_TRUE(playback.ConfigureTrackOutput(3, 2, 44100));
+    EXPECT_TRUE(tracks[3].configured);
+    EXPECT_EQ(tracks[3].channel, nullptr);
+    ASSERT_TRUE(playback.GetTrackSampleProvider(3));
+    EXPECT_EQ(playback.GetTrackSampleProviderId(3), tracks[3].provider->GetId());
+    EXPECT_EQ(playback.GetTrackSampleProvider(3)->GetChannelCount(), 2);
+    EXPECT_FALSE(tracks[3].provider->GetOutputFlag()); // from the playback's output setting
+
+    // The audio-source flag wins over direct output; with no audio source there is no channel.
+    EXPECT_TRUE(playback.HasTrackAudioTarget(4));
+    EXPECT_FALSE(playback.ConfigureTrackOutput(4, 2, 44100));
+    EXPECT_FALSE(tracks[4].configured);
+
+    EXPECT_TRUE(playback.IsTrackEnabled(0));
+    EXPECT_FALSE(playback.IsTrackEnabled(1));
+    EXPECT_FALSE(playback.IsTrackEnabled(5));
+    EXPECT_FALSE(playback.HasTrackAudioTarget(5));
+    EXPECT_EQ(playback.GetTrackSampleProviderId(5), 0u);
+    EXPECT_FALSE(playback.GetTrackSampleProvider(5));
+
+    // Refreshing reaches every provider, configured or not.
+    tracks[0].provider->AddWrittenSamples(20);
+    tracks[3].provider->AddWrittenSamples(8);
+    playback.RefreshTrackSampleFrameCounts();
+    EXPECT_EQ(tracks[0].provider->GetAvailableSampleFrames(), 10u);
+    EXPECT_EQ(tracks[3].provider->GetAvailableSampleFrames(), 4u);
+    DeleteObject(notASource);
+}

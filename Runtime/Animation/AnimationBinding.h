@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include "Runtime/Utilities/CoreString.h"
+
+class Object;
+struct RTTI;
+
+// A curve attribute as a binding recognised it: the CRC-32 of the attribute name, the kind the
+// binding reports for it, and whether the curve animates object references.
+struct GenericBinding
+{
+    uint32_t attribute = 0;
+    uint8_t customType = 0;
+    bool isPPtrCurve = false;
+};
+
+// A curve bound to one target: the object and the property's index in its binding.
+struct BoundCurve
+{
+    Object* targetObject = nullptr;
+    int32_t index = 0;
+};
+
+// How the animation system reads and writes the animatable properties of one class of objects,
+// in the animation interface's order of operations. A binding recognises curve attributes by name
+// (GenerateBinding), resolves them for a target (BindValue, which answers the value-type record
+// of the property or null), then moves sampled values through GetFloatValue / SetFloatValue.
+// Implementations hold no per-target state. Main thread only.
+class IAnimationBinding
+{
+public:
+    virtual ~IAnimationBinding() {}
+    virtual float GetFloatValue(const BoundCurve& bound) const = 0;
+    virtual void SetFloatValue(const BoundCurve& bound, float value) const = 0;
+    // Every binding of this kind answers itself here, and no object-reference binding below.
+    virtual const IAnimationBinding* GetFloatBinding() const { return this; }
+    virtual const void* GetReferenceBinding() const { return nullptr; }
+    virtual bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& outBinding) const = 0;
+    virtual const RTTI* BindValue(Object& target, const GenericBinding& binding, int32_t& outIndex) const = 0;
+    virtual core::string GetSerializedPropertyPath(const GenericBinding&) const { return core::string(); }
+    virtual core::string GetCurveDisplayName(const GenericBinding&) const { return core::string(); }
+};

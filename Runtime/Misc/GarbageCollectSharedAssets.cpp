@@ -1,0 +1,360 @@
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include <atomic>
+#include <chrono>
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/LoadedObjects.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Misc/BatchDelete.h"
+#include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/OpenHashMap.h"
+
+namespace
+{
+// One candidate of the collection: the object and, packed in one word, its type index and the
+// marked, persistent and root bits.
+struct CollectorEntry
+{
+    Object* object;
+    uint32_t bits;
+    uint32_t unused;
+
+    static constexpr uint32_t kTypeIndexMask = (1u << 29) - 1;
+    static constexpr uint32_t kMarked = 1u << 29;
+    static constexpr uint32_t kPersistent = 1u << 30;
+    static constexpr uint32_t kRoot = 1u << 31;
+
+    uint32_t TypeIndex() const { return bits & kTypeIndexMask; }
+    bool IsMarked() const { return (bits & kMarked) != 0; }
+    bool IsPersistent() const { return (bits & kPersistent) != 0; }
+    bool IsRoot() const { return (bits & kRoot) != 0; }
+};
+static_assert(sizeof(CollectorEntry) == 16);
+
+constexpr uint32_t kKeepWhenUnusedHideFlag = 32;
+constexpr uint32_t kReferenceScanFlags = kTransferInternalPass | kTransferReferenceScan;
+// Wrappers are reported one by one, so that what they reach is marked while the walk still runs.
+constexpr int kLivenessBatchSize = 1;
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+uint32_t NextPowerOfTwo(uint64_t value)
+{
+    uint64_t p = 1;
+    while (p < value)
+        p <<= 1;
+    return uint32_t(p);
+}
+}
+
+// The marking state of one collection: the candidates, the index map from instance ID to entry
+// (unmarked candidates only), the shared stack of roots found before marking with its root
+// counter, and the stack of the marking thread. Lives for one call on the main thread.
+class GenericSlowGarbageCollector : public GenerateIDFunctor
+{
+public:
+    GenericSlowGarbageCollector(bool useManagedHeap, bool useFastPaths)
+        : m_Objects(kMemTempAlloc), m_SharedStack(kMemDynamicArray), m_RootCounter(0), m_IndexMap(kMemTempAlloc),
+          m_Stack(kMemTempAlloc), m_Transfer(kReferenceScanFlags, false), m_UseStack(false),
+          m_UseManagedHeap(useManagedHeap), m_UseFastPaths(useFastPaths), m_Liveness(nullptr),
+          m_NotTraversed(GetTrackedAssetTypeSet())
+    {
+        m_Transfer.SetFunctor(this);
+    }
+
+    int32_t RemapID(int32_t instanceID, uint32_t) override
+    {
+        MarkInstanceID(instanceID);
+        return instanceID;
+    }
+
+    void FindLiveObjects(bool nonPersistentRoots);
+    void CreateObjectMapping();
+    void MarkObjects();
+    void DeleteObjects();
+
+    void MarkInstanceID(int32_t instanceID)
+    {
+        if (instanceID == 0)
+            return;
+        const uint32_t* index = m_IndexMap.FindValue(instanceID);
+        if (index != nullptr)
+            MarkEntry(*index);
+    }
+    void MarkObject(const Object* object)
+    {
+        if (object != nullptr)
+            MarkInstanceID(object->GetInstanceID());
+    }
+
+private:
+    static void AddCandidate(Object* object, void* self);
+    static void MarkReportedWrappers(ScriptingObjectPtr* wrappers, int count, void* self);
+    void MarkEntry(uint32_t index);
+    void ProcessEntry(uint32_t index);
+    void ProcessTransform(const Transform& transform, bool persistent);
+    void ProcessBehaviour(MonoBehaviour& behaviour, bool persistent);
+    void DrainStack();
+
+    dynamic_array<CollectorEntry> m_Objects;
+    dynamic_array<uint32_t> m_SharedStack;
+    std::atomic<int32_t> m_RootCounter;
+    OpenHashMap<InstanceID, uint32_t> m_IndexMap;
+    dynamic_array<uint32_t> m_Stack;
+    PPtrRemapTransfer m_Transfer;
+    bool m_UseStack;
+    bool m_UseManagedHeap;
+    bool m_UseFastPaths;
+    bool m_NonPersistentRoots = false;
+    ScriptingLivenessState* m_Liveness;
+    const TypeAttributeSet& m_NotTraversed;
+};
+
+void MarkUnusedAssetRoot(GenericSlowGarbageCollector& collector, int32_t instanceID)
+{
+    collector.MarkInstanceID(instanceID);
+}
+
+void GenericSlowGarbageCollector::AddCandidate(Object* object, void* self)
+{
+    GenericSlowGarbageCollector& collector = *static_cast<GenericSlowGarbageCollector*>(self);
+    CollectorEntry entry{object, object->GetRuntimeTypeIndex() & CollectorEntry::kTypeIndexMask, 0};
+    const bool persistent = object->IsPersistent();
+    if (persistent)
+        entry.bits |= CollectorEntry::kPersistent;
+    if ((object->GetHideFlags() & kKeepWhenUnusedHideFlag) != 0 || (collector.m_NonPersistentRoots && !persistent))
+        entry.bits |= CollectorEntry::kRoot;
+    collector.m_Objects.push_back(entry);
+}
+
+void GenericSlowGarbageCollector::FindLiveObjects(bool nonPersistentRoots)
+{
+    m_NonPersistentRoots = nonPersistentRoots;
+    const size_t loaded = GetLoadedObjectCount();
+    m_Objects.reserve(loaded);
+    m_SharedStack.reserve(loaded);
+    ForEachLoadedObject(&AddCandidate, this);
+
+    // Scene structure is never unloaded here, and components in use keep what they reference.
+    size_t count = m_Objects.size();
+    size_t i = 0;
+    while (i < count)
+    {
+        CollectorEntry& entry = m_Objects[i];
+        Object* object = entry.object;
+        if (!entry.IsPersistent() && (object->Is<GameObject>() || object->Is<Transform>()))
+        {
+            entry = m_Objects[--count];
+            continue;
+        }
+        bool markNow = entry.IsRoot();
+        if (!entry.IsPersistent() && object->Is<Zelko::Component>())
+        {
+            if (object->Is<MonoBehaviour>())
+                markNow = markNow || static_cast<Zelko::Component*>(object)->GetGameObjectPtr() != nullptr;
+            else
+                markNow = true;
+        }
+        if (markNow)
+            MarkEntry(uint32_t(i));
+        ++i;
+    }
+    m_Objects.resize_uninitialized(count);
+}
+
+void GenericSlowGarbageCollector::CreateObjectMapping()
+{
+    m_IndexMap.Resize(NextPowerOfTwo(uint64_t(m_Objects.size()) * 3));
+    for (size_t i = 0; i < m_Objects.size(); ++i)
+        if (!m_Objects[i].IsMarked())
+            m_IndexMap.Insert(m_Objects[i].object->GetInstanceID(), uint32_t(i));
+}
+
+void GenericSlowGarbageCollector::MarkEntry(uint32_t index)
+{
+    CollectorEntry& entry = m_Objects[index];
+    if (entry.IsMarked())
+        return;
+    entry.bits |= CollectorEntry::kMarked;
+    if (m_NotTraversed.Contains(entry.TypeIndex()))
+        return;
+    (m_UseStack ? m_Stack : m_SharedStack).push_back(index);
+}
+
+void GenericSlowGarbageCollector::MarkReportedWrappers(ScriptingObjectPtr* wrappers, int count, void* self)
+{
+    GenericSlowGarbageCollector& collector = *static_cast<GenericSlowGarbageCollector*>(self);
+    for (int i = 0; i < count; ++i)
+        collector.MarkInstanceID(GetInstanceIDFromScriptingWrapper(wrappers[i]));
+}
+
+void GenericSlowGarbageCollector::DrainStack()
+{
+    while (!m_Stack.empty())
+    {
+        const uint32_t index = m_Stack.back();
+        m_Stack.pop_back();
+        ProcessEntry(index);
+    }
+}
+
+void GenericSlowGarbageCollector::MarkObjects()
+{
+    for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
+        MarkObject(GetManagerFromTable(slot));
+    m_RootCounter.store(int32_t(m_SharedStack.size()));
+    // Roots found from here on are followed from the marking thread's own stack: the shared stack
+    // is only read below its counter.
+    m_UseStack = true;
+
+    ScriptingClassPtr objectClass = nullptr;
+    if (m_UseManagedHeap)
+        if (MonoManager* manager = GetMonoManager())
+            objectClass = manager->GetClassForEngineType(Object::GetTypeStatic());
+    if (objectClass != nullptr)
+        m_Liveness = BeginScriptingLivenessCalculation(objectClass, kLivenessBatchSize, &MarkReportedWrappers, this,
+                                                       nullptr, nullptr);
+    GetGlobalCallbacks().addUnusedAssetRoots.Invoke(*this);
+    if (m_Liveness != nullptr)
+        ScriptingLivenessFromStatics(m_Liveness);
+
+    for (;;)
+    {
+        const int32_t root = m_RootCounter.fetch_sub(1) - 1;
+        if (root >= 0)
+            ProcessEntry(m_SharedStack[root]);
+        else if (m_Stack.empty())
+            break;
+        else
+        {
+            const uint32_t index = m_Stack.back();
+            m_Stack.pop_back();
+            ProcessEntry(index);
+        }
+        DrainStack();
+    }
+
+    if (m_Liveness != nullptr)
+    {
+        EndScriptingLivenessCalculation(m_Liveness);
+        m_Liveness = nullptr;
+    }
+}
+
+void GenericSlowGarbageCollector::ProcessTransform(const Transform& transform, bool persistent)
+{
+    if (persistent)
+        MarkObject(transform.GetGameObjectPtr());
+    for (int i = 0; i < transform.GetChildrenCount(); ++i)
+        MarkObject(&transform.GetChild(i));
+    MarkObject(transform.GetParent());
+}
+
+void GenericSlowGarbageCollector::ProcessBehaviour(MonoBehaviour& behaviour, bool persistent)
+{
+    if (persistent)
+        MarkObject(behaviour.GetGameObjectPtr());
+    MarkInstanceID(behaviour.GetScript().GetInstanceID());
+    if (m_Liveness == nullptr)
+        return;
+    if (ScriptingObjectPtr instance = behaviour.GetInstance())
+        ScriptingLivenessFromRoot(instance, m_Liveness);
+    List& coroutines = behaviour.GetActiveCoroutines();
+    for (ListElement* e = coroutines.First(); e != coroutines.GetHead(); e = e->GetNext())
+        if (ScriptingObjectPtr enumerator = static_cast<Coroutine*>(e)->GetEnumerator())
+            ScriptingLivenessFromRoot(enumerator, m_Liveness);
+}
+
+void GenericSlowGarbageCollector::ProcessEntry(uint32_t index)
+{
+    const CollectorEntry entry = m_Objects[index];
+    Object* object = entry.object;
+    if (m_UseFastPaths)
+    {
+        if (object->Is<GameObject>())
+        {
+            if (entry.IsPersistent())
+            {
+                const GameObject& gameObject = *static_cast<GameObject*>(object);
+                for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+                    MarkObject(gameObject.GetComponentAtIndex(i));
+            }
+            return;
+        }
+        if (object->Is<Transform>())
+        {
+            ProcessTransform(*static_cast<Transform*>(object), entry.IsPersistent());
+            return;
+        }
+        if (m_UseManagedHeap && object->Is<MonoBehaviour>())
+        {
+            ProcessBehaviour(*static_cast<MonoBehaviour*>(object), entry.IsPersistent());
+            return;
+        }
+    }
+    object->VirtualTransferRemapPPtrs(m_Transfer);
+}
+
+void GenericSlowGarbageCollector::DeleteObjects()
+{
+    dynamic_array<int32_t> unused(kMemTempAlloc);
+    dynamic_array<int32_t> behaviours(kMemTempAlloc);
+    for (size_t i = 0; i < m_Objects.size(); ++i)
+    {
+        if (m_Objects[i].IsMarked())
+            continue;
+        Object* object = m_Objects[i].object;
+        unused.push_back(object->GetInstanceID());
+        if (object->Is<MonoBehaviour>())
+            behaviours.push_back(object->GetInstanceID());
+    }
+    // OnDisable of scriptable objects may destroy or create objects: each behaviour is looked up
+    // again, and the deleter skips IDs that are gone.
+    for (size_t i = 0; i < behaviours.size(); ++i)
+        if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(Object::FindObjectInMemory(behaviours[i])))
+            behaviour->WillUnloadScriptInstance();
+    DeleteObjectsByInstanceID(unused.data(), int(unused.size()));
+}
+
+void GarbageCollectSharedAssets(bool useManagedHeap, bool nonPersistentRoots, bool useFastPaths)
+{
+    typedef std::chrono::steady_clock Clock;
+    const Clock::time_point start = Clock::now();
+    const size_t loadedBefore = GetLoadedObjectCount();
+    GenericSlowGarbageCollector collector(useManagedHeap, useFastPaths);
+
+    collector.FindLiveObjects(nonPersistentRoots);
+    const double findLive = MillisecondsSince(start);
+
+    const Clock::time_point mappingStart = Clock::now();
+    collector.CreateObjectMapping();
+    const double mapping = MillisecondsSince(mappingStart);
+
+    const Clock::time_point markStart = Clock::now();
+    collector.MarkObjects();
+    const double mark = MillisecondsSince(markStart);
+    if (GetLoadedObjectCount() != loadedBefore)
+        ErrorString("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
+
+    const Clock::time_point deleteStart = Clock::now();
+    collector.DeleteObjects();
+    const double deletion = MillisecondsSince(deleteStart);
+
+    const size_t loadedNow = GetLoadedObjectCount();
+    PrintfConsole("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
+                  int(loadedBefore) - int(loadedNow), int(loadedNow));
+    PrintfConsole("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  DeleteObjects: %f ms)\n\n",
+                  MillisecondsSince(start), findLive, mapping, mark, deletion);
+}

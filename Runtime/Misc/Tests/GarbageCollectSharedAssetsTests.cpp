@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/LoadedObjects.h"
+#include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+// An asset that references another object, walked through its reference transfer.
+class CollectedMaterial : public NamedObject
+{
+    ZELKO_DECLARE_OBJECT_CLASS(CollectedMaterial, NamedObject)
+public:
+    CollectedMaterial(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override
+    {
+        transfer.Transfer(texture, "m_Texture");
+        if (onWalk != nullptr)
+            onWalk(*this);
+    }
+    PPtr<Object> texture;
+    void (*onWalk)(CollectedMaterial& self) = nullptr;
+};
+RTTI CollectedMaterial::s_TypeRecord;
+void CollectedMaterial::RegisterClass()
+{
+    RegisterObjectClassOf<CollectedMaterial>("CollectedMaterial", "", "Tests", 910301, kClassFlagNone);
+}
+const TestClassRegistration s_RegisterMaterial(&CollectedMaterial::RegisterClass);
+
+// A large leaf asset: exempt from the walk, so its own reference is never followed.
+class CollectedTexture : public NamedObject
+{
+    ZELKO_DECLARE_OBJECT_CLASS(CollectedTexture, NamedObject)
+public:
+    CollectedTexture(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override { transfer.Transfer(extra, "m_Extra"); }
+    PPtr<Object> extra;
+};
+RTTI CollectedTexture::s_TypeRecord;
+void CollectedTexture::RegisterClass()
+{
+    RegisterObjectClassOf<CollectedTexture>("CollectedTexture", "", "Tests", 910302, kClassFlagNone, ObjectClassCallbacks(),
+                                            GetTrackedAssetAttribute(), 1);
+}
+const TestClassRegistration s_RegisterTexture(&CollectedTexture::RegisterClass);
+
+// Objects made by a test; whatever the collection left is deleted at the end.
+class GarbageCollectTest : public ::testing::Test
+{
+protected:
+    ~GarbageCollectTest() override
+    {
+        for (InstanceID id : m_Made)
+            if (Object* object = Object::IDToPointer(id))
+                DeleteObject(object);
+    }
+    template<class T>
+    T* Make(const char* name, bool persistent = true, uint32_t hideFlags = 0)
+    {
+        T* object = CreateObject<T>();
+        object->SetName(name);
+        object->SetIsPersistent(persistent);
+        if (hideFlags != 0)
+            object->SetHideFlags(hideFlags);
+        m_Made.push_back(object->GetInstanceID());
+        return object;
+    }
+    std::vector<InstanceID> m_Made;
+};
+
+struct Tracked
+{
+    Object* object;
+    InstanceID id;
+    bool Alive() const { return Object::IDToPointer(id) == object; }
+};
+Tracked Track(Object* object)
+{
+    return Tracked{object, object->GetInstanceID()};
+}
+}
+
+TEST_F(GarbageCollectTest, ATextureOnlyAnUnusedMaterialReferencesGoesWithItAndTheConsoleReportsThem)
+{
+    CollectedTexture* texture = Make<CollectedTexture>("texture");
+    CollectedMaterial* material = Make<CollectedMaterial>("material");
+    material->texture = PPtr<Object>(texture->GetInstanceID());
+    Tracked t = Track(texture), m = Track(material);
+
+    LogCapture console;
+    const size_t before = GetLoadedObjectCount();
+    GarbageCollectSharedAssets(false, true);
+    EXPECT_FALSE(t.Alive());
+    EXPECT_FALSE(m.Alive());
+    const size_t after = GetLoadedObjectCount();
+    ASSERT_GE(before, after + 2);
+    ASSERT_EQ(console.Lines().size(), 2u);
+    EXPECT_EQ(console.Lines()[0].text, "\nUnloading " + std::to_string(before - after) +
+                                           " unused Assets to reduce memory usage. Loaded Objects now: " + std::to_string(after) + ".\n");
+    // Five durations; two blanks stand before "DeleteObjects".
+    const std::string& timing = console.Lines()[1].text;
+    double total = -1, find = -1, mapping = -1, mark = -1, deletion = -1;
+    EXPECT_EQ(5, sscanf(timing.c_str(), "Total: %lf ms (FindLiveObjects: %lf ms CreateObjectMapping: %lf ms MarkObjects: %lf ms  DeleteObjects: %lf ms)",
+                        &total, &find, &mapping, &mark, &deletion)) << timing;
+    EXPECT_NE(timing.find(" ms  DeleteObjects: "), std::string::npos);
+    EXPECT_EQ(timing.substr(timing.size() - 3), ")\n\n");
+    EXPECT_GE(total, find + mapping + mark + deletion - 0.001);
+    EXPECT_GE(find, 0.0);
+    EXPECT_GE(deletion, 0.0);
+    EXPECT_TRUE(console.Entries().empty());
+}
+
+TEST_F(GarbageCollectTest, HideFlag32KeepsAnAssetAndWhatItReferencesButANotTraversedClassIsNotWalked)
+{
+    CollectedTexture* texture = Make<CollectedTexture>("texture");
+    CollectedMaterial* kept = Make<CollectedMaterial>("kept", true, 32);
+    kept->texture = PPtr<Object>(texture->GetInstanceID());
+    // The texture is kept through the material, yet what the texture references is not followed.
+    TestAsset* behindTexture = Make<TestAsset>("behind texture");
+    texture->extra = PPtr<Object>(behindTexture->GetInstanceID());
+    // A kept texture (exempt from the walk) does not keep its reference either.
+    CollectedTexture* keptTexture = Make<CollectedTexture>("kept texture", true, 32 | 1);
+    TestAsset* behindKeptTexture = Make<TestAsset>("behind kept texture");
+    keptTexture->extra = PPtr<Object>(behindKeptTexture->GetInstanceID());
+    TestAsset* otherFlags = Make<TestAsset>("other hide flags", true, 4 | 16 | 64);
+    Tracked t = Track(texture), k = Track(kept), b = Track(behindTexture), kt = Track(keptTexture),
+            bk = Track(behindKeptTexture), o = Track(otherFlags);
+
+    LogCapture console;
+    GarbageCollectSharedAssets(true, false);
+    EXPECT_TRUE(k.Alive());
+    EXPECT_TRUE(t.Alive());
+    EXPECT_TRUE(kt.Alive());
+    EXPECT_FALSE(b.Alive());
+    EXPECT_FALSE(bk.Alive());
+    EXPECT_FALSE(o.Alive());
+}
+
+TEST_F(GarbageCollectTest, RunTimeObjectsAreRootsOnlyWhenAsked)
+{
+    CollectedTexture* fileTexture = Make<CollectedTexture>("file texture");
+    CollectedMaterial* runtimeMaterial = Make<CollectedMaterial>("run-time material", false);
+    runtimeMaterial->texture = PPtr<Object>(fileTexture->GetInstanceID());
+    Tracked t = Track(fileTexture), m = Track(runtimeMaterial);
+
+    LogCapture console;
+    GarbageCollectSharedAssets(false, true);
+    EXPECT_TRUE(m.Alive());
+    EXPECT_TRUE(t.Alive());
+    GarbageCollectSharedAssets(false, false);
+    EXPECT_FALSE(m.Alive());
+    EXPECT_FALSE(t.Alive());
+}
+
+TEST_F(GarbageCollectTest, SceneObjectsStayAndTheirComponentsKeepWhatTheyReference)
+{
+    GameObject& go = MakeGameObject("holder");
+    ReferencingTestComponent& component = AddTestComponent<ReferencingTestComponent>(go, "referencing");
+    CollectedMaterial* used = Make<CollectedMaterial>("used");
+    CollectedTexture* usedTexture = Make<CollectedTexture>("used texture", false);
+    used->texture = PPtr<Object>(usedTexture->GetInstanceID());
+    component.first = PPtr<Object>(used->GetInstanceID());
+    // A component's own game object is kept by being scene structure, not by the reference.
+    GameObject& bare = MakeGameObject("bare");
+    Tracked u = Track(used), ut = Track(usedTexture), g = Track(&go), c = Track(&component), bg = Track(&bare),
+            transform = Track(go.GetTransformPtr());
+
+    LogCapture console;
+    GarbageCollectSharedAssets(true, false);
+    EXPECT_TRUE(u.Alive());
+    EXPECT_TRUE(ut.Alive());
+    EXPECT_TRUE(g.Alive());
+    EXPECT_TRUE(c.Alive());
+    EXPECT_TRUE(bg.Alive());
+    EXPECT_TRUE(transform.Alive());
+    DestroyGameObject(go);
+    DestroyGameObject(bare);
+}
+
+TEST_F(GarbageCollectTest, TheGlobalManagersAndTheExtraRootsKeepTheirObjects)
+{
+    // A manager object in the table's last global slot is kept; the same class elsewhere is not.
+    ASSERT_EQ(kGlobalManagerSlotCount, 23);
+    const int slot = kGlobalManagerSlotCount - 1;
+    GameManager* previous = GetManagerFromTable(slot);
+    BuildSettings* inTable = CreateObject<BuildSettings>();
+    BuildSettings* outside = CreateObject<BuildSettings>();
+    m_Made.push_back(inTable->GetInstanceID());
+    m_Made.push_back(outside->GetInstanceID());
+    SetManagerInTable(slot, inTable);
+    Tracked table = Track(inTable), loose = Track(outside);
+    // Every manager the table holds survives.
+    std::vector<Tracked> managers;
+    for (int i = 0; i < kGlobalManagerSlotCount; ++i)
+        if (GameManager* manager = GetManagerFromTable(i))
+            managers.push_back(Track(manager));
+
+    static InstanceID s_ExtraRoot = 0;
+    TestAsset* extra = Make<TestAsset>("extra root");
+    TestAsset* notExtra = Make<TestAsset>("not an extra root");
+    s_ExtraRoot = extra->GetInstanceID();
+    Tracked e = Track(extra), n = Track(notExtra);
+    void (*addRoots)(GenericSlowGarbageCollector&) = [](GenericSlowGarbageCollector& collector) {
+        MarkUnusedAssetRoot(collector, 0);
+        MarkUnusedAssetRoot(collector, 0x7FFFFF00);
+        MarkUnusedAssetRoot(collector, s_ExtraRoot);
+    };
+    GetGlobalCallbacks().addUnusedAssetRoots.Register(addRoots);
+
+    LogCapture console;
+    GarbageCollectSharedAssets(false, false);
+    GetGlobalCallbacks().addUnusedAssetRoots.Unregister(addRoots);
+    SetManagerInTable(slot, previous);
+    EXPECT_TRUE(table.Alive());
+    EXPECT_FALSE(loose.Alive());
+    for (const Tracked& manager : managers)
+        EXPECT_TRUE(manager.Alive()) << manager.object->GetClassName();
+    EXPECT_TRUE(e.Alive());
+    EXPECT_FALSE(n.Alive());
+}
+
+TEST_F(GarbageCollectTest, LoadingDuringTheCollectionIsReportedAndTheCollectionFinishes)
+{
+    CollectedMaterial* loader = Make<CollectedMaterial>("loader", true, 32);
+    static InstanceID s_Loaded = 0;
+    s_Loaded = 0;
+    loader->onWalk = [](CollectedMaterial&) {
+        if (s_Loaded == 0)
+            s_Loaded = CreateObject<TestAsset>()->GetInstanceID();
+    };
+    TestAsset* unused = Make<TestAsset>("unused");
+    Tracked u = Track(unused);
+
+    LogCapture console;
+    GarbageCollectSharedAssets(false, true);
+    ASSERT_NE(s_Loaded, 0);
+    m_Made.push_back(s_Loaded);
+    ASSERT_EQ(console.Entries().size(), 1u);
+    EXPECT_EQ(console.Entries()[0].message,
+              "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
+    EXPECT_FALSE(u.Alive());
+    EXPECT_NE(Object::IDToPointer(s_Loaded), nullptr); // not a candidate of this collection
+}
+
+TEST_F(GarbageCollectTest, TheGeneralWalkKeepsTheSameObjectsAsTheFastPaths)
+{
+    GameObject& parent = MakeGameObject("parent");
+    GameObject& child = MakeGameObject("child", &parent);
+    ReferencingTestComponent& component = AddTestComponent<ReferencingTestComponent>(child, "referencing");
+    CollectedMaterial* used = Make<CollectedMaterial>("used");
+    component.second = PPtr<Object>(used->GetInstanceID());
+    TestAsset* unused = Make<TestAsset>("unused");
+    Tracked u = Track(used), n = Track(unused);
+
+    LogCapture console;
+    GarbageCollectSharedAssets(false, false, false);
+    EXPECT_TRUE(u.Alive());
+    EXPECT_FALSE(n.Alive());
+    DestroyGameObject(parent);
+}

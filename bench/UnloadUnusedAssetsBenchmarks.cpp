@@ -1,0 +1,187 @@
+// The collection of unused assets with the direct walks of the common classes against the same
+// collection following every object's reference transfer, and vertex welding against welding
+// through a standard unordered map keyed by the three float bit patterns.
+#include <benchmark/benchmark.h>
+#include "bench/EngineScope.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <unordered_map>
+#include <vector>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Geometry/WeldVertices.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+constexpr int kGameObjects = 2500;       // each with a transform and a behaviour
+constexpr int kKeptAssets = 12200;       // text assets kept by their hide flags
+constexpr int kUnusedAssets = 300;       // deleted by every collection
+
+// A scene of 20,000 objects: game objects in chains of ten under one another, each with a
+// transform and a behaviour, text assets that are kept, and a few hundred that nothing uses.
+class CollectionFixture
+{
+public:
+    CollectionFixture()
+    {
+        m_NullConsole = fopen("/dev/null", "w");
+        SetConsoleStream(m_NullConsole);
+        Transform* parent = nullptr;
+        for (int i = 0; i < kGameObjects; ++i)
+        {
+            GameObject* gameObject = CreateObject<GameObject>();
+            gameObject->Reset();
+            AddComponentUnchecked(*gameObject, Transform::GetTypeStatic(), nullptr, nullptr, nullptr);
+            AddComponentUnchecked(*gameObject, MonoBehaviour::GetTypeStatic(), nullptr, nullptr, nullptr);
+            if (i % 10 != 0 && parent != nullptr)
+                gameObject->GetTransformPtr()->SetParent(parent);
+            parent = gameObject->GetTransformPtr();
+            m_Roots.push_back(gameObject);
+        }
+        for (int i = 0; i < kKeptAssets; ++i)
+        {
+            TextAsset* asset = CreateObject<TextAsset>();
+            asset->SetIsPersistent(true);
+            asset->SetHideFlags(32);
+            m_Kept.push_back(asset);
+        }
+    }
+    ~CollectionFixture()
+    {
+        for (size_t i = m_Roots.size(); i-- > 0;)
+            if (i % 10 == 0)
+                DestroyObjectImmediately(m_Roots[i]);
+        for (TextAsset* asset : m_Kept)
+            DeleteObject(asset);
+        SetConsoleStream(nullptr);
+        fclose(m_NullConsole);
+    }
+    static void AddUnused()
+    {
+        for (int i = 0; i < kUnusedAssets; ++i)
+            CreateObject<TextAsset>()->SetIsPersistent(true);
+    }
+
+private:
+    FILE* m_NullConsole;
+    std::vector<GameObject*> m_Roots;
+    std::vector<TextAsset*> m_Kept;
+};
+
+void RunCollections(benchmark::State& state, bool fastPaths)
+{
+    EngineScope engine;
+    CollectionFixture fixture;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        CollectionFixture::AddUnused();
+        state.ResumeTiming();
+        GarbageCollectSharedAssets(false, false, fastPaths);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * (kGameObjects * 3 + kKeptAssets + kUnusedAssets));
+}
+
+// ratio-target: GarbageCollectSharedAssets <= 0.5
+void BM_GarbageCollectSharedAssets_Ours(benchmark::State& state)
+{
+    RunCollections(state, true);
+}
+
+void BM_GarbageCollectSharedAssets_Anchor(benchmark::State& state)
+{
+    RunCollections(state, false);
+}
+
+// 100,000 positions, half of them repeats of the other half, in random order.
+std::vector<Vector3f> WeldInput()
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+    std::vector<Vector3f> unique(50000);
+    for (Vector3f& v : unique)
+        v = Vector3f(coordinate(random), coordinate(random), coordinate(random));
+    std::vector<Vector3f> positions(unique);
+    positions.insert(positions.end(), unique.begin(), unique.end());
+    std::shuffle(positions.begin(), positions.end(), random);
+    return positions;
+}
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+struct BitsKey
+{
+    uint32_t x, y, z;
+    bool operator==(const BitsKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct BitsKeyHash
+{
+    size_t operator()(const BitsKey& k) const { return (size_t(k.x) * 73856093u) ^ (size_t(k.y) * 19349663u) ^ (size_t(k.z) * 83492791u); }
+};
+
+// ratio-target: WeldVertices <= 0.8
+void BM_WeldVertices_Ours(benchmark::State& state)
+{
+    const std::vector<Vector3f> input = WeldInput();
+    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    dynamic_array<int32_t> remap(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        positions.assign(input.begin(), input.end());
+        indices.clear();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(WeldVertices(positions, indices, remap));
+        benchmark::DoNotOptimize(positions.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input.size()));
+}
+
+void BM_WeldVertices_Anchor(benchmark::State& state)
+{
+    const std::vector<Vector3f> input = WeldInput();
+    std::vector<Vector3f> positions;
+    std::vector<int32_t> remap;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        positions = input;
+        state.ResumeTiming();
+        std::unordered_map<BitsKey, int32_t, BitsKeyHash> seen;
+        remap.resize(positions.size());
+        size_t unique = 0;
+        for (size_t i = 0; i < positions.size(); ++i)
+        {
+            const Vector3f p = positions[i];
+            // Bit patterns tell +0 from -0 apart: fold them first, as float equality would.
+            const BitsKey key{Bits(p.x == 0.0f ? 0.0f : p.x), Bits(p.y == 0.0f ? 0.0f : p.y), Bits(p.z == 0.0f ? 0.0f : p.z)};
+            auto inserted = seen.emplace(key, int32_t(unique));
+            remap[i] = inserted.first->second;
+            if (inserted.second)
+                positions[unique++] = p;
+        }
+        positions.resize(unique);
+        benchmark::DoNotOptimize(positions.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input.size()));
+}
+}
+
+BENCHMARK(BM_GarbageCollectSharedAssets_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GarbageCollectSharedAssets_Anchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeldVertices_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WeldVertices_Anchor)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
