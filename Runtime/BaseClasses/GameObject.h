@@ -8,7 +8,6 @@
 
 class GameObject;
 class LoadedObjectAwakeQueue;
-class UnusedObjectCollector;
 class Transform;
 
 namespace Zelko
@@ -43,8 +42,6 @@ public:
     InstanceID GetGameObjectInstanceID() const;
     bool IsActive() const;
     void SendMessage(const MessageDefinition& message, MessageData& data);
-    // Reports the owning game object to the mark step of the collection of unused objects.
-    void ReportReferences(UnusedObjectCollector& collector) const;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -150,8 +147,6 @@ public:
     void SetCullSceneMask(uint64_t mask) { m_CullSceneMask = mask; }
     void CopyStateForClone(const GameObject& source);
     void UpdateActiveList();
-    // Reports every component to the mark step of the collection of unused objects.
-    void ReportReferences(UnusedObjectCollector& collector) const;
     // The handle of the scene of this object's hierarchy, else of the active scene, else -1.
     int32_t GetSceneHandle() const;
     ListNode<GameObject>& GetActiveListNode() { return m_ActiveGONode; }
