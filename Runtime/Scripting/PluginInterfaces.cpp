@@ -178,6 +178,8 @@ void ForwardMarker(ProfilerMarker* marker, void* slot)
 // outlives the frame in which it was unregistered.
 void FreeDeferredEntries(void*)
 {
+    if (s_ProfilerState == nullptr)
+        return; // the interfaces are gone; the profiler outlived them
     ProfilerCallbacksState& state = *s_ProfilerState;
     MutexLock lock(state.freeMutex);
     if (state.deferredFrees[0].empty() && state.deferredFrees[1].empty())
@@ -189,18 +191,19 @@ void FreeDeferredEntries(void*)
     state.current = other;
 }
 
+// The installed profiler, or null when there is none (or the interfaces are gone). The first
+// profiler seen also drives the deferred frees with its frames.
 ProfilerManager* ProfilerForCallbacks()
 {
     ProfilerManager* profiler = GetProfilerManager();
-    if (profiler != nullptr && s_ProfilerState != nullptr && s_ProfilerState->frameProfiler != profiler)
+    if (profiler == nullptr || s_ProfilerState == nullptr)
+        return nullptr;
+    if (s_ProfilerState->frameProfiler == nullptr)
     {
-        if (s_ProfilerState->frameProfiler == nullptr)
-        {
-            s_ProfilerState->frameProfiler = profiler;
-            profiler->AddFrameCallback(&FreeDeferredEntries, nullptr);
-        }
+        s_ProfilerState->frameProfiler = profiler;
+        profiler->AddFrameCallback(&FreeDeferredEntries, nullptr);
     }
-    return s_ProfilerState != nullptr ? profiler : nullptr;
+    return profiler;
 }
 
 template<class Callback, class Forward, class Add>

@@ -1,3 +1,4 @@
+#include "Modules/GameCenter/GameCenterScriptingClasses.h"
 #include "PlatformDependent/dEviruVuzido/GameCenter.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
@@ -84,6 +85,8 @@ namespace
         {
             ModuleAssemblyStandInTest::SetUp();
             Serve("ZelkoEngine.GameCenterModule.dll", GAME_CENTER_TEST_ASSEMBLY);
+            // Built now, so that its lookups of the methods the stand-in lacks stay out of the tests' logs.
+            GetGameCenterScriptingClasses();
             GameCenterTests::s_Calls.clear();
             ASSERT_EQ(GetQueuedGameCenterCallbackCount(), 0u);
         }
