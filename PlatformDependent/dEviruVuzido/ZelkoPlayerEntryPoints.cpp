@@ -533,6 +533,8 @@ const void* ZelkoGetProvisioningProfile()
 
 void ZelkoAbort()
 {
+    // The log's last lines (often the exception that led here) must not die in stdio buffers.
+    fflush(nullptr);
     abort();
 }
 

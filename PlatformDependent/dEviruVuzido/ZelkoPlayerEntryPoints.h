@@ -96,7 +96,7 @@ void* ZelkoDisplayRelativeMouseAt(float x, float y, float* relativeX, float* rel
 const char* ZelkoGetLaunchStoryboardName();
 // No provisioning profile exists here: null (the install mode is then the store's).
 const void* ZelkoGetProvisioningProfile();
-// Ends the process at once, abnormally.
+// Ends the process at once, abnormally (SIGABRT), once the log and the console are flushed.
 [[noreturn]] void ZelkoAbort();
 
 // The last location and heading the location service reported (zero until then).

@@ -130,6 +130,13 @@ void ProfilerManager::RemoveFrameCallback(FrameCallback callback, void* userData
     RemoveFirstEqual(m_FrameCallbacks, callback, userData);
 }
 
+void ProfilerManager::InvokeFrameCallbacks()
+{
+    MutexLock lock(m_FrameCallbackMutex);
+    for (size_t i = 0; i < m_FrameCallbacks.size(); ++i)
+        m_FrameCallbacks[i].function(m_FrameCallbacks[i].userData);
+}
+
 ProfilerManager* GetProfilerManager()
 {
     return s_ProfilerManager.load(std::memory_order_acquire);

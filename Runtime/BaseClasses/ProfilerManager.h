@@ -37,6 +37,8 @@ public:
     void RemoveMarkerCreatedCallback(MarkerCreatedCallback callback, void* userData);
     void AddFrameCallback(FrameCallback callback, void* userData);
     void RemoveFrameCallback(FrameCallback callback, void* userData);
+    // A back end's end of a profiler frame: calls the frame callbacks in registration order.
+    void InvokeFrameCallbacks();
 
 private:
     template<class Function>

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Scripting/ScriptingClassRecord.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
 #include <cstddef>
@@ -349,14 +350,8 @@ void LookUpMembers(CoreScriptingClasses& record)
     char* base = reinterpret_cast<char*>(&record);
     for (const CoreMember& member : kCoreMembers)
     {
-        void* found;
-        if (member.methodName == nullptr)
-            found = member.quiet ? FindScriptingClass(kCoreModuleAssembly, member.namespaze, member.className)
-                                 : GetScriptingClassOrLog(kCoreModuleAssembly, member.namespaze, member.className);
-        else
-            found = const_cast<ManagedMethod*>(
-                member.quiet ? FindScriptingMethodOfClassName(kCoreModuleAssembly, member.namespaze, member.className, member.methodName)
-                             : GetScriptingMethodOrLog(kCoreModuleAssembly, member.namespaze, member.className, member.methodName));
+        void* found = LookUpScriptingClassRecordEntry(
+            kCoreModuleAssembly, ScriptingClassRecordEntry{member.namespaze, member.className, member.methodName, member.quiet});
         std::memcpy(base + member.offset, &found, sizeof(found));
     }
 }
@@ -366,9 +361,7 @@ void InvokeStatic(ScriptingMethodPtr method, ScriptingExceptionPtr* exception)
     if (method == nullptr)
         return;
     ScriptingInvocation invocation(method);
-    ScriptingExceptionPtr local = nullptr;
-    invocation.logExceptions = exception == nullptr;
-    invocation.Invoke(exception != nullptr ? exception : &local);
+    InvokeScriptingRecordMethod(invocation, exception);
 }
 }
 
@@ -410,9 +403,7 @@ bool ApplicationProxy::Internal_ApplicationWantsToQuit(ScriptingExceptionPtr* ex
     if (method == nullptr)
         return false;
     ScriptingInvocation invocation(method);
-    ScriptingExceptionPtr local = nullptr;
-    invocation.logExceptions = exception == nullptr;
-    return invocation.InvokeBool(exception != nullptr ? exception : &local);
+    return InvokeScriptingRecordMethodBool(invocation, exception);
 }
 
 void ApplicationProxy::Internal_ApplicationQuit(ScriptingExceptionPtr* exception)
@@ -429,9 +420,7 @@ void SupportedRenderingFeaturesProxy::IsLightmapBakeTypeSupportedByRef(int32_t b
     ScriptingInvocation invocation(method);
     invocation.AddEnum(bakeType);
     invocation.AddIntPtr(supported);
-    ScriptingExceptionPtr local = nullptr;
-    invocation.logExceptions = exception == nullptr;
-    invocation.Invoke(exception != nullptr ? exception : &local);
+    InvokeScriptingRecordMethod(invocation, exception);
 }
 
 void ZelkoSynchronizationContextProxy::ExecuteTasks(ScriptingExceptionPtr* exception)

@@ -27,17 +27,18 @@ namespace
     {
         if (s_ClassProxies != nullptr)
             return;
-        s_ClassProxies = ZELKO_NEW(dynamic_array<ClassProxyEntry>, kMemScriptManager)(kMemScriptManager);
+        s_ClassProxies = ZELKO_NEW(dynamic_array<ClassProxyEntry>, kMemScriptingNativeRuntime)(kMemDynamicArray);
         s_ClassProxies->reserve(128);
     }
 
     void DestroyProxyRegistry(void*)
     {
-        ZELKO_DELETE(s_ClassProxies, kMemScriptManager);
+        ZELKO_DELETE(s_ClassProxies, kMemScriptingNativeRuntime);
     }
 
     InitCleanupRegistry::Node s_ProxyRegistryNode;
-    RegisterInitCleanup s_ProxyRegistryRegistration(s_ProxyRegistryNode, &CreateProxyRegistry, &DestroyProxyRegistry, 0);
+    // Before the proxies' own registrations (order 0).
+    RegisterInitCleanup s_ProxyRegistryRegistration(s_ProxyRegistryNode, &CreateProxyRegistry, &DestroyProxyRegistry, -1);
 
     // Errors of failed lookups carry no file name.
     void LogLookupError(const char* message)
@@ -303,6 +304,21 @@ void RegisterScriptingClassProxy(const char* name, ScriptingClassProxyFunction l
 {
     CreateProxyRegistry(nullptr);
     s_ClassProxies->push_back(ClassProxyEntry{name, lookup, reset});
+}
+
+size_t GetScriptingClassProxyCount()
+{
+    return s_ClassProxies != nullptr ? s_ClassProxies->size() : 0;
+}
+
+size_t GetScriptingClassProxyCapacity()
+{
+    return s_ClassProxies != nullptr ? s_ClassProxies->capacity() : 0;
+}
+
+const char* GetScriptingClassProxyName(size_t index)
+{
+    return index < GetScriptingClassProxyCount() ? (*s_ClassProxies)[index].name : nullptr;
 }
 
 void RegisterScriptingClassCacheCallbacks(ScriptingClassCacheFunction fill, ScriptingClassCacheFunction clear)

@@ -85,5 +85,10 @@ void CleanUpScriptingClasses(CommonScriptingClasses& record);
 
 typedef void (*ScriptingClassProxyFunction)();
 void RegisterScriptingClassProxy(const char* name, ScriptingClassProxyFunction lookup, ScriptingClassProxyFunction reset);
+// The proxy registry's entries, in registration order; its storage starts at 128 entries and
+// doubles when full.
+size_t GetScriptingClassProxyCount();
+size_t GetScriptingClassProxyCapacity();
+const char* GetScriptingClassProxyName(size_t index);
 typedef void (*ScriptingClassCacheFunction)();
 void RegisterScriptingClassCacheCallbacks(ScriptingClassCacheFunction fill, ScriptingClassCacheFunction clear);

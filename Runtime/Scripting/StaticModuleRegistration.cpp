@@ -98,7 +98,21 @@ void RegisterSharedInternalsModule() {}
         GetModuleRegistry().RegisterModule(&Get##NAME##ModuleRuntimeTypes(), &NoModuleCallback, &NoModuleCallback,  \
                                            &NoModuleCallback);                                                       \
     }
-ZELKO_STATIC_MODULES(ZELKO_DEFINE_STATIC_MODULE)
+// GameCenter and Wind register from their own modules' folders.
+ZELKO_DEFINE_STATIC_MODULE(Core)
+ZELKO_DEFINE_STATIC_MODULE(Animation)
+ZELKO_DEFINE_STATIC_MODULE(Audio)
+ZELKO_DEFINE_STATIC_MODULE(CloudWebServices)
+ZELKO_DEFINE_STATIC_MODULE(ParticleSystem)
+ZELKO_DEFINE_STATIC_MODULE(Physics)
+ZELKO_DEFINE_STATIC_MODULE(TextRendering)
+ZELKO_DEFINE_STATIC_MODULE(ZelkoConnect)
+ZELKO_DEFINE_STATIC_MODULE(ZelkoAnalytics)
+ZELKO_DEFINE_STATIC_MODULE(IMGUI)
+ZELKO_DEFINE_STATIC_MODULE(ImageConversion)
+ZELKO_DEFINE_STATIC_MODULE(ZelkoWebRequest)
+ZELKO_DEFINE_STATIC_MODULE(JSONSerialize)
+ZELKO_DEFINE_STATIC_MODULE(TLS)
 #undef ZELKO_DEFINE_STATIC_MODULE
 
 void RegisterStaticModules()

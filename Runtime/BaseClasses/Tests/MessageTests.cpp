@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include <cstring>
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
@@ -7,26 +8,21 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/IntroSort.h"
 
-// The messages that the engine's modules define in their own units, defined here as those
-// modules would, so that the whole engine list is numbered. Types that no built class carries
+// The messages that the engine's modules define in their own units and that this program does
+// not contain yet, defined here as those modules would, so that the whole engine list is numbered. Types that no built class carries
 // yet stand as records of their own.
 namespace
 {
 RTTI s_ColliderType;
 RTTI s_MeshType;
 RTTI s_UnregisteredType;
-RTTI s_TilemapTileType;
-RTTI s_CompositeColliderType;
 RTTI& Simple(SimpleTypeKind kind) { return GetSimpleTypeRecord(kind); }
 
 MessageDefinition kAnimatorIK("OnAnimatorIK", 13, &Simple(kSimpleTypeInt));
 MessageDefinition kAnimatorMove("OnAnimatorMove", 13);
 MessageDefinition kCollisionEnter("OnCollisionEnter", 9, &Simple(kSimpleTypeCollision));
-MessageDefinition kCollisionEnter2D("OnCollisionEnter2D", 9, &Simple(kSimpleTypeCollision2D));
 MessageDefinition kCollisionExit("OnCollisionExit", 9, &Simple(kSimpleTypeCollision));
-MessageDefinition kCollisionExit2D("OnCollisionExit2D", 9, &Simple(kSimpleTypeCollision2D));
 MessageDefinition kCollisionStay("OnCollisionStay", 9, &Simple(kSimpleTypeCollision));
-MessageDefinition kCollisionStay2D("OnCollisionStay2D", 9, &Simple(kSimpleTypeCollision2D));
 MessageDefinition kDidVelocityChange("OnDidVelocityChange", 12, &Simple(kSimpleTypeVector3f));
 MessageDefinition kTriggerStay("OnTriggerStay", 9, &s_ColliderType);
 MessageDefinition kWillRenderObject("OnWillRenderObject", 13);
@@ -35,24 +31,16 @@ MessageDefinition kPostRender("OnPostRender", 5);
 MessageDefinition kPreRender("OnPreRender", 5);
 MessageDefinition kBecameInvisible("OnBecameInvisible", 1);
 MessageDefinition kBecameVisible("OnBecameVisible", 1);
-MessageDefinition kCanvasGroupChanged("OnCanvasGroupChanged", 1);
-MessageDefinition kCanvasHierarchyChanged("OnCanvasHierarchyChanged", 1);
 MessageDefinition kControllerColliderHit("OnControllerColliderHit", 1, &s_UnregisteredType);
 MessageDefinition kJointBreak("OnJointBreak", 1, &Simple(kSimpleTypeFloat));
-MessageDefinition kJointBreak2D("OnJointBreak2D", 1, &s_UnregisteredType);
 MessageDefinition kParticleCollision("OnParticleCollision", 1, &GameObject::s_TypeRecord);
 MessageDefinition kParticleSystemStopped("OnParticleSystemStopped", 1);
 MessageDefinition kParticleTrigger("OnParticleTrigger", 1);
 MessageDefinition kTerrainChanged("OnTerrainChanged", 1, &Simple(kSimpleTypeInt), "TerrainChangedFlags");
 MessageDefinition kTriggerEnter("OnTriggerEnter", 1, &s_ColliderType);
-MessageDefinition kTriggerEnter2D("OnTriggerEnter2D", 1, &s_UnregisteredType);
 MessageDefinition kTriggerExit("OnTriggerExit", 1, &s_ColliderType);
-MessageDefinition kTriggerExit2D("OnTriggerExit2D", 1, &s_UnregisteredType);
-MessageDefinition kTriggerStay2D("OnTriggerStay2D", 1, &s_UnregisteredType);
 MessageDefinition kForceRecreateCollider("ForceRecreateCollider", 0);
 MessageDefinition kAnimatorMoveBuiltin("OnAnimatorMoveBuiltin", 0, &Simple(kSimpleTypeRootMotionData));
-MessageDefinition kCompositeColliderAdded("OnCompositeColliderAdded", 0, &s_CompositeColliderType);
-MessageDefinition kCompositeColliderRemoved("OnCompositeColliderRemoved", 0, &s_CompositeColliderType);
 MessageDefinition kDidDeleteMotion("OnDidDeleteMotion", 0);
 MessageDefinition kDidModifyAnimatorController("OnDidModifyAnimatorController", 0);
 MessageDefinition kDidModifyAvatar("OnDidModifyAvatar", 0);
@@ -61,13 +49,9 @@ MessageDefinition kDidModifyMeshBounds("OnDidModifyMeshBounds", 0);
 MessageDefinition kDidModifyMeshDelete("OnDidModifyMeshDelete", 0, &s_MeshType);
 MessageDefinition kDidModifyMotion("OnDidModifyMotion", 0);
 MessageDefinition kDidModifyOverrideClip("OnDidModifyOverrideClip", 0);
-MessageDefinition kGridDimensionsChanged("OnGridDimensionsChanged", 0);
 MessageDefinition kMeshFilterChanged("OnMeshFilterChanged", 0);
 MessageDefinition kSetPolygon2D("OnSetPolygon2D", 0, &Simple(kSimpleTypePolygon2D));
 MessageDefinition kSpriteTilingPropertyChange("OnSpriteTilingPropertyChange", 0, &s_UnregisteredType);
-MessageDefinition kTilemapChanged("OnTilemapChanged", 0, &s_UnregisteredType);
-MessageDefinition kTilemapTileChanged("kOnTilemapTileChanged", 0, &s_TilemapTileType);
-MessageDefinition kTilemapTilePreChange("kOnTilemapTilePreChange", 0, &s_TilemapTileType);
 
 // Adds definitions to the list for one test and numbers again; the destructor takes them out
 // and restores the engine's numbering and bits.
@@ -103,6 +87,46 @@ void DefaultHandler(Object* receiver, int32_t id, MessageData*)
 bool ProbeAccepts(Object*, int32_t) { return true; }
 }
 
+TEST(Messages, ModulesWithoutComponentsDefineTheirMessagesOnceWithoutConflicts)
+{
+    const struct
+    {
+        const char* name;
+        int32_t options;
+        bool registeredParameter;
+    } expected[] = {{"OnCanvasHierarchyChanged", 1, false},   {"OnCanvasGroupChanged", 1, false},
+                    {"OnGridDimensionsChanged", 0, false},    {"OnCollisionEnter2D", 9, true},
+                    {"OnCollisionExit2D", 9, true},           {"OnCollisionStay2D", 9, true},
+                    {"OnTriggerEnter2D", 1, false},           {"OnTriggerExit2D", 1, false},
+                    {"OnTriggerStay2D", 1, false},            {"OnJointBreak2D", 1, false},
+                    {"OnCompositeColliderAdded", 0, false},   {"OnCompositeColliderRemoved", 0, false},
+                    {"OnTilemapChanged", 0, false},           {"kOnTilemapTilePreChange", 0, false},
+                    {"kOnTilemapTileChanged", 0, false}};
+    for (const auto& message : expected)
+    {
+        int found = 0;
+        for (const MessageDefinition* definition : GetMessageList())
+        {
+            if (std::strcmp(definition->name, message.name) != 0)
+                continue;
+            ++found;
+            EXPECT_EQ(definition->options, message.options) << message.name;
+            EXPECT_EQ(definition->scriptingParameterTypeName, nullptr) << message.name;
+            bool hasParameter = std::strstr(message.name, "Canvas") == nullptr && std::strstr(message.name, "Grid") == nullptr;
+            ASSERT_EQ(definition->parameterType != nullptr, hasParameter) << message.name;
+            if (hasParameter)
+            {
+                EXPECT_EQ(std::strcmp(definition->parameterType->className, "[UNREGISTERED]") != 0,
+                          message.registeredParameter) << message.name;
+            }
+        }
+        EXPECT_EQ(found, 1) << message.name;
+    }
+    LogCapture log;
+    CheckMessageDefinitionConflicts();
+    EXPECT_TRUE(log.Entries().empty());
+}
+
 TEST(Messages, NumberingPutsMaskMessagesFirstThenNamesInByteOrder)
 {
     ASSERT_EQ(GetMessageList().size(), 62u);
@@ -134,7 +158,7 @@ TEST(Messages, NumberingPutsMaskMessagesFirstThenNamesInByteOrder)
     MessageList& list = GetMessageList();
     std::reverse(list.begin(), list.end());
     CheckMessageDefinitionConflicts();
-    EXPECT_EQ(kTriggerStay2D.id, 59);
+    EXPECT_STREQ(GetMessageDispatchTable().GetMessage(59)->name, "OnTriggerStay2D");
     EXPECT_EQ(kDidAddComponent.id, 25);
 }
 

@@ -1,0 +1,18 @@
+#include "Modules/Audio/AudioScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+
+ZELKO_DEFINE_SCRIPTING_CLASS_RECORD(AudioScriptingClasses, "ZelkoEngine.AudioModule.dll", AUDIO_SCRIPTING_CLASSES)
+
+ScriptingObjectPtr AudioSettingsProxy::InvokeOnAudioManagerUpdate(ScriptingExceptionPtr* exception)
+{
+    ScriptingInvocation invocation(GetAudioScriptingClasses().audioSettings_InvokeOnAudioManagerUpdate);
+    return InvokeScriptingRecordMethod(invocation, exception);
+}
+
+ScriptingObjectPtr AudioSettingsProxy::InvokeOnAudioSourcePlay(ScriptingObjectPtr audioSource, ScriptingExceptionPtr* exception)
+{
+    ScriptingInvocation invocation(GetAudioScriptingClasses().audioSettings_InvokeOnAudioSourcePlay);
+    invocation.AddObject(audioSource);
+    return InvokeScriptingRecordMethod(invocation, exception);
+}
