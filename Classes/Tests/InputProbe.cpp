@@ -1,10 +1,20 @@
 #include "Classes/Tests/InputProbe.h"
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include "Runtime/Logging/LogAssert.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 
-// "InputProbe <frame>: <touches> a(<x>,<y>,<z>)", each touch as " id:phase@x,y+dx,dy".
+// "InputProbe <frame>: <touches> a(<x>,<y>,<z>)", each touch as " id:phase@x,y+dx,dy"; values to
+// two decimals, so float rounding does not show.
+namespace
+{
+double Rounded(float value)
+{
+    return std::round(double(value) * 100.0) / 100.0 + 0.0;
+}
+}
+
 void InputProbe::Update()
 {
     using namespace ZelkoEngine;
@@ -16,12 +26,12 @@ void InputProbe::Update()
     for (int32_t i = 0; i < count; ++i)
     {
         const Touch touch = Input::GetTouch(i);
-        snprintf(text, sizeof(text), " %d:%c@%g,%g+%g,%g", touch.get_id(), "BMSEC"[touch.get_phase() % 5], touch.get_position().x,
-                 touch.get_position().y, touch.get_positionDelta().x, touch.get_positionDelta().y);
+        snprintf(text, sizeof(text), " %d:%c@%g,%g+%g,%g", touch.get_id(), "BMSEC"[touch.get_phase() % 5], Rounded(touch.get_position().x),
+                 Rounded(touch.get_position().y), Rounded(touch.get_positionDelta().x), Rounded(touch.get_positionDelta().y));
         line += text;
     }
     const Vector3 a = Input::get_acceleration();
-    snprintf(text, sizeof(text), " a(%g,%g,%g)", a.x, a.y, a.z);
+    snprintf(text, sizeof(text), " a(%g,%g,%g)", Rounded(a.x), Rounded(a.y), Rounded(a.z));
     line += text;
     LogString(line.c_str());
 }

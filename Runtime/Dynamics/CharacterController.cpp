@@ -13,10 +13,11 @@ namespace
 {
 physkit::PxControllerManager* s_ControllerManager = nullptr;
 
-// The kit releases its objects in its own shutdown; this only forgets a manager left behind.
+// A runtime taken down without the engine's clean-up still holds the manager: released, not just
+// forgotten (its scene is released after it either way).
 void ForgetControllerManager(void*)
 {
-    s_ControllerManager = nullptr;
+    ReleaseControllerManager();
 }
 InitCleanupRegistry::Node s_ControllerManagerNode;
 RegisterInitCleanup s_ControllerManagerRegistration(s_ControllerManagerNode, nullptr, &ForgetControllerManager, 0);

@@ -46,8 +46,25 @@ void ResetState(void*)
 {
     s_State = PhysicsModuleState();
 }
+void ReleaseKitObjects();
+// A runtime taken down without the engine's clean-up (which ends physics first) still holds the
+// kit's objects: they are released, not just forgotten.
+void CleanupState(void*)
+{
+    if (s_State.raycast != nullptr)
+    {
+        SetIRaycast(nullptr);
+        ZELKO_DELETE(s_State.raycast, kMemPhysics);
+    }
+    if (s_State.physics != nullptr)
+    {
+        ReleaseControllerManager();
+        ReleaseKitObjects();
+    }
+    ResetState(nullptr);
+}
 InitCleanupRegistry::Node s_StateNode;
-RegisterInitCleanup s_StateRegistration(s_StateNode, &ResetState, &ResetState, 0);
+RegisterInitCleanup s_StateRegistration(s_StateNode, &ResetState, &CleanupState, 0);
 
 struct ChangeSystemDefinition
 {
@@ -319,6 +336,13 @@ void CleanupPhysics()
     ReleaseControllerManager();
     dynamic_array<PhysicMaterial*> materials(kMemTempAlloc);
     ReleaseMaterialKitObjects(materials);
+    ReleaseKitObjects();
+}
+
+namespace
+{
+void ReleaseKitObjects()
+{
     RemoveSimulationCallback();
     ReleaseScene();
     if (s_State.cooking != nullptr)
@@ -332,6 +356,7 @@ void CleanupPhysics()
     s_State.physics = nullptr;
     s_State.foundation->release();
     s_State.foundation = nullptr;
+}
 }
 
 void RebuildSceneIfEmpty()

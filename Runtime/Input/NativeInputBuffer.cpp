@@ -1,7 +1,6 @@
 #include "Runtime/Input/NativeInputBuffer.h"
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -20,7 +19,8 @@ struct InputBuffer
     int registrations = 0;
     int32_t nextEventId = 1;
     std::vector<RegisteredInputDevice> devices;
-    std::deque<std::vector<uint8_t> > events;
+    // Oldest first.
+    std::vector<std::vector<uint8_t> > events;
 };
 InputBuffer s_Buffer;
 
@@ -31,7 +31,7 @@ void ForgetBuffer(void*)
     s_Buffer.registrations = 0;
     s_Buffer.nextEventId = 1;
     std::vector<RegisteredInputDevice>().swap(s_Buffer.devices);
-    std::deque<std::vector<uint8_t> >().swap(s_Buffer.events);
+    std::vector<std::vector<uint8_t> >().swap(s_Buffer.events);
 }
 InitCleanupRegistry::Node s_BufferNode;
 RegisterInitCleanup s_BufferRegistration(s_BufferNode, nullptr, &ForgetBuffer, 0);
@@ -54,7 +54,7 @@ void Write(void* event, size_t offset, T value)
 void Append(const uint8_t* bytes, size_t size)
 {
     if (s_Buffer.events.size() == kMaxHeldEvents)
-        s_Buffer.events.pop_front();
+        s_Buffer.events.erase(s_Buffer.events.begin());
     s_Buffer.events.emplace_back(bytes, bytes + size);
 }
 }
@@ -141,7 +141,11 @@ bool QueueInputEvent(void* event)
         return false;
     if (!split)
     {
-        Write<int32_t>(event, 8, s_Buffer.nextEventId++);
+        // An event shorter than 12 bytes has no room for its id: it is taken without one rather
+        // than written past its end.
+        const int32_t id = s_Buffer.nextEventId++;
+        if (size >= 12)
+            Write<int32_t>(event, 8, id);
         Append(static_cast<const uint8_t*>(event), size);
         return true;
     }
@@ -205,7 +209,7 @@ long SendInputDeviceCommand(int deviceId, uint32_t code, void* buffer, int32_t b
 std::vector<std::vector<uint8_t> > TakeQueuedInputEvents()
 {
     MutexLock hold(s_Buffer.lock);
-    std::vector<std::vector<uint8_t> > events(s_Buffer.events.begin(), s_Buffer.events.end());
-    s_Buffer.events.clear();
+    std::vector<std::vector<uint8_t> > events;
+    events.swap(s_Buffer.events);
     return events;
 }

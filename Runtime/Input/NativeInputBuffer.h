@@ -52,7 +52,7 @@ int RegisterInputDevice(const core::string& descriptor, InputDeviceCallbacks* ca
 // Queues a 'DREM' event for the id and forgets the device's callbacks.
 void RemoveInputDevice(int deviceId);
 // Copies the event into the buffer with the next event id (also written into the caller's
-// event). False, with a log entry, for a size outside 8-1024 bytes (a larger state event is
+// event, when it is long enough to hold one). False, with a log entry, for a size outside 8-1024 bytes (a larger state event is
 // split into delta events instead) or while the buffer is stopped.
 bool QueueInputEvent(void* event);
 // Prints "New input system (experimental) initialized" and starts accepting events.

@@ -35,23 +35,27 @@ std::vector<std::vector<uint8_t> > EventsOfFormat(const std::vector<std::vector<
     return matching;
 }
 
-// The descriptor text of the device registered with that type; empty when none is.
-std::string DescriptorOfType(const char* type)
+// The newest device registered with that type (the touchscreen of an earlier backend stays
+// registered); its id, 0 when none is.
+int DeviceIdOfType(const char* type, std::string* descriptor = nullptr)
 {
     const std::string needle = std::string("\"type\":\"") + type + "\"";
+    int id = 0;
     for (const RegisteredInputDevice& device : GetRegisteredInputDevices())
         if (strstr(device.descriptor.c_str(), needle.c_str()) != nullptr)
-            return device.descriptor.c_str();
-    return std::string();
+        {
+            id = device.id;
+            if (descriptor != nullptr)
+                *descriptor = device.descriptor.c_str();
+        }
+    return id;
 }
 
-int DeviceIdOfType(const char* type)
+std::string DescriptorOfType(const char* type)
 {
-    const std::string needle = std::string("\"type\":\"") + type + "\"";
-    for (const RegisteredInputDevice& device : GetRegisteredInputDevices())
-        if (strstr(device.descriptor.c_str(), needle.c_str()) != nullptr)
-            return device.id;
-    return 0;
+    std::string descriptor;
+    DeviceIdOfType(type, &descriptor);
+    return descriptor;
 }
 
 // The player setting on, the accelerometer there, and the backend up through the input
@@ -264,9 +268,13 @@ TEST(NativeInputBuffer, EventSizesIdsAndDeltaSplits)
     InitInputSystemBackend();
     TakeQueuedInputEvents();
     LogCapture log;
+    // The smallest event has no room for an id; nothing is written past its end.
     uint8_t small[8];
     InitInputStateEvent(small, 8, 3, 0);
     EXPECT_TRUE(QueueInputEvent(small));
+    uint8_t header[20];
+    InitInputStateEvent(header, 20, 3, 0);
+    EXPECT_TRUE(QueueInputEvent(header));
     uint8_t tiny[24] = {};
     InitInputStateEvent(tiny, 24, 3, 0);
     tiny[4] = 7;
@@ -281,10 +289,11 @@ TEST(NativeInputBuffer, EventSizesIdsAndDeltaSplits)
     EXPECT_EQ(CountOccurrences(log.Text(), "is refused"), 2);
 
     const auto events = TakeQueuedInputEvents();
-    ASSERT_EQ(events.size(), 3u) << "one event, then the large state in two parts";
-    EXPECT_EQ(GetInputEventId(events[1].data()), GetInputEventId(events[0].data()) + 1);
+    ASSERT_EQ(events.size(), 4u) << "two events, then the large state in two parts";
+    EXPECT_EQ(events[0].size(), 8u);
+    EXPECT_EQ(GetInputEventId(events[2].data()), GetInputEventId(events[1].data()) + 1);
     size_t data = 0;
-    for (size_t i = 1; i < 3; ++i)
+    for (size_t i = 2; i < 4; ++i)
     {
         EXPECT_EQ(GetInputEventType(events[i].data()), kInputEventDelta);
         EXPECT_EQ(GetInputEventFormat(events[i].data()), InputFourCC("BIGS"));

@@ -110,14 +110,15 @@ TEST(TouchInput, TheFrameTableReportsEachPhaseOnceByTheCommitRules)
     };
     for (const TouchCase& c : cases)
     {
-        ScriptedTouches touches(300, 200);
+        // Sizes of powers of two map whole points to whole pixels exactly.
+        ScriptedTouches touches(256, 256);
         EXPECT_EQ(RunSteps(touches, c.steps), c.frames) << c.name;
     }
 }
 
 TEST(TouchInput, TheHundredTwentyNinthTouchIsRefusedAndTheRestOfTheBatchGoesOn)
 {
-    ScriptedTouches touches(300, 200);
+    ScriptedTouches touches(256, 256);
     for (int i = 0; i < kMaxTouches; ++i)
         touches.Change(i, kShellTouchBegan, float(i), 1.0f);
     LogCapture log;
@@ -127,7 +128,7 @@ TEST(TouchInput, TheHundredTwentyNinthTouchIsRefusedAndTheRestOfTheBatchGoesOn)
     EXPECT_EQ(log.Text(), "Out of free touches!\n");
     ASSERT_EQ(GetTouchCount(), unsigned(kMaxTouches));
     EXPECT_EQ(touches.Get(127).fingerId, 127);
-    EXPECT_EQ(touches.Get(127).position[0], 127.0f);
+    EXPECT_FLOAT_EQ(touches.Get(127).position[0], 127.0f);
     Touch out;
     EXPECT_FALSE(GetTouch(kMaxTouches, &out));
     EXPECT_EQ(GetActiveTouchCount(), kMaxTouches);
@@ -135,12 +136,12 @@ TEST(TouchInput, TheHundredTwentyNinthTouchIsRefusedAndTheRestOfTheBatchGoesOn)
 
 TEST(TouchInput, ATrackedTouchMissingFromTheEventsFullSetIsCancelledInThatBatch)
 {
-    ScriptedTouches touches(300, 200);
+    ScriptedTouches touches(256, 256);
     touches.Change(1, kShellTouchBegan, 1, 1);
     touches.Change(2, kShellTouchBegan, 2, 2);
     touches.Commit();
     // A batch that knows only touch 2.
-    const ShellTouchSource::Batch& batch = touches.Source().Apply(2, kShellTouchMoved, 4, 198, 0, 0.0);
+    const ShellTouchSource::Batch& batch = touches.Source().Apply(2, kShellTouchMoved, 4, 254, 0, 0.0);
     UpdateTouchesFromEvent(batch.changed, batch.changed);
     touches.Commit();
     EXPECT_EQ(Trace(touches), "0:C@1,1+0,0/0 1:M@4,2+2,0/0");
