@@ -231,7 +231,7 @@ TEST_F(NativeBackendTest, ControllersRegisterOnConnectQueueTheirStateAndGoOnDisc
     EXPECT_EQ(DescriptorOfType("iOSGameController"), R"({"interface":"iOS","type":"iOSGameController","product":"Acme Pad",)"
                                                      R"("manufacturer":"","serial":"","version":"","capabilities":"{\"controllerType\":1}"})");
     pads.Connect(2, "", false);
-    EXPECT_NE(DescriptorOfType("iOSGameController").find(R"("product":"Acme Pad")"), std::string::npos);
+    EXPECT_NE(DeviceIdOfType("iOSGameController"), device) << "a device of its own";
     int unnamed = 0;
     for (const RegisteredInputDevice& registered : GetRegisteredInputDevices())
         if (strstr(registered.descriptor.c_str(), R"("product":"Unknown")") != nullptr)
@@ -252,7 +252,8 @@ TEST_F(NativeBackendTest, ControllersRegisterOnConnectQueueTheirStateAndGoOnDisc
     EXPECT_EQ(At<float>(last, 84 + 4 * 1), 1.0f) << "thumbstick up is +1 here";
 
     pads.Disconnect(1);
-    EXPECT_EQ(DescriptorOfType("iOSGameController").find("Acme"), std::string::npos);
+    for (const RegisteredInputDevice& registered : GetRegisteredInputDevices())
+        EXPECT_NE(registered.id, device) << registered.descriptor.c_str();
     bool removed = false;
     for (const std::vector<uint8_t>& event : TakeQueuedInputEvents())
         removed = removed || (GetInputEventType(event.data()) == kInputEventDeviceRemoved && GetInputEventDeviceId(event.data()) == device);
