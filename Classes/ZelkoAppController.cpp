@@ -7,6 +7,10 @@
 #include <cstring>
 #include "Platform/Shell/MainThreadQueue.h"
 #include "Platform/Shell/NotificationCenter.h"
+#include "Platform/Shell/ShellGameControllers.h"
+#include "Platform/Shell/ShellMotion.h"
+#include "PlatformDependent/dEviruVuzido/MotionSensors.h"
+#include "PlatformDependent/dEviruVuzido/TouchInput.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
@@ -19,6 +23,7 @@
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
@@ -158,6 +163,9 @@ bool ZelkoAppController::ApplicationDidFinishLaunching()
     ScreenManager::Instance().SetRenderingSize(m_Options.screenWidth, m_Options.screenHeight);
     ScreenManager::Instance().SetCurrentOrientation(m_Options.screenWidth > m_Options.screenHeight ? 3 : 1);
     ZelkoSetScreenOwnDPI(m_Options.screenDPI);
+    ShellView& view = GetShellMainView();
+    view.width = float(m_Options.screenWidth) / m_Options.screenScale;
+    view.height = float(m_Options.screenHeight) / m_Options.screenScale;
     ZelkoInitPlayerNoGraphics(ZelkoGetBundlePath());
     SelectRenderingAPI();
     if (m_Options.window && !CreateWindow())
@@ -234,6 +242,8 @@ void ZelkoAppController::ApplicationWillTerminate()
     Say("-> applicationWillTerminate()");
     // Nothing queued for the main thread outlives the engine it would call.
     ClearMainThreadQueue();
+    ZelkoStopSensors();
+    m_Window.CloseControllers();
     ZelkoShutdown();
 }
 
@@ -259,6 +269,7 @@ bool ZelkoAppController::CreateWindow()
     if (!m_Window.Create(m_Options.screenWidth, m_Options.screenHeight, glesMajor))
         return false;
     ZelkoSetScreenOwnDPI(m_Window.GetDPI(m_Options.screenDPI));
+    m_Window.SetInputHandler(&ZelkoDeliverTouchBatch, m_Options.screenScale);
     return true;
 }
 
@@ -433,14 +444,19 @@ void ZelkoAppController::OnTurn(void* target, long long tick)
     if ((requests & kShellActivateRequested) != 0)
         controller.ApplicationDidBecomeActive();
     ShellEventFile* events = s_ScriptedEvents.Get();
-    if (events == nullptr)
-        return;
-    for (const ShellEvent& event : events->TakeDue(tick))
+    if (events != nullptr)
     {
-        controller.ApplyEvent(event);
-        if (controller.m_TerminateRequested)
-            return;
+        for (const ShellEvent& event : events->TakeDue(tick))
+        {
+            controller.ApplyEvent(event);
+            if (controller.m_TerminateRequested)
+                return;
+        }
     }
+    if (controller.m_Window.IsCreated())
+        controller.m_Window.UpdateAccelerometer();
+    // The frame's accelerometer sample, stamped with the frame's time.
+    ShellMotionSource::Get().Tick(GetShellInputTime());
 }
 
 void ZelkoAppController::ApplyWindowRequests(int requests)
@@ -490,6 +506,78 @@ void ZelkoAppController::ApplyEvent(const ShellEvent& event)
         case ShellEvent::kOpenURL:
             ApplicationOpenURL(event.argument.c_str(), nullptr, nullptr);
             break;
+        case ShellEvent::kTouch:
+        case ShellEvent::kTilt:
+        case ShellEvent::kShake:
+        case ShellEvent::kPad:
+            ApplyInputEvent(event);
+            break;
+    }
+}
+
+void ZelkoDeliverTouchBatch(int phase, const ShellTouchSet& changed, const ShellTouchSet& all)
+{
+    switch (phase)
+    {
+        case kShellTouchBegan:
+            ZelkoTouchesBegan(changed, all);
+            break;
+        case kShellTouchEnded:
+            ZelkoTouchesEnded(changed, all);
+            break;
+        case kShellTouchCancelled:
+            ZelkoTouchesCancelled(changed, all);
+            break;
+        default:
+            ZelkoTouchesMoved(changed, all);
+            break;
+    }
+}
+
+void ZelkoAppController::ApplyInputEvent(const ShellEvent& event)
+{
+    ShellGameControllers& pads = ShellGameControllers::Get();
+    switch (event.verb)
+    {
+        case ShellEvent::kTouch:
+        {
+            const ShellTouchSource::Batch& batch = GetScriptedTouchSource().Apply(event.touchId, event.phase, float(event.values[0]),
+                                                                           float(event.values[1]), event.taps, GetShellInputTime());
+            ZelkoDeliverTouchBatch(event.phase, batch.changed, batch.all);
+            break;
+        }
+        case ShellEvent::kTilt:
+            ShellMotionSource::Get().SetTilt(event.values[0], event.values[1], event.values[2]);
+            break;
+        case ShellEvent::kShake:
+            ShellMotionSource::Get().Shake(int(event.count), event.values[0]);
+            break;
+        case ShellEvent::kPad:
+            switch (event.padAction)
+            {
+                case ShellEvent::kPadConnect:
+                    pads.Connect(event.pad, event.name.c_str(), false);
+                    break;
+                case ShellEvent::kPadDisconnect:
+                    pads.Disconnect(event.pad);
+                    break;
+                case ShellEvent::kPadButton:
+                    if (!pads.SetButton(event.pad, event.name.c_str(), event.pressed, float(event.values[0])))
+                        ErrorString(Format("Event line %d: no connected pad %d has an element '%s'", event.line, event.pad, event.name.c_str()).c_str());
+                    break;
+                case ShellEvent::kPadStick:
+                    pads.SetStick(event.pad, event.stick, float(event.values[0]), float(event.values[1]));
+                    break;
+                case ShellEvent::kPadGravity:
+                    pads.SetGravity(event.pad, float(event.values[0]), float(event.values[1]), float(event.values[2]));
+                    break;
+                case ShellEvent::kPadPause:
+                    pads.PressPause(event.pad);
+                    break;
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -497,6 +585,9 @@ int ZelkoAppController::Run()
 {
     if (m_Options.inputEvents[0] != '\0')
         s_ScriptedEvents.GetOrCreate().Load(core::string(m_Options.inputEvents));
+    // The accelerometer has something to feed it: the event file's tilts or the window's input.
+    ShellMotionSource::Get().SetAvailable(m_Options.inputEvents[0] != '\0' || m_Options.window);
+    SetShellInputRealTime(m_Options.window);
     m_RunLoop.SetTickLimit(m_Options.frameLimit);
     m_RunLoop.SetTurnHook(&OnTurn, this);
     ApplicationWillFinishLaunching();

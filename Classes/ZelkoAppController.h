@@ -5,6 +5,7 @@
 #include <optional>
 #include "Platform/Shell/DisplayLink.h"
 #include "Platform/Shell/ShellRunLoop.h"
+#include "Platform/Shell/ShellTouches.h"
 #include "Platform/Shell/ShellWindow.h"
 #include "Runtime/Utilities/CoreString.h"
 
@@ -94,6 +95,7 @@ private:
     static void OnTurn(void* target, long long tick);
     void ApplyEvent(const ShellEvent& event);
     void ApplyWindowRequests(int requests);
+    void ApplyInputEvent(const ShellEvent& event);
     bool CreateWindow();
 
     ZelkoShellOptions m_Options;
@@ -116,6 +118,8 @@ private:
 };
 
 ZelkoAppController* GetAppController();
+// Hands one touch batch of the shell to the view's entry point of its phase.
+void ZelkoDeliverTouchBatch(int phase, const ShellTouchSet& changed, const ShellTouchSet& all);
 // One engine frame: the frame's input, then the player loop.
 void ZelkoDrawFrame();
 // Posts the notification with the application controller as object.

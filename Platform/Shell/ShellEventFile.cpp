@@ -1,5 +1,6 @@
 #include "Platform/Shell/ShellEventFile.h"
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +15,16 @@ struct VerbName
     const char* name;
     ShellEvent::Verb verb;
     bool takesArgument;
+    // Input verbs read their own arguments.
+    bool input = false;
 };
 const VerbName kVerbs[] = {
     {"resign", ShellEvent::kResign, false},           {"activate", ShellEvent::kActivate, false},
     {"background", ShellEvent::kBackground, false},   {"foreground", ShellEvent::kForeground, false},
     {"memory-warning", ShellEvent::kMemoryWarning, false}, {"terminate", ShellEvent::kTerminate, false},
-    {"open-url", ShellEvent::kOpenURL, true}};
+    {"open-url", ShellEvent::kOpenURL, true},
+    {"touch", ShellEvent::kTouch, false, true},          {"tilt", ShellEvent::kTilt, false, true},
+    {"shake", ShellEvent::kShake, false, true},          {"pad", ShellEvent::kPad, false, true}};
 
 // A script this large is no event script; reading it would only hold memory.
 constexpr size_t kMaxFileSize = 16u << 20;
@@ -58,6 +63,148 @@ bool ParseFrame(const std::string& word, long long& frame)
     frame = strtoll(word.c_str(), nullptr, 10);
     return true;
 }
+
+// A whole number with an optional sign, within range.
+bool ParseInteger(const std::string& word, long long minimum, long long maximum, long long& out)
+{
+    const size_t start = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+    long long value = 0;
+    if (!ParseFrame(word.substr(start), value))
+        return false;
+    if (start == 1 && word[0] == '-')
+        value = -value;
+    if (value < minimum || value > maximum)
+        return false;
+    out = value;
+    return true;
+}
+
+// A finite number, the whole word.
+bool ParseNumber(const std::string& word, double& out)
+{
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double value = strtod(word.c_str(), &end);
+    if (end == nullptr || *end != '\0' || errno == ERANGE || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+bool ParseNumbers(const std::vector<std::string>& words, size_t first, size_t count, double* out)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!ParseNumber(words[first + i], out[i]))
+            return false;
+    return true;
+}
+
+const char* const kTouchPhases[] = {"began", "moved", "stationary", "ended", "cancelled"};
+
+// The arguments of a touch line (words from index 2); the problem, or null.
+const char* ReadTouch(const std::vector<std::string>& words, ShellEvent& event)
+{
+    if (words.size() != 6 && words.size() != 7)
+        return "a touch takes an id, a phase, x, y and an optional tap count";
+    if (!ParseInteger(words[2], -(1LL << 62), 1LL << 62, event.touchId))
+        return "its touch id is not a whole number";
+    event.phase = -1;
+    for (int i = 0; i < 5; ++i)
+        if (words[3] == kTouchPhases[i])
+            event.phase = i;
+    if (event.phase < 0)
+        return "its touch phase is unknown";
+    if (!ParseNumbers(words, 4, 2, event.values))
+        return "its touch position is not a pair of numbers";
+    long long taps = 0;
+    if (words.size() == 7 && !ParseInteger(words[6], 0, 1000000, taps))
+        return "its tap count is not a whole number";
+    event.taps = int(taps);
+    return nullptr;
+}
+
+const char* ReadPad(const std::vector<std::string>& words, ShellEvent& event)
+{
+    long long pad = 0;
+    if (words.size() < 4 || !ParseInteger(words[2], 0, 1000000, pad))
+        return "a pad line takes a pad number and an action";
+    event.pad = int(pad);
+    const std::string& action = words[3];
+    const size_t arguments = words.size() - 4;
+    if (action == "connect")
+    {
+        if (arguments == 0)
+            return "a pad connects with a name";
+        event.padAction = ShellEvent::kPadConnect;
+        std::string name = words[4];
+        for (size_t i = 5; i < words.size(); ++i)
+            name += " " + words[i];
+        event.name = name.c_str();
+        return nullptr;
+    }
+    if (action == "disconnect" || action == "pause")
+    {
+        if (arguments != 0)
+            return "its pad action takes no argument";
+        event.padAction = action == "pause" ? ShellEvent::kPadPause : ShellEvent::kPadDisconnect;
+        return nullptr;
+    }
+    if (action == "button")
+    {
+        if (arguments != 2 && arguments != 3)
+            return "a pad button takes an element, 0 or 1 and an optional value";
+        if (words[5] != "0" && words[5] != "1")
+            return "a pad button is 0 or 1";
+        event.padAction = ShellEvent::kPadButton;
+        event.name = words[4].c_str();
+        event.pressed = words[5] == "1";
+        event.values[0] = event.pressed ? 1.0 : 0.0;
+        if (arguments == 3 && !ParseNumber(words[6], event.values[0]))
+            return "its button value is not a number";
+        return nullptr;
+    }
+    if (action == "stick")
+    {
+        if (arguments != 3 || (words[4] != "left" && words[4] != "right"))
+            return "a pad stick takes left or right, x and y";
+        event.padAction = ShellEvent::kPadStick;
+        event.stick = words[4] == "right" ? 1 : 0;
+        return ParseNumbers(words, 5, 2, event.values) ? nullptr : "its stick position is not a pair of numbers";
+    }
+    if (action == "gravity")
+    {
+        if (arguments != 3)
+            return "a pad gravity takes x, y and z";
+        event.padAction = ShellEvent::kPadGravity;
+        return ParseNumbers(words, 4, 3, event.values) ? nullptr : "its gravity is not three numbers";
+    }
+    return "its pad action is unknown";
+}
+
+const char* ReadInput(const std::vector<std::string>& words, ShellEvent& event)
+{
+    switch (event.verb)
+    {
+        case ShellEvent::kTouch:
+            return ReadTouch(words, event);
+        case ShellEvent::kTilt:
+            if (words.size() != 5)
+                return "a tilt takes x, y and z";
+            return ParseNumbers(words, 2, 3, event.values) ? nullptr : "its tilt is not three numbers";
+        case ShellEvent::kShake:
+            if (words.size() != 4)
+                return "a shake takes a frame count and an amplitude";
+            if (!ParseInteger(words[2], 0, 1000000, event.count))
+                return "its frame count is not a whole number";
+            return ParseNumber(words[3], event.values[0]) ? nullptr : "its amplitude is not a number";
+        case ShellEvent::kPad:
+            return ReadPad(words, event);
+        default:
+            return nullptr;
+    }
+}
 }
 
 int ShellEventFile::Parse(const char* text, size_t size, const char* sourceName)
@@ -95,6 +242,11 @@ int ShellEventFile::Parse(const char* text, size_t size, const char* sourceName)
                     verb = &candidate;
             if (verb == nullptr)
                 problem = "its event is unknown";
+            else if (verb->input)
+            {
+                event.verb = verb->verb;
+                problem = ReadInput(words, event);
+            }
             else if (words.size() != (verb->takesArgument ? 3u : 2u))
                 problem = verb->takesArgument ? "its event takes one argument" : "its event takes no argument";
         }

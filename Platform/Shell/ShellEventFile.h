@@ -7,7 +7,14 @@
 // "<frame> <verb> <arguments>", frames in non-decreasing order, "#" starting a comment. A line
 // that is malformed (no frame number, a frame below the one before, a verb the reader does not
 // know, missing or extra arguments) is reported once with the file and line number and skipped;
-// the other lines still count. Main thread.
+// the other lines still count. Input verbs:
+//   touch <id> <began|moved|stationary|ended|cancelled> <x> <y> [taps]   (x, y in view points)
+//   tilt <x> <y> <z>                          (the accelerometer sample held from then on, in g)
+//   shake <frames> <amplitude>                (x alternates +/- amplitude around the tilt)
+//   pad <n> connect <name> | disconnect | pause
+//   pad <n> button <element> <0|1> [value] | stick <left|right> <x> <y> | gravity <x> <y> <z>
+// A touch line with an unknown phase or a number that does not read is reported and skipped like
+// any malformed line. Main thread.
 struct ShellEvent
 {
     enum Verb
@@ -18,13 +25,41 @@ struct ShellEvent
         kForeground,
         kMemoryWarning,
         kTerminate,
-        kOpenURL
+        kOpenURL,
+        kTouch,
+        kTilt,
+        kShake,
+        kPad
+    };
+    enum PadAction
+    {
+        kPadConnect,
+        kPadDisconnect,
+        kPadButton,
+        kPadStick,
+        kPadGravity,
+        kPadPause
     };
     long long frame = 0;
     Verb verb = kResign;
     // The URL of open-url.
     core::string argument;
     int line = 0;
+    // touch: identity, phase (0 began to 4 cancelled), position and tap count (0: not given).
+    long long touchId = 0;
+    int phase = 0;
+    int taps = 0;
+    // touch (x, y), tilt and gravity (x, y, z), stick (x, y), button value in values[0].
+    double values[3] = {0.0, 0.0, 0.0};
+    // shake: frames; pad: the pad's number, the action and its details.
+    long long count = 0;
+    int pad = 0;
+    PadAction padAction = kPadConnect;
+    // The connected pad's name, or the button's element.
+    core::string name;
+    bool pressed = false;
+    // stick: 0 left, 1 right.
+    int stick = 0;
 };
 
 class ShellEventFile

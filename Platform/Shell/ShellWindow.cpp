@@ -1,5 +1,8 @@
 #include "Platform/Shell/ShellWindow.h"
 #include <SDL2/SDL.h>
+#include <cmath>
+#include "Platform/Shell/ShellGameControllers.h"
+#include "Platform/Shell/ShellMotion.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -46,6 +49,10 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
 
 void ShellWindow::Destroy()
 {
+    CloseControllers();
+    if (m_ControllersOpen)
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
+    m_ControllersOpen = false;
     if (m_Window == nullptr)
         return;
     if (m_Context != nullptr)
@@ -110,6 +117,201 @@ int ShellWindow::PollRequests()
                     break;
             }
         }
+        else
+            HandleInputEvent(&event);
     }
     return requests;
+}
+
+// ---- Input ----
+
+namespace
+{
+// SDL controllers' keys in the controller list stay clear of the event file's pad numbers.
+constexpr long long kSDLControllerKeyBase = 1LL << 40;
+constexpr long long kMouseTouchIdentity = -1;
+constexpr float kStandardGravity = 9.80665f;
+
+const char* ButtonElement(int button)
+{
+    switch (button)
+    {
+        case SDL_CONTROLLER_BUTTON_A: return "a";
+        case SDL_CONTROLLER_BUTTON_B: return "b";
+        case SDL_CONTROLLER_BUTTON_X: return "x";
+        case SDL_CONTROLLER_BUTTON_Y: return "y";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "leftShoulder";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "rightShoulder";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "right";
+        default: return nullptr;
+    }
+}
+
+float AxisValue(Sint16 value)
+{
+    return value < 0 ? float(value) / 32768.0f : float(value) / 32767.0f;
+}
+}
+
+void ShellWindow::SetInputHandler(TouchBatchHandler handler, float scale)
+{
+    m_TouchHandler = handler;
+    m_Scale = scale > 0.0f ? scale : 1.0f;
+    if (!m_ControllersOpen && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) == 0)
+        m_ControllersOpen = true;
+}
+
+void ShellWindow::TouchEvent(long long identity, int phase, float x, float y)
+{
+    const ShellTouchSource::Batch& batch = GetWindowTouchSource().Apply(identity, phase, x, y, 0, GetShellInputTime());
+    if (m_TouchHandler != nullptr)
+        m_TouchHandler(phase, batch.changed, batch.all);
+}
+
+void ShellWindow::HandleInputEvent(const void* raw)
+{
+    const SDL_Event& event = *static_cast<const SDL_Event*>(raw);
+    ShellGameControllers& pads = ShellGameControllers::Get();
+    const ShellView& view = GetShellMainView();
+    switch (event.type)
+    {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID)
+                break;
+            m_MouseDown = event.type == SDL_MOUSEBUTTONDOWN;
+            TouchEvent(kMouseTouchIdentity, m_MouseDown ? kShellTouchBegan : kShellTouchEnded, float(event.button.x) / m_Scale,
+                       float(event.button.y) / m_Scale);
+            break;
+        case SDL_MOUSEMOTION:
+            if (m_MouseDown && event.motion.which != SDL_TOUCH_MOUSEID)
+                TouchEvent(kMouseTouchIdentity, kShellTouchMoved, float(event.motion.x) / m_Scale, float(event.motion.y) / m_Scale);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+        {
+            // The touch device and the finger together name the touch; never the mouse's.
+            const long long identity = (((long long)event.tfinger.touchId & 0xFFFFFFF) << 32) ^ ((long long)event.tfinger.fingerId & 0xFFFFFFFF);
+            const int phase = event.type == SDL_FINGERDOWN ? kShellTouchBegan : event.type == SDL_FINGERUP ? kShellTouchEnded : kShellTouchMoved;
+            TouchEvent(identity == kMouseTouchIdentity ? identity - 1 : identity, phase, event.tfinger.x * view.width, event.tfinger.y * view.height);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+        {
+            SDL_GameController* handle = SDL_GameControllerOpen(event.cdevice.which);
+            if (handle == nullptr)
+                break;
+            const int instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(handle));
+            const bool accelerometer = SDL_GameControllerHasSensor(handle, SDL_SENSOR_ACCEL) == SDL_TRUE;
+            if (accelerometer)
+                SDL_GameControllerSetSensorEnabled(handle, SDL_SENSOR_ACCEL, SDL_TRUE);
+            m_Controllers[instance] = OpenController{handle, accelerometer, {0, 0, 0}, false};
+            const char* name = SDL_GameControllerName(handle);
+            pads.Connect(kSDLControllerKeyBase + instance, name != nullptr ? name : "", accelerometer);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED:
+        {
+            const auto found = m_Controllers.find(event.cdevice.which);
+            if (found == m_Controllers.end())
+                break;
+            SDL_GameControllerClose(static_cast<SDL_GameController*>(found->second.handle));
+            m_Controllers.erase(found);
+            pads.Disconnect(kSDLControllerKeyBase + event.cdevice.which);
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        {
+            const long long key = kSDLControllerKeyBase + event.cbutton.which;
+            const bool pressed = event.type == SDL_CONTROLLERBUTTONDOWN;
+            if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START)
+            {
+                if (pressed)
+                    pads.PressPause(key);
+            }
+            else if (const char* element = ButtonElement(event.cbutton.button))
+                pads.SetButton(key, element, pressed, pressed ? 1.0f : 0.0f);
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION:
+        {
+            const long long key = kSDLControllerKeyBase + event.caxis.which;
+            ShellController* controller = pads.Find(key);
+            if (controller == nullptr)
+                break;
+            const float value = AxisValue(event.caxis.value);
+            switch (event.caxis.axis)
+            {
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    pads.SetStick(key, 0, value, controller->leftThumbstick.yAxis);
+                    break;
+                case SDL_CONTROLLER_AXIS_LEFTY:
+                    pads.SetStick(key, 0, controller->leftThumbstick.xAxis, -value);
+                    break;
+                case SDL_CONTROLLER_AXIS_RIGHTX:
+                    pads.SetStick(key, 1, value, controller->rightThumbstick.yAxis);
+                    break;
+                case SDL_CONTROLLER_AXIS_RIGHTY:
+                    pads.SetStick(key, 1, controller->rightThumbstick.xAxis, -value);
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+                    pads.SetButton(key, "leftTrigger", value > 0.1f, value);
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                    pads.SetButton(key, "rightTrigger", value > 0.1f, value);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        }
+        case SDL_CONTROLLERSENSORUPDATE:
+        {
+            const auto found = m_Controllers.find(event.csensor.which);
+            if (found == m_Controllers.end() || event.csensor.sensor != SDL_SENSOR_ACCEL)
+                break;
+            OpenController& open = found->second;
+            for (int i = 0; i < 3; ++i)
+                open.acceleration[i] = event.csensor.data[i] / kStandardGravity;
+            open.hasReading = true;
+            pads.SetGravity(kSDLControllerKeyBase + event.csensor.which, open.acceleration[0], open.acceleration[1], open.acceleration[2]);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void ShellWindow::CloseControllers()
+{
+    for (const auto& entry : m_Controllers)
+    {
+        SDL_GameControllerClose(static_cast<SDL_GameController*>(entry.second.handle));
+        ShellGameControllers::Get().Disconnect(kSDLControllerKeyBase + entry.first);
+    }
+    std::map<int, OpenController>().swap(m_Controllers);
+    GetWindowTouchSource().Clear();
+}
+
+void ShellWindow::UpdateAccelerometer()
+{
+    ShellMotionSource& source = ShellMotionSource::Get();
+    for (const auto& entry : m_Controllers)
+        if (entry.second.hasAccelerometer && entry.second.hasReading)
+        {
+            const float* a = entry.second.acceleration;
+            source.SetTilt(a[0], a[1], a[2]);
+            return;
+        }
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    if (keys == nullptr)
+        return;
+    const double x = 0.5 * (double(keys[SDL_SCANCODE_RIGHT]) - double(keys[SDL_SCANCODE_LEFT]));
+    const double y = 0.5 * (double(keys[SDL_SCANCODE_UP]) - double(keys[SDL_SCANCODE_DOWN]));
+    source.SetTilt(x, y, -std::sqrt(1.0 - x * x - y * y));
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <map>
+#include "Platform/Shell/ShellTouches.h"
 
 // The player's window when it runs windowed ("-window"): an SDL window with an OpenGL ES context
 // of the selected major version (none for API 0), presented with vsync. Its events become the
@@ -32,10 +34,36 @@ public:
     float GetDPI(float fallback) const;
     // Shows the frame drawn into the window's context.
     void Present();
-    // The requests of the events that arrived since the last call, in a bit set.
+    // The requests of the events that arrived since the last call, in a bit set. The input events
+    // among them become the shell's input: the left mouse button is one touch and every SDL
+    // finger one more (window points = pixels / scale), game controllers connect and report their
+    // elements, START is their pause, and the arrow keys are held for the accelerometer.
     int PollRequests();
+    typedef void (*TouchBatchHandler)(int phase, const ShellTouchSet& changed, const ShellTouchSet& all);
+    void SetInputHandler(TouchBatchHandler handler, float scale);
+    // The frame's accelerometer sample: a controller's accelerometer, else the arrow keys
+    // (0.5 g an axis).
+    void UpdateAccelerometer();
+    // Closes the SDL controllers (they disconnect) and lets go of the window's touches.
+    void CloseControllers();
 
 private:
+    void HandleInputEvent(const void* event);
+    void TouchEvent(long long identity, int phase, float x, float y);
+
     void* m_Window = nullptr;
     void* m_Context = nullptr;
+    TouchBatchHandler m_TouchHandler = nullptr;
+    float m_Scale = 1.0f;
+    bool m_MouseDown = false;
+    bool m_ControllersOpen = false;
+    // Open SDL controllers by instance id, with the last accelerometer reading of each.
+    struct OpenController
+    {
+        void* handle;
+        bool hasAccelerometer;
+        float acceleration[3];
+        bool hasReading;
+    };
+    std::map<int, OpenController> m_Controllers;
 };

@@ -1,81 +1,506 @@
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include "Classes/ZelkoShellStartup.h"
+#include "PlatformDependent/dEviruVuzido/GameControllers.h"
+#include "PlatformDependent/dEviruVuzido/MotionSensors.h"
+#include "PlatformDependent/dEviruVuzido/NativeInputBackend.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Threading/Mutex.h"
 
 namespace
 {
-struct PublishedTouches
+// One touch slot: the public part, then the platform touch it follows and its bookkeeping.
+struct TouchRecord
 {
-    int32_t count;
-    Touch entries[kMaxPublishedTouches];
-};
-PublishedTouches s_Touches;
-
-struct AccelerationSample
-{
-    float value[3];
+    Touch pub;
+    ShellTouchRef touch;
+    uint32_t lastFrame;
     double timestamp;
-    bool hasSample;
+    int32_t deferredPhase;
 };
-AccelerationSample s_Acceleration;
+
+struct TouchTables
+{
+    TouchRecord working[kMaxTouches];
+    unsigned usedCount = 0;
+    TouchRecord frame[kMaxTouches];
+    unsigned frameCount = 0;
+    uint32_t inputFrame = 1;
+    bool legacyTouches = false;
+    std::set<ShellView*> mainViewCoordinates;
+    std::set<ShellView*> ignoredViews;
+};
+TouchTables s_Touches;
+NativeInputBackend* s_NativeBackend = nullptr;
+
+struct AccelerationState
+{
+    Mutex lock;
+    AccelerationEvent events[kMaxAccelerationEvents];
+    int count = 0;
+    float last[3] = {0.0f, 0.0f, 0.0f};
+    double lastTimestamp = -1.0;
+    uint32_t lastAppendFrame = 0;
+};
+AccelerationState s_Acceleration;
+
+const GyroState kGyroAtRest = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0, 1}};
+GyroState s_Gyro = kGyroAtRest;
+
+bool IsFinished(int32_t phase)
+{
+    return phase == kTouchEnded || phase == kTouchCanceled;
 }
 
-void PublishTouches(const Touch* touches, int count)
+void ForgetInputState(void*)
 {
-    if (count < 0)
-        count = 0;
-    if (count > kMaxPublishedTouches)
-        count = kMaxPublishedTouches;
-    if (count > 0)
-        memcpy(s_Touches.entries, touches, sizeof(Touch) * size_t(count));
-    s_Touches.count = count;
+    if (s_NativeBackend != nullptr)
+        ShutdownPlatformInput();
+    ResetTouchTables();
+    s_Touches.inputFrame = 1;
+    s_Touches.legacyTouches = false;
+    s_Touches.mainViewCoordinates.clear();
+    s_Touches.ignoredViews.clear();
+    {
+        MutexLock hold(s_Acceleration.lock);
+        s_Acceleration.count = 0;
+        s_Acceleration.last[0] = s_Acceleration.last[1] = s_Acceleration.last[2] = 0.0f;
+        s_Acceleration.lastTimestamp = -1.0;
+        s_Acceleration.lastAppendFrame = 0;
+    }
+    s_Gyro = kGyroAtRest;
+}
+InitCleanupRegistry::Node s_InputNode;
+RegisterInitCleanup s_InputRegistration(s_InputNode, nullptr, &ForgetInputState, 0);
+
+void ResetSlot(TouchRecord& slot, int32_t phase)
+{
+    slot.pub.positionDelta[0] = slot.pub.positionDelta[1] = 0.0f;
+    slot.pub.timeDelta = 0.0f;
+    slot.pub.tapCount = 0;
+    slot.pub.phase = phase;
+    slot.deferredPhase = 0;
+    slot.pub.pressure = slot.pub.maximumPossiblePressure = 1.0f;
+    slot.pub.altitudeAngle = slot.pub.azimuthAngle = 0.0f;
 }
 
-void ResetTouches()
+// The slot following the touch in this frame, or a free one taken for it; null when all are taken.
+TouchRecord* FindOrTakeSlot(const ShellTouchRef& touch, uint32_t frame)
 {
-    s_Touches.count = 0;
+    for (unsigned i = 0; i < s_Touches.usedCount; ++i)
+    {
+        TouchRecord& slot = s_Touches.working[i];
+        if (slot.touch != touch || IsFinished(slot.deferredPhase))
+            continue;
+        if (slot.lastFrame >= frame && IsFinished(slot.pub.phase))
+            continue;
+        return &slot;
+    }
+    for (unsigned i = 0; i < kMaxTouches; ++i)
+    {
+        TouchRecord& slot = s_Touches.working[i];
+        if (slot.touch)
+            continue;
+        slot.touch = touch;
+        if (i + 1 > s_Touches.usedCount)
+            s_Touches.usedCount = i + 1;
+        return &slot;
+    }
+    return nullptr;
 }
 
-int GetTouchCount()
+void ApplyTouch(const ShellTouchRef& touch, uint32_t frame)
 {
-    return s_Touches.count;
+    if (s_Touches.ignoredViews.count(touch->view) != 0)
+        return;
+    TouchRecord* found = FindOrTakeSlot(touch, frame);
+    if (found == nullptr)
+    {
+        ErrorString("Out of free touches!");
+        return;
+    }
+    TouchRecord& slot = *found;
+    const int32_t phase = touch->phase;
+    if (phase == kTouchBegan)
+    {
+        slot.timestamp = touch->timestamp;
+        ResetSlot(slot, phase);
+    }
+    else if (slot.lastFrame < frame)
+        ResetSlot(slot, phase);
+    else
+    {
+        if (IsFinished(phase))
+        {
+            if (slot.pub.phase == kTouchBegan)
+                slot.deferredPhase = phase;
+            else
+                slot.pub.phase = phase;
+        }
+        if (phase == kTouchMoved && slot.pub.phase == kTouchStationary)
+            slot.pub.phase = kTouchMoved;
+    }
+    ShellView* view = s_Touches.mainViewCoordinates.count(touch->view) != 0 ? &GetShellMainView() : touch->view;
+    if (g_ZelkoSystemAtLeast9_0)
+        slot.pub.type = touch->type;
+    // The stylus switch is off here: the plain locations.
+    float location[2], previous[2];
+    touch->LocationInView(view, location);
+    touch->PreviousLocationInView(view, previous);
+    float screen[2], previousScreen[2];
+    ViewPointToScreen(location, view, screen);
+    ViewPointToScreen(previous, view, previousScreen);
+    slot.pub.position[0] = screen[0];
+    slot.pub.position[1] = screen[1];
+    slot.pub.rawPosition[0] = location[0];
+    slot.pub.rawPosition[1] = location[1];
+    slot.pub.positionDelta[0] += screen[0] - previousScreen[0];
+    slot.pub.positionDelta[1] += screen[1] - previousScreen[1];
+    slot.pub.radius = touch->majorRadius;
+    slot.pub.radiusVariance = touch->majorRadiusTolerance;
+    slot.pub.tapCount = touch->tapCount;
+    const double step = touch->timestamp - slot.timestamp;
+    slot.pub.timeDelta += float(step > 0.0 ? step : 0.0);
+    slot.timestamp = touch->timestamp;
+    slot.lastFrame = frame;
+    // No force-touch screen and no stylus here, so the pressure stays full.
+    if (slot.pub.timeDelta < 0.0f)
+        slot.pub.timeDelta = 0.0f;
+    if (slot.timestamp < 0.0)
+        slot.timestamp = 0.0;
 }
 
-bool CopyPublishedTouch(int index, Touch* destination)
+bool Contains(const ShellTouchSet& set, const ShellTouchRef& touch)
 {
-    if (index < 0 || index >= s_Touches.count)
+    for (const ShellTouchRef& member : set)
+        if (member == touch)
+            return true;
+    return false;
+}
+}
+
+void ZelkoTouchesBegan(const ShellTouchSet& changed, const ShellTouchSet& all) { UpdateTouchesFromEvent(changed, all); }
+void ZelkoTouchesMoved(const ShellTouchSet& changed, const ShellTouchSet& all) { UpdateTouchesFromEvent(changed, all); }
+void ZelkoTouchesEnded(const ShellTouchSet& changed, const ShellTouchSet& all) { UpdateTouchesFromEvent(changed, all); }
+void ZelkoTouchesCancelled(const ShellTouchSet& changed, const ShellTouchSet& all) { UpdateTouchesFromEvent(changed, all); }
+
+void UpdateTouchesFromEvent(const ShellTouchSet& changed, const ShellTouchSet& all)
+{
+    if (s_NativeBackend != nullptr)
+        HandleNativeTouches(*s_NativeBackend, changed, all);
+    if (!s_Touches.legacyTouches)
+        return;
+    const uint32_t frame = s_Touches.inputFrame;
+    for (const ShellTouchRef& touch : changed)
+        if (touch)
+            ApplyTouch(touch, frame);
+    for (unsigned i = 0; i < s_Touches.usedCount; ++i)
+    {
+        TouchRecord& slot = s_Touches.working[i];
+        if (slot.touch && !IsFinished(slot.pub.phase) && !IsFinished(slot.deferredPhase) && !Contains(all, slot.touch))
+            slot.pub.phase = kTouchCanceled;
+    }
+}
+
+void ProcessTouchFrame()
+{
+    if (!s_Touches.legacyTouches)
+        return;
+    const uint32_t frame = s_Touches.inputFrame;
+    const unsigned used = s_Touches.usedCount;
+    if (used == 0)
+    {
+        s_Touches.frameCount = 0;
+        ++s_Touches.inputFrame;
+    }
+    else
+    {
+        TouchRecord* working = s_Touches.working;
+        for (unsigned i = 0; i < used; ++i)
+        {
+            TouchRecord& slot = working[i];
+            if (slot.touch && slot.lastFrame < frame && !IsFinished(slot.pub.phase) && IsFinished(slot.deferredPhase))
+            {
+                slot.pub.phase = slot.deferredPhase;
+                slot.deferredPhase = 0;
+                slot.pub.positionDelta[0] = slot.pub.positionDelta[1] = 0.0f;
+                slot.lastFrame = frame;
+            }
+        }
+        for (unsigned i = 0; i < used; ++i)
+        {
+            TouchRecord& slot = working[i];
+            if (slot.touch && slot.lastFrame < frame && !IsFinished(slot.pub.phase))
+            {
+                slot.pub.phase = kTouchStationary;
+                slot.pub.positionDelta[0] = slot.pub.positionDelta[1] = 0.0f;
+                slot.lastFrame = frame;
+            }
+        }
+        unsigned copied = 0;
+        for (unsigned i = 0; i < used; ++i)
+        {
+            const TouchRecord& slot = working[i];
+            if (!slot.touch)
+                continue;
+            TouchRecord& entry = s_Touches.frame[copied++];
+            entry.pub = slot.pub;
+            entry.touch = slot.touch;
+            entry.lastFrame = slot.lastFrame;
+            entry.timestamp = slot.timestamp;
+            entry.deferredPhase = slot.deferredPhase;
+        }
+        // Entries past the count drop their touches, so a finished touch does not outlive its
+        // last report.
+        for (unsigned i = copied; i < s_Touches.frameCount; ++i)
+            s_Touches.frame[i].touch.reset();
+        s_Touches.frameCount = copied;
+        ++s_Touches.inputFrame;
+        unsigned highest = 0;
+        for (unsigned i = 0; i < used; ++i)
+        {
+            TouchRecord& slot = working[i];
+            if (slot.touch && IsFinished(slot.pub.phase))
+                slot.touch.reset();
+            if (slot.touch)
+                highest = i + 1;
+        }
+        s_Touches.usedCount = highest;
+    }
+    if (InputManager* input = GetInputManagerPtr())
+        input->SimulateMouseWithTouches(0);
+    ZelkoPollGameControllers();
+}
+
+void ResetInputFrame()
+{
+    s_Touches.inputFrame = 1;
+    ResetTouchTables();
+    ClearAccelerationEvents();
+}
+
+void ResetTouchTables()
+{
+    s_Touches.usedCount = 0;
+    for (unsigned i = 0; i < s_Touches.frameCount; ++i)
+        s_Touches.frame[i].touch.reset();
+    s_Touches.frameCount = 0;
+    for (int i = 0; i < kMaxTouches; ++i)
+    {
+        TouchRecord& slot = s_Touches.working[i];
+        slot.pub.fingerId = i;
+        slot.touch.reset();
+        slot.lastFrame = 0;
+        slot.pub.phase = kTouchCanceled;
+        slot.deferredPhase = 0;
+    }
+}
+
+unsigned GetTouchCount()
+{
+    return s_Touches.frameCount;
+}
+
+bool GetTouch(unsigned index, Touch* out)
+{
+    if (index >= s_Touches.frameCount || out == nullptr)
         return false;
-    memcpy(destination, &s_Touches.entries[index], sizeof(Touch));
+    memcpy(out, &s_Touches.frame[index].pub, sizeof(Touch));
     return true;
 }
 
 int GetActiveTouchCount()
 {
     int active = 0;
-    for (int i = 0; i < s_Touches.count; ++i)
+    for (unsigned i = 0; i < s_Touches.frameCount; ++i)
     {
-        const Touch& touch = s_Touches.entries[i];
-        if (touch.phase != kTouchEnded && touch.phase != kTouchCanceled && touch.type != kIndirectTouchType)
+        const TouchRecord& entry = s_Touches.frame[i];
+        if (entry.touch && !IsFinished(entry.pub.phase) && entry.pub.type != kIndirectTouchType)
             ++active;
     }
     return active;
 }
 
+uint32_t GetInputFrame()
+{
+    return s_Touches.inputFrame;
+}
+
+bool IsMultiTouchEnabled()
+{
+    return GetShellMainView().multipleTouchEnabled;
+}
+
+// No screen here senses force and no stylus is supported.
+bool IsTouchPressureSupported()
+{
+    return false;
+}
+
+bool IsLegacyTouchInputEnabled()
+{
+    return s_Touches.legacyTouches;
+}
+
+void ZelkoSetViewTouchHandling(ShellView* view, int kind)
+{
+    SetViewTouchHandling(view, kind);
+}
+
+void SetViewTouchHandling(ShellView* view, int kind)
+{
+    s_Touches.mainViewCoordinates.erase(view);
+    s_Touches.ignoredViews.erase(view);
+    if (kind == 1)
+        s_Touches.mainViewCoordinates.insert(view);
+    else if (kind == 0)
+        s_Touches.ignoredViews.insert(view);
+}
+
+void ViewPointToScreen(const float point[2], const ShellView* view, float out[2])
+{
+    const ScreenManager& screen = ScreenManager::Instance();
+    const float width = float(screen.GetWidth());
+    const float height = float(screen.GetHeight());
+    const float boundsWidth = view != nullptr ? view->width : 0.0f;
+    const float boundsHeight = view != nullptr ? view->height : 0.0f;
+    // A view without a size has no points to map; its touches land at the origin.
+    out[0] = boundsWidth > 0.0f ? width * (point[0] / boundsWidth) : 0.0f;
+    out[1] = boundsHeight > 0.0f ? height * (1.0f - point[1] / boundsHeight) : 0.0f;
+}
+
+void InitPlatformInput()
+{
+    const PlayerSettings* settings = FindPlayerSettings();
+    if (settings != nullptr && settings->enableNativePlatformBackendsForNewInputSystem && s_NativeBackend == nullptr)
+    {
+        s_NativeBackend = ZELKO_NEW(NativeInputBackend, kMemInput)();
+        if (!InitNativeInputBackend(*s_NativeBackend))
+        {
+            printf("Could not initialize new input system\n");
+            fflush(stdout);
+            ZELKO_DELETE(s_NativeBackend, kMemInput);
+        }
+    }
+    if (settings != nullptr && settings->disableOldInputManagerSupport)
+    {
+        s_Touches.legacyTouches = false;
+        return;
+    }
+    s_Touches.legacyTouches = true;
+    ResetInputFrame();
+}
+
+void ShutdownPlatformInput()
+{
+    if (s_NativeBackend != nullptr)
+    {
+        ShutdownNativeInputBackend(*s_NativeBackend);
+        ZELKO_DELETE(s_NativeBackend, kMemInput);
+    }
+    if (s_Touches.legacyTouches)
+    {
+        ResetTouchTables();
+        ClearAccelerationEvents();
+    }
+}
+
+void InputOnResume()
+{
+}
+
+NativeInputBackend* GetNativeInputBackend()
+{
+    return s_NativeBackend;
+}
+
+// ---- Accelerometer ----
+
 void ZelkoQueueAccelerationEvent(float x, float y, float z, double timestamp)
 {
-    s_Acceleration.value[0] = x;
-    s_Acceleration.value[1] = y;
-    s_Acceleration.value[2] = z;
-    s_Acceleration.timestamp = timestamp;
-    s_Acceleration.hasSample = true;
+    AppendAccelerationEvent(x, y, z, timestamp);
 }
 
-void GetLatestAcceleration(float out[3])
+void AppendAccelerationEvent(float x, float y, float z, double timestamp)
 {
-    for (int i = 0; i < 3; ++i)
-        out[i] = s_Acceleration.hasSample ? s_Acceleration.value[i] : 0.0f;
+    MutexLock hold(s_Acceleration.lock);
+    if (s_Acceleration.lastAppendFrame != s_Touches.inputFrame)
+        ClearAccelerationEvents();
+    if (s_Acceleration.count < kMaxAccelerationEvents)
+    {
+        const float delta = s_Acceleration.lastTimestamp > 0.0 ? float(timestamp - s_Acceleration.lastTimestamp) : 0.0f;
+        s_Acceleration.events[s_Acceleration.count++] = AccelerationEvent{x, y, z, delta};
+    }
+    s_Acceleration.last[0] = x;
+    s_Acceleration.last[1] = y;
+    s_Acceleration.last[2] = z;
+    s_Acceleration.lastTimestamp = timestamp;
+    s_Acceleration.lastAppendFrame = s_Touches.inputFrame;
 }
 
-void ResetAcceleration()
+void ClearAccelerationEvents()
 {
-    s_Acceleration = AccelerationSample();
+    MutexLock hold(s_Acceleration.lock);
+    s_Acceleration.count = 0;
+    s_Acceleration.last[0] = s_Acceleration.last[1] = s_Acceleration.last[2] = 0.0f;
+}
+
+void GetAcceleration(float out[3])
+{
+    out[0] = s_Acceleration.last[0];
+    out[1] = s_Acceleration.last[1];
+    out[2] = s_Acceleration.last[2];
+}
+
+int GetAccelerationEventCount()
+{
+    MutexLock hold(s_Acceleration.lock);
+    return s_Acceleration.count;
+}
+
+bool GetAccelerationEvent(int index, AccelerationEvent* out)
+{
+    MutexLock hold(s_Acceleration.lock);
+    if (index < 0 || index >= s_Acceleration.count || out == nullptr)
+        return false;
+    *out = s_Acceleration.events[index];
+    return true;
+}
+
+// ---- Gyroscope state ----
+
+namespace
+{
+void Store(float (&field)[3], float x, float y, float z)
+{
+    field[0] = x;
+    field[1] = y;
+    field[2] = z;
+}
+}
+
+void ZelkoSetGyroRotationRate(int, float x, float y, float z) { Store(s_Gyro.rotationRate, x, y, z); }
+void ZelkoSetGyroRotationRateUnbiased(int, float x, float y, float z) { Store(s_Gyro.rotationRateUnbiased, x, y, z); }
+void ZelkoSetGravity(int, float x, float y, float z) { Store(s_Gyro.gravity, x, y, z); }
+void ZelkoSetUserAcceleration(int, float x, float y, float z) { Store(s_Gyro.userAcceleration, x, y, z); }
+
+void ZelkoSetAttitude(int, float x, float y, float z, float w)
+{
+    s_Gyro.attitude[0] = x;
+    s_Gyro.attitude[1] = y;
+    s_Gyro.attitude[2] = z;
+    s_Gyro.attitude[3] = w;
+}
+
+const GyroState& GetGyroState()
+{
+    return s_Gyro;
 }

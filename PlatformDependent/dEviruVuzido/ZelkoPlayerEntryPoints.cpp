@@ -8,6 +8,7 @@
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
 #include "PlatformDependent/dEviruVuzido/PlayerPrefs.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/MotionSensors.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoBootConfig.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
@@ -163,6 +164,10 @@ void ZelkoInitPlayerGraphics()
         FailStartup("gfx device intialization failed");
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    InitPlatformInput();
+    const PlayerSettings* settings = FindPlayerSettings();
+    if (settings == nullptr || !settings->disableOldInputManagerSupport)
+        ZelkoStartSensors();
     if (SplashScreenIsEnabled())
         SplashScreenBegin();
 }
@@ -277,10 +282,12 @@ void ZelkoInputProcess()
         return;
     if (!s_InputStarted)
     {
-        ResetTouches();
-        ResetAcceleration();
+        ResetInputFrame();
         s_InputStarted = true;
     }
+    ZelkoReadGyroAndMotion();
+    ZelkoReadAccelerometer();
+    ProcessTouchFrame();
 }
 
 void ZelkoProcessPendingShellRequests()

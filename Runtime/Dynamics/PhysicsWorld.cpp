@@ -46,17 +46,25 @@ void ResetState(void*)
 {
     s_State = PhysicsModuleState();
 }
-
-// A runtime torn down without the engine's own clean-up (a test child, an early exit) still holds the kit
-// objects: release them before forgetting them, so nothing the kit allocated outlives the runtime.
-void CleanupPhysicsIfStarted(void*)
+void ReleaseKitObjects();
+// A runtime taken down without the engine's clean-up (which ends physics first) still holds the
+// kit's objects: they are released, not just forgotten.
+void CleanupState(void*)
 {
-    if (s_State.physics != nullptr || s_State.raycast != nullptr)
-        CleanupPhysics();
+    if (s_State.raycast != nullptr)
+    {
+        SetIRaycast(nullptr);
+        ZELKO_DELETE(s_State.raycast, kMemPhysics);
+    }
+    if (s_State.physics != nullptr)
+    {
+        ReleaseControllerManager();
+        ReleaseKitObjects();
+    }
     ResetState(nullptr);
 }
 InitCleanupRegistry::Node s_StateNode;
-RegisterInitCleanup s_StateRegistration(s_StateNode, &ResetState, &CleanupPhysicsIfStarted, 0);
+RegisterInitCleanup s_StateRegistration(s_StateNode, &ResetState, &CleanupState, 0);
 
 struct ChangeSystemDefinition
 {
@@ -327,6 +335,13 @@ void CleanupPhysics()
     ReleaseControllerManager();
     dynamic_array<PhysicMaterial*> materials(kMemTempAlloc);
     ReleaseMaterialKitObjects(materials);
+    ReleaseKitObjects();
+}
+
+namespace
+{
+void ReleaseKitObjects()
+{
     RemoveSimulationCallback();
     ReleaseScene();
     if (s_State.cooking != nullptr)
@@ -340,6 +355,7 @@ void CleanupPhysics()
     s_State.physics = nullptr;
     s_State.foundation->release();
     s_State.foundation = nullptr;
+}
 }
 
 void RebuildSceneIfEmpty()

@@ -56,7 +56,7 @@ bool Input_GetMouseButtonDown(int32_t button)
 
 int32_t Input_get_touchCount()
 {
-    return GetTouchCount();
+    return int32_t(GetTouchCount());
 }
 
 ScriptingStringPtr Input_get_compositionString()
@@ -68,10 +68,10 @@ ScriptingStringPtr Input_get_compositionString()
 void Input_INTERNAL_CALL_GetTouch(int32_t index, ZelkoEngine::Touch* touch)
 {
     CheckBindingPointer(touch, "touch");
-    if (index < 0 || index >= GetTouchCount())
+    if (index < 0 || unsigned(index) >= GetTouchCount())
         RaiseArgumentException("Index out of bounds.");
     Touch copy;
-    if (!CopyPublishedTouch(index, &copy))
+    if (!GetTouch(unsigned(index), &copy))
         RaiseZelkoException("Internal error.");
     static_assert(sizeof(copy) == sizeof(*touch), "the managed touch is the engine's touch record");
     std::memcpy(touch, &copy, sizeof(copy));
@@ -81,7 +81,7 @@ void Input_INTERNAL_get_acceleration(ZelkoEngine::Vector3* value)
 {
     CheckBindingPointer(value, "value");
     float sample[3];
-    GetLatestAcceleration(sample);
+    GetAcceleration(sample);
     *value = {sample[0], sample[1], sample[2]};
 }
 

@@ -521,12 +521,12 @@ void InputManager::SimulateMouseWithTouches(int displayIndex)
     }
     s_PreviousActiveTouchCount = active;
 
-    const int touchCount = GetTouchCount();
+    const int touchCount = int(GetTouchCount());
     float sum[2] = {0, 0};
     for (int i = 0; i < touchCount; ++i)
     {
         Touch touch;
-        if (!CopyPublishedTouch(i, &touch) || touch.type == kIndirectTouchType)
+        if (!GetTouch(unsigned(i), &touch) || touch.type == kIndirectTouchType)
             continue;
         if (touch.phase == kTouchCanceled)
         {
@@ -558,7 +558,7 @@ void InputManager::SimulateMouseWithTouches(int displayIndex)
     for (int i = 0; i < active && i < touchCount; ++i)
     {
         Touch touch;
-        if (CopyPublishedTouch(i, &touch) && touch.tapCount > clickCount)
+        if (GetTouch(unsigned(i), &touch) && touch.tapCount > clickCount)
             clickCount = touch.tapCount;
     }
     event.clickCount = clickCount;

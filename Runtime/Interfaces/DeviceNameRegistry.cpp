@@ -12,15 +12,7 @@ void DeviceNameRegistry::RefreshConnectedNamesIfDue()
     const double now = GetTimeSinceStartup();
     if (now - m_LastRefresh <= 1.0)
         return;
-    m_ConnectedNames.clear();
-    const int count = ZelkoGetJoystickCount();
-    for (int i = 0; i < count; ++i)
-    {
-        char name[128];
-        memset(name, 0, sizeof(name));
-        ZelkoGetJoystickName(i, name, sizeof(name));
-        m_ConnectedNames.push_back(core::string(name));
-    }
+    GetJoystickNames(m_ConnectedNames);
     m_LastRefresh = now;
 }
 

@@ -290,7 +290,7 @@ void SetPlayerFocus(bool focused)
         return;
     s_Focus = focused;
     if (!focused)
-        ResetTouches();
+        ResetInputFrame();
     SendToAllGameObjects(kApplicationFocusMessage, &focused);
 }
 
@@ -310,6 +310,7 @@ bool PlayerCleanup(bool forceQuit)
         return false;
     }
     GetGlobalCallbacks().playerShutdown.Invoke();
+    ShutdownPlatformInput();
     DestroyPreloadManager();
     SyncPlayerPrefs();
     CleanupEngine();

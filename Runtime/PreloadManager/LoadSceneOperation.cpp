@@ -1,4 +1,5 @@
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "PlatformDependent/dEviruVuzido/TouchInput.h"
 #include <chrono>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -295,6 +296,8 @@ void LoadSceneOperation::IntegrateMainThread()
     if (m_Mode != kSceneLoadAdditive && !m_LevelFileFailed)
         PlayerAfterSceneLoad();
     manager.FinishSceneIntegration(m_Scene, m_Mode);
+    // Touches that began in the old scene belong to nothing of the new one.
+    ResetInputFrame();
     m_AwakeQueue.Clear();
     m_Progress = 1.0f;
 }

@@ -1,6 +1,6 @@
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "PlatformDependent/dEviruVuzido/Keyboard.h"
-#include "PlatformDependent/dEviruVuzido/TouchInput.h"
+#include "PlatformDependent/dEviruVuzido/Tests/Support/ScriptedTouches.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Export/Tests/RaisedException.h"
@@ -31,13 +31,11 @@ protected:
         input = CreateObject<InputManager>();
         previous = GetManagerFromTable(kInputManagerSlot);
         SetManagerInTable(kInputManagerSlot, input);
-        ResetTouches();
-        ResetAcceleration();
+        ResetInputFrame();
     }
     void TearDown() override
     {
-        ResetTouches();
-        ResetAcceleration();
+        ResetInputFrame();
         SetManagerInTable(kInputManagerSlot, previous);
         DeleteObject(input);
     }
@@ -57,28 +55,25 @@ TEST_F(InputApiTest, AccelerationAndTouchesComeFromTheShellsPublishedState)
     EXPECT_EQ(none->length, 0);
     EXPECT_EQ(RaisedBy([] { Input::GetTouch(0); }), "ArgumentException: Index out of bounds.");
 
-    ::Touch published[2] = {};
-    for (int i = 0; i < 2; ++i)
-    {
-        published[i].fingerId = 40 + i;
-        published[i].position[0] = 100.0f + i;
-        published[i].positionDelta[1] = -2.0f;
-        published[i].timeDelta = 0.016f;
-        published[i].tapCount = 2;
-        published[i].phase = i == 0 ? kTouchBegan : kTouchEnded;
-    }
-    PublishTouches(published, 2);
+    // Slot 0 moves on while slot 1 ends.
+    ScriptedTouches scripted(512, 256);
+    scripted.Change(1, kShellTouchBegan, 100.0f, 52.0f, 2, 1.0);
+    scripted.Change(2, kShellTouchBegan, 101.0f, 52.0f, 2, 1.0);
+    scripted.Commit();
+    scripted.Change(1, kShellTouchMoved, 100.0f, 50.0f, 2, 1.016);
+    scripted.Change(2, kShellTouchEnded, 101.0f, 50.0f, 2, 1.016);
+    scripted.Commit();
     ManagedArrayOf<ZelkoEngine::Touch>* touches = Input::get_touches();
     ASSERT_EQ(touches->length, 2);
     for (int i = 0; i < 2; ++i)
     {
         const ZelkoEngine::Touch& touch = touches->At<ZelkoEngine::Touch>(i);
-        EXPECT_EQ(touch.get_id(), 40 + i);
-        EXPECT_EQ(touch.get_position().x, 100.0f + i);
-        EXPECT_EQ(touch.get_positionDelta().y, -2.0f);
-        EXPECT_EQ(touch.get_timeDelta(), 0.016f);
+        EXPECT_EQ(touch.get_id(), i);
+        EXPECT_FLOAT_EQ(touch.get_position().x, 100.0f + float(i));
+        EXPECT_FLOAT_EQ(touch.get_positionDelta().y, -2.0f);
+        EXPECT_EQ(touch.get_timeDelta(), float(1.016 - 1.0));
         EXPECT_EQ(touch.get_tapCount(), 2);
-        EXPECT_EQ(touch.get_phase(), i == 0 ? kTouchBegan : kTouchEnded);
+        EXPECT_EQ(touch.get_phase(), i == 0 ? kTouchMoved : kTouchEnded);
     }
     for (int32_t index : {-1, Input::get_touchCount()})
         EXPECT_EQ(RaisedBy([&] { Input::GetTouch(index); }), "ArgumentException: Index out of bounds.") << index;

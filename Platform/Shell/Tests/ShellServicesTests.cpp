@@ -60,6 +60,75 @@ TEST(ShellEventFile, ReadsTheLifeCycleVerbsAndSkipsMalformedLinesWithTheirNumber
     EXPECT_EQ(due[3].frame, 20);
 }
 
+TEST(ShellEventFile, InputVerbsReadTheirArgumentsAndMalformedInputLinesAreSkipped)
+{
+    const std::string text =
+        "1 touch 3 began 10.5 20 2\n"
+        "1 touch -4 cancelled 0 0\n"
+        "2 tilt 0.25 -0.5 -0.8\n"
+        "2 shake 6 0.3\n"
+        "3 pad 1 connect Acme Wireless Pad\n"
+        "3 pad 1 button a 1 0.75\n"
+        "3 pad 1 button up 0\n"
+        "3 pad 1 stick right -1 0.5\n"
+        "3 pad 1 gravity 0 0 -1\n"
+        "3 pad 1 pause\n"
+        "3 pad 1 disconnect\n"
+        "4 touch 3 lifted 10 20\n"      // unknown phase
+        "4 touch 3 moved ten 20\n"      // position not a number
+        "4 touch 3 moved 10 nan\n"      // not finite
+        "4 touch 3 moved 10\n"          // missing y
+        "4 touch x moved 10 20\n"       // id not a number
+        "4 touch 3 moved 10 20 -1\n"    // negative taps
+        "4 tilt 1 2\n"                  // two numbers
+        "4 shake many 1\n"
+        "4 pad 1 hover\n"
+        "4 pad 1 button a 2\n"
+        "4 pad 1 stick middle 0 0\n"
+        "4 pad one pause\n"
+        "4 pad 1 connect\n";
+    LogCapture log;
+    ShellEventFile events;
+    EXPECT_EQ(events.Parse(text.data(), text.size(), "input.txt"), 13);
+    for (int line = 12; line <= 24; ++line)
+        EXPECT_EQ(CountOccurrences(log.Text(), "input.txt:" + std::to_string(line) + ": the event line is skipped: "), 1) << line;
+    EXPECT_NE(log.Text().find("input.txt:12: the event line is skipped: its touch phase is unknown"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("input.txt:13: the event line is skipped: its touch position is not a pair of numbers"), std::string::npos);
+
+    const std::vector<ShellEvent> due = events.TakeDue(100);
+    ASSERT_EQ(due.size(), 11u);
+    EXPECT_EQ(due[0].verb, ShellEvent::kTouch);
+    EXPECT_EQ(due[0].touchId, 3);
+    EXPECT_EQ(due[0].phase, 0);
+    EXPECT_EQ(due[0].values[0], 10.5);
+    EXPECT_EQ(due[0].values[1], 20.0);
+    EXPECT_EQ(due[0].taps, 2);
+    EXPECT_EQ(due[1].touchId, -4);
+    EXPECT_EQ(due[1].phase, 4);
+    EXPECT_EQ(due[1].taps, 0);
+    EXPECT_EQ(due[2].verb, ShellEvent::kTilt);
+    EXPECT_EQ(due[2].values[2], -0.8);
+    EXPECT_EQ(due[3].verb, ShellEvent::kShake);
+    EXPECT_EQ(due[3].count, 6);
+    EXPECT_EQ(due[3].values[0], 0.3);
+    EXPECT_EQ(due[4].padAction, ShellEvent::kPadConnect);
+    EXPECT_EQ(due[4].name, core::string("Acme Wireless Pad"));
+    EXPECT_EQ(due[5].padAction, ShellEvent::kPadButton);
+    EXPECT_EQ(due[5].name, core::string("a"));
+    EXPECT_TRUE(due[5].pressed);
+    EXPECT_EQ(due[5].values[0], 0.75);
+    EXPECT_FALSE(due[6].pressed);
+    EXPECT_EQ(due[6].values[0], 0.0);
+    EXPECT_EQ(due[7].padAction, ShellEvent::kPadStick);
+    EXPECT_EQ(due[7].stick, 1);
+    EXPECT_EQ(due[7].values[0], -1.0);
+    EXPECT_EQ(due[8].padAction, ShellEvent::kPadGravity);
+    EXPECT_EQ(due[9].padAction, ShellEvent::kPadPause);
+    EXPECT_EQ(due[10].padAction, ShellEvent::kPadDisconnect);
+    for (const ShellEvent& event : due)
+        EXPECT_EQ(event.pad, event.verb == ShellEvent::kPad ? 1 : 0);
+}
+
 TEST(ShellEventFile, AFileThatCannotBeReadIsReported)
 {
     TemporaryFolder folder("events");

@@ -12,6 +12,7 @@
 #include "PlatformDependent/dEviruVuzido/PlatformServices.h"
 #include "PlatformDependent/dEviruVuzido/PlayerPrefs.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -19,34 +20,6 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
-
-namespace
-{
-// A global manager of the type in its table slot for the test, removed afterwards.
-template<class T>
-class ManagerScope
-{
-public:
-    explicit ManagerScope(int slot) : m_Slot(slot), m_Previous(GetManagerFromTable(slot))
-    {
-        m_Manager = CreateObject<T>();
-        m_Manager->Reset();
-        SetManagerInTable(slot, m_Manager);
-    }
-    ~ManagerScope()
-    {
-        SetManagerInTable(m_Slot, m_Previous);
-        DeleteObject(m_Manager);
-    }
-    T& operator*() { return *m_Manager; }
-    T* operator->() { return m_Manager; }
-
-private:
-    int m_Slot;
-    GameManager* m_Previous;
-    T* m_Manager;
-};
-}
 
 TEST(ShellEntryPoints, RenderingAPIsMapTheBuildSettingsRenderersInOrderAndNeverAnswerNothing)
 {

@@ -1,4 +1,4 @@
-#include "PlatformDependent/dEviruVuzido/TouchInput.h"
+#include "PlatformDependent/dEviruVuzido/Tests/Support/ScriptedTouches.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
@@ -37,13 +37,11 @@ protected:
         RegisterAllInternalCalls();
         input = CreateObject<InputManager>();
         SetManagerInTable(kInputManagerSlot, input);
-        ResetTouches();
-        ResetAcceleration();
+        ResetInputFrame();
     }
     void TearDown() override
     {
-        ResetTouches();
-        ResetAcceleration();
+        ResetInputFrame();
         SetManagerInTable(kInputManagerSlot, nullptr);
         DeleteObject(input);
     }
@@ -94,33 +92,30 @@ TEST_F(InputBindingsTest, KeysAndMouseButtonsReadTheInputManagerAndRefuseUnknown
     EXPECT_EQ(RaisedBy([] { s_GetKeyDownString(nullptr); }), "ArgumentException: Input Key named:  is unknown");
 }
 
-TEST_F(InputBindingsTest, TouchesAreCopiedWholeFromThePublishedTableAndIndicesOutsideItRaise)
+TEST_F(InputBindingsTest, TouchesAreCopiedWholeFromTheFrameTableAndIndicesOutsideItRaise)
 {
+    ScriptedTouches touches(256, 128);
     EXPECT_EQ(s_GetTouchCount(), 0);
     ZelkoEngine::Touch out = {};
     EXPECT_EQ(RaisedBy([&] { s_GetTouch(0, &out); }), "ArgumentException: Index out of bounds.");
 
-    Touch published[3] = {};
     for (int i = 0; i < 3; ++i)
-    {
-        published[i].fingerId = i;
-        published[i].position[0] = 10.0f * i;
-        published[i].rawPosition[1] = 7.5f;
-        published[i].timeDelta = 0.25f;
-        published[i].tapCount = i + 1;
-        published[i].phase = kTouchMoved;
-        published[i].pressure = 1.0f;
-        published[i].azimuthAngle = 0.5f * i;
-    }
-    published[2].phase = kTouchStationary;
-    PublishTouches(published, 3);
+        touches.Change(i, kShellTouchBegan, 10.0f * float(i), 7.5f, i + 1, 0.25);
+    touches.Commit();
+    touches.Change(0, kShellTouchMoved, 12.0f, 7.5f, 0, 0.5);
+    touches.Change(1, kShellTouchMoved, 14.0f, 7.5f, 0, 0.5);
+    touches.Commit();
     EXPECT_EQ(s_GetTouchCount(), 3);
 
     memset(&out, 0xCD, sizeof(out));
     s_GetTouch(2, &out);
-    EXPECT_EQ(memcmp(&out, &published[2], sizeof(Touch)), 0) << "all 68 bytes of the last published touch";
+    const Touch last = touches.Get(2);
+    EXPECT_EQ(memcmp(&out, &last, sizeof(Touch)), 0) << "all 68 bytes of the last frame touch";
     EXPECT_EQ(out.get_phase(), kTouchStationary);
     EXPECT_EQ(out.get_positionDelta().x, 0.0f);
+    EXPECT_EQ(out.get_tapCount(), 3);
+    s_GetTouch(0, &out);
+    EXPECT_FLOAT_EQ(out.get_positionDelta().x, 12.0f);
 
     const ZelkoEngine::Touch before = out;
     for (int32_t index : {3, -1, 128, INT32_MIN})
@@ -133,6 +128,7 @@ TEST_F(InputBindingsTest, TouchesAreCopiedWholeFromThePublishedTableAndIndicesOu
 
 TEST_F(InputBindingsTest, AccelerationMousePositionAndCompositionStateReadAndWriteTheirServices)
 {
+    ResetInputFrame();
     ZelkoEngine::Vector3 vector = {9.0f, 9.0f, 9.0f};
     s_GetAcceleration(&vector);
     EXPECT_EQ(vector.x, 0.0f);

@@ -2,7 +2,7 @@
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 #include <cmath>
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
-#include "PlatformDependent/dEviruVuzido/TouchInput.h"
+#include "PlatformDependent/dEviruVuzido/Tests/Support/ScriptedTouches.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
@@ -56,14 +56,14 @@ protected:
     {
         input = CreateObject<InputManager>();
         SetManagerInTable(kInputManagerSlot, input);
-        ResetTouches();
+        ResetInputFrame();
         input->SimulateMouseWithTouches(0);
         input->EndInputFrame();
         GetGUIEventManager().Clear();
     }
     void TearDown() override
     {
-        ResetTouches();
+        ResetInputFrame();
         input->SimulateMouseWithTouches(0);
         GetGUIEventManager().Clear();
         SetManagerInTable(kInputManagerSlot, nullptr);
@@ -73,16 +73,6 @@ protected:
     {
         input->UpdateInput();
         input->EndInputFrame();
-    }
-    static Touch MakeTouch(int finger, float x, float y, int phase, int tapCount = 1)
-    {
-        Touch touch = {};
-        touch.fingerId = finger;
-        touch.position[0] = x;
-        touch.position[1] = y;
-        touch.phase = phase;
-        touch.tapCount = tapCount;
-        return touch;
     }
     std::vector<std::string> TakeEvents()
     {
@@ -176,10 +166,10 @@ TEST_F(InputManagerTest, JoystickAxesUseTheDeadZoneAndTheLargestJoystick)
 
 TEST_F(InputManagerTest, TouchesBecomeMouseButtonsPositionsAndGUIEvents)
 {
-    ScreenManager::Instance().SetRenderingSize(100, 200);
-    Touch two[] = {MakeTouch(0, 10, 20, kTouchBegan), MakeTouch(1, 30, 40, kTouchBegan, 2)};
-    PublishTouches(two, 2);
-    input->SimulateMouseWithTouches(0);
+    ScriptedTouches touches(100, 200);
+    touches.Change(0, kShellTouchBegan, 10, 20);
+    touches.Change(1, kShellTouchBegan, 30, 40, 2);
+    touches.Commit();
     EXPECT_TRUE(input->IsKeyHeld(323));
     EXPECT_TRUE(input->IsKeyHeld(324));
     EXPECT_FALSE(input->IsKeyHeld(325));
@@ -189,9 +179,9 @@ TEST_F(InputManagerTest, TouchesBecomeMouseButtonsPositionsAndGUIEvents)
     EXPECT_EQ(GetGUIEventManager().FindNewestEventForDisplay(0), nullptr);
     input->EndInputFrame();
 
-    two[0].phase = two[1].phase = kTouchEnded;
-    PublishTouches(two, 2);
-    input->SimulateMouseWithTouches(0);
+    touches.Change(0, kShellTouchEnded, 10, 20);
+    touches.Change(1, kShellTouchEnded, 30, 40);
+    touches.Commit();
     EXPECT_FALSE(input->IsKeyHeld(323));
     EXPECT_FALSE(input->IsKeyHeld(324));
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"1/0@20,170", "1/0@3.40282e+38,3.40282e+38", "1/1@20,170",
@@ -199,26 +189,23 @@ TEST_F(InputManagerTest, TouchesBecomeMouseButtonsPositionsAndGUIEvents)
     input->EndInputFrame();
 
     // A finger moving with button 0 held drags; a move with no button held queues nothing.
-    ResetTouches();
-    input->SimulateMouseWithTouches(0);
-    Touch one = MakeTouch(0, 5, 5, kTouchBegan);
-    PublishTouches(&one, 1);
-    input->SimulateMouseWithTouches(0);
+    touches.Commit();
+    touches.Change(2, kShellTouchBegan, 5, 5);
+    touches.Commit();
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"0/0@5,195"}));
-    one = MakeTouch(0, 15, 5, kTouchMoved);
-    PublishTouches(&one, 1);
-    input->SimulateMouseWithTouches(0);
+    touches.Change(2, kShellTouchMoved, 15, 5);
+    touches.Commit();
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"3/0@15,195"}));
     input->EndInputFrame();
-    Touch indirect = MakeTouch(0, 40, 40, kTouchMoved);
-    indirect.type = kIndirectTouchType;
-    PublishTouches(&indirect, 1);
-    input->SimulateMouseWithTouches(0);
+    touches.Change(2, kShellTouchEnded, 15, 5);
+    touches.Commit();
+    // An indirect touch holds no button and, left still, queues nothing.
+    touches.Change(3, kShellTouchBegan, 40, 40, 0, 0.0, kIndirectTouchType);
+    touches.Commit();
     input->EndInputFrame();
     TakeEvents();
     EXPECT_FALSE(input->IsKeyHeld(323));
-    PublishTouches(&indirect, 1);
-    input->SimulateMouseWithTouches(0);
+    touches.Commit();
     EXPECT_TRUE(TakeEvents().empty());
 }
 
@@ -323,25 +310,4 @@ TEST(InputEventRecord, CopiesOwnTheirCommandNames)
     EXPECT_EQ(target.commandName, nullptr);
 }
 
-TEST(PublishedTouches, TheTableHoldsAtMost128AndRefusesIndexesOutsideIt)
-{
-    std::vector<Touch> many(200, Touch{});
-    PublishTouches(many.data(), 200);
-    EXPECT_EQ(GetTouchCount(), 128);
-    Touch out;
-    EXPECT_TRUE(CopyPublishedTouch(127, &out));
-    EXPECT_FALSE(CopyPublishedTouch(128, &out));
-    EXPECT_FALSE(CopyPublishedTouch(-1, &out));
-    ResetTouches();
-
-    float sample[3];
-    ResetAcceleration();
-    GetLatestAcceleration(sample);
-    EXPECT_EQ(sample[2], 0.0f);
-    ZelkoQueueAccelerationEvent(0.1f, -0.2f, -0.9f, 1.0);
-    GetLatestAcceleration(sample);
-    EXPECT_EQ(sample[1], -0.2f);
-    EXPECT_EQ(sample[2], -0.9f);
-    ResetAcceleration();
-}
 }

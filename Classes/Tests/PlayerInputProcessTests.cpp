@@ -1,0 +1,118 @@
+// The player run as a process over an event file with touches and a tilt, with a behaviour in
+// its first scene that logs what the scripts see each frame.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The repository's sources with the probe beside the first scene's behaviour, no splash screen
+// and further player settings (", "-separated members); built in this process into the bundle's Data folder, next to
+// a link to the probe player.
+class ProbeBundle
+{
+public:
+    explicit ProbeBundle(const std::string& playerSettings)
+    {
+        const fs::path sources = fs::path(m_Folder.Path()) / "Assets";
+        fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive);
+        std::ofstream(sources / "Content/Scenes/Start.scene")
+            << R"({"objects": [{"name": "Startup", "components": [{"script": "StartupLog"}, {"script": "InputProbe"}]}]})";
+        std::ifstream in(sources / "Content/Managers.settings");
+        std::string managers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string empty = "\"PlayerSettings\": {}";
+        managers.replace(managers.find(empty), empty.size(), "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false" + playerSettings + "}");
+        std::ofstream(sources / "Content/Managers.settings") << managers;
+        m_Built = BuildDataFolder(core::string(sources.c_str()), core::string(m_Folder.PathOf("Data").c_str()));
+        m_Linked = symlink(ZELKO_INPUT_PROBE_PLAYER_PATH, m_Folder.PathOf("ZelkoPlayer").c_str()) == 0;
+    }
+    bool IsReady() const { return m_Built && m_Linked; }
+
+    // The run's output and exit code.
+    std::string Run(const std::string& events, int& exitCode) const
+    {
+        const std::string file = m_Folder.Write("events.txt", events);
+        const std::string command = "cd '" + m_Folder.Path() + "' && ./ZelkoPlayer -frame-count 20 -no-frame-pacing -input-events " + file + " 2>&1 </dev/null";
+        std::string output;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return output;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            output.append(buffer, n);
+        const int status = pclose(pipe);
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return output;
+    }
+
+private:
+    TemporaryFolder m_Folder{"probe"};
+    bool m_Built = false;
+    bool m_Linked = false;
+};
+
+// The probe's lines that show a touch, with the frame number cut off.
+std::vector<std::string> TouchLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while ((at = output.find("InputProbe ", at)) != std::string::npos)
+    {
+        const size_t end = output.find('\n', at);
+        const std::string line = output.substr(at, end - at);
+        at = end;
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos && line.compare(colon + 2, 2, "a(") != 0)
+            lines.push_back(line.substr(colon + 2));
+    }
+    return lines;
+}
+
+const char kEvents[] =
+    "# a tap, a drag and a tilt, in view points of the 667 x 375 point screen\n"
+    "2 tilt 0.3 -0.2 -0.9\n"
+    "3 touch 1 began 100 50\n"
+    "3 touch 1 ended 100 50\n"
+    "6 touch 2 began 200 100\n"
+    "7 touch 2 moved 210 100\n"
+    "7 touch 2 moved 220 110\n"
+    "9 touch 2 ended 220 110\n"
+    "9 touch 3 lifted 1 1\n";
+}
+
+TEST(PlayerInputProcess, ScriptsSeeTheTapTheDragAndTheTiltFrameByFrame)
+{
+    ProbeBundle bundle("");
+    ASSERT_TRUE(bundle.IsReady());
+    int exitCode = -1;
+    const std::string output = bundle.Run(kEvents, exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    // Landscape (orientation 3) turns the sensor's (x, y) into (-y, x).
+    const std::string tilt = " a(0.2,0.3,-0.9)";
+    const std::vector<std::string> expected = {"0:B@200,650+0,0" + tilt, "0:E@200,650+0,0" + tilt, "0:B@400,550+0,0" + tilt,
+                                               "0:M@440,530+40,-20" + tilt, "0:S@440,530+0,0" + tilt, "0:E@440,530+0,0" + tilt};
+    EXPECT_EQ(TouchLines(output), expected) << output;
+    EXPECT_EQ(CountOccurrences(output, ":9: the event line is skipped: its touch phase is unknown"), 1) << output;
+}
+
+TEST(PlayerInputProcess, WithTheNativeBackendTheInputBufferStartsAndWithoutLegacyInputScriptsSeeNoTouches)
+{
+    ProbeBundle bundle(R"(, "enableNativePlatformBackendsForNewInputSystem": true, "disableOldInputManagerSupport": true)");
+    ASSERT_TRUE(bundle.IsReady());
+    int exitCode = -1;
+    const std::string output = bundle.Run(kEvents, exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_EQ(CountOccurrences(output, "New input system (experimental) initialized\n"), 1) << output;
+    EXPECT_TRUE(TouchLines(output).empty()) << output;
+    EXPECT_EQ(CountOccurrences(output, " a(0,0,0)"), CountOccurrences(output, "InputProbe ")) << "the sensors are not started";
+}

@@ -1,0 +1,131 @@
+#include "Platform/Shell/ShellMotion.h"
+#include <algorithm>
+#include <ctime>
+#include "Platform/Shell/HeadlessClock.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+
+namespace
+{
+ShellMotionSource s_Source;
+bool s_RealTime = false;
+void ResetSource(void*)
+{
+    s_Source = ShellMotionSource();
+    s_RealTime = false;
+}
+InitCleanupRegistry::Node s_SourceNode;
+RegisterInitCleanup s_SourceRegistration(s_SourceNode, nullptr, &ResetSource, 0);
+}
+
+double GetShellInputTime()
+{
+    if (!s_RealTime)
+        return GetHeadlessClockTime();
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void SetShellInputRealTime(bool realTime)
+{
+    s_RealTime = realTime;
+}
+
+ShellMotionSource& ShellMotionSource::Get()
+{
+    return s_Source;
+}
+
+void ShellMotionSource::SetTilt(double x, double y, double z)
+{
+    m_Tilt[0] = x;
+    m_Tilt[1] = y;
+    m_Tilt[2] = z;
+    m_HasTilt = true;
+}
+
+void ShellMotionSource::Shake(int frames, double amplitude)
+{
+    m_ShakeFrames = frames > 0 ? frames : 0;
+    m_ShakeStep = 0;
+    m_ShakeAmplitude = amplitude;
+}
+
+void ShellMotionSource::Tick(double timestamp)
+{
+    if (!m_HasTilt && m_ShakeFrames == 0)
+        return;
+    m_Latest.x = m_Tilt[0];
+    m_Latest.y = m_Tilt[1];
+    m_Latest.z = m_Tilt[2];
+    if (m_ShakeFrames > 0)
+    {
+        m_Latest.x += (m_ShakeStep % 2 == 0) ? m_ShakeAmplitude : -m_ShakeAmplitude;
+        ++m_ShakeStep;
+        --m_ShakeFrames;
+    }
+    m_Latest.timestamp = timestamp;
+    m_HasSample = true;
+    // A handler may stop its manager; the list is walked over a copy.
+    const std::vector<ShellMotionManager*> pushed = m_Pushed;
+    for (ShellMotionManager* manager : pushed)
+        if (std::find(m_Pushed.begin(), m_Pushed.end(), manager) != m_Pushed.end() && manager->m_Handler != nullptr)
+            manager->m_Handler(manager->m_HandlerData, m_Latest);
+}
+
+bool ShellMotionSource::GetLatest(ShellAccelerometerData& out) const
+{
+    if (!m_HasSample)
+        return false;
+    out = m_Latest;
+    return true;
+}
+
+void ShellMotionSource::Reset()
+{
+    const std::vector<ShellMotionManager*> pushed = m_Pushed;
+    *this = ShellMotionSource();
+    m_Pushed = pushed;
+}
+
+void ShellMotionSource::AddPushed(ShellMotionManager* manager)
+{
+    if (std::find(m_Pushed.begin(), m_Pushed.end(), manager) == m_Pushed.end())
+        m_Pushed.push_back(manager);
+}
+
+void ShellMotionSource::RemovePushed(ShellMotionManager* manager)
+{
+    m_Pushed.erase(std::remove(m_Pushed.begin(), m_Pushed.end(), manager), m_Pushed.end());
+}
+
+ShellMotionManager::~ShellMotionManager()
+{
+    StopAccelerometerUpdates();
+}
+
+void ShellMotionManager::StartAccelerometerUpdates()
+{
+    m_AccelerometerActive = true;
+}
+
+void ShellMotionManager::StartAccelerometerUpdates(AccelerometerHandler handler, void* userData)
+{
+    m_Handler = handler;
+    m_HandlerData = userData;
+    m_AccelerometerActive = true;
+    ShellMotionSource::Get().AddPushed(this);
+}
+
+void ShellMotionManager::StopAccelerometerUpdates()
+{
+    m_AccelerometerActive = false;
+    m_Handler = nullptr;
+    m_HandlerData = nullptr;
+    ShellMotionSource::Get().RemovePushed(this);
+}
+
+bool ShellMotionManager::GetAccelerometerData(ShellAccelerometerData& out) const
+{
+    return m_AccelerometerActive && ShellMotionSource::Get().GetLatest(out);
+}

@@ -1,0 +1,99 @@
+#pragma once
+#include <vector>
+
+// The shell's accelerometer: one source per process that holds the latest sample in units of
+// standard gravity, and motion managers that read it. Headless the sample is the last tilt of the
+// event file (plus a shake's offset), stamped each frame with that frame's time; windowed the
+// shell sets it every frame from a game controller's accelerometer or the arrow keys. The source
+// is available only when something can feed it (an event file or a window). There is no gyroscope
+// and no device motion. Main thread only.
+struct ShellAccelerometerData
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    double timestamp = 0.0;
+};
+
+class ShellMotionManager;
+
+// The time stamp of the shell's input events in seconds: the headless clock, or the monotonic
+// real-time clock once a window runs the frames in real time.
+double GetShellInputTime();
+void SetShellInputRealTime(bool realTime);
+
+class ShellMotionSource
+{
+public:
+    static ShellMotionSource& Get();
+
+    void SetAvailable(bool available) { m_Available = available; }
+    bool IsAvailable() const { return m_Available; }
+    // The held tilt; a sample exists from the first one on.
+    void SetTilt(double x, double y, double z);
+    // For that many coming frames x alternates +amplitude and -amplitude around the tilt.
+    void Shake(int frames, double amplitude);
+    // The frame's sample: the held tilt (with the shake's offset) at that time; delivered to the
+    // managers whose updates are pushed.
+    void Tick(double timestamp);
+    bool GetLatest(ShellAccelerometerData& out) const;
+    void Reset();
+
+private:
+    friend class ShellMotionManager;
+    void AddPushed(ShellMotionManager* manager);
+    void RemovePushed(ShellMotionManager* manager);
+
+    bool m_Available = false;
+    bool m_HasTilt = false;
+    bool m_HasSample = false;
+    double m_Tilt[3] = {0.0, 0.0, 0.0};
+    int m_ShakeFrames = 0;
+    int m_ShakeStep = 0;
+    double m_ShakeAmplitude = 0.0;
+    ShellAccelerometerData m_Latest;
+    std::vector<ShellMotionManager*> m_Pushed;
+};
+
+// A motion manager over the shell's accelerometer: polled (the latest data while started) or
+// pushed (the handler gets each frame's sample). The gyroscope and device motion are never
+// available. Stops its updates when destroyed.
+class ShellMotionManager
+{
+public:
+    typedef void (*AccelerometerHandler)(void* userData, const ShellAccelerometerData& data);
+
+    ~ShellMotionManager();
+
+    bool IsAccelerometerAvailable() const { return ShellMotionSource::Get().IsAvailable(); }
+    bool IsGyroAvailable() const { return false; }
+    bool IsDeviceMotionAvailable() const { return false; }
+
+    void SetAccelerometerUpdateInterval(double seconds) { m_AccelerometerInterval = seconds; }
+    double GetAccelerometerUpdateInterval() const { return m_AccelerometerInterval; }
+    void StartAccelerometerUpdates();
+    void StartAccelerometerUpdates(AccelerometerHandler handler, void* userData);
+    void StopAccelerometerUpdates();
+    bool IsAccelerometerActive() const { return m_AccelerometerActive; }
+    // False (no data) while stopped or before the first sample.
+    bool GetAccelerometerData(ShellAccelerometerData& out) const;
+
+    // Without the sensors these start nothing.
+    void StartGyroUpdates() {}
+    void StopGyroUpdates() {}
+    bool IsGyroActive() const { return false; }
+    void StartDeviceMotionUpdates() {}
+    void StopDeviceMotionUpdates() {}
+    bool IsDeviceMotionActive() const { return false; }
+    void SetGyroUpdateInterval(double seconds) { m_GyroInterval = seconds; }
+    double GetGyroUpdateInterval() const { return m_GyroInterval; }
+    void SetDeviceMotionUpdateInterval(double seconds) { m_MotionInterval = seconds; }
+    double GetDeviceMotionUpdateInterval() const { return m_MotionInterval; }
+
+private:
+    friend class ShellMotionSource;
+    double m_AccelerometerInterval = 0.01;
+    double m_GyroInterval = 0.01;
+    double m_MotionInterval = 0.01;
+    bool m_AccelerometerActive = false;
+    AccelerometerHandler m_Handler = nullptr;
+    void* m_HandlerData = nullptr;
+};

@@ -1,0 +1,216 @@
+// The accelerometer feed, its queue and the sensor rotations.
+#include <gtest/gtest.h>
+#include <cmath>
+#include "Platform/Shell/ShellMotion.h"
+#include "PlatformDependent/dEviruVuzido/MotionSensors.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
+#include "PlatformDependent/dEviruVuzido/Tests/Support/ScriptedTouches.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "Runtime/Misc/PlayerSettings.h"
+
+namespace
+{
+// The shell's accelerometer with a tilt, the sensors started at the setting's frequency, and the
+// screen in an orientation; everything back at rest afterwards.
+class AccelerometerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ShellMotionSource::Get().Reset();
+        ShellMotionSource::Get().SetAvailable(true);
+        m_Orientation = ScreenManager::Instance().GetScreenOrientation();
+    }
+    void TearDown() override
+    {
+        ZelkoStopSensors();
+        ShellMotionSource::Get().Reset();
+        ScreenManager::Instance().SetCurrentOrientation(m_Orientation);
+        ResetInputFrame();
+    }
+    void Start(int frequency)
+    {
+        settings->accelerometerFrequency = frequency;
+        ZelkoStartSensors();
+    }
+    // One frame's read of the held tilt at that time.
+    void Read(double time)
+    {
+        ShellMotionSource::Get().Tick(time);
+        ZelkoReadAccelerometer();
+    }
+
+    ManagerScope<PlayerSettings> settings{kPlayerSettingsSlot};
+    ScriptedTouches touches{100, 100};
+    int m_Orientation = 1;
+};
+
+TEST_F(AccelerometerTest, TheSampleIsRotatedIntoTheContentOrientation)
+{
+    Start(60);
+    ASSERT_NE(ZelkoGetMotionManager(), nullptr);
+    EXPECT_FLOAT_EQ(float(ZelkoGetMotionManager()->GetAccelerometerUpdateInterval()), 1.0f / 60.0f);
+    ShellMotionSource::Get().SetTilt(0.3, -0.2, -0.9);
+    const struct
+    {
+        int orientation;
+        float x, y;
+    } cases[] = {{1, 0.3f, -0.2f}, {3, 0.2f, 0.3f}, {4, -0.2f, -0.3f}, {2, -0.3f, 0.2f}, {0, 0.3f, -0.2f}};
+    for (const auto& c : cases)
+    {
+        ScreenManager::Instance().SetCurrentOrientation(c.orientation);
+        Read(1.0);
+        float a[3];
+        GetAcceleration(a);
+        EXPECT_EQ(a[0], c.x) << c.orientation;
+        EXPECT_EQ(a[1], c.y) << c.orientation;
+        EXPECT_EQ(a[2], -0.9f) << c.orientation;
+    }
+}
+
+TEST_F(AccelerometerTest, TheQueueCollectsOneInputFrameAndKeepsAtMost120)
+{
+    Start(60);
+    ShellMotionSource::Get().SetTilt(0.0, 0.0, -1.0);
+    // A sample at time 0 leaves no earlier time to measure from, as at start-up.
+    AppendAccelerationEvent(0.0f, 0.0f, 0.0f, 0.0);
+    touches.Commit();
+    AccelerationEvent event;
+    Read(1.0);
+    Read(1.0 + 1.0 / 60.0);
+    ASSERT_EQ(GetAccelerationEventCount(), 2) << "two appends in one input frame";
+    ASSERT_TRUE(GetAccelerationEvent(0, &event));
+    EXPECT_EQ(event.deltaTime, 0.0f) << "the first event";
+    ASSERT_TRUE(GetAccelerationEvent(1, &event));
+    EXPECT_NEAR(event.deltaTime, 0.0167f, 1e-4f);
+    EXPECT_FALSE(GetAccelerationEvent(2, &event));
+
+    touches.Commit();
+    Read(1.1);
+    EXPECT_EQ(GetAccelerationEventCount(), 1) << "the next frame's first append drops the last frame's";
+    // A sample that did not change is queued again with a zero step.
+    Read(1.1);
+    ASSERT_TRUE(GetAccelerationEvent(1, &event));
+    EXPECT_EQ(event.deltaTime, 0.0f);
+
+    touches.Commit();
+    for (int i = 0; i < 130; ++i)
+        AppendAccelerationEvent(float(i), 0.0f, 0.0f, 2.0 + i);
+    EXPECT_EQ(GetAccelerationEventCount(), 120);
+    float a[3];
+    GetAcceleration(a);
+    EXPECT_EQ(a[0], 129.0f) << "the newest sample even past the cap";
+
+    ResetInputFrame();
+    EXPECT_EQ(GetAccelerationEventCount(), 0);
+    GetAcceleration(a);
+    EXPECT_EQ(a[0], 0.0f);
+}
+
+TEST_F(AccelerometerTest, AFrequencyBelowOneStartsNothing)
+{
+    Start(0);
+    ShellMotionSource::Get().SetTilt(0.5, 0.5, -0.5);
+    Read(1.0);
+    float a[3];
+    GetAcceleration(a);
+    EXPECT_EQ(a[0], 0.0f);
+    EXPECT_EQ(a[1], 0.0f);
+    EXPECT_EQ(a[2], 0.0f);
+    EXPECT_FALSE(ZelkoGetMotionManager()->IsAccelerometerActive());
+}
+
+TEST_F(AccelerometerTest, AShakeAlternatesAroundTheTiltForItsFrames)
+{
+    Start(30);
+    ShellMotionSource::Get().SetTilt(0.1, 0.0, -1.0);
+    ShellMotionSource::Get().Shake(3, 0.5);
+    const float expected[] = {0.6f, -0.4f, 0.6f, 0.1f};
+    for (float x : expected)
+    {
+        Read(1.0);
+        float a[3];
+        GetAcceleration(a);
+        EXPECT_FLOAT_EQ(a[0], x);
+    }
+}
+
+TEST(MotionSensors, AttitudeAndHeadingFollowTheContentOrientation)
+{
+    const struct
+    {
+        int orientation;
+        float q[4];
+    } attitudes[] = {{1, {0, 0, 0, 1}}, {2, {0, 0, 1, 0}}, {3, {0, 0, 0.70710677f, -0.70710677f}}, {4, {0, 0, -0.70710677f, -0.70710677f}}};
+    for (const auto& c : attitudes)
+    {
+        float q[4] = {0, 0, 0, 1};
+        RotateAttitudeToContentOrientation(c.orientation, q);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(q[i], c.q[i]) << c.orientation << " " << i;
+    }
+    // A non-identity attitude is turned on the right: q x R.
+    float q[4] = {0.70710677f, 0, 0, 0.70710677f};
+    RotateAttitudeToContentOrientation(2, q);
+    EXPECT_FLOAT_EQ(q[0], 0.0f);
+    EXPECT_FLOAT_EQ(q[1], -0.70710677f * 1.0f);
+    EXPECT_FLOAT_EQ(q[2], 0.70710677f);
+    EXPECT_FLOAT_EQ(q[3], 0.0f);
+
+    EXPECT_EQ(CorrectHeadingForOrientation(4, 10.0f), 280.0f);
+    EXPECT_EQ(CorrectHeadingForOrientation(1, 10.0f), 10.0f);
+    EXPECT_EQ(CorrectHeadingForOrientation(2, 10.0f), 190.0f);
+    EXPECT_EQ(CorrectHeadingForOrientation(3, 350.0f), 80.0f);
+}
+
+TEST(MotionSensors, GyroscopeReadsStoreRestValuesEveryFrame)
+{
+    const int previous = ScreenManager::Instance().GetScreenOrientation();
+    ZelkoSetGravity(0, 1, 2, 3);
+    ZelkoSetAttitude(0, 1, 1, 1, 1);
+    ScreenManager::Instance().SetCurrentOrientation(3);
+    ZelkoReadGyroAndMotion();
+    const GyroState& gyro = GetGyroState();
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(gyro.gravity[i], 0.0f);
+        EXPECT_EQ(gyro.rotationRate[i], 0.0f);
+    }
+    EXPECT_EQ(gyro.attitude[2], 0.70710677f);
+    EXPECT_EQ(gyro.attitude[3], -0.70710677f);
+    EXPECT_FALSE(ZelkoIsGyroAvailable());
+    ScreenManager::Instance().SetCurrentOrientation(previous);
+}
+
+TEST(MotionSensors, TheLocationDelegateReportsTheLastUpdateAndItsHeadingInTheContentOrientation)
+{
+    const int previous = ScreenManager::Instance().GetScreenOrientation();
+    LocationServiceDelegate delegate;
+    EXPECT_EQ(delegate.GetDistanceFilter(), 500.0f);
+    EXPECT_FALSE(delegate.ShouldDisplayHeadingCalibration());
+    delegate.DidUpdateLocations(nullptr, 0);
+    EXPECT_EQ(delegate.GetLocationStatus(), kLocationServiceStopped);
+    const ZelkoLocationUpdate updates[] = {{1.0, 1, 2, 3, 4, 5}, {2.0, 48.5, 9.25, 300, 10, 20}};
+    delegate.DidUpdateLocations(updates, 2);
+    EXPECT_EQ(delegate.GetLocationStatus(), kLocationServiceRunning);
+    EXPECT_EQ(ZelkoGetLastLocation().timestamp, 2.0);
+    EXPECT_EQ(ZelkoGetLastLocation().latitude, 48.5f);
+    EXPECT_EQ(ZelkoGetLastLocation().verticalAccuracy, 20.0f);
+
+    ScreenManager::Instance().SetCurrentOrientation(4);
+    delegate.DidUpdateHeading(ZelkoHeadingUpdate{1.0, 2.0, 3.0, 10.0, 100.0, 7.0});
+    EXPECT_EQ(delegate.GetHeadingStatus(), kLocationServiceRunning);
+    EXPECT_EQ(ZelkoGetLastHeading().magneticHeading, 280.0f);
+    EXPECT_EQ(ZelkoGetLastHeading().trueHeading, 10.0f);
+    EXPECT_EQ(ZelkoGetLastHeading().x, 2.0f);
+    EXPECT_EQ(ZelkoGetLastHeading().y, -1.0f);
+    EXPECT_EQ(ZelkoGetLastHeading().z, 3.0f);
+    delegate.DidFailWithError();
+    EXPECT_EQ(delegate.GetLocationStatus(), kLocationServiceFailed);
+    EXPECT_EQ(delegate.GetHeadingStatus(), kLocationServiceFailed);
+    ZelkoSetLastLocation(0, 0, 0, 0, 0, 0);
+    ZelkoSetLastHeading(0, 0, 0, 0, 0, 0);
+    ScreenManager::Instance().SetCurrentOrientation(previous);
+}
+}
