@@ -381,7 +381,7 @@ using namespace ZelkoEngine;
     OVERLOAD(Equals, bool (T::*)(T) const, PUBLIC)                                                                    \
     OVERLOAD(Equals, bool (T::*)(ManagedObject*) const, PUBLIC)                               \
     ZELKO_METHOD(GetHashCode, PUBLIC)                                                         \
-    ZELKO_METHOD(ToString, PUBLIC)
+    ZELKO_VIRTUAL_METHOD(ToString, PUBLIC)
 
 #define ZELKO_CORE_VALUE_TYPE(NAME)                                                                                   \
     ZELKO_BEGIN_MANAGED_VALUE_TYPE(ZelkoEngine::NAME, CORE_MODULE, "ZelkoEngine", #NAME)                             \

@@ -3,6 +3,7 @@
 // the typed GetComponent<T> on a game object with eight components against the engine's typed
 // component query (the query and the component's script object). Neither of ours may allocate:
 // counters report the C-heap calls and collected-heap bytes per iteration.
+#include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Rigidbody.h"
