@@ -19,6 +19,7 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
 
 #include <benchmark/benchmark.h>
 #include <gc/gc.h>
@@ -122,6 +123,14 @@ int main(int argc, char** argv)
         return 1;
     InitializeEngineNoGraphics();
     InitializeEngineGraphics();
+    // The script manager maps the engine's types to the core module's classes.
+    MonoManager* scripts = CreateObject<MonoManager>();
+    for (const char* assembly : {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "ZelkoEngine.PhysicsModule.dll"})
+    {
+        scripts->GetAssemblyNames().push_back(core::string(assembly));
+        scripts->GetAssemblyTypes().push_back(int32_t(2));
+    }
+    scripts->OnAfterLoad(kDefaultAwakeFromLoad);
     RegisterAllInternalCalls();
     MakeScene();
     benchmark::Initialize(&argc, argv);
