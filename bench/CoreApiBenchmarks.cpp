@@ -3,6 +3,7 @@
 // the typed GetComponent<T> on a game object with eight components against the engine's typed
 // component query (the query and the component's script object). Neither of ours may allocate:
 // counters report the C-heap calls and collected-heap bytes per iteration.
+#include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
 
 #include <benchmark/benchmark.h>
 #include <gc/gc.h>
@@ -121,6 +123,14 @@ int main(int argc, char** argv)
         return 1;
     InitializeEngineNoGraphics();
     InitializeEngineGraphics();
+    // The script manager maps the engine's types to the core module's classes.
+    MonoManager* scripts = CreateObject<MonoManager>();
+    for (const char* assembly : {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "ZelkoEngine.PhysicsModule.dll"})
+    {
+        scripts->GetAssemblyNames().push_back(core::string(assembly));
+        scripts->GetAssemblyTypes().push_back(int32_t(2));
+    }
+    scripts->OnAfterLoad(kDefaultAwakeFromLoad);
     RegisterAllInternalCalls();
     MakeScene();
     benchmark::Initialize(&argc, argv);

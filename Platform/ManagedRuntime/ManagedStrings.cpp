@@ -21,7 +21,7 @@ namespace
 
     [[noreturn]] void RaiseNullArgument(const char* name)
     {
-        RaiseManagedException(CreateManagedException(&System::ArgumentNullException::s_ManagedClass, name));
+        RaiseManagedArgumentNull(name);
     }
 
     void Append(std::u16string& out, const std::string& ascii)
