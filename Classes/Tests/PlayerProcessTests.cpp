@@ -279,7 +279,7 @@ TEST(PlayerProcess, ARunWithARenderingAPIWhoseDeviceIsNotBuiltUsesTheNullDevice)
 
     const RunResult without = bundle.Run("-frame-count 5 -no-frame-pacing");
     EXPECT_EQ(without.exitCode, 0) << without.output;
-    EXPECT_EQ(CountOccurrences(without.output, "is not built"), 0) << without.output;
+    EXPECT_EQ(CountOccurrences(without.output, "the run uses the null graphics device"), 0) << without.output;
 }
 
 TEST(PlayerProcess, RefusedShellOptionsEndWithExitCodeTwo)

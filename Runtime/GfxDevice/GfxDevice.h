@@ -257,7 +257,9 @@ public:
     virtual void PresentFrameOnDisplay(int display) { (void)display, PresentFrame(); }
     virtual void NewDynamicVBOFrame(uint32_t frameIndex);
     virtual bool IsValidState() const { return true; }
-    virtual bool HandleInvalidState() { return true; }
+    // A device that cannot bring itself back answers with its state, so the frame is skipped
+    // rather than retried for ever.
+    virtual bool HandleInvalidState() { return IsValidState(); }
     virtual void Flush() {}
     virtual void FinishRendering() = 0;
     virtual uint32_t InsertCPUFence() { return 0; }
