@@ -1062,6 +1062,7 @@ void SceneImpl::FilterContacts()
             continue;
         const ActorCore* core0 = static_cast<const ActorCore*>(object0->getUserPointer());
         const ActorCore* core1 = static_cast<const ActorCore*>(object1->getUserPointer());
+        bool wantsPoints = false;
         // Backwards: a removed point takes the place of the last one, which was seen already.
         for (int i = manifold->getNumContacts() - 1; i >= 0; --i)
         {
@@ -1089,7 +1090,11 @@ void SceneImpl::FilterContacts()
                 pair->touchStep = step;
             if ((pair->flags & eSOLVE_CONTACT) == 0)
                 manifold->removeContactPoint(i);
+            else if ((pair->flags & eNOTIFY_CONTACT_POINTS) != 0)
+                wantsPoints = true;
         }
+        if (!wantsPoints)
+            continue;
         // What stays goes to the solver; its points are reported where asked for.
         for (int i = 0; i < manifold->getNumContacts(); ++i)
         {
@@ -1218,11 +1223,12 @@ void SceneImpl::AppendEndReport(const PairState& pair, PxU32 removedFlags, bool 
             return;
         PxTriggerPair report;
         report.triggerShape = pair.triggerSide == 0 ? &a : &b;
-        report.triggerActor = &report.triggerShape->getActor();
         report.otherShape = pair.triggerSide == 0 ? &b : &a;
-        report.otherActor = &report.otherShape->getActor();
         report.status = eNOTIFY_TOUCH_LOST;
         const bool triggerRemoved = (removedFlags & (pair.triggerSide == 0 ? 1u : 2u)) != 0;
+        // The removed shape's actor may be gone by the time the report is delivered.
+        report.triggerActor = triggerRemoved ? nullptr : &report.triggerShape->getActor();
+        report.otherActor = triggerRemoved ? &report.otherShape->getActor() : nullptr;
         report.flags = triggerRemoved ? eREMOVED_SHAPE_TRIGGER : eREMOVED_SHAPE_OTHER;
         m_EndTriggerReports.PushBack(report);
         return;
@@ -1230,8 +1236,9 @@ void SceneImpl::AppendEndReport(const PairState& pair, PxU32 removedFlags, bool 
     if ((pair.flags & eNOTIFY_TOUCH_LOST) == 0)
         return;
     ContactReport report;
-    report.header.actors[0] = &a.m_Owner;
-    report.header.actors[1] = &b.m_Owner;
+    // The removed shape's actor may be gone by the time the report is delivered.
+    report.header.actors[0] = (removedFlags & 1u) != 0 ? nullptr : &a.m_Owner;
+    report.header.actors[1] = (removedFlags & 2u) != 0 ? nullptr : &b.m_Owner;
     if (actorRemoved)
         report.header.flags = (removedFlags & 1u) != 0 ? eREMOVED_ACTOR_0 : eREMOVED_ACTOR_1;
     report.pair.shapes[0] = &a;

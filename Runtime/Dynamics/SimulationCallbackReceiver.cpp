@@ -244,6 +244,12 @@ void SimulationCallbackReceiver::onContact(const physkit::PxContactPairHeader& h
 {
     if ((header.flags & (physkit::eREMOVED_ACTOR_0 | physkit::eREMOVED_ACTOR_1)) != 0 || count == 0)
         return;
+    // Pairs of removed shapes never reach scripts, and their actors may be gone already.
+    bool anyLive = false;
+    for (physkit::PxU32 i = 0; i < count; ++i)
+        anyLive = anyLive || (pairs[i].flags & (physkit::eREMOVED_SHAPE_0 | physkit::eREMOVED_SHAPE_1)) == 0;
+    if (!anyLive)
+        return;
     PhysicsContacts& contacts = m_Manager.GetContacts();
     Vector3f velocities[2];
     InstanceID bodies[2] = {0, 0};
