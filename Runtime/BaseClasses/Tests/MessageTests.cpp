@@ -2,17 +2,17 @@
 #include <cstring>
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/Dynamics/ContactMessages.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/IntroSort.h"
 
-// The messages that the engine's modules define in their own units, defined here as those
-// modules would, so that the whole engine list is numbered. Types that no built class carries
+// The messages that the engine's modules define in their own units and that are not built yet,
+// defined here as those modules would, so that the whole engine list is numbered. Types that no built class carries
 // yet stand as records of their own.
 namespace
 {
-RTTI s_ColliderType;
 RTTI s_MeshType;
 RTTI s_UnregisteredType;
 RTTI s_TilemapTileType;
@@ -21,14 +21,10 @@ RTTI& Simple(SimpleTypeKind kind) { return GetSimpleTypeRecord(kind); }
 
 MessageDefinition kAnimatorIK("OnAnimatorIK", 13, &Simple(kSimpleTypeInt));
 MessageDefinition kAnimatorMove("OnAnimatorMove", 13);
-MessageDefinition kCollisionEnter("OnCollisionEnter", 9, &Simple(kSimpleTypeCollision));
 MessageDefinition kCollisionEnter2D("OnCollisionEnter2D", 9, &Simple(kSimpleTypeCollision2D));
-MessageDefinition kCollisionExit("OnCollisionExit", 9, &Simple(kSimpleTypeCollision));
 MessageDefinition kCollisionExit2D("OnCollisionExit2D", 9, &Simple(kSimpleTypeCollision2D));
-MessageDefinition kCollisionStay("OnCollisionStay", 9, &Simple(kSimpleTypeCollision));
 MessageDefinition kCollisionStay2D("OnCollisionStay2D", 9, &Simple(kSimpleTypeCollision2D));
 MessageDefinition kDidVelocityChange("OnDidVelocityChange", 12, &Simple(kSimpleTypeVector3f));
-MessageDefinition kTriggerStay("OnTriggerStay", 9, &s_ColliderType);
 MessageDefinition kWillRenderObject("OnWillRenderObject", 13);
 MessageDefinition kPreCull("OnPreCull", 5);
 MessageDefinition kPostRender("OnPostRender", 5);
@@ -38,19 +34,14 @@ MessageDefinition kBecameVisible("OnBecameVisible", 1);
 MessageDefinition kCanvasGroupChanged("OnCanvasGroupChanged", 1);
 MessageDefinition kCanvasHierarchyChanged("OnCanvasHierarchyChanged", 1);
 MessageDefinition kControllerColliderHit("OnControllerColliderHit", 1, &s_UnregisteredType);
-MessageDefinition kJointBreak("OnJointBreak", 1, &Simple(kSimpleTypeFloat));
 MessageDefinition kJointBreak2D("OnJointBreak2D", 1, &s_UnregisteredType);
 MessageDefinition kParticleCollision("OnParticleCollision", 1, &GameObject::s_TypeRecord);
 MessageDefinition kParticleSystemStopped("OnParticleSystemStopped", 1);
 MessageDefinition kParticleTrigger("OnParticleTrigger", 1);
 MessageDefinition kTerrainChanged("OnTerrainChanged", 1, &Simple(kSimpleTypeInt), "TerrainChangedFlags");
-MessageDefinition kTriggerEnter("OnTriggerEnter", 1, &s_ColliderType);
 MessageDefinition kTriggerEnter2D("OnTriggerEnter2D", 1, &s_UnregisteredType);
-MessageDefinition kTriggerExit("OnTriggerExit", 1, &s_ColliderType);
 MessageDefinition kTriggerExit2D("OnTriggerExit2D", 1, &s_UnregisteredType);
 MessageDefinition kTriggerStay2D("OnTriggerStay2D", 1, &s_UnregisteredType);
-MessageDefinition kForceRecreateCollider("ForceRecreateCollider", 0);
-MessageDefinition kAnimatorMoveBuiltin("OnAnimatorMoveBuiltin", 0, &Simple(kSimpleTypeRootMotionData));
 MessageDefinition kCompositeColliderAdded("OnCompositeColliderAdded", 0, &s_CompositeColliderType);
 MessageDefinition kCompositeColliderRemoved("OnCompositeColliderRemoved", 0, &s_CompositeColliderType);
 MessageDefinition kDidDeleteMotion("OnDidDeleteMotion", 0);
@@ -229,7 +220,7 @@ TEST(Messages, DefaultHandlersTakeScriptMessagesOnlyAndMismatchedHandlersAreDrop
 {
     MessageDispatchTable& table = GetMessageDispatchTable();
     table.SetDefaultHandler(*DerivedTestComponent::GetTypeStatic(), &DefaultHandler, &ProbeAccepts);
-    table.AddHandler(*DerivedTestComponent::GetTypeStatic(), kJointBreak, &DefaultHandler, &Simple(kSimpleTypeInt));
+    table.AddHandler(*DerivedTestComponent::GetTypeStatic(), kJointBreakMessage, &DefaultHandler, &Simple(kSimpleTypeInt));
     LogCapture log;
     table.Build();
     std::string text = log.Text();
@@ -243,13 +234,13 @@ TEST(Messages, DefaultHandlersTakeScriptMessagesOnlyAndMismatchedHandlersAreDrop
     MessageData none;
     go.SendMessage(kBecameVisible, none);
     go.SendMessage(kForceRecreateCollider, none);
-    go.SendMessage(kJointBreak, none);
+    go.SendMessage(kJointBreakMessage, none);
     EXPECT_EQ(TestEventLog(), std::vector<std::string>{"script.default.OnBecameVisible"});
     EXPECT_TRUE(go.CanReceiveMessage(kBecameVisible));
     EXPECT_FALSE(go.CanReceiveMessage(kForceRecreateCollider));
     DestroyGameObject(go);
 
     table.SetDefaultHandler(*DerivedTestComponent::GetTypeStatic(), nullptr, nullptr);
-    table.AddHandler(*DerivedTestComponent::GetTypeStatic(), kJointBreak, nullptr, nullptr);
+    table.AddHandler(*DerivedTestComponent::GetTypeStatic(), kJointBreakMessage, nullptr, nullptr);
     table.Build();
 }
