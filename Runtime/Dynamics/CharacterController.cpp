@@ -13,9 +13,11 @@ namespace
 {
 physkit::PxControllerManager* s_ControllerManager = nullptr;
 
-// The kit releases its objects in its own shutdown; this only forgets a manager left behind.
+// A runtime torn down without the engine's shutdown releases the manager while the kit is up.
 void ForgetControllerManager(void*)
 {
+    if (s_ControllerManager != nullptr && GetKitFoundation() != nullptr)
+        s_ControllerManager->release();
     s_ControllerManager = nullptr;
 }
 InitCleanupRegistry::Node s_ControllerManagerNode;

@@ -46,8 +46,30 @@ void ResetState(void*)
 {
     s_State = PhysicsModuleState();
 }
+
+// A runtime torn down without the engine's own shutdown still releases every kit object the
+// start made (the physics object releases its scenes, actors, shapes and materials).
+void CleanupPhysicsIfStarted(void*)
+{
+    if (s_State.physics != nullptr)
+    {
+        ReleaseControllerManager();
+        if (s_State.receiver != nullptr)
+            ZELKO_DELETE(s_State.receiver, kMemPhysics);
+        if (s_State.cooking != nullptr)
+            s_State.cooking->release();
+        s_State.physics->release();
+        s_State.foundation->release();
+    }
+    if (s_State.raycast != nullptr)
+    {
+        SetIRaycast(nullptr);
+        ZELKO_DELETE(s_State.raycast, kMemPhysics);
+    }
+    ResetState(nullptr);
+}
 InitCleanupRegistry::Node s_StateNode;
-RegisterInitCleanup s_StateRegistration(s_StateNode, &ResetState, &ResetState, 0);
+RegisterInitCleanup s_StateRegistration(s_StateNode, &ResetState, &CleanupPhysicsIfStarted, 0);
 
 struct ChangeSystemDefinition
 {
