@@ -8,6 +8,8 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/ContactMessages.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -22,6 +24,7 @@
 
 // ratio-target: FixedStep1000 <= 1.2
 // ratio-target: SyncTransforms1000 <= 2
+// ratio-target: ContactStep500 <= 1.5
 
 namespace
 {
@@ -181,6 +184,83 @@ void BM_SyncTransforms1000_Anchor(benchmark::State& state)
 }
 }
 
+// 500 awake spheres resting on a box floor, every one asking for stay reports as a game object
+// with an "OnCollisionStay" handler does: the step with its filter, reports, records and their
+// dispatch, against the same world stepped directly with its manifolds walked once.
+constexpr int kContactCount = 500;
+
+struct ContactScene
+{
+    ContactScene()
+    {
+        SetManagerInTable(kTimeManagerSlot, CreateObject<TimeManager>());
+        SetManagerInTable(kPhysicsManagerSlot, CreateObject<PhysicsManager>());
+        floor = CreateGameObject("Floor", false, "Transform", "BoxCollider", nullptr);
+        floor->GetTransformPtr()->SetPosition(Vector3f(0, -1, 0));
+        floor->Activate();
+        floor->QueryComponent<BoxCollider>()->SetSize(Vector3f(200, 2, 200));
+        const uint32_t stay = 1u << (uint32_t(kCollisionStayMessage.id) % 32);
+        for (int i = 0; i < kContactCount; ++i)
+        {
+            GameObject* object = CreateGameObject("Ball", false, "Transform", "Rigidbody", "SphereCollider", nullptr);
+            object->GetTransformPtr()->SetPosition(RestingPosition(i));
+            object->Activate();
+            Rigidbody* body = object->QueryComponent<Rigidbody>();
+            body->GetActor()->setSleepThreshold(0.0f);
+            body->OnSupportedMessagesChanged(stay);
+            objects.push_back(object);
+        }
+        for (int i = 0; i < 50; ++i)
+            GetPhysicsManager()->Simulate(kStep);
+    }
+    ~ContactScene()
+    {
+        for (GameObject* object : objects)
+            DestroyObjectImmediately(object);
+        DestroyObjectImmediately(floor);
+        DeleteObject(GetManagerFromTable(kPhysicsManagerSlot));
+        SetManagerInTable(kPhysicsManagerSlot, nullptr);
+        DeleteObject(GetManagerFromTable(kTimeManagerSlot));
+        SetManagerInTable(kTimeManagerSlot, nullptr);
+    }
+    GameObject* floor = nullptr;
+    std::vector<GameObject*> objects;
+};
+
+void BM_ContactStep500_Ours(benchmark::State& state)
+{
+    ContactScene scene;
+    PhysicsManager& manager = *GetPhysicsManager();
+    for (auto _ : state)
+        manager.Simulate(kStep);
+    benchmark::DoNotOptimize(scene.objects.front()->GetTransformPtr()->GetPosition());
+}
+
+void BM_ContactStep500_Anchor(benchmark::State& state)
+{
+    DirectWorld direct;
+    // Only the first 500 spheres: the rest leave the world.
+    for (size_t i = kContactCount; i < direct.bodies.size(); ++i)
+        direct.world.removeRigidBody(direct.bodies[i].get());
+    float impulse = 0.0f;
+    for (auto _ : state)
+    {
+        direct.world.stepSimulation(kStep, 0, kStep);
+        btDispatcher& dispatcher = *direct.world.getDispatcher();
+        for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
+        {
+            const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+            for (int p = 0; p < manifold.getNumContacts(); ++p)
+                impulse += manifold.getContactPoint(p).getAppliedImpulse();
+        }
+    }
+    for (size_t i = kContactCount; i < direct.bodies.size(); ++i)
+        direct.world.addRigidBody(direct.bodies[i].get());
+    benchmark::DoNotOptimize(impulse);
+}
+
+BENCHMARK(BM_ContactStep500_Ours);
+BENCHMARK(BM_ContactStep500_Anchor);
 BENCHMARK(BM_FixedStep1000_Ours);
 BENCHMARK(BM_FixedStep1000_Anchor);
 BENCHMARK(BM_SyncTransforms1000_Ours);

@@ -729,6 +729,11 @@ struct PairState
     bool dead;
     PxU32 seenStep;
     PxU32 touchStep;
+    // This step's points of the pair, chained through StepPoint::next, valid while pointStep is
+    // the step's number.
+    PxU32 pointStep;
+    PxU32 firstPoint;
+    PxU32 lastPoint;
 };
 
 // A contact point met this step; the impulse is read from the manifold after the solver ran.
@@ -738,6 +743,7 @@ struct StepPoint
     PxContactPairPoint point;
     btPersistentManifold* manifold;
     PxI32 index;
+    PxU32 next;
 };
 
 struct ContactReport
@@ -977,7 +983,8 @@ PairState* SceneImpl::FindOrAddPair(ShapeImpl& a, ShapeImpl& b, bool& flipped)
     pair.triggerSide = -1;
     pair.touching = false;
     pair.dead = false;
-    pair.seenStep = pair.touchStep = 0;
+    pair.seenStep = pair.touchStep = pair.pointStep = 0;
+    pair.firstPoint = pair.lastPoint = 0xFFFFFFFFu;
     if (!m_Pairs.PushBack(pair))
         return nullptr;
     if (m_Pairs.Size() * 2 + 2 > m_PairIndex.Size())
@@ -1055,6 +1062,7 @@ void SceneImpl::FilterContacts()
             continue;
         const ActorCore* core0 = static_cast<const ActorCore*>(object0->getUserPointer());
         const ActorCore* core1 = static_cast<const ActorCore*>(object1->getUserPointer());
+        bool wantsPoints = false;
         // Backwards: a removed point takes the place of the last one, which was seen already.
         for (int i = manifold->getNumContacts() - 1; i >= 0; --i)
         {
@@ -1082,7 +1090,11 @@ void SceneImpl::FilterContacts()
                 pair->touchStep = step;
             if ((pair->flags & eSOLVE_CONTACT) == 0)
                 manifold->removeContactPoint(i);
+            else if ((pair->flags & eNOTIFY_CONTACT_POINTS) != 0)
+                wantsPoints = true;
         }
+        if (!wantsPoints)
+            continue;
         // What stays goes to the solver; its points are reported where asked for.
         for (int i = 0; i < manifold->getNumContacts(); ++i)
         {
@@ -1102,7 +1114,19 @@ void SceneImpl::FilterContacts()
             entry.point.separation = point.getDistance();
             entry.manifold = manifold;
             entry.index = i;
-            m_StepPoints.PushBack(entry);
+            entry.next = 0xFFFFFFFFu;
+            PairState& pair = m_Pairs[index];
+            const PxU32 added = m_StepPoints.Size();
+            if (!m_StepPoints.PushBack(entry))
+                continue;
+            if (pair.pointStep != step)
+            {
+                pair.pointStep = step;
+                pair.firstPoint = added;
+            }
+            else
+                m_StepPoints[pair.lastPoint].next = added;
+            pair.lastPoint = added;
         }
     }
 }
@@ -1113,8 +1137,6 @@ void SceneImpl::BuildReports()
     m_ContactReports.Clear();
     m_ReportPoints.Clear();
     m_TriggerReports.Clear();
-    // Points of one pair together, in the order they were met.
-    PxU32 pointsSeen = 0;
     for (PxU32 i = 0; i < m_Pairs.Size(); ++i)
     {
         PairState& pair = m_Pairs[i];
@@ -1163,21 +1185,18 @@ void SceneImpl::BuildReports()
         report.pair.events = events;
         report.pair.flags = (pair.flags & eSOLVE_CONTACT) != 0 ? PxU32(eINTERNAL_HAS_IMPULSES) : 0u;
         report.firstPoint = m_ReportPoints.Size();
-        if (touching)
-            for (const StepPoint& entry : m_StepPoints)
-                if (entry.pair == i)
-                {
-                    PxContactPairPoint point = entry.point;
-                    const btManifoldPoint& solved = entry.manifold->getContactPoint(entry.index);
-                    const float impulse = solved.getAppliedImpulse();
-                    point.impulse = PxVec3(point.normal.x * impulse, point.normal.y * impulse, point.normal.z * impulse);
-                    m_ReportPoints.PushBack(point);
-                    ++pointsSeen;
-                }
+        if (touching && pair.pointStep == step)
+            for (PxU32 p = pair.firstPoint; p != 0xFFFFFFFFu; p = m_StepPoints[p].next)
+            {
+                const StepPoint& entry = m_StepPoints[p];
+                PxContactPairPoint point = entry.point;
+                const float impulse = entry.manifold->getContactPoint(entry.index).getAppliedImpulse();
+                point.impulse = PxVec3(point.normal.x * impulse, point.normal.y * impulse, point.normal.z * impulse);
+                m_ReportPoints.PushBack(point);
+            }
         report.pair.contactCount = m_ReportPoints.Size() - report.firstPoint;
         m_ContactReports.PushBack(report);
     }
-    (void)pointsSeen;
     // Pairs the narrow phase no longer met and that no longer touch are forgotten.
     PxU32 kept = 0;
     for (PxU32 i = 0; i < m_Pairs.Size(); ++i)
@@ -1204,11 +1223,12 @@ void SceneImpl::AppendEndReport(const PairState& pair, PxU32 removedFlags, bool 
             return;
         PxTriggerPair report;
         report.triggerShape = pair.triggerSide == 0 ? &a : &b;
-        report.triggerActor = &report.triggerShape->getActor();
         report.otherShape = pair.triggerSide == 0 ? &b : &a;
-        report.otherActor = &report.otherShape->getActor();
         report.status = eNOTIFY_TOUCH_LOST;
         const bool triggerRemoved = (removedFlags & (pair.triggerSide == 0 ? 1u : 2u)) != 0;
+        // The removed shape's actor may be gone by the time the report is delivered.
+        report.triggerActor = triggerRemoved ? nullptr : &report.triggerShape->getActor();
+        report.otherActor = triggerRemoved ? &report.otherShape->getActor() : nullptr;
         report.flags = triggerRemoved ? eREMOVED_SHAPE_TRIGGER : eREMOVED_SHAPE_OTHER;
         m_EndTriggerReports.PushBack(report);
         return;
@@ -1216,8 +1236,9 @@ void SceneImpl::AppendEndReport(const PairState& pair, PxU32 removedFlags, bool 
     if ((pair.flags & eNOTIFY_TOUCH_LOST) == 0)
         return;
     ContactReport report;
-    report.header.actors[0] = &a.m_Owner;
-    report.header.actors[1] = &b.m_Owner;
+    // The removed shape's actor may be gone by the time the report is delivered.
+    report.header.actors[0] = (removedFlags & 1u) != 0 ? nullptr : &a.m_Owner;
+    report.header.actors[1] = (removedFlags & 2u) != 0 ? nullptr : &b.m_Owner;
     if (actorRemoved)
         report.header.flags = (removedFlags & 1u) != 0 ? eREMOVED_ACTOR_0 : eREMOVED_ACTOR_1;
     report.pair.shapes[0] = &a;

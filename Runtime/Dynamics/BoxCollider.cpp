@@ -150,15 +150,12 @@ void BoxCollider::SetCenter(const Vector3f& center)
 
 void BoxCollider::GetShapeWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation)
 {
-    Vector3f unused;
-    transform.GetPositionAndRotation(unused, rotation);
-    position = transform.TransformPoint(m_Center);
+    GetCenteredShapeWorldPose(transform, m_Center, position, rotation);
 }
 
 Vector3f BoxCollider::GetWorldCenter() const
 {
-    Transform* transform = GetTransformOrNull();
-    return transform != nullptr ? transform->TransformPoint(m_Center) : m_Center;
+    return WorldPointOf(m_Center);
 }
 
 template<class TransferFunction>

@@ -146,17 +146,14 @@ void CapsuleCollider::SetDirection(int32_t direction)
 
 void CapsuleCollider::GetShapeWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation)
 {
-    Vector3f unused;
     Quaternionf world;
-    transform.GetPositionAndRotation(unused, world);
-    position = transform.TransformPoint(m_Center);
+    GetCenteredShapeWorldPose(transform, m_Center, position, world);
     rotation = world * GetAxisRotation();
 }
 
 Vector3f CapsuleCollider::GetWorldCenter() const
 {
-    Transform* transform = GetTransformOrNull();
-    return transform != nullptr ? transform->TransformPoint(m_Center) : m_Center;
+    return WorldPointOf(m_Center);
 }
 
 template<class TransferFunction>

@@ -13,11 +13,13 @@ namespace
 {
 physkit::PxControllerManager* s_ControllerManager = nullptr;
 
-// A manager left behind by a runtime torn down without the physics clean-up is released, not only forgotten:
-// the kit does not free it on its own. The physics clean-up releases it first when it runs.
+// A manager left behind by a runtime torn down without the physics clean-up is released while the kit is
+// still up, not only forgotten: the kit does not free it on its own. The physics clean-up releases it first.
 void ReleaseLeftControllerManager(void*)
 {
-    ReleaseControllerManager();
+    if (s_ControllerManager != nullptr && GetKitFoundation() != nullptr)
+        s_ControllerManager->release();
+    s_ControllerManager = nullptr;
 }
 InitCleanupRegistry::Node s_ControllerManagerNode;
 RegisterInitCleanup s_ControllerManagerRegistration(s_ControllerManagerNode, nullptr, &ReleaseLeftControllerManager, 0);

@@ -153,6 +153,19 @@ Transform* Collider::GetTransformOrNull() const
     return m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
 }
 
+Vector3f Collider::WorldPointOf(const Vector3f& center) const
+{
+    Transform* transform = GetTransformOrNull();
+    return transform != nullptr ? transform->TransformPoint(center) : center;
+}
+
+void Collider::GetCenteredShapeWorldPose(Transform& transform, const Vector3f& center, Vector3f& position, Quaternionf& rotation) const
+{
+    Vector3f unused;
+    transform.GetPositionAndRotation(unused, rotation);
+    position = transform.TransformPoint(center);
+}
+
 // ---- Life cycle ----
 
 void Collider::RegisterWithManager()
@@ -410,8 +423,14 @@ void Collider::Cleanup()
 {
     if (m_Shape == nullptr)
         return;
-    physkit::PxRigidActor& actor = m_Shape->getActor();
     RemoveLiveCollider(*this);
+    // A kit that was shut down took its shapes with it.
+    if (GetKitPhysics() == nullptr)
+    {
+        m_Shape = nullptr;
+        return;
+    }
+    physkit::PxRigidActor& actor = m_Shape->getActor();
     if (actor.userData != nullptr)
         actor.detachShape(*m_Shape, true);
     else

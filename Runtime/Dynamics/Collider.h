@@ -115,6 +115,9 @@ protected:
     // The shape flags for the trigger state, from the current ones.
     uint32_t ComputeShapeFlags(uint32_t current) const;
     Transform* GetTransformOrNull() const;
+    // The world point of a local centre, and the pose at it with the transform's rotation.
+    Vector3f WorldPointOf(const Vector3f& center) const;
+    void GetCenteredShapeWorldPose(Transform& transform, const Vector3f& center, Vector3f& position, Quaternionf& rotation) const;
     // The bounds without a shape.
     AABB GetTransformPointBounds() const;
     void RegisterWithManager();

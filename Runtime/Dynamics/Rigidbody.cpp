@@ -349,6 +349,9 @@ void Rigidbody::GetShapeColliders(dynamic_array<Collider*>& colliders) const
 void Rigidbody::ReleaseActor(bool recreateColliders)
 {
     CompletePendingWork();
+    // A kit that was shut down took its actors with it.
+    if (m_Actor != nullptr && GetKitPhysics() == nullptr)
+        m_Actor = nullptr;
     if (m_Actor != nullptr)
     {
         dynamic_array<Collider*> colliders(kMemTempAlloc);
@@ -601,22 +604,24 @@ Vector3f Rigidbody::GetCenterOfMass() const
 
 void Rigidbody::SetSolverIterations(int32_t count)
 {
-    CompletePendingWork();
-    if (m_Actor == nullptr)
-        return;
-    physkit::PxU32 position = 0, velocity = 0;
-    m_Actor->getSolverIterationCounts(position, velocity);
-    m_Actor->setSolverIterationCounts(physkit::PxU32(count <= 0 ? 1 : (count >= 256 ? 255 : count)), velocity);
+    SetSolverCount(count, false);
 }
 
 void Rigidbody::SetSolverVelocityIterations(int32_t count)
 {
+    SetSolverCount(count, true);
+}
+
+// Both counts are written back, only the one being set replaced, clamped to [1, 255].
+void Rigidbody::SetSolverCount(int32_t count, bool velocity)
+{
     CompletePendingWork();
     if (m_Actor == nullptr)
         return;
-    physkit::PxU32 position = 0, velocity = 0;
-    m_Actor->getSolverIterationCounts(position, velocity);
-    m_Actor->setSolverIterationCounts(position, physkit::PxU32(count <= 0 ? 1 : (count >= 256 ? 255 : count)));
+    physkit::PxU32 counts[2] = {0, 0};
+    m_Actor->getSolverIterationCounts(counts[0], counts[1]);
+    counts[velocity ? 1 : 0] = physkit::PxU32(count <= 0 ? 1 : (count >= 256 ? 255 : count));
+    m_Actor->setSolverIterationCounts(counts[0], counts[1]);
 }
 
 void Rigidbody::SetMaxAngularVelocity(float value)
@@ -849,17 +854,24 @@ void Rigidbody::SetKinematicTarget(const Vector3f& position, const Quaternionf& 
         m_Actor->setKinematicTarget(ToKit(position, Normalize(rotation)));
 }
 
-void Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
+// The kinematic target a partial target starts from: the current one, or the pose without one.
+physkit::PxTransform Rigidbody::CurrentKinematicTarget()
 {
-    CompletePendingWork();
-    if (!IsInScene())
-        return;
     physkit::PxTransform target;
     if (!m_Actor->getKinematicTarget(target))
     {
         SyncIfAutoSync();
         target = m_Actor->getGlobalPose();
     }
+    return target;
+}
+
+void Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
+{
+    CompletePendingWork();
+    if (!IsInScene())
+        return;
+    physkit::PxTransform target = CurrentKinematicTarget();
     target.p = ToKit(position);
     m_Actor->setKinematicTarget(target);
 }
@@ -869,12 +881,7 @@ void Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
     CompletePendingWork();
     if (!IsInScene())
         return;
-    physkit::PxTransform target;
-    if (!m_Actor->getKinematicTarget(target))
-    {
-        SyncIfAutoSync();
-        target = m_Actor->getGlobalPose();
-    }
+    physkit::PxTransform target = CurrentKinematicTarget();
     target.q = ToKit(Normalize(rotation));
     m_Actor->setKinematicTarget(target);
 }

@@ -11,7 +11,7 @@
 
 class Collider;
 
-namespace physkit { class PxRigidDynamic; }
+namespace physkit { class PxRigidDynamic; struct PxTransform; }
 class Rigidbody;
 
 // The kit's force modes.
@@ -165,6 +165,8 @@ public:
 
 private:
     void UpdateInterpolationLink() { UpdateInterpolationRecord(); }
+    physkit::PxTransform CurrentKinematicTarget();
+    void SetSolverCount(int32_t count, bool velocity);
     // The colliders whose shapes sit on the actor.
     void GetShapeColliders(dynamic_array<Collider*>& colliders) const;
 

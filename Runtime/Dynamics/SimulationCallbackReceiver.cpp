@@ -244,7 +244,17 @@ void SimulationCallbackReceiver::onContact(const physkit::PxContactPairHeader& h
 {
     if ((header.flags & (physkit::eREMOVED_ACTOR_0 | physkit::eREMOVED_ACTOR_1)) != 0 || count == 0)
         return;
-    PhysicsContacts& contacts = m_Manager.GetContacts();
+    // Pairs of removed shapes never reach scripts, and their actors may be gone already.
+    bool anyLive = false;
+    for (physkit::PxU32 i = 0; i < count; ++i)
+        anyLive = anyLive || (pairs[i].flags & (physkit::eREMOVED_SHAPE_0 | physkit::eREMOVED_SHAPE_1)) == 0;
+    if (!anyLive)
+        return;
+    // The table's manager: a receiver can outlive a manager it was made for.
+    PhysicsManager* manager = GetPhysicsManager();
+    if (manager == nullptr)
+        return;
+    PhysicsContacts& contacts = manager->GetContacts();
     Vector3f velocities[2];
     InstanceID bodies[2] = {0, 0};
     for (int side = 0; side < 2; ++side)
@@ -293,7 +303,11 @@ void SimulationCallbackReceiver::onContact(const physkit::PxContactPairHeader& h
 
 void SimulationCallbackReceiver::onTrigger(physkit::PxTriggerPair* pairs, physkit::PxU32 count)
 {
-    PhysicsContacts& contacts = m_Manager.GetContacts();
+    // The table's manager: a receiver can outlive a manager it was made for.
+    PhysicsManager* manager = GetPhysicsManager();
+    if (manager == nullptr)
+        return;
+    PhysicsContacts& contacts = manager->GetContacts();
     for (physkit::PxU32 i = 0; i < count; ++i)
     {
         const physkit::PxTriggerPair& pair = pairs[i];
@@ -335,7 +349,11 @@ void SimulationCallbackReceiver::onTrigger(physkit::PxTriggerPair* pairs, physki
 
 void SimulationCallbackReceiver::onConstraintBreak(physkit::PxConstraintInfo* constraints, physkit::PxU32 count)
 {
-    PhysicsContacts& contacts = m_Manager.GetContacts();
+    // The table's manager: a receiver can outlive a manager it was made for.
+    PhysicsManager* manager = GetPhysicsManager();
+    if (manager == nullptr)
+        return;
+    PhysicsContacts& contacts = manager->GetContacts();
     for (physkit::PxU32 i = 0; i < count; ++i)
     {
         Object* owner = static_cast<Object*>(constraints[i].externalReference);

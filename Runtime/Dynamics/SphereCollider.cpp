@@ -76,9 +76,7 @@ void SphereCollider::SetCenter(const Vector3f& center)
 
 void SphereCollider::GetShapeWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation)
 {
-    Vector3f unused;
-    transform.GetPositionAndRotation(unused, rotation);
-    position = transform.TransformPoint(m_Center);
+    GetCenteredShapeWorldPose(transform, m_Center, position, rotation);
 }
 
 float SphereCollider::GetWorldRadius() const
@@ -91,8 +89,7 @@ float SphereCollider::GetWorldRadius() const
 
 Vector3f SphereCollider::GetWorldCenter() const
 {
-    Transform* transform = GetTransformOrNull();
-    return transform != nullptr ? transform->TransformPoint(m_Center) : m_Center;
+    return WorldPointOf(m_Center);
 }
 
 template<class TransferFunction>

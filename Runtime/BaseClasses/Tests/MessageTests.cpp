@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/Dynamics/ContactMessages.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Transform/Transform.h"
@@ -13,18 +14,13 @@
 // yet stand as records of their own.
 namespace
 {
-RTTI s_ColliderType;
 RTTI s_MeshType;
 RTTI s_UnregisteredType;
 RTTI& Simple(SimpleTypeKind kind) { return GetSimpleTypeRecord(kind); }
 
 MessageDefinition kAnimatorIK("OnAnimatorIK", 13, &Simple(kSimpleTypeInt));
 MessageDefinition kAnimatorMove("OnAnimatorMove", 13);
-MessageDefinition kCollisionEnter("OnCollisionEnter", 9, &Simple(kSimpleTypeCollision));
-MessageDefinition kCollisionExit("OnCollisionExit", 9, &Simple(kSimpleTypeCollision));
-MessageDefinition kCollisionStay("OnCollisionStay", 9, &Simple(kSimpleTypeCollision));
 MessageDefinition kDidVelocityChange("OnDidVelocityChange", 12, &Simple(kSimpleTypeVector3f));
-MessageDefinition kTriggerStay("OnTriggerStay", 9, &s_ColliderType);
 MessageDefinition kWillRenderObject("OnWillRenderObject", 13);
 MessageDefinition kPreCull("OnPreCull", 5);
 MessageDefinition kPostRender("OnPostRender", 5);
@@ -32,15 +28,10 @@ MessageDefinition kPreRender("OnPreRender", 5);
 MessageDefinition kBecameInvisible("OnBecameInvisible", 1);
 MessageDefinition kBecameVisible("OnBecameVisible", 1);
 MessageDefinition kControllerColliderHit("OnControllerColliderHit", 1, &s_UnregisteredType);
-MessageDefinition kJointBreak("OnJointBreak", 1, &Simple(kSimpleTypeFloat));
 MessageDefinition kParticleCollision("OnParticleCollision", 1, &GameObject::s_TypeRecord);
 MessageDefinition kParticleSystemStopped("OnParticleSystemStopped", 1);
 MessageDefinition kParticleTrigger("OnParticleTrigger", 1);
 MessageDefinition kTerrainChanged("OnTerrainChanged", 1, &Simple(kSimpleTypeInt), "TerrainChangedFlags");
-MessageDefinition kTriggerEnter("OnTriggerEnter", 1, &s_ColliderType);
-MessageDefinition kTriggerExit("OnTriggerExit", 1, &s_ColliderType);
-MessageDefinition kForceRecreateCollider("ForceRecreateCollider", 0);
-MessageDefinition kAnimatorMoveBuiltin("OnAnimatorMoveBuiltin", 0, &Simple(kSimpleTypeRootMotionData));
 MessageDefinition kDidDeleteMotion("OnDidDeleteMotion", 0);
 MessageDefinition kDidModifyAnimatorController("OnDidModifyAnimatorController", 0);
 MessageDefinition kDidModifyAvatar("OnDidModifyAvatar", 0);
@@ -253,7 +244,7 @@ TEST(Messages, DefaultHandlersTakeScriptMessagesOnlyAndMismatchedHandlersAreDrop
 {
     MessageDispatchTable& table = GetMessageDispatchTable();
     table.SetDefaultHandler(*DerivedTestComponent::GetTypeStatic(), &DefaultHandler, &ProbeAccepts);
-    table.AddHandler(*DerivedTestComponent::GetTypeStatic(), kJointBreak, &DefaultHandler, &Simple(kSimpleTypeInt));
+    table.AddHandler(*DerivedTestComponent::GetTypeStatic(), kJointBreakMessage, &DefaultHandler, &Simple(kSimpleTypeInt));
     LogCapture log;
     table.Build();
     std::string text = log.Text();
@@ -267,13 +258,13 @@ TEST(Messages, DefaultHandlersTakeScriptMessagesOnlyAndMismatchedHandlersAreDrop
     MessageData none;
     go.SendMessage(kBecameVisible, none);
     go.SendMessage(kForceRecreateCollider, none);
-    go.SendMessage(kJointBreak, none);
+    go.SendMessage(kJointBreakMessage, none);
     EXPECT_EQ(TestEventLog(), std::vector<std::string>{"script.default.OnBecameVisible"});
     EXPECT_TRUE(go.CanReceiveMessage(kBecameVisible));
     EXPECT_FALSE(go.CanReceiveMessage(kForceRecreateCollider));
     DestroyGameObject(go);
 
     table.SetDefaultHandler(*DerivedTestComponent::GetTypeStatic(), nullptr, nullptr);
-    table.AddHandler(*DerivedTestComponent::GetTypeStatic(), kJointBreak, nullptr, nullptr);
+    table.AddHandler(*DerivedTestComponent::GetTypeStatic(), kJointBreakMessage, nullptr, nullptr);
     table.Build();
 }

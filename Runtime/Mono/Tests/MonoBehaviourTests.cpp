@@ -1,3 +1,4 @@
+#include "Runtime/Dynamics/ContactMessages.h"
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 #include "Runtime/Misc/Player.h"
 
-extern MessageDefinition kTestJointBreak;
 extern MessageDefinition kTestPreCull;
 
 namespace
@@ -151,7 +151,7 @@ TEST_F(ScriptBehaviourTest, EngineMessagesReachTheirSlotsWithTheirArguments)
     MessageData force;
     force.type = &GetSimpleTypeRecord(kSimpleTypeFloat);
     force.floatValue = 12.5f;
-    m_GameObject->SendMessage(kTestJointBreak, force);
+    m_GameObject->SendMessage(kJointBreakMessage, force);
     MessageData none;
     m_GameObject->SendMessage(kTestPreCull, none);
     EXPECT_EQ(TakeEvents(), (Events{"Receiver.OnApplicationPause(true)", "Receiver.OnJointBreak", "Receiver.OnPreCull"}));
@@ -160,7 +160,7 @@ TEST_F(ScriptBehaviourTest, EngineMessagesReachTheirSlotsWithTheirArguments)
     EXPECT_TRUE(MonoBehaviour::AcceptsMessage(&behaviour, kTestPreCull.id));
     EXPECT_FALSE(MonoBehaviour::AcceptsMessage(&behaviour, kApplicationQuitMessage.id));
     behaviour.SetEnabled(false);
-    m_GameObject->SendMessage(kTestJointBreak, force);
+    m_GameObject->SendMessage(kJointBreakMessage, force);
     m_GameObject->SendMessage(kTestPreCull, none);
     EXPECT_EQ(TakeEvents(), (Events{"Receiver.OnJointBreak"})) << "options bit 4 keeps a message from disabled behaviours";
 }

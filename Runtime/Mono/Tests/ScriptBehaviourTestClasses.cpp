@@ -31,7 +31,6 @@ void Record(const char* className, const char* method)
 }
 
 // The engine messages the tests send; their senders belong to modules not built here.
-MessageDefinition kTestJointBreak("OnJointBreak", 1, &GetSimpleTypeRecord(kSimpleTypeFloat));
 MessageDefinition kTestPreCull("OnPreCull", 5);
 
 namespace BehaviourTests
