@@ -916,6 +916,8 @@ void FilteredWorld::performDiscreteCollisionDetection()
     m_Scene.FilterContacts();
 }
 
+constexpr PxU32 kNoPair = 0xFFFFFFFFu;
+
 PxU32 PairHash(PxU32 serial0, PxU32 serial1)
 {
     return (serial0 * 0x9E3779B1u) ^ (serial1 * 0x85EBCA77u);
@@ -1063,25 +1065,50 @@ void SceneImpl::FilterContacts()
         const ActorCore* core0 = static_cast<const ActorCore*>(object0->getUserPointer());
         const ActorCore* core1 = static_cast<const ActorCore*>(object1->getUserPointer());
         bool wantsPoints = false;
+        // The pair of each point still in the manifold, by its slot, so the report pass below
+        // needs no second lookup. The points of a manifold mostly share one pair of shapes: the
+        // last pair found is tried before the pair table.
+        PxU32 slotPairs[MANIFOLD_CACHE_SIZE];
+        const ShapeImpl* lastA = nullptr;
+        const ShapeImpl* lastB = nullptr;
+        PxU32 lastPair = kNoPair;
         // Backwards: a removed point takes the place of the last one, which was seen already.
         for (int i = manifold->getNumContacts() - 1; i >= 0; --i)
         {
             const btManifoldPoint& point = manifold->getContactPoint(i);
             ShapeImpl* a = core0 != nullptr ? core0->ShapeAt(point.m_index0) : nullptr;
             ShapeImpl* b = core1 != nullptr ? core1->ShapeAt(point.m_index1) : nullptr;
-            bool flipped = false;
-            PairState* pair = a != nullptr && b != nullptr ? FindOrAddPair(*a, *b, flipped) : nullptr;
-            if (pair == nullptr)
+            PxU32 index = kNoPair;
+            if (a != nullptr && b != nullptr)
+            {
+                if (a == lastA && b == lastB)
+                    index = lastPair;
+                else
+                {
+                    bool flipped = false;
+                    const PairState* found = FindOrAddPair(*a, *b, flipped);
+                    index = found != nullptr ? PxU32(found - m_Pairs.begin()) : kNoPair;
+                    lastA = a;
+                    lastB = b;
+                    lastPair = index;
+                }
+            }
+            const int last = manifold->getNumContacts() - 1;
+            if (index == kNoPair)
             {
                 manifold->removeContactPoint(i);
+                slotPairs[i] = slotPairs[last];
                 continue;
             }
+            slotPairs[i] = index;
+            PairState* pair = &m_Pairs[index];
             if (pair->versions[0] != pair->shapes[0]->m_FilterVersion || pair->versions[1] != pair->shapes[1]->m_FilterVersion)
                 FilterPair(*pair);
             pair->seenStep = step;
             if (pair->suppressed)
             {
                 manifold->removeContactPoint(i);
+                slotPairs[i] = slotPairs[last];
                 continue;
             }
             const bool trigger = pair->triggerSide >= 0;
@@ -1089,7 +1116,10 @@ void SceneImpl::FilterContacts()
             if (point.getDistance() <= reach)
                 pair->touchStep = step;
             if ((pair->flags & eSOLVE_CONTACT) == 0)
+            {
                 manifold->removeContactPoint(i);
+                slotPairs[i] = slotPairs[last];
+            }
             else if ((pair->flags & eNOTIFY_CONTACT_POINTS) != 0)
                 wantsPoints = true;
         }
@@ -1102,8 +1132,8 @@ void SceneImpl::FilterContacts()
             ShapeImpl* a = core0->ShapeAt(point.m_index0);
             ShapeImpl* b = core1->ShapeAt(point.m_index1);
             const bool flipped = b->m_Serial < a->m_Serial;
-            const PxU32 index = flipped ? FindPair(b->m_Serial, a->m_Serial) : FindPair(a->m_Serial, b->m_Serial);
-            if (index == 0xFFFFFFFFu || (m_Pairs[index].flags & eNOTIFY_CONTACT_POINTS) == 0 ||
+            const PxU32 index = slotPairs[i];
+            if ((m_Pairs[index].flags & eNOTIFY_CONTACT_POINTS) == 0 ||
                 point.getDistance() > a->m_ContactOffset + b->m_ContactOffset)
                 continue;
             StepPoint entry;
