@@ -6,25 +6,20 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
+// Its pages are freed by FreeAllPages, never by a static destructor.
+constinit ResourceIDMap g_ResourceIDMap;
+
 namespace
 {
-// Constant-initialised, so it serves from the first static initialiser on; its pages are freed
-// by FreeAllPages, never by a static destructor.
-ResourceIDMap s_ResourceIDMap;
 TextureIdAllocator s_TextureIds;
 
 InitCleanupRegistry::Node s_Node;
 void FreePages(void*)
 {
-    s_ResourceIDMap.FreeAllPages();
+    g_ResourceIDMap.FreeAllPages();
     s_TextureIds.Reset();
 }
 RegisterInitCleanup s_Registration(s_Node, nullptr, &FreePages, 0);
-}
-
-ResourceIDMap& GetResourceIDMap()
-{
-    return s_ResourceIDMap;
 }
 
 void* ResourceIDMap::OutOfRange(const char* function, uint32_t id)

@@ -17,7 +17,7 @@ public:
     void Update(uint32_t id, void* object);
     void* Get(uint32_t id) const
     {
-        if (id > kMaxID)
+        if (__builtin_expect(id > kMaxID, 0))
             return OutOfRange("GetResource", id);
         void** page = m_Pages[id / kPageSize].load(std::memory_order_acquire);
         return page != nullptr ? page[id % kPageSize] : nullptr;
@@ -26,17 +26,23 @@ public:
     bool HasPage(uint32_t page) const { return page < kPageCount && m_Pages[page].load(std::memory_order_acquire) != nullptr; }
 
 private:
-    static void* OutOfRange(const char* function, uint32_t id);
+    [[gnu::cold, gnu::noinline]] static void* OutOfRange(const char* function, uint32_t id);
 
     std::atomic<void**> m_Pages[kPageCount] = {};
     std::mutex m_WriterLock;
 };
 
-ResourceIDMap& GetResourceIDMap();
+// The process map. Constant-initialised, so it serves from the first static initialiser on, and
+// visible here so a read is inlined into its caller.
+extern ResourceIDMap g_ResourceIDMap;
+inline ResourceIDMap& GetResourceIDMap()
+{
+    return g_ResourceIDMap;
+}
 void UpdateResource(ResourceIDMap& map, uint32_t id, void* object);
 inline void* GetResource(uint32_t id)
 {
-    return GetResourceIDMap().Get(id);
+    return g_ResourceIDMap.Get(id);
 }
 
 // Hands out texture ids from 11 on. A freed id is handed out again only after more than 1024

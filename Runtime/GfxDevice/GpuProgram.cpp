@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,6 +72,7 @@ int SectionSize(const std::vector<ValueParam>& list, uint32_t scalars, uint32_t 
 void GpuProgramParameters::AddValueParam(const char* name, int index, int arraySize, int dataType, int rows, int columns, int cbIndex,
                                          int structIndex, uint32_t flags, UsedNames* usedNames)
 {
+    m_LayoutID = 0;
     const int32_t nameID = Intern(name, usedNames);
     if (cbIndex >= int(m_ConstantBuffers.size()) || cbIndex < -1)
     {
@@ -125,6 +127,7 @@ void GpuProgramParameters::AddMatrixParam(const char* name, int index, int array
 
 void GpuProgramParameters::AddTextureParam(const char* name, int index, int samplerIndex, bool multisampled, int dimension, UsedNames* usedNames)
 {
+    m_LayoutID = 0;
     m_Textures.push_back(TextureParam{Intern(name, usedNames), index, samplerIndex, uint8_t(multisampled ? 1 : 0), dimension});
 }
 
@@ -135,11 +138,13 @@ void GpuProgramParameters::AddBufferParam(const char* name, int index, int array
 
 void GpuProgramParameters::AddUAVParam(const char* name, int index, UsedNames* usedNames, int word0, int word1)
 {
+    m_LayoutID = 0;
     m_UAVs.push_back(UAVParam{Intern(name, usedNames), index, {word0, word1}});
 }
 
 int GpuProgramParameters::AddConstantBuffer(const char* name, uint32_t size, int bindIndex, int kind)
 {
+    m_LayoutID = 0;
     ConstantBufferParam cb;
     cb.nameID = FastPropertyName::Make(name);
     cb.size = size;
@@ -171,14 +176,28 @@ bool GpuProgramParameters::PrepareLayout()
         return false;
     }
     SortAndCount(m_Values, m_ScalarCount, m_VectorCount, m_MatrixCount);
-    int size = SectionSize(m_Values, m_ScalarCount, m_VectorCount);
     for (ConstantBufferParam& cb : m_ConstantBuffers)
-    {
         SortAndCount(cb.members, cb.scalarCount, cb.vectorCount, cb.matrixCount);
-        size += cb.kind != 0 ? 4 : SectionSize(cb.members, cb.scalarCount, cb.vectorCount);
-    }
-    m_ValuesSize = size + 16 * int(m_Textures.size()) + 8 * int(m_Samplers.size()) + 20 * int(m_UAVs.size()) + 12;
+    ComputeStreamBounds(m_ValuesSize, m_FillValuesSize);
+    // A fresh id: index caches made for the old lists no longer apply.
+    static std::atomic<uint64_t> s_LastLayoutID{0};
+    m_LayoutID = s_LastLayoutID.fetch_add(1, std::memory_order_relaxed) + 1;
     return true;
+}
+
+void GpuProgramParameters::ComputeStreamBounds(int32_t& writeSize, int32_t& fillSize) const
+{
+    const int main = SectionSize(m_Values, m_ScalarCount, m_VectorCount);
+    int write = main;
+    int fill = main;
+    for (const ConstantBufferParam& cb : m_ConstantBuffers)
+    {
+        const int section = SectionSize(cb.members, cb.scalarCount, cb.vectorCount);
+        write += cb.kind != 0 ? 4 : section;
+        fill += cb.kind == 2 ? 4 : section;
+    }
+    writeSize = write + 16 * int(m_Textures.size()) + 8 * int(m_Samplers.size()) + 20 * int(m_UAVs.size()) + 12;
+    fillSize = fill + 16 * int(m_Textures.size()) + 8 * int(m_UAVs.size()) + 12;
 }
 
 // ---- Creation record and programs ----

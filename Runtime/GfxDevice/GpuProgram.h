@@ -149,7 +149,11 @@ public:
     // Adds a constant buffer (and a struct array in it) for the value builders to refer to.
     int AddConstantBuffer(const char* name, uint32_t size, int bindIndex, int kind);
     int AddStruct(int cbIndex, const char* name, int index, int structSize, int arraySize);
-    void AddSampler(uint32_t sampler, uint32_t bindPoint) { m_Samplers.push_back((uint64_t(sampler) << 32) | bindPoint); }
+    void AddSampler(uint32_t sampler, uint32_t bindPoint)
+    {
+        m_LayoutID = 0;
+        m_Samplers.push_back((uint64_t(sampler) << 32) | bindPoint);
+    }
 
     // Sorts and counts the value lists and computes the value-stream bound; false (with an
     // error) when a list is too long for the stream's 16-bit positions.
@@ -178,6 +182,16 @@ public:
     static constexpr size_t kMaxValueParams = 65534;
 
 private:
+    // The byte bounds of the two writers' streams for the lists as they are now.
+    void ComputeStreamBounds(int32_t& writeSize, int32_t& fillSize) const;
+    // The sheet indices of every parameter name, in stream order, for the sheet's layout; the list
+    // given as keep (an earlier answer of the same write) stays valid.
+    const int32_t* SheetIndices(const ShaderPropertySheet& sheet, const int32_t* keep) const;
+
+    // Set by PrepareLayout, unique among all parameter sets laid out; 0 when an Add came later, so
+    // the writers neither trust the bounds nor cache indices.
+    uint64_t m_LayoutID = 0;
+    int32_t m_FillValuesSize = 0;
     uint32_t m_ScalarCount = 0;
     uint32_t m_VectorCount = 0;
     uint32_t m_MatrixCount = 0;

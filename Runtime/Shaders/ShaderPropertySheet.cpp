@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include <atomic>
 #include <cstring>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -8,6 +9,12 @@ namespace
 const size_t kElementSize[kShaderPropTypeCount] = {4, 16, 64, sizeof(ShaderTextureValue), 4};
 
 LazyStaticObject<ShaderPropertySheet> s_GlobalProperties(kMemShader, "Shaders", "GlobalShaderProperties", true);
+
+uint64_t NewLayoutStamp()
+{
+    static std::atomic<uint64_t> s_LastStamp{0};
+    return s_LastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 }
 
 ShaderPropertySheet& GetGlobalShaderProperties()
@@ -16,7 +23,7 @@ ShaderPropertySheet& GetGlobalShaderProperties()
 }
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)
-    : m_Names(label), m_Descriptors(label), m_ValueBuffer(label), m_RangeBegin()
+    : m_Names(label), m_Descriptors(label), m_ValueBuffer(label), m_RangeBegin(), m_LayoutStamp(NewLayoutStamp())
 {
 }
 
@@ -56,6 +63,7 @@ int ShaderPropertySheet::AddOrReplace(ShaderPropertyType type, FastPropertyName 
     m_Descriptors.insert(m_Descriptors.begin() + index, descriptor);
     for (int t = type + 1; t <= kShaderPropTypeCount; ++t)
         ++m_RangeBegin[t];
+    m_LayoutStamp = NewLayoutStamp();
     return index;
 }
 

@@ -57,6 +57,10 @@ public:
         return *reinterpret_cast<const uint32_t*>(m_ValueBuffer.data() + (m_Descriptors[propertyIndex] & kValueOffsetMask));
     }
     int GetPropertyCount() const { return int(m_Names.size()); }
+    // Names the sheet's name layout (which name sits at which index): a sheet gets a fresh stamp
+    // whenever it adds a name, and a copy shares its source's; unique among all sheets. Indices
+    // found for one stamp stay right for every sheet that carries it.
+    uint64_t GetLayoutStamp() const { return m_LayoutStamp; }
 
     // The property of this name within its type's range, or -1.
     int FindPropertyInRange(FastPropertyName name, ShaderPropertyType type) const;
@@ -77,6 +81,7 @@ private:
     dynamic_array<uint32_t> m_Descriptors;
     dynamic_array<unsigned char, 16> m_ValueBuffer;
     int m_RangeBegin[kShaderPropTypeCount + 1];
+    uint64_t m_LayoutStamp;
 };
 
 // The sheet of the global shader properties (textures and values every material may read). Made

@@ -371,3 +371,57 @@ TEST(ShaderValueStreams, MultisampleMismatchesAreWarnedAndTheTextureKeepsItsOwnS
     EXPECT_EQ(std::vector<uint8_t>(filled.begin() + 4, filled.begin() + 40),
               Bytes().Word(2).Word(0).Word(0).Word(0).Word(50).Word(1).Word(1).Word(1).Word(51).data);
 }
+
+// The writers remember where each name sits in a sheet; a sheet that gains names (moving the
+// later ranges), a copied sheet and a set changed after its layout must all read afresh.
+TEST(ShaderValueStreams, RepeatedWritesFollowSheetsThatGainNamesAndSetsChangedAfterLayout)
+{
+    GpuProgramParameters params;
+    params.AddVectorParam("_CacheColor", 0, 0, 0, 4, -1, -1, nullptr);
+    params.AddTextureParam("_CacheTex", 3, 5, false, 2, nullptr);
+    ASSERT_TRUE(params.PrepareLayout());
+    ShaderPropertySheet material;
+    material.SetTextureWithID(Name("_CacheTex"), 77, 2);
+    ShaderPropertySheet global;
+    const Bytes tail = Bytes().Word(1).Word(3).Word(5).Word(0).Word(77).Word(0xFFFFFFFFu);
+
+    dynamic_array<uint8_t> filled(kMemTempAlloc);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        filled.resize_uninitialized(0);
+        params.FillValues(material, filled);
+        Bytes expected = Bytes().Word(0xFFFF);
+        expected.data.insert(expected.data.end(), tail.data.begin(), tail.data.end());
+        EXPECT_EQ(ToVector(filled), expected.Word(0).data);
+    }
+    // A new vector moves the texture one index up.
+    material.SetVector(Name("_Unused"), Vector4f(9, 9, 9, 9));
+    material.SetVector(Name("_CacheColor"), Vector4f(1, 2, 3, 4));
+    const ShaderPropertySheet copy = material;
+    for (const ShaderPropertySheet* sheet : {static_cast<const ShaderPropertySheet*>(&material), &copy})
+    {
+        filled.resize_uninitialized(0);
+        params.FillValues(*sheet, filled);
+        Bytes expected = Bytes().Word((1u << 16) | 0).Floats({1, 2, 3, 4}).Word(0xFFFF);
+        expected.data.insert(expected.data.end(), tail.data.begin(), tail.data.end());
+        EXPECT_EQ(ToVector(filled), expected.Word(0).data);
+    }
+
+    // The global sheet answers what the material lacks, also once the global sheet changes.
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    ShaderPropertySheet bare;
+    params.WriteShaderState(&bare, &global, written, 0, nullptr, nullptr);
+    global.SetVector(Name("_CacheColor"), Vector4f(5, 6, 7, 8));
+    written.resize_uninitialized(0);
+    params.WriteShaderState(&bare, &global, written, 0, nullptr, nullptr);
+    ASSERT_GE(written.size(), 20u);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + 20), Bytes().Word((1u << 16) | 0).Floats({5, 6, 7, 8}).data);
+
+    // A parameter added after the layout is written too, though the lists are not laid out again.
+    params.AddUAVParam("_CacheTarget", 0, nullptr);
+    material.SetBuffer(Name("_CacheTarget"), 31);
+    filled.resize_uninitialized(0);
+    params.FillValues(material, filled);
+    Bytes expected = Bytes().Word((1u << 16) | 0).Floats({1, 2, 3, 4}).Word(0xFFFF).Word(1).Word(3).Word(5).Word(0).Word(77);
+    EXPECT_EQ(ToVector(filled), expected.Word(0).Word(31).Word(0xFFFFFFFFu).Word(0).data);
+}
