@@ -14,7 +14,7 @@ struct GlobalCallbacks
 {
     CallbackArray<> unusedArray0;
     CallbackArray<> timeReset;
-    CallbackArray<> sharedArray2;
+    CallbackArray<> sharedArray2;                                      // before the managed domain unloads
     CallbackArray<int> sceneRemoved;                                   // scene handle
     CallbackArray<> afterUnload;
     CallbackArray<> preloadThreadWake;
@@ -26,7 +26,7 @@ struct GlobalCallbacks
     CallbackArray<void*> scriptClassCreated;                           // script-class record
     CallbackArray<> levelLoadStart;
     CallbackArray<> unusedArray13;
-    CallbackArray<> unusedArray14;
+    CallbackArray<> domainLoaded;                                      // the managed domain has loaded again
     CallbackArray<> initEngineNoGraphics;
     CallbackArray<> beforeGfxDeviceCreate;
     CallbackArray<> initEngineGraphics;

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -9,6 +10,33 @@ GfxDevice* s_GfxDevice = nullptr;
 // SetGfxDevice belongs to its installer.
 GfxDevice* s_OwnedDevice = nullptr;
 }
+
+GfxDevice::GfxDevice()
+{
+    m_ProjectionMatrix.SetIdentity();
+    m_ViewMatrix.SetIdentity();
+    m_WorldMatrix.SetIdentity();
+    for (Matrix4x4f& matrix : m_BuiltinMatrices)
+        matrix.SetIdentity();
+}
+
+GfxDevice::~GfxDevice()
+{
+    ZELKO_DELETE(m_DynamicVBO, kMemGfxDevice);
+}
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = ZELKO_NEW(DynamicVBO, kMemGfxDevice)(*this);
+    return *m_DynamicVBO;
+}
+
+void GfxDevice::BindPassForDraw(const GfxBoundPass&) {}
+
+void GfxDevice::UploadTexture2D(int32_t, int32_t, const uint8_t*, size_t, int, int) {}
+
+void GfxDevice::DrawDynamicChunk(const DynamicVBOChunkHandle&, uint32_t) {}
 
 void GfxDevice::AsyncResourceUpload(int, int) {}
 

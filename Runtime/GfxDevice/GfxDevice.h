@@ -1,4 +1,12 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+
+class DynamicVBO;
+struct DynamicVBOChunkHandle;
+struct GfxBoundPass;
 
 // The kinds of moment at which a device shows a rendered frame.
 enum GfxPresentTiming
@@ -18,6 +26,24 @@ struct GfxDisplayRect
     int height = 0;
 };
 
+// The renderer a device draws with, as its numbers are known to scripts and caps.
+enum GfxDeviceRenderer
+{
+    kGfxRendererNull = 4,
+    kGfxRendererOpenGLES20 = 8,
+    kGfxRendererOpenGLES3x = 11,
+    kGfxRendererMetal = 16,
+    kGfxRendererOpenGLES31 = 17
+};
+
+// Slots of the built-in shader matrices that callers write directly.
+enum BuiltinShaderMatrixParam
+{
+    // Maps the GUI's clip area onto the clip texture ("zelko_GUIClipTextureMatrix").
+    kShaderMatGUIClip = 14,
+    kShaderMatCount = 16
+};
+
 // The graphics device every renderer calls. The base device draws nothing: it keeps the frame
 // state (inside a frame, sRGB write, projection inversion, frame statistics) so that a real device
 // overrides only what it does differently. Created and destroyed on the main thread by the shell;
@@ -25,7 +51,10 @@ struct GfxDisplayRect
 class GfxDevice
 {
 public:
-    virtual ~GfxDevice() = default;
+    GfxDevice();
+    virtual ~GfxDevice();
+    GfxDevice(const GfxDevice&) = delete;
+    GfxDevice& operator=(const GfxDevice&) = delete;
     // Lets the asynchronous texture uploads run for up to timeSliceMS with a buffer of bufferSizeMB.
     virtual void AsyncResourceUpload(int timeSliceMS, int bufferSizeMB);
 
@@ -57,7 +86,39 @@ public:
     virtual void InvalidateState() {}
     virtual void FinishRendering() {}
 
+    // ---- viewport, transforms and immediate geometry ----------------------------------------
+    virtual void SetViewport(const RectInt& rect) { m_Viewport = rect; }
+    const RectInt& GetViewport() const { return m_Viewport; }
+    virtual void SetProjectionMatrix(const Matrix4x4f& matrix) { m_ProjectionMatrix = matrix; }
+    const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
+    virtual void SetViewMatrix(const Matrix4x4f& matrix) { m_ViewMatrix = matrix; }
+    const Matrix4x4f& GetViewMatrix() const { return m_ViewMatrix; }
+    virtual void SetWorldMatrix(const Matrix4x4f& matrix) { m_WorldMatrix = matrix; }
+    const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
+    // Built-in shader matrices are written in place; the writer then marks them dirty so that
+    // the next draw uploads them.
+    Matrix4x4f& GetBuiltinMatrix(BuiltinShaderMatrixParam param) { return m_BuiltinMatrices[param]; }
+    virtual void SetBuiltinMatricesDirty() { m_BuiltinMatricesDirty = true; }
+    bool AreBuiltinMatricesDirty() const { return m_BuiltinMatricesDirty; }
+    GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
+    // Made on first use; lives as long as the device.
+    DynamicVBO& GetDynamicVBO();
+    // The material pass the following draws use.
+    virtual void BindPassForDraw(const GfxBoundPass& pass);
+    // Takes a texture's whole CPU image (mip 0) for the device texture of that ID.
+    virtual void UploadTexture2D(int32_t textureID, int32_t format, const uint8_t* data, size_t size, int width, int height);
+    // Draws a released dynamic-buffer chunk (indexed triangles) with the bound pass.
+    virtual void DrawDynamicChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask);
+
 protected:
+    GfxDeviceRenderer m_Renderer = kGfxRendererNull;
+    RectInt m_Viewport = {0, 0, 0, 0};
+    Matrix4x4f m_ProjectionMatrix;
+    Matrix4x4f m_ViewMatrix;
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_BuiltinMatrices[kShaderMatCount];
+    bool m_BuiltinMatricesDirty = false;
+    DynamicVBO* m_DynamicVBO = nullptr;
     bool m_InsideFrame = false;
     bool m_SRGBWrite = false;
     bool m_InvertProjection = false;

@@ -3,7 +3,8 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 
 // What the active GPU and graphics API can do, filled by the graphics device when it is created
-// and read by everyone after. So far the per-format usage bits alone: bit n of a format's word set
+// and read by everyone after: the largest texture size, how textures are updated, and the
+// per-format usage bits: bit n of a format's word set
 // means the format supports usage n (0 sampling, 3 render target, 9 to 11 multisampled targets).
 // Main thread writes, any thread reads once the device exists.
 struct GraphicsCaps
@@ -11,6 +12,10 @@ struct GraphicsCaps
     static constexpr uint32_t kDefaultFormatUsage = 0x112;
 
     uint32_t formatUsage[kGraphicsFormatCount];
+    // The largest texture side the device takes.
+    int maxTextureSize = 16384;
+    // Textures are changed by writing their CPU image and applying it, not by sub-uploads.
+    bool updateTexturesThroughCPUImage = false;
 
     GraphicsCaps();
     static GraphicsCaps& Instance();

@@ -1,0 +1,6 @@
+#include "Runtime/Graphics/RenderTexture.h"
+
+Texture* RenderTexture::GetActive(int)
+{
+    return nullptr;
+}
