@@ -9,7 +9,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Shaders/Shader.h"
-#include "bench/AllocationCounter.h"
+#include "bench/AllocationReport.h"
 #include "bench/EngineScope.h"
 
 #include <benchmark/benchmark.h>
@@ -21,18 +21,6 @@ namespace
 {
 Texture2D* s_Texture = nullptr;
 const ColorRGBA32 kColor(255, 255, 255, 255);
-
-struct Counters
-{
-    int64_t engineBlocks = CountEngineLiveAllocations();
-    Counters() { StartCountingAllocations(); }
-    void Report(benchmark::State& state)
-    {
-        const double iterations = double(state.iterations());
-        state.counters["heap_calls_per_iteration"] = double(StopCountingAllocations()) / iterations;
-        state.counters["engine_blocks_kept_per_iteration"] = double(CountEngineLiveAllocations() - engineBlocks) / iterations;
-    }
-};
 
 // The anchor: the same vertices and indices, computed the plain way.
 alignas(16) GUITextureVertex s_Vertices[16];
@@ -74,7 +62,7 @@ __attribute__((noinline)) void WriteGridPlain(const Rectf& r, int l, int rt, int
 // ratio-target: GUITextureQuad <= 3
 void BM_GUITextureQuad_Ours(benchmark::State& state)
 {
-    Counters counters;
+    AllocationReport counters;
     for (auto _ : state)
         DrawGUITexture(Rectf{10, 20, 100, 50}, s_Texture, kColor);
     counters.Report(state);
@@ -91,7 +79,7 @@ BENCHMARK(BM_GUITextureQuad_Anchor);
 // ratio-target: GUITextureNineSlice <= 3
 void BM_GUITextureNineSlice_Ours(benchmark::State& state)
 {
-    Counters counters;
+    AllocationReport counters;
     for (auto _ : state)
         DrawGUITexture(Rectf{10, 20, 100, 50}, s_Texture, 8, 8, 6, 6, kColor);
     counters.Report(state);
@@ -113,7 +101,7 @@ void BM_GUIClipPushPop_Ours(benchmark::State& state)
     GUIClip::Begin(clip, event);
     GUIClip::Push(clip, event, Rectf{0, 0, 200, 100}, Vector2f(0, 0), Vector2f(0, 0), false);
     GUIClip::Pop(clip, event);
-    Counters counters;
+    AllocationReport counters;
     for (auto _ : state)
     {
         GUIClip::Push(clip, event, Rectf{10, 10, 100, 50}, Vector2f(0, -5), Vector2f(0, 0), false);
@@ -127,7 +115,7 @@ void BM_GUIClipPushPop_Anchor(benchmark::State& state)
 {
     std::vector<GUIClipRecord> records;
     records.reserve(4);
-    Counters counters;
+    AllocationReport counters;
     for (auto _ : state)
     {
         records.push_back(GUIClipRecord{{10, 10, 100, 50}, {10, 10, 100, 50}, {0, -5}, {0, -5}, {0, 0}});

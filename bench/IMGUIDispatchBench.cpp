@@ -20,7 +20,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
-#include "bench/AllocationCounter.h"
+#include "bench/AllocationReport.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -43,18 +43,6 @@ namespace
 constexpr int kBehaviours = 16;
 std::vector<MonoBehaviour*> s_Behaviours;
 
-struct Counters
-{
-    int64_t engineBlocks = CountEngineLiveAllocations();
-    Counters() { StartCountingAllocations(); }
-    void Report(benchmark::State& state)
-    {
-        const double iterations = double(state.iterations());
-        state.counters["heap_calls_per_iteration"] = double(StopCountingAllocations()) / iterations;
-        state.counters["engine_blocks_kept_per_iteration"] = double(CountEngineLiveAllocations() - engineBlocks) / iterations;
-    }
-};
-
 void BM_GUIDispatch_Ours(benchmark::State& state)
 {
     GUIManager& manager = *GetGUIManager();
@@ -66,7 +54,7 @@ void BM_GUIDispatch_Ours(benchmark::State& state)
     InputEvent warm(down);
     manager.DoGUIEvent(warm, true);
     manager.RepaintDisplay(0);
-    Counters counters;
+    AllocationReport counters;
     for (auto _ : state)
     {
         InputEvent event(down);
@@ -84,7 +72,7 @@ void BM_GUIDispatch_Anchor(benchmark::State& state)
     for (MonoBehaviour* behaviour : s_Behaviours)
         targets.push_back(behaviour->GetInstance());
     ScriptingMethodPtr onGUI = s_Behaviours[0]->GetMethod(kSlotGUI);
-    Counters counters;
+    AllocationReport counters;
     for (auto _ : state)
         for (int pass = 0; pass < 4; ++pass)
             for (ScriptingObjectPtr target : targets)
