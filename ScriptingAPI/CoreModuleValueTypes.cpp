@@ -381,7 +381,7 @@ using namespace ZelkoEngine;
     OVERLOAD(Equals, bool (T::*)(T) const, PUBLIC)                                                                    \
     OVERLOAD(Equals, bool (T::*)(ManagedObject*) const, PUBLIC)                               \
     ZELKO_METHOD(GetHashCode, PUBLIC)                                                         \
-    ZELKO_METHOD(ToString, PUBLIC)
+    ZELKO_VIRTUAL_METHOD(ToString, PUBLIC)
 
 #define ZELKO_CORE_VALUE_TYPE(NAME)                                                                                   \
     ZELKO_BEGIN_MANAGED_VALUE_TYPE(ZelkoEngine::NAME, CORE_MODULE, "ZelkoEngine", #NAME)                             \
@@ -506,7 +506,7 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_CORE_VALUE_TYPE(Color32)
     ZELKO_FIELD(r, kManagedFieldPublic) ZELKO_FIELD(g, kManagedFieldPublic) ZELKO_FIELD(b, kManagedFieldPublic)
     ZELKO_FIELD(a, kManagedFieldPublic)
-    ZELKO_METHOD(ToString, PUBLIC)
+    ZELKO_VIRTUAL_METHOD(ToString, PUBLIC)
 ZELKO_END_MANAGED_CLASS()
 ZELKO_CORE_VALUE_TYPE(Bounds)
     ZELKO_FIELD(m_Center, kManagedFieldPrivate) ZELKO_FIELD(m_Extents, kManagedFieldPrivate)
@@ -518,7 +518,7 @@ ZELKO_CORE_VALUE_TYPE(Ray)
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", OPERATOR)
     ZELKO_METHOD(get_origin, OPERATOR)
     ZELKO_METHOD(get_direction, OPERATOR)
-    ZELKO_METHOD(ToString, PUBLIC)
+    ZELKO_VIRTUAL_METHOD(ToString, PUBLIC)
 ZELKO_END_MANAGED_CLASS()
 ZELKO_CORE_VALUE_TYPE(BoundsInt) ZELKO_FIELD(m_Position, kManagedFieldPrivate) ZELKO_FIELD(m_Size, kManagedFieldPrivate) ZELKO_END_MANAGED_CLASS()
 ZELKO_CORE_VALUE_TYPE(Rect)
@@ -603,7 +603,7 @@ ZELKO_BEGIN_MANAGED_CLASS(ZelkoEngine::RectOffset, CORE_MODULE, "ZelkoEngine", "
     ZELKO_METHOD(Add, PUBLIC) ZELKO_METHOD(Remove, PUBLIC)
     ZELKO_METHOD(Destroy, kManagedMethodPrivate)
     ZELKO_VIRTUAL_METHOD(Finalize, kManagedMethodFamily)
-    ZELKO_METHOD(ToString, PUBLIC)
+    ZELKO_VIRTUAL_METHOD(ToString, PUBLIC)
 ZELKO_END_MANAGED_CLASS()
 #undef VALUE_MEMBERS
 #undef OVERLOAD

@@ -13,13 +13,14 @@ namespace
 {
 physkit::PxControllerManager* s_ControllerManager = nullptr;
 
-// The kit releases its objects in its own shutdown; this only forgets a manager left behind.
-void ForgetControllerManager(void*)
+// A manager left behind by a runtime torn down without the physics clean-up is released, not only forgotten:
+// the kit does not free it on its own. The physics clean-up releases it first when it runs.
+void ReleaseLeftControllerManager(void*)
 {
-    s_ControllerManager = nullptr;
+    ReleaseControllerManager();
 }
 InitCleanupRegistry::Node s_ControllerManagerNode;
-RegisterInitCleanup s_ControllerManagerRegistration(s_ControllerManagerNode, nullptr, &ForgetControllerManager, 0);
+RegisterInitCleanup s_ControllerManagerRegistration(s_ControllerManagerNode, nullptr, &ReleaseLeftControllerManager, 0);
 }
 
 void CreateControllerManager()

@@ -46,8 +46,17 @@ void ResetState(void*)
 {
     s_State = PhysicsModuleState();
 }
+
+// A runtime torn down without the engine's own clean-up (a test child, an early exit) still holds the kit
+// objects: release them before forgetting them, so nothing the kit allocated outlives the runtime.
+void CleanupPhysicsIfStarted(void*)
+{
+    if (s_State.physics != nullptr || s_State.raycast != nullptr)
+        CleanupPhysics();
+    ResetState(nullptr);
+}
 InitCleanupRegistry::Node s_StateNode;
-RegisterInitCleanup s_StateRegistration(s_StateNode, &ResetState, &ResetState, 0);
+RegisterInitCleanup s_StateRegistration(s_StateNode, &ResetState, &CleanupPhysicsIfStarted, 0);
 
 struct ChangeSystemDefinition
 {

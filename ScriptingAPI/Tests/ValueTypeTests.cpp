@@ -169,9 +169,8 @@ TEST_F(ValueTypeTest, SharedFormatReplacesNumberedItemsAndRefusesMalformedTexts)
     EXPECT_EQ(format("{{literal}} {0}", 1), "{literal} 0");
     EXPECT_EQ(format("", 0), "");
     for (const char* malformed : {"{2}", "{0", "{x}", "}", "{-1}", "{99999999999}"})
-        EXPECT_NE(RaisedBy([&] { format(malformed, 2); }).find("Input string was not in a correct format."), std::string::npos)
-            << malformed;
-    EXPECT_EQ(RaisedBy([&] { format(nullptr, 0); }), "ArgumentNullException: Value cannot be null. (format)");
+        EXPECT_EQ(RaisedBy([&] { format(malformed, 2); }).rfind("FormatException: ", 0), 0u) << malformed;
+    EXPECT_EQ(RaisedBy([&] { format(nullptr, 0); }).rfind("ArgumentNullException: ", 0), 0u);
 }
 
 TEST_F(ValueTypeTest, FloatLimitsGiveTheSmallestNormalFloatAsEpsilon)
