@@ -1,4 +1,5 @@
 #include "Modules/IMGUI/IMGUIScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
@@ -61,4 +62,91 @@ ScriptingObjectPtr GUIUtilityProxy::TakeCapture(ScriptingExceptionPtr* exception
 {
     ScriptingInvocation invocation(GetIMGUIScriptingClasses().gUIUtility_TakeCapture);
     return InvokeScriptingRecordMethod(invocation, exception);
+}
+
+namespace
+{
+void InvokeLoggingUnlessCaught(ScriptingInvocation& invocation, ScriptingExceptionPtr* exception)
+{
+    ScriptingExceptionPtr local = nullptr;
+    invocation.logExceptions = exception == nullptr;
+    invocation.Invoke(exception != nullptr ? exception : &local);
+}
+}
+
+void IMGUIScriptingProxy::MakeMasterEventCurrent(int displayIndex, ScriptingExceptionPtr* exception)
+{
+    ScriptingMethodPtr method = GetIMGUIScriptingClasses().event_Internal_MakeMasterEventCurrent;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddInt(displayIndex);
+    InvokeLoggingUnlessCaught(invocation, exception);
+}
+
+void IMGUIScriptingProxy::BeginGUI(int skinMode, int32_t instanceID, int layoutMode, ScriptingExceptionPtr* exception)
+{
+    ScriptingMethodPtr method = GetIMGUIScriptingClasses().gUIUtility_BeginGUI;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddInt(skinMode);
+    invocation.AddInt(instanceID);
+    invocation.AddInt(layoutMode);
+    InvokeLoggingUnlessCaught(invocation, exception);
+}
+
+void IMGUIScriptingProxy::EndGUI(int layoutMode, ScriptingExceptionPtr* exception)
+{
+    ScriptingMethodPtr method = GetIMGUIScriptingClasses().gUIUtility_EndGUI;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddInt(layoutMode);
+    InvokeLoggingUnlessCaught(invocation, exception);
+}
+
+bool IMGUIScriptingProxy::EndGUIFromException(ScriptingExceptionPtr thrown)
+{
+    ScriptingMethodPtr method = GetIMGUIScriptingClasses().gUIUtility_EndGUIFromException;
+    if (method == nullptr)
+        return false;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(thrown);
+    invocation.logExceptions = false;
+    ScriptingExceptionPtr exception = nullptr;
+    const bool handled = invocation.InvokeBool(&exception);
+    return exception == nullptr && handled;
+}
+
+int32_t IMGUIScriptingProxy::GetGUITargetAttrValue(ScriptingClassPtr scriptClass, const char* methodName)
+{
+    ScriptingMethodPtr method = GetIMGUIScriptingClasses().gUITargetAttribute_GetGUITargetAttrValue;
+    if (method == nullptr || scriptClass == nullptr)
+        return -1;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(GetScriptingSystemTypeOfClass(scriptClass));
+    invocation.AddString(methodName);
+    invocation.logExceptions = false;
+    ScriptingExceptionPtr exception = nullptr;
+    const int32_t value = invocation.InvokeInt(&exception);
+    return exception != nullptr ? -1 : value;
+}
+
+void IMGUIScriptingProxy::TakeCapture(ScriptingExceptionPtr* exception)
+{
+    ScriptingMethodPtr method = GetIMGUIScriptingClasses().gUIUtility_TakeCapture;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    InvokeLoggingUnlessCaught(invocation, exception);
+}
+
+void IMGUIScriptingProxy::RemoveCapture(ScriptingExceptionPtr* exception)
+{
+    ScriptingMethodPtr method = GetIMGUIScriptingClasses().gUIUtility_RemoveCapture;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    InvokeLoggingUnlessCaught(invocation, exception);
 }

@@ -42,3 +42,19 @@ ScriptingObjectPtr EndGUI(int32_t layoutType, ScriptingExceptionPtr* exception =
 ScriptingObjectPtr RemoveCapture(ScriptingExceptionPtr* exception = nullptr);
 ScriptingObjectPtr TakeCapture(ScriptingExceptionPtr* exception = nullptr);
 }
+
+// The calls the native GUI makes into the managed GUI. A method the record lacks is skipped
+// silently (the wrapper answers the neutral value given below); with exception non-null a thrown
+// exception is handed back there instead of being logged. Main thread only.
+namespace IMGUIScriptingProxy
+{
+void MakeMasterEventCurrent(int displayIndex, ScriptingExceptionPtr* exception = nullptr);
+void BeginGUI(int skinMode, int32_t instanceID, int layoutMode, ScriptingExceptionPtr* exception = nullptr);
+void EndGUI(int layoutMode, ScriptingExceptionPtr* exception = nullptr);
+// False when the method is missing or throws itself.
+bool EndGUIFromException(ScriptingExceptionPtr thrown);
+// -1 when the method is missing or throws.
+int32_t GetGUITargetAttrValue(ScriptingClassPtr scriptClass, const char* methodName);
+void TakeCapture(ScriptingExceptionPtr* exception = nullptr);
+void RemoveCapture(ScriptingExceptionPtr* exception = nullptr);
+}

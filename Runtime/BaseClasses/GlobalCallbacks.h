@@ -15,7 +15,7 @@ struct GlobalCallbacks
 {
     CallbackArray<> unusedArray0;
     CallbackArray<> timeReset;
-    CallbackArray<> sharedArray2;
+    CallbackArray<> sharedArray2;                                      // before the managed domain unloads
     CallbackArray<int> sceneRemoved;                                   // scene handle
     CallbackArray<> afterUnload;
     CallbackArray<> preloadThreadWake;
@@ -29,7 +29,7 @@ struct GlobalCallbacks
     // Run by each collection of unused assets before it follows references: subsystems mark the
     // objects that only native code holds (MarkUnusedAssetRoot).
     CallbackArray<GenericSlowGarbageCollector&> addUnusedAssetRoots;
-    CallbackArray<> unusedArray14;
+    CallbackArray<> domainLoaded;                                      // the managed domain has loaded again
     CallbackArray<> initEngineNoGraphics;
     CallbackArray<> beforeGfxDeviceCreate;
     CallbackArray<> initEngineGraphics;

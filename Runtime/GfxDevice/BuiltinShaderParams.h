@@ -18,7 +18,8 @@ enum BuiltinMatrixIndex
     kShaderMatProj = 0,
     kShaderMatView = 1,
     kShaderMatInvView = 2,
-    kShaderMatViewProj = 3
+    kShaderMatViewProj = 3,
+    kShaderMatGUIClip = 14
 };
 
 enum BuiltinPerDrawMatrixIndex

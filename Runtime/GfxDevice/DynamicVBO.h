@@ -2,6 +2,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// Vertex channels of a dynamic-buffer draw, as bits of its channel mask.
+enum DynamicVBOChannel : uint32_t
+{
+    kDynamicVBOChannelPosition = 1u << 0,
+    kDynamicVBOChannelColor = 1u << 2,
+    kDynamicVBOChannelTexCoord0 = 1u << 3
+};
+
 // The per-frame streaming geometry buffer a device makes (GfxDevice::CreateDynamicVBO): callers
 // take a chunk, write vertices and indices into it, release it with the counts they wrote and
 // draw it. NewFrame starts the next frame's ring position. Used on the device's thread.

@@ -338,6 +338,14 @@ void GfxDevice::CreateSparseTexture(TextureID, int, int, int, int, int& tileWidt
 
 // ---- Frame, statistics, plug-ins ----
 
+void GfxDevice::SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix)
+{
+    if (index < 0 || index >= kBuiltinMatrixCount)
+        return;
+    m_State.builtins.matrices[index] = matrix;
+    m_State.builtins.dirty = 1;
+}
+
 void GfxDevice::NewDynamicVBOFrame(uint32_t frameIndex)
 {
     if (m_DynamicVBO != nullptr)

@@ -9,6 +9,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
+struct GfxBoundPass;
+
 // The kinds of moment at which a device shows a rendered frame.
 enum GfxPresentTiming
 {
@@ -382,10 +384,14 @@ public:
     // ---- End of the fixed operation order ----
 
     // Engine additions after the fixed order: when the device shows a frame, the display a frame
-    // goes to, and the back buffer made the active target.
+    // goes to, the back buffer made the active target, the material pass the following
+    // dynamic-buffer draws use (GfxBoundPass.h), and a built-in matrix written in place and marked
+    // dirty so that the next draw uploads it.
     virtual GfxPresentTiming GetPresentTiming() const { return kGfxPresentBeforeUpdate; }
     virtual void SetDisplayTarget(int displayIndex, const GfxDisplayRect& rect) { (void)displayIndex, (void)rect; }
     virtual void SetBackBufferActive();
+    virtual void BindPassForDraw(const GfxBoundPass& pass) { (void)pass; }
+    virtual void SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix);
 
     // ---- Non-virtual members ----
     void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB) { ProcessAsyncTextureUploads(timeSliceMs, bufferSizeMB); }

@@ -28,3 +28,8 @@ bool IsRenderTextureRegistryCreated()
 {
     return s_RegistryCreated;
 }
+
+Texture* RenderTexture::GetActive(int)
+{
+    return nullptr;
+}

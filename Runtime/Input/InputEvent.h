@@ -14,7 +14,13 @@ struct InputEvent
         kMouseDrag = 3,
         kKeyDown = 4,
         kKeyUp = 5,
-        kIgnore = 11
+        kScrollWheel = 6,
+        kRepaint = 7,
+        kLayout = 8,
+        kDragUpdated = 9,
+        kDragPerform = 10,
+        kIgnore = 11,
+        kUsed = 12
     };
 
     int32_t type;

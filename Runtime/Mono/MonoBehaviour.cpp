@@ -4,8 +4,11 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Interfaces/IIMGUI.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
+#include "Modules/IMGUI/ObjectGUIState.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -57,8 +60,7 @@ MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
 
 MonoBehaviour::~MonoBehaviour()
 {
-    if (m_GUIState != nullptr)
-        ZELKO_FREE(kMemScriptManager, m_GUIState);
+    ZELKO_DELETE(m_GUIState, kMemScriptManager);
     if (m_ScriptCache != nullptr)
         m_ScriptCache->Release();
 }
@@ -302,7 +304,15 @@ void MonoBehaviour::RegisterWithManagers()
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
     // Without a render manager or the immediate-mode GUI module these lists do not exist.
     if (GetMethod(kSlotGUI) != nullptr)
-        PrintConsoleLines("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    {
+        if (IIMGUI* gui = GetIIMGUI())
+        {
+            m_GUITargetDisplays = gui->GetGUITargetDisplayMask(GetClass());
+            gui->AddGUIScript(m_GUINode);
+        }
+        else
+            PrintConsoleLines("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    }
 }
 
 void MonoBehaviour::AddToManager()
@@ -413,11 +423,25 @@ void MonoBehaviour::ResetNewInstance(bool awake)
         OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
 }
 
-void* MonoBehaviour::GetGUIState()
+ObjectGUIState& MonoBehaviour::GetObjectGUIState()
 {
     if (m_GUIState == nullptr)
-        m_GUIState = ZELKO_MALLOC_ALIGNED(kMemScriptManager, 64, 16);
-    return m_GUIState;
+        m_GUIState = ZELKO_NEW(ObjectGUIState, kMemScriptManager)();
+    return *m_GUIState;
+}
+
+bool MonoBehaviour::DoGUI(int layoutMode, int skinMode, int displayIndex)
+{
+    ScriptingMethodPtr onGUI = GetMethod(kSlotGUI);
+    IIMGUI* gui = GetIIMGUI();
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || onGUI == nullptr || gui == nullptr)
+        return false;
+    CallStartMessages();
+    // A start message may have destroyed the behaviour.
+    if (!IsInstanceAlive(instance))
+        return false;
+    return gui->DoGUI(displayIndex, GetObjectGUIState(), layoutMode, skinMode, onGUI, GetInstanceID());
 }
 
 // ---- the script and its instance -----------------------------------------------------------

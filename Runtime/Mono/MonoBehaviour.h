@@ -11,6 +11,7 @@
 
 class MonoScript;
 struct MonoScriptCache;
+struct ObjectGUIState;
 class Coroutine;
 
 class MonoBehaviour : public Behaviour
@@ -97,7 +98,12 @@ public:
     List& GetActiveCoroutines() { return m_ActiveCoroutines; }
 
     // GUI, image effects and audio; without their modules these do nothing.
-    void* GetGUIState();
+    // The behaviour's control-ID list, made on first request.
+    ObjectGUIState& GetObjectGUIState();
+    // Runs OnGUI for one event of one display (the start messages first, once); true when the
+    // event ended used. False without an instance, an OnGUI method or the GUI module.
+    virtual bool DoGUI(int layoutMode, int skinMode, int displayIndex);
+    int32_t GetGUITargetDisplayMask() const { return m_GUITargetDisplays; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     void AddImageEffect() {}
@@ -135,7 +141,7 @@ private:
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
-    void* m_GUIState;
+    ObjectGUIState* m_GUIState;
     int32_t m_GUITargetDisplays;
     bool m_DidAwake;
     bool m_DidStart;

@@ -20,6 +20,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -59,10 +62,10 @@ const NativeClass kNativeClasses[] = {
     {2, nullptr, "", 0, "Core", 0, false, &Zelko::Component::RegisterClass, &Zelko::Component::s_TypeRecord},
     {18, nullptr, "", 0, "Core", 0, false, &EditorExtension::RegisterClass, &EditorExtension::s_TypeRecord},
     {108, "Light", "", 8, "Core", S, false, nullptr, nullptr},
-    {21, "Material", "", 130, "Core", 0, false, nullptr, nullptr},
+    {21, nullptr, "", 0, "Core", 0, false, &Material::RegisterClass, &Material::s_TypeRecord},
     {130, nullptr, "", 0, "Core", 0, false, &NamedObject::RegisterClass, &NamedObject::s_TypeRecord},
-    {28, "Texture2D", "", 27, "Core", 0, true, nullptr, nullptr},
-    {27, "Texture", "", 130, "Core", A, true, nullptr, nullptr},
+    {28, nullptr, "", 0, "Core", 0, true, &Texture2D::RegisterClass, &Texture2D::s_TypeRecord},
+    {27, nullptr, "", 0, "Core", 0, true, &Texture::RegisterClass, &Texture::s_TypeRecord},
     {89, "Cubemap", "", 28, "Core", 0, true, nullptr, nullptr},
     {117, "Texture3D", "", 27, "Core", 0, true, nullptr, nullptr},
     {187, "Texture2DArray", "", 27, "Core", 0, true, nullptr, nullptr},
@@ -74,7 +77,7 @@ const NativeClass kNativeClasses[] = {
     {6, nullptr, "", 0, "Core", 0, false, &GlobalGameManager::RegisterClass, &GlobalGameManager::s_TypeRecord},
     {9, nullptr, "", 0, "Core", 0, false, &GameManager::RegisterClass, &GameManager::s_TypeRecord},
     {25, nullptr, "", 0, "Core", 0, false, &Renderer::RegisterClass, &Renderer::s_TypeRecord},
-    {48, "Shader", "", 130, "Core", 0, false, nullptr, nullptr},
+    {48, nullptr, "", 0, "Core", 0, false, &Shader::RegisterClass, &Shader::s_TypeRecord},
     {33, "MeshFilter", "", 2, "Core", 0, false, nullptr, nullptr},
     {23, "MeshRenderer", "", 25, "Core", S, false, nullptr, nullptr},
     {133, "GUIElement", "", 8, "Core", A, false, nullptr, nullptr},

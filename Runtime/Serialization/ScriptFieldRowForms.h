@@ -5,6 +5,7 @@
 #include "Modules/IMGUI/RectOffset.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -31,25 +32,6 @@ struct BoundsInt
     int3_storage m_Position, m_Size;
     static const char* GetTypeString() { return "BoundsInt"; }
     template<class T> void Transfer(T& t) { t.Transfer(m_Position, "m_Position"); t.Transfer(m_Size, "m_Size"); }
-};
-struct Rectf
-{
-    float x, y, width, height;
-    static const char* GetTypeString() { return "Rectf"; }
-    template<class T> void Transfer(T& t)
-    {
-        t.SetVersion(2);
-        t.Transfer(x, "x"); t.Transfer(y, "y"); t.Transfer(width, "width"); t.Transfer(height, "height");
-    }
-};
-struct RectInt
-{
-    int32_t x, y, width, height;
-    static const char* GetTypeString() { return "RectInt"; }
-    template<class T> void Transfer(T& t)
-    {
-        t.Transfer(x, "x"); t.Transfer(y, "y"); t.Transfer(width, "width"); t.Transfer(height, "height");
-    }
 };
 struct BitField
 {

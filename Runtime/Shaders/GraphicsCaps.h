@@ -12,6 +12,10 @@ struct GraphicsCaps
     static constexpr int kMaxGLSLProgramTypes = 8;
 
     uint32_t formatUsage[kGraphicsFormatCount];
+    // The largest texture side the device takes.
+    int maxTextureSize = 16384;
+    // Textures are changed by writing their CPU image and applying it, not by sub-uploads.
+    bool updateTexturesThroughCPUImage = false;
 
     bool hasInstancing = false;
     int maxConstantBufferSize = 16384;

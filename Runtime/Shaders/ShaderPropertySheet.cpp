@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstring>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -23,7 +24,8 @@ ShaderPropertySheet& GetGlobalShaderProperties()
 }
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)
-    : m_Names(label), m_Descriptors(label), m_ValueBuffer(label), m_RangeBegin(), m_LayoutStamp(NewLayoutStamp())
+    : m_Names(label), m_Descriptors(label), m_ValueBuffer(label), m_RangeBegin(), m_LayoutStamp(NewLayoutStamp()),
+      m_TextureObjects(label)
 {
 }
 
@@ -86,4 +88,81 @@ void ShaderPropertySheet::SetTextureWithID(FastPropertyName name, uint32_t textu
 {
     const ShaderTextureValue value{textureID, dimension, multisampled ? 1u : 0u};
     AddOrReplace(kShaderPropTexture, name, &value, sizeof(value), 1);
+}
+
+const Vector4f* ShaderPropertySheet::FindVector(FastPropertyName name) const
+{
+    const int index = FindPropertyInRange(name, kShaderPropVector);
+    return index >= 0 ? reinterpret_cast<const Vector4f*>(GetValuePtr(index)) : nullptr;
+}
+
+bool ShaderPropertySheet::GetFloat(FastPropertyName name, float& out) const
+{
+    const int index = FindPropertyInRange(name, kShaderPropFloat);
+    if (index < 0)
+        return false;
+    out = *GetValuePtr(index);
+    return true;
+}
+
+int ShaderPropertySheet::FindTextureObject(FastPropertyName name) const
+{
+    for (size_t i = 0; i < m_TextureObjects.size(); ++i)
+        if (m_TextureObjects[i].name == name)
+            return int(i);
+    return -1;
+}
+
+void ShaderPropertySheet::AddTextureSlot(FastPropertyName name)
+{
+    m_DeclaredTexturesOnly = true;
+    const int index = FindTextureObject(name);
+    if (index >= 0)
+        m_TextureObjects[size_t(index)].hasSlot = true;
+    else
+        m_TextureObjects.push_back(TextureObject{name, 0, true});
+}
+
+void ShaderPropertySheet::SetTexture(FastPropertyName name, Texture* texture)
+{
+    const int32_t id = texture != nullptr ? texture->GetInstanceID() : 0;
+    const int index = FindTextureObject(name);
+    if (index >= 0)
+        m_TextureObjects[size_t(index)].instanceID = id;
+    else
+        m_TextureObjects.push_back(TextureObject{name, id, !m_DeclaredTexturesOnly});
+}
+
+int ShaderPropertySheet::FindTextureValueOffset(FastPropertyName name) const
+{
+    const int index = FindTextureObject(name);
+    return index >= 0 && m_TextureObjects[size_t(index)].hasSlot ? index : -1;
+}
+
+bool ShaderPropertySheet::HasTexture(FastPropertyName name) const
+{
+    return FindTextureObject(name) >= 0;
+}
+
+int32_t ShaderPropertySheet::GetTextureInstanceID(FastPropertyName name) const
+{
+    const int index = FindTextureObject(name);
+    return index >= 0 ? m_TextureObjects[size_t(index)].instanceID : 0;
+}
+
+void ShaderPropertySheet::SetTextureScaleAndOffset(FastPropertyName scaleOffsetName, const Vector4f& scaleOffset)
+{
+    SetVector(scaleOffsetName, scaleOffset);
+}
+
+void ShaderPropertySheet::SetTextureTexelSize(FastPropertyName texelSizeName, const Texture* texture)
+{
+    Vector4f size(0.0f, 0.0f, 0.0f, 0.0f);
+    if (texture != nullptr && texture->GetWidth() > 0 && texture->GetHeight() > 0)
+    {
+        const float w = float(texture->GetWidth());
+        const float h = float(texture->GetHeight());
+        size = Vector4f(1.0f / w, 1.0f / h, w, h);
+    }
+    SetVector(texelSizeName, size);
 }

@@ -5,6 +5,8 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
+class Texture;
+
 enum ShaderPropertyType
 {
     kShaderPropFloat = 0,
@@ -27,7 +29,10 @@ struct ShaderTextureValue
 // Shader property values by name. Properties of one type occupy one index range, the types in the
 // order float, vector, matrix, texture, buffer; each property has a name and a descriptor word
 // whose low 20 bits locate its value in the value buffer and bits 20-29 hold its array size (a
-// vector is four floats, a matrix sixteen). Reading does not change the sheet. Not synchronised:
+// vector is four floats, a matrix sixteen). Beside them the sheet keeps the textures set as objects
+// (by instance ID): a sheet made for a shader has a texture slot for each texture the shader
+// declares, and a texture set under another name is kept but has no slot (the shader does not
+// sample it). Reading does not change the sheet. Not synchronised:
 // one writer at a time.
 class ShaderPropertySheet
 {
@@ -74,14 +79,38 @@ public:
     void SetTextureWithID(FastPropertyName name, uint32_t textureID, int dimension, bool multisampled = false);
     bool SetArray(ShaderPropertyType type, FastPropertyName name, const float* values, int count);
 
+    // Null when the sheet has no such vector.
+    const Vector4f* FindVector(FastPropertyName name) const;
+    // False (out untouched) when the sheet has no such float.
+    bool GetFloat(FastPropertyName name, float& out) const;
+
+    // A sheet made for a shader: only the textures declared with AddTextureSlot get slots.
+    void SetMadeForShader() { m_DeclaredTexturesOnly = true; }
+    void AddTextureSlot(FastPropertyName name);
+    void SetTexture(FastPropertyName name, Texture* texture);
+    // The texture slot's index, or -1 when the sheet has no slot of that name.
+    int FindTextureValueOffset(FastPropertyName name) const;
+    bool HasTexture(FastPropertyName name) const;
+    // The instance ID of the texture set for the name (0 when none is).
+    int32_t GetTextureInstanceID(FastPropertyName name) const;
+    // "<name>_ST": scale in x, y and offset in z, w.
+    void SetTextureScaleAndOffset(FastPropertyName scaleOffsetName, const Vector4f& scaleOffset);
+    // "<name>_TexelSize": (1 / width, 1 / height, width, height) of the texture; zero without one.
+    void SetTextureTexelSize(FastPropertyName texelSizeName, const Texture* texture);
+
 private:
     int AddOrReplace(ShaderPropertyType type, FastPropertyName name, const void* value, size_t elementSize, int count);
+
+    struct TextureObject { FastPropertyName name; int32_t instanceID; bool hasSlot; };
+    int FindTextureObject(FastPropertyName name) const;
 
     dynamic_array<FastPropertyName> m_Names;
     dynamic_array<uint32_t> m_Descriptors;
     dynamic_array<unsigned char, 16> m_ValueBuffer;
     int m_RangeBegin[kShaderPropTypeCount + 1];
     uint64_t m_LayoutStamp;
+    dynamic_array<TextureObject> m_TextureObjects;
+    bool m_DeclaredTexturesOnly = false;
 };
 
 // The sheet of the global shader properties (textures and values every material may read). Made

@@ -2,9 +2,13 @@
 #include <cstring>
 #include <sstream>
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
@@ -29,6 +33,19 @@ std::string SurfaceText(const RenderSurfaceBase* s)
     if (s == nullptr)
         return "null";
     return Args(std::string(s->isColor ? "color " : "depth ") + std::to_string(s->width) + "x" + std::to_string(s->height));
+}
+
+RecordedCall MakeRecordedCall(RecordedCall::Kind kind)
+{
+    RecordedCall call;
+    call.kind = kind;
+    return call;
+}
+
+Vector4f VectorOrZero(const ShaderPropertySheet& sheet, const char* name)
+{
+    const Vector4f* value = sheet.FindVector(FastPropertyName(FastPropertyName::Make(name)));
+    return value != nullptr ? *value : Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 // Keeps each chunk's bytes and hands the released ones to the device as a draw.
@@ -194,6 +211,9 @@ void RecordingGfxDevice::SetInvertFrontFace(bool invert) { Record("SetInvertFron
 void RecordingGfxDevice::SetViewport(const GfxDisplayRect& rect)
 {
     m_Viewport = rect;
+    RecordedCall call = MakeRecordedCall(RecordedCall::kViewport);
+    call.viewport = rect;
+    m_RecordedCalls.push_back(call);
     Record("SetViewport", RectText(rect));
 }
 
@@ -358,6 +378,9 @@ void KeepTexture(RecordingGfxDevice::Texture& t, int format, const void* data, s
 void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dimension, int format, const void* data, size_t dataSize, int width, int height,
                                          int mipCount, uint32_t uploadFlags)
 {
+    RecordedCall call = MakeRecordedCall(RecordedCall::kUploadTexture);
+    call.textureID = texture;
+    m_RecordedCalls.push_back(call);
     KeepTexture(m_Textures[texture], format, data, dataSize, width, height, 1);
     Record("UploadTexture2D", Args(texture, dimension, format, dataSize, width, height, mipCount, uploadFlags));
 }
@@ -468,4 +491,94 @@ VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(uint32_t channels)
 {
     Record("GetVertexDeclaration", Args(channels));
     return nullptr;
+}
+
+void RecordingGfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxThreadableDevice::SetWorldMatrix(matrix);
+    RecordedCall call = MakeRecordedCall(RecordedCall::kWorldMatrix);
+    call.matrix = matrix;
+    m_RecordedCalls.push_back(call);
+}
+
+void RecordingGfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    GfxThreadableDevice::SetViewMatrix(matrix);
+    RecordedCall call = MakeRecordedCall(RecordedCall::kViewMatrix);
+    call.matrix = matrix;
+    m_RecordedCalls.push_back(call);
+}
+
+void RecordingGfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    GfxThreadableDevice::SetProjectionMatrix(matrix);
+    RecordedCall call = MakeRecordedCall(RecordedCall::kProjectionMatrix);
+    call.matrix = matrix;
+    m_RecordedCalls.push_back(call);
+}
+
+void RecordingGfxDevice::SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix)
+{
+    GfxThreadableDevice::SetBuiltinMatrixParam(index, matrix);
+    if (index != kShaderMatGUIClip)
+        return;
+    RecordedCall call = MakeRecordedCall(RecordedCall::kGUIClipMatrix);
+    call.matrix = matrix;
+    m_RecordedCalls.push_back(call);
+}
+
+void RecordingGfxDevice::BindPassForDraw(const GfxBoundPass& pass)
+{
+    m_BoundPass = RecordedDraw();
+    m_BoundPass.materialName = pass.material != nullptr ? pass.material->GetName() : "";
+    m_BoundPass.shaderName = pass.shader != nullptr ? pass.shader->GetName() : "";
+    m_BoundPass.passIndex = pass.passIndex;
+    if (pass.properties == nullptr)
+        return;
+    const ShaderPropertySheet& sheet = *pass.properties;
+    const FastPropertyName mainTex(FastPropertyName::Make("_MainTex"));
+    m_BoundPass.mainTexInstanceID = sheet.GetTextureInstanceID(mainTex);
+    m_BoundPass.hasMainTexSlot = sheet.FindTextureValueOffset(mainTex) >= 0;
+    m_BoundPass.mainTexST = VectorOrZero(sheet, "_MainTex_ST");
+    m_BoundPass.rect = VectorOrZero(sheet, "_Rect");
+    m_BoundPass.borderWidths = VectorOrZero(sheet, "_BorderWidths");
+    m_BoundPass.cornerRadiuses = VectorOrZero(sheet, "_CornerRadiuses");
+    sheet.GetFloat(FastPropertyName(FastPropertyName::Make("_ManualTex2SRGB")), m_BoundPass.manualTex2SRGB);
+}
+
+void RecordingGfxDevice::AddDynamicDraw(DynamicDraw draw)
+{
+    RecordedDraw record = m_BoundPass;
+    record.stride = uint32_t(draw.vertexStride);
+    record.vertexCount = draw.vertexStride > 0 ? uint32_t(draw.vertices.size() / draw.vertexStride) : 0;
+    record.indexCount = uint32_t(draw.indices.size());
+    record.channelMask = draw.channels;
+    record.vertices = draw.vertices;
+    record.indices = draw.indices;
+    record.projection = GetProjectionMatrix();
+    record.view = GetViewMatrix();
+    record.guiClipMatrix = GetBuiltinParamValues().matrices[kShaderMatGUIClip];
+    record.viewport = m_Viewport;
+    RecordedCall call = MakeRecordedCall(RecordedCall::kDraw);
+    call.drawIndex = m_Draws.size();
+    m_Draws.push_back(std::move(record));
+    m_RecordedCalls.push_back(call);
+    m_DynamicDraws.push_back(std::move(draw));
+}
+
+std::vector<RecordedCall> RecordingGfxDevice::GetRecordedCalls(RecordedCall::Kind kind) const
+{
+    std::vector<RecordedCall> calls;
+    for (const RecordedCall& call : m_RecordedCalls)
+        if (call.kind == kind)
+            calls.push_back(call);
+    return calls;
+}
+
+void RecordingGfxDevice::ClearRecords()
+{
+    m_Calls.clear();
+    m_DynamicDraws.clear();
+    m_Draws.clear();
+    m_RecordedCalls.clear();
 }

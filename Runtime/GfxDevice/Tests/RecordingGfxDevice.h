@@ -3,7 +3,56 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+
+// A dynamic-buffer draw as the GUI tests read it back: its bytes, the material pass bound for it
+// with the property values the GUI shaders read, and the device state it ran under.
+struct RecordedDraw
+{
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;
+    uint32_t stride = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    uint32_t channelMask = 0;
+    // The pass bound for the draw ("" and -1 when none was).
+    std::string materialName;
+    std::string shaderName;
+    int passIndex = -1;
+    // Property values of the bound sheet at draw time; zero when the sheet lacks them.
+    int32_t mainTexInstanceID = 0;
+    bool hasMainTexSlot = false;
+    Vector4f mainTexST;
+    Vector4f rect;
+    Vector4f borderWidths;
+    Vector4f cornerRadiuses;
+    float manualTex2SRGB = 0.0f;
+    Matrix4x4f projection;
+    Matrix4x4f view;
+    Matrix4x4f guiClipMatrix;
+    GfxDisplayRect viewport;
+};
+
+// A typed record of the state calls the GUI makes, in call order beside the text call list.
+struct RecordedCall
+{
+    enum Kind
+    {
+        kViewport,
+        kProjectionMatrix,
+        kViewMatrix,
+        kWorldMatrix,
+        kGUIClipMatrix,
+        kUploadTexture,
+        kDraw
+    };
+    Kind kind = kDraw;
+    GfxDisplayRect viewport;
+    Matrix4x4f matrix;
+    TextureID textureID = 0;
+    size_t drawIndex = 0;
+};
 
 // The device graphics tests run against. It implements every operation the base leaves to the
 // devices, draws nothing, and records each call in order (slot name and arguments as text),
@@ -57,6 +106,11 @@ public:
     const Texture* GetTexture(TextureID id) const;
     const std::vector<PropertyValues>& GetShaderPropertyCalls() const { return m_PropertyCalls; }
     const std::vector<DynamicDraw>& GetDynamicDraws() const { return m_DynamicDraws; }
+    // The typed records: the draws with their bound pass and state, and the calls of one kind.
+    const std::vector<RecordedDraw>& GetDraws() const { return m_Draws; }
+    std::vector<RecordedCall> GetRecordedCalls(RecordedCall::Kind kind) const;
+    // Forgets every call, draw and typed record.
+    void ClearRecords();
     size_t GetStateObjectCount() const { return m_Blend.size() + m_Depth.size() + m_Stencil.size() + m_Raster.size(); }
 
     // ---- Settings ----
@@ -135,15 +189,24 @@ public:
     bool EndsFrameInPlayerLoop() const override { return m_EndsFrameInPlayerLoop; }
     void NewDynamicVBOFrame(uint32_t frameIndex) override;
     VertexDeclaration* GetVertexDeclaration(uint32_t channels) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void BindPassForDraw(const GfxBoundPass& pass) override;
+    void SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix) override;
 
     // The last render-target set-up applied.
     const RenderTargetSetup& GetLastRenderTargets() const { return m_LastSetup; }
-    void AddDynamicDraw(DynamicDraw draw) { m_DynamicDraws.push_back(std::move(draw)); }
+    // Keeps a drawn chunk, and its typed record under the bound pass and the current state.
+    void AddDynamicDraw(DynamicDraw draw);
 
 private:
     std::vector<Call> m_Calls;
     std::vector<PropertyValues> m_PropertyCalls;
     std::vector<DynamicDraw> m_DynamicDraws;
+    std::vector<RecordedDraw> m_Draws;
+    std::vector<RecordedCall> m_RecordedCalls;
+    RecordedDraw m_BoundPass;
     std::map<TextureID, Texture> m_Textures;
     dynamic_array<DeviceBlendState*> m_Blend;
     dynamic_array<DeviceDepthState*> m_Depth;

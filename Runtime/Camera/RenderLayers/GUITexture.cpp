@@ -1,0 +1,305 @@
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include <cmath>
+#include <cstring>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+namespace
+{
+constexpr uint32_t kHideAndDontSave = 61;
+
+struct GUITextureState
+{
+    Matrix4x4f projection = Matrix4x4f::identity;
+    Matrix4x4f inverseProjection = Matrix4x4f::identity;
+    Vector2f targetSize = Vector2f(0.0f, 0.0f);
+    bool manualSRGB = true;
+    // Cached by instance ID: the objects belong to the object system and may be destroyed.
+    InstanceID textureShader = 0;
+    InstanceID textureMaterial = 0;
+    InstanceID roundedRectShader = 0;
+    InstanceID roundedRectMaterial = 0;
+    FastPropertyName mainTex, mainTexST, mainTexTexelSize, mainTexHDR, rect, borderWidths, cornerRadiuses, manualTex2SRGB;
+
+    GUITextureState()
+    {
+        FastPropertyName::InitByName(mainTex, "_MainTex");
+        FastPropertyName::InitByName(mainTexST, "_MainTex_ST");
+        FastPropertyName::InitByName(mainTexTexelSize, "_MainTex_TexelSize");
+        FastPropertyName::InitByName(mainTexHDR, "_MainTex_HDR");
+        FastPropertyName::InitByName(rect, "_Rect");
+        FastPropertyName::InitByName(borderWidths, "_BorderWidths");
+        FastPropertyName::InitByName(cornerRadiuses, "_CornerRadiuses");
+        FastPropertyName::InitByName(manualTex2SRGB, "_ManualTex2SRGB");
+    }
+};
+LazyStaticObject<GUITextureState> s_State(kMemGfxDevice, "Graphics", "GUITextureDrawing", false);
+
+template<class T>
+T* FindLive(InstanceID id)
+{
+    Object* object = Object::FindObjectInMemory(id);
+    return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
+}
+
+Material* EnsureMaterial(InstanceID& shaderID, InstanceID& materialID, const char* shaderName)
+{
+    if (Material* material = FindLive<Material>(materialID))
+        return material;
+    Shader* shader = FindLive<Shader>(shaderID);
+    if (shader == nullptr)
+        shader = ScriptMapper::Instance().LookupShader(shaderName);
+    shaderID = shader != nullptr ? shader->GetInstanceID() : 0;
+    Material* material = Material::CreateFromShader(shader, kHideAndDontSave);
+    materialID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+bool IsPowerOfTwo(int v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+float ClampToRange(float v, float lo, float hi)
+{
+    // A NaN radius or width reads as the lower bound.
+    return !(v > lo) ? lo : (v > hi ? hi : v);
+}
+
+void WriteQuad(GUITextureVertex* v, uint16_t* indices, float x, float y, float w, float h, float u0, float v0, float u1,
+               float v1, ColorRGBA32 color)
+{
+    v[0] = {x, y + h, 0.0f, color, u0, v0};
+    v[1] = {x + w, y + h, 0.0f, color, u1, v0};
+    v[2] = {x, y, 0.0f, color, u0, v1};
+    v[3] = {x + w, y, 0.0f, color, u1, v1};
+    static const uint16_t kQuad[6] = {0, 2, 1, 1, 2, 3};
+    std::memcpy(indices, kQuad, sizeof(kQuad));
+}
+
+struct Grid
+{
+    float xs[4], us[4], ys[4], vs[4];
+};
+
+void WriteGrid(GUITextureVertex* v, uint16_t* indices, const Grid& g, ColorRGBA32 color)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            v[r * 4 + c] = {g.xs[c], g.ys[r], 0.0f, color, g.us[c], g.vs[r]};
+    int i = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+        {
+            const uint16_t corner = uint16_t(4 * r + c);
+            indices[i++] = corner;
+            indices[i++] = uint16_t(corner + 4);
+            indices[i++] = uint16_t(corner + 1);
+            indices[i++] = uint16_t(corner + 1);
+            indices[i++] = uint16_t(corner + 4);
+            indices[i++] = uint16_t(corner + 5);
+        }
+}
+}
+
+// ---- pixel alignment ---------------------------------------------------------------------------
+
+Vector2f AlignGUIPointToPixels(const Vector2f& point)
+{
+    const GUITextureState& s = s_State.GetOrCreate();
+    const Vector2f size = s.targetSize;
+    if (size.x <= 0.0f || size.y <= 0.0f)
+        return point;
+    const Matrix4x4f& p = s.projection;
+    const float cx = p.Get(0, 0) * point.x + p.Get(0, 1) * point.y + p.Get(0, 3);
+    const float cy = p.Get(1, 0) * point.x + p.Get(1, 1) * point.y + p.Get(1, 3);
+    const float cz = p.Get(2, 0) * point.x + p.Get(2, 1) * point.y + p.Get(2, 3);
+    const float a = std::floor(size.x * (cx + 1.0f) / 2.0f + 0.48f);
+    const float b = std::floor(size.y * (cy + 1.0f) / 2.0f + 0.48f);
+    const float d = cz / 2.0f;
+    const float an = 2.0f * a / size.x - 1.0f;
+    const float bn = 2.0f * b / size.y - 1.0f;
+    const Matrix4x4f& q = s.inverseProjection;
+    return Vector2f(q.Get(0, 0) * an + q.Get(0, 1) * bn + q.Get(0, 2) * 2.0f * d + q.Get(0, 3),
+                    q.Get(1, 0) * an + q.Get(1, 1) * bn + q.Get(1, 2) * 2.0f * d + q.Get(1, 3));
+}
+
+Rectf AlignGUIRectToPixels(const Rectf& rect)
+{
+    const Vector2f a = AlignGUIPointToPixels(Vector2f(rect.x, rect.y));
+    const Vector2f b = AlignGUIPointToPixels(Vector2f(rect.x + rect.width, rect.y + rect.height));
+    return Rectf{a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+void SetGUIPixelAlignmentMatrices(const Matrix4x4f& projection, const Matrix4x4f& inverse)
+{
+    GUITextureState& s = s_State.GetOrCreate();
+    s.projection = projection;
+    s.inverseProjection = inverse;
+}
+
+void SetGUIPixelAlignmentTargetSize(const Vector2f& size)
+{
+    s_State.GetOrCreate().targetSize = size;
+}
+
+// ---- materials and texture set-up --------------------------------------------------------------
+
+Material* GetGUITextureMaterial()
+{
+    GUITextureState& s = s_State.GetOrCreate();
+    return EnsureMaterial(s.textureShader, s.textureMaterial, "Hidden/Internal-GUITexture");
+}
+
+void ResetGUITextureDrawing()
+{
+    s_State.Destroy();
+}
+
+void SetupGUITextureProperties(ShaderPropertySheet& sheet, Texture* texture)
+{
+    const GUITextureState& s = s_State.GetOrCreate();
+    sheet.SetTexture(s.mainTex, texture);
+    sheet.SetFloat(s.manualTex2SRGB, s.manualSRGB && GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
+    if (sheet.FindTextureValueOffset(s.mainTex) < 0)
+        return;
+    Vector4f scaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
+    if (texture != nullptr)
+    {
+        const bool unscaled = (IsPowerOfTwo(texture->GetDataWidth()) && IsPowerOfTwo(texture->GetDataHeight())) ||
+                              texture->GetDimension() != kTexDim2D || texture->IsNonScalable() ||
+                              texture->GetStoredFormatField() == 6;
+        if (!unscaled)
+        {
+            const int k = texture->HasMipMap() ? Texture::GetGlobalMipLimit() : 0;
+            const int w = texture->GetWidth() >> k;
+            const int h = texture->GetHeight() >> k;
+            scaleOffset.x = w < 1 ? 1.0f : float(texture->GetDataWidth() >> k) / float(w);
+            scaleOffset.y = h < 1 ? 1.0f : float(texture->GetDataHeight() >> k) / float(h);
+        }
+    }
+    sheet.SetTextureScaleAndOffset(s.mainTexST, scaleOffset);
+    sheet.SetTextureTexelSize(s.mainTexTexelSize, texture);
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Material* material, int pass)
+{
+    DrawGUITextureFull(screenRect, texture, Rectf{0.0f, 0.0f, 1.0f, 1.0f}, 0, 0, 0, 0, color, Vector4f(0, 0, 0, 0),
+                       Vector4f(0, 0, 0, 0), material, pass);
+}
+
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, int left, int right, int top, int bottom,
+                    ColorRGBA32 color, Material* material, int pass)
+{
+    DrawGUITextureFull(screenRect, texture, Rectf{0.0f, 0.0f, 1.0f, 1.0f}, left, right, top, bottom, color,
+                       Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0), material, pass);
+}
+
+void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int left, int right, int top,
+                        int bottom, ColorRGBA32 color, const Vector4f& borderWidths, const Vector4f& cornerRadiuses,
+                        Material* material, int pass)
+{
+    GUITextureState& s = s_State.GetOrCreate();
+    Material* defaultMaterial = EnsureMaterial(s.textureShader, s.textureMaterial, "Hidden/Internal-GUITexture");
+    EnsureMaterial(s.roundedRectShader, s.roundedRectMaterial, "Hidden/Internal-GUIRoundedRect");
+    if (texture == nullptr)
+    {
+        ErrorString("DrawGUITexture: texture is null");
+        return;
+    }
+
+    const float texelW = texture->GetTexelSizeX();
+    const float texelH = texture->GetTexelSizeY();
+    const float sx = texelW * float(texture->GetDataWidth());
+    const float sy = texelH * float(texture->GetDataHeight());
+    const Rectf r = AlignGUIRectToPixels(screenRect);
+    const float x = r.x, y = r.y, w = r.width, h = r.height;
+    const float u0 = sx * sourceRect.x;
+    const float u1 = sx * (sourceRect.x + sourceRect.width);
+    const float v0 = sy * sourceRect.y;
+    const float v1 = sy * (sourceRect.y + sourceRect.height);
+
+    const bool bordered = left != 0 || right != 0 || top != 0 || bottom != 0;
+    Grid grid;
+    if (bordered)
+    {
+        const Vector2f innerLow = AlignGUIPointToPixels(Vector2f(x + float(left), y + h - float(bottom)));
+        const Vector2f innerHigh = AlignGUIPointToPixels(Vector2f(x + w - float(right), y + float(top)));
+        grid = Grid{{x, innerLow.x, innerHigh.x, x + w},
+                    {u0, u0 + float(left) * texelW, u1 - float(right) * texelW, u1},
+                    {y + h, innerLow.y, innerHigh.y, y},
+                    {v0, v0 + float(bottom) * texelH, v1 - float(top) * texelH, v1}};
+    }
+
+    if (material == nullptr)
+        material = defaultMaterial;
+    if (material == nullptr)
+        return;
+    ShaderPropertySheet& sheet = material->EnsurePropertySheet();
+    material->SetChanged();
+    SetupGUITextureProperties(sheet, texture);
+    const float clampedW = w > 0.0f ? w : 0.0f;
+    const float clampedH = h > 0.0f ? h : 0.0f;
+    sheet.SetVector(s.rect, Vector4f(x, y, clampedW, clampedH));
+    // The upper bounds never drop below 0, so an empty rect or an oversized radius gives 0 rather
+    // than an inverted range.
+    const float halfMin = std::fmin(w / 2.0f, h / 2.0f);
+    const float radiusMax = halfMin > 0.0f ? halfMin : 0.0f;
+    Vector4f radii;
+    for (int i = 0; i < 4; ++i)
+        radii[i] = ClampToRange(cornerRadiuses[i], 0.0f, radiusMax);
+    sheet.SetVector(s.cornerRadiuses, radii);
+    Vector4f widths(w, h, w, h);
+    if (borderWidths.x != 0.0f || borderWidths.y != 0.0f || borderWidths.z != 0.0f || borderWidths.w != 0.0f)
+        for (int i = 0; i < 4; ++i)
+        {
+            const float extent = (i % 2 == 0 ? w : h) - radii[i];
+            widths[i] = ClampToRange(borderWidths[i], 0.0f, extent > 0.0f ? extent : 0.0f);
+        }
+    sheet.SetVector(s.borderWidths, widths);
+
+    const int passCount = material->GetActivePassCount();
+    if (pass >= passCount)
+    {
+        ErrorString(Format("Invalid pass number (%d) for Graphics.DrawTexture. Material=%s, npasses=%d", pass,
+                           material->GetName(), passCount).c_str());
+        return;
+    }
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const uint32_t vertexCount = bordered ? 16 : 4;
+    const uint32_t indexCount = bordered ? 54 : 6;
+    for (int i = 0; i < passCount; ++i)
+    {
+        if (pass >= 0 && pass != i)
+            continue;
+        if (material->SetPass(i) < 0)
+            continue;
+        DynamicVBO& vbo = device.GetDynamicVBO();
+        void* vertexData = nullptr;
+        uint16_t* indexData = nullptr;
+        // Topology 0: indexed triangles.
+        if (!vbo.GetChunk(sizeof(GUITextureVertex), int(vertexCount), int(indexCount), 0, &vertexData, &indexData))
+            return;
+        GUITextureVertex* vertices = static_cast<GUITextureVertex*>(vertexData);
+        if (bordered)
+            WriteGrid(vertices, indexData, grid, color);
+        else
+            WriteQuad(vertices, indexData, x, y, w, h, u0, v0, u1, v1, color);
+        vbo.ReleaseChunk(int(vertexCount), int(indexCount));
+        vbo.DrawChunk(kDynamicVBOChannelPosition | kDynamicVBOChannelColor | kDynamicVBOChannelTexCoord0);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+
+// A view of pixel rows in memory: it does not own the pixels. Pitch is the byte distance of two
+// rows. A plain value; the viewed memory's owner decides the threading.
+class ImageView
+{
+public:
+    ImageView() : m_Width(0), m_Height(0), m_Pitch(0), m_Format(0), m_Data(nullptr) {}
+    void Init(int width, int height, int pitch, int32_t format, uint8_t* data);
+
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    int GetPitch() const { return m_Pitch; }
+    int32_t GetFormat() const { return m_Format; }
+    uint8_t* GetData() const { return m_Data; }
+    uint8_t* GetRow(int y) const { return m_Data + intptr_t(y) * m_Pitch; }
+    bool IsValid() const { return m_Data != nullptr && m_Width > 0 && m_Height > 0; }
+
+    // The part (x, y, width, height) of this view, clipped to it; an empty view when nothing is left.
+    ImageView GetSubView(int x, int y, int width, int height) const;
+
+private:
+    int m_Width;
+    int m_Height;
+    int m_Pitch;
+    int32_t m_Format;
+    uint8_t* m_Data;
+};
+
+// Copies the overlapping top-left part of source into destination, converting between Alpha8 and
+// RGBA32 (alpha goes to alpha; colour from Alpha8 is white). False for other formats.
+bool CopyImage(const ImageView& source, const ImageView& destination);
