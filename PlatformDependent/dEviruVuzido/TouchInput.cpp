@@ -251,9 +251,15 @@ void ProcessTouchFrame()
                     phase = slot.deferredPhase;
                     slot.deferredPhase = 0;
                 }
-                slot.pub.phase = entry.pub.phase = phase;
-                slot.pub.positionDelta[0] = slot.pub.positionDelta[1] = 0.0f;
-                entry.pub.positionDelta[0] = entry.pub.positionDelta[1] = 0.0f;
+                // A touch held still is already stationary without a delta: leave its record be.
+                uint64_t deltaBits;
+                memcpy(&deltaBits, slot.pub.positionDelta, sizeof(deltaBits));
+                if (slot.pub.phase != phase || deltaBits != 0)
+                {
+                    slot.pub.phase = entry.pub.phase = phase;
+                    slot.pub.positionDelta[0] = slot.pub.positionDelta[1] = 0.0f;
+                    entry.pub.positionDelta[0] = entry.pub.positionDelta[1] = 0.0f;
+                }
                 slot.lastFrame = frame;
             }
             entry.lastFrame = slot.lastFrame;
