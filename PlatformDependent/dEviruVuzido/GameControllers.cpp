@@ -180,8 +180,13 @@ void ZelkoPollGameControllers()
         ShellControllerRef controller = ControllerList()[i];
         PollController(*controller, i);
     }
+    // The any-joystick keys go straight to the input manager, looked up once for all of them.
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
     for (const AggregatedButton& button : s_Legacy.buttons)
-        ZelkoSetKeyState(button.key, button.pressed);
+        if (button.key > 0)
+            input->SetKeyState(button.key, button.pressed);
 }
 
 int ZelkoGetJoystickCount()

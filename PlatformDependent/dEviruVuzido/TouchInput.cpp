@@ -223,56 +223,59 @@ void ProcessTouchFrame()
     }
     else
     {
+        // Every slot is settled, snapshotted and freed on its own, so one walk does it all.
         TouchRecord* working = s_Touches.working;
-        for (unsigned i = 0; i < used; ++i)
-        {
-            TouchRecord& slot = working[i];
-            if (slot.touch && slot.lastFrame < frame && !IsFinished(slot.pub.phase) && IsFinished(slot.deferredPhase))
-            {
-                slot.pub.phase = slot.deferredPhase;
-                slot.deferredPhase = 0;
-                slot.pub.positionDelta[0] = slot.pub.positionDelta[1] = 0.0f;
-                slot.lastFrame = frame;
-            }
-        }
-        for (unsigned i = 0; i < used; ++i)
-        {
-            TouchRecord& slot = working[i];
-            if (slot.touch && slot.lastFrame < frame && !IsFinished(slot.pub.phase))
-            {
-                slot.pub.phase = kTouchStationary;
-                slot.pub.positionDelta[0] = slot.pub.positionDelta[1] = 0.0f;
-                slot.lastFrame = frame;
-            }
-        }
+        TouchRecord* frameTable = s_Touches.frame;
         unsigned copied = 0;
-        for (unsigned i = 0; i < used; ++i)
-        {
-            const TouchRecord& slot = working[i];
-            if (!slot.touch)
-                continue;
-            TouchRecord& entry = s_Touches.frame[copied++];
-            entry.pub = slot.pub;
-            entry.touch = slot.touch;
-            entry.lastFrame = slot.lastFrame;
-            entry.timestamp = slot.timestamp;
-            entry.deferredPhase = slot.deferredPhase;
-        }
-        // Entries past the count drop their touches, so a finished touch does not outlive its
-        // last report.
-        for (unsigned i = copied; i < s_Touches.frameCount; ++i)
-            s_Touches.frame[i].touch.reset();
-        s_Touches.frameCount = copied;
-        ++s_Touches.inputFrame;
         unsigned highest = 0;
         for (unsigned i = 0; i < used; ++i)
         {
             TouchRecord& slot = working[i];
-            if (slot.touch && IsFinished(slot.pub.phase))
+            if (!slot.touch)
+                continue;
+            // The record is copied before it is settled and the settled fields are written to both
+            // sides: reading it back whole right after those narrow writes would stall.
+            TouchRecord& entry = frameTable[copied++];
+            entry.pub = slot.pub;
+            // A held touch usually sits in the same entry frame after frame: keep that reference
+            // instead of taking and dropping one.
+            if (entry.touch != slot.touch || entry.touch.owner_before(slot.touch) || slot.touch.owner_before(entry.touch))
+                entry.touch = slot.touch;
+            // A touch left alone since the last commit reports the end it reached while it had
+            // just begun, or else that it stood still.
+            if (slot.lastFrame < frame && !IsFinished(slot.pub.phase))
+            {
+                int32_t phase = kTouchStationary;
+                if (IsFinished(slot.deferredPhase))
+                {
+                    phase = slot.deferredPhase;
+                    slot.deferredPhase = 0;
+                }
+                // A touch held still is already stationary without a delta: leave its record be.
+                uint64_t deltaBits;
+                memcpy(&deltaBits, slot.pub.positionDelta, sizeof(deltaBits));
+                if (slot.pub.phase != phase || deltaBits != 0)
+                {
+                    slot.pub.phase = entry.pub.phase = phase;
+                    slot.pub.positionDelta[0] = slot.pub.positionDelta[1] = 0.0f;
+                    entry.pub.positionDelta[0] = entry.pub.positionDelta[1] = 0.0f;
+                }
+                slot.lastFrame = frame;
+            }
+            entry.lastFrame = slot.lastFrame;
+            entry.timestamp = slot.timestamp;
+            entry.deferredPhase = slot.deferredPhase;
+            if (IsFinished(slot.pub.phase))
                 slot.touch.reset();
-            if (slot.touch)
+            else
                 highest = i + 1;
         }
+        // Entries past the count drop their touches, so a finished touch does not outlive its
+        // last report.
+        for (unsigned i = copied; i < s_Touches.frameCount; ++i)
+            frameTable[i].touch.reset();
+        s_Touches.frameCount = copied;
+        ++s_Touches.inputFrame;
         s_Touches.usedCount = highest;
     }
     if (InputManager* input = GetInputManagerPtr())
