@@ -27,6 +27,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
 #include "Tools/DataBuilder/Tests/ContentProbeScript.h"
 
 namespace fs = std::filesystem;
@@ -153,22 +154,11 @@ protected:
     }
 
     template<class T>
-    static T* Load(const char* file, int64_t localID)
-    {
-        const int32_t id = GetPersistentManager().GetInstanceIDForPathAndLocalID(core::string(file), localID);
-        return dynamic_pptr_cast<T>(Object::IDToPointer(id));
-    }
+    static T* Load(const char* file, int64_t localID) { return BuiltFileObjects::Load<T>(file, localID); }
 
-    // The objects of a built file in order, by class.
     static std::vector<std::pair<int64_t, std::string> > ListObjects(const char* file)
     {
-        dynamic_array<int64_t> ids(kMemTempAlloc);
-        dynamic_array<const RTTI*> types(kMemTempAlloc);
-        GetPersistentManager().ListFileObjectsWithTypes(core::string(file), ids, types);
-        std::vector<std::pair<int64_t, std::string> > objects;
-        for (size_t i = 0; i < ids.size(); ++i)
-            objects.emplace_back(ids[i], types[i] != nullptr ? types[i]->className : "?");
-        return objects;
+        return BuiltFileObjects::ListObjects(file);
     }
 
     static ProbeBehaviour* ProbeOf(GameObject* gameObject)

@@ -27,6 +27,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/EngineVersion.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
 
 namespace fs = std::filesystem;
 
@@ -74,21 +75,11 @@ protected:
     // Loaded objects stay until the suite ends (destroying a stored object would keep the file
     // from producing it again); the suite's end takes them back with their files.
     template<class T>
-    static T* Load(const char* file, int64_t localID)
-    {
-        const int32_t id = GetPersistentManager().GetInstanceIDForPathAndLocalID(core::string(file), localID);
-        return dynamic_pptr_cast<T>(Object::IDToPointer(id));
-    }
+    static T* Load(const char* file, int64_t localID) { return BuiltFileObjects::Load<T>(file, localID); }
 
     static std::vector<std::pair<int64_t, std::string> > ListObjects(const char* file)
     {
-        dynamic_array<int64_t> ids(kMemTempAlloc);
-        dynamic_array<const RTTI*> types(kMemTempAlloc);
-        GetPersistentManager().ListFileObjectsWithTypes(core::string(file), ids, types);
-        std::vector<std::pair<int64_t, std::string> > objects;
-        for (size_t i = 0; i < ids.size(); ++i)
-            objects.emplace_back(ids[i], types[i] != nullptr ? types[i]->className : "?");
-        return objects;
+        return BuiltFileObjects::ListObjects(file);
     }
 
     static TemporaryFolder* s_Root;
