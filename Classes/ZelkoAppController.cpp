@@ -1,4 +1,5 @@
 #include "Classes/ZelkoAppController.h"
+#include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Platform/Shell/ShellEventFile.h"
 #include <cerrno>
 #include <climits>
@@ -9,7 +10,9 @@
 #include "Platform/Shell/NotificationCenter.h"
 #include "Platform/Shell/ShellGameControllers.h"
 #include "Platform/Shell/ShellMotion.h"
+#include "PlatformDependent/dEviruVuzido/Keyboard.h"
 #include "PlatformDependent/dEviruVuzido/MotionSensors.h"
+#include "PlatformDependent/dEviruVuzido/Notifications.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
@@ -28,6 +31,12 @@
 namespace
 {
 ZelkoAppController* s_AppController = nullptr;
+
+// The life-cycle notification that follows the delegate's callback of the same event.
+void PostLifeCycle(LifeCycleSelector selector)
+{
+    ZelkoPostAppControllerNotification(LifeCycleNotificationName(selector), {});
+}
 // The scripted events of the run; engine memory, so they go with the runtime's clean-up.
 LazyStaticObject<ShellEventFile> s_ScriptedEvents(kMemManager, "Shell", "ScriptedEvents", false);
 
@@ -156,9 +165,11 @@ bool ZelkoAppController::ApplicationWillFinishLaunching()
     return true;
 }
 
-bool ZelkoAppController::ApplicationDidFinishLaunching()
+bool ZelkoAppController::ApplicationDidFinishLaunching(const ShellNotification* launchNotification)
 {
     Say("-> applicationDidFinishLaunching()");
+    if (launchNotification != nullptr)
+        ZelkoQueueLocalNotification(*launchNotification);
     // The headless screen, as the shell reports it before the engine asks.
     ScreenManager::Instance().SetRenderingSize(m_Options.screenWidth, m_Options.screenHeight);
     ScreenManager::Instance().SetCurrentOrientation(m_Options.screenWidth > m_Options.screenHeight ? 3 : 1);
@@ -179,6 +190,8 @@ bool ZelkoAppController::ApplicationDidFinishLaunching()
         Say("\nSetting UIViewControllerBasedStatusBarAppearance to NO is no longer supported.\nApple actively discourages that, and all "
             "application-wide methods of changing status bar appearance are deprecated\n");
     PreStartZelko();
+    KeyboardDelegate::Initialize();
+    PostLifeCycle(kDidFinishLaunching);
     return true;
 }
 
@@ -201,6 +214,7 @@ void ZelkoAppController::ApplicationDidBecomeActive()
         PostToMainThread([this]() { StartZelko(); });
     }
     m_Inactive = false;
+    PostLifeCycle(kDidBecomeActive);
 }
 
 void ZelkoAppController::ApplicationWillResignActive()
@@ -219,16 +233,19 @@ void ZelkoAppController::ApplicationWillResignActive()
         }
     }
     m_Inactive = true;
+    PostLifeCycle(kWillResignActive);
 }
 
 void ZelkoAppController::ApplicationDidEnterBackground()
 {
     Say("-> applicationDidEnterBackground()");
+    PostLifeCycle(kDidEnterBackground);
 }
 
 void ZelkoAppController::ApplicationWillEnterForeground()
 {
     Say("-> applicationWillEnterForeground()");
+    PostLifeCycle(kWillEnterForeground);
 }
 
 void ZelkoAppController::ApplicationDidReceiveMemoryWarning()
@@ -244,7 +261,15 @@ void ZelkoAppController::ApplicationWillTerminate()
     ClearMainThreadQueue();
     ZelkoStopSensors();
     m_Window.CloseControllers();
+    // Posted before the engine goes: the notification centre goes with the runtime's clean-up.
+    PostLifeCycle(kWillTerminate);
     ZelkoShutdown();
+}
+
+void ZelkoAppController::ApplicationDidReceiveLocalNotification(const ShellNotification& notification)
+{
+    ZelkoPostAppControllerNotification("kZelkoDidReceiveLocalNotification", notification.userInfo);
+    ZelkoQueueLocalNotification(notification);
 }
 
 bool ZelkoAppController::ApplicationOpenURL(const char* url, const char* sourceApplication, const char* annotation)
@@ -270,6 +295,7 @@ bool ZelkoAppController::CreateWindow()
         return false;
     ZelkoSetScreenOwnDPI(m_Window.GetDPI(m_Options.screenDPI));
     m_Window.SetInputHandler(&ZelkoDeliverTouchBatch, m_Options.screenScale);
+    m_Window.SetTextHandler(&ZelkoKeyboardTypeText);
     return true;
 }
 
@@ -393,12 +419,35 @@ void ZelkoAppController::Repaint()
 void ZelkoAppController::CallbackGfxInited()
 {
     m_GraphicsInited = true;
+    ShouldAttachRenderDelegate();
+    ZelkoDisplaySurfaceBase* surface = ZelkoGetMainDisplaySurface();
+    if (m_RenderDelegate != nullptr)
+        m_RenderDelegate->MainDisplayInited(surface);
+    RecreateRenderingSurface();
+    surface->engineReady = 1;
+}
+
+void ZelkoAppController::RecreateRenderingSurface()
+{
+    if (!m_GraphicsInited)
+        return;
+    RenderingSurfaceParams params;
+    params.renderW = ScreenManager::Instance().GetWidth();
+    params.renderH = ScreenManager::Instance().GetHeight();
+    if (m_RenderDelegate != nullptr && m_RenderDelegate->RespondsTo(kOnBeforeMainDisplaySurfaceRecreate))
+        m_RenderDelegate->OnBeforeMainDisplaySurfaceRecreate(&params);
+    ZelkoRecreateMainDisplaySurface(params);
+    if (m_RenderDelegate != nullptr && m_RenderDelegate->RespondsTo(kOnAfterMainDisplaySurfaceRecreate))
+        m_RenderDelegate->OnAfterMainDisplaySurfaceRecreate();
 }
 
 void ZelkoAppController::CallbackPresent()
 {
     if (m_PresentSuppressed || m_Inactive)
         return;
+    // The frame is resolved into the surface by now; the plug-in sees it before it is shown.
+    if (m_RenderDelegate != nullptr && m_RenderDelegate->RespondsTo(kOnFrameResolved))
+        m_RenderDelegate->OnFrameResolved();
     ++m_Presents;
     m_Window.Present();
 }
@@ -512,6 +561,15 @@ void ZelkoAppController::ApplyEvent(const ShellEvent& event)
         case ShellEvent::kPad:
             ApplyInputEvent(event);
             break;
+        case ShellEvent::kText:
+            ZelkoKeyboardTypeText(event.argument.c_str(), -1);
+            break;
+        case ShellEvent::kKey:
+            ZelkoKeyboardTypeText(nullptr, int(event.count));
+            break;
+        case ShellEvent::kLocalNotification:
+            ApplicationDidReceiveLocalNotification(MakeLocalNotification(event.argument));
+            break;
     }
 }
 
@@ -591,7 +649,15 @@ int ZelkoAppController::Run()
     m_RunLoop.SetTickLimit(m_Options.frameLimit);
     m_RunLoop.SetTurnHook(&OnTurn, this);
     ApplicationWillFinishLaunching();
-    ApplicationDidFinishLaunching();
+    core::string launchText;
+    ShellEventFile* events = s_ScriptedEvents.Get();
+    if (events != nullptr && events->TakeLaunchNotification(launchText))
+    {
+        const ShellNotification launchNotification = MakeLocalNotification(launchText);
+        ApplicationDidFinishLaunching(&launchNotification);
+    }
+    else
+        ApplicationDidFinishLaunching();
     ApplicationDidBecomeActive();
     m_RunLoop.Run();
     m_RunLoop.SetDisplayLink(nullptr);
@@ -657,10 +723,6 @@ void ZelkoPostAppControllerNotification(const char* name, const std::map<std::st
 }
 
 // Headless the engine's view requests have nothing on screen to change.
-void ZelkoKeyboardMakeVisible()
-{
-}
-
 void ZelkoNotifyHideHomeButtonChange()
 {
 }

@@ -10,6 +10,8 @@
 #include "Runtime/Utilities/CoreString.h"
 
 struct ShellEvent;
+struct ShellNotification;
+class RenderPluginDelegate;
 
 // The shell's options, read from the command line before the application starts.
 struct ZelkoShellOptions
@@ -43,22 +45,35 @@ class ZelkoAppController
 {
 public:
     explicit ZelkoAppController(const ZelkoShellOptions& options);
-    ~ZelkoAppController();
+    virtual ~ZelkoAppController();
 
     // Application delegate callbacks.
     bool ApplicationWillFinishLaunching();
-    bool ApplicationDidFinishLaunching();
+    // The launch notification, when given, is the local notification the application was
+    // launched with.
+    bool ApplicationDidFinishLaunching(const ShellNotification* launchNotification = nullptr);
     void ApplicationDidBecomeActive();
     void ApplicationWillResignActive();
     void ApplicationDidEnterBackground();
     void ApplicationWillEnterForeground();
     void ApplicationDidReceiveMemoryWarning();
     void ApplicationWillTerminate();
+    // Posts "kZelkoDidReceiveLocalNotification" with the notification's user info, then keeps a
+    // copy for the engine.
+    void ApplicationDidReceiveLocalNotification(const ShellNotification& notification);
     // Posts "kZelkoOnOpenURL" with the non-empty ones of "url", "sourceApplication", "annotation".
     bool ApplicationOpenURL(const char* url, const char* sourceApplication, const char* annotation);
 
     void StartZelko();
     void PreStartZelko() {}
+    // The hook where a delegate that carries a render plug-in sets it, before the plug-in hears
+    // of the main display.
+    virtual void ShouldAttachRenderDelegate() {}
+    // The render plug-in's delegate (not owned), or null.
+    void SetRenderDelegate(RenderPluginDelegate* delegate) { m_RenderDelegate = delegate; }
+    RenderPluginDelegate* GetRenderDelegate() const { return m_RenderDelegate; }
+    // Rebuilds the main display's surface once graphics exist, the render delegate around it.
+    void RecreateRenderingSurface();
     void ShowGameUI();
 
     // Rendering.
@@ -104,6 +119,7 @@ private:
     // Made by CreateDisplayLink; a destroyed link stays, detached from the run loop, until the end.
     std::optional<DisplayLink> m_DisplayLink;
     std::function<void()> m_QuitHandler;
+    RenderPluginDelegate* m_RenderDelegate = nullptr;
     int m_RenderingAPI = -1;
     bool m_EngineReady = false;
     bool m_Inactive = false;

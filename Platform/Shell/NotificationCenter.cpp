@@ -11,6 +11,11 @@ NotificationCenter& NotificationCenter::Default()
     return s_Default.GetOrCreate();
 }
 
+NotificationCenter* NotificationCenter::Existing()
+{
+    return s_Default.Get();
+}
+
 int NotificationCenter::AddObserver(const char* name, Observer observer, void* userData)
 {
     const int id = m_NextId++;
@@ -26,6 +31,16 @@ void NotificationCenter::RemoveObserver(int id)
             m_Registrations.erase(m_Registrations.begin() + long(i));
             return;
         }
+}
+
+void NotificationCenter::RemoveObserver(const char* name, Observer observer, void* userData)
+{
+    for (size_t i = m_Registrations.size(); i > 0; --i)
+    {
+        const Registration& registration = m_Registrations[i - 1];
+        if (registration.observer == observer && registration.userData == userData && (name == nullptr || registration.name == name))
+            m_Registrations.erase(m_Registrations.begin() + long(i - 1));
+    }
 }
 
 void NotificationCenter::Post(const ShellNotification& notification)

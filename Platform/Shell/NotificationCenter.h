@@ -19,10 +19,15 @@ public:
     typedef void (*Observer)(void* userData, const ShellNotification& notification);
 
     static NotificationCenter& Default();
+    // The default centre, or null while none exists (never creates it).
+    static NotificationCenter* Existing();
 
     // Returns the registration's id, never 0.
     int AddObserver(const char* name, Observer observer, void* userData);
     void RemoveObserver(int id);
+    // Removes the registrations of that observer function and user data for the name, or for
+    // every name when name is null. Removing what was never registered does nothing.
+    void RemoveObserver(const char* name, Observer observer, void* userData);
     void Post(const ShellNotification& notification);
 
 private:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "Platform/Shell/ShellTextInput.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -24,7 +25,9 @@ const VerbName kVerbs[] = {
     {"memory-warning", ShellEvent::kMemoryWarning, false}, {"terminate", ShellEvent::kTerminate, false},
     {"open-url", ShellEvent::kOpenURL, true},
     {"touch", ShellEvent::kTouch, false, true},          {"tilt", ShellEvent::kTilt, false, true},
-    {"shake", ShellEvent::kShake, false, true},          {"pad", ShellEvent::kPad, false, true}};
+    {"shake", ShellEvent::kShake, false, true},          {"pad", ShellEvent::kPad, false, true},
+    {"text", ShellEvent::kText, false, true},            {"key", ShellEvent::kKey, false, true},
+    {"local-notification", ShellEvent::kLocalNotification, false, true}};
 
 // A script this large is no event script; reading it would only hold memory.
 constexpr size_t kMaxFileSize = 16u << 20;
@@ -183,6 +186,33 @@ const char* ReadPad(const std::vector<std::string>& words, ShellEvent& event)
     return "its pad action is unknown";
 }
 
+// The words from the third on, joined by one blank.
+bool JoinRest(const std::vector<std::string>& words, ShellEvent& event)
+{
+    if (words.size() < 3)
+        return false;
+    std::string text = words[2];
+    for (size_t i = 3; i < words.size(); ++i)
+        text += " " + words[i];
+    event.argument = text.c_str();
+    return true;
+}
+
+const char* ReadKey(const std::vector<std::string>& words, ShellEvent& event)
+{
+    static const char* const kKeys[] = {"return", "escape", "backspace"};
+    static const ShellTextKey kCodes[] = {kShellTextKeyReturn, kShellTextKeyEscape, kShellTextKeyBackspace};
+    if (words.size() != 3)
+        return "a key line takes return, escape or backspace";
+    for (int i = 0; i < 3; ++i)
+        if (words[2] == kKeys[i])
+        {
+            event.count = kCodes[i];
+            return nullptr;
+        }
+    return "its key is not return, escape or backspace";
+}
+
 const char* ReadInput(const std::vector<std::string>& words, ShellEvent& event)
 {
     switch (event.verb)
@@ -201,6 +231,12 @@ const char* ReadInput(const std::vector<std::string>& words, ShellEvent& event)
             return ParseNumber(words[3], event.values[0]) ? nullptr : "its amplitude is not a number";
         case ShellEvent::kPad:
             return ReadPad(words, event);
+        case ShellEvent::kText:
+            return JoinRest(words, event) ? nullptr : "a text line takes the text";
+        case ShellEvent::kKey:
+            return ReadKey(words, event);
+        case ShellEvent::kLocalNotification:
+            return JoinRest(words, event) ? nullptr : "a local notification takes its text";
         default:
             return nullptr;
     }
@@ -294,4 +330,12 @@ std::vector<ShellEvent> ShellEventFile::TakeDue(long long frame)
     while (m_Next < m_Events.size() && m_Events[m_Next].frame <= frame)
         due.push_back(m_Events[m_Next++]);
     return due;
+}
+
+bool ShellEventFile::TakeLaunchNotification(core::string& text)
+{
+    if (m_Next >= m_Events.size() || m_Events[m_Next].frame != 0 || m_Events[m_Next].verb != ShellEvent::kLocalNotification)
+        return false;
+    text = m_Events[m_Next++].argument;
+    return true;
 }

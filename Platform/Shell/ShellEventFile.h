@@ -13,6 +13,10 @@
 //   shake <frames> <amplitude>                (x alternates +/- amplitude around the tilt)
 //   pad <n> connect <name> | disconnect | pause
 //   pad <n> button <element> <0|1> [value] | stick <left|right> <x> <y> | gravity <x> <y> <z>
+// Text input and received notifications:
+//   text <utf8>                               (typed into the engine's text input; words joined by one blank)
+//   key <return|escape|backspace>
+//   local-notification <text>                 (a local notification received; at frame 0 the one the application was launched with)
 // A touch line with an unknown phase or a number that does not read is reported and skipped like
 // any malformed line. Main thread.
 struct ShellEvent
@@ -29,7 +33,10 @@ struct ShellEvent
         kTouch,
         kTilt,
         kShake,
-        kPad
+        kPad,
+        kText,
+        kKey,
+        kLocalNotification
     };
     enum PadAction
     {
@@ -42,7 +49,7 @@ struct ShellEvent
     };
     long long frame = 0;
     Verb verb = kResign;
-    // The URL of open-url.
+    // The URL of open-url; the text of text and local-notification.
     core::string argument;
     int line = 0;
     // touch: identity, phase (0 began to 4 cancelled), position and tap count (0: not given).
@@ -51,7 +58,7 @@ struct ShellEvent
     int taps = 0;
     // touch (x, y), tilt and gravity (x, y, z), stick (x, y), button value in values[0].
     double values[3] = {0.0, 0.0, 0.0};
-    // shake: frames; pad: the pad's number, the action and its details.
+    // shake: frames; key: the ShellTextKey; pad: the pad's number, the action and its details.
     long long count = 0;
     int pad = 0;
     PadAction padAction = kPadConnect;
@@ -73,6 +80,9 @@ public:
     // The events due at the start of that tick, in file order; each is handed out once.
     std::vector<ShellEvent> TakeDue(long long frame);
     size_t GetPendingCount() const { return m_Events.size() - m_Next; }
+    // Takes the next event when it is a local notification of frame 0: the one the application is
+    // launched with. False otherwise.
+    bool TakeLaunchNotification(core::string& text);
 
 private:
     std::vector<ShellEvent> m_Events;

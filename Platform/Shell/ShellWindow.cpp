@@ -36,6 +36,8 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
         return false;
     }
     m_Window = window;
+    // Text events only while the engine's text input has focus.
+    SDL_StopTextInput();
     if (glesMajorVersion > 0)
     {
         m_Context = SDL_GL_CreateContext(window);
@@ -270,6 +272,23 @@ void ShellWindow::HandleInputEvent(const void* raw)
             }
             break;
         }
+        case SDL_TEXTINPUT:
+            if (m_TextHandler != nullptr)
+                m_TextHandler(event.text.text, -1);
+            break;
+        case SDL_KEYDOWN:
+        {
+            if (m_TextHandler == nullptr || !SDL_IsTextInputActive())
+                break;
+            const SDL_Keycode key = event.key.keysym.sym;
+            if (key == SDLK_RETURN || key == SDLK_KP_ENTER)
+                m_TextHandler(nullptr, kShellTextKeyReturn);
+            else if (key == SDLK_ESCAPE)
+                m_TextHandler(nullptr, kShellTextKeyEscape);
+            else if (key == SDLK_BACKSPACE)
+                m_TextHandler(nullptr, kShellTextKeyBackspace);
+            break;
+        }
         case SDL_CONTROLLERSENSORUPDATE:
         {
             const auto found = m_Controllers.find(event.csensor.which);
@@ -285,6 +304,16 @@ void ShellWindow::HandleInputEvent(const void* raw)
         default:
             break;
     }
+}
+
+void ShellWindow::SetTextInputActive(bool active)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return;
+    if (active)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }
 
 void ShellWindow::CloseControllers()

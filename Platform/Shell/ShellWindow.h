@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include "Platform/Shell/ShellTextInput.h"
 #include "Platform/Shell/ShellTouches.h"
 
 // The player's window when it runs windowed ("-window"): an SDL window with an OpenGL ES context
@@ -46,6 +47,10 @@ public:
     void UpdateAccelerometer();
     // Closes the SDL controllers (they disconnect) and lets go of the window's touches.
     void CloseControllers();
+    // Typed text and the text keys reach the handler while text input is on; it is off until the
+    // engine's text input takes focus. Turning it on or off without a window does nothing.
+    void SetTextHandler(ShellTextHandler handler) { m_TextHandler = handler; }
+    static void SetTextInputActive(bool active);
 
 private:
     void HandleInputEvent(const void* event);
@@ -54,6 +59,7 @@ private:
     void* m_Window = nullptr;
     void* m_Context = nullptr;
     TouchBatchHandler m_TouchHandler = nullptr;
+    ShellTextHandler m_TextHandler = nullptr;
     float m_Scale = 1.0f;
     bool m_MouseDown = false;
     bool m_ControllersOpen = false;

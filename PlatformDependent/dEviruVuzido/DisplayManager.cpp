@@ -5,6 +5,7 @@
 struct DisplayConnection
 {
     bool viewCreated = false;
+    ZelkoDisplaySurfaceBase surface;
 };
 
 namespace
@@ -59,4 +60,22 @@ bool ZelkoIsDisplayViewCreated(const void* nativeDisplay)
 {
     const DisplayConnection* display = FindDisplay(nativeDisplay);
     return display != nullptr && display->viewCreated;
+}
+
+ZelkoDisplaySurfaceBase* ZelkoGetMainDisplaySurface()
+{
+    return &s_MainDisplay.surface;
+}
+
+void ZelkoRecreateMainDisplaySurface(const RenderingSurfaceParams& params)
+{
+    const ScreenManager& screen = ScreenManager::Instance();
+    ZelkoDisplaySurfaceBase& surface = s_MainDisplay.surface;
+    surface.targetW = params.renderW > 0 ? params.renderW : screen.GetWidth();
+    surface.targetH = params.renderH > 0 ? params.renderH : screen.GetHeight();
+    surface.msaaSamples = params.msaaSampleCount;
+    surface.srgb = params.srgb;
+    surface.wideColor = params.wideColor;
+    surface.disableDepthAndStencil = params.disableDepthAndStencil;
+    ++surface.recreations;
 }

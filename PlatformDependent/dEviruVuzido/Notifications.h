@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include "Platform/Shell/NotificationCenter.h"
 #include "Runtime/Utilities/CoreString.h"
 
 // Native records behind the managed local and remote notifications. Headless no notification is
@@ -23,3 +25,13 @@ private:
     core::string m_AlertBody;
     core::string m_Payload;
 };
+
+// A local notification as the shell receives it: a record whose user info holds its "alertBody".
+ShellNotification MakeLocalNotification(const core::string& alertBody);
+// Keeps an owned copy of a received local notification, in arrival order (the one the application
+// was launched with first). Entries are only added; the list goes with the runtime's clean-up.
+// Main thread only.
+void ZelkoQueueLocalNotification(const ShellNotification& notification);
+size_t ZelkoGetReceivedLocalNotificationCount();
+// Null past the end.
+const ShellNotification* ZelkoGetReceivedLocalNotification(size_t index);

@@ -1,6 +1,7 @@
 // Internal calls of the managed TouchScreenKeyboard class: its native record (the parameters it
 // was opened with, label "Default") and the shell keyboard's text and status. Main thread only.
 #include "PlatformDependent/dEviruVuzido/Keyboard.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
 #include "Runtime/Export/BindingValues.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -40,6 +41,8 @@ void* TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper(const Ke
     record->alert = arguments->alert != 0;
     ZelkoKeyboardShow(record->keyboardType, record->autocorrection, record->multiline, record->secure, record->alert,
                       utf8Text, utf8Placeholder, arguments->characterLimit);
+    // The shell brings the input up when it next handles the engine's requests.
+    ZelkoSetKeyboardShowPending();
     return record;
 }
 
@@ -58,7 +61,7 @@ ScriptingStringPtr TouchScreenKeyboard_get_text(ScriptingObjectPtr self)
 int32_t TouchScreenKeyboard_get_status(ScriptingObjectPtr self)
 {
     GetNativeRecordSelf<TouchScreenKeyboardRecord>(self);
-    return ZelkoKeyboardGetStatus();
+    return ZelkoKeyboardStatus();
 }
 }
 

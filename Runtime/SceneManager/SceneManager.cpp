@@ -1,6 +1,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Utilities/StringUtilities.h"
 #include <cstring>
+#include "PlatformDependent/dEviruVuzido/Keyboard.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -181,6 +182,8 @@ LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(const core::string& scen
                                                         const core::string& sharedAssetsPath, int32_t buildIndex, SceneLoadMode mode,
                                                         bool mustCompleteNextFrame, ZelkoScene** outScene)
 {
+    // Text typed into the scene being left has nowhere to go.
+    ZelkoKeyboardLostFocus();
     ZelkoScene* scene = ZELKO_NEW(ZelkoScene, kMemSceneManager)(AllocateRuntimeInstanceID(), kMemSceneLoad);
     scene->SetPaths(scenePath, sharedAssetsPath, buildIndex);
     m_Scenes.push_back(scene);

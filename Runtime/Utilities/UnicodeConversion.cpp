@@ -32,7 +32,7 @@ static bool IsLegalUTF8Sequence(const uint8_t* s, int trailing)
     return true;
 }
 
-bool UTF8ToUTF16(const char* utf8, size_t length, uint16_t* output, size_t* outputCount)
+static bool ConvertUTF8ToUTF16(const char* utf8, size_t length, uint16_t* output, size_t* outputCount, bool pairs)
 {
     static const uint32_t kOffsets[4] = { 0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u };
     const uint8_t* s = reinterpret_cast<const uint8_t*>(utf8);
@@ -60,7 +60,12 @@ bool UTF8ToUTF16(const char* utf8, size_t length, uint16_t* output, size_t* outp
                 codePoint <<= 6;
         }
         codePoint -= kOffsets[trailing];
-        if (codePoint > 0xFFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        if (pairs && codePoint > 0xFFFF && codePoint <= 0x10FFFF)
+        {
+            output[written++] = static_cast<uint16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+            output[written++] = static_cast<uint16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+        }
+        else if (codePoint > 0xFFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
             output[written++] = kReplacementCharacter;
         else
             output[written++] = static_cast<uint16_t>(codePoint);
@@ -68,6 +73,16 @@ bool UTF8ToUTF16(const char* utf8, size_t length, uint16_t* output, size_t* outp
     }
     *outputCount = written;
     return true;
+}
+
+bool UTF8ToUTF16(const char* utf8, size_t length, uint16_t* output, size_t* outputCount)
+{
+    return ConvertUTF8ToUTF16(utf8, length, output, outputCount, false);
+}
+
+bool UTF8ToUTF16WithSurrogates(const char* utf8, size_t length, uint16_t* output, size_t* outputCount)
+{
+    return ConvertUTF8ToUTF16(utf8, length, output, outputCount, true);
 }
 
 bool UTF16ToUTF8(const uint16_t* utf16, size_t count, char* output, size_t* outputCount)

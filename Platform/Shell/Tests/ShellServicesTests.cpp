@@ -7,6 +7,7 @@
 #include "Platform/Shell/MainThreadQueue.h"
 #include "Platform/Shell/NotificationCenter.h"
 #include "Platform/Shell/ShellEventFile.h"
+#include "Platform/Shell/ShellTextInput.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -127,6 +128,37 @@ TEST(ShellEventFile, InputVerbsReadTheirArgumentsAndMalformedInputLinesAreSkippe
     EXPECT_EQ(due[10].padAction, ShellEvent::kPadDisconnect);
     for (const ShellEvent& event : due)
         EXPECT_EQ(event.pad, event.verb == ShellEvent::kPad ? 1 : 0);
+}
+
+TEST(ShellEventFile, TextKeyAndNotificationVerbsKeepTheirTextAndRefuseMissingArguments)
+{
+    const std::string text =
+        "0 local-notification Come back soon\n"
+        "1 text abc  d\xC3\xA9\n"
+        "1 key return\n"
+        "1 key escape\n"
+        "1 key backspace\n"
+        "2 text\n"                 // no text
+        "2 key enter\n"            // unknown key
+        "2 key return now\n"       // extra word
+        "2 local-notification\n";
+    LogCapture log;
+    ShellEventFile events;
+    EXPECT_EQ(events.Parse(text.data(), text.size(), "input.txt"), 4);
+    for (int line = 6; line <= 9; ++line)
+        EXPECT_EQ(CountOccurrences(log.Text(), "input.txt:" + std::to_string(line) + ": the event line is skipped: "), 1) << line;
+    const std::vector<ShellEvent> due = events.TakeDue(100);
+    ASSERT_EQ(due.size(), 5u);
+    EXPECT_EQ(due[0].verb, ShellEvent::kLocalNotification);
+    EXPECT_EQ(due[0].argument, core::string("Come back soon"));
+    EXPECT_EQ(due[1].verb, ShellEvent::kText);
+    EXPECT_EQ(due[1].argument, core::string("abc d\xC3\xA9")) << "words are joined by one blank";
+    const long long keys[] = {kShellTextKeyReturn, kShellTextKeyEscape, kShellTextKeyBackspace};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(due[2 + i].verb, ShellEvent::kKey);
+        EXPECT_EQ(due[2 + i].count, keys[i]);
+    }
 }
 
 TEST(ShellEventFile, AFileThatCannotBeReadIsReported)

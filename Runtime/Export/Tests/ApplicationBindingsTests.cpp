@@ -208,7 +208,7 @@ TEST_F(ApplicationBindingsTest, KeyboardRecordOpensTheShellKeyboardAndReadsItsTe
     EXPECT_EQ(ScriptingStringToUtf8(s_KeyboardText(keyboard.AsManaged())), "hello");
     EXPECT_EQ(s_KeyboardStatus(keyboard.AsManaged()), kKeyboardVisible);
     ZelkoKeyboardSetText(core::string("typed \xE2\x9C\x93"));
-    ZelkoKeyboardSetStatus(kKeyboardDone);
+    KeyboardDelegate::Instance().TextInputDone();
     EXPECT_EQ(ScriptingStringToUtf8(s_KeyboardText(keyboard.AsManaged())), "typed \xE2\x9C\x93");
     EXPECT_EQ(s_KeyboardStatus(keyboard.AsManaged()), kKeyboardDone);
 

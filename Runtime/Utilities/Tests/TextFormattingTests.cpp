@@ -132,6 +132,18 @@ TEST(UnicodeConversion, UTF8ToUTF16)
         out.resize(count);
         EXPECT_EQ(out, c.units);
     }
+    // With surrogate pairs only code points beyond U+FFFF differ, and they fit the same room.
+    for (const Case& c : cases)
+    {
+        std::vector<uint16_t> out(c.utf8.size() + 1, 0xEEEE);
+        size_t count = 99;
+        EXPECT_EQ(UTF8ToUTF16WithSurrogates(c.utf8.data(), c.utf8.size(), out.data(), &count), c.ok);
+        out.resize(count);
+        if (c.utf8 == "\xF0\x9F\x98\x80")
+            EXPECT_EQ(out, (std::vector<uint16_t>{0xD83D, 0xDE00}));
+        else
+            EXPECT_EQ(out, c.units) << c.utf8;
+    }
 }
 
 TEST(UnicodeConversion, UTF16ToUTF8)

@@ -1,0 +1,13 @@
+#pragma once
+
+// The keys that the engine's text input reacts to, typed in the window or scripted in the event
+// file: Return ends the input as done, Escape cancels it, Backspace deletes before the cursor.
+enum ShellTextKey
+{
+    kShellTextKeyReturn = 0,
+    kShellTextKeyEscape = 1,
+    kShellTextKeyBackspace = 2
+};
+
+// Receives typed text (key ignored) or, with text null, one of the keys above.
+typedef void (*ShellTextHandler)(const char* text, int key);
