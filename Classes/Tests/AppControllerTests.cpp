@@ -2,9 +2,13 @@
 #include <string>
 #include <vector>
 #include "Classes/ZelkoAppController.h"
+#include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Platform/Shell/MainThreadQueue.h"
 #include "Platform/Shell/NotificationCenter.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
+#include "PlatformDependent/dEviruVuzido/DisplayManager.h"
+#include "PlatformDependent/dEviruVuzido/Notifications.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/Tests/PauseListenerTest.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -131,4 +135,80 @@ TEST_F(AppControllerTest, AnOpenedURLIsPostedWithTheKeysItHas)
     EXPECT_EQ(posted[0].userInfo, (std::map<std::string, std::string>{{"url", "zelko://world/2"}}));
     EXPECT_EQ(posted[1].userInfo.size(), 3u);
     EXPECT_EQ(posted[1].userInfo.at("sourceApplication"), "launcher");
+}
+
+namespace
+{
+// Records the render calls and the life-cycle notifications it implements (background, foreground).
+class RecordingRenderDelegate : public RenderPluginDelegate
+{
+public:
+    bool RespondsTo(RenderPluginSelector) const override { return true; }
+    bool RespondsTo(LifeCycleSelector s) const override { return s == kDidEnterBackground || s == kWillEnterForeground; }
+    void MainDisplayInited(ZelkoDisplaySurfaceBase* surface) override
+    {
+        RenderPluginDelegate::MainDisplayInited(surface);
+        heard.push_back("inited");
+    }
+    void OnBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params) override
+    {
+        heard.push_back("before " + std::to_string(params->renderW) + "x" + std::to_string(params->renderH));
+        params->renderW = 320;
+    }
+    void OnAfterMainDisplaySurfaceRecreate() override { heard.push_back("after"); }
+    void OnFrameResolved() override { heard.push_back("resolved"); }
+    void DidEnterBackground(const ShellNotification&) override { heard.push_back("background"); }
+    void WillEnterForeground(const ShellNotification&) override { heard.push_back("foreground"); }
+    std::vector<std::string> heard;
+};
+}
+
+TEST_F(AppControllerTest, TheRenderDelegateHearsTheDisplayItsSurfaceRebuildsTheResolvedFramesAndTheLifeCycle)
+{
+    ScreenManager::Instance().SetRenderingSize(200, 100);
+    ZelkoAppController controller{ZelkoShellOptions()};
+    RecordingRenderDelegate delegate;
+    controller.SetRenderDelegate(&delegate);
+    controller.RecreateRenderingSurface();
+    EXPECT_TRUE(delegate.heard.empty()) << "nothing is rebuilt before graphics exist";
+    const int recreations = ZelkoGetMainDisplaySurface()->recreations;
+    controller.CallbackGfxInited();
+    EXPECT_EQ(delegate.heard, (std::vector<std::string>{"inited", "before 200x100", "after"}));
+    EXPECT_EQ(delegate.GetMainDisplaySurface(), ZelkoGetMainDisplaySurface());
+    EXPECT_EQ(ZelkoGetMainDisplaySurface()->recreations, recreations + 1);
+    EXPECT_EQ(ZelkoGetMainDisplaySurface()->targetW, 320) << "the delegate's change to the request is applied";
+    EXPECT_EQ(ZelkoGetMainDisplaySurface()->engineReady, 1);
+    delegate.heard.clear();
+
+    controller.CallbackPresent();
+    EXPECT_EQ(delegate.heard, (std::vector<std::string>{"resolved"}));
+    controller.SetInactive();
+    controller.CallbackPresent();
+    EXPECT_EQ(delegate.heard, (std::vector<std::string>{"resolved"})) << "an inactive application presents nothing";
+    controller.ApplicationDidEnterBackground();
+    controller.ApplicationWillEnterForeground();
+    EXPECT_EQ(delegate.heard, (std::vector<std::string>{"resolved", "background", "foreground"}));
+}
+
+TEST_F(AppControllerTest, ReceivedLocalNotificationsArePostedAndKeptOnceForEachDelivery)
+{
+    ZelkoAppController controller{ZelkoShellOptions()};
+    std::vector<ShellNotification> posted;
+    const int id = NotificationCenter::Default().AddObserver(
+        "kZelkoDidReceiveLocalNotification",
+        [](void* data, const ShellNotification& n) { static_cast<std::vector<ShellNotification>*>(data)->push_back(n); }, &posted);
+    const size_t before = ZelkoGetReceivedLocalNotificationCount();
+    const ShellNotification reminder = MakeLocalNotification(core::string("Come back"));
+    controller.ApplicationDidReceiveLocalNotification(reminder);
+    controller.ApplicationDidReceiveLocalNotification(reminder);
+    NotificationCenter::Default().RemoveObserver(id);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].userInfo.at("alertBody"), "Come back");
+    ASSERT_EQ(ZelkoGetReceivedLocalNotificationCount(), before + 2);
+    const ShellNotification* first = ZelkoGetReceivedLocalNotification(before);
+    const ShellNotification* second = ZelkoGetReceivedLocalNotification(before + 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second) << "each delivery keeps a copy of its own";
+    EXPECT_EQ(second->userInfo.at("alertBody"), "Come back");
+    EXPECT_EQ(ZelkoGetReceivedLocalNotification(before + 2), nullptr);
 }
