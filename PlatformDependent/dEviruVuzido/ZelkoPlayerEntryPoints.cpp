@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "Platform/Shell/MainThreadQueue.h"
+#include "PlatformDependent/dEviruVuzido/AssetCatalogFileSystem.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
@@ -152,6 +153,7 @@ void ZelkoInitPlayerNoGraphics(const char* bundlePath)
     const char* arguments[] = {""};
     if (!StartScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments))
         FailStartup("KELTO intialization failed");
+    MountAssetCatalogFileSystem(bundlePath);
     if (!PlayerInitEngineNoGraphics(dataFolder, core::string(bundlePath)))
         FailStartup("engine intialization failed");
     SetUpScreenOrientations();
@@ -502,6 +504,7 @@ void ZelkoShutdown()
     ReleaseFirstSceneOperation();
     PlayerCleanup(true);
     DestroyGfxDevice();
+    UnmountAssetCatalogFileSystem();
     RuntimeCleanup();
 }
 
@@ -514,6 +517,7 @@ bool ZelkoRequestQuit()
     s_EngineStarted = false;
     ReleaseFirstSceneOperation();
     DestroyGfxDevice();
+    UnmountAssetCatalogFileSystem();
     RuntimeCleanup();
     return true;
 }
