@@ -1,5 +1,6 @@
 #include "Classes/ZelkoAppController.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Platform/Shell/ShellEventFile.h"
 #include <cerrno>
 #include <climits>
@@ -189,6 +190,10 @@ bool ZelkoAppController::ApplicationDidFinishLaunching(const ShellNotification* 
     if (statusBarAppearance != nullptr && strcmp(statusBarAppearance, "false") == 0)
         Say("\nSetting UIViewControllerBasedStatusBarAppearance to NO is no longer supported.\nApple actively discourages that, and all "
             "application-wide methods of changing status bar appearance are deprecated\n");
+    // The launch screen covers the window until the first engine frame.
+    ShowSplashScreen(m_Window.IsCreated() ? &m_Window : nullptr);
+    const char* indicatorStyle = GetApplicationProperty("Zelko_LoadingActivityIndicatorStyle");
+    ShowActivityIndicator(indicatorStyle != nullptr ? atoi(indicatorStyle) : -1);
     PreStartZelko();
     KeyboardDelegate::Initialize();
     PostLifeCycle(kDidFinishLaunching);
@@ -317,6 +322,8 @@ void ZelkoAppController::StartZelko()
 
 void ZelkoAppController::ShowGameUI()
 {
+    HideActivityIndicator();
+    HideSplashScreen();
     m_EngineReady = true;
     m_PresentSuppressed = true;
     if (!ZelkoIsPaused())

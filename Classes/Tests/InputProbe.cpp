@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 
 // "InputProbe <frame>: <touches> a(<x>,<y>,<z>)", each touch as " id:phase@x,y+dx,dy"; values to
@@ -37,5 +38,22 @@ void InputProbe::Update()
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(InputProbe, "Assembly-CSharp.dll", "", "InputProbe", ZelkoEngine::MonoBehaviour)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+void KeyboardProbe::Update()
+{
+    using namespace ZelkoEngine;
+    if (m_Keyboard == nullptr)
+        m_Keyboard = TouchScreenKeyboard::Open(static_cast<ManagedString*>(CreateScriptingString("")), TouchScreenKeyboardType::Default,
+                                              false, false, false, false, static_cast<ManagedString*>(CreateScriptingString("")), 5);
+    const std::string text = ScriptingStringToUtf8(m_Keyboard->get_text()).c_str();
+    char line[160];
+    snprintf(line, sizeof(line), "KeyboardProbe %d: %d %s", Time::get_frameCount(), m_Keyboard->get_status(), text.c_str());
+    LogString(line);
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(KeyboardProbe, "Assembly-CSharp.dll", "", "KeyboardProbe", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(m_Keyboard, kManagedFieldPrivate)
     ZELKO_METHOD(Update, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()

@@ -9,3 +9,17 @@ struct InputProbe : ZelkoEngine::MonoBehaviour
     void Update();
     ZELKO_MANAGED_CLASS();
 };
+
+namespace ZelkoEngine
+{
+struct TouchScreenKeyboard;
+}
+
+// A behaviour of the process tests: opens the on-screen keyboard (empty, limit 5) in its first
+// update and logs "KeyboardProbe <frame>: <status> <text>" every frame.
+struct KeyboardProbe : ZelkoEngine::MonoBehaviour
+{
+    ZelkoEngine::TouchScreenKeyboard* m_Keyboard;
+    void Update();
+    ZELKO_MANAGED_CLASS();
+};

@@ -22,12 +22,12 @@ namespace
 class ProbeBundle
 {
 public:
-    explicit ProbeBundle(const std::string& playerSettings)
+    explicit ProbeBundle(const std::string& playerSettings, const std::string& probe = "InputProbe")
     {
         const fs::path sources = fs::path(m_Folder.Path()) / "Assets";
         fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive);
         std::ofstream(sources / "Content/Scenes/Start.scene")
-            << R"({"objects": [{"name": "Startup", "components": [{"script": "StartupLog"}, {"script": "InputProbe"}]}]})";
+            << R"({"objects": [{"name": "Startup", "components": [{"script": "StartupLog"}, {"script": ")" << probe << R"("}]}]})";
         std::ifstream in(sources / "Content/Managers.settings");
         std::string managers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string empty = "\"PlayerSettings\": {}";
@@ -115,4 +115,41 @@ TEST(PlayerInputProcess, WithTheNativeBackendTheInputBufferStartsAndWithoutLegac
     EXPECT_EQ(CountOccurrences(output, "New input system (experimental) initialized\n"), 1) << output;
     EXPECT_TRUE(TouchLines(output).empty()) << output;
     EXPECT_EQ(CountOccurrences(output, " a(0,0,0)"), CountOccurrences(output, "InputProbe ")) << "the sensors are not started";
+}
+
+namespace
+{
+// The keyboard probe's last line: "<status> <text>".
+std::string LastKeyboardLine(const std::string& output)
+{
+    const size_t at = output.rfind("KeyboardProbe ");
+    if (at == std::string::npos)
+        return std::string();
+    const size_t colon = output.find(": ", at);
+    const size_t end = output.find('\n', at);
+    return output.substr(colon + 2, end - colon - 2);
+}
+}
+
+TEST(PlayerInputProcess, AScriptsKeyboardTakesTheScriptedTypingWithItsLimitDoneAndCancel)
+{
+    ProbeBundle bundle("", "KeyboardProbe");
+    ASSERT_TRUE(bundle.IsReady());
+    struct Case
+    {
+        const char* events;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"5 text abc\n6 text defg\n7 key return\n9 text more\n", "1 abcde"},
+        {"5 text abc\n6 key backspace\n7 key escape\n", "2 "},
+        {"5 text ab\n", "0 ab"},
+    };
+    for (const Case& c : cases)
+    {
+        int exitCode = -1;
+        const std::string output = bundle.Run(c.events, exitCode);
+        EXPECT_EQ(exitCode, 0) << output;
+        EXPECT_EQ(LastKeyboardLine(output), c.last) << c.events << output;
+    }
 }

@@ -1,5 +1,6 @@
 // Runs the built player on data folders written here with the engine's serialized-file writer.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <csignal>
@@ -574,4 +575,52 @@ TEST(PlayerProcess, AWindowThatCannotBeMadeIsAStartUpFailure)
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "   window intialization failed\n"), 1) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "The window cannot be made: "), 1) << result.output;
+}
+
+namespace
+{
+// A small opaque PNG in the bundle folder.
+bool WriteLaunchImage(const std::string& path)
+{
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 4;
+    image.height = 2;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(4 * 2 * 4, 0xFF);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i] = 0x20;
+    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+}
+}
+
+TEST(PlayerProcess, TheLaunchImageOfTheBundleCoversTheStartHeadlessAsAChoiceWindowedAsADrawing)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const RunResult none = bundle.Run("-frame-count 2 -no-frame-pacing");
+    EXPECT_EQ(CountOccurrences(none.output, "Launch screen: no launch image\n"), 1) << none.output;
+
+    const std::string image = bundle.WriteFile("LaunchImage.png", "");
+    ASSERT_TRUE(WriteLaunchImage(image));
+    // The default headless screen is 667 x 375 points at scale 2: the scaled name comes first.
+    const std::string scaled = bundle.WriteFile("LaunchImage@2x.png", "not a png");
+    const RunResult headless = bundle.Run("-frame-count 2 -no-frame-pacing");
+    EXPECT_EQ(headless.exitCode, 0) << headless.output;
+    EXPECT_EQ(CountOccurrences(headless.output, "Launch screen: " + scaled + "\n"), 1) << headless.output;
+
+    // Windowed the chosen image is drawn: one that does not decode is reported, and the run goes on.
+    const std::string environment = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
+    const RunResult broken = bundle.RunWithRenderingAPI("-window -frame-count 3", environment);
+    EXPECT_EQ(broken.exitCode, 0) << broken.output;
+    EXPECT_EQ(CountOccurrences(broken.output, "The launch image '" + scaled + "' cannot be read"), 1) << broken.output;
+    ASSERT_EQ(unlink(scaled.c_str()), 0);
+    for (const char* api : {"", "-nographics "})
+    {
+        const RunResult windowed = bundle.RunWithRenderingAPI(std::string(api) + "-window -frame-count 3", environment);
+        EXPECT_EQ(windowed.exitCode, 0) << windowed.output;
+        EXPECT_EQ(CountOccurrences(windowed.output, "launch image"), 0) << api << windowed.output;
+        EXPECT_EQ(CountOccurrences(windowed.output, "Launch screen: "), 0) << "a window shows the image instead of naming it";
+    }
 }

@@ -1,6 +1,9 @@
 #include "Platform/Shell/ShellWindow.h"
 #include <SDL2/SDL.h>
+#include <png.h>
+#include <vector>
 #include <cmath>
+#include <cstring>
 #include "Platform/Shell/ShellGameControllers.h"
 #include "Platform/Shell/ShellMotion.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -87,6 +90,123 @@ void ShellWindow::Present()
 {
     if (m_Context != nullptr)
         SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_Window));
+}
+
+namespace
+{
+// The GL calls the one image needs, looked up through SDL so the shell links no GL library.
+struct ImageGL
+{
+    typedef void (*GenFn)(int, unsigned*);
+    typedef void (*BindFn)(unsigned, unsigned);
+    typedef void (*TexImageFn)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+    typedef void (*TexParameterFn)(unsigned, unsigned, int);
+    typedef void (*FramebufferTextureFn)(unsigned, unsigned, unsigned, unsigned, int);
+    typedef void (*BlitFn)(int, int, int, int, int, int, int, int, unsigned, unsigned);
+    typedef void (*ViewportFn)(int, int, int, int);
+    GenFn genTextures;
+    BindFn bindTexture;
+    TexImageFn texImage2D;
+    TexParameterFn texParameteri;
+    GenFn genFramebuffers;
+    BindFn bindFramebuffer;
+    FramebufferTextureFn framebufferTexture2D;
+    BlitFn blitFramebuffer;
+    GenFn deleteTextures;
+    GenFn deleteFramebuffers;
+    ViewportFn viewport;
+
+    bool Load()
+    {
+        genTextures = reinterpret_cast<GenFn>(SDL_GL_GetProcAddress("glGenTextures"));
+        bindTexture = reinterpret_cast<BindFn>(SDL_GL_GetProcAddress("glBindTexture"));
+        texImage2D = reinterpret_cast<TexImageFn>(SDL_GL_GetProcAddress("glTexImage2D"));
+        texParameteri = reinterpret_cast<TexParameterFn>(SDL_GL_GetProcAddress("glTexParameteri"));
+        genFramebuffers = reinterpret_cast<GenFn>(SDL_GL_GetProcAddress("glGenFramebuffers"));
+        bindFramebuffer = reinterpret_cast<BindFn>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+        framebufferTexture2D = reinterpret_cast<FramebufferTextureFn>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
+        blitFramebuffer = reinterpret_cast<BlitFn>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
+        deleteTextures = reinterpret_cast<GenFn>(SDL_GL_GetProcAddress("glDeleteTextures"));
+        deleteFramebuffers = reinterpret_cast<GenFn>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
+        viewport = reinterpret_cast<ViewportFn>(SDL_GL_GetProcAddress("glViewport"));
+        return genTextures && bindTexture && texImage2D && texParameteri && genFramebuffers && bindFramebuffer && framebufferTexture2D &&
+               blitFramebuffer && deleteTextures && deleteFramebuffers && viewport;
+    }
+};
+
+// A launch image is a bundle file, but still outside data: refuse what would need a huge buffer.
+constexpr png_uint_32 kMaxImageSide = 16384;
+}
+
+bool ShellWindow::ShowImage(const char* pngPath)
+{
+    if (m_Window == nullptr)
+        return false;
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, pngPath) == 0 || image.width == 0 || image.height == 0 ||
+        image.width > kMaxImageSide || image.height > kMaxImageSide)
+    {
+        ErrorString(Format("The launch image '%s' cannot be read: %s", pngPath, image.warning_or_error != 0 ? image.message : "bad size").c_str());
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(size_t(PNG_IMAGE_SIZE(image)));
+    // GL's rows run bottom-up: a negative stride stores the image flipped for it.
+    const int stride = int(PNG_IMAGE_ROW_STRIDE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), m_Context != nullptr ? -stride : stride, nullptr) == 0)
+    {
+        ErrorString(Format("The launch image '%s' cannot be read: %s", pngPath, image.message).c_str());
+        png_image_free(&image);
+        return false;
+    }
+    SDL_Window* window = static_cast<SDL_Window*>(m_Window);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (m_Context != nullptr)
+    {
+        ImageGL gl;
+        if (!gl.Load())
+        {
+            ErrorString("The launch image cannot be drawn: the window's GL calls are missing");
+            return false;
+        }
+        SDL_GL_GetDrawableSize(window, &width, &height);
+        const unsigned kTexture2D = 0x0DE1, kRGBA = 0x1908, kUnsignedByte = 0x1401, kLinear = 0x2601, kMinFilter = 0x2801,
+                       kReadFramebuffer = 0x8CA8, kDrawFramebuffer = 0x8CA9, kColorAttachment0 = 0x8CE0, kColorBufferBit = 0x4000;
+        unsigned texture = 0;
+        unsigned framebuffer = 0;
+        gl.genTextures(1, &texture);
+        gl.bindTexture(kTexture2D, texture);
+        gl.texParameteri(kTexture2D, kMinFilter, int(kLinear));
+        gl.texImage2D(kTexture2D, 0, int(kRGBA), int(image.width), int(image.height), 0, kRGBA, kUnsignedByte, pixels.data());
+        gl.genFramebuffers(1, &framebuffer);
+        gl.bindFramebuffer(kReadFramebuffer, framebuffer);
+        gl.framebufferTexture2D(kReadFramebuffer, kColorAttachment0, kTexture2D, texture, 0);
+        gl.bindFramebuffer(kDrawFramebuffer, 0);
+        gl.viewport(0, 0, width, height);
+        gl.blitFramebuffer(0, 0, int(image.width), int(image.height), 0, 0, width, height, kColorBufferBit, kLinear);
+        gl.bindFramebuffer(kReadFramebuffer, 0);
+        gl.deleteFramebuffers(1, &framebuffer);
+        gl.deleteTextures(1, &texture);
+        SDL_GL_SwapWindow(window);
+        return true;
+    }
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), int(image.width), int(image.height), 32, stride, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    bool shown = source != nullptr && target != nullptr;
+    if (shown)
+    {
+        SDL_Rect all{0, 0, width, height};
+        shown = SDL_BlitScaled(source, nullptr, target, &all) == 0 && SDL_UpdateWindowSurface(window) == 0;
+    }
+    if (!shown)
+        ErrorString(Format("The launch image cannot be drawn: %s", SDL_GetError()).c_str());
+    SDL_FreeSurface(source);
+    return shown;
 }
 
 int ShellWindow::PollRequests()

@@ -35,6 +35,9 @@ public:
     float GetDPI(float fallback) const;
     // Shows the frame drawn into the window's context.
     void Present();
+    // Draws the PNG file scaled over the whole window and shows it; false, with the reason
+    // logged, when the file does not decode or the window cannot draw it.
+    bool ShowImage(const char* pngPath);
     // The requests of the events that arrived since the last call, in a bit set. The input events
     // among them become the shell's input: the left mouse button is one touch and every SDL
     // finger one more (window points = pixels / scale), game controllers connect and report their

@@ -1,4 +1,5 @@
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
+#include <algorithm>
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/sysinfo.h>
@@ -522,6 +523,14 @@ bool ParseApplicationPropertyList(const char* text, size_t size)
             properties[key] = std::to_string(value.GetInt64());
         else if (value.IsNumber())
             properties[key] = std::to_string(value.GetDouble());
+        else if (value.IsArray() && std::all_of(value.Begin(), value.End(), [](const rapidjson::Value& item) { return item.IsString(); }))
+        {
+            // A list of names (the supported orientations): one a line.
+            std::string joined;
+            for (const rapidjson::Value& item : value.GetArray())
+                joined += (joined.empty() ? "" : "\n") + std::string(item.GetString(), item.GetStringLength());
+            properties[key] = joined;
+        }
         else
         {
             ErrorString(Format("The application property list's value of '%s' is no string, number or boolean", key.c_str()).c_str());

@@ -68,8 +68,9 @@ bool GetHideHomeButtonSetting();
 uint32_t GetDeferSystemGesturesSetting();
 
 // ---- The application's property list ("Info.json") ----
-// Reads a flat JSON object of strings, numbers and booleans; false, with the reason logged, for
-// text that is no such object (the list is then empty). Values are kept as text ("true", "3").
+// Reads a flat JSON object of strings, numbers, booleans and arrays of strings; false, with the
+// reason logged, for text that is no such object (the list is then empty). Values are kept as
+// text ("true", "3"; an array's strings one a line).
 bool ParseApplicationPropertyList(const char* text, size_t size);
 // The value of a key, or null when the key is absent. Read from the file on first use.
 const char* GetApplicationProperty(const char* key);
