@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "PlatformDependent/dEviruVuzido/Keyboard.h"
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -321,6 +322,20 @@ TEST_F(SceneLoadTest, BadRequestsLogTheirTextAndChangeNothing)
     EXPECT_NE(std::string::npos, console.Lines()[0].text.find("Unloading the last loaded scene (build index: -1), is not supported."));
     EXPECT_NE(std::string::npos, console.Lines()[1].text.find("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects."));
     DestroyObjectImmediately(&root);
+}
+
+TEST_F(SceneLoadTest, LoadingASceneTakesTheFocusFromAnOpenKeyboardButNotFromAFinishedOne)
+{
+    ZelkoKeyboardReset();
+    ZelkoKeyboardShow(0, false, false, false, false, core::string("typed"), core::string(), 0);
+    ASSERT_NE(LoadByName("Level1", -1, kSceneLoadSingle), nullptr);
+    EXPECT_EQ(ZelkoKeyboardStatus(), kKeyboardLostFocus);
+    EXPECT_EQ(ZelkoKeyboardGetText(), core::string("typed"));
+    ZelkoKeyboardShow(0, false, false, false, false, core::string(""), core::string(), 0);
+    KeyboardDelegate::Instance().TextInputDone();
+    ASSERT_NE(LoadByName("Level1", -1, kSceneLoadSingle), nullptr);
+    EXPECT_EQ(ZelkoKeyboardStatus(), kKeyboardDone);
+    ZelkoKeyboardReset();
 }
 
 TEST_F(SceneLoadTest, SingleLoadReplacesTheWorldKeepsDontDestroyOnLoadAndUnloadsAssetsOnce)
