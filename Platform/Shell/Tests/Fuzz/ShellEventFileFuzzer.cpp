@@ -19,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t taken = 0;
     for (const ShellEvent& event : events.TakeDue(1LL << 62))
     {
-        if (event.frame < last || event.line <= 0 || (event.verb == ShellEvent::kOpenURL) == event.argument.empty())
+        // Only the verbs that carry text have an argument, and theirs is never empty.
+        const bool carriesText = event.verb == ShellEvent::kOpenURL || event.verb == ShellEvent::kText ||
+                                 event.verb == ShellEvent::kLocalNotification;
+        if (event.frame < last || event.line <= 0 || carriesText == event.argument.empty())
             __builtin_trap();
         last = event.frame;
         ++taken;
