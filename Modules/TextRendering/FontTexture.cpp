@@ -1,5 +1,6 @@
 // Packing dynamic-font glyphs into the font's 8-bit texture: a corner packer in square blocks,
 // growth and rebuild when full, and the notifications that follow a rebuild.
+#include "Modules/TextRendering/FontTexture.h"
 #include <algorithm>
 #include <cmath>
 #include <set>

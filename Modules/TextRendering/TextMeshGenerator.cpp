@@ -669,8 +669,10 @@ struct Layout
 
 TextMeshGenerator::~TextMeshGenerator()
 {
+    // Looked up by ID: the mesh may have gone with all objects already.
     if (mesh != nullptr)
-        DeleteObject(mesh);
+        if (Object* object = Object::IDToPointer(meshID))
+            DeleteObject(object);
 }
 
 void TextMeshGenerator::Generate()
@@ -686,6 +688,7 @@ void TextMeshGenerator::Generate()
     else
     {
         mesh = CreateObject<Mesh>(kMemBaseObject);
+        meshID = mesh->GetInstanceID();
         mesh->Reset();
         mesh->OnAfterLoad(kDefaultAwakeFromLoad);
         mesh->SetHideFlags(61);

@@ -1,5 +1,4 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/BaseClasses/CallbackArray.h"
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -689,10 +688,4 @@ int GetGraphicsShaderLevel(uint32_t mask)
     if (level == -1)
         level = 2;
     return kLevels[level];
-}
-
-CallbackArray<>& GetGfxDeviceCallbackList(int index)
-{
-    static CallbackArray<> s_Lists[2];
-    return s_Lists[index == 0 ? 0 : 1];
 }

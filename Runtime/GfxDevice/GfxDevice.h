@@ -523,8 +523,3 @@ GfxDevice* InitializeGfxDevice();
 
 // The analytics' shader level (20 to 50) of a capability feature mask.
 int GetGraphicsShaderLevel(uint32_t featureMask);
-
-// The two callback lists of the device layer (128 entries each) that modules register cache
-// refreshes with; no device event runs them. Main thread.
-template<class... Args> class CallbackArray;
-CallbackArray<>& GetGfxDeviceCallbackList(int index);

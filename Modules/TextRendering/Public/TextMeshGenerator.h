@@ -35,6 +35,7 @@ public:
     void Generate();
 
     Mesh* mesh = nullptr;
+    int32_t meshID = 0;
     int32_t font = 0;
     Rectf bounds = {0, 0, 0, 0};
     int anchor = 0;
