@@ -39,14 +39,6 @@ void SetProcessorCountOverride(int count)
     s_ProcessorCountOverride.store(count > 0 ? count : 0, std::memory_order_relaxed);
 }
 
-core::string FontPathThatFits(const char* path)
-{
-    constexpr size_t kPathField = 256;
-    if (path == nullptr || strlen(path) >= kPathField)
-        return core::string();
-    return core::string(path);
-}
-
 SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic)
 {
     SystemFontInfo info;
@@ -75,7 +67,7 @@ SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic
         info.styleName = text(FC_STYLE);
         FcChar8* file = nullptr;
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-            info.path = FontPathThatFits(reinterpret_cast<const char*>(file));
+            info.path = core::string(reinterpret_cast<const char*>(file));
         int weight = 0;
         int slant = 0;
         info.bold = FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch && weight >= FC_WEIGHT_BOLD;
@@ -86,6 +78,21 @@ SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
     return info;
+}
+
+namespace
+{
+SystemFontLookup s_SystemFontLookup = nullptr;
+}
+
+SystemFontInfo FindSystemFontFile(const core::string& family, bool bold, bool italic)
+{
+    return s_SystemFontLookup != nullptr ? s_SystemFontLookup(family, bold, italic) : FindSystemFont(family, bold, italic);
+}
+
+void SetSystemFontLookup(SystemFontLookup lookup)
+{
+    s_SystemFontLookup = lookup;
 }
 
 const char* GetDeviceModel()

@@ -18,7 +18,7 @@ struct SystemFontInfo
     core::string fontName;
     core::string familyName;
     core::string styleName;
-    // The font file, at most 255 bytes; empty when the file's path does not fit or is unknown.
+    // The font file, whole; empty when unknown.
     core::string path;
     bool bold = false;
     bool italic = false;
@@ -26,8 +26,12 @@ struct SystemFontInfo
 // The system font of that family nearest the weight and slant; a match of another family is the
 // empty result.
 SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic);
-// Keeps a path only when it fits the font record's 256-byte field with its terminator.
-core::string FontPathThatFits(const char* path);
+// The font file of a family for the text renderer, through the lookup in force (the system's
+// catalogue unless one was set); an empty path means no such file.
+SystemFontInfo FindSystemFontFile(const core::string& family, bool bold, bool italic);
+typedef SystemFontInfo (*SystemFontLookup)(const core::string& family, bool bold, bool italic);
+// Replaces the lookup behind FindSystemFontFile; null restores the system's.
+void SetSystemFontLookup(SystemFontLookup lookup);
 
 const char* GetDeviceModel();
 const char* GetVendorIdentifier();

@@ -10,6 +10,8 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Interfaces/ITextRendering.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/BatchDelete.h"
@@ -210,6 +212,9 @@ void CleanupEngine()
         GetGfxDevice().SyncAsyncJobs();
         GetGfxDevice().FinishRendering();
     }
+    // Cached text meshes are objects too: their generators let go of them before all objects go.
+    if (TextRendering::ITextRendering* text = GetTextRenderingInterface())
+        text->FlushTextMeshGenerators();
     DestroyAllObjects();
     ClearClassIDRemap();
     DestroyManagedAttributeManager();

@@ -1,4 +1,6 @@
 #include "Runtime/Scripting/RegisterNativeClasses.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -83,7 +85,7 @@ const NativeClass kNativeClasses[] = {
     {133, "GUIElement", "", 8, "Core", A, false, nullptr, nullptr},
     {131, "GUITexture", "", 133, "Core", 0, false, nullptr, nullptr},
     {92, "GUILayer", "", 8, "Core", 0, false, nullptr, nullptr},
-    {43, "Mesh", "", 130, "Core", 0, true, nullptr, nullptr},
+    {43, nullptr, "", 0, "Core", 0, true, &Mesh::RegisterClass, &Mesh::s_TypeRecord},
     {114, nullptr, "", 0, "Core", 0, false, &MonoBehaviour::RegisterClass, &MonoBehaviour::s_TypeRecord},
     {215, "ReflectionProbe", "", 8, "Core", S, false, nullptr, nullptr},
     {49, nullptr, "", 0, "Core", 0, false, &TextAsset::RegisterClass, &TextAsset::s_TypeRecord},
@@ -91,7 +93,7 @@ const NativeClass kNativeClasses[] = {
     {4, nullptr, "", 0, "Core", 0, false, &Transform::RegisterClass, &Transform::s_TypeRecord},
     {213, nullptr, "", 0, "Core", 0, false, &Sprite::RegisterClass, &Sprite::s_TypeRecord},
     {132, "GUIText", "TextRenderingPrivate", 133, "TextRendering", 0, false, nullptr, nullptr},
-    {128, "Font", "TextRendering", 130, "TextRendering", 0, false, nullptr, nullptr},
+    {128, nullptr, "", 0, "TextRendering", 0, false, &TextRendering::Font::RegisterClass, &TextRendering::Font::s_TypeRecord},
     {83, "AudioClip", "", 271, "Audio", 0, false, nullptr, nullptr},
     {271, "SampleClip", "", 130, "Audio", 0, false, nullptr, nullptr},
     {81, "AudioListener", "", 180, "Audio", 0, false, nullptr, nullptr},

@@ -225,13 +225,6 @@ TEST(ShellEntryPoints, SystemFontsAreFoundByFamilyAndAnotherFamilyIsNoMatch)
     EXPECT_TRUE(FindSystemFont(core::string("Liberation Sans"), false, true).italic);
 }
 
-TEST(ShellEntryPoints, AFontPathThatDoesNotFitItsFieldIsEmptyNotCut)
-{
-    EXPECT_EQ(FontPathThatFits(std::string(255, 'a').c_str()), core::string(std::string(255, 'a').c_str()));
-    EXPECT_TRUE(FontPathThatFits(std::string(256, 'a').c_str()).empty());
-    EXPECT_TRUE(FontPathThatFits(nullptr).empty());
-}
-
 TEST(ShellEntryPoints, PreferencesKeepTheKeyAndKindRules)
 {
     TemporaryFolder folder("prefs");

@@ -1,0 +1,885 @@
+#include "Modules/TextRendering/Public/TextMeshGenerator.h"
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/TextFormat.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+namespace TextRendering
+{
+int CurrentFrameCount();
+
+namespace
+{
+constexpr int kMaxMaterials = 8;
+constexpr int kMaxCharacters = 16382;
+
+std::vector<TextMeshGenerator*>& Cache()
+{
+    static std::vector<TextMeshGenerator*> cache;
+    return cache;
+}
+
+// ---- Markup ----
+
+const char* const kTagNames[] = {"b", "i", "color", "size", "material", "quad", "x", "y", "width", "height"};
+const int kTagFlags[] = {kFormatBold, kFormatItalic, kFormatColour, kFormatSize, kFormatMaterial, kFormatQuad, 0, 0, 0, 0};
+enum
+{
+    kTagB,
+    kTagI,
+    kTagColor,
+    kTagSize,
+    kTagMaterial,
+    kTagQuad,
+    kTagX,
+    kTagY,
+    kTagWidth,
+    kTagHeight
+};
+
+uint16_t Fold(uint16_t c)
+{
+    return c >= 'A' && c <= 'Z' ? uint16_t(c + ('a' - 'A')) : c;
+}
+
+// The length of the name matched at pos, or 0.
+int MatchName(const uint16_t* text, int length, int pos, const char* name)
+{
+    int n = 0;
+    for (; name[n] != 0; ++n)
+        if (pos + n >= length || Fold(text[pos + n]) != uint16_t(name[n]))
+            return 0;
+    return n;
+}
+
+std::string ValueBytes(const uint16_t* text, int from, int to)
+{
+    std::string value;
+    for (int k = from; k < to; ++k)
+        value.push_back(char(uint8_t(text[k])));
+    if (value.size() > 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+struct NamedColour
+{
+    const char* name;
+    uint32_t rgba;
+};
+const NamedColour kColourNames[] = {
+    {"red", 0xFF0000FF},       {"cyan", 0x00FFFFFF},   {"blue", 0x0000FFFF},  {"darkblue", 0x0000A0FF}, {"lightblue", 0xADD8E6FF},
+    {"purple", 0x800080FF},    {"yellow", 0xFFFF00FF}, {"lime", 0x00FF00FF},  {"fuchsia", 0xFF00FFFF},  {"white", 0xFFFFFFFF},
+    {"silver", 0xC0C0C0FF},    {"grey", 0x808080FF},   {"black", 0x000000FF}, {"orange", 0xFFA500FF},   {"brown", 0xA52A2AFF},
+    {"maroon", 0x800000FF},    {"green", 0x008000FF},  {"olive", 0x808000FF}, {"navy", 0x000080FF},     {"teal", 0x008080FF},
+    {"aqua", 0x00FFFFFF},      {"magenta", 0xFF00FFFF}};
+
+ColorRGBA32 FromRGBA(uint32_t v)
+{
+    return ColorRGBA32(uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+}
+
+ColorRGBA32 ParseColour(const std::string& value)
+{
+    const ColorRGBA32 white(255, 255, 255, 255);
+    if (!value.empty() && value[0] == '#')
+    {
+        const size_t n = value.size() - 1;
+        if (n != 3 && n != 4 && n != 6 && n != 8)
+            return white;
+        int digits[8];
+        for (size_t k = 0; k < n; ++k)
+            if ((digits[k] = HexDigit(value[k + 1])) < 0)
+                return white;
+        uint8_t channels[4] = {255, 255, 255, 255};
+        const bool doubled = n <= 4;
+        const size_t count = doubled ? n : n / 2;
+        for (size_t k = 0; k < count; ++k)
+            channels[k] = doubled ? uint8_t(digits[k] * 17) : uint8_t(digits[2 * k] * 16 + digits[2 * k + 1]);
+        return ColorRGBA32(channels[0], channels[1], channels[2], channels[3]);
+    }
+    for (const NamedColour& named : kColourNames)
+        if (strcasecmp(named.name, value.c_str()) == 0)
+            return FromRGBA(named.rgba);
+    return white;
+}
+
+int ParseInteger(const std::string& value)
+{
+    return int(strtol(value.c_str(), nullptr, 10));
+}
+
+void ParseFloat(const std::string& value, float& out)
+{
+    float parsed;
+    if (sscanf(value.c_str(), "%f", &parsed) == 1)
+        out = parsed;
+}
+
+// The quad's attributes between from and the closing ">".
+void ParseQuadAttributes(const uint16_t* text, int from, int close, TextFormatChange& change)
+{
+    int pos = from;
+    while (pos < close)
+    {
+        int tag = -1, nameLength = 0;
+        for (int t = 0; t < int(sizeof(kTagNames) / sizeof(kTagNames[0])) && tag < 0; ++t)
+            if ((nameLength = MatchName(text, close, pos, kTagNames[t])) > 0 && pos + nameLength < close && text[pos + nameLength] == '=')
+                tag = t;
+        if (tag < 0)
+        {
+            ++pos;
+            continue;
+        }
+        const int valueStart = pos + nameLength + 1;
+        int valueEnd = valueStart;
+        while (valueEnd < close && text[valueEnd] != ' ')
+            ++valueEnd;
+        const std::string value = ValueBytes(text, valueStart, valueEnd);
+        switch (tag)
+        {
+            case kTagColor: change.format.colour = ParseColour(value); change.flags |= kFormatColour; break;
+            case kTagSize: change.format.size = ParseInteger(value); change.flags |= kFormatSize; break;
+            case kTagMaterial: change.format.material = ParseInteger(value); change.flags |= kFormatMaterial; break;
+            case kTagX: ParseFloat(value, change.x); break;
+            case kTagY: ParseFloat(value, change.y); break;
+            case kTagWidth: ParseFloat(value, change.width); break;
+            case kTagHeight: ParseFloat(value, change.height); break;
+            default: break;
+        }
+        pos = valueEnd;
+    }
+}
+}
+
+void ParseRichTextMarkup(const uint16_t* text, int length, std::vector<TextFormatChange>& changes)
+{
+    changes.clear();
+    for (int i = 0; i < length; ++i)
+    {
+        if (text[i] != '<' || i + 1 >= length)
+            continue;
+        int pos = i + 1;
+        const bool closing = text[pos] == '/';
+        if (closing)
+            ++pos;
+        int tag = -1, nameLength = 0;
+        for (int t = 0; t < int(sizeof(kTagNames) / sizeof(kTagNames[0])) && tag < 0; ++t)
+        {
+            nameLength = MatchName(text, length, pos, kTagNames[t]);
+            if (nameLength == 0 || pos + nameLength >= length)
+                continue;
+            const uint16_t after = text[pos + nameLength];
+            if ((after == '=' && !closing) || after == '>' || (t == kTagQuad && after == ' '))
+                tag = t;
+        }
+        if (tag < 0)
+            continue;
+        int close = pos + nameLength;
+        while (close < length && text[close] != '>')
+            ++close;
+        if (close >= length)
+            continue;
+        TextFormatChange change;
+        change.start = i;
+        change.length = close - i + 1;
+        change.flags = kTagFlags[tag] == 0 ? kFormatClosing : kTagFlags[tag] | (closing ? kFormatClosing : 0);
+        const int valueStart = pos + nameLength + 1;
+        if (!closing && text[pos + nameLength] == '=')
+        {
+            const std::string value = ValueBytes(text, valueStart, close);
+            if (tag == kTagColor)
+                change.format.colour = ParseColour(value);
+            else if (tag == kTagSize)
+                change.format.size = ParseInteger(value);
+            else if (tag == kTagMaterial)
+                change.format.material = ParseInteger(value);
+        }
+        if (tag == kTagQuad && !closing)
+            ParseQuadAttributes(text, pos + nameLength, close, change);
+        changes.push_back(change);
+        if (tag == kTagQuad && !closing)
+        {
+            TextFormatChange end = change;
+            end.length = 0;
+            end.flags = change.flags | kFormatClosing;
+            changes.push_back(end);
+        }
+        i = close;
+    }
+    std::vector<int> open;
+    for (const TextFormatChange& change : changes)
+    {
+        if ((change.flags & kFormatClosing) == 0)
+        {
+            open.push_back(change.flags);
+            continue;
+        }
+        if (open.empty() || open.back() != (change.flags & ~kFormatClosing))
+        {
+            changes.clear();
+            return;
+        }
+        open.pop_back();
+    }
+    if (!open.empty())
+        changes.clear();
+}
+
+void ApplyFormatChange(std::vector<TextFormat>& stack, const TextFormatChange& change)
+{
+    if ((change.flags & kFormatClosing) != 0)
+    {
+        if (stack.size() > 1)
+            stack.pop_back();
+        return;
+    }
+    TextFormat top = stack.back();
+    if (change.flags & kFormatBold)
+        top.style |= kStyleBold;
+    if (change.flags & kFormatItalic)
+        top.style |= kStyleItalic;
+    if (change.flags & kFormatColour)
+        top.colour = change.format.colour;
+    if (change.flags & kFormatSize)
+        top.size = change.format.size;
+    if (change.flags & kFormatMaterial)
+        top.material = change.format.material;
+    stack.push_back(top);
+}
+
+// ---- Layout ----
+
+namespace
+{
+struct Layout
+{
+    TextMeshGenerator& g;
+    Font& font;
+    const FontCore& core;
+    int count = 0;
+    int baseSize = 0;
+    float tabWidth = 0;
+    std::vector<TextFormatChange> changes;
+    std::vector<TextFormat> stack;
+    size_t nextChange = 0;
+    int materialCount = 1;
+    std::vector<Vector3f> positions;
+    std::vector<ColorRGBA32> colours;
+    std::vector<Vector2f> uvs;
+    std::vector<uint16_t> indices[kMaxMaterials];
+    std::vector<float> advances;
+    std::vector<int> sizes;
+    std::vector<Vector2f> cursors;
+    Vector3f pen{0, 0, 0};
+    int previous = -1;
+    int lineStart = 0, wordStart = 0, lastBreak = 0;
+    float lineWidth = 0, wordWidth = 0, breakWidth = 0;
+    int spaceRun = 0;
+    float largestWidth = 0;
+    float smallestTop = FLT_MAX, largestBottom = 0;
+    float previousDescent = 0;
+    int lineCount = 0;
+    float textureWidth = 0, textureHeight = 0;
+
+    Layout(TextMeshGenerator& generator, Font& f) : g(generator), font(f), core(f.GetCore()) {}
+
+    float Snap(float v) const
+    {
+        if (!g.pixelCorrect)
+            return v;
+        return std::floor(v * g.pixelsPerPoint + 0.5f) / g.pixelsPerPoint;
+    }
+    const TextFormat& Top() const { return stack.back(); }
+
+    void SetQuad(int i, const Vector3f* p, const Vector2f* uv)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            positions[size_t(4 * i + k)] = p[k];
+            uvs[size_t(4 * i + k)] = uv != nullptr ? uv[k] : Vector2f(0, 0);
+            colours[size_t(4 * i + k)] = Top().colour;
+        }
+    }
+    void SetCollapsed(int i)
+    {
+        const Vector3f p[4] = {pen, pen, pen, pen};
+        SetQuad(i, p, nullptr);
+    }
+    void AddIndices(int i)
+    {
+        int slot = Top().material;
+        if (slot < 0 || slot >= kMaxMaterials)
+            slot = 0;
+        const uint16_t base = uint16_t(4 * i);
+        const uint16_t six[6] = {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3), base};
+        indices[slot].insert(indices[slot].end(), six, six + 6);
+    }
+    void Move(int first, int last, float dx, float dy)
+    {
+        for (int k = first; k <= last; ++k)
+        {
+            for (int v = 0; v < 4; ++v)
+            {
+                positions[size_t(4 * k + v)].x += dx;
+                positions[size_t(4 * k + v)].y += dy;
+            }
+            cursors[size_t(k)].x += dx;
+            cursors[size_t(k)].y += dy;
+        }
+    }
+
+    void AlignLine(int first, int last, int end)
+    {
+        if (last < first)
+            return;
+        const float left = cursors[size_t(first)].x;
+        const float right = cursors[size_t(last)].x + advances[size_t(last)];
+        float offset;
+        switch (g.alignment)
+        {
+            case 0: offset = -left; break;
+            case 1: offset = -(left + right) / 2; break;
+            case 2: offset = -right; break;
+            default: return;
+        }
+        Move(first, end, Snap(offset), 0);
+    }
+
+    float FinishLine(int first, int end)
+    {
+        int s = 0;
+        for (int k = first; k < end; ++k)
+            s = std::max(s, sizes[size_t(k)]);
+        float scale = 1.0f;
+        if (s != 0 && font.m_FontSize != 0)
+            scale = float(std::min(s, kMaxFontSize)) / float(font.m_FontSize);
+        const float ascent = Snap(core.m_Ascent * scale);
+        const float descent = Snap(core.m_Descent * scale);
+        const float leading = Snap(font.m_LineSpacing * scale);
+        const float gap = leading - (ascent - descent);
+        const float o = lineCount == 0 ? ascent : Snap(g.lineSpacing * (gap + ascent - previousDescent));
+        Move(first, end - 1, 0, o);
+        pen.y += o;
+        const float top = pen.y - ascent - (core.m_UseLegacyBoundsCalculation ? gap : 0.0f);
+        const float bottom = pen.y - descent;
+        smallestTop = std::min(smallestTop, top);
+        largestBottom = std::max(largestBottom, bottom);
+        previousDescent = descent;
+        ++lineCount;
+        return o;
+    }
+
+    void Wrap(int i)
+    {
+        if (wordStart == lineStart)
+        {
+            wordStart = i;
+            wordWidth = 0;
+            breakWidth = pen.x;
+            lastBreak = i - 1;
+        }
+        AlignLine(lineStart, lastBreak, wordStart - 1);
+        largestWidth = std::max(largestWidth, breakWidth);
+        const float o = FinishLine(lineStart, wordStart);
+        Move(wordStart, i, -breakWidth, o);
+        pen.x -= breakWidth;
+        lineWidth = wordWidth;
+        lineStart = lastBreak = wordStart;
+        breakWidth = 0;
+    }
+
+    // Steps shared by glyphs and quads once their vertices are written.
+    void AfterVisible(int i, float advance)
+    {
+        if (spaceRun >= 1)
+        {
+            spaceRun = 0;
+            wordStart = i;
+            breakWidth = pen.x;
+        }
+        if (g.wrapWidth > 0 && pen.x + advance > g.wrapWidth)
+            Wrap(i);
+    }
+
+    void Quad(int i, const TextFormatChange& change)
+    {
+        float q = Snap(float(Top().size));
+        if (q == 0)
+            q = font.m_FontSize != 0 ? float(font.m_FontSize) : core.m_Ascent;
+        // A quad without a usable aspect (height 0, non-finite values) takes no width.
+        const float aspect = change.width / change.height;
+        const float w = std::isfinite(aspect) && std::isfinite(q) ? Snap(q * aspect) : 0.0f;
+        const Vector3f p[4] = {Vector3f(pen.x, pen.y - q, 0), Vector3f(pen.x + w, pen.y - q, 0), Vector3f(pen.x + w, pen.y, 0), Vector3f(pen.x, pen.y, 0)};
+        const Vector2f uv[4] = {Vector2f(change.x, change.y + change.height), Vector2f(change.x + change.width, change.y + change.height),
+                                Vector2f(change.x + change.width, change.y), Vector2f(change.x, change.y)};
+        SetQuad(i, p, uv);
+        AddIndices(i);
+        cursors[size_t(i)] = Vector2f(pen.x, pen.y);
+        advances[size_t(i)] = w;
+        sizes[size_t(i)] = int(q);
+        AfterVisible(i, w);
+        wordWidth += w;
+        pen.x += w;
+        lineWidth += w;
+        previous = 0;
+    }
+
+    void ApplyChanges(int& i)
+    {
+        while (nextChange < changes.size() && changes[nextChange].start <= i)
+        {
+            const TextFormatChange& change = changes[nextChange];
+            ApplyFormatChange(stack, change);
+            const int reached = i;
+            if ((change.flags & (kFormatClosing | kFormatQuad)) == kFormatQuad && i < count)
+            {
+                Quad(i, change);
+                ++i;
+            }
+            while (i < reached + change.length && i < count)
+            {
+                SetCollapsed(i);
+                cursors[size_t(i)] = Vector2f(pen.x, pen.y);
+                advances[size_t(i)] = 0;
+                sizes[size_t(i)] = 0;
+                ++i;
+            }
+            ++nextChange;
+        }
+        if (i <= count)
+            sizes[size_t(i)] = Top().size;
+    }
+
+    void Space(int i)
+    {
+        const float advance = Snap(font.GetGlyphAdvance(' ', Top().size, Top().style, nullptr, g.pixelsPerPoint));
+        const Vector3f p[4] = {pen, Vector3f(pen.x + advance, pen.y, 0), Vector3f(pen.x + advance, pen.y, 0), pen};
+        SetQuad(i, p, nullptr);
+        advances[size_t(i)] = advance;
+        if (spaceRun == 0)
+            lastBreak = i - 1;
+        ++spaceRun;
+        lineWidth += advance;
+        wordWidth = 0;
+        pen.x += advance;
+    }
+
+    void Tab(int i)
+    {
+        if (spaceRun == 0)
+            lastBreak = i;
+        ++spaceRun;
+        wordWidth = 0;
+        if (tabWidth <= 0)
+        {
+            // Tab size 0: a break without a stop.
+            SetCollapsed(i);
+            advances[size_t(i)] = 0;
+            return;
+        }
+        const float n = std::floor(pen.x / tabWidth) + 1;
+        const float stop = Snap(n * tabWidth);
+        advances[size_t(i)] = stop - pen.x;
+        pen.x = stop;
+        lineWidth = stop;
+        SetCollapsed(i);
+        if (g.wrapWidth > 0 && n * tabWidth > g.wrapWidth)
+            Wrap(i);
+    }
+
+    void Glyph(int i, uint16_t c)
+    {
+        Rectf vert, uv;
+        bool flipped = false;
+        font.LookUpGlyph(c, Top().size, Top().style, nullptr, g.pixelsPerPoint, vert, uv, flipped);
+        const float advance = Snap(font.GetGlyphAdvance(c, Top().size, Top().style, nullptr, g.pixelsPerPoint));
+        advances[size_t(i)] = advance;
+        if (vert.width == 0)
+        {
+            vert.width = advance;
+            vert.height = 0;
+        }
+        float left = Snap(vert.x), right = Snap(vert.x + vert.width), top = Snap(-vert.y), bottom = Snap(-(vert.y + vert.height));
+        if (!core.m_KerningValues.empty() && previous != -1)
+            if (const KerningEntry* entry = core.FindKerningEntry(uint16_t(previous), c))
+            {
+                float value = entry->value;
+                if (baseSize != 0 && Top().size != 0 && font.m_FontSize != 0)
+                    value *= float(Top().size) / float(font.m_FontSize);
+                value = Snap(value);
+                pen.x += value;
+                lineWidth += value;
+                wordWidth += value;
+            }
+        if (core.m_CharacterPadding == 0 && textureWidth > 0 && textureHeight > 0)
+        {
+            const float h = 0.5f / g.pixelsPerPoint;
+            left -= h;
+            right += h;
+            top -= h;
+            bottom += h;
+            const float su = (uv.width < 0 ? -1.0f : 1.0f) / textureWidth;
+            const float sv = (uv.height < 0 ? -1.0f : 1.0f) / textureHeight;
+            uv.x -= su / 2;
+            uv.width += su;
+            uv.y -= sv / 2;
+            uv.height += sv;
+        }
+        const Vector3f p[4] = {Vector3f(pen.x + left, pen.y + top, 0), Vector3f(pen.x + right, pen.y + top, 0),
+                               Vector3f(pen.x + right, pen.y + bottom, 0), Vector3f(pen.x + left, pen.y + bottom, 0)};
+        Vector2f t[4] = {Vector2f(uv.x, uv.y + uv.height), Vector2f(uv.x + uv.width, uv.y + uv.height), Vector2f(uv.x + uv.width, uv.y),
+                         Vector2f(uv.x, uv.y)};
+        if (flipped)
+            std::swap(t[0], t[2]);
+        SetQuad(i, p, t);
+        AddIndices(i);
+        AfterVisible(i, advance);
+        wordWidth += advance;
+        pen.x += advance;
+        lineWidth += advance;
+        previous = c;
+    }
+
+    void NewLine(int i)
+    {
+        SetCollapsed(i);
+        advances[size_t(i)] = 0;
+        AlignLine(lineStart, i - 1, i);
+        largestWidth = std::max(largestWidth, lineWidth);
+        FinishLine(lineStart, i + 1);
+        pen.x = 0;
+        lineWidth = 0;
+        spaceRun = 0;
+        lineStart = wordStart = lastBreak = i + 1;
+    }
+
+    void Run()
+    {
+        const int length = int(g.text.size());
+        const uint16_t* text = g.text.data();
+        baseSize = g.fontSize != 0 ? g.fontSize : font.m_FontSize;
+        if (g.richText)
+            ParseRichTextMarkup(text, length, changes);
+        for (TextFormatChange& change : changes)
+        {
+            if ((change.flags & kFormatSize) && change.format.size == 0)
+                change.format.size = baseSize;
+            if ((change.flags & (kFormatMaterial | kFormatQuad)) && (change.flags & kFormatClosing) == 0)
+            {
+                if (uint32_t(change.format.material) >= uint32_t(kMaxMaterials))
+                {
+                    WarningString(Format("Only %d materials are allowed per TextMesh.", kMaxMaterials).c_str());
+                    change.format.material = 0;
+                }
+                materialCount = std::max(materialCount, change.format.material + 1);
+            }
+        }
+        {
+            const uint32_t previousFlags = SetDisallowedCallFlags(GetDisallowedCallFlags() | kDisallowImmediateDestruction);
+            const uint16_t space = ' ';
+            font.RequestGlyphs(&space, 1, g.fontSize, g.fontStyle, nullptr, 0, g.pixelsPerPoint);
+            font.RequestGlyphs(text, length, g.fontSize, g.fontStyle, changes.data(), int(changes.size()), g.pixelsPerPoint);
+            SetDisallowedCallFlags(previousFlags);
+        }
+        float spaceAdvance = font.GetGlyphAdvance(' ', baseSize, g.fontStyle, nullptr, g.pixelsPerPoint);
+        if (spaceAdvance == 0)
+            spaceAdvance = 4;
+        tabWidth = float(int(float(int(g.tabSize)) * spaceAdvance));
+        count = length;
+        if (4 * int64_t(count) + 4 >= 65536)
+        {
+            ErrorString("String too long for TextMeshGenerator. Cutting off characters.");
+            count = kMaxCharacters;
+        }
+        if (Texture* texture = dynamic_pptr_cast<Texture>(Object::IDToPointer(font.ResolveTextureID())))
+        {
+            textureWidth = float(texture->GetDataWidth());
+            textureHeight = float(texture->GetDataHeight());
+        }
+        const size_t vertices = 4 * size_t(count) + 4;
+        positions.assign(vertices, Vector3f(0, 0, 0));
+        colours.assign(vertices, g.colour);
+        uvs.assign(vertices, Vector2f(0, 0));
+        advances.assign(size_t(count) + 1, 0.0f);
+        sizes.assign(size_t(count) + 1, 0);
+        cursors.assign(size_t(count) + 1, Vector2f(0, 0));
+        indices[0].reserve(6 * size_t(count));
+        TextFormat base;
+        base.style = g.fontStyle;
+        base.colour = g.colour;
+        base.size = baseSize;
+        stack.assign(1, base);
+
+        for (int i = 0; i <= count; ++i)
+        {
+            ApplyChanges(i);
+            if (i > count)
+                break;
+            const uint16_t c = i == count ? uint16_t('\n') : text[i];
+            float a = core.m_Ascent;
+            if (Top().size != 0 && font.m_FontSize != 0)
+                a = core.m_Ascent * float(std::min(Top().size, kMaxFontSize)) / float(font.m_FontSize);
+            cursors[size_t(i)] = Vector2f(Snap(pen.x), Snap(pen.y - a));
+            if (c == 9)
+                Tab(i);
+            else if (c == 32)
+                Space(i);
+            else if (c == 10)
+                NewLine(i);
+            else
+                Glyph(i, c);
+        }
+    }
+
+    Rectf Bounds() const
+    {
+        const float top = Snap(smallestTop == FLT_MAX ? 0.0f : smallestTop);
+        const float bottom = Snap(largestBottom);
+        const float height = bottom - top;
+        const float W = largestWidth;
+        switch (g.alignment)
+        {
+            case 0: return Rectf{0, top, Snap(W), height};
+            case 1: return Rectf{-Snap(W / 2), top, Snap(W), height};
+            case 2: return Rectf{-Snap(W), top, std::fabs(Snap(W)), height};
+            default: return Rectf{0, top, 0, height};
+        }
+    }
+};
+}
+
+TextMeshGenerator::~TextMeshGenerator()
+{
+    // Looked up by ID: the mesh may have gone with all objects already.
+    if (mesh != nullptr)
+        if (Object* object = Object::IDToPointer(meshID))
+            DeleteObject(object);
+}
+
+void TextMeshGenerator::Generate()
+{
+    Font* resolved = dynamic_pptr_cast<Font>(Object::IDToPointer(font));
+    if (resolved == nullptr)
+        return;
+    Layout layout(*this, *resolved);
+    layout.Run();
+    bounds = layout.Bounds();
+    if (mesh != nullptr)
+        mesh->Clear();
+    else
+    {
+        mesh = CreateObject<Mesh>(kMemBaseObject);
+        meshID = mesh->GetInstanceID();
+        mesh->Reset();
+        mesh->OnAfterLoad(kDefaultAwakeFromLoad);
+        mesh->SetHideFlags(61);
+        mesh->SetUsesDynamicBuffers(true);
+    }
+    const size_t vertexCount = std::min(layout.positions.size(), size_t(65532));
+    mesh->SetVertexData(layout.positions.data(), layout.colours.data(), layout.uvs.data(), vertexCount);
+    mesh->SetSubMeshCount(size_t(layout.materialCount));
+    for (int k = 0; k < layout.materialCount; ++k)
+        if (!layout.indices[k].empty())
+            mesh->SetTriangles(size_t(k), layout.indices[k].data(), layout.indices[k].size());
+    mesh->SetLocalAABB(AABB(Vector3f(bounds.x + bounds.width / 2, bounds.y + bounds.height / 2, 0), Vector3f(bounds.width / 2, bounds.height / 2, 0)));
+    cursorPositions = layout.cursors;
+}
+
+Vector2f TextMeshGenerator::GetRawTextOffset(const Rectf& r) const
+{
+    const float h = bounds.height;
+    switch (anchor)
+    {
+        case 0: return Vector2f(r.x, r.y);
+        case 1: return Vector2f(r.x + r.width / 2, r.y);
+        case 2: return Vector2f(r.x + r.width, r.y);
+        case 3: return Vector2f(r.x, (2 * r.y + r.height - h) / 2);
+        case 4: return Vector2f(r.x + r.width / 2, (2 * r.y + r.height - h) / 2);
+        case 5: return Vector2f(r.x + r.width, (2 * r.y + r.height - h) / 2);
+        case 6: return Vector2f(r.x, r.y + r.height - h);
+        case 7: return Vector2f((2 * r.x + r.width) / 2, r.y + r.height - h);
+        case 8: return Vector2f(r.x + r.width, r.y + r.height - h);
+        default: return Vector2f(0, 0);
+    }
+}
+
+Vector2f TextMeshGenerator::GetTextOffset(const Rectf& rect) const
+{
+    Vector2f v = GetRawTextOffset(rect);
+    if (pixelCorrect)
+    {
+        v.x = std::floor(v.x + 0.5f);
+        v.y = std::floor(v.y + 0.5f);
+    }
+    return v;
+}
+
+Vector2f TextMeshGenerator::GetCursorPosition(const Rectf& rect, int index) const
+{
+    int k = index < 0 ? 0 : std::min(index, int(text.size()));
+    if (4 * int64_t(k) + 4 > 65535)
+        k = kMaxCharacters;
+    if (cursorPositions.empty())
+        return GetTextOffset(rect);
+    k = std::min(k, int(cursorPositions.size()) - 1);
+    const Vector2f offset = GetTextOffset(rect);
+    return Vector2f(cursorPositions[size_t(k)].x + offset.x, cursorPositions[size_t(k)].y + offset.y);
+}
+
+int TextMeshGenerator::GetCursorIndex(const Rectf& rect, const Vector2f& point) const
+{
+    const Vector2f offset = GetTextOffset(rect);
+    const float x = point.x - offset.x, y = point.y - offset.y;
+    const Font* f = dynamic_pptr_cast<Font>(Object::IDToPointer(font));
+    float lead = f != nullptr ? f->m_LineSpacing : 0.0f;
+    if (f != nullptr && fontSize != 0 && f->m_FontSize != 0)
+        lead = f->m_LineSpacing * float(std::min(fontSize, kMaxFontSize)) / float(f->m_FontSize);
+    if (pixelCorrect)
+        lead = std::round(lead);
+    const int last = int(cursorPositions.size()) - 1;
+    if (last < 0)
+        return 0;
+    const std::vector<Vector2f>& P = cursorPositions;
+    int lo = 0, hi = last;
+    while (lo <= hi)
+    {
+        const int mid = (lo + hi) / 2;
+        if (P[size_t(mid)].y <= y - lead)
+            lo = mid + 1;
+        else if (P[size_t(mid)].y > y)
+            hi = mid - 1;
+        else
+        {
+            const Vector2f& m = P[size_t(mid)];
+            const Vector2f& n = P[size_t(mid == last ? mid : mid + 1)];
+            const float next = n.y == m.y ? n.x : 10000.0f;
+            if (x > (m.x + next) / 2)
+            {
+                lo = mid + 1;
+                continue;
+            }
+            const Vector2f& pv = P[size_t(mid == 0 ? 0 : mid - 1)];
+            const float prev = pv.y == m.y ? pv.x : -10000.0f;
+            if (x >= (m.x + prev) / 2)
+                return mid;
+            hi = mid - 1;
+        }
+    }
+    return std::max(hi, 0);
+}
+
+// ---- Cache ----
+
+namespace
+{
+bool SameKey(const TextMeshGenerator& g, int32_t font, int anchor, int alignment, bool richText, bool pixelCorrect, ColorRGBA32 colour, int fontSize,
+             int fontStyle, float wrapWidth, float tabSize, float lineSpacing, float pixelsPerPoint, const uint16_t* text, int length)
+{
+    if (g.font != font || (anchor != 9 && (g.anchor != anchor || g.alignment != alignment)) || g.richText != richText ||
+        g.pixelCorrect != pixelCorrect || g.colour != colour || g.fontSize != fontSize || g.fontStyle != fontStyle || g.wrapWidth != wrapWidth ||
+        g.tabSize != tabSize || g.lineSpacing != lineSpacing || g.pixelsPerPoint != pixelsPerPoint || int(g.text.size()) != length)
+        return false;
+    return length == 0 || memcmp(g.text.data(), text, size_t(length) * sizeof(uint16_t)) == 0;
+}
+}
+
+TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, Font* font, int anchor, int alignment, bool richText, bool pixelCorrect,
+                                        ColorRGBA32 colour, int fontSize, int fontStyle, int lifetime, float wrapWidth, float tabSize,
+                                        float lineSpacing, float pixelsPerPoint)
+{
+    if (font == nullptr)
+        font = GetDefaultFont();
+    if (font == nullptr)
+        return nullptr;
+    if (length < 0 || (text == nullptr && length > 0))
+        length = 0;
+    const int requestedSize = fontSize, requestedStyle = fontStyle;
+    if (font->IsDynamic())
+        fontSize = std::min(fontSize, kMaxFontSize);
+    else
+        fontSize = fontStyle = 0;
+    if (alignment == 3 && anchor >= 0 && anchor <= 8)
+        alignment = anchor % 3;
+    const int32_t fontID = font->GetInstanceID();
+    for (TextMeshGenerator* g : Cache())
+        if (SameKey(*g, fontID, anchor, alignment, richText, pixelCorrect, colour, fontSize, fontStyle, wrapWidth, tabSize, lineSpacing,
+                    pixelsPerPoint, text, length))
+        {
+            g->lastUsedFrame = CurrentFrameCount();
+            return g;
+        }
+    if (!font->IsDynamic() && (requestedSize != 0 || requestedStyle != 0))
+        WarningString("Font size and style overrides are only supported for dynamic fonts.");
+    TextMeshGenerator* g = new TextMeshGenerator();
+    g->font = fontID;
+    g->anchor = anchor == 9 ? 0 : anchor;
+    g->alignment = alignment;
+    g->richText = richText;
+    g->pixelCorrect = pixelCorrect;
+    g->colour = colour;
+    g->fontSize = fontSize;
+    g->fontStyle = fontStyle;
+    g->wrapWidth = wrapWidth;
+    g->tabSize = tabSize;
+    g->lineSpacing = lineSpacing;
+    g->pixelsPerPoint = pixelsPerPoint;
+    g->text.assign(text, text + length);
+    g->lifetime = lifetime;
+    g->Generate();
+    g->lastUsedFrame = CurrentFrameCount();
+    Cache().push_back(g);
+    return g;
+}
+
+void CollectUnusedTextMeshGenerators()
+{
+    std::vector<TextMeshGenerator*>& cache = Cache();
+    const int frame = CurrentFrameCount();
+    for (size_t k = cache.size(); k-- > 0;)
+        if (frame - cache[k]->lastUsedFrame > cache[k]->lifetime)
+        {
+            delete cache[k];
+            cache.erase(cache.begin() + std::ptrdiff_t(k));
+        }
+}
+
+void FlushTextMeshGenerators()
+{
+    std::vector<TextMeshGenerator*>& cache = Cache();
+    // Taken out first: destroying a mesh may not lead back here, but the list stays consistent if it does.
+    std::vector<TextMeshGenerator*> doomed;
+    doomed.swap(cache);
+    for (size_t k = doomed.size(); k-- > 0;)
+        delete doomed[k];
+}
+
+size_t GetTextMeshGeneratorCount()
+{
+    return Cache().size();
+}
+
+int GetTextMeshVertexFormat()
+{
+    static const int format = MeshVertexFormatManager::Register(MeshVertexFormatManager::kPositionColorUV0);
+    return format;
+}
+}

@@ -1,0 +1,7 @@
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
+
+CallbackArray<>& GetGfxDeviceCallbackList(int index)
+{
+    static CallbackArray<> s_Lists[2];
+    return s_Lists[index == 0 ? 0 : 1];
+}
