@@ -426,7 +426,7 @@ float Apply(TweenRecord* r, float p)
     {
         case TweenKind::Move:
             // Only the axes given change, so moves of one object along different axes combine.
-            SetPosition(r, Masked(GetPosition(r), Ease(r, r->m_From, r->m_To, p), r->m_Axes));
+            SetPosition(r, r->m_Axes == kAllAxes ? Ease(r, r->m_From, r->m_To, p) : Masked(GetPosition(r), Ease(r, r->m_From, r->m_To, p), r->m_Axes));
             LookAtTarget(r);
             break;
         case TweenKind::MovePath:
