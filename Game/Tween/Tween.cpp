@@ -7,8 +7,13 @@
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Modules/Audio/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
+#include "ScriptingAPI/CoreModule/LegacyGUIApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
 
 using namespace ZelkoEngine;
 
@@ -17,11 +22,15 @@ using namespace ZelkoEngine;
 ManagedArray* Tween::s_Records = nullptr;
 int32_t Tween::s_RecordCount = 0;
 MonoBehaviour* Tween::s_Driver = nullptr;
+GameObject* Tween::s_FadeOverlay = nullptr;
 System::Collections::Generic::StringObjectDictionary* Tween::s_Paths = nullptr;
 
 namespace
 {
 const char kDriverName[] = "TweenDriver";
+const char kFadeName[] = "TweenFadeOverlay";
+// In front of everything else the legacy GUI draws.
+constexpr float kFadeDepth = 999999.0f;
 constexpr int32_t kAllAxes = 7;
 
 ManagedString* Text(const char* utf8)
@@ -394,9 +403,27 @@ void Begin(TweenRecord* r)
         case TweenKind::Punch:
             r->m_From = r->m_Transform->get_localEulerDegrees();
             break;
+        case TweenKind::Color:
+            if (IsOfClass(r->m_Component, &Light::s_ManagedClass))
+                r->m_FromColor = static_cast<Light*>(r->m_Component)->get_color();
+            else if (IsOfClass(r->m_Component, &GUITexture::s_ManagedClass))
+                r->m_FromColor = static_cast<GUITexture*>(r->m_Component)->get_color();
+            else if (r->m_Materials != nullptr && r->m_Materials->length > 0 && Alive(r->m_Materials->At<Material*>(0)))
+                r->m_FromColor = r->m_Materials->At<Material*>(0)->get_color();
+            break;
+        case TweenKind::Audio:
+            r->m_FromValue = static_cast<AudioSource*>(r->m_Component)->get_volume();
+            break;
         default:
             break;
     }
+}
+
+Color EaseColor(TweenRecord* r, float p)
+{
+    const TweenEasing e = TweenEasing(r->m_Easing);
+    return Color{EvaluateTweenEasing(e, r->m_FromColor.r, r->m_ToColor.r, p), EvaluateTweenEasing(e, r->m_FromColor.g, r->m_ToColor.g, p),
+                 EvaluateTweenEasing(e, r->m_FromColor.b, r->m_ToColor.b, p), EvaluateTweenEasing(e, r->m_FromColor.a, r->m_ToColor.a, p)};
 }
 
 Vector3 Ease(TweenRecord* r, Vector3 from, Vector3 to, float p)
@@ -461,6 +488,22 @@ float Apply(TweenRecord* r, float p)
                                                           EvaluateTweenEasing(TweenEasing::Punch, r->m_From.z, peak.z, p)});
             break;
         }
+        case TweenKind::Color:
+        {
+            const Color color = EaseColor(r, p);
+            if (IsOfClass(r->m_Component, &Light::s_ManagedClass))
+                static_cast<Light*>(r->m_Component)->set_color(color);
+            else if (IsOfClass(r->m_Component, &GUITexture::s_ManagedClass))
+                static_cast<GUITexture*>(r->m_Component)->set_color(color);
+            else if (r->m_Materials != nullptr)
+                for (int32_t i = 0; i < r->m_Materials->length; ++i)
+                    if (Material* material = r->m_Materials->At<Material*>(i); Alive(material))
+                        material->set_color(color);
+            break;
+        }
+        case TweenKind::Audio:
+            static_cast<AudioSource*>(r->m_Component)->set_volume(EvaluateTweenEasing(e, r->m_FromValue, r->m_ToValue, p));
+            break;
         case TweenKind::Value:
             return EvaluateTweenEasing(e, r->m_FromValue, r->m_ToValue, p);
         default:
@@ -738,6 +781,40 @@ void Tween::PunchRotation(GameObject* target, TweenArgs* args)
     Start(record);
 }
 
+void Tween::AudioTo(GameObject* target, TweenArgs* args)
+{
+    if (!Alive(target))
+        return;
+    AudioSource* source = target->GetComponent<AudioSource>();
+    if (!Alive(source))
+        return;
+    TweenRecord* record = NewRecord(target, args, TweenKind::Audio);
+    record->m_Component = source;
+    record->m_ToValue = 0.0f;
+    ReadFloat(args, TweenKeys::Volume, record->m_ToValue);
+    Start(record);
+}
+
+void Tween::ColorTo(GameObject* target, TweenArgs* args)
+{
+    if (!Alive(target))
+        return;
+    ManagedObject* color = Find(args, TweenKeys::Color);
+    if (color == nullptr || color->klass != ManagedClassOf<Color>::Get())
+        return;
+    TweenRecord* record = NewRecord(target, args, TweenKind::Color);
+    record->m_ToColor = *static_cast<const Color*>(UnboxManagedObject(color));
+    if (Light* light = target->GetComponent<Light>(); Alive(light))
+        record->m_Component = light;
+    else if (GUITexture* texture = target->GetComponent<GUITexture>(); Alive(texture))
+        record->m_Component = texture;
+    else if (Renderer* renderer = target->GetComponent<Renderer>(); Alive(renderer))
+        record->m_Materials = renderer->get_materials();
+    else
+        return; // nothing of the object has a colour
+    Start(record);
+}
+
 void Tween::ValueTo(GameObject* target, TweenArgs* args)
 {
     TweenRecord* record = NewRecord(target, args, TweenKind::Value);
@@ -809,12 +886,22 @@ void Tween::Advance(float seconds)
         TweenRecord* record = RecordAt(i);
         if (record->m_Stopped || record->m_Paused)
             continue;
-        if (!Alive(record->m_Target) || !Alive(record->m_Transform))
+        if (!Alive(record->m_Target) || !Alive(record->m_Transform) ||
+            (record->m_Component != nullptr && !Alive(record->m_Component)))
         {
             record->m_Stopped = true;
             continue;
         }
-        Step(record, seconds);
+        try
+        {
+            Step(record, seconds);
+        }
+        catch (const ManagedExceptionThrow& thrown)
+        {
+            // A component whose engine side refuses the change: the tween ends, the kit goes on.
+            record->m_Stopped = true;
+            Debug::LogException(static_cast<System::Exception*>(thrown.GetException()));
+        }
     }
     --s_AdvanceDepth;
     CompactUnlessAdvancing();
@@ -848,6 +935,47 @@ Vector3 Tween::PointOnPath(ManagedArray* path, float fraction)
     if (points == nullptr || points->length == 0)
         return Vector3{0.0f, 0.0f, 0.0f};
     return TweenPathPoint(PathNodes(points), fraction);
+}
+
+// ---- the screen fade ---------------------------------------------------------------------------------------------
+
+GameObject* Tween::CameraFadeAdd()
+{
+    if (Alive(s_FadeOverlay))
+        return s_FadeOverlay;
+    GameObject* overlay = GameObject::New(Text(kFadeName));
+    GUITexture* texture = overlay->AddComponent<GUITexture>();
+    if (!Alive(texture))
+    {
+        Debug::LogError(Text("Tween fade overlay could not be made: no GUI texture"));
+        Object::DestroyNow(overlay);
+        return nullptr;
+    }
+    Transform* transform = overlay->get_transform();
+    transform->set_position(Vector3{0.5f, 0.5f, kFadeDepth});
+    transform->set_localScale(Vector3{0.0f, 0.0f, 0.0f});
+    texture->set_pixelInset(Rect{0.0f, 0.0f, float(Screen::get_width()), float(Screen::get_height())});
+    texture->set_color(Color{0.0f, 0.0f, 0.0f, 0.0f});
+    s_FadeOverlay = overlay;
+    return overlay;
+}
+
+void Tween::CameraFadeTo(TweenArgs* args)
+{
+    if (!Alive(s_FadeOverlay))
+    {
+        Debug::LogError(Text("Tween fade overlay not found: CameraFadeAdd makes it"));
+        return;
+    }
+    GUITexture* texture = s_FadeOverlay->GetComponent<GUITexture>();
+    if (!Alive(texture))
+        return;
+    TweenRecord* record = NewRecord(s_FadeOverlay, args, TweenKind::Color);
+    float amount = 0.0f;
+    ReadFloat(args, TweenKeys::Amount, amount);
+    record->m_ToColor = Color{0.0f, 0.0f, 0.0f, std::clamp(amount, 0.0f, 1.0f)};
+    record->m_Component = texture;
+    Start(record);
 }
 
 void TweenDriver::Update()
@@ -896,6 +1024,7 @@ ZELKO_BEGIN_MANAGED_CLASS(Tween, GAME_ASSEMBLY, "", "Tween", ManagedObject)
     ZELKO_STATIC_FIELD(Self::s_RecordCount, "s_RecordCount", kManagedFieldPrivate)
     ZELKO_STATIC_FIELD(Self::s_Driver, "s_Driver", kManagedFieldPrivate)
     ZELKO_STATIC_FIELD(Self::s_Paths, "s_Paths", kManagedFieldPrivate)
+    ZELKO_STATIC_FIELD(Self::s_FadeOverlay, "s_FadeOverlay", kManagedFieldPrivate)
     ZELKO_METHOD(MoveTo, kManagedMethodPublic)
     ZELKO_METHOD(MoveUpdate, kManagedMethodPublic)
     ZELKO_METHOD(RotateTo, kManagedMethodPublic)
@@ -904,7 +1033,11 @@ ZELKO_BEGIN_MANAGED_CLASS(Tween, GAME_ASSEMBLY, "", "Tween", ManagedObject)
     ZELKO_METHOD(ScaleTo, kManagedMethodPublic)
     ZELKO_METHOD(ScaleAdd, kManagedMethodPublic)
     ZELKO_METHOD(PunchRotation, kManagedMethodPublic)
+    ZELKO_METHOD(AudioTo, kManagedMethodPublic)
+    ZELKO_METHOD(ColorTo, kManagedMethodPublic)
     ZELKO_METHOD(ValueTo, kManagedMethodPublic)
+    ZELKO_METHOD(CameraFadeAdd, kManagedMethodPublic)
+    ZELKO_METHOD(CameraFadeTo, kManagedMethodPublic)
     ZELKO_METHOD_NAMED(static_cast<void (*)(GameObject*)>(&Tween::Stop), "Stop", kManagedMethodPublic)
     ZELKO_METHOD_NAMED(static_cast<void (*)()>(&Tween::Stop), "Stop", kManagedMethodPublic)
     ZELKO_METHOD(StopByName, kManagedMethodPublic)

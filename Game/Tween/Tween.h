@@ -112,6 +112,11 @@ struct Tween : ManagedObject
     static void ScaleAdd(ZelkoEngine::GameObject* target, TweenArgs* args);
     // A rotation jolt of "amount" (or "x", "y", "z") degrees that swings back and dies out.
     static void PunchRotation(ZelkoEngine::GameObject* target, TweenArgs* args);
+    // The volume of the object's audio source to "volume".
+    static void AudioTo(ZelkoEngine::GameObject* target, TweenArgs* args);
+    // The colour of the object's light, GUI texture or renderer materials (the first of these
+    // it has) to "color".
+    static void ColorTo(ZelkoEngine::GameObject* target, TweenArgs* args);
     // From "from" to "to", sending "onupdate" with the current value at every step.
     static void ValueTo(ZelkoEngine::GameObject* target, TweenArgs* args);
 
@@ -134,9 +139,17 @@ struct Tween : ManagedObject
     static void PutOnPath(ZelkoEngine::GameObject* target, ManagedArray* path, float fraction);
     static ZelkoEngine::Vector3 PointOnPath(ManagedArray* path, float fraction);
 
+    // ---- the screen fade
+    // The full-screen black overlay (a GUI texture, clear at first), made once; later calls
+    // answer the same one. Null, with the failure logged, when it cannot be made.
+    static ZelkoEngine::GameObject* CameraFadeAdd();
+    // Fades the overlay to "amount" (1 opaque) over the time; logs and does nothing without one.
+    static void CameraFadeTo(TweenArgs* args);
+
     static ManagedArray* s_Records; // TweenRecord elements, s_RecordCount in use
     static int32_t s_RecordCount;
     static ZelkoEngine::MonoBehaviour* s_Driver;
+    static ZelkoEngine::GameObject* s_FadeOverlay;
     static System::Collections::Generic::StringObjectDictionary* s_Paths;
     ZELKO_MANAGED_CLASS();
 };

@@ -1,11 +1,13 @@
 // The tweening kit as the game's scripts call it: tweens on live game objects advanced by the
 // kit's own driver behaviour, frame by frame on a virtual clock of 0.25 s steps.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "Game/Tween/Tween.h"
+#include "Modules/Audio/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -459,4 +461,56 @@ TEST_F(TweenTest, TheDriverIsOneHiddenObject)
     ASSERT_TRUE(ZObject::op_Implicit(Tween::s_Driver));
     Frame(4);
     EXPECT_TRUE(Near(Position(a), 1.0f, 1.0f, 1.0f));
+}
+
+TEST_F(TweenTest, TheVolumeOfTheAudioSource)
+{
+    ZGameObject* music = Make("Music");
+    ZelkoEngine::AudioSource* source = music->AddComponent<ZelkoEngine::AudioSource>();
+    ASSERT_TRUE(ZObject::op_Implicit(source));
+    source->set_volume(0.8f);
+    Tween::AudioTo(music, Tween::Hash({{"volume", 0}, {"time", 1.0f}, {"oncomplete", "Done"}}));
+    for (float expected : {0.6f, 0.4f, 0.2f, 0.0f})
+    {
+        Frame();
+        EXPECT_NEAR(source->get_volume(), expected, 1e-5f);
+    }
+    EXPECT_EQ(Probe::s_Calls, (std::vector<std::string>{"Music.Done"}));
+
+    // Without an audio source, or with one destroyed on the way, nothing is left running.
+    ZGameObject* silent = Make("Silent");
+    Tween::AudioTo(silent, Tween::Hash({{"volume", 1.0f}}));
+    EXPECT_EQ(Tween::Count(silent), 0);
+    Tween::AudioTo(music, Tween::Hash({{"volume", 1.0f}, {"oncomplete", "Done"}}));
+    Frame();
+    DestroyObjectImmediately(static_cast<::Object*>(source->GetNativePointer()));
+    Frame(4);
+    EXPECT_EQ(Tween::Count(music), 0);
+    EXPECT_EQ(Probe::s_Calls.size(), 1u);
+}
+
+TEST_F(TweenTest, ColoursAndTheFadeNeedTheirComponents)
+{
+    LogCapture log;
+    ZGameObject* plain = Make("Plain");
+    Tween::ColorTo(plain, Tween::Hash({{"color", ZelkoEngine::Color{1, 0, 0, 1}}, {"time", 0.5f}}));
+    EXPECT_EQ(Tween::Count(plain), 0) << "nothing of the object has a colour";
+    EXPECT_TRUE(log.Entries().empty());
+
+    Tween::CameraFadeTo(Tween::Hash({{"amount", 1.0f}, {"time", 1.0f}}));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Tween fade overlay not found: CameraFadeAdd makes it");
+    EXPECT_EQ(Tween::s_RecordCount, 0);
+}
+
+TEST_F(TweenTest, AFadeOverlayThatCannotBeMadeIsReported)
+{
+    // The GUI texture has no engine component yet, so the overlay cannot be made; the kit says
+    // so and keeps nothing half made.
+    LogCapture log;
+    EXPECT_EQ(Tween::CameraFadeAdd(), nullptr);
+    EXPECT_EQ(std::count_if(log.Entries().begin(), log.Entries().end(),
+                            [](const LogCapture::Entry& e) { return e.message == "Tween fade overlay could not be made: no GUI texture"; }),
+              1);
+    EXPECT_FALSE(ZObject::op_Implicit(Tween::s_FadeOverlay));
 }
