@@ -593,28 +593,6 @@ ManagedString* LowerCased(ManagedString* name)
     return NewManagedStringFromView(text);
 }
 
-std::string Utf8(ManagedString* text)
-{
-    std::string out;
-    for (char16_t c : ManagedStringView(text))
-    {
-        if (c < 0x80)
-            out += char(c);
-        else if (c < 0x800)
-        {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 System::Collections::Generic::StringObjectDictionary* Paths()
 {
     if (Tween::s_Paths == nullptr)
@@ -914,7 +892,7 @@ ManagedArray* Tween::GetPath(ManagedString* name)
     ManagedObject* found = nullptr;
     if (name != nullptr && Paths()->TryGetValue(LowerCased(name), &found) && Alive(static_cast<Object*>(found)))
         return static_cast<TweenPath*>(found)->nodes;
-    const std::string message = "Tween path not found: " + (name != nullptr ? Utf8(name) : std::string("null"));
+    const std::string message = "Tween path not found: " + (name != nullptr ? ManagedStringToUtf8(name) : std::string("null"));
     Debug::LogError(Text(message.c_str()));
     return nullptr;
 }
