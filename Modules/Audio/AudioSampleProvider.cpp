@@ -133,8 +133,3 @@ AudioSampleProviderChannel* AudioSampleProviderChannel::Create(uint32_t)
     return nullptr;
 }
 
-void AudioSource::PlaySampleProviderChannel(Object&, AudioSampleProviderChannel*)
-{
-    // Routing a channel into the source's group needs the mixer; while the audio system is
-    // disabled there is nothing to play.
-}

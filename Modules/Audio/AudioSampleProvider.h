@@ -74,15 +74,8 @@ public:
     static AudioSampleProviderChannel* Create(uint32_t providerId);
 };
 
-// The audio source component as the video playback reaches it (its class record is registered
-// with the native classes).
-class AudioSource
-{
-public:
-    // Plays the channel through the source: nothing while the audio system is disabled or when
-    // there is no channel.
-    static void PlaySampleProviderChannel(Object& source, AudioSampleProviderChannel* channel);
-};
+// The audio source component, which the video playback plays its tracks through.
+#include "Modules/Audio/AudioSource.h"
 
 // The audio system counts as enabled once an audio manager runs its mixer; none does yet.
 bool IsAudioSystemEnabled();

@@ -127,3 +127,15 @@ namespace System { namespace Collections {
         ++m_Version;
     }
 } }
+
+namespace System { namespace Collections { namespace Generic {
+    ObjectList* ObjectList::New()
+    {
+        return static_cast<ObjectList*>(AllocateManagedObject(&s_ManagedClass));
+    }
+} } }
+
+ZELKO_BEGIN_MANAGED_CLASS(System::Collections::Generic::ObjectList, CORLIB, "System.Collections.Generic", "List`1", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_MANAGED_LIST_MEMBERS(&ManagedCore::g_Object)
+ZELKO_END_MANAGED_CLASS()

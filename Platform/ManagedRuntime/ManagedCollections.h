@@ -244,3 +244,12 @@ ManagedClass* ManagedQueue<Element>::GetManagedQueueElementClass(const ManagedOb
     ZELKO_METHOD(Enqueue, kManagedMethodPublic)                                                                       \
     ZELKO_METHOD(Dequeue, kManagedMethodPublic)                                                                       \
     ZELKO_METHOD(get_Count, kManagedMethodPublic | kManagedMethodSpecialName)
+
+namespace System { namespace Collections { namespace Generic {
+    // List<object>: the untyped list that decoded documents use.
+    struct ObjectList : ManagedList<ManagedObject*>
+    {
+        static ObjectList* New();
+        ZELKO_MANAGED_CLASS();
+    };
+} } }

@@ -243,3 +243,19 @@ ZELKO_BEGIN_MANAGED_CLASS(System::Collections::Generic::KeyNotFoundException, CO
                           "KeyNotFoundException", System::SystemException)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
 ZELKO_END_MANAGED_CLASS()
+
+namespace System { namespace Collections { namespace Generic {
+    StringObjectDictionary* StringObjectDictionary::New(bool ignoreCase)
+    {
+        auto* dictionary = static_cast<StringObjectDictionary*>(AllocateManagedObject(&s_ManagedClass));
+        if (ignoreCase)
+            dictionary->CtorWithComparer(StringComparer::get_OrdinalIgnoreCase());
+        return dictionary;
+    }
+} } }
+
+ZELKO_BEGIN_MANAGED_CLASS(System::Collections::Generic::StringObjectDictionary, CORLIB, "System.Collections.Generic",
+                          "Dictionary`2", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_MANAGED_DICTIONARY_MEMBERS(&ManagedCore::g_String, &ManagedCore::g_Object)
+ZELKO_END_MANAGED_CLASS()

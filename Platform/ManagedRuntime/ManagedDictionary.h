@@ -117,3 +117,14 @@ struct ManagedDictionary : ManagedDictionaryCore
     ZELKO_METHOD(ContainsKey, kManagedMethodPublic)                                                                   \
     ZELKO_METHOD(Remove, kManagedMethodPublic)                                                                        \
     ZELKO_METHOD(Clear, kManagedMethodPublic)
+
+namespace System { namespace Collections { namespace Generic {
+    // Dictionary<string, object>: the untyped record of keyed values that argument tables and
+    // decoded documents use.
+    struct StringObjectDictionary : ManagedDictionary<ManagedString*, ManagedObject*>
+    {
+        // A new empty dictionary; with ignoreCase, keys compare by OrdinalIgnoreCase.
+        static StringObjectDictionary* New(bool ignoreCase);
+        ZELKO_MANAGED_CLASS();
+    };
+} } }

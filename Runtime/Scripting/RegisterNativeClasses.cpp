@@ -36,6 +36,7 @@
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/Transform/Transform.h"
+#include "Modules/Audio/AudioSource.h"
 
 namespace
 {
@@ -96,9 +97,9 @@ const NativeClass kNativeClasses[] = {
     {128, nullptr, "", 0, "TextRendering", 0, false, &TextRendering::Font::RegisterClass, &TextRendering::Font::s_TypeRecord},
     {83, "AudioClip", "", 271, "Audio", 0, false, nullptr, nullptr},
     {271, "SampleClip", "", 130, "Audio", 0, false, nullptr, nullptr},
-    {81, "AudioListener", "", 180, "Audio", 0, false, nullptr, nullptr},
-    {180, "AudioBehaviour", "", 8, "Audio", A, false, nullptr, nullptr},
-    {82, "AudioSource", "", 180, "Audio", 0, false, nullptr, nullptr},
+    {81, nullptr, "", 0, "Audio", 0, false, &AudioListener::RegisterClass, &AudioListener::s_TypeRecord},
+    {180, nullptr, "", 0, "Audio", A, false, &AudioBehaviour::RegisterClass, &AudioBehaviour::s_TypeRecord},
+    {82, nullptr, "", 0, "Audio", 0, false, &AudioSource::RegisterClass, &AudioSource::s_TypeRecord},
     {198, "ParticleSystem", "", 2, "ParticleSystem", S, false, nullptr, nullptr},
     {199, "ParticleSystemRenderer", "", 25, "ParticleSystem", S, false, nullptr, nullptr},
     {54, nullptr, "", 0, "Physics", 0, false, &Rigidbody::RegisterClass, &Rigidbody::s_TypeRecord},

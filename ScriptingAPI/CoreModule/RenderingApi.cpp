@@ -1,4 +1,6 @@
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/SharedInternalsModule/SharedFormat.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
@@ -6,6 +8,7 @@
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include <cstring>
+#include <string>
 
 #define CORE_MODULE "ZelkoEngine.CoreModule.dll"
 
@@ -25,6 +28,12 @@ namespace ZelkoEngine
         ManagedInternalCall<int32_t()> s_ActiveColorSpace("ZelkoEngine.QualitySettings::get_activeColorSpace()");
         ManagedInternalCall<bool(Ptr)> s_RendererEnabled("ZelkoEngine.Renderer::get_enabled()");
         ManagedInternalCall<void(Ptr, int32_t)> s_SetRendererEnabled("ZelkoEngine.Renderer::set_enabled(System.Boolean)");
+        ManagedInternalCall<Ptr(Ptr)> s_GetMaterial("ZelkoEngine.Renderer::GetMaterial()");
+        ManagedInternalCall<Ptr(Ptr)> s_GetMaterialArray("ZelkoEngine.Renderer::GetMaterialArray()");
+        ManagedInternalCall<void(Ptr, Ptr)> s_SetMaterialArray("ZelkoEngine.Renderer::SetMaterialArray(ZelkoEngine.Material[])");
+        ManagedInternalCall<void(Ptr, Rect*)> s_CameraPixelRect("ZelkoEngine.Camera::get_pixelRect_Injected(ZelkoEngine.Rect&)");
+        ManagedInternalCall<int32_t(Ptr)> s_TextureWidth("ZelkoEngine.Texture::GetDataWidth()");
+        ManagedInternalCall<int32_t(Ptr)> s_TextureHeight("ZelkoEngine.Texture::GetDataHeight()");
         ManagedInternalCall<int32_t()> s_CameraCount("ZelkoEngine.Camera::GetAllCamerasCount()");
         ManagedInternalCall<int32_t(Ptr)> s_AllCameras("ZelkoEngine.Camera::GetAllCamerasImpl(ZelkoEngine.Camera[])");
         ManagedInternalCall<int32_t(Ptr)> s_PropertyToID("ZelkoEngine.Shader::PropertyToID(System.String)");
@@ -40,6 +49,20 @@ namespace ZelkoEngine
             "ZelkoEngine.RenderTextureDescriptor&)");
         ManagedInternalCall<void(Ptr, PropertyName*)> s_PropertyNameFromString(
             "ZelkoEngine.PropertyNameUtils::PropertyNameFromString_Injected(System.String,ZelkoEngine.PropertyName&)");
+
+        // The texture's name goes between the two halves.
+        const char kUnsupportedFormatBefore[] = "Texture '";
+        const char kUnsupportedFormatAfter[] = "' cannot be created: the device does not support graphics format ";
+        const char kNotReadableBefore[] = "Texture '";
+        const char kNotReadableAfter[] = "' keeps no copy of its pixels that scripts can read or write.";
+
+        const ManagedMethod* TextureMethod(const char* name)
+        {
+            for (const ManagedMethod& method : Texture::s_ManagedClass.methods)
+                if (std::strcmp(method.name, name) == 0)
+                    return &method;
+            return nullptr;
+        }
 
         [[noreturn]] void RaiseArgument(const char* message, const char* parameter)
         {
@@ -58,6 +81,19 @@ namespace ZelkoEngine
     int32_t QualitySettings::get_activeColorSpace() { return s_ActiveColorSpace(); }
     bool Renderer::get_enabled() { return s_RendererEnabled(this); }
     void Renderer::set_enabled(bool value) { s_SetRendererEnabled(this, value ? 1 : 0); }
+    Material* Renderer::get_material() { return reinterpret_cast<Material*>(s_GetMaterial(this)); }
+    ManagedArrayOf<Material*>* Renderer::get_materials()
+    {
+        return static_cast<ManagedArrayOf<Material*>*>(s_GetMaterialArray(this));
+    }
+    void Renderer::set_materials(ManagedArrayOf<Material*>* value) { s_SetMaterialArray(this, value); }
+
+    Rect Camera::get_pixelRect()
+    {
+        Rect value{};
+        s_CameraPixelRect(this, &value);
+        return value;
+    }
 
     int32_t Camera::GetAllCamerasCount() { return s_CameraCount(); }
 
@@ -129,6 +165,49 @@ namespace ZelkoEngine
     void RenderTexture::Internal_Create(RenderTexture* self) { s_CreateRenderTexture(self); }
     void RenderTexture::SetRenderTextureDescriptor(RenderTextureDescriptor descriptor) { s_SetDescriptor(this, &descriptor); }
 
+    // ---- textures -------------------------------------------------------------------------------
+
+    int32_t Texture::get_width() { return GetDataWidth(this); }
+    int32_t Texture::get_height() { return GetDataHeight(this); }
+    void Texture::set_width(int32_t) { RaiseManagedExceptionByName("System", "NotImplementedException", "The method or operation is not implemented."); }
+    void Texture::set_height(int32_t) { RaiseManagedExceptionByName("System", "NotImplementedException", "The method or operation is not implemented."); }
+    int32_t Texture::GetDataWidth(Texture* self) { return s_TextureWidth(self); }
+    int32_t Texture::GetDataHeight(Texture* self) { return s_TextureHeight(self); }
+
+    int32_t Texture::GetWidthVirtual()
+    {
+        static const ManagedMethod* const getter = TextureMethod("get_width");
+        return CallManagedVirtual<int32_t>(this, getter);
+    }
+
+    int32_t Texture::GetHeightVirtual()
+    {
+        static const ManagedMethod* const getter = TextureMethod("get_height");
+        return CallManagedVirtual<int32_t>(this, getter);
+    }
+
+    bool Texture::ValidateFormat(int32_t graphicsFormat, int32_t usage)
+    {
+        if (SystemInfo::IsFormatSupported(graphicsFormat, usage))
+            return true;
+        // The check runs before the engine texture exists, when the wrapper has no name to read yet.
+        const std::string name = HasNativeObject(this) ? ManagedStringToUtf8(get_name()) : std::string();
+        const std::string message = kUnsupportedFormatBefore + name + kUnsupportedFormatAfter + std::to_string(graphicsFormat) +
+                                    " for usage " + std::to_string(usage) + ".";
+        Debug::LogError(NewManagedString(message.c_str(), int32_t(message.size())), this);
+        return false;
+    }
+
+    ZelkoException* Texture::CreateNonReadableException(Texture* texture)
+    {
+        if (texture == nullptr)
+            RaiseManagedNullReference();
+        auto* exception = static_cast<ZelkoException*>(CreateManagedException(&ZelkoException::s_ManagedClass, ""));
+        const std::string message = kNotReadableBefore + ManagedStringToUtf8(texture->get_name()) + kNotReadableAfter;
+        exception->CtorWithMessage(NewManagedString(message.c_str(), int32_t(message.size())));
+        return exception;
+    }
+
     // ---- property names -------------------------------------------------------------------------
 
     PropertyName PropertyNameUtils::PropertyNameFromString(ManagedString* name)
@@ -168,11 +247,15 @@ ZELKO_BEGIN_MANAGED_CLASS(QualitySettings, CORE_MODULE, "ZelkoEngine", "QualityS
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(Renderer, CORE_MODULE, "ZelkoEngine", "Renderer", Component)
+    ZELKO_METHOD(get_material, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_materials, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_materials, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(get_enabled, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(set_enabled, kManagedMethodPublic | kManagedMethodSpecialName)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(Camera, CORE_MODULE, "ZelkoEngine", "Camera", Behaviour)
+    ZELKO_METHOD(get_pixelRect, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(GetAllCamerasCount, kManagedMethodPrivate)
     ZELKO_METHOD(get_allCamerasCount, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(GetAllCameras, kManagedMethodPublic)
@@ -215,6 +298,15 @@ ZELKO_BEGIN_MANAGED_VALUE_TYPE(RenderTextureDescriptor, CORE_MODULE, "ZelkoEngin
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(Texture, CORE_MODULE, "ZelkoEngine", "Texture", ZelkoEngine::Object)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodFamily | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(get_width, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(set_width, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(get_height, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(set_height, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(GetDataWidth, kManagedMethodPrivate)
+    ZELKO_METHOD(GetDataHeight, kManagedMethodPrivate)
+    ZELKO_METHOD(ValidateFormat, kManagedMethodFamily)
+    ZELKO_METHOD(CreateNonReadableException, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(RenderTexture, CORE_MODULE, "ZelkoEngine", "RenderTexture", Texture)

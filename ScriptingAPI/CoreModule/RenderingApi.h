@@ -28,8 +28,14 @@ namespace ZelkoEngine
         ZELKO_MANAGED_CLASS();
     };
 
+    struct Material;
     struct Renderer : Component
     {
+        // The renderer's own instances: a shared material is cloned on first use.
+        Material* get_material();
+        ManagedArrayOf<Material*>* get_materials();
+        // ArgumentNullException ("m") for a null array, raised by the engine.
+        void set_materials(ManagedArrayOf<Material*>* value);
         bool get_enabled();
         void set_enabled(bool value);
         ZELKO_MANAGED_CLASS();
@@ -37,6 +43,7 @@ namespace ZelkoEngine
 
     struct Camera : Behaviour
     {
+        Rect get_pixelRect();
         static int32_t GetAllCamerasCount();
         static int32_t get_allCamerasCount() { return GetAllCamerasCount(); }
         // Refuses an array shorter than the number of enabled cameras before the engine fills it.
@@ -95,8 +102,28 @@ namespace ZelkoEngine
     };
     static_assert(sizeof(RenderTextureDescriptor) == 44, "the descriptor is eleven 32-bit fields");
 
+    struct ZelkoException;
+    // The base of every texture. The engine owns size and pixels; the managed side checks formats
+    // before creating and builds the exception pixel members raise on a texture without a CPU copy.
     struct Texture : Object
     {
+        void Ctor() {}
+        // Overridden by texture kinds whose size the engine keeps elsewhere; the setters raise
+        // NotImplementedException, the size is fixed at creation.
+        int32_t get_width();
+        void set_width(int32_t value);
+        int32_t get_height();
+        void set_height(int32_t value);
+        // Calls the overridable getters through the class record.
+        int32_t GetWidthVirtual();
+        int32_t GetHeightVirtual();
+        static int32_t GetDataWidth(Texture* self);
+        static int32_t GetDataHeight(Texture* self);
+        // False, after logging an error with this texture as context, when the device cannot use
+        // the graphics format for the usage.
+        bool ValidateFormat(int32_t graphicsFormat, int32_t usage);
+        // A new exception naming the texture, not raised; a null texture raises NullReferenceException.
+        static ZelkoException* CreateNonReadableException(Texture* texture);
         ZELKO_MANAGED_CLASS();
     };
 

@@ -31,9 +31,10 @@ public:
         LogCapture silence;
         MonoManager* manager = CreateObject<MonoManager>();
         const char* names[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll",
-                               "ZelkoEngine.PhysicsModule.dll", "ZelkoEngine.IMGUIModule.dll"};
-        const int32_t types[] = {0, 2, 0, 2, 2};
-        for (int i = 0; i < 5; ++i)
+                               "ZelkoEngine.PhysicsModule.dll", "ZelkoEngine.IMGUIModule.dll",
+                               "ZelkoEngine.AudioModule.dll"};
+        const int32_t types[] = {0, 2, 0, 2, 2, 2};
+        for (int i = 0; i < 6; ++i)
         {
             manager->GetAssemblyNames().push_back(core::string(names[i]));
             manager->GetAssemblyTypes().push_back(types[i]);

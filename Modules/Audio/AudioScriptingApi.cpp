@@ -1,0 +1,42 @@
+#include "Modules/Audio/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/InternalCallTable.h"
+
+#define AUDIO_MODULE "ZelkoEngine.AudioModule.dll"
+
+namespace ZelkoEngine
+{
+    namespace
+    {
+        typedef ManagedObject* Ptr;
+        ManagedInternalCall<float(Ptr)> s_GetVolume("ZelkoEngine.AudioSource::get_volume()");
+        ManagedInternalCall<void(Ptr, float)> s_SetVolume("ZelkoEngine.AudioSource::set_volume(System.Single)");
+        ManagedInternalCall<bool(Ptr)> s_IsPlaying("ZelkoEngine.AudioSource::get_isPlaying()");
+        ManagedInternalCall<void(Ptr)> s_Play("ZelkoEngine.AudioSource::Play()");
+        ManagedInternalCall<void(Ptr)> s_Stop("ZelkoEngine.AudioSource::Stop()");
+        ManagedInternalCall<void(float)> s_SetListenerVolume("ZelkoEngine.AudioListener::set_volume(System.Single)");
+    }
+
+    float AudioSource::get_volume() { return s_GetVolume(this); }
+    void AudioSource::set_volume(float value) { s_SetVolume(this, value); }
+    bool AudioSource::get_isPlaying() { return s_IsPlaying(this); }
+    void AudioSource::Play() { s_Play(this); }
+    void AudioSource::Stop() { s_Stop(this); }
+    void AudioListener::set_volume(float value) { s_SetListenerVolume(value); }
+}
+
+using namespace ZelkoEngine;
+
+ZELKO_BEGIN_MANAGED_CLASS(AudioBehaviour, AUDIO_MODULE, "ZelkoEngine", "AudioBehaviour", Behaviour)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(AudioSource, AUDIO_MODULE, "ZelkoEngine", "AudioSource", AudioBehaviour)
+    ZELKO_METHOD(get_volume, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_volume, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_isPlaying, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Play, kManagedMethodPublic)
+    ZELKO_METHOD(Stop, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(AudioListener, AUDIO_MODULE, "ZelkoEngine", "AudioListener", AudioBehaviour)
+    ZELKO_METHOD(set_volume, kManagedMethodPublic | kManagedMethodSpecialName)
+ZELKO_END_MANAGED_CLASS()
