@@ -36,7 +36,7 @@ int RegisterSensor(const char* type, InputDeviceCallbacks* callbacks)
 // The commands every sensor device answers the same way; the sensor's own start, stop and state
 // come as functions of its manager.
 template<class Start, class Stop, class Active, class Interval>
-long HandleSensorCommand(int32_t code, void* buffer, int32_t bufferSize, Start start, Stop stop, Active active, Interval setInterval)
+int64_t HandleSensorCommand(uint32_t code, void* buffer, int32_t bufferSize, Start start, Stop stop, Active active, Interval setInterval)
 {
     switch (uint32_t(code))
     {
@@ -124,7 +124,7 @@ void AccelerometerDevice::OnSample(void* self, const ShellAccelerometerData& dat
     QueueInputEvent(device.m_Event);
 }
 
-long AccelerometerDevice::HandleCommand(int32_t code, void* buffer, int32_t bufferSize)
+int64_t AccelerometerDevice::ExecuteCommand(uint32_t code, void* buffer, int32_t bufferSize)
 {
     ShellMotionManager& manager = *m_Manager;
     return HandleSensorCommand(
@@ -142,7 +142,7 @@ GyroscopeDevice::~GyroscopeDevice()
     m_Manager->StopGyroUpdates();
 }
 
-long GyroscopeDevice::HandleCommand(int32_t code, void* buffer, int32_t bufferSize)
+int64_t GyroscopeDevice::ExecuteCommand(uint32_t code, void* buffer, int32_t bufferSize)
 {
     ShellMotionManager& manager = *m_Manager;
     return HandleSensorCommand(
@@ -168,7 +168,7 @@ MotionDevice::~MotionDevice()
     m_Manager->StopDeviceMotionUpdates();
 }
 
-long MotionDevice::HandleCommand(int32_t code, void* buffer, int32_t bufferSize)
+int64_t MotionDevice::ExecuteCommand(uint32_t code, void* buffer, int32_t bufferSize)
 {
     ShellMotionManager& manager = *m_Manager;
     return HandleSensorCommand(
@@ -180,7 +180,7 @@ long MotionDevice::HandleCommand(int32_t code, void* buffer, int32_t bufferSize)
 
 bool InitNativeInputBackend(NativeInputBackend& backend)
 {
-    InitInputSystemBackend();
+    InitializeInputEventBuffer();
     InitGameControllerSupport(backend);
     CreateMotionDevices(backend);
     DeviceDescriptor touchscreen;
@@ -195,7 +195,7 @@ void ShutdownNativeInputBackend(NativeInputBackend& backend)
 {
     DestroyMotionDevices(backend);
     RemoveGameControllerObservers(backend);
-    ShutdownInputSystemBackend();
+    ShutdownInputEventBuffer();
 }
 
 void CreateMotionDevices(NativeInputBackend& backend)
