@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstring>
 #include "Classes/ZelkoShellStartup.h"
-#include "Modules/JSON/JsonWriteTransfer.h"
 #include "Platform/Shell/ShellMotion.h"
 #include "PlatformDependent/dEviruVuzido/GameControllers.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
@@ -71,16 +70,9 @@ int64_t HandleSensorCommand(uint32_t code, void* buffer, int32_t bufferSize, Sta
 
 void WriteDeviceDescriptor(const DeviceDescriptor& descriptor, core::string& out)
 {
-    JsonWriteTransfer transfer;
-    transfer.TransferString(descriptor.interfaceName, "interface");
-    transfer.TransferString(descriptor.type, "type");
-    transfer.TransferString(descriptor.product, "product");
-    transfer.TransferString(descriptor.manufacturer, "manufacturer");
-    transfer.TransferString(descriptor.serial, "serial");
-    transfer.TransferString(descriptor.version, "version");
-    if (!descriptor.capabilities.empty())
-        transfer.TransferString(descriptor.capabilities, "capabilities");
-    transfer.OutputToString(out, 0);
+    const InputDeviceDescription description{descriptor.interfaceName, descriptor.type,   descriptor.product,     descriptor.manufacturer,
+                                             descriptor.serial,        descriptor.version, descriptor.capabilities};
+    WriteInputDeviceDescription(description, out);
 }
 
 int RegisterNativeDevice(const DeviceDescriptor& descriptor, InputDeviceCallbacks* callbacks)

@@ -1,5 +1,6 @@
 #include "Runtime/Input/NativeInputBuffer.h"
 #include <cstring>
+#include "Modules/JSON/JsonWriteTransfer.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -337,6 +338,20 @@ void InitInputStateEvent(void* event, uint16_t size, uint16_t deviceId, uint32_t
 void SetInputEventTime(void* event, double seconds)
 {
     Write<double>(event, 12, seconds);
+}
+
+void WriteInputDeviceDescription(const InputDeviceDescription& description, core::string& out)
+{
+    JsonWriteTransfer transfer;
+    transfer.TransferString(description.interfaceName, "interface");
+    transfer.TransferString(description.type, "type");
+    transfer.TransferString(description.product, "product");
+    transfer.TransferString(description.manufacturer, "manufacturer");
+    transfer.TransferString(description.serial, "serial");
+    transfer.TransferString(description.version, "version");
+    if (!description.capabilities.empty())
+        transfer.TransferString(description.capabilities, "capabilities");
+    transfer.OutputToString(out, 0);
 }
 
 std::vector<RegisteredInputDevice> GetRegisteredInputDevices()

@@ -166,6 +166,14 @@ uint32_t GetInputEventFormat(const void* event);
 void InitInputStateEvent(void* event, uint16_t size, uint16_t deviceId, uint32_t format);
 void SetInputEventTime(void* event, double seconds);
 
+// The text a device registers with: a compact JSON object of string members in this order,
+// every one written (empty ones as ""), "capabilities" (itself a JSON text) only when set.
+struct InputDeviceDescription
+{
+    core::string interfaceName, type, product, manufacturer, serial, version, capabilities;
+};
+void WriteInputDeviceDescription(const InputDeviceDescription& description, core::string& out);
+
 // The devices registered and not removed, for readers that look devices up by description.
 struct RegisteredInputDevice
 {

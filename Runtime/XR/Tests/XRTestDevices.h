@@ -92,6 +92,9 @@ protected:
         m_SavedSubsystems.assign(hub.subsystems.begin(), hub.subsystems.end());
         hub.subsystems.clear();
         hub.connectedDevices.clear();
+        // The engine's own listeners stay out of the test's way.
+        m_SavedListeners.assign(hub.listeners.begin(), hub.listeners.end());
+        hub.listeners.clear();
     }
     void TearDown() override
     {
@@ -101,6 +104,8 @@ protected:
         for (IXRInputSubsystem* subsystem : m_SavedSubsystems)
             hub.subsystems.push_back(subsystem);
         hub.enabled = true;
+        for (IXRInputSubsystemListener* listener : m_SavedListeners)
+            hub.listeners.push_back(listener);
     }
     static void Place(size_t index, IXRInputSubsystem* subsystem)
     {
@@ -112,4 +117,5 @@ protected:
 
 private:
     std::vector<IXRInputSubsystem*> m_SavedSubsystems;
+    std::vector<IXRInputSubsystemListener*> m_SavedListeners;
 };
