@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstring>
 #include "Classes/ZelkoShellStartup.h"
-#include "Modules/JSON/JsonWriteTransfer.h"
 #include "Platform/Shell/ShellMotion.h"
 #include "PlatformDependent/dEviruVuzido/GameControllers.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
@@ -36,7 +35,7 @@ int RegisterSensor(const char* type, InputDeviceCallbacks* callbacks)
 // The commands every sensor device answers the same way; the sensor's own start, stop and state
 // come as functions of its manager.
 template<class Start, class Stop, class Active, class Interval>
-long HandleSensorCommand(int32_t code, void* buffer, int32_t bufferSize, Start start, Stop stop, Active active, Interval setInterval)
+int64_t HandleSensorCommand(uint32_t code, void* buffer, int32_t bufferSize, Start start, Stop stop, Active active, Interval setInterval)
 {
     switch (uint32_t(code))
     {
@@ -71,16 +70,9 @@ long HandleSensorCommand(int32_t code, void* buffer, int32_t bufferSize, Start s
 
 void WriteDeviceDescriptor(const DeviceDescriptor& descriptor, core::string& out)
 {
-    JsonWriteTransfer transfer;
-    transfer.TransferString(descriptor.interfaceName, "interface");
-    transfer.TransferString(descriptor.type, "type");
-    transfer.TransferString(descriptor.product, "product");
-    transfer.TransferString(descriptor.manufacturer, "manufacturer");
-    transfer.TransferString(descriptor.serial, "serial");
-    transfer.TransferString(descriptor.version, "version");
-    if (!descriptor.capabilities.empty())
-        transfer.TransferString(descriptor.capabilities, "capabilities");
-    transfer.OutputToString(out, 0);
+    const InputDeviceDescription description{descriptor.interfaceName, descriptor.type,   descriptor.product,     descriptor.manufacturer,
+                                             descriptor.serial,        descriptor.version, descriptor.capabilities};
+    WriteInputDeviceDescription(description, out);
 }
 
 int RegisterNativeDevice(const DeviceDescriptor& descriptor, InputDeviceCallbacks* callbacks)
@@ -124,7 +116,7 @@ void AccelerometerDevice::OnSample(void* self, const ShellAccelerometerData& dat
     QueueInputEvent(device.m_Event);
 }
 
-long AccelerometerDevice::HandleCommand(int32_t code, void* buffer, int32_t bufferSize)
+int64_t AccelerometerDevice::ExecuteCommand(uint32_t code, void* buffer, int32_t bufferSize)
 {
     ShellMotionManager& manager = *m_Manager;
     return HandleSensorCommand(
@@ -142,7 +134,7 @@ GyroscopeDevice::~GyroscopeDevice()
     m_Manager->StopGyroUpdates();
 }
 
-long GyroscopeDevice::HandleCommand(int32_t code, void* buffer, int32_t bufferSize)
+int64_t GyroscopeDevice::ExecuteCommand(uint32_t code, void* buffer, int32_t bufferSize)
 {
     ShellMotionManager& manager = *m_Manager;
     return HandleSensorCommand(
@@ -168,7 +160,7 @@ MotionDevice::~MotionDevice()
     m_Manager->StopDeviceMotionUpdates();
 }
 
-long MotionDevice::HandleCommand(int32_t code, void* buffer, int32_t bufferSize)
+int64_t MotionDevice::ExecuteCommand(uint32_t code, void* buffer, int32_t bufferSize)
 {
     ShellMotionManager& manager = *m_Manager;
     return HandleSensorCommand(
@@ -180,7 +172,7 @@ long MotionDevice::HandleCommand(int32_t code, void* buffer, int32_t bufferSize)
 
 bool InitNativeInputBackend(NativeInputBackend& backend)
 {
-    InitInputSystemBackend();
+    InitializeInputEventBuffer();
     InitGameControllerSupport(backend);
     CreateMotionDevices(backend);
     DeviceDescriptor touchscreen;
@@ -195,7 +187,7 @@ void ShutdownNativeInputBackend(NativeInputBackend& backend)
 {
     DestroyMotionDevices(backend);
     RemoveGameControllerObservers(backend);
-    ShutdownInputSystemBackend();
+    ShutdownInputEventBuffer();
 }
 
 void CreateMotionDevices(NativeInputBackend& backend)

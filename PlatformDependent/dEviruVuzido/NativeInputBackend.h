@@ -66,7 +66,7 @@ class AccelerometerDevice : public VectorSensorDevice
 public:
     explicit AccelerometerDevice(const std::shared_ptr<ShellMotionManager>& manager);
     ~AccelerometerDevice() override;
-    long HandleCommand(int32_t code, void* buffer, int32_t bufferSize) override;
+    int64_t ExecuteCommand(uint32_t code, void* buffer, int32_t bufferSize) override;
 
 private:
     static void OnSample(void* self, const ShellAccelerometerData& data);
@@ -77,7 +77,7 @@ class GyroscopeDevice : public VectorSensorDevice
 public:
     explicit GyroscopeDevice(const std::shared_ptr<ShellMotionManager>& manager);
     ~GyroscopeDevice() override;
-    long HandleCommand(int32_t code, void* buffer, int32_t bufferSize) override;
+    int64_t ExecuteCommand(uint32_t code, void* buffer, int32_t bufferSize) override;
 };
 
 class MotionDevice : public InputDeviceCallbacks
@@ -85,7 +85,7 @@ class MotionDevice : public InputDeviceCallbacks
 public:
     explicit MotionDevice(const std::shared_ptr<ShellMotionManager>& manager);
     ~MotionDevice() override;
-    long HandleCommand(int32_t code, void* buffer, int32_t bufferSize) override;
+    int64_t ExecuteCommand(uint32_t code, void* buffer, int32_t bufferSize) override;
 
 private:
     std::shared_ptr<ShellMotionManager> m_Manager;

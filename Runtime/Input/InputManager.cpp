@@ -622,6 +622,11 @@ void InputManager::RegisterClass()
     RegisterObjectClassOf<InputManager>("InputManager", "", "Core", 13, kClassFlagNone, callbacks);
 }
 
+int32_t GetJoystickRowForName(const char* name)
+{
+    return InputManager::GetJoystickIndexByName(name);
+}
+
 InputManager& GetInputManager()
 {
     return *GetInputManagerPtr();

@@ -124,3 +124,7 @@ private:
 
 InputManager& GetInputManager();
 InputManager* GetInputManagerPtr();
+
+// The joystick number (from 0) a device name is listed under in the joystick-name registry; a
+// new name is appended. -1 for a null name.
+int32_t GetJoystickRowForName(const char* name);

@@ -1,41 +1,12 @@
 #include "Runtime/Input/NativeInputBuffer.h"
-#include <cstdio>
 #include <cstring>
+#include "Modules/JSON/JsonWriteTransfer.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/Logging/LogSystem.h"
-#include "Runtime/Threading/Mutex.h"
-#include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
-// Nothing reads the buffer yet: a cap keeps a long run from holding every event it ever saw.
-constexpr size_t kMaxHeldEvents = 4096;
-
-struct InputBuffer
-{
-    Mutex lock;
-    bool running = false;
-    int registrations = 0;
-    int32_t nextEventId = 1;
-    std::vector<RegisteredInputDevice> devices;
-    // Oldest first.
-    std::vector<std::vector<uint8_t> > events;
-};
-InputBuffer s_Buffer;
-
-void ForgetBuffer(void*)
-{
-    MutexLock hold(s_Buffer.lock);
-    s_Buffer.running = false;
-    s_Buffer.registrations = 0;
-    s_Buffer.nextEventId = 1;
-    std::vector<RegisteredInputDevice>().swap(s_Buffer.devices);
-    std::vector<std::vector<uint8_t> >().swap(s_Buffer.events);
-}
-InitCleanupRegistry::Node s_BufferNode;
-RegisterInitCleanup s_BufferRegistration(s_BufferNode, nullptr, &ForgetBuffer, 0);
-
 template<class T>
 T Read(const void* event, size_t offset)
 {
@@ -50,13 +21,301 @@ void Write(void* event, size_t offset, T value)
     memcpy(static_cast<uint8_t*>(event) + offset, &value, sizeof(T));
 }
 
-// Under the lock.
-void Append(const uint8_t* bytes, size_t size)
+uint32_t RoundUp4(uint32_t value)
 {
-    if (s_Buffer.events.size() == kMaxHeldEvents)
-        s_Buffer.events.erase(s_Buffer.events.begin());
-    s_Buffer.events.emplace_back(bytes, bytes + size);
+    return (value + 3u) & ~3u;
 }
+
+// Pieces of a split state event are built here.
+constexpr size_t kPieceBufferSize = 1040;
+constexpr float kPollingRate = 60.0f;
+
+LazyStaticObject<InputEventBuffer> s_InputEventBuffer(kMemInput, "Input", "InputEventBuffer");
+}
+
+InputEventBuffer::InputEventBuffer()
+    : m_Ring(kInputRingSize), m_MainThreadBuffer(kMemInput), m_Devices(kMemInput), m_PollList(kMemInput)
+{
+    m_MainThreadBuffer.resize_uninitialized(kInitialMainThreadInputBufferSize);
+}
+
+InputEventBuffer::~InputEventBuffer()
+{
+    Shutdown();
+}
+
+void InputEventBuffer::Initialize()
+{
+    PrintfConsole("New input system (experimental) initialized\n");
+    m_Shutdown.store(0);
+}
+
+void InputEventBuffer::Shutdown()
+{
+    m_Shutdown.store(1);
+    if (m_PollingThread.IsRunning())
+        m_PollingThread.WaitForExit();
+    // Cleared only once the thread is joined, so a registration never restarts a thread object
+    // that is still winding down.
+    m_PollingStarted.store(0);
+}
+
+int32_t InputEventBuffer::RegisterDevice(const core::string& description, InputDeviceCallbacks* callbacks)
+{
+    m_Lock.WriteLock();
+    // The counter stops at the limit: every id is handed out once, never again.
+    if (m_RegistrationCounter >= uint32_t(kMaxInputDeviceRegistrations))
+    {
+        PrintfConsole("Couldn't register input device (%s); exceeded maximum number of device registrations (65535)\n", description.c_str());
+        m_Lock.WriteUnlock();
+        return 0;
+    }
+    const int32_t id = int32_t(++m_RegistrationCounter);
+    m_Devices.push_back(InputDeviceRecord{id, core::string(description, kMemInput), callbacks, false});
+    bool startPolling = false;
+    if (callbacks != nullptr)
+    {
+        const bool wants = callbacks->WantsPolling();
+        m_PollList.push_back(InputDevicePollEntry{id, callbacks, wants});
+        int32_t notStarted = 0;
+        startPolling = wants && m_PollingStarted.compare_exchange_strong(notStarted, 1);
+    }
+    if (startPolling)
+    {
+        m_PollingThread.SetName("InputPolling");
+        m_PollingThread.Run(&PollingThreadMain, this);
+    }
+    m_Lock.WriteUnlock();
+    return id;
+}
+
+void InputEventBuffer::RemoveDevice(int32_t deviceId, double time)
+{
+    if (deviceId > 0)
+    {
+        m_Lock.ReadLock();
+        const bool known = uint32_t(deviceId) <= m_RegistrationCounter;
+        m_Lock.ReadUnlock();
+        if (known)
+        {
+            uint8_t event[kInputEventHeaderSize] = {};
+            Write<uint32_t>(event, 0, kInputEventDeviceRemoved);
+            Write<uint16_t>(event, 4, uint16_t(kInputEventHeaderSize));
+            Write<uint16_t>(event, 6, uint16_t(deviceId));
+            Write<double>(event, 12, time < 0.0 ? GetTimeSinceStartup() : time);
+            QueueEvent(event);
+        }
+    }
+    m_Lock.WriteLock();
+    for (size_t i = 0; i < m_PollList.size(); ++i)
+        if (m_PollList[i].deviceId == deviceId)
+        {
+            m_PollList.erase(m_PollList.begin() + i);
+            break;
+        }
+    // The record stays (ids are never reused), but its callbacks may be destroyed from now on.
+    for (InputDeviceRecord& record : m_Devices)
+        if (record.deviceId == deviceId)
+        {
+            record.callbacks = nullptr;
+            record.removed = true;
+        }
+    m_Lock.WriteUnlock();
+}
+
+bool InputEventBuffer::QueueEvent(void* event)
+{
+    if (event == nullptr)
+        return false;
+    const uint32_t size = GetInputEventSize(event);
+    if (size <= kMaxInputEventSize || GetInputEventType(event) != kInputEventState)
+        return StoreEvent(static_cast<InputEventHeader*>(event));
+
+    // A state too large for one event goes out as delta pieces over consecutive parts of it.
+    const uint8_t* state = static_cast<const uint8_t*>(event) + kInputStateEventHeaderSize;
+    const uint32_t stateSize = size - uint32_t(kInputStateEventHeaderSize);
+    alignas(8) uint8_t piece[kPieceBufferSize];
+    bool all = true;
+    for (uint32_t offset = 0; offset < stateSize; offset += uint32_t(kMaxInputDeltaDataSize))
+    {
+        const uint32_t length = stateSize - offset < kMaxInputDeltaDataSize ? stateSize - offset : uint32_t(kMaxInputDeltaDataSize);
+        Write<uint32_t>(piece, 0, kInputEventDelta);
+        Write<uint16_t>(piece, 4, uint16_t(length + kInputDeltaEventHeaderSize));
+        Write<uint16_t>(piece, 6, GetInputEventDeviceId(event));
+        Write<uint32_t>(piece, 8, 0);
+        Write<double>(piece, 12, GetInputEventTime(event));
+        Write<uint32_t>(piece, 20, GetInputEventFormat(event));
+        Write<uint32_t>(piece, 24, offset);
+        memcpy(piece + kInputDeltaEventHeaderSize, state + offset, length);
+        all = StoreEvent(reinterpret_cast<InputEventHeader*>(piece)) && all;
+    }
+    return all;
+}
+
+bool InputEventBuffer::StoreEvent(InputEventHeader* event)
+{
+    const uint32_t size = GetInputEventSize(event);
+    if (size < kMinInputEventSize || size > kMaxInputEventSize)
+        return false;
+    const uint64_t eventId = m_NextEventId.fetch_add(1);
+    // An event too short to hold its id is stored without one rather than written past its end.
+    if (size >= 12)
+        Write<uint32_t>(event, 8, uint32_t(eventId));
+
+    if (IsMainThread())
+    {
+        const uint32_t offset = RoundUp4(m_WriteOffset);
+        if (offset + size > m_MainThreadBuffer.size())
+        {
+            const uint32_t grown = uint32_t(m_MainThreadBuffer.size()) + (RoundUp4(size) > 1024u ? RoundUp4(size) : 1024u);
+            if (grown > kMaxMainThreadInputBufferSize || offset + size > grown)
+            {
+                m_DroppedEvents.fetch_add(1);
+                return false;
+            }
+            m_MainThreadBuffer.resize_uninitialized(grown);
+        }
+        memcpy(m_MainThreadBuffer.data() + offset, event, size);
+        m_WriteOffset = offset + size;
+        ++m_MainThreadEventCount;
+        return true;
+    }
+
+    uint8_t* record = m_Ring.Reserve(size);
+    if (record == nullptr)
+    {
+        // Wait a little for the reader to make room; an event that still finds none is dropped
+        // rather than holding its producer for ever.
+        const double giveUp = GetTimeSinceStartup() + kInputRingWaitSeconds;
+        while (record == nullptr && m_Shutdown.load() == 0 && GetTimeSinceStartup() < giveUp)
+        {
+            Thread::Sleep(0.001);
+            record = m_Ring.Reserve(size);
+        }
+        if (record == nullptr)
+        {
+            m_DroppedEvents.fetch_add(1);
+            return false;
+        }
+    }
+    m_Ring.Commit(record, event, 0, size);
+    m_RingEventCount.fetch_add(1);
+    return true;
+}
+
+void InputEventBuffer::Drain(InputEventReader reader, void* userData)
+{
+    uint32_t offset = 0;
+    for (uint32_t i = 0; i < m_MainThreadEventCount; ++i)
+    {
+        offset = RoundUp4(offset);
+        const InputEventHeader* event = reinterpret_cast<const InputEventHeader*>(m_MainThreadBuffer.data() + offset);
+        reader(event, userData);
+        offset += GetInputEventSize(event);
+    }
+    m_WriteOffset = 0;
+    m_MainThreadEventCount = 0;
+
+    // Records between the read and commit positions are complete; each is a length and the
+    // event, which may wrap at the end of the ring.
+    if (m_Ring.data == nullptr)
+        return;
+    const uint32_t mask = uint32_t(m_Ring.size) - 1;
+    alignas(8) uint8_t copy[kMaxInputEventSize];
+    uint32_t read = uint32_t(m_Ring.readPos.load(std::memory_order_acquire));
+    const uint32_t commit = uint32_t(m_Ring.commitPos.load(std::memory_order_acquire));
+    while (read != commit)
+    {
+        uint32_t length;
+        memcpy(&length, m_Ring.data + read, sizeof(length));
+        const uint32_t start = (read + 4) & mask;
+        const uint32_t first = uint32_t(m_Ring.size) - start < length ? uint32_t(m_Ring.size) - start : length;
+        memcpy(copy, m_Ring.data + start, first);
+        memcpy(copy + first, m_Ring.data, length - first);
+        reader(reinterpret_cast<const InputEventHeader*>(copy), userData);
+        read = (read + AtomicRingBuffer::RecordSize(length)) & mask;
+        m_Ring.readPos.store(int32_t(read), std::memory_order_release);
+        m_RingEventCount.fetch_sub(1);
+    }
+}
+
+std::vector<InputDeviceRecord> InputEventBuffer::GetDevices()
+{
+    ReadLockScope hold(m_Lock);
+    return std::vector<InputDeviceRecord>(m_Devices.begin(), m_Devices.end());
+}
+
+InputDeviceCallbacks* InputEventBuffer::GetDeviceCallbacks(int32_t deviceId)
+{
+    ReadLockScope hold(m_Lock);
+    for (const InputDeviceRecord& record : m_Devices)
+        if (record.deviceId == deviceId)
+            return record.callbacks;
+    return nullptr;
+}
+
+void* InputEventBuffer::PollingThreadMain(void* self)
+{
+    InputEventBuffer& buffer = *static_cast<InputEventBuffer*>(self);
+    const double period = 1.0 / double(kPollingRate);
+    while (!buffer.m_PollingThread.IsQuitSignaled())
+    {
+        const uint64_t start = GetClockTicks();
+        buffer.m_Lock.ReadLock();
+        for (const InputDevicePollEntry& entry : buffer.m_PollList)
+            if (entry.wantsPolling)
+                entry.callbacks->Poll();
+        buffer.m_Lock.ReadUnlock();
+        const double elapsed = double(TicksToNanoseconds(GetClockTicks() - start)) * 1e-9;
+        if (period - elapsed > 0.0)
+            Thread::Sleep(period - elapsed);
+    }
+    return nullptr;
+}
+
+InputEventBuffer& GetInputEventBuffer()
+{
+    return s_InputEventBuffer.GetOrCreate();
+}
+
+void InitializeInputEventBuffer()
+{
+    GetInputEventBuffer().Initialize();
+}
+
+void ShutdownInputEventBuffer()
+{
+    GetInputEventBuffer().Shutdown();
+}
+
+bool IsInputEventBufferRunning()
+{
+    return !GetInputEventBuffer().IsShutDown();
+}
+
+int RegisterInputDevice(const core::string& description, InputDeviceCallbacks* callbacks)
+{
+    return GetInputEventBuffer().RegisterDevice(description, callbacks);
+}
+
+void RemoveInputDevice(int deviceId, double time)
+{
+    GetInputEventBuffer().RemoveDevice(deviceId, time);
+}
+
+bool QueueInputEvent(void* event)
+{
+    return GetInputEventBuffer().QueueEvent(event);
+}
+
+void DrainInputEvents(InputEventReader reader, void* userData)
+{
+    GetInputEventBuffer().Drain(reader, userData);
+}
+
+double GetInputEventTime()
+{
+    return GetTimeSinceStartup();
 }
 
 uint32_t GetInputEventType(const void* event) { return Read<uint32_t>(event, 0); }
@@ -81,135 +340,43 @@ void SetInputEventTime(void* event, double seconds)
     Write<double>(event, 12, seconds);
 }
 
-int RegisterInputDevice(const core::string& descriptor, InputDeviceCallbacks* callbacks)
+void WriteInputDeviceDescription(const InputDeviceDescription& description, core::string& out)
 {
-    int id;
-    {
-        MutexLock hold(s_Buffer.lock);
-        if (s_Buffer.registrations >= kMaxInputDeviceRegistrations)
-            id = 0;
-        else
-        {
-            id = ++s_Buffer.registrations;
-            s_Buffer.devices.push_back(RegisteredInputDevice{id, descriptor, callbacks});
-        }
-    }
-    if (id == 0)
-    {
-        PrintfConsole("Couldn't register input device (%s); exceeded maximum number of device registrations (65535)\n", descriptor.c_str());
-        return 0;
-    }
-    // No device here asks for periodic updates; one that did would be refused them, as no
-    // update thread runs.
-    if (callbacks != nullptr && callbacks->GetUpdateMask() != 0)
-        WarningString(Format("Input device %d asks for updates, which this buffer does not run", id).c_str());
-    return id;
-}
-
-void RemoveInputDevice(int deviceId)
-{
-    uint8_t event[kInputEventHeaderSize] = {};
-    Write<uint32_t>(event, 0, kInputEventDeviceRemoved);
-    Write<uint16_t>(event, 4, uint16_t(sizeof(event)));
-    Write<uint16_t>(event, 6, uint16_t(deviceId));
-    {
-        MutexLock hold(s_Buffer.lock);
-        for (size_t i = 0; i < s_Buffer.devices.size(); ++i)
-            if (s_Buffer.devices[i].id == deviceId)
-            {
-                s_Buffer.devices.erase(s_Buffer.devices.begin() + long(i));
-                break;
-            }
-    }
-    QueueInputEvent(event);
-}
-
-bool QueueInputEvent(void* event)
-{
-    if (event == nullptr)
-        return false;
-    const size_t size = GetInputEventSize(event);
-    const uint32_t type = GetInputEventType(event);
-    const bool split = size > kMaxInputEventSize && type == kInputEventState;
-    if (size < kMinInputEventSize || (size > kMaxInputEventSize && !split))
-    {
-        ErrorString(Format("An input event of %u bytes is refused: events are 8 to 1024 bytes", unsigned(size)).c_str());
-        return false;
-    }
-    MutexLock hold(s_Buffer.lock);
-    if (!s_Buffer.running)
-        return false;
-    if (!split)
-    {
-        // An event shorter than 12 bytes has no room for its id: it is taken without one rather
-        // than written past its end.
-        const int32_t id = s_Buffer.nextEventId++;
-        if (size >= 12)
-            Write<int32_t>(event, 8, id);
-        Append(static_cast<const uint8_t*>(event), size);
-        return true;
-    }
-    // A state too large for one event goes out as delta events over consecutive parts of its
-    // data, each with the offset of its part.
-    Write<int32_t>(event, 8, s_Buffer.nextEventId);
-    const uint8_t* data = static_cast<const uint8_t*>(event) + kInputStateEventHeaderSize;
-    const size_t dataSize = size - kInputStateEventHeaderSize;
-    uint8_t delta[kMaxInputEventSize];
-    for (size_t offset = 0; offset < dataSize; offset += kMaxInputDeltaDataSize)
-    {
-        const size_t part = dataSize - offset < kMaxInputDeltaDataSize ? dataSize - offset : kMaxInputDeltaDataSize;
-        memcpy(delta, event, kInputStateEventHeaderSize);
-        Write<uint32_t>(delta, 0, kInputEventDelta);
-        Write<uint16_t>(delta, 4, uint16_t(kInputStateEventHeaderSize + 4 + part));
-        Write<int32_t>(delta, 8, s_Buffer.nextEventId++);
-        Write<uint32_t>(delta, kInputStateEventHeaderSize, uint32_t(offset));
-        memcpy(delta + kInputStateEventHeaderSize + 4, data + offset, part);
-        Append(delta, kInputStateEventHeaderSize + 4 + part);
-    }
-    return true;
-}
-
-void InitInputSystemBackend()
-{
-    PrintfConsole("New input system (experimental) initialized\n");
-    MutexLock hold(s_Buffer.lock);
-    s_Buffer.running = true;
-}
-
-void ShutdownInputSystemBackend()
-{
-    MutexLock hold(s_Buffer.lock);
-    s_Buffer.running = false;
-}
-
-bool IsInputSystemBackendRunning()
-{
-    MutexLock hold(s_Buffer.lock);
-    return s_Buffer.running;
+    JsonWriteTransfer transfer;
+    transfer.TransferString(description.interfaceName, "interface");
+    transfer.TransferString(description.type, "type");
+    transfer.TransferString(description.product, "product");
+    transfer.TransferString(description.manufacturer, "manufacturer");
+    transfer.TransferString(description.serial, "serial");
+    transfer.TransferString(description.version, "version");
+    if (!description.capabilities.empty())
+        transfer.TransferString(description.capabilities, "capabilities");
+    transfer.OutputToString(out, 0);
 }
 
 std::vector<RegisteredInputDevice> GetRegisteredInputDevices()
 {
-    MutexLock hold(s_Buffer.lock);
-    return s_Buffer.devices;
+    std::vector<RegisteredInputDevice> devices;
+    for (const InputDeviceRecord& record : GetInputEventBuffer().GetDevices())
+        if (!record.removed)
+            devices.push_back(RegisteredInputDevice{record.deviceId, record.description, record.callbacks});
+    return devices;
 }
 
-long SendInputDeviceCommand(int deviceId, uint32_t code, void* buffer, int32_t bufferSize)
+int64_t SendInputDeviceCommand(int deviceId, uint32_t command, void* buffer, int32_t bufferSize)
 {
-    InputDeviceCallbacks* callbacks = nullptr;
-    {
-        MutexLock hold(s_Buffer.lock);
-        for (const RegisteredInputDevice& device : s_Buffer.devices)
-            if (device.id == deviceId)
-                callbacks = device.callbacks;
-    }
-    return callbacks != nullptr ? callbacks->HandleCommand(int32_t(code), buffer, bufferSize) : -1;
+    InputDeviceCallbacks* callbacks = GetInputEventBuffer().GetDeviceCallbacks(deviceId);
+    return callbacks != nullptr ? callbacks->ExecuteCommand(command, buffer, bufferSize) : -1;
 }
 
 std::vector<std::vector<uint8_t> > TakeQueuedInputEvents()
 {
-    MutexLock hold(s_Buffer.lock);
     std::vector<std::vector<uint8_t> > events;
-    events.swap(s_Buffer.events);
+    DrainInputEvents(
+        [](const InputEventHeader* event, void* userData) {
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(event);
+            static_cast<std::vector<std::vector<uint8_t> >*>(userData)->emplace_back(bytes, bytes + GetInputEventSize(event));
+        },
+        &events);
     return events;
 }

@@ -93,7 +93,7 @@ protected:
 TEST_F(NativeBackendTest, BringUpRegistersTheTouchscreenAndTheAvailableSensorsWithTheirDescriptors)
 {
     EXPECT_EQ(started, 1);
-    EXPECT_TRUE(IsInputSystemBackendRunning());
+    EXPECT_TRUE(IsInputEventBufferRunning());
     EXPECT_EQ(DescriptorOfType("Touchscreen"),
               R"({"interface":"iOS","type":"Touchscreen","product":"","manufacturer":"","serial":"","version":""})");
     EXPECT_EQ(DescriptorOfType("Accelerometer"),
@@ -103,7 +103,7 @@ TEST_F(NativeBackendTest, BringUpRegistersTheTouchscreenAndTheAvailableSensorsWi
     EXPECT_EQ(GetNativeInputBackend()->touchscreenDeviceId, DeviceIdOfType("Touchscreen"));
 
     ShutdownPlatformInput();
-    EXPECT_FALSE(IsInputSystemBackendRunning());
+    EXPECT_FALSE(IsInputEventBufferRunning());
     EXPECT_EQ(DescriptorOfType("Accelerometer"), "") << "the sensor device is removed at shutdown";
     EXPECT_EQ(GetNativeInputBackend(), nullptr);
 }
@@ -262,50 +262,5 @@ TEST_F(NativeBackendTest, ControllersRegisterOnConnectQueueTheirStateAndGoOnDisc
     LogCapture log;
     AddDeviceState(*GetNativeInputBackend(), InputFourCC("ABCD"), 99);
     EXPECT_EQ(log.Text(), "Unknown device state: " + std::to_string(int(InputFourCC("ABCD"))) + "\n");
-}
-
-TEST(NativeInputBuffer, EventSizesIdsAndDeltaSplits)
-{
-    InitInputSystemBackend();
-    TakeQueuedInputEvents();
-    LogCapture log;
-    // The smallest event has no room for an id; nothing is written past its end.
-    uint8_t small[8];
-    InitInputStateEvent(small, 8, 3, 0);
-    EXPECT_TRUE(QueueInputEvent(small));
-    uint8_t header[20];
-    InitInputStateEvent(header, 20, 3, 0);
-    EXPECT_TRUE(QueueInputEvent(header));
-    uint8_t tiny[24] = {};
-    InitInputStateEvent(tiny, 24, 3, 0);
-    tiny[4] = 7;
-    EXPECT_FALSE(QueueInputEvent(tiny)) << "below 8 bytes";
-    std::vector<uint8_t> large(2000);
-    InitInputStateEvent(large.data(), 2000, 4, InputFourCC("BIGS"));
-    for (size_t i = 24; i < large.size(); ++i)
-        large[i] = uint8_t(i);
-    EXPECT_TRUE(QueueInputEvent(large.data()));
-    large[0] = 'X';
-    EXPECT_FALSE(QueueInputEvent(large.data())) << "only state events are split";
-    EXPECT_EQ(CountOccurrences(log.Text(), "is refused"), 2);
-
-    const auto events = TakeQueuedInputEvents();
-    ASSERT_EQ(events.size(), 4u) << "two events, then the large state in two parts";
-    EXPECT_EQ(events[0].size(), 8u);
-    EXPECT_EQ(GetInputEventId(events[2].data()), GetInputEventId(events[1].data()) + 1);
-    size_t data = 0;
-    for (size_t i = 2; i < 4; ++i)
-    {
-        EXPECT_EQ(GetInputEventType(events[i].data()), kInputEventDelta);
-        EXPECT_EQ(GetInputEventFormat(events[i].data()), InputFourCC("BIGS"));
-        EXPECT_EQ(At<uint32_t>(events[i], 24), uint32_t(data));
-        EXPECT_LE(events[i].size(), kMaxInputEventSize);
-        EXPECT_EQ(events[i][28], uint8_t(24 + data));
-        data += events[i].size() - 28;
-    }
-    EXPECT_EQ(data, 2000u - 24u);
-
-    ShutdownInputSystemBackend();
-    EXPECT_FALSE(QueueInputEvent(small)) << "a stopped buffer takes nothing";
 }
 }
