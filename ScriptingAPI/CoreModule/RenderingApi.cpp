@@ -32,6 +32,29 @@ namespace ZelkoEngine
         ManagedInternalCall<Ptr(Ptr)> s_GetMaterialArray("ZelkoEngine.Renderer::GetMaterialArray()");
         ManagedInternalCall<void(Ptr, Ptr)> s_SetMaterialArray("ZelkoEngine.Renderer::SetMaterialArray(ZelkoEngine.Material[])");
         ManagedInternalCall<void(Ptr, Rect*)> s_CameraPixelRect("ZelkoEngine.Camera::get_pixelRect_Injected(ZelkoEngine.Rect&)");
+        ManagedInternalCall<float(Ptr)> s_NearClipPlane("ZelkoEngine.Camera::get_nearClipPlane()");
+        ManagedInternalCall<float(Ptr)> s_FarClipPlane("ZelkoEngine.Camera::get_farClipPlane()");
+        ManagedInternalCall<int32_t(Ptr)> s_CullingMask("ZelkoEngine.Camera::get_cullingMask()");
+        ManagedInternalCall<int32_t(Ptr)> s_EventMask("ZelkoEngine.Camera::get_eventMask()");
+        ManagedInternalCall<int32_t(Ptr)> s_ClearFlags("ZelkoEngine.Camera::get_clearFlags()");
+        ManagedInternalCall<Ptr(Ptr)> s_GetTargetTexture("ZelkoEngine.Camera::get_targetTexture()");
+        ManagedInternalCall<void(Ptr, Ptr)> s_SetTargetTexture("ZelkoEngine.Camera::set_targetTexture(ZelkoEngine.RenderTexture)");
+        ManagedInternalCall<int32_t(Ptr)> s_TargetDisplay("ZelkoEngine.Camera::get_targetDisplay()");
+        ManagedInternalCall<void(Ptr, Matrix4x4*)> s_WorldToCamera(
+            "ZelkoEngine.Camera::get_worldToCameraMatrix_Injected(ZelkoEngine.Matrix4x4&)");
+        ManagedInternalCall<void(Ptr, Matrix4x4*)> s_GetProjection(
+            "ZelkoEngine.Camera::get_projectionMatrix_Injected(ZelkoEngine.Matrix4x4&)");
+        ManagedInternalCall<void(Ptr, const Matrix4x4*)> s_SetProjection(
+            "ZelkoEngine.Camera::set_projectionMatrix_Injected(ZelkoEngine.Matrix4x4&)");
+        ManagedInternalCall<void(Ptr, const Vector2*, int32_t, Ray*)> s_ScreenPointToRay(
+            "ZelkoEngine.Camera::ScreenPointToRay_Injected(ZelkoEngine.Vector2&,ZelkoEngine.Camera/MonoOrStereoscopicEye,"
+            "ZelkoEngine.Ray&)");
+        ManagedInternalCall<Ptr(Ptr, const Ray*, float, int32_t)> s_RaycastTry(
+            "ZelkoEngine.Camera::RaycastTry_Injected(ZelkoEngine.Ray&,System.Single,System.Int32)");
+        ManagedInternalCall<Ptr(Ptr, const Ray*, float, int32_t)> s_RaycastTry2D(
+            "ZelkoEngine.Camera::RaycastTry2D_Injected(ZelkoEngine.Ray&,System.Single,System.Int32)");
+        ManagedInternalCall<void(Ptr)> s_RenderCamera("ZelkoEngine.Camera::Render()");
+        ManagedInternalCall<void(void*)> s_DrawTexture("ZelkoEngine.Graphics::Internal_DrawTexture(ZelkoEngine.Internal_DrawTextureArguments&)");
         ManagedInternalCall<int32_t(Ptr)> s_TextureWidth("ZelkoEngine.Texture::GetDataWidth()");
         ManagedInternalCall<int32_t(Ptr)> s_TextureHeight("ZelkoEngine.Texture::GetDataHeight()");
         ManagedInternalCall<int32_t()> s_CameraCount("ZelkoEngine.Camera::GetAllCamerasCount()");
@@ -95,6 +118,69 @@ namespace ZelkoEngine
         return value;
     }
 
+    Camera::CameraHandler* Camera::s_PreCullHandlers = nullptr;
+    Camera::CameraHandler* Camera::s_PreRenderHandlers = nullptr;
+    Camera::CameraHandler* Camera::s_PostRenderHandlers = nullptr;
+
+    float Camera::get_nearClipPlane() { return s_NearClipPlane(this); }
+    float Camera::get_farClipPlane() { return s_FarClipPlane(this); }
+    int32_t Camera::get_cullingMask() { return s_CullingMask(this); }
+    int32_t Camera::get_eventMask() { return s_EventMask(this); }
+    int32_t Camera::get_clearFlags() { return s_ClearFlags(this); }
+    RenderTexture* Camera::get_targetTexture() { return static_cast<RenderTexture*>(s_GetTargetTexture(this)); }
+    void Camera::set_targetTexture(RenderTexture* value) { s_SetTargetTexture(this, value); }
+    int32_t Camera::get_targetDisplay() { return s_TargetDisplay(this); }
+
+    Matrix4x4 Camera::get_worldToCameraMatrix()
+    {
+        Matrix4x4 value{};
+        s_WorldToCamera(this, &value);
+        return value;
+    }
+
+    Matrix4x4 Camera::get_projectionMatrix()
+    {
+        Matrix4x4 value{};
+        s_GetProjection(this, &value);
+        return value;
+    }
+    void Camera::set_projectionMatrix(Matrix4x4 value) { s_SetProjection(this, &value); }
+
+    Ray Camera::ScreenPointToRay(Vector2 position, int32_t eye)
+    {
+        Ray ray{};
+        s_ScreenPointToRay(this, &position, eye, &ray);
+        return ray;
+    }
+    Ray Camera::ScreenPointToRay(Vector3 position, int32_t eye) { return ScreenPointToRay(Vector2{position.x, position.y}, eye); }
+    Ray Camera::ScreenPointToRay(Vector3 position) { return ScreenPointToRay(position, kMonoEye); }
+
+    GameObject* Camera::RaycastTry(Ray ray, float distance, int32_t layerMask)
+    {
+        return static_cast<GameObject*>(s_RaycastTry(this, &ray, distance, layerMask));
+    }
+    GameObject* Camera::RaycastTry2D(Ray ray, float distance, int32_t layerMask)
+    {
+        return static_cast<GameObject*>(s_RaycastTry2D(this, &ray, distance, layerMask));
+    }
+    void Camera::Render() { s_RenderCamera(this); }
+
+    void Camera::FireOnPreCull(Camera* camera)
+    {
+        if (CameraHandler* handler = s_PreCullHandlers)
+            handler->Invoke(camera);
+    }
+    void Camera::FireOnPreRender(Camera* camera)
+    {
+        if (CameraHandler* handler = s_PreRenderHandlers)
+            handler->Invoke(camera);
+    }
+    void Camera::FireOnPostRender(Camera* camera)
+    {
+        if (CameraHandler* handler = s_PostRenderHandlers)
+            handler->Invoke(camera);
+    }
+
     int32_t Camera::GetAllCamerasCount() { return s_CameraCount(); }
 
     int32_t Camera::GetAllCameras(ManagedArrayOf<Camera*>* cameras)
@@ -109,7 +195,15 @@ namespace ZelkoEngine
 
     int32_t Camera::GetAllCamerasImpl(ManagedArrayOf<Camera*>* cameras) { return s_AllCameras(cameras); }
     int32_t Shader::PropertyToID(ManagedString* name) { return s_PropertyToID(name); }
+    int32_t Graphics::s_MaxDrawMeshInstanceCount = 0;
+    void Graphics::StaticInitialize() { s_MaxDrawMeshInstanceCount = Internal_GetMaxDrawMeshInstanceCount(); }
+    int32_t Graphics::get_maxDrawMeshInstanceCount()
+    {
+        EnsureManagedClassInitialized(&s_ManagedClass);
+        return s_MaxDrawMeshInstanceCount;
+    }
     int32_t Graphics::Internal_GetMaxDrawMeshInstanceCount() { return s_MaxInstanceCount(); }
+    void Graphics::Internal_DrawTexture(void* arguments) { s_DrawTexture(arguments); }
     void Gizmos::DrawLine(Vector3 from, Vector3 to) { s_DrawLine(&from, &to); }
     void Gizmos::DrawWireSphere(Vector3 center, float radius) { s_DrawWireSphere(&center, radius); }
     void Gizmos::set_color(Color value) { s_SetGizmoColor(&value); }
@@ -255,11 +349,38 @@ ZELKO_BEGIN_MANAGED_CLASS(Renderer, CORE_MODULE, "ZelkoEngine", "Renderer", Comp
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(Camera, CORE_MODULE, "ZelkoEngine", "Camera", Behaviour)
+    ZELKO_STATIC_FIELD(Camera::s_PreCullHandlers, "preCullHandlers", kManagedFieldPublic)
+    ZELKO_STATIC_FIELD(Camera::s_PreRenderHandlers, "preRenderHandlers", kManagedFieldPublic)
+    ZELKO_STATIC_FIELD(Camera::s_PostRenderHandlers, "postRenderHandlers", kManagedFieldPublic)
+    ZELKO_METHOD(get_nearClipPlane, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_farClipPlane, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_cullingMask, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_eventMask, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_clearFlags, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(get_pixelRect, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_targetTexture, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_targetTexture, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_targetDisplay, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_worldToCameraMatrix, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_projectionMatrix, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_projectionMatrix, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(static_cast<Ray (Self::*)(Vector2, int32_t)>(&Self::ScreenPointToRay), "ScreenPointToRay", kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(static_cast<Ray (Self::*)(Vector3, int32_t)>(&Self::ScreenPointToRay), "ScreenPointToRay", kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(static_cast<Ray (Self::*)(Vector3)>(&Self::ScreenPointToRay), "ScreenPointToRay", kManagedMethodPublic)
+    ZELKO_METHOD(RaycastTry, kManagedMethodPrivate)
+    ZELKO_METHOD(RaycastTry2D, kManagedMethodPrivate)
+    ZELKO_METHOD(Render, kManagedMethodPublic)
+    ZELKO_METHOD(FireOnPreCull, kManagedMethodPrivate)
+    ZELKO_METHOD(FireOnPreRender, kManagedMethodPrivate)
+    ZELKO_METHOD(FireOnPostRender, kManagedMethodPrivate)
     ZELKO_METHOD(GetAllCamerasCount, kManagedMethodPrivate)
     ZELKO_METHOD(get_allCamerasCount, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(GetAllCameras, kManagedMethodPublic)
     ZELKO_METHOD(GetAllCamerasImpl, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_NESTED_CLASS(Camera::CameraHandler, Camera, "CameraHandler", System::MulticastDelegate)
+    ZELKO_METHOD(Invoke, kManagedMethodPublic | kManagedMethodVirtual)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(Shader, CORE_MODULE, "ZelkoEngine", "Shader", ZelkoEngine::Object)
@@ -267,7 +388,10 @@ ZELKO_BEGIN_MANAGED_CLASS(Shader, CORE_MODULE, "ZelkoEngine", "Shader", ZelkoEng
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(Graphics, CORE_MODULE, "ZelkoEngine", "Graphics", ManagedObject)
+    ZELKO_STATIC_FIELD(Graphics::s_MaxDrawMeshInstanceCount, "maxDrawMeshInstanceCount", kManagedFieldPrivate)
+    ZELKO_STATIC_INITIALIZER(&Graphics::StaticInitialize)
     ZELKO_METHOD(Internal_GetMaxDrawMeshInstanceCount, kManagedMethodPrivate)
+    ZELKO_METHOD(Internal_DrawTexture, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(Gizmos, CORE_MODULE, "ZelkoEngine", "Gizmos", ManagedObject)

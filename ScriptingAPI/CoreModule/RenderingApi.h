@@ -4,6 +4,7 @@
 // value; the members add the managed checks (the camera array's length, the descriptor's fields)
 // and call the internal calls. Main thread, except WallClock.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 
 namespace ZelkoEngine
 {
@@ -41,9 +42,47 @@ namespace ZelkoEngine
         ZELKO_MANAGED_CLASS();
     };
 
+    struct RenderTexture;
+    // A camera's settings, matrices and screen rays belong to the engine; the managed side adds
+    // the list's length check and the notification slots the engine fires around each render.
     struct Camera : Behaviour
     {
+        // The eye of a screen ray, as the engine numbers it: 2 is the mono (non-stereo) eye.
+        static constexpr int32_t kMonoEye = 2;
+        // One camera, no result.
+        struct CameraHandler : System::MulticastDelegate
+        {
+            void Invoke(Camera* camera) { System::InvokeManagedDelegate<void>(this, camera); }
+            ZELKO_MANAGED_CLASS();
+        };
+        static CameraHandler* s_PreCullHandlers;
+        static CameraHandler* s_PreRenderHandlers;
+        static CameraHandler* s_PostRenderHandlers;
+
+        float get_nearClipPlane();
+        float get_farClipPlane();
+        int32_t get_cullingMask();
+        int32_t get_eventMask();
+        int32_t get_clearFlags();
         Rect get_pixelRect();
+        RenderTexture* get_targetTexture();
+        // Null renders to the screen.
+        void set_targetTexture(RenderTexture* value);
+        int32_t get_targetDisplay();
+        Matrix4x4 get_worldToCameraMatrix();
+        Matrix4x4 get_projectionMatrix();
+        void set_projectionMatrix(Matrix4x4 value);
+        Ray ScreenPointToRay(Vector2 position, int32_t eye);
+        // The position's depth is not used.
+        Ray ScreenPointToRay(Vector3 position, int32_t eye);
+        Ray ScreenPointToRay(Vector3 position);
+        // The game object hit in the 3D or the 2D physics scene, or null.
+        GameObject* RaycastTry(Ray ray, float distance, int32_t layerMask);
+        GameObject* RaycastTry2D(Ray ray, float distance, int32_t layerMask);
+        void Render();
+        static void FireOnPreCull(Camera* camera);
+        static void FireOnPreRender(Camera* camera);
+        static void FireOnPostRender(Camera* camera);
         static int32_t GetAllCamerasCount();
         static int32_t get_allCamerasCount() { return GetAllCamerasCount(); }
         // Refuses an array shorter than the number of enabled cameras before the engine fills it.
@@ -61,7 +100,12 @@ namespace ZelkoEngine
 
     struct Graphics : ManagedObject
     {
+        static int32_t s_MaxDrawMeshInstanceCount;
+        static void StaticInitialize();
+        static int32_t get_maxDrawMeshInstanceCount();
         static int32_t Internal_GetMaxDrawMeshInstanceCount();
+        // The record the immediate-mode GUI fills, passed by address.
+        static void Internal_DrawTexture(void* arguments);
         ZELKO_MANAGED_CLASS();
     };
 
