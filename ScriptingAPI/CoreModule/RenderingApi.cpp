@@ -70,6 +70,17 @@ namespace ZelkoEngine
         ManagedInternalCall<void(Ptr, const RenderTextureDescriptor*)> s_SetDescriptor(
             "ZelkoEngine.RenderTexture::INTERNAL_CALL_SetRenderTextureDescriptor(ZelkoEngine.RenderTexture,"
             "ZelkoEngine.RenderTextureDescriptor&)");
+        ManagedInternalCall<int32_t(Ptr)> s_RenderTextureWidth("ZelkoEngine.RenderTexture::get_width()");
+        ManagedInternalCall<void(Ptr, int32_t)> s_SetRenderTextureWidth("ZelkoEngine.RenderTexture::set_width(System.Int32)");
+        ManagedInternalCall<int32_t(Ptr)> s_RenderTextureHeight("ZelkoEngine.RenderTexture::get_height()");
+        ManagedInternalCall<void(Ptr, int32_t)> s_SetRenderTextureHeight("ZelkoEngine.RenderTexture::set_height(System.Int32)");
+        ManagedInternalCall<void(Ptr, int32_t)> s_SetRenderTextureDepth("ZelkoEngine.RenderTexture::set_depth(System.Int32)");
+        ManagedInternalCall<void(Ptr, int32_t)> s_SetRenderTextureFormat(
+            "ZelkoEngine.RenderTexture::set_format(ZelkoEngine.RenderTextureFormat)");
+        ManagedInternalCall<void(Ptr, int32_t)> s_SetSRGBReadWrite("ZelkoEngine.RenderTexture::SetSRGBReadWrite(System.Boolean)");
+        ManagedInternalCall<void(Ptr)> s_SetActiveRenderTexture("ZelkoEngine.RenderTexture::SetActive(ZelkoEngine.RenderTexture)");
+        ManagedInternalCall<void(Ptr, RenderTextureDescriptor*)> s_GetDescriptor(
+            "ZelkoEngine.RenderTexture::INTERNAL_CALL_GetDescriptor(ZelkoEngine.RenderTexture,ZelkoEngine.RenderTextureDescriptor&)");
         ManagedInternalCall<void(Ptr, PropertyName*)> s_PropertyNameFromString(
             "ZelkoEngine.PropertyNameUtils::PropertyNameFromString_Injected(System.String,ZelkoEngine.PropertyName&)");
 
@@ -87,12 +98,19 @@ namespace ZelkoEngine
             return nullptr;
         }
 
-        [[noreturn]] void RaiseArgument(const char* message, const char* parameter)
+        [[noreturn]] void RaiseArgumentOf(ManagedClass* klass, const char* message, const char* parameter)
         {
-            auto* exception = static_cast<System::ArgumentException*>(
-                CreateManagedException(&System::ArgumentException::s_ManagedClass, message));
+            auto* exception = static_cast<System::ArgumentException*>(CreateManagedException(klass, message));
             exception->m_ParamName = NewManagedString(parameter, int32_t(std::strlen(parameter)));
             RaiseManagedException(exception);
+        }
+        [[noreturn]] void RaiseArgument(const char* message, const char* parameter)
+        {
+            RaiseArgumentOf(&System::ArgumentException::s_ManagedClass, message, parameter);
+        }
+        [[noreturn]] void RaiseArgumentNull(const char* parameter)
+        {
+            RaiseArgumentOf(&System::ArgumentNullException::s_ManagedClass, "Value cannot be null.", parameter);
         }
     }
 
@@ -256,6 +274,76 @@ namespace ZelkoEngine
         SetRenderTextureDescriptor(descriptor);
     }
 
+    void RenderTexture::Ctor(RenderTexture* source)
+    {
+        if (Object::op_Equality(source, nullptr))
+            RaiseArgumentNull("source");
+        const RenderTextureDescriptor descriptor = source->GetDescriptor();
+        Ctor(descriptor);
+    }
+
+    void RenderTexture::Ctor(int32_t width, int32_t height, int32_t depth, Experimental::Rendering::GraphicsFormat format)
+    {
+        constexpr int32_t kRenderTargetUsage = 3;
+        const int32_t graphicsFormat = static_cast<int32_t>(format);
+        if (!ValidateFormat(graphicsFormat, kRenderTargetUsage))
+            return;
+        Internal_Create(this);
+        SetWidthVirtual(width);
+        SetHeightVirtual(height);
+        set_depth(depth);
+        set_format(static_cast<RenderTextureFormat>(Experimental::Rendering::GraphicsFormatUtility::GetRenderTextureFormat(graphicsFormat)));
+        SetSRGBReadWrite(Experimental::Rendering::GraphicsFormatUtility::IsSRGBFormat(graphicsFormat));
+    }
+
+    void RenderTexture::Ctor(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format, RenderTextureReadWrite readWrite)
+    {
+        constexpr int32_t kLinearColorSpace = 1;
+        Internal_Create(this);
+        SetWidthVirtual(width);
+        SetHeightVirtual(height);
+        set_depth(depth);
+        set_format(format);
+        const bool srgb = readWrite != RenderTextureReadWrite::Default ? readWrite == RenderTextureReadWrite::sRGB
+                                                                      : QualitySettings::get_activeColorSpace() == kLinearColorSpace;
+        SetSRGBReadWrite(srgb);
+    }
+
+    void RenderTexture::Ctor(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format)
+    {
+        Ctor(width, height, depth, format, RenderTextureReadWrite::Default);
+    }
+
+    void RenderTexture::Ctor(int32_t width, int32_t height, int32_t depth) { Ctor(width, height, depth, RenderTextureFormat::Default); }
+
+    int32_t RenderTexture::get_width() { return s_RenderTextureWidth(this); }
+    void RenderTexture::set_width(int32_t value) { s_SetRenderTextureWidth(this, value); }
+    int32_t RenderTexture::get_height() { return s_RenderTextureHeight(this); }
+    void RenderTexture::set_height(int32_t value) { s_SetRenderTextureHeight(this, value); }
+    void RenderTexture::set_depth(int32_t value) { s_SetRenderTextureDepth(this, value); }
+    void RenderTexture::set_format(RenderTextureFormat value) { s_SetRenderTextureFormat(this, static_cast<int32_t>(value)); }
+    void RenderTexture::SetSRGBReadWrite(bool srgb) { s_SetSRGBReadWrite(this, srgb ? 1 : 0); }
+    void RenderTexture::SetActive(RenderTexture* target) { s_SetActiveRenderTexture(target); }
+
+    RenderTextureDescriptor RenderTexture::GetDescriptor()
+    {
+        RenderTextureDescriptor descriptor{};
+        s_GetDescriptor(this, &descriptor);
+        return descriptor;
+    }
+
+    void RenderTexture::SetWidthVirtual(int32_t value)
+    {
+        static const ManagedMethod* const setter = TextureMethod("set_width");
+        CallManagedVirtual<void>(this, setter, value);
+    }
+
+    void RenderTexture::SetHeightVirtual(int32_t value)
+    {
+        static const ManagedMethod* const setter = TextureMethod("set_height");
+        CallManagedVirtual<void>(this, setter, value);
+    }
+
     void RenderTexture::Internal_Create(RenderTexture* self) { s_CreateRenderTexture(self); }
     void RenderTexture::SetRenderTextureDescriptor(RenderTextureDescriptor descriptor) { s_SetDescriptor(this, &descriptor); }
 
@@ -300,6 +388,28 @@ namespace ZelkoEngine
         const std::string message = kNotReadableBefore + ManagedStringToUtf8(texture->get_name()) + kNotReadableAfter;
         exception->CtorWithMessage(NewManagedString(message.c_str(), int32_t(message.size())));
         return exception;
+    }
+
+    // ---- engine-called hooks --------------------------------------------------------------------
+
+    RectTransform::ReapplyDrivenProperties* RectTransform::s_ReapplyDrivenProperties = nullptr;
+    void RectTransform::SendReapplyDrivenProperties(RectTransform* driven)
+    {
+        if (ReapplyDrivenProperties* callback = s_ReapplyDrivenProperties)
+            callback->Invoke(driven);
+    }
+
+    ReflectionProbe::ProbeEventCallback* ReflectionProbe::s_ReflectionProbeChanged = nullptr;
+    ReflectionProbe::DefaultReflectionCallback* ReflectionProbe::s_DefaultReflectionSet = nullptr;
+    void ReflectionProbe::CallReflectionProbeEvent(ReflectionProbe* probe, int32_t kind)
+    {
+        if (ProbeEventCallback* callback = s_ReflectionProbeChanged)
+            callback->Invoke(probe, kind);
+    }
+    void ReflectionProbe::CallSetDefaultReflection(Cubemap* cubemap)
+    {
+        if (DefaultReflectionCallback* callback = s_DefaultReflectionSet)
+            callback->Invoke(cubemap);
     }
 
     // ---- property names -------------------------------------------------------------------------
@@ -433,11 +543,79 @@ ZELKO_BEGIN_MANAGED_CLASS(Texture, CORE_MODULE, "ZelkoEngine", "Texture", ZelkoE
     ZELKO_METHOD(CreateNonReadableException, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
+ZELKO_BEGIN_MANAGED_ENUM(Experimental::Rendering::GraphicsFormat, CORE_MODULE, "ZelkoEngine.Experimental.Rendering", "GraphicsFormat")
+    ZELKO_ENUM_VALUE("None", Experimental::Rendering::GraphicsFormat::None)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_ENUM(RenderTextureFormat, CORE_MODULE, "ZelkoEngine", "RenderTextureFormat")
+    ZELKO_ENUM_VALUE("ARGB32", RenderTextureFormat::ARGB32)
+    ZELKO_ENUM_VALUE("Default", RenderTextureFormat::Default)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_ENUM(RenderTextureReadWrite, CORE_MODULE, "ZelkoEngine", "RenderTextureReadWrite")
+    ZELKO_ENUM_VALUE("Default", RenderTextureReadWrite::Default)
+    ZELKO_ENUM_VALUE("Linear", RenderTextureReadWrite::Linear)
+    ZELKO_ENUM_VALUE("sRGB", RenderTextureReadWrite::sRGB)
+ZELKO_END_MANAGED_CLASS()
+
 ZELKO_BEGIN_MANAGED_CLASS(RenderTexture, CORE_MODULE, "ZelkoEngine", "RenderTexture", Texture)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(static_cast<void (Self::*)()>(&Self::Ctor), ".ctor", kManagedMethodFamily | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(static_cast<void (Self::*)(RenderTextureDescriptor)>(&Self::Ctor), ".ctor",
+                       kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(static_cast<void (Self::*)(RenderTexture*)>(&Self::Ctor), ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(static_cast<void (Self::*)(int32_t, int32_t, int32_t, Experimental::Rendering::GraphicsFormat)>(&Self::Ctor),
+                       ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(static_cast<void (Self::*)(int32_t, int32_t, int32_t, RenderTextureFormat, RenderTextureReadWrite)>(&Self::Ctor),
+                       ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(static_cast<void (Self::*)(int32_t, int32_t, int32_t, RenderTextureFormat)>(&Self::Ctor), ".ctor",
+                       kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(static_cast<void (Self::*)(int32_t, int32_t, int32_t)>(&Self::Ctor), ".ctor",
+                       kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(get_width, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(set_width, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(get_height, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(set_height, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_depth, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_format, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(SetSRGBReadWrite, kManagedMethodPrivate)
+    ZELKO_METHOD(SetActive, kManagedMethodPrivate)
+    ZELKO_METHOD(set_active, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(GetDescriptor, kManagedMethodPrivate)
+    ZELKO_METHOD(get_descriptor, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(ValidateRenderTextureDesc, kManagedMethodPrivate)
     ZELKO_METHOD(Internal_Create, kManagedMethodPrivate)
     ZELKO_METHOD(SetRenderTextureDescriptor, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_NESTED_CLASS(RectTransform::ReapplyDrivenProperties, RectTransform, "ReapplyDrivenProperties",
+                                 System::MulticastDelegate)
+    ZELKO_METHOD(Invoke, kManagedMethodPublic | kManagedMethodVirtual)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ReflectionProbe, CORE_MODULE, "ZelkoEngine", "ReflectionProbe", Behaviour)
+    ZELKO_STATIC_FIELD(ReflectionProbe::s_ReflectionProbeChanged, "reflectionProbeChanged", kManagedFieldPrivate)
+    ZELKO_STATIC_FIELD(ReflectionProbe::s_DefaultReflectionSet, "defaultReflectionSet", kManagedFieldPrivate)
+    ZELKO_METHOD(CallReflectionProbeEvent, kManagedMethodPrivate)
+    ZELKO_METHOD(CallSetDefaultReflection, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_NESTED_CLASS(ReflectionProbe::ProbeEventCallback, ReflectionProbe, "ProbeEventCallback", System::MulticastDelegate)
+    ZELKO_METHOD(Invoke, kManagedMethodPublic | kManagedMethodVirtual)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_NESTED_CLASS(ReflectionProbe::DefaultReflectionCallback, ReflectionProbe, "DefaultReflectionCallback",
+                                 System::MulticastDelegate)
+    ZELKO_METHOD(Invoke, kManagedMethodPublic | kManagedMethodVirtual)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(PreferBinarySerialization, CORE_MODULE, "ZelkoEngine", "PreferBinarySerialization", System::Attribute)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(WallClock, CORE_MODULE, "ZelkoEngine", "WallClock", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed | kManagedTypeAttrAbstract)
+    ZELKO_METHOD(get_now, kManagedMethodPublic | kManagedMethodSpecialName)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(PropertyNameUtils, CORE_MODULE, "ZelkoEngine", "PropertyNameUtils", ManagedObject)

@@ -293,7 +293,8 @@ TEST_F(CullingGroupApi, DisposeReleasesAtOnceAndAForgottenGroupIsReleasedOnTheMa
     EXPECT_EQ(s_Culling.handleSeen, reinterpret_cast<void*>(0x51));
     EXPECT_EQ(disposed->m_Ptr, nullptr);
     disposed->Finalize();
-    EXPECT_EQ(RunManagedMainThreadWork(), 0) << "a disposed group leaves nothing to release";
+    RunManagedMainThreadWork();
+    EXPECT_EQ(s_Culling.calls, (std::vector<std::string>{"dispose"})) << "a disposed group leaves nothing to release";
 
     s_Culling = CullingRelease();
     auto* forgotten = New<Z::CullingGroup>();
@@ -306,8 +307,9 @@ TEST_F(CullingGroupApi, DisposeReleasesAtOnceAndAForgottenGroupIsReleasedOnTheMa
     finalizer.join();
     EXPECT_TRUE(s_Culling.calls.empty()) << "nothing is released on the finalizer thread";
     EXPECT_EQ(forgotten->m_Ptr, reinterpret_cast<void*>(0x52));
+    // Other finalizers may have queued work of their own meanwhile, so the count is not checked.
     CollectManagedGarbage();
-    EXPECT_EQ(RunManagedMainThreadWork(), 1);
+    RunManagedMainThreadWork();
     EXPECT_EQ(s_Culling.calls, (std::vector<std::string>{"finalizer failure"}));
     EXPECT_EQ(s_Culling.handleSeen, reinterpret_cast<void*>(0x52)) << "the wrapper outlived its finalizer until the release";
     EXPECT_TRUE(s_Culling.onMainThread);
