@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <ctime>
+
 #define CORLIB "mscorlib.dll"
 
 // ---- method lookups ------------------------------------------------------------------------------
@@ -690,4 +692,30 @@ ZELKO_BEGIN_MANAGED_CLASS(System::Console, CORLIB, "System", "Console", ManagedO
     ZELKO_METHOD(SetOut, kManagedMethodPublic)
     ZELKO_METHOD(Write, kManagedMethodPublic)
     ZELKO_METHOD(WriteLine, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+// ---- local date and time ------------------------------------------------------------------------
+
+namespace System
+{
+    DateTime DateTime::get_Now()
+    {
+        // Ticks from 0001-01-01 to the Unix epoch.
+        constexpr int64_t kUnixEpochTicks = 621355968000000000ll;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        tm local{};
+        const time_t seconds = now.tv_sec;
+        localtime_r(&seconds, &local);
+        const int64_t localSeconds = int64_t(seconds) + int64_t(local.tm_gmtoff);
+        const int64_t ticks = kUnixEpochTicks + localSeconds * 10000000ll + int64_t(now.tv_nsec / 100);
+        return DateTime{uint64_t(ticks) | kKindLocal};
+    }
+}
+
+ZELKO_BEGIN_MANAGED_VALUE_TYPE(System::DateTime, CORLIB, "System", "DateTime")
+    ZELKO_FIELD(dateData, kManagedFieldPrivate)
+    ZELKO_METHOD(get_Now, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_Ticks, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_Kind, kManagedMethodPublic | kManagedMethodSpecialName)
 ZELKO_END_MANAGED_CLASS()

@@ -236,6 +236,21 @@ namespace System
         ZELKO_MANAGED_CLASS();
     };
 
+    // A calendar date and time of day in 100-nanosecond ticks since 0001-01-01 00:00, with its
+    // kind (1 universal, 2 local) in the top two bits, as the class library keeps it.
+    struct DateTime
+    {
+        uint64_t dateData;
+
+        static constexpr uint64_t kKindLocal = 2ull << 62;
+        static constexpr uint64_t kTicksMask = (1ull << 62) - 1;
+        // The current local time; any thread.
+        static DateTime get_Now();
+        int64_t get_Ticks() const { return int64_t(dateData & kTicksMask); }
+        int32_t get_Kind() const { return int32_t(dateData >> 62); }
+        ZELKO_MANAGED_CLASS();
+    };
+
     namespace Threading
     {
         struct SynchronizationLockException : SystemException

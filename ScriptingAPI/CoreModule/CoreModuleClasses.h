@@ -209,6 +209,11 @@ namespace ZelkoEngine
     };
     struct RectTransform : Transform
     {
+        // One rect transform, no result; nothing in the system subscribes (RenderingApi.h).
+        struct ReapplyDrivenProperties;
+        static ReapplyDrivenProperties* s_ReapplyDrivenProperties;
+        // Engine-called: invokes the callback when one is set.
+        static void SendReapplyDrivenProperties(RectTransform* driven);
         ZELKO_MANAGED_CLASS();
     };
 
@@ -254,6 +259,10 @@ namespace ZelkoEngine
     };
     struct ScriptableObject : Object
     {
+        // Gives a wrapper made by script code its native object; the engine logs that
+        // CreateInstance should have been used.
+        void Ctor();
+        static void CreateScriptableObject(ScriptableObject* self);
         static ScriptableObject* CreateInstance(System::Type* type);
         static ScriptableObject* CreateScriptableObjectInstanceFromType(System::Type* type);
         template<class T> static T* CreateInstance()

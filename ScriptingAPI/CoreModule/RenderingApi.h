@@ -4,6 +4,7 @@
 // value; the members add the managed checks (the camera array's length, the descriptor's fields)
 // and call the internal calls. Main thread, except WallClock.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 
 namespace ZelkoEngine
 {
@@ -41,9 +42,47 @@ namespace ZelkoEngine
         ZELKO_MANAGED_CLASS();
     };
 
+    struct RenderTexture;
+    // A camera's settings, matrices and screen rays belong to the engine; the managed side adds
+    // the list's length check and the notification slots the engine fires around each render.
     struct Camera : Behaviour
     {
+        // The eye of a screen ray, as the engine numbers it: 2 is the mono (non-stereo) eye.
+        static constexpr int32_t kMonoEye = 2;
+        // One camera, no result.
+        struct CameraHandler : System::MulticastDelegate
+        {
+            void Invoke(Camera* camera) { System::InvokeManagedDelegate<void>(this, camera); }
+            ZELKO_MANAGED_CLASS();
+        };
+        static CameraHandler* s_PreCullHandlers;
+        static CameraHandler* s_PreRenderHandlers;
+        static CameraHandler* s_PostRenderHandlers;
+
+        float get_nearClipPlane();
+        float get_farClipPlane();
+        int32_t get_cullingMask();
+        int32_t get_eventMask();
+        int32_t get_clearFlags();
         Rect get_pixelRect();
+        RenderTexture* get_targetTexture();
+        // Null renders to the screen.
+        void set_targetTexture(RenderTexture* value);
+        int32_t get_targetDisplay();
+        Matrix4x4 get_worldToCameraMatrix();
+        Matrix4x4 get_projectionMatrix();
+        void set_projectionMatrix(Matrix4x4 value);
+        Ray ScreenPointToRay(Vector2 position, int32_t eye);
+        // The position's depth is not used.
+        Ray ScreenPointToRay(Vector3 position, int32_t eye);
+        Ray ScreenPointToRay(Vector3 position);
+        // The game object hit in the 3D or the 2D physics scene, or null.
+        GameObject* RaycastTry(Ray ray, float distance, int32_t layerMask);
+        GameObject* RaycastTry2D(Ray ray, float distance, int32_t layerMask);
+        void Render();
+        static void FireOnPreCull(Camera* camera);
+        static void FireOnPreRender(Camera* camera);
+        static void FireOnPostRender(Camera* camera);
         static int32_t GetAllCamerasCount();
         static int32_t get_allCamerasCount() { return GetAllCamerasCount(); }
         // Refuses an array shorter than the number of enabled cameras before the engine fills it.
@@ -61,7 +100,12 @@ namespace ZelkoEngine
 
     struct Graphics : ManagedObject
     {
+        static int32_t s_MaxDrawMeshInstanceCount;
+        static void StaticInitialize();
+        static int32_t get_maxDrawMeshInstanceCount();
         static int32_t Internal_GetMaxDrawMeshInstanceCount();
+        // The record the immediate-mode GUI fills, passed by address.
+        static void Internal_DrawTexture(void* arguments);
         ZELKO_MANAGED_CLASS();
     };
 
@@ -127,14 +171,106 @@ namespace ZelkoEngine
         ZELKO_MANAGED_CLASS();
     };
 
+    namespace Experimental
+    {
+        namespace Rendering
+        {
+            // The engine's graphics-format numbering; 0 is no format.
+            enum class GraphicsFormat : int32_t
+            {
+                None = 0
+            };
+        }
+    }
+    // The engine's render-texture format numbering; 7 is the default format.
+    enum class RenderTextureFormat : int32_t
+    {
+        ARGB32 = 0,
+        Default = 7
+    };
+    // Whether reads and writes convert sRGB: 0 follows the active colour space.
+    enum class RenderTextureReadWrite : int32_t
+    {
+        Default = 0,
+        Linear = 1,
+        sRGB = 2
+    };
+
     struct RenderTexture : Texture
     {
+        void Ctor() {}
         void Ctor(RenderTextureDescriptor descriptor);
+        // ArgumentNullException for a null or destroyed source; the source's descriptor is checked
+        // like any other.
+        void Ctor(RenderTexture* source);
+        // A format the device cannot render to leaves the wrapper without an engine texture (the
+        // check logs why).
+        void Ctor(int32_t width, int32_t height, int32_t depth, Experimental::Rendering::GraphicsFormat format);
+        void Ctor(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format, RenderTextureReadWrite readWrite);
+        void Ctor(int32_t width, int32_t height, int32_t depth, RenderTextureFormat format);
+        void Ctor(int32_t width, int32_t height, int32_t depth);
+        int32_t get_width();
+        void set_width(int32_t value);
+        int32_t get_height();
+        void set_height(int32_t value);
+        void set_depth(int32_t value);
+        void set_format(RenderTextureFormat value);
+        void SetSRGBReadWrite(bool srgb);
+        static void SetActive(RenderTexture* target);
+        static void set_active(RenderTexture* value) { SetActive(value); }
+        RenderTextureDescriptor GetDescriptor();
+        RenderTextureDescriptor get_descriptor() { return GetDescriptor(); }
+        // Through the class record, so a deriving class's setters are the ones called.
+        void SetWidthVirtual(int32_t value);
+        void SetHeightVirtual(int32_t value);
         // ArgumentException for a size, volume depth, sample count or depth that the engine
         // cannot make, before any native texture exists.
         static void ValidateRenderTextureDesc(RenderTextureDescriptor descriptor);
         static void Internal_Create(RenderTexture* self);
         void SetRenderTextureDescriptor(RenderTextureDescriptor descriptor);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct RectTransform::ReapplyDrivenProperties : System::MulticastDelegate
+    {
+        void Invoke(RectTransform* driven) { System::InvokeManagedDelegate<void>(this, driven); }
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct Cubemap;
+    // The engine tells scripts about reflection probes through two callback slots that nothing in
+    // the system sets.
+    struct ReflectionProbe : Behaviour
+    {
+        // A probe and the event kind: 0 added, 1 removed.
+        struct ProbeEventCallback : System::MulticastDelegate
+        {
+            void Invoke(ReflectionProbe* probe, int32_t kind) { System::InvokeManagedDelegate<void>(this, probe, kind); }
+            ZELKO_MANAGED_CLASS();
+        };
+        struct DefaultReflectionCallback : System::MulticastDelegate
+        {
+            void Invoke(Cubemap* cubemap) { System::InvokeManagedDelegate<void>(this, cubemap); }
+            ZELKO_MANAGED_CLASS();
+        };
+        static ProbeEventCallback* s_ReflectionProbeChanged;
+        static DefaultReflectionCallback* s_DefaultReflectionSet;
+        static void CallReflectionProbeEvent(ReflectionProbe* probe, int32_t kind);
+        static void CallSetDefaultReflection(Cubemap* cubemap);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // Marks a script class whose assets are kept in the binary form; read by the serializer.
+    struct PreferBinarySerialization : System::Attribute
+    {
+        void Ctor() {}
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // The local date and time; any thread.
+    struct WallClock : ManagedObject
+    {
+        static System::DateTime get_now() { return System::DateTime::get_Now(); }
         ZELKO_MANAGED_CLASS();
     };
 
@@ -144,3 +280,7 @@ namespace ZelkoEngine
         ZELKO_MANAGED_CLASS();
     };
 }
+
+ZELKO_DECLARE_MANAGED_ENUM(ZelkoEngine::Experimental::Rendering::GraphicsFormat);
+ZELKO_DECLARE_MANAGED_ENUM(ZelkoEngine::RenderTextureFormat);
+ZELKO_DECLARE_MANAGED_ENUM(ZelkoEngine::RenderTextureReadWrite);

@@ -3,6 +3,7 @@
 // here. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -284,4 +285,6 @@ ZELKO_BEGIN_MANAGED_NESTED_CLASS(Transform::Enumerator, Transform, "Enumerator",
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(RectTransform, CORE_MODULE, "ZelkoEngine", "RectTransform", Transform)
+    ZELKO_STATIC_FIELD(RectTransform::s_ReapplyDrivenProperties, "reapplyDrivenProperties", kManagedFieldPrivate)
+    ZELKO_METHOD(SendReapplyDrivenProperties, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
