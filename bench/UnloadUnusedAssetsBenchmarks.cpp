@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/LoadedObjects.h"
 #include "Runtime/Geometry/WeldVertices.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -40,8 +41,15 @@ public:
             gameObject->Reset();
             AddComponentUnchecked(*gameObject, Transform::GetTypeStatic(), nullptr, nullptr, nullptr);
             AddComponentUnchecked(*gameObject, MonoBehaviour::GetTypeStatic(), nullptr, nullptr, nullptr);
+            // Prefab-like assets: persistent, so the collection walks them (scene objects it
+            // skips outright); each chain is kept through its root's hide flag.
+            gameObject->SetIsPersistent(true);
+            gameObject->GetTransformPtr()->SetIsPersistent(true);
+            gameObject->GetComponentAtIndex(1)->SetIsPersistent(true);
             if (i % 10 != 0 && parent != nullptr)
                 gameObject->GetTransformPtr()->SetParent(parent);
+            else
+                gameObject->SetHideFlags(32);
             parent = gameObject->GetTransformPtr();
             m_Roots.push_back(gameObject);
         }
@@ -86,6 +94,7 @@ void RunCollections(benchmark::State& state, bool fastPaths)
         state.ResumeTiming();
         GarbageCollectSharedAssets(false, false, fastPaths);
     }
+    fprintf(stderr, "loaded after: %zu\n", GetLoadedObjectCount());
     state.SetItemsProcessed(int64_t(state.iterations()) * (kGameObjects * 3 + kKeptAssets + kUnusedAssets));
 }
 

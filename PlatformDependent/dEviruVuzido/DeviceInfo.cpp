@@ -511,7 +511,7 @@ bool ParseApplicationPropertyList(const char* text, size_t size)
         return false;
     }
     std::map<std::string, std::string> properties;
-    for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
+    for (rapidjson::Value::ConstMemberIterator member = document.MemberBegin(); member != document.MemberEnd(); ++member)
     {
         const rapidjson::Value& value = member->value;
         std::string key(member->name.GetString(), member->name.GetStringLength());

@@ -30,11 +30,13 @@ enum DisallowedCallFlags : uint32_t
     kDisallowSendMessage = 4
 };
 
-// Declares the transfer entry points of a stored class (binary, type tree, tolerant read);
-// ZELKO_IMPLEMENT_OBJECT_TRANSFER in its source file forwards them to the class's Transfer template.
-// The entry points transfer the class's fields at the transfer's current level: the caller opens
-// the object's root node ("Base", of the class's type name) where the kind has nodes.
-#define ZELKO_DECLARE_OBJECT_TRANSFER                                          \
+// Declares the transfer entry points of a stored class (binary, type tree, tolerant read, and the
+// reference walk); ZELKO_IMPLEMENT_OBJECT_TRANSFER in its source file forwards them to the class's
+// Transfer template. The entry points transfer the class's fields at the transfer's current level:
+// the caller opens the object's root node ("Base", of the class's type name) where the kind has
+// nodes. A class whose reference walk differs from its stored fields declares the _KINDS pair and
+// its own VirtualTransferRemapPPtrs.
+#define ZELKO_DECLARE_OBJECT_TRANSFER_KINDS                                    \
 public:                                                                        \
     void VirtualTransferWrite(BinaryWriteTransfer& transfer) override;         \
     void VirtualTransferRead(BinaryReadTransfer& transfer) override;           \
@@ -42,8 +44,15 @@ public:                                                                        \
     void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;         \
 private:
 
-// In the class's source file, after the Transfer template, with the kinds' headers included.
-#define ZELKO_IMPLEMENT_OBJECT_TRANSFER(ClassName)                                                    \
+#define ZELKO_DECLARE_OBJECT_TRANSFER                                          \
+    ZELKO_DECLARE_OBJECT_TRANSFER_KINDS                                        \
+public:                                                                        \
+    void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override;      \
+private:
+
+// In the class's source file, after the Transfer template, with the kinds' headers included
+// (the reference walk's is "Runtime/Serialization/PPtrRemapTransfer.h").
+#define ZELKO_IMPLEMENT_OBJECT_TRANSFER_KINDS(ClassName)                                              \
     void ClassName::VirtualTransferWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }       \
     void ClassName::VirtualTransferRead(BinaryReadTransfer& transfer) { Transfer(transfer); }         \
     template void ClassName::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);                     \
@@ -52,6 +61,11 @@ private:
     void ClassName::VirtualTransferSafeRead(SafeReadTransfer& transfer) { Transfer(transfer); }       \
     template void ClassName::Transfer<TypeTreeTransfer>(TypeTreeTransfer&);                           \
     template void ClassName::Transfer<SafeReadTransfer>(SafeReadTransfer&);
+
+#define ZELKO_IMPLEMENT_OBJECT_TRANSFER(ClassName)                                                    \
+    ZELKO_IMPLEMENT_OBJECT_TRANSFER_KINDS(ClassName)                                                  \
+    void ClassName::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) { Transfer(transfer); }    \
+    template void ClassName::Transfer<PPtrRemapTransfer>(PPtrRemapTransfer&);
 
 // Declares the type plumbing of an engine class: its static record, its base and its type query.
 // The class registers itself with RegisterObjectClass from its RegisterClass function.

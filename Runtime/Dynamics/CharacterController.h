@@ -50,8 +50,10 @@ public:
     // The radius and the cylinder length under the world scale, each at least 1e-5.
     void ComputeScaledSize(float& radius, float& cylinderLength) const;
 
+    // The collider's own shape creation stays reachable; a controller makes its capsule here.
+    using Collider::Create;
     void Create();
-    void Cleanup();
+    void Cleanup() override;
     ControllerRecord* GetController() const { return m_Controller; }
 
 private:

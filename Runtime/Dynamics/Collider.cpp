@@ -667,13 +667,6 @@ void Collider::Transfer(TransferFunction& transfer)
 
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(Collider)
 
-void Collider::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer)
-{
-    Super::VirtualTransferRemapPPtrs(transfer);
-    if (SupportsMaterial())
-        transfer.Transfer(m_Material, "m_Material");
-}
-
 void Collider::RegisterClass()
 {
     ObjectClassCallbacks callbacks;

@@ -54,7 +54,6 @@ public:
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
-    void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override;
 
     void CleanupBeforeDestroy() override;
     void OnAfterLoad(AwakeFromLoadMode mode) override;

@@ -294,7 +294,7 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
     }
 }
 
-ZELKO_IMPLEMENT_OBJECT_TRANSFER(PhysicsManager)
+ZELKO_IMPLEMENT_OBJECT_TRANSFER_KINDS(PhysicsManager)
 
 void PhysicsManager::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer)
 {

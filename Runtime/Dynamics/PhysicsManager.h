@@ -23,7 +23,7 @@ namespace physkit { class PxCooking; }
 class PhysicsManager : public GlobalGameManager
 {
     ZELKO_DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
-    ZELKO_DECLARE_OBJECT_TRANSFER
+    ZELKO_DECLARE_OBJECT_TRANSFER_KINDS
 public:
     static constexpr int kBodyDepthCount = 64;
 

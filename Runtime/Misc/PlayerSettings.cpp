@@ -430,7 +430,7 @@ void PlayerSettings::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-ZELKO_IMPLEMENT_OBJECT_TRANSFER(PlayerSettings)
+ZELKO_IMPLEMENT_OBJECT_TRANSFER_KINDS(PlayerSettings)
 
 void PlayerSettings::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer)
 {

@@ -79,7 +79,7 @@ struct VRSettings
 class PlayerSettings : public GlobalGameManager
 {
     ZELKO_DECLARE_OBJECT_CLASS(PlayerSettings, GlobalGameManager)
-    ZELKO_DECLARE_OBJECT_TRANSFER
+    ZELKO_DECLARE_OBJECT_TRANSFER_KINDS
 public:
     PlayerSettings(MemLabelId label, ObjectCreationMode mode);
 

@@ -37,7 +37,7 @@ void ResourceManager::Transfer(TransferFunction& transfer)
     }
 }
 
-ZELKO_IMPLEMENT_OBJECT_TRANSFER(ResourceManager)
+ZELKO_IMPLEMENT_OBJECT_TRANSFER_KINDS(ResourceManager)
 
 void ResourceManager::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer)
 {

@@ -26,7 +26,7 @@ struct ResourceManager_Dependency
 class ResourceManager : public GlobalGameManager
 {
     ZELKO_DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager)
-    ZELKO_DECLARE_OBJECT_TRANSFER
+    ZELKO_DECLARE_OBJECT_TRANSFER_KINDS
 public:
     typedef std::multimap<core::string, PPtr<Object>, std::less<core::string>,
                           StlAllocator<std::pair<const core::string, PPtr<Object> >, kMemResourceId> > Container;

@@ -612,7 +612,7 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
         transfer.SetCurrentTypeName(GetScriptingClassName(klass));
     TransferScriptFields(&transfer, uint16_t(TransferFunction::kTransferKind), instance, klass, m_ScriptCache);
 }
-ZELKO_IMPLEMENT_OBJECT_TRANSFER(MonoBehaviour)
+ZELKO_IMPLEMENT_OBJECT_TRANSFER_KINDS(MonoBehaviour)
 
 void MonoBehaviour::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer)
 {

@@ -17,7 +17,7 @@ class Coroutine;
 class MonoBehaviour : public Behaviour
 {
     ZELKO_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
-    ZELKO_DECLARE_OBJECT_TRANSFER
+    ZELKO_DECLARE_OBJECT_TRANSFER_KINDS
 public:
     void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override;
     MonoBehaviour(MemLabelId label, ObjectCreationMode mode);

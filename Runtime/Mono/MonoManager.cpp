@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"

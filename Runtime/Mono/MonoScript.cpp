@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/SerializeHash128.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"

@@ -31,7 +31,7 @@ void PreloadData::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(m_ExplicitDataLayout, "m_ExplicitDataLayout");
 }
-ZELKO_IMPLEMENT_OBJECT_TRANSFER(PreloadData)
+ZELKO_IMPLEMENT_OBJECT_TRANSFER_KINDS(PreloadData)
 
 // The name holds no references: the walk needs only the assets.
 void PreloadData::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer)

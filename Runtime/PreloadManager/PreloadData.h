@@ -10,7 +10,7 @@
 class PreloadData : public NamedObject
 {
     ZELKO_DECLARE_OBJECT_CLASS(PreloadData, NamedObject)
-    ZELKO_DECLARE_OBJECT_TRANSFER
+    ZELKO_DECLARE_OBJECT_TRANSFER_KINDS
 public:
     PreloadData(MemLabelId label, ObjectCreationMode mode)
         : NamedObject(label, mode), m_Assets(kMemDynamicArray), m_Dependencies(label), m_ExplicitDataLayout(false) {}

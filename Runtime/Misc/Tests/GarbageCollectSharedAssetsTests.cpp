@@ -267,3 +267,36 @@ TEST_F(GarbageCollectTest, TheGeneralWalkKeepsTheSameObjectsAsTheFastPaths)
     EXPECT_FALSE(n.Alive());
     DestroyGameObject(parent);
 }
+
+// A prefab-like asset hierarchy is reached only through its objects' references: the root kept by
+// its hide flag, the child through the root transform's children, the child's component through
+// its game object, the asset through the component. Both walks must keep all of it.
+TEST_F(GarbageCollectTest, BothWalksFollowAPersistentHierarchyToTheAssetItsComponentUses)
+{
+    for (const bool fastPaths : {true, false})
+    {
+        SCOPED_TRACE(fastPaths ? "fast paths" : "general walk");
+        GameObject& root = MakeGameObject("prefab root");
+        GameObject& child = MakeGameObject("prefab child", &root);
+        ReferencingTestComponent& component = AddTestComponent<ReferencingTestComponent>(child, "referencing");
+        for (GameObject* gameObject : {&root, &child})
+        {
+            gameObject->SetIsPersistent(true);
+            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+                gameObject->GetComponentAtIndex(i)->SetIsPersistent(true);
+        }
+        root.SetHideFlags(32);
+        CollectedMaterial* used = Make<CollectedMaterial>("used by the prefab");
+        component.second = PPtr<Object>(used->GetInstanceID());
+        TestAsset* unused = Make<TestAsset>("unused");
+        Tracked kept[] = {Track(&root), Track(&child), Track(child.GetTransformPtr()), Track(&component), Track(used)};
+        Tracked gone = Track(unused);
+
+        LogCapture console;
+        GarbageCollectSharedAssets(false, false, fastPaths);
+        for (const Tracked& t : kept)
+            EXPECT_TRUE(t.Alive());
+        EXPECT_FALSE(gone.Alive());
+        DestroyGameObject(root);
+    }
+}

@@ -104,7 +104,6 @@ class LevelMaterial : public NamedObject
     ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     LevelMaterial(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override { transfer.Transfer(m_Texture, "m_Texture"); }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
