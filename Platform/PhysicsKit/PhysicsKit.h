@@ -478,6 +478,149 @@ protected:
     virtual ~PxTaskManager() {}
 };
 
+// ---- Scene queries ----
+
+class PxRigidActor;
+class PxGeometry;
+
+// What a query looks at and which callbacks it asks for.
+struct PxQueryFlag
+{
+    enum Enum : PxU32
+    {
+        eSTATIC = 1,
+        eDYNAMIC = 2,
+        ePREFILTER = 4,
+        ePOSTFILTER = 8,
+        // The first blocking hit ends the query.
+        eANY_HIT = 16
+    };
+};
+
+// What a filter makes of a candidate: dropped, a touch (every one wanted) or a block (the closest).
+struct PxQueryHitType
+{
+    enum Enum : PxU32
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2
+    };
+};
+
+// The data a query fills in; eMESH_BOTH_SIDES lets rays hit the back faces of triangle meshes.
+struct PxHitFlag
+{
+    enum Enum : PxU32
+    {
+        ePOSITION = 1,
+        eNORMAL = 2,
+        eDISTANCE = 4,
+        eUV = 8,
+        eMESH_BOTH_SIDES = 128,
+        eDEFAULT = 7
+    };
+};
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    // The triangle of a mesh hit in the cooked mesh's order; 0xFFFFFFFF for any other shape.
+    PxU32 faceIndex = 0xFFFFFFFF;
+};
+
+struct PxLocationHit : PxQueryHit
+{
+    // The PxHitFlag bits of the fields filled in.
+    PxU32 flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    // Along the ray from its origin; 0 when the ray starts inside or on the shape.
+    PxReal distance = 0;
+};
+
+struct PxRaycastHit : PxLocationHit
+{
+    // Barycentric coordinates of the hit on a mesh triangle: point = (1-u-v) v0 + u v1 + v v2.
+    PxReal u = 0, v = 0;
+};
+
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+// The filter data handed to the callbacks and the PxQueryFlag bits.
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    explicit PxQueryFilterData(PxU32 queryFlags) : flags(queryFlags) {}
+    PxQueryFilterData(const PxFilterData& filterData, PxU32 queryFlags) : data(filterData), flags(queryFlags) {}
+    PxFilterData data;
+    PxU32 flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+// Called per candidate shape before its exact test (ePREFILTER) and per hit after it (ePOSTFILTER).
+// Without a pre-filter every candidate blocks; without a post-filter the pre-filter's answer holds.
+class PxQueryFilterCallback
+{
+public:
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor,
+                                           PxU32& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() {}
+};
+
+// Gathers a query's hits: the closest block in `block`, touches in the caller's buffer. A full
+// buffer is handed to processTouches (false ends the query) and emptied; touches left at the end
+// are handed over once more and stay in the buffer (nbTouches). Touches farther than the final
+// block are left out of the last handover. Without a touch buffer touches are dropped.
+template<class HitType>
+class PxHitCallback
+{
+public:
+    PxHitCallback(HitType* touchBuffer, PxU32 touchBufferSize) : touches(touchBuffer), maxNbTouches(touchBufferSize) {}
+    virtual ~PxHitCallback() {}
+    virtual bool processTouches(const HitType* buffer, PxU32 nbHits) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+
+// A callback that keeps what it is given: the block and the touches of the last handover.
+template<class HitType>
+class PxHitBuffer : public PxHitCallback<HitType>
+{
+public:
+    explicit PxHitBuffer(HitType* touchBuffer = nullptr, PxU32 touchBufferSize = 0) : PxHitCallback<HitType>(touchBuffer, touchBufferSize) {}
+    bool processTouches(const HitType*, PxU32) override { return false; }
+    PxU32 getNbTouches() const { return this->nbTouches; }
+};
+
+template<class HitType, int N>
+class PxHitBufferN : public PxHitBuffer<HitType>
+{
+public:
+    PxHitBufferN() : PxHitBuffer<HitType>(m_Hits, N) {}
+
+private:
+    HitType m_Hits[N];
+};
+
+typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
+typedef PxHitCallback<PxOverlapHit> PxOverlapCallback;
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
+template<int N>
+using PxOverlapBufferN = PxHitBufferN<PxOverlapHit, N>;
+template<int N>
+using PxRaycastBufferN = PxHitBufferN<PxRaycastHit, N>;
+
 // ---- Scene ----
 
 struct PxSimulationStatistics
@@ -528,6 +671,19 @@ public:
     // Every field of the description the scene was made with, as changed since by the setters.
     virtual const PxSceneDesc& getDescription() const = 0;
     virtual PxPhysics& getPhysics() = 0;
+    // A ray from origin along the unit direction up to distance. False, with an eINVALID_PARAMETER
+    // report, for a direction that is not unit length or a distance that is negative or not a
+    // number; otherwise whether the callback got any hit. A ray that starts inside a solid shape
+    // hits it at distance 0 with the normal against the ray.
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+                         PxU32 hitFlags = PxHitFlag::eDEFAULT, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    // Shapes flagged eSCENE_QUERY_SHAPE or eTRIGGER_SHAPE take part in both queries, visited in the
+    // scene's spatial order, not by distance.
+    // The shapes a sphere or box at the pose overlaps (touching counts). Other geometries are
+    // refused with an eINVALID_PARAMETER report.
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const = 0;
 
 protected:
     virtual ~PxScene() {}

@@ -71,18 +71,6 @@ void ExpectVector(const Vector3f& actual, const Vector3f& expected)
     EXPECT_NEAR(actual.z, expected.z, 1e-4f);
 }
 
-RaycastHit MakeHit(const Collider* collider, float distance)
-{
-    RaycastHit hit;
-    hit.point = Vector3f(0, 0, distance);
-    hit.normal = Vector3f(0, 0, -1);
-    hit.faceID = -1;
-    hit.distance = distance;
-    hit.uv = Vector2f(0.25f, 0.75f);
-    hit.collider = collider != nullptr ? collider->GetInstanceID() : 0;
-    return hit;
-}
-
 // A physics manager in its slot; a ball (rigid body and sphere collider) at (1, 2, 3); a wall
 // collider, a trigger collider and a collider on layer 2; a character controller.
 class PhysicsBindingsTest : public ::testing::Test
@@ -104,6 +92,8 @@ protected:
         trigger->SetIsTrigger(true);
         hiddenLayer = MakeCollider("Layer2");
         hiddenLayer->GetGameObject().SetLayer(2);
+        // Layers are set before colliders exist in loaded scenes; here the shape is told.
+        hiddenLayer->OnLayersChanged();
         controllerObject = CreateGameObject("Walker", true, "Transform", "CharacterController", nullptr);
         controller = controllerObject->QueryComponent<CharacterController>();
     }
@@ -375,13 +365,14 @@ protected:
     void SetUp() override
     {
         PhysicsBindingsTest::SetUp();
-        // In the order the scene reports them; the hit at distance 0 starts inside its shape.
-        const RaycastHit hits[] = {MakeHit(wall, 5.0f), MakeHit(ballCollider, 2.0f), MakeHit(trigger, 1.0f),
-                                   MakeHit(hiddenLayer, 3.0f), MakeHit(wall, 0.0f)};
-        manager->GetSceneQuery().SetSceneHits(hits, 5);
-        Collider* overlaps[] = {ballCollider, trigger, hiddenLayer};
-        manager->GetSceneQuery().SetSceneOverlaps(overlaps, 3);
+        // Spheres of radius 0.5 along the ray: the trigger 1 ahead, the ball 2, layer 2 3, the wall 5.
+        Place(*trigger, Vector3f(0, 0, -8.5f));
+        ballObject->GetTransformPtr()->SetPosition(Vector3f(0, 0, -7.5f));
+        ball->TeleportToTransform();
+        Place(*hiddenLayer, Vector3f(0, 0, -6.5f));
+        Place(*wall, Vector3f(0, 0, -4.5f));
     }
+    static void Place(Collider& collider, const Vector3f& position) { collider.GetGameObject().GetTransformPtr()->SetPosition(position); }
 
     const ManagedRay ray = {{0, 0, -10}, {0, 0, 1}};
 };
@@ -391,11 +382,12 @@ TEST_F(PhysicsQueryBindingsTest, RaycastsReportTheNearestHitAsAManagedRecordAndM
     ManagedHit hit;
     EXPECT_TRUE(s_Raycast(&ray, INFINITY, &hit, kDefaultRayMask, 0));
     EXPECT_EQ(hit.m_Collider, trigger->GetInstanceID()) << "the manager lets queries hit triggers";
-    EXPECT_EQ(manager->GetSceneQuery().GetLastQuery().maxDistance, FLT_MAX);
 
     EXPECT_TRUE(s_Raycast(&ray, INFINITY, &hit, kDefaultRayMask, 1));
-    const RaycastHit expected = MakeHit(ballCollider, 2.0f);
-    EXPECT_EQ(memcmp(&hit, &expected, sizeof(hit)), 0) << "all 44 bytes of the engine's record";
+    EXPECT_EQ(hit.m_Collider, ballCollider->GetInstanceID());
+    EXPECT_NEAR(hit.m_Distance, 2.0f, 1e-4f);
+    ExpectVector(ToNative(hit.m_Point), Vector3f(0, 0, -8));
+    ExpectVector(ToNative(hit.m_Normal), Vector3f(0, 0, -1));
     EXPECT_EQ(hit.m_FaceID, -1);
 
     manager->SetQueriesHitTriggers(false);
@@ -411,27 +403,32 @@ TEST_F(PhysicsQueryBindingsTest, RaycastsReportTheNearestHitAsAManagedRecordAndM
     EXPECT_EQ(memcmp(&hit, &before, sizeof(hit)), 0);
 
     EXPECT_TRUE(s_RaycastTest(&ray, INFINITY, kDefaultRayMask, 1));
-    EXPECT_EQ(manager->GetSceneQuery().GetLastQuery().maxDistance, FLT_MAX);
     EXPECT_FALSE(s_RaycastTest(&ray, 1.5f, kDefaultRayMask, 1)) << "only the trigger is that near";
     EXPECT_TRUE(s_RaycastTest(&ray, 1.5f, kDefaultRayMask, 2));
 }
 
-TEST_F(PhysicsQueryBindingsTest, RaycastAllReturnsEveryHitInSceneOrderAsAnArrayOfRaycastHit)
+TEST_F(PhysicsQueryBindingsTest, RaycastAllReturnsEveryHitAsAnArrayOfRaycastHit)
 {
     ScriptingArrayPtr all = s_RaycastAll(&ray, INFINITY, kDefaultRayMask, 1);
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(GetScriptingObjectClass(all), GetScriptingArrayClass(&ManagedHit::s_ManagedClass, 1));
     ASSERT_EQ(GetScriptingArrayLength(all), 2);
     const ManagedHit* hits = static_cast<const ManagedHit*>(GetScriptingArrayElementPtr(all, 0, sizeof(ManagedHit)));
-    EXPECT_EQ(hits[0].m_Collider, wall->GetInstanceID()) << "the farther one first, as the scene reported it";
-    EXPECT_EQ(hits[1].m_Collider, ballCollider->GetInstanceID());
-    EXPECT_EQ(hits[1].m_Distance, 2.0f);
-    EXPECT_EQ(hits[1].m_UV.y, 0.75f);
+    // In the kit's order, which is not by distance.
+    const int ballAt = hits[0].m_Collider == ballCollider->GetInstanceID() ? 0 : 1;
+    EXPECT_EQ(hits[ballAt].m_Collider, ballCollider->GetInstanceID());
+    EXPECT_EQ(hits[1 - ballAt].m_Collider, wall->GetInstanceID());
+    EXPECT_NEAR(hits[ballAt].m_Distance, 2.0f, 1e-4f);
+    EXPECT_NEAR(hits[1 - ballAt].m_Distance, 5.0f, 1e-4f);
 
     EXPECT_EQ(GetScriptingArrayLength(s_RaycastAll(&ray, INFINITY, -1, 2)), 4) << "layer 2 and the trigger too";
     ScriptingArrayPtr none = s_RaycastAll(&ray, INFINITY, 0, 0);
     ASSERT_NE(none, nullptr) << "an empty array, not null";
     EXPECT_EQ(GetScriptingArrayLength(none), 0);
+
+    // From inside the wall: the wall is not reported.
+    const ManagedRay inside = {{0, 0, -4.4f}, {0, 0, 1}};
+    EXPECT_EQ(GetScriptingArrayLength(s_RaycastAll(&inside, 20.0f, -1, 2)), 0);
 
     EXPECT_EQ(RaisedBy([&] { s_RaycastAll(nullptr, 1.0f, -1, 0); }), "ArgumentNullException: Value cannot be null. (ray)");
     EXPECT_EQ(RaisedBy([&] { s_Raycast(&ray, 1.0f, nullptr, -1, 0); }), "ArgumentNullException: Value cannot be null. (hitInfo)");
@@ -453,19 +450,20 @@ TEST_F(PhysicsQueryBindingsTest, HitArraysNeedTheManagedRaycastHitClass)
 
 TEST_F(PhysicsQueryBindingsTest, OverlapSphereReturnsTheCollidersWrappers)
 {
-    const Vector3 center = {0, 0, 0};
-    ScriptingArrayPtr found = s_OverlapSphere(&center, 1e30f, -1, 1);
+    const Vector3 center = {0, 0, -7.5f};
+    ScriptingArrayPtr found = s_OverlapSphere(&center, 1.2f, -1, 1);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(GetScriptingObjectClass(found),
               GetScriptingArrayClass(GetMonoManager()->GetClassForEngineType(Collider::GetTypeStatic()), 1));
-    ASSERT_EQ(GetScriptingArrayLength(found), 2);
-    EXPECT_EQ(*GetScriptingArrayObjectElementPtr(found, 0), Wrap(ballCollider));
-    EXPECT_EQ(*GetScriptingArrayObjectElementPtr(found, 1), Wrap(hiddenLayer));
-    EXPECT_EQ(manager->GetSceneQuery().GetLastQuery().radius, 9.2233715e18f);
+    ASSERT_EQ(GetScriptingArrayLength(found), 2) << "the ball and layer 2, not the trigger";
+    const ScriptingObjectPtr first = *GetScriptingArrayObjectElementPtr(found, 0);
+    const ScriptingObjectPtr second = *GetScriptingArrayObjectElementPtr(found, 1);
+    EXPECT_TRUE((first == Wrap(ballCollider) && second == Wrap(hiddenLayer)) || (first == Wrap(hiddenLayer) && second == Wrap(ballCollider)));
 
-    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 5.0f, kDefaultRayMask, 2)), 2) << "ball and trigger";
+    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 1.2f, kDefaultRayMask, 2)), 2) << "ball and trigger";
+    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 1e30f, -1, 2)), 4) << "an endless sphere holds everything";
     ballCollider->SetEnabled(false);
-    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 5.0f, kDefaultRayMask, 1)), 0);
+    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 1.2f, kDefaultRayMask, 1)), 0);
 }
 
 TEST_F(PhysicsBindingsTest, NullOrDestroyedComponentsRaiseAnEmptyNullReferenceException)
