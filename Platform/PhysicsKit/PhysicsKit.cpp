@@ -4,6 +4,10 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <LinearMath/btConvexHullComputer.h>
 
 #include <cmath>
 #include <condition_variable>
@@ -12,6 +16,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace physkit
 {
@@ -285,6 +291,11 @@ public:
     const PxTolerancesScale& getTolerancesScale() const override { return m_Scale; }
     PxFoundation& getFoundation() override { return m_Foundation; }
     PxVisualDebuggerConnectionManager* getPvdConnectionManager() override { return nullptr; }
+    PxConvexMesh* createConvexMesh(PxInputStream& stream) override;
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream) override;
+    PxPhysicsInsertionCallback& getPhysicsInsertionCallback() override;
+    PxU32 getNbConvexMeshes() const override { return m_ConvexMeshCount; }
+    PxU32 getNbTriangleMeshes() const override { return m_TriangleMeshCount; }
     void release() override;
 
     void FreeMaterialSlot(MaterialImpl& material)
@@ -305,6 +316,8 @@ public:
     // No slot below this one is free.
     PxU32 m_FirstFreeSlot = 0;
     PxU32 m_ShapeCount = 0;
+    PxU32 m_ConvexMeshCount = 0;
+    PxU32 m_TriangleMeshCount = 0;
     // Shapes are numbered in creation order; a number is never reused, so pair keys stay unique.
     PxU32 m_NextShapeSerial = 1;
 };
@@ -360,6 +373,587 @@ PxU32 PhysicsImpl::getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 sta
     return written;
 }
 
+// ---- Meshes ----
+
+constexpr PxU32 kConvexMagic = 0x4D434B5A;   // "ZKCM"
+constexpr PxU32 kTriangleMagic = 0x4D544B5A; // "ZKTM"
+constexpr PxU32 kCookedVersion = 1;
+constexpr PxU32 kMaxCookedCount = 1u << 26;
+
+// A reference-counted mesh object: the program's reference plus one per shape.
+template<class Interface>
+class MeshBase : public Interface
+{
+public:
+    void release() override
+    {
+        if (m_Released)
+            return;
+        m_Released = true;
+        RemoveUser();
+    }
+    PxU32 getReferenceCount() const override { return m_References; }
+    void AddUser() { ++m_References; }
+    void RemoveUser();
+
+    KitArray<PxVec3> m_Vertices;
+    PxU32 m_References = 1;
+    bool m_Released = false;
+};
+
+class ConvexMeshImpl final : public MeshBase<PxConvexMesh>
+{
+public:
+    PxU32 getNbVertices() const override { return m_Vertices.Size(); }
+    const PxVec3* getVertices() const override { return m_Vertices.begin(); }
+    PxU32 getNbPolygons() const override { return m_Planes.Size(); }
+    // Outward normal and distance of each face: normal . x = distance on it.
+    struct Plane
+    {
+        PxVec3 normal;
+        PxReal distance;
+    };
+    KitArray<Plane> m_Planes;
+};
+
+class TriangleMeshImpl final : public MeshBase<PxTriangleMesh>
+{
+public:
+    ~TriangleMeshImpl()
+    {
+        WorldDelete(m_Shape);
+        WorldDelete(m_Array);
+    }
+    PxU32 getNbVertices() const override { return m_Vertices.Size(); }
+    const PxVec3* getVertices() const override { return m_Vertices.begin(); }
+    PxU32 getNbTriangles() const override { return m_Remap.Size(); }
+    const PxU32* getTriangles() const override { return m_Indices.begin(); }
+    const PxU32* getTrianglesRemap() const override { return m_Remap.begin(); }
+    // The world's tree over the triangles, built once the arrays are filled.
+    bool Build()
+    {
+        btIndexedMesh part;
+        part.m_numTriangles = int(m_Remap.Size());
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m_Indices.begin());
+        part.m_triangleIndexStride = 3 * sizeof(PxU32);
+        part.m_numVertices = int(m_Vertices.Size());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(m_Vertices.begin());
+        part.m_vertexStride = sizeof(PxVec3);
+        part.m_indexType = PHY_INTEGER;
+        part.m_vertexType = PHY_FLOAT;
+        m_Array = WorldNew<btTriangleIndexVertexArray>();
+        m_Array->addIndexedMesh(part, PHY_INTEGER);
+        m_Shape = WorldNew<btBvhTriangleMeshShape>(m_Array, true, true);
+        return m_Shape != nullptr;
+    }
+    btVector3 Vertex(PxU32 triangle, int corner) const { return ToWorld(m_Vertices[m_Indices[3 * triangle + PxU32(corner)]]); }
+
+    KitArray<PxU32> m_Indices;
+    KitArray<PxU32> m_Remap;
+    btTriangleIndexVertexArray* m_Array = nullptr;
+    btBvhTriangleMeshShape* m_Shape = nullptr;
+};
+
+template<class Interface>
+void MeshBase<Interface>::RemoveUser()
+{
+    if (--m_References != 0)
+        return;
+    if (s_Physics != nullptr)
+    {
+        if constexpr (std::is_same<Interface, PxConvexMesh>::value)
+            --s_Physics->m_ConvexMeshCount;
+        else
+            --s_Physics->m_TriangleMeshCount;
+    }
+    if constexpr (std::is_same<Interface, PxConvexMesh>::value)
+        KitDelete(static_cast<ConvexMeshImpl*>(this));
+    else
+        KitDelete(static_cast<TriangleMeshImpl*>(this));
+}
+
+void AddMeshUser(const PxGeometryHolder& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eCONVEXMESH)
+        static_cast<ConvexMeshImpl*>(geometry.convexMesh().convexMesh)->AddUser();
+    else if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+        static_cast<TriangleMeshImpl*>(geometry.triangleMesh().triangleMesh)->AddUser();
+}
+
+void RemoveMeshUser(const PxGeometryHolder& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eCONVEXMESH)
+        static_cast<ConvexMeshImpl*>(geometry.convexMesh().convexMesh)->RemoveUser();
+    else if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+        static_cast<TriangleMeshImpl*>(geometry.triangleMesh().triangleMesh)->RemoveUser();
+}
+
+// The matrix of a mesh scale: v' = R^T S R v.
+btMatrix3x3 ScaleMatrix(const PxMeshScale& scale)
+{
+    const btMatrix3x3 rotation(btQuaternion(scale.rotation.x, scale.rotation.y, scale.rotation.z, scale.rotation.w));
+    const btMatrix3x3 axes = btMatrix3x3::getIdentity().scaled(ToWorld(scale.scale));
+    return rotation.transpose() * axes * rotation;
+}
+
+bool IsUsableScale(const PxMeshScale& scale)
+{
+    return IsFinite(scale.scale) && scale.scale.x != 0.0f && scale.scale.y != 0.0f && scale.scale.z != 0.0f &&
+           std::isfinite(scale.rotation.x) && std::isfinite(scale.rotation.y) && std::isfinite(scale.rotation.z) &&
+           std::isfinite(scale.rotation.w);
+}
+
+// A convex mesh's hull under a shape's scale, with the scaled face planes for exact ray tests.
+class HullShape final : public btConvexHullShape
+{
+public:
+    HullShape(const ConvexMeshImpl& mesh, const PxMeshScale& scale)
+    {
+        const btMatrix3x3 matrix = ScaleMatrix(scale);
+        const btMatrix3x3 normals = matrix.inverse().transpose();
+        for (const PxVec3& v : mesh.m_Vertices)
+            addPoint(matrix * ToWorld(v), false);
+        recalcLocalAabb();
+        setMargin(0.0f);
+        for (const ConvexMeshImpl::Plane& plane : mesh.m_Planes)
+        {
+            const btVector3 n = normals * ToWorld(plane.normal);
+            const btScalar length = n.length();
+            m_Planes.push_back(btVector4(n.x() / length, n.y() / length, n.z() / length, plane.distance / length));
+        }
+    }
+    btAlignedObjectArray<btVector4> m_Planes;
+};
+
+// The exact ray test of a hull by its planes.
+bool RayHull(const HullShape& hull, const btVector3& origin, const btVector3& direction, btScalar length, geometry::RayHit& hit)
+{
+    btScalar enter = 0, exit = length;
+    bool inside = true;
+    btVector3 normal(0, 0, 0);
+    for (int i = 0; i < hull.m_Planes.size(); ++i)
+    {
+        const btVector4& plane = hull.m_Planes[i];
+        const btVector3 n(plane.x(), plane.y(), plane.z());
+        const btScalar outside = n.dot(origin) - plane.w();
+        const btScalar along = n.dot(direction);
+        if (outside > 0)
+            inside = false;
+        if (along == 0)
+        {
+            if (outside > 0)
+                return false;
+            continue;
+        }
+        const btScalar t = -outside / along;
+        if (along < 0)
+        {
+            if (t > enter)
+            {
+                enter = t;
+                normal = n;
+            }
+        }
+        else if (t < exit)
+            exit = t;
+        if (enter > exit)
+            return false;
+    }
+    if (inside)
+    {
+        hit.distance = 0;
+        hit.normal = -direction;
+        return true;
+    }
+    if (normal.isZero())
+        return false;
+    hit.distance = enter;
+    hit.normal = normal;
+    return true;
+}
+
+// The nearest triangle a ray segment meets, in the mesh's own frame.
+class NearestTriangle final : public btTriangleRaycastCallback
+{
+public:
+    NearestTriangle(const btVector3& from, const btVector3& to, bool bothSides)
+        : btTriangleRaycastCallback(from, to, bothSides ? 0u : unsigned(kF_FilterBackfaces))
+    {
+    }
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int, int triangleIndex) override
+    {
+        if (fraction < m_Fraction)
+        {
+            m_Fraction = fraction;
+            m_Normal = normal;
+            m_Triangle = triangleIndex;
+        }
+        return fraction;
+    }
+    btScalar m_Fraction = 2;
+    btVector3 m_Normal{0, 0, 0};
+    int m_Triangle = -1;
+};
+
+bool RayTriangleMesh(const PxTriangleMeshGeometry& geometry, const btVector3& origin, const btVector3& direction, btScalar length,
+                     bool bothSides, geometry::RayHit& hit, PxRaycastHit& record)
+{
+    const TriangleMeshImpl& mesh = *static_cast<const TriangleMeshImpl*>(geometry.triangleMesh);
+    const btVector3 scale = ToWorld(geometry.scale.scale);
+    const btVector3 from = origin / scale, to = (origin + direction * length) / scale;
+    NearestTriangle nearest(from, to, bothSides);
+    mesh.m_Shape->performRaycast(&nearest, from, to);
+    if (nearest.m_Triangle < 0 || nearest.m_Fraction > 1)
+        return false;
+    hit.distance = nearest.m_Fraction * length;
+    hit.normal = (nearest.m_Normal / scale).normalized();
+    const PxU32 triangle = PxU32(nearest.m_Triangle);
+    btScalar u = 0, v = 0;
+    geometry::Barycentric(from.lerp(to, nearest.m_Fraction), mesh.Vertex(triangle, 0), mesh.Vertex(triangle, 1), mesh.Vertex(triangle, 2), u, v);
+    record.faceIndex = triangle;
+    record.u = u;
+    record.v = v;
+    record.flags |= PxHitFlag::eUV;
+    return true;
+}
+
+// Whether any triangle of a mesh shape overlaps the query, both in the shape's frame.
+class TriangleOverlap final : public btTriangleCallback
+{
+public:
+    TriangleOverlap(const PxGeometryHolder& query, const btTransform& queryInShape) : m_Query(query), m_Frame(queryInShape) {}
+    void processTriangle(btVector3* triangle, int, int) override
+    {
+        if (m_Found)
+            return;
+        if (m_Query.getType() == PxGeometryType::eSPHERE)
+        {
+            const btVector3 centre = m_Frame.getOrigin();
+            const btScalar radius = m_Query.sphere().radius;
+            m_Found = (geometry::ClosestPointOnTriangle(centre, triangle[0], triangle[1], triangle[2]) - centre).length2() <= radius * radius;
+            return;
+        }
+        btTriangleShape shape(triangle[0], triangle[1], triangle[2]);
+        shape.setMargin(0.0f);
+        btBoxShape box(ToWorld(m_Query.box().halfExtents));
+        box.setMargin(0.0f);
+        btGjkEpaSolver2::sResults results;
+        m_Found = !btGjkEpaSolver2::Distance(&shape, btTransform::getIdentity(), &box, m_Frame, btVector3(1, 0, 0), results) ||
+                  results.distance <= 0;
+    }
+    const PxGeometryHolder& m_Query;
+    btTransform m_Frame;
+    bool m_Found = false;
+};
+
+// ---- Cooked forms ----
+
+// Writes the values to the stream; false when it took fewer bytes.
+class CookedWriter
+{
+public:
+    explicit CookedWriter(PxOutputStream& stream) : m_Stream(stream) {}
+    void Write(const void* data, PxU32 size)
+    {
+        if (m_Good && size != 0)
+            m_Good = m_Stream.write(data, size) == size;
+    }
+    void Word(PxU32 value) { Write(&value, sizeof(value)); }
+    bool Good() const { return m_Good; }
+
+private:
+    PxOutputStream& m_Stream;
+    bool m_Good = true;
+};
+
+// Reads a whole cooked form off a stream and hands out its parts; every read is checked against
+// the length.
+class CookedReader
+{
+public:
+    explicit CookedReader(PxInputStream& stream)
+    {
+        uint8_t chunk[4096];
+        for (;;)
+        {
+            const PxU32 got = stream.read(chunk, sizeof(chunk));
+            for (PxU32 i = 0; i < got; ++i)
+                if (!m_Bytes.PushBack(chunk[i]))
+                    return;
+            if (got < sizeof(chunk))
+                break;
+        }
+    }
+    bool Word(PxU32& value) { return Read(&value, sizeof(value)); }
+    bool Read(void* data, size_t size)
+    {
+        if (size > size_t(m_Bytes.Size() - m_Position))
+            return false;
+        if (size != 0)
+            std::memcpy(data, m_Bytes.begin() + m_Position, size);
+        m_Position += PxU32(size);
+        return true;
+    }
+    // Whether count values of the size are left.
+    bool Holds(PxU32 count, size_t size) const { return uint64_t(count) * size <= uint64_t(m_Bytes.Size() - m_Position); }
+    bool AtEnd() const { return m_Position == m_Bytes.Size(); }
+
+private:
+    KitArray<uint8_t> m_Bytes;
+    PxU32 m_Position = 0;
+};
+
+template<class T>
+bool ReadArray(CookedReader& reader, KitArray<T>& array, PxU32 count)
+{
+    if (!reader.Holds(count, sizeof(T)))
+        return false;
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        T value;
+        if (!reader.Read(&value, sizeof(T)) || !array.PushBack(value))
+            return false;
+    }
+    return true;
+}
+
+PxVec3 PointAt(const PxBoundedData& points, PxU32 i)
+{
+    PxVec3 p;
+    std::memcpy(&p, static_cast<const uint8_t*>(points.data) + size_t(i) * points.stride, sizeof(p));
+    return p;
+}
+
+PxU32 IndexAt(const PxTriangleMeshDesc& desc, PxU32 triangle, int corner)
+{
+    const uint8_t* row = static_cast<const uint8_t*>(desc.triangles.data) + size_t(triangle) * desc.triangles.stride;
+    if ((desc.flags & PxMeshFlag::e16_BIT_INDICES) != 0)
+    {
+        uint16_t index;
+        std::memcpy(&index, row + corner * 2, sizeof(index));
+        return index;
+    }
+    PxU32 index;
+    std::memcpy(&index, row + corner * 4, sizeof(index));
+    return index;
+}
+
+// The hull of the description's points: its vertices and face planes.
+bool ComputeHull(const PxConvexMeshDesc& desc, KitArray<PxVec3>& vertices, KitArray<ConvexMeshImpl::Plane>& planes)
+{
+    btAlignedObjectArray<btVector3> points;
+    for (PxU32 i = 0; i < desc.points.count; ++i)
+    {
+        const PxVec3 p = PointAt(desc.points, i);
+        if (!IsFinite(p))
+            return false;
+        points.push_back(ToWorld(p));
+    }
+    btConvexHullComputer hull;
+    hull.compute(&points[0].x(), int(sizeof(btVector3)), points.size(), 0, 0);
+    if (hull.vertices.size() < 4 || hull.faces.size() < 4 || PxU32(hull.vertices.size()) > desc.vertexLimit)
+        return false;
+    for (int i = 0; i < hull.vertices.size(); ++i)
+        if (!vertices.PushBack(FromWorld(hull.vertices[i])))
+            return false;
+    for (int f = 0; f < hull.faces.size(); ++f)
+    {
+        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+        const btConvexHullComputer::Edge* second = first->getNextEdgeOfFace();
+        const btVector3 a = hull.vertices[first->getSourceVertex()];
+        const btVector3 b = hull.vertices[second->getSourceVertex()];
+        const btVector3 c = hull.vertices[second->getTargetVertex()];
+        btVector3 n = (b - a).cross(c - a);
+        if (n.length2() == 0)
+            continue;
+        n.normalize();
+        if (!planes.PushBack(ConvexMeshImpl::Plane{FromWorld(n), n.dot(a)}))
+            return false;
+    }
+    return planes.Size() >= 4;
+}
+
+bool WriteConvex(CookedWriter& writer, const KitArray<PxVec3>& vertices, const KitArray<ConvexMeshImpl::Plane>& planes)
+{
+    writer.Word(kConvexMagic);
+    writer.Word(kCookedVersion);
+    writer.Word(vertices.Size());
+    writer.Word(planes.Size());
+    writer.Write(vertices.begin(), vertices.Size() * PxU32(sizeof(PxVec3)));
+    writer.Write(planes.begin(), planes.Size() * PxU32(sizeof(ConvexMeshImpl::Plane)));
+    return writer.Good();
+}
+
+// The description's triangles without degenerate ones (repeated corners or no area), their
+// winding reversed under eFLIPNORMALS, and the source index of each kept one.
+bool CleanTriangles(const PxTriangleMeshDesc& desc, KitArray<PxVec3>& vertices, KitArray<PxU32>& indices, KitArray<PxU32>& remap)
+{
+    for (PxU32 i = 0; i < desc.points.count; ++i)
+    {
+        const PxVec3 p = PointAt(desc.points, i);
+        if (!IsFinite(p) || !vertices.PushBack(p))
+            return false;
+    }
+    const bool flip = (desc.flags & PxMeshFlag::eFLIPNORMALS) != 0;
+    for (PxU32 t = 0; t < desc.triangles.count; ++t)
+    {
+        PxU32 corner[3] = {IndexAt(desc, t, 0), IndexAt(desc, t, 1), IndexAt(desc, t, 2)};
+        for (PxU32 index : corner)
+            if (index >= desc.points.count)
+                return false;
+        if (corner[0] == corner[1] || corner[1] == corner[2] || corner[0] == corner[2])
+            continue;
+        const btVector3 a = ToWorld(vertices[corner[0]]), b = ToWorld(vertices[corner[1]]), c = ToWorld(vertices[corner[2]]);
+        if ((b - a).cross(c - a).length2() == 0)
+            continue;
+        if (flip)
+            std::swap(corner[1], corner[2]);
+        if (!indices.PushBack(corner[0]) || !indices.PushBack(corner[1]) || !indices.PushBack(corner[2]) || !remap.PushBack(t))
+            return false;
+    }
+    return remap.Size() != 0;
+}
+
+bool WriteTriangles(CookedWriter& writer, const KitArray<PxVec3>& vertices, const KitArray<PxU32>& indices, const KitArray<PxU32>& remap)
+{
+    writer.Word(kTriangleMagic);
+    writer.Word(kCookedVersion);
+    writer.Word(vertices.Size());
+    writer.Word(remap.Size());
+    writer.Write(vertices.begin(), vertices.Size() * PxU32(sizeof(PxVec3)));
+    writer.Write(indices.begin(), indices.Size() * PxU32(sizeof(PxU32)));
+    writer.Write(remap.begin(), remap.Size() * PxU32(sizeof(PxU32)));
+    return writer.Good();
+}
+
+// A memory stream for the cooked form handed over without a caller's stream.
+class KitBufferStream final : public PxOutputStream
+{
+public:
+    PxU32 write(const void* src, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            if (!m_Bytes.PushBack(static_cast<const uint8_t*>(src)[i]))
+                return i;
+        return count;
+    }
+    KitArray<uint8_t> m_Bytes;
+};
+
+ConvexMeshImpl* ReadConvex(CookedReader& reader)
+{
+    PxU32 magic = 0, version = 0, vertexCount = 0, planeCount = 0;
+    if (!reader.Word(magic) || magic != kConvexMagic || !reader.Word(version) || version != kCookedVersion || !reader.Word(vertexCount) ||
+        !reader.Word(planeCount) || vertexCount < 4 || planeCount < 4 || vertexCount > kMaxCookedCount || planeCount > kMaxCookedCount)
+        return nullptr;
+    if (!reader.Holds(vertexCount, sizeof(PxVec3)))
+        return nullptr;
+    ConvexMeshImpl* mesh = KitNew<ConvexMeshImpl>("PxConvexMesh");
+    if (mesh == nullptr)
+        return nullptr;
+    bool good = ReadArray(reader, mesh->m_Vertices, vertexCount) && ReadArray(reader, mesh->m_Planes, planeCount) && reader.AtEnd();
+    for (PxU32 i = 0; good && i < vertexCount; ++i)
+        good = IsFinite(mesh->m_Vertices[i]);
+    for (PxU32 i = 0; good && i < planeCount; ++i)
+        good = IsFinite(mesh->m_Planes[i].normal) && std::isfinite(mesh->m_Planes[i].distance);
+    if (!good)
+    {
+        KitDelete(mesh);
+        return nullptr;
+    }
+    return mesh;
+}
+
+TriangleMeshImpl* ReadTriangles(CookedReader& reader)
+{
+    PxU32 magic = 0, version = 0, vertexCount = 0, triangleCount = 0;
+    if (!reader.Word(magic) || magic != kTriangleMagic || !reader.Word(version) || version != kCookedVersion ||
+        !reader.Word(vertexCount) || !reader.Word(triangleCount) || vertexCount < 3 || triangleCount < 1 || vertexCount > kMaxCookedCount ||
+        triangleCount > kMaxCookedCount)
+        return nullptr;
+    if (!reader.Holds(vertexCount, sizeof(PxVec3)))
+        return nullptr;
+    TriangleMeshImpl* mesh = KitNew<TriangleMeshImpl>("PxTriangleMesh");
+    if (mesh == nullptr)
+        return nullptr;
+    bool good = ReadArray(reader, mesh->m_Vertices, vertexCount) && reader.Holds(triangleCount, 4 * sizeof(PxU32)) &&
+                ReadArray(reader, mesh->m_Indices, 3 * triangleCount) && ReadArray(reader, mesh->m_Remap, triangleCount) && reader.AtEnd();
+    for (PxU32 i = 0; good && i < vertexCount; ++i)
+        good = IsFinite(mesh->m_Vertices[i]);
+    for (PxU32 i = 0; good && i < 3 * triangleCount; ++i)
+        good = mesh->m_Indices[i] < vertexCount;
+    if (!good || !mesh->Build())
+    {
+        KitDelete(mesh);
+        return nullptr;
+    }
+    return mesh;
+}
+
+PxConvexMesh* PhysicsImpl::createConvexMesh(PxInputStream& stream)
+{
+    CookedReader reader(stream);
+    ConvexMeshImpl* mesh = ReadConvex(reader);
+    if (mesh == nullptr)
+    {
+        KIT_REPORT(eINVALID_PARAMETER, "PxPhysics::createConvexMesh: the data is not a cooked convex mesh of this kit.");
+        return nullptr;
+    }
+    ++m_ConvexMeshCount;
+    return mesh;
+}
+
+PxTriangleMesh* PhysicsImpl::createTriangleMesh(PxInputStream& stream)
+{
+    CookedReader reader(stream);
+    TriangleMeshImpl* mesh = ReadTriangles(reader);
+    if (mesh == nullptr)
+    {
+        KIT_REPORT(eINVALID_PARAMETER, "PxPhysics::createTriangleMesh: the data is not a cooked triangle mesh of this kit.");
+        return nullptr;
+    }
+    ++m_TriangleMeshCount;
+    return mesh;
+}
+
+// Reads the bytes it is given.
+class BytesInput final : public PxInputStream
+{
+public:
+    BytesInput(const void* data, PxU32 length) : m_Data(static_cast<const uint8_t*>(data)), m_Length(length) {}
+    PxU32 read(void* dest, PxU32 count) override
+    {
+        const PxU32 copied = count < m_Length - m_Position ? count : m_Length - m_Position;
+        std::memcpy(dest, m_Data + m_Position, copied);
+        m_Position += copied;
+        return copied;
+    }
+
+private:
+    const uint8_t* m_Data;
+    PxU32 m_Length;
+    PxU32 m_Position = 0;
+};
+
+class InsertionImpl final : public PxPhysicsInsertionCallback
+{
+public:
+    PxTriangleMesh* insertTriangleMesh(const void* cookedData, PxU32 length) override
+    {
+        if (s_Physics == nullptr)
+            return nullptr;
+        BytesInput input(cookedData, length);
+        return s_Physics->createTriangleMesh(input);
+    }
+};
+
+InsertionImpl s_Insertion;
+
+PxPhysicsInsertionCallback& PhysicsImpl::getPhysicsInsertionCallback()
+{
+    return s_Insertion;
+}
+
 // ---- Shapes and actors ----
 
 // The world shape of a kit geometry; null when the geometry is not valid or not supported.
@@ -387,6 +981,19 @@ btCollisionShape* MakeWorldShape(const PxGeometry& geometry)
             const PxCapsuleGeometry& capsule = static_cast<const PxCapsuleGeometry&>(geometry);
             return capsule.isValid() ? WorldNew<btCapsuleShapeX>(capsule.radius, 2.0f * capsule.halfHeight) : nullptr;
         }
+        case PxGeometryType::eCONVEXMESH:
+        {
+            const PxConvexMeshGeometry& convex = static_cast<const PxConvexMeshGeometry&>(geometry);
+            return convex.isValid() ? WorldNew<HullShape>(*static_cast<const ConvexMeshImpl*>(convex.convexMesh), convex.scale) : nullptr;
+        }
+        case PxGeometryType::eTRIANGLEMESH:
+        {
+            const PxTriangleMeshGeometry& triangles = static_cast<const PxTriangleMeshGeometry&>(geometry);
+            if (!triangles.isValid())
+                return nullptr;
+            return WorldNew<btScaledBvhTriangleMeshShape>(static_cast<const TriangleMeshImpl*>(triangles.triangleMesh)->m_Shape,
+                                                          ToWorld(triangles.scale.scale));
+        }
         default: return nullptr;
     }
 }
@@ -400,11 +1007,14 @@ public:
           m_Serial(serial)
     {
         m_Material->AddUser();
+        AddMeshUser(m_Geometry);
         m_Shape->setUserPointer(this);
     }
     ~ShapeImpl() override
     {
+        // The world's shape reads the mesh: it goes first.
         WorldDelete(m_Shape);
+        RemoveMeshUser(m_Geometry);
         m_Material->RemoveUser();
     }
 
@@ -429,6 +1039,20 @@ public:
         if (m_Geometry.getType() != PxGeometryType::eCAPSULE)
             return false;
         geometry = m_Geometry.capsule();
+        return true;
+    }
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const override
+    {
+        if (m_Geometry.getType() != PxGeometryType::eCONVEXMESH)
+            return false;
+        geometry = m_Geometry.convexMesh();
+        return true;
+    }
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const override
+    {
+        if (m_Geometry.getType() != PxGeometryType::eTRIANGLEMESH)
+            return false;
+        geometry = m_Geometry.triangleMesh();
         return true;
     }
     void setGeometry(const PxGeometry& geometry) override;
@@ -678,11 +1302,14 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
         return;
     }
     btCollisionShape* old = m_Shape;
+    const PxGeometryHolder oldGeometry = m_Geometry;
     m_Shape = shape;
     m_Shape->setUserPointer(this);
     m_Geometry.storeAny(geometry);
+    AddMeshUser(m_Geometry);
     m_Actor->RebuildChildren();
     WorldDelete(old);
+    RemoveMeshUser(oldGeometry);
 }
 
 void ShapeImpl::setLocalPose(const PxTransform& pose)
@@ -2029,8 +2656,6 @@ private:
 bool RaycastShape(const ShapeImpl& shape, const btVector3& origin, const btVector3& direction, btScalar length, PxU32 hitFlags,
                   geometry::RayHit& hit, PxRaycastHit& record)
 {
-    (void)hitFlags;
-    (void)record;
     switch (shape.m_Geometry.getType())
     {
         case PxGeometryType::eSPHERE: return geometry::RaySphere(origin, direction, length, shape.m_Geometry.sphere().radius, hit);
@@ -2038,6 +2663,10 @@ bool RaycastShape(const ShapeImpl& shape, const btVector3& origin, const btVecto
         case PxGeometryType::eCAPSULE:
             return geometry::RayCapsuleX(origin, direction, length, shape.m_Geometry.capsule().radius,
                                          shape.m_Geometry.capsule().halfHeight, hit);
+        case PxGeometryType::eCONVEXMESH: return RayHull(*static_cast<const HullShape*>(shape.m_Shape), origin, direction, length, hit);
+        case PxGeometryType::eTRIANGLEMESH:
+            return RayTriangleMesh(shape.m_Geometry.triangleMesh(), origin, direction, length, (hitFlags & PxHitFlag::eMESH_BOTH_SIDES) != 0,
+                                   hit, record);
         default: return false;
     }
 }
@@ -2164,13 +2793,22 @@ bool OverlapShape(const ShapeImpl& shape, const btTransform& frame, const PxGeom
             default: break;
         }
     }
+    if (type == PxGeometryType::eTRIANGLEMESH)
+    {
+        const btTransform queryInShape = frame.inverseTimes(queryFrame);
+        const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(query.any(), FromWorld(queryInShape), 1.0f);
+        TriangleOverlap overlap(query, queryInShape);
+        static_cast<const btConcaveShape*>(shape.m_Shape)->processAllTriangles(&overlap, ToWorld(bounds.minimum), ToWorld(bounds.maximum));
+        return overlap.m_Found;
+    }
     // Every other pair by the distance of the two convex shapes.
     btConvexShape* own = nullptr;
     switch (type)
     {
         case PxGeometryType::eSPHERE:
         case PxGeometryType::eBOX:
-        case PxGeometryType::eCAPSULE: own = static_cast<btConvexShape*>(shape.m_Shape); break;
+        case PxGeometryType::eCAPSULE:
+        case PxGeometryType::eCONVEXMESH: own = static_cast<btConvexShape*>(shape.m_Shape); break;
         default: return false;
     }
     btBoxShape box(ToWorld(query.box().halfExtents));
@@ -2344,6 +2982,53 @@ public:
     CookingImpl(FoundationImpl& foundation, const PxCookingParams& params) : m_Foundation(foundation), m_Params(params) {}
     const PxCookingParams& getParams() const override { return m_Params; }
     void setParams(const PxCookingParams& params) override { m_Params = params; }
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) override
+    {
+        KitArray<PxVec3> vertices;
+        KitArray<ConvexMeshImpl::Plane> planes;
+        if (!desc.isValid() || (desc.flags & PxConvexFlag::eCOMPUTE_CONVEX) == 0)
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxCooking::cookConvexMesh: the description is not valid or does not ask for the hull.");
+            return false;
+        }
+        if (!ComputeHull(desc, vertices, planes))
+        {
+            KIT_REPORT(eINVALID_OPERATION, "PxCooking::cookConvexMesh: the points have no hull within %u vertices.", desc.vertexLimit);
+            return false;
+        }
+        CookedWriter writer(stream);
+        return WriteConvex(writer, vertices, planes);
+    }
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) override
+    {
+        KitArray<PxVec3> vertices;
+        KitArray<PxU32> indices, remap;
+        if (!Clean(desc, vertices, indices, remap))
+            return false;
+        CookedWriter writer(stream);
+        return WriteTriangles(writer, vertices, indices, remap);
+    }
+    PxTriangleMesh* createTriangleMesh(const PxTriangleMeshDesc& desc, PxPhysicsInsertionCallback& insertion) override
+    {
+        KitBufferStream cooked;
+        if (!cookTriangleMesh(desc, cooked))
+            return nullptr;
+        return insertion.insertTriangleMesh(cooked.m_Bytes.begin(), cooked.m_Bytes.Size());
+    }
+    static bool Clean(const PxTriangleMeshDesc& desc, KitArray<PxVec3>& vertices, KitArray<PxU32>& indices, KitArray<PxU32>& remap)
+    {
+        if (!desc.isValid())
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxCooking::cookTriangleMesh: the description is not valid.");
+            return false;
+        }
+        if (!CleanTriangles(desc, vertices, indices, remap))
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxCooking::cookTriangleMesh: an index is past the points, a point is not finite, or no triangle has an area.");
+            return false;
+        }
+        return true;
+    }
     void release() override
     {
         --m_Foundation.m_Children;
@@ -2550,12 +3235,25 @@ PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 buffe
     return internalPoints != nullptr ? count : 0;
 }
 
+bool PxConvexMeshGeometry::isValid() const
+{
+    return convexMesh != nullptr && IsUsableScale(scale);
+}
+
+bool PxTriangleMeshGeometry::isValid() const
+{
+    return triangleMesh != nullptr && IsUsableScale(scale) && scale.rotation.x == 0.0f && scale.rotation.y == 0.0f &&
+           scale.rotation.z == 0.0f;
+}
+
 const PxGeometry& PxGeometryHolder::any() const
 {
     switch (mType)
     {
         case PxGeometryType::eBOX: return mBox;
         case PxGeometryType::eCAPSULE: return mCapsule;
+        case PxGeometryType::eCONVEXMESH: return mConvex;
+        case PxGeometryType::eTRIANGLEMESH: return mTriangles;
         default: return mSphere;
     }
 }
@@ -2568,6 +3266,8 @@ void PxGeometryHolder::storeAny(const PxGeometry& geometry)
         case PxGeometryType::eSPHERE: mSphere = static_cast<const PxSphereGeometry&>(geometry); break;
         case PxGeometryType::eBOX: mBox = static_cast<const PxBoxGeometry&>(geometry); break;
         case PxGeometryType::eCAPSULE: mCapsule = static_cast<const PxCapsuleGeometry&>(geometry); break;
+        case PxGeometryType::eCONVEXMESH: mConvex = static_cast<const PxConvexMeshGeometry&>(geometry); break;
+        case PxGeometryType::eTRIANGLEMESH: mTriangles = static_cast<const PxTriangleMeshGeometry&>(geometry); break;
         default: mType = PxGeometryType::eINVALID; break;
     }
 }
@@ -2598,6 +3298,29 @@ PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTr
             extents = btVector3(std::fabs(axis.x()), std::fabs(axis.y()), std::fabs(axis.z())) +
                       btVector3(capsule.radius, capsule.radius, capsule.radius);
             break;
+        }
+        case PxGeometryType::eCONVEXMESH:
+        case PxGeometryType::eTRIANGLEMESH:
+        {
+            // The box of the scaled vertices about the pose, turned.
+            const bool convex = geometry.getType() == PxGeometryType::eCONVEXMESH;
+            const PxConvexMeshGeometry* hull = convex ? &static_cast<const PxConvexMeshGeometry&>(geometry) : nullptr;
+            const PxTriangleMeshGeometry* triangles = convex ? nullptr : &static_cast<const PxTriangleMeshGeometry&>(geometry);
+            const PxVec3* vertices = convex ? hull->convexMesh->getVertices() : triangles->triangleMesh->getVertices();
+            const PxU32 count = convex ? hull->convexMesh->getNbVertices() : triangles->triangleMesh->getNbVertices();
+            const btMatrix3x3 toWorld = basis * ScaleMatrix(convex ? hull->scale : triangles->scale);
+            btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+            for (PxU32 i = 0; i < count; ++i)
+            {
+                const btVector3 v = toWorld * ToWorld(vertices[i]);
+                low.setMin(v);
+                high.setMax(v);
+            }
+            const btVector3 centre = (low + high) * 0.5f, half = (high - low) * 0.5f * inflation;
+            PxBounds3 bounds;
+            bounds.minimum = PxVec3(pose.p.x + centre.x() - half.x(), pose.p.y + centre.y() - half.y(), pose.p.z + centre.z() - half.z());
+            bounds.maximum = PxVec3(pose.p.x + centre.x() + half.x(), pose.p.y + centre.y() + half.y(), pose.p.z + centre.z() + half.z());
+            return bounds;
         }
         default: break;
     }

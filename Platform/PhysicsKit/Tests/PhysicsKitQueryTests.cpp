@@ -2,7 +2,11 @@
 #include "Platform/PhysicsKit/Tests/KitCallbackDoubles.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace physkit;
@@ -359,5 +363,245 @@ TEST_F(PhysicsKitQueryTest, BadRaysAndGeometriesAreRefusedWithAReport)
     PxRaycastBuffer endless;
     EXPECT_TRUE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 3.4028235e38f, endless)) << "the largest float reaches everything";
     EXPECT_NEAR(endless.block.distance, 4.0f, 1e-4f);
+}
+
+// Collects what the kit writes; reads it back from the start.
+class ByteStream : public PxOutputStream, public PxInputStream
+{
+public:
+    ByteStream() = default;
+    explicit ByteStream(std::vector<uint8_t> data) : bytes(std::move(data)) {}
+    PxU32 write(const void* src, PxU32 count) override
+    {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + count);
+        return count;
+    }
+    PxU32 read(void* dest, PxU32 count) override
+    {
+        const PxU32 copied = std::min<PxU32>(count, PxU32(bytes.size() - position));
+        if (copied != 0)
+            std::memcpy(dest, bytes.data() + position, copied);
+        position += copied;
+        return copied;
+    }
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+};
+
+class PhysicsKitMeshTest : public PhysicsKitQueryTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsKitQueryTest::SetUp();
+        cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(physics->getTolerancesScale()));
+        ASSERT_NE(cooking, nullptr);
+    }
+    void TearDown() override
+    {
+        for (PxRigidActor* actor : actors)
+            actor->release();
+        actors.clear();
+        for (PxBase* mesh : meshes)
+            mesh->release();
+        cooking->release();
+        PhysicsKitQueryTest::TearDown();
+    }
+    // The corners of a cube of half size 1 and its centre.
+    PxConvexMesh* CookCube()
+    {
+        static const PxVec3 points[] = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {0, 0, 0}};
+        PxConvexMeshDesc desc;
+        desc.points = {9, sizeof(PxVec3), points};
+        desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+        ByteStream stream;
+        EXPECT_TRUE(cooking->cookConvexMesh(desc, stream));
+        PxConvexMesh* mesh = physics->createConvexMesh(stream);
+        if (mesh != nullptr)
+            meshes.push_back(mesh);
+        return mesh;
+    }
+    // A floor quad of half size 5 at y = 0 facing up, with a degenerate triangle between its two.
+    std::vector<uint8_t> CookFloorBytes(PxU32 flags = 0)
+    {
+        static const PxVec3 points[] = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+        static const PxU32 triangles[] = {0, 2, 1, 1, 1, 2, 0, 3, 2};
+        PxTriangleMeshDesc desc;
+        desc.points = {4, sizeof(PxVec3), points};
+        desc.triangles = {3, 3 * sizeof(PxU32), triangles};
+        desc.flags = flags;
+        ByteStream stream;
+        EXPECT_TRUE(cooking->cookTriangleMesh(desc, stream));
+        return stream.bytes;
+    }
+    PxTriangleMesh* CookFloor(PxU32 flags = 0)
+    {
+        ByteStream stream(CookFloorBytes(flags));
+        PxTriangleMesh* mesh = physics->createTriangleMesh(stream);
+        if (mesh != nullptr)
+            meshes.push_back(mesh);
+        return mesh;
+    }
+    PxCooking* cooking = nullptr;
+    std::vector<PxBase*> meshes;
+};
+
+TEST_F(PhysicsKitMeshTest, CookedMeshesComeBackWhole)
+{
+    PxConvexMesh* cube = CookCube();
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->getNbVertices(), 8u) << "the centre is not on the hull";
+    EXPECT_EQ(cube->getNbPolygons(), 6u);
+    EXPECT_EQ(physics->getNbConvexMeshes(), 1u);
+
+    PxTriangleMesh* floor = CookFloor();
+    ASSERT_NE(floor, nullptr);
+    ASSERT_EQ(floor->getNbTriangles(), 2u) << "the degenerate triangle is dropped";
+    EXPECT_EQ(floor->getTrianglesRemap()[0], 0u);
+    EXPECT_EQ(floor->getTrianglesRemap()[1], 2u);
+    EXPECT_EQ(std::vector<PxU32>(floor->getTriangles(), floor->getTriangles() + 6), (std::vector<PxU32>{0, 2, 1, 0, 3, 2}));
+    PxTriangleMesh* flipped = CookFloor(PxMeshFlag::eFLIPNORMALS);
+    ASSERT_NE(flipped, nullptr);
+    EXPECT_EQ(std::vector<PxU32>(flipped->getTriangles(), flipped->getTriangles() + 3), (std::vector<PxU32>{0, 1, 2}));
+
+    // Made straight from the description, the same mesh.
+    static const PxVec3 points[] = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}};
+    static const PxU32 triangle[] = {0, 2, 1};
+    PxTriangleMeshDesc desc;
+    desc.points = {3, sizeof(PxVec3), points};
+    desc.triangles = {1, 3 * sizeof(PxU32), triangle};
+    PxTriangleMesh* direct = cooking->createTriangleMesh(desc, physics->getPhysicsInsertionCallback());
+    ASSERT_NE(direct, nullptr);
+    meshes.push_back(direct);
+    EXPECT_EQ(direct->getNbTriangles(), 1u);
+    EXPECT_EQ(physics->getNbTriangleMeshes(), 3u);
+    EXPECT_TRUE(errors.Reports().empty());
+}
+
+TEST_F(PhysicsKitMeshTest, ForeignOrDamagedBytesMakeNoMesh)
+{
+    const std::vector<uint8_t> good = CookFloorBytes();
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
+    cases.push_back({"empty", {}});
+    for (size_t length = 1; length < good.size(); length += 3)
+        cases.push_back({"cut at " + std::to_string(length), std::vector<uint8_t>(good.begin(), good.begin() + long(length))});
+    std::vector<uint8_t> changed = good;
+    changed[0] ^= 1;
+    cases.push_back({"magic", changed});
+    changed = good;
+    changed[4] = 2;
+    cases.push_back({"version", changed});
+    changed = good;
+    changed[8] = 0xFF, changed[9] = 0xFF, changed[10] = 0xFF, changed[11] = 0x7F;
+    cases.push_back({"vertex count", changed});
+    changed = good;
+    changed[12] = 0xFF, changed[13] = 0xFF, changed[14] = 0xFF, changed[15] = 0x3F;
+    cases.push_back({"triangle count", changed});
+    changed = good;
+    changed[16 + 4 * 12] = 4; // the first index: past the four points
+    cases.push_back({"index", changed});
+    changed = good;
+    changed.push_back(0);
+    cases.push_back({"trailing byte", changed});
+    for (const auto& c : cases)
+    {
+        errors.Clear();
+        ByteStream stream(c.second);
+        EXPECT_EQ(physics->createTriangleMesh(stream), nullptr) << c.first;
+        ByteStream again(c.second);
+        EXPECT_EQ(physics->createConvexMesh(again), nullptr) << c.first;
+        EXPECT_EQ(errors.Reports().size(), 2u) << c.first;
+    }
+    EXPECT_EQ(physics->getNbTriangleMeshes(), 0u);
+
+    // Points in one plane have no hull; an index past the points is refused when cooking.
+    const PxVec3 flat[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    PxConvexMeshDesc hull;
+    hull.points = {4, sizeof(PxVec3), flat};
+    hull.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+    ByteStream stream;
+    errors.Clear();
+    EXPECT_FALSE(cooking->cookConvexMesh(hull, stream));
+    const PxU32 outside[] = {0, 1, 4};
+    PxTriangleMeshDesc triangles;
+    triangles.points = {4, sizeof(PxVec3), flat};
+    triangles.triangles = {1, 3 * sizeof(PxU32), outside};
+    EXPECT_FALSE(cooking->cookTriangleMesh(triangles, stream));
+    EXPECT_EQ(errors.Reports().size(), 2u);
+}
+
+TEST_F(PhysicsKitMeshTest, RaysAndOverlapsMeetMeshesUnderTheirScale)
+{
+    PxConvexMesh* cube = CookCube();
+    PxTriangleMesh* floor = CookFloor();
+    ASSERT_TRUE(cube != nullptr && floor != nullptr);
+    PxShape* hull = AddStatic(PxConvexMeshGeometry(cube, PxMeshScale(PxVec3(2, 1, 1), PxQuat())), PxTransform(PxVec3(10, 0, 0)));
+    PxShape* ground = AddStatic(PxTriangleMeshGeometry(floor, PxMeshScale(PxVec3(2, 1, 2), PxQuat())), PxTransform(PxVec3(0, -3, 0)));
+    ASSERT_TRUE(hull != nullptr && ground != nullptr);
+    PxConvexMeshGeometry kept;
+    EXPECT_TRUE(hull->getConvexMeshGeometry(kept));
+    EXPECT_EQ(kept.convexMesh, cube);
+    EXPECT_EQ(kept.scale.scale.x, 2.0f);
+    PxTriangleMeshGeometry notTriangles;
+    EXPECT_FALSE(hull->getTriangleMeshGeometry(notTriangles));
+
+    PxRaycastBuffer hit;
+    ASSERT_TRUE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, hit));
+    EXPECT_EQ(hit.block.shape, hull);
+    EXPECT_NEAR(hit.block.distance, 8.0f, 1e-4f) << "the hull is 2 wide along X";
+    ExpectNear(hit.block.normal, PxVec3(-1, 0, 0), "hull face");
+    EXPECT_EQ(hit.block.faceIndex, 0xFFFFFFFFu);
+    ASSERT_TRUE(scene->raycast(PxVec3(11.5f, 0.5f, 0), PxVec3(0, 1, 0), 100, hit));
+    EXPECT_EQ(hit.block.distance, 0.0f) << "inside the hull";
+
+    // Down onto the floor at (3, -3, 6): scaled, the quad spans 10 either way.
+    ASSERT_TRUE(scene->raycast(PxVec3(3, 5, 6), PxVec3(0, -1, 0), 100, hit));
+    EXPECT_EQ(hit.block.shape, ground);
+    EXPECT_NEAR(hit.block.distance, 8.0f, 1e-4f);
+    ExpectNear(hit.block.normal, PxVec3(0, 1, 0), "floor");
+    // (1.5, 0, 3) in the mesh's frame lies in the cooked triangle 1 (0, 3, 2): u along 0->3, v along 0->2.
+    EXPECT_EQ(hit.block.faceIndex, 1u);
+    EXPECT_EQ(floor->getTrianglesRemap()[hit.block.faceIndex], 2u);
+    const float v = 0.65f, u = 0.8f - v;
+    EXPECT_NEAR(hit.block.u, u, 1e-4f);
+    EXPECT_NEAR(hit.block.v, v, 1e-4f);
+    EXPECT_NE(hit.block.flags & PxHitFlag::eUV, 0u);
+    EXPECT_FALSE(scene->raycast(PxVec3(3, -5, 6), PxVec3(0, 1, 0), 100, hit)) << "the back face";
+    EXPECT_TRUE(scene->raycast(PxVec3(3, -5, 6), PxVec3(0, 1, 0), 100, hit, PxHitFlag::eDEFAULT | PxHitFlag::eMESH_BOTH_SIDES));
+    EXPECT_NEAR(hit.block.distance, 2.0f, 1e-4f);
+    EXPECT_FALSE(scene->raycast(PxVec3(11, 5, 0), PxVec3(0, -1, 0), 3.9f, hit)) << "short of the hull's top at y = 1";
+
+    PxOverlapBufferN<1> found;
+    EXPECT_TRUE(scene->overlap(PxSphereGeometry(0.6f), PxTransform(PxVec3(9, 9, 9.5f)), found) == false);
+    EXPECT_TRUE(scene->overlap(PxSphereGeometry(0.6f), PxTransform(PxVec3(7.5f, 0.5f, 0)), found));
+    EXPECT_EQ(found.block.shape, hull);
+    EXPECT_TRUE(scene->overlap(PxSphereGeometry(0.6f), PxTransform(PxVec3(9, -2.5f, 9)), found)) << "within the scaled floor";
+    EXPECT_EQ(found.block.shape, ground);
+    EXPECT_FALSE(scene->overlap(PxSphereGeometry(0.6f), PxTransform(PxVec3(11, -2.5f, 0)), found)) << "past the floor's edge at 10";
+    EXPECT_TRUE(scene->overlap(PxBoxGeometry(PxVec3(1, 0.3f, 1)), PxTransform(PxVec3(0, -2.8f, 0)), found));
+}
+
+TEST_F(PhysicsKitMeshTest, ShapesKeepTheirMeshesAlive)
+{
+    PxTriangleMesh* floor = CookFloor();
+    ASSERT_NE(floor, nullptr);
+    AddStatic(PxTriangleMeshGeometry(floor), PxTransform(PxVec3(0, 0, 0)));
+    EXPECT_EQ(floor->getReferenceCount(), 2u);
+    meshes.clear();
+    floor->release();
+    EXPECT_EQ(physics->getNbTriangleMeshes(), 1u) << "the shape still uses it";
+    PxRaycastBuffer hit;
+    EXPECT_TRUE(scene->raycast(PxVec3(1, 5, 2), PxVec3(0, -1, 0), 100, hit));
+    actors.back()->release();
+    actors.pop_back();
+    EXPECT_EQ(physics->getNbTriangleMeshes(), 0u);
+
+    PxConvexMesh* cube = CookCube();
+    PxShape* shape = AddStatic(PxConvexMeshGeometry(cube), PxTransform());
+    EXPECT_EQ(AddStatic(PxTriangleMeshGeometry(floor = CookFloor(), PxMeshScale(PxVec3(1, 2, 1), PxQuat(0, 0.7071f, 0, 0.7071f))), PxTransform()),
+              nullptr)
+        << "a turned scale of a triangle mesh";
+    shape->setGeometry(PxConvexMeshGeometry(cube, PxMeshScale(3.0f)));
+    EXPECT_EQ(cube->getReferenceCount(), 2u);
 }
 }
