@@ -170,6 +170,14 @@ RaycastHit SceneQuery::ConvertHit(const PxRaycastHit& kitHit)
     hit.collider = 0;
     if (kitHit.shape == nullptr)
         return hit;
+    // The kit numbers a mesh's triangles as it cooked them; scripts see the source mesh's.
+    PxTriangleMeshGeometry mesh;
+    if (kitHit.shape->getTriangleMeshGeometry(mesh) && mesh.triangleMesh != nullptr)
+    {
+        const PxU32* remap = mesh.triangleMesh->getTrianglesRemap();
+        if (remap != nullptr && kitHit.faceIndex < mesh.triangleMesh->getNbTriangles())
+            hit.faceID = int32_t(remap[kitHit.faceIndex]);
+    }
     if (const Collider* collider = static_cast<const Collider*>(kitHit.shape->userData))
         hit.collider = collider->GetInstanceID();
     return hit;

@@ -34,6 +34,7 @@
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 
 namespace
 {
@@ -83,7 +84,7 @@ const NativeClass kNativeClasses[] = {
     {133, "GUIElement", "", 8, "Core", A, false, nullptr, nullptr},
     {131, "GUITexture", "", 133, "Core", 0, false, nullptr, nullptr},
     {92, "GUILayer", "", 8, "Core", 0, false, nullptr, nullptr},
-    {43, "Mesh", "", 130, "Core", 0, true, nullptr, nullptr},
+    {43, nullptr, "", 0, "Core", 0, true, &Mesh::RegisterClass, &Mesh::s_TypeRecord},
     {114, nullptr, "", 0, "Core", 0, false, &MonoBehaviour::RegisterClass, &MonoBehaviour::s_TypeRecord},
     {215, "ReflectionProbe", "", 8, "Core", S, false, nullptr, nullptr},
     {49, nullptr, "", 0, "Core", 0, false, &TextAsset::RegisterClass, &TextAsset::s_TypeRecord},
