@@ -890,30 +890,29 @@ TriangleMeshImpl* ReadTriangles(CookedReader& reader)
     return mesh;
 }
 
-PxConvexMesh* PhysicsImpl::createConvexMesh(PxInputStream& stream)
+// A mesh read whole off the stream and counted, or null with a report naming the operation.
+template<class Impl>
+Impl* LoadCookedMesh(PxInputStream& stream, Impl* (*read)(CookedReader&), PxU32& count, const char* operation, const char* kind)
 {
     CookedReader reader(stream);
-    ConvexMeshImpl* mesh = ReadConvex(reader);
+    Impl* mesh = read(reader);
     if (mesh == nullptr)
     {
-        KIT_REPORT(eINVALID_PARAMETER, "PxPhysics::createConvexMesh: the data is not a cooked convex mesh of this kit.");
+        KIT_REPORT(eINVALID_PARAMETER, "PxPhysics::%s: the data is not a cooked %s mesh of this kit.", operation, kind);
         return nullptr;
     }
-    ++m_ConvexMeshCount;
+    ++count;
     return mesh;
+}
+
+PxConvexMesh* PhysicsImpl::createConvexMesh(PxInputStream& stream)
+{
+    return LoadCookedMesh(stream, &ReadConvex, m_ConvexMeshCount, "createConvexMesh", "convex");
 }
 
 PxTriangleMesh* PhysicsImpl::createTriangleMesh(PxInputStream& stream)
 {
-    CookedReader reader(stream);
-    TriangleMeshImpl* mesh = ReadTriangles(reader);
-    if (mesh == nullptr)
-    {
-        KIT_REPORT(eINVALID_PARAMETER, "PxPhysics::createTriangleMesh: the data is not a cooked triangle mesh of this kit.");
-        return nullptr;
-    }
-    ++m_TriangleMeshCount;
-    return mesh;
+    return LoadCookedMesh(stream, &ReadTriangles, m_TriangleMeshCount, "createTriangleMesh", "triangle");
 }
 
 // Reads the bytes it is given.

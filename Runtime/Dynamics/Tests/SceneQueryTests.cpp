@@ -1,6 +1,7 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SceneQuery.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -257,5 +258,40 @@ TEST_F(SceneQueryTest, TheRaycastInterfaceAnswersOtherModulesAndNamesTheHitObjec
     EXPECT_EQ(raycast->GetHitGameObject(hit), nullptr);
     hit.collider = 0;
     EXPECT_EQ(raycast->GetHitGameObject(hit), nullptr);
+}
+
+TEST_F(SceneQueryTest, MeshHitsNameTheSourceTriangleAndUnknownOnesMinusOne)
+{
+    using namespace physkit;
+    // A floor quad at y = -5 whose first source triangle is degenerate: the kit's triangle 0 is
+    // the source's triangle 1.
+    const PxVec3 points[] = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+    const PxU32 triangles[] = {0, 0, 1, 0, 2, 1, 0, 3, 2};
+    PxTriangleMeshDesc desc;
+    desc.points = {4, sizeof(PxVec3), points};
+    desc.triangles = {3, 3 * sizeof(PxU32), triangles};
+    PxTriangleMesh* mesh = manager->GetFastCooker()->createTriangleMesh(desc, GetKitPhysics()->getPhysicsInsertionCallback());
+    ASSERT_NE(mesh, nullptr);
+    PxRigidStatic* actor = GetKitPhysics()->createRigidStatic(PxTransform(PxVec3(20, -5, 0)));
+    PxShape* shape = actor->createShape(PxTriangleMeshGeometry(mesh), *GetDefaultKitMaterial());
+    GetKitScene()->addActor(*actor);
+    mesh->release();
+
+    RaycastHit hit;
+    ASSERT_TRUE(manager->GetSceneQuery().Raycast(Ray(Vector3f(22, 0, -1), Vector3f(0, -1, 0)), hit, 10.0f, -1, 1));
+    EXPECT_EQ(hit.faceID, 1);
+    EXPECT_EQ(hit.collider, 0) << "a shape without a collider";
+    EXPECT_GT(hit.uv.x + hit.uv.y, 0.0f);
+    ASSERT_TRUE(manager->GetSceneQuery().Raycast(Ray(Vector3f(18, 0, 1), Vector3f(0, -1, 0)), hit, 10.0f, -1, 1));
+    EXPECT_EQ(hit.faceID, 2);
+
+    PxRaycastHit outside;
+    outside.shape = shape;
+    for (PxU32 face : {2u, 0xFFFFFFFFu})
+    {
+        outside.faceIndex = face;
+        EXPECT_EQ(SceneQuery::ConvertHit(outside).faceID, -1) << face;
+    }
+    actor->release();
 }
 }

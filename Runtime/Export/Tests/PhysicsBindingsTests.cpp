@@ -483,3 +483,86 @@ TEST_F(PhysicsBindingsTest, NullOrDestroyedComponentsRaiseAnEmptyNullReferenceEx
     EXPECT_EQ(RaisedBy([&] { s_AddForce(Wrap(controller), &push, 0); }), "NullReferenceException: ");
 }
 }
+
+namespace
+{
+using ZelkoEngine::Physics;
+using ZelkoEngine::QueryTriggerInteraction;
+
+TEST_F(PhysicsQueryBindingsTest, ManagedOverloadsFillInTheDefaults)
+{
+    const Vector3 origin = {0, 0, -10};
+    const Vector3 along = {0, 0, 1};
+    ManagedHit hit;
+    // Mask -5 and the manager's trigger setting: the trigger first.
+    ASSERT_TRUE(Physics::Raycast(origin, along, hit));
+    EXPECT_EQ(hit.m_Collider, trigger->GetInstanceID());
+    manager->SetQueriesHitTriggers(false);
+    ASSERT_TRUE(Physics::Raycast(origin, along, hit));
+    EXPECT_EQ(hit.m_Collider, ballCollider->GetInstanceID());
+    EXPECT_NEAR(hit.m_Distance, 2.0f, 1e-4f);
+    ExpectVector(ToNative(hit.get_point()), Vector3f(0, 0, -8));
+    // A longer direction is the same ray; the distance is along the unit direction.
+    const Vector3 longer = {0, 0, 10};
+    ASSERT_TRUE(Physics::Raycast(origin, longer, hit, 2.5f));
+    EXPECT_NEAR(hit.m_Distance, 2.0f, 1e-4f);
+    EXPECT_FALSE(Physics::Raycast(origin, longer, 1.9f)) << "the trigger is not seen, the ball is too far";
+    EXPECT_TRUE(Physics::Raycast(origin, longer, 1.9f, -1, QueryTriggerInteraction::Collide));
+
+    // RaycastAll never sees layer 2 by default; a full mask does.
+    manager->SetQueriesHitTriggers(true);
+    EXPECT_EQ(GetScriptingArrayLength(Physics::RaycastAll(ZelkoEngine::Ray{origin, along})), 3);
+    EXPECT_EQ(GetScriptingArrayLength(Physics::RaycastAll(origin, along, INFINITY, -1)), 4);
+    manager->SetQueriesHitTriggers(false);
+    // The two-argument sphere takes every layer.
+    const Vector3 layer2 = {0, 0, -6.5f};
+    EXPECT_EQ(GetScriptingArrayLength(Physics::OverlapSphere(layer2, 0.1f)), 1);
+    EXPECT_EQ(GetScriptingArrayLength(Physics::OverlapSphere(layer2, 0.1f, -5, QueryTriggerInteraction::UseGlobal)), 0);
+
+    // Lines: to the ball's near side and short of it; a point has no direction.
+    const Vector3 beforeBall = {0, 0, -8.1f};
+    const Vector3 intoBall = {0, 0, -7.5f};
+    EXPECT_FALSE(Physics::Linecast(origin, beforeBall, hit, -5));
+    ASSERT_TRUE(Physics::Linecast(origin, intoBall, hit, -5));
+    EXPECT_EQ(hit.m_Collider, ballCollider->GetInstanceID());
+    EXPECT_FALSE(Physics::Linecast(intoBall, intoBall, hit, -1));
+}
+
+TEST_F(PhysicsQueryBindingsTest, AZeroDirectionMissesWithoutAskingTheEngine)
+{
+    // Without the manager every engine call would answer no hit too; the zeroed hit and the
+    // empty array of hit records are the managed side's own.
+    const Vector3 origin = {0, 0, -10};
+    const Vector3 none = {0, 0, 0};
+    ManagedHit hit;
+    memset(&hit, 0x5A, sizeof(hit));
+    EXPECT_FALSE(Physics::Raycast(origin, none, hit));
+    const ManagedHit zero = {};
+    EXPECT_EQ(memcmp(&hit, &zero, sizeof(hit)), 0) << "the output is cleared first";
+    EXPECT_FALSE(Physics::Raycast(origin, none));
+    EXPECT_FALSE(Physics::Raycast(ZelkoEngine::Ray{origin, none}, hit, 5.0f));
+    ManagedArray* all = Physics::RaycastAll(origin, none);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(all), 0);
+    EXPECT_EQ(GetScriptingObjectClass(all), GetScriptingArrayClass(&ManagedHit::s_ManagedClass, 1));
+}
+
+TEST_F(PhysicsBindingsTest, CollisionsNameTheBodysObjectOrTheCollidersAndReadTheirRecord)
+{
+    auto* collision = static_cast<ZelkoEngine::Collision*>(NewScriptingObject(&ZelkoEngine::Collision::s_ManagedClass));
+    collision->m_Collider = static_cast<ZelkoEngine::Collider*>(Wrap(wall));
+    collision->m_RelativeVelocity = {1, 2, 3};
+    EXPECT_EQ(collision->get_gameObject(), Wrap(&wall->GetGameObject())) << "a static collider";
+    collision->m_Rigidbody = static_cast<ZelkoEngine::Rigidbody*>(Wrap(ball));
+    EXPECT_EQ(collision->get_gameObject(), Wrap(ballObject));
+    EXPECT_EQ(collision->get_rigidbody(), Wrap(ball));
+    ExpectVector(ToNative(collision->get_relativeVelocity()), Vector3f(1, 2, 3));
+    collision->m_Rigidbody = nullptr;
+    collision->m_Collider = nullptr;
+    EXPECT_NE(RaisedBy([&] { collision->get_gameObject(); }).find("NullReferenceException"), std::string::npos);
+
+    ZelkoEngine::ContactPoint point = {};
+    point.m_Normal = {0, 1, 0};
+    ExpectVector(ToNative(point.get_normal()), Vector3f(0, 1, 0));
+}
+}
