@@ -1177,10 +1177,12 @@ public:
         const btTransform body = m_CMassIsIdentity ? ToWorld(pose) : ToWorld(pose) * ToWorld(m_CMass);
         m_Body->setWorldTransform(body);
         m_Body->setInterpolationWorldTransform(body);
-        // Queries find bodies by their broad-phase boxes, which must follow the pose at once.
-        if (m_World != nullptr)
-            m_World->updateSingleAabb(m_Body);
+        MarkBoundsDirty();
     }
+    // Queries find bodies by their broad-phase boxes: a moved body's box is brought up to date by
+    // the next query or step, not at every pose change.
+    void MarkBoundsDirty();
+    bool m_BoundsDirty = false;
     void SetCMassLocalPose(const PxTransform& pose)
     {
         const PxTransform actorPose = GetGlobalPose();
@@ -1482,6 +1484,11 @@ public:
     }
     void RemoveCore(ActorCore& core, bool wakeOnLostTouch = true)
     {
+        if (core.m_BoundsDirty)
+        {
+            m_DirtyBounds.Remove(&core);
+            core.m_BoundsDirty = false;
+        }
         for (ShapeImpl* shape : core.m_Shapes)
             EndShapePairs(*shape, true, wakeOnLostTouch);
         m_World->removeRigidBody(core.m_Body);
@@ -1546,7 +1553,15 @@ public:
     // The world's boxes of moving bodies date from before the solver moved them; the first query
     // after a step brings them up to date.
     mutable bool m_QueryBoundsStale = false;
+    // Actors whose pose was set since their box was last brought up to date.
+    mutable KitArray<ActorCore*> m_DirtyBounds;
     void RefreshQueryBounds() const;
+    void ClearDirtyBounds() const
+    {
+        for (ActorCore* core : m_DirtyBounds)
+            core->m_BoundsDirty = false;
+        m_DirtyBounds.Clear();
+    }
 };
 
 void FilteredWorld::performDiscreteCollisionDetection()
@@ -1961,6 +1976,14 @@ void SceneImpl::DeliverReports()
     m_ContactReports.Clear();
     m_ReportPoints.Clear();
     m_TriggerReports.Clear();
+}
+
+void ActorCore::MarkBoundsDirty()
+{
+    if (m_Scene == nullptr || m_BoundsDirty)
+        return;
+    if (m_Scene->m_DirtyBounds.PushBack(this))
+        m_BoundsDirty = true;
 }
 
 void ActorCore::ReleaseShape(ShapeImpl& shape, bool wakeOnLostTouch)
@@ -2502,6 +2525,8 @@ void SceneImpl::RunStep(PxReal step)
     // One step of exactly this length: no substeps and no interpolated motion states.
     ++m_StepNumber;
     m_World->stepSimulation(step, 0, step);
+    // The step brought every box up to date before the solver moved the bodies.
+    ClearDirtyBounds();
     m_QueryBoundsStale = true;
     BuildReports();
 
@@ -2554,6 +2579,9 @@ void SceneImpl::RefreshQueryBounds() const
         std::unique_lock<std::mutex> lock(const_cast<std::mutex&>(m_StepMutex));
         const_cast<std::condition_variable&>(m_StepFinished).wait(lock, [this] { return m_StepDone; });
     }
+    for (ActorCore* core : m_DirtyBounds)
+        m_World->updateSingleAabb(core->m_Body);
+    ClearDirtyBounds();
     if (!m_QueryBoundsStale)
         return;
     m_QueryBoundsStale = false;
