@@ -1,7 +1,13 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/KitGeometry.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <LinearMath/btConvexHullComputer.h>
 
 #include <cmath>
 #include <condition_variable>
@@ -10,6 +16,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace physkit
 {
@@ -283,6 +291,11 @@ public:
     const PxTolerancesScale& getTolerancesScale() const override { return m_Scale; }
     PxFoundation& getFoundation() override { return m_Foundation; }
     PxVisualDebuggerConnectionManager* getPvdConnectionManager() override { return nullptr; }
+    PxConvexMesh* createConvexMesh(PxInputStream& stream) override;
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream) override;
+    PxPhysicsInsertionCallback& getPhysicsInsertionCallback() override;
+    PxU32 getNbConvexMeshes() const override { return m_ConvexMeshCount; }
+    PxU32 getNbTriangleMeshes() const override { return m_TriangleMeshCount; }
     void release() override;
 
     void FreeMaterialSlot(MaterialImpl& material)
@@ -303,6 +316,8 @@ public:
     // No slot below this one is free.
     PxU32 m_FirstFreeSlot = 0;
     PxU32 m_ShapeCount = 0;
+    PxU32 m_ConvexMeshCount = 0;
+    PxU32 m_TriangleMeshCount = 0;
     // Shapes are numbered in creation order; a number is never reused, so pair keys stay unique.
     PxU32 m_NextShapeSerial = 1;
 };
@@ -358,6 +373,586 @@ PxU32 PhysicsImpl::getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 sta
     return written;
 }
 
+// ---- Meshes ----
+
+constexpr PxU32 kConvexMagic = 0x4D434B5A;   // "ZKCM"
+constexpr PxU32 kTriangleMagic = 0x4D544B5A; // "ZKTM"
+constexpr PxU32 kCookedVersion = 1;
+constexpr PxU32 kMaxCookedCount = 1u << 26;
+
+// A reference-counted mesh object: the program's reference plus one per shape.
+template<class Interface>
+class MeshBase : public Interface
+{
+public:
+    void release() override
+    {
+        if (m_Released)
+            return;
+        m_Released = true;
+        RemoveUser();
+    }
+    PxU32 getReferenceCount() const override { return m_References; }
+    void AddUser() { ++m_References; }
+    void RemoveUser();
+
+    KitArray<PxVec3> m_Vertices;
+    PxU32 m_References = 1;
+    bool m_Released = false;
+};
+
+class ConvexMeshImpl final : public MeshBase<PxConvexMesh>
+{
+public:
+    PxU32 getNbVertices() const override { return m_Vertices.Size(); }
+    const PxVec3* getVertices() const override { return m_Vertices.begin(); }
+    PxU32 getNbPolygons() const override { return m_Planes.Size(); }
+    // Outward normal and distance of each face: normal . x = distance on it.
+    struct Plane
+    {
+        PxVec3 normal;
+        PxReal distance;
+    };
+    KitArray<Plane> m_Planes;
+};
+
+class TriangleMeshImpl final : public MeshBase<PxTriangleMesh>
+{
+public:
+    ~TriangleMeshImpl()
+    {
+        WorldDelete(m_Shape);
+        WorldDelete(m_Array);
+    }
+    PxU32 getNbVertices() const override { return m_Vertices.Size(); }
+    const PxVec3* getVertices() const override { return m_Vertices.begin(); }
+    PxU32 getNbTriangles() const override { return m_Remap.Size(); }
+    const PxU32* getTriangles() const override { return m_Indices.begin(); }
+    const PxU32* getTrianglesRemap() const override { return m_Remap.begin(); }
+    // The world's tree over the triangles, built once the arrays are filled.
+    bool Build()
+    {
+        btIndexedMesh part;
+        part.m_numTriangles = int(m_Remap.Size());
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m_Indices.begin());
+        part.m_triangleIndexStride = 3 * sizeof(PxU32);
+        part.m_numVertices = int(m_Vertices.Size());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(m_Vertices.begin());
+        part.m_vertexStride = sizeof(PxVec3);
+        part.m_indexType = PHY_INTEGER;
+        part.m_vertexType = PHY_FLOAT;
+        m_Array = WorldNew<btTriangleIndexVertexArray>();
+        m_Array->addIndexedMesh(part, PHY_INTEGER);
+        m_Shape = WorldNew<btBvhTriangleMeshShape>(m_Array, true, true);
+        return m_Shape != nullptr;
+    }
+    btVector3 Vertex(PxU32 triangle, int corner) const { return ToWorld(m_Vertices[m_Indices[3 * triangle + PxU32(corner)]]); }
+
+    KitArray<PxU32> m_Indices;
+    KitArray<PxU32> m_Remap;
+    btTriangleIndexVertexArray* m_Array = nullptr;
+    btBvhTriangleMeshShape* m_Shape = nullptr;
+};
+
+template<class Interface>
+void MeshBase<Interface>::RemoveUser()
+{
+    if (--m_References != 0)
+        return;
+    if (s_Physics != nullptr)
+    {
+        if constexpr (std::is_same<Interface, PxConvexMesh>::value)
+            --s_Physics->m_ConvexMeshCount;
+        else
+            --s_Physics->m_TriangleMeshCount;
+    }
+    if constexpr (std::is_same<Interface, PxConvexMesh>::value)
+        KitDelete(static_cast<ConvexMeshImpl*>(this));
+    else
+        KitDelete(static_cast<TriangleMeshImpl*>(this));
+}
+
+void AddMeshUser(const PxGeometryHolder& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eCONVEXMESH)
+        static_cast<ConvexMeshImpl*>(geometry.convexMesh().convexMesh)->AddUser();
+    else if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+        static_cast<TriangleMeshImpl*>(geometry.triangleMesh().triangleMesh)->AddUser();
+}
+
+void RemoveMeshUser(const PxGeometryHolder& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eCONVEXMESH)
+        static_cast<ConvexMeshImpl*>(geometry.convexMesh().convexMesh)->RemoveUser();
+    else if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+        static_cast<TriangleMeshImpl*>(geometry.triangleMesh().triangleMesh)->RemoveUser();
+}
+
+// The matrix of a mesh scale: v' = R^T S R v.
+btMatrix3x3 ScaleMatrix(const PxMeshScale& scale)
+{
+    const btMatrix3x3 rotation(btQuaternion(scale.rotation.x, scale.rotation.y, scale.rotation.z, scale.rotation.w));
+    const btMatrix3x3 axes = btMatrix3x3::getIdentity().scaled(ToWorld(scale.scale));
+    return rotation.transpose() * axes * rotation;
+}
+
+bool IsUsableScale(const PxMeshScale& scale)
+{
+    return IsFinite(scale.scale) && scale.scale.x != 0.0f && scale.scale.y != 0.0f && scale.scale.z != 0.0f &&
+           std::isfinite(scale.rotation.x) && std::isfinite(scale.rotation.y) && std::isfinite(scale.rotation.z) &&
+           std::isfinite(scale.rotation.w);
+}
+
+// A convex mesh's hull under a shape's scale, with the scaled face planes for exact ray tests.
+class HullShape final : public btConvexHullShape
+{
+public:
+    HullShape(const ConvexMeshImpl& mesh, const PxMeshScale& scale)
+    {
+        const btMatrix3x3 matrix = ScaleMatrix(scale);
+        const btMatrix3x3 normals = matrix.inverse().transpose();
+        for (const PxVec3& v : mesh.m_Vertices)
+            addPoint(matrix * ToWorld(v), false);
+        recalcLocalAabb();
+        setMargin(0.0f);
+        for (const ConvexMeshImpl::Plane& plane : mesh.m_Planes)
+        {
+            const btVector3 n = normals * ToWorld(plane.normal);
+            const btScalar length = n.length();
+            m_Planes.push_back(btVector4(n.x() / length, n.y() / length, n.z() / length, plane.distance / length));
+        }
+    }
+    btAlignedObjectArray<btVector4> m_Planes;
+};
+
+// The exact ray test of a hull by its planes.
+bool RayHull(const HullShape& hull, const btVector3& origin, const btVector3& direction, btScalar length, geometry::RayHit& hit)
+{
+    btScalar enter = 0, exit = length;
+    bool inside = true;
+    btVector3 normal(0, 0, 0);
+    for (int i = 0; i < hull.m_Planes.size(); ++i)
+    {
+        const btVector4& plane = hull.m_Planes[i];
+        const btVector3 n(plane.x(), plane.y(), plane.z());
+        const btScalar outside = n.dot(origin) - plane.w();
+        const btScalar along = n.dot(direction);
+        if (outside > 0)
+            inside = false;
+        if (along == 0)
+        {
+            if (outside > 0)
+                return false;
+            continue;
+        }
+        const btScalar t = -outside / along;
+        if (along < 0)
+        {
+            if (t > enter)
+            {
+                enter = t;
+                normal = n;
+            }
+        }
+        else if (t < exit)
+            exit = t;
+        if (enter > exit)
+            return false;
+    }
+    if (inside)
+    {
+        hit.distance = 0;
+        hit.normal = -direction;
+        return true;
+    }
+    if (normal.isZero())
+        return false;
+    hit.distance = enter;
+    hit.normal = normal;
+    return true;
+}
+
+// The nearest triangle a ray segment meets, in the mesh's own frame.
+class NearestTriangle final : public btTriangleRaycastCallback
+{
+public:
+    NearestTriangle(const btVector3& from, const btVector3& to, bool bothSides)
+        : btTriangleRaycastCallback(from, to, bothSides ? 0u : unsigned(kF_FilterBackfaces))
+    {
+    }
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int, int triangleIndex) override
+    {
+        if (fraction < m_Fraction)
+        {
+            m_Fraction = fraction;
+            m_Normal = normal;
+            m_Triangle = triangleIndex;
+        }
+        return fraction;
+    }
+    btScalar m_Fraction = 2;
+    btVector3 m_Normal{0, 0, 0};
+    int m_Triangle = -1;
+};
+
+bool RayTriangleMesh(const PxTriangleMeshGeometry& geometry, const btVector3& origin, const btVector3& direction, btScalar length,
+                     bool bothSides, geometry::RayHit& hit, PxRaycastHit& record)
+{
+    const TriangleMeshImpl& mesh = *static_cast<const TriangleMeshImpl*>(geometry.triangleMesh);
+    const btVector3 scale = ToWorld(geometry.scale.scale);
+    const btVector3 from = origin / scale, to = (origin + direction * length) / scale;
+    NearestTriangle nearest(from, to, bothSides);
+    mesh.m_Shape->performRaycast(&nearest, from, to);
+    if (nearest.m_Triangle < 0 || nearest.m_Fraction > 1)
+        return false;
+    hit.distance = nearest.m_Fraction * length;
+    hit.normal = (nearest.m_Normal / scale).normalized();
+    const PxU32 triangle = PxU32(nearest.m_Triangle);
+    btScalar u = 0, v = 0;
+    geometry::Barycentric(from.lerp(to, nearest.m_Fraction), mesh.Vertex(triangle, 0), mesh.Vertex(triangle, 1), mesh.Vertex(triangle, 2), u, v);
+    record.faceIndex = triangle;
+    record.u = u;
+    record.v = v;
+    record.flags |= PxHitFlag::eUV;
+    return true;
+}
+
+// Whether any triangle of a mesh shape overlaps the query, both in the shape's frame.
+class TriangleOverlap final : public btTriangleCallback
+{
+public:
+    TriangleOverlap(const PxGeometryHolder& query, const btTransform& queryInShape) : m_Query(query), m_Frame(queryInShape) {}
+    void processTriangle(btVector3* triangle, int, int) override
+    {
+        if (m_Found)
+            return;
+        if (m_Query.getType() == PxGeometryType::eSPHERE)
+        {
+            const btVector3 centre = m_Frame.getOrigin();
+            const btScalar radius = m_Query.sphere().radius;
+            m_Found = (geometry::ClosestPointOnTriangle(centre, triangle[0], triangle[1], triangle[2]) - centre).length2() <= radius * radius;
+            return;
+        }
+        btTriangleShape shape(triangle[0], triangle[1], triangle[2]);
+        shape.setMargin(0.0f);
+        btBoxShape box(ToWorld(m_Query.box().halfExtents));
+        box.setMargin(0.0f);
+        btGjkEpaSolver2::sResults results;
+        m_Found = !btGjkEpaSolver2::Distance(&shape, btTransform::getIdentity(), &box, m_Frame, btVector3(1, 0, 0), results) ||
+                  results.distance <= 0;
+    }
+    const PxGeometryHolder& m_Query;
+    btTransform m_Frame;
+    bool m_Found = false;
+};
+
+// ---- Cooked forms ----
+
+// Writes the values to the stream; false when it took fewer bytes.
+class CookedWriter
+{
+public:
+    explicit CookedWriter(PxOutputStream& stream) : m_Stream(stream) {}
+    void Write(const void* data, PxU32 size)
+    {
+        if (m_Good && size != 0)
+            m_Good = m_Stream.write(data, size) == size;
+    }
+    void Word(PxU32 value) { Write(&value, sizeof(value)); }
+    bool Good() const { return m_Good; }
+
+private:
+    PxOutputStream& m_Stream;
+    bool m_Good = true;
+};
+
+// Reads a whole cooked form off a stream and hands out its parts; every read is checked against
+// the length.
+class CookedReader
+{
+public:
+    explicit CookedReader(PxInputStream& stream)
+    {
+        uint8_t chunk[4096];
+        for (;;)
+        {
+            const PxU32 got = stream.read(chunk, sizeof(chunk));
+            for (PxU32 i = 0; i < got; ++i)
+                if (!m_Bytes.PushBack(chunk[i]))
+                    return;
+            if (got < sizeof(chunk))
+                break;
+        }
+    }
+    bool Word(PxU32& value) { return Read(&value, sizeof(value)); }
+    bool Read(void* data, size_t size)
+    {
+        if (size > size_t(m_Bytes.Size() - m_Position))
+            return false;
+        if (size != 0)
+            std::memcpy(data, m_Bytes.begin() + m_Position, size);
+        m_Position += PxU32(size);
+        return true;
+    }
+    // Whether count values of the size are left.
+    bool Holds(PxU32 count, size_t size) const { return uint64_t(count) * size <= uint64_t(m_Bytes.Size() - m_Position); }
+    bool AtEnd() const { return m_Position == m_Bytes.Size(); }
+
+private:
+    KitArray<uint8_t> m_Bytes;
+    PxU32 m_Position = 0;
+};
+
+template<class T>
+bool ReadArray(CookedReader& reader, KitArray<T>& array, PxU32 count)
+{
+    if (!reader.Holds(count, sizeof(T)))
+        return false;
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        T value;
+        if (!reader.Read(&value, sizeof(T)) || !array.PushBack(value))
+            return false;
+    }
+    return true;
+}
+
+PxVec3 PointAt(const PxBoundedData& points, PxU32 i)
+{
+    PxVec3 p;
+    std::memcpy(&p, static_cast<const uint8_t*>(points.data) + size_t(i) * points.stride, sizeof(p));
+    return p;
+}
+
+PxU32 IndexAt(const PxTriangleMeshDesc& desc, PxU32 triangle, int corner)
+{
+    const uint8_t* row = static_cast<const uint8_t*>(desc.triangles.data) + size_t(triangle) * desc.triangles.stride;
+    if ((desc.flags & PxMeshFlag::e16_BIT_INDICES) != 0)
+    {
+        uint16_t index;
+        std::memcpy(&index, row + corner * 2, sizeof(index));
+        return index;
+    }
+    PxU32 index;
+    std::memcpy(&index, row + corner * 4, sizeof(index));
+    return index;
+}
+
+// The hull of the description's points: its vertices and face planes.
+bool ComputeHull(const PxConvexMeshDesc& desc, KitArray<PxVec3>& vertices, KitArray<ConvexMeshImpl::Plane>& planes)
+{
+    btAlignedObjectArray<btVector3> points;
+    for (PxU32 i = 0; i < desc.points.count; ++i)
+    {
+        const PxVec3 p = PointAt(desc.points, i);
+        if (!IsFinite(p))
+            return false;
+        points.push_back(ToWorld(p));
+    }
+    btConvexHullComputer hull;
+    hull.compute(&points[0].x(), int(sizeof(btVector3)), points.size(), 0, 0);
+    if (hull.vertices.size() < 4 || hull.faces.size() < 4 || PxU32(hull.vertices.size()) > desc.vertexLimit)
+        return false;
+    for (int i = 0; i < hull.vertices.size(); ++i)
+        if (!vertices.PushBack(FromWorld(hull.vertices[i])))
+            return false;
+    for (int f = 0; f < hull.faces.size(); ++f)
+    {
+        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+        const btConvexHullComputer::Edge* second = first->getNextEdgeOfFace();
+        const btVector3 a = hull.vertices[first->getSourceVertex()];
+        const btVector3 b = hull.vertices[second->getSourceVertex()];
+        const btVector3 c = hull.vertices[second->getTargetVertex()];
+        btVector3 n = (b - a).cross(c - a);
+        if (n.length2() == 0)
+            continue;
+        n.normalize();
+        if (!planes.PushBack(ConvexMeshImpl::Plane{FromWorld(n), n.dot(a)}))
+            return false;
+    }
+    return planes.Size() >= 4;
+}
+
+bool WriteConvex(CookedWriter& writer, const KitArray<PxVec3>& vertices, const KitArray<ConvexMeshImpl::Plane>& planes)
+{
+    writer.Word(kConvexMagic);
+    writer.Word(kCookedVersion);
+    writer.Word(vertices.Size());
+    writer.Word(planes.Size());
+    writer.Write(vertices.begin(), vertices.Size() * PxU32(sizeof(PxVec3)));
+    writer.Write(planes.begin(), planes.Size() * PxU32(sizeof(ConvexMeshImpl::Plane)));
+    return writer.Good();
+}
+
+// The description's triangles without degenerate ones (repeated corners or no area), their
+// winding reversed under eFLIPNORMALS, and the source index of each kept one.
+bool CleanTriangles(const PxTriangleMeshDesc& desc, KitArray<PxVec3>& vertices, KitArray<PxU32>& indices, KitArray<PxU32>& remap)
+{
+    for (PxU32 i = 0; i < desc.points.count; ++i)
+    {
+        const PxVec3 p = PointAt(desc.points, i);
+        if (!IsFinite(p) || !vertices.PushBack(p))
+            return false;
+    }
+    const bool flip = (desc.flags & PxMeshFlag::eFLIPNORMALS) != 0;
+    for (PxU32 t = 0; t < desc.triangles.count; ++t)
+    {
+        PxU32 corner[3] = {IndexAt(desc, t, 0), IndexAt(desc, t, 1), IndexAt(desc, t, 2)};
+        for (PxU32 index : corner)
+            if (index >= desc.points.count)
+                return false;
+        if (corner[0] == corner[1] || corner[1] == corner[2] || corner[0] == corner[2])
+            continue;
+        const btVector3 a = ToWorld(vertices[corner[0]]), b = ToWorld(vertices[corner[1]]), c = ToWorld(vertices[corner[2]]);
+        if ((b - a).cross(c - a).length2() == 0)
+            continue;
+        if (flip)
+            std::swap(corner[1], corner[2]);
+        if (!indices.PushBack(corner[0]) || !indices.PushBack(corner[1]) || !indices.PushBack(corner[2]) || !remap.PushBack(t))
+            return false;
+    }
+    return remap.Size() != 0;
+}
+
+bool WriteTriangles(CookedWriter& writer, const KitArray<PxVec3>& vertices, const KitArray<PxU32>& indices, const KitArray<PxU32>& remap)
+{
+    writer.Word(kTriangleMagic);
+    writer.Word(kCookedVersion);
+    writer.Word(vertices.Size());
+    writer.Word(remap.Size());
+    writer.Write(vertices.begin(), vertices.Size() * PxU32(sizeof(PxVec3)));
+    writer.Write(indices.begin(), indices.Size() * PxU32(sizeof(PxU32)));
+    writer.Write(remap.begin(), remap.Size() * PxU32(sizeof(PxU32)));
+    return writer.Good();
+}
+
+// A memory stream for the cooked form handed over without a caller's stream.
+class KitBufferStream final : public PxOutputStream
+{
+public:
+    PxU32 write(const void* src, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            if (!m_Bytes.PushBack(static_cast<const uint8_t*>(src)[i]))
+                return i;
+        return count;
+    }
+    KitArray<uint8_t> m_Bytes;
+};
+
+ConvexMeshImpl* ReadConvex(CookedReader& reader)
+{
+    PxU32 magic = 0, version = 0, vertexCount = 0, planeCount = 0;
+    if (!reader.Word(magic) || magic != kConvexMagic || !reader.Word(version) || version != kCookedVersion || !reader.Word(vertexCount) ||
+        !reader.Word(planeCount) || vertexCount < 4 || planeCount < 4 || vertexCount > kMaxCookedCount || planeCount > kMaxCookedCount)
+        return nullptr;
+    if (!reader.Holds(vertexCount, sizeof(PxVec3)))
+        return nullptr;
+    ConvexMeshImpl* mesh = KitNew<ConvexMeshImpl>("PxConvexMesh");
+    if (mesh == nullptr)
+        return nullptr;
+    bool good = ReadArray(reader, mesh->m_Vertices, vertexCount) && ReadArray(reader, mesh->m_Planes, planeCount) && reader.AtEnd();
+    for (PxU32 i = 0; good && i < vertexCount; ++i)
+        good = IsFinite(mesh->m_Vertices[i]);
+    for (PxU32 i = 0; good && i < planeCount; ++i)
+        good = IsFinite(mesh->m_Planes[i].normal) && std::isfinite(mesh->m_Planes[i].distance);
+    if (!good)
+    {
+        KitDelete(mesh);
+        return nullptr;
+    }
+    return mesh;
+}
+
+TriangleMeshImpl* ReadTriangles(CookedReader& reader)
+{
+    PxU32 magic = 0, version = 0, vertexCount = 0, triangleCount = 0;
+    if (!reader.Word(magic) || magic != kTriangleMagic || !reader.Word(version) || version != kCookedVersion ||
+        !reader.Word(vertexCount) || !reader.Word(triangleCount) || vertexCount < 3 || triangleCount < 1 || vertexCount > kMaxCookedCount ||
+        triangleCount > kMaxCookedCount)
+        return nullptr;
+    if (!reader.Holds(vertexCount, sizeof(PxVec3)))
+        return nullptr;
+    TriangleMeshImpl* mesh = KitNew<TriangleMeshImpl>("PxTriangleMesh");
+    if (mesh == nullptr)
+        return nullptr;
+    bool good = ReadArray(reader, mesh->m_Vertices, vertexCount) && reader.Holds(triangleCount, 4 * sizeof(PxU32)) &&
+                ReadArray(reader, mesh->m_Indices, 3 * triangleCount) && ReadArray(reader, mesh->m_Remap, triangleCount) && reader.AtEnd();
+    for (PxU32 i = 0; good && i < vertexCount; ++i)
+        good = IsFinite(mesh->m_Vertices[i]);
+    for (PxU32 i = 0; good && i < 3 * triangleCount; ++i)
+        good = mesh->m_Indices[i] < vertexCount;
+    if (!good || !mesh->Build())
+    {
+        KitDelete(mesh);
+        return nullptr;
+    }
+    return mesh;
+}
+
+// A mesh read whole off the stream and counted, or null with a report naming the operation.
+template<class Impl>
+Impl* LoadCookedMesh(PxInputStream& stream, Impl* (*read)(CookedReader&), PxU32& count, const char* operation, const char* kind)
+{
+    CookedReader reader(stream);
+    Impl* mesh = read(reader);
+    if (mesh == nullptr)
+    {
+        KIT_REPORT(eINVALID_PARAMETER, "PxPhysics::%s: the data is not a cooked %s mesh of this kit.", operation, kind);
+        return nullptr;
+    }
+    ++count;
+    return mesh;
+}
+
+PxConvexMesh* PhysicsImpl::createConvexMesh(PxInputStream& stream)
+{
+    return LoadCookedMesh(stream, &ReadConvex, m_ConvexMeshCount, "createConvexMesh", "convex");
+}
+
+PxTriangleMesh* PhysicsImpl::createTriangleMesh(PxInputStream& stream)
+{
+    return LoadCookedMesh(stream, &ReadTriangles, m_TriangleMeshCount, "createTriangleMesh", "triangle");
+}
+
+// Reads the bytes it is given.
+class BytesInput final : public PxInputStream
+{
+public:
+    BytesInput(const void* data, PxU32 length) : m_Data(static_cast<const uint8_t*>(data)), m_Length(length) {}
+    PxU32 read(void* dest, PxU32 count) override
+    {
+        const PxU32 copied = count < m_Length - m_Position ? count : m_Length - m_Position;
+        std::memcpy(dest, m_Data + m_Position, copied);
+        m_Position += copied;
+        return copied;
+    }
+
+private:
+    const uint8_t* m_Data;
+    PxU32 m_Length;
+    PxU32 m_Position = 0;
+};
+
+class InsertionImpl final : public PxPhysicsInsertionCallback
+{
+public:
+    PxTriangleMesh* insertTriangleMesh(const void* cookedData, PxU32 length) override
+    {
+        if (s_Physics == nullptr)
+            return nullptr;
+        BytesInput input(cookedData, length);
+        return s_Physics->createTriangleMesh(input);
+    }
+};
+
+InsertionImpl s_Insertion;
+
+PxPhysicsInsertionCallback& PhysicsImpl::getPhysicsInsertionCallback()
+{
+    return s_Insertion;
+}
+
 // ---- Shapes and actors ----
 
 // The world shape of a kit geometry; null when the geometry is not valid or not supported.
@@ -385,6 +980,19 @@ btCollisionShape* MakeWorldShape(const PxGeometry& geometry)
             const PxCapsuleGeometry& capsule = static_cast<const PxCapsuleGeometry&>(geometry);
             return capsule.isValid() ? WorldNew<btCapsuleShapeX>(capsule.radius, 2.0f * capsule.halfHeight) : nullptr;
         }
+        case PxGeometryType::eCONVEXMESH:
+        {
+            const PxConvexMeshGeometry& convex = static_cast<const PxConvexMeshGeometry&>(geometry);
+            return convex.isValid() ? WorldNew<HullShape>(*static_cast<const ConvexMeshImpl*>(convex.convexMesh), convex.scale) : nullptr;
+        }
+        case PxGeometryType::eTRIANGLEMESH:
+        {
+            const PxTriangleMeshGeometry& triangles = static_cast<const PxTriangleMeshGeometry&>(geometry);
+            if (!triangles.isValid())
+                return nullptr;
+            return WorldNew<btScaledBvhTriangleMeshShape>(static_cast<const TriangleMeshImpl*>(triangles.triangleMesh)->m_Shape,
+                                                          ToWorld(triangles.scale.scale));
+        }
         default: return nullptr;
     }
 }
@@ -398,11 +1006,14 @@ public:
           m_Serial(serial)
     {
         m_Material->AddUser();
+        AddMeshUser(m_Geometry);
         m_Shape->setUserPointer(this);
     }
     ~ShapeImpl() override
     {
+        // The world's shape reads the mesh: it goes first.
         WorldDelete(m_Shape);
+        RemoveMeshUser(m_Geometry);
         m_Material->RemoveUser();
     }
 
@@ -427,6 +1038,20 @@ public:
         if (m_Geometry.getType() != PxGeometryType::eCAPSULE)
             return false;
         geometry = m_Geometry.capsule();
+        return true;
+    }
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const override
+    {
+        if (m_Geometry.getType() != PxGeometryType::eCONVEXMESH)
+            return false;
+        geometry = m_Geometry.convexMesh();
+        return true;
+    }
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const override
+    {
+        if (m_Geometry.getType() != PxGeometryType::eTRIANGLEMESH)
+            return false;
+        geometry = m_Geometry.triangleMesh();
         return true;
     }
     void setGeometry(const PxGeometry& geometry) override;
@@ -552,7 +1177,12 @@ public:
         const btTransform body = m_CMassIsIdentity ? ToWorld(pose) : ToWorld(pose) * ToWorld(m_CMass);
         m_Body->setWorldTransform(body);
         m_Body->setInterpolationWorldTransform(body);
+        MarkBoundsDirty();
     }
+    // Queries find bodies by their broad-phase boxes: a moved body's box is brought up to date by
+    // the next query or step, not at every pose change.
+    void MarkBoundsDirty();
+    bool m_BoundsDirty = false;
     void SetCMassLocalPose(const PxTransform& pose)
     {
         const PxTransform actorPose = GetGlobalPose();
@@ -673,11 +1303,14 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
         return;
     }
     btCollisionShape* old = m_Shape;
+    const PxGeometryHolder oldGeometry = m_Geometry;
     m_Shape = shape;
     m_Shape->setUserPointer(this);
     m_Geometry.storeAny(geometry);
+    AddMeshUser(m_Geometry);
     m_Actor->RebuildChildren();
     WorldDelete(old);
+    RemoveMeshUser(oldGeometry);
 }
 
 void ShapeImpl::setLocalPose(const PxTransform& pose)
@@ -836,6 +1469,10 @@ public:
     bool fetchResults(bool block, PxU32* errorState) override;
     const PxSceneDesc& getDescription() const override { return m_Desc; }
     PxPhysics& getPhysics() override { return m_Physics; }
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall, PxU32 hitFlags,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const override;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall, const PxQueryFilterData& filterData,
+                 PxQueryFilterCallback* filterCall) const override;
 
     void AddCore(ActorCore& core)
     {
@@ -847,6 +1484,11 @@ public:
     }
     void RemoveCore(ActorCore& core, bool wakeOnLostTouch = true)
     {
+        if (core.m_BoundsDirty)
+        {
+            m_DirtyBounds.Remove(&core);
+            core.m_BoundsDirty = false;
+        }
         for (ShapeImpl* shape : core.m_Shapes)
             EndShapePairs(*shape, true, wakeOnLostTouch);
         m_World->removeRigidBody(core.m_Body);
@@ -908,6 +1550,18 @@ public:
     std::mutex m_StepMutex;
     std::condition_variable m_StepFinished;
     bool m_StepDone = false;
+    // The world's boxes of moving bodies date from before the solver moved them; the first query
+    // after a step brings them up to date.
+    mutable bool m_QueryBoundsStale = false;
+    // Actors whose pose was set since their box was last brought up to date.
+    mutable KitArray<ActorCore*> m_DirtyBounds;
+    void RefreshQueryBounds() const;
+    void ClearDirtyBounds() const
+    {
+        for (ActorCore* core : m_DirtyBounds)
+            core->m_BoundsDirty = false;
+        m_DirtyBounds.Clear();
+    }
 };
 
 void FilteredWorld::performDiscreteCollisionDetection()
@@ -1322,6 +1976,14 @@ void SceneImpl::DeliverReports()
     m_ContactReports.Clear();
     m_ReportPoints.Clear();
     m_TriggerReports.Clear();
+}
+
+void ActorCore::MarkBoundsDirty()
+{
+    if (m_Scene == nullptr || m_BoundsDirty)
+        return;
+    if (m_Scene->m_DirtyBounds.PushBack(this))
+        m_BoundsDirty = true;
 }
 
 void ActorCore::ReleaseShape(ShapeImpl& shape, bool wakeOnLostTouch)
@@ -1863,6 +2525,9 @@ void SceneImpl::RunStep(PxReal step)
     // One step of exactly this length: no substeps and no interpolated motion states.
     ++m_StepNumber;
     m_World->stepSimulation(step, 0, step);
+    // The step brought every box up to date before the solver moved the bodies.
+    ClearDirtyBounds();
+    m_QueryBoundsStale = true;
     BuildReports();
 
     for (ActorCore* core : m_Actors)
@@ -1902,6 +2567,352 @@ void SceneImpl::RunStep(PxReal step)
         else
             core->m_WakeCounter = m_Desc.wakeCounterResetValue;
     }
+}
+
+// ---- Scene queries ----
+
+void SceneImpl::RefreshQueryBounds() const
+{
+    // The world is not touched while a step works on it.
+    if (m_StepPending)
+    {
+        std::unique_lock<std::mutex> lock(const_cast<std::mutex&>(m_StepMutex));
+        const_cast<std::condition_variable&>(m_StepFinished).wait(lock, [this] { return m_StepDone; });
+    }
+    for (ActorCore* core : m_DirtyBounds)
+        m_World->updateSingleAabb(core->m_Body);
+    ClearDirtyBounds();
+    if (!m_QueryBoundsStale)
+        return;
+    m_QueryBoundsStale = false;
+    for (ActorCore* core : m_Actors)
+        if (core->m_Dynamic && core->m_Body->isActive())
+            m_World->updateSingleAabb(core->m_Body);
+}
+
+// The world frame of a shape: the body's frame and the shape's child frame under it.
+btTransform ShapeWorldTransform(const ActorCore& core, PxU32 index)
+{
+    return core.m_Body->getWorldTransform() * core.m_Compound->getChildTransform(int(index));
+}
+
+// Gathers one query's hits into the caller's callback, as the callback's contract describes.
+template<class HitType>
+class HitGatherer
+{
+public:
+    HitGatherer(PxHitCallback<HitType>& callback, const PxQueryFilterData& filterData, PxQueryFilterCallback* filter)
+        : m_Callback(callback), m_FilterData(filterData), m_Filter(filter)
+    {
+        m_Callback.hasBlock = false;
+        m_Callback.nbTouches = 0;
+    }
+
+    // The hit type a candidate shape gets from the query flags and the pre-filter.
+    PxQueryHitType::Enum PreFilter(const ActorCore& core, const ShapeImpl& shape)
+    {
+        if ((shape.m_Flags & (eSCENE_QUERY_SHAPE | eTRIGGER_SHAPE)) == 0)
+            return PxQueryHitType::eNONE;
+        if ((m_FilterData.flags & (core.m_Dynamic ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC)) == 0)
+            return PxQueryHitType::eNONE;
+        if (m_Filter == nullptr || (m_FilterData.flags & PxQueryFlag::ePREFILTER) == 0)
+            return PxQueryHitType::eBLOCK;
+        PxU32 flags = m_FilterData.flags;
+        return m_Filter->preFilter(m_FilterData.data, &shape, &core.m_Owner, flags);
+    }
+
+    // Takes a hit of the given type; false when the query should stop.
+    bool Add(const HitType& hit, PxQueryHitType::Enum type)
+    {
+        if (m_Filter != nullptr && (m_FilterData.flags & PxQueryFlag::ePOSTFILTER) != 0)
+            type = m_Filter->postFilter(m_FilterData.data, hit);
+        if (type == PxQueryHitType::eTOUCH)
+        {
+            if (m_Callback.maxNbTouches == 0)
+                return true;
+            m_Callback.touches[m_Callback.nbTouches++] = hit;
+            m_Any = true;
+            if (m_Callback.nbTouches < m_Callback.maxNbTouches)
+                return true;
+            const bool more = m_Callback.processTouches(m_Callback.touches, m_Callback.nbTouches);
+            m_Callback.nbTouches = 0;
+            return more;
+        }
+        if (type != PxQueryHitType::eBLOCK)
+            return true;
+        if (!m_Callback.hasBlock || Distance(hit) < Distance(m_Callback.block))
+        {
+            m_Callback.block = hit;
+            m_Callback.hasBlock = true;
+            m_Any = true;
+        }
+        return (m_FilterData.flags & PxQueryFlag::eANY_HIT) == 0;
+    }
+
+    bool Finish()
+    {
+        if (m_Callback.hasBlock)
+        {
+            // Touches behind the closest block are not seen.
+            PxU32 kept = 0;
+            for (PxU32 i = 0; i < m_Callback.nbTouches; ++i)
+                if (Distance(m_Callback.touches[i]) <= Distance(m_Callback.block))
+                    m_Callback.touches[kept++] = m_Callback.touches[i];
+            m_Callback.nbTouches = kept;
+        }
+        if (m_Callback.nbTouches != 0)
+            m_Callback.processTouches(m_Callback.touches, m_Callback.nbTouches);
+        m_Callback.finalizeQuery();
+        return m_Any;
+    }
+
+    bool HasBlock() const { return m_Callback.hasBlock; }
+    PxReal BlockDistance() const { return Distance(m_Callback.block); }
+
+private:
+    static PxReal Distance(const PxRaycastHit& hit) { return hit.distance; }
+    static PxReal Distance(const PxOverlapHit&) { return 0.0f; }
+
+    PxHitCallback<HitType>& m_Callback;
+    const PxQueryFilterData& m_FilterData;
+    PxQueryFilterCallback* m_Filter;
+    bool m_Any = false;
+};
+
+// The exact ray test of one shape, in the shape's frame; false for a miss.
+bool RaycastShape(const ShapeImpl& shape, const btVector3& origin, const btVector3& direction, btScalar length, PxU32 hitFlags,
+                  geometry::RayHit& hit, PxRaycastHit& record)
+{
+    switch (shape.m_Geometry.getType())
+    {
+        case PxGeometryType::eSPHERE: return geometry::RaySphere(origin, direction, length, shape.m_Geometry.sphere().radius, hit);
+        case PxGeometryType::eBOX: return geometry::RayBox(origin, direction, length, ToWorld(shape.m_Geometry.box().halfExtents), hit);
+        case PxGeometryType::eCAPSULE:
+            return geometry::RayCapsuleX(origin, direction, length, shape.m_Geometry.capsule().radius,
+                                         shape.m_Geometry.capsule().halfHeight, hit);
+        case PxGeometryType::eCONVEXMESH: return RayHull(*static_cast<const HullShape*>(shape.m_Shape), origin, direction, length, hit);
+        case PxGeometryType::eTRIANGLEMESH:
+            return RayTriangleMesh(shape.m_Geometry.triangleMesh(), origin, direction, length, (hitFlags & PxHitFlag::eMESH_BOTH_SIDES) != 0,
+                                   hit, record);
+        default: return false;
+    }
+}
+
+// Broad-phase candidates of a ray, tested shape by shape; a block shortens the ray.
+class RayQuery final : public btBroadphaseRayCallback
+{
+public:
+    RayQuery(const btVector3& origin, const btVector3& direction, btScalar length, PxU32 hitFlags, HitGatherer<PxRaycastHit>& gatherer)
+        : m_Origin(origin), m_Direction(direction), m_Length(length), m_Limit(length), m_HitFlags(hitFlags), m_Gatherer(gatherer)
+    {
+        const btVector3 segment = direction * length;
+        for (int axis = 0; axis < 3; ++axis)
+            m_rayDirectionInverse[axis] = segment[axis] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / segment[axis];
+        m_signs[0] = m_rayDirectionInverse[0] < 0;
+        m_signs[1] = m_rayDirectionInverse[1] < 0;
+        m_signs[2] = m_rayDirectionInverse[2] < 0;
+        m_lambda_max = 1;
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (m_Stopped)
+            return false;
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const ActorCore& core = *static_cast<const ActorCore*>(object->getUserPointer());
+        for (PxU32 i = 0; i < core.m_Shapes.Size() && !m_Stopped; ++i)
+        {
+            const ShapeImpl& shape = *core.m_Shapes[i];
+            const PxQueryHitType::Enum type = m_Gatherer.PreFilter(core, shape);
+            if (type == PxQueryHitType::eNONE)
+                continue;
+            const btTransform frame = ShapeWorldTransform(core, i);
+            const btTransform inverse = frame.inverse();
+            PxRaycastHit record;
+            geometry::RayHit hit;
+            if (!RaycastShape(shape, inverse(m_Origin), inverse.getBasis() * m_Direction, m_Limit, m_HitFlags, hit, record))
+                continue;
+            record.actor = &core.m_Owner;
+            record.shape = const_cast<ShapeImpl*>(&shape);
+            record.distance = hit.distance;
+            record.position = FromWorld(m_Origin + m_Direction * hit.distance);
+            record.normal = FromWorld(frame.getBasis() * hit.normal);
+            record.flags |= m_HitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE);
+            if (!m_Gatherer.Add(record, type))
+                m_Stopped = true;
+            else if (m_Gatherer.HasBlock() && m_Gatherer.BlockDistance() < m_Limit)
+                m_Limit = m_Gatherer.BlockDistance();
+        }
+        m_lambda_max = m_Stopped ? btScalar(0) : m_Limit / m_Length;
+        return !m_Stopped;
+    }
+
+private:
+    btVector3 m_Origin, m_Direction;
+    btScalar m_Length, m_Limit;
+    PxU32 m_HitFlags;
+    HitGatherer<PxRaycastHit>& m_Gatherer;
+    bool m_Stopped = false;
+};
+
+// The ray's length inside the world's box: no shape lies farther along it.
+btScalar ClipToWorld(const btBroadphaseInterface& broadphase, const btVector3& origin, btScalar distance)
+{
+    btVector3 minimum, maximum;
+    broadphase.getBroadphaseAabb(minimum, maximum);
+    btScalar reach = 0;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const btVector3 point((corner & 1) ? maximum.x() : minimum.x(), (corner & 2) ? maximum.y() : minimum.y(),
+                              (corner & 4) ? maximum.z() : minimum.z());
+        reach = btMax(reach, (point - origin).length());
+    }
+    return btMin(distance, reach + btScalar(1));
+}
+
+bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall, PxU32 hitFlags,
+                        const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
+{
+    const btVector3 direction = ToWorld(unitDir);
+    if (!IsFinite(origin) || !IsFinite(unitDir) || std::fabs(direction.length2() - 1.0f) > 1e-3f || !(distance >= 0.0f))
+    {
+        KIT_REPORT(eINVALID_PARAMETER, "PxScene::raycast: the direction must be a unit vector and the distance non-negative.");
+        hitCall.hasBlock = false;
+        hitCall.nbTouches = 0;
+        return false;
+    }
+    RefreshQueryBounds();
+    HitGatherer<PxRaycastHit> gatherer(hitCall, filterData, filterCall);
+    const btVector3 from = ToWorld(origin);
+    if (m_Actors.Size() != 0)
+    {
+        const btScalar length = ClipToWorld(*m_Broadphase, from, distance);
+        RayQuery query(from, direction, length, hitFlags, gatherer);
+        m_Broadphase->rayTest(from, from + direction * length, query);
+    }
+    return gatherer.Finish();
+}
+
+// Whether a shape overlaps the query geometry, both in world frames.
+bool OverlapShape(const ShapeImpl& shape, const btTransform& frame, const PxGeometryHolder& query, const btTransform& queryFrame)
+{
+    const PxGeometryType type = shape.m_Geometry.getType();
+    if (query.getType() == PxGeometryType::eSPHERE)
+    {
+        const btScalar radius = query.sphere().radius;
+        const btVector3 centre = frame.invXform(queryFrame.getOrigin());
+        switch (type)
+        {
+            case PxGeometryType::eSPHERE:
+            {
+                const btScalar reach = radius + shape.m_Geometry.sphere().radius;
+                return centre.length2() <= reach * reach;
+            }
+            case PxGeometryType::eBOX:
+                return (centre - geometry::ClosestPointOnBox(centre, ToWorld(shape.m_Geometry.box().halfExtents))).length2() <= radius * radius;
+            case PxGeometryType::eCAPSULE:
+            {
+                const PxCapsuleGeometry& capsule = shape.m_Geometry.capsule();
+                const btVector3 axis(btClamped(centre.x(), -capsule.halfHeight, capsule.halfHeight), 0, 0);
+                const btScalar reach = radius + capsule.radius;
+                return (centre - axis).length2() <= reach * reach;
+            }
+            default: break;
+        }
+    }
+    if (type == PxGeometryType::eTRIANGLEMESH)
+    {
+        const btTransform queryInShape = frame.inverseTimes(queryFrame);
+        const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(query.any(), FromWorld(queryInShape), 1.0f);
+        TriangleOverlap overlap(query, queryInShape);
+        static_cast<const btConcaveShape*>(shape.m_Shape)->processAllTriangles(&overlap, ToWorld(bounds.minimum), ToWorld(bounds.maximum));
+        return overlap.m_Found;
+    }
+    // Every other pair by the distance of the two convex shapes.
+    btConvexShape* own = nullptr;
+    switch (type)
+    {
+        case PxGeometryType::eSPHERE:
+        case PxGeometryType::eBOX:
+        case PxGeometryType::eCAPSULE:
+        case PxGeometryType::eCONVEXMESH: own = static_cast<btConvexShape*>(shape.m_Shape); break;
+        default: return false;
+    }
+    btBoxShape box(ToWorld(query.box().halfExtents));
+    box.setMargin(0.0f);
+    btSphereShape sphere(query.getType() == PxGeometryType::eSPHERE ? query.sphere().radius : 1.0f);
+    const btConvexShape* other = query.getType() == PxGeometryType::eBOX ? static_cast<btConvexShape*>(&box) : &sphere;
+    // The distance of the shapes' cores: spheres and capsules are rounded by their margin.
+    btGjkEpaSolver2::sResults results;
+    if (!btGjkEpaSolver2::Distance(own, frame, other, queryFrame, btVector3(1, 0, 0), results))
+        return true;
+    return results.distance <= own->getMargin() + other->getMargin();
+}
+
+// Broad-phase candidates of an overlap, tested shape by shape.
+class OverlapQuery final : public btBroadphaseAabbCallback
+{
+public:
+    OverlapQuery(const PxGeometryHolder& query, const btTransform& frame, HitGatherer<PxOverlapHit>& gatherer)
+        : m_Query(query), m_Frame(frame), m_Gatherer(gatherer)
+    {
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (m_Stopped)
+            return false;
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const ActorCore& core = *static_cast<const ActorCore*>(object->getUserPointer());
+        for (PxU32 i = 0; i < core.m_Shapes.Size() && !m_Stopped; ++i)
+        {
+            const ShapeImpl& shape = *core.m_Shapes[i];
+            const PxQueryHitType::Enum type = m_Gatherer.PreFilter(core, shape);
+            if (type == PxQueryHitType::eNONE || !OverlapShape(shape, ShapeWorldTransform(core, i), m_Query, m_Frame))
+                continue;
+            PxOverlapHit hit;
+            hit.actor = &core.m_Owner;
+            hit.shape = const_cast<ShapeImpl*>(&shape);
+            // An overlap has no nearest hit: the first block ends it.
+            if (!m_Gatherer.Add(hit, type) || m_Gatherer.HasBlock())
+                m_Stopped = true;
+        }
+        return !m_Stopped;
+    }
+
+private:
+    const PxGeometryHolder& m_Query;
+    btTransform m_Frame;
+    HitGatherer<PxOverlapHit>& m_Gatherer;
+    bool m_Stopped = false;
+};
+
+bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                        const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
+{
+    const PxGeometryType type = geometry.getType();
+    bool valid = IsValidPose(pose);
+    if (type == PxGeometryType::eSPHERE)
+        valid = valid && static_cast<const PxSphereGeometry&>(geometry).isValid();
+    else if (type == PxGeometryType::eBOX)
+        valid = valid && static_cast<const PxBoxGeometry&>(geometry).isValid() &&
+                IsFinite(static_cast<const PxBoxGeometry&>(geometry).halfExtents);
+    else
+        valid = false;
+    if (!valid)
+    {
+        KIT_REPORT(eINVALID_PARAMETER, "PxScene::overlap: only a valid sphere or box at a valid pose can be tested.");
+        hitCall.hasBlock = false;
+        hitCall.nbTouches = 0;
+        return false;
+    }
+    RefreshQueryBounds();
+    HitGatherer<PxOverlapHit> gatherer(hitCall, filterData, filterCall);
+    const PxGeometryHolder query(geometry);
+    const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(geometry, pose, 1.0f);
+    OverlapQuery callback(query, ToWorld(pose), gatherer);
+    m_Broadphase->aabbTest(ToWorld(bounds.minimum), ToWorld(bounds.maximum), callback);
+    return gatherer.Finish();
 }
 
 void StepTask::run()
@@ -1998,6 +3009,53 @@ public:
     CookingImpl(FoundationImpl& foundation, const PxCookingParams& params) : m_Foundation(foundation), m_Params(params) {}
     const PxCookingParams& getParams() const override { return m_Params; }
     void setParams(const PxCookingParams& params) override { m_Params = params; }
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) override
+    {
+        KitArray<PxVec3> vertices;
+        KitArray<ConvexMeshImpl::Plane> planes;
+        if (!desc.isValid() || (desc.flags & PxConvexFlag::eCOMPUTE_CONVEX) == 0)
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxCooking::cookConvexMesh: the description is not valid or does not ask for the hull.");
+            return false;
+        }
+        if (!ComputeHull(desc, vertices, planes))
+        {
+            KIT_REPORT(eINVALID_OPERATION, "PxCooking::cookConvexMesh: the points have no hull within %u vertices.", desc.vertexLimit);
+            return false;
+        }
+        CookedWriter writer(stream);
+        return WriteConvex(writer, vertices, planes);
+    }
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) override
+    {
+        KitArray<PxVec3> vertices;
+        KitArray<PxU32> indices, remap;
+        if (!Clean(desc, vertices, indices, remap))
+            return false;
+        CookedWriter writer(stream);
+        return WriteTriangles(writer, vertices, indices, remap);
+    }
+    PxTriangleMesh* createTriangleMesh(const PxTriangleMeshDesc& desc, PxPhysicsInsertionCallback& insertion) override
+    {
+        KitBufferStream cooked;
+        if (!cookTriangleMesh(desc, cooked))
+            return nullptr;
+        return insertion.insertTriangleMesh(cooked.m_Bytes.begin(), cooked.m_Bytes.Size());
+    }
+    static bool Clean(const PxTriangleMeshDesc& desc, KitArray<PxVec3>& vertices, KitArray<PxU32>& indices, KitArray<PxU32>& remap)
+    {
+        if (!desc.isValid())
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxCooking::cookTriangleMesh: the description is not valid.");
+            return false;
+        }
+        if (!CleanTriangles(desc, vertices, indices, remap))
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxCooking::cookTriangleMesh: an index is past the points, a point is not finite, or no triangle has an area.");
+            return false;
+        }
+        return true;
+    }
     void release() override
     {
         --m_Foundation.m_Children;
@@ -2204,12 +3262,25 @@ PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 buffe
     return internalPoints != nullptr ? count : 0;
 }
 
+bool PxConvexMeshGeometry::isValid() const
+{
+    return convexMesh != nullptr && IsUsableScale(scale);
+}
+
+bool PxTriangleMeshGeometry::isValid() const
+{
+    return triangleMesh != nullptr && IsUsableScale(scale) && scale.rotation.x == 0.0f && scale.rotation.y == 0.0f &&
+           scale.rotation.z == 0.0f;
+}
+
 const PxGeometry& PxGeometryHolder::any() const
 {
     switch (mType)
     {
         case PxGeometryType::eBOX: return mBox;
         case PxGeometryType::eCAPSULE: return mCapsule;
+        case PxGeometryType::eCONVEXMESH: return mConvex;
+        case PxGeometryType::eTRIANGLEMESH: return mTriangles;
         default: return mSphere;
     }
 }
@@ -2222,6 +3293,8 @@ void PxGeometryHolder::storeAny(const PxGeometry& geometry)
         case PxGeometryType::eSPHERE: mSphere = static_cast<const PxSphereGeometry&>(geometry); break;
         case PxGeometryType::eBOX: mBox = static_cast<const PxBoxGeometry&>(geometry); break;
         case PxGeometryType::eCAPSULE: mCapsule = static_cast<const PxCapsuleGeometry&>(geometry); break;
+        case PxGeometryType::eCONVEXMESH: mConvex = static_cast<const PxConvexMeshGeometry&>(geometry); break;
+        case PxGeometryType::eTRIANGLEMESH: mTriangles = static_cast<const PxTriangleMeshGeometry&>(geometry); break;
         default: mType = PxGeometryType::eINVALID; break;
     }
 }
@@ -2252,6 +3325,29 @@ PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTr
             extents = btVector3(std::fabs(axis.x()), std::fabs(axis.y()), std::fabs(axis.z())) +
                       btVector3(capsule.radius, capsule.radius, capsule.radius);
             break;
+        }
+        case PxGeometryType::eCONVEXMESH:
+        case PxGeometryType::eTRIANGLEMESH:
+        {
+            // The box of the scaled vertices about the pose, turned.
+            const bool convex = geometry.getType() == PxGeometryType::eCONVEXMESH;
+            const PxConvexMeshGeometry* hull = convex ? &static_cast<const PxConvexMeshGeometry&>(geometry) : nullptr;
+            const PxTriangleMeshGeometry* triangles = convex ? nullptr : &static_cast<const PxTriangleMeshGeometry&>(geometry);
+            const PxVec3* vertices = convex ? hull->convexMesh->getVertices() : triangles->triangleMesh->getVertices();
+            const PxU32 count = convex ? hull->convexMesh->getNbVertices() : triangles->triangleMesh->getNbVertices();
+            const btMatrix3x3 toWorld = basis * ScaleMatrix(convex ? hull->scale : triangles->scale);
+            btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+            for (PxU32 i = 0; i < count; ++i)
+            {
+                const btVector3 v = toWorld * ToWorld(vertices[i]);
+                low.setMin(v);
+                high.setMax(v);
+            }
+            const btVector3 centre = (low + high) * 0.5f, half = (high - low) * 0.5f * inflation;
+            PxBounds3 bounds;
+            bounds.minimum = PxVec3(pose.p.x + centre.x() - half.x(), pose.p.y + centre.y() - half.y(), pose.p.z + centre.z() - half.z());
+            bounds.maximum = PxVec3(pose.p.x + centre.x() + half.x(), pose.p.y + centre.y() + half.y(), pose.p.z + centre.z() + half.z());
+            return bounds;
         }
         default: break;
     }

@@ -147,6 +147,9 @@ class PxMaterial;
 class PxRigidDynamic;
 class PxRigidStatic;
 class PxProfileZoneManager;
+class PxConvexMesh;
+class PxTriangleMesh;
+class PxPhysicsInsertionCallback;
 class PxVisualDebuggerConnectionManager;
 
 class PxPhysics
@@ -167,6 +170,14 @@ public:
     virtual PxFoundation& getFoundation() = 0;
     // This kit has no visual-debugger connection manager: always null.
     virtual PxVisualDebuggerConnectionManager* getPvdConnectionManager() = 0;
+    // From a cooked form read off the stream; null, with an eINVALID_PARAMETER report, for bytes
+    // that are not a whole cooked mesh of the kind (foreign, truncated, counts past the end,
+    // indices past the points).
+    virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
+    virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
+    virtual PxPhysicsInsertionCallback& getPhysicsInsertionCallback() = 0;
+    virtual PxU32 getNbConvexMeshes() const = 0;
+    virtual PxU32 getNbTriangleMeshes() const = 0;
     virtual void release() = 0;
 
 protected:
@@ -198,11 +209,119 @@ struct PxCookingParams
     PxReal meshSizePerformanceTradeOff = 0.55f;
 };
 
+// ---- Meshes ----
+
+struct PxBoundedData
+{
+    PxU32 count = 0;
+    PxU32 stride = 0;
+    const void* data = nullptr;
+};
+
+struct PxConvexFlag
+{
+    enum Enum : PxU32
+    {
+        // The hull of the points is computed; without it the points must already be a hull.
+        eCOMPUTE_CONVEX = 4,
+        // Accepted and kept; the hull is not grown.
+        eINFLATE_CONVEX = 8
+    };
+};
+
+// Points only (polygons and indices are not read): the hull of the points, at most vertexLimit
+// vertices.
+class PxConvexMeshDesc
+{
+public:
+    bool isValid() const { return points.count >= 4 && points.stride >= 12 && points.data != nullptr && vertexLimit >= 4 && vertexLimit <= 256; }
+    PxBoundedData points;
+    PxBoundedData polygons;
+    PxBoundedData indices;
+    PxU32 flags = 0;
+    PxU32 vertexLimit = 256;
+};
+
+struct PxMeshFlag
+{
+    enum Enum : PxU32
+    {
+        // The triangles' winding, and so their front faces, are reversed.
+        eFLIPNORMALS = 2,
+        e16_BIT_INDICES = 4
+    };
+};
+
+// Points and triangles of three 32-bit (or with e16_BIT_INDICES 16-bit) indices. Material indices
+// are not read.
+class PxTriangleMeshDesc
+{
+public:
+    bool isValid() const
+    {
+        return points.count >= 3 && points.stride >= 12 && points.data != nullptr && triangles.count >= 1 && triangles.data != nullptr &&
+               triangles.stride >= ((flags & PxMeshFlag::e16_BIT_INDICES) != 0 ? 6u : 12u);
+    }
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU32 flags = 0;
+    const void* materialIndices = nullptr;
+    PxReal convexEdgeThreshold = 0.001f;
+};
+
+// A reference-counted kit object: release drops the program's reference; shapes that use it
+// keep it alive until they go.
+class PxBase
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getReferenceCount() const = 0;
+
+protected:
+    virtual ~PxBase() {}
+};
+
+class PxConvexMesh : public PxBase
+{
+public:
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    // The hull's faces.
+    virtual PxU32 getNbPolygons() const = 0;
+};
+
+class PxTriangleMesh : public PxBase
+{
+public:
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    virtual PxU32 getNbTriangles() const = 0;
+    // Three 32-bit indices per triangle, in the cooked order.
+    virtual const PxU32* getTriangles() const = 0;
+    // Per cooked triangle the index of the description's triangle it came from; cooking drops
+    // degenerate triangles.
+    virtual const PxU32* getTrianglesRemap() const = 0;
+};
+
+// Hands cooked data straight to the physics object (createTriangleMesh without a stream).
+class PxPhysicsInsertionCallback
+{
+public:
+    virtual ~PxPhysicsInsertionCallback() {}
+    virtual PxTriangleMesh* insertTriangleMesh(const void* cookedData, PxU32 length) = 0;
+};
+
 class PxCooking
 {
 public:
     virtual const PxCookingParams& getParams() const = 0;
     virtual void setParams(const PxCookingParams& params) = 0;
+    // The cooked form: magic, version, counts, then the hull's points and planes or the mesh's
+    // points, triangles and remap table. False, with a report, for a description that is not
+    // valid or has no hull, or when the stream takes fewer bytes than written.
+    virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) = 0;
+    virtual bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) = 0;
+    virtual PxTriangleMesh* createTriangleMesh(const PxTriangleMeshDesc& desc, PxPhysicsInsertionCallback& insertion) = 0;
     virtual void release() = 0;
 
 protected:
@@ -478,6 +597,149 @@ protected:
     virtual ~PxTaskManager() {}
 };
 
+// ---- Scene queries ----
+
+class PxRigidActor;
+class PxGeometry;
+
+// What a query looks at and which callbacks it asks for.
+struct PxQueryFlag
+{
+    enum Enum : PxU32
+    {
+        eSTATIC = 1,
+        eDYNAMIC = 2,
+        ePREFILTER = 4,
+        ePOSTFILTER = 8,
+        // The first blocking hit ends the query.
+        eANY_HIT = 16
+    };
+};
+
+// What a filter makes of a candidate: dropped, a touch (every one wanted) or a block (the closest).
+struct PxQueryHitType
+{
+    enum Enum : PxU32
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2
+    };
+};
+
+// The data a query fills in; eMESH_BOTH_SIDES lets rays hit the back faces of triangle meshes.
+struct PxHitFlag
+{
+    enum Enum : PxU32
+    {
+        ePOSITION = 1,
+        eNORMAL = 2,
+        eDISTANCE = 4,
+        eUV = 8,
+        eMESH_BOTH_SIDES = 128,
+        eDEFAULT = 7
+    };
+};
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    // The triangle of a mesh hit in the cooked mesh's order; 0xFFFFFFFF for any other shape.
+    PxU32 faceIndex = 0xFFFFFFFF;
+};
+
+struct PxLocationHit : PxQueryHit
+{
+    // The PxHitFlag bits of the fields filled in.
+    PxU32 flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    // Along the ray from its origin; 0 when the ray starts inside or on the shape.
+    PxReal distance = 0;
+};
+
+struct PxRaycastHit : PxLocationHit
+{
+    // Barycentric coordinates of the hit on a mesh triangle: point = (1-u-v) v0 + u v1 + v v2.
+    PxReal u = 0, v = 0;
+};
+
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+// The filter data handed to the callbacks and the PxQueryFlag bits.
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    explicit PxQueryFilterData(PxU32 queryFlags) : flags(queryFlags) {}
+    PxQueryFilterData(const PxFilterData& filterData, PxU32 queryFlags) : data(filterData), flags(queryFlags) {}
+    PxFilterData data;
+    PxU32 flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+// Called per candidate shape before its exact test (ePREFILTER) and per hit after it (ePOSTFILTER).
+// Without a pre-filter every candidate blocks; without a post-filter the pre-filter's answer holds.
+class PxQueryFilterCallback
+{
+public:
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor,
+                                           PxU32& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() {}
+};
+
+// Gathers a query's hits: the closest block in `block`, touches in the caller's buffer. A full
+// buffer is handed to processTouches (false ends the query) and emptied; touches left at the end
+// are handed over once more and stay in the buffer (nbTouches). Touches farther than the final
+// block are left out of the last handover. Without a touch buffer touches are dropped.
+template<class HitType>
+class PxHitCallback
+{
+public:
+    PxHitCallback(HitType* touchBuffer, PxU32 touchBufferSize) : touches(touchBuffer), maxNbTouches(touchBufferSize) {}
+    virtual ~PxHitCallback() {}
+    virtual bool processTouches(const HitType* buffer, PxU32 nbHits) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+
+// A callback that keeps what it is given: the block and the touches of the last handover.
+template<class HitType>
+class PxHitBuffer : public PxHitCallback<HitType>
+{
+public:
+    explicit PxHitBuffer(HitType* touchBuffer = nullptr, PxU32 touchBufferSize = 0) : PxHitCallback<HitType>(touchBuffer, touchBufferSize) {}
+    bool processTouches(const HitType*, PxU32) override { return false; }
+    PxU32 getNbTouches() const { return this->nbTouches; }
+};
+
+template<class HitType, int N>
+class PxHitBufferN : public PxHitBuffer<HitType>
+{
+public:
+    PxHitBufferN() : PxHitBuffer<HitType>(m_Hits, N) {}
+
+private:
+    HitType m_Hits[N];
+};
+
+typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
+typedef PxHitCallback<PxOverlapHit> PxOverlapCallback;
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
+template<int N>
+using PxOverlapBufferN = PxHitBufferN<PxOverlapHit, N>;
+template<int N>
+using PxRaycastBufferN = PxHitBufferN<PxRaycastHit, N>;
+
 // ---- Scene ----
 
 struct PxSimulationStatistics
@@ -528,6 +790,19 @@ public:
     // Every field of the description the scene was made with, as changed since by the setters.
     virtual const PxSceneDesc& getDescription() const = 0;
     virtual PxPhysics& getPhysics() = 0;
+    // A ray from origin along the unit direction up to distance. False, with an eINVALID_PARAMETER
+    // report, for a direction that is not unit length or a distance that is negative or not a
+    // number; otherwise whether the callback got any hit. A ray that starts inside a solid shape
+    // hits it at distance 0 with the normal against the ray.
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+                         PxU32 hitFlags = PxHitFlag::eDEFAULT, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    // Shapes flagged eSCENE_QUERY_SHAPE or eTRIGGER_SHAPE take part in both queries, visited in the
+    // scene's spatial order, not by distance.
+    // The shapes a sphere or box at the pose overlaps (touching counts). Other geometries are
+    // refused with an eINVALID_PARAMETER report.
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const = 0;
 
 protected:
     virtual ~PxScene() {}
@@ -617,6 +892,45 @@ public:
     PxReal halfHeight;
 };
 
+// A mesh's vertices are scaled along the axes of the rotation: v' = R^T S R v.
+struct PxMeshScale
+{
+    PxMeshScale() = default;
+    explicit PxMeshScale(PxReal uniform) : scale(uniform, uniform, uniform) {}
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    bool isIdentity() const { return scale.x == 1.0f && scale.y == 1.0f && scale.z == 1.0f; }
+    PxVec3 scale{1.0f, 1.0f, 1.0f};
+    PxQuat rotation;
+};
+
+class PxConvexMeshGeometry : public PxGeometry
+{
+public:
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh = nullptr, const PxMeshScale& s = PxMeshScale())
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
+    {
+    }
+    // A mesh and a non-zero finite scale.
+    bool isValid() const;
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh;
+};
+
+// Triangle meshes take a scale along the mesh's own axes only (rotation identity); they are
+// simulated on static and kinematic actors.
+class PxTriangleMeshGeometry : public PxGeometry
+{
+public:
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh = nullptr, const PxMeshScale& s = PxMeshScale(), PxU32 flags = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), meshFlags(flags), triangleMesh(mesh)
+    {
+    }
+    bool isValid() const;
+    PxMeshScale scale;
+    PxU32 meshFlags;
+    PxTriangleMesh* triangleMesh;
+};
+
 // Any one geometry by value.
 class PxGeometryHolder
 {
@@ -628,6 +942,8 @@ public:
     const PxSphereGeometry& sphere() const { return mSphere; }
     const PxBoxGeometry& box() const { return mBox; }
     const PxCapsuleGeometry& capsule() const { return mCapsule; }
+    const PxConvexMeshGeometry& convexMesh() const { return mConvex; }
+    const PxTriangleMeshGeometry& triangleMesh() const { return mTriangles; }
     void storeAny(const PxGeometry& geometry);
 
 private:
@@ -635,6 +951,8 @@ private:
     PxSphereGeometry mSphere;
     PxBoxGeometry mBox;
     PxCapsuleGeometry mCapsule;
+    PxConvexMeshGeometry mConvex;
+    PxTriangleMeshGeometry mTriangles;
 };
 
 namespace PxGeometryQuery
@@ -661,6 +979,8 @@ public:
     virtual bool getSphereGeometry(PxSphereGeometry& geometry) const = 0;
     virtual bool getBoxGeometry(PxBoxGeometry& geometry) const = 0;
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const = 0;
+    virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const = 0;
+    virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const = 0;
     // Only a valid geometry of the shape's own type is taken.
     virtual void setGeometry(const PxGeometry& geometry) = 0;
     virtual PxTransform getLocalPose() const = 0;

@@ -1,38 +1,137 @@
 #include "Runtime/Dynamics/SceneQuery.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysicsKitConversions.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 
 #include <cfloat>
 #include <cmath>
 
 namespace
 {
-// The kit takes no infinite lengths: an endless ray or sphere is passed as the largest float,
-// and sphere radii are capped where the kit's bounds arithmetic stays finite.
+using namespace physkit;
+
+constexpr size_t kKitHitBufferSize = 128;
+constexpr float kMaxOverlapRadius = 9.2233715e18f;
+
+// The kit takes no infinite lengths: an endless ray is passed as the largest float.
 float KitDistance(float distance)
 {
     return std::isinf(distance) && distance > 0.0f ? FLT_MAX : distance;
 }
 
-constexpr float kMaxOverlapRadius = 9.2233715e18f;
-
-// Whether the scene reports the collider to a query with this layer mask and trigger choice.
-bool PassesFilter(const Collider* collider, int32_t layerMask, bool hitTriggers)
+// What every query filters by: the layer mask, triggers and bodies that do not detect collisions.
+class CastFilter : public PxQueryFilterCallback
 {
-    uint32_t layer = 0;
-    if (collider != nullptr)
+public:
+    CastFilter(PxQueryHitType::Enum hitType, int32_t layerMask, bool hitTriggers)
+        : m_HitType(hitType), m_IgnoredActor(nullptr), m_LayerMask(uint32_t(layerMask)), m_HitTriggers(hitTriggers)
     {
-        if (collider->GetIsTrigger() && !hitTriggers)
-            return false;
-        if (GameObject* gameObject = collider->GetGameObjectPtr())
-            layer = gameObject->GetLayer();
     }
-    return (uint32_t(layerMask) >> (layer & 31)) & 1u;
-}
+
+    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor* actor, PxU32&) override
+    {
+        if (actor == m_IgnoredActor)
+            return PxQueryHitType::eNONE;
+        if ((shape->getFlags() & eTRIGGER_SHAPE) != 0 && !m_HitTriggers)
+            return PxQueryHitType::eNONE;
+        if (const Rigidbody* body = static_cast<const Rigidbody*>(actor->userData))
+            if (!body->GetDetectCollisions())
+                return PxQueryHitType::eNONE;
+        const uint32_t layer = shape->getQueryFilterData().word0 & 31;
+        return ((m_LayerMask >> layer) & 1u) != 0 ? m_HitType : PxQueryHitType::eNONE;
+    }
+
+    // A ray that starts inside or on a shape (distance 0) does not report it.
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit& hit) override
+    {
+        return static_cast<const PxLocationHit&>(hit).distance > 0.0f ? m_HitType : PxQueryHitType::eNONE;
+    }
+
+private:
+    PxQueryHitType::Enum m_HitType;
+    const PxRigidActor* m_IgnoredActor;
+    uint32_t m_LayerMask;
+    bool m_HitTriggers;
+};
+
+// Every touching ray hit as the engine's record, into a list with room for 128 to start with.
+class RaycastCallback : public PxHitCallback<PxRaycastHit>
+{
+public:
+    explicit RaycastCallback(dynamic_array<RaycastHit>& hits) : PxHitCallback<PxRaycastHit>(m_Buffer, kKitHitBufferSize), m_Hits(hits)
+    {
+        m_Hits.reserve(kKitHitBufferSize);
+    }
+    bool processTouches(const PxRaycastHit* buffer, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            m_Hits.push_back(SceneQuery::ConvertHit(buffer[i]));
+        return true;
+    }
+
+private:
+    PxRaycastHit m_Buffer[kKitHitBufferSize];
+    dynamic_array<RaycastHit>& m_Hits;
+};
+
+// The collider of every touching shape, into a list with room for 128 to start with.
+class OverlapCallback : public PxHitCallback<PxOverlapHit>
+{
+public:
+    explicit OverlapCallback(dynamic_array<Collider*>& colliders)
+        : PxHitCallback<PxOverlapHit>(m_Buffer, kKitHitBufferSize), m_Colliders(colliders)
+    {
+        m_Colliders.reserve(kKitHitBufferSize);
+    }
+    bool processTouches(const PxOverlapHit* buffer, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            if (Collider* collider = static_cast<Collider*>(buffer[i].shape->userData))
+                m_Colliders.push_back(collider);
+        return true;
+    }
+
+private:
+    PxOverlapHit m_Buffer[kKitHitBufferSize];
+    dynamic_array<Collider*>& m_Colliders;
+};
+
+// Hands each accepted shape to the user callback and keeps nothing.
+class PostFilteredUserCollector : public CastFilter
+{
+public:
+    PostFilteredUserCollector(int32_t layerMask, bool hitTriggers, OverlapUserCallback& callback)
+        : CastFilter(PxQueryHitType::eTOUCH, layerMask, hitTriggers), m_Callback(callback)
+    {
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit& hit) override
+    {
+        if (Collider* collider = static_cast<Collider*>(hit.shape->userData))
+            m_Callback(*collider, hit);
+        return PxQueryHitType::eNONE;
+    }
+
+private:
+    OverlapUserCallback& m_Callback;
+};
+
+bool IsFiniteVector(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-SceneQuery::SceneQuery(const PhysicsManager& manager)
-    : m_Manager(manager), m_SceneHits(kMemPhysics), m_SceneOverlaps(kMemPhysics)
+PxU32 RayHitFlags(const PhysicsManager& manager)
+{
+    const PxU32 flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV;
+    return manager.GetQueriesHitBackfaces() ? flags | PxHitFlag::eMESH_BOTH_SIDES : flags;
+}
+
+constexpr PxU32 kRayQueryFlags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER;
+}
+
+SceneQuery::SceneQuery(PhysicsManager& manager) : m_Manager(manager)
 {
 }
 
@@ -45,46 +144,69 @@ bool SceneQuery::HitTriggers(int32_t queryTriggerInteraction) const
     return m_Manager.GetQueriesHitTriggers();
 }
 
-void SceneQuery::CollectHits(const Ray& ray, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction,
-                             dynamic_array<RaycastHit>& hits) const
+bool SceneQuery::PrepareRay(const Ray& ray, float maxDistance, Vector3f& direction) const
 {
-    m_LastQuery = SceneQueryArguments();
-    m_LastQuery.ray = ray;
-    m_LastQuery.maxDistance = KitDistance(maxDistance);
-    m_LastQuery.layerMask = layerMask;
-    m_LastQuery.hitTriggers = HitTriggers(queryTriggerInteraction);
-    for (const RaycastHit& hit : m_SceneHits)
+    // Other modules call these directly; what the kit would refuse reports nothing instead.
+    if (!IsFiniteVector(ray.origin) || !IsFiniteVector(ray.direction) || !(maxDistance >= 0.0f))
+        return false;
+    const float length = Magnitude(ray.direction);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return false;
+    direction = std::fabs(length - 1.0f) > 1e-5f ? ray.direction / length : ray.direction;
+    if (GetKitScene() == nullptr)
+        return false;
+    m_Manager.SyncTransformsIfAutoSync();
+    return GetKitScene() != nullptr;
+}
+
+RaycastHit SceneQuery::ConvertHit(const PxRaycastHit& kitHit)
+{
+    RaycastHit hit;
+    hit.point = FromKit(kitHit.position);
+    hit.normal = FromKit(kitHit.normal);
+    hit.distance = kitHit.distance;
+    hit.uv = Vector2f(kitHit.u, kitHit.v);
+    hit.faceID = -1;
+    hit.collider = 0;
+    if (kitHit.shape == nullptr)
+        return hit;
+    // The kit numbers a mesh's triangles as it cooked them; scripts see the source mesh's.
+    PxTriangleMeshGeometry mesh;
+    if (kitHit.shape->getTriangleMeshGeometry(mesh) && mesh.triangleMesh != nullptr)
     {
-        // A ray that starts inside or on a shape does not report it.
-        if (!(hit.distance > 0.0f) || hit.distance > m_LastQuery.maxDistance)
-            continue;
-        const Collider* collider = dynamic_pptr_cast<Collider>(Object::IDToPointer(hit.collider));
-        if (hit.collider != 0 && (collider == nullptr || !collider->HasShape()))
-            continue;
-        if (PassesFilter(collider, layerMask, m_LastQuery.hitTriggers))
-            hits.push_back(hit);
+        const PxU32* remap = mesh.triangleMesh->getTrianglesRemap();
+        if (remap != nullptr && kitHit.faceIndex < mesh.triangleMesh->getNbTriangles())
+            hit.faceID = int32_t(remap[kitHit.faceIndex]);
     }
+    if (const Collider* collider = static_cast<const Collider*>(kitHit.shape->userData))
+        hit.collider = collider->GetInstanceID();
+    return hit;
 }
 
 bool SceneQuery::RaycastTest(const Ray& ray, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction) const
 {
-    dynamic_array<RaycastHit> hits(kMemTempAlloc);
-    CollectHits(ray, maxDistance, layerMask, queryTriggerInteraction, hits);
-    return !hits.empty();
+    Vector3f direction;
+    if (!PrepareRay(ray, maxDistance, direction))
+        return false;
+    CastFilter filter(PxQueryHitType::eBLOCK, layerMask, HitTriggers(queryTriggerInteraction));
+    PxRaycastBuffer buffer;
+    GetKitScene()->raycast(ToKit(ray.origin), ToKit(direction), KitDistance(maxDistance), buffer, 0,
+                           PxQueryFilterData(PxFilterData(), kRayQueryFlags | PxQueryFlag::eANY_HIT), &filter);
+    return buffer.hasBlock;
 }
 
-bool SceneQuery::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int32_t layerMask,
-                         int32_t queryTriggerInteraction) const
+bool SceneQuery::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction) const
 {
-    dynamic_array<RaycastHit> hits(kMemTempAlloc);
-    CollectHits(ray, maxDistance, layerMask, queryTriggerInteraction, hits);
-    if (hits.empty())
+    Vector3f direction;
+    if (!PrepareRay(ray, maxDistance, direction))
         return false;
-    const RaycastHit* closest = &hits[0];
-    for (const RaycastHit& candidate : hits)
-        if (candidate.distance < closest->distance)
-            closest = &candidate;
-    hit = *closest;
+    CastFilter filter(PxQueryHitType::eBLOCK, layerMask, HitTriggers(queryTriggerInteraction));
+    PxRaycastBuffer buffer;
+    GetKitScene()->raycast(ToKit(ray.origin), ToKit(direction), KitDistance(maxDistance), buffer, RayHitFlags(m_Manager),
+                           PxQueryFilterData(PxFilterData(), kRayQueryFlags), &filter);
+    if (!buffer.hasBlock)
+        return false;
+    hit = ConvertHit(buffer.block);
     return true;
 }
 
@@ -92,35 +214,44 @@ void SceneQuery::RaycastAll(const Ray& ray, float maxDistance, int32_t layerMask
                             dynamic_array<RaycastHit>& hits) const
 {
     hits.clear();
-    CollectHits(ray, maxDistance, layerMask, queryTriggerInteraction, hits);
+    Vector3f direction;
+    if (!PrepareRay(ray, maxDistance, direction))
+        return;
+    CastFilter filter(PxQueryHitType::eTOUCH, layerMask, HitTriggers(queryTriggerInteraction));
+    RaycastCallback callback(hits);
+    GetKitScene()->raycast(ToKit(ray.origin), ToKit(direction), KitDistance(maxDistance), callback, RayHitFlags(m_Manager),
+                           PxQueryFilterData(PxFilterData(), kRayQueryFlags), &filter);
 }
 
 void SceneQuery::OverlapSphere(const Vector3f& center, float radius, int32_t layerMask, int32_t queryTriggerInteraction,
                                dynamic_array<Collider*>& colliders) const
 {
     colliders.clear();
-    m_LastQuery = SceneQueryArguments();
-    m_LastQuery.center = center;
-    m_LastQuery.radius = FloatMin(KitDistance(radius), kMaxOverlapRadius);
-    m_LastQuery.layerMask = layerMask;
-    m_LastQuery.hitTriggers = HitTriggers(queryTriggerInteraction);
-    for (InstanceID id : m_SceneOverlaps)
-    {
-        Collider* collider = dynamic_pptr_cast<Collider>(Object::IDToPointer(id));
-        if (collider != nullptr && collider->HasShape() && PassesFilter(collider, layerMask, m_LastQuery.hitTriggers))
-            colliders.push_back(collider);
-    }
+    if (!IsFiniteVector(center) || !(radius >= 0.0f) || GetKitScene() == nullptr)
+        return;
+    m_Manager.SyncTransformsIfAutoSync();
+    if (GetKitScene() == nullptr)
+        return;
+    CastFilter filter(PxQueryHitType::eTOUCH, layerMask, HitTriggers(queryTriggerInteraction));
+    OverlapCallback callback(colliders);
+    // The kit's sphere needs a positive radius: a point is a sphere too small to matter.
+    const PxSphereGeometry sphere(FloatMax(FloatMin(radius, kMaxOverlapRadius), FLT_MIN));
+    GetKitScene()->overlap(sphere, PxTransform(ToKit(center)), callback,
+                           PxQueryFilterData(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER),
+                           &filter);
 }
 
-void SceneQuery::SetSceneHits(const RaycastHit* hits, size_t count)
+void SceneQuery::OverlapBoxWithCallback(const Vector3f& center, const Quaternionf& rotation, const Vector3f& halfExtents,
+                                        int32_t layerMask, int32_t queryTriggerInteraction, OverlapUserCallback& callback) const
 {
-    m_SceneHits.assign(hits, hits + count);
-}
-
-void SceneQuery::SetSceneOverlaps(Collider* const* colliders, size_t count)
-{
-    m_SceneOverlaps.clear();
-    for (size_t i = 0; i < count; ++i)
-        if (colliders[i] != nullptr)
-            m_SceneOverlaps.push_back(colliders[i]->GetInstanceID());
+    if (!IsFiniteVector(center) || !IsFiniteVector(halfExtents) || !(halfExtents.x > 0.0f && halfExtents.y > 0.0f && halfExtents.z > 0.0f) ||
+        GetKitScene() == nullptr)
+        return;
+    m_Manager.SyncTransformsIfAutoSync();
+    if (GetKitScene() == nullptr)
+        return;
+    PostFilteredUserCollector collector(layerMask, HitTriggers(queryTriggerInteraction), callback);
+    PxOverlapBufferN<1> buffer;
+    GetKitScene()->overlap(PxBoxGeometry(ToKit(halfExtents)), ToKit(center, rotation), buffer,
+                           PxQueryFilterData(PxFilterData(), kRayQueryFlags), &collector);
 }

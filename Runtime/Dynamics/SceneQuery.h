@@ -1,23 +1,32 @@
 #pragma once
-// The physics scene queries: a ray test, the closest ray hit, all ray hits and the colliders in a
-// sphere, filtered by layer mask and by the query trigger interaction (0 the physics manager's
-// setting, 1 ignore triggers, 2 report them). The physics kit is not part of the program yet, so
-// the queries answer from the scene's stand-in contents (SetSceneHits, SetSceneOverlaps); every
-// query keeps what it passed on, as the kit would receive it. Main thread only.
+// The physics scene queries: a ray test, the closest ray hit, all ray hits, the colliders in a
+// sphere and a box overlap with a callback, filtered by layer mask and by the query trigger
+// interaction (0 the physics manager's setting, 1 ignore triggers, 2 report them). Every query
+// first syncs the transforms when the manager syncs automatically and then asks the kit scene as
+// the last completed step left it; it never waits for pending physics work. A ray that starts
+// inside or on a collider does not report it, and colliders of bodies that do not detect
+// collisions are invisible. A zero or non-finite direction, a negative or not-a-number distance
+// or radius report nothing. Main thread only.
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class Collider;
+struct Quaternionf;
 class PhysicsManager;
+namespace physkit
+{
+struct PxRaycastHit;
+struct PxQueryHit;
+}
 
 // One ray hit; the managed RaycastHit has the same 44 bytes and is copied as is.
 struct RaycastHit
 {
     Vector3f point;
     Vector3f normal;
-    // Index of the hit triangle of a mesh collider; -1 for every other shape.
+    // Index of the hit triangle in the source mesh of a mesh collider; -1 for every other shape.
     int32_t faceID;
     float distance;
     Vector2f uv;
@@ -33,43 +42,39 @@ enum QueryTriggerInteraction
     kQueryTriggerCollide = 2
 };
 
-// What the last query handed to the scene.
-struct SceneQueryArguments
+// Called once per collider a box overlaps, with the kit's hit.
+class OverlapUserCallback
 {
-    Ray ray;
-    Vector3f center;
-    float maxDistance = 0.0f;
-    float radius = 0.0f;
-    int32_t layerMask = 0;
-    bool hitTriggers = false;
+public:
+    virtual ~OverlapUserCallback() {}
+    virtual void operator()(Collider& collider, const physkit::PxQueryHit& hit) = 0;
 };
 
 class SceneQuery
 {
 public:
-    explicit SceneQuery(const PhysicsManager& manager);
+    explicit SceneQuery(PhysicsManager& manager);
 
     bool RaycastTest(const Ray& ray, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction) const;
     // The closest hit; false leaves the output as it was.
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction) const;
+    // Every hit in the order the kit reports them (not sorted by distance); the list is replaced.
     void RaycastAll(const Ray& ray, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction,
                     dynamic_array<RaycastHit>& hits) const;
+    // Each overlapping collider once, in the kit's order; the list is replaced.
     void OverlapSphere(const Vector3f& center, float radius, int32_t layerMask, int32_t queryTriggerInteraction,
                        dynamic_array<Collider*>& colliders) const;
+    void OverlapBoxWithCallback(const Vector3f& center, const Quaternionf& rotation, const Vector3f& halfExtents, int32_t layerMask,
+                                int32_t queryTriggerInteraction, OverlapUserCallback& callback) const;
 
-    // The stand-in scene: the hits every ray meets, in the order the scene reports them, and the
-    // colliders every sphere touches. Colliders are kept by instance ID, so destroyed ones drop out.
-    void SetSceneHits(const RaycastHit* hits, size_t count);
-    void SetSceneOverlaps(Collider* const* colliders, size_t count);
-    const SceneQueryArguments& GetLastQuery() const { return m_LastQuery; }
+    // The engine's record of a kit ray hit: the face index of a triangle-mesh hit mapped to the
+    // source mesh's triangle, -1 when the index is outside the mesh's remap table or it has none.
+    static RaycastHit ConvertHit(const physkit::PxRaycastHit& hit);
 
 private:
     bool HitTriggers(int32_t queryTriggerInteraction) const;
-    void CollectHits(const Ray& ray, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction,
-                     dynamic_array<RaycastHit>& hits) const;
+    // Syncs transforms and answers whether the ray can be cast, with its direction of unit length.
+    bool PrepareRay(const Ray& ray, float maxDistance, Vector3f& direction) const;
 
-    const PhysicsManager& m_Manager;
-    dynamic_array<RaycastHit> m_SceneHits;
-    dynamic_array<InstanceID> m_SceneOverlaps;
-    mutable SceneQueryArguments m_LastQuery;
+    PhysicsManager& m_Manager;
 };

@@ -86,7 +86,7 @@ TEST_F(TextMeshGeneratorTest, GlyphQuadsSitOnTheFirstBaselineWithSixIndicesEach)
     TextMeshGenerator* g = Make("AB");
     const Mesh& mesh = *g->GetMesh();
     ASSERT_EQ(mesh.GetVertexCount(), 12u);
-    EXPECT_EQ(mesh.GetTriangles(0), (std::vector<uint16_t>{1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4}));
+    EXPECT_EQ(mesh.GetTriangles(0), (std::vector<uint32_t>{1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4}));
     const float expected[8][2] = {{0, 0}, {5, 0}, {5, 10}, {0, 10}, {6, 0}, {11, 0}, {11, 10}, {6, 10}};
     for (int v = 0; v < 8; ++v)
     {
@@ -155,7 +155,7 @@ TEST_F(TextMeshGeneratorTest, MarkupKeepsIndicesWithZeroAdvanceOrIsDrawnWhenOffO
         TextMeshGenerator* g = Make(r);
         EXPECT_EQ(g->GetMesh()->GetVertexCount(), 4 * (r.text.size() + 1));
         EXPECT_EQ(g->GetMesh()->GetTriangles(0).size(), c.indices);
-        const std::vector<uint16_t>& t = g->GetMesh()->GetTriangles(0);
+        const std::vector<uint32_t>& t = g->GetMesh()->GetTriangles(0);
         EXPECT_EQ(g->GetMesh()->GetPositions()[t[t.size() - 4]].x, c.xOfLastGlyph);
     }
 }

@@ -71,18 +71,6 @@ void ExpectVector(const Vector3f& actual, const Vector3f& expected)
     EXPECT_NEAR(actual.z, expected.z, 1e-4f);
 }
 
-RaycastHit MakeHit(const Collider* collider, float distance)
-{
-    RaycastHit hit;
-    hit.point = Vector3f(0, 0, distance);
-    hit.normal = Vector3f(0, 0, -1);
-    hit.faceID = -1;
-    hit.distance = distance;
-    hit.uv = Vector2f(0.25f, 0.75f);
-    hit.collider = collider != nullptr ? collider->GetInstanceID() : 0;
-    return hit;
-}
-
 // A physics manager in its slot; a ball (rigid body and sphere collider) at (1, 2, 3); a wall
 // collider, a trigger collider and a collider on layer 2; a character controller.
 class PhysicsBindingsTest : public ::testing::Test
@@ -104,6 +92,8 @@ protected:
         trigger->SetIsTrigger(true);
         hiddenLayer = MakeCollider("Layer2");
         hiddenLayer->GetGameObject().SetLayer(2);
+        // Layers are set before colliders exist in loaded scenes; here the shape is told.
+        hiddenLayer->OnLayersChanged();
         controllerObject = CreateGameObject("Walker", true, "Transform", "CharacterController", nullptr);
         controller = controllerObject->QueryComponent<CharacterController>();
     }
@@ -375,13 +365,14 @@ protected:
     void SetUp() override
     {
         PhysicsBindingsTest::SetUp();
-        // In the order the scene reports them; the hit at distance 0 starts inside its shape.
-        const RaycastHit hits[] = {MakeHit(wall, 5.0f), MakeHit(ballCollider, 2.0f), MakeHit(trigger, 1.0f),
-                                   MakeHit(hiddenLayer, 3.0f), MakeHit(wall, 0.0f)};
-        manager->GetSceneQuery().SetSceneHits(hits, 5);
-        Collider* overlaps[] = {ballCollider, trigger, hiddenLayer};
-        manager->GetSceneQuery().SetSceneOverlaps(overlaps, 3);
+        // Spheres of radius 0.5 along the ray: the trigger 1 ahead, the ball 2, layer 2 3, the wall 5.
+        Place(*trigger, Vector3f(0, 0, -8.5f));
+        ballObject->GetTransformPtr()->SetPosition(Vector3f(0, 0, -7.5f));
+        ball->TeleportToTransform();
+        Place(*hiddenLayer, Vector3f(0, 0, -6.5f));
+        Place(*wall, Vector3f(0, 0, -4.5f));
     }
+    static void Place(Collider& collider, const Vector3f& position) { collider.GetGameObject().GetTransformPtr()->SetPosition(position); }
 
     const ManagedRay ray = {{0, 0, -10}, {0, 0, 1}};
 };
@@ -391,11 +382,12 @@ TEST_F(PhysicsQueryBindingsTest, RaycastsReportTheNearestHitAsAManagedRecordAndM
     ManagedHit hit;
     EXPECT_TRUE(s_Raycast(&ray, INFINITY, &hit, kDefaultRayMask, 0));
     EXPECT_EQ(hit.m_Collider, trigger->GetInstanceID()) << "the manager lets queries hit triggers";
-    EXPECT_EQ(manager->GetSceneQuery().GetLastQuery().maxDistance, FLT_MAX);
 
     EXPECT_TRUE(s_Raycast(&ray, INFINITY, &hit, kDefaultRayMask, 1));
-    const RaycastHit expected = MakeHit(ballCollider, 2.0f);
-    EXPECT_EQ(memcmp(&hit, &expected, sizeof(hit)), 0) << "all 44 bytes of the engine's record";
+    EXPECT_EQ(hit.m_Collider, ballCollider->GetInstanceID());
+    EXPECT_NEAR(hit.m_Distance, 2.0f, 1e-4f);
+    ExpectVector(ToNative(hit.m_Point), Vector3f(0, 0, -8));
+    ExpectVector(ToNative(hit.m_Normal), Vector3f(0, 0, -1));
     EXPECT_EQ(hit.m_FaceID, -1);
 
     manager->SetQueriesHitTriggers(false);
@@ -411,27 +403,32 @@ TEST_F(PhysicsQueryBindingsTest, RaycastsReportTheNearestHitAsAManagedRecordAndM
     EXPECT_EQ(memcmp(&hit, &before, sizeof(hit)), 0);
 
     EXPECT_TRUE(s_RaycastTest(&ray, INFINITY, kDefaultRayMask, 1));
-    EXPECT_EQ(manager->GetSceneQuery().GetLastQuery().maxDistance, FLT_MAX);
     EXPECT_FALSE(s_RaycastTest(&ray, 1.5f, kDefaultRayMask, 1)) << "only the trigger is that near";
     EXPECT_TRUE(s_RaycastTest(&ray, 1.5f, kDefaultRayMask, 2));
 }
 
-TEST_F(PhysicsQueryBindingsTest, RaycastAllReturnsEveryHitInSceneOrderAsAnArrayOfRaycastHit)
+TEST_F(PhysicsQueryBindingsTest, RaycastAllReturnsEveryHitAsAnArrayOfRaycastHit)
 {
     ScriptingArrayPtr all = s_RaycastAll(&ray, INFINITY, kDefaultRayMask, 1);
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(GetScriptingObjectClass(all), GetScriptingArrayClass(&ManagedHit::s_ManagedClass, 1));
     ASSERT_EQ(GetScriptingArrayLength(all), 2);
     const ManagedHit* hits = static_cast<const ManagedHit*>(GetScriptingArrayElementPtr(all, 0, sizeof(ManagedHit)));
-    EXPECT_EQ(hits[0].m_Collider, wall->GetInstanceID()) << "the farther one first, as the scene reported it";
-    EXPECT_EQ(hits[1].m_Collider, ballCollider->GetInstanceID());
-    EXPECT_EQ(hits[1].m_Distance, 2.0f);
-    EXPECT_EQ(hits[1].m_UV.y, 0.75f);
+    // In the kit's order, which is not by distance.
+    const int ballAt = hits[0].m_Collider == ballCollider->GetInstanceID() ? 0 : 1;
+    EXPECT_EQ(hits[ballAt].m_Collider, ballCollider->GetInstanceID());
+    EXPECT_EQ(hits[1 - ballAt].m_Collider, wall->GetInstanceID());
+    EXPECT_NEAR(hits[ballAt].m_Distance, 2.0f, 1e-4f);
+    EXPECT_NEAR(hits[1 - ballAt].m_Distance, 5.0f, 1e-4f);
 
     EXPECT_EQ(GetScriptingArrayLength(s_RaycastAll(&ray, INFINITY, -1, 2)), 4) << "layer 2 and the trigger too";
     ScriptingArrayPtr none = s_RaycastAll(&ray, INFINITY, 0, 0);
     ASSERT_NE(none, nullptr) << "an empty array, not null";
     EXPECT_EQ(GetScriptingArrayLength(none), 0);
+
+    // From inside the wall: the wall is not reported.
+    const ManagedRay inside = {{0, 0, -4.4f}, {0, 0, 1}};
+    EXPECT_EQ(GetScriptingArrayLength(s_RaycastAll(&inside, 20.0f, -1, 2)), 0);
 
     EXPECT_EQ(RaisedBy([&] { s_RaycastAll(nullptr, 1.0f, -1, 0); }), "ArgumentNullException: Value cannot be null. (ray)");
     EXPECT_EQ(RaisedBy([&] { s_Raycast(&ray, 1.0f, nullptr, -1, 0); }), "ArgumentNullException: Value cannot be null. (hitInfo)");
@@ -453,19 +450,20 @@ TEST_F(PhysicsQueryBindingsTest, HitArraysNeedTheManagedRaycastHitClass)
 
 TEST_F(PhysicsQueryBindingsTest, OverlapSphereReturnsTheCollidersWrappers)
 {
-    const Vector3 center = {0, 0, 0};
-    ScriptingArrayPtr found = s_OverlapSphere(&center, 1e30f, -1, 1);
+    const Vector3 center = {0, 0, -7.5f};
+    ScriptingArrayPtr found = s_OverlapSphere(&center, 1.2f, -1, 1);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(GetScriptingObjectClass(found),
               GetScriptingArrayClass(GetMonoManager()->GetClassForEngineType(Collider::GetTypeStatic()), 1));
-    ASSERT_EQ(GetScriptingArrayLength(found), 2);
-    EXPECT_EQ(*GetScriptingArrayObjectElementPtr(found, 0), Wrap(ballCollider));
-    EXPECT_EQ(*GetScriptingArrayObjectElementPtr(found, 1), Wrap(hiddenLayer));
-    EXPECT_EQ(manager->GetSceneQuery().GetLastQuery().radius, 9.2233715e18f);
+    ASSERT_EQ(GetScriptingArrayLength(found), 2) << "the ball and layer 2, not the trigger";
+    const ScriptingObjectPtr first = *GetScriptingArrayObjectElementPtr(found, 0);
+    const ScriptingObjectPtr second = *GetScriptingArrayObjectElementPtr(found, 1);
+    EXPECT_TRUE((first == Wrap(ballCollider) && second == Wrap(hiddenLayer)) || (first == Wrap(hiddenLayer) && second == Wrap(ballCollider)));
 
-    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 5.0f, kDefaultRayMask, 2)), 2) << "ball and trigger";
+    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 1.2f, kDefaultRayMask, 2)), 2) << "ball and trigger";
+    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 1e30f, -1, 2)), 4) << "an endless sphere holds everything";
     ballCollider->SetEnabled(false);
-    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 5.0f, kDefaultRayMask, 1)), 0);
+    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 1.2f, kDefaultRayMask, 1)), 0);
 }
 
 TEST_F(PhysicsBindingsTest, NullOrDestroyedComponentsRaiseAnEmptyNullReferenceException)
@@ -483,5 +481,88 @@ TEST_F(PhysicsBindingsTest, NullOrDestroyedComponentsRaiseAnEmptyNullReferenceEx
     EXPECT_EQ(RaisedBy([&] { s_AddForce(body, nullptr, 0); }), "NullReferenceException: ") << "self comes first";
     EXPECT_EQ(out.x, 7.0f);
     EXPECT_EQ(RaisedBy([&] { s_AddForce(Wrap(controller), &push, 0); }), "NullReferenceException: ");
+}
+}
+
+namespace
+{
+using ZelkoEngine::Physics;
+using ZelkoEngine::QueryTriggerInteraction;
+
+TEST_F(PhysicsQueryBindingsTest, ManagedOverloadsFillInTheDefaults)
+{
+    const Vector3 origin = {0, 0, -10};
+    const Vector3 along = {0, 0, 1};
+    ManagedHit hit;
+    // Mask -5 and the manager's trigger setting: the trigger first.
+    ASSERT_TRUE(Physics::Raycast(origin, along, hit));
+    EXPECT_EQ(hit.m_Collider, trigger->GetInstanceID());
+    manager->SetQueriesHitTriggers(false);
+    ASSERT_TRUE(Physics::Raycast(origin, along, hit));
+    EXPECT_EQ(hit.m_Collider, ballCollider->GetInstanceID());
+    EXPECT_NEAR(hit.m_Distance, 2.0f, 1e-4f);
+    ExpectVector(ToNative(hit.get_point()), Vector3f(0, 0, -8));
+    // A longer direction is the same ray; the distance is along the unit direction.
+    const Vector3 longer = {0, 0, 10};
+    ASSERT_TRUE(Physics::Raycast(origin, longer, hit, 2.5f));
+    EXPECT_NEAR(hit.m_Distance, 2.0f, 1e-4f);
+    EXPECT_FALSE(Physics::Raycast(origin, longer, 1.9f)) << "the trigger is not seen, the ball is too far";
+    EXPECT_TRUE(Physics::Raycast(origin, longer, 1.9f, -1, QueryTriggerInteraction::Collide));
+
+    // RaycastAll never sees layer 2 by default; a full mask does.
+    manager->SetQueriesHitTriggers(true);
+    EXPECT_EQ(GetScriptingArrayLength(Physics::RaycastAll(ZelkoEngine::Ray{origin, along})), 3);
+    EXPECT_EQ(GetScriptingArrayLength(Physics::RaycastAll(origin, along, INFINITY, -1)), 4);
+    manager->SetQueriesHitTriggers(false);
+    // The two-argument sphere takes every layer.
+    const Vector3 layer2 = {0, 0, -6.5f};
+    EXPECT_EQ(GetScriptingArrayLength(Physics::OverlapSphere(layer2, 0.1f)), 1);
+    EXPECT_EQ(GetScriptingArrayLength(Physics::OverlapSphere(layer2, 0.1f, -5, QueryTriggerInteraction::UseGlobal)), 0);
+
+    // Lines: to the ball's near side and short of it; a point has no direction.
+    const Vector3 beforeBall = {0, 0, -8.1f};
+    const Vector3 intoBall = {0, 0, -7.5f};
+    EXPECT_FALSE(Physics::Linecast(origin, beforeBall, hit, -5));
+    ASSERT_TRUE(Physics::Linecast(origin, intoBall, hit, -5));
+    EXPECT_EQ(hit.m_Collider, ballCollider->GetInstanceID());
+    EXPECT_FALSE(Physics::Linecast(intoBall, intoBall, hit, -1));
+}
+
+TEST_F(PhysicsQueryBindingsTest, AZeroDirectionMissesWithoutAskingTheEngine)
+{
+    // Without the manager every engine call would answer no hit too; the zeroed hit and the
+    // empty array of hit records are the managed side's own.
+    const Vector3 origin = {0, 0, -10};
+    const Vector3 none = {0, 0, 0};
+    ManagedHit hit;
+    memset(&hit, 0x5A, sizeof(hit));
+    EXPECT_FALSE(Physics::Raycast(origin, none, hit));
+    const ManagedHit zero = {};
+    EXPECT_EQ(memcmp(&hit, &zero, sizeof(hit)), 0) << "the output is cleared first";
+    EXPECT_FALSE(Physics::Raycast(origin, none));
+    EXPECT_FALSE(Physics::Raycast(ZelkoEngine::Ray{origin, none}, hit, 5.0f));
+    ManagedArray* all = Physics::RaycastAll(origin, none);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(all), 0);
+    EXPECT_EQ(GetScriptingObjectClass(all), GetScriptingArrayClass(&ManagedHit::s_ManagedClass, 1));
+}
+
+TEST_F(PhysicsBindingsTest, CollisionsNameTheBodysObjectOrTheCollidersAndReadTheirRecord)
+{
+    auto* collision = static_cast<ZelkoEngine::Collision*>(NewScriptingObject(&ZelkoEngine::Collision::s_ManagedClass));
+    collision->m_Collider = static_cast<ZelkoEngine::Collider*>(Wrap(wall));
+    collision->m_RelativeVelocity = {1, 2, 3};
+    EXPECT_EQ(collision->get_gameObject(), Wrap(&wall->GetGameObject())) << "a static collider";
+    collision->m_Rigidbody = static_cast<ZelkoEngine::Rigidbody*>(Wrap(ball));
+    EXPECT_EQ(collision->get_gameObject(), Wrap(ballObject));
+    EXPECT_EQ(collision->get_rigidbody(), Wrap(ball));
+    ExpectVector(ToNative(collision->get_relativeVelocity()), Vector3f(1, 2, 3));
+    collision->m_Rigidbody = nullptr;
+    collision->m_Collider = nullptr;
+    EXPECT_NE(RaisedBy([&] { collision->get_gameObject(); }).find("NullReferenceException"), std::string::npos);
+
+    ZelkoEngine::ContactPoint point = {};
+    point.m_Normal = {0, 1, 0};
+    ExpectVector(ToNative(point.get_normal()), Vector3f(0, 1, 0));
 }
 }

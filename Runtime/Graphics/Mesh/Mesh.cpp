@@ -6,7 +6,7 @@ RTTI Mesh::s_TypeRecord;
 
 Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_Positions(label), m_Colors(label), m_UV0(label), m_LocalAABB(AABB::zero), m_Channels(0),
-      m_DynamicBuffers(false)
+      m_MeshUsageFlags(0), m_DynamicBuffers(false), m_IsReadable(true), m_CPUDataPresent(true)
 {
 }
 
@@ -21,13 +21,20 @@ void Mesh::Clear()
 
 void Mesh::SetVertexData(const Vector3f* positions, const ColorRGBA32* colors, const Vector2f* uv, size_t count)
 {
-    m_Positions.resize_uninitialized(count);
-    m_Colors.resize_uninitialized(count);
-    m_UV0.resize_uninitialized(count);
-    std::copy(positions, positions + count, m_Positions.begin());
-    std::copy(colors, colors + count, m_Colors.begin());
-    std::copy(uv, uv + count, m_UV0.begin());
+    m_Positions.assign(positions, positions + count);
+    m_Colors.assign(colors, colors + count);
+    m_UV0.assign(uv, uv + count);
     m_Channels = MeshVertexFormatManager::kPositionColorUV0;
+    m_CPUDataPresent = true;
+}
+
+void Mesh::SetVertices(const Vector3f* positions, size_t count)
+{
+    m_Positions.assign(positions, positions + count);
+    m_Colors.clear();
+    m_UV0.clear();
+    m_Channels = kMeshChannelPosition;
+    m_CPUDataPresent = true;
 }
 
 void Mesh::SetSubMeshCount(size_t count)
@@ -40,6 +47,33 @@ void Mesh::SetTriangles(size_t subMesh, const uint16_t* indices, size_t count)
     if (subMesh >= m_SubMeshes.size())
         m_SubMeshes.resize(subMesh + 1);
     m_SubMeshes[subMesh].assign(indices, indices + count);
+}
+
+void Mesh::SetIndices(size_t subMesh, const uint32_t* indices, size_t count)
+{
+    if (subMesh >= m_SubMeshes.size())
+        m_SubMeshes.resize(subMesh + 1);
+    m_SubMeshes[subMesh].assign(indices, indices + count);
+}
+
+void Mesh::CopyVertexPositions(dynamic_array<Vector3f>& positions) const
+{
+    positions.assign(m_Positions.begin(), m_Positions.end());
+}
+
+void Mesh::GetTriangleIndices(dynamic_array<uint32_t>& indices) const
+{
+    indices.clear();
+    for (const std::vector<uint32_t>& subMesh : m_SubMeshes)
+        indices.insert(indices.end(), subMesh.data(), subMesh.data() + subMesh.size());
+}
+
+uint32_t Mesh::GetPrimitiveCount() const
+{
+    size_t count = 0;
+    for (const std::vector<uint32_t>& subMesh : m_SubMeshes)
+        count += subMesh.size() / 3;
+    return uint32_t(count);
 }
 
 void Mesh::RegisterClass()

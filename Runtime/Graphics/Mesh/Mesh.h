@@ -1,6 +1,9 @@
 #pragma once
-// A run-time mesh: positions, 8-bit colours and one UV set, one 16-bit triangle list per
-// submesh, and local bounds. Made by code (text meshes), never stored. Main thread.
+// A mesh: CPU vertex positions with optional 8-bit colours and one UV set, one triangle list per
+// submesh, local bounds, whether the CPU data stays readable after load and the usage flags that
+// ask for collision meshes to be baked at load. Run-time meshes (text meshes) are made by code;
+// collision reads positions and triangles. Changing the data through the setters is the mesh's
+// own modification. Main thread only.
 #include <cstdint>
 #include <vector>
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -21,19 +24,32 @@ class Mesh : public NamedObject
 {
     ZELKO_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
 public:
+    // The usage flags that ask for the shared collision meshes at load.
+    enum
+    {
+        kMeshUsageConvexCollision = 0x8,
+        kMeshUsageTriangleCollision = 0x10
+    };
+
     Mesh(MemLabelId label, ObjectCreationMode mode);
 
     // Empties vertices, submeshes and bounds; the channel layout stays.
     void Clear();
+    // Positions, colours and UVs of count vertices (the position + colour + UV0 layout).
     void SetVertexData(const Vector3f* positions, const ColorRGBA32* colors, const Vector2f* uv, size_t count);
+    // Positions only: colours and UVs are dropped.
+    void SetVertices(const Vector3f* positions, size_t count);
+    // Submeshes are triangle lists; the indices are taken as given, checked where they are used.
+    // Growing adds empty submeshes; shrinking drops the last ones.
     void SetSubMeshCount(size_t count);
     void SetTriangles(size_t subMesh, const uint16_t* indices, size_t count);
+    void SetIndices(size_t subMesh, const uint32_t* indices, size_t count);
     void SetLocalAABB(const AABB& bounds) { m_LocalAABB = bounds; }
     void SetUsesDynamicBuffers(bool value) { m_DynamicBuffers = value; }
 
     size_t GetVertexCount() const { return m_Positions.size(); }
     size_t GetSubMeshCount() const { return m_SubMeshes.size(); }
-    const std::vector<uint16_t>& GetTriangles(size_t subMesh) const { return m_SubMeshes[subMesh]; }
+    const std::vector<uint32_t>& GetTriangles(size_t subMesh) const { return m_SubMeshes[subMesh]; }
     const dynamic_array<Vector3f>& GetPositions() const { return m_Positions; }
     const dynamic_array<ColorRGBA32>& GetColors() const { return m_Colors; }
     const dynamic_array<Vector2f>& GetUV0() const { return m_UV0; }
@@ -41,14 +57,32 @@ public:
     uint32_t GetChannelMask() const { return m_Channels; }
     bool UsesDynamicBuffers() const { return m_DynamicBuffers; }
 
+    // Whether the CPU copy exists (false once an unreadable mesh's data was handed to the GPU).
+    bool HasVertexData() const { return !m_Positions.empty() || m_CPUDataPresent; }
+    bool IsCPUDataPresent() const { return m_CPUDataPresent; }
+    void SetCPUDataPresent(bool present) { m_CPUDataPresent = present; }
+    bool GetIsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    uint32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(uint32_t flags) { m_MeshUsageFlags = flags; }
+
+    void CopyVertexPositions(dynamic_array<Vector3f>& positions) const;
+    // The indices of every submesh, in submesh order.
+    void GetTriangleIndices(dynamic_array<uint32_t>& indices) const;
+    // Triangles over all submeshes.
+    uint32_t GetPrimitiveCount() const;
+
 private:
     dynamic_array<Vector3f> m_Positions;
     dynamic_array<ColorRGBA32> m_Colors;
     dynamic_array<Vector2f> m_UV0;
-    std::vector<std::vector<uint16_t>> m_SubMeshes;
+    std::vector<std::vector<uint32_t>> m_SubMeshes;
     AABB m_LocalAABB;
     uint32_t m_Channels;
+    uint32_t m_MeshUsageFlags;
     bool m_DynamicBuffers;
+    bool m_IsReadable;
+    bool m_CPUDataPresent;
 };
 
 // Vertex formats shared by run-time meshes, by channel mask; the position + colour + UV0 format

@@ -1,0 +1,43 @@
+#include "Runtime/Dynamics/CollisionMeshData.h"
+#include "Runtime/Geometry/WeldVertices.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& positions, dynamic_array<uint32_t>& indices,
+                              dynamic_array<int32_t>& remap, uint32_t flags)
+{
+    remap.clear();
+    if (mesh.GetVertexCount() == 0)
+        return false;
+    if (!mesh.IsCPUDataPresent())
+    {
+        // The owner's hierarchy path is empty for meshes loaded here, so no separator precedes the path.
+        ErrorStringObject(Format("CollisionMeshData couldn't be created because the mesh has been marked as non-accessible. "
+                                 "Mesh asset path \"\" Mesh name \"%s\"",
+                                 mesh.GetName())
+                              .c_str(),
+                          mesh.GetInstanceID());
+        return false;
+    }
+    mesh.CopyVertexPositions(positions);
+    mesh.GetTriangleIndices(indices);
+    // Cooking trusts these: an index past the vertices would be read out of bounds.
+    bool valid = indices.size() % 3 == 0;
+    for (size_t i = 0; valid && i < indices.size(); ++i)
+        valid = indices[i] < positions.size();
+    if (!valid)
+    {
+        ErrorStringObject(Format("CollisionMeshData couldn't be created because the triangles of mesh \"%s\" are not whole or name "
+                                 "vertices it does not have.",
+                                 mesh.GetName())
+                              .c_str(),
+                          mesh.GetInstanceID());
+        positions.clear();
+        indices.clear();
+        return false;
+    }
+    if ((flags & kCollisionMeshNoWeld) == 0)
+        WeldVertices(positions, indices, remap);
+    return true;
+}
