@@ -519,7 +519,7 @@ void Send(GameObject* receiver, ManagedString* method, ManagedObject* value)
     receiver->SendMessage(method, value, SendMessageOptions::DontRequireReceiver);
 }
 
-// One frame of a record; false once it has ended (and was marked stopped).
+// One frame of a record; a record that has ended without a loop is marked stopped.
 void Step(TweenRecord* r, float seconds)
 {
     if (r->m_DelayLeft > 0.0f)
