@@ -4,6 +4,9 @@
 #include "Modules/IMGUI/ObjectGUIState.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/StlAllocator.h"
 #include "Runtime/Utilities/UTF16String.h"
@@ -128,6 +131,15 @@ void GUIState::SetCurrentEvent(InputEvent* event)
         ZELKO_DELETE(m_CurrentEvent, kMemEditorGui);
     m_CurrentEvent = event;
     m_OwnsEvent = false;
+}
+
+void GUIState::ForgetEvent(const InputEvent* event)
+{
+    if (event == nullptr || event != m_CurrentEvent || m_OwnsEvent)
+        return;
+    m_CurrentEvent = ZELKO_NEW(InputEvent, kMemEditorGui)(m_DisplayIndex);
+    m_CurrentEvent->type = InputEvent::kIgnore;
+    m_OwnsEvent = true;
 }
 
 // ---- control IDs -------------------------------------------------------------------------------
@@ -396,4 +408,18 @@ int32_t GetNextKeyboardControlID(ObjectGUIState* const* candidates, int count, b
         }
     }
     return result == -1 ? 0 : result;
+}
+
+// ---- the built-in skin -------------------------------------------------------------------------
+
+ScriptingObjectPtr GetDefaultGUISkin()
+{
+    // The resource manager keeps the object once loaded; its wrapper is the skin scripts see.
+    Object* skin = GetBuiltinResourceManager().GetResource(MonoBehaviour::GetTypeStatic(), "GameSkin/GameSkin.guiskin");
+    if (skin == nullptr)
+    {
+        ErrorString("Failed to find default skin in editor resources!");
+        return nullptr;
+    }
+    return GetOrCreateScriptingWrapper(skin);
 }

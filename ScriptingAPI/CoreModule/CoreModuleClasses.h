@@ -254,6 +254,8 @@ namespace ZelkoEngine
     };
     struct ScriptableObject : Object
     {
+        // Makes the engine object behind a scriptable object built with its constructor.
+        void Ctor();
         static ScriptableObject* CreateInstance(System::Type* type);
         static ScriptableObject* CreateScriptableObjectInstanceFromType(System::Type* type);
         template<class T> static T* CreateInstance()

@@ -51,6 +51,8 @@ namespace ZelkoEngine
         ManagedInternalCall<bool(Ptr)> s_GetEnabled("ZelkoEngine.Behaviour::get_enabled()");
         ManagedInternalCall<void(Ptr, int32_t)> s_SetEnabled("ZelkoEngine.Behaviour::set_enabled(System.Boolean)");
 
+        ManagedInternalCall<void(Ptr)> s_CreateScriptableObject(
+            "ZelkoEngine.ScriptableObject::CreateScriptableObject(ZelkoEngine.ScriptableObject)");
         ManagedInternalCall<Ptr(Ptr)> s_CreateScriptableObjectFromType(
             "ZelkoEngine.ScriptableObject::CreateScriptableObjectInstanceFromType(System.Type)");
 
@@ -200,6 +202,8 @@ namespace ZelkoEngine
     bool Behaviour::get_enabled() { return s_GetEnabled(this); }
     void Behaviour::set_enabled(bool value) { s_SetEnabled(this, value ? 1 : 0); }
 
+    void ScriptableObject::Ctor() { s_CreateScriptableObject(this); }
+
     ScriptableObject* ScriptableObject::CreateInstance(System::Type* type) { return CreateScriptableObjectInstanceFromType(type); }
 
     ScriptableObject* ScriptableObject::CreateScriptableObjectInstanceFromType(System::Type* type)
@@ -231,6 +235,7 @@ ZELKO_BEGIN_MANAGED_CLASS(Behaviour, CORE_MODULE, "ZelkoEngine", "Behaviour", Co
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ScriptableObject, CORE_MODULE, "ZelkoEngine", "ScriptableObject", ZelkoEngine::Object)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD_NAMED(static_cast<ScriptableObject* (*)(System::Type*)>(&Self::CreateInstance), "CreateInstance", kManagedMethodPublic)
     ZELKO_METHOD(CreateScriptableObjectInstanceFromType, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
