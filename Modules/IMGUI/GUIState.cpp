@@ -6,6 +6,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/StlAllocator.h"
@@ -414,8 +415,12 @@ int32_t GetNextKeyboardControlID(ObjectGUIState* const* candidates, int count, b
 
 ScriptingObjectPtr GetDefaultGUISkin()
 {
-    // The resource manager keeps the object once loaded; its wrapper is the skin scripts see.
-    Object* skin = GetBuiltinResourceManager().GetResource(MonoBehaviour::GetTypeStatic(), "GameSkin/GameSkin.guiskin");
+    // The resource manager keeps the objects once loaded; the skin's script is loaded first, as
+    // scripts are before the objects that use them. The skin's wrapper is what scripts see.
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    if (resources.GetResourceInstanceID(MonoScript::GetTypeStatic(), "GUISkin") != 0)
+        Object::IDToPointer(resources.GetResourceInstanceID(MonoScript::GetTypeStatic(), "GUISkin"));
+    Object* skin = resources.GetResource(MonoBehaviour::GetTypeStatic(), "GameSkin/GameSkin.guiskin");
     if (skin == nullptr)
     {
         ErrorString("Failed to find default skin in editor resources!");

@@ -109,6 +109,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Name, "m_Name");
+        transfer.Align();
         transfer.Transfer(m_Normal, "m_Normal");
         transfer.Transfer(m_Hover, "m_Hover");
         transfer.Transfer(m_Active, "m_Active");

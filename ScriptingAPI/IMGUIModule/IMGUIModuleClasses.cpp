@@ -787,7 +787,7 @@ namespace ZelkoEngine
         m_Settings = settings;
         m_StyleCache = nullptr;
         ScriptableObject::Ctor();
-        m_CustomStyles = NewManagedArray(&GUIStyle::s_ManagedClass, 1);
+        m_CustomStyles = static_cast<ManagedArrayOf<GUIStyle*>*>(NewManagedArray(&GUIStyle::s_ManagedClass, 1));
     }
 
     void GUISkin::set_font(ManagedObject* value)
@@ -813,7 +813,7 @@ namespace ZelkoEngine
         return Slots(this)[slot];
     }
 
-    void GUISkin::set_customStyles(ManagedArray* value)
+    void GUISkin::set_customStyles(ManagedArrayOf<GUIStyle*>* value)
     {
         m_CustomStyles = value;
         Apply();

@@ -232,7 +232,7 @@ namespace ZelkoEngine
         GUIStyle* builtinStyle18;
         GUIStyle* builtinStyle19;
         GUIStyle* scrollView;
-        ManagedArray* m_CustomStyles;
+        ManagedArrayOf<GUIStyle*>* m_CustomStyles;
         GUISettings* m_Settings;
         GUIStyleCache* m_StyleCache;
 
@@ -267,8 +267,8 @@ namespace ZelkoEngine
         // Stores one of the twenty built-in slots (0-19, slot order) and applies.
         void SetBuiltinStyle(int32_t slot, GUIStyle* style);
         GUIStyle* GetBuiltinStyle(int32_t slot);
-        ManagedArray* get_customStyles() { return m_CustomStyles; }
-        void set_customStyles(ManagedArray* value);
+        ManagedArrayOf<GUIStyle*>* get_customStyles() { return m_CustomStyles; }
+        void set_customStyles(ManagedArrayOf<GUIStyle*>* value);
         static GUIStyle* get_error();
 
         void Apply();

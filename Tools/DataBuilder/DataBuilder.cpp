@@ -766,9 +766,11 @@ public:
         if (GetMonoManager() != nullptr)
             return;
         m_Own = CreateObject<MonoManager>();
-        const char* assemblies[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll"};
-        const int32_t types[] = {0, 2, 0};
-        for (int i = 0; i < 3; ++i)
+        // The GUI module's assembly holds the built-in skin's classes.
+        const char* assemblies[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll",
+                                    "ZelkoEngine.IMGUIModule.dll"};
+        const int32_t types[] = {0, 2, 0, 2};
+        for (int i = 0; i < 4; ++i)
         {
             m_Own->GetAssemblyNames().push_back(core::string(assemblies[i]));
             m_Own->GetAssemblyTypes().push_back(types[i]);

@@ -316,7 +316,7 @@ TEST_F(GUISkins, TheCacheRegistersTheBuiltinStylesInItsOrderUnderTheirFixedNames
 TEST_F(GUISkins, CustomStylesReplaceByNameIgnoringCaseAndTheHigherIndexWins)
 {
     GUISkin* skin = NewSkin();
-    ManagedArray* custom = NewManagedArray(&ZelkoEngine::GUIStyle::s_ManagedClass, 4);
+    auto* custom = static_cast<ManagedArrayOf<ZelkoEngine::GUIStyle*>*>(NewManagedArray(&ZelkoEngine::GUIStyle::s_ManagedClass, 4));
     ZelkoEngine::GUIStyle* loudButton = NewStyle("BUTTON");
     ZelkoEngine::GUIStyle* firstTitle = NewStyle("Title");
     ZelkoEngine::GUIStyle* secondTitle = NewStyle("title");
