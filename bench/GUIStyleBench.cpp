@@ -7,18 +7,11 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/InputEvent.h"
-#include "Runtime/Misc/EngineInitialization.h"
-#include "Runtime/Misc/RuntimeInitialize.h"
-#include "Runtime/Misc/TimeManager.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/PreloadManager/PreloadManager.h"
-#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Utilities/UTF16String.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 #include "bench/AllocationReport.h"
+#include "bench/ScriptedEngineScope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,24 +73,9 @@ BENCHMARK(BM_GUIEventType_Anchor);
 
 int main(int argc, char** argv)
 {
-    RuntimeInitialize();
-    const char* arguments[] = {""};
-    if (!StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments))
+    ScriptedEngineScope engine;
+    if (!engine.started)
         return 1;
-    InitializeEngineNoGraphics();
-    InitializeEngineGraphics();
-    SetManagerInTable(kTimeManagerSlot, CreateObject<TimeManager>());
-    SetManagerInTable(kDelayedCallManagerSlot, CreateObject<DelayedCallManager>());
-    MonoManager* scripts = CreateObject<MonoManager>();
-    const char* names[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "ZelkoEngine.IMGUIModule.dll"};
-    const int32_t types[] = {0, 2, 2};
-    for (int i = 0; i < 3; ++i)
-    {
-        scripts->GetAssemblyNames().push_back(core::string(names[i]));
-        scripts->GetAssemblyTypes().push_back(types[i]);
-    }
-    scripts->OnAfterLoad(kDefaultAwakeFromLoad);
-
     auto* style = static_cast<ZelkoEngine::GUIStyle*>(AllocateManagedObject(&ZelkoEngine::GUIStyle::s_ManagedClass));
     style->Ctor();
     auto* content = static_cast<ZelkoEngine::GUIContent*>(AllocateManagedObject(&ZelkoEngine::GUIContent::s_ManagedClass));
@@ -116,12 +94,6 @@ int main(int argc, char** argv)
     s_Style = nullptr;
     s_Content = nullptr;
     s_Event = nullptr;
-    DeleteObject(GetManagerFromTable(kDelayedCallManagerSlot));
-    DeleteObject(GetManagerFromTable(kTimeManagerSlot));
-    DeleteObject(GetMonoManager());
-    DestroyPreloadManager();
-    CleanupEngine();
-    StopScriptingRuntime();
     benchmark::DoNotOptimize(style);
     benchmark::DoNotOptimize(content);
     return 0;

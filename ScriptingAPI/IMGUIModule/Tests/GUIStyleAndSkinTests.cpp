@@ -376,3 +376,17 @@ TEST_F(GUISkins, TheDefaultFontFollowsTheCurrentSkinOnly)
     EXPECT_EQ(::GUIStyle::GetDefaultFontInstanceID(), 0);
 }
 }
+
+namespace
+{
+TEST(GUIDefaultSkin, AMissingBuiltinSkinIsNullAndLoggedEachTime)
+{
+    // These tests run without the built data: the built-in resource file is not there.
+    for (int call = 0; call < 2; ++call)
+    {
+        LogCapture log;
+        EXPECT_EQ(GetDefaultGUISkin(), nullptr);
+        EXPECT_EQ(CountOccurrences(log.Text(), "Failed to find default skin in editor resources!"), 1);
+    }
+}
+}

@@ -22,7 +22,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
@@ -47,38 +46,6 @@ void WriteText(const fs::path& path, const std::string& text)
     std::ofstream(path) << text;
 }
 
-// A script manager over the engine's and the game's assemblies while it lives (none is running in
-// these tests), so stored behaviours find their script classes.
-class ScopedScriptManager
-{
-public:
-    ScopedScriptManager()
-    {
-        if (GetMonoManager() != nullptr)
-            return;
-        m_Own = CreateObject<MonoManager>();
-        const char* names[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll", "ZelkoEngine.IMGUIModule.dll"};
-        const int32_t types[] = {0, 2, 0, 2};
-        for (int i = 0; i < 4; ++i)
-        {
-            m_Own->GetAssemblyNames().push_back(core::string(names[i]));
-            m_Own->GetAssemblyTypes().push_back(types[i]);
-        }
-        LogCapture quiet;
-        m_Own->OnAfterLoad(kDefaultAwakeFromLoad);
-    }
-    ~ScopedScriptManager()
-    {
-        if (m_Own != nullptr)
-            DeleteObject(m_Own);
-    }
-    ScopedScriptManager(const ScopedScriptManager&) = delete;
-    ScopedScriptManager& operator=(const ScopedScriptManager&) = delete;
-
-private:
-    MonoManager* m_Own = nullptr;
-};
-
 // The repository's sources built in this process, the archive mounted over the output folder as
 // the player mounts it (members first, loose files through to the local file system) and the
 // current directory set to it, as the player has it when it loads the global managers. The mount
@@ -101,7 +68,7 @@ protected:
         s_Mount->Add(GetFileSystem()->GetLocalHandler());
         s_Mount->Add(s_Archives);
         ASSERT_TRUE(GetFileSystem()->RegisterHandler(s_Mount));
-        s_Scripts = new ScopedScriptManager;
+        s_Scripts = new BuildScriptManager;
         s_OpenedFiles = new OpenedFilesScope;
     }
     static void TearDownTestSuite()
@@ -133,7 +100,7 @@ protected:
     static ArchiveFileSystem* s_Archives;
     static HandlerChain* s_Mount;
     static OpenedFilesScope* s_OpenedFiles;
-    static ScopedScriptManager* s_Scripts;
+    static BuildScriptManager* s_Scripts;
 };
 TemporaryFolder* BuiltDataTest::s_Root = nullptr;
 std::string BuiltDataTest::s_Data;
@@ -141,7 +108,7 @@ core::string BuiltDataTest::s_PreviousDirectory;
 ArchiveFileSystem* BuiltDataTest::s_Archives = nullptr;
 HandlerChain* BuiltDataTest::s_Mount = nullptr;
 OpenedFilesScope* BuiltDataTest::s_OpenedFiles = nullptr;
-ScopedScriptManager* BuiltDataTest::s_Scripts = nullptr;
+BuildScriptManager* BuiltDataTest::s_Scripts = nullptr;
 }
 
 TEST_F(BuiltDataTest, DataFolderHoldsTheBootOptionsTheArchiveAndTheBuiltinResources)
@@ -304,7 +271,7 @@ TEST(GUISkinAsset, RoundTripsThroughTheFileWriterAndReaderAlsoUnderTheFormerFiel
     ASSERT_EQ(bytes.find(current), std::string::npos);
     folder.Write("Data/skin-former", bytes);
 
-    ScopedScriptManager scripts;
+    BuildScriptManager scripts;
     OpenedFilesScope opened;
     for (const char* file : {"Data/skin", "Data/skin-former"})
     {
