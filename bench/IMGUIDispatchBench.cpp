@@ -21,6 +21,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "bench/AllocationReport.h"
+#include "bench/ScriptedEngineScope.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -89,24 +90,9 @@ BENCHMARK(BM_GUIDispatch_Anchor);
 
 int main(int argc, char** argv)
 {
-    RuntimeInitialize();
-    const char* arguments[] = {""};
-    if (!StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments))
+    ScriptedEngineScope engine;
+    if (!engine.started)
         return 1;
-    InitializeEngineNoGraphics();
-    InitializeEngineGraphics();
-    SetManagerInTable(kTimeManagerSlot, CreateObject<TimeManager>());
-    SetManagerInTable(kDelayedCallManagerSlot, CreateObject<DelayedCallManager>());
-    MonoManager* scripts = CreateObject<MonoManager>();
-    const char* names[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll", "ZelkoEngine.IMGUIModule.dll"};
-    const int32_t types[] = {0, 2, 0, 2};
-    for (int i = 0; i < 4; ++i)
-    {
-        scripts->GetAssemblyNames().push_back(core::string(names[i]));
-        scripts->GetAssemblyTypes().push_back(types[i]);
-    }
-    scripts->OnAfterLoad(kDefaultAwakeFromLoad);
-
     GameObject* host = CreateObject<GameObject>();
     host->Reset();
     AddTransformFirst(*host, Transform::GetTypeStatic());
@@ -125,11 +111,5 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     DestroyObjectImmediately(host);
-    DeleteObject(GetManagerFromTable(kDelayedCallManagerSlot));
-    DeleteObject(GetManagerFromTable(kTimeManagerSlot));
-    DeleteObject(GetMonoManager());
-    DestroyPreloadManager();
-    CleanupEngine();
-    StopScriptingRuntime();
     return 0;
 }

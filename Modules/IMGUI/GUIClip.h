@@ -56,6 +56,8 @@ namespace GUIClip
     // Refuses (logs) a matrix that cannot be inverted and keeps the previous one.
     void SetMatrix(GUIClipState& state, InputEvent& event, const Matrix4x4f& matrix);
     float GetScale(const GUIClipState& state);
+    // Clip areas carry no ids of their own in the player: the top id is always 0.
+    inline int32_t GetTopId(const GUIClipState&) { return 0; }
     Vector2f ScreenToClip(const GUIClipState& state, const Vector2f& point);
     void Apply(GUIClipState& state, InputEvent& event);
 

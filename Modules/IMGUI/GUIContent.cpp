@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
@@ -10,32 +11,55 @@ namespace
 struct TempContents
 {
     GUIContent slots[4];
+    // The units each slot's owned buffers can hold: a slot keeps its buffers from call to call.
+    int32_t textCapacity[4] = {};
+    int32_t tooltipCapacity[4] = {};
     int next = 0;
+    // The field offsets of the last content class met ("m_Text", "m_Image", "m_Tooltip"; -1 for
+    // a field it lacks), so a conversion looks no name up.
+    ScriptingClassPtr fieldsOf = nullptr;
+    int64_t offsets[3] = {-1, -1, -1};
 };
 LazyStaticObject<TempContents> s_TempContents(kMemEditorGui, "IMGUI", "TempGUIContents", false);
 
-ScriptingObjectPtr ReadReferenceField(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name)
+ScriptingObjectPtr ReadReferenceField(ScriptingObjectPtr object, int64_t offset)
 {
-    ScriptingFieldPtr field = FindScriptingFieldByName(klass, name);
-    if (field == nullptr)
+    if (offset < 0)
         return nullptr;
     ScriptingObjectPtr value;
-    std::memcpy(&value, reinterpret_cast<const char*>(object) + GetScriptingFieldOffset(field), sizeof(value));
+    std::memcpy(&value, reinterpret_cast<const char*>(object) + offset, sizeof(value));
     return value;
 }
 
-void AssignManagedString(UTF16String& destination, ScriptingStringPtr string)
+void CacheFieldOffsets(TempContents& contents, ScriptingClassPtr klass)
 {
-    UTF16String borrowed("", destination.label);
-    if (string != nullptr)
+    if (contents.fieldsOf == klass)
+        return;
+    const char* names[3] = {"m_Text", "m_Image", "m_Tooltip"};
+    for (int i = 0; i < 3; ++i)
     {
-        borrowed.data = const_cast<uint16_t*>(GetScriptingStringChars(string));
-        borrowed.length = GetScriptingStringLength(string);
+        ScriptingFieldPtr field = FindScriptingFieldByName(klass, names[i]);
+        contents.offsets[i] = field != nullptr ? int64_t(GetScriptingFieldOffset(field)) : -1;
     }
-    destination.Assign(borrowed);
-    // The borrowed units belong to the managed string.
-    borrowed.data = nullptr;
-    borrowed.length = 0;
+    contents.fieldsOf = klass;
+}
+
+// Copies the managed text into the slot's buffer, which grows only when the text does not fit.
+void AssignManagedString(UTF16String& destination, int32_t& capacity, ScriptingStringPtr string)
+{
+    const int32_t length = string != nullptr ? GetScriptingStringLength(string) : 0;
+    if (length > capacity || !destination.owns)
+    {
+        if (destination.owns && destination.data != nullptr)
+            ZELKO_FREE(destination.label, destination.data);
+        destination.data = length > 0 ? static_cast<uint16_t*>(ZELKO_MALLOC_ALIGNED(destination.label, size_t(length) * sizeof(uint16_t), 16))
+                                      : nullptr;
+        destination.owns = destination.data != nullptr;
+        capacity = destination.owns ? length : 0;
+    }
+    if (length > 0)
+        std::memcpy(destination.data, GetScriptingStringChars(string), size_t(length) * sizeof(uint16_t));
+    destination.length = length;
 }
 }
 
@@ -46,19 +70,21 @@ GUIContent::GUIContent() : m_Text("", kMemUTF16String), m_Tooltip("", kMemUTF16S
 GUIContent& MakeTempGUIContent(ScriptingObjectPtr managedContent)
 {
     TempContents& contents = s_TempContents.GetOrCreate();
-    GUIContent& slot = contents.slots[contents.next];
+    const int index = contents.next;
+    GUIContent& slot = contents.slots[index];
     contents.next = (contents.next + 1) % 4;
     if (managedContent == nullptr)
     {
         WarningString("GUIContent is null. Use GUIContent.none.");
-        AssignManagedString(slot.m_Text, nullptr);
-        AssignManagedString(slot.m_Tooltip, nullptr);
+        AssignManagedString(slot.m_Text, contents.textCapacity[index], nullptr);
+        AssignManagedString(slot.m_Tooltip, contents.tooltipCapacity[index], nullptr);
         slot.m_Image = 0;
         return slot;
     }
-    ScriptingClassPtr klass = GetScriptingObjectClass(managedContent);
-    AssignManagedString(slot.m_Text, ReadReferenceField(managedContent, klass, "m_Text"));
-    AssignManagedString(slot.m_Tooltip, ReadReferenceField(managedContent, klass, "m_Tooltip"));
-    slot.m_Image = GetInstanceIDFromScriptingWrapper(ReadReferenceField(managedContent, klass, "m_Image"));
+    CacheFieldOffsets(contents, GetScriptingObjectClass(managedContent));
+    AssignManagedString(slot.m_Text, contents.textCapacity[index], ReadReferenceField(managedContent, contents.offsets[0]));
+    AssignManagedString(slot.m_Tooltip, contents.tooltipCapacity[index], ReadReferenceField(managedContent, contents.offsets[2]));
+    ScriptingObjectPtr image = ReadReferenceField(managedContent, contents.offsets[1]);
+    slot.m_Image = image != nullptr ? GetInstanceIDFromScriptingWrapper(image) : 0;
     return slot;
 }

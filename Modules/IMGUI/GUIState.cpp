@@ -4,6 +4,10 @@
 #include "Modules/IMGUI/ObjectGUIState.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/StlAllocator.h"
 #include "Runtime/Utilities/UTF16String.h"
@@ -128,6 +132,15 @@ void GUIState::SetCurrentEvent(InputEvent* event)
         ZELKO_DELETE(m_CurrentEvent, kMemEditorGui);
     m_CurrentEvent = event;
     m_OwnsEvent = false;
+}
+
+void GUIState::ForgetEvent(const InputEvent* event)
+{
+    if (event == nullptr || event != m_CurrentEvent || m_OwnsEvent)
+        return;
+    m_CurrentEvent = ZELKO_NEW(InputEvent, kMemEditorGui)(m_DisplayIndex);
+    m_CurrentEvent->type = InputEvent::kIgnore;
+    m_OwnsEvent = true;
 }
 
 // ---- control IDs -------------------------------------------------------------------------------
@@ -396,4 +409,22 @@ int32_t GetNextKeyboardControlID(ObjectGUIState* const* candidates, int count, b
         }
     }
     return result == -1 ? 0 : result;
+}
+
+// ---- the built-in skin -------------------------------------------------------------------------
+
+ScriptingObjectPtr GetDefaultGUISkin()
+{
+    // The resource manager keeps the objects once loaded; the skin's script is loaded first, as
+    // scripts are before the objects that use them. The skin's wrapper is what scripts see.
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    if (resources.GetResourceInstanceID(MonoScript::GetTypeStatic(), "GUISkin") != 0)
+        Object::IDToPointer(resources.GetResourceInstanceID(MonoScript::GetTypeStatic(), "GUISkin"));
+    Object* skin = resources.GetResource(MonoBehaviour::GetTypeStatic(), "GameSkin/GameSkin.guiskin");
+    if (skin == nullptr)
+    {
+        ErrorString("Failed to find default skin in editor resources!");
+        return nullptr;
+    }
+    return GetOrCreateScriptingWrapper(skin);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include "Modules/IMGUI/GUIClip.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
 
 struct InputEvent;
@@ -93,6 +94,9 @@ public:
     // Replaces the current event by one the caller owns; an owned old event is freed.
     void SetCurrentEvent(InputEvent* event);
     InputEvent& GetCurrentEvent() { return *m_CurrentEvent; }
+    // A record about to be freed stops being the current event: the state takes a fresh Ignore
+    // event of its own instead.
+    void ForgetEvent(const InputEvent* event);
 
     // ---- control IDs and focus ----
     int32_t GetControlID(int32_t hint, int32_t focusType, const Rectf& rect);
@@ -120,6 +124,11 @@ void DestroyGUIGlobalState();
 GUIState* GetGUIStateForDisplay(int displayIndex);
 // The state of the display being dispatched (display 0 between events); null before module start.
 GUIState* GetGUIState();
+// The same state under the name the bindings use.
+inline GUIState* GetCurrentGUIState() { return GetGUIState(); }
+// The managed built-in skin, "GameSkin/GameSkin.guiskin" from the built-in extra resources,
+// loaded once; null (logged each time) when it is missing.
+ScriptingObjectPtr GetDefaultGUISkin();
 
 // The displays of the events being dispatched, innermost last. A push on a full stack is refused
 // (logged) and changes nothing; a pop of the empty stack answers 0.

@@ -780,6 +780,36 @@ namespace System
     }
 }
 
+int64_t ParseManagedEnumName(const ManagedClass* enumClass, ManagedString* text, bool ignoreCase)
+{
+    if (text == nullptr)
+        RaiseNullArgument("value");
+    const std::u16string_view wanted = ManagedStringView(text);
+    for (const ManagedEnumValue& named : enumClass->enumValues)
+    {
+        const size_t length = std::strlen(named.name);
+        if (length != wanted.size() || length == 0)
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < length && same; ++i)
+        {
+            const char16_t a = char16_t(static_cast<unsigned char>(named.name[i]));
+            same = ignoreCase ? LowerInvariant(a) == LowerInvariant(wanted[i]) : a == wanted[i];
+        }
+        if (same)
+            return named.value;
+    }
+    // A decimal number stands for itself.
+    const std::string utf8 = ManagedStringToUtf8(text);
+    int64_t number = 0;
+    const char* first = utf8.data() + (!utf8.empty() && utf8[0] == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, utf8.data() + utf8.size(), number);
+    if (!utf8.empty() && error == std::errc() && end == utf8.data() + utf8.size())
+        return number;
+    const std::string message = "Requested value '" + utf8 + "' was not found.";
+    RaiseManagedExceptionByName("System", "ArgumentException", message.c_str());
+}
+
 void DescribeManagedStringMethods(ManagedClass& klass)
 {
     using System::StringOperations;

@@ -64,6 +64,10 @@ namespace System
 // The invariant text of a value: null as "", strings as they are, boxed primitives and enums by
 // the format ("" for their general form), other objects by their ToString override.
 void AppendManagedValueText(std::u16string& out, ManagedObject* value, std::u16string_view format);
+// The value of the enumeration member named by the text (ordinal, or ignoring case by the
+// invariant lower-casing), or of a decimal number; a null text raises ArgumentNullException, an
+// empty or unknown one ArgumentException.
+int64_t ParseManagedEnumName(const ManagedClass* enumClass, ManagedString* text, bool ignoreCase);
 // The object's ToString through its class's override; null raises NullReferenceException.
 ManagedString* CallManagedToString(ManagedObject* value);
 

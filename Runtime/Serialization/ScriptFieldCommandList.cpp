@@ -1,5 +1,7 @@
 #include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Interfaces/IIMGUI.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -72,12 +74,22 @@ void ScriptFieldTransferTable::Fill(const ScriptFieldRowCallbacks (&rows)[kScrip
         c.animationCurve, c.gradient, c.rectOffset, s.sbyteClass, s.uint16Class, s.uint32Class, s.uint64Class,
         s.doubleClass};
     entries.clear();
-    // Row 32, GUIStyle, belongs to the immediate-mode GUI module, which registers no style
-    // records in this build (GetIIMGUI is null): the tables have the 31 rows of the core.
-    for (int row = 0; row < kScriptFieldRowCount - 1; ++row)
+    for (int row = 0; row < kScriptFieldRowCount; ++row)
     {
         ScriptFieldTransferEntry entry;
-        entry.klass = classes[row];
+        if (row < kScriptFieldRowCount - 1)
+            entry.klass = classes[row];
+        else
+        {
+            // Row 32, the GUI style, belongs to the immediate-mode GUI module: without it (or
+            // without its managed style class) the tables keep the 31 rows of the core.
+            IIMGUI* gui = GetIIMGUI();
+            entry.klass = gui != nullptr ? gui->GetGUIStyleClass() : nullptr;
+            if (entry.klass == nullptr)
+                break;
+            // A style's states and font are references.
+            entry.holdsReferences = 1;
+        }
         entry.valueCallback = rows[row].valueCallback;
         entry.arrayCallback = rows[row].arrayCallback;
         entry.fixedBufferCallback = rows[row].fixedBufferCallback;

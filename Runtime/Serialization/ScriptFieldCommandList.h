@@ -136,7 +136,7 @@ struct ScriptFieldTransferTable
 
     // Empties the entries and appends the rows in their fixed order with the classes of the
     // scripting records, the given callbacks and the row meta flags; then sets the four special
-    // slots. Row 32 (GUIStyle) is left out: no GUI module registers its style records here.
+    // slots. Row 32 (GUIStyle) comes from the immediate-mode GUI module and is left out without it.
     void Fill(const ScriptFieldRowCallbacks (&rows)[kScriptFieldRowCount], ScriptFieldCommandCallback serialization,
               ScriptFieldCommandCallback array, ScriptFieldRowCallbacks nested, ScriptFieldRowCallbacks object);
 

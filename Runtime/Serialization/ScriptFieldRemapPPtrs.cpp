@@ -15,11 +15,14 @@ struct RemapPPtrsRow
     {
         if constexpr (kScriptFieldWrapperForm<Native>)
         {
-            // These values hold no references: converted out and back, as every remap of a wrapper.
+            // Converted out and back, as every remap of a wrapper.
             ScriptingObjectPtr* field = static_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, context));
             Native value;
             ScriptingObjectPtr wrapper = *field;
             CopyScriptWrapperToNative(command.valueClass, &wrapper, value);
+            // A style refers to its background textures and its font.
+            if constexpr (std::is_same_v<Native, GUIStyle>)
+                Remap(context).Transfer(value, command.fieldName, command.metaFlags);
             if constexpr (std::is_same_v<Native, RectOffset>)
                 if (command.metaFlags != 0)
                 {
@@ -32,7 +35,22 @@ struct RemapPPtrsRow
         else
             (void)command, (void)context;
     }
-    static void Array(const ScriptFieldCommandData&, ScriptFieldExecContext&) {}
+    static void Array(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
+    {
+        // Styles are remapped in place; a null element stays null.
+        if constexpr (std::is_same_v<Native, GUIStyle>)
+        {
+            const uint32_t count = ScriptSlotCount(*context.slot);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                ScriptingObjectPtr element = *GetScriptingArrayObjectElementPtr(context.slot->array, int32_t(i));
+                if (GUIStyle* style = element != nullptr ? static_cast<GUIStyle*>(GetCachedPtrFromScriptingWrapper(element)) : nullptr)
+                    Remap(context).Transfer(*style, command.fieldName, command.metaFlags);
+            }
+        }
+        else
+            (void)command, (void)context;
+    }
     static void Fixed(const ScriptFieldCommandData&, ScriptFieldExecContext&) {}
 };
 

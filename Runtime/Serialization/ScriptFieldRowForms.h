@@ -2,6 +2,7 @@
 // The native stored form of each row of the script-field tables, in row order, and the helper
 // that turns a kind's per-form callback templates into its 32 rows. The managed value types have
 // the byte layout of these forms, so value fields are transferred in place. Compile-time only.
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/IMGUI/RectOffset.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Geometry/AABB.h"
@@ -94,7 +95,8 @@ static_assert(sizeof(int3_storage) == 12 && sizeof(BoundsInt) == 24 && sizeof(Re
 
 // Classes whose managed object wraps the native form.
 template<class T> constexpr bool kScriptFieldWrapperForm =
-    std::is_same_v<T, AnimationCurve> || std::is_same_v<T, Gradient> || std::is_same_v<T, RectOffset>;
+    std::is_same_v<T, AnimationCurve> || std::is_same_v<T, Gradient> || std::is_same_v<T, RectOffset> ||
+    std::is_same_v<T, GUIStyle>;
 // Forms that a binary or type-tree transfer aligns after.
 template<class T> constexpr bool kScriptFieldAlignsAfter = (std::is_arithmetic_v<T> && sizeof(T) < 4);
 
@@ -123,7 +125,7 @@ void MakeScriptFieldRows(ScriptFieldRowCallbacks (&rows)[kScriptFieldRowCount])
     add(t((Matrix4x4f*)0)); add(t((ColorRGBA32Form*)0)); add(t((BitField*)0)); add(t((PropertyName*)0));
     add(t((AnimationCurve*)0)); add(t((Gradient*)0)); add(t((RectOffset*)0)); add(t((int8_t*)0));
     add(t((uint16_t*)0)); add(t((uint32_t*)0)); add(t((uint64_t*)0)); add(t((double*)0));
-    rows[index] = ScriptFieldRowCallbacks{nullptr, nullptr, nullptr};
+    add(t((GUIStyle*)0));
 }
 
 // The field's memory for a value command.

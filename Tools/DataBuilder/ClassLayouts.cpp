@@ -84,16 +84,21 @@ ScriptingClassPtr FindBehaviourScriptClass(const char* name)
         namespaze.assign(name, size_t(dot - name));
         className = dot + 1;
     }
-    const char* const kAssemblies[] = {"Assembly-CSharp.dll", "ZelkoEngine.CoreModule.dll", "ZelkoEngine.dll"};
+    const char* const kAssemblies[] = {"Assembly-CSharp.dll", "ZelkoEngine.CoreModule.dll", "ZelkoEngine.dll",
+                                       "ZelkoEngine.IMGUIModule.dll"};
     ScriptingClassPtr klass = nullptr;
     for (const char* assembly : kAssemblies)
         if (klass == nullptr)
             klass = FindScriptingClass(assembly, namespaze.c_str(), className.c_str());
     // Asked for alone: the whole core record logs every class the runtime does not have yet.
-    ScriptingClassPtr behaviour = FindScriptingClass("ZelkoEngine.CoreModule.dll", "ZelkoEngine", "MonoBehaviour");
-    if (klass == nullptr || behaviour == nullptr || klass == behaviour || !ScriptingClassIsSubclassOf(klass, behaviour))
-        return nullptr;
-    return klass;
+    // Scriptable objects are stored as behaviours too.
+    for (const char* base : {"MonoBehaviour", "ScriptableObject"})
+    {
+        ScriptingClassPtr root = FindScriptingClass("ZelkoEngine.CoreModule.dll", "ZelkoEngine", base);
+        if (klass != nullptr && root != nullptr && klass != root && ScriptingClassIsSubclassOf(klass, root))
+            return klass;
+    }
+    return nullptr;
 }
 
 core::string StoredAssemblyName(ScriptingClassPtr klass)

@@ -36,8 +36,8 @@ private:
 };
 
 // The game script class a source names: "Name" or "Namespace.Name", searched in the game's
-// scripts assembly first and then in the engine's. Null when there is none or it is not a
-// behaviour's script.
+// scripts assembly first and then in the engine's. Null when there is none or it is not the
+// script of a behaviour or of a scriptable object.
 ScriptingClassPtr FindBehaviourScriptClass(const char* name);
 // The assembly name a MonoScript stores for a class ("Assembly-CSharp", without ".dll").
 core::string StoredAssemblyName(ScriptingClassPtr klass);

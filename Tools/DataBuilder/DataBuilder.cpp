@@ -752,42 +752,32 @@ private:
 
 namespace
 {
-// The script manager that script components are written through: the running one, or one of the
-// builder's own over the game's assemblies for the length of a build (its start-up lists every
-// engine class the managed side does not have yet, which says nothing about the data, so the
-// console is quiet meanwhile).
 int DropConsoleOutput(int, const char*, va_list) { return 0; }
+}
 
-class BuildScriptManager
+BuildScriptManager::BuildScriptManager()
 {
-public:
-    BuildScriptManager()
+    if (GetMonoManager() != nullptr)
+        return;
+    m_Own = CreateObject<MonoManager>();
+    // The GUI module's assembly holds the built-in skin's classes.
+    const char* assemblies[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll",
+                                "ZelkoEngine.IMGUIModule.dll"};
+    const int32_t types[] = {0, 2, 0, 2};
+    for (int i = 0; i < 4; ++i)
     {
-        if (GetMonoManager() != nullptr)
-            return;
-        m_Own = CreateObject<MonoManager>();
-        const char* assemblies[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll"};
-        const int32_t types[] = {0, 2, 0};
-        for (int i = 0; i < 3; ++i)
-        {
-            m_Own->GetAssemblyNames().push_back(core::string(assemblies[i]));
-            m_Own->GetAssemblyTypes().push_back(types[i]);
-        }
-        SetConsoleHook(&DropConsoleOutput);
-        m_Own->OnAfterLoad(kDefaultAwakeFromLoad);
-        SetConsoleHook(nullptr);
+        m_Own->GetAssemblyNames().push_back(core::string(assemblies[i]));
+        m_Own->GetAssemblyTypes().push_back(types[i]);
     }
-    ~BuildScriptManager()
-    {
-        if (m_Own != nullptr)
-            DeleteObject(m_Own);
-    }
-    BuildScriptManager(const BuildScriptManager&) = delete;
-    BuildScriptManager& operator=(const BuildScriptManager&) = delete;
+    SetConsoleHook(&DropConsoleOutput);
+    m_Own->OnAfterLoad(kDefaultAwakeFromLoad);
+    SetConsoleHook(nullptr);
+}
 
-private:
-    MonoManager* m_Own = nullptr;
-};
+BuildScriptManager::~BuildScriptManager()
+{
+    if (m_Own != nullptr)
+        DeleteObject(m_Own);
 }
 
 bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder)

@@ -17,3 +17,21 @@
 // time. The readable content of a "Content" folder at the top of the sources is described in
 // ContentCompiler.h; BuildCache.h says which files a build makes again.
 bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder);
+
+class MonoManager;
+
+// The script manager that script components are written through while it lives: the running one,
+// or one of the builder's own over the engine's and the game's assemblies (its start-up lists
+// every engine class the managed side does not have yet, which says nothing about the data, so
+// the console is quiet meanwhile). Main thread.
+class BuildScriptManager
+{
+public:
+    BuildScriptManager();
+    ~BuildScriptManager();
+    BuildScriptManager(const BuildScriptManager&) = delete;
+    BuildScriptManager& operator=(const BuildScriptManager&) = delete;
+
+private:
+    MonoManager* m_Own = nullptr;
+};

@@ -10,6 +10,7 @@
 #include "Modules/IMGUI/Tests/IMGUITestDoubles.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Utilities/UTF16String.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
 namespace
 {
@@ -248,8 +249,7 @@ TEST(GUITempContents, FourSlotsRotateAndANullContentIsEmptyWithAWarning)
     int count = 0;
     for (const char* text : {"one", "two", "three", "four", "five"})
     {
-        GUITests::GUIContent* content =
-            static_cast<GUITests::GUIContent*>(AllocateManagedObject(&GUITests::GUIContent::s_ManagedClass));
+        auto* content = static_cast<ZelkoEngine::GUIContent*>(AllocateManagedObject(&ZelkoEngine::GUIContent::s_ManagedClass));
         content->m_Text = reinterpret_cast<ManagedString*>(CreateScriptingString(text));
         content->m_Tooltip = reinterpret_cast<ManagedString*>(CreateScriptingString("tip"));
         managed[count++] = content;

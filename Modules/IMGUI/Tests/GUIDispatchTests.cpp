@@ -17,6 +17,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
@@ -153,8 +154,9 @@ TEST_F(GUIDispatch, UsedEventsLeaveTheQueueAndMouseMovesStayUndispatched)
     ASSERT_EQ(queue.GetEventCount(), 2);
     EXPECT_EQ(queue.GetEvent(0)->type, InputEvent::kMouseMove);
     EXPECT_EQ(queue.GetEvent(1)->type, InputEvent::kMouseUp);
-    // The managed side saw each dispatched event made current for its display first.
-    EXPECT_EQ(GUITestCalls().front(), "MakeMasterEventCurrent(0)");
+    // The managed master event was made current, and its record is the display's event.
+    ASSERT_NE(ZelkoEngine::Event::s_Current, nullptr);
+    EXPECT_EQ(GetGUIStateForDisplay(0)->m_CurrentEvent, ZelkoEngine::Event::s_Current->m_Handle);
 }
 
 TEST_F(GUIDispatch, WithoutGUIBehavioursNothingIsRemovedAndTheMouseIsNotUsed)
@@ -171,8 +173,8 @@ TEST_F(GUIDispatch, TheManagedPassWrapsEachOnGUI)
     MonoBehaviour& a = Add("A", 0);
     GetGUIManager()->RepaintDisplay(0);
     const std::string id = std::to_string(a.GetInstanceID());
-    EXPECT_EQ(GUITestCalls(), (std::vector<std::string>{"MakeMasterEventCurrent(0)", "BeginGUI(0," + id + ",1)", "EndGUI(1)",
-                                                        "BeginGUI(0," + id + ",1)", "EndGUI(1)"}));
+    EXPECT_EQ(GUITestCalls(), (std::vector<std::string>{"BeginGUI(0," + id + ",1)", "EndGUI(1)", "BeginGUI(0," + id + ",1)",
+                                                        "EndGUI(1)"}));
 }
 
 TEST_F(GUIDispatch, AnExceptionEndsThatGUIQuietlyForTheClipsAndTheNextGUIRuns)

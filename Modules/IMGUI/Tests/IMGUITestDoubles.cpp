@@ -88,15 +88,6 @@ namespace GUITestDoublesManaged
         ZELKO_MANAGED_CLASS();
     };
 
-    struct Event : ManagedObject
-    {
-        static void Internal_MakeMasterEventCurrent(int32_t displayIndex)
-        {
-            GUITestCalls().push_back("MakeMasterEventCurrent(" + std::to_string(displayIndex) + ")");
-        }
-        ZELKO_MANAGED_CLASS();
-    };
-
     struct GUITargetAttribute : ManagedObject
     {
         static int32_t GetGUITargetAttrValue(System::Type* type, ManagedString*)
@@ -120,10 +111,6 @@ ZELKO_BEGIN_MANAGED_CLASS(GUIUtility, IMGUI_ASSEMBLY, "ZelkoEngine", "GUIUtility
     ZELKO_METHOD(RemoveCapture, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
-ZELKO_BEGIN_MANAGED_CLASS(Event, IMGUI_ASSEMBLY, "ZelkoEngine", "Event", ManagedObject)
-    ZELKO_METHOD(Internal_MakeMasterEventCurrent, kManagedMethodPrivate)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(GUITargetAttribute, IMGUI_ASSEMBLY, "ZelkoEngine", "GUITargetAttribute", ManagedObject)
     ZELKO_METHOD(GetGUITargetAttrValue, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
@@ -138,8 +125,3 @@ ZELKO_BEGIN_MANAGED_CLASS(OtherDisplay, TEST_ASSEMBLY, "GUITests", "OtherDisplay
     ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
-ZELKO_BEGIN_MANAGED_CLASS(GUITests::GUIContent, IMGUI_ASSEMBLY, "ZelkoEngine", "GUIContent", ManagedObject)
-    ZELKO_FIELD(m_Text, kManagedFieldPrivate)
-    ZELKO_FIELD(m_Image, kManagedFieldPrivate)
-    ZELKO_FIELD(m_Tooltip, kManagedFieldPrivate)
-ZELKO_END_MANAGED_CLASS()

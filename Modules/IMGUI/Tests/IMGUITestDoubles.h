@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins for the managed IMGUI methods the native GUI calls back (GUIUtility.BeginGUI, EndGUI,
-// EndGUIFromException, TakeCapture, RemoveCapture; Event.Internal_MakeMasterEventCurrent;
-// GUITargetAttribute.GetGUITargetAttrValue) and GUI test behaviours whose OnGUI runs a native
+// EndGUIFromException, TakeCapture, RemoveCapture; GUITargetAttribute.GetGUITargetAttrValue) and GUI test behaviours whose OnGUI runs a native
 // script per behaviour. Every stand-in appends its call to GUITestCalls(). Reset with ResetGUITestDoubles.
 #include <functional>
 #include <map>
@@ -32,15 +31,6 @@ void ClearGUIScripts();
 
 namespace GUITests
 {
-    // The managed content's stored form as the native conversion reads it.
-    struct GUIContent : ManagedObject
-    {
-        ManagedString* m_Text;
-        ZelkoEngine::Object* m_Image;
-        ManagedString* m_Tooltip;
-        ZELKO_MANAGED_CLASS();
-    };
-
     // Runs the script set for it.
     struct Scripted : ZelkoEngine::MonoBehaviour
     {

@@ -20,7 +20,14 @@
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Runtime/Scripting/AllInternalCalls.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -49,6 +56,8 @@ class BuiltDataTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // The built-in skin's classes construct through internal calls.
+        RegisterAllInternalCalls();
         s_Root = new TemporaryFolder("data");
         s_Data = s_Root->PathOf("Data");
         ASSERT_TRUE(BuildDataFolder(core::string(ZELKO_ASSETS_FOLDER), core::string(s_Data.c_str())));
@@ -59,12 +68,15 @@ protected:
         s_Mount->Add(GetFileSystem()->GetLocalHandler());
         s_Mount->Add(s_Archives);
         ASSERT_TRUE(GetFileSystem()->RegisterHandler(s_Mount));
+        s_Scripts = new BuildScriptManager;
         s_OpenedFiles = new OpenedFilesScope;
     }
     static void TearDownTestSuite()
     {
         delete s_OpenedFiles;
         s_OpenedFiles = nullptr;
+        delete s_Scripts;
+        s_Scripts = nullptr;
         GetFileSystem()->UnregisterHandler(s_Mount);
         ZELKO_DELETE(s_Mount, kMemFile);
         ZELKO_DELETE(s_Archives, kMemFile);
@@ -88,6 +100,7 @@ protected:
     static ArchiveFileSystem* s_Archives;
     static HandlerChain* s_Mount;
     static OpenedFilesScope* s_OpenedFiles;
+    static BuildScriptManager* s_Scripts;
 };
 TemporaryFolder* BuiltDataTest::s_Root = nullptr;
 std::string BuiltDataTest::s_Data;
@@ -95,6 +108,7 @@ core::string BuiltDataTest::s_PreviousDirectory;
 ArchiveFileSystem* BuiltDataTest::s_Archives = nullptr;
 HandlerChain* BuiltDataTest::s_Mount = nullptr;
 OpenedFilesScope* BuiltDataTest::s_OpenedFiles = nullptr;
+BuildScriptManager* BuiltDataTest::s_Scripts = nullptr;
 }
 
 TEST_F(BuiltDataTest, DataFolderHoldsTheBootOptionsTheArchiveAndTheBuiltinResources)
@@ -196,8 +210,90 @@ TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
 TEST_F(BuiltDataTest, BuiltinResourcesHoldTheScriptsUnderTheirTableIDs)
 {
     const auto objects = ListObjects((s_Data + "/zelko default resources").c_str());
-    EXPECT_EQ(objects, (std::vector<std::pair<int64_t, std::string> >{{11994, "MonoScript"}, {11996, "MonoScript"}, {11997, "MonoScript"},
-                                                                       {12001, "MonoScript"}, {13312, "MonoScript"}, {13313, "MonoScript"}}));
+    EXPECT_EQ(objects, (std::vector<std::pair<int64_t, std::string> >{{11000, "MonoBehaviour"}, {11994, "MonoScript"},
+                                                                       {11996, "MonoScript"}, {11997, "MonoScript"},
+                                                                       {12001, "MonoScript"}, {13312, "MonoScript"},
+                                                                       {13313, "MonoScript"}}));
+}
+
+TEST_F(BuiltDataTest, TheBuiltinSkinHoldsTheBuiltinStylesUnderTheirNamesAndOneCustomStyle)
+{
+    ASSERT_NE(Load<MonoScript>((s_Data + "/zelko default resources").c_str(), 12001), nullptr);
+    MonoBehaviour* behaviour = Load<MonoBehaviour>((s_Data + "/zelko default resources").c_str(), 11000);
+    ASSERT_NE(behaviour, nullptr);
+    auto* skin = static_cast<ZelkoEngine::GUISkin*>(behaviour->GetInstance());
+    ASSERT_NE(skin, nullptr);
+    ASSERT_EQ(GetScriptingObjectClass(skin), &ZelkoEngine::GUISkin::s_ManagedClass);
+    for (int slot = 0; slot < 20; ++slot)
+    {
+        ZelkoEngine::GUIStyle* style = skin->GetBuiltinStyle(slot);
+        ASSERT_NE(style, nullptr) << slot;
+        EXPECT_EQ(ManagedStringToUtf8(style->get_name()), ZelkoEngine::GetBuiltinGUIStyleName(slot));
+    }
+    const ::GUIStyle& button = *static_cast<const ::GUIStyle*>(skin->get_button()->m_NativeStyle);
+    EXPECT_EQ(button.m_Padding.m_Left, 6);
+    EXPECT_EQ(button.m_Alignment, 4);
+    ASSERT_NE(skin->get_customStyles(), nullptr);
+    ASSERT_EQ(skin->get_customStyles()->length, 1);
+    ZelkoEngine::GUIStyle* title = skin->FindStyle(NewManagedString("Title", 5));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(static_cast<const ::GUIStyle*>(title->m_NativeStyle)->m_FontSize, 24);
+    EXPECT_NE(skin->FindStyle(NewManagedString("verticalscrollbarupbutton", 25)), nullptr);
+}
+
+// A skin asset written by the builder (the serialized-file writer) and read back by the player's
+// reader, once as written and once with its custom styles stored under their former name.
+TEST(GUISkinAsset, RoundTripsThroughTheFileWriterAndReaderAlsoUnderTheFormerFieldName)
+{
+    RegisterAllInternalCalls();
+    TemporaryFolder folder("skin");
+    WriteText(fs::path(folder.Path()) / "Assets/skin.json", R"({"objects": [
+        {"id": 1, "class": "MonoBehaviour", "script": "ZelkoEngine.GUISkin", "fields": {
+            "m_Name": "Written",
+            "m_Script": {"m_FileID": 0, "m_PathID": 2},
+            "button": {"m_Name": "button", "m_FontSize": 17, "m_Padding": {"m_Left": 1, "m_Right": 2, "m_Top": 3, "m_Bottom": 4}},
+            "m_CustomStyles": [{"m_Name": "Alpha", "m_FixedWidth": 40}, {"m_Name": "beta", "m_WordWrap": 1}],
+            "m_Settings": {"m_CursorFlashSpeed": 0.5}
+        }},
+        {"id": 2, "class": "MonoScript", "fields": {"m_Name": "GUISkin", "m_ClassName": "GUISkin", "m_Namespace": "ZelkoEngine",
+                                                     "m_AssemblyName": "ZelkoEngine.IMGUIModule"}}
+    ]})");
+    ASSERT_TRUE(BuildDataFolder(core::string((folder.Path() + "/Assets").c_str()), core::string((folder.Path() + "/Data").c_str())));
+
+    // The same file with the custom styles' field renamed in its stored layout (same length with
+    // the terminator's padding, so every other name keeps its place).
+    std::ifstream in(folder.PathOf("Data/skin"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string current("m_CustomStyles\0", 15), former("customStyles\0\0\0", 15);
+    const size_t at = bytes.find(current);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, current.size(), former);
+    ASSERT_EQ(bytes.find(current), std::string::npos);
+    folder.Write("Data/skin-former", bytes);
+
+    BuildScriptManager scripts;
+    OpenedFilesScope opened;
+    for (const char* file : {"Data/skin", "Data/skin-former"})
+    {
+        SCOPED_TRACE(file);
+        // Scripts load before the objects that use them, as the player preloads them.
+        ASSERT_NE(BuiltFileObjects::Load<MonoScript>(folder.PathOf(file).c_str(), 2), nullptr);
+        MonoBehaviour* behaviour = BuiltFileObjects::Load<MonoBehaviour>(folder.PathOf(file).c_str(), 1);
+        ASSERT_NE(behaviour, nullptr);
+        auto* skin = static_cast<ZelkoEngine::GUISkin*>(behaviour->GetInstance());
+        ASSERT_NE(skin, nullptr);
+        const ::GUIStyle& button = *static_cast<const ::GUIStyle*>(skin->get_button()->m_NativeStyle);
+        EXPECT_EQ(button.m_FontSize, 17);
+        EXPECT_EQ(button.m_Padding.m_Bottom, 4);
+        EXPECT_FLOAT_EQ(skin->get_settings()->get_cursorFlashSpeed(), 0.5f);
+        ASSERT_NE(skin->get_customStyles(), nullptr);
+        ASSERT_EQ(skin->get_customStyles()->length, 2);
+        ZelkoEngine::GUIStyle* alpha = skin->FindStyle(NewManagedString("ALPHA", 5));
+        ASSERT_NE(alpha, nullptr);
+        EXPECT_FLOAT_EQ(alpha->get_fixedWidth(), 40);
+        ZelkoEngine::GUIStyle* beta = skin->GetStyle(NewManagedString("beta", 4));
+        EXPECT_TRUE(beta->get_wordWrap());
+    }
 }
 
 namespace
