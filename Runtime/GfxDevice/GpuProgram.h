@@ -187,7 +187,8 @@ private:
     void ComputeStreamBounds(int32_t& writeSize, int32_t& fillSize) const;
     // The sheet indices of every parameter name, in stream order, for the sheet's layout; the
     // answer given as keep (an earlier one of the same write) stays valid.
-    const ShaderSheetIndices& SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const;
+    // The lists are this thread's cache, not part of the parameters, hence writable.
+    ShaderSheetIndices& SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const;
 
     // Set by PrepareLayout, unique among all parameter sets laid out; 0 when an Add came later, so
     // the writers neither trust the bounds nor cache indices.

@@ -72,6 +72,20 @@ struct FillEntry
     uint32_t element;
 };
 
+// A value WriteShaderState writes: where it comes from (0 the material, 1 the global sheet, 2 the
+// built-in values or the default), the sheet property, the header word, the declared element
+// count, the element size (0 ends a section), the group and the name.
+struct WriteEntry
+{
+    int32_t index;
+    uint32_t header;
+    uint32_t declared;
+    uint32_t element;
+    uint8_t source;
+    uint8_t type;
+    int32_t nameID;
+};
+
 void PutWord(uint8_t*& at, uint32_t word)
 {
     memcpy(at, &word, 4);
@@ -88,6 +102,11 @@ struct ShaderSheetIndices
     uint64_t stamp = 0;
     std::vector<int32_t> indices;
     std::vector<FillEntry> fills;
+    // WriteShaderState's values with this list as the material's, for the global sheet layout
+    // writesGlobalStamp (0: no global sheet); valid while writesBuilt.
+    bool writesBuilt = false;
+    uint64_t writesGlobalStamp = 0;
+    std::vector<WriteEntry> writes;
 };
 
 namespace
@@ -96,6 +115,7 @@ void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySh
 {
     out.indices.clear();
     out.fills.clear();
+    out.writesBuilt = false;
     auto section = [&](const std::vector<ValueParam>& list, uint32_t scalars, uint32_t vectors, bool filled) {
         for (size_t p = 0; p < list.size(); ++p)
         {
@@ -228,68 +248,78 @@ inline ShaderValueLookup FindValue(const SheetView& material, const SheetView& g
     return Lookup(type, nullptr, nullptr, nameID);
 }
 
-// One group of a section (scalars, vectors or matrices: elements of kElement bytes).
+// Where each value of WriteShaderState comes from, every section with its terminator, in the
+// order written.
+void FindWriteEntries(const GpuProgramParameters& params, const int32_t* material, const int32_t* global, std::vector<WriteEntry>& out)
+{
+    out.clear();
+    size_t at = 0;
+    auto section = [&](const std::vector<ValueParam>& list, uint32_t scalars, uint32_t vectors, bool written) {
+        for (size_t p = 0; written && p < list.size(); ++p)
+        {
+            const ShaderPropertyType type = GroupType(p, scalars, vectors);
+            const int inMaterial = material != nullptr ? material[at + p] : -1;
+            const int inGlobal = global != nullptr ? global[at + p] : -1;
+            const uint8_t source = inMaterial >= 0 ? 0 : inGlobal >= 0 ? 1 : 2;
+            const uint32_t declared = uint32_t(std::max(list[p].arraySize, 1));
+            out.push_back(WriteEntry{source == 0 ? inMaterial : inGlobal, (declared << 16) | uint32_t(p & 0xFFFF), declared,
+                                     uint32_t(ElementSize(type)), source, uint8_t(type), list[p].nameID});
+        }
+        out.push_back(WriteEntry{-1, 0, 0, 0, 0, 0, 0});
+        at += list.size();
+    };
+    section(params.GetValueParams(), params.GetScalarCount(), params.GetVectorCount(), true);
+    for (const ConstantBufferParam& cb : params.GetConstantBuffers())
+        section(cb.members, cb.scalarCount, cb.vectorCount, cb.kind == 0);
+}
+
+thread_local std::vector<WriteEntry> t_UncachedWrites;
+
 // The views come by value: copies in registers, where stores through the byte cursor cannot
 // make the compiler read them again.
-template<size_t kElement, bool kPatches>
-uint8_t* WriteRange(const ValueParam* params, size_t begin, size_t end, ShaderPropertyType type, const SheetView material,
-                    const SheetView global, size_t first, uint8_t* at, const StreamWriter& out, uint64_t baseOffset,
-                    ShaderPatchList* patches)
+template<bool kPatches>
+uint8_t* WriteValues(const std::vector<WriteEntry>& writes, const SheetView material, const SheetView global, uint8_t* at,
+                     const StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches)
 {
-    for (size_t p = begin; p < end; ++p)
+    for (const WriteEntry& entry : writes)
     {
-        const ValueParam& param = params[p];
-        const ShaderValueLookup found = FindValue(material, global, first + p, type, param.nameID);
-        const uint32_t declared = uint32_t(std::max(param.arraySize, 1));
+        if (entry.element == 0)
+        {
+            PutWord(at, kValuesEnd);
+            continue;
+        }
+        const ShaderValueLookup found = entry.source == 0   ? material.Value(entry.index, kShaderValueFromMaterial)
+                                        : entry.source == 1 ? global.Value(entry.index, kShaderValueFromGlobal)
+                                                            : Lookup(ShaderPropertyType(entry.type), nullptr, nullptr, entry.nameID);
+        const uint32_t declared = entry.declared;
         const uint32_t copied = std::min(declared, uint32_t(std::max(found.count, 0)));
-        PutWord(at, (declared << 16) | uint32_t(p & 0xFFFF));
+        PutWord(at, entry.header);
         uint8_t* value = at;
-        at += kElement * declared;
-        if (copied == 1 && declared == 1)
-            memcpy(value, found.value, kElement);
+        at += size_t(entry.element) * declared;
+        if (copied == 1 && declared == 1 && entry.element == 16)
+            memcpy(value, found.value, 16);
+        else if (copied == 1 && declared == 1 && entry.element == 64)
+            memcpy(value, found.value, 64);
+        else if (copied == 1 && declared == 1)
+            memcpy(value, found.value, 4);
         else
         {
-            memcpy(value, found.value, kElement * copied);
-            memset(value + kElement * copied, 0, kElement * (declared - copied));
+            memcpy(value, found.value, size_t(entry.element) * copied);
+            memset(value + size_t(entry.element) * copied, 0, size_t(entry.element) * (declared - copied));
         }
         if (kPatches && found.source != kShaderValueFromMaterial)
         {
-            const int group = int(type);  // scalars, vectors, matrices are lists 0-2
-            patches->lists[group].push_back(ShaderPatchRecord{baseOffset + out.OffsetOf(value), param.nameID, found.index, 0,
+            const int group = int(entry.type);  // scalars, vectors, matrices are lists 0-2
+            patches->lists[group].push_back(ShaderPatchRecord{baseOffset + out.OffsetOf(value), entry.nameID, found.index, 0,
                                                               uint16_t(found.count), uint16_t(declared)});
             patches->counters[group] += declared;
         }
     }
     return at;
 }
-
-// Scalars, vectors and matrices lie in that order, so each group copies with its own size.
-template<bool kPatches>
-void WriteGroups(const std::vector<ValueParam>& params, uint32_t scalars, uint32_t vectors, const SheetView& material,
-                 const SheetView& global, size_t first, StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches)
-{
-    const size_t vectorsBegin = std::min(params.size(), size_t(scalars));
-    const size_t matricesBegin = std::min(params.size(), size_t(scalars) + vectors);
-    const ValueParam* list = params.data();
-    uint8_t* at = out.Here();
-    at = WriteRange<4, kPatches>(list, 0, vectorsBegin, kShaderPropFloat, material, global, first, at, out, baseOffset, patches);
-    at = WriteRange<16, kPatches>(list, vectorsBegin, matricesBegin, kShaderPropVector, material, global, first, at, out, baseOffset, patches);
-    at = WriteRange<64, kPatches>(list, matricesBegin, params.size(), kShaderPropMatrix, material, global, first, at, out, baseOffset, patches);
-    PutWord(at, kValuesEnd);
-    out.MoveTo(at);
 }
 
-void WriteSection(const std::vector<ValueParam>& params, uint32_t scalars, uint32_t vectors, const SheetView& material,
-                  const SheetView& global, size_t first, StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches)
-{
-    if (patches != nullptr)
-        WriteGroups<true>(params, scalars, vectors, material, global, first, out, baseOffset, patches);
-    else
-        WriteGroups<false>(params, scalars, vectors, material, global, first, out, baseOffset, patches);
-}
-}
-
-const ShaderSheetIndices& GpuProgramParameters::SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const
+ShaderSheetIndices& GpuProgramParameters::SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const
 {
     if (m_LayoutID == 0)
     {
@@ -368,22 +398,33 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
     int32_t fillBound = m_FillValuesSize;
     if (m_LayoutID == 0)
         ComputeStreamBounds(writeBound, fillBound);
-    const ShaderSheetIndices* inMaterialSheet = material != nullptr ? &SheetIndices(*material, nullptr) : nullptr;
+    ShaderSheetIndices* inMaterialSheet = material != nullptr ? &SheetIndices(*material, nullptr) : nullptr;
     const ShaderSheetIndices* inGlobalSheet = global != nullptr ? &SheetIndices(*global, inMaterialSheet) : nullptr;
     const SheetView materialView(material, inMaterialSheet);
     const SheetView globalView(global, inGlobalSheet);
-    StreamWriter out(stream, size_t(std::max(writeBound, 0)));
-    size_t at = 0;
-    WriteSection(m_Values, m_ScalarCount, m_VectorCount, materialView, globalView, at, out, baseOffset, patches);
-    at += m_Values.size();
-    for (const ConstantBufferParam& cb : m_ConstantBuffers)
+    const std::vector<WriteEntry>* writes = &t_UncachedWrites;
+    const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
+    if (m_LayoutID != 0 && inMaterialSheet != nullptr)
     {
-        if (cb.kind != 0)
-            out.Word(kValuesEnd);
-        else
-            WriteSection(cb.members, cb.scalarCount, cb.vectorCount, materialView, globalView, at, out, baseOffset, patches);
-        at += cb.members.size();
+        ShaderSheetIndices& cached = *inMaterialSheet;
+        if (!cached.writesBuilt || cached.writesGlobalStamp != globalStamp)
+        {
+            FindWriteEntries(*this, materialView.indices, globalView.indices, cached.writes);
+            cached.writesBuilt = true;
+            cached.writesGlobalStamp = globalStamp;
+        }
+        writes = &cached.writes;
     }
+    else
+        FindWriteEntries(*this, materialView.indices, globalView.indices, t_UncachedWrites);
+    StreamWriter out(stream, size_t(std::max(writeBound, 0)));
+    if (patches != nullptr)
+        out.MoveTo(WriteValues<true>(*writes, materialView, globalView, out.Here(), out, baseOffset, patches));
+    else
+        out.MoveTo(WriteValues<false>(*writes, materialView, globalView, out.Here(), out, baseOffset, patches));
+    size_t at = m_Values.size();
+    for (const ConstantBufferParam& cb : m_ConstantBuffers)
+        at += cb.members.size();
     // The count is always written, so a reader never meets an unset word.
     uint8_t* countAt = out.Bytes(4);
     uint32_t textures = 0;
@@ -391,6 +432,7 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
     // Copies whose address is never taken, so they stay in registers.
     const SheetView materialTextures = materialView;
     const SheetView globalTextures = globalView;
+    uint8_t* binding = out.Here();
     for (const TextureParam& t : m_Textures)
     {
         const bool multisampled = t.multisampled != 0;
@@ -405,8 +447,9 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
             found = {globalTextures.Texture(inGlobal), inGlobal, kShaderValueFromGlobal};
         else
             found = LookupShaderTexture(nullptr, nullptr, t.nameID, t.dimension, multisampled);
-        const uint64_t bindingAt = out.Offset();
-        PutTextureBinding(out.Bytes(sizeof(TextureBinding)), found.value, t);
+        const uint64_t bindingAt = out.OffsetOf(binding);
+        PutTextureBinding(binding, found.value, t);
+        binding += sizeof(TextureBinding);
         ++textures;
         if (patches == nullptr)
             continue;
@@ -420,6 +463,7 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
         else if (found.source == kShaderValueDefault)
             usedDefault = true;
     }
+    out.MoveTo(binding);
     memcpy(countAt, &textures, 4);
     for (size_t i = 0; i < m_UAVs.size(); ++i)
     {
