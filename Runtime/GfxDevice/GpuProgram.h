@@ -6,6 +6,7 @@
 
 class ShaderPropertySheet;
 class GfxDevice;
+struct ShaderSheetIndices;
 enum ShaderType : int;
 
 constexpr int kVertexInputChannelCount = 14;
@@ -184,9 +185,10 @@ public:
 private:
     // The byte bounds of the two writers' streams for the lists as they are now.
     void ComputeStreamBounds(int32_t& writeSize, int32_t& fillSize) const;
-    // The sheet indices of every parameter name, in stream order, for the sheet's layout; the list
-    // given as keep (an earlier answer of the same write) stays valid.
-    const int32_t* SheetIndices(const ShaderPropertySheet& sheet, const int32_t* keep) const;
+    // The sheet indices of every parameter name, in stream order, for the sheet's layout; the
+    // answer given as keep (an earlier one of the same write) stays valid.
+    // The lists are this thread's cache, not part of the parameters, hence writable.
+    ShaderSheetIndices& SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const;
 
     // Set by PrepareLayout, unique among all parameter sets laid out; 0 when an Add came later, so
     // the writers neither trust the bounds nor cache indices.

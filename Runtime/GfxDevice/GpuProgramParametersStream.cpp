@@ -37,8 +37,12 @@ public:
         return at;
     }
     uint8_t* Here() const { return m_At; }
+    // Loops that write many entries keep the position in a local (a store through a byte
+    // pointer would make the compiler reload a member) and hand it back here.
+    void MoveTo(uint8_t* at) { m_At = at; }
     // The writing position as an offset in the whole stream.
-    size_t Offset() const { return m_Base + size_t(m_At - m_Begin); }
+    size_t Offset() const { return OffsetOf(m_At); }
+    size_t OffsetOf(const uint8_t* at) const { return m_Base + size_t(at - m_Begin); }
     void Finish() { m_Stream.resize_uninitialized(Offset()); }
 
 private:
@@ -58,81 +62,124 @@ size_t ElementSize(ShaderPropertyType type)
     return type == kShaderPropFloat ? 4 : type == kShaderPropVector ? 16 : 64;
 }
 
-// Every parameter's index in the sheet (-1 when the sheet lacks it), in stream order: the main
-// values, each constant buffer's members, textures, random-write targets.
-void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySheet& sheet, std::vector<int32_t>& out)
+// A value FillValues writes: the sheet property, the header's position, the declared element
+// count and the element size; an element size of 0 ends a section.
+struct FillEntry
 {
-    out.clear();
-    auto section = [&](const std::vector<ValueParam>& list, uint32_t scalars, uint32_t vectors) {
-        for (size_t p = 0; p < list.size(); ++p)
-            out.push_back(sheet.FindPropertyInRange(FastPropertyName(list[p].nameID), GroupType(p, scalars, vectors)));
-    };
-    section(params.GetValueParams(), params.GetScalarCount(), params.GetVectorCount());
-    for (const ConstantBufferParam& cb : params.GetConstantBuffers())
-        section(cb.members, cb.scalarCount, cb.vectorCount);
-    for (const TextureParam& t : params.GetTextureParams())
-        out.push_back(sheet.FindPropertyInRange(FastPropertyName(t.nameID), kShaderPropTexture));
-    for (const UAVParam& u : params.GetUAVParams())
-        out.push_back(sheet.FindPropertyInRange(FastPropertyName(u.nameID), kShaderPropBuffer));
+    int32_t index;
+    uint32_t position;
+    uint32_t declared;
+    uint32_t element;
+};
+
+// A value WriteShaderState writes: where it comes from (0 the material, 1 the global sheet, 2 the
+// built-in values or the default), the sheet property, the header word, the declared element
+// count, the element size (0 ends a section), the group and the name.
+struct WriteEntry
+{
+    int32_t index;
+    uint32_t header;
+    uint32_t declared;
+    uint32_t element;
+    uint8_t source;
+    uint8_t type;
+    int32_t nameID;
+};
+
+void PutWord(uint8_t*& at, uint32_t word)
+{
+    memcpy(at, &word, 4);
+    at += 4;
+}
 }
 
-// Per thread, so the read-only parameter sets and sheets stay shareable: a two-way table of
-// index lists by (parameter layout, sheet layout).
-struct SheetIndexEntry
+// Every parameter's index in the sheet (-1 when the sheet lacks it), in stream order: the main
+// values, each constant buffer's members, textures, random-write targets; and the values of the
+// sheet that FillValues writes, in the order it writes them.
+struct ShaderSheetIndices
 {
     uint64_t layoutID = 0;
     uint64_t stamp = 0;
     std::vector<int32_t> indices;
+    std::vector<FillEntry> fills;
+    // WriteShaderState's values with this list as the material's, for the global sheet layout
+    // writesGlobalStamp (0: no global sheet); valid while writesBuilt.
+    bool writesBuilt = false;
+    uint64_t writesGlobalStamp = 0;
+    std::vector<WriteEntry> writes;
 };
+
+namespace
+{
+void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySheet& sheet, ShaderSheetIndices& out)
+{
+    out.indices.clear();
+    out.fills.clear();
+    out.writesBuilt = false;
+    auto section = [&](const std::vector<ValueParam>& list, uint32_t scalars, uint32_t vectors, bool filled) {
+        for (size_t p = 0; p < list.size(); ++p)
+        {
+            const ShaderPropertyType type = GroupType(p, scalars, vectors);
+            const int index = sheet.FindPropertyInRange(FastPropertyName(list[p].nameID), type);
+            out.indices.push_back(index);
+            if (filled && index >= 0)
+                out.fills.push_back(FillEntry{index, uint32_t(p & 0xFFFF), uint32_t(std::max(list[p].arraySize, 1)), uint32_t(ElementSize(type))});
+        }
+        out.fills.push_back(FillEntry{-1, 0, 0, 0});
+    };
+    section(params.GetValueParams(), params.GetScalarCount(), params.GetVectorCount(), true);
+    for (const ConstantBufferParam& cb : params.GetConstantBuffers())
+        section(cb.members, cb.scalarCount, cb.vectorCount, cb.kind != 2);
+    for (const TextureParam& t : params.GetTextureParams())
+        out.indices.push_back(sheet.FindPropertyInRange(FastPropertyName(t.nameID), kShaderPropTexture));
+    for (const UAVParam& u : params.GetUAVParams())
+        out.indices.push_back(sheet.FindPropertyInRange(FastPropertyName(u.nameID), kShaderPropBuffer));
+}
+
+// Per thread, so the read-only parameter sets and sheets stay shareable: a two-way table of
+// index lists by (parameter layout, sheet layout).
 constexpr size_t kSheetIndexEntries = 64;
-thread_local SheetIndexEntry t_SheetIndices[kSheetIndexEntries];
+thread_local ShaderSheetIndices t_SheetIndices[kSheetIndexEntries];
 // Lists of parameter sets changed since their layout: found afresh on every write.
-thread_local std::vector<int32_t> t_UncachedIndices[2];
+thread_local ShaderSheetIndices t_UncachedIndices[2];
 
-// Copies count elements of a fixed size; one element, the usual case, is a fixed-size copy the
-// compiler keeps in registers.
-template<size_t kElement>
-inline void CopyElements(uint8_t* out, const void* from, size_t count)
+// The values of FillValues, every section with its terminator: the count written is the sheet's
+// array size up to the declared one.
+uint8_t* FillSections(const std::vector<FillEntry>& fills, const ShaderPropertySheet& sheet, uint8_t* at)
 {
-    if (count == 1)
-        memcpy(out, from, kElement);
-    else
-        memcpy(out, from, kElement * count);
-}
-
-template<size_t kElement>
-void FillRange(const std::vector<ValueParam>& params, size_t begin, size_t end, const ShaderPropertySheet& sheet, const int32_t* indices,
-               StreamWriter& out)
-{
-    for (size_t p = begin; p < end; ++p)
+    const uint32_t* descriptors = sheet.GetDescriptorData();
+    const uint8_t* values = sheet.GetValueData();
+    for (const FillEntry& fill : fills)
     {
-        const int index = indices[p];
-        if (index < 0)
+        if (fill.element == 0)
+        {
+            PutWord(at, kValuesEnd);
             continue;
-        const uint32_t count = uint32_t(std::min(sheet.GetArraySize(index), std::max(params[p].arraySize, 1)));
-        out.Word((count << 16) | uint32_t(p & 0xFFFF));
-        CopyElements<kElement>(out.Bytes(kElement * count), sheet.GetValuePtr(index), count);
+        }
+        const uint32_t descriptor = descriptors[fill.index];
+        const uint32_t available = (descriptor >> ShaderPropertySheet::kArraySizeShift) & ShaderPropertySheet::kArraySizeMask;
+        const uint32_t count = std::min(available, fill.declared);
+        PutWord(at, (count << 16) | fill.position);
+        const uint8_t* from = values + (descriptor & ShaderPropertySheet::kValueOffsetMask);
+        // One element, the usual case, is a fixed-size copy kept in registers.
+        if (count == 1 && fill.element == 16)
+            memcpy(at, from, 16);
+        else if (count == 1 && fill.element == 64)
+            memcpy(at, from, 64);
+        else if (count == 1)
+            memcpy(at, from, 4);
+        else
+            memcpy(at, from, size_t(fill.element) * count);
+        at += size_t(fill.element) * count;
     }
-}
-
-// Scalars, vectors and matrices lie in that order, so each group copies with its own size.
-void FillSection(const std::vector<ValueParam>& params, uint32_t scalars, uint32_t vectors, const ShaderPropertySheet& sheet,
-                 const int32_t* indices, StreamWriter& out)
-{
-    const size_t vectorsBegin = std::min(params.size(), size_t(scalars));
-    const size_t matricesBegin = std::min(params.size(), size_t(scalars) + vectors);
-    FillRange<4>(params, 0, vectorsBegin, sheet, indices, out);
-    FillRange<16>(params, vectorsBegin, matricesBegin, sheet, indices, out);
-    FillRange<64>(params, matricesBegin, params.size(), sheet, indices, out);
-    out.Word(kValuesEnd);
+    return at;
 }
 
 // The binding MakeTextureBinding fills, made in place when the multisample states agree (the
 // only case in which it warns is left to it).
-inline void PutTextureBinding(StreamWriter& out, const ShaderTextureValue& value, const TextureParam& t)
+inline void PutTextureBinding(uint8_t* at, const ShaderTextureValue& value, const TextureParam& t)
 {
     const bool multisampled = t.multisampled != 0;
-    uint8_t* at = out.Bytes(sizeof(TextureBinding));
     if ((value.multisampled != 0) != multisampled && value.textureID != 0)
     {
         TextureBinding binding;
@@ -163,94 +210,138 @@ ShaderValueLookup Lookup(ShaderPropertyType type, const ShaderPropertySheet* mat
     }
 }
 
-// The two sheets of a write with the index lists of their names (null for a missing sheet).
-struct SheetPair
+// One sheet of a write as the value loop reads it (null sheet: no indices, never read).
+struct SheetView
 {
-    const ShaderPropertySheet* material;
-    const int32_t* materialIndices;
-    const ShaderPropertySheet* global;
-    const int32_t* globalIndices;
+    const int32_t* indices;
+    const uint32_t* descriptors;
+    const uint8_t* values;
+
+    SheetView(const ShaderPropertySheet* sheet, const ShaderSheetIndices* found)
+        : indices(found != nullptr ? found->indices.data() : nullptr), descriptors(sheet != nullptr ? sheet->GetDescriptorData() : nullptr),
+          values(sheet != nullptr ? sheet->GetValueData() : nullptr)
+    {
+    }
+    int IndexAt(size_t at) const { return indices != nullptr ? indices[at] : -1; }
+    const ShaderTextureValue& Texture(int index) const
+    {
+        return *reinterpret_cast<const ShaderTextureValue*>(values + (descriptors[index] & ShaderPropertySheet::kValueOffsetMask));
+    }
+    ShaderValueLookup Value(int index, ShaderValueSource source) const
+    {
+        const uint32_t descriptor = descriptors[index];
+        return {reinterpret_cast<const float*>(values + (descriptor & ShaderPropertySheet::kValueOffsetMask)), index,
+                int((descriptor >> ShaderPropertySheet::kArraySizeShift) & ShaderPropertySheet::kArraySizeMask), source};
+    }
 };
 
 // Material first, then the global sheet, then the built-in values or the default, as the
 // lookups by name answer.
-ShaderValueLookup FindValue(const SheetPair& sheets, size_t at, ShaderPropertyType type, int nameID)
+inline ShaderValueLookup FindValue(const SheetView& material, const SheetView& global, size_t at, ShaderPropertyType type, int nameID)
 {
-    if (sheets.material != nullptr && sheets.materialIndices[at] >= 0)
-    {
-        const int index = sheets.materialIndices[at];
-        return {sheets.material->GetValuePtr(index), index, sheets.material->GetArraySize(index), kShaderValueFromMaterial};
-    }
-    if (sheets.global != nullptr && sheets.globalIndices[at] >= 0)
-    {
-        const int index = sheets.globalIndices[at];
-        return {sheets.global->GetValuePtr(index), index, sheets.global->GetArraySize(index), kShaderValueFromGlobal};
-    }
+    const int inMaterial = material.IndexAt(at);
+    if (inMaterial >= 0)
+        return material.Value(inMaterial, kShaderValueFromMaterial);
+    const int inGlobal = global.IndexAt(at);
+    if (inGlobal >= 0)
+        return global.Value(inGlobal, kShaderValueFromGlobal);
     return Lookup(type, nullptr, nullptr, nameID);
 }
 
-void WriteSection(const std::vector<ValueParam>& params, uint32_t scalars, uint32_t vectors, const SheetPair& sheets, size_t first,
-                  StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches)
+// Where each value of WriteShaderState comes from, every section with its terminator, in the
+// order written.
+void FindWriteEntries(const GpuProgramParameters& params, const int32_t* material, const int32_t* global, std::vector<WriteEntry>& out)
 {
-    for (size_t p = 0; p < params.size(); ++p)
-    {
-        const ShaderPropertyType type = GroupType(p, scalars, vectors);
-        const ShaderValueLookup found = FindValue(sheets, first + p, type, params[p].nameID);
-        const uint32_t declared = uint32_t(std::max(params[p].arraySize, 1));
-        const uint32_t copied = std::min(declared, uint32_t(std::max(found.count, 0)));
-        out.Word((declared << 16) | uint32_t(p & 0xFFFF));
-        const size_t element = ElementSize(type);
-        const uint64_t valueOffset = out.Offset();
-        uint8_t* value = out.Bytes(element * declared);
-        if (copied == 1 && declared == 1)
+    out.clear();
+    size_t at = 0;
+    auto section = [&](const std::vector<ValueParam>& list, uint32_t scalars, uint32_t vectors, bool written) {
+        for (size_t p = 0; written && p < list.size(); ++p)
         {
-            if (type == kShaderPropFloat)
-                memcpy(value, found.value, 4);
-            else if (type == kShaderPropVector)
-                memcpy(value, found.value, 16);
-            else
-                memcpy(value, found.value, 64);
+            const ShaderPropertyType type = GroupType(p, scalars, vectors);
+            const int inMaterial = material != nullptr ? material[at + p] : -1;
+            const int inGlobal = global != nullptr ? global[at + p] : -1;
+            const uint8_t source = inMaterial >= 0 ? 0 : inGlobal >= 0 ? 1 : 2;
+            const uint32_t declared = uint32_t(std::max(list[p].arraySize, 1));
+            out.push_back(WriteEntry{source == 0 ? inMaterial : inGlobal, (declared << 16) | uint32_t(p & 0xFFFF), declared,
+                                     uint32_t(ElementSize(type)), source, uint8_t(type), list[p].nameID});
         }
+        out.push_back(WriteEntry{-1, 0, 0, 0, 0, 0, 0});
+        at += list.size();
+    };
+    section(params.GetValueParams(), params.GetScalarCount(), params.GetVectorCount(), true);
+    for (const ConstantBufferParam& cb : params.GetConstantBuffers())
+        section(cb.members, cb.scalarCount, cb.vectorCount, cb.kind == 0);
+}
+
+thread_local std::vector<WriteEntry> t_UncachedWrites;
+
+// The views come by value: copies in registers, where stores through the byte cursor cannot
+// make the compiler read them again.
+template<bool kPatches>
+uint8_t* WriteValues(const std::vector<WriteEntry>& writes, const SheetView material, const SheetView global, uint8_t* at,
+                     const StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches)
+{
+    for (const WriteEntry& entry : writes)
+    {
+        if (entry.element == 0)
+        {
+            PutWord(at, kValuesEnd);
+            continue;
+        }
+        const ShaderValueLookup found = entry.source == 0   ? material.Value(entry.index, kShaderValueFromMaterial)
+                                        : entry.source == 1 ? global.Value(entry.index, kShaderValueFromGlobal)
+                                                            : Lookup(ShaderPropertyType(entry.type), nullptr, nullptr, entry.nameID);
+        const uint32_t declared = entry.declared;
+        const uint32_t copied = std::min(declared, uint32_t(std::max(found.count, 0)));
+        PutWord(at, entry.header);
+        uint8_t* value = at;
+        at += size_t(entry.element) * declared;
+        if (copied == 1 && declared == 1 && entry.element == 16)
+            memcpy(value, found.value, 16);
+        else if (copied == 1 && declared == 1 && entry.element == 64)
+            memcpy(value, found.value, 64);
+        else if (copied == 1 && declared == 1)
+            memcpy(value, found.value, 4);
         else
         {
-            memcpy(value, found.value, element * copied);
-            memset(value + element * copied, 0, element * (declared - copied));
+            memcpy(value, found.value, size_t(entry.element) * copied);
+            memset(value + size_t(entry.element) * copied, 0, size_t(entry.element) * (declared - copied));
         }
-        if (patches != nullptr && found.source != kShaderValueFromMaterial)
+        if (kPatches && found.source != kShaderValueFromMaterial)
         {
-            const int group = int(type);  // scalars, vectors, matrices are lists 0-2
-            patches->lists[group].push_back(
-                ShaderPatchRecord{baseOffset + valueOffset, params[p].nameID, found.index, 0, uint16_t(found.count), uint16_t(declared)});
+            const int group = int(entry.type);  // scalars, vectors, matrices are lists 0-2
+            patches->lists[group].push_back(ShaderPatchRecord{baseOffset + out.OffsetOf(value), entry.nameID, found.index, 0,
+                                                              uint16_t(found.count), uint16_t(declared)});
             patches->counters[group] += declared;
         }
     }
-    out.Word(kValuesEnd);
+    return at;
 }
 }
 
-const int32_t* GpuProgramParameters::SheetIndices(const ShaderPropertySheet& sheet, const int32_t* keep) const
+ShaderSheetIndices& GpuProgramParameters::SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const
 {
     if (m_LayoutID == 0)
     {
-        std::vector<int32_t>& list = t_UncachedIndices[0].data() == keep && keep != nullptr ? t_UncachedIndices[1] : t_UncachedIndices[0];
-        FindSheetIndices(*this, sheet, list);
-        return list.data();
+        ShaderSheetIndices& found = keep == &t_UncachedIndices[0] ? t_UncachedIndices[1] : t_UncachedIndices[0];
+        FindSheetIndices(*this, sheet, found);
+        return found;
     }
     const uint64_t stamp = sheet.GetLayoutStamp();
     const uint64_t hash = (m_LayoutID * 0x9E3779B97F4A7C15ull) ^ (stamp * 0xC2B2AE3D27D4EB4Full);
     const size_t slot = size_t(hash >> 58) & ~size_t(1);
-    SheetIndexEntry* ways[2] = {&t_SheetIndices[slot], &t_SheetIndices[slot + 1]};
-    for (SheetIndexEntry* way : ways)
+    ShaderSheetIndices* ways[2] = {&t_SheetIndices[slot], &t_SheetIndices[slot + 1]};
+    for (ShaderSheetIndices* way : ways)
         if (way->layoutID == m_LayoutID && way->stamp == stamp)
-            return way->indices.data();
+            return *way;
     // Replace the way the caller does not still hold, else the older-looking second way.
-    SheetIndexEntry* entry = ways[1]->indices.data() == keep && keep != nullptr ? ways[0] : ways[1];
+    ShaderSheetIndices* entry = ways[1] == keep ? ways[0] : ways[1];
     if (entry == ways[1] && ways[0]->layoutID == 0)
         entry = ways[0];
     entry->layoutID = m_LayoutID;
     entry->stamp = stamp;
-    FindSheetIndices(*this, sheet, entry->indices);
-    return entry->indices.data();
+    FindSheetIndices(*this, sheet, *entry);
+    return *entry;
 }
 
 void GpuProgramParameters::FillValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& stream) const
@@ -259,31 +350,31 @@ void GpuProgramParameters::FillValues(const ShaderPropertySheet& sheet, dynamic_
     int32_t fillBound = m_FillValuesSize;
     if (m_LayoutID == 0)
         ComputeStreamBounds(writeBound, fillBound);
-    const int32_t* indices = SheetIndices(sheet, nullptr);
+    const ShaderSheetIndices& found = SheetIndices(sheet, nullptr);
     StreamWriter out(stream, size_t(std::max(fillBound, 0)));
-    size_t at = 0;
-    FillSection(m_Values, m_ScalarCount, m_VectorCount, sheet, indices, out);
-    at += m_Values.size();
+    out.MoveTo(FillSections(found.fills, sheet, out.Here()));
+    size_t at = m_Values.size();
     for (const ConstantBufferParam& cb : m_ConstantBuffers)
-    {
-        if (cb.kind == 2)
-            out.Word(kValuesEnd);
-        else
-            FillSection(cb.members, cb.scalarCount, cb.vectorCount, sheet, indices + at, out);
         at += cb.members.size();
-    }
+    const int32_t* indices = found.indices.data();
     uint8_t* countAt = out.Bytes(4);
     uint32_t textures = 0;
-    for (const TextureParam& t : m_Textures)
     {
-        const int index = indices[at++];
-        if (index < 0)
-            continue;
-        const ShaderTextureValue& value = sheet.GetTextureValue(index);
-        if (value.textureID == 0 || (t.dimension != 1 && t.dimension != value.dimension))
-            continue;
-        PutTextureBinding(out, value, t);
-        ++textures;
+        const SheetView view(&sheet, &found);
+        uint8_t* binding = out.Here();
+        for (const TextureParam& t : m_Textures)
+        {
+            const int index = indices[at++];
+            if (index < 0)
+                continue;
+            const ShaderTextureValue& value = view.Texture(index);
+            if (value.textureID == 0 || (t.dimension != 1 && t.dimension != value.dimension))
+                continue;
+            PutTextureBinding(binding, value, t);
+            binding += sizeof(TextureBinding);
+            ++textures;
+        }
+        out.MoveTo(binding);
     }
     memcpy(countAt, &textures, 4);
     for (size_t i = 0; i < m_UAVs.size(); ++i)
@@ -307,43 +398,58 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
     int32_t fillBound = m_FillValuesSize;
     if (m_LayoutID == 0)
         ComputeStreamBounds(writeBound, fillBound);
-    SheetPair sheets{material, nullptr, global, nullptr};
-    if (material != nullptr)
-        sheets.materialIndices = SheetIndices(*material, nullptr);
-    if (global != nullptr)
-        sheets.globalIndices = SheetIndices(*global, sheets.materialIndices);
-    StreamWriter out(stream, size_t(std::max(writeBound, 0)));
-    size_t at = 0;
-    WriteSection(m_Values, m_ScalarCount, m_VectorCount, sheets, at, out, baseOffset, patches);
-    at += m_Values.size();
-    for (const ConstantBufferParam& cb : m_ConstantBuffers)
+    ShaderSheetIndices* inMaterialSheet = material != nullptr ? &SheetIndices(*material, nullptr) : nullptr;
+    const ShaderSheetIndices* inGlobalSheet = global != nullptr ? &SheetIndices(*global, inMaterialSheet) : nullptr;
+    const SheetView materialView(material, inMaterialSheet);
+    const SheetView globalView(global, inGlobalSheet);
+    const std::vector<WriteEntry>* writes = &t_UncachedWrites;
+    const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
+    if (m_LayoutID != 0 && inMaterialSheet != nullptr)
     {
-        if (cb.kind != 0)
-            out.Word(kValuesEnd);
-        else
-            WriteSection(cb.members, cb.scalarCount, cb.vectorCount, sheets, at, out, baseOffset, patches);
-        at += cb.members.size();
+        ShaderSheetIndices& cached = *inMaterialSheet;
+        if (!cached.writesBuilt || cached.writesGlobalStamp != globalStamp)
+        {
+            FindWriteEntries(*this, materialView.indices, globalView.indices, cached.writes);
+            cached.writesBuilt = true;
+            cached.writesGlobalStamp = globalStamp;
+        }
+        writes = &cached.writes;
     }
+    else
+        FindWriteEntries(*this, materialView.indices, globalView.indices, t_UncachedWrites);
+    StreamWriter out(stream, size_t(std::max(writeBound, 0)));
+    if (patches != nullptr)
+        out.MoveTo(WriteValues<true>(*writes, materialView, globalView, out.Here(), out, baseOffset, patches));
+    else
+        out.MoveTo(WriteValues<false>(*writes, materialView, globalView, out.Here(), out, baseOffset, patches));
+    size_t at = m_Values.size();
+    for (const ConstantBufferParam& cb : m_ConstantBuffers)
+        at += cb.members.size();
     // The count is always written, so a reader never meets an unset word.
     uint8_t* countAt = out.Bytes(4);
     uint32_t textures = 0;
     bool usedDefault = false;
+    // Copies whose address is never taken, so they stay in registers.
+    const SheetView materialTextures = materialView;
+    const SheetView globalTextures = globalView;
+    uint8_t* binding = out.Here();
     for (const TextureParam& t : m_Textures)
     {
         const bool multisampled = t.multisampled != 0;
         auto matches = [&](const ShaderTextureValue& value) { return t.dimension == 1 || value.dimension == t.dimension; };
         ShaderTextureLookup found;
-        const int inMaterial = material != nullptr ? sheets.materialIndices[at] : -1;
-        const int inGlobal = global != nullptr ? sheets.globalIndices[at] : -1;
+        const int inMaterial = materialTextures.IndexAt(at);
+        const int inGlobal = globalTextures.IndexAt(at);
         ++at;
-        if (inMaterial >= 0 && matches(material->GetTextureValue(inMaterial)))
-            found = {material->GetTextureValue(inMaterial), inMaterial, kShaderValueFromMaterial};
-        else if (inGlobal >= 0 && matches(global->GetTextureValue(inGlobal)))
-            found = {global->GetTextureValue(inGlobal), inGlobal, kShaderValueFromGlobal};
+        if (inMaterial >= 0 && matches(materialTextures.Texture(inMaterial)))
+            found = {materialTextures.Texture(inMaterial), inMaterial, kShaderValueFromMaterial};
+        else if (inGlobal >= 0 && matches(globalTextures.Texture(inGlobal)))
+            found = {globalTextures.Texture(inGlobal), inGlobal, kShaderValueFromGlobal};
         else
             found = LookupShaderTexture(nullptr, nullptr, t.nameID, t.dimension, multisampled);
-        const uint64_t bindingAt = out.Offset();
-        PutTextureBinding(out, found.value, t);
+        const uint64_t bindingAt = out.OffsetOf(binding);
+        PutTextureBinding(binding, found.value, t);
+        binding += sizeof(TextureBinding);
         ++textures;
         if (patches == nullptr)
             continue;
@@ -357,11 +463,12 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
         else if (found.source == kShaderValueDefault)
             usedDefault = true;
     }
+    out.MoveTo(binding);
     memcpy(countAt, &textures, 4);
     for (size_t i = 0; i < m_UAVs.size(); ++i)
     {
-        const int inMaterial = material != nullptr ? sheets.materialIndices[at] : -1;
-        const int inGlobal = global != nullptr ? sheets.globalIndices[at] : -1;
+        const int inMaterial = materialView.IndexAt(at);
+        const int inGlobal = globalView.IndexAt(at);
         ++at;
         ShaderBufferLookup found;
         if (inMaterial >= 0)

@@ -61,6 +61,10 @@ public:
     {
         return *reinterpret_cast<const uint32_t*>(m_ValueBuffer.data() + (m_Descriptors[propertyIndex] & kValueOffsetMask));
     }
+    // The descriptor words and the value buffer themselves, for writers that decode many
+    // properties in a row (the layout is the one the class comment gives).
+    const uint32_t* GetDescriptorData() const { return m_Descriptors.data(); }
+    const uint8_t* GetValueData() const { return m_ValueBuffer.data(); }
     int GetPropertyCount() const { return int(m_Names.size()); }
     // Names the sheet's name layout (which name sits at which index): a sheet gets a fresh stamp
     // whenever it adds a name, and a copy shares its source's; unique among all sheets. Indices

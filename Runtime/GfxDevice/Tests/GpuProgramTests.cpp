@@ -416,6 +416,21 @@ TEST(ShaderValueStreams, RepeatedWritesFollowSheetsThatGainNamesAndSetsChangedAf
     params.WriteShaderState(&bare, &global, written, 0, nullptr, nullptr);
     ASSERT_GE(written.size(), 20u);
     EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + 20), Bytes().Word((1u << 16) | 0).Floats({5, 6, 7, 8}).data);
+    // The same material with another global sheet, with none between, and the first one again.
+    ShaderPropertySheet otherGlobal;
+    otherGlobal.SetVector(Name("_CacheColor"), Vector4f(4, 3, 2, 1));
+    const ShaderPropertySheet* globals[] = {&otherGlobal, &global};
+    const std::vector<uint8_t> answers[] = {Bytes().Word((1u << 16) | 0).Floats({4, 3, 2, 1}).data,
+                                            Bytes().Word((1u << 16) | 0).Floats({5, 6, 7, 8}).data};
+    for (int i = 0; i < 2; ++i)
+    {
+        written.resize_uninitialized(0);
+        params.WriteShaderState(&bare, nullptr, written, 0, nullptr, nullptr);
+        written.resize_uninitialized(0);
+        params.WriteShaderState(&bare, globals[i], written, 0, nullptr, nullptr);
+        ASSERT_GE(written.size(), 20u);
+        EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + 20), answers[i]);
+    }
 
     // A parameter added after the layout is written too, though the lists are not laid out again.
     params.AddUAVParam("_CacheTarget", 0, nullptr);
