@@ -456,7 +456,7 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Transfer(core.m_UseLegacyBoundsCalculation, "m_UseLegacyBoundsCalculation", kMetaBit0);
     transfer.Transfer(core.m_ShouldRoundAdvanceValue, "m_ShouldRoundAdvanceValue", kMetaBit0);
 }
-ZELKO_IMPLEMENT_OBJECT_TRANSFER(Font)
+ZELKO_IMPLEMENT_OBJECT_TRANSFER_KINDS(Font)
 
 void Font::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer)
 {

@@ -33,7 +33,7 @@ constexpr int kMaxFontSize = 500;
 class Font : public NamedObject
 {
     ZELKO_DECLARE_OBJECT_CLASS(Font, NamedObject)
-    ZELKO_DECLARE_OBJECT_TRANSFER
+    ZELKO_DECLARE_OBJECT_TRANSFER_KINDS
 public:
     Font(MemLabelId label, ObjectCreationMode mode);
     ~Font() override;
