@@ -155,8 +155,6 @@ protected:
     void SetUp() override
     {
         XRInputHubTest::SetUp();
-        // Any scene load earlier in the process turns tracking on for good: start from before it.
-        XRInputTracking::SetTrackingEnabled(false);
         Place(1, &subsystem);
     }
     void TearDown() override

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 #include "Runtime/XR/XRInputHub.h"
+#include "Runtime/XR/XRInputTracking.h"
 
 struct TestXRDevice
 {
@@ -95,6 +96,8 @@ protected:
         // The engine's own listeners stay out of the test's way.
         m_SavedListeners.assign(hub.listeners.begin(), hub.listeners.end());
         hub.listeners.clear();
+        // Any scene load earlier in the process turns tracking on for good: start from before it.
+        XRInputTracking::SetTrackingEnabled(false);
     }
     void TearDown() override
     {
