@@ -201,6 +201,12 @@ bool IsFinite(const PxVec3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+bool SamePose(const PxTransform& a, const PxTransform& b)
+{
+    return a.p.x == b.p.x && a.p.y == b.p.y && a.p.z == b.p.z && a.q.x == b.q.x && a.q.y == b.q.y && a.q.z == b.q.z &&
+           a.q.w == b.q.w;
+}
+
 bool IsValidPose(const PxTransform& t)
 {
     if (!IsFinite(t.p) || !std::isfinite(t.q.x) || !std::isfinite(t.q.y) || !std::isfinite(t.q.z) || !std::isfinite(t.q.w))
@@ -1175,8 +1181,12 @@ public:
     void SetGlobalPose(const PxTransform& pose)
     {
         const btTransform body = m_CMassIsIdentity ? ToWorld(pose) : ToWorld(pose) * ToWorld(m_CMass);
+        // A turned body's world-space inertia follows its new orientation before the next solve.
+        const bool turned = m_Dynamic && !(m_Body->getWorldTransform().getBasis() == body.getBasis());
         m_Body->setWorldTransform(body);
         m_Body->setInterpolationWorldTransform(body);
+        if (turned)
+            m_Body->updateInertiaTensor();
         MarkBoundsDirty();
     }
     // Queries find bodies by their broad-phase boxes: a moved body's box is brought up to date by
@@ -1320,6 +1330,10 @@ void ShapeImpl::setLocalPose(const PxTransform& pose)
         KIT_REPORT(eINVALID_PARAMETER, "PxShape::setLocalPose: pose is not valid.");
         return;
     }
+    // The pose it has already leaves the compound alone: a rebuild takes the body out of the world
+    // and back, which drops its contact pairs and costs a broad-phase removal per call.
+    if (SamePose(pose, m_Pose))
+        return;
     m_Pose = pose;
     m_Actor->RebuildChildren();
 }

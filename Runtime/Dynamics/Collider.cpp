@@ -493,6 +493,13 @@ void Collider::SetShapeLocalPose(const physkit::PxTransform& pose)
     if (m_Shape == nullptr)
         return;
     m_Shape->setLocalPose(pose);
+    WakeBodyForPoseChange();
+}
+
+void Collider::WakeBodyForPoseChange()
+{
+    if (m_Shape == nullptr)
+        return;
     physkit::PxRigidActor& actor = m_Shape->getActor();
     if (actor.getConcreteType() == physkit::PxConcreteType::eRIGID_DYNAMIC && actor.getScene() != nullptr)
     {
@@ -518,6 +525,22 @@ void Collider::OnTransformChanged(bool updateBodyMass)
         SetShapeLocalPose(pose);
     if (&body->GetGameObject() != m_GameObject || updateBodyMass)
         UpdateBodyMass();
+}
+
+void Collider::OnTransformMoved()
+{
+    Rigidbody* body = GetRigidbody();
+    Transform* transform = GetTransformOrNull();
+    // A position that is not finite takes the full update, which reports it.
+    if (body == nullptr || &body->GetGameObject() != m_GameObject || transform == nullptr || !IsFinite(transform->GetPosition()))
+    {
+        OnTransformChanged(false);
+        return;
+    }
+    // The shape's pose in the body is the body frame's own offset of the shape: a translation of
+    // the shared transform leaves it as it is.
+    CompletePendingWork();
+    WakeBodyForPoseChange();
 }
 
 void Collider::UpdateBodyMass()

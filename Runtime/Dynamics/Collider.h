@@ -80,6 +80,9 @@ public:
     virtual void OnScaleChanged() {}
     // A moved transform moves the shape: its static actor, or its pose on the body.
     virtual void OnTransformChanged(bool updateBodyMass);
+    // The transform moved without turning or scaling: a shape on its own game object's body keeps
+    // its place in the body and only wakes it; any other shape takes the full pose update.
+    void OnTransformMoved();
     // The shape's world pose without scale: the transform's, plus the class's centre and axis.
     virtual void GetShapeWorldPose(Transform& transform, Vector3f& position, Quaternionf& rotation);
     virtual void UpdateStaticActorPose();
@@ -94,6 +97,8 @@ public:
     Rigidbody* FindAttachedRigidbody(Rigidbody* ignoredBody) const;
     bool CalculateRelativeShapePose(Transform& bodyTransform, physkit::PxTransform& pose);
     void SetShapeLocalPose(const physkit::PxTransform& pose);
+    // A pose change of the shape wakes the dynamic, non-kinematic body it sits on.
+    void WakeBodyForPoseChange();
     void UpdateBodyMass();
     void SetMaterial(PPtr<PhysicMaterial> material);
     InstanceID GetMaterial() const { return m_Material.GetInstanceID(); }

@@ -506,13 +506,20 @@ void PhysicsManager::SyncTransforms()
         Transform* transform = (mask & (scaleBit | poseBit)) != 0 ? TransformOfAccess(changed[i]) : nullptr;
         if (transform == nullptr)
             continue;
+        // Moved only (no turn, no scale): shapes on the transform's own body keep their offsets.
+        const bool movedOnly = (mask & positionBit) != 0 && (mask & (rotationBit | scaleBit)) == 0;
         for (const ComponentPair& pair : transform->GetGameObject().GetComponentContainer())
             if (Collider* collider = dynamic_pptr_cast<Collider>(pair.GetComponentPtr()))
             {
                 if ((mask & scaleBit) != 0)
                     collider->OnScaleChanged();
                 if ((mask & poseBit) != 0)
-                    collider->OnTransformChanged(false);
+                {
+                    if (movedOnly)
+                        collider->OnTransformMoved();
+                    else
+                        collider->OnTransformChanged(false);
+                }
             }
     }
 }

@@ -577,3 +577,53 @@ TEST_F(PhysicsKitTest, MassFollowsTheSimulationShapesAndWorldBoundsFollowThePose
     EXPECT_EQ(errors.Reports()[0].code, eINVALID_PARAMETER);
     EXPECT_EQ(other->getLinearVelocity().x, 0.0f);
 }
+
+TEST_F(PhysicsKitTest, ATurnedBodyTakesTorqueAboutItsTurnedAxes)
+{
+    scene->setGravity(PxVec3(0, 0, 0));
+    PxRigidDynamic* rod = MakeBall(PxVec3(0, 0, 0));
+    rod->setMassSpaceInertiaTensor(PxVec3(0.1f, 10.0f, 10.0f));
+    // A quarter turn about z lays the rod's light x axis along world y.
+    const float s = std::sqrt(0.5f);
+    rod->setGlobalPose(PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0, s, s)));
+    rod->addTorque(PxVec3(0, 0.5f, 0), eIMPULSE);
+    Step(0.001f);
+    EXPECT_NEAR(rod->getAngularVelocity().y, 5.0f, 0.05f) << "the torque meets the light axis, not the heavy one it had";
+    rod->release();
+}
+
+TEST_F(PhysicsKitTest, SettingAShapeItsOwnPoseKeepsTheRestingTouch)
+{
+    RecordingEvents events;
+    scene->setSimulationEventCallback(&events);
+    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0)));
+    floor->createShape(PxBoxGeometry(PxVec3(5, 0.5f, 5)), *material);
+    scene->addActor(*floor);
+    PxRigidDynamic* ball = MakeBall(PxVec3(0, 0.5f, 0));
+    PxShape* ballShape = nullptr;
+    ball->getShapes(&ballShape, 1);
+    PxFilterData report;
+    report.word0 = eNOTIFY_TOUCH_FOUND | eNOTIFY_TOUCH_PERSISTS | eNOTIFY_TOUCH_LOST;
+    ballShape->setSimulationFilterData(report);
+    ball->setSleepThreshold(0.0f);
+    for (int i = 0; i < 5; ++i)
+        Step(1.0f / 50.0f);
+    const PxTransform pose = ballShape->getLocalPose();
+    for (int i = 0; i < 5; ++i)
+    {
+        events.Clear();
+        ballShape->setLocalPose(pose);
+        Step(1.0f / 50.0f);
+        ASSERT_EQ(events.contacts.size(), 1u);
+        EXPECT_EQ(events.contacts[0].events, PxU32(eNOTIFY_TOUCH_PERSISTS)) << "round " << i;
+    }
+    // A new pose still moves the shape: lifted by 2 it leaves the floor.
+    ballShape->setLocalPose(PxTransform(PxVec3(0, 2, 0)));
+    EXPECT_NEAR(ballShape->getLocalPose().p.y, 2.0f, 1e-6f);
+    events.Clear();
+    Step(1.0f / 50.0f);
+    ASSERT_EQ(events.contacts.size(), 1u);
+    EXPECT_EQ(events.contacts[0].events, PxU32(eNOTIFY_TOUCH_LOST));
+    ball->release();
+    floor->release();
+}

@@ -498,3 +498,39 @@ TEST_F(CollidersAndBodiesTest, TheManagedCollisionShowsEachSideTheOtherSideAndIt
         EXPECT_FLOAT_EQ(got.separation, -0.01f);
     }
 }
+
+TEST_F(CollidersAndBodiesTest, MovedTransformsCarryTheirBodiesAndKeepEachShapeWhereItsTransformIs)
+{
+    GameObject* ball = Make("Ball", Vector3f(0, 0, 0), "Rigidbody", "SphereCollider");
+    SphereCollider* own = ball->QueryComponent<SphereCollider>();
+    own->SetCenter(Vector3f(0, 1, 0));
+    GameObject* arm = Make("Arm", Vector3f(2, 0, 0), "SphereCollider", nullptr, ball->GetTransformPtr());
+    Collider* armCollider = arm->QueryComponent<Collider>();
+    Rigidbody* body = ball->QueryComponent<Rigidbody>();
+    manager->SyncTransforms();
+    ASSERT_EQ(armCollider->GetRigidbody(), body);
+    body->GetActor()->putToSleep();
+
+    // A move of the body's transform: the body follows and wakes; both shapes keep their offsets.
+    ball->GetTransformPtr()->SetPosition(Vector3f(5, 0, 0));
+    manager->SyncTransforms();
+    EXPECT_NEAR(body->GetActor()->getGlobalPose().p.x, 5.0f, 1e-5f);
+    EXPECT_FALSE(body->GetActor()->isSleeping());
+    EXPECT_NEAR(own->GetShape()->getLocalPose().p.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(armCollider->GetShape()->getLocalPose().p.x, 2.0f, 1e-5f);
+
+    // The child moved alone shifts its shape on the body.
+    arm->GetTransformPtr()->SetLocalPosition(Vector3f(3, 0, 0));
+    manager->SyncTransforms();
+    EXPECT_NEAR(armCollider->GetShape()->getLocalPose().p.x, 3.0f, 1e-5f);
+
+    // A turn of the body keeps the offsets in the body's own frame.
+    const float s = std::sqrt(0.5f);
+    ball->GetTransformPtr()->SetRotation(Quaternionf(0, s, 0, s));
+    manager->SyncTransforms();
+    const physkit::PxTransform armPose = armCollider->GetShape()->getLocalPose();
+    EXPECT_NEAR(armPose.p.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(armPose.p.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(own->GetShape()->getLocalPose().p.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(body->GetActor()->getGlobalPose().q.y, s, 1e-5f);
+}
