@@ -247,22 +247,29 @@ TEST(LogSystem, ConsoleHookResultDecidesWhetherTheStreamGetsTheTextToo)
 TEST(LogMessageOnce, LogsEachMessageModeAndObjectOnceUntilCleared)
 {
     LogCapture console;
+    // Only this test's lines count: an allocator may post its one-time address warning meanwhile.
+    auto repeated = [&console] {
+        size_t count = 0;
+        for (const LogCapture::Line& line : console.Lines())
+            count += line.text.rfind("repeated", 0) == 0 ? 1 : 0;
+        return count;
+    };
     InitCleanupRegistry::RunInitializers();
     ClearLogOnceMessages();
     LogMessageOnce("repeated", kLog, 1);
     LogMessageOnce("repeated", kLog, 1);
     LogMessageOnce("repeated", kLog, 2);
     LogMessageOnce("repeated", kError, 1);
-    EXPECT_EQ(console.Lines().size(), 3u);
+    EXPECT_EQ(repeated(), 3u);
     ClearLogOnceMessages();
     LogMessageOnce("repeated", kLog, 1);
-    EXPECT_EQ(console.Lines().size(), 4u);
+    EXPECT_EQ(repeated(), 4u);
 
     // Without the set (after the cleanup pass) every call logs.
     InitCleanupRegistry::RunCleanups();
     console.Clear();
     LogMessageOnce("repeated", kLog, 1);
     LogMessageOnce("repeated", kLog, 1);
-    EXPECT_EQ(console.Lines().size(), 2u);
+    EXPECT_EQ(repeated(), 2u);
     InitCleanupRegistry::RunInitializers();
 }
