@@ -92,3 +92,34 @@ void WorkerThreadDispatcher::Run()
         task->release();
     }
 }
+
+void KitSceneFixture::MakeScene(physkit::PxSimulationFilterShader filterShader)
+{
+    using namespace physkit;
+    foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+    ASSERT_NE(foundation, nullptr);
+    physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+    ASSERT_NE(physics, nullptr);
+    material = physics->createMaterial(0.5f, 0.5f, 0.0f);
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -10, 0);
+    desc.filterShader = filterShader;
+    desc.cpuDispatcher = &dispatcher;
+    scene = physics->createScene(desc);
+    ASSERT_NE(scene, nullptr);
+}
+
+void KitSceneFixture::TearDown()
+{
+    if (scene != nullptr)
+        scene->release();
+    if (material != nullptr)
+        material->release();
+    if (physics != nullptr)
+        physics->release();
+    if (foundation != nullptr)
+        foundation->release();
+    EXPECT_EQ(physkit::PxGetLiveObjectCount(), 0u);
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
+    EXPECT_TRUE(allocator.AllAligned());
+}

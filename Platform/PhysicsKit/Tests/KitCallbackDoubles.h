@@ -1,8 +1,11 @@
 #pragma once
 // Test doubles of what a program hands the physics kit: an allocator that counts its live blocks
 // and checks their alignment, an error callback that records every report, and a CPU dispatcher
-// that runs tasks on a worker thread of its own. All thread-safe.
+// that runs tasks on a worker thread of its own. All thread-safe. And the fixture of one scene
+// built over them.
 #include "Platform/PhysicsKit/PhysicsKit.h"
+
+#include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <deque>
@@ -61,4 +64,22 @@ private:
     std::deque<physkit::PxBaseTask*> m_Tasks;
     bool m_Stop = false;
     std::thread m_Worker;
+};
+
+// A foundation, a physics object, one material and one scene on a worker-thread dispatcher, made
+// with the test's filter shader; released at the end, when nothing of the kit may be left alive
+// and every block handed out must have been aligned.
+class KitSceneFixture : public ::testing::Test
+{
+protected:
+    void MakeScene(physkit::PxSimulationFilterShader filterShader);
+    void TearDown() override;
+
+    CountingAllocator allocator;
+    RecordingErrorCallback errors;
+    WorkerThreadDispatcher dispatcher;
+    physkit::PxFoundation* foundation = nullptr;
+    physkit::PxPhysics* physics = nullptr;
+    physkit::PxMaterial* material = nullptr;
+    physkit::PxScene* scene = nullptr;
 };

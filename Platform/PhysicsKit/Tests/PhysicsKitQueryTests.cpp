@@ -59,33 +59,15 @@ public:
     float dropWithin = -1.0f;
 };
 
-class PhysicsKitQueryTest : public ::testing::Test
+class PhysicsKitQueryTest : public KitSceneFixture
 {
 protected:
-    void SetUp() override
-    {
-        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
-        ASSERT_NE(foundation, nullptr);
-        physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
-        ASSERT_NE(physics, nullptr);
-        material = physics->createMaterial(0.5f, 0.5f, 0.0f);
-        PxSceneDesc desc(physics->getTolerancesScale());
-        desc.gravity = PxVec3(0, -10, 0);
-        desc.filterShader = &SolveAll;
-        desc.cpuDispatcher = &dispatcher;
-        scene = physics->createScene(desc);
-        ASSERT_NE(scene, nullptr);
-    }
+    void SetUp() override { MakeScene(&SolveAll); }
     void TearDown() override
     {
         for (PxRigidActor* actor : actors)
             actor->release();
-        scene->release();
-        material->release();
-        physics->release();
-        foundation->release();
-        EXPECT_EQ(PxGetLiveObjectCount(), 0u);
-        EXPECT_EQ(allocator.LiveBlocks(), 0);
+        KitSceneFixture::TearDown();
     }
 
     PxShape* AddStatic(const PxGeometry& geometry, const PxTransform& pose, PxU32 flags = eSIMULATION_SHAPE | eSCENE_QUERY_SHAPE)
@@ -110,13 +92,6 @@ protected:
         scene->fetchResults(true);
     }
 
-    CountingAllocator allocator;
-    RecordingErrorCallback errors;
-    WorkerThreadDispatcher dispatcher;
-    PxFoundation* foundation = nullptr;
-    PxPhysics* physics = nullptr;
-    PxMaterial* material = nullptr;
-    PxScene* scene = nullptr;
     std::vector<PxRigidActor*> actors;
 };
 

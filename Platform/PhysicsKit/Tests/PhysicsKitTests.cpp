@@ -87,37 +87,10 @@ public:
 };
 
 // A foundation, a physics object and one scene stepped on a worker thread of the dispatcher.
-class PhysicsKitTest : public ::testing::Test
+class PhysicsKitTest : public KitSceneFixture
 {
 protected:
-    void SetUp() override
-    {
-        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
-        ASSERT_NE(foundation, nullptr);
-        physics = PxCreateBasePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
-        ASSERT_NE(physics, nullptr);
-        material = physics->createMaterial(0.5f, 0.5f, 0.0f);
-        PxSceneDesc desc(physics->getTolerancesScale());
-        desc.gravity = PxVec3(0, -10, 0);
-        desc.filterShader = &CollideAll;
-        desc.cpuDispatcher = &dispatcher;
-        scene = physics->createScene(desc);
-        ASSERT_NE(scene, nullptr);
-    }
-    void TearDown() override
-    {
-        if (scene != nullptr)
-            scene->release();
-        if (material != nullptr)
-            material->release();
-        if (physics != nullptr)
-            physics->release();
-        if (foundation != nullptr)
-            foundation->release();
-        EXPECT_EQ(PxGetLiveObjectCount(), 0u);
-        EXPECT_EQ(allocator.LiveBlocks(), 0);
-        EXPECT_TRUE(allocator.AllAligned());
-    }
+    void SetUp() override { MakeScene(&CollideAll); }
 
     // One step through the completion task, as the engine's step runs it.
     void Step(float seconds)
@@ -137,13 +110,6 @@ protected:
         return body;
     }
 
-    CountingAllocator allocator;
-    RecordingErrorCallback errors;
-    WorkerThreadDispatcher dispatcher;
-    PxFoundation* foundation = nullptr;
-    PxPhysics* physics = nullptr;
-    PxMaterial* material = nullptr;
-    PxScene* scene = nullptr;
     RecordingTask completion;
 };
 }
