@@ -1,4 +1,5 @@
 // The internal calls of the managed audio components into the engine components.
+#include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectSelf.h"
@@ -30,6 +31,29 @@ void AudioSource_Stop(ScriptingObjectPtr self)
     GetScriptingObjectSelf<AudioSource>(self).Stop();
 }
 
+ScriptingObjectPtr AudioSource_get_clip(ScriptingObjectPtr self)
+{
+    return InstanceIDToScriptingWrapper(GetScriptingObjectSelf<AudioSource>(self).GetClip());
+}
+
+void AudioSource_set_clip(ScriptingObjectPtr self, ScriptingObjectPtr clip)
+{
+    AudioSource& source = GetScriptingObjectSelf<AudioSource>(self);
+    AudioClip* native = GetScriptingObjectArgument<AudioClip>(clip);
+    const int32_t id = native != nullptr ? native->GetInstanceID() : 0;
+    if (id != source.GetClip())
+        source.SetClip(id);
+}
+
+// A null or destroyed clip returns before the source is checked: nothing plays, nothing raises.
+void AudioSource_PlayOneShotHelper(ScriptingObjectPtr self, ScriptingObjectPtr clip, float volumeScale)
+{
+    AudioClip* native = GetScriptingObjectArgument<AudioClip>(clip);
+    if (native == nullptr)
+        return;
+    GetScriptingObjectSelf<AudioSource>(self).PlayOneShot(native->GetInstanceID(), volumeScale);
+}
+
 void AudioListener_set_volume(float value)
 {
     AudioListener::SetMasterVolume(value);
@@ -44,4 +68,7 @@ ZELKO_REGISTER_AUDIO_CALL(AudioSource, get_isPlaying)
 ZELKO_REGISTER_AUDIO_CALL(AudioSource, Play)
 ZELKO_REGISTER_AUDIO_CALL(AudioSource, Stop)
 ZELKO_REGISTER_AUDIO_CALL(AudioListener, set_volume)
+ZELKO_REGISTER_AUDIO_CALL(AudioSource, get_clip)
+ZELKO_REGISTER_AUDIO_CALL(AudioSource, set_clip)
+ZELKO_REGISTER_AUDIO_CALL(AudioSource, PlayOneShotHelper)
 #undef ZELKO_REGISTER_AUDIO_CALL

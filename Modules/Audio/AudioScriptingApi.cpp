@@ -13,9 +13,18 @@ namespace ZelkoEngine
         ManagedInternalCall<bool(Ptr)> s_IsPlaying("ZelkoEngine.AudioSource::get_isPlaying()");
         ManagedInternalCall<void(Ptr)> s_Play("ZelkoEngine.AudioSource::Play()");
         ManagedInternalCall<void(Ptr)> s_Stop("ZelkoEngine.AudioSource::Stop()");
+        ManagedInternalCall<Ptr(Ptr)> s_GetClip("ZelkoEngine.AudioSource::get_clip()");
+        ManagedInternalCall<void(Ptr, Ptr)> s_SetClip("ZelkoEngine.AudioSource::set_clip(ZelkoEngine.AudioClip)");
+        ManagedInternalCall<void(Ptr, Ptr, float)> s_PlayOneShotHelper(
+            "ZelkoEngine.AudioSource::PlayOneShotHelper(ZelkoEngine.AudioClip,System.Single)");
         ManagedInternalCall<void(float)> s_SetListenerVolume("ZelkoEngine.AudioListener::set_volume(System.Single)");
     }
 
+    AudioClip* AudioSource::get_clip() { return static_cast<AudioClip*>(s_GetClip(this)); }
+    void AudioSource::set_clip(AudioClip* value) { s_SetClip(this, value); }
+    void AudioSource::PlayOneShot(AudioClip* clip) { PlayOneShot(clip, 1.0f); }
+    void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale) { PlayOneShotHelper(clip, volumeScale); }
+    void AudioSource::PlayOneShotHelper(AudioClip* clip, float volumeScale) { s_PlayOneShotHelper(this, clip, volumeScale); }
     float AudioSource::get_volume() { return s_GetVolume(this); }
     void AudioSource::set_volume(float value) { s_SetVolume(this, value); }
     bool AudioSource::get_isPlaying() { return s_IsPlaying(this); }
@@ -29,7 +38,15 @@ using namespace ZelkoEngine;
 ZELKO_BEGIN_MANAGED_CLASS(AudioBehaviour, AUDIO_MODULE, "ZelkoEngine", "AudioBehaviour", Behaviour)
 ZELKO_END_MANAGED_CLASS()
 
+ZELKO_BEGIN_MANAGED_CLASS(AudioClip, AUDIO_MODULE, "ZelkoEngine", "AudioClip", Object)
+ZELKO_END_MANAGED_CLASS()
+
 ZELKO_BEGIN_MANAGED_CLASS(AudioSource, AUDIO_MODULE, "ZelkoEngine", "AudioSource", AudioBehaviour)
+    ZELKO_METHOD(get_clip, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_clip, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(static_cast<void (AudioSource::*)(AudioClip*)>(&AudioSource::PlayOneShot), "PlayOneShot", kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(static_cast<void (AudioSource::*)(AudioClip*, float)>(&AudioSource::PlayOneShot), "PlayOneShot", kManagedMethodPublic)
+    ZELKO_METHOD(PlayOneShotHelper, kManagedMethodPrivate)
     ZELKO_METHOD(get_volume, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(set_volume, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(get_isPlaying, kManagedMethodPublic | kManagedMethodSpecialName)

@@ -581,6 +581,43 @@ namespace System
         return result;
     }
 
+    int32_t Int32Operations::Parse(ManagedString* text)
+    {
+        if (text == nullptr)
+            RaiseManagedArgumentNull("s");
+        std::u16string_view digits = ManagedStringView(text);
+        while (!digits.empty() && IsWhiteSpace(digits.front()))
+            digits.remove_prefix(1);
+        while (!digits.empty() && IsWhiteSpace(digits.back()))
+            digits.remove_suffix(1);
+        bool negative = false;
+        if (!digits.empty() && (digits.front() == u'-' || digits.front() == u'+'))
+        {
+            negative = digits.front() == u'-';
+            digits.remove_prefix(1);
+        }
+        if (digits.empty())
+            RaiseManagedExceptionByName("System", "FormatException", "Input string was not in a correct format.");
+        // Accumulated as a negative number so that the smallest value fits.
+        int64_t value = 0;
+        bool overflow = false;
+        for (char16_t c : digits)
+        {
+            if (c < u'0' || c > u'9')
+                RaiseManagedExceptionByName("System", "FormatException", "Input string was not in a correct format.");
+            if (!overflow)
+            {
+                value = value * 10 - (c - u'0');
+                overflow = value < int64_t(INT32_MIN);
+            }
+        }
+        if (!negative)
+            value = -value;
+        if (overflow || value > int64_t(INT32_MAX))
+            RaiseManagedExceptionByName("System", "OverflowException", "Value was either too large or too small for an Int32.");
+        return int32_t(value);
+    }
+
     bool StringOperations::IsNullOrEmpty(ManagedString* value)
     {
         return value == nullptr || value->length == 0;

@@ -42,6 +42,15 @@ namespace System
         static ManagedString* Format(ManagedString* format, ManagedArray* arguments);
     };
 
+    // The static operations of System.Int32 over text, in the invariant culture.
+    struct Int32Operations
+    {
+        // Optional white space, an optional '+' or '-', decimal digits, optional white space. A
+        // null text raises ArgumentNullException, any other form FormatException, a value
+        // outside the 32-bit range OverflowException.
+        static int32_t Parse(ManagedString* text);
+    };
+
     namespace Text
     {
         // A growable text; m_Chars holds at least m_Length code units.

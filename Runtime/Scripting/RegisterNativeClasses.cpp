@@ -37,6 +37,7 @@
 #include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/Transform/Transform.h"
 #include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/AudioClip.h"
 
 namespace
 {
@@ -95,8 +96,8 @@ const NativeClass kNativeClasses[] = {
     {213, nullptr, "", 0, "Core", 0, false, &Sprite::RegisterClass, &Sprite::s_TypeRecord},
     {132, "GUIText", "TextRenderingPrivate", 133, "TextRendering", 0, false, nullptr, nullptr},
     {128, nullptr, "", 0, "TextRendering", 0, false, &TextRendering::Font::RegisterClass, &TextRendering::Font::s_TypeRecord},
-    {83, "AudioClip", "", 271, "Audio", 0, false, nullptr, nullptr},
-    {271, "SampleClip", "", 130, "Audio", 0, false, nullptr, nullptr},
+    {83, nullptr, "", 0, "Audio", 0, false, &AudioClip::RegisterClass, &AudioClip::s_TypeRecord},
+    {271, nullptr, "", 0, "Audio", 0, false, &SampleClip::RegisterClass, &SampleClip::s_TypeRecord},
     {81, nullptr, "", 0, "Audio", 0, false, &AudioListener::RegisterClass, &AudioListener::s_TypeRecord},
     {180, nullptr, "", 0, "Audio", A, false, &AudioBehaviour::RegisterClass, &AudioBehaviour::s_TypeRecord},
     {82, nullptr, "", 0, "Audio", 0, false, &AudioSource::RegisterClass, &AudioSource::s_TypeRecord},

@@ -258,6 +258,40 @@ TEST(ManagedStrings, OrdinalOperations)
     EXPECT_EQ(ManagedStringToUtf8(builder->ToString()).substr(24), "yzabcdefghijklmn!");
 }
 
+TEST(ManagedStrings, Int32ParsingInTheInvariantCulture)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected; // the value, or what is raised
+    };
+    const Case cases[] = {
+        {"42", "42"},
+        {" \t-17 \n", "-17"},
+        {"+8", "8"},
+        {"007", "7"},
+        {"2147483647", "2147483647"},
+        {"-2147483648", "-2147483648"},
+        {"2147483648", "OverflowException: Value was either too large or too small for an Int32."},
+        {"-2147483649", "OverflowException: Value was either too large or too small for an Int32."},
+        {"99999999999999999999999", "OverflowException: Value was either too large or too small for an Int32."},
+        {"", "FormatException: Input string was not in a correct format."},
+        {"-", "FormatException: Input string was not in a correct format."},
+        {"1 2", "FormatException: Input string was not in a correct format."},
+        {"1.0", "FormatException: Input string was not in a correct format."},
+        {"0x10", "FormatException: Input string was not in a correct format."},
+        {"--1", "FormatException: Input string was not in a correct format."},
+        {"\xd9\xa3", "FormatException: Input string was not in a correct format."}, // a digit of another script
+    };
+    for (const Case& c : cases)
+    {
+        int32_t value = 0;
+        const std::string raised = Raised([&] { value = System::Int32Operations::Parse(Text(c.text)); });
+        EXPECT_EQ(raised == "returned" ? std::to_string(value) : raised, c.expected) << c.text;
+    }
+    EXPECT_EQ(Raised([] { System::Int32Operations::Parse(nullptr); }).rfind("ArgumentNullException", 0), 0u);
+}
+
 TEST(ManagedCollections, QueueStackAndListKeepTheirOrder)
 {
     auto* stack = static_cast<System::Collections::Stack*>(AllocateManagedObject(&System::Collections::Stack::s_ManagedClass));

@@ -35,6 +35,9 @@
 #include "Runtime/Utilities/EngineVersion.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
+#include "Game/Gameplay/SaveCipher.h"
+#include "Game/Services/SaveManager.h"
+#include "Runtime/Utilities/BootConfigData.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +130,19 @@ TEST_F(BuiltDataTest, DataFolderHoldsTheBootOptionsTheArchiveAndTheBuiltinResour
             EXPECT_EQ(entry.path().filename(), "Data") << "no staging folder is left behind";
         }
     }
+}
+
+TEST_F(BuiltDataTest, TheBootOptionsCarryTheProgressCipherSettings)
+{
+    BootConfigData options;
+    const char* const noArguments[] = {nullptr};
+    ASSERT_TRUE(options.LoadFile(noArguments, 0, (s_Data + "/boot.config").c_str()));
+    const char* phrase = options.GetValue(SaveManager::kPassPhraseOption);
+    const char* vector = options.GetValue(SaveManager::kVectorOption);
+    ASSERT_NE(phrase, nullptr);
+    EXPECT_GT(std::strlen(phrase), 0u);
+    ASSERT_NE(vector, nullptr);
+    EXPECT_EQ(std::strlen(vector), size_t(SaveCipher::kVectorLength));
 }
 
 TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)

@@ -1,0 +1,67 @@
+#pragma once
+// The game's fixed tables that the services read: the scene names, the default text slots and
+// the two flag enumerations whose member names name the members of the saved flag records.
+// Constant data; main thread for the managed strings they hand out.
+#include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+// One flag per item of the theme list; the saved named-flags record holds one flag per member.
+enum class NamedFlagId : int32_t
+{
+    Classic,
+    Stone,
+    Wood,
+    Glass,
+    Metal,
+    Ice,
+    Lava,
+    Gold
+};
+ZELKO_DECLARE_MANAGED_ENUM(NamedFlagId);
+inline constexpr int32_t kNamedFlagIdCount = 8;
+
+// The flags that are set once and stay set: shown hints and screens, and the completion bonus of
+// each world (WorldBonus1 also stands for any world number outside 2 to 7).
+enum class OnceFlagId : int32_t
+{
+    RewardShown,
+    FirstHintShown,
+    ShopHintShown,
+    WorldBonus1,
+    WorldBonus2,
+    WorldBonus3,
+    WorldBonus4,
+    WorldBonus5,
+    WorldBonus6,
+    WorldBonus7,
+    MapHintShown,
+    ProfileHintShown
+};
+ZELKO_DECLARE_MANAGED_ENUM(OnceFlagId);
+inline constexpr int32_t kOnceFlagIdCount = 12;
+
+// The fourteen scene names of the game; entry 3 is the prefix of the level scenes.
+struct SceneNameTable : ManagedObject
+{
+    static constexpr int32_t kCount = 14;
+    static constexpr int32_t kLevelScenePrefix = 3;
+    // IndexOutOfRangeException outside 0 to 13.
+    static ManagedString* Get(int32_t index);
+    ZELKO_MANAGED_CLASS();
+};
+
+// The five default texts of the text slots.
+struct TextSlotDefaults : ManagedObject
+{
+    static constexpr int32_t kCount = 5;
+    // IndexOutOfRangeException outside 0 to 4.
+    static ManagedString* Get(int32_t index);
+    ZELKO_MANAGED_CLASS();
+};
+
+// The theme list's panel; the services need only its count of named flags.
+struct ThemeList : ZelkoEngine::MonoBehaviour
+{
+    static int32_t EnumCount() { return kNamedFlagIdCount; }
+    ZELKO_MANAGED_CLASS();
+};

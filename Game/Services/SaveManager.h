@@ -1,0 +1,84 @@
+#pragma once
+// Moves the saved records between memory and the preferences store: one JSON object text per
+// record under its own key (the progress flags enciphered), defaults for records never stored,
+// growth of flag arrays stored by an earlier version, and the small rules over level results,
+// world unlocks and scene names. Every static operation reads or writes the store again (caching
+// is the facade's); every save flushes the store. A load fails by raising (and writes nothing)
+// when the stored text is no JSON object, a required member is missing or a value does not
+// convert; the progress flags also when the text does not decipher. The cipher's pass phrase and
+// vector are settings of the game's data (boot options), never built in. The behaviour part pops
+// its object in at start. Main thread.
+#include "Game/Services/SaveRecords.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+struct SaveManager : ZelkoEngine::MonoBehaviour
+{
+    static constexpr int32_t WorldCount = 7;
+    static constexpr int32_t LevelsPerWorld = 10;
+    static constexpr int32_t StagesPerWorld = 2;
+    static constexpr int32_t ItemsPerStage = 10;
+    static constexpr int32_t WorldBonus = 10;
+    static constexpr int32_t UnlockFlagCount = 36;
+    static constexpr int32_t ProgressFlagCount = 5;
+    // The boot options of the game's data that hold the progress cipher's pass phrase and its
+    // 16-character initialisation vector.
+    static constexpr char kPassPhraseOption[] = "progress-cipher-pass-phrase";
+    static constexpr char kVectorOption[] = "progress-cipher-vector";
+
+    ZelkoEngine::Vector3 RememberedScale;
+
+    static void SaveSettings(SettingsRecord* record);
+    static SettingsRecord* LoadSettings();
+    static void SaveCounters(CountersRecord* record);
+    static CountersRecord* LoadCounters();
+    static void SaveNamedFlags(NamedFlagsRecord* record);
+    static NamedFlagsRecord* LoadNamedFlags();
+    static void CreateNamedFlags();
+    static void ExtendNamedFlags();
+    static void SaveProgressFlags(ProgressFlagsRecord* record);
+    static ProgressFlagsRecord* LoadProgressFlags();
+    static void CreateProgressFlags();
+    static void SaveUnlockFlags(UnlockFlagsRecord* record);
+    static UnlockFlagsRecord* LoadUnlockFlags();
+    static void CreateUnlockFlags();
+    static void ExtendUnlockFlags();
+    static void SaveOptionFlags(OptionFlagsRecord* record);
+    static OptionFlagsRecord* LoadOptionFlags();
+    static void CreateOptionFlags();
+    static void ExtendOptionFlags();
+    static void SaveWorld(WorldRecord* record);
+    static WorldRecord* LoadWorld(int32_t world);
+    static void CreateWorld(int32_t world);
+    static void SaveEntries(EntryListRecord* record);
+    static EntryListRecord* LoadEntries();
+    static void CreateEntries();
+    static void SaveProfiles(ProfileListRecord* record);
+    static ProfileListRecord* LoadProfiles();
+    static void SaveTextSlots(TextSlotsRecord* record);
+    static TextSlotsRecord* LoadTextSlots();
+
+    static void DeleteKey(ManagedString* key);
+    static void DeleteAll();
+
+    // Unlocks the entry of world w (2 to 7) and stores the list; nothing for other numbers.
+    static void UnlockWorld(int32_t world);
+    static bool IsWin(LevelRecord* result);
+    static int32_t Stars(int32_t points, int32_t playerGoals, int32_t opponentGoals);
+    // The result to keep of the kept one and the new one; null when neither is a win.
+    static LevelRecord* BetterResult(LevelRecord* kept, LevelRecord* result);
+    static int32_t CountCollected(LevelItemsRecord* stage);
+
+    static bool IsNotLevelScene(ManagedString* sceneName);
+    // Raise when the name has too few parts or the part is no decimal integer.
+    static int32_t WorldOfScene(ManagedString* sceneName);
+    static int32_t LevelOfActiveScene();
+    // The OnceFlagId index that records world w's completion bonus.
+    static int32_t WorldBonusFlag(int32_t world);
+
+    // The storage key of world w's record.
+    static ManagedString* WorldKey(int32_t world);
+
+    void Start();
+    void Update() {}
+    ZELKO_MANAGED_CLASS();
+};
