@@ -13,8 +13,6 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Game/Names/GameNames.h"
-#include "Runtime/GameCode/BehaviourManager.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/PlayerLoopTestSupport.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -121,17 +119,7 @@ protected:
         scene->SetPaths(core::string("Assets/Scenes/") + name + ".scene", scene->GetSharedAssetsPath(), scene->GetBuildIndex());
     }
 
-    void Frame(int count = 1)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            VirtualClockTimeManager::Advance(0.25);
-            m_Time->AdvanceFrame();
-            GetDelayedCallManager().Update(kDelayedStartupPass);
-            GetBehaviourManager().Update();
-            GetDelayedCallManager().Update(kDelayedFramePass);
-        }
-    }
+    void Frame(int count = 1) { m_Time.RunScriptFrames(count, 0.25); }
 
     TagManager* m_Tags = nullptr;
     GameManager* m_PreviousTags = nullptr;

@@ -118,17 +118,7 @@ protected:
         return object;
     }
 
-    void Frame(int count = 1)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            VirtualClockTimeManager::Advance(0.25);
-            m_Time->AdvanceFrame();
-            GetDelayedCallManager().Update(kDelayedStartupPass);
-            GetBehaviourManager().Update();
-            GetDelayedCallManager().Update(kDelayedFramePass);
-        }
-    }
+    void Frame(int count = 1) { m_Time.RunScriptFrames(count, 0.25); }
 
     static void DestroyNative(ZGameObject* object)
     {

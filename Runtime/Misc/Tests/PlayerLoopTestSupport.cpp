@@ -1,6 +1,8 @@
 #include "Runtime/Misc/Tests/PlayerLoopTestSupport.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 
 namespace
 {
@@ -25,4 +27,16 @@ VirtualClockTimeManager::~VirtualClockTimeManager()
 {
     SetManagerInTable(kTimeManagerSlot, m_Previous);
     DeleteObject(m_Time);
+}
+
+void VirtualClockTimeManager::RunScriptFrames(int count, double step)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Advance(step);
+        m_Time->AdvanceFrame();
+        GetDelayedCallManager().Update(kDelayedStartupPass);
+        GetBehaviourManager().Update();
+        GetDelayedCallManager().Update(kDelayedFramePass);
+    }
 }

@@ -13,6 +13,9 @@ public:
     // Moves the virtual clock by seconds (negative runs it backwards).
     static void Advance(double seconds) { s_Now += seconds; }
     static double Now() { return s_Now; }
+    // Frames of the script steps a behaviour sees (start-up calls, updates, frame calls), the
+    // clock moved on by the step before each.
+    void RunScriptFrames(int count, double step);
 
 private:
     static double s_Now;
