@@ -91,6 +91,17 @@ namespace GUITests
     void OtherDisplay::OnGUI() { RunScriptOf(m_CachedPtr); }
     void AllDisplays::OnGUI() { RunScriptOf(m_CachedPtr); }
     void NotFirstDisplay::OnGUI() { RunScriptOf(m_CachedPtr); }
+    std::function<void(int32_t)> WindowContents::s_Run;
+    void WindowContents::Run(int32_t id)
+    {
+        if (s_Run)
+            s_Run(id);
+    }
+    ZelkoEngine::GUI::WindowFunction* WindowContents::NewFunction()
+    {
+        return static_cast<ZelkoEngine::GUI::WindowFunction*>(System::CreateManagedDelegateByName(
+            &ZelkoEngine::GUI::WindowFunction::s_ManagedClass, nullptr, &WindowContents::s_ManagedClass, "Run"));
+    }
     void CaptureRecorder::OnTake() { GUITestCalls().push_back("TakeCapture"); }
     void CaptureRecorder::OnRelease() { GUITestCalls().push_back("RemoveCapture"); }
 }
@@ -121,6 +132,10 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_BEGIN_MANAGED_CLASS(NotFirstDisplay, TEST_ASSEMBLY, "GUITests", "NotFirstDisplay", ZelkoEngine::MonoBehaviour)
     ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
     ZELKO_METHOD_ATTRIBUTE_DATA(ZelkoEngine::GUITargetAttribute, &kNotFirstDisplay)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(WindowContents, TEST_ASSEMBLY, "GUITests", "WindowContents", ManagedObject)
+    ZELKO_METHOD(Run, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(CaptureRecorder, TEST_ASSEMBLY, "GUITests", "CaptureRecorder", ManagedObject)

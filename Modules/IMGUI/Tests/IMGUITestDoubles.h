@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
 
 class GUIState;
 struct InputEvent;
@@ -54,6 +55,16 @@ namespace GUITests
     struct NotFirstDisplay : ZelkoEngine::MonoBehaviour
     {
         void OnGUI();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // A window's contents: runs s_Run with the window id.
+    struct WindowContents : ManagedObject
+    {
+        static std::function<void(int32_t)> s_Run;
+        static void Run(int32_t id);
+        // A window function over Run.
+        static ZelkoEngine::GUI::WindowFunction* NewFunction();
         ZELKO_MANAGED_CLASS();
     };
 
