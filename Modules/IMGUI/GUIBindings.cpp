@@ -179,9 +179,9 @@ uint8_t ColorByte(float channel)
     return uint8_t(clamped * 255.0f + 0.5f);
 }
 
-void Graphics_Internal_DrawTexture(DrawTextureArguments* arguments)
+void Graphics_Internal_DrawTexture(void* record)
 {
-    DrawTextureArguments& a = CheckBindingResult(arguments);
+    DrawTextureArguments& a = CheckBindingResult(static_cast<DrawTextureArguments*>(record));
     Texture* texture = a.texture != nullptr ? static_cast<Texture*>(GetCachedPtrFromScriptingWrapper(a.texture)) : nullptr;
     Material* material = a.mat != nullptr ? static_cast<Material*>(GetCachedPtrFromScriptingWrapper(a.mat)) : nullptr;
     const ColorRGBA32 color(ColorByte(a.color.r), ColorByte(a.color.g), ColorByte(a.color.b), ColorByte(a.color.a));

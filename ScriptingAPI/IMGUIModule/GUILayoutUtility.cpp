@@ -64,6 +64,13 @@ namespace ZelkoEngine
                 return low;
             return value > high ? high : value;
         }
+        // Clamp, with a maximum of 0 standing for no limit.
+        float ClampToRange(float value, float low, float high)
+        {
+            if (high == 0.0f)
+                return value < low ? low : value;
+            return Clamp(value, low, high);
+        }
         // To the nearest integer, halves to the even one.
         float Round(float value) { return std::nearbyint(value); }
 
@@ -985,12 +992,13 @@ namespace ZelkoEngine
     {
         if (!i->isWindow)
         {
+            // A remembered maximum of 0 is no limit: the group keeps its measured size.
             const float rememberedMinWidth = i->minWidth, rememberedMaxWidth = i->maxWidth;
             i->DoCalcWidth();
-            i->DoSetHorizontal(i->rect.m_XMin, Clamp(i->maxWidth, rememberedMinWidth, rememberedMaxWidth));
+            i->DoSetHorizontal(i->rect.m_XMin, ClampToRange(i->maxWidth, rememberedMinWidth, rememberedMaxWidth));
             const float rememberedMinHeight = i->minHeight, rememberedMaxHeight = i->maxHeight;
             i->DoCalcHeight();
-            i->DoSetVertical(i->rect.m_YMin, Clamp(i->maxHeight, rememberedMinHeight, rememberedMaxHeight));
+            i->DoSetVertical(i->rect.m_YMin, ClampToRange(i->maxHeight, rememberedMinHeight, rememberedMaxHeight));
             return;
         }
         i->DoCalcWidth();

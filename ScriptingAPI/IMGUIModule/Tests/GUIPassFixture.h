@@ -10,6 +10,7 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/IMGUI/Tests/GUIScriptedEvents.h"
 #include "Modules/IMGUI/Tests/IMGUITestDoubles.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Input/GUIEventManager.h"
