@@ -72,6 +72,8 @@ const Rectf& GetGUIClipRect();
 // The GUI's materials, made from their built-in shaders on first use.
 Material* GetGUIBlitMaterial();
 Material* GetGUIBlendMaterial();
+// The blending texture material under the name the bindings use.
+inline Material* GetGUIClipMaterial() { return GetGUIBlendMaterial(); }
 Material* GetGUIClipTextMaterial();
 Material* GetGUIRoundedRectMaterial();
 // "ZelkoGUIClip": 16 x 16 Alpha8, 255 inside a border of 0; the global "_GUIClipTexture".

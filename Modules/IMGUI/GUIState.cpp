@@ -1,6 +1,7 @@
 #include "Modules/IMGUI/GUIState.h"
 #include <map>
 #include "Modules/IMGUI/IMGUIScriptingClasses.h"
+#include "Modules/IMGUI/GUIWindows.h"
 #include "Modules/IMGUI/ObjectGUIState.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -72,6 +73,7 @@ GUIKeyboardState::GUIKeyboardState()
 
 GUIKeyboardState::~GUIKeyboardState()
 {
+    DestroyGUIWindowState(m_Windows);
     DestroyGUINamedControls(m_NamedControls);
 }
 

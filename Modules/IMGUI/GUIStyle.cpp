@@ -109,14 +109,14 @@ bool IsRepaint(const GUIState& state)
     return state.m_CurrentEvent != nullptr && state.m_CurrentEvent->type == InputEvent::kRepaint;
 }
 
-GUIDrawCommand& AppendCommand(GUIState& state, int32_t kind, const GUIStyle& style, const Rectf& rect,
+GUIDrawCommand& AppendCommand(GUIState& state, int32_t kind, const GUIStyle* style, const Rectf& rect,
                               const GUIContent& content, uint32_t flags)
 {
     dynamic_array<GUIDrawCommand>& commands = s_DrawList.GetOrCreate().commands;
     commands.push_back(GUIDrawCommand());
     GUIDrawCommand& command = commands.back();
     command.kind = kind;
-    command.style = &style;
+    command.style = style;
     command.rect = rect;
     command.text = ToUTF8(content.m_Text);
     command.image = content.m_Image;
@@ -129,6 +129,8 @@ GUIDrawCommand& AppendCommand(GUIState& state, int32_t kind, const GUIStyle& sty
     command.contentColor = state.m_ContentColor;
     command.cursorColor = ColorRGBAf(0, 0, 0, 0);
     command.selectionColor = ColorRGBAf(0, 0, 0, 0);
+    command.sourceRect = Rectf(0, 0, 0, 0);
+    command.material = 0;
     return command;
 }
 
@@ -388,7 +390,7 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, const GUIContent& conten
     if (!IsRepaint(state))
         return;
     const bool hover = isHover && state.m_GlobalState->m_HoverAllowed != 0;
-    AppendCommand(state, GUIDrawCommand::kStyle, *this, FixedRect(*this, rect), content,
+    AppendCommand(state, GUIDrawCommand::kStyle, this, FixedRect(*this, rect), content,
                   StateFlags(hover, isActive, on, hasKeyboardFocus));
 }
 
@@ -424,7 +426,7 @@ void GUIStyle::DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& 
 {
     if (!IsRepaint(state) || state.m_Enabled == 0)
         return;
-    GUIDrawCommand& command = AppendCommand(state, GUIDrawCommand::kCursor, *this, rect, content, 0);
+    GUIDrawCommand& command = AppendCommand(state, GUIDrawCommand::kCursor, this, rect, content, 0);
     command.firstIndex = command.lastIndex = index;
     command.cursorColor = cursorColor;
 }
@@ -440,7 +442,7 @@ void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const G
     if (drawSelectionAsComposition)
         flags |= GUIDrawCommand::kComposition;
     GUIDrawCommand& command =
-        AppendCommand(state, GUIDrawCommand::kTextSelection, *this, FixedRect(*this, rect), content, flags);
+        AppendCommand(state, GUIDrawCommand::kTextSelection, this, FixedRect(*this, rect), content, flags);
     command.firstIndex = firstSelectedCharacter;
     command.lastIndex = lastSelectedCharacter;
     command.cursorColor = cursorColor;
@@ -448,6 +450,16 @@ void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const G
 }
 
 // ---- the draw list -----------------------------------------------------------------------------
+
+void AppendGUITextureCommand(GUIState& state, const Rectf& rect, int32_t texture, const Rectf& sourceRect,
+                             const ColorRGBAf& color, int32_t material)
+{
+    GUIDrawCommand& command = AppendCommand(state, GUIDrawCommand::kTexture, nullptr, rect, GUIContent(), 0);
+    command.image = texture;
+    command.sourceRect = sourceRect;
+    command.color = color;
+    command.material = material;
+}
 
 const dynamic_array<GUIDrawCommand>& GetGUIDrawList()
 {

@@ -153,7 +153,7 @@ float GetGUIStyleFontLineHeight(const GUIStyle& style);
 // One drawing call on Repaint, as the renderer of the frame's GUI reads it.
 struct GUIDrawCommand
 {
-    enum Kind { kStyle, kCursor, kTextSelection };
+    enum Kind { kStyle, kCursor, kTextSelection, kTexture };
     enum Flags { kHover = 1, kActive = 2, kOn = 4, kKeyboardFocus = 8, kComposition = 16 };
 
     int32_t kind;
@@ -171,7 +171,15 @@ struct GUIDrawCommand
     ColorRGBAf contentColor;
     ColorRGBAf cursorColor;
     ColorRGBAf selectionColor;
+    // Textured quads: the texture is image; the source rect in texture coordinates, the
+    // material's instance ID (0 for the default) and the colour in color.
+    Rectf sourceRect;
+    int32_t material;
 };
+
+// Records a textured quad drawn on Repaint (rect in the current clip area's coordinates).
+void AppendGUITextureCommand(GUIState& state, const Rectf& rect, int32_t texture, const Rectf& sourceRect,
+                             const ColorRGBAf& color, int32_t material);
 
 // The commands recorded since the last clear, in call order; the renderer clears it each frame.
 const dynamic_array<GUIDrawCommand>& GetGUIDrawList();

@@ -1,6 +1,12 @@
-// Internal calls of the managed GUIUtility that read the current GUI state's controls. Main thread.
+// Internal calls of the managed GUIUtility over the current GUI state: control ids, the hot and
+// keyboard controls, the nesting depth of GUI calls, the mouse-used and text-field-input flags,
+// the display scale and the built-in skin. Without GUI states the getters answer neutral values
+// and the setters do nothing. Main thread.
 #include "Modules/IMGUI/GUIState.h"
+#include "Runtime/Export/BindingValues.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "ScriptingAPI/CoreModuleValueTypes.h"
 
 namespace
 {
@@ -15,14 +21,70 @@ int32_t GUIUtility_Internal_GetKeyboardControl()
     const GUIState* state = GetCurrentGUIState();
     return state != nullptr ? state->GetKeyboardControl() : 0;
 }
+
+void GUIUtility_Internal_SetHotControl(int32_t value)
+{
+    if (GUIState* state = GetCurrentGUIState())
+        state->SetHotControl(value);
 }
 
-void Register_GUIUtility_Internal_GetHotControl()
+void GUIUtility_Internal_SetKeyboardControl(int32_t value)
 {
-    RegisterInternalCall("ZelkoEngine.GUIUtility::Internal_GetHotControl", &GUIUtility_Internal_GetHotControl);
+    if (GUIState* state = GetCurrentGUIState())
+        state->SetKeyboardControl(value);
 }
 
-void Register_GUIUtility_Internal_GetKeyboardControl()
+float GUIUtility_get_pixelsPerPoint()
 {
-    RegisterInternalCall("ZelkoEngine.GUIUtility::Internal_GetKeyboardControl", &GUIUtility_Internal_GetKeyboardControl);
+    const GUIState* state = GetCurrentGUIState();
+    return state != nullptr ? state->m_PixelsPerPoint : 1.0f;
 }
+
+int32_t GUIUtility_get_guiDepth()
+{
+    const GUIState* state = GetCurrentGUIState();
+    return state != nullptr ? state->m_OnGUIDepth : 0;
+}
+
+void GUIUtility_set_mouseUsed(bool value)
+{
+    if (GUIState* state = GetCurrentGUIState())
+        state->m_CanvasGUIState.m_IsMouseUsed = value ? 1 : 0;
+}
+
+void GUIUtility_set_textFieldInput(bool value)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->m_TextFieldInput = value;
+}
+
+int32_t GUIUtility_GetControlID_Injected(int32_t hint, int32_t focusType, ZelkoEngine::Rect* position)
+{
+    const ZelkoEngine::Rect& r = ReadBindingValue(position, "rect");
+    GUIState* state = GetCurrentGUIState();
+    return state != nullptr ? state->GetControlID(hint, focusType, Rectf(r.m_XMin, r.m_YMin, r.m_Width, r.m_Height)) : 0;
+}
+
+// The skin mode does not change the skin on this platform.
+ScriptingObjectPtr GUIUtility_Internal_GetDefaultSkin(int32_t)
+{
+    return GetDefaultGUISkin();
+}
+
+void GUIUtility_Internal_ExitGUI() {}
+}
+
+#define REGISTER_GUI_UTILITY_CALL(METHOD) \
+    void Register_GUIUtility_##METHOD() { RegisterInternalCall("ZelkoEngine.GUIUtility::" #METHOD, &GUIUtility_##METHOD); }
+REGISTER_GUI_UTILITY_CALL(Internal_GetHotControl)
+REGISTER_GUI_UTILITY_CALL(Internal_GetKeyboardControl)
+REGISTER_GUI_UTILITY_CALL(Internal_SetHotControl)
+REGISTER_GUI_UTILITY_CALL(Internal_SetKeyboardControl)
+REGISTER_GUI_UTILITY_CALL(get_pixelsPerPoint)
+REGISTER_GUI_UTILITY_CALL(get_guiDepth)
+REGISTER_GUI_UTILITY_CALL(set_mouseUsed)
+REGISTER_GUI_UTILITY_CALL(set_textFieldInput)
+REGISTER_GUI_UTILITY_CALL(GetControlID_Injected)
+REGISTER_GUI_UTILITY_CALL(Internal_GetDefaultSkin)
+REGISTER_GUI_UTILITY_CALL(Internal_ExitGUI)
+#undef REGISTER_GUI_UTILITY_CALL

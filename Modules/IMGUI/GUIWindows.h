@@ -1,10 +1,11 @@
 #pragma once
 // The GUI windows' share of an event: their layout, input and repaint passes around the
-// behaviours' GUI code. A state gets a window list from its first window; a state without one
-// (every state until the window controls exist) has nothing to do and each call returns at once.
-// Main thread only.
+// behaviours' GUI code. A display gets a window list from the first window its GUI code declares
+// (IMGUI::DoWindow); the list stays with the display's keyboard state between events. A Layout
+// starts a new frame of declarations; only windows declared since then run. Main thread only.
 
 class GUIState;
+struct GUIWindowState;
 struct ObjectGUIState;
 
 void BeginWindows(GUIState& state, bool resetClip, bool ignoreModal);
@@ -16,3 +17,5 @@ bool HasModalWindow(const GUIState& state);
 ObjectGUIState* GetFocusedWindowGUIState(GUIState& state);
 // Releases the managed handles held by the windows of a saved list.
 void ReleaseWindowHandles(GUIState& state);
+// Frees a window list and the handles its windows hold; null is ignored.
+void DestroyGUIWindowState(GUIWindowState* windows);

@@ -356,6 +356,7 @@ void AddManagedAbstractMethod(ManagedClass& klass, const char* name, uint32_t fl
 #define ZELKO_FIELD_ATTRIBUTE(A) AddManagedAttribute(klass.fields.back().attributes, ManagedClassOf<A>::Get(), nullptr);
 #define ZELKO_FIELD_ATTRIBUTE_DATA(A, DATA) AddManagedAttribute(klass.fields.back().attributes, ManagedClassOf<A>::Get(), (DATA));
 #define ZELKO_METHOD_ATTRIBUTE(A) AddManagedAttribute(klass.methods.back().attributes, ManagedClassOf<A>::Get(), nullptr);
+#define ZELKO_METHOD_ATTRIBUTE_DATA(A, DATA) AddManagedAttribute(klass.methods.back().attributes, ManagedClassOf<A>::Get(), (DATA));
 // Open generic definitions ("List`1") and their closed instances, whose arguments are classes.
 #define ZELKO_GENERIC_DEFINITION() klass.isGenericDefinition = true; klass.typeCode = kManagedTypeClass;
 #define ZELKO_GENERIC_INSTANCE_OF(DEFINITION, ...)                                                                    \

@@ -1,11 +1,12 @@
 // Internal calls of the rendering classes whose engine side exists: the active colour space, the
 // graphics-format tables, the instancing limit, shader property ids, the renderer's enabled
-// switch, the list of enabled cameras and the gizmo calls, which draw nothing in the player.
+// switch, the list of enabled cameras, the textures' data sizes and the gizmo calls, which draw nothing in the player.
 // Main thread.
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -82,6 +83,16 @@ int32_t Camera_GetAllCamerasImpl(ScriptingArrayPtr cameras)
     return count;
 }
 
+int32_t Texture_GetDataWidth(ScriptingObjectPtr self)
+{
+    return GetScriptingObjectSelf<Texture>(self).GetDataWidth();
+}
+
+int32_t Texture_GetDataHeight(ScriptingObjectPtr self)
+{
+    return GetScriptingObjectSelf<Texture>(self).GetDataHeight();
+}
+
 void Gizmos_DrawLine_Injected(const ZelkoEngine::Vector3*, const ZelkoEngine::Vector3*) {}
 void Gizmos_DrawWireSphere_Injected(const ZelkoEngine::Vector3*, float) {}
 void Gizmos_set_color_Injected(const ZelkoEngine::Color*) {}
@@ -100,6 +111,8 @@ ZELKO_REGISTER_GRAPHICS_CALL(Renderer, "ZelkoEngine.Renderer", get_enabled)
 ZELKO_REGISTER_GRAPHICS_CALL(Renderer, "ZelkoEngine.Renderer", set_enabled)
 ZELKO_REGISTER_GRAPHICS_CALL(Camera, "ZelkoEngine.Camera", GetAllCamerasCount)
 ZELKO_REGISTER_GRAPHICS_CALL(Camera, "ZelkoEngine.Camera", GetAllCamerasImpl)
+ZELKO_REGISTER_GRAPHICS_CALL(Texture, "ZelkoEngine.Texture", GetDataWidth)
+ZELKO_REGISTER_GRAPHICS_CALL(Texture, "ZelkoEngine.Texture", GetDataHeight)
 ZELKO_REGISTER_GRAPHICS_CALL(Gizmos, "ZelkoEngine.Gizmos", DrawLine_Injected)
 ZELKO_REGISTER_GRAPHICS_CALL(Gizmos, "ZelkoEngine.Gizmos", DrawWireSphere_Injected)
 ZELKO_REGISTER_GRAPHICS_CALL(Gizmos, "ZelkoEngine.Gizmos", set_color_Injected)

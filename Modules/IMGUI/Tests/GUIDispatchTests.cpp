@@ -17,6 +17,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "ScriptingAPI/IMGUIModule/GUIUtility.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -118,14 +119,12 @@ TEST_F(GUIDispatch, ScenariosOfOrderUseMasksAndLayout)
          mouseDown0, {"N:0", "L:8"}},
         {"a display mask without display 0 gets nothing there",
          [](GUIDispatch& t) {
-             GUITestDoubles().displayMasks[&GUITests::OtherDisplay::s_ManagedClass] = 2;
              t.Add("A", 0);
              t.Add("D", 0, true, -1, &GUITests::OtherDisplay::s_ManagedClass);
          },
          repaint0, {"A:8", "A:7"}},
         {"and gets display 1",
          [](GUIDispatch& t) {
-             GUITestDoubles().displayMasks[&GUITests::OtherDisplay::s_ManagedClass] = 2;
              t.Add("A", 0);
              t.Add("D", 0, true, -1, &GUITests::OtherDisplay::s_ManagedClass);
          },
@@ -170,35 +169,42 @@ TEST_F(GUIDispatch, WithoutGUIBehavioursNothingIsRemovedAndTheMouseIsNotUsed)
 
 TEST_F(GUIDispatch, TheManagedPassWrapsEachOnGUI)
 {
-    MonoBehaviour& a = Add("A", 0);
+    std::vector<std::string> seen;
+    MonoBehaviour& a = Add("A", 0, true, -1, &GUITests::Scripted::s_ManagedClass, [&seen](GUIState& state, InputEvent&) {
+        seen.push_back(std::to_string(ZelkoEngine::GUIUtility::s_PassOwnerID) + " depth " + std::to_string(state.m_OnGUIDepth) +
+                       (state.m_Changed != 0 ? " changed" : ""));
+        state.m_Changed = 1;
+    });
     GetGUIManager()->RepaintDisplay(0);
     const std::string id = std::to_string(a.GetInstanceID());
-    EXPECT_EQ(GUITestCalls(), (std::vector<std::string>{"BeginGUI(0," + id + ",1)", "EndGUI(1)", "BeginGUI(0," + id + ",1)",
-                                                        "EndGUI(1)"}));
+    // Each pass names its owner, runs inside one GUI call and starts unchanged.
+    EXPECT_EQ(seen, (std::vector<std::string>{id + " depth 1", id + " depth 1"}));
+    EXPECT_EQ(GetGUIStateForDisplay(0)->m_OnGUIDepth, 0);
 }
 
 TEST_F(GUIDispatch, AnExceptionEndsThatGUIQuietlyForTheClipsAndTheNextGUIRuns)
 {
-    for (const bool handled : {false, true})
+    for (const bool exitException : {false, true})
     {
-        SCOPED_TRACE(handled ? "handled by the managed side" : "not handled");
+        SCOPED_TRACE(exitException ? "the GUI's own early exit" : "another exception");
         TearDown();
         SetUp();
-        GUITestDoubles().exceptionHandled = handled;
-        MonoBehaviour& thrower = Add("T", 5, true, -1, &GUITests::Scripted::s_ManagedClass, [](GUIState& state, InputEvent& event) {
+        MonoBehaviour& thrower = Add("T", 5, true, -1, &GUITests::Scripted::s_ManagedClass,
+                                     [exitException](GUIState& state, InputEvent& event) {
             if (event.type != InputEvent::kRepaint)
                 return;
             GUIClip::Push(state.m_ClipState, event, Rectf{0, 0, 10, 10}, Vector2f(0, 0), Vector2f(0, 0), false);
+            if (exitException)
+                RaiseManagedException(CreateManagedException(&ZelkoEngine::GUIExitException::s_ManagedClass, "leaving"));
             RaiseManagedExceptionByName("System", "InvalidOperationException", "drawing failed");
         });
         Add("B", 0);
         LogCapture log;
         GetGUIManager()->RepaintDisplay(0);
         EXPECT_EQ(TakeTrace(), (Trace{"T:8", "B:8", "T:7", "B:7"}));
-        EXPECT_EQ(std::count(GUITestCalls().begin(), GUITestCalls().end(), "EndGUIFromException"), 1);
         EXPECT_TRUE(GetGUIStateForDisplay(0)->m_ClipState.m_GUIClips.empty());
         EXPECT_EQ(log.Text().find("You are pushing more GUIClips"), std::string::npos);
-        if (handled)
+        if (exitException)
             EXPECT_EQ(log.Entries().size(), 0u);
         else
         {
@@ -282,9 +288,8 @@ TEST_F(GUIDispatch, ControlIDsTabAndClicksMoveKeyboardFocusAcrossEvents)
 TEST_F(GUIDispatch, TheRepaintOfADisplayWithoutEventsIsAnAllZeroRepaint)
 {
     // Display 7 is used by this test alone, so no earlier test left an event for it.
-    GUITestDoubles().displayMasks[&GUITests::OtherDisplay::s_ManagedClass] = 0xFF;
     InputEvent seen;
-    Add("A", 0, true, -1, &GUITests::OtherDisplay::s_ManagedClass, [&seen](GUIState&, InputEvent& event) { seen = event; });
+    Add("A", 0, true, -1, &GUITests::AllDisplays::s_ManagedClass, [&seen](GUIState&, InputEvent& event) { seen = event; });
     GetGUIManager()->RepaintDisplay(7);
     EXPECT_EQ(seen.type, InputEvent::kRepaint);
     EXPECT_EQ(seen.displayIndex, 7);
@@ -308,8 +313,7 @@ TEST_F(GUIDispatch, DuringADomainUnloadTheGUIRunsNothing)
 
 TEST_F(GUIDispatch, AnEventNamingNoDisplayIsNotDispatchedAndChangesNoTable)
 {
-    GUITestDoubles().displayMasks[&GUITests::OtherDisplay::s_ManagedClass] = -2;
-    Add("A", 0, true, InputEvent::kMouseDown, &GUITests::OtherDisplay::s_ManagedClass);
+    Add("A", 0, true, InputEvent::kMouseDown, &GUITests::NotFirstDisplay::s_ManagedClass);
     for (const int display : {-1, 8, 1000000})
     {
         SCOPED_TRACE(display);

@@ -1,11 +1,15 @@
 #include "Modules/IMGUI/Tests/IMGUITestDoubles.h"
+#include <map>
 #include "Modules/IMGUI/GUIState.h"
+#include "ScriptingAPI/IMGUIModule/GUIUtility.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 
-#define IMGUI_ASSEMBLY "ZelkoEngine.IMGUIModule.dll"
 #define TEST_ASSEMBLY "Assembly-CSharp.dll"
 
 namespace
@@ -37,17 +41,38 @@ std::vector<std::string>& GUITestCalls()
     return calls;
 }
 
-GUITestDoubleSettings& GUITestDoubles()
+namespace
 {
-    static GUITestDoubleSettings settings;
-    return settings;
+ScriptingGCHandle& TestSkinHandle()
+{
+    static ScriptingGCHandle handle;
+    return handle;
+}
+
+ScriptingObjectPtr TestDefaultSkin(int32_t)
+{
+    return TestSkinHandle().Resolve();
+}
+}
+
+ZelkoEngine::GUISkin* GetGUITestSkin()
+{
+    return static_cast<ZelkoEngine::GUISkin*>(TestSkinHandle().Resolve());
 }
 
 void ResetGUITestDoubles()
 {
+    using ZelkoEngine::GUIUtility;
+    // A fresh skin each time, so style changes of one test stay in it.
+    TestSkinHandle().Release();
+    TestSkinHandle().AcquireStrong(ZelkoEngine::ScriptableObject::CreateInstance<ZelkoEngine::GUISkin>());
+    RegisterInternalCall("ZelkoEngine.GUIUtility::Internal_GetDefaultSkin", &TestDefaultSkin);
     GUITestCalls().clear();
-    GUITestDoubles() = GUITestDoubleSettings();
     ClearGUIScripts();
+    GUIUtility::s_TakeCaptureCallback = static_cast<GUIUtility::CaptureCallback*>(System::CreateManagedDelegateByName(
+        &GUIUtility::CaptureCallback::s_ManagedClass, nullptr, &GUITests::CaptureRecorder::s_ManagedClass, "OnTake"));
+    GUIUtility::s_ReleaseCaptureCallback = static_cast<GUIUtility::CaptureCallback*>(System::CreateManagedDelegateByName(
+        &GUIUtility::CaptureCallback::s_ManagedClass, nullptr, &GUITests::CaptureRecorder::s_ManagedClass, "OnRelease"));
 }
 
 void SetGUIScript(const MonoBehaviour& behaviour, GUIScript script)
@@ -64,56 +89,29 @@ namespace GUITests
 {
     void Scripted::OnGUI() { RunScriptOf(m_CachedPtr); }
     void OtherDisplay::OnGUI() { RunScriptOf(m_CachedPtr); }
+    void AllDisplays::OnGUI() { RunScriptOf(m_CachedPtr); }
+    void NotFirstDisplay::OnGUI() { RunScriptOf(m_CachedPtr); }
+    std::function<void(int32_t)> WindowContents::s_Run;
+    void WindowContents::Run(int32_t id)
+    {
+        if (s_Run)
+            s_Run(id);
+    }
+    ZelkoEngine::GUI::WindowFunction* WindowContents::NewFunction()
+    {
+        return static_cast<ZelkoEngine::GUI::WindowFunction*>(System::CreateManagedDelegateByName(
+            &ZelkoEngine::GUI::WindowFunction::s_ManagedClass, nullptr, &WindowContents::s_ManagedClass, "Run"));
+    }
+    void CaptureRecorder::OnTake() { GUITestCalls().push_back("TakeCapture"); }
+    void CaptureRecorder::OnRelease() { GUITestCalls().push_back("RemoveCapture"); }
 }
 
-// ---- the managed IMGUI methods -----------------------------------------------------------------
-
-namespace GUITestDoublesManaged
+namespace
 {
-    struct GUIUtility : ManagedObject
-    {
-        static void BeginGUI(int32_t skinMode, int32_t instanceID, int32_t layoutMode)
-        {
-            GUITestCalls().push_back("BeginGUI(" + std::to_string(skinMode) + "," + std::to_string(instanceID) + "," +
-                                     std::to_string(layoutMode) + ")");
-        }
-        static void EndGUI(int32_t layoutMode) { GUITestCalls().push_back("EndGUI(" + std::to_string(layoutMode) + ")"); }
-        static bool EndGUIFromException(System::Exception*)
-        {
-            GUITestCalls().push_back("EndGUIFromException");
-            return GUITestDoubles().exceptionHandled;
-        }
-        static void TakeCapture() { GUITestCalls().push_back("TakeCapture"); }
-        static void RemoveCapture() { GUITestCalls().push_back("RemoveCapture"); }
-        ZELKO_MANAGED_CLASS();
-    };
-
-    struct GUITargetAttribute : ManagedObject
-    {
-        static int32_t GetGUITargetAttrValue(System::Type* type, ManagedString*)
-        {
-            if (type == nullptr)
-                return -1;
-            auto it = GUITestDoubles().displayMasks.find(type->m_Class);
-            return it != GUITestDoubles().displayMasks.end() ? it->second : -1;
-        }
-        ZELKO_MANAGED_CLASS();
-    };
+const int32_t kDisplayOne = 2;
+const int32_t kAllDisplays = 0xFF;
+const int32_t kNotFirstDisplay = -2;
 }
-
-using namespace GUITestDoublesManaged;
-
-ZELKO_BEGIN_MANAGED_CLASS(GUIUtility, IMGUI_ASSEMBLY, "ZelkoEngine", "GUIUtility", ManagedObject)
-    ZELKO_METHOD(BeginGUI, kManagedMethodPrivate)
-    ZELKO_METHOD(EndGUI, kManagedMethodPrivate)
-    ZELKO_METHOD(EndGUIFromException, kManagedMethodPrivate)
-    ZELKO_METHOD(TakeCapture, kManagedMethodPrivate)
-    ZELKO_METHOD(RemoveCapture, kManagedMethodPrivate)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(GUITargetAttribute, IMGUI_ASSEMBLY, "ZelkoEngine", "GUITargetAttribute", ManagedObject)
-    ZELKO_METHOD(GetGUITargetAttrValue, kManagedMethodPrivate)
-ZELKO_END_MANAGED_CLASS()
 
 using namespace GUITests;
 
@@ -123,5 +121,25 @@ ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(OtherDisplay, TEST_ASSEMBLY, "GUITests", "OtherDisplay", ZelkoEngine::MonoBehaviour)
     ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
+    ZELKO_METHOD_ATTRIBUTE_DATA(ZelkoEngine::GUITargetAttribute, &kDisplayOne)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(AllDisplays, TEST_ASSEMBLY, "GUITests", "AllDisplays", ZelkoEngine::MonoBehaviour)
+    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
+    ZELKO_METHOD_ATTRIBUTE_DATA(ZelkoEngine::GUITargetAttribute, &kAllDisplays)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(NotFirstDisplay, TEST_ASSEMBLY, "GUITests", "NotFirstDisplay", ZelkoEngine::MonoBehaviour)
+    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
+    ZELKO_METHOD_ATTRIBUTE_DATA(ZelkoEngine::GUITargetAttribute, &kNotFirstDisplay)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(WindowContents, TEST_ASSEMBLY, "GUITests", "WindowContents", ManagedObject)
+    ZELKO_METHOD(Run, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(CaptureRecorder, TEST_ASSEMBLY, "GUITests", "CaptureRecorder", ManagedObject)
+    ZELKO_METHOD(OnTake, kManagedMethodPrivate)
+    ZELKO_METHOD(OnRelease, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 

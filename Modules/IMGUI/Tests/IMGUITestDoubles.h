@@ -1,12 +1,13 @@
 #pragma once
-// Stand-ins for the managed IMGUI methods the native GUI calls back (GUIUtility.BeginGUI, EndGUI,
-// EndGUIFromException, TakeCapture, RemoveCapture; GUITargetAttribute.GetGUITargetAttrValue) and GUI test behaviours whose OnGUI runs a native
-// script per behaviour. Every stand-in appends its call to GUITestCalls(). Reset with ResetGUITestDoubles.
+// GUI test behaviours whose OnGUI runs a native script per behaviour, in classes whose OnGUI draws
+// on given displays, and recorders of the managed GUI's capture notifications: each appends
+// "TakeCapture" or "RemoveCapture" to GUITestCalls(). Reset with ResetGUITestDoubles, which also
+// installs the recorders.
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
 
 class GUIState;
 struct InputEvent;
@@ -14,15 +15,13 @@ class MonoBehaviour;
 
 std::vector<std::string>& GUITestCalls();
 
-struct GUITestDoubleSettings
-{
-    // What EndGUIFromException answers.
-    bool exceptionHandled = false;
-    // The display mask GetGUITargetAttrValue answers per script class (absent: -1).
-    std::map<ManagedClass*, int> displayMasks;
-};
-GUITestDoubleSettings& GUITestDoubles();
 void ResetGUITestDoubles();
+
+namespace ZelkoEngine { struct GUISkin; }
+// The skin GUI passes in tests start from: the engine's built-in skin call is answered by one test
+// skin (the test data has no built-in resources). Installed by ResetGUITestDoubles before the
+// first pass; its styles may be changed by a test and are reset by ResetGUITestDoubles.
+ZelkoEngine::GUISkin* GetGUITestSkin();
 
 // The native body of a test behaviour's OnGUI, by the behaviour's instance ID.
 typedef std::function<void(GUIState& state, InputEvent& event)> GUIScript;
@@ -38,10 +37,42 @@ namespace GUITests
         ZELKO_MANAGED_CLASS();
     };
 
-    // The same, as a second class (the display-mask tests give it its own mask).
+    // The same on display 1 only (target mask 2).
     struct OtherDisplay : ZelkoEngine::MonoBehaviour
     {
         void OnGUI();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // The same on all eight displays (mask 0xFF).
+    struct AllDisplays : ZelkoEngine::MonoBehaviour
+    {
+        void OnGUI();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // The same on every display but the first (mask -2).
+    struct NotFirstDisplay : ZelkoEngine::MonoBehaviour
+    {
+        void OnGUI();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // A window's contents: runs s_Run with the window id.
+    struct WindowContents : ManagedObject
+    {
+        static std::function<void(int32_t)> s_Run;
+        static void Run(int32_t id);
+        // A window function over Run.
+        static ZelkoEngine::GUI::WindowFunction* NewFunction();
+        ZELKO_MANAGED_CLASS();
+    };
+
+    // The capture notifications' recorders.
+    struct CaptureRecorder : ManagedObject
+    {
+        static void OnTake();
+        static void OnRelease();
         ZELKO_MANAGED_CLASS();
     };
 }

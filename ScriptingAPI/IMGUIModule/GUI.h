@@ -1,0 +1,137 @@
+#pragma once
+// The immediate-mode GUI as script code draws it inside OnGUI: the pass's skin, the global GUI
+// properties and the basic controls (label, box, button, repeat button, textures, groups and
+// windows), and GUILayout, the same controls placed by the layout engine. A control is called
+// once per event, claims its control id, reacts to the event or draws on Repaint and returns its
+// value. The statics are shared by every GUI owner and display; main thread only.
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "ScriptingAPI/CoreModule/SmallCoreClasses.h"
+
+namespace ZelkoEngine
+{
+    struct GUIContent;
+    struct GUISkin;
+    struct GUIStyle;
+    struct Material;
+    struct Texture;
+
+    // The record Graphics.Internal_DrawTexture reads and writes back, field for field.
+    struct Internal_DrawTextureArguments
+    {
+        Rect screenRect;
+        Rect sourceRect;
+        int32_t leftBorder;
+        int32_t rightBorder;
+        int32_t topBorder;
+        int32_t bottomBorder;
+        Color color;
+        Vector4 borderWidths;
+        Vector4 cornerRadiuses;
+        int32_t pass;
+        int32_t padding;
+        Texture* texture;
+        Material* mat;
+        ZELKO_MANAGED_CLASS();
+    };
+
+    enum class ScaleMode : int32_t { StretchToFill = 0, ScaleAndCrop = 1, ScaleToFit = 2 };
+
+    struct GUI : ManagedObject
+    {
+        // A window's contents: called with the window id.
+        struct WindowFunction : System::MulticastDelegate
+        {
+            void Invoke(int32_t id) { System::InvokeManagedDelegate<void>(this, id); }
+            ZELKO_MANAGED_CLASS();
+        };
+
+        static int32_t heldScrollerId;
+        static int32_t keyboardTextFieldId;
+        static int32_t boxHint;
+        static int32_t repeatButtonHint;
+        static int32_t buttonGridHint;
+        static int32_t sliderHint;
+        static int32_t groupHint;
+        static int32_t scrollViewHint;
+        static int32_t troughSide;
+        static System::DateTime nextRepeatTime;
+        static GUISkin* currentSkin;
+        static ZelkoEngineInternal::ObjectStack* scrollViewStack;
+        static void StaticInitialize();
+
+        static Color get_color();
+        static void set_changed(bool value);
+        static bool get_enabled();
+        static void set_depth(int32_t value);
+        static bool get_usePageScrollbars();
+        static Material* get_blendMaterial();
+        static Material* get_blitMaterial();
+        static Material* get_roundedRectMaterial();
+        static void SetNextControlName(ManagedString* name);
+        static void InternalRepaintEditorWindow();
+
+        static GUISkin* get_skin();
+        static void set_skin(GUISkin* value);
+        // A null or destroyed skin selects the default skin.
+        static void ApplySkin(GUISkin* skin);
+
+        static void Label(Rect position, ManagedString* text);
+        static void Label(Rect position, ManagedString* text, GUIStyle* style);
+        static void Label(Rect position, GUIContent* content, GUIStyle* style);
+        static void Box(Rect position, ManagedString* text);
+        static void Box(Rect position, ManagedString* text, GUIStyle* style);
+        static void Box(Rect position, GUIContent* content, GUIStyle* style);
+        static bool Button(Rect position, ManagedString* text);
+        static bool Button(Rect position, ManagedString* text, GUIStyle* style);
+        static bool Button(Rect position, GUIContent* content, GUIStyle* style);
+
+        static void DrawTexture(Rect position, Texture* image);
+        static void DrawTexture(Rect position, Texture* image, int32_t scaleMode);
+        static void DrawTexture(Rect position, Texture* image, int32_t scaleMode, bool alphaBlend);
+        static void DrawTexture(Rect position, Texture* image, int32_t scaleMode, bool alphaBlend, float imageAspect);
+        static void DrawTexture(Rect position, Texture* image, int32_t scaleMode, bool alphaBlend, float imageAspect,
+                                Color color, float borderWidth, float borderRadius);
+        static void DrawTexture(Rect position, Texture* image, int32_t scaleMode, bool alphaBlend, float imageAspect,
+                                Color color, Vector4 borderWidths, Vector4 borderRadiuses);
+        // The screen and source rectangles of a scaled texture; false (both zero) for an unknown mode.
+        static bool CalculateScaledTextureRects(Rect position, int32_t scaleMode, float imageAspect, Rect* screenRect,
+                                                Rect* sourceRect);
+
+        static bool DoRepeatButton(GUIContent* content, GUIStyle* style, int32_t focusType, Rect position);
+        static void PushGroup(Rect position);
+        static void PushGroup(Rect position, GUIContent* content, GUIStyle* style);
+        static void PushGroup(Rect position, GUIContent* content, GUIStyle* style, Vector2 scrollOffset);
+        static void PopGroup();
+
+        static Rect Window(int32_t id, Rect clientRect, WindowFunction* function, ManagedString* text);
+        static Rect DoWindow(int32_t id, Rect clientRect, WindowFunction* function, GUIContent* title, GUIStyle* style,
+                             GUISkin* skin, bool forceRectOnLayout);
+        // Run by the engine for each window after its owner's GUI code.
+        static void CallWindowDelegate(WindowFunction* function, int32_t id, int32_t instanceID, GUISkin* skin,
+                                       int32_t forceRect, float width, float height, GUIStyle* style);
+
+        // The slider of the handler (id 0 takes one with the slider hint).
+        static float Slider(Rect position, float value, float size, float start, float end, GUIStyle* slider,
+                            GUIStyle* thumb, bool horizontal, int32_t id);
+        static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue);
+        static float VerticalSlider(Rect position, float value, float topValue, float bottomValue);
+        ZELKO_MANAGED_CLASS();
+    };
+
+    struct GUILayoutOption;
+
+    struct GUILayout : ManagedObject
+    {
+        static void Label(ManagedString* text, ManagedArray* options);
+        static bool Button(ManagedString* text, ManagedArray* options);
+        static void BeginHorizontal(ManagedArray* options);
+        static void BeginHorizontal(GUIContent* content, GUIStyle* style, ManagedArray* options);
+        static void EndHorizontal();
+        static GUILayoutOption* Width(float width);
+        static GUILayoutOption* Height(float height);
+        ZELKO_MANAGED_CLASS();
+    };
+}
+
+ZELKO_DECLARE_MANAGED_ENUM(ZelkoEngine::ScaleMode);
