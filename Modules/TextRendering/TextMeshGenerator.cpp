@@ -299,6 +299,8 @@ struct Layout
     float previousDescent = 0;
     int lineCount = 0;
     float textureWidth = 0, textureHeight = 0;
+    // The glyphs are placed before the layout starts, so the lookup holds still meanwhile.
+    GlyphMemo memo;
 
     Layout(TextMeshGenerator& generator, Font& f) : g(generator), font(f), core(f.GetCore()) {}
 
@@ -508,10 +510,17 @@ struct Layout
 
     void Glyph(int i, uint16_t c)
     {
-        Rectf vert, uv;
+        Rectf vert{0, 0, 0, 0}, uv{0, 0, 0, 0};
         bool flipped = false;
-        font.LookUpGlyph(c, Top().size, Top().style, nullptr, g.pixelsPerPoint, vert, uv, flipped);
-        const float advance = Snap(font.GetGlyphAdvance(c, Top().size, Top().style, nullptr, g.pixelsPerPoint));
+        float advance = 0.0f;
+        if (const CharacterInfo* info = font.FindGlyph(c, Top().size, Top().style, nullptr, g.pixelsPerPoint, &memo))
+        {
+            vert = info->vert;
+            uv = info->uv;
+            flipped = info->flipped;
+            advance = info->advance * core.m_Tracking;
+        }
+        advance = Snap(advance);
         advances[size_t(i)] = advance;
         if (vert.width == 0)
         {
