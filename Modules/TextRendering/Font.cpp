@@ -102,6 +102,26 @@ const CharacterInfo* FontCore::FindGlyph(uint32_t index, int size, int style, fl
     return const_cast<FontCore*>(this)->FindGlyph(index, size, style, scale);
 }
 
+CharacterInfo* GlyphMemo::Find(FontCore& core, uint32_t index, int size, int style, float scale)
+{
+    if (index >= 128)
+        return core.FindGlyph(index, size, style, scale);
+    if (!m_Keyed || size != m_Size || style != m_Style || scale != m_Scale)
+    {
+        std::fill(m_Known, m_Known + 128, false);
+        m_Size = size;
+        m_Style = style;
+        m_Scale = scale;
+        m_Keyed = true;
+    }
+    if (!m_Known[index])
+    {
+        m_Found[index] = core.FindGlyph(index, size, style, scale);
+        m_Known[index] = true;
+    }
+    return m_Found[index];
+}
+
 const KerningEntry* FontCore::FindKerningEntry(uint16_t left, uint16_t right) const
 {
     const KerningEntry* position = std::lower_bound(m_KerningValues.begin(), m_KerningValues.end(), std::make_pair(left, right),
@@ -187,11 +207,17 @@ float Font::NormalizeScale(float scale) const
     return IsDynamic() ? scale : 1.0f;
 }
 
-void Font::LookUpGlyph(uint32_t code, int size, int style, unsigned* flags, float scale, Rectf& vert, Rectf& uv, bool& flipped) const
+const CharacterInfo* Font::FindGlyph(uint32_t code, int size, int style, unsigned* flags, float scale, GlyphMemo* memo) const
 {
     NormalizeSizeAndStyle(size, style, flags);
     scale = NormalizeScale(scale);
-    if (const CharacterInfo* info = m_Core->FindGlyph(MapCharacterCode(code), size, style, scale))
+    const uint32_t index = MapCharacterCode(code);
+    return memo != nullptr ? memo->Find(*m_Core, index, size, style, scale) : m_Core->FindGlyph(index, size, style, scale);
+}
+
+void Font::LookUpGlyph(uint32_t code, int size, int style, unsigned* flags, float scale, Rectf& vert, Rectf& uv, bool& flipped) const
+{
+    if (const CharacterInfo* info = FindGlyph(code, size, style, flags, scale))
     {
         vert = info->vert;
         uv = info->uv;
@@ -216,9 +242,7 @@ bool Font::MarkGlyphUsed(uint32_t code, int size, int style, unsigned* flags, fl
 
 float Font::GetGlyphAdvance(uint32_t code, int size, int style, unsigned* flags, float scale) const
 {
-    NormalizeSizeAndStyle(size, style, flags);
-    scale = NormalizeScale(scale);
-    const CharacterInfo* info = m_Core->FindGlyph(MapCharacterCode(code), size, style, scale);
+    const CharacterInfo* info = FindGlyph(code, size, style, flags, scale);
     return info != nullptr ? info->advance * m_Core->m_Tracking : 0.0f;
 }
 

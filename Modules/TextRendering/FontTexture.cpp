@@ -267,24 +267,40 @@ bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, 
         neededArea += uint64_t(int64_t(key.size) * key.size);
         largest = std::max(largest, key.size);
     };
-    std::vector<TextFormat> stack(1);
-    stack[0].style = style;
-    stack[0].size = size;
-    int next = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        while (next < changeCount && changes[next].start <= i)
+    // Every glyph key of the text in order. Glyphs already placed are only marked as used on the
+    // first scan, so a text whose glyphs are all in the texture costs one search per distinct
+    // character; should placing fail, the text is scanned again whole.
+    const int frame = CurrentFrameCount();
+    auto scan = [&](bool skipPlaced) {
+        std::vector<TextFormat> stack(1);
+        stack[0].style = style;
+        stack[0].size = size;
+        GlyphMemo memo;
+        int next = 0;
+        for (int i = 0; i < count; ++i)
         {
-            ApplyFormatChange(stack, changes[next]);
-            i += changes[next].length;
-            ++next;
+            while (next < changeCount && changes[next].start <= i)
+            {
+                ApplyFormatChange(stack, changes[next]);
+                i += changes[next].length;
+                ++next;
+            }
+            if (i >= count)
+                break;
+            int keySize = stack.back().size != 0 ? stack.back().size : m_FontSize;
+            keySize = std::min(keySize, kMaxFontSize);
+            const GlyphKey key{MapCharacterCode(codes[i]), keySize, stack.back().style};
+            largest = std::max(largest, key.size);
+            if (skipPlaced && ((key.index + uint32_t(core.m_AsciiStartOffset)) & 0xFFFFu) >= 32)
+                if (CharacterInfo* info = memo.Find(core, key.index, key.size, key.style, scale))
+                {
+                    info->lastUsedFrame = frame;
+                    continue;
+                }
+            need(key);
         }
-        if (i >= count)
-            break;
-        int keySize = stack.back().size != 0 ? stack.back().size : m_FontSize;
-        keySize = std::min(keySize, kMaxFontSize);
-        need(GlyphKey{MapCharacterCode(codes[i]), keySize, stack.back().style});
-    }
+    };
+    scan(true);
 
     bool rebuilt = false;
     bool failedBefore = false;
@@ -313,8 +329,11 @@ bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, 
         if (!failedBefore)
         {
             failedBefore = true;
+            needed.clear();
+            seen.clear();
+            neededArea = 0;
+            scan(false);
             uint64_t placedArea = 0;
-            const int frame = CurrentFrameCount();
             for (const CharacterInfo& placed : core.m_CharacterRects)
             {
                 placedArea += uint64_t(int64_t(placed.size) * placed.size);

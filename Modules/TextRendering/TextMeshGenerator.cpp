@@ -299,6 +299,8 @@ struct Layout
     float previousDescent = 0;
     int lineCount = 0;
     float textureWidth = 0, textureHeight = 0;
+    // The glyphs are placed before the layout starts, so the lookup holds still meanwhile.
+    GlyphMemo memo;
 
     Layout(TextMeshGenerator& generator, Font& f) : g(generator), font(f), core(f.GetCore()) {}
 
@@ -312,11 +314,12 @@ struct Layout
 
     void SetQuad(int i, const Vector3f* p, const Vector2f* uv)
     {
+        const ColorRGBA32 colour = Top().colour;
         for (int k = 0; k < 4; ++k)
         {
             positions[size_t(4 * i + k)] = p[k];
             uvs[size_t(4 * i + k)] = uv != nullptr ? uv[k] : Vector2f(0, 0);
-            colours[size_t(4 * i + k)] = Top().colour;
+            colours[size_t(4 * i + k)] = colour;
         }
     }
     void SetCollapsed(int i)
@@ -330,8 +333,16 @@ struct Layout
         if (slot < 0 || slot >= kMaxMaterials)
             slot = 0;
         const uint16_t base = uint16_t(4 * i);
-        const uint16_t six[6] = {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3), base};
-        indices[slot].insert(indices[slot].end(), six, six + 6);
+        std::vector<uint16_t>& list = indices[slot];
+        const size_t at = list.size();
+        list.resize(at + 6);
+        uint16_t* six = &list[at];
+        six[0] = uint16_t(base + 1);
+        six[1] = uint16_t(base + 2);
+        six[2] = base;
+        six[3] = uint16_t(base + 2);
+        six[4] = uint16_t(base + 3);
+        six[5] = base;
     }
     void Move(int first, int last, float dx, float dy)
     {
@@ -508,10 +519,17 @@ struct Layout
 
     void Glyph(int i, uint16_t c)
     {
-        Rectf vert, uv;
+        Rectf vert{0, 0, 0, 0}, uv{0, 0, 0, 0};
         bool flipped = false;
-        font.LookUpGlyph(c, Top().size, Top().style, nullptr, g.pixelsPerPoint, vert, uv, flipped);
-        const float advance = Snap(font.GetGlyphAdvance(c, Top().size, Top().style, nullptr, g.pixelsPerPoint));
+        float advance = 0.0f;
+        if (const CharacterInfo* info = font.FindGlyph(c, Top().size, Top().style, nullptr, g.pixelsPerPoint, &memo))
+        {
+            vert = info->vert;
+            uv = info->uv;
+            flipped = info->flipped;
+            advance = info->advance * core.m_Tracking;
+        }
+        advance = Snap(advance);
         advances[size_t(i)] = advance;
         if (vert.width == 0)
         {
@@ -544,13 +562,20 @@ struct Layout
             uv.y -= sv / 2;
             uv.height += sv;
         }
-        const Vector3f p[4] = {Vector3f(pen.x + left, pen.y + top, 0), Vector3f(pen.x + right, pen.y + top, 0),
-                               Vector3f(pen.x + right, pen.y + bottom, 0), Vector3f(pen.x + left, pen.y + bottom, 0)};
-        Vector2f t[4] = {Vector2f(uv.x, uv.y + uv.height), Vector2f(uv.x + uv.width, uv.y + uv.height), Vector2f(uv.x + uv.width, uv.y),
-                         Vector2f(uv.x, uv.y)};
-        if (flipped)
-            std::swap(t[0], t[2]);
-        SetQuad(i, p, t);
+        // Written in place: going through arrays on the stack costs more than the layout itself.
+        Vector3f* p = &positions[size_t(4 * i)];
+        p[0] = Vector3f(pen.x + left, pen.y + top, 0);
+        p[1] = Vector3f(pen.x + right, pen.y + top, 0);
+        p[2] = Vector3f(pen.x + right, pen.y + bottom, 0);
+        p[3] = Vector3f(pen.x + left, pen.y + bottom, 0);
+        Vector2f* t = &uvs[size_t(4 * i)];
+        t[flipped ? 2 : 0] = Vector2f(uv.x, uv.y + uv.height);
+        t[1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
+        t[flipped ? 0 : 2] = Vector2f(uv.x + uv.width, uv.y);
+        t[3] = Vector2f(uv.x, uv.y);
+        const ColorRGBA32 colour = Top().colour;
+        for (int k = 0; k < 4; ++k)
+            colours[size_t(4 * i + k)] = colour;
         AddIndices(i);
         AfterVisible(i, advance);
         wordWidth += advance;

@@ -30,6 +30,7 @@
 #include "Tools/DataBuilder/BuildCache.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/ContentCompiler.h"
+#include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 
 namespace fs = std::filesystem;
@@ -453,6 +454,8 @@ private:
             MergeJsonMembers(merged, fields->value, merged.GetAllocator());
         const core::string object = Format("object %lld (%s)", (long long)id->value.GetInt64(), type->className);
         const JSONValue* given = fields != entry.MemberEnd() ? &fields->value : nullptr;
+        if (!ExpandFontFace(file, object, merged))
+            return false;
         if (type == BuildSettings::GetTypeStatic() && !StampBuildVersion(file, object, given, merged))
             return false;
 
@@ -473,6 +476,29 @@ private:
             JSONValue::ConstMemberIterator scenes = merged.FindMember("scenes");
             m_BuildSettings = {&file, scenes != merged.MemberEnd() && scenes->value.IsArray() ? scenes->value.Size() : 0u};
         }
+        return true;
+    }
+
+    // A font's bytes are written {"face": "<face of the fonts package>"} in "m_FontData": the
+    // builder stores that face's file there.
+    bool ExpandFontFace(const BuiltFile& file, const core::string& object, JSONDocument& merged)
+    {
+        if (!merged.HasMember("m_FontData"))
+            return true;
+        JSONValue& data = merged["m_FontData"];
+        if (!data.IsObject())
+            return true;
+        if (data.MemberCount() != 1 || !data.HasMember("face") || !data["face"].IsString())
+            return Fail(file, object + ": m_FontData is an array of bytes or {\"face\": \"<face of the fonts package>\"}");
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        core::string error;
+        if (!ReadFontFace(data["face"].GetString(), bytes, error))
+            return Fail(file, Format("%s: %s", object.c_str(), error.c_str()));
+        JSONValue array(rapidjson::kArrayType);
+        array.Reserve(rapidjson::SizeType(bytes.size()), merged.GetAllocator());
+        for (uint8_t byte : bytes)
+            array.PushBack(unsigned(byte), merged.GetAllocator());
+        data = array;
         return true;
     }
 

@@ -15,6 +15,8 @@ class Texture;
 namespace TextRendering
 {
 struct TextFormatChange;
+struct CharacterInfo;
+class GlyphMemo;
 
 enum FontStyleBits
 {
@@ -59,6 +61,9 @@ public:
     float NormalizeScale(float scale) const;
 
     bool HasCharacter(uint32_t code) const;
+    // The glyph of the code at the normalized size, style and scale, or null; a memo spares
+    // repeated searches during one pass over a text.
+    const CharacterInfo* FindGlyph(uint32_t code, int size, int style, unsigned* flags, float scale, GlyphMemo* memo = nullptr) const;
     // Zero rectangles and not flipped when the font has no such glyph.
     void LookUpGlyph(uint32_t code, int size, int style, unsigned* flags, float scale, Rectf& vert, Rectf& uv, bool& flipped) const;
     bool MarkGlyphUsed(uint32_t code, int size, int style, unsigned* flags, float scale);

@@ -113,4 +113,21 @@ struct FontCore
 
 // The lookup order: index (unsigned), size, style, scale.
 bool CharacterInfoLess(const CharacterInfo& a, const CharacterInfo& b);
+
+// Remembers what the lookup answered for indices below 128 at one size, style and scale, so a
+// pass over a text searches each such character once. Valid only while the lookup is unchanged
+// (placing a glyph moves its entries). Plain value, one pass at a time.
+class GlyphMemo
+{
+public:
+    CharacterInfo* Find(FontCore& core, uint32_t index, int size, int style, float scale);
+
+private:
+    int m_Size = 0;
+    int m_Style = 0;
+    float m_Scale = 0.0f;
+    bool m_Keyed = false;
+    bool m_Known[128] = {};
+    CharacterInfo* m_Found[128] = {};
+};
 }

@@ -32,9 +32,11 @@ public:
         MonoManager* manager = CreateObject<MonoManager>();
         const char* names[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll",
                                "ZelkoEngine.PhysicsModule.dll", "ZelkoEngine.IMGUIModule.dll",
-                               "ZelkoEngine.AudioModule.dll"};
-        const int32_t types[] = {0, 2, 0, 2, 2, 2};
-        for (int i = 0; i < 6; ++i)
+                               "ZelkoEngine.AudioModule.dll",
+                               "ZelkoEngine.TextRenderingModule.dll"};
+        const int32_t types[] = {0, 2, 0, 2, 2, 2,
+                                 2};
+        for (int i = 0; i < int(sizeof(types) / sizeof(types[0])); ++i)
         {
             manager->GetAssemblyNames().push_back(core::string(names[i]));
             manager->GetAssemblyTypes().push_back(types[i]);

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,11 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/FontImpl.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
@@ -223,10 +229,11 @@ TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
     ASSERT_NE(shared, nullptr);
 }
 
-TEST_F(BuiltDataTest, BuiltinResourcesHoldTheScriptsUnderTheirTableIDs)
+TEST_F(BuiltDataTest, BuiltinResourcesHoldTheDefaultFontAndTheScriptsUnderTheirTableIDs)
 {
     const auto objects = ListObjects((s_Data + "/zelko default resources").c_str());
-    EXPECT_EQ(objects, (std::vector<std::pair<int64_t, std::string> >{{11000, "MonoBehaviour"}, {11994, "MonoScript"},
+    EXPECT_EQ(objects, (std::vector<std::pair<int64_t, std::string> >{{10102, "Font"}, {10103, "Texture2D"},
+                                                                       {11000, "MonoBehaviour"}, {11994, "MonoScript"},
                                                                        {11996, "MonoScript"}, {11997, "MonoScript"},
                                                                        {12001, "MonoScript"}, {13312, "MonoScript"},
                                                                        {13313, "MonoScript"}}));
@@ -255,6 +262,52 @@ TEST_F(BuiltDataTest, TheBuiltinSkinHoldsTheBuiltinStylesUnderTheirNamesAndOneCu
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(static_cast<const ::GUIStyle*>(title->m_NativeStyle)->m_FontSize, 24);
     EXPECT_NE(skin->FindStyle(NewManagedString("verticalscrollbarupbutton", 25)), nullptr);
+}
+
+// The default font is a dynamic font over the fonts package's sans-serif face: its glyphs are
+// drawn into its own texture on request.
+TEST_F(BuiltDataTest, TheBuiltinArialIsADynamicFontWhoseGlyphsReachItsTexture)
+{
+    const bool savedCPUImage = GraphicsCaps::Instance().updateTexturesThroughCPUImage;
+    GraphicsCaps::Instance().updateTexturesThroughCPUImage = true;
+    TextRendering::Font* font = Load<TextRendering::Font>((s_Data + "/zelko default resources").c_str(), 10102);
+    ASSERT_NE(font, nullptr);
+    const TextRendering::FontCore& core = font->GetCore();
+    EXPECT_TRUE(font->IsDynamic());
+    EXPECT_EQ(font->m_FontSize, 16);
+    std::ifstream face("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", std::ios::binary | std::ios::ate);
+    EXPECT_EQ(size_t(face.tellg()), core.m_FontData.size()) << "the face's whole file";
+    ASSERT_GE(core.m_FontNames.size(), 2u);
+    EXPECT_EQ(core.m_FontNames[0], core::string("Liberation Sans")) << "the face's own family goes first";
+    EXPECT_EQ(core.m_FontNames.back(), core::string("Arial"));
+
+    auto* texture = dynamic_pptr_cast<Texture2D>(Object::IDToPointer(font->m_Texture.GetInstanceID()));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture, Load<Texture2D>((s_Data + "/zelko default resources").c_str(), 10103));
+    EXPECT_EQ(texture->GetDataWidth(), 256);
+    EXPECT_EQ(texture->GetDataHeight(), 256);
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatAlpha8);
+
+    const std::u16string text = u"Hello, world";
+    ASSERT_TRUE(font->RequestGlyphs(reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 16, 0, nullptr, 0, 1.0f));
+    ASSERT_EQ(texture->GetImageDataSize(), 256u * 256u);
+    for (char16_t c : text)
+    {
+        SCOPED_TRACE(char(c));
+        const TextRendering::CharacterInfo* info = core.FindGlyph(c, 16, 0, 1.0f);
+        ASSERT_NE(info, nullptr);
+        if (c == u' ')
+            continue;
+        const int x0 = int(info->uv.x * 256.0f + 0.5f), x1 = int((info->uv.x + info->uv.width) * 256.0f + 0.5f);
+        const int ya = int(info->uv.y * 256.0f + 0.5f), yb = int((info->uv.y + info->uv.height) * 256.0f + 0.5f);
+        uint8_t most = 0;
+        for (int y = std::min(ya, yb); y < std::max(ya, yb); ++y)
+            for (int x = x0; x < x1; ++x)
+                most = std::max(most, texture->GetImageData()[size_t(y) * 256 + size_t(x)]);
+        EXPECT_GT(most, 128) << "the glyph's rectangle holds its coverage";
+    }
+    font->ResetGlyphTexture();
+    GraphicsCaps::Instance().updateTexturesThroughCPUImage = savedCPUImage;
 }
 
 // A skin asset written by the builder (the serialized-file writer) and read back by the player's
@@ -375,6 +428,15 @@ const MalformedCase kMalformedCases[] = {
     {"OldEngineVersion", "data.zelko3d/globalgamemanagers.json",
      R"({"objects": [{"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/A.zelko"], "m_Version": "4.7.2f1"}}]})",
      "m_Version \"4.7.2f1\" is older than 5.0.0a1, which the player refuses"},
+    {"FontFacePath", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 3, "class": "Font", "fields": {"m_FontData": {"face": "../../etc/passwd"}}}]})",
+     "object 3 (Font): \"../../etc/passwd\" is no font face name (letters, digits and '-')"},
+    {"FontFaceMissing", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 3, "class": "Font", "fields": {"m_FontData": {"face": "NoSuchFace"}}}]})",
+     "NoSuchFace.ttf: no such font face"},
+    {"FontDataOtherObject", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 3, "class": "Font", "fields": {"m_FontData": {"file": "a.ttf"}}}]})",
+     "object 3 (Font): m_FontData is an array of bytes or {\"face\": \"<face of the fonts package>\"}"},
 };
 
 class MalformedSourceTest : public ::testing::TestWithParam<MalformedCase>
