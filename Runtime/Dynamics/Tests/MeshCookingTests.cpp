@@ -3,6 +3,8 @@
 #include "Runtime/Dynamics/MeshCooking.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Dynamics/Tests/TestMeshes.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
@@ -71,18 +73,23 @@ TEST_F(MeshCookingTest, BadTrianglesOrMissingDataFailWithAnErrorNamingTheMesh)
         std::vector<uint32_t> indices;
         bool cpuData;
         const char* message;
+        bool owned = false;
     };
     const Case cases[] = {
         {"past the vertices", {0, 1, 24}, true, "the triangles of mesh \"Crate\" are not whole"},
         {"not whole", {0, 1, 2, 3}, true, "the triangles of mesh \"Crate\" are not whole"},
         {"not accessible", {0, 1, 2}, false,
          "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible. Mesh asset path \"\" Mesh name \"Crate\""},
+        {"not accessible, owned", {0, 1, 2}, false,
+         "non-accessible. Scene hierarchy path \"Sign\", Mesh asset path \"\" Mesh name \"Crate\"", true},
     };
+    GameObject* owner = CreateGameObject("Sign", true, "Transform", nullptr);
     for (const Case& c : cases)
     {
         cube->SetSubMeshCount(1);
         cube->SetIndices(0, c.indices.data(), c.indices.size());
         cube->SetCPUDataPresent(c.cpuData);
+        cube->SetOwner(c.owned ? owner->GetInstanceID() : 0);
         LogCapture log;
         dynamic_array<Vector3f> positions(kMemTempAlloc);
         dynamic_array<uint32_t> indices(kMemTempAlloc);
@@ -98,6 +105,7 @@ TEST_F(MeshCookingTest, BadTrianglesOrMissingDataFailWithAnErrorNamingTheMesh)
         CookMeshToBuffer(*cube, false, kCookingDefaultOptions, false, bytes);
         EXPECT_TRUE(bytes.empty());
     }
+    DestroyObjectImmediately(owner);
     Mesh* empty = CreateObject<Mesh>();
     LogCapture log;
     dynamic_array<Vector3f> positions(kMemTempAlloc);
