@@ -260,6 +260,12 @@ TEST_F(MeshColliderTest, NonConvexCollidersOnSimulatedBodiesOrAsTriggersGetNoSha
     EXPECT_EQ(collider->GetShape(), nullptr);
     EXPECT_FALSE(body->GetIsKinematic());
 
+    // A private mesh cooked for a collider that is then refused a shape is not kept.
+    const uint32_t triangleMeshes = GetKitPhysics()->getNbTriangleMeshes();
+    MeshCollider* cooked = MakeCollider(false, Vector3f::one, Quaternionf::identity(), bodyObject->GetTransformPtr(), 15);
+    EXPECT_EQ(cooked->GetShape(), nullptr);
+    EXPECT_EQ(GetKitPhysics()->getNbTriangleMeshes(), triangleMeshes);
+
     // Concave triggers are refused either way round.
     MeshCollider* level = MakeCollider(false);
     MeshCollider* hull = MakeCollider(true);
