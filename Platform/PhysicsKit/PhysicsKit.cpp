@@ -302,6 +302,8 @@ public:
     PxPhysicsInsertionCallback& getPhysicsInsertionCallback() override;
     PxU32 getNbConvexMeshes() const override { return m_ConvexMeshCount; }
     PxU32 getNbTriangleMeshes() const override { return m_TriangleMeshCount; }
+    PxHeightField* createHeightField(PxInputStream& stream) override;
+    PxU32 getNbHeightFields() const override { return m_HeightFieldCount; }
     void release() override;
 
     void FreeMaterialSlot(MaterialImpl& material)
@@ -324,6 +326,7 @@ public:
     PxU32 m_ShapeCount = 0;
     PxU32 m_ConvexMeshCount = 0;
     PxU32 m_TriangleMeshCount = 0;
+    PxU32 m_HeightFieldCount = 0;
     // Shapes are numbered in creation order; a number is never reused, so pair keys stay unique.
     PxU32 m_NextShapeSerial = 1;
 };
@@ -919,6 +922,69 @@ PxConvexMesh* PhysicsImpl::createConvexMesh(PxInputStream& stream)
 PxTriangleMesh* PhysicsImpl::createTriangleMesh(PxInputStream& stream)
 {
     return LoadCookedMesh(stream, &ReadTriangles, m_TriangleMeshCount, "createTriangleMesh", "triangle");
+}
+
+// ---- Height fields ----
+
+constexpr PxU32 kHeightFieldMagic = 0x46484B5A; // "ZKHF"
+constexpr PxU32 kHeightFieldVersion = 1;
+constexpr PxU32 kMaxHeightFieldSamples = 1u << 26;
+
+class HeightFieldImpl final : public PxHeightField
+{
+public:
+    void release() override
+    {
+        if (s_Physics != nullptr)
+            --s_Physics->m_HeightFieldCount;
+        KitDelete(this);
+    }
+    PxU32 getReferenceCount() const override { return 1; }
+    PxU32 getNbRows() const override { return m_Rows; }
+    PxU32 getNbColumns() const override { return m_Columns; }
+    PxReal getHeight(PxU32 row, PxU32 column) const override
+    {
+        return row < m_Rows && column < m_Columns ? PxReal(m_Heights[row * m_Columns + column]) : 0.0f;
+    }
+
+    PxU32 m_Rows = 0;
+    PxU32 m_Columns = 0;
+    KitArray<int16_t> m_Heights;
+};
+
+HeightFieldImpl* ReadHeightField(CookedReader& reader)
+{
+    PxU32 magic = 0, version = 0, rows = 0, columns = 0;
+    if (!reader.Word(magic) || magic != kHeightFieldMagic || !reader.Word(version) || version != kHeightFieldVersion ||
+        !reader.Word(rows) || !reader.Word(columns) || rows < 2 || columns < 2 || uint64_t(rows) * columns > kMaxHeightFieldSamples)
+        return nullptr;
+    const PxU32 samples = rows * columns;
+    if (!reader.Holds(samples, sizeof(int16_t)))
+        return nullptr;
+    HeightFieldImpl* field = KitNew<HeightFieldImpl>("PxHeightField");
+    if (field == nullptr)
+        return nullptr;
+    field->m_Rows = rows;
+    field->m_Columns = columns;
+    if (!ReadArray(reader, field->m_Heights, samples) || !reader.AtEnd())
+    {
+        KitDelete(field);
+        return nullptr;
+    }
+    return field;
+}
+
+PxHeightField* PhysicsImpl::createHeightField(PxInputStream& stream)
+{
+    CookedReader reader(stream);
+    HeightFieldImpl* field = ReadHeightField(reader);
+    if (field == nullptr)
+    {
+        KIT_REPORT(eINVALID_PARAMETER, "PxPhysics::createHeightField: the data is not a height field of this kit.");
+        return nullptr;
+    }
+    ++m_HeightFieldCount;
+    return field;
 }
 
 // Reads the bytes it is given.

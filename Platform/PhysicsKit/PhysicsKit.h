@@ -149,6 +149,7 @@ class PxRigidStatic;
 class PxProfileZoneManager;
 class PxConvexMesh;
 class PxTriangleMesh;
+class PxHeightField;
 class PxPhysicsInsertionCallback;
 class PxVisualDebuggerConnectionManager;
 
@@ -178,6 +179,11 @@ public:
     virtual PxPhysicsInsertionCallback& getPhysicsInsertionCallback() = 0;
     virtual PxU32 getNbConvexMeshes() const = 0;
     virtual PxU32 getNbTriangleMeshes() const = 0;
+    // From the kit's height-field form read off the stream: magic "ZKHF", version 1, rows and
+    // columns (each at least 2), then rows x columns 16-bit heights row by row, nothing after.
+    // Null, with an eINVALID_PARAMETER report, for any other bytes.
+    virtual PxHeightField* createHeightField(PxInputStream& stream) = 0;
+    virtual PxU32 getNbHeightFields() const = 0;
     virtual void release() = 0;
 
 protected:
@@ -301,6 +307,17 @@ public:
     // Per cooked triangle the index of the description's triangle it came from; cooking drops
     // degenerate triangles.
     virtual const PxU32* getTrianglesRemap() const = 0;
+};
+
+// A grid of sample heights (geometry type 6); this kit makes and releases them but builds no
+// shapes from them.
+class PxHeightField : public PxBase
+{
+public:
+    virtual PxU32 getNbRows() const = 0;
+    virtual PxU32 getNbColumns() const = 0;
+    // The sample's height; 0 outside the grid.
+    virtual PxReal getHeight(PxU32 row, PxU32 column) const = 0;
 };
 
 // Hands cooked data straight to the physics object (createTriangleMesh without a stream).

@@ -2,6 +2,7 @@
 #include "Runtime/Geometry/WeldVertices.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& positions, dynamic_array<uint32_t>& indices,
@@ -12,10 +13,13 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& positio
         return false;
     if (!mesh.IsCPUDataPresent())
     {
-        // The owner's hierarchy path is empty for meshes loaded here, so no separator precedes the path.
-        ErrorStringObject(Format("CollisionMeshData couldn't be created because the mesh has been marked as non-accessible. "
-                                 "Mesh asset path \"\" Mesh name \"%s\"",
-                                 mesh.GetName())
+        // The owner's hierarchy path, when there is one, then the asset path (always empty here) and the name.
+        Object* owner = mesh.GetOwner() != 0 ? Object::FindObjectInMemory(mesh.GetOwner()) : nullptr;
+        core::string context = owner != nullptr ? GetSceneHierarchyPathText(owner) : core::string();
+        if (!context.empty())
+            context += ", ";
+        context += Format("Mesh asset path \"\" Mesh name \"%s\"", mesh.GetName());
+        ErrorStringObject(Format("CollisionMeshData couldn't be created because the mesh has been marked as non-accessible. %s", context.c_str())
                               .c_str(),
                           mesh.GetInstanceID());
         return false;

@@ -3,8 +3,11 @@
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/MeshCooking.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SimulationCallbackReceiver.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -90,6 +93,19 @@ bool PhysicsModule::GetColliderShape(Collider* collider, ColliderShapeDescriptio
         description.size = Vector3f(2.0f * radius, length + 2.0f * radius, 2.0f * radius);
         return true;
     }
+    if (MeshCollider* meshCollider = dynamic_pptr_cast<MeshCollider>(collider))
+    {
+        const InstanceID meshID = meshCollider->GetSharedMesh();
+        Mesh* mesh = meshID != 0 ? dynamic_pptr_cast<Mesh>(Object::IDToPointer(meshID)) : nullptr;
+        if (mesh == nullptr)
+            return false;
+        const Matrix4x4f localToWorld = transform.GetLocalToWorldMatrix();
+        description.kind = ColliderShapeDescription::kMesh;
+        description.position = transform.GetPosition();
+        description.size = Vector3f(localToWorld.Get(0, 0), localToWorld.Get(1, 1), localToWorld.Get(2, 2));
+        description.mesh = mesh;
+        return true;
+    }
     return false;
 }
 
@@ -162,9 +178,10 @@ int32_t PhysicsModule::GetColliderMaterialID(Collider& collider)
     return int32_t(collider.GetMaterial());
 }
 
-int32_t PhysicsModule::GetMeshColliderMeshID(Collider&)
+int32_t PhysicsModule::GetMeshColliderMeshID(Collider& collider)
 {
-    return 0;
+    MeshCollider* meshCollider = dynamic_pptr_cast<MeshCollider>(&collider);
+    return meshCollider != nullptr ? int32_t(meshCollider->GetSharedMesh()) : 0;
 }
 
 physkit::PxBase* PhysicsModule::CreateKitMeshFromMesh(const Mesh& mesh, bool convex, uint32_t cookingOptions, const Matrix4x4f& transform,
@@ -184,9 +201,10 @@ void PhysicsModule::ReleaseKitObject(physkit::PxBase* object)
         object->release();
 }
 
-physkit::PxBase* PhysicsModule::CreateKitHeightField(physkit::PxInputStream&)
+physkit::PxBase* PhysicsModule::CreateKitHeightField(physkit::PxInputStream& stream)
 {
-    return nullptr;
+    physkit::PxPhysics* physics = GetKitPhysics();
+    return physics != nullptr ? physics->createHeightField(stream) : nullptr;
 }
 
 physkit::PxBase* PhysicsModule::CreateKitMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t length)

@@ -106,6 +106,8 @@ Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
 Rigidbody::~Rigidbody()
 {
     ReleaseActor(false);
+    while (!m_NonConvexMeshColliders.IsEmpty())
+        m_NonConvexMeshColliders.First()->RemoveFromList();
 }
 
 // ---- Life cycle ----
@@ -113,6 +115,8 @@ Rigidbody::~Rigidbody()
 void Rigidbody::CleanupBeforeDestroy()
 {
     ReleaseActor(false);
+    while (!m_NonConvexMeshColliders.IsEmpty())
+        m_NonConvexMeshColliders.First()->RemoveFromList();
     Super::CleanupBeforeDestroy();
 }
 
@@ -503,6 +507,12 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     CompletePendingWork();
     // Non-convex mesh colliders are re-made around the change; a copy, as the list may change.
     dynamic_array<Collider*> meshColliders(kMemTempAlloc);
+    for (ListElement* e = m_NonConvexMeshColliders.First(); e != m_NonConvexMeshColliders.GetHead(); e = e->GetNext())
+    {
+        if (meshColliders.empty())
+            meshColliders.reserve(32);
+        meshColliders.push_back(static_cast<ListNode<Collider>*>(e)->GetData());
+    }
     if (!kinematic && IsInScene())
         for (Collider* collider : meshColliders)
             collider->OnForceRecreate();

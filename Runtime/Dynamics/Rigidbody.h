@@ -162,6 +162,9 @@ public:
     ListNode<Rigidbody>& GetDepthNode() { return m_DepthNode; }
     RigidbodyInterpolationInfo& GetInterpolationInfo() { return m_InterpolationInfo; }
     void UpdateInterpolationRecord();
+    // The non-convex mesh colliders that found this body when they made their shape (or were
+    // refused one): they are made again when the kinematic state changes.
+    List& GetNonConvexMeshColliders() { return m_NonConvexMeshColliders; }
 
 private:
     void UpdateInterpolationLink() { UpdateInterpolationRecord(); }
@@ -189,6 +192,7 @@ private:
     bool m_KinematicFollowsTransform;
     uint8_t m_Interpolate;
     float m_MaxAngularVelocity;
+    List m_NonConvexMeshColliders;
 };
 
 // A unit quaternion: all four components finite and a length within 0.01 of 1.

@@ -14,6 +14,8 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -82,7 +84,7 @@ const NativeClass kNativeClasses[] = {
     {9, nullptr, "", 0, "Core", 0, false, &GameManager::RegisterClass, &GameManager::s_TypeRecord},
     {25, nullptr, "", 0, "Core", 0, false, &Renderer::RegisterClass, &Renderer::s_TypeRecord},
     {48, nullptr, "", 0, "Core", 0, false, &Shader::RegisterClass, &Shader::s_TypeRecord},
-    {33, "MeshFilter", "", 2, "Core", 0, false, nullptr, nullptr},
+    {33, nullptr, "", 0, "Core", 0, false, &MeshFilter::RegisterClass, &MeshFilter::s_TypeRecord},
     {23, "MeshRenderer", "", 25, "Core", S, false, nullptr, nullptr},
     {133, "GUIElement", "", 8, "Core", A, false, nullptr, nullptr},
     {131, "GUITexture", "", 133, "Core", 0, false, nullptr, nullptr},
@@ -136,7 +138,7 @@ const NativeClass kNativeClasses[] = {
     {95, "Animator", "", 8, "Animation", 0, false, nullptr, nullptr},
     {65, nullptr, "", 0, "Physics", 0, false, &BoxCollider::RegisterClass, &BoxCollider::s_TypeRecord},
     {137, "SkinnedMeshRenderer", "", 25, "Core", 0, false, nullptr, nullptr},
-    {64, "MeshCollider", "", 56, "Physics", S, false, nullptr, nullptr},
+    {64, nullptr, "", 0, "Physics", 0, false, &MeshCollider::RegisterClass, &MeshCollider::s_TypeRecord},
     {136, nullptr, "", 0, "Physics", 0, false, &CapsuleCollider::RegisterClass, &CapsuleCollider::s_TypeRecord},
     {90, "Avatar", "", 130, "Animation", 0, false, nullptr, nullptr},
     {135, nullptr, "", 0, "Physics", 0, false, &SphereCollider::RegisterClass, &SphereCollider::s_TypeRecord},

@@ -14,7 +14,6 @@
 // yet stand as records of their own.
 namespace
 {
-RTTI s_MeshType;
 RTTI s_UnregisteredType;
 RTTI& Simple(SimpleTypeKind kind) { return GetSimpleTypeRecord(kind); }
 
@@ -35,9 +34,7 @@ MessageDefinition kTerrainChanged("OnTerrainChanged", 1, &Simple(kSimpleTypeInt)
 MessageDefinition kDidDeleteMotion("OnDidDeleteMotion", 0);
 MessageDefinition kDidModifyAnimatorController("OnDidModifyAnimatorController", 0);
 MessageDefinition kDidModifyAvatar("OnDidModifyAvatar", 0);
-MessageDefinition kDidModifyMesh("OnDidModifyMesh", 0);
 MessageDefinition kDidModifyMeshBounds("OnDidModifyMeshBounds", 0);
-MessageDefinition kDidModifyMeshDelete("OnDidModifyMeshDelete", 0, &s_MeshType);
 MessageDefinition kDidModifyMotion("OnDidModifyMotion", 0);
 MessageDefinition kDidModifyOverrideClip("OnDidModifyOverrideClip", 0);
 MessageDefinition kMeshFilterChanged("OnMeshFilterChanged", 0);

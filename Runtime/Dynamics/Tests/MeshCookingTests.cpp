@@ -3,6 +3,9 @@
 #include "Runtime/Dynamics/MeshCooking.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Dynamics/Tests/TestMeshes.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,34 +16,6 @@ namespace
 {
 using namespace physkit;
 
-// A cube of half size 1 as a renderer keeps it: four vertices per face (24, only 8 positions),
-// two triangles per face, the faces split over two submeshes.
-Mesh* MakeCube(const char* name)
-{
-    static const int faces[6][4][3] = {
-        {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}},     {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
-        {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
-        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}},
-    };
-    std::vector<Vector3f> vertices;
-    std::vector<uint32_t> first, second;
-    for (int f = 0; f < 6; ++f)
-    {
-        const uint32_t base = uint32_t(vertices.size());
-        for (int c = 0; c < 4; ++c)
-            vertices.push_back(Vector3f(float(faces[f][c][0]), float(faces[f][c][1]), float(faces[f][c][2])));
-        std::vector<uint32_t>& target = f < 3 ? first : second;
-        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
-            target.push_back(base + i);
-    }
-    Mesh* mesh = CreateObject<Mesh>();
-    mesh->SetName(name);
-    mesh->SetVertices(vertices.data(), vertices.size());
-    mesh->SetIndices(0, first.data(), first.size());
-    mesh->SetIndices(1, second.data(), second.size());
-    return mesh;
-}
-
 class MeshCookingTest : public ::testing::Test
 {
 protected:
@@ -48,7 +23,7 @@ protected:
     {
         ASSERT_NE(GetPhysicsManager(), nullptr);
         ASSERT_NE(GetPhysicsManager()->GetFastCooker(), nullptr);
-        cube = MakeCube("Crate");
+        cube = MakeTestCube("Crate");
     }
     void TearDown() override
     {
@@ -98,18 +73,23 @@ TEST_F(MeshCookingTest, BadTrianglesOrMissingDataFailWithAnErrorNamingTheMesh)
         std::vector<uint32_t> indices;
         bool cpuData;
         const char* message;
+        bool owned = false;
     };
     const Case cases[] = {
         {"past the vertices", {0, 1, 24}, true, "the triangles of mesh \"Crate\" are not whole"},
         {"not whole", {0, 1, 2, 3}, true, "the triangles of mesh \"Crate\" are not whole"},
         {"not accessible", {0, 1, 2}, false,
          "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible. Mesh asset path \"\" Mesh name \"Crate\""},
+        {"not accessible, owned", {0, 1, 2}, false,
+         "non-accessible. Scene hierarchy path \"Sign\", Mesh asset path \"\" Mesh name \"Crate\"", true},
     };
+    GameObject* owner = CreateGameObject("Sign", true, "Transform", nullptr);
     for (const Case& c : cases)
     {
         cube->SetSubMeshCount(1);
         cube->SetIndices(0, c.indices.data(), c.indices.size());
         cube->SetCPUDataPresent(c.cpuData);
+        cube->SetOwner(c.owned ? owner->GetInstanceID() : 0);
         LogCapture log;
         dynamic_array<Vector3f> positions(kMemTempAlloc);
         dynamic_array<uint32_t> indices(kMemTempAlloc);
@@ -125,6 +105,7 @@ TEST_F(MeshCookingTest, BadTrianglesOrMissingDataFailWithAnErrorNamingTheMesh)
         CookMeshToBuffer(*cube, false, kCookingDefaultOptions, false, bytes);
         EXPECT_TRUE(bytes.empty());
     }
+    DestroyObjectImmediately(owner);
     Mesh* empty = CreateObject<Mesh>();
     LogCapture log;
     dynamic_array<Vector3f> positions(kMemTempAlloc);

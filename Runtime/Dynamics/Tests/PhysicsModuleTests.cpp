@@ -1,7 +1,9 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/PhysicsKitServices.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -134,5 +137,41 @@ TEST_F(PhysicsModuleTest, BodyStateSettingsAndMeshOperationsForward)
     EXPECT_TRUE(bytes.empty());
     physics->FreeCookedBuffer(nullptr);
     DeleteObject(mesh);
+}
+
+TEST_F(PhysicsModuleTest, HeightFieldsAreMadeFromTheKitsFormAndOtherBytesGiveNone)
+{
+    // Magic, version, 2 rows, 3 columns, six 16-bit heights.
+    const uint32_t header[] = {0x46484B5A, 1, 2, 3};
+    const int16_t heights[] = {0, 1, 2, -3, 4, 500};
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(header), reinterpret_cast<const uint8_t*>(header) + sizeof(header));
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(heights), reinterpret_cast<const uint8_t*>(heights) + sizeof(heights));
+    const uint32_t made = GetKitPhysics()->getNbHeightFields();
+    {
+        MemoryStream stream(bytes.data(), uint32_t(bytes.size()));
+        physkit::PxBase* field = physics->CreateKitHeightField(stream);
+        ASSERT_NE(field, nullptr);
+        const physkit::PxHeightField& grid = *static_cast<physkit::PxHeightField*>(field);
+        EXPECT_EQ(grid.getNbRows(), 2u);
+        EXPECT_EQ(grid.getNbColumns(), 3u);
+        EXPECT_EQ(grid.getHeight(1, 0), -3.0f);
+        EXPECT_EQ(grid.getHeight(1, 2), 500.0f);
+        EXPECT_EQ(grid.getHeight(2, 0), 0.0f) << "outside the grid";
+        EXPECT_EQ(GetKitPhysics()->getNbHeightFields(), made + 1);
+        physics->ReleaseKitHeightField(field);
+        EXPECT_EQ(GetKitPhysics()->getNbHeightFields(), made);
+    }
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.end() - 1);
+    std::vector<uint8_t> trailing(bytes);
+    trailing.push_back(0);
+    std::vector<uint8_t> oneRow(bytes);
+    oneRow[8] = 1;
+    for (const std::vector<uint8_t>* refused : {&truncated, &trailing, &oneRow})
+    {
+        LogCapture log;
+        MemoryStream stream(refused->data(), uint32_t(refused->size()));
+        EXPECT_EQ(physics->CreateKitHeightField(stream), nullptr);
+        EXPECT_EQ(log.CountLines("PxPhysics::createHeightField: the data is not a height field of this kit."), 1);
+    }
 }
 }

@@ -1,13 +1,109 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include <algorithm>
+#include "Runtime/BaseClasses/MessageDefinition.h"
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
 
 RTTI Mesh::s_TypeRecord;
 
+MessageDefinition kDidModifyMesh("OnDidModifyMesh", 0);
+MessageDefinition kDidModifyMeshDelete("OnDidModifyMeshDelete", 0, &Mesh::s_TypeRecord);
+
 Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_Positions(label), m_Colors(label), m_UV0(label), m_LocalAABB(AABB::zero), m_Channels(0),
-      m_MeshUsageFlags(0), m_DynamicBuffers(false), m_IsReadable(true), m_CPUDataPresent(true)
+      m_MeshUsageFlags(0), m_DynamicBuffers(false), m_IsReadable(true), m_CPUDataPresent(true),
+      m_Owner(0)
 {
+}
+
+Mesh::~Mesh()
+{
+    // Normally done when the mesh was unregistered; an unregistered mesh gets here directly.
+    while (!m_Users.IsEmpty())
+        m_Users.First()->RemoveFromList();
+    ReleaseCollisionMeshes();
+}
+
+void Mesh::OnAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::OnAfterLoad(mode);
+    PrebakeCollisionMeshes();
+}
+
+void Mesh::CleanupBeforeDestroy()
+{
+    SendToUsers(kDidModifyMeshDelete);
+    while (!m_Users.IsEmpty())
+        m_Users.First()->RemoveFromList();
+    ReleaseCollisionMeshes();
+    Super::CleanupBeforeDestroy();
+}
+
+void Mesh::AddUser(ListNode<Object>& node)
+{
+    node.RemoveFromList();
+    m_Users.PushBack(node);
+}
+
+void Mesh::SendToUsers(const MessageDefinition& message)
+{
+    if (m_Users.IsEmpty())
+        return;
+    // Receivers leave the list (or destroy other users) while they handle the message: each is
+    // reached through its instance ID, taken before the first one runs.
+    dynamic_array<InstanceID> users(kMemTempAlloc);
+    for (ListElement* e = m_Users.First(); e != m_Users.GetHead(); e = e->GetNext())
+        if (Object* user = static_cast<ListNode<Object>*>(e)->GetData())
+            users.push_back(user->GetInstanceID());
+    MessageData data = MessageData::FromObject(this, &Mesh::s_TypeRecord);
+    for (InstanceID id : users)
+        if (Object* user = Object::FindObjectInMemory(id))
+            SendMessageToObject(user, message, data);
+}
+
+void Mesh::OnDataModified()
+{
+    if (m_CollisionMeshes.convexMesh != nullptr || m_CollisionMeshes.triangleMesh != nullptr)
+        m_CollisionMeshes.stale = 1;
+    SendToUsers(kDidModifyMesh);
+}
+
+void Mesh::ReleaseCollisionMeshes()
+{
+    IPhysics* physics = GetIPhysics();
+    for (physkit::PxBase** kitMesh : {&m_CollisionMeshes.convexMesh, &m_CollisionMeshes.triangleMesh})
+    {
+        if (*kitMesh != nullptr && physics != nullptr)
+            physics->ReleaseKitMesh(*kitMesh);
+        *kitMesh = nullptr;
+    }
+}
+
+physkit::PxBase* Mesh::GetSharedTriangleMesh()
+{
+    IPhysics* physics = GetIPhysics();
+    if (m_CollisionMeshes.triangleMesh == nullptr && physics != nullptr)
+        m_CollisionMeshes.triangleMesh = physics->CreateKitMeshFromMesh(*this, false, 14, Matrix4x4f::identity, 0, 0.0f);
+    return m_CollisionMeshes.triangleMesh;
+}
+
+physkit::PxBase* Mesh::GetSharedConvexMesh()
+{
+    IPhysics* physics = GetIPhysics();
+    if (m_CollisionMeshes.convexMesh == nullptr && physics != nullptr)
+        m_CollisionMeshes.convexMesh = physics->CreateKitMeshFromMesh(*this, true, 14, Matrix4x4f::identity, 0, 0.0f);
+    return m_CollisionMeshes.convexMesh;
+}
+
+void Mesh::PrebakeCollisionMeshes()
+{
+    if ((m_MeshUsageFlags & kMeshUsageTriangleCollision) != 0 && m_CollisionMeshes.triangleMesh == nullptr)
+        GetSharedTriangleMesh();
+    if ((m_MeshUsageFlags & kMeshUsageConvexCollision) != 0 && m_CollisionMeshes.convexMesh == nullptr)
+        GetSharedConvexMesh();
 }
 
 void Mesh::Clear()
@@ -17,6 +113,7 @@ void Mesh::Clear()
     m_UV0.clear();
     m_SubMeshes.clear();
     m_LocalAABB = AABB::zero;
+    OnDataModified();
 }
 
 void Mesh::SetVertexData(const Vector3f* positions, const ColorRGBA32* colors, const Vector2f* uv, size_t count)
@@ -26,6 +123,7 @@ void Mesh::SetVertexData(const Vector3f* positions, const ColorRGBA32* colors, c
     m_UV0.assign(uv, uv + count);
     m_Channels = MeshVertexFormatManager::kPositionColorUV0;
     m_CPUDataPresent = true;
+    OnDataModified();
 }
 
 void Mesh::SetVertices(const Vector3f* positions, size_t count)
@@ -35,11 +133,13 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
     m_UV0.clear();
     m_Channels = kMeshChannelPosition;
     m_CPUDataPresent = true;
+    OnDataModified();
 }
 
 void Mesh::SetSubMeshCount(size_t count)
 {
     m_SubMeshes.resize(count);
+    OnDataModified();
 }
 
 void Mesh::SetTriangles(size_t subMesh, const uint16_t* indices, size_t count)
@@ -47,6 +147,7 @@ void Mesh::SetTriangles(size_t subMesh, const uint16_t* indices, size_t count)
     if (subMesh >= m_SubMeshes.size())
         m_SubMeshes.resize(subMesh + 1);
     m_SubMeshes[subMesh].assign(indices, indices + count);
+    OnDataModified();
 }
 
 void Mesh::SetIndices(size_t subMesh, const uint32_t* indices, size_t count)
@@ -54,6 +155,7 @@ void Mesh::SetIndices(size_t subMesh, const uint32_t* indices, size_t count)
     if (subMesh >= m_SubMeshes.size())
         m_SubMeshes.resize(subMesh + 1);
     m_SubMeshes[subMesh].assign(indices, indices + count);
+    OnDataModified();
 }
 
 void Mesh::CopyVertexPositions(dynamic_array<Vector3f>& positions) const

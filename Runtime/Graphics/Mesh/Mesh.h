@@ -3,7 +3,8 @@
 // submesh, local bounds, whether the CPU data stays readable after load and the usage flags that
 // ask for collision meshes to be baked at load. Run-time meshes (text meshes) are made by code;
 // collision reads positions and triangles. Changing the data through the setters is the mesh's
-// own modification. Main thread only.
+// own modification: the objects in its user list receive "OnDidModifyMesh", and "OnDidModifyMeshDelete"
+// when the mesh goes away. Main thread only.
 #include <cstdint>
 #include <vector>
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -12,6 +13,27 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/DynamicArray.h"
+#include "Runtime/Utilities/ListNode.h"
+
+struct MessageDefinition;
+extern MessageDefinition kDidModifyMesh;
+extern MessageDefinition kDidModifyMeshDelete;
+
+namespace physkit
+{
+class PxBase;
+}
+
+// The kit meshes a mesh shares with every collider whose scale the kit's mesh scale can express:
+// cooked through the physics interface on first use (or at load, as the usage flags ask) with the
+// default cooking options and no transform, released with the mesh. Once the mesh's data changes
+// while one exists they are stale for good and colliders cook meshes of their own.
+struct SharedCollisionMeshes
+{
+    physkit::PxBase* convexMesh = nullptr;
+    physkit::PxBase* triangleMesh = nullptr;
+    uint8_t stale = 0;
+};
 
 enum MeshChannelBits : uint32_t
 {
@@ -32,6 +54,12 @@ public:
     };
 
     Mesh(MemLabelId label, ObjectCreationMode mode);
+    ~Mesh() override;
+
+    // Loading finished: the shared collision meshes the usage flags ask for are made.
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
+    // The users hear of the deletion, then the shared collision meshes go.
+    void CleanupBeforeDestroy() override;
 
     // Empties vertices, submeshes and bounds; the channel layout stays.
     void Clear();
@@ -72,7 +100,27 @@ public:
     // Triangles over all submeshes.
     uint32_t GetPrimitiveCount() const;
 
+    // The object this mesh was made for (diagnostic texts only); 0 for none.
+    InstanceID GetOwner() const { return m_Owner; }
+    void SetOwner(InstanceID owner) { m_Owner = owner; }
+
+    // Links a user's node (owner = the user) into the user list, out of any list it was in.
+    void AddUser(ListNode<Object>& node);
+    List& GetUsers() { return m_Users; }
+
+    // The shared kit meshes, made on first use; null when the mesh cannot be cooked.
+    physkit::PxBase* GetSharedTriangleMesh();
+    physkit::PxBase* GetSharedConvexMesh();
+    const SharedCollisionMeshes& GetSharedCollisionMeshes() const { return m_CollisionMeshes; }
+    // Makes the shared kit meshes the usage flags ask for and that are not made yet.
+    void PrebakeCollisionMeshes();
+
 private:
+    // The data changed: the shared collision meshes go stale and the users hear of it.
+    void OnDataModified();
+    void ReleaseCollisionMeshes();
+    void SendToUsers(const MessageDefinition& message);
+
     dynamic_array<Vector3f> m_Positions;
     dynamic_array<ColorRGBA32> m_Colors;
     dynamic_array<Vector2f> m_UV0;
@@ -83,6 +131,9 @@ private:
     bool m_DynamicBuffers;
     bool m_IsReadable;
     bool m_CPUDataPresent;
+    InstanceID m_Owner;
+    List m_Users;
+    SharedCollisionMeshes m_CollisionMeshes;
 };
 
 // Vertex formats shared by run-time meshes, by channel mask; the position + colour + UV0 format

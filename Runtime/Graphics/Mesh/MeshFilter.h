@@ -1,0 +1,26 @@
+#pragma once
+// The component that names the mesh its game object shows; other components (renderers, mesh
+// colliders) take their mesh from it. It holds a reference only: the mesh is not owned. Main
+// thread only.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+
+class Mesh;
+
+class MeshFilter : public Zelko::Component
+{
+    ZELKO_DECLARE_OBJECT_CLASS(MeshFilter, Zelko::Component)
+    ZELKO_DECLARE_OBJECT_TRANSFER
+public:
+    MeshFilter(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode) {}
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // The instance ID of the mesh; 0 for none.
+    InstanceID GetSharedMesh() const { return m_Mesh.GetInstanceID(); }
+    void SetSharedMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }
+
+private:
+    PPtr<Mesh> m_Mesh;
+};
