@@ -2,7 +2,9 @@
 #include "Platform/PhysicsKit/Tests/KitCallbackDoubles.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,112 @@ TEST(PhysicsKitSweep, FindsTheFirstContactOrTheOverlap)
         EXPECT_NEAR(hit.normal.y, c.normal.y, 1e-3f) << c.name;
         EXPECT_NEAR(hit.normal.z, c.normal.z, 1e-3f) << c.name;
     }
+}
+
+// Keeps what the kit writes and gives it back.
+class MemoryStream : public PxOutputStream, public PxInputStream
+{
+public:
+    PxU32 write(const void* src, PxU32 count) override
+    {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + count);
+        return count;
+    }
+    PxU32 read(void* dest, PxU32 count) override
+    {
+        const PxU32 copied = std::min<PxU32>(count, PxU32(bytes.size() - position));
+        if (copied != 0)
+            std::memcpy(dest, bytes.data() + position, copied);
+        position += copied;
+        return copied;
+    }
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+};
+
+class PhysicsKitMeshSweepTest : public KitSceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        MakeScene(&SolveAll);
+        cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(physics->getTolerancesScale()));
+    }
+    void TearDown() override
+    {
+        for (PxBase* mesh : meshes)
+            mesh->release();
+        cooking->release();
+        KitSceneFixture::TearDown();
+    }
+    // A quad of half size 5 at y = 0 facing up.
+    PxTriangleMesh* Quad()
+    {
+        static const PxVec3 points[] = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+        static const PxU32 triangles[] = {0, 2, 1, 0, 3, 2};
+        PxTriangleMeshDesc desc;
+        desc.points = {4, sizeof(PxVec3), points};
+        desc.triangles = {2, 3 * sizeof(PxU32), triangles};
+        MemoryStream stream;
+        EXPECT_TRUE(cooking->cookTriangleMesh(desc, stream));
+        PxTriangleMesh* mesh = physics->createTriangleMesh(stream);
+        meshes.push_back(mesh);
+        return mesh;
+    }
+    // A cube of half size 1.
+    PxConvexMesh* Cube()
+    {
+        static const PxVec3 points[] = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}};
+        PxConvexMeshDesc desc;
+        desc.points = {8, sizeof(PxVec3), points};
+        desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+        MemoryStream stream;
+        EXPECT_TRUE(cooking->cookConvexMesh(desc, stream));
+        PxConvexMesh* mesh = physics->createConvexMesh(stream);
+        meshes.push_back(mesh);
+        return mesh;
+    }
+    PxCooking* cooking = nullptr;
+    std::vector<PxBase*> meshes;
+};
+
+TEST_F(PhysicsKitMeshSweepTest, MeshesAndHullsAreSweptLikePrimitives)
+{
+    PxTriangleMesh* quad = Quad();
+    PxConvexMesh* cube = Cube();
+    ASSERT_NE(quad, nullptr);
+    ASSERT_NE(cube, nullptr);
+    const PxSphereGeometry ball(0.5f);
+    const PxVec3 down(0, -1, 0);
+    PxSweepHit hit;
+    // Onto the quad, raised to y = 1 and scaled by 2 across.
+    const PxTriangleMeshGeometry floor(quad, PxMeshScale(PxVec3(2, 1, 2), PxQuat()));
+    ASSERT_TRUE(PxGeometryQuery::sweep(down, 10, ball, PxTransform(PxVec3(8, 4, 0)), floor, PxTransform(PxVec3(0, 1, 0)), hit));
+    EXPECT_NEAR(hit.distance, 2.5f, 2e-3f);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
+    EXPECT_NEAR(hit.position.y, 1, 1e-3f);
+    EXPECT_LT(hit.faceIndex, 2u);
+    EXPECT_FALSE(PxGeometryQuery::sweep(down, 10, ball, PxTransform(PxVec3(11, 4, 0)), floor, PxTransform(PxVec3(0, 1, 0)), hit))
+        << "beyond the scaled quad";
+    ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(1, 0, 0), 1, ball, PxTransform(PxVec3(0, 1.2f, 0)), floor, PxTransform(PxVec3(0, 1, 0)), hit,
+                                       PxHitFlag::eDEFAULT | PxHitFlag::eMTD));
+    EXPECT_NEAR(hit.distance, -0.3f, 2e-3f) << "starting 0.3 deep in the quad";
+    EXPECT_NEAR(std::fabs(hit.normal.y), 1, 1e-3f);
+
+    // A capsule lying along x onto the hull, turned a quarter about y: it still meets the top face.
+    const PxCapsuleGeometry capsule(0.25f, 1.0f);
+    const PxQuat quarter(0, std::sin(float(M_PI) / 4), 0, std::cos(float(M_PI) / 4));
+    ASSERT_TRUE(PxGeometryQuery::sweep(down, 10, capsule, PxTransform(PxVec3(0, 5, 0), quarter), PxConvexMeshGeometry(cube),
+                                       PxTransform(PxVec3(0, 0, 0)), hit));
+    EXPECT_NEAR(hit.distance, 3.75f, 2e-3f);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
+
+    // What cannot be swept is refused with a report.
+    errors.Clear();
+    EXPECT_FALSE(PxGeometryQuery::sweep(PxVec3(2, 0, 0), 1, ball, PxTransform(), PxConvexMeshGeometry(cube), PxTransform(), hit));
+    EXPECT_FALSE(PxGeometryQuery::sweep(down, -1, ball, PxTransform(), PxConvexMeshGeometry(cube), PxTransform(), hit));
+    EXPECT_FALSE(PxGeometryQuery::sweep(down, 1, floor, PxTransform(), PxConvexMeshGeometry(cube), PxTransform(), hit));
+    EXPECT_EQ(errors.Reports().size(), 3u);
 }
 
 // Records every hit a move reports.
