@@ -654,6 +654,9 @@ struct PxHitFlag
         eDISTANCE = 4,
         eUV = 8,
         eMESH_BOTH_SIDES = 128,
+        // A sweep that starts in overlap reports the overlap's depth (as a negative distance) and
+        // the direction that separates the shapes, instead of distance 0 against the sweep.
+        eMTD = 512,
         eDEFAULT = 7
     };
 };
@@ -746,6 +749,12 @@ public:
 
 private:
     HitType m_Hits[N];
+};
+
+// A sweep's first contact: distance along the direction, the point on the other shape and the
+// normal of its surface there, pointing towards the swept shape.
+struct PxSweepHit : PxLocationHit
+{
 };
 
 typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
@@ -976,6 +985,13 @@ namespace PxGeometryQuery
 {
 // The world box of the geometry at the pose, its extents scaled by inflation.
 PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation = 1.01f);
+// Moves geom0 (a sphere, capsule, box or convex mesh) from pose0 along the unit direction up to
+// maxDist against geom1 at pose1 (any geometry but a plane or height field) and reports the first
+// contact; its surface is grown by inflation. A start in contact or overlap is a hit at distance 0
+// with the normal against the direction, or, with eMTD, the overlap's depth and separating
+// direction. False for no contact and, with an eINVALID_PARAMETER report, for invalid input.
+bool sweep(const PxVec3& unitDir, PxReal maxDist, const PxGeometry& geom0, const PxTransform& pose0, const PxGeometry& geom1,
+           const PxTransform& pose1, PxSweepHit& sweepHit, PxU32 hitFlags = PxHitFlag::eDEFAULT, PxReal inflation = 0.0f);
 }
 
 enum PxShapeFlag : PxU32
@@ -1149,11 +1165,236 @@ void addForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, Px
 
 // ---- Character controllers ----
 
+// A world position in double precision.
+struct PxExtendedVec3
+{
+    double x = 0, y = 0, z = 0;
+    PxExtendedVec3() = default;
+    PxExtendedVec3(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+};
+
+class PxController;
+class PxControllerManager;
+
+// What a move touched, in the order the three passes met it.
+struct PxControllerCollisionFlag
+{
+    enum Enum : PxU32
+    {
+        eCOLLISION_SIDES = 1,
+        eCOLLISION_UP = 2,
+        eCOLLISION_DOWN = 4
+    };
+};
+
+// What a controller does on ground steeper than its slope limit.
+struct PxControllerNonWalkableMode
+{
+    enum Enum : PxU32
+    {
+        // It cannot climb it, and is not moved otherwise.
+        ePREVENT_CLIMBING = 0,
+        // It cannot climb it and slides down it.
+        ePREVENT_CLIMBING_AND_FORCE_SLIDING = 1
+    };
+};
+
+// How a capsule climbs: easy (its round bottom rides up edges) or constrained (never more than
+// the step offset in one move; the side pass does not lift it).
+struct PxCapsuleClimbingMode
+{
+    enum Enum : PxU32
+    {
+        eEASY = 0,
+        eCONSTRAINED = 1
+    };
+};
+
+struct PxControllerShapeType
+{
+    enum Enum : PxU32
+    {
+        eBOX = 0,
+        eCAPSULE = 1
+    };
+};
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    // Where the controller touched, and the touched surface's normal there.
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    // The unit direction and the length of the motion that touched.
+    PxVec3 dir;
+    PxReal length = 0;
+};
+
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFF;
+};
+
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+// Told of every shape and controller a move touches, once each per move, inside the move.
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+
+protected:
+    virtual ~PxUserControllerHitReport() {}
+};
+
+// Whether two controllers block each other.
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() {}
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+// The obstacles of a move: shapes pass the query flags, then the filter callback's pre-filter
+// (with ePREFILTER) and post-filter (with ePOSTFILTER); other controllers pass the controller
+// filter. The controller's own shape never blocks it.
+class PxControllerFilters
+{
+public:
+    explicit PxControllerFilters(const PxFilterData* filterData = nullptr, PxQueryFilterCallback* callback = nullptr,
+                                 PxControllerFilterCallback* cctFilterCallback = nullptr)
+        : mFilterData(filterData), mFilterCallback(callback), mCCTFilterCallback(cctFilterCallback)
+    {
+    }
+    const PxFilterData* mFilterData;
+    PxQueryFilterCallback* mFilterCallback;
+    PxU32 mFilterFlags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+    PxControllerFilterCallback* mCCTFilterCallback;
+};
+
+// A moving obstacle of the program's own; this kit takes none.
+class PxObstacleContext;
+
+class PxControllerDesc
+{
+public:
+    virtual ~PxControllerDesc() {}
+    // The kit's rules; see each field.
+    virtual bool isValid() const
+    {
+        return scaleCoeff >= 0.0f && volumeGrowth >= 1.0f && density >= 0.0f && slopeLimit >= 0.0f && stepOffset >= 0.0f &&
+               contactOffset > 0.0f && material != nullptr;
+    }
+    PxControllerShapeType::Enum getType() const { return mType; }
+
+    // The centre of the shape.
+    PxExtendedVec3 position;
+    PxVec3 upDirection{0.0f, 1.0f, 0.0f};
+    // The cosine of the steepest walkable slope; 0 walks on any slope.
+    PxReal slopeLimit = 0.707f;
+    PxReal invisibleWallHeight = 0.0f;
+    PxReal maxJumpHeight = 0.0f;
+    // The skin kept between the shape and what it touches; positive.
+    PxReal contactOffset = 0.1f;
+    PxReal stepOffset = 0.5f;
+    PxReal density = 10.0f;
+    PxReal scaleCoeff = 0.8f;
+    PxReal volumeGrowth = 1.5f;
+    PxUserControllerHitReport* reportCallback = nullptr;
+    // The older callback field; unused.
+    void* callback = nullptr;
+    void* behaviorCallback = nullptr;
+    PxControllerNonWalkableMode::Enum nonWalkableMode = PxControllerNonWalkableMode::ePREVENT_CLIMBING;
+    PxMaterial* material = nullptr;
+    bool registerDeletionListener = true;
+    void* userData = nullptr;
+
+protected:
+    explicit PxControllerDesc(PxControllerShapeType::Enum type) : mType(type) {}
+    PxControllerShapeType::Enum mType;
+};
+
+// A capsule standing along the up direction: height is the cylinder's length between the caps.
+class PxCapsuleControllerDesc : public PxControllerDesc
+{
+public:
+    PxCapsuleControllerDesc() : PxControllerDesc(PxControllerShapeType::eCAPSULE) {}
+    bool isValid() const override
+    {
+        return PxControllerDesc::isValid() && radius > 0.0f && height > 0.0f && stepOffset <= height + 2.0f * radius;
+    }
+    PxReal radius = 0.0f;
+    PxReal height = 0.0f;
+    PxCapsuleClimbingMode::Enum climbingMode = PxCapsuleClimbingMode::eEASY;
+};
+
+// A kinematic shape moved only by move and setPosition. A move runs in three passes, each a sweep
+// of the shape with the contact offset kept as skin that slides along what it touches: up by the
+// step offset (and the upward part of the motion), sideways, then down by the step offset and the
+// downward part. Ground steeper than the slope limit stops climbing. Main thread.
+class PxController
+{
+public:
+    virtual PxControllerShapeType::Enum getType() const = 0;
+    virtual void release() = 0;
+    // Moves by disp; a motion shorter than minDist is not carried out. elapsedTime is the time
+    // since the previous move (0 for the first). Answers PxControllerCollisionFlag bits.
+    virtual PxU32 move(const PxVec3& disp, PxReal minDist, PxReal elapsedTime, const PxControllerFilters& filters,
+                       const PxObstacleContext* obstacles = nullptr) = 0;
+    // Puts the centre there without any test.
+    virtual bool setPosition(const PxExtendedVec3& position) = 0;
+    virtual const PxExtendedVec3& getPosition() const = 0;
+    // The kinematic actor with the controller's one shape.
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void setStepOffset(PxReal offset) = 0;
+    virtual PxReal getStepOffset() const = 0;
+    virtual PxReal getContactOffset() const = 0;
+    virtual PxVec3 getUpDirection() const = 0;
+    virtual PxReal getSlopeLimit() const = 0;
+    virtual PxControllerNonWalkableMode::Enum getNonWalkableMode() const = 0;
+    // Forgets what the controller cached of the scene around it.
+    virtual void invalidateCache() = 0;
+    virtual PxScene* getScene() = 0;
+    virtual void* getUserData() const = 0;
+    virtual void setUserData(void* userData) = 0;
+
+protected:
+    virtual ~PxController() {}
+};
+
+class PxCapsuleController : public PxController
+{
+public:
+    virtual PxReal getRadius() const = 0;
+    virtual bool setRadius(PxReal radius) = 0;
+    virtual PxReal getHeight() const = 0;
+    virtual bool setHeight(PxReal height) = 0;
+    virtual PxCapsuleClimbingMode::Enum getClimbingMode() const = 0;
+    virtual bool setClimbingMode(PxCapsuleClimbingMode::Enum mode) = 0;
+};
+
 class PxControllerManager
 {
 public:
     virtual PxU32 getNbControllers() const = 0;
+    virtual PxController* getController(PxU32 index) = 0;
     virtual PxScene& getScene() const = 0;
+    // Null, with an eINVALID_PARAMETER report, for a description that is not valid.
+    virtual PxController* createController(const PxControllerDesc& desc) = 0;
+    virtual void purgeControllers() = 0;
+    // Releases every controller left, then the manager.
     virtual void release() = 0;
 
 protected:

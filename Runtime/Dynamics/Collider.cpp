@@ -140,6 +140,16 @@ Collider::~Collider()
     RemoveLiveCollider(*this);
 }
 
+void Collider::AddToLiveColliders()
+{
+    AddLiveCollider(*this);
+}
+
+void Collider::RemoveFromLiveColliders()
+{
+    RemoveLiveCollider(*this);
+}
+
 Collider* Collider::FindLiveCollider(InstanceID id)
 {
     if (s_LiveColliders == nullptr || id == 0)

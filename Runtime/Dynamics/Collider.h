@@ -126,6 +126,9 @@ protected:
     AABB GetTransformPointBounds() const;
     void RegisterWithManager();
     void UnregisterFromManager();
+    // For classes that make their shape without CreateShape: the table of live colliders.
+    void AddToLiveColliders();
+    void RemoveFromLiveColliders();
 
     PPtr<PhysicMaterial> m_Material;
     physkit::PxShape* m_Shape;

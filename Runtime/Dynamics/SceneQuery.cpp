@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/SceneQuery.h"
+#include "Runtime/Dynamics/CastFilter.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsKitConversions.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -20,41 +21,6 @@ float KitDistance(float distance)
 {
     return std::isinf(distance) && distance > 0.0f ? FLT_MAX : distance;
 }
-
-// What every query filters by: the layer mask, triggers and bodies that do not detect collisions.
-class CastFilter : public PxQueryFilterCallback
-{
-public:
-    CastFilter(PxQueryHitType::Enum hitType, int32_t layerMask, bool hitTriggers)
-        : m_HitType(hitType), m_IgnoredActor(nullptr), m_LayerMask(uint32_t(layerMask)), m_HitTriggers(hitTriggers)
-    {
-    }
-
-    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor* actor, PxU32&) override
-    {
-        if (actor == m_IgnoredActor)
-            return PxQueryHitType::eNONE;
-        if ((shape->getFlags() & eTRIGGER_SHAPE) != 0 && !m_HitTriggers)
-            return PxQueryHitType::eNONE;
-        if (const Rigidbody* body = static_cast<const Rigidbody*>(actor->userData))
-            if (!body->GetDetectCollisions())
-                return PxQueryHitType::eNONE;
-        const uint32_t layer = shape->getQueryFilterData().word0 & 31;
-        return ((m_LayerMask >> layer) & 1u) != 0 ? m_HitType : PxQueryHitType::eNONE;
-    }
-
-    // A ray that starts inside or on a shape (distance 0) does not report it.
-    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit& hit) override
-    {
-        return static_cast<const PxLocationHit&>(hit).distance > 0.0f ? m_HitType : PxQueryHitType::eNONE;
-    }
-
-private:
-    PxQueryHitType::Enum m_HitType;
-    const PxRigidActor* m_IgnoredActor;
-    uint32_t m_LayerMask;
-    bool m_HitTriggers;
-};
 
 // Every touching ray hit as the engine's record, into a list with room for 128 to start with.
 class RaycastCallback : public PxHitCallback<PxRaycastHit>

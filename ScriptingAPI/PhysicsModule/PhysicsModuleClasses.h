@@ -97,6 +97,27 @@ namespace ZelkoEngine
         ZELKO_MANAGED_CLASS();
     };
 
+    // One obstacle a character controller touched during a move, handed to
+    // "OnControllerColliderHit": the moving controller, the touched collider, the contact point and
+    // normal, and the direction and length of the motion that touched.
+    struct ControllerColliderHit : ManagedObject
+    {
+        CharacterController* m_Controller;
+        Collider* m_Collider;
+        Vector3 m_Point;
+        Vector3 m_Normal;
+        Vector3 m_MoveDirection;
+        float m_MoveLength;
+        int32_t m_Push;
+        CharacterController* get_controller() { return m_Controller; }
+        Collider* get_collider() { return m_Collider; }
+        Vector3 get_point() { return m_Point; }
+        Vector3 get_normal() { return m_Normal; }
+        Vector3 get_moveDirection() { return m_MoveDirection; }
+        float get_moveLength() { return m_MoveLength; }
+        ZELKO_MANAGED_CLASS();
+    };
+
     enum class QueryTriggerInteraction : int32_t
     {
         UseGlobal = 0,

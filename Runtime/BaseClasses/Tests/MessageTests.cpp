@@ -26,7 +26,6 @@ MessageDefinition kPostRender("OnPostRender", 5);
 MessageDefinition kPreRender("OnPreRender", 5);
 MessageDefinition kBecameInvisible("OnBecameInvisible", 1);
 MessageDefinition kBecameVisible("OnBecameVisible", 1);
-MessageDefinition kControllerColliderHit("OnControllerColliderHit", 1, &s_UnregisteredType);
 MessageDefinition kParticleCollision("OnParticleCollision", 1, &GameObject::s_TypeRecord);
 MessageDefinition kParticleSystemStopped("OnParticleSystemStopped", 1);
 MessageDefinition kParticleTrigger("OnParticleTrigger", 1);

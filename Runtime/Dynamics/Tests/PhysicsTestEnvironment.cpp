@@ -10,11 +10,19 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Dynamics/Tests/PhysicsTestClasses.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
+std::vector<void (*)()>& TestClassRegistrations()
+{
+    static std::vector<void (*)()> registrations;
+    return registrations;
+}
+
 class PhysicsEnvironment : public ::testing::Environment
 {
 public:
@@ -23,6 +31,8 @@ public:
         RuntimeInitialize();
         // Engine workers look the managed runtime up; it starts on the main thread first.
         GetScriptingDomain();
+        for (void (*registerClass)() : TestClassRegistrations())
+            registerClass();
         InitializeEngineNoGraphics();
         InitializeEngineGraphics();
         ASSERT_TRUE(IsPhysicsKitStarted());
@@ -44,5 +54,14 @@ public:
     }
 };
 
+}
+
+PhysicsTestClassRegistration::PhysicsTestClassRegistration(void (*registerClass)())
+{
+    TestClassRegistrations().push_back(registerClass);
+}
+
+namespace
+{
 const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new PhysicsEnvironment);
 }

@@ -302,30 +302,35 @@ TEST_F(PhysicsBindingsTest, ColliderBoundsAreWorldSpaceAndShapelessCollidersRepo
     ExpectVector(ToNative(bounds.m_Extents), Vector3f(0, 0, 0));
 
     s_GetBounds(Wrap(controller), &bounds);
-    ExpectVector(ToNative(bounds.m_Extents), Vector3f(0.3f, 1.0f, 0.3f)); // radius, radius plus half the cylinder
+    // Added without renderer bounds: radius 0.5, height 2; radius, radius plus half the cylinder.
+    ExpectVector(ToNative(bounds.m_Extents), Vector3f(0.5f, 1.0f, 0.5f));
     EXPECT_EQ(RaisedBy([&] { s_GetBounds(Wrap(ballCollider), nullptr); }), "ArgumentNullException: Value cannot be null. (ret)");
 }
 
 TEST_F(PhysicsBindingsTest, CharacterControllerMovesItsTransformAndReportsTheMove)
 {
-    controller->GetController()->collisionFlags = CharacterController::kCollidedBelow | CharacterController::kCollidedSides;
+    // Clear of the fixture's colliders, with nothing below.
+    controllerObject->GetTransformPtr()->SetPosition(Vector3f(100, 0, 0));
     const Vector3 motion = {0.5f, 0, -1};
-    EXPECT_EQ(s_Move(Wrap(controller), &motion), 5);
-    EXPECT_TRUE(s_IsGrounded(Wrap(controller)));
-    ExpectVector(controllerObject->GetTransformPtr()->GetPosition(), Vector3f(0.5f, 0, -1));
+    EXPECT_EQ(s_Move(Wrap(controller), &motion), 0);
+    EXPECT_FALSE(s_IsGrounded(Wrap(controller)));
+    ExpectVector(controllerObject->GetTransformPtr()->GetPosition(), Vector3f(100.5f, 0, -1));
     Vector3 velocity = {};
     s_GetControllerVelocity(Wrap(controller), &velocity);
     const float inverseDeltaTime = GetTimeManagerPtr()->GetActiveChannel().invDeltaTime;
     ExpectVector(ToNative(velocity), Vector3f(0.5f, 0, -1) * inverseDeltaTime);
 
-    controller->GetController()->collisionFlags = CharacterController::kCollidedAbove;
-    s_Move(Wrap(controller), &motion);
-    EXPECT_FALSE(s_IsGrounded(Wrap(controller)));
+    // Into the wall's sphere from above: it lands on it.
+    controllerObject->GetTransformPtr()->SetPosition(Vector3f(0, 3, 0));
+    const Vector3 fall = {0, -5, 0};
+    EXPECT_EQ(s_Move(Wrap(controller), &fall), CharacterController::kCollidedBelow);
+    EXPECT_TRUE(s_IsGrounded(Wrap(controller)));
 
     // Without its kit controller a move does nothing.
     controller->SetEnabled(false);
+    const Vector3f before = controllerObject->GetTransformPtr()->GetPosition();
     EXPECT_EQ(s_Move(Wrap(controller), &motion), 0);
-    ExpectVector(controllerObject->GetTransformPtr()->GetPosition(), Vector3f(1, 0, -2));
+    ExpectVector(controllerObject->GetTransformPtr()->GetPosition(), before);
 }
 
 TEST_F(PhysicsBindingsTest, GravityAndIgnoredPairsAreTheManagersAndIgnoringNeedsLiveColliders)
@@ -371,6 +376,8 @@ protected:
         ball->TeleportToTransform();
         Place(*hiddenLayer, Vector3f(0, 0, -6.5f));
         Place(*wall, Vector3f(0, 0, -4.5f));
+        // The controller's capsule is a collider like the others: out of the ray's way.
+        controllerObject->GetTransformPtr()->SetPosition(Vector3f(100, 0, 0));
     }
     static void Place(Collider& collider, const Vector3f& position) { collider.GetGameObject().GetTransformPtr()->SetPosition(position); }
 
@@ -461,7 +468,7 @@ TEST_F(PhysicsQueryBindingsTest, OverlapSphereReturnsTheCollidersWrappers)
     EXPECT_TRUE((first == Wrap(ballCollider) && second == Wrap(hiddenLayer)) || (first == Wrap(hiddenLayer) && second == Wrap(ballCollider)));
 
     EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 1.2f, kDefaultRayMask, 2)), 2) << "ball and trigger";
-    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 1e30f, -1, 2)), 4) << "an endless sphere holds everything";
+    EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 1e30f, -1, 2)), 5) << "an endless sphere holds everything, the controller too";
     ballCollider->SetEnabled(false);
     EXPECT_EQ(GetScriptingArrayLength(s_OverlapSphere(&center, 1.2f, kDefaultRayMask, 1)), 0);
 }
