@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -15,41 +16,30 @@ namespace
 constexpr uint32_t kValuesEnd = 0xFFFF;
 constexpr uint32_t kTargetsEnd = 0xFFFFFFFFu;
 
-// Writes through one pointer into room grown once for the stream's bound; Finish trims the
-// stream to what was written.
+// Room grown once for the stream's bound, written through a local position (a store through a
+// byte pointer would make the compiler reload a member); Finish trims the stream to what was
+// written when that is less than the bound.
 class StreamWriter
 {
 public:
-    StreamWriter(dynamic_array<uint8_t>& stream, size_t bound) : m_Stream(stream), m_Base(stream.size())
+    StreamWriter(dynamic_array<uint8_t>& stream, size_t bound) : m_Stream(stream), m_Base(stream.size()), m_Bound(bound)
     {
         m_Begin = stream.grow_uninitialized(bound);
-        m_At = m_Begin;
     }
-    void Word(uint32_t word)
-    {
-        memcpy(m_At, &word, 4);
-        m_At += 4;
-    }
-    uint8_t* Bytes(size_t count)
-    {
-        uint8_t* at = m_At;
-        m_At += count;
-        return at;
-    }
-    uint8_t* Here() const { return m_At; }
-    // Loops that write many entries keep the position in a local (a store through a byte
-    // pointer would make the compiler reload a member) and hand it back here.
-    void MoveTo(uint8_t* at) { m_At = at; }
-    // The writing position as an offset in the whole stream.
-    size_t Offset() const { return OffsetOf(m_At); }
+    uint8_t* Begin() const { return m_Begin; }
+    // A writing position as an offset in the whole stream.
     size_t OffsetOf(const uint8_t* at) const { return m_Base + size_t(at - m_Begin); }
-    void Finish() { m_Stream.resize_uninitialized(Offset()); }
+    void Finish(const uint8_t* end)
+    {
+        if (end != m_Begin + m_Bound)
+            m_Stream.resize_uninitialized(OffsetOf(end));
+    }
 
 private:
     dynamic_array<uint8_t>& m_Stream;
     size_t m_Base;
+    size_t m_Bound;
     uint8_t* m_Begin;
-    uint8_t* m_At;
 };
 
 ShaderPropertyType GroupType(size_t position, uint32_t scalars, uint32_t vectors)
@@ -126,13 +116,24 @@ struct BindingOp
 };
 
 // What one writer does for a (parameter layout, sheet layouts): its value entries, textures and
-// random-write targets in the order written.
+// random-write targets in the order written, and the most bytes it writes.
 struct StreamPlan
 {
     std::vector<ValueOp> values;
     std::vector<BindingOp> textures;
     std::vector<BindingOp> targets;
+    size_t bound = 0;
 };
+
+// The plan's bytes up to the end of its targets' terminator: the value entries, the texture count
+// and bindings, the targets and their terminator.
+size_t PlanBytes(const StreamPlan& plan)
+{
+    size_t bytes = 0;
+    for (const ValueOp& op : plan.values)
+        bytes += 4 + size_t(op.written);
+    return bytes + 4 + plan.textures.size() * sizeof(TextureBinding) + plan.targets.size() * 8 + 4;
+}
 }
 
 // Every parameter's index in the sheet (-1 when the sheet lacks it), in stream order: the main
@@ -229,6 +230,7 @@ void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySh
     size_t at = BindingsStart(params);
     FindBindings(params.GetTextureParams().size(), at, &sheet, out.indices.data(), nullptr, nullptr, false, out.fills.textures);
     FindBindings(params.GetUAVParams().size(), at, &sheet, out.indices.data(), nullptr, nullptr, false, out.fills.targets);
+    out.fills.bound = PlanBytes(out.fills) + 4;  // the sampler count, always 0
 }
 
 // Per thread, so the read-only parameter sets and sheets stay shareable: a two-way table of
@@ -252,13 +254,18 @@ inline void PutTextureBinding(uint8_t* at, const ShaderTextureValue& value, cons
         memcpy(at, &binding, sizeof(binding));
         return;
     }
-    // Field by field: a binding assembled on the stack and copied whole stalls on the reload.
-    const uint32_t sampled = value.multisampled != 0 ? 1u : 0u;
+    // Two words of two fields each: a binding assembled on the stack and copied whole stalls on
+    // the reload. The parameter keeps the two indices side by side, as the binding does.
+    static_assert(offsetof(TextureParam, samplerIndex) == offsetof(TextureParam, index) + 4 &&
+                      offsetof(TextureBinding, samplerIndex) == offsetof(TextureBinding, textureIndex) + 4 &&
+                      offsetof(TextureBinding, textureID) == offsetof(TextureBinding, multisampled) + 4 && sizeof(TextureID) == 4 &&
+                      std::endian::native == std::endian::little,
+                  "the binding is written as two pairs of fields, the first of each in the low half");
+    const uint64_t sampled = value.multisampled != 0 ? 1u : 0u;
     const TextureID texture = value.textureID != 0 ? value.textureID : GetDefaultTextureForDimension(value.dimension);
-    memcpy(at + offsetof(TextureBinding, textureIndex), &t.index, 4);
-    memcpy(at + offsetof(TextureBinding, samplerIndex), &t.samplerIndex, 4);
-    memcpy(at + offsetof(TextureBinding, multisampled), &sampled, 4);
-    memcpy(at + offsetof(TextureBinding, textureID), &texture, 4);
+    const uint64_t state = sampled | (uint64_t(texture) << 32);
+    memcpy(at + offsetof(TextureBinding, textureIndex), &t.index, 8);
+    memcpy(at + offsetof(TextureBinding, multisampled), &state, 8);
 }
 
 ShaderValueLookup Lookup(ShaderPropertyType type, const ShaderPropertySheet* material, const ShaderPropertySheet* global, int nameID)
@@ -307,6 +314,7 @@ void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet
         section(cb.members, cb.scalarCount, cb.vectorCount, cb.kind == 0);
     FindBindings(params.GetTextureParams().size(), at, materialSheet, material, globalSheet, global, true, out.textures);
     FindBindings(params.GetUAVParams().size(), at, materialSheet, material, globalSheet, global, true, out.targets);
+    out.bound = PlanBytes(out) + 4 + params.GetSamplers().size() * 8;
 }
 
 // A built-in or default value, looked up now: what it has of the declared elements, then zeros.
@@ -332,7 +340,7 @@ void WriteLookedUp(const ValueOp& op, uint8_t* value, uint64_t valueOffset, Shad
 // read them again. Patch records (scalars, vectors, matrices are lists 0-2) name every value not
 // taken from the material.
 template<bool kPatches>
-uint8_t* WriteValues(const std::vector<ValueOp>& ops, const uint8_t* material, const uint8_t* global, uint8_t* at,
+__attribute__((always_inline)) inline uint8_t* WriteValues(const std::vector<ValueOp>& ops, const uint8_t* material, const uint8_t* global, uint8_t* at,
                      const StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches)
 {
     const uint8_t* const sources[2] = {material, global};
@@ -341,27 +349,29 @@ uint8_t* WriteValues(const std::vector<ValueOp>& ops, const uint8_t* material, c
         PutWord(at, op.header);
         uint8_t* value = at;
         // The whole vector and matrix are fixed-size copies kept in registers.
-        switch (op.copy)
+        if (op.copy == kCopyVector) [[likely]]
         {
-            case kCopyVector:
-                memcpy(value, sources[op.source] + op.from, 16);
-                at += 16;
-                break;
-            case kCopyMatrix:
-                memcpy(value, sources[op.source] + op.from, 64);
-                at += 64;
-                break;
-            case kCopyNothing:
-                continue;
-            case kCopyBytes:
-                memcpy(value, sources[op.source] + op.from, op.copied);
-                memset(value + op.copied, 0, op.written - op.copied);
-                at += op.written;
-                break;
-            default:
-                WriteLookedUp<kPatches>(op, value, baseOffset + out.OffsetOf(value), patches);
-                at += op.written;
-                continue;
+            memcpy(value, sources[op.source] + op.from, 16);
+            at += 16;
+        }
+        else if (op.copy == kCopyMatrix)
+        {
+            memcpy(value, sources[op.source] + op.from, 64);
+            at += 64;
+        }
+        else if (op.copy == kCopyNothing)
+            continue;
+        else if (op.copy == kCopyBytes)
+        {
+            memcpy(value, sources[op.source] + op.from, op.copied);
+            memset(value + op.copied, 0, op.written - op.copied);
+            at += op.written;
+        }
+        else
+        {
+            WriteLookedUp<kPatches>(op, value, baseOffset + out.OffsetOf(value), patches);
+            at += op.written;
+            continue;
         }
         if (kPatches && op.source == kFromGlobal)
         {
@@ -419,7 +429,8 @@ __attribute__((noinline)) ShaderSheetIndices& MakeSheetIndices(const GpuProgramP
 }
 }
 
-ShaderSheetIndices& GpuProgramParameters::SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const
+// Defined before its only callers, the writers, which inline the cache hit.
+inline ShaderSheetIndices& GpuProgramParameters::SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const
 {
     if (m_LayoutID != 0) [[likely]]
     {
@@ -435,14 +446,10 @@ ShaderSheetIndices& GpuProgramParameters::SheetIndices(const ShaderPropertySheet
 
 void GpuProgramParameters::FillValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& stream) const
 {
-    int32_t writeBound = m_ValuesSize;
-    int32_t fillBound = m_FillValuesSize;
-    if (m_LayoutID == 0)
-        ComputeStreamBounds(writeBound, fillBound);
     const StreamPlan& plan = SheetIndices(sheet, nullptr).fills;
     const uint8_t* values = sheet.GetValueData();
-    StreamWriter out(stream, size_t(std::max(fillBound, 0)));
-    uint8_t* at = WriteValues<false>(plan.values, values, nullptr, out.Here(), out, 0, nullptr);
+    StreamWriter out(stream, plan.bound);
+    uint8_t* at = WriteValues<false>(plan.values, values, nullptr, out.Begin(), out, 0, nullptr);
     // The count is written once the textures that are set and fit are known.
     uint8_t* countAt = at;
     at += 4;
@@ -465,18 +472,13 @@ void GpuProgramParameters::FillValues(const ShaderPropertySheet& sheet, dynamic_
     }
     PutWord(at, kTargetsEnd);
     PutWord(at, 0);
-    out.MoveTo(at);
-    out.Finish();
+    out.Finish(at);
 }
 
 void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
                                             dynamic_array<uint8_t>& stream, uint64_t baseOffset, ShaderPatchList* patches,
                                             bool* usesDefaultTexture) const
 {
-    int32_t writeBound = m_ValuesSize;
-    int32_t fillBound = m_FillValuesSize;
-    if (m_LayoutID == 0)
-        ComputeStreamBounds(writeBound, fillBound);
     ShaderSheetIndices* inMaterialSheet = material != nullptr ? &SheetIndices(*material, nullptr) : nullptr;
     const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
     // The plan made for this material and global sheet layout needs no lookup of the global
@@ -501,9 +503,9 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
     }
     const uint8_t* materialValues = material != nullptr ? material->GetValueData() : nullptr;
     const uint8_t* globalValues = global != nullptr ? global->GetValueData() : nullptr;
-    StreamWriter out(stream, size_t(std::max(writeBound, 0)));
-    uint8_t* at = patches != nullptr ? WriteValues<true>(plan->values, materialValues, globalValues, out.Here(), out, baseOffset, patches)
-                                     : WriteValues<false>(plan->values, materialValues, globalValues, out.Here(), out, baseOffset, patches);
+    StreamWriter out(stream, plan->bound);
+    uint8_t* at = patches != nullptr ? WriteValues<true>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches)
+                                     : WriteValues<false>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches);
     // Every texture is written; the count too, so a reader never meets an unset word.
     const uint32_t textures = uint32_t(plan->textures.size());
     PutWord(at, textures);
@@ -577,8 +579,7 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
         memcpy(at, m_Samplers.data(), m_Samplers.size() * 8);
         at += m_Samplers.size() * 8;
     }
-    out.MoveTo(at);
-    out.Finish();
+    out.Finish(at);
     if (usesDefaultTexture != nullptr)
         *usesDefaultTexture = usedDefault;
 }
