@@ -16,10 +16,18 @@ using ZelkoEngine::Vector2;
 InputEvent& Self(ScriptingObjectPtr self) { return GetNativeRecordSelf<InputEvent>(self); }
 
 // The event's own display filters it; outside 0-7 (or before the GUI exists) the current one does.
-const GUIState* FilterStateOf(const InputEvent& event)
+// The second case is kept out of line, so the usual one needs no frame of its own (every control
+// reads the type in every event).
+__attribute__((noinline)) int32_t TypeByCurrentState(const InputEvent& event)
 {
-    const GUIState* state = GetGUIStateForDisplay(event.displayIndex);
-    return state != nullptr ? state : GetCurrentGUIState();
+    const GUIState* state = GetCurrentGUIState();
+    return state != nullptr ? state->GetEventType(event) : event.type;
+}
+
+__attribute__((noinline)) int32_t TypeForControlByCurrentState(const InputEvent& event, int32_t controlID)
+{
+    const GUIState* state = GetCurrentGUIState();
+    return state != nullptr ? state->GetEventTypeForControl(event, controlID) : event.type;
 }
 
 int32_t Event_get_rawType(ScriptingObjectPtr self) { return Self(self).type; }
@@ -27,8 +35,9 @@ int32_t Event_get_rawType(ScriptingObjectPtr self) { return Self(self).type; }
 int32_t Event_get_type(ScriptingObjectPtr self)
 {
     const InputEvent& event = Self(self);
-    const GUIState* state = FilterStateOf(event);
-    return state != nullptr ? state->GetEventType(event) : event.type;
+    if (const GUIState* state = GetGUIStateForDisplay(event.displayIndex)) [[likely]]
+        return state->GetEventType(event);
+    return TypeByCurrentState(event);
 }
 
 void Event_set_type(ScriptingObjectPtr self, int32_t value) { Self(self).type = value; }
@@ -36,8 +45,9 @@ void Event_set_type(ScriptingObjectPtr self, int32_t value) { Self(self).type = 
 int32_t Event_GetTypeForControl(ScriptingObjectPtr self, int32_t controlID)
 {
     const InputEvent& event = Self(self);
-    const GUIState* state = FilterStateOf(event);
-    return state != nullptr ? state->GetEventTypeForControl(event, controlID) : event.type;
+    if (const GUIState* state = GetGUIStateForDisplay(event.displayIndex)) [[likely]]
+        return state->GetEventTypeForControl(event, controlID);
+    return TypeForControlByCurrentState(event, controlID);
 }
 
 void Event_Internal_Use(ScriptingObjectPtr self) { Self(self).type = InputEvent::kUsed; }

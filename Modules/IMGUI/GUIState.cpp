@@ -23,11 +23,12 @@ struct GUINamedControls
     std::map<core::string, Entry, std::less<core::string>, StlAllocator<std::pair<const core::string, Entry>, kMemEditorGuiId>> map;
 };
 
+// Slots 0-7: the displays' states. Set by module start, cleared by module cleanup.
+GUIState* g_GUIStates[kGUIDisplayCount] = {};
+
 namespace
 {
-// Slots 0-7: the displays' states; the shared record beside them. Set by module start, cleared
-// by module cleanup.
-GUIState* s_States[kGUIDisplayCount] = {};
+// The shared record beside the states; its lifetime is theirs.
 GUIGlobalState* s_GlobalState = nullptr;
 
 // The displays of the events being dispatched. Reset with the states.
@@ -307,24 +308,17 @@ GUIGlobalState* GetGUIGlobalState()
 
 void CreateGUIStateForDisplay(int displayIndex)
 {
-    if (displayIndex < 0 || displayIndex >= kGUIDisplayCount || s_States[displayIndex] != nullptr)
+    if (displayIndex < 0 || displayIndex >= kGUIDisplayCount || g_GUIStates[displayIndex] != nullptr)
         return;
     CreateGUIGlobalState();
-    s_States[displayIndex] = ZELKO_NEW(GUIState, kMemEditorGui)(displayIndex, s_GlobalState);
+    g_GUIStates[displayIndex] = ZELKO_NEW(GUIState, kMemEditorGui)(displayIndex, s_GlobalState);
 }
 
 void DestroyGUIStateForDisplay(int displayIndex)
 {
     if (displayIndex < 0 || displayIndex >= kGUIDisplayCount)
         return;
-    ZELKO_DELETE(s_States[displayIndex], kMemEditorGui);
-}
-
-GUIState* GetGUIStateForDisplay(int displayIndex)
-{
-    if (displayIndex < 0 || displayIndex >= kGUIDisplayCount)
-        return nullptr;
-    return s_States[displayIndex];
+    ZELKO_DELETE(g_GUIStates[displayIndex], kMemEditorGui);
 }
 
 GUIState* GetGUIState()

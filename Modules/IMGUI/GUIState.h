@@ -120,8 +120,14 @@ void DestroyGUIStateForDisplay(int displayIndex);
 GUIGlobalState* GetGUIGlobalState();
 void CreateGUIGlobalState();
 void DestroyGUIGlobalState();
+// The table itself, read inline by the lookup below (every GUI event read asks it); written only
+// by the create and destroy calls above.
+extern GUIState* g_GUIStates[kGUIDisplayCount];
 // Null for an index outside 0-7 or before the module made the state.
-GUIState* GetGUIStateForDisplay(int displayIndex);
+inline GUIState* GetGUIStateForDisplay(int displayIndex)
+{
+    return uint32_t(displayIndex) < uint32_t(kGUIDisplayCount) ? g_GUIStates[displayIndex] : nullptr;
+}
 // The state of the display being dispatched (display 0 between events); null before module start.
 GUIState* GetGUIState();
 // The same state under the name the bindings use.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -15,41 +16,30 @@ namespace
 constexpr uint32_t kValuesEnd = 0xFFFF;
 constexpr uint32_t kTargetsEnd = 0xFFFFFFFFu;
 
-// Writes through one pointer into room grown once for the stream's bound; Finish trims the
-// stream to what was written.
+// Room grown once for the stream's bound, written through a local position (a store through a
+// byte pointer would make the compiler reload a member); Finish trims the stream to what was
+// written when that is less than the bound.
 class StreamWriter
 {
 public:
-    StreamWriter(dynamic_array<uint8_t>& stream, size_t bound) : m_Stream(stream), m_Base(stream.size())
+    StreamWriter(dynamic_array<uint8_t>& stream, size_t bound) : m_Stream(stream), m_Base(stream.size()), m_Bound(bound)
     {
         m_Begin = stream.grow_uninitialized(bound);
-        m_At = m_Begin;
     }
-    void Word(uint32_t word)
-    {
-        memcpy(m_At, &word, 4);
-        m_At += 4;
-    }
-    uint8_t* Bytes(size_t count)
-    {
-        uint8_t* at = m_At;
-        m_At += count;
-        return at;
-    }
-    uint8_t* Here() const { return m_At; }
-    // Loops that write many entries keep the position in a local (a store through a byte
-    // pointer would make the compiler reload a member) and hand it back here.
-    void MoveTo(uint8_t* at) { m_At = at; }
-    // The writing position as an offset in the whole stream.
-    size_t Offset() const { return OffsetOf(m_At); }
+    uint8_t* Begin() const { return m_Begin; }
+    // A writing position as an offset in the whole stream.
     size_t OffsetOf(const uint8_t* at) const { return m_Base + size_t(at - m_Begin); }
-    void Finish() { m_Stream.resize_uninitialized(Offset()); }
+    void Finish(const uint8_t* end)
+    {
+        if (end != m_Begin + m_Bound)
+            m_Stream.resize_uninitialized(OffsetOf(end));
+    }
 
 private:
     dynamic_array<uint8_t>& m_Stream;
     size_t m_Base;
+    size_t m_Bound;
     uint8_t* m_Begin;
-    uint8_t* m_At;
 };
 
 ShaderPropertyType GroupType(size_t position, uint32_t scalars, uint32_t vectors)
@@ -62,59 +52,161 @@ size_t ElementSize(ShaderPropertyType type)
     return type == kShaderPropFloat ? 4 : type == kShaderPropVector ? 16 : 64;
 }
 
-// A value FillValues writes: the sheet property, the header's position, the declared element
-// count and the element size; an element size of 0 ends a section.
-struct FillEntry
+// One value entry of a writer, or a section's terminator: the header word, then written bytes,
+// the first copied of them from the source's value buffer at byte from, the rest zeros. Sources:
+// 0 the material (FillValues: its sheet), 1 the global sheet, 2 the built-in values or the default,
+// looked up on every write (from, copied unused). A sheet's layout stamp also covers where each
+// value sits and its element count, so an entry holds while the stamps it was made for do. A
+// terminator is the header kValuesEnd with nothing written. copy says how the bytes are made, the
+// whole vector and matrix being the usual cases; count and index (the sheet's element count and
+// property) go to the patch records.
+struct ValueOp
 {
-    int32_t index;
-    uint32_t position;
-    uint32_t declared;
-    uint32_t element;
-};
-
-// A value WriteShaderState writes: where it comes from (0 the material, 1 the global sheet, 2 the
-// built-in values or the default), the sheet property, the header word, the declared element
-// count, the element size (0 ends a section), the group and the name.
-struct WriteEntry
-{
-    int32_t index;
     uint32_t header;
-    uint32_t declared;
-    uint32_t element;
+    uint32_t from;
+    uint32_t copied;
+    uint32_t written;
     uint8_t source;
     uint8_t type;
+    uint8_t copy;
+    uint16_t count;
+    int32_t index;
     int32_t nameID;
 };
+
+constexpr uint8_t kFromMaterial = 0;
+constexpr uint8_t kFromGlobal = 1;
+constexpr uint8_t kLookedUp = 2;
+
+enum ValueCopy : uint8_t
+{
+    kCopyVector,    // 16 bytes
+    kCopyMatrix,    // 64 bytes
+    kCopyBytes,     // copied bytes, then zeros up to written
+    kCopyNothing,   // a terminator
+    kCopyLookedUp,  // source 2
+};
+
+ValueOp MakeValueOp(uint32_t header, uint32_t from, uint32_t copied, uint32_t written, uint8_t source, ShaderPropertyType type,
+                    uint32_t count, int32_t index, int32_t nameID)
+{
+    const uint8_t copy = source == kLookedUp                     ? kCopyLookedUp
+                         : written == 0                          ? kCopyNothing
+                         : copied == written && written == 16 ? kCopyVector
+                         : copied == written && written == 64 ? kCopyMatrix
+                                                                 : kCopyBytes;
+    return ValueOp{header, from, copied, written, source, uint8_t(type), copy, uint16_t(count), index, nameID};
+}
 
 void PutWord(uint8_t*& at, uint32_t word)
 {
     memcpy(at, &word, 4);
     at += 4;
 }
+
+// Where a texture or random-write target of the parameters comes from: the parameter's position
+// in its list, then per sheet the property (-1 none) and its value's byte offset.
+struct BindingOp
+{
+    uint32_t param;
+    int32_t materialIndex;
+    uint32_t materialFrom;
+    int32_t globalIndex;
+    uint32_t globalFrom;
+};
+
+// What one writer does for a (parameter layout, sheet layouts): its value entries, textures and
+// random-write targets in the order written, and the most bytes it writes.
+struct StreamPlan
+{
+    std::vector<ValueOp> values;
+    std::vector<BindingOp> textures;
+    std::vector<BindingOp> targets;
+    size_t bound = 0;
+};
+
+// The plan's bytes up to the end of its targets' terminator: the value entries, the texture count
+// and bindings, the targets and their terminator.
+size_t PlanBytes(const StreamPlan& plan)
+{
+    size_t bytes = 0;
+    for (const ValueOp& op : plan.values)
+        bytes += 4 + size_t(op.written);
+    return bytes + 4 + plan.textures.size() * sizeof(TextureBinding) + plan.targets.size() * 8 + 4;
+}
 }
 
 // Every parameter's index in the sheet (-1 when the sheet lacks it), in stream order: the main
-// values, each constant buffer's members, textures, random-write targets; and the values of the
-// sheet that FillValues writes, in the order it writes them.
+// values, each constant buffer's members, textures, random-write targets; and FillValues' plan
+// for the sheet.
 struct ShaderSheetIndices
 {
     uint64_t layoutID = 0;
     uint64_t stamp = 0;
     std::vector<int32_t> indices;
-    std::vector<FillEntry> fills;
-    // WriteShaderState's values with this list as the material's, for the global sheet layout
+    StreamPlan fills;
+    // WriteShaderState's plan with this sheet as the material, for the global sheet layout
     // writesGlobalStamp (0: no global sheet); valid while writesBuilt.
     bool writesBuilt = false;
     uint64_t writesGlobalStamp = 0;
-    std::vector<WriteEntry> writes;
+    StreamPlan writes;
 };
 
 namespace
 {
+ValueOp Terminator()
+{
+    return MakeValueOp(kValuesEnd, 0, 0, 0, kFromMaterial, kShaderPropFloat, 0, -1, 0);
+}
+
+uint32_t ValueOffset(const ShaderPropertySheet& sheet, int index)
+{
+    return sheet.GetDescriptorData()[index] & ShaderPropertySheet::kValueOffsetMask;
+}
+
+// The entry of a value the sheet holds at index: the sheet's elements up to declared copied, and
+// either declared elements written (the rest zeros) or only those copied.
+ValueOp SheetValue(const ShaderPropertySheet& sheet, int index, uint8_t source, ShaderPropertyType type, size_t position,
+                   uint32_t declared, bool writeDeclared, int32_t nameID)
+{
+    const uint32_t descriptor = sheet.GetDescriptorData()[index];
+    const uint32_t available = (descriptor >> ShaderPropertySheet::kArraySizeShift) & ShaderPropertySheet::kArraySizeMask;
+    const uint32_t copied = std::min(available, declared);
+    const uint32_t written = writeDeclared ? declared : copied;
+    const uint32_t element = uint32_t(ElementSize(type));
+    return MakeValueOp((written << 16) | uint32_t(position & 0xFFFF), descriptor & ShaderPropertySheet::kValueOffsetMask, element * copied,
+                       element * written, source, type, available, index, nameID);
+}
+
+size_t BindingsStart(const GpuProgramParameters& params)
+{
+    size_t at = params.GetValueParams().size();
+    for (const ConstantBufferParam& cb : params.GetConstantBuffers())
+        at += cb.members.size();
+    return at;
+}
+
+// The textures and targets of a plan: with includeAbsent, every parameter; else only those the
+// material has.
+void FindBindings(size_t count, size_t& at, const ShaderPropertySheet* materialSheet, const int32_t* material,
+                  const ShaderPropertySheet* globalSheet, const int32_t* global, bool includeAbsent, std::vector<BindingOp>& out)
+{
+    out.clear();
+    for (size_t i = 0; i < count; ++i, ++at)
+    {
+        const int inMaterial = material != nullptr ? material[at] : -1;
+        const int inGlobal = global != nullptr ? global[at] : -1;
+        if (inMaterial < 0 && !includeAbsent)
+            continue;
+        out.push_back(BindingOp{uint32_t(i), inMaterial, inMaterial >= 0 ? ValueOffset(*materialSheet, inMaterial) : 0, inGlobal,
+                                inGlobal >= 0 ? ValueOffset(*globalSheet, inGlobal) : 0});
+    }
+}
+
 void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySheet& sheet, ShaderSheetIndices& out)
 {
     out.indices.clear();
-    out.fills.clear();
+    out.fills.values.clear();
     out.writesBuilt = false;
     auto section = [&](const std::vector<ValueParam>& list, uint32_t scalars, uint32_t vectors, bool filled) {
         for (size_t p = 0; p < list.size(); ++p)
@@ -123,9 +215,10 @@ void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySh
             const int index = sheet.FindPropertyInRange(FastPropertyName(list[p].nameID), type);
             out.indices.push_back(index);
             if (filled && index >= 0)
-                out.fills.push_back(FillEntry{index, uint32_t(p & 0xFFFF), uint32_t(std::max(list[p].arraySize, 1)), uint32_t(ElementSize(type))});
+                out.fills.values.push_back(
+                    SheetValue(sheet, index, kFromMaterial, type, p, uint32_t(std::max(list[p].arraySize, 1)), false, list[p].nameID));
         }
-        out.fills.push_back(FillEntry{-1, 0, 0, 0});
+        out.fills.values.push_back(Terminator());
     };
     section(params.GetValueParams(), params.GetScalarCount(), params.GetVectorCount(), true);
     for (const ConstantBufferParam& cb : params.GetConstantBuffers())
@@ -134,6 +227,10 @@ void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySh
         out.indices.push_back(sheet.FindPropertyInRange(FastPropertyName(t.nameID), kShaderPropTexture));
     for (const UAVParam& u : params.GetUAVParams())
         out.indices.push_back(sheet.FindPropertyInRange(FastPropertyName(u.nameID), kShaderPropBuffer));
+    size_t at = BindingsStart(params);
+    FindBindings(params.GetTextureParams().size(), at, &sheet, out.indices.data(), nullptr, nullptr, false, out.fills.textures);
+    FindBindings(params.GetUAVParams().size(), at, &sheet, out.indices.data(), nullptr, nullptr, false, out.fills.targets);
+    out.fills.bound = PlanBytes(out.fills) + 4;  // the sampler count, always 0
 }
 
 // Per thread, so the read-only parameter sets and sheets stay shareable: a two-way table of
@@ -142,38 +239,7 @@ constexpr size_t kSheetIndexEntries = 64;
 thread_local ShaderSheetIndices t_SheetIndices[kSheetIndexEntries];
 // Lists of parameter sets changed since their layout: found afresh on every write.
 thread_local ShaderSheetIndices t_UncachedIndices[2];
-
-// The values of FillValues, every section with its terminator: the count written is the sheet's
-// array size up to the declared one.
-uint8_t* FillSections(const std::vector<FillEntry>& fills, const ShaderPropertySheet& sheet, uint8_t* at)
-{
-    const uint32_t* descriptors = sheet.GetDescriptorData();
-    const uint8_t* values = sheet.GetValueData();
-    for (const FillEntry& fill : fills)
-    {
-        if (fill.element == 0)
-        {
-            PutWord(at, kValuesEnd);
-            continue;
-        }
-        const uint32_t descriptor = descriptors[fill.index];
-        const uint32_t available = (descriptor >> ShaderPropertySheet::kArraySizeShift) & ShaderPropertySheet::kArraySizeMask;
-        const uint32_t count = std::min(available, fill.declared);
-        PutWord(at, (count << 16) | fill.position);
-        const uint8_t* from = values + (descriptor & ShaderPropertySheet::kValueOffsetMask);
-        // One element, the usual case, is a fixed-size copy kept in registers.
-        if (count == 1 && fill.element == 16)
-            memcpy(at, from, 16);
-        else if (count == 1 && fill.element == 64)
-            memcpy(at, from, 64);
-        else if (count == 1)
-            memcpy(at, from, 4);
-        else
-            memcpy(at, from, size_t(fill.element) * count);
-        at += size_t(fill.element) * count;
-    }
-    return at;
-}
+thread_local StreamPlan t_UncachedWrites;
 
 // The binding MakeTextureBinding fills, made in place when the multisample states agree (the
 // only case in which it warns is left to it).
@@ -188,13 +254,18 @@ inline void PutTextureBinding(uint8_t* at, const ShaderTextureValue& value, cons
         memcpy(at, &binding, sizeof(binding));
         return;
     }
-    // Field by field: a binding assembled on the stack and copied whole stalls on the reload.
-    const uint32_t sampled = value.multisampled != 0 ? 1u : 0u;
+    // Two words of two fields each: a binding assembled on the stack and copied whole stalls on
+    // the reload. The parameter keeps the two indices side by side, as the binding does.
+    static_assert(offsetof(TextureParam, samplerIndex) == offsetof(TextureParam, index) + 4 &&
+                      offsetof(TextureBinding, samplerIndex) == offsetof(TextureBinding, textureIndex) + 4 &&
+                      offsetof(TextureBinding, textureID) == offsetof(TextureBinding, multisampled) + 4 && sizeof(TextureID) == 4 &&
+                      std::endian::native == std::endian::little,
+                  "the binding is written as two pairs of fields, the first of each in the low half");
+    const uint64_t sampled = value.multisampled != 0 ? 1u : 0u;
     const TextureID texture = value.textureID != 0 ? value.textureID : GetDefaultTextureForDimension(value.dimension);
-    memcpy(at + offsetof(TextureBinding, textureIndex), &t.index, 4);
-    memcpy(at + offsetof(TextureBinding, samplerIndex), &t.samplerIndex, 4);
-    memcpy(at + offsetof(TextureBinding, multisampled), &sampled, 4);
-    memcpy(at + offsetof(TextureBinding, textureID), &texture, 4);
+    const uint64_t state = sampled | (uint64_t(texture) << 32);
+    memcpy(at + offsetof(TextureBinding, textureIndex), &t.index, 8);
+    memcpy(at + offsetof(TextureBinding, multisampled), &state, 8);
 }
 
 ShaderValueLookup Lookup(ShaderPropertyType type, const ShaderPropertySheet* material, const ShaderPropertySheet* global, int nameID)
@@ -210,49 +281,12 @@ ShaderValueLookup Lookup(ShaderPropertyType type, const ShaderPropertySheet* mat
     }
 }
 
-// One sheet of a write as the value loop reads it (null sheet: no indices, never read).
-struct SheetView
+// WriteShaderState's plan: material first, then the global sheet, then the built-in values or
+// the default, as the lookups by name answer; every texture and target.
+void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet* materialSheet, const int32_t* material,
+                   const ShaderPropertySheet* globalSheet, const int32_t* global, StreamPlan& out)
 {
-    const int32_t* indices;
-    const uint32_t* descriptors;
-    const uint8_t* values;
-
-    SheetView(const ShaderPropertySheet* sheet, const ShaderSheetIndices* found)
-        : indices(found != nullptr ? found->indices.data() : nullptr), descriptors(sheet != nullptr ? sheet->GetDescriptorData() : nullptr),
-          values(sheet != nullptr ? sheet->GetValueData() : nullptr)
-    {
-    }
-    int IndexAt(size_t at) const { return indices != nullptr ? indices[at] : -1; }
-    const ShaderTextureValue& Texture(int index) const
-    {
-        return *reinterpret_cast<const ShaderTextureValue*>(values + (descriptors[index] & ShaderPropertySheet::kValueOffsetMask));
-    }
-    ShaderValueLookup Value(int index, ShaderValueSource source) const
-    {
-        const uint32_t descriptor = descriptors[index];
-        return {reinterpret_cast<const float*>(values + (descriptor & ShaderPropertySheet::kValueOffsetMask)), index,
-                int((descriptor >> ShaderPropertySheet::kArraySizeShift) & ShaderPropertySheet::kArraySizeMask), source};
-    }
-};
-
-// Material first, then the global sheet, then the built-in values or the default, as the
-// lookups by name answer.
-inline ShaderValueLookup FindValue(const SheetView& material, const SheetView& global, size_t at, ShaderPropertyType type, int nameID)
-{
-    const int inMaterial = material.IndexAt(at);
-    if (inMaterial >= 0)
-        return material.Value(inMaterial, kShaderValueFromMaterial);
-    const int inGlobal = global.IndexAt(at);
-    if (inGlobal >= 0)
-        return global.Value(inGlobal, kShaderValueFromGlobal);
-    return Lookup(type, nullptr, nullptr, nameID);
-}
-
-// Where each value of WriteShaderState comes from, every section with its terminator, in the
-// order written.
-void FindWriteEntries(const GpuProgramParameters& params, const int32_t* material, const int32_t* global, std::vector<WriteEntry>& out)
-{
-    out.clear();
+    out.values.clear();
     size_t at = 0;
     auto section = [&](const std::vector<ValueParam>& list, uint32_t scalars, uint32_t vectors, bool written) {
         for (size_t p = 0; written && p < list.size(); ++p)
@@ -260,237 +294,292 @@ void FindWriteEntries(const GpuProgramParameters& params, const int32_t* materia
             const ShaderPropertyType type = GroupType(p, scalars, vectors);
             const int inMaterial = material != nullptr ? material[at + p] : -1;
             const int inGlobal = global != nullptr ? global[at + p] : -1;
-            const uint8_t source = inMaterial >= 0 ? 0 : inGlobal >= 0 ? 1 : 2;
             const uint32_t declared = uint32_t(std::max(list[p].arraySize, 1));
-            out.push_back(WriteEntry{source == 0 ? inMaterial : inGlobal, (declared << 16) | uint32_t(p & 0xFFFF), declared,
-                                     uint32_t(ElementSize(type)), source, uint8_t(type), list[p].nameID});
+            if (inMaterial >= 0)
+                out.values.push_back(SheetValue(*materialSheet, inMaterial, kFromMaterial, type, p, declared, true, list[p].nameID));
+            else if (inGlobal >= 0)
+                out.values.push_back(SheetValue(*globalSheet, inGlobal, kFromGlobal, type, p, declared, true, list[p].nameID));
+            else
+            {
+                const uint32_t element = uint32_t(ElementSize(type));
+                out.values.push_back(
+                    MakeValueOp((declared << 16) | uint32_t(p & 0xFFFF), 0, 0, element * declared, kLookedUp, type, 0, -1, list[p].nameID));
+            }
         }
-        out.push_back(WriteEntry{-1, 0, 0, 0, 0, 0, 0});
+        out.values.push_back(Terminator());
         at += list.size();
     };
     section(params.GetValueParams(), params.GetScalarCount(), params.GetVectorCount(), true);
     for (const ConstantBufferParam& cb : params.GetConstantBuffers())
         section(cb.members, cb.scalarCount, cb.vectorCount, cb.kind == 0);
+    FindBindings(params.GetTextureParams().size(), at, materialSheet, material, globalSheet, global, true, out.textures);
+    FindBindings(params.GetUAVParams().size(), at, materialSheet, material, globalSheet, global, true, out.targets);
+    out.bound = PlanBytes(out) + 4 + params.GetSamplers().size() * 8;
 }
 
-thread_local std::vector<WriteEntry> t_UncachedWrites;
-
-// The views come by value: copies in registers, where stores through the byte cursor cannot
-// make the compiler read them again.
+// A built-in or default value, looked up now: what it has of the declared elements, then zeros.
 template<bool kPatches>
-uint8_t* WriteValues(const std::vector<WriteEntry>& writes, const SheetView material, const SheetView global, uint8_t* at,
+void WriteLookedUp(const ValueOp& op, uint8_t* value, uint64_t valueOffset, ShaderPatchList* patches)
+{
+    const ShaderValueLookup found = Lookup(ShaderPropertyType(op.type), nullptr, nullptr, op.nameID);
+    const uint32_t declared = op.header >> 16;
+    const uint32_t element = declared != 0 ? op.written / declared : 0;
+    const uint32_t copied = element * std::min(declared, uint32_t(std::max(found.count, 0)));
+    if (copied != 0)
+        memcpy(value, found.value, copied);
+    memset(value + copied, 0, op.written - copied);
+    if (kPatches && found.source != kShaderValueFromMaterial)
+    {
+        patches->lists[op.type].push_back(ShaderPatchRecord{valueOffset, op.nameID, found.index, 0, uint16_t(found.count), uint16_t(declared)});
+        patches->counters[op.type] += declared;
+    }
+}
+
+// Both writers' values: a header word per entry, then its bytes. The sheets' value buffers come
+// as plain pointers, in registers, where stores through the byte cursor cannot make the compiler
+// read them again. Patch records (scalars, vectors, matrices are lists 0-2) name every value not
+// taken from the material.
+template<bool kPatches>
+__attribute__((always_inline)) inline uint8_t* WriteValues(const std::vector<ValueOp>& ops, const uint8_t* material, const uint8_t* global, uint8_t* at,
                      const StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches)
 {
-    for (const WriteEntry& entry : writes)
+    const uint8_t* const sources[2] = {material, global};
+    for (const ValueOp& op : ops)
     {
-        if (entry.element == 0)
-        {
-            PutWord(at, kValuesEnd);
-            continue;
-        }
-        const ShaderValueLookup found = entry.source == 0   ? material.Value(entry.index, kShaderValueFromMaterial)
-                                        : entry.source == 1 ? global.Value(entry.index, kShaderValueFromGlobal)
-                                                            : Lookup(ShaderPropertyType(entry.type), nullptr, nullptr, entry.nameID);
-        const uint32_t declared = entry.declared;
-        const uint32_t copied = std::min(declared, uint32_t(std::max(found.count, 0)));
-        PutWord(at, entry.header);
+        PutWord(at, op.header);
         uint8_t* value = at;
-        at += size_t(entry.element) * declared;
-        if (copied == 1 && declared == 1 && entry.element == 16)
-            memcpy(value, found.value, 16);
-        else if (copied == 1 && declared == 1 && entry.element == 64)
-            memcpy(value, found.value, 64);
-        else if (copied == 1 && declared == 1)
-            memcpy(value, found.value, 4);
+        // The whole vector and matrix are fixed-size copies kept in registers.
+        if (op.copy == kCopyVector) [[likely]]
+        {
+            memcpy(value, sources[op.source] + op.from, 16);
+            at += 16;
+        }
+        else if (op.copy == kCopyMatrix)
+        {
+            memcpy(value, sources[op.source] + op.from, 64);
+            at += 64;
+        }
+        else if (op.copy == kCopyNothing)
+            continue;
+        else if (op.copy == kCopyBytes)
+        {
+            memcpy(value, sources[op.source] + op.from, op.copied);
+            memset(value + op.copied, 0, op.written - op.copied);
+            at += op.written;
+        }
         else
         {
-            memcpy(value, found.value, size_t(entry.element) * copied);
-            memset(value + size_t(entry.element) * copied, 0, size_t(entry.element) * (declared - copied));
+            WriteLookedUp<kPatches>(op, value, baseOffset + out.OffsetOf(value), patches);
+            at += op.written;
+            continue;
         }
-        if (kPatches && found.source != kShaderValueFromMaterial)
+        if (kPatches && op.source == kFromGlobal)
         {
-            const int group = int(entry.type);  // scalars, vectors, matrices are lists 0-2
-            patches->lists[group].push_back(ShaderPatchRecord{baseOffset + out.OffsetOf(value), entry.nameID, found.index, 0,
-                                                              uint16_t(found.count), uint16_t(declared)});
-            patches->counters[group] += declared;
+            const uint32_t declared = op.header >> 16;
+            patches->lists[op.type].push_back(
+                ShaderPatchRecord{baseOffset + out.OffsetOf(value), op.nameID, op.index, 0, op.count, uint16_t(declared)});
+            patches->counters[op.type] += declared;
         }
     }
     return at;
 }
+
+const ShaderTextureValue& TextureAt(const uint8_t* values, uint32_t from)
+{
+    return *reinterpret_cast<const ShaderTextureValue*>(values + from);
 }
 
-ShaderSheetIndices& GpuProgramParameters::SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const
+uint32_t BufferAt(const uint8_t* values, uint32_t from)
 {
-    if (m_LayoutID == 0)
+    uint32_t value;
+    memcpy(&value, values + from, 4);
+    return value;
+}
+}
+
+namespace
+{
+ShaderSheetIndices* IndexWays(uint64_t layoutID, uint64_t stamp)
+{
+    const uint64_t hash = (layoutID * 0x9E3779B97F4A7C15ull) ^ (stamp * 0xC2B2AE3D27D4EB4Full);
+    return &t_SheetIndices[size_t(hash >> 58) & ~size_t(1)];
+}
+
+// The lookup's miss, kept out of line so the hit needs no frame of its own: finds the indices
+// into the entry it replaces (or, for a set changed since its layout, into a scratch entry).
+__attribute__((noinline)) ShaderSheetIndices& MakeSheetIndices(const GpuProgramParameters& params, uint64_t layoutID,
+                                                              const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep)
+{
+    if (layoutID == 0)
     {
         ShaderSheetIndices& found = keep == &t_UncachedIndices[0] ? t_UncachedIndices[1] : t_UncachedIndices[0];
-        FindSheetIndices(*this, sheet, found);
+        FindSheetIndices(params, sheet, found);
         return found;
     }
     const uint64_t stamp = sheet.GetLayoutStamp();
-    const uint64_t hash = (m_LayoutID * 0x9E3779B97F4A7C15ull) ^ (stamp * 0xC2B2AE3D27D4EB4Full);
-    const size_t slot = size_t(hash >> 58) & ~size_t(1);
-    ShaderSheetIndices* ways[2] = {&t_SheetIndices[slot], &t_SheetIndices[slot + 1]};
-    for (ShaderSheetIndices* way : ways)
-        if (way->layoutID == m_LayoutID && way->stamp == stamp)
-            return *way;
+    ShaderSheetIndices* const ways[2] = {IndexWays(layoutID, stamp), IndexWays(layoutID, stamp) + 1};
     // Replace the way the caller does not still hold, else the older-looking second way.
     ShaderSheetIndices* entry = ways[1] == keep ? ways[0] : ways[1];
     if (entry == ways[1] && ways[0]->layoutID == 0)
         entry = ways[0];
-    entry->layoutID = m_LayoutID;
+    entry->layoutID = layoutID;
     entry->stamp = stamp;
-    FindSheetIndices(*this, sheet, *entry);
+    FindSheetIndices(params, sheet, *entry);
     return *entry;
+}
+}
+
+// Defined before its only callers, the writers, which inline the cache hit.
+inline ShaderSheetIndices& GpuProgramParameters::SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const
+{
+    if (m_LayoutID != 0) [[likely]]
+    {
+        const uint64_t stamp = sheet.GetLayoutStamp();
+        ShaderSheetIndices* ways = IndexWays(m_LayoutID, stamp);
+        if (ways[0].layoutID == m_LayoutID && ways[0].stamp == stamp)
+            return ways[0];
+        if (ways[1].layoutID == m_LayoutID && ways[1].stamp == stamp)
+            return ways[1];
+    }
+    return MakeSheetIndices(*this, m_LayoutID, sheet, keep);
 }
 
 void GpuProgramParameters::FillValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& stream) const
 {
-    int32_t writeBound = m_ValuesSize;
-    int32_t fillBound = m_FillValuesSize;
-    if (m_LayoutID == 0)
-        ComputeStreamBounds(writeBound, fillBound);
-    const ShaderSheetIndices& found = SheetIndices(sheet, nullptr);
-    StreamWriter out(stream, size_t(std::max(fillBound, 0)));
-    out.MoveTo(FillSections(found.fills, sheet, out.Here()));
-    size_t at = m_Values.size();
-    for (const ConstantBufferParam& cb : m_ConstantBuffers)
-        at += cb.members.size();
-    const int32_t* indices = found.indices.data();
-    uint8_t* countAt = out.Bytes(4);
+    const StreamPlan& plan = SheetIndices(sheet, nullptr).fills;
+    const uint8_t* values = sheet.GetValueData();
+    StreamWriter out(stream, plan.bound);
+    uint8_t* at = WriteValues<false>(plan.values, values, nullptr, out.Begin(), out, 0, nullptr);
+    // The count is written once the textures that are set and fit are known.
+    uint8_t* countAt = at;
+    at += 4;
     uint32_t textures = 0;
+    for (const BindingOp& op : plan.textures)
     {
-        const SheetView view(&sheet, &found);
-        uint8_t* binding = out.Here();
-        for (const TextureParam& t : m_Textures)
-        {
-            const int index = indices[at++];
-            if (index < 0)
-                continue;
-            const ShaderTextureValue& value = view.Texture(index);
-            if (value.textureID == 0 || (t.dimension != 1 && t.dimension != value.dimension))
-                continue;
-            PutTextureBinding(binding, value, t);
-            binding += sizeof(TextureBinding);
-            ++textures;
-        }
-        out.MoveTo(binding);
+        const TextureParam& t = m_Textures[op.param];
+        const ShaderTextureValue& value = TextureAt(values, op.materialFrom);
+        if (value.textureID == 0 || (t.dimension != 1 && t.dimension != value.dimension))
+            continue;
+        PutTextureBinding(at, value, t);
+        at += sizeof(TextureBinding);
+        ++textures;
     }
     memcpy(countAt, &textures, 4);
-    for (size_t i = 0; i < m_UAVs.size(); ++i)
+    for (const BindingOp& op : plan.targets)
     {
-        const int index = indices[at++];
-        if (index < 0)
-            continue;
-        out.Word(uint32_t(i));
-        out.Word(sheet.GetBufferValue(index));
+        PutWord(at, op.param);
+        PutWord(at, BufferAt(values, op.materialFrom));
     }
-    out.Word(kTargetsEnd);
-    out.Word(0);
-    out.Finish();
+    PutWord(at, kTargetsEnd);
+    PutWord(at, 0);
+    out.Finish(at);
 }
 
 void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
                                             dynamic_array<uint8_t>& stream, uint64_t baseOffset, ShaderPatchList* patches,
                                             bool* usesDefaultTexture) const
 {
-    int32_t writeBound = m_ValuesSize;
-    int32_t fillBound = m_FillValuesSize;
-    if (m_LayoutID == 0)
-        ComputeStreamBounds(writeBound, fillBound);
     ShaderSheetIndices* inMaterialSheet = material != nullptr ? &SheetIndices(*material, nullptr) : nullptr;
-    const ShaderSheetIndices* inGlobalSheet = global != nullptr ? &SheetIndices(*global, inMaterialSheet) : nullptr;
-    const SheetView materialView(material, inMaterialSheet);
-    const SheetView globalView(global, inGlobalSheet);
-    const std::vector<WriteEntry>* writes = &t_UncachedWrites;
     const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
-    if (m_LayoutID != 0 && inMaterialSheet != nullptr)
+    // The plan made for this material and global sheet layout needs no lookup of the global
+    // sheet's indices.
+    const StreamPlan* plan = inMaterialSheet != nullptr ? &inMaterialSheet->writes : nullptr;
+    if (m_LayoutID == 0 || plan == nullptr || !inMaterialSheet->writesBuilt || inMaterialSheet->writesGlobalStamp != globalStamp)
     {
-        ShaderSheetIndices& cached = *inMaterialSheet;
-        if (!cached.writesBuilt || cached.writesGlobalStamp != globalStamp)
+        const ShaderSheetIndices* inGlobalSheet = global != nullptr ? &SheetIndices(*global, inMaterialSheet) : nullptr;
+        const int32_t* materialIndices = inMaterialSheet != nullptr ? inMaterialSheet->indices.data() : nullptr;
+        const int32_t* globalIndices = inGlobalSheet != nullptr ? inGlobalSheet->indices.data() : nullptr;
+        if (m_LayoutID != 0 && inMaterialSheet != nullptr)
         {
-            FindWriteEntries(*this, materialView.indices, globalView.indices, cached.writes);
-            cached.writesBuilt = true;
-            cached.writesGlobalStamp = globalStamp;
+            FindWritePlan(*this, material, materialIndices, global, globalIndices, inMaterialSheet->writes);
+            inMaterialSheet->writesBuilt = true;
+            inMaterialSheet->writesGlobalStamp = globalStamp;
         }
-        writes = &cached.writes;
+        else
+        {
+            FindWritePlan(*this, material, materialIndices, global, globalIndices, t_UncachedWrites);
+            plan = &t_UncachedWrites;
+        }
     }
-    else
-        FindWriteEntries(*this, materialView.indices, globalView.indices, t_UncachedWrites);
-    StreamWriter out(stream, size_t(std::max(writeBound, 0)));
-    if (patches != nullptr)
-        out.MoveTo(WriteValues<true>(*writes, materialView, globalView, out.Here(), out, baseOffset, patches));
-    else
-        out.MoveTo(WriteValues<false>(*writes, materialView, globalView, out.Here(), out, baseOffset, patches));
-    size_t at = m_Values.size();
-    for (const ConstantBufferParam& cb : m_ConstantBuffers)
-        at += cb.members.size();
-    // The count is always written, so a reader never meets an unset word.
-    uint8_t* countAt = out.Bytes(4);
-    uint32_t textures = 0;
+    const uint8_t* materialValues = material != nullptr ? material->GetValueData() : nullptr;
+    const uint8_t* globalValues = global != nullptr ? global->GetValueData() : nullptr;
+    StreamWriter out(stream, plan->bound);
+    uint8_t* at = patches != nullptr ? WriteValues<true>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches)
+                                     : WriteValues<false>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches);
+    // Every texture is written; the count too, so a reader never meets an unset word.
+    const uint32_t textures = uint32_t(plan->textures.size());
+    PutWord(at, textures);
     bool usedDefault = false;
-    // Copies whose address is never taken, so they stay in registers.
-    const SheetView materialTextures = materialView;
-    const SheetView globalTextures = globalView;
-    uint8_t* binding = out.Here();
-    for (const TextureParam& t : m_Textures)
+    for (const BindingOp& op : plan->textures)
     {
-        const bool multisampled = t.multisampled != 0;
+        const TextureParam& t = m_Textures[op.param];
         auto matches = [&](const ShaderTextureValue& value) { return t.dimension == 1 || value.dimension == t.dimension; };
-        ShaderTextureLookup found;
-        const int inMaterial = materialTextures.IndexAt(at);
-        const int inGlobal = globalTextures.IndexAt(at);
-        ++at;
-        if (inMaterial >= 0 && matches(materialTextures.Texture(inMaterial)))
-            found = {materialTextures.Texture(inMaterial), inMaterial, kShaderValueFromMaterial};
-        else if (inGlobal >= 0 && matches(globalTextures.Texture(inGlobal)))
-            found = {globalTextures.Texture(inGlobal), inGlobal, kShaderValueFromGlobal};
-        else
-            found = LookupShaderTexture(nullptr, nullptr, t.nameID, t.dimension, multisampled);
-        const uint64_t bindingAt = out.OffsetOf(binding);
-        PutTextureBinding(binding, found.value, t);
-        binding += sizeof(TextureBinding);
-        ++textures;
-        if (patches == nullptr)
-            continue;
-        if (found.source == kShaderValueFromGlobal || found.source == kShaderValueFromBuiltin)
+        // The sheets' values are read in place; only the fallback makes a lookup record.
+        const ShaderTextureValue* value;
+        int index;
+        ShaderValueSource source;
+        ShaderTextureLookup looked;
+        if (op.materialIndex >= 0 && matches(TextureAt(materialValues, op.materialFrom)))
         {
-            const int32_t name = found.source == kShaderValueFromBuiltin ? (found.index | kBuiltinTextureNameTag) : t.nameID;
-            patches->lists[ShaderPatchList::kTextures].push_back(ShaderPatchRecord{
-                baseOffset + bindingAt, name, found.index, (uint64_t(uint32_t(t.samplerIndex)) << 32) | uint32_t(t.index), 1, 1});
-            ++patches->counters[ShaderPatchList::kTextures];
+            value = &TextureAt(materialValues, op.materialFrom);
+            index = op.materialIndex;
+            source = kShaderValueFromMaterial;
         }
-        else if (found.source == kShaderValueDefault)
-            usedDefault = true;
-    }
-    out.MoveTo(binding);
-    memcpy(countAt, &textures, 4);
-    for (size_t i = 0; i < m_UAVs.size(); ++i)
-    {
-        const int inMaterial = materialView.IndexAt(at);
-        const int inGlobal = globalView.IndexAt(at);
-        ++at;
-        ShaderBufferLookup found;
-        if (inMaterial >= 0)
-            found = {material->GetBufferValue(inMaterial), inMaterial, kShaderValueFromMaterial};
-        else if (inGlobal >= 0)
-            found = {global->GetBufferValue(inGlobal), inGlobal, kShaderValueFromGlobal};
+        else if (op.globalIndex >= 0 && matches(TextureAt(globalValues, op.globalFrom)))
+        {
+            value = &TextureAt(globalValues, op.globalFrom);
+            index = op.globalIndex;
+            source = kShaderValueFromGlobal;
+        }
         else
-            found = LookupShaderBuffer(nullptr, nullptr, m_UAVs[i].nameID);
-        out.Word(uint32_t(i));
-        const uint64_t valueAt = out.Offset();
-        out.Word(found.value);
+        {
+            looked = LookupShaderTexture(nullptr, nullptr, t.nameID, t.dimension, t.multisampled != 0);
+            value = &looked.value;
+            index = looked.index;
+            source = looked.source;
+        }
+        const uint64_t bindingAt = out.OffsetOf(at);
+        PutTextureBinding(at, *value, t);
+        at += sizeof(TextureBinding);
+        if (source == kShaderValueDefault)
+        {
+            usedDefault = true;
+            continue;
+        }
+        if (patches == nullptr || source == kShaderValueFromMaterial)
+            continue;
+        const int32_t name = source == kShaderValueFromBuiltin ? (index | kBuiltinTextureNameTag) : t.nameID;
+        patches->lists[ShaderPatchList::kTextures].push_back(ShaderPatchRecord{
+            baseOffset + bindingAt, name, index, (uint64_t(uint32_t(t.samplerIndex)) << 32) | uint32_t(t.index), 1, 1});
+        ++patches->counters[ShaderPatchList::kTextures];
+    }
+    for (const BindingOp& op : plan->targets)
+    {
+        const int32_t nameID = m_UAVs[op.param].nameID;
+        ShaderBufferLookup found;
+        if (op.materialIndex >= 0)
+            found = {BufferAt(materialValues, op.materialFrom), op.materialIndex, kShaderValueFromMaterial};
+        else if (op.globalIndex >= 0)
+            found = {BufferAt(globalValues, op.globalFrom), op.globalIndex, kShaderValueFromGlobal};
+        else
+            found = LookupShaderBuffer(nullptr, nullptr, nameID);
+        PutWord(at, op.param);
+        const uint64_t valueAt = out.OffsetOf(at);
+        PutWord(at, found.value);
         if (patches != nullptr && found.source != kShaderValueFromMaterial)
         {
-            patches->lists[ShaderPatchList::kTargets].push_back(ShaderPatchRecord{baseOffset + valueAt, m_UAVs[i].nameID, found.index, 0, 1, 1});
+            patches->lists[ShaderPatchList::kTargets].push_back(ShaderPatchRecord{baseOffset + valueAt, nameID, found.index, 0, 1, 1});
             ++patches->counters[ShaderPatchList::kTargets];
         }
     }
-    out.Word(kTargetsEnd);
-    out.Word(uint32_t(m_Samplers.size()));
+    PutWord(at, kTargetsEnd);
+    PutWord(at, uint32_t(m_Samplers.size()));
     if (!m_Samplers.empty())
-        memcpy(out.Bytes(m_Samplers.size() * 8), m_Samplers.data(), m_Samplers.size() * 8);
-    out.Finish();
+    {
+        memcpy(at, m_Samplers.data(), m_Samplers.size() * 8);
+        at += m_Samplers.size() * 8;
+    }
+    out.Finish(at);
     if (usesDefaultTexture != nullptr)
         *usesDefaultTexture = usedDefault;
 }

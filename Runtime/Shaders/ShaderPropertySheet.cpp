@@ -57,7 +57,9 @@ int ShaderPropertySheet::AddOrReplace(ShaderPropertyType type, FastPropertyName 
     const uint32_t descriptor = uint32_t(offset) | (uint32_t(count) << kArraySizeShift);
     if (index >= 0)
     {
+        // The value moved and changed size: writers that remember where values sit read afresh.
         m_Descriptors[index] = descriptor;
+        m_LayoutStamp = NewLayoutStamp();
         return index;
     }
     index = m_RangeBegin[type + 1];

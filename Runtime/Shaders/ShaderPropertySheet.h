@@ -66,9 +66,10 @@ public:
     const uint32_t* GetDescriptorData() const { return m_Descriptors.data(); }
     const uint8_t* GetValueData() const { return m_ValueBuffer.data(); }
     int GetPropertyCount() const { return int(m_Names.size()); }
-    // Names the sheet's name layout (which name sits at which index): a sheet gets a fresh stamp
-    // whenever it adds a name, and a copy shares its source's; unique among all sheets. Indices
-    // found for one stamp stay right for every sheet that carries it.
+    // Names the sheet's layout (which name sits at which index, where its value sits in the value
+    // buffer and its array size): a sheet gets a fresh stamp whenever it adds a name or gives a
+    // property an array of another size, and a copy shares its source's; unique among all sheets.
+    // Indices and value offsets found for one stamp stay right for every sheet that carries it.
     uint64_t GetLayoutStamp() const { return m_LayoutStamp; }
 
     // The property of this name within its type's range, or -1.

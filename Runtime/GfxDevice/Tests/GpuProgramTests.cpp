@@ -440,3 +440,53 @@ TEST(ShaderValueStreams, RepeatedWritesFollowSheetsThatGainNamesAndSetsChangedAf
     Bytes expected = Bytes().Word((1u << 16) | 0).Floats({1, 2, 3, 4}).Word(0xFFFF).Word(1).Word(3).Word(5).Word(0).Word(77);
     EXPECT_EQ(ToVector(filled), expected.Word(0).Word(31).Word(0xFFFFFFFFu).Word(0).data);
 }
+
+// The writers remember where a sheet keeps each value and how many elements it has: an array
+// set again with another count moves its value, and both writers must read it where it now is.
+// A texture no sheet has falls back to the default, which the caller learns with or without a
+// patch list.
+TEST(ShaderValueStreams, ArraysSetAgainWithAnotherCountAndTheDefaultTextureFlag)
+{
+    GpuProgramParameters params;
+    params.AddVectorParam("_Resized", 0, 3, 0, 4, -1, -1, nullptr);
+    params.AddTextureParam("_NowhereTex", 0, 0, false, 2, nullptr);
+    ASSERT_TRUE(params.PrepareLayout());
+    ShaderPropertySheet sheet;
+    const float one[4] = {1, 2, 3, 4};
+    const float two[8] = {5, 6, 7, 8, 9, 10, 11, 12};
+    const float twoAgain[8] = {13, 14, 15, 16, 17, 18, 19, 20};
+    struct Step
+    {
+        const float* values;
+        int count;
+        std::initializer_list<float> floats;
+    };
+    const Step steps[] = {
+        {one, 1, {1, 2, 3, 4}},
+        {two, 2, {5, 6, 7, 8, 9, 10, 11, 12}},
+        {twoAgain, 2, {13, 14, 15, 16, 17, 18, 19, 20}},  // same count: replaced in place
+        {one, 1, {1, 2, 3, 4}},
+    };
+    for (const Step& step : steps)
+    {
+        ASSERT_TRUE(sheet.SetArray(kShaderPropVector, Name("_Resized"), step.values, step.count));
+        dynamic_array<uint8_t> filled(kMemTempAlloc);
+        params.FillValues(sheet, filled);
+        const std::vector<uint8_t> fillValues = Bytes().Word((uint32_t(step.count) << 16) | 0).Floats(step.floats).Word(0xFFFF).data;
+        ASSERT_GE(filled.size(), fillValues.size()) << step.count;
+        EXPECT_EQ(std::vector<uint8_t>(filled.begin(), filled.begin() + fillValues.size()), fillValues) << step.count;
+
+        for (bool withPatches : {false, true})
+        {
+            dynamic_array<uint8_t> written(kMemTempAlloc);
+            ShaderPatchList patches;
+            bool usedDefault = false;
+            params.WriteShaderState(&sheet, nullptr, written, 0, withPatches ? &patches : nullptr, &usedDefault);
+            const std::vector<uint8_t> values =
+                Bytes().Word((3u << 16) | 0).Floats(step.floats).Zeros(size_t(3 - step.count) * 16).Word(0xFFFF).Word(1).data;
+            ASSERT_GE(written.size(), values.size()) << step.count;
+            EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + values.size()), values) << step.count;
+            EXPECT_TRUE(usedDefault) << "with patches: " << withPatches;
+        }
+    }
+}
