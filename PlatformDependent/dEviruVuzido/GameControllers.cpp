@@ -14,16 +14,13 @@
 
 namespace
 {
-struct AggregatedButton
-{
-    int key;
-    bool pressed;
-};
-
+// The any-joystick buttons: each one's key, and whether some controller holds it this poll. The
+// flags lie together, so each poll clears them in one go.
 struct LegacyFeed
 {
     bool initialized = false;
-    AggregatedButton buttons[kAggregatedButtonCount] = {};
+    int buttonKeys[kAggregatedButtonCount] = {};
+    bool buttonPressed[kAggregatedButtonCount] = {};
     bool pauseFlags[4] = {};
     bool hasEstimate = false;
     float lastEstimate[4] = {0, 0, 0, 1};
@@ -57,8 +54,8 @@ void InitializeLegacyFeed()
     {
         char name[32];
         snprintf(name, sizeof(name), "joystick button %d", n);
-        s_Legacy.buttons[n].key = ZelkoKeyCodeForName(name);
-        s_Legacy.buttons[n].pressed = false;
+        s_Legacy.buttonKeys[n] = ZelkoKeyCodeForName(name);
+        s_Legacy.buttonPressed[n] = false;
     }
     s_Legacy.initialized = true;
 }
@@ -75,7 +72,9 @@ void SetAxes(int joystick, int first, const float* values, int count)
         ZelkoSetJoystickAxis(joystick, first + i, values[i]);
 }
 
-void PollController(ShellController& controller, size_t position)
+// Kept out of line: the poll runs every frame, mostly without a controller, and should not pay
+// for this body's frame and set-up when there is none.
+__attribute__((noinline)) void PollController(ShellController& controller, size_t position)
 {
     const int joystick = int(position) + 1;
     if (!controller.pausedHandler)
@@ -165,15 +164,14 @@ void ReportAggregatedJoystickButton(int joystick, int buttonNum, bool pressed)
     char name[48];
     snprintf(name, sizeof(name), "joystick %d button %d", joystick, buttonNum);
     ZelkoSetKeyState(ZelkoKeyCodeForName(name), pressed);
-    s_Legacy.buttons[buttonNum].pressed = s_Legacy.buttons[buttonNum].pressed || pressed;
+    s_Legacy.buttonPressed[buttonNum] = s_Legacy.buttonPressed[buttonNum] || pressed;
 }
 
 void ZelkoPollGameControllers()
 {
     if (!s_Legacy.initialized)
         InitializeLegacyFeed();
-    for (AggregatedButton& button : s_Legacy.buttons)
-        button.pressed = false;
+    memset(s_Legacy.buttonPressed, 0, sizeof(s_Legacy.buttonPressed));
     // The list is read again at every step: a handler may change it.
     for (size_t i = 0; i < ControllerList().size(); ++i)
     {
@@ -184,9 +182,9 @@ void ZelkoPollGameControllers()
     InputManager* input = GetInputManagerPtr();
     if (input == nullptr)
         return;
-    for (const AggregatedButton& button : s_Legacy.buttons)
-        if (button.key > 0)
-            input->SetKeyState(button.key, button.pressed);
+    for (int n = 0; n < kAggregatedButtonCount; ++n)
+        if (s_Legacy.buttonKeys[n] > 0)
+            input->SetKeyState(s_Legacy.buttonKeys[n], s_Legacy.buttonPressed[n]);
 }
 
 int ZelkoGetJoystickCount()

@@ -17,22 +17,35 @@
 
 namespace
 {
-// One touch slot: the public part, then the platform touch it follows and its bookkeeping.
+// One touch slot: the public part, then its bookkeeping. The platform touch the slot follows is
+// held in a table of its own beside the records, so the records are plain bytes and a commit
+// copies runs of them in one go.
 struct TouchRecord
 {
     Touch pub;
-    ShellTouchRef touch;
     uint32_t lastFrame;
-    double timestamp;
     int32_t deferredPhase;
+    double timestamp;
 };
 
 struct TouchTables
 {
     TouchRecord working[kMaxTouches];
+    ShellTouchRef workingTouches[kMaxTouches];
     unsigned usedCount = 0;
     TouchRecord frame[kMaxTouches];
+    ShellTouchRef frameTouches[kMaxTouches];
     unsigned frameCount = 0;
+    // Set whenever a slot takes or drops its touch: the frame table's references then have to be
+    // matched against the slots again at the next commit. While it is clear, entry k of the frame
+    // table already holds the touch of the k-th slot in use.
+    bool touchesChanged = true;
+    // The slots holding a touch.
+    unsigned heldCount = 0;
+    // Bit i: slot i may have something to settle at the next commit. A slot a commit leaves
+    // stationary, without a delta and without a deferred end has nothing to settle until an event
+    // reaches it, so commits skip it until then.
+    uint64_t unsettled[kMaxTouches / 64] = {};
     uint32_t inputFrame = 1;
     bool legacyTouches = false;
     std::set<ShellView*> mainViewCoordinates;
@@ -58,6 +71,20 @@ GyroState s_Gyro = kGyroAtRest;
 bool IsFinished(int32_t phase)
 {
     return phase == kTouchEnded || phase == kTouchCanceled;
+}
+
+void MarkUnsettled(unsigned slot)
+{
+    s_Touches.unsettled[slot / 64] |= uint64_t(1) << (slot % 64);
+}
+
+// Calls visit(slot index) for every slot marked unsettled, in slot order.
+template<class Visit>
+void ForEachUnsettled(Visit visit)
+{
+    for (unsigned word = 0; word < kMaxTouches / 64; ++word)
+        for (uint64_t bits = s_Touches.unsettled[word]; bits != 0; bits &= bits - 1)
+            visit(word * 64 + unsigned(__builtin_ctzll(bits)));
 }
 
 void ForgetInputState(void*)
@@ -98,7 +125,7 @@ TouchRecord* FindOrTakeSlot(const ShellTouchRef& touch, uint32_t frame)
     for (unsigned i = 0; i < s_Touches.usedCount; ++i)
     {
         TouchRecord& slot = s_Touches.working[i];
-        if (slot.touch != touch || IsFinished(slot.deferredPhase))
+        if (s_Touches.workingTouches[i] != touch || IsFinished(slot.deferredPhase))
             continue;
         if (slot.lastFrame >= frame && IsFinished(slot.pub.phase))
             continue;
@@ -106,13 +133,14 @@ TouchRecord* FindOrTakeSlot(const ShellTouchRef& touch, uint32_t frame)
     }
     for (unsigned i = 0; i < kMaxTouches; ++i)
     {
-        TouchRecord& slot = s_Touches.working[i];
-        if (slot.touch)
+        if (s_Touches.workingTouches[i])
             continue;
-        slot.touch = touch;
+        s_Touches.workingTouches[i] = touch;
+        s_Touches.touchesChanged = true;
+        ++s_Touches.heldCount;
         if (i + 1 > s_Touches.usedCount)
             s_Touches.usedCount = i + 1;
-        return &slot;
+        return &s_Touches.working[i];
     }
     return nullptr;
 }
@@ -128,6 +156,7 @@ void ApplyTouch(const ShellTouchRef& touch, uint32_t frame)
         return;
     }
     TouchRecord& slot = *found;
+    MarkUnsettled(unsigned(found - s_Touches.working));
     const int32_t phase = touch->phase;
     if (phase == kTouchBegan)
     {
@@ -205,8 +234,12 @@ void UpdateTouchesFromEvent(const ShellTouchSet& changed, const ShellTouchSet& a
     for (unsigned i = 0; i < s_Touches.usedCount; ++i)
     {
         TouchRecord& slot = s_Touches.working[i];
-        if (slot.touch && !IsFinished(slot.pub.phase) && !IsFinished(slot.deferredPhase) && !Contains(all, slot.touch))
+        const ShellTouchRef& touch = s_Touches.workingTouches[i];
+        if (touch && !IsFinished(slot.pub.phase) && !IsFinished(slot.deferredPhase) && !Contains(all, touch))
+        {
             slot.pub.phase = kTouchCanceled;
+            MarkUnsettled(i);
+        }
     }
 }
 
@@ -223,26 +256,14 @@ void ProcessTouchFrame()
     }
     else
     {
-        // Every slot is settled, snapshotted and freed on its own, so one walk does it all.
         TouchRecord* working = s_Touches.working;
+        ShellTouchRef* workingTouches = s_Touches.workingTouches;
         TouchRecord* frameTable = s_Touches.frame;
-        unsigned copied = 0;
-        unsigned highest = 0;
-        for (unsigned i = 0; i < used; ++i)
-        {
+        ShellTouchRef* frameTouches = s_Touches.frameTouches;
+        // Settle: a touch left alone since the last commit reports the end it reached while it
+        // had just begun, or else that it stood still. Slots not marked have nothing to settle.
+        ForEachUnsettled([&](unsigned i) {
             TouchRecord& slot = working[i];
-            if (!slot.touch)
-                continue;
-            // The record is copied before it is settled and the settled fields are written to both
-            // sides: reading it back whole right after those narrow writes would stall.
-            TouchRecord& entry = frameTable[copied++];
-            entry.pub = slot.pub;
-            // A held touch usually sits in the same entry frame after frame: keep that reference
-            // instead of taking and dropping one.
-            if (entry.touch != slot.touch || entry.touch.owner_before(slot.touch) || slot.touch.owner_before(entry.touch))
-                entry.touch = slot.touch;
-            // A touch left alone since the last commit reports the end it reached while it had
-            // just begun, or else that it stood still.
             if (slot.lastFrame < frame && !IsFinished(slot.pub.phase))
             {
                 int32_t phase = kTouchStationary;
@@ -251,29 +272,74 @@ void ProcessTouchFrame()
                     phase = slot.deferredPhase;
                     slot.deferredPhase = 0;
                 }
-                // A touch held still is already stationary without a delta: leave its record be.
-                uint64_t deltaBits;
-                memcpy(&deltaBits, slot.pub.positionDelta, sizeof(deltaBits));
-                if (slot.pub.phase != phase || deltaBits != 0)
-                {
-                    slot.pub.phase = entry.pub.phase = phase;
-                    slot.pub.positionDelta[0] = slot.pub.positionDelta[1] = 0.0f;
-                    entry.pub.positionDelta[0] = entry.pub.positionDelta[1] = 0.0f;
-                }
+                slot.pub.phase = phase;
+                slot.pub.positionDelta[0] = slot.pub.positionDelta[1] = 0.0f;
                 slot.lastFrame = frame;
             }
-            entry.lastFrame = slot.lastFrame;
-            entry.timestamp = slot.timestamp;
-            entry.deferredPhase = slot.deferredPhase;
-            if (IsFinished(slot.pub.phase))
-                slot.touch.reset();
-            else
-                highest = i + 1;
+        });
+        // Snapshot: the slots holding a touch, in slot order, each run of neighbours in one copy.
+        unsigned copied = 0;
+        if (s_Touches.heldCount == used)
+        {
+            memcpy(frameTable, working, used * sizeof(TouchRecord));
+            copied = used;
         }
+        else
+            for (unsigned i = 0; i < used;)
+            {
+                if (!workingTouches[i])
+                {
+                    ++i;
+                    continue;
+                }
+                const unsigned start = i;
+                while (i < used && workingTouches[i])
+                    ++i;
+                memcpy(frameTable + copied, working + start, (i - start) * sizeof(TouchRecord));
+                copied += i - start;
+            }
+        // Each entry holds its own reference. Held touches usually sit in the same entries frame
+        // after frame: those keep their references instead of taking and dropping them.
+        if (s_Touches.touchesChanged)
+        {
+            unsigned entry = 0;
+            for (unsigned i = 0; i < used; ++i)
+            {
+                const ShellTouchRef& touch = workingTouches[i];
+                if (!touch)
+                    continue;
+                ShellTouchRef& held = frameTouches[entry++];
+                if (held != touch || held.owner_before(touch) || touch.owner_before(held))
+                    held = touch;
+            }
+        }
+        // Finished slots are free from now on; a slot left with nothing to settle is no longer
+        // marked. Only marked slots can have finished.
+        bool dropped = false;
+        ForEachUnsettled([&](unsigned i) {
+            const TouchRecord& slot = working[i];
+            uint64_t deltaBits;
+            memcpy(&deltaBits, slot.pub.positionDelta, sizeof(deltaBits));
+            const bool finished = IsFinished(slot.pub.phase);
+            if (finished)
+            {
+                workingTouches[i].reset();
+                --s_Touches.heldCount;
+                dropped = true;
+            }
+            if (finished || (slot.pub.phase == kTouchStationary && deltaBits == 0 && slot.deferredPhase == 0))
+                s_Touches.unsettled[i / 64] &= ~(uint64_t(1) << (i % 64));
+        });
+        // The last slot in use still holds its touch unless it was just freed.
+        unsigned highest = used;
+        if (dropped)
+            while (highest > 0 && !workingTouches[highest - 1])
+                --highest;
+        s_Touches.touchesChanged = dropped;
         // Entries past the count drop their touches, so a finished touch does not outlive its
         // last report.
         for (unsigned i = copied; i < s_Touches.frameCount; ++i)
-            frameTable[i].touch.reset();
+            frameTouches[i].reset();
         s_Touches.frameCount = copied;
         ++s_Touches.inputFrame;
         s_Touches.usedCount = highest;
@@ -294,13 +360,17 @@ void ResetTouchTables()
 {
     s_Touches.usedCount = 0;
     for (unsigned i = 0; i < s_Touches.frameCount; ++i)
-        s_Touches.frame[i].touch.reset();
+        s_Touches.frameTouches[i].reset();
     s_Touches.frameCount = 0;
+    s_Touches.touchesChanged = true;
+    s_Touches.heldCount = 0;
+    for (uint64_t& bits : s_Touches.unsettled)
+        bits = 0;
     for (int i = 0; i < kMaxTouches; ++i)
     {
         TouchRecord& slot = s_Touches.working[i];
         slot.pub.fingerId = i;
-        slot.touch.reset();
+        s_Touches.workingTouches[i].reset();
         slot.lastFrame = 0;
         slot.pub.phase = kTouchCanceled;
         slot.deferredPhase = 0;
@@ -326,7 +396,7 @@ int GetActiveTouchCount()
     for (unsigned i = 0; i < s_Touches.frameCount; ++i)
     {
         const TouchRecord& entry = s_Touches.frame[i];
-        if (entry.touch && !IsFinished(entry.pub.phase) && entry.pub.type != kIndirectTouchType)
+        if (s_Touches.frameTouches[i] && !IsFinished(entry.pub.phase) && entry.pub.type != kIndirectTouchType)
             ++active;
     }
     return active;

@@ -1,9 +1,11 @@
 #include "Runtime/Input/NativeInputBuffer.h"
+#include <sched.h>
 #include <cstring>
 #include "Modules/JSON/JsonWriteTransfer.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Threading/ProcessorPause.h"
 
 namespace
 {
@@ -29,6 +31,12 @@ uint32_t RoundUp4(uint32_t value)
 // Pieces of a split state event are built here.
 constexpr size_t kPieceBufferSize = 1040;
 constexpr float kPollingRate = 60.0f;
+// A producer facing a full ring first spins this many times with a doubling pause (the longest
+// about a thousand pauses), then yields this many times, before it waits in 1 ms steps.
+constexpr int kRingSpinAttempts = 4;
+constexpr int kRingYieldAttempts = 64;
+// The drain hands the read position back after this many bytes of records.
+constexpr uint32_t kRingReleaseBytes = 1024;
 
 LazyStaticObject<InputEventBuffer> s_InputEventBuffer(kMemInput, "Input", "InputEventBuffer");
 }
@@ -184,14 +192,7 @@ bool InputEventBuffer::StoreEvent(InputEventHeader* event)
     uint8_t* record = m_Ring.Reserve(size);
     if (record == nullptr)
     {
-        // Wait a little for the reader to make room; an event that still finds none is dropped
-        // rather than holding its producer for ever.
-        const double giveUp = GetTimeSinceStartup() + kInputRingWaitSeconds;
-        while (record == nullptr && m_Shutdown.load() == 0 && GetTimeSinceStartup() < giveUp)
-        {
-            Thread::Sleep(0.001);
-            record = m_Ring.Reserve(size);
-        }
+        record = WaitForRingSpace(size);
         if (record == nullptr)
         {
             m_DroppedEvents.fetch_add(1);
@@ -201,6 +202,41 @@ bool InputEventBuffer::StoreEvent(InputEventHeader* event)
     m_Ring.Commit(record, event, 0, size);
     m_RingEventCount.fetch_add(1);
     return true;
+}
+
+uint8_t* InputEventBuffer::WaitForRingSpace(uint32_t size)
+{
+    // The reader usually frees room within microseconds, far sooner than the shortest sleep, so
+    // the wait first spins with a growing pause and then yields a few times. Past that the reader
+    // is not running: wait in 1 ms steps, and drop the event rather than hold its producer for
+    // ever once the bounded wait is over.
+    uint8_t* record = nullptr;
+    int backoff = 1;
+    for (int attempt = 0; attempt < kRingSpinAttempts + kRingYieldAttempts; ++attempt)
+    {
+        if (m_Shutdown.load() != 0)
+            return nullptr;
+        if (attempt < kRingSpinAttempts)
+        {
+            for (int i = 0; i < backoff; ++i)
+                ProcessorPause();
+            backoff *= 2;
+        }
+        else
+            sched_yield();
+        record = m_Ring.Reserve(size);
+        if (record != nullptr)
+            return record;
+    }
+    const double giveUp = GetTimeSinceStartup() + kInputRingWaitSeconds;
+    while (m_Shutdown.load() == 0 && GetTimeSinceStartup() < giveUp)
+    {
+        Thread::Sleep(0.001);
+        record = m_Ring.Reserve(size);
+        if (record != nullptr)
+            return record;
+    }
+    return nullptr;
 }
 
 void InputEventBuffer::Drain(InputEventReader reader, void* userData)
@@ -217,25 +253,43 @@ void InputEventBuffer::Drain(InputEventReader reader, void* userData)
     m_MainThreadEventCount = 0;
 
     // Records between the read and commit positions are complete; each is a length and the
-    // event, which may wrap at the end of the ring.
+    // event. An event that wraps at the end of the ring is read from a copy, any other in place.
+    // The read position is handed back now and then rather than after every record, so the
+    // producers, which read it at every reservation, keep its cache line most of the time.
     if (m_Ring.data == nullptr)
         return;
-    const uint32_t mask = uint32_t(m_Ring.size) - 1;
+    const uint32_t ringSize = uint32_t(m_Ring.size);
+    const uint32_t mask = ringSize - 1;
     alignas(8) uint8_t copy[kMaxInputEventSize];
     uint32_t read = uint32_t(m_Ring.readPos.load(std::memory_order_acquire));
+    // The records committed up to now: producers that keep queueing do not hold the drain.
     const uint32_t commit = uint32_t(m_Ring.commitPos.load(std::memory_order_acquire));
+    uint32_t released = 0;
+    uint32_t sinceRelease = 0;
     while (read != commit)
     {
         uint32_t length;
         memcpy(&length, m_Ring.data + read, sizeof(length));
         const uint32_t start = (read + 4) & mask;
-        const uint32_t first = uint32_t(m_Ring.size) - start < length ? uint32_t(m_Ring.size) - start : length;
-        memcpy(copy, m_Ring.data + start, first);
-        memcpy(copy + first, m_Ring.data, length - first);
-        reader(reinterpret_cast<const InputEventHeader*>(copy), userData);
+        const uint8_t* event = m_Ring.data + start;
+        if (ringSize - start < length)
+        {
+            const uint32_t first = ringSize - start;
+            memcpy(copy, m_Ring.data + start, first);
+            memcpy(copy + first, m_Ring.data, length - first);
+            event = copy;
+        }
+        reader(reinterpret_cast<const InputEventHeader*>(event), userData);
         read = (read + AtomicRingBuffer::RecordSize(length)) & mask;
-        m_Ring.readPos.store(int32_t(read), std::memory_order_release);
-        m_RingEventCount.fetch_sub(1);
+        ++released;
+        sinceRelease += AtomicRingBuffer::RecordSize(length);
+        if (sinceRelease >= kRingReleaseBytes || read == commit)
+        {
+            m_Ring.readPos.store(int32_t(read), std::memory_order_release);
+            m_RingEventCount.fetch_sub(released);
+            released = 0;
+            sinceRelease = 0;
+        }
     }
 }
 

@@ -122,6 +122,8 @@ public:
 
 private:
     bool StoreEvent(InputEventHeader* event);
+    // A reservation once a full ring has room again; null when the wait is over without one.
+    uint8_t* WaitForRingSpace(uint32_t size);
     static void* PollingThreadMain(void* self);
 
     AtomicRingBuffer m_Ring;

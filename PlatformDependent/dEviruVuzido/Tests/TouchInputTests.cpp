@@ -107,6 +107,16 @@ TEST(TouchInput, TheFrameTableReportsEachPhaseOnceByTheCommitRules)
         {"time never runs backwards",
          {B(1, 0, 0, 2.0), F, M(1, 1, 0, 1.0), F},
          "0:B@0,0+0,0/0 | 0:M@1,0+1,0/0"},
+        {"a touch held still for frames, then moved, reports the move from its last event",
+         {B(1, 0, 0, 1.0), F, F, F, M(1, 4, 0, 2.0), F, F},
+         "0:B@0,0+0,0/0 | 0:S@0,0+0,0/0 | 0:S@0,0+0,0/0 | 0:M@4,0+4,0/1 | 0:S@4,0+0,0/1"},
+        {"touches held still around a freed slot keep their places and phases",
+         {B(1, 1, 1), B(2, 2, 2), B(3, 3, 3), F, E(2, 2, 2), F, F, M(3, 4, 3), F, E(1, 1, 1), F, F},
+         "0:B@1,1+0,0/0 1:B@2,2+0,0/0 2:B@3,3+0,0/0 | 0:S@1,1+0,0/0 1:E@2,2+0,0/0 2:S@3,3+0,0/0 | "
+         "0:S@1,1+0,0/0 2:S@3,3+0,0/0 | 0:S@1,1+0,0/0 2:M@4,3+1,0/0 | 0:E@1,1+0,0/0 2:S@4,3+0,0/0 | 2:S@4,3+0,0/0"},
+        {"a tap beside a touch held still is Began, then Ended, then gone",
+         {B(1, 1, 1), F, F, B(2, 2, 2), E(2, 2, 2), F, F, F},
+         "0:B@1,1+0,0/0 | 0:S@1,1+0,0/0 | 0:S@1,1+0,0/0 1:B@2,2+0,0/0 | 0:S@1,1+0,0/0 1:E@2,2+0,0/0 | 0:S@1,1+0,0/0"},
     };
     for (const TouchCase& c : cases)
     {

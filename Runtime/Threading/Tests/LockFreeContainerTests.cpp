@@ -238,11 +238,44 @@ TEST(AtomicRingBuffer, ReserveStopsShortOfTheReader)
     EXPECT_EQ(ring.Reserve(1u << 31), nullptr);
 }
 
+TEST(AtomicRingBuffer, ARecordCompletedEarlyBecomesVisibleOnlyWithTheOnesBeforeIt)
+{
+    AtomicRingBuffer ring(64);
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t* first = ring.Reserve(4);
+    uint8_t* second = ring.Reserve(8);
+    uint8_t* third = ring.Reserve(4);
+    ASSERT_TRUE(first != nullptr && second != nullptr && third != nullptr);
+    // The later two complete first and their producers return: nothing is visible yet.
+    ring.Commit(third, bytes, 0, 4);
+    ring.Commit(second, bytes, 0, 8);
+    EXPECT_EQ(ring.commitPos.load(), 0);
+    // The first one completes: all three become visible at once.
+    ring.Commit(first, bytes, 0, 4);
+    EXPECT_EQ(ring.commitPos.load(), 8 + 12 + 8);
+    // Once they are read, the same places serve the next lap's records as a fresh ring would.
+    ring.readPos.store(ring.commitPos.load());
+    for (int lap = 0; lap < 20; ++lap)
+    {
+        uint8_t* a = ring.Reserve(8);
+        uint8_t* b = ring.Reserve(4);
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        const int32_t before = ring.commitPos.load();
+        ring.Commit(b, bytes, 0, 4);
+        EXPECT_EQ(ring.commitPos.load(), before);
+        ring.Commit(a, bytes, 0, 8);
+        EXPECT_EQ(ring.commitPos.load(), (before + 12 + 8) & 63);
+        ring.readPos.store(ring.commitPos.load());
+    }
+}
+
 TEST(AtomicRingBuffer, ProducersCommitInOrderAndRecordsArriveWhole)
 {
+    // A small ring, so the producers go round it many times.
     AtomicRingBuffer ring(256);
     const int kProducers = 3;
-    const int kPerProducer = 1000;
+    const int kPerProducer = 5000;
+    int nextSequence[kProducers] = {};
     std::atomic<int> finished(0);
     int faults = 0;
     int received = 0;
@@ -263,27 +296,37 @@ TEST(AtomicRingBuffer, ProducersCommitInOrderAndRecordsArriveWhole)
                 uint32_t length;
                 memcpy(&length, ring.data + read, 4);
                 uint8_t payload[64];
-                for (uint32_t i = 0; i < length; ++i)
+                for (uint32_t i = 0; i < length && i < sizeof(payload); ++i)
                     payload[i] = ring.data[(read + 4 + i) & (ring.size - 1)];
-                // Payload: producer index, then the length repeated.
-                if (length < 2 || payload[0] >= kProducers)
+                // Payload: producer index, that producer's record number (2 bytes), then the
+                // length repeated. Each producer's records arrive in the order it made them.
+                if (length < 3 || length > sizeof(payload) || payload[0] >= kProducers)
                     ++faults;
-                for (uint32_t i = 1; i < length; ++i)
-                    if (payload[i] != static_cast<uint8_t>(length))
+                else
+                {
+                    const int sequence = payload[1] | (payload[2] << 8);
+                    if (sequence != (nextSequence[payload[0]] & 0xFFFF))
                         ++faults;
+                    ++nextSequence[payload[0]];
+                    for (uint32_t i = 3; i < length; ++i)
+                        if (payload[i] != static_cast<uint8_t>(length))
+                            ++faults;
+                }
                 ++received;
                 ring.readPos.store(static_cast<int32_t>((read + AtomicRingBuffer::RecordSize(length)) & (ring.size - 1)));
             }
         }
         for (int i = 0; i < kPerProducer; ++i)
         {
-            uint32_t length = 2 + static_cast<uint32_t>((i * 7 + index) % 40);
+            uint32_t length = 3 + static_cast<uint32_t>((i * 7 + index) % 40);
             uint8_t* record;
             while ((record = ring.Reserve(length)) == nullptr)
                 Thread::Sleep(0);
             uint8_t payload[64];
             payload[0] = static_cast<uint8_t>(index);
-            memset(payload + 1, static_cast<int>(length), length - 1);
+            payload[1] = static_cast<uint8_t>(i & 0xFF);
+            payload[2] = static_cast<uint8_t>((i >> 8) & 0xFF);
+            memset(payload + 3, static_cast<int>(length), length - 3);
             // Two commits per record are not allowed; copy it in one go.
             ring.Commit(record, payload, 0, length);
         }
