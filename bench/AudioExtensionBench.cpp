@@ -3,6 +3,7 @@
 // sources) against a plain loop calling 64 empty C++ virtual methods. The engine's source and
 // listener calls are stand-ins registered under their names.
 #include "Platform/ManagedRuntime/InternalCallTable.h"
+#include "Platform/ManagedRuntime/ManagedClassRegistration.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
@@ -11,6 +12,18 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
+
+namespace Bench
+{
+    // A plug-in's extension that overrides nothing: every call lands in the base's empty methods.
+    struct PlainExtension : ZelkoEngine::SourceExtension
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(Bench::PlainExtension, "Assembly-CSharp.dll", "Bench", "PlainExtension", ZelkoEngine::SourceExtension)
+ZELKO_END_MANAGED_CLASS()
 
 namespace
 {
@@ -28,17 +41,26 @@ namespace
         {
             auto* source = static_cast<AudioSource*>(AllocateManagedObject(&AudioSource::s_ManagedClass));
             source->m_CachedPtr = &s_EngineObject;
-            auto* extension = static_cast<SourceExtension*>(AllocateManagedObject(&SourceExtension::s_ManagedClass));
-            extension->Ctor();
+            auto* extension = static_cast<SourceExtension*>(AllocateManagedObject(&Bench::PlainExtension::s_ManagedClass));
+            extension->m_UpdateIndex = -1; // as the constructor leaves it, without an engine object
             extension->m_AudioSource = source;
             AudioExtensionManager::TrackSourceExtension(extension); // the manager's list keeps them alive
         }
     }
 
+    // Empty overrides; the compiler may neither inline them nor drop the call as having no effect.
     struct Extension
     {
         virtual ~Extension() = default;
-        virtual void Update() {}
+        virtual void Update() = 0;
+    };
+    struct SpatializerExtension : Extension
+    {
+        __attribute__((noinline)) void Update() override { asm volatile(""); }
+    };
+    struct DecoderExtension : Extension
+    {
+        __attribute__((noinline)) void Update() override { asm volatile(""); }
     };
 }
 
@@ -56,7 +78,8 @@ static void BM_AudioExtensionUpdate_Anchor(benchmark::State& state)
 {
     std::vector<std::unique_ptr<Extension>> extensions;
     for (int i = 0; i < kExtensions; ++i)
-        extensions.push_back(std::make_unique<Extension>());
+        extensions.push_back(i >= 0 ? std::unique_ptr<Extension>(std::make_unique<SpatializerExtension>()) // one class, as ours
+                                    : std::unique_ptr<Extension>(std::make_unique<DecoderExtension>()));
     benchmark::DoNotOptimize(extensions.data());
     for (auto _ : state)
     {

@@ -434,8 +434,26 @@ namespace ZelkoEngine
             if (ListenerExtension* extension = AddListenerSpatializer(listener); Alive(extension))
                 extension->CallUpdate();
 
-        for (int32_t i = 0; i < s_SourcesToUpdate->m_Size; ++i)
-            ManagedListGet<SourceExtension*>(s_SourcesToUpdate, i)->CallUpdate();
+        // Extensions are mostly of one class: the override is looked up once per run of a class.
+        static const ManagedMethod* const update = FindMethod(SourceExtension::s_ManagedClass, "ExtensionUpdate");
+        const ManagedClass* resolvedClass = nullptr;
+        void (*resolvedUpdate)(void*) = nullptr;
+        SourceExtensionList* const list = s_SourcesToUpdate; // set once, by the static initializer
+        for (int32_t i = 0; i < list->m_Size; ++i)
+        {
+            SourceExtension* extension = list->m_Items->At<SourceExtension*>(i);
+            if (extension == nullptr)
+                RaiseManagedNullReference();
+            if (extension->klass != resolvedClass)
+            {
+                const ManagedMethod* target = GetManagedVirtualMethod(extension, update);
+                if (target->function == nullptr)
+                    RaiseManagedExceptionByName("System", "MissingMethodException", target->name);
+                resolvedClass = extension->klass;
+                resolvedUpdate = reinterpret_cast<void (*)(void*)>(target->function);
+            }
+            resolvedUpdate(extension);
+        }
 
         if (s_NextStopCheck >= s_SourcesToUpdate->m_Size)
             s_NextStopCheck = 0;
