@@ -1,5 +1,6 @@
 #include "Modules/Audio/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
+#include "ScriptingAPI/AudioModule/AudioModuleClasses.h"
 
 #define AUDIO_MODULE "ZelkoEngine.AudioModule.dll"
 
@@ -52,8 +53,31 @@ ZELKO_BEGIN_MANAGED_CLASS(AudioSource, AUDIO_MODULE, "ZelkoEngine", "AudioSource
     ZELKO_METHOD(get_isPlaying, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(Play, kManagedMethodPublic)
     ZELKO_METHOD(Stop, kManagedMethodPublic)
+    // the extension members, defined with the extension framework
+    ZELKO_FIELD(m_SpatializerExtension, kManagedFieldPrivate | kManagedFieldNotSerialized)
+    ZELKO_FIELD(m_AmbisonicExtension, kManagedFieldPrivate | kManagedFieldNotSerialized)
+    ZELKO_METHOD(get_pitch, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_pitch, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(set_playOnAwake, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_spatializeInternal, kManagedMethodPrivate | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_IsSpatialized, kManagedMethodPrivate | kManagedMethodSpecialName)
+    ZELKO_METHOD(GetNumExtensionProperties, kManagedMethodPrivate)
+    ZELKO_METHOD(ReadExtensionName, kManagedMethodPrivate)
+    ZELKO_METHOD(ReadExtensionPropertyName, kManagedMethodPrivate)
+    ZELKO_METHOD(ReadExtensionPropertyValue, kManagedMethodPrivate)
+    ZELKO_METHOD(ClearExtensionProperties, kManagedMethodPrivate)
+    ZELKO_METHOD(AttachSpatializerExtension, kManagedMethodPrivate)
+    ZELKO_METHOD(AttachAmbisonicExtension, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(AudioListener, AUDIO_MODULE, "ZelkoEngine", "AudioListener", AudioBehaviour)
     ZELKO_METHOD(set_volume, kManagedMethodPublic | kManagedMethodSpecialName)
+    // the extension members, defined with the extension framework
+    ZELKO_FIELD(m_SpatializerExtension, kManagedFieldPrivate | kManagedFieldNotSerialized)
+    ZELKO_METHOD(GetNumExtensionProperties, kManagedMethodPrivate)
+    ZELKO_METHOD(ReadExtensionName, kManagedMethodPrivate)
+    ZELKO_METHOD(ReadExtensionPropertyName, kManagedMethodPrivate)
+    ZELKO_METHOD(ReadExtensionPropertyValue, kManagedMethodPrivate)
+    ZELKO_METHOD(ClearExtensionProperties, kManagedMethodPrivate)
+    ZELKO_METHOD(AttachExtension, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()

@@ -3,9 +3,13 @@
 // and playing state and the listener's master volume, each an internal call into the engine
 // component. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "ScriptingAPI/CoreModuleValueTypes.h"
 
 namespace ZelkoEngine
 {
+    struct SourceExtension;
+    struct ListenerExtension;
+
     struct AudioBehaviour : Behaviour
     {
         ZELKO_MANAGED_CLASS();
@@ -31,12 +35,37 @@ namespace ZelkoEngine
         bool get_isPlaying();
         void Play();
         void Stop();
+
+        // The audio extensions a plug-in attaches (see AudioModuleClasses.h).
+        SourceExtension* m_SpatializerExtension;
+        SourceExtension* m_AmbisonicExtension;
+        float get_pitch();
+        void set_pitch(float value);
+        void set_playOnAwake(bool value);
+        bool get_spatializeInternal();
+        bool get_IsSpatialized() { return get_spatializeInternal(); }
+        int32_t GetNumExtensionProperties();
+        PropertyName ReadExtensionName(int32_t index);
+        PropertyName ReadExtensionPropertyName(int32_t index);
+        float ReadExtensionPropertyValue(int32_t index);
+        void ClearExtensionProperties(PropertyName extensionName);
+        SourceExtension* AttachSpatializerExtension(System::Type* extensionType);
+        SourceExtension* AttachAmbisonicExtension(System::Type* extensionType);
         ZELKO_MANAGED_CLASS();
     };
 
     struct AudioListener : AudioBehaviour
     {
         static void set_volume(float value);
+
+        // The audio extension a plug-in attaches (see AudioModuleClasses.h).
+        ListenerExtension* m_SpatializerExtension;
+        int32_t GetNumExtensionProperties();
+        PropertyName ReadExtensionName(int32_t index);
+        PropertyName ReadExtensionPropertyName(int32_t index);
+        float ReadExtensionPropertyValue(int32_t index);
+        void ClearExtensionProperties(PropertyName extensionName);
+        ListenerExtension* AttachExtension(System::Type* extensionType);
         ZELKO_MANAGED_CLASS();
     };
 }

@@ -86,6 +86,30 @@ namespace
         return text;
     }
 
+    // The registered methods among the frames, innermost first, up to the invocation boundary.
+    std::vector<const ManagedMethod*> MethodsOfFrames(void* const* frames, int count)
+    {
+        std::vector<const ManagedMethod*> methods;
+        for (int i = 0; i < count; ++i)
+        {
+            Dl_info info;
+            if (dladdr(static_cast<const char*>(frames[i]) - 1, &info) == 0 || info.dli_sname == nullptr)
+                continue;
+            if (const ManagedMethod* method = FindManagedMethodByCode(info.dli_saddr))
+            {
+                methods.push_back(method);
+                continue;
+            }
+            int status = 0;
+            char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+            const bool boundary = IsInvocationBoundary(status == 0 && demangled != nullptr ? demangled : info.dli_sname);
+            free(demangled);
+            if (boundary)
+                break;
+        }
+        return methods;
+    }
+
     std::string RenderFrames(void* const* frames, int count)
     {
         std::string text;
@@ -227,6 +251,22 @@ std::string CaptureManagedStackTrace()
     void* frames[kMaxFrames];
     int count = CaptureFrames(frames, kMaxFrames);
     return RenderFrames(frames + 1, count - 1);
+}
+
+std::vector<const ManagedMethod*> GetManagedExceptionMethods(const ManagedObject* exception)
+{
+    System::Exception* managed = AsException(exception);
+    if (managed == nullptr || managed->m_NativeFrames == nullptr || managed->m_NativeFrames->length == 0)
+        return {};
+    ManagedArray* frames = managed->m_NativeFrames;
+    return MethodsOfFrames(static_cast<void* const*>(frames->Elements()) + 1, frames->length - 1);
+}
+
+std::vector<const ManagedMethod*> CaptureManagedMethods()
+{
+    void* frames[kMaxFrames];
+    int count = CaptureFrames(frames, kMaxFrames);
+    return MethodsOfFrames(frames + 1, count - 1);
 }
 
 std::string GetManagedExceptionMessage(const ManagedObject* exception)

@@ -6,6 +6,9 @@
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct ManagedMethod;
 
 class ManagedExceptionThrow
 {
@@ -36,5 +39,8 @@ ManagedObject* CreateManagedExceptionByName(const char* namespaze, const char* n
 // Stack trace text in the managed form, one "Namespace.Type:Method(Params)" line per frame.
 std::string GetManagedExceptionStackTrace(const ManagedObject* exception);
 std::string CaptureManagedStackTrace();
+// The registered methods of those frames, innermost first (frames of other C++ code left out).
+std::vector<const ManagedMethod*> GetManagedExceptionMethods(const ManagedObject* exception);
+std::vector<const ManagedMethod*> CaptureManagedMethods();
 // The exception's message as UTF-8 (empty when it has none).
 std::string GetManagedExceptionMessage(const ManagedObject* exception);

@@ -43,15 +43,17 @@ bool Input_GetMouseButton(int32_t button)
 {
     CheckMouseButton(button);
     const int code = kMouseButtonKeyCode + button;
-    const InputManager& input = GetInputManager();
-    return ((input.m_KeysHeld[code >> 5] | input.m_KeysDownThisFrame[code >> 5]) & KeyBit(code)) != 0;
+    // Without an input manager (a player loop run without one) no button is held.
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && ((input->m_KeysHeld[code >> 5] | input->m_KeysDownThisFrame[code >> 5]) & KeyBit(code)) != 0;
 }
 
 bool Input_GetMouseButtonDown(int32_t button)
 {
     CheckMouseButton(button);
     const int code = kMouseButtonKeyCode + button;
-    return (GetInputManager().m_KeysDownThisFrame[code >> 5] & KeyBit(code)) != 0;
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && (input->m_KeysDownThisFrame[code >> 5] & KeyBit(code)) != 0;
 }
 
 int32_t Input_get_touchCount()
@@ -88,8 +90,8 @@ void Input_INTERNAL_get_acceleration(ZelkoEngine::Vector3* value)
 void Input_INTERNAL_get_mousePosition(ZelkoEngine::Vector3* value)
 {
     CheckBindingPointer(value, "value");
-    const float* position = GetInputManager().m_MousePosition;
-    *value = {position[0], position[1], 0.0f};
+    const InputManager* input = GetInputManagerPtr();
+    *value = input != nullptr ? ZelkoEngine::Vector3{input->m_MousePosition[0], input->m_MousePosition[1], 0.0f} : ZelkoEngine::Vector3{};
 }
 
 void Input_INTERNAL_set_compositionCursorPos(const ZelkoEngine::Vector2* value)
