@@ -6,6 +6,8 @@
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedReflection.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "ScriptingAPI/IMGUIModule/SliderHandler.h"
 #include "ScriptingAPI/IMGUIModule/Tests/GUIPassFixture.h"
 
 using namespace ZelkoEngine;
@@ -234,5 +236,47 @@ TEST(GUIExitExceptions, TheExitIsRecognisedThroughInvocationWrappersOnly)
         EXPECT_EQ(GUIUtility::EndGUIFromException(c.exception), c.expected) << c.name;
         EXPECT_EQ(GUIUtility::IsExitException(c.exception), c.expected) << c.name;
     }
+}
+}
+
+namespace
+{
+TEST(GUIStateObjects, AnIdKeepsItsObjectWhileTheClassStaysAndAnotherClassReplacesIt)
+{
+    auto type = [](ManagedClass* klass) { return static_cast<System::Type*>(GetManagedSystemType(klass)); };
+    System::Type* slider = type(&SliderState::s_ManagedClass);
+    System::Type* scroll = type(&ScrollViewState::s_ManagedClass);
+    constexpr int32_t kID = 918273;
+    ManagedObject* first = GUIUtility::GetStateObject(slider, kID);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->klass, &SliderState::s_ManagedClass);
+    EXPECT_EQ(GUIUtility::GetStateObject(slider, kID), first);
+    ManagedObject* other = GUIUtility::GetStateObject(scroll, kID);
+    EXPECT_EQ(other->klass, &ScrollViewState::s_ManagedClass);
+    ManagedObject* again = GUIUtility::GetStateObject(slider, kID);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(GUIUtility::GetStateObject(slider, kID), again);
+    EXPECT_NE(GUIUtility::GetStateObject(slider, kID + 1), again);
+}
+
+TEST(GUITargetDisplays, TheMaskOfTheGUIMethodsAttributeOrMinusOne)
+{
+    auto type = [](ManagedClass* klass) { return static_cast<System::Type*>(GetManagedSystemType(klass)); };
+    struct Case
+    {
+        ManagedClass* klass;
+        const char* method;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {&GUITests::OtherDisplay::s_ManagedClass, "OnGUI", 2},
+        {&GUITests::AllDisplays::s_ManagedClass, "OnGUI", 0xFF},
+        {&GUITests::NotFirstDisplay::s_ManagedClass, "OnGUI", -2},
+        {&GUITests::Scripted::s_ManagedClass, "OnGUI", -1},
+        {&GUITests::OtherDisplay::s_ManagedClass, "Update", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GUITargetAttribute::GetGUITargetAttrValue(type(c.klass), GUIText(c.method)), c.expected) << c.method;
+    EXPECT_EQ(GUITargetAttribute::GetGUITargetAttrValue(nullptr, GUIText("OnGUI")), -1);
 }
 }
