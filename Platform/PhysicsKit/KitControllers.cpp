@@ -60,8 +60,15 @@ struct Obstacle
     PxController* controller;
     PxGeometryHolder geometry;
     PxTransform pose;
+    PxBounds3 bounds;
     bool reported;
 };
+
+bool Overlap(const PxBounds3& a, const PxBounds3& b)
+{
+    return a.minimum.x <= b.maximum.x && b.minimum.x <= a.maximum.x && a.minimum.y <= b.maximum.y && b.minimum.y <= a.maximum.y &&
+           a.minimum.z <= b.maximum.z && b.minimum.z <= a.maximum.z;
+}
 
 struct PassHit
 {
@@ -291,8 +298,9 @@ public:
             return PxQueryHitType::eNONE;
         PxShape* mutableShape = const_cast<PxShape*>(shape);
         PxRigidActor& owner = mutableShape->getActor();
-        m_Obstacles.push_back(Obstacle{mutableShape, &owner, other, mutableShape->getGeometry(),
-                                       Compose(owner.getGlobalPose(), mutableShape->getLocalPose()), false});
+        const PxGeometryHolder geometry = mutableShape->getGeometry();
+        const PxTransform pose = Compose(owner.getGlobalPose(), mutableShape->getLocalPose());
+        m_Obstacles.push_back(Obstacle{mutableShape, &owner, other, geometry, pose, PxGeometryQuery::getWorldBounds(geometry.any(), pose, 1.0f), false});
         return PxQueryHitType::eNONE;
     }
     PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eNONE; }
@@ -329,9 +337,19 @@ bool CapsuleControllerImpl::Nearest(const PxVec3& position, const PxVec3& direct
 {
     const PxCapsuleGeometry capsule = Geometry();
     const PxTransform pose(position, CapsuleAxisTo(m_Up));
+    // The box the sweep passes through, a little grown: what lies outside it cannot be met.
+    PxBounds3 swept = PxGeometryQuery::getWorldBounds(capsule, pose, 1.0f);
+    const PxBounds3 end = PxGeometryQuery::getWorldBounds(capsule, PxTransform(Add(position, Scale(direction, length + m_ContactOffset)), pose.q), 1.0f);
+    constexpr PxReal kGrow = 1e-3f;
+    swept.minimum = PxVec3(std::min(swept.minimum.x, end.minimum.x) - kGrow, std::min(swept.minimum.y, end.minimum.y) - kGrow,
+                           std::min(swept.minimum.z, end.minimum.z) - kGrow);
+    swept.maximum = PxVec3(std::max(swept.maximum.x, end.maximum.x) + kGrow, std::max(swept.maximum.y, end.maximum.y) + kGrow,
+                           std::max(swept.maximum.z, end.maximum.z) + kGrow);
     bool found = false;
     for (const Obstacle& obstacle : m_Obstacles)
     {
+        if (!Overlap(swept, obstacle.bounds))
+            continue;
         PxSweepHit hit;
         if (!PxGeometryQuery::sweep(direction, length + m_ContactOffset, capsule, pose, obstacle.geometry.any(), obstacle.pose, hit,
                                     PxHitFlag::eDEFAULT | PxHitFlag::eMTD))

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Dynamics/ContactMessages.h"
+#include "Runtime/Dynamics/ManagedRecordFields.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -220,18 +221,8 @@ ControllerHitReport& HitReport()
     return *s_HitReport;
 }
 
-int32_t FieldOffset(ScriptingClassPtr klass, const char* name)
-{
-    ScriptingFieldPtr field = FindScriptingFieldByName(klass, name);
-    return field != nullptr ? GetScriptingFieldOffset(field) : -1;
-}
-
-template<class T>
-void WriteField(ScriptingObjectPtr object, int32_t offset, const T& value)
-{
-    if (offset >= 0)
-        std::memcpy(reinterpret_cast<char*>(object) + offset, &value, sizeof(T));
-}
+using ManagedRecordFields::FieldOffset;
+using ManagedRecordFields::WriteField;
 
 // The managed hit handed to "OnControllerColliderHit"; null without the physics module's classes.
 ScriptingObjectPtr CreateScriptingControllerHit(CharacterController& controller, const ControllerHitRecord& record)

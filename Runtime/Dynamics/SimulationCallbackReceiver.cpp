@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/ManagedRecordFields.h"
 #include "Runtime/Dynamics/ContactMessages.h"
 #include "Runtime/Dynamics/PhysicsKitConversions.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -455,21 +456,8 @@ void RemoveStalePairs(PhysicsManager& manager)
 
 // ---- The managed collision ----
 
-namespace
-{
-int32_t FieldOffset(ScriptingClassPtr klass, const char* name)
-{
-    ScriptingFieldPtr field = FindScriptingFieldByName(klass, name);
-    return field != nullptr ? GetScriptingFieldOffset(field) : -1;
-}
-
-template<class T>
-void WriteField(ScriptingObjectPtr object, int32_t offset, const T& value)
-{
-    if (offset >= 0)
-        std::memcpy(reinterpret_cast<char*>(object) + offset, &value, sizeof(T));
-}
-}
+using ManagedRecordFields::FieldOffset;
+using ManagedRecordFields::WriteField;
 
 ScriptingObjectPtr CreateScriptingCollision(const CollisionRecord& record)
 {

@@ -1,17 +1,21 @@
 #pragma once
 // Test doubles of what a program hands the physics kit: an allocator that counts its live blocks
 // and checks their alignment, an error callback that records every report, and a CPU dispatcher
-// that runs tasks on a worker thread of its own. All thread-safe. And the fixture of one scene
-// built over them.
+// that runs tasks on a worker thread of its own. All thread-safe. A memory stream for cooked bytes,
+// and the fixture of one scene built over them.
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class CountingAllocator : public physkit::PxAllocatorCallback
@@ -69,6 +73,29 @@ private:
 // A foundation, a physics object, one material and one scene on a worker-thread dispatcher, made
 // with the test's filter shader; released at the end, when nothing of the kit may be left alive
 // and every block handed out must have been aligned.
+// Collects what the kit writes; reads it back from the start. One thread.
+class ByteStream : public physkit::PxOutputStream, public physkit::PxInputStream
+{
+public:
+    ByteStream() = default;
+    explicit ByteStream(std::vector<uint8_t> data) : bytes(std::move(data)) {}
+    physkit::PxU32 write(const void* src, physkit::PxU32 count) override
+    {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + count);
+        return count;
+    }
+    physkit::PxU32 read(void* dest, physkit::PxU32 count) override
+    {
+        const physkit::PxU32 copied = std::min<physkit::PxU32>(count, physkit::PxU32(bytes.size() - position));
+        if (copied != 0)
+            std::memcpy(dest, bytes.data() + position, copied);
+        position += copied;
+        return copied;
+    }
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+};
+
 class KitSceneFixture : public ::testing::Test
 {
 protected:

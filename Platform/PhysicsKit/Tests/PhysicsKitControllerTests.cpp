@@ -77,27 +77,6 @@ TEST(PhysicsKitSweep, FindsTheFirstContactOrTheOverlap)
     }
 }
 
-// Keeps what the kit writes and gives it back.
-class MemoryStream : public PxOutputStream, public PxInputStream
-{
-public:
-    PxU32 write(const void* src, PxU32 count) override
-    {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + count);
-        return count;
-    }
-    PxU32 read(void* dest, PxU32 count) override
-    {
-        const PxU32 copied = std::min<PxU32>(count, PxU32(bytes.size() - position));
-        if (copied != 0)
-            std::memcpy(dest, bytes.data() + position, copied);
-        position += copied;
-        return copied;
-    }
-    std::vector<uint8_t> bytes;
-    size_t position = 0;
-};
-
 class PhysicsKitMeshSweepTest : public KitSceneFixture
 {
 protected:
@@ -121,7 +100,7 @@ protected:
         PxTriangleMeshDesc desc;
         desc.points = {4, sizeof(PxVec3), points};
         desc.triangles = {2, 3 * sizeof(PxU32), triangles};
-        MemoryStream stream;
+        ByteStream stream;
         EXPECT_TRUE(cooking->cookTriangleMesh(desc, stream));
         PxTriangleMesh* mesh = physics->createTriangleMesh(stream);
         meshes.push_back(mesh);
@@ -134,7 +113,7 @@ protected:
         PxConvexMeshDesc desc;
         desc.points = {8, sizeof(PxVec3), points};
         desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
-        MemoryStream stream;
+        ByteStream stream;
         EXPECT_TRUE(cooking->cookConvexMesh(desc, stream));
         PxConvexMesh* mesh = physics->createConvexMesh(stream);
         meshes.push_back(mesh);

@@ -340,29 +340,6 @@ TEST_F(PhysicsKitQueryTest, BadRaysAndGeometriesAreRefusedWithAReport)
     EXPECT_NEAR(endless.block.distance, 4.0f, 1e-4f);
 }
 
-// Collects what the kit writes; reads it back from the start.
-class ByteStream : public PxOutputStream, public PxInputStream
-{
-public:
-    ByteStream() = default;
-    explicit ByteStream(std::vector<uint8_t> data) : bytes(std::move(data)) {}
-    PxU32 write(const void* src, PxU32 count) override
-    {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + count);
-        return count;
-    }
-    PxU32 read(void* dest, PxU32 count) override
-    {
-        const PxU32 copied = std::min<PxU32>(count, PxU32(bytes.size() - position));
-        if (copied != 0)
-            std::memcpy(dest, bytes.data() + position, copied);
-        position += copied;
-        return copied;
-    }
-    std::vector<uint8_t> bytes;
-    size_t position = 0;
-};
-
 class PhysicsKitMeshTest : public PhysicsKitQueryTest
 {
 protected:
