@@ -31,8 +31,8 @@ uint32_t RoundUp4(uint32_t value)
 // Pieces of a split state event are built here.
 constexpr size_t kPieceBufferSize = 1040;
 constexpr float kPollingRate = 60.0f;
-// A producer facing a full ring first spins this many times with a doubling pause (the longest
-// about a thousand pauses), then yields this many times, before it waits in 1 ms steps.
+// A producer facing a full ring first spins this many times with a doubling pause, then yields
+// this many times, before it waits in 1 ms steps.
 constexpr int kRingSpinAttempts = 4;
 constexpr int kRingYieldAttempts = 64;
 // The drain hands the read position back after this many bytes of records.
