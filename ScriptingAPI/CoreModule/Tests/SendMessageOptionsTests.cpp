@@ -1,6 +1,7 @@
 // The options the SendMessage overloads hand the engine: recorders registered under the engine
-// calls' names note them and pass the call on to the engine. This program has no other test that
-// sends messages, so the recorders are what the managed side binds.
+// calls' names note them and pass the call on to the engine. A managed call binds its engine
+// function once per process, on its first use, so the check runs in a fresh process of this
+// program, where no other test can have bound the engine's own functions first.
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -10,6 +11,8 @@
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,7 +56,7 @@ SendFunction Resolve(const char* name)
     return reinterpret_cast<SendFunction>(reinterpret_cast<uintptr_t>(function));
 }
 
-TEST(SendMessageOptions, TheShortOverloadsRequireAReceiverAndTheFullOnesPassTheirs)
+[[noreturn]] void SendThroughEveryOverloadAndExit()
 {
     RegisterAllInternalCalls();
     s_EngineGameObjectSend = Resolve(kGameObjectSend);
@@ -63,7 +66,11 @@ TEST(SendMessageOptions, TheShortOverloadsRequireAReceiverAndTheFullOnesPassThei
     s_Sent.clear();
 
     Z::GameObject* target = Z::GameObject::New(NewManagedString("Target", 6));
-    ASSERT_NE(target, nullptr);
+    if (target == nullptr)
+    {
+        std::fprintf(stderr, "no game object\n");
+        std::exit(2);
+    }
     ManagedString* ping = NewManagedString("Ping", 4);
     {
         // Nothing receives the messages: whatever the engine says of that is not the point here.
@@ -74,9 +81,18 @@ TEST(SendMessageOptions, TheShortOverloadsRequireAReceiverAndTheFullOnesPassThei
         target->get_transform()->SendMessage(ping);
         target->get_transform()->SendMessage(ping, nullptr, Z::SendMessageOptions::DontRequireReceiver);
     }
-    EXPECT_EQ(s_Sent, (std::vector<Sent>{{"GameObject", 0}, {"GameObject", 0}, {"GameObject", 1}, {"Component", 0}, {"Component", 1}}))
-        << "the recorders must be the first SendMessage binding of this program";
+    const std::vector<Sent> expected{{"GameObject", 0}, {"GameObject", 0}, {"GameObject", 1}, {"Component", 0}, {"Component", 1}};
+    const bool same = s_Sent == expected;
+    for (const Sent& sent : s_Sent)
+        std::fprintf(stderr, "sent from %s with options %d\n", sent.from.c_str(), sent.options);
     DestroyObjectImmediately(static_cast<GameObject*>(target->m_CachedPtr));
     s_Sent.clear();
+    std::exit(same ? 0 : 1);
+}
+
+TEST(SendMessageOptions, TheShortOverloadsRequireAReceiverAndTheFullOnesPassTheirs)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(SendThroughEveryOverloadAndExit(), testing::ExitedWithCode(0), "");
 }
 }
