@@ -84,9 +84,9 @@ Vector2f ImageSizeOf(const GUIContent& content)
 
 Rectf PaddedRect(const GUIStyle& style, const Rectf& rect)
 {
-    return Rectf(rect.x + float(style.m_Padding.m_Left), rect.y + float(style.m_Padding.m_Top),
+    return Rectf{rect.x + float(style.m_Padding.m_Left), rect.y + float(style.m_Padding.m_Top),
                  rect.width - float(style.m_Padding.m_Left + style.m_Padding.m_Right),
-                 rect.height - float(style.m_Padding.m_Top + style.m_Padding.m_Bottom));
+                 rect.height - float(style.m_Padding.m_Top + style.m_Padding.m_Bottom)};
 }
 
 float PaddingWidth(const GUIStyle& style) { return float(style.m_Padding.m_Left + style.m_Padding.m_Right); }
@@ -129,7 +129,7 @@ GUIDrawCommand& AppendCommand(GUIState& state, int32_t kind, const GUIStyle* sty
     command.contentColor = state.m_ContentColor;
     command.cursorColor = ColorRGBAf(0, 0, 0, 0);
     command.selectionColor = ColorRGBAf(0, 0, 0, 0);
-    command.sourceRect = Rectf(0, 0, 0, 0);
+    command.sourceRect = Rectf{0, 0, 0, 0};
     command.material = 0;
     return command;
 }
