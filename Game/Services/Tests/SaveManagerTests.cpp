@@ -1,6 +1,7 @@
 // The save manager over a real preferences file: the exact stored text of every record's
 // defaults, the read rules (required, optional, rounding, null, out of range), the enciphered
 // progress flags, the flag extensions, the result rules and the scene-name rules.
+#include <cstdio>
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/SaveCipher.h"
 #include "Game/Services/SaveManager.h"

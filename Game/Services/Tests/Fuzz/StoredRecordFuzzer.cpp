@@ -1,7 +1,14 @@
 // The stored text of a saved record as the JSON codec reads it back from the preferences file.
 // Input: the text as UTF-8. Reading may raise FormatException and nothing else; a value read is
-// written again, and that text must read back to the same text.
+// written again, and that text must read back to the same text. The same text stored under each
+// record's key is then loaded by the save manager: a load returns a record or raises a managed
+// exception, and never changes the stored text.
 #include "Game/Services/JsonCodec.h"
+#include "Game/Services/SaveManager.h"
+#include "Game/Names/GameNames.h"
+#include "Platform/Shell/PreferencesStore.h"
+#include "Runtime/Scripting/AllInternalCalls.h"
+#include "Runtime/Utilities/BootConfigData.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -15,7 +22,57 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartFuzzRuntime();
     InitializeManagedRuntime("KELTO Root Domain", "unused_application_configuration");
+    RegisterAllInternalCalls();
+    // Kept for the whole run; the store writes its file only when asked to save.
+    static const uint8_t kNoBytes[1] = {0};
+    static PreferencesStore* s_Store = new PreferencesStore(WriteFuzzScratchFile("preferences.txt", kNoBytes, 0));
+    SetStandardPreferences(s_Store);
+    GetBootConfigData().Set(SaveManager::kPassPhraseOption, "RollOnThroughSevenWorlds");
+    GetBootConfigData().Set(SaveManager::kVectorOption, "TiltBallProgress");
     return 0;
+}
+
+namespace
+{
+void LoadEveryRecord(const uint8_t* data, size_t size)
+{
+    namespace Key = GameNames::SaveKey;
+    struct Loader
+    {
+        const char* key;
+        void (*load)();
+    };
+    const Loader loaders[] = {
+        {Key::Settings, [] { SaveManager::LoadSettings(); }},
+        {Key::Counters, [] { SaveManager::LoadCounters(); }},
+        {Key::NamedFlags, [] { SaveManager::LoadNamedFlags(); }},
+        {Key::ProgressFlags, [] { SaveManager::LoadProgressFlags(); }},
+        {Key::UnlockFlags, [] { SaveManager::LoadUnlockFlags(); }},
+        {Key::OptionFlags, [] { SaveManager::LoadOptionFlags(); }},
+        {"world01", [] { SaveManager::LoadWorld(1); }},
+        {Key::EntryList, [] { SaveManager::LoadEntries(); }},
+        {Key::ProfileList, [] { SaveManager::LoadProfiles(); }},
+        {Key::TextSlots, [] { SaveManager::LoadTextSlots(); }},
+    };
+    PreferencesStore& store = GetStandardPreferences();
+    const core::string text(reinterpret_cast<const char*>(data), size);
+    for (const Loader& loader : loaders)
+    {
+        const core::string key(loader.key);
+        if (!store.SetString(key, text))
+            return;
+        try
+        {
+            loader.load();
+        }
+        catch (const ManagedExceptionThrow&)
+        {
+        }
+        core::string stored;
+        if (!store.GetString(key, stored) || stored != text)
+            abort(); // a load never writes over a stored text
+    }
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -25,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ManagedString* text = NewManagedString(reinterpret_cast<const char*>(data), size);
     if (text == nullptr)
         return 0;
+    // An empty text is no stored record: the loads would create their defaults.
+    if (text->length > 0 && std::memchr(data, 0, size) == nullptr)
+        LoadEveryRecord(data, size);
     ManagedObject* value = nullptr;
     try
     {
