@@ -159,4 +159,5 @@ ZELKO_EXCEPTION_RECORD(MemberAccessException, SystemException)
 ZELKO_EXCEPTION_RECORD(MissingMemberException, MemberAccessException)
 ZELKO_EXCEPTION_RECORD(MissingMethodException, MissingMemberException)
 ZELKO_EXCEPTION_RECORD(FormatException, SystemException)
+ZELKO_EXCEPTION_RECORD(OverflowException, SystemException)
 #undef ZELKO_EXCEPTION_RECORD

@@ -90,5 +90,6 @@ namespace System
     ZELKO_MANAGED_EXCEPTION(MissingMemberException, MemberAccessException);
     ZELKO_MANAGED_EXCEPTION(MissingMethodException, MissingMemberException);
     ZELKO_MANAGED_EXCEPTION(FormatException, SystemException);
+    ZELKO_MANAGED_EXCEPTION(OverflowException, SystemException);
 #undef ZELKO_MANAGED_EXCEPTION
 }
