@@ -80,8 +80,11 @@ System::Guid Id(const char* text)
     id.Ctor(Text(text));
     return id;
 }
-constexpr char kFirst[] = "0123abcd-4567-89ef-0123-456789abcdef";
-constexpr char kSecond[] = "ffffffff-0000-0000-0000-000000000001";
+// Literals, so expected texts are joined by the compiler.
+#define FIRST_ID "0123abcd-4567-89ef-0123-456789abcdef"
+#define SECOND_ID "ffffffff-0000-0000-0000-000000000001"
+constexpr char kFirst[] = FIRST_ID;
+constexpr char kSecond[] = SECOND_ID;
 int s_EngineObject = 0;
 
 class PlayerConnectionRouting : public ::testing::Test
@@ -120,7 +123,7 @@ TEST_F(PlayerConnectionRouting, AGuidIsRegisteredForItsFirstListenerAndUnregiste
     auto* two = ListenerOf<PC::MessageListener>(2, "OnMessage");
     m_Connection->AddMessageListener(Id(kFirst), one);
     m_Connection->AddMessageListener(Id(kFirst), two);
-    EXPECT_EQ(Backend::s_Calls, (std::vector<std::string>{std::string("register ") + kFirst}));
+    EXPECT_EQ(Backend::s_Calls, (std::vector<std::string>{"register " FIRST_ID}));
 
     const uint8_t bytes[3] = {1, 2, 3};
     PC::PlayerConnection::MessageCallbackInternal(const_cast<uint8_t*>(bytes), 3, 0x100000007ull, Text(kFirst));
@@ -133,12 +136,12 @@ TEST_F(PlayerConnectionRouting, AGuidIsRegisteredForItsFirstListenerAndUnregiste
     EXPECT_TRUE(Backend::s_Calls.empty()) << "one listener is left";
     m_Connection->RemoveMessageListener(Id(kFirst), two);
     m_Connection->RemoveMessageListener(Id(kSecond), two);
-    EXPECT_EQ(Backend::s_Calls, (std::vector<std::string>{std::string("unregister ") + kFirst, std::string("unregister ") + kSecond}))
+    EXPECT_EQ(Backend::s_Calls, (std::vector<std::string>{"unregister " FIRST_ID, "unregister " SECOND_ID}))
         << "a GUID without subscription is still unregistered";
 
     LogCapture log;
     PC::PlayerConnection::MessageCallbackInternal(nullptr, 0, 7, Text(kFirst));
-    EXPECT_NE(log.Text().find(std::string("No actions found for messageId: ") + kFirst), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("No actions found for messageId: " FIRST_ID), std::string::npos) << log.Text();
 }
 
 TEST_F(PlayerConnectionRouting, ConnectedListenersHearEarlierConnectionsInOrder)
@@ -162,7 +165,7 @@ TEST_F(PlayerConnectionRouting, EmptyGuidsAndOversizedMessagesAreRefused)
     EXPECT_EQ(RaisedBy([&] { m_Connection->SendToHost(empty, nullptr); }).find("ArgumentException"), 0u);
     EXPECT_EQ(RaisedBy([&] { New<Z::PlayerConnectionInternal>()->SendMessage(empty, nullptr, 0); }).find("ArgumentException"), 0u);
     m_Connection->SendToHost(Id(kSecond), nullptr);
-    EXPECT_EQ(Backend::s_Calls, (std::vector<std::string>{std::string("send ") + kSecond + " -1 0"}));
+    EXPECT_EQ(Backend::s_Calls, (std::vector<std::string>{"send " SECOND_ID " -1 0"}));
 
     m_Connection->AddMessageListener(Id(kFirst), ListenerOf<PC::MessageListener>(1, "OnMessage"));
     uint8_t byte = 0;
@@ -175,7 +178,7 @@ TEST_F(PlayerConnectionRouting, EmptyGuidsAndOversizedMessagesAreRefused)
 TEST_F(PlayerConnectionRouting, WaitingPollsUntilTheTimeOutAndLeavesNoSubscription)
 {
     EXPECT_FALSE(m_Connection->WaitForMessage(Id(kFirst), 0));
-    EXPECT_EQ(Backend::s_Calls, (std::vector<std::string>{std::string("register ") + kFirst, std::string("unregister ") + kFirst}))
+    EXPECT_EQ(Backend::s_Calls, (std::vector<std::string>{"register " FIRST_ID, "unregister " FIRST_ID}))
         << "a time-out of 0 polls not at all";
     EXPECT_EQ(m_Connection->m_Events->m_Subscriptions->m_Size, 0);
 }
