@@ -218,13 +218,17 @@ TEST(UnhandledExceptionHandler, LogsTheChainOutermostFirstThenTellsTheEngineOnce
         LogCapture log;
         s_NativeCall = NativeCall();
         System::RaiseManagedUnhandledException(outer, false);
+        // Each entry names its exception: as its message, or (when the log extracts the whole
+        // chain's text) as the rethrow line of its trace; so the order is read from both.
         std::vector<std::string> logged;
         for (const LogCapture::Entry& entry : log.Entries())
-            logged.push_back(entry.message);
+            logged.push_back(entry.message + "\n" + entry.stackTrace);
         ASSERT_EQ(logged.size(), 3u);
-        EXPECT_NE(logged[0].find("outer"), std::string::npos) << logged[0];
-        EXPECT_NE(logged[1].find("middle"), std::string::npos) << logged[1];
-        EXPECT_NE(logged[2].find("innermost"), std::string::npos) << logged[2];
+        EXPECT_NE(logged[0].find("ZelkoException: outer"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[1].find("InvalidOperationException: middle"), std::string::npos) << logged[1];
+        EXPECT_EQ(logged[1].find("outer"), std::string::npos) << logged[1];
+        EXPECT_NE(logged[2].find("ArgumentException: innermost"), std::string::npos) << logged[2];
+        EXPECT_EQ(logged[2].find("middle"), std::string::npos) << logged[2];
         EXPECT_TRUE(s_NativeCall.called);
         EXPECT_EQ(s_NativeCall.type, "ZelkoEngine.ZelkoException");
         EXPECT_EQ(s_NativeCall.message, "outer");
