@@ -54,6 +54,11 @@ void AudioSource_PlayOneShotHelper(ScriptingObjectPtr self, ScriptingObjectPtr c
     GetScriptingObjectSelf<AudioSource>(self).PlayOneShot(native->GetInstanceID(), volumeScale);
 }
 
+bool AudioClip_get_ambisonic(ScriptingObjectPtr self)
+{
+    return GetScriptingObjectSelf<AudioClip>(self).IsAmbisonic();
+}
+
 void AudioListener_set_volume(float value)
 {
     AudioListener::SetMasterVolume(value);
@@ -71,4 +76,5 @@ ZELKO_REGISTER_AUDIO_CALL(AudioListener, set_volume)
 ZELKO_REGISTER_AUDIO_CALL(AudioSource, get_clip)
 ZELKO_REGISTER_AUDIO_CALL(AudioSource, set_clip)
 ZELKO_REGISTER_AUDIO_CALL(AudioSource, PlayOneShotHelper)
+ZELKO_REGISTER_AUDIO_CALL(AudioClip, get_ambisonic)
 #undef ZELKO_REGISTER_AUDIO_CALL

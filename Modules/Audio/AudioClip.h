@@ -16,4 +16,7 @@ class AudioClip : public SampleClip
     ZELKO_DECLARE_OBJECT_CLASS(AudioClip, SampleClip)
 public:
     AudioClip(MemLabelId label, ObjectCreationMode mode) : SampleClip(label, mode) {}
+
+    // Whether the clip holds ambisonic sound. No clip holds sound data yet, so none does.
+    bool IsAmbisonic() const { return false; }
 };

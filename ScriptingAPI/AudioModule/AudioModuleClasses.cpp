@@ -62,6 +62,14 @@ namespace ZelkoEngine
         // Whether the clip exists as an engine object and holds ambisonic audio.
         bool IsAmbisonicClip(Object* clip) { return Alive(clip) && s_ClipAmbisonic(clip); }
 
+        // Starts the source's ambisonic decoder when the clip is ambisonic, before it plays.
+        void StartAmbisonicDecoderFor(AudioSource* source, Object* clip)
+        {
+            if (IsAmbisonicClip(clip))
+                if (SourceExtension* decoder = AudioExtensionManager::AddSourceAmbisonicDecoder(source))
+                    AudioExtensionManager::StartSourceExtension(decoder);
+        }
+
         // The attach step both source slots and the listener share: a live extension already in
         // the slot is kept, otherwise a new scriptable object of the type is stored when it is of
         // the slot's class.
@@ -254,9 +262,14 @@ namespace ZelkoEngine
     {
         if (SourceExtension* spatializer = AudioExtensionManager::AddSourceSpatializer(source))
             AudioExtensionManager::StartSourceExtension(spatializer);
-        if (IsAmbisonicClip(static_cast<Object*>(s_SourceClip(source))))
-            if (SourceExtension* decoder = AudioExtensionManager::AddSourceAmbisonicDecoder(source))
-                AudioExtensionManager::StartSourceExtension(decoder);
+        StartAmbisonicDecoderFor(source, static_cast<Object*>(s_SourceClip(source)));
+    }
+
+    // A null clip still reaches the engine, which plays nothing for it.
+    void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
+    {
+        StartAmbisonicDecoderFor(this, clip);
+        PlayOneShotHelper(clip, volumeScale);
     }
 
     // ---- the extension manager ----------------------------------------------------------------

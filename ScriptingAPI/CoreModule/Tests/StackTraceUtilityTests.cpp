@@ -24,6 +24,10 @@ namespace StackTraceTests
     };
 }
 
+// Scripts reach a method through its registered address; a direct call with constant arguments
+// would let an optimising compiler call a specialised copy whose frames belong to no method.
+static void (*volatile s_CallFail)(int32_t, ManagedString*) = &StackTraceTests::Thrower::Fail;
+
 ZELKO_BEGIN_MANAGED_CLASS(StackTraceTests::Thrower, "Assembly-CSharp.dll", "Game.Levels", "Thrower", ManagedObject)
     ZELKO_METHOD(Fail, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
@@ -81,7 +85,7 @@ TEST_F(StackTraceText, AChainOfTwoEndsWithTheInnerLineAndRethrowsBetweenTheTrace
     System::Exception* inner = nullptr;
     try
     {
-        StackTraceTests::Thrower::Fail(1, nullptr);
+        s_CallFail(1, nullptr);
     }
     catch (const ManagedExceptionThrow& thrown)
     {
@@ -146,7 +150,7 @@ TEST(StackTraceCapture, TheCurrentStackAndAnExceptionsFramesNameRegisteredMethod
 {
     try
     {
-        StackTraceTests::Thrower::Fail(0, nullptr);
+        s_CallFail(0, nullptr);
     }
     catch (const ManagedExceptionThrow& thrown)
     {
