@@ -1,4 +1,5 @@
 #include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/GUIControlSupport.h"
 #include <cstring>
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedDictionary.h"
@@ -45,6 +46,14 @@ namespace ZelkoEngine
             return System::StringComparer::get_Ordinal()->GetHashCodeOf(NewManagedString(kind, std::strlen(kind)));
         }
 
+        using namespace GUIControlSupport;
+
+        bool IsRepaint() { return CurrentEvent().get_type() == int32_t(EventType::Repaint); }
+        bool Differs(const Vector4& v) { return v.x != 0 || v.y != 0 || v.z != 0 || v.w != 0; }
+    }
+
+    namespace GUIControlSupport
+    {
         Event& CurrentEvent()
         {
             if (Event::s_Current == nullptr)
@@ -71,9 +80,6 @@ namespace ZelkoEngine
                 RaiseManagedNullReference();
             return *skin;
         }
-
-        bool IsRepaint() { return CurrentEvent().get_type() == int32_t(EventType::Repaint); }
-        bool Differs(const Vector4& v) { return v.x != 0 || v.y != 0 || v.z != 0 || v.w != 0; }
     }
 
     // ---- statics --------------------------------------------------------------------------------

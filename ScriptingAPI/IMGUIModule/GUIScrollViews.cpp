@@ -9,6 +9,7 @@
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/GUIControlSupport.h"
 #include "ScriptingAPI/IMGUIModule/GUILayoutUtility.h"
 #include "ScriptingAPI/IMGUIModule/GUIUtility.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
@@ -21,32 +22,7 @@ namespace ZelkoEngine
         constexpr float kScrollWheelStep = 20.0f;
         constexpr float kScrollerButtonStep = 10.0f;
 
-        Event& CurrentEvent()
-        {
-            if (Event::s_Current == nullptr)
-                RaiseManagedNullReference();
-            return *Event::s_Current;
-        }
-
-        GUIStyle& NonNull(GUIStyle* style)
-        {
-            if (style == nullptr)
-                RaiseManagedNullReference();
-            return *style;
-        }
-
-        GUISkin& Skin()
-        {
-            GUISkin* skin = GUI::get_skin();
-            if (skin == nullptr)
-                RaiseManagedNullReference();
-            return *skin;
-        }
-
-        bool Contains(const Rect& r, const Vector2& p)
-        {
-            return p.x >= r.m_XMin && p.x < r.m_XMin + r.m_Width && p.y >= r.m_YMin && p.y < r.m_YMin + r.m_Height;
-        }
+        using namespace GUIControlSupport;
 
         // The class library's clamp: below the minimum gives the minimum, else above the maximum the
         // maximum (so an empty range yields its minimum).
