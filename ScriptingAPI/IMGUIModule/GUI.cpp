@@ -1,4 +1,5 @@
 #include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/GUIControlSupport.h"
 #include <cstring>
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedDictionary.h"
@@ -45,6 +46,14 @@ namespace ZelkoEngine
             return System::StringComparer::get_Ordinal()->GetHashCodeOf(NewManagedString(kind, std::strlen(kind)));
         }
 
+        using namespace GUIControlSupport;
+
+        bool IsRepaint() { return CurrentEvent().get_type() == int32_t(EventType::Repaint); }
+        bool Differs(const Vector4& v) { return v.x != 0 || v.y != 0 || v.z != 0 || v.w != 0; }
+    }
+
+    namespace GUIControlSupport
+    {
         Event& CurrentEvent()
         {
             if (Event::s_Current == nullptr)
@@ -71,9 +80,6 @@ namespace ZelkoEngine
                 RaiseManagedNullReference();
             return *skin;
         }
-
-        bool IsRepaint() { return CurrentEvent().get_type() == int32_t(EventType::Repaint); }
-        bool Differs(const Vector4& v) { return v.x != 0 || v.y != 0 || v.z != 0 || v.w != 0; }
     }
 
     // ---- statics --------------------------------------------------------------------------------
@@ -500,6 +506,15 @@ ZELKO_BEGIN_MANAGED_CLASS(ZelkoEngine::GUI, IMGUI_MODULE, "ZelkoEngine", "GUI", 
     ZELKO_METHOD(Window, PUBLIC) ZELKO_METHOD(DoWindow, kManagedMethodPrivate)
     ZELKO_METHOD(CallWindowDelegate, kManagedMethodPrivate)
     ZELKO_METHOD(Slider, PUBLIC) ZELKO_METHOD(HorizontalSlider, PUBLIC) ZELKO_METHOD(VerticalSlider, PUBLIC)
+    ZELKO_METHOD_NAMED(static_cast<Vector2 (*)(Rect, Vector2, Rect, bool, bool)>(&Self::BeginScrollView), "BeginScrollView", PUBLIC)
+    ZELKO_METHOD_NAMED(static_cast<Vector2 (*)(Rect, Vector2, Rect, bool, bool, GUIStyle*, GUIStyle*, GUIStyle*)>(
+                           &Self::BeginScrollView), "BeginScrollView", PUBLIC)
+    ZELKO_METHOD_NAMED(static_cast<void (*)()>(&Self::EndScrollView), "EndScrollView", PUBLIC)
+    ZELKO_METHOD_NAMED(static_cast<void (*)(bool)>(&Self::EndScrollView), "EndScrollView", PUBLIC)
+    ZELKO_METHOD(HorizontalScrollbar, PUBLIC) ZELKO_METHOD(VerticalScrollbar, PUBLIC)
+    ZELKO_METHOD(Scroller, kManagedMethodPrivate) ZELKO_METHOD(ScrollerRepeatButton, kManagedMethodPrivate)
+    ZELKO_METHOD(SelectionGrid, PUBLIC) ZELKO_METHOD(DoButtonGrid, kManagedMethodPrivate)
+    ZELKO_METHOD(CalcTotalHorizSpacing, kManagedMethodPrivate) ZELKO_METHOD(CalcGridRects, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ZelkoEngine::GUILayout, IMGUI_MODULE, "ZelkoEngine", "GUILayout", ManagedObject)
@@ -508,6 +523,7 @@ ZELKO_BEGIN_MANAGED_CLASS(ZelkoEngine::GUILayout, IMGUI_MODULE, "ZelkoEngine", "
     ZELKO_METHOD_NAMED(static_cast<void (*)(ManagedArray*)>(&Self::BeginHorizontal), "BeginHorizontal", PUBLIC)
     ZELKO_METHOD_NAMED(static_cast<void (*)(GUIContent*, GUIStyle*, ManagedArray*)>(&Self::BeginHorizontal), "BeginHorizontal", PUBLIC)
     ZELKO_METHOD(EndHorizontal, PUBLIC) ZELKO_METHOD(Width, PUBLIC) ZELKO_METHOD(Height, PUBLIC)
+    ZELKO_METHOD(SelectionGrid, PUBLIC)
 ZELKO_END_MANAGED_CLASS()
 
 #undef PUBLIC

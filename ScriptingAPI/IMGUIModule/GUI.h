@@ -1,9 +1,9 @@
 #pragma once
 // The immediate-mode GUI as script code draws it inside OnGUI: the pass's skin, the global GUI
-// properties and the basic controls (label, box, button, repeat button, textures, groups and
-// windows), and GUILayout, the same controls placed by the layout engine. A control is called
-// once per event, claims its control id, reacts to the event or draws on Repaint and returns its
-// value. The statics are shared by every GUI owner and display; main thread only.
+// properties and the controls (label, box, button, repeat button, textures, groups, windows,
+// scroll views, scrollbars, sliders and the selection grid), and GUILayout, the same controls
+// placed by the layout engine. A control is called once per event, claims its control id, reacts
+// to the event or draws on Repaint and returns its value. The statics are shared by every GUI owner and display; main thread only.
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/SmallCoreClasses.h"
@@ -116,6 +116,37 @@ namespace ZelkoEngine
                             GUIStyle* thumb, bool horizontal, int32_t id);
         static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue);
         static float VerticalSlider(Rect position, float value, float topValue, float bottomValue);
+
+        // Scroll views: every Begin is matched by an End in the same pass (the clip and scroll-view
+        // stacks stay balanced); an End without a Begin raises the stack's invalid-operation exception.
+        static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                                       bool alwaysShowVertical);
+        static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                                       bool alwaysShowVertical, GUIStyle* horizontalScrollbar, GUIStyle* verticalScrollbar,
+                                       GUIStyle* background);
+        static void EndScrollView();
+        static void EndScrollView(bool handleScrollWheel);
+        // Scrollbars over left..right (or right..left) whose result stays within the range less size.
+        static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue,
+                                         GUIStyle* style);
+        static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue,
+                                       GUIStyle* style);
+        static float Scroller(Rect position, float value, float size, float leftValue, float rightValue, GUIStyle* slider,
+                              GUIStyle* thumb, GUIStyle* leftButton, GUIStyle* rightButton, bool horizontal);
+        // True once at the press of a scroller's end button, then after 250 ms and every 30 ms.
+        static bool ScrollerRepeatButton(int32_t scrollerID, Rect rect, GUIStyle* style);
+
+        // A grid of buttons: the index of the button released over, else the selected index.
+        static int32_t SelectionGrid(Rect position, int32_t selected, ManagedArray* contents, int32_t xCount,
+                                     GUIStyle* style);
+        static int32_t DoButtonGrid(Rect position, int32_t selected, ManagedArray* contents, ManagedArray* controlNames,
+                                    int32_t xCount, GUIStyle* style, GUIStyle* firstStyle, GUIStyle* midStyle,
+                                    GUIStyle* lastStyle, int32_t buttonSize);
+        static float CalcTotalHorizSpacing(int32_t xCount, GUIStyle* firstStyle, GUIStyle* midStyle, GUIStyle* lastStyle);
+        // The buttons' rectangles (contents->Length of them, in order).
+        static ManagedArray* CalcGridRects(Rect position, ManagedArray* contents, int32_t xCount, float elementWidth,
+                                           float elementHeight, GUIStyle* style, GUIStyle* firstStyle, GUIStyle* midStyle,
+                                           GUIStyle* lastStyle, bool addBorders, int32_t buttonSize);
         ZELKO_MANAGED_CLASS();
     };
 
@@ -128,6 +159,8 @@ namespace ZelkoEngine
         static void BeginHorizontal(ManagedArray* options);
         static void BeginHorizontal(GUIContent* content, GUIStyle* style, ManagedArray* options);
         static void EndHorizontal();
+        static int32_t SelectionGrid(int32_t selected, ManagedArray* texts, int32_t xCount, GUIStyle* style,
+                                     ManagedArray* options);
         static GUILayoutOption* Width(float width);
         static GUILayoutOption* Height(float height);
         ZELKO_MANAGED_CLASS();

@@ -11,20 +11,19 @@ namespace ZelkoEngine
 {
     namespace
     {
-        constexpr int64_t kTicksPerMillisecond = 10000;
-
-        System::DateTime Later(System::DateTime from, int64_t milliseconds)
-        {
-            const uint64_t kind = from.dateData & ~System::DateTime::kTicksMask;
-            return System::DateTime{kind | uint64_t(from.get_Ticks() + milliseconds * kTicksPerMillisecond)};
-        }
-
         bool Contains(const Rect& r, const Vector2& p)
         {
             return p.x >= r.m_XMin && p.x < r.m_XMin + r.m_Width && p.y >= r.m_YMin && p.y < r.m_YMin + r.m_Height;
         }
 
         RectOffset* Padding(GUIStyle* style) { return style->get_padding(); }
+    }
+
+    System::DateTime GUIRepeatTimeAfter(System::DateTime from, int64_t milliseconds)
+    {
+        constexpr int64_t kTicksPerMillisecond = 10000;
+        const uint64_t kind = from.dateData & ~System::DateTime::kTicksMask;
+        return System::DateTime{kind | uint64_t(from.get_Ticks() + milliseconds * kTicksPerMillisecond)};
     }
 
     void SliderHandler::Ctor(Rect inPosition, float inCurrentValue, float inSize, float inStart, float inEnd,
@@ -213,7 +212,7 @@ namespace ZelkoEngine
         if (paging)
         {
             GetSliderState()->isDragging = false;
-            GUI::nextRepeatTime = Later(System::DateTime::get_Now(), 250);
+            GUI::nextRepeatTime = GUIRepeatTimeAfter(System::DateTime::get_Now(), 250);
             GUI::troughSide = CurrentScrollTroughSide();
             return PageMovementValue();
         }
@@ -268,7 +267,7 @@ namespace ZelkoEngine
             return currentValue;
         if (CurrentScrollTroughSide() != GUI::troughSide)
             return currentValue;
-        GUI::nextRepeatTime = Later(now, 30);
+        GUI::nextRepeatTime = GUIRepeatTimeAfter(now, 30);
         if (SupportsPageMovements())
         {
             GetSliderState()->isDragging = false;

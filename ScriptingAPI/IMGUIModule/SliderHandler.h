@@ -4,6 +4,7 @@
 // 250 ms). What lasts between events is in the control's SliderState (the per-control state
 // objects) and in the GUI's trough side and next step time. A trough no longer than its thumb
 // (no pixels per value) leaves the value unchanged instead of dividing by zero. Main thread only.
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine
@@ -32,6 +33,9 @@ namespace ZelkoEngine
         void Ctor() {}
         ZELKO_MANAGED_CLASS();
     };
+
+    // The time milliseconds after from, of the same kind: when a held control steps next.
+    System::DateTime GUIRepeatTimeAfter(System::DateTime from, int64_t milliseconds);
 
     struct SliderHandler
     {
