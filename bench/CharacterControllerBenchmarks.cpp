@@ -4,7 +4,6 @@
 // one batch of 1000 particles swept against 200 colliders against a plain loop of one convex
 // sweep per particle and collider.
 #include <benchmark/benchmark.h>
-#include "bench/EngineScope.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CharacterController.h"
@@ -247,16 +246,3 @@ BENCHMARK(BM_ControllerMove100_Ours);
 BENCHMARK(BM_ControllerMove100_Anchor);
 BENCHMARK(BM_CollideParticles1000_Ours);
 BENCHMARK(BM_CollideParticles1000_Anchor);
-
-// One engine for the whole run: the benchmark library calls each function several times, and
-// the engine starts once per process.
-int main(int argc, char** argv)
-{
-    EngineScope engine;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

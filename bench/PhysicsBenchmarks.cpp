@@ -4,7 +4,6 @@
 // directly; and pushing 1000 moved transforms into their bodies against reading the same
 // transforms' poses and setting them on the world's bodies directly.
 #include <benchmark/benchmark.h>
-#include "bench/EngineScope.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -265,15 +264,3 @@ BENCHMARK(BM_FixedStep1000_Ours);
 BENCHMARK(BM_FixedStep1000_Anchor);
 BENCHMARK(BM_SyncTransforms1000_Ours);
 BENCHMARK(BM_SyncTransforms1000_Anchor);
-// One engine for the whole run: the benchmark library calls each function several times, and
-// the engine starts once per process.
-int main(int argc, char** argv)
-{
-    EngineScope engine;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,7 +3,6 @@
 // the world's ray test with a closest-hit callback over the same shapes; and the colliders in a
 // sphere against the world's contact test of a sphere object.
 #include <benchmark/benchmark.h>
-#include "bench/EngineScope.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -207,15 +206,3 @@ BENCHMARK(BM_Raycast1000_Ours);
 BENCHMARK(BM_Raycast1000_Anchor);
 BENCHMARK(BM_OverlapSphere1000_Ours);
 BENCHMARK(BM_OverlapSphere1000_Anchor);
-// One engine for the whole run: the benchmark library calls each function several times, and
-// the engine starts once per process.
-int main(int argc, char** argv)
-{
-    EngineScope engine;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
