@@ -321,10 +321,7 @@ void DestroyGUIStateForDisplay(int displayIndex)
     ZELKO_DELETE(g_GUIStates[displayIndex], kMemEditorGui);
 }
 
-GUIState* GetGUIState()
-{
-    return GetGUIStateForDisplay(GetCurrentGUIDisplay());
-}
+int g_CurrentGUIDisplay = 0;
 
 bool PushGUIDisplay(int displayIndex)
 {
@@ -334,6 +331,7 @@ bool PushGUIDisplay(int displayIndex)
         return false;
     }
     s_DisplayStack[++s_DisplayStackTop] = displayIndex;
+    g_CurrentGUIDisplay = displayIndex;
     return true;
 }
 
@@ -341,17 +339,15 @@ int PopGUIDisplay()
 {
     if (s_DisplayStackTop < 0)
         return 0;
-    return s_DisplayStack[s_DisplayStackTop--];
-}
-
-int GetCurrentGUIDisplay()
-{
-    return s_DisplayStackTop < 0 ? 0 : s_DisplayStack[s_DisplayStackTop];
+    const int popped = s_DisplayStack[s_DisplayStackTop--];
+    g_CurrentGUIDisplay = s_DisplayStackTop < 0 ? 0 : s_DisplayStack[s_DisplayStackTop];
+    return popped;
 }
 
 void ResetGUIDisplayStack()
 {
     s_DisplayStackTop = -1;
+    g_CurrentGUIDisplay = 0;
 }
 
 // ---- keyboard navigation -----------------------------------------------------------------------

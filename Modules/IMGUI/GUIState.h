@@ -128,8 +128,11 @@ inline GUIState* GetGUIStateForDisplay(int displayIndex)
 {
     return uint32_t(displayIndex) < uint32_t(kGUIDisplayCount) ? g_GUIStates[displayIndex] : nullptr;
 }
-// The state of the display being dispatched (display 0 between events); null before module start.
-GUIState* GetGUIState();
+// The display being dispatched (display 0 between events): the top of the display stack below,
+// kept by its push, pop and reset and read inline by every binding that asks for the state.
+extern int g_CurrentGUIDisplay;
+// The state of the display being dispatched; null before module start.
+inline GUIState* GetGUIState() { return GetGUIStateForDisplay(g_CurrentGUIDisplay); }
 // The same state under the name the bindings use.
 inline GUIState* GetCurrentGUIState() { return GetGUIState(); }
 // The managed built-in skin, "GameSkin/GameSkin.guiskin" from the built-in extra resources,
@@ -141,7 +144,7 @@ ScriptingObjectPtr GetDefaultGUISkin();
 constexpr int kGUIDisplayStackSize = 128;
 bool PushGUIDisplay(int displayIndex);
 int PopGUIDisplay();
-int GetCurrentGUIDisplay();
+inline int GetCurrentGUIDisplay() { return g_CurrentGUIDisplay; }
 void ResetGUIDisplayStack();
 
 // Keyboard navigation after an unused Tab: the next (forward) or previous keyboard control
