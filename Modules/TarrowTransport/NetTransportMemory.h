@@ -42,7 +42,7 @@ private:
     Node* m_First = nullptr;
     std::atomic<int32_t> m_ItemCount{0};
     int32_t m_NodeCount = 0;
-    char m_Spacer[64] = {};
+    [[maybe_unused]] char m_Spacer[64] = {};
     std::atomic<Node*> m_Head;
 };
 

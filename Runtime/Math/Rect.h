@@ -7,6 +7,10 @@ struct Rectf
 {
     float x, y, width, height;
 
+    // Left uninitialised by a bare declaration and zero by Rectf{}, as a plain record is.
+    Rectf() = default;
+    constexpr Rectf(float x_, float y_, float width_, float height_) : x(x_), y(y_), width(width_), height(height_) {}
+
     float GetXMax() const { return x + width; }
     float GetYMax() const { return y + height; }
     bool operator==(const Rectf& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }

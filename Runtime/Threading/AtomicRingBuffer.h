@@ -45,23 +45,23 @@ private:
     // size / 4 words after the storage, in the same block: nonzero for a record that starts at
     // that position, is complete and is not yet passed by commitPos.
     std::atomic<uint32_t>* m_Done;
-    char m_Pad0[kCacheLine];
+    [[maybe_unused]] char m_Pad0[kCacheLine];
 
 public:
     std::atomic<int32_t> readPos;
 
 private:
-    char m_Pad1[kCacheLine - sizeof(std::atomic<int32_t>)];
+    [[maybe_unused]] char m_Pad1[kCacheLine - sizeof(std::atomic<int32_t>)];
 
 public:
     std::atomic<int32_t> commitPos;
 
 private:
-    char m_Pad2[kCacheLine - sizeof(std::atomic<int32_t>)];
+    [[maybe_unused]] char m_Pad2[kCacheLine - sizeof(std::atomic<int32_t>)];
 
 public:
     std::atomic<int32_t> reservePos;
 
 private:
-    char m_Pad3[kCacheLine - sizeof(std::atomic<int32_t>)];
+    [[maybe_unused]] char m_Pad3[kCacheLine - sizeof(std::atomic<int32_t>)];
 };
