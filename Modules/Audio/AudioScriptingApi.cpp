@@ -24,8 +24,7 @@ namespace ZelkoEngine
     AudioClip* AudioSource::get_clip() { return static_cast<AudioClip*>(s_GetClip(this)); }
     void AudioSource::set_clip(AudioClip* value) { s_SetClip(this, value); }
     void AudioSource::PlayOneShot(AudioClip* clip) { PlayOneShot(clip, 1.0f); }
-    // PlayOneShot (clip, volume scale) starts the clip's ambisonic decoder first, so it is defined
-    // with the extension framework (ScriptingAPI/AudioModule).
+    void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale) { PlayOneShotHelper(clip, volumeScale); }
     void AudioSource::PlayOneShotHelper(AudioClip* clip, float volumeScale) { s_PlayOneShotHelper(this, clip, volumeScale); }
     float AudioSource::get_volume() { return s_GetVolume(this); }
     void AudioSource::set_volume(float value) { s_SetVolume(this, value); }
