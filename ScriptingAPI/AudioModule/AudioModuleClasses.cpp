@@ -1,4 +1,5 @@
 #include "ScriptingAPI/AudioModule/AudioModuleClasses.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
@@ -48,14 +49,6 @@ namespace ZelkoEngine
         ManagedInternalCall<void(uint32_t, Ptr)> s_SetScriptingPtr(
             "ZelkoEngine.Experimental.Audio.AudioSampleProvider::InternalSetScriptingPtr(System.UInt32,"
             "ZelkoEngine.Experimental.Audio.AudioSampleProvider)");
-
-        const ManagedMethod* FindMethod(const ManagedClass& klass, const char* name)
-        {
-            for (const ManagedMethod& method : klass.methods)
-                if (std::strcmp(method.name, name) == 0)
-                    return &method;
-            return nullptr;
-        }
 
         bool Alive(Object* object) { return Object::op_Implicit(object); }
 
@@ -181,22 +174,22 @@ namespace ZelkoEngine
 
     void SourceExtension::CallSetParameter(PropertyName name, float value)
     {
-        static const ManagedMethod* const method = FindMethod(s_ManagedClass, "SetParameter");
+        static const ManagedMethod* const method = FindManagedMethod(&s_ManagedClass, "SetParameter");
         CallManagedVirtual<void>(this, method, name, value);
     }
     void SourceExtension::CallPlay()
     {
-        static const ManagedMethod* const method = FindMethod(s_ManagedClass, "Play");
+        static const ManagedMethod* const method = FindManagedMethod(&s_ManagedClass, "Play");
         CallManagedVirtual<void>(this, method);
     }
     void SourceExtension::CallStop()
     {
-        static const ManagedMethod* const method = FindMethod(s_ManagedClass, "Stop");
+        static const ManagedMethod* const method = FindManagedMethod(&s_ManagedClass, "Stop");
         CallManagedVirtual<void>(this, method);
     }
     void SourceExtension::CallUpdate()
     {
-        static const ManagedMethod* const method = FindMethod(s_ManagedClass, "ExtensionUpdate");
+        static const ManagedMethod* const method = FindManagedMethod(&s_ManagedClass, "ExtensionUpdate");
         CallManagedVirtual<void>(this, method);
     }
     void SourceExtension::DetachFromSource()
@@ -214,12 +207,12 @@ namespace ZelkoEngine
 
     void ListenerExtension::CallSetParameter(PropertyName name, float value)
     {
-        static const ManagedMethod* const method = FindMethod(s_ManagedClass, "SetParameter");
+        static const ManagedMethod* const method = FindManagedMethod(&s_ManagedClass, "SetParameter");
         CallManagedVirtual<void>(this, method, name, value);
     }
     void ListenerExtension::CallUpdate()
     {
-        static const ManagedMethod* const method = FindMethod(s_ManagedClass, "ExtensionUpdate");
+        static const ManagedMethod* const method = FindManagedMethod(&s_ManagedClass, "ExtensionUpdate");
         CallManagedVirtual<void>(this, method);
     }
 
@@ -263,13 +256,6 @@ namespace ZelkoEngine
         if (SourceExtension* spatializer = AudioExtensionManager::AddSourceSpatializer(source))
             AudioExtensionManager::StartSourceExtension(spatializer);
         StartAmbisonicDecoderFor(source, static_cast<Object*>(s_SourceClip(source)));
-    }
-
-    // A null clip still reaches the engine, which plays nothing for it.
-    void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
-    {
-        StartAmbisonicDecoderFor(this, clip);
-        PlayOneShotHelper(clip, volumeScale);
     }
 
     // ---- the extension manager ----------------------------------------------------------------
@@ -448,7 +434,7 @@ namespace ZelkoEngine
                 extension->CallUpdate();
 
         // Extensions are mostly of one class: the override is looked up once per run of a class.
-        static const ManagedMethod* const update = FindMethod(SourceExtension::s_ManagedClass, "ExtensionUpdate");
+        static const ManagedMethod* const update = FindManagedMethod(&SourceExtension::s_ManagedClass, "ExtensionUpdate");
         const ManagedClass* resolvedClass = nullptr;
         void (*resolvedUpdate)(void*) = nullptr;
         SourceExtensionList* const list = s_SourcesToUpdate; // set once, by the static initializer

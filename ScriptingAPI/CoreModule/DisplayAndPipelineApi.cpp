@@ -1,4 +1,5 @@
 #include "ScriptingAPI/CoreModule/DisplayAndPipelineApi.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "ScriptingAPI/CoreModule/HandleOwningClass.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
@@ -21,14 +22,6 @@ namespace ZelkoEngine
             "ZelkoEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,System.Int32&,System.Int32&)");
         ManagedInternalCall<void(Ptr)> s_DisposeCullingGroup("ZelkoEngine.CullingGroup::DisposeInternal()");
         ManagedInternalCall<void(Ptr)> s_CullingGroupFinalizerFailure("ZelkoEngine.CullingGroup::FinalizerFailure()");
-
-        const ManagedMethod* FindMethod(const ManagedClass& klass, const char* name)
-        {
-            for (const ManagedMethod& method : klass.methods)
-                if (std::strcmp(method.name, name) == 0)
-                    return &method;
-            return nullptr;
-        }
 
         // Runs on the main thread. The strong handle taken by the finalizer kept the wrapper (and
         // so the engine's handle in it) alive until now.
@@ -192,7 +185,7 @@ namespace ZelkoEngine
 
             void RenderPipelineManager::CleanupRenderPipeline()
             {
-                static const ManagedMethod* const destroy = FindMethod(IRenderPipelineAsset::s_ManagedClass, "DestroyCreatedInstances");
+                static const ManagedMethod* const destroy = FindManagedMethod(&IRenderPipelineAsset::s_ManagedClass, "DestroyCreatedInstances");
                 if (s_CurrentAsset != nullptr)
                     CallManagedVirtual<void>(s_CurrentAsset, destroy);
                 s_CurrentAsset = nullptr;
@@ -202,8 +195,8 @@ namespace ZelkoEngine
 
             void RenderPipelineManager::PrepareRenderPipeline(ManagedObject* asset)
             {
-                static const ManagedMethod* const create = FindMethod(IRenderPipelineAsset::s_ManagedClass, "CreatePipeline");
-                static const ManagedMethod* const disposed = FindMethod(IRenderPipeline::s_ManagedClass, "get_disposed");
+                static const ManagedMethod* const create = FindManagedMethod(&IRenderPipelineAsset::s_ManagedClass, "CreatePipeline");
+                static const ManagedMethod* const disposed = FindManagedMethod(&IRenderPipeline::s_ManagedClass, "get_disposed");
                 if (s_CurrentAsset != asset)
                 {
                     if (s_CurrentAsset != nullptr)
@@ -216,7 +209,7 @@ namespace ZelkoEngine
 
             void RenderPipelineManager::DoRenderLoop_Internal(ManagedObject* asset, ManagedArrayOf<Camera*>* cameras, void* context)
             {
-                static const ManagedMethod* const render = FindMethod(IRenderPipeline::s_ManagedClass, "Render");
+                static const ManagedMethod* const render = FindManagedMethod(&IRenderPipeline::s_ManagedClass, "Render");
                 PrepareRenderPipeline(asset);
                 if (s_CurrentPipeline != nullptr)
                     CallManagedVirtual<void>(s_CurrentPipeline, render, ScriptableRenderContext{context}, cameras);

@@ -1,4 +1,5 @@
 #include "ScriptingAPI/CoreModule/PlayablesApi.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -34,13 +35,6 @@ namespace Playables
             return H::CompareVersion(self, *static_cast<const H*>(UnboxManagedObject(other)));
         }
 
-        const ManagedMethod* FindMethod(const ManagedClass& klass, const char* name)
-        {
-            for (const ManagedMethod& method : klass.methods)
-                if (std::strcmp(method.name, name) == 0)
-                    return &method;
-            return nullptr;
-        }
     }
 
     bool PlayableHandle::Equals(ManagedObject* other) { return BoxedEquals(*this, other); }
@@ -94,7 +88,7 @@ namespace Playables
 
     void PlayableAsset::Internal_CreatePlayable(PlayableAsset* asset, PlayableGraph graph, GameObject* owner, void* result)
     {
-        static const ManagedMethod* const create = FindMethod(PlayableAsset::s_ManagedClass, "CreatePlayable");
+        static const ManagedMethod* const create = FindManagedMethod(&PlayableAsset::s_ManagedClass, "CreatePlayable");
         Playable playable = Object::op_Equality(asset, nullptr) ? Playable::get_Null()
                                                                 : CallManagedVirtual<Playable>(asset, create, graph, owner);
         std::memcpy(result, &playable.m_Handle, sizeof(playable.m_Handle));
@@ -102,7 +96,7 @@ namespace Playables
 
     void PlayableAsset::Internal_GetPlayableAssetDuration(PlayableAsset* asset, void* result)
     {
-        static const ManagedMethod* const duration = FindMethod(PlayableAsset::s_ManagedClass, "get_duration");
+        static const ManagedMethod* const duration = FindManagedMethod(&PlayableAsset::s_ManagedClass, "get_duration");
         const double value = CallManagedVirtual<double>(asset, duration);
         std::memcpy(result, &value, sizeof(value));
     }

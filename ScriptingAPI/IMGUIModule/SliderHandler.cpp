@@ -1,5 +1,6 @@
 #include "ScriptingAPI/IMGUIModule/SliderHandler.h"
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
+#include "ScriptingAPI/IMGUIModule/GUIControlSupport.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/GUIUtility.h"
@@ -11,10 +12,7 @@ namespace ZelkoEngine
 {
     namespace
     {
-        bool Contains(const Rect& r, const Vector2& p)
-        {
-            return p.x >= r.m_XMin && p.x < r.m_XMin + r.m_Width && p.y >= r.m_YMin && p.y < r.m_YMin + r.m_Height;
-        }
+        using GUIControlSupport::Contains;
 
         RectOffset* Padding(GUIStyle* style) { return style->get_padding(); }
     }
