@@ -69,6 +69,23 @@ ZELKO_BEGIN_MANAGED_CLASS(TextSlotDefaults, GAME_ASSEMBLY, "", "TextSlotDefaults
     ZELKO_METHOD(Get, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
+void ThemeList::ShowPanel()
+{
+    if (!ZelkoEngine::Object::op_Implicit(panel))
+        RaiseManagedNullReference();
+    panel->SetActive(true);
+}
+
+void ThemeList::HidePanel()
+{
+    if (!ZelkoEngine::Object::op_Implicit(panel))
+        RaiseManagedNullReference();
+    panel->SetActive(false);
+}
+
 ZELKO_BEGIN_MANAGED_CLASS(ThemeList, GAME_ASSEMBLY, "", "ThemeList", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(panel, kManagedFieldPublic)
     ZELKO_METHOD(EnumCount, kManagedMethodPublic)
+    ZELKO_METHOD(ShowPanel, kManagedMethodPublic)
+    ZELKO_METHOD(HidePanel, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

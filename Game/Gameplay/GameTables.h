@@ -59,9 +59,14 @@ struct TextSlotDefaults : ManagedObject
     ZELKO_MANAGED_CLASS();
 };
 
-// The theme list's panel; the services need only its count of named flags.
+// The theme list's panel: the services need its count of named flags, the level's zones show
+// and hide its panel object.
 struct ThemeList : ZelkoEngine::MonoBehaviour
 {
+    ZelkoEngine::GameObject* panel;
+
     static int32_t EnumCount() { return kNamedFlagIdCount; }
+    void ShowPanel();
+    void HidePanel();
     ZELKO_MANAGED_CLASS();
 };
