@@ -38,7 +38,8 @@ TEST(PlayerSceneFlowProcess, TheFirstSceneWaitsWritesAPreferenceAndLoadsTheSecon
         {"name": "Startup", "components": [{"script": "StartupLog"}, {"script": "SceneFlowProbe"}]},
         {"name": "Hero", "tag": "Player"}]})";
     std::ofstream(sources / "Content/Scenes/Second.scene") << R"({"objects": [{"name": "Namer", "components": [{"script": "SceneNameProbe"}]}]})";
-    std::ofstream(sources / "Content/Scenes.list") << "Scenes/Start.scene\nScenes/Second.scene\n";
+    // Every scene source is listed; the repository's level comes after the two and is never loaded.
+    std::ofstream(sources / "Content/Scenes.list") << "Scenes/Start.scene\nScenes/Second.scene\nScenes/Level-1-1.scene\n";
     std::string managers = ReadAll(sources / "Content/Managers.settings");
     const std::string empty = "\"PlayerSettings\": {}";
     managers.replace(managers.find(empty), empty.size(), "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");

@@ -7,6 +7,7 @@
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Tween/Tween.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
@@ -228,7 +229,7 @@ void CameraZone::Update()
             inside->RemoveAt(i);
 }
 
-void CameraZone::OnTriggerEnter(Component* other)
+void CameraZone::OnTriggerEnter(Collider* other)
 {
     if (!active)
         return;
@@ -238,7 +239,7 @@ void CameraZone::OnTriggerEnter(Component* other)
     cameraRig->ZoomIn();
 }
 
-void CameraZone::OnTriggerExit(Component* other)
+void CameraZone::OnTriggerExit(Collider* other)
 {
     if (!active)
         return;

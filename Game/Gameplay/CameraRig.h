@@ -8,6 +8,11 @@
 // travels with the target and asks for the zooms. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
+namespace ZelkoEngine
+{
+struct Collider;
+}
+
 struct CameraHeightSlider;
 struct CameraOffsetSlider;
 struct CameraZone;
@@ -116,7 +121,7 @@ struct CameraZone : ZelkoEngine::MonoBehaviour
     void Start();
     void Update();
     void SetActive(bool value) { active = value; }
-    void OnTriggerEnter(ZelkoEngine::Component* other);
-    void OnTriggerExit(ZelkoEngine::Component* other);
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerExit(ZelkoEngine::Collider* other);
     ZELKO_MANAGED_CLASS();
 };

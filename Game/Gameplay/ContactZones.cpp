@@ -45,7 +45,7 @@ void DampVertical(Rigidbody* body)
 
 // ---- VelocityChanger
 
-void VelocityChanger::OnTriggerEnter(Component* other)
+void VelocityChanger::OnTriggerEnter(Collider* other)
 {
     if (!IsBall(other))
         return;
@@ -54,7 +54,7 @@ void VelocityChanger::OnTriggerEnter(Component* other)
         ball->SetNormalState();
 }
 
-void VelocityChanger::OnTriggerStay(Component* other)
+void VelocityChanger::OnTriggerStay(Collider* other)
 {
     const float t = Time::get_time();
     if (IsBall(other) && RequiredComponentOf<BallBody>(other)->GetKind() != 1)
@@ -86,7 +86,7 @@ void SpeedCapZone::Ctor()
     bonusSpeed = 10.0f;
 }
 
-void SpeedCapZone::OnTriggerEnter(Component* other)
+void SpeedCapZone::OnTriggerEnter(Collider* other)
 {
     if (IsBall(other))
         RequiredComponentOf<BallBody>(other)->ShowMarker();
@@ -94,7 +94,7 @@ void SpeedCapZone::OnTriggerEnter(Component* other)
         list->ShowPanel();
 }
 
-void SpeedCapZone::OnTriggerExit(Component* other)
+void SpeedCapZone::OnTriggerExit(Collider* other)
 {
     if (IsBall(other))
         RequiredComponentOf<BallBody>(other)->HideMarker();
@@ -103,7 +103,7 @@ void SpeedCapZone::OnTriggerExit(Component* other)
             list->HidePanel();
 }
 
-void SpeedCapZone::OnTriggerStay(Component* other)
+void SpeedCapZone::OnTriggerStay(Collider* other)
 {
     if (!IsBall(other))
         return;
@@ -132,13 +132,13 @@ void DampingZone::Ctor()
     bonusSpeed = 10.0f;
 }
 
-void DampingZone::OnTriggerEnter(Component* other)
+void DampingZone::OnTriggerEnter(Collider* other)
 {
     if (IsBall(other))
         DampVertical(BodyOf(other));
 }
 
-void DampingZone::OnTriggerStay(Component* other)
+void DampingZone::OnTriggerStay(Collider* other)
 {
     if (!IsBall(other))
         return;
@@ -146,7 +146,7 @@ void DampingZone::OnTriggerStay(Component* other)
     CapSpeed(BodyOf(other), limit);
 }
 
-void DampingZone::OnTriggerExit(Component* other)
+void DampingZone::OnTriggerExit(Collider* other)
 {
     if (!IsBall(other))
         return;
@@ -162,7 +162,7 @@ void DrainZone::Ctor()
     holdTime = 4.0f;
 }
 
-void DrainZone::OnTriggerEnter(Component* other)
+void DrainZone::OnTriggerEnter(Collider* other)
 {
     if (IsBall(other))
     {
@@ -174,7 +174,7 @@ void DrainZone::OnTriggerEnter(Component* other)
         RequiredComponentOf<Collectible>(other)->Collect(0.0f);
 }
 
-void DrainZone::OnTriggerStay(Component* other)
+void DrainZone::OnTriggerStay(Collider* other)
 {
     if (!IsBall(other))
         return;
@@ -253,7 +253,7 @@ void DirectionalBoosterData::Ctor()
     maxSpeedAgainst = 3.0f;
 }
 
-void DirectionalBooster::OnTriggerEnter(Component* other)
+void DirectionalBooster::OnTriggerEnter(Collider* other)
 {
     if (!IsBall(other))
         return;
@@ -266,13 +266,13 @@ void DirectionalBooster::OnTriggerEnter(Component* other)
     DampVertical(body);
 }
 
-void DirectionalBooster::OnTriggerExit(Component* other)
+void DirectionalBooster::OnTriggerExit(Collider* other)
 {
     if (IsBall(other))
         RequiredComponentOf<BallBody>(other)->HideMarker();
 }
 
-void DirectionalBooster::OnTriggerStay(Component* other)
+void DirectionalBooster::OnTriggerStay(Collider* other)
 {
     if (!IsBall(other) && !HasTag(other, GameNames::PropBTag) && !HasTag(other, GameNames::PropATag))
         return;
@@ -294,7 +294,17 @@ void TiltBoostZone::Boost(Component* other)
     roller->SetFactor(roller->baseFactor * float(multiplier));
 }
 
-void TiltBoostZone::OnTriggerExit(Component* other)
+void TiltBoostZone::OnTriggerEnter(Collider* other)
+{
+    Boost(other);
+}
+
+void TiltBoostZone::OnTriggerStay(Collider* other)
+{
+    Boost(other);
+}
+
+void TiltBoostZone::OnTriggerExit(Collider* other)
 {
     if (!IsBall(other))
         return;
@@ -323,13 +333,13 @@ Vector3 TowardCentre(Component* field, Component* other)
 }
 }
 
-void ForceField::OnTriggerEnter(Component* other)
+void ForceField::OnTriggerEnter(Collider* other)
 {
     if (IsBall(other))
         BodyOf(other)->AddForce(Scaled(TowardCentre(this, other), force));
 }
 
-void ForceField::OnTriggerStay(Component* other)
+void ForceField::OnTriggerStay(Collider* other)
 {
     if (IsBall(other) || Gameplay::HasName(other->get_gameObject(), GameNames::FieldPulledName) || HasTag(other, GameNames::PropCTag))
         BodyOf(other)->AddForce(Scaled(TowardCentre(this, other), force / 2.0f));
@@ -356,7 +366,7 @@ void ForceField::PauseFor(float seconds)
 
 // ---- Bumper
 
-void Bumper::OnTriggerEnter(Component* other)
+void Bumper::OnTriggerEnter(Collider* other)
 {
     if (IsBall(other))
     {
@@ -369,7 +379,7 @@ void Bumper::OnTriggerEnter(Component* other)
         RequiredComponentOf<ActorController>(other)->EnterTimedState3();
 }
 
-void Bumper::OnTriggerStay(Component* other)
+void Bumper::OnTriggerStay(Collider* other)
 {
     if (!IsBall(other))
         return;

@@ -9,6 +9,11 @@
 
 namespace ZelkoEngine
 {
+struct Collider;
+}
+
+namespace ZelkoEngine
+{
 struct AudioClip;
 }
 
@@ -16,9 +21,9 @@ struct VelocityChanger : ZelkoEngine::MonoBehaviour
 {
     void Start() {}
     void Update() {}
-    void OnTriggerEnter(ZelkoEngine::Component* other);
-    void OnTriggerStay(ZelkoEngine::Component* other);
-    void OnTriggerExit(ZelkoEngine::Component*) {}
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerStay(ZelkoEngine::Collider* other);
+    void OnTriggerExit(ZelkoEngine::Collider*) {}
     ZELKO_MANAGED_CLASS();
 };
 
@@ -29,9 +34,9 @@ struct SpeedCapZone : ZelkoEngine::MonoBehaviour
     float bonusSpeed;
 
     void Ctor();
-    void OnTriggerEnter(ZelkoEngine::Component* other);
-    void OnTriggerStay(ZelkoEngine::Component* other);
-    void OnTriggerExit(ZelkoEngine::Component* other);
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerStay(ZelkoEngine::Collider* other);
+    void OnTriggerExit(ZelkoEngine::Collider* other);
     ZELKO_MANAGED_CLASS();
 };
 
@@ -41,9 +46,9 @@ struct DampingZone : ZelkoEngine::MonoBehaviour
     float bonusSpeed;
 
     void Ctor();
-    void OnTriggerEnter(ZelkoEngine::Component* other);
-    void OnTriggerStay(ZelkoEngine::Component* other);
-    void OnTriggerExit(ZelkoEngine::Component* other);
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerStay(ZelkoEngine::Collider* other);
+    void OnTriggerExit(ZelkoEngine::Collider* other);
     ZELKO_MANAGED_CLASS();
 };
 
@@ -54,9 +59,9 @@ struct DrainZone : ZelkoEngine::MonoBehaviour
     float timer;
 
     void Ctor();
-    void OnTriggerEnter(ZelkoEngine::Component* other);
-    void OnTriggerStay(ZelkoEngine::Component* other);
-    void OnTriggerExit(ZelkoEngine::Component*) {}
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerStay(ZelkoEngine::Collider* other);
+    void OnTriggerExit(ZelkoEngine::Collider*) {}
     ZELKO_MANAGED_CLASS();
 };
 
@@ -68,9 +73,9 @@ struct DirectionalBooster : ZelkoEngine::MonoBehaviour
     float maxSpeedAgainst;
 
     void Ctor();
-    void OnTriggerEnter(ZelkoEngine::Component* other);
-    void OnTriggerStay(ZelkoEngine::Component* other);
-    void OnTriggerExit(ZelkoEngine::Component* other);
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerStay(ZelkoEngine::Collider* other);
+    void OnTriggerExit(ZelkoEngine::Collider* other);
     ZELKO_MANAGED_CLASS();
 };
 
@@ -91,9 +96,9 @@ struct TiltBoostZone : ZelkoEngine::MonoBehaviour
     int32_t multiplier;
 
     void Ctor() { multiplier = 2; }
-    void OnTriggerEnter(ZelkoEngine::Component* other) { Boost(other); }
-    void OnTriggerStay(ZelkoEngine::Component* other) { Boost(other); }
-    void OnTriggerExit(ZelkoEngine::Component* other);
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerStay(ZelkoEngine::Collider* other);
+    void OnTriggerExit(ZelkoEngine::Collider* other);
 
 private:
     void Boost(ZelkoEngine::Component* other);
@@ -111,8 +116,8 @@ struct ForceField : ZelkoEngine::MonoBehaviour
 
     void Ctor();
     void Update();
-    void OnTriggerEnter(ZelkoEngine::Component* other);
-    void OnTriggerStay(ZelkoEngine::Component* other);
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerStay(ZelkoEngine::Collider* other);
     // The pull goes on while paused: only the re-arm timing changes.
     void PauseFor(float seconds);
     ZELKO_MANAGED_CLASS();
@@ -124,8 +129,8 @@ struct Bumper : ZelkoEngine::MonoBehaviour
     float force;
 
     void Ctor() { force = 700.0f; }
-    void OnTriggerEnter(ZelkoEngine::Component* other);
-    void OnTriggerStay(ZelkoEngine::Component* other);
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerStay(ZelkoEngine::Collider* other);
     ZELKO_MANAGED_CLASS();
 };
 

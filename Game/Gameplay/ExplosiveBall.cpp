@@ -185,7 +185,7 @@ int32_t ExplosiveFuseZone::KeyCount(Component* other)
     return RequiredComponentOf<FuseKey>(other)->count;
 }
 
-void ExplosiveFuseZone::OnTriggerEnter(Component* other)
+void ExplosiveFuseZone::OnTriggerEnter(Collider* other)
 {
     const int32_t count = KeyCount(other);
     if (count < 0)
@@ -197,7 +197,7 @@ void ExplosiveFuseZone::OnTriggerEnter(Component* other)
         ball->mark = 1;
 }
 
-void ExplosiveFuseZone::OnTriggerStay(Component* other)
+void ExplosiveFuseZone::OnTriggerStay(Collider* other)
 {
     const int32_t count = KeyCount(other);
     if (count < 0)
@@ -217,7 +217,7 @@ void ExplosiveFuseZone::OnTriggerStay(Component* other)
     ball->Detonate();
 }
 
-void ExplosiveFuseZone::OnTriggerExit(Component* other)
+void ExplosiveFuseZone::OnTriggerExit(Collider* other)
 {
     if (KeyCount(other) < 0)
         return;
@@ -243,7 +243,7 @@ void ExplosiveFollower::Update()
     self->set_position(Vector3{at.x, y, at.z});
 }
 
-void ExplosiveFollower::OnTriggerEnter(Component* other)
+void ExplosiveFollower::OnTriggerEnter(Collider* other)
 {
     if (!HasTag(other, GameNames::PropETag))
         return;

@@ -7,6 +7,11 @@
 // place. A piece detonates at most once. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
+namespace ZelkoEngine
+{
+struct Collider;
+}
+
 struct BallSpawner;
 struct ExplosiveFuseZone;
 struct PieceBreaker;
@@ -75,9 +80,9 @@ struct ExplosiveFuseZone : ZelkoEngine::MonoBehaviour
 
     void Ctor() { fuseTime = 3.0f; }
     void Start() { fuseLeft = fuseTime; }
-    void OnTriggerEnter(ZelkoEngine::Component* other);
-    void OnTriggerStay(ZelkoEngine::Component* other);
-    void OnTriggerExit(ZelkoEngine::Component* other);
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerStay(ZelkoEngine::Collider* other);
+    void OnTriggerExit(ZelkoEngine::Collider* other);
     void SetBall(ExplosiveBall* value) { ball = value; }
     void SetArmed(bool value) { armed = value; }
 
@@ -99,7 +104,7 @@ struct ExplosiveFollower : ZelkoEngine::MonoBehaviour
     void Ctor();
     void Update();
     void SetBall(ExplosiveBall* value) { ball = value; }
-    void OnTriggerEnter(ZelkoEngine::Component* other);
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
     ZELKO_MANAGED_CLASS();
 };
 

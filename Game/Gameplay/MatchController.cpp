@@ -12,6 +12,7 @@
 #include "Game/Services/SoundEffects.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
@@ -119,7 +120,7 @@ void GoalTrigger::Start()
     hud = Required<LevelHud>(SceneRegistry::FindHudObject());
 }
 
-void GoalTrigger::OnTriggerEnter(Component* other)
+void GoalTrigger::OnTriggerEnter(Collider* other)
 {
     if (!Gameplay::HasTag(other, GameNames::BallTag))
         return;

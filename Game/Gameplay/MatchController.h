@@ -7,6 +7,11 @@
 // object or the goals of a level scene. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
+namespace ZelkoEngine
+{
+struct Collider;
+}
+
 struct BallSpawner;
 struct CameraRig;
 struct LevelHud;
@@ -74,6 +79,6 @@ struct GoalTrigger : ZelkoEngine::MonoBehaviour
 
     void Start();
     void Update() {}
-    void OnTriggerEnter(ZelkoEngine::Component* other);
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
     ZELKO_MANAGED_CLASS();
 };

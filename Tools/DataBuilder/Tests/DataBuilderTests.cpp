@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -196,9 +197,13 @@ TEST_F(BuiltDataTest, BuildSettingsListTheFirstSceneAndCarryTheEngineVersion)
 {
     BuildSettings* settings = Load<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(settings->scenes.size(), 1u);
-    ASSERT_EQ(settings->m_LevelNames.size(), 1u);
+    // The start scene, then the first level, in the order of the scene list.
+    ASSERT_EQ(settings->scenes.size(), 2u);
+    EXPECT_NE(settings->scenes[0].find("Start"), core::string::npos) << settings->scenes[0].c_str();
+    EXPECT_NE(settings->scenes[1].find("Level-1-1"), core::string::npos) << settings->scenes[1].c_str();
+    ASSERT_EQ(settings->m_LevelNames.size(), 2u);
     EXPECT_EQ(settings->m_LevelNames[0], core::string("level0"));
+    EXPECT_EQ(settings->m_LevelNames[1], core::string("level1"));
     EXPECT_EQ(settings->m_Version, core::string(GetEngineVersion()));
 }
 
@@ -220,11 +225,15 @@ TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->GetScriptClassName(), core::string("StartupLog"));
     EXPECT_EQ(script->GetAssemblyName(), core::string("Assembly-CSharp"));
-    // The global managers' preload data loads the script with the managers.
+    // The global managers' preload data loads the scripts of every scene with the managers, each
+    // once: the first scene's first.
     PreloadData* preload = Load<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
-    ASSERT_EQ(preload->GetAssets().size(), 1u);
+    ASSERT_GT(preload->GetAssets().size(), 1u) << "the level's scripts too";
     EXPECT_EQ(preload->GetAssets()[0].GetInstanceID(), script->GetInstanceID());
+    std::set<InstanceID> distinct;
+    for (const PPtr<Object>& asset : preload->GetAssets())
+        EXPECT_TRUE(distinct.insert(asset.GetInstanceID()).second) << "listed twice";
     PreloadData* shared = Load<PreloadData>("sharedassets0.assets", 1);
     ASSERT_NE(shared, nullptr);
 }
