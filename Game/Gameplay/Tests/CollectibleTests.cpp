@@ -10,10 +10,8 @@
 #include "Game/Menus/LevelHud.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
+#include "Game/Gameplay/Tests/CollisionMessage.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
-#include "Runtime/Dynamics/ContactMessages.h"
-#include "Runtime/Dynamics/Rigidbody.h"
-#include "Runtime/Dynamics/SimulationCallbackReceiver.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
 using namespace ServicesTestSupport;
@@ -61,20 +59,10 @@ protected:
         return body;
     }
 
-    // The contact the physics reports: the pickup (side 0) hit by the body (side 1) moving down at
-    // the speed onto the pickup's upward normal.
+    // The pickup hit by the body moving down at the speed onto the pickup's upward normal.
     void Hit(ZGameObject* body, float speed)
     {
-        ::GameObject& native = *static_cast<::GameObject*>(body->GetNativePointer());
-        CollisionRecord record;
-        record.events = 1;
-        record.bodies[1] = native.QueryComponent<Rigidbody>()->GetInstanceID();
-        record.relativeVelocity = Vector3f(0, speed, 0);
-        record.points.push_back(ContactPointRecord{{record.colliders[0], record.colliders[1]}, Vector3f(0, 0, 0), Vector3f(0, 1, 0), 0.0f});
-        MessageData data;
-        data.type = kCollisionEnterMessage.parameterType;
-        data.extra = &record;
-        static_cast<::GameObject*>(m_Pickup->get_gameObject()->GetNativePointer())->SendMessage(kCollisionEnterMessage, data);
+        GameplayTestSupport::SendCollisionEnter(m_Pickup->get_gameObject(), body, Vector3f(0, speed, 0), Vector3f(0, 1, 0));
     }
 
     EffectSpawner* m_Effects = nullptr;
