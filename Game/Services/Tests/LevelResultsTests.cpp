@@ -2,11 +2,13 @@
 // left play (side A of the score keeper being the player's), the next world opened only by a
 // won last level, the play time rounded, and a stage's newly collected items credited.
 #include "Game/Services/LevelResults.h"
+#include "Game/Gameplay/BallSpawner.h"
 #include "Game/Gameplay/LevelEffects.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
 
 using namespace ServicesTestSupport;
 
@@ -138,6 +140,27 @@ TEST_F(LevelResultsTest, LeavingALostLastLevelOpensTheNextWorldOnlyWhenAWinWasKe
     m_Score->scoreA = 0;
     m_Results->RecordLevelEnd();
     EXPECT_FALSE(WorldLocked(3)) << "the kept win opens it again";
+}
+
+TEST_F(LevelResultsTest, TheGoalCountersTargetIsTheStoredOneOrAHundredPerBallAndTenPerPickup)
+{
+    EnterScene("Level-1-3");
+    m_Results = Make("Results")->AddComponent<LevelResults>();
+    BallSpawner* spawner = Make("Spawner")->AddComponent<BallSpawner>();
+    spawner->ballSequence = static_cast<ManagedArrayOf<int32_t>*>(NewManagedArray(ManagedClassOf<int32_t>::Get(), 5));
+    m_Goals->registry = SceneRegistry::Find();
+    m_Goals->results = m_Results;
+    m_Goals->spawner = spawner;
+    m_Goals->taggedCount = 7;
+    m_Goals->ComputeTarget();
+    EXPECT_EQ(m_Goals->GetTargetPoints(), 570) << "5 balls and 7 pickups, nothing stored";
+    EXPECT_EQ(m_Goals->bestPoints, 0);
+
+    Play("Level-1-3", 2, 0, LevelResultKind::Won);
+    m_Goals->results = m_Results;
+    m_Goals->ComputeTarget();
+    EXPECT_EQ(m_Goals->GetTargetPoints(), 220) << "the stored target";
+    EXPECT_EQ(m_Goals->bestPoints, 200) << "the stored points";
 }
 
 TEST_F(LevelResultsTest, PlayTimesRoundToWholeSecondsHalvesToTheEvenNeighbour)
