@@ -193,9 +193,7 @@ bool HintDelayCoroutine::MoveNext()
         case 0:
         {
             Needed(popup)->wasShown = true; // no second coroutine from Update meanwhile
-            auto* wait = static_cast<ZelkoEngine::WaitForSeconds*>(AllocateManagedObject(&ZelkoEngine::WaitForSeconds::s_ManagedClass));
-            wait->Ctor(popup->delay);
-            current = wait;
+            current = WaitSeconds(popup->delay);
             step = 1;
             return true;
         }

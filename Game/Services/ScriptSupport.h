@@ -45,3 +45,14 @@ inline ManagedString* NameText(const char* name)
     return NewManagedString(name, std::strlen(name));
 }
 }
+
+namespace ZelkoEngine { struct WaitForSeconds; }
+
+namespace ScriptSupport
+{
+// A yield value that resumes a coroutine after that many seconds of scaled game time.
+ZelkoEngine::WaitForSeconds* WaitSeconds(float seconds);
+// The last step of every way out of a scene: loads the named scene (single mode), or, for the
+// quit marker, asks the application to quit and logs the game's quit line.
+void LoadSceneOrQuit(ManagedString* target);
+}
