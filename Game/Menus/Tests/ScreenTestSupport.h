@@ -1,0 +1,262 @@
+#pragma once
+// The fixture of the screen tests: the game-service fixture with the scene's service objects
+// (registry, sound effects with a recording audio source, progress, once flags, menu state,
+// texts, the loading overlay with its frame animator), a 1024 x 768 screen, GUI skins with
+// plain custom styles, square textures, layout descriptors, and GUI passes driven by scripted
+// events. What the screens drew is read back as the frame's GUI draw list: which style or
+// texture was drawn at which rect (in the coordinates of the group it was drawn in).
+#include <string>
+#include <vector>
+#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SoundEffects.h"
+#include "Game/Services/Tests/ServicesTestSupport.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/AudioSource.h"
+#include "Modules/IMGUI/GUIManager.h"
+#include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Tests/GUIScriptedEvents.h"
+#include "Modules/IMGUI/Tests/IMGUITestDoubles.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "Modules/IMGUI/GUIClip.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+namespace ScreenTestSupport
+{
+using namespace ServicesTestSupport;
+
+struct Drawn
+{
+    enum Kind { kStyle, kTexture };
+    int kind;
+    const void* style; // the native style of a style draw
+    std::string text;
+    int32_t texture; // instance ID of a texture draw
+    Rectf rect;
+};
+
+class ScreenTest : public ServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        ResetGUITestDoubles();
+        GetGUIEventManager().Clear();
+        ClearGUIDrawList();
+        // The GUI's texture materials over one-pass shaders of their names, made afresh.
+        for (const char* name : {"Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect"})
+        {
+            Shader* shader = CreateObject<Shader>();
+            shader->SetName(name);
+            shader->SetActivePassCount(1);
+            m_Shaders.push_back(shader);
+        }
+        ResetGUIClipGlobals();
+        ScreenManager& screen = ScreenManager::Instance();
+        m_ScreenWidth = screen.GetWidth();
+        m_ScreenHeight = screen.GetHeight();
+        screen.SetRenderingSize(1024, 768);
+
+        Make(GameNames::RegistryObjectName)->AddComponent<SceneRegistry>();
+        ZelkoEngine::GameObject* sound = Make(GameNames::SoundObjectName);
+        m_Source = sound->AddComponent<ZelkoEngine::AudioSource>();
+        m_Sound = sound->AddComponent<SoundEffects>();
+        m_Sound->clickClip = NewClip();
+        m_Sound->popupClip = NewClip();
+        m_Progress = Make(GameNames::ProgressObjectName)->AddComponent<ProgressFacade>();
+        m_OnceFlags = Make(GameNames::OnceFlagsObjectName)->AddComponent<OnceFlags>();
+        m_MenuState = Make(GameNames::MenuStateObjectName)->AddComponent<MenuState>();
+
+        ZelkoEngine::GameObject* overlay = Make(GameNames::LoadingOverlayObjectName);
+        m_Animator = overlay->AddComponent<FrameAnimator>();
+        m_Animator->frames = NewFrames({0.1f, 0.1f});
+        m_Overlay = overlay->AddComponent<LoadingOverlay>();
+        m_Overlay->skin0 = m_Overlay->skin1 = m_Overlay->skin2 = m_Overlay->skin3 = NewSkin(12);
+        m_Overlay->background = NewTexture();
+        ManagedArrayOf<GuiRectSpec*>* overlayLayout = NewLayout(LoadingOverlay::kSlotCount);
+        overlayLayout->At<GuiRectSpec*>(LoadingOverlay::kScreen) = Spec(1.0f, 1.0f, 1, 1, 0, 0, 0, 0);
+        overlayLayout->At<GuiRectSpec*>(LoadingOverlay::kCaption) = Spec(400, 60, 0, 0, 1, 0, 1, 0, 0, 100);
+        overlayLayout->At<GuiRectSpec*>(LoadingOverlay::kAnimation) = Spec(64, 64, 0, 0, 1, 1, 1, 1);
+        m_Overlay->layout0 = m_Overlay->layout1 = m_Overlay->layout2 = m_Overlay->layout3 = overlayLayout;
+    }
+
+    void TearDown() override
+    {
+        GetGUIEventManager().Clear();
+        ClearGUIDrawList();
+        if (GUIState* state = GetGUIStateForDisplay(0))
+            state->m_GlobalState->m_HotControl = 0;
+        ServicesTest::TearDown();
+        ResetGUITestDoubles();
+        for (::Object* object : m_Assets)
+            DestroyObjectImmediately(object);
+        for (Material* material : {GetGUIClipMaterial(), GetGUIBlitMaterial(), GetGUIRoundedRectMaterial()})
+            if (material != nullptr)
+                DeleteObject(material);
+        ResetGUIClipGlobals();
+        for (Shader* shader : m_Shaders)
+            DeleteObject(shader);
+        ScreenManager::Instance().SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
+    }
+
+    // ---- data
+    ZelkoEngine::AudioClip* NewClip()
+    {
+        ::AudioClip* clip = CreateObject<::AudioClip>();
+        m_Assets.push_back(clip);
+        return static_cast<ZelkoEngine::AudioClip*>(GetOrCreateScriptingWrapper(clip));
+    }
+
+    // A square texture (drawn with any scale mode it fills a square rect exactly).
+    ZelkoEngine::Texture* NewTexture()
+    {
+        Texture2D* texture = CreateObject<Texture2D>();
+        EXPECT_TRUE(texture->ValidateAndAllocate(16, 16, kTexFormatRGBA32, 0, 1, 1));
+        m_Assets.push_back(texture);
+        return static_cast<ZelkoEngine::Texture*>(GetOrCreateScriptingWrapper(texture));
+    }
+
+    static int32_t IdOf(ZelkoEngine::Object* object) { return static_cast<::Object*>(object->GetNativePointer())->GetInstanceID(); }
+
+    static ZelkoEngine::GUIStyle* NewStyle()
+    {
+        auto* style = static_cast<ZelkoEngine::GUIStyle*>(AllocateManagedObject(&ZelkoEngine::GUIStyle::s_ManagedClass));
+        style->Ctor();
+        return style;
+    }
+
+    // A skin with that many plain custom styles.
+    ZelkoEngine::GUISkin* NewSkin(int32_t customStyles)
+    {
+        ZelkoEngine::GUISkin* skin = ZelkoEngine::ScriptableObject::CreateInstance<ZelkoEngine::GUISkin>();
+        m_Assets.push_back(static_cast<::Object*>(skin->GetNativePointer()));
+        auto* styles = static_cast<ManagedArrayOf<ZelkoEngine::GUIStyle*>*>(
+            NewManagedArray(&ZelkoEngine::GUIStyle::s_ManagedClass, customStyles));
+        for (int32_t i = 0; i < customStyles; ++i)
+            styles->At<ZelkoEngine::GUIStyle*>(i) = NewStyle();
+        skin->set_customStyles(styles);
+        return skin;
+    }
+
+    static const void* NativeStyle(ZelkoEngine::GUIStyle* style) { return style->m_NativeStyle; }
+
+    static ManagedArrayOf<GuiRectSpec*>* NewLayout(int32_t slots)
+    {
+        return static_cast<ManagedArrayOf<GuiRectSpec*>*>(NewManagedArray(&GuiRectSpec::s_ManagedClass, slots));
+    }
+
+    static GuiAlignment* Alignment(int32_t horizontal, int32_t vertical)
+    {
+        auto* alignment = static_cast<GuiAlignment*>(AllocateManagedObject(&GuiAlignment::s_ManagedClass));
+        alignment->horizontal = horizontal;
+        alignment->vertical = vertical;
+        return alignment;
+    }
+
+    // A descriptor without margins: size and modes, pivot and anchor codes, offset.
+    static GuiRectSpec* Spec(float width, float height, int32_t widthMode, int32_t heightMode, int32_t pivotX, int32_t pivotY,
+                             int32_t anchorX, int32_t anchorY, float offsetX = 0.0f, float offsetY = 0.0f)
+    {
+        auto* spec = static_cast<GuiRectSpec*>(AllocateManagedObject(&GuiRectSpec::s_ManagedClass));
+        spec->width = width;
+        spec->height = height;
+        spec->widthMode = widthMode;
+        spec->heightMode = heightMode;
+        spec->margins = static_cast<GuiMargins*>(AllocateManagedObject(&GuiMargins::s_ManagedClass));
+        spec->pivot = Alignment(pivotX, pivotY);
+        spec->anchor = Alignment(anchorX, anchorY);
+        spec->offsetX = offsetX;
+        spec->offsetY = offsetY;
+        return spec;
+    }
+
+    AnimationFrameList* NewFrames(std::vector<float> durations)
+    {
+        auto* frames = static_cast<AnimationFrameList*>(AllocateManagedObject(&AnimationFrameList::s_ManagedClass));
+        for (float duration : durations)
+        {
+            auto* frame = static_cast<AnimationFrame*>(AllocateManagedObject(&AnimationFrame::s_ManagedClass));
+            frame->texture = NewTexture();
+            frame->duration = duration;
+            ManagedListAdd(frames, frame);
+        }
+        return frames;
+    }
+
+    // ---- running
+    // The click sounds and other one-shots played so far.
+    size_t OneShotsOf(ZelkoEngine::AudioClip* clip) const
+    {
+        size_t count = 0;
+        for (const ::AudioSource::OneShot& shot : static_cast<::AudioSource*>(m_Source->GetNativePointer())->GetOneShots())
+            count += shot.clip == IdOf(clip) ? 1 : 0;
+        return count;
+    }
+
+    // One repaint of the display; what it drew.
+    std::vector<Drawn> Repaint()
+    {
+        ClearGUIDrawList();
+        GetGUIManager()->RepaintDisplay(0);
+        std::vector<Drawn> drawn;
+        for (const GUIDrawCommand& command : GetGUIDrawList())
+        {
+            if (command.kind == GUIDrawCommand::kStyle)
+                drawn.push_back(Drawn{Drawn::kStyle, command.style, command.text.c_str(), 0, command.rect});
+            else if (command.kind == GUIDrawCommand::kTexture)
+                drawn.push_back(Drawn{Drawn::kTexture, nullptr, "", command.image, command.rect});
+        }
+        ClearGUIDrawList();
+        return drawn;
+    }
+
+    // A scripted MouseDown and MouseUp at the centre of the rect (screen pixels), sent as the
+    // frame's GUI step sends them.
+    static void Click(const Rectf& rect)
+    {
+        QueueGUIMouseEventAt(InputEvent::kMouseDown, rect);
+        QueueGUIMouseEventAt(InputEvent::kMouseUp, rect);
+        GetGUIManager()->SendQueuedEvents();
+        GetGUIEventManager().Clear();
+    }
+
+    static bool DrewTextureAt(const std::vector<Drawn>& drawn, int32_t texture, const Rectf& rect)
+    {
+        for (const Drawn& d : drawn)
+            if (d.kind == Drawn::kTexture && d.texture == texture && d.rect == rect)
+                return true;
+        return false;
+    }
+
+    static size_t CountTexture(const std::vector<Drawn>& drawn, int32_t texture)
+    {
+        size_t count = 0;
+        for (const Drawn& d : drawn)
+            count += d.kind == Drawn::kTexture && d.texture == texture ? 1 : 0;
+        return count;
+    }
+
+    ZelkoEngine::AudioSource* m_Source = nullptr;
+    SoundEffects* m_Sound = nullptr;
+    ProgressFacade* m_Progress = nullptr;
+    OnceFlags* m_OnceFlags = nullptr;
+    MenuState* m_MenuState = nullptr;
+    FrameAnimator* m_Animator = nullptr;
+    LoadingOverlay* m_Overlay = nullptr;
+    std::vector<::Object*> m_Assets;
+    std::vector<Shader*> m_Shaders;
+    int m_ScreenWidth = 0;
+    int m_ScreenHeight = 0;
+};
+}
