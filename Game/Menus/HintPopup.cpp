@@ -3,6 +3,7 @@
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/SoundEffects.h"
@@ -65,7 +66,7 @@ void HintPopup::Init()
         return;
     registry = FindRegistry();
     Needed(registry);
-    texts = ComponentOf<ZelkoEngine::MonoBehaviour>(registry->GetTextsObject());
+    texts = ComponentOf<LocalizedTexts>(registry->GetTextsObject());
     themeAssets = ComponentOf<ThemeAssets>(registry->GetThemeObject());
     ZelkoEngine::GameObject* onceHolder = registry->GetOnceFlagsObject();
     if (ZelkoEngine::Object::op_Implicit(onceHolder))
@@ -148,7 +149,7 @@ void HintPopup::Display()
     if (Needed(menuState)->GetMode() != 0)
         return; // another hint or a modal screen is up
     Needed(soundEffects)->PlayPopup();
-    ManagedString* text = Empty();
+    ManagedString* text = Needed(texts)->GetNodeText(textKey);
     if (!StringOperations::IsNullOrEmpty(replacement))
         text = StringOperations::Replace(text, placeholderToken, replacement);
     if (replacementList != nullptr)

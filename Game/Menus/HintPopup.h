@@ -63,7 +63,7 @@ struct HintPopup : ZelkoEngine::MonoBehaviour
     SceneRegistry* registry;
     SoundEffects* soundEffects;
     MenuState* menuState;
-    ZelkoEngine::MonoBehaviour* texts; // the LocalizedTexts of the texts object
+    LocalizedTexts* texts;
     OnceFlags* onceFlags;
     ThemeAssets* themeAssets;
     HintPopupScreen* popupScreen;

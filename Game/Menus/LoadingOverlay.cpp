@@ -1,6 +1,7 @@
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
@@ -61,8 +62,7 @@ void LoadingOverlay::Ctor()
 void LoadingOverlay::Start()
 {
     registry = FindRegistry();
-    ZelkoEngine::MonoBehaviour* texts = ComponentOf<ZelkoEngine::MonoBehaviour>(Needed(registry)->GetTextsObject());
-    textTable = Needed(texts);
+    textTable = Needed(ComponentOf<LocalizedTexts>(Needed(registry)->GetTextsObject()))->GetTable();
 }
 
 void LoadingOverlay::Show(bool shown)
@@ -95,7 +95,7 @@ void LoadingOverlay::OnGUI()
     GUI::Button(Rect{0.0f, 0.0f, screen.m_Width, screen.m_Height}, NewManagedString("", 0), CustomStyleOf(0));
     GUI::DrawTexture(screen, background, 1);
     const Rect caption = GuiLayoutHelper::LayoutRect(inUse->At<GuiRectSpec*>(kCaption), screen);
-    GUI::Label(caption, NewManagedString("", 0), CustomStyleOf(11));
+    GUI::Label(caption, Needed(textTable)->GetField(0), CustomStyleOf(11));
     const Rect animation = GuiLayoutHelper::LayoutRect(inUse->At<GuiRectSpec*>(kAnimation), screen);
     GUI::DrawTexture(animation, Needed(GetComponent<FrameAnimator>())->GetCurrentTexture());
     GUI::PopGroup();

@@ -14,6 +14,7 @@
 namespace ZelkoEngine { struct GUISkin; }
 struct GuiRectSpec;
 struct SceneRegistry;
+struct TextTable;
 
 struct AnimationFrame : ManagedObject
 {
@@ -61,7 +62,7 @@ struct LoadingOverlay : ZelkoEngine::MonoBehaviour
     Layout* layout3;
     Layout* inUse;
     SceneRegistry* registry;
-    ManagedObject* textTable; // the current language's text table
+    TextTable* textTable; // the current language's
     bool isShown;
 
     void Ctor();

@@ -256,6 +256,10 @@ TEST_F(LinksScreenTest, TheOverlayDrawsNothingBeforeShowAndThenItsButtonBackgrou
     };
     EXPECT_TRUE(styleAt(buttonStyle, Rectf{0, 0, 1024, 768})) << "the full-screen button takes the touches";
     EXPECT_TRUE(styleAt(captionStyle, Rectf{312, 100, 400, 60}));
+    bool captioned = false;
+    for (const Drawn& d : drawn)
+        captioned |= d.kind == Drawn::kStyle && d.style == captionStyle && d.text == kCaption;
+    EXPECT_TRUE(captioned) << "text table entry 0";
     EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Overlay->background), Rectf{0, 0, 1024, 768}));
     EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Animator->GetCurrentTexture()), Rectf{480, 352, 64, 64}));
 }

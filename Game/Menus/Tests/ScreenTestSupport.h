@@ -9,6 +9,7 @@
 #include <vector>
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/LoadingOverlay.h"
+#include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
@@ -29,6 +30,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
 namespace ScreenTestSupport
@@ -78,6 +80,9 @@ protected:
         m_OnceFlags = Make(GameNames::OnceFlagsObjectName)->AddComponent<OnceFlags>();
         m_MenuState = Make(GameNames::MenuStateObjectName)->AddComponent<MenuState>();
 
+        m_Texts = Make(GameNames::TextsObjectName)->AddComponent<LocalizedTexts>();
+        m_Texts->tableAsset0 = TextAssetOf(TableXml());
+
         ZelkoEngine::GameObject* overlay = Make(GameNames::LoadingOverlayObjectName);
         m_Animator = overlay->AddComponent<FrameAnimator>();
         m_Animator->frames = NewFrames({0.1f, 0.1f});
@@ -111,6 +116,34 @@ protected:
     }
 
     // ---- data
+    static constexpr char kCaption[] = "Caption at 0";
+
+    // A text table whose position 0 is the caption, the others "Text <position>", with keyed
+    // hint texts that use the placeholder token.
+    static std::string TableXml()
+    {
+        static const char* const names[] = {
+#define ZELKO_TEXT_FIELD(POSITION, NAME) #NAME,
+#include "Game/Services/TextTableFields.inc"
+#undef ZELKO_TEXT_FIELD
+        };
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TextTable>\n";
+        for (int i = 0; i < TextTable::kFieldCount; ++i)
+            xml += std::string("<") + names[i] + ">" + (i == 0 ? std::string(kCaption) : "Text " + std::to_string(i)) + "</" +
+                   names[i] + ">\n";
+        const std::string token = GameNames::HintPlaceholderToken;
+        xml += "<Keyed><HintTwo>First " + token + ", then " + token + ".</HintTwo><HintPlain>Tilt to roll.</HintPlain></Keyed>\n";
+        return xml + "</TextTable>\n";
+    }
+
+    ZelkoEngine::TextAsset* TextAssetOf(const std::string& text)
+    {
+        ::TextAsset* native = CreateObject<::TextAsset>();
+        native->SetScript(core::string(text.c_str()));
+        m_Assets.push_back(native);
+        return static_cast<ZelkoEngine::TextAsset*>(GetOrCreateScriptingWrapper(native));
+    }
+
     ZelkoEngine::AudioClip* NewClip()
     {
         ::AudioClip* clip = CreateObject<::AudioClip>();
@@ -251,6 +284,7 @@ protected:
     SoundEffects* m_Sound = nullptr;
     ProgressFacade* m_Progress = nullptr;
     OnceFlags* m_OnceFlags = nullptr;
+    LocalizedTexts* m_Texts = nullptr;
     MenuState* m_MenuState = nullptr;
     FrameAnimator* m_Animator = nullptr;
     LoadingOverlay* m_Overlay = nullptr;
