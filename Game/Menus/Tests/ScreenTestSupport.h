@@ -7,7 +7,9 @@
 // texture was drawn at which rect (in the coordinates of the group it was drawn in).
 #include <string>
 #include <vector>
+#include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ProgressFacade.h"
@@ -227,6 +229,43 @@ protected:
         return frames;
     }
 
+    // The theme catalogue (ids 3, 5 and 8 with their own textures; the settings' theme 3, world
+    // 1's theme 5), the theme assets and the hint popup screen (layouts for device class 1).
+    void AddThemesAndHintScreen()
+    {
+        m_Progress->GetSettings()->ThemeIndex = 3;
+        ThemeCatalog* catalog = Make(GameNames::ThemeListObjectName)->AddComponent<ThemeCatalog>();
+        catalog->entries = static_cast<ThemeEntryList*>(AllocateManagedObject(&ThemeEntryList::s_ManagedClass));
+        for (int32_t id : {3, 5, 8})
+        {
+            auto* entry = static_cast<ThemeEntry*>(AllocateManagedObject(&ThemeEntry::s_ManagedClass));
+            entry->Id = id;
+            entry->Texture1 = NewTexture();
+            entry->Texture2 = NewTexture();
+            ManagedListAdd(catalog->entries, entry);
+        }
+        m_ThemeEntries = catalog->entries;
+        WorldThemeTable* worlds = Make(GameNames::ThemeSecondObjectName)->AddComponent<WorldThemeTable>();
+        worlds->items = static_cast<WorldThemeItemList*>(AllocateManagedObject(&WorldThemeItemList::s_ManagedClass));
+        auto* first = static_cast<WorldThemeItem*>(AllocateManagedObject(&WorldThemeItem::s_ManagedClass));
+        first->ThemeId = 5;
+        first->AlternativeThemeId = 8;
+        ManagedListAdd(worlds->items, first);
+        Make(GameNames::ThemeObjectName)->AddComponent<ThemeAssets>();
+
+        m_HintScreen = Make(GameNames::HintScreenObjectName)->AddComponent<HintPopupScreen>();
+        m_HintSkin = NewSkin(10);
+        m_HintScreen->skin0 = m_HintScreen->skin2 = NewSkin(10);
+        m_HintScreen->skin1 = m_HintSkin;
+        m_HintScreen->defaultIcon = NewTexture();
+        m_HintScreen->defaultFrame = NewTexture();
+        m_HintScreen->screen1 = Spec(1, 1, 1, 1, 0, 0, 0, 0);
+        m_HintScreen->panel1 = Spec(600, 200, 0, 0, 1, 1, 1, 1);   // (212, 284)
+        m_HintScreen->label1 = Spec(500, 100, 0, 0, 1, 1, 1, 1);   // (50, 50) inside the panel
+        m_HintScreen->picture1 = Spec(128, 128, 0, 0, 1, 2, 1, 1); // (448, 256)
+        m_HintScreen->screen0 = m_HintScreen->screen2 = m_HintScreen->screen3 = Spec(1, 1, 1, 1, 0, 0, 0, 0);
+    }
+
     // ---- running
     // The click sounds and other one-shots played so far.
     size_t OneShotsOf(ZelkoEngine::AudioClip* clip) const
@@ -285,6 +324,9 @@ protected:
     ProgressFacade* m_Progress = nullptr;
     OnceFlags* m_OnceFlags = nullptr;
     LocalizedTexts* m_Texts = nullptr;
+    ThemeEntryList* m_ThemeEntries = nullptr;
+    HintPopupScreen* m_HintScreen = nullptr;
+    ZelkoEngine::GUISkin* m_HintSkin = nullptr;
     MenuState* m_MenuState = nullptr;
     FrameAnimator* m_Animator = nullptr;
     LoadingOverlay* m_Overlay = nullptr;
