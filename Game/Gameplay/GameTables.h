@@ -59,6 +59,8 @@ struct TextSlotDefaults : ManagedObject
     ZELKO_MANAGED_CLASS();
 };
 
+struct ThemeEntryList;
+
 // The theme list's panel: the services need its count of named flags, the level's zones show
 // and hide its panel object.
 struct ThemeList : ZelkoEngine::MonoBehaviour
@@ -68,5 +70,8 @@ struct ThemeList : ZelkoEngine::MonoBehaviour
     static int32_t EnumCount() { return kNamedFlagIdCount; }
     void ShowPanel();
     void HidePanel();
+    // The position of the first entry with the id, 0 when none has it (a null list raises
+    // NullReferenceException).
+    static int32_t IndexOfId(ThemeEntryList* list, int32_t id);
     ZELKO_MANAGED_CLASS();
 };
