@@ -14,16 +14,9 @@ using Notices = AchievementNotices;
 
 namespace
 {
-template<class T> T* Held(T* cached)
-{
-    if (cached == nullptr)
-        RaiseManagedNullReference();
-    return cached;
-}
-
 ProgressFacade* FacadeOf(SceneRegistry* registry)
 {
-    return Held(SceneRegistry::ComponentOf<ProgressFacade>(registry->GetProgressObject()));
+    return ManagedNonNull(SceneRegistry::ComponentOf<ProgressFacade>(registry->GetProgressObject()));
 }
 }
 
@@ -50,66 +43,66 @@ void AchievementChecker::Init()
 void AchievementChecker::CheckWorlds()
 {
     for (int32_t world = 1; world <= SaveManager::WorldCount; ++world)
-        if (!Held(progress)->IsUnlocked(Notices::WorldIdBase + world))
+        if (!ManagedNonNull(progress)->IsUnlocked(Notices::WorldIdBase + world))
             CheckWorld(world);
 }
 
 void AchievementChecker::CheckWorld(int32_t world)
 {
-    ManagedArrayOf<LevelRecord*>* levels = Held(Held(progress)->GetWorld(world)->Levels);
+    ManagedArrayOf<LevelRecord*>* levels = ManagedNonNull(ManagedNonNull(progress)->GetWorld(world)->Levels);
     const int32_t last = SaveManager::LevelsPerWorld - 1;
     if (last >= levels->length)
         RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
     if (SaveManager::IsWin(levels->At<LevelRecord*>(last)))
-        ManagedListAdd(Held(earned), Notices::WorldIdBase + world);
+        ManagedListAdd(ManagedNonNull(earned), Notices::WorldIdBase + world);
 }
 
 void AchievementChecker::CheckGoals()
 {
-    const int32_t goals = Held(progress)->GetCounters()->GoalsScored;
+    const int32_t goals = ManagedNonNull(progress)->GetCounters()->GoalsScored;
     if (!progress->IsUnlocked(Notices::GoalsTier1Id) && Notices::HasGoalsTier1(goals))
-        ManagedListAdd(Held(earned), Notices::GoalsTier1Id);
+        ManagedListAdd(ManagedNonNull(earned), Notices::GoalsTier1Id);
     if (!progress->IsUnlocked(Notices::GoalsTier2Id) && Notices::HasGoalsTier2(goals))
-        ManagedListAdd(Held(earned), Notices::GoalsTier2Id);
+        ManagedListAdd(ManagedNonNull(earned), Notices::GoalsTier2Id);
 }
 
 void AchievementChecker::CheckFirstWin()
 {
-    if (!Held(progress)->IsUnlocked(Notices::FirstWinId) && Notices::HasFirstWin(progress->GetCounters()->LevelsWon))
-        ManagedListAdd(Held(earned), Notices::FirstWinId);
+    if (!ManagedNonNull(progress)->IsUnlocked(Notices::FirstWinId) && Notices::HasFirstWin(progress->GetCounters()->LevelsWon))
+        ManagedListAdd(ManagedNonNull(earned), Notices::FirstWinId);
 }
 
 void AchievementChecker::CheckCollected()
 {
-    const int32_t collected = Held(progress)->GetCounters()->TaggedTotal;
+    const int32_t collected = ManagedNonNull(progress)->GetCounters()->TaggedTotal;
     if (!progress->IsUnlocked(Notices::CollectTier1Id) && Notices::HasCollectTier1(collected))
-        ManagedListAdd(Held(earned), Notices::CollectTier1Id);
+        ManagedListAdd(ManagedNonNull(earned), Notices::CollectTier1Id);
     if (!progress->IsUnlocked(Notices::CollectTier2Id) && Notices::HasCollectTier2(collected))
-        ManagedListAdd(Held(earned), Notices::CollectTier2Id);
+        ManagedListAdd(ManagedNonNull(earned), Notices::CollectTier2Id);
 }
 
 void AchievementChecker::CheckAllCollected()
 {
-    if (!Held(progress)->IsUnlocked(Notices::AllCollectedId) && progress->CountCompleted())
-        ManagedListAdd(Held(earned), Notices::AllCollectedId);
+    if (!ManagedNonNull(progress)->IsUnlocked(Notices::AllCollectedId) && progress->CountCompleted())
+        ManagedListAdd(ManagedNonNull(earned), Notices::AllCollectedId);
 }
 
 void AchievementChecker::CheckEntries()
 {
-    const int32_t entries = Held(progress)->GetProfiles()->m_Size;
+    const int32_t entries = ManagedNonNull(progress)->GetProfiles()->m_Size;
     if (!progress->IsUnlocked(Notices::EntriesTier1Id) && Notices::HasEntriesTier1(entries))
-        ManagedListAdd(Held(earned), Notices::EntriesTier1Id);
+        ManagedListAdd(ManagedNonNull(earned), Notices::EntriesTier1Id);
     if (!progress->IsUnlocked(Notices::EntriesTier2Id) && Notices::HasEntriesTier2(entries))
-        ManagedListAdd(Held(earned), Notices::EntriesTier2Id);
+        ManagedListAdd(ManagedNonNull(earned), Notices::EntriesTier2Id);
 }
 
 void AchievementChecker::Commit()
 {
-    Held(earned);
+    ManagedNonNull(earned);
     auto* ids = static_cast<ManagedArrayOf<int32_t>*>(NewManagedArray(ManagedClassOf<int32_t>::Get(), earned->m_Size));
     for (int32_t i = 0; i < earned->m_Size; ++i)
         ids->At<int32_t>(i) = ManagedListGet(earned, i);
-    Held(progress)->UnlockMany(ids);
+    ManagedNonNull(progress)->UnlockMany(ids);
 }
 
 // ---- the probes -----------------------------------------------------------------------------------
@@ -128,7 +121,7 @@ void AchievementProbe::Init()
 
 void AchievementProbe::CheckAllCollected()
 {
-    Held(progress);
+    ManagedNonNull(progress);
     if (!progress->IsUnlocked(Notices::AllCollectedId) &&
         progress->IsUnlocked(Notices::WorldAchievementId(SaveManager::WorldCount) - 1) && progress->CountCompleted())
         progress->Unlock(Notices::AllCollectedId);
@@ -137,9 +130,9 @@ void AchievementProbe::CheckAllCollected()
 void AchievementProbeCounters::Start()
 {
     registry = SceneRegistry::Require();
-    probe = Held(SceneRegistry::ComponentOf<AchievementProbe>(registry->GetAchievementProbeObject()));
+    probe = ManagedNonNull(SceneRegistry::ComponentOf<AchievementProbe>(registry->GetAchievementProbeObject()));
     progress = FacadeOf(registry);
-    sessionState = Held(SceneRegistry::ComponentOf<SessionState>(registry->GetSessionStateObject()));
+    sessionState = ManagedNonNull(SceneRegistry::ComponentOf<SessionState>(registry->GetSessionStateObject()));
     probe->Init();
     sessionState->OnProbe();
     sessionState->OnCounters(progress->GetCounters());
@@ -150,7 +143,7 @@ void SceneAchievement::Start()
 {
     registry = SceneRegistry::Require();
     progress = FacadeOf(registry);
-    sessionState = Held(SceneRegistry::ComponentOf<SessionState>(registry->GetSessionStateObject()));
+    sessionState = ManagedNonNull(SceneRegistry::ComponentOf<SessionState>(registry->GetSessionStateObject()));
     const int32_t world = SaveManager::WorldOfScene(ZelkoEngine::Application::get_activeSceneName());
     sessionState->OnWorld(progress->GetWorld(world));
 }

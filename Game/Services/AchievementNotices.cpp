@@ -21,13 +21,6 @@ ManagedString* Text(const char* utf8)
     return NewManagedString(utf8, std::strlen(utf8));
 }
 
-template<class T> T* Held(T* cached)
-{
-    if (cached == nullptr)
-        RaiseManagedNullReference();
-    return cached;
-}
-
 [[noreturn]] void RaiseIndex()
 {
     RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
@@ -50,7 +43,7 @@ void AchievementNotices::Start()
 {
     registry = SceneRegistry::Require();
     progress = SceneRegistry::ComponentOf<ProgressFacade>(registry->GetProgressObject());
-    texts = Held(SceneRegistry::ComponentOf<LocalizedTexts>(registry->GetTextsObject()));
+    texts = ManagedNonNull(SceneRegistry::ComponentOf<LocalizedTexts>(registry->GetTextsObject()));
     table = texts->GetTable();
     checker = SceneRegistry::ComponentOf<AchievementChecker>(registry->GetAchievementsObject());
     screen = SceneRegistry::ComponentOf<AchievementScreen>(registry->GetNoticeScreenObject());
@@ -64,9 +57,9 @@ void AchievementNotices::Start()
     achievementId = System::Int32Operations::Parse(idText);
     textKey = StringOperations::Concat(Text(GameNames::AchievementTextKeyPrefix), idText);
 
-    Held(checker)->Init();
-    unlockFlags = Held(progress)->GetUnlockFlags();
-    ManagedArray* flags = Held(unlockFlags->Flags);
+    ManagedNonNull(checker)->Init();
+    unlockFlags = ManagedNonNull(progress)->GetUnlockFlags();
+    ManagedArray* flags = ManagedNonNull(unlockFlags->Flags);
     if (achievementId < 0 || achievementId >= flags->length)
         RaiseIndex();
 
@@ -76,19 +69,19 @@ void AchievementNotices::Start()
     if (flags->At<bool>(achievementId))
     {
         ManagedArray* parts = keyedParts();
-        Held(screen)->SetEntry(PartOrEmpty(parts, 0), PartOrEmpty(parts, 1), achievementId);
+        ManagedNonNull(screen)->SetEntry(PartOrEmpty(parts, 0), PartOrEmpty(parts, 1), achievementId);
         return;
     }
     ManagedString* title = lockedTitle;
     ManagedString* description = lockedDescription;
     if (achievementId == EntriesTier2Id)
     {
-        title = Held(table)->CollectAllTitle;
+        title = ManagedNonNull(table)->CollectAllTitle;
         description = PartOrEmpty(keyedParts(), 1);
     }
     else if (achievementId == AllCollectedId)
-        title = Held(table)->CollectAllTitle;
-    Held(screen)->SetEntry(title, description, achievementId);
+        title = ManagedNonNull(table)->CollectAllTitle;
+    ManagedNonNull(screen)->SetEntry(title, description, achievementId);
     RemoveSelf();
 }
 

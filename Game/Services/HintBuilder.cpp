@@ -41,13 +41,6 @@ ManagedString* Part(ManagedArray* parts, int32_t index)
     return At(static_cast<ManagedArrayOf<ManagedString*>*>(parts), index);
 }
 
-template<class T> T* Held(T* cached)
-{
-    if (cached == nullptr)
-        RaiseManagedNullReference();
-    return cached;
-}
-
 // Whether the world's level entry was played (it is no default entry any more).
 bool LevelPlayed(ProgressFacade* progress, int32_t world, int32_t level)
 {
@@ -105,7 +98,7 @@ int32_t HintBuilder::GetPrice(int32_t kind)
 
 bool HintBuilder::IsAvailable(int32_t kind)
 {
-    progressFlags = Held(progress)->GetProgressFlags();
+    progressFlags = ManagedNonNull(progress)->GetProgressFlags();
     switch (kind)
     {
         case 0: return LevelPlayed(progress, 1, 1);
@@ -172,67 +165,67 @@ bool HintBuilder::Buy(int32_t kind)
 
 bool HintBuilder::BuyStockA()
 {
-    if (Held(progressFlags)->Balance < priceStockA)
+    if (ManagedNonNull(progressFlags)->Balance < priceStockA)
         return false;
-    Held(progressFlags)->StockA += 1;
-    Held(progressFlags)->Balance -= priceStockA;
+    ManagedNonNull(progressFlags)->StockA += 1;
+    ManagedNonNull(progressFlags)->Balance -= priceStockA;
     SaveManager::SaveProgressFlags(progressFlags);
     return true;
 }
 
 bool HintBuilder::BuyStockB()
 {
-    if (Held(progressFlags)->Balance < priceStockB)
+    if (ManagedNonNull(progressFlags)->Balance < priceStockB)
         return false;
-    Held(progressFlags)->StockB += 1;
-    Held(progressFlags)->Balance -= priceStockB;
+    ManagedNonNull(progressFlags)->StockB += 1;
+    ManagedNonNull(progressFlags)->Balance -= priceStockB;
     SaveManager::SaveProgressFlags(progressFlags);
     return true;
 }
 
 bool HintBuilder::BuyWorldItemA()
 {
-    if (Held(progressFlags)->Balance < priceWorldItemA)
+    if (ManagedNonNull(progressFlags)->Balance < priceWorldItemA)
         return false;
-    At(Held(progressFlags)->WorldItemsA, FirstUnowned(Held(progressFlags)->WorldItemsA)) = true;
-    Held(progressFlags)->Balance -= priceWorldItemA;
+    At(ManagedNonNull(progressFlags)->WorldItemsA, FirstUnowned(ManagedNonNull(progressFlags)->WorldItemsA)) = true;
+    ManagedNonNull(progressFlags)->Balance -= priceWorldItemA;
     SaveManager::SaveProgressFlags(progressFlags);
     return true;
 }
 
 bool HintBuilder::BuyWorldItemB()
 {
-    if (Held(progressFlags)->Balance < priceWorldItemB)
+    if (ManagedNonNull(progressFlags)->Balance < priceWorldItemB)
         return false;
-    At(Held(progressFlags)->WorldItemsB, FirstUnowned(Held(progressFlags)->WorldItemsB)) = true;
-    Held(progressFlags)->Balance -= priceWorldItemB;
+    At(ManagedNonNull(progressFlags)->WorldItemsB, FirstUnowned(ManagedNonNull(progressFlags)->WorldItemsB)) = true;
+    ManagedNonNull(progressFlags)->Balance -= priceWorldItemB;
     SaveManager::SaveProgressFlags(progressFlags);
     return true;
 }
 
 bool HintBuilder::BuyNamedItem()
 {
-    if (Held(progressFlags)->Balance < priceNamedItem)
+    if (ManagedNonNull(progressFlags)->Balance < priceNamedItem)
         return false;
-    At(Held(progressFlags)->NamedItems, FirstBuyableNamedItem()) = true;
-    Held(progressFlags)->Balance -= priceNamedItem;
+    At(ManagedNonNull(progressFlags)->NamedItems, FirstBuyableNamedItem()) = true;
+    ManagedNonNull(progressFlags)->Balance -= priceNamedItem;
     SaveManager::SaveProgressFlags(progressFlags);
     return true;
 }
 
 bool HintBuilder::BuyFlagItem()
 {
-    if (Held(progressFlags)->Balance < priceFlagItem)
+    if (ManagedNonNull(progressFlags)->Balance < priceFlagItem)
         return false;
-    const int32_t index = FirstUnowned(Held(progressFlags)->Flags);
-    bool& flag = At(Held(progressFlags)->Flags, index);
+    const int32_t index = FirstUnowned(ManagedNonNull(progressFlags)->Flags);
+    bool& flag = At(ManagedNonNull(progressFlags)->Flags, index);
     // The unlock id is checked before anything changes: without one the item is not for sale.
     if (flagItemUnlockIds == nullptr || index >= flagItemUnlockIds->m_Size)
         return false;
     const int32_t unlockId = ManagedListGet(flagItemUnlockIds, index);
     flag = true;
-    Held(progress)->Unlock(unlockId);
-    Held(progressFlags)->Balance -= priceFlagItem;
+    ManagedNonNull(progress)->Unlock(unlockId);
+    ManagedNonNull(progressFlags)->Balance -= priceFlagItem;
     SaveManager::SaveProgressFlags(progressFlags);
     return true;
 }
@@ -242,34 +235,34 @@ bool HintBuilder::BuyFlagItem()
 int32_t HintBuilder::GetBalance()
 {
     Init();
-    return Held(progressFlags)->Balance;
+    return ManagedNonNull(progressFlags)->Balance;
 }
 
 int32_t HintBuilder::GetStockA()
 {
     Init();
-    return Held(progressFlags)->StockA;
+    return ManagedNonNull(progressFlags)->StockA;
 }
 
 int32_t HintBuilder::GetStockB()
 {
     Init();
-    return Held(progressFlags)->StockB;
+    return ManagedNonNull(progressFlags)->StockB;
 }
 
 void HintBuilder::UseStockA()
 {
-    if (Held(progressFlags)->StockA < 1)
+    if (ManagedNonNull(progressFlags)->StockA < 1)
         return;
-    Held(progressFlags)->StockA -= 1;
+    ManagedNonNull(progressFlags)->StockA -= 1;
     SaveManager::SaveProgressFlags(progressFlags);
 }
 
 void HintBuilder::UseStockB()
 {
-    if (Held(progressFlags)->StockB < 1)
+    if (ManagedNonNull(progressFlags)->StockB < 1)
         return;
-    Held(progressFlags)->StockB -= 1;
+    ManagedNonNull(progressFlags)->StockB -= 1;
     SaveManager::SaveProgressFlags(progressFlags);
 }
 
@@ -280,9 +273,9 @@ void HintBuilder::GrantReward()
 
 void HintBuilder::GrantCoins(int32_t coins)
 {
-    Held(sounds)->PlayCoin();
-    Held(progressFlags)->Rewards += 1;
-    Held(progressFlags)->Balance += coins;
+    ManagedNonNull(sounds)->PlayCoin();
+    ManagedNonNull(progressFlags)->Rewards += 1;
+    ManagedNonNull(progressFlags)->Balance += coins;
     SaveManager::SaveProgressFlags(progressFlags);
 }
 
@@ -298,17 +291,17 @@ void HintBuilder::MergeGrant(ProgressFlagsRecord* grant)
     bool added = false;
     if (grant->StockA > 0)
     {
-        Held(progressFlags)->StockA += grant->StockA;
+        ManagedNonNull(progressFlags)->StockA += grant->StockA;
         added = true;
     }
     if (grant->StockB > 0)
     {
-        Held(progressFlags)->StockB += grant->StockB;
+        ManagedNonNull(progressFlags)->StockB += grant->StockB;
         added = true;
     }
     if (grant->Balance > 0)
     {
-        Held(progressFlags)->Balance += grant->Balance;
+        ManagedNonNull(progressFlags)->Balance += grant->Balance;
         added = true;
     }
     if (added)
@@ -318,24 +311,24 @@ void HintBuilder::MergeGrant(ProgressFlagsRecord* grant)
 bool HintBuilder::OwnsWorldItemA()
 {
     Init();
-    return At(Held(progressFlags)->WorldItemsA, Held(registry)->GetWorldNumber() - 1);
+    return At(ManagedNonNull(progressFlags)->WorldItemsA, ManagedNonNull(registry)->GetWorldNumber() - 1);
 }
 
 bool HintBuilder::OwnsWorldItemB()
 {
     Init();
-    return At(Held(progressFlags)->WorldItemsB, Held(registry)->GetWorldNumber() - 1);
+    return At(ManagedNonNull(progressFlags)->WorldItemsB, ManagedNonNull(registry)->GetWorldNumber() - 1);
 }
 
 // ---- array tests ------------------------------------------------------------------------------------
 
 int32_t HintBuilder::FirstBuyableNamedItem()
 {
-    NamedFlagsRecord* named = Held(progress)->GetNamedFlags();
+    NamedFlagsRecord* named = ManagedNonNull(progress)->GetNamedFlags();
     if (named->Flags == nullptr)
         RaiseManagedNullReference();
     for (int32_t i = 0; i < named->Flags->length; ++i)
-        if (named->Flags->At<bool>(i) && !At(Held(progressFlags)->NamedItems, i))
+        if (named->Flags->At<bool>(i) && !At(ManagedNonNull(progressFlags)->NamedItems, i))
             return i;
     return -1;
 }
