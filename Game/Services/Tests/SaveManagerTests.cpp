@@ -271,7 +271,7 @@ TEST_F(SaveManagerTest, TheProgressFlagsAreStoredEncipheredUnderTheDataSettingsA
     ASSERT_TRUE(SaveCipher::SetInitialisationVector(Text(kVector)));
     EXPECT_EQ(Utf8(SaveCipher::Decrypt(Text(stored.c_str()), Text(kPassPhrase))),
               "{\"credits\":0,\"stockA\":10,\"stockB\":10,\"progress\":" + Flags("progressFlag", 5) + ",\"worldItemsA\":" +
-                  Flags("world", 7) + ",\"worldItemsB\":" + Flags("world", 7) + ",\"namedItems\":" + kNoNamedItems + "}");
+                  Flags("worldItem", 7) + ",\"worldItemsB\":" + Flags("worldItem", 7) + ",\"namedItems\":" + kNoNamedItems + "}");
 
     fresh->Balance = 42;
     fresh->Flags->At<bool>(3) = true;
@@ -331,12 +331,12 @@ TEST_F(SaveManagerTest, TheShopsItemArraysRoundTripAndOlderRecordsLoadWithNoneOw
     EXPECT_FALSE(reread->NamedItems->At<bool>(int32_t(NamedFlagId::Gold)));
 
     // A shorter stored array grows and keeps its entries; one without its first entry fails the load.
-    storeEnciphered("{\"credits\":0,\"progress\":" + Flags("progressFlag", 5) + ",\"worldItemsA\":" + Flags("world", 3, 2) + "}");
+    storeEnciphered("{\"credits\":0,\"progress\":" + Flags("progressFlag", 5) + ",\"worldItemsA\":" + Flags("worldItem", 3, 2) + "}");
     ProgressFlagsRecord* grown = SaveManager::LoadProgressFlags();
     ASSERT_EQ(grown->WorldItemsA->length, SaveManager::WorldCount);
     EXPECT_TRUE(grown->WorldItemsA->At<bool>(1));
     EXPECT_FALSE(grown->WorldItemsA->At<bool>(2));
-    storeEnciphered("{\"credits\":0,\"progress\":" + Flags("progressFlag", 5) + ",\"worldItemsB\":{\"world01\":false}}");
+    storeEnciphered("{\"credits\":0,\"progress\":" + Flags("progressFlag", 5) + ",\"worldItemsB\":{\"worldItem01\":false}}");
     EXPECT_NE(RaisedBy([] { SaveManager::LoadProgressFlags(); }), "returned");
 }
 
