@@ -388,3 +388,48 @@ TEST_F(GUITextField, ADoubleClickSelectsAWordADragSnapsToWordsAndTheReleaseLetsG
     SendMouseAt(InputEvent::kMouseUp, PointOf(text, 11));
 }
 }
+
+namespace
+{
+TEST_F(GUITextField, TheInputMethodsCompositionIsDrawnAtTheCursorAndItsKeyReplacesTheSelection)
+{
+    GiveSkinAFontWith(u"x");
+    std::u16string value = u"abcd";
+    int32_t id = 0;
+    AddGUI([&](GUIState&, InputEvent&) {
+        id = GUIUtility::GetControlID(0, int32_t(FocusType::Keyboard), kField);
+        ZelkoEngine::GUIContent* content = ZelkoEngine::GUIContent::Temp(U16(value));
+        GUI::DoTextField(kField, id, content, false, -1, FieldStyle(), nullptr, 0, false);
+        value = Units(content->m_Text);
+    });
+    SendMouse(InputEvent::kMouseDown, kFieldArea);
+    SendMouse(InputEvent::kMouseUp, kFieldArea);
+    TextEditor* editor = EditorOf(id);
+    editor->set_cursorIndex(2);
+    editor->set_selectIndex(2);
+    m_Input->m_CompositionString = "ka";
+
+    ClearGUIDrawList();
+    Repaint();
+    const std::vector<GUIDrawCommand> draws = FieldDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].kind, GUIDrawCommand::kTextSelection);
+    EXPECT_EQ(draws[0].text, "abkacd") << "the composition sits at the cursor";
+    EXPECT_EQ(draws[0].firstIndex, 2);
+    EXPECT_EQ(draws[0].lastIndex, 4);
+    EXPECT_NE(draws[0].flags & GUIDrawCommand::kComposition, 0u);
+    EXPECT_EQ(Units(editor->get_text()), u"abcd") << "drawing changes no text";
+    // The candidates go just below the cursor's line (the field's own point of it).
+    const Vector2 cursor = PointOf(u"abkacd", 4);
+    EXPECT_EQ(m_Input->m_CompositionCursorPos[0], cursor.x);
+    EXPECT_EQ(m_Input->m_CompositionCursorPos[1], cursor.y + FieldStyle()->get_lineHeight());
+
+    // The key the input method sends while composing carries no character: the selection goes.
+    editor->set_selectIndex(0);
+    SendKey(0, 0, 0);
+    EXPECT_EQ(value, u"cd");
+    m_Input->m_CompositionString = "";
+    SendKey(0, 0, 0);
+    EXPECT_EQ(value, u"cd") << "without a composition nothing happens";
+}
+}
