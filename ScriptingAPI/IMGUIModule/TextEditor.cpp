@@ -833,7 +833,6 @@ namespace ZelkoEngine
 
     void TextEditor::SelectCurrentParagraph()
     {
-        ClearCursorPos();
         if (m_CursorIndex < get_text()->length)
             set_cursorIndex(IndexOfEndOfLine(m_CursorIndex) + 1);
         if (m_SelectIndex != 0)
