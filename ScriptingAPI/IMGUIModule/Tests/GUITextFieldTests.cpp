@@ -125,11 +125,11 @@ public:
     }
 
     // A field's pixel position of a character index, as the field's style measures it.
-    static Vector2 PointOf(const std::u16string& text, int32_t index)
+    static Vector2 PointOf(const std::u16string& text, int32_t index, Rect field = kField)
     {
         auto* content = static_cast<ZelkoEngine::GUIContent*>(AllocateManagedObject(&ZelkoEngine::GUIContent::s_ManagedClass));
         content->Ctor(U16(text));
-        return FieldStyle()->GetCursorPixelPosition(kField, content, index);
+        return FieldStyle()->GetCursorPixelPosition(field, content, index);
     }
 
     ZelkoEngine::Font* m_Font = nullptr;
@@ -431,5 +431,42 @@ TEST_F(GUITextField, TheInputMethodsCompositionIsDrawnAtTheCursorAndItsKeyReplac
     m_Input->m_CompositionString = "";
     SendKey(0, 0, 0);
     EXPECT_EQ(value, u"cd") << "without a composition nothing happens";
+}
+}
+
+namespace
+{
+TEST_F(GUITextField, ATripleClickSelectsALineAndADragSnapsToWholeLines)
+{
+    const Rect area = {10, 10, 200, 60};
+    const std::u16string text = u"ab\ncd\nef";
+    int32_t id = 0;
+    AddGUI([&](GUIState&, InputEvent&) {
+        id = GUIUtility::GetControlID(0, int32_t(FocusType::Keyboard), area);
+        GUI::DoTextField(area, id, ZelkoEngine::GUIContent::Temp(U16(text)), true, -1, FieldStyle(), nullptr, 0, false);
+    });
+    SendMouseAt(InputEvent::kMouseDown, PointOf(text, 4, area), 3);
+    TextEditor* editor = EditorOf(id);
+    EXPECT_EQ(editor->get_selectIndex(), 3);
+    EXPECT_EQ(editor->get_cursorIndex(), 6) << "the middle line and its line feed";
+
+    struct Case
+    {
+        const char* name;
+        int32_t dragTo;
+        int32_t cursorAfter, selectAfter;
+    };
+    const Case cases[] = {
+        {"up to the first line", 1, 0, 5},
+        {"down to the last line", 7, 8, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SendMouseAt(InputEvent::kMouseDrag, PointOf(text, c.dragTo, area));
+        EXPECT_EQ(editor->get_cursorIndex(), c.cursorAfter);
+        EXPECT_EQ(editor->get_selectIndex(), c.selectAfter);
+    }
+    SendMouseAt(InputEvent::kMouseUp, PointOf(text, 7, area));
 }
 }

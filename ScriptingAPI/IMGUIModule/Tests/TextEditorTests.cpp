@@ -307,6 +307,19 @@ TEST_F(TextEditorTest, TheScrollOffsetRevealsTheCursorAndReturnsWhenTheTextFits)
     editor.UpdateScrollOffset();
     EXPECT_EQ(editor.m_ScrollOffset.x, 0) << "a text narrower than the field never scrolls";
 
+    // Vertically: the cursor's line comes into view at the bottom, and a text that got shorter
+    // scrolls back so that no space is left below it.
+    editor.set_position(Rect{0, 0, 40, 20});
+    Edit(u"1\n2\n3\n4\n5", 9, 9);
+    editor.m_RevealCursor = true;
+    editor.UpdateScrollOffset();
+    const float lineHeight = m_Style->get_lineHeight();
+    const float lastLineY = m_Style->GetCursorPixelPosition(Rect{0, 0, 40, 20}, editor.m_Content, 9).y;
+    EXPECT_EQ(editor.m_ScrollOffset.y, lastLineY - 20 + lineHeight);
+    editor.set_text(U16(u"1\n2\n3"));
+    editor.UpdateScrollOffset();
+    EXPECT_EQ(editor.m_ScrollOffset.y, m_Style->CalcHeight(editor.m_Content, 40) - 20);
+
     editor.m_Style = nullptr;
     EXPECT_THROW(editor.UpdateScrollOffset(), ManagedExceptionThrow) << "the offset needs a style";
 }
