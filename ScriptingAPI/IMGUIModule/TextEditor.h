@@ -17,6 +17,7 @@ namespace ZelkoEngine
     struct GUIStyle;
     struct TouchScreenKeyboard;
 
+    // What a bound key does; the values 8, 9, 24 and 25 have no operation.
     enum class TextEditOperation : int32_t
     {
         MoveLeft = 0, MoveRight = 1, MoveUp = 2, MoveDown = 3, MoveLineStart = 4, MoveLineEnd = 5,

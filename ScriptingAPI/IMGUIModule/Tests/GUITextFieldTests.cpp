@@ -272,6 +272,15 @@ TEST_F(GUITextField, SecureTextIsDrawnMaskedOnBothPathsWhileTheTextStaysTheSame)
         EXPECT_EQ(draws[0].kind, c.expectedKind);
         EXPECT_EQ(draws[0].text, "******");
         EXPECT_EQ(afterRepaint, (std::vector<std::u16string>{u"secret", u"secret"}));
+        if (c.touchScreen)
+        {
+            // The keyboard edits the secret itself, as a secure input.
+            SendMouse(InputEvent::kMouseDown, kFieldArea);
+            ASSERT_TRUE(ZelkoKeyboardIsShown());
+            EXPECT_TRUE(ZelkoKeyboardGetParams().secure);
+            EXPECT_EQ(ZelkoKeyboardGetText(), core::string("secret"));
+            SendMouse(InputEvent::kMouseUp, kFieldArea);
+        }
         if (c.focused)
         {
             // The secret does not leave through the copy buffer either.
@@ -341,11 +350,15 @@ TEST_F(GUITextField, OnTheDesktopPathAClickFocusesTheFieldAndTypingEditsTheText)
                 modifiersAfter = Event::s_Current->get_modifiers();
             }
         });
+        Repaint();
+        EXPECT_FALSE(m_Input->m_TextFieldInput) << "no field is being edited";
         // The click lands right of the text: the cursor goes to its end.
         SendMouse(InputEvent::kMouseDown, kFieldArea);
         SendMouse(InputEvent::kMouseUp, kFieldArea);
         const int32_t id = GetGUIManager()->GetKeyboardState(0).m_KeyboardControl;
         ASSERT_GT(id, 0) << "the click made the field the keyboard control";
+        Repaint();
+        EXPECT_TRUE(m_Input->m_TextFieldInput) << "the input manager knows a field takes the typing";
         EXPECT_EQ(EditorOf(id)->get_cursorIndex(), 2);
         SendKey(c.character, c.keyCode, c.modifiers);
         EXPECT_EQ(value, c.expected);
