@@ -8,7 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <locale.h>
 #include <vector>
+#include <wctype.h>
 
 #define CORLIB "mscorlib.dll"
 
@@ -360,8 +362,8 @@ namespace
 
     bool IsWhiteSpace(char16_t c)
     {
-        return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0xA0 || c == 0x85 || c == 0x2028 || c == 0x2029 ||
-               c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
+        return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0xA0 || c == 0x85 || c == 0x1680 || c == 0x2028 ||
+               c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
     }
 
     char16_t LowerInvariant(char16_t c)
@@ -449,8 +451,26 @@ ManagedString* ManagedObject::ToString()
     return FromView(text);
 }
 
+namespace
+{
+    // The Unicode character classes of the C library's built-in UTF-8 locale; made once when the
+    // program loads and never changed, so any thread may read it. Null (ASCII only) without it.
+    const locale_t kUnicodeClasses = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+}
+
 namespace System
 {
+    bool CharOperations::IsLetterOrDigit(char16_t c)
+    {
+        if (c < 0x80)
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (c >= 0xD800 && c <= 0xDFFF)
+            return false;
+        return kUnicodeClasses != locale_t(nullptr) && iswalnum_l(wint_t(c), kUnicodeClasses) != 0;
+    }
+
+    bool CharOperations::IsWhiteSpace(char16_t c) { return ::IsWhiteSpace(c); }
+
     ManagedString* StringOperations::Concat(ManagedString* a, ManagedString* b)
     {
         std::u16string text(ManagedStringView(a));
@@ -573,6 +593,48 @@ namespace System
                 parts.push_back(text.substr(start, i - start));
                 start = i + 1;
             }
+        ManagedArray* result = NewManagedArray(&ManagedCore::g_String, int32_t(parts.size()));
+        if (result == nullptr)
+            RaiseManagedExceptionByName("System", "OutOfMemoryException", "split");
+        for (size_t i = 0; i < parts.size(); ++i)
+            result->At<ManagedString*>(int32_t(i)) = FromView(parts[i]);
+        return result;
+    }
+
+    ManagedArray* StringOperations::SplitAtStrings(ManagedString* self, ManagedArray* separators, int32_t options)
+    {
+        std::u16string_view text = ManagedStringView(Self(self));
+        std::vector<std::u16string_view> split;
+        for (int32_t i = 0; separators != nullptr && i < separators->length; ++i)
+            if (ManagedString* separator = separators->At<ManagedString*>(i); separator != nullptr && separator->length > 0)
+                split.push_back(ManagedStringView(separator));
+        // The length of the separator at position i, 0 when none starts there.
+        auto matchAt = [&](size_t i) -> size_t {
+            if (split.empty())
+                return IsWhiteSpace(text[i]) ? 1 : 0;
+            size_t longest = 0;
+            for (std::u16string_view separator : split)
+                if (separator.size() > longest && text.substr(i, separator.size()) == separator)
+                    longest = separator.size();
+            return longest;
+        };
+        std::vector<std::u16string_view> parts;
+        size_t start = 0;
+        for (size_t i = 0; i <= text.size();)
+        {
+            const size_t length = i < text.size() ? matchAt(i) : 0;
+            if (i < text.size() && length == 0)
+            {
+                ++i;
+                continue;
+            }
+            if (options != 1 || i > start)
+                parts.push_back(text.substr(start, i - start));
+            if (i == text.size())
+                break;
+            i += length;
+            start = i;
+        }
         ManagedArray* result = NewManagedArray(&ManagedCore::g_String, int32_t(parts.size()));
         if (result == nullptr)
             RaiseManagedExceptionByName("System", "OutOfMemoryException", "split");
@@ -863,6 +925,7 @@ void DescribeManagedStringMethods(ManagedClass& klass)
     ZELKO_METHOD(Replace, kManagedMethodPublic)
     ZELKO_METHOD(Trim, kManagedMethodPublic)
     ZELKO_METHOD(Split, kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(&Self::SplitAtStrings, "Split", kManagedMethodPublic)
     ZELKO_METHOD(IsNullOrEmpty, kManagedMethodPublic)
     ZELKO_METHOD(ToLowerInvariant, kManagedMethodPublic)
     ZELKO_METHOD(Equals, kManagedMethodPublic)

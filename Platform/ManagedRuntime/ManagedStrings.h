@@ -32,6 +32,10 @@ namespace System
         static ManagedString* Trim(ManagedString* self);
         // Splits at every one of the separator characters (white space when none are given).
         static ManagedArray* Split(ManagedString* self, ManagedArray* separators);
+        // Splits at every occurrence of any of the separator strings (null and empty ones are
+        // skipped; white space when none is left), the longest match first at each position.
+        // Options: 0 keeps empty parts, 1 removes them.
+        static ManagedArray* SplitAtStrings(ManagedString* self, ManagedArray* separators, int32_t options);
         static bool IsNullOrEmpty(ManagedString* value);
         static ManagedString* ToLowerInvariant(ManagedString* self);
         static bool Equals(ManagedString* a, ManagedString* b);
@@ -40,6 +44,16 @@ namespace System
         // format or argument array raises ArgumentNullException; a malformed format or an index
         // beyond the arguments raises FormatException.
         static ManagedString* Format(ManagedString* format, ManagedArray* arguments);
+    };
+
+    // System.Char's Unicode classification of one UTF-16 unit; a surrogate half is neither a
+    // letter, a digit nor white space.
+    struct CharOperations
+    {
+        // A letter or a decimal digit of any script.
+        static bool IsLetterOrDigit(char16_t c);
+        // Tab to carriage return, the spaces and the line and paragraph separators.
+        static bool IsWhiteSpace(char16_t c);
     };
 
     // The static operations of System.Int32 over text, in the invariant culture.
