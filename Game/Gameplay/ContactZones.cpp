@@ -91,7 +91,7 @@ void SpeedCapZone::OnTriggerEnter(Collider* other)
     if (IsBall(other))
         RequiredComponentOf<BallBody>(other)->ShowMarker();
     if (ThemeList* list = other->GetComponent<ThemeList>())
-        list->ShowPanel();
+        list->Show();
 }
 
 void SpeedCapZone::OnTriggerExit(Collider* other)
@@ -100,7 +100,7 @@ void SpeedCapZone::OnTriggerExit(Collider* other)
         RequiredComponentOf<BallBody>(other)->HideMarker();
     if (HasTag(other, GameNames::PropATag) || HasTag(other, GameNames::PropBTag))
         if (ThemeList* list = other->GetComponent<ThemeList>())
-            list->HidePanel();
+            list->Hide();
 }
 
 void SpeedCapZone::OnTriggerStay(Collider* other)

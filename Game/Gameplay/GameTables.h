@@ -68,8 +68,9 @@ struct ThemeList : ZelkoEngine::MonoBehaviour
     ZelkoEngine::GameObject* panel;
 
     static int32_t EnumCount() { return kNamedFlagIdCount; }
-    void ShowPanel();
-    void HidePanel();
+    void Start();
+    void Show();
+    void Hide();
     // The position of the first entry with the id, 0 when none has it (a null list raises
     // NullReferenceException).
     static int32_t IndexOfId(ThemeEntryList* list, int32_t id);

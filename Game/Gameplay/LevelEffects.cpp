@@ -263,6 +263,13 @@ void TagScanner::Awake()
     points = ComponentOf<GoalCounter>(registry->GetGoalCounterObject());
 }
 
+void TagScanner::Adopt(GameObject* spawned)
+{
+    Collectible* pickup = RequiredComponentOf<Collectible>(spawned);
+    pickup->effects = effects;
+    pickup->points = points;
+}
+
 void TagScanner::Start()
 {
     HandOutPickupServices(get_transform(), effects, points);
@@ -384,6 +391,7 @@ ZELKO_BEGIN_MANAGED_CLASS(TagScanner, GAME_ASSEMBLY, "", "TagScanner", ZelkoEngi
     ZELKO_METHOD(Start, kManagedMethodPrivate)
     ZELKO_METHOD(GetCount, kManagedMethodPublic)
     ZELKO_METHOD(Increment, kManagedMethodPublic)
+    ZELKO_METHOD(Adopt, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ObjectToggler, GAME_ASSEMBLY, "", "ObjectToggler", ZelkoEngine::MonoBehaviour)

@@ -154,6 +154,9 @@ struct TagScanner : ZelkoEngine::MonoBehaviour
     void Start();
     int32_t GetCount() { return count; }
     void Increment() { count += 1; }
+    // Hands the effect spawner and points counter to the pickup on the object (the collectible
+    // root's adoption of a spawned pickup).
+    void Adopt(ZelkoEngine::GameObject* spawned);
     ZELKO_MANAGED_CLASS();
 };
 

@@ -1,13 +1,22 @@
 #pragma once
-// The small props of a level that the level's play calls, as far as it needs them: LightPulse
-// flashes the tie-break light; CollectionReward pays out once every counted pickup is taken;
-// TagGroup hands the effect spawner and points counter on to the pickups under it; and
-// ActorController, the actor's state as the zones and path followers touch it. Main thread.
+// The small props of a level: LightPulse flashes the tie-break light; CollectionReward pays out
+// once every counted pickup is taken; CollectibleGroup hands the effect spawner and points
+// counter on to the pickups under it; ActorController, the actor's state as the zones and path
+// followers touch it. And the level props designers place: KillZone removes pickups and debris,
+// CollectibleSpawner drops weighted random pickups between two guards, ChildRevealer shows its
+// children on demand, BallResetZone puts a ball back at the centre, CollisionIgnorer and
+// ImpactSound, and the empty MarkerBehaviour. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct EffectSpawner;
 struct GoalCounter;
 struct SceneRegistry;
+namespace ZelkoEngine
+{
+struct AudioClip;
+struct Collider;
+struct Collision;
+}
 
 // Counts its pulses; the light's colour tween waits for the light component.
 struct LightPulse : ZelkoEngine::MonoBehaviour
@@ -28,15 +37,15 @@ struct CollectionReward : ZelkoEngine::MonoBehaviour
     ZELKO_MANAGED_CLASS();
 };
 
-struct TagGroup : ZelkoEngine::MonoBehaviour
+struct CollectibleGroup : ZelkoEngine::MonoBehaviour
 {
     EffectSpawner* effects;
-    GoalCounter* points;
+    GoalCounter* counter;
 
     void SetEffects(EffectSpawner* value) { effects = value; }
-    void SetPoints(GoalCounter* value) { points = value; }
-    // Passes both on to its children by the pickup and pickup-group tags.
-    void Scan();
+    void SetCounter(GoalCounter* value) { counter = value; }
+    // Passes both on to its children by the pickup and pickup-group tags, groups recursively.
+    void Distribute();
     ZELKO_MANAGED_CLASS();
 };
 
@@ -62,5 +71,88 @@ struct ActorController : ZelkoEngine::MonoBehaviour
     void EnterTimedState3();
     void SetOnPath(int32_t value) { onPath = value; }
     int32_t GetActorType() { return actorType; }
+    ZELKO_MANAGED_CLASS();
+};
+
+// Destroys the pickups and the debris that enter it.
+struct KillZone : ZelkoEngine::MonoBehaviour
+{
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    ZELKO_MANAGED_CLASS();
+};
+
+struct SpawnEntry : ManagedObject
+{
+    ZelkoEngine::GameObject* prefab;
+    float weight;
+    ZELKO_MANAGED_CLASS();
+};
+
+// The entry a draw r in [0, 1) picks: the first whose running weight sum passes r; -1 when r is
+// not below the total.
+int32_t PickSpawnEntry(ManagedArrayOf<SpawnEntry*>* entries, float r);
+
+struct TagScanner;
+
+struct CollectibleSpawner : ZelkoEngine::MonoBehaviour
+{
+    ManagedArrayOf<SpawnEntry*>* entries;
+    float interval;
+    float firstDelay;
+    ZelkoEngine::GameObject* guardA;
+    ZelkoEngine::GameObject* guardB;
+    float timer;
+    bool started;
+    TagScanner* root;
+    SceneRegistry* registry;
+
+    void Ctor();
+    void Start();
+    // The first spawn firstDelay seconds after start (with the guards' start clip), then one
+    // every interval.
+    void Update();
+    ZELKO_MANAGED_CLASS();
+};
+
+struct ChildRevealer : ZelkoEngine::MonoBehaviour
+{
+    float targetY;
+    float time;
+    int32_t easing;
+
+    void Ctor() { easing = 21; }
+    void Start();
+    // Shows the children and moves this object to targetY in time seconds.
+    void Reveal();
+    ZELKO_MANAGED_CLASS();
+};
+
+// Puts a ball that enters at (0, 0.5, 0), keeping its velocity.
+struct BallResetZone : ZelkoEngine::MonoBehaviour
+{
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    ZELKO_MANAGED_CLASS();
+};
+
+struct CollisionIgnorer : ZelkoEngine::MonoBehaviour
+{
+    ManagedArrayOf<ZelkoEngine::Collider*>* colliders;
+
+    void Start();
+    ZELKO_MANAGED_CLASS();
+};
+
+// Plays its clip once when a ball hits it, unless muted.
+struct ImpactSound : ZelkoEngine::MonoBehaviour
+{
+    ZelkoEngine::AudioClip* clip;
+    bool muted;
+
+    void OnCollisionEnter(ZelkoEngine::Collision* collision);
+    ZELKO_MANAGED_CLASS();
+};
+
+struct MarkerBehaviour : ZelkoEngine::MonoBehaviour
+{
     ZELKO_MANAGED_CLASS();
 };
