@@ -99,6 +99,13 @@ template<class D> D* Callback(const char* method)
     return static_cast<D*>(System::CreateManagedDelegateByName(&D::s_ManagedClass, nullptr, &Receiver::s_ManagedClass, method));
 }
 std::string Describe(Ptr callback) { return callback == nullptr ? "no callback" : "callback"; }
+// A strong handle of the callback for a queued answer: the queue takes it over and releases it.
+ScriptingGCHandle HandedToTheQueue(Ptr callback)
+{
+    ScriptingGCHandle handle;
+    handle.AcquireStrong(callback);
+    return handle;
+}
 
 // A texture wrapper without an engine texture: the records' images need only an identity.
 Z::Texture2D* NewImage() { return New<Z::Texture2D>(); }
@@ -507,8 +514,7 @@ TEST_F(SocialPlatform, AFriendsLoadFillsTheListTheLocalPlayerKeepsAndAnswersAfte
     s_Service.signedIn = true;
     m_User->m_Authenticated = true;
     m_Platform->LoadFriends(User(), Callback<SP::SuccessCallback>("OnSuccess"));
-    ScriptingGCHandle callback;
-    callback.AcquireStrong(s_Service.lastCallback);
+    Ptr callback = s_Service.lastCallback;
 
     Z::Texture2D* placeholder = NewImage();
     Z::Texture2D* photo = NewImage();
@@ -523,7 +529,7 @@ TEST_F(SocialPlatform, AFriendsLoadFillsTheListTheLocalPlayerKeepsAndAnswersAfte
     EXPECT_EQ(static_cast<ManagedArray*>(GameCenterPlatform::friends), list) << "the same count keeps the list and its players";
     EXPECT_TRUE(Receiver::s_Heard.empty());
 
-    QueueGameCenterCallback("TriggerFriendsCallbackWrapper", callback, 1);
+    QueueGameCenterCallback("TriggerFriendsCallbackWrapper", HandedToTheQueue(callback), 1);
     ExecuteQueuedGameCenterCallback();
     EXPECT_EQ(Receiver::s_Heard, std::vector<std::string>{"success"});
     ASSERT_EQ(static_cast<ManagedArray*>(m_User->m_Friends), list);
@@ -541,7 +547,6 @@ TEST_F(SocialPlatform, AFriendsLoadFillsTheListTheLocalPlayerKeepsAndAnswersAfte
     EXPECT_NE(static_cast<ManagedArray*>(GameCenterPlatform::friends), list);
     EXPECT_EQ(GameCenterPlatform::friends->length, 0);
     EXPECT_EQ(static_cast<ManagedArray*>(m_User->m_Friends), list);
-    callback.Release();
 }
 
 TEST_F(SocialPlatform, AnEmptyPlayersLoadAnswersWithTheEmptyListAndStrayPlayerIndicesAreLoggedAndIgnored)
@@ -553,10 +558,8 @@ TEST_F(SocialPlatform, AnEmptyPlayersLoadAnswersWithTheEmptyListAndStrayPlayerIn
     EXPECT_EQ(s_Service.calls, std::vector<std::string>{"load users 0, callback"});
 
     // The engine's own answer to no players: the trigger at once after the clear.
-    ScriptingGCHandle callback;
-    callback.AcquireStrong(Callback<SP::ProfilesCallback>("OnProfiles"));
     EngineCalls("ClearUsers", [](ScriptingArguments& a) { a.AddInt(0); });
-    QueueGameCenterCallback("TriggerUsersCallbackWrapper", callback);
+    QueueGameCenterCallback("TriggerUsersCallbackWrapper", HandedToTheQueue(Callback<SP::ProfilesCallback>("OnProfiles")));
     ExecuteQueuedGameCenterCallback();
     EXPECT_EQ(Receiver::s_Heard, std::vector<std::string>{"profiles 0"});
     EXPECT_EQ(Receiver::s_LastArray, static_cast<ManagedArray*>(GameCenterPlatform::users)) << "the list itself";
@@ -578,13 +581,11 @@ TEST_F(SocialPlatform, AnEmptyPlayersLoadAnswersWithTheEmptyListAndStrayPlayerIn
 
     ManagedArrayOf<SP::UserProfile*>* missing = nullptr;
     EXPECT_EQ(RaisedBy([&] { record.StoreInArray(missing, 0); }).rfind("NullReferenceException", 0), 0u);
-    callback.Release();
 }
 
 TEST_F(SocialPlatform, TheDescriptionCacheIsKeptWhileItsSizeStaysAndAnEmptyOneIsLoggedAndPassed)
 {
-    ScriptingGCHandle callback;
-    callback.AcquireStrong(Callback<SP::DescriptionsCallback>("OnDescriptions"));
+    Ptr callback = Callback<SP::DescriptionsCallback>("OnDescriptions");
     GC::GcAchievementDescriptionData record{Text("first-win"), Text("First win"), nullptr, Text("You won."), Text("Win once."), 1, 10};
 
     EngineCalls("ClearAchievementDescriptions", [](ScriptingArguments& a) { a.AddInt(3); });
@@ -613,7 +614,7 @@ TEST_F(SocialPlatform, TheDescriptionCacheIsKeptWhileItsSizeStaysAndAnEmptyOneIs
     EXPECT_EQ(RaisedBy([&] { GameCenterPlatform::SetAchievementDescription(record, 3); }),
               "IndexOutOfRangeException: Index was outside the bounds of the array.");
 
-    QueueGameCenterCallback("TriggerAchievementDescriptionCallback", callback);
+    QueueGameCenterCallback("TriggerAchievementDescriptionCallback", HandedToTheQueue(callback));
     ExecuteQueuedGameCenterCallback();
     EXPECT_EQ(Receiver::s_LastArray, cache) << "the cache itself, not a copy";
 
@@ -621,11 +622,10 @@ TEST_F(SocialPlatform, TheDescriptionCacheIsKeptWhileItsSizeStaysAndAnEmptyOneIs
     EngineCalls("ClearAchievementDescriptions", [](ScriptingArguments& a) { a.AddInt(0); });
     GameCenterPlatform::TriggerAchievementDescriptionCallback(nullptr);
     EXPECT_TRUE(log.Entries().empty()) << "without a callback nothing is said";
-    GameCenterPlatform::TriggerAchievementDescriptionCallback(callback.Resolve());
+    GameCenterPlatform::TriggerAchievementDescriptionCallback(callback);
     EXPECT_EQ(Messages(log), std::vector<std::string>{"The service returned no achievement descriptions."});
     EXPECT_EQ(Receiver::s_Heard.back(), "descriptions 0");
     EXPECT_EQ(RaisedBy([] { GameCenterPlatform::ClearAchievementDescriptions(-1); }).rfind("OverflowException", 0), 0u);
-    callback.Release();
 }
 
 TEST_F(SocialPlatform, AchievementRecordsBecomeAchievementsDatedFromTheUnixEpoch)
@@ -644,10 +644,9 @@ TEST_F(SocialPlatform, AchievementRecordsBecomeAchievementsDatedFromTheUnixEpoch
     records->At<GC::GcAchievementData>(1).m_Completed = 0;
     records->At<GC::GcAchievementData>(1).m_Hidden = 7;
 
-    ScriptingGCHandle callback;
-    callback.AcquireStrong(Callback<SP::AchievementsCallback>("OnAchievements"));
+    Ptr callback = Callback<SP::AchievementsCallback>("OnAchievements");
     LogCapture log;
-    EngineCalls("AchievementCallbackWrapper", [&](ScriptingArguments& a) { a.AddObject(callback.Resolve()); a.AddArray(records); });
+    EngineCalls("AchievementCallbackWrapper", [&](ScriptingArguments& a) { a.AddObject(callback); a.AddArray(records); });
     EXPECT_TRUE(log.Entries().empty());
     ASSERT_NE(Receiver::s_LastArray, nullptr);
     ASSERT_EQ(Receiver::s_LastArray->length, 4);
@@ -665,12 +664,11 @@ TEST_F(SocialPlatform, AchievementRecordsBecomeAchievementsDatedFromTheUnixEpoch
     EXPECT_TRUE(second->m_Hidden) << "any non-zero value is set";
     EXPECT_TRUE(Receiver::s_LastArray->At<SP::Achievement*>(0)->m_Completed);
 
-    EngineCalls("AchievementCallbackWrapper", [&](ScriptingArguments& a) { a.AddObject(callback.Resolve()); a.AddArray(RecordArray<GC::GcAchievementData>({})); });
+    EngineCalls("AchievementCallbackWrapper", [&](ScriptingArguments& a) { a.AddObject(callback); a.AddArray(RecordArray<GC::GcAchievementData>({})); });
     EXPECT_EQ(Messages(log), std::vector<std::string>{"The service returned no achievement progress."});
     EXPECT_EQ(Receiver::s_Heard.back(), "achievements 0");
     GameCenterPlatform::AchievementCallbackWrapper(nullptr, RecordArray<GC::GcAchievementData>({}));
     EXPECT_EQ(log.Entries().size(), 1u) << "without a callback the records are not looked at";
-    callback.Release();
 }
 
 TEST_F(SocialPlatform, ScoreRecordsJoinTheirTwoHalvesIntoOneSignedValue)
@@ -692,10 +690,9 @@ TEST_F(SocialPlatform, ScoreRecordsJoinTheirTwoHalvesIntoOneSignedValue)
         std::memcpy(&word, reinterpret_cast<const char*>(&record) + 8, sizeof(word));
         EXPECT_EQ(word, cases[i].value) << "the two halves read as one little-endian word";
     }
-    ScriptingGCHandle callback;
-    callback.AcquireStrong(Callback<SP::ScoresCallback>("OnScores"));
+    Ptr callback = Callback<SP::ScoresCallback>("OnScores");
     LogCapture log;
-    EngineCalls("ScoreLoaderCallbackWrapper", [&](ScriptingArguments& a) { a.AddObject(callback.Resolve()); a.AddArray(records); });
+    EngineCalls("ScoreLoaderCallbackWrapper", [&](ScriptingArguments& a) { a.AddObject(callback); a.AddArray(records); });
     ASSERT_NE(Receiver::s_LastArray, nullptr);
     ASSERT_EQ(Receiver::s_LastArray->length, int32_t(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -705,10 +702,9 @@ TEST_F(SocialPlatform, ScoreRecordsJoinTheirTwoHalvesIntoOneSignedValue)
     EXPECT_EQ(score->m_Rank, 3);
     EXPECT_EQ(Utf8(score->m_Date.ToString()), "01/02/1970 00:00:00");
 
-    EngineCalls("ScoreLoaderCallbackWrapper", [&](ScriptingArguments& a) { a.AddObject(callback.Resolve()); a.AddArray(RecordArray<GC::GcScoreData>({})); });
+    EngineCalls("ScoreLoaderCallbackWrapper", [&](ScriptingArguments& a) { a.AddObject(callback); a.AddArray(RecordArray<GC::GcScoreData>({})); });
     EXPECT_EQ(Receiver::s_Heard.back(), "scores 0");
     EXPECT_TRUE(log.Entries().empty()) << "no scores is no reason to log";
-    callback.Release();
 }
 
 TEST_F(SocialPlatform, SuccessAnswersArriveAsTheQueuedIntegerAndAWrongCallbackKindIsRefused)
@@ -720,9 +716,7 @@ TEST_F(SocialPlatform, SuccessAnswersArriveAsTheQueuedIntegerAndAWrongCallbackKi
         Receiver::s_Heard.clear();
         for (int32_t result : {1, 0})
         {
-            ScriptingGCHandle callback;
-            callback.AcquireStrong(Callback<SP::SuccessCallback>("OnSuccess"));
-            QueueGameCenterCallback(method, callback, result);
+            QueueGameCenterCallback(method, HandedToTheQueue(Callback<SP::SuccessCallback>("OnSuccess")), result);
             ExecuteQueuedGameCenterCallback();
         }
         QueueGameCenterCallback(method, ScriptingGCHandle(), 1);
