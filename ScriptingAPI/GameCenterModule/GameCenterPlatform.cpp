@@ -107,6 +107,12 @@ namespace ZelkoEngine
                     return static_cast<D*>(TypedLookup::Convert(callback, &D::s_ManagedClass));
                 }
 
+                void AnswerSuccess(ManagedObject* callback, bool success)
+                {
+                    if (callback != nullptr)
+                        CallbackOf<SuccessCallback>(callback)->Invoke(success);
+                }
+
                 System::DateTime UnixEpochPlus(int32_t seconds)
                 {
                     System::DateTime epoch{};
@@ -594,8 +600,7 @@ namespace ZelkoEngine
                         RaiseManagedNullReference();
                     localUserInstance->SetFriends(friends);
                 }
-                if (callback != nullptr)
-                    CallbackOf<SuccessCallback>(callback)->Invoke(result == 1);
+                AnswerSuccess(callback, result == 1);
             }
 
             void GameCenterPlatform::ClearUsers(int32_t size)
@@ -659,23 +664,11 @@ namespace ZelkoEngine
                 CallbackOf<ScoresCallback>(callback)->Invoke(AsArrayOf<IScore>(scores));
             }
 
-            void GameCenterPlatform::ProgressCallbackWrapper(ManagedObject* callback, bool success)
-            {
-                if (callback != nullptr)
-                    CallbackOf<SuccessCallback>(callback)->Invoke(success);
-            }
+            void GameCenterPlatform::ProgressCallbackWrapper(ManagedObject* callback, bool success) { AnswerSuccess(callback, success); }
 
-            void GameCenterPlatform::ScoreCallbackWrapper(ManagedObject* callback, bool success)
-            {
-                if (callback != nullptr)
-                    CallbackOf<SuccessCallback>(callback)->Invoke(success);
-            }
+            void GameCenterPlatform::ScoreCallbackWrapper(ManagedObject* callback, bool success) { AnswerSuccess(callback, success); }
 
-            void GameCenterPlatform::LeaderboardCallbackWrapper(ManagedObject* callback, bool success)
-            {
-                if (callback != nullptr)
-                    CallbackOf<SuccessCallback>(callback)->Invoke(success);
-            }
+            void GameCenterPlatform::LeaderboardCallbackWrapper(ManagedObject* callback, bool success) { AnswerSuccess(callback, success); }
 
             void GameCenterPlatform::TriggerResetAchievementCallback(bool result)
             {

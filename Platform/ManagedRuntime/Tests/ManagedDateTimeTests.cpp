@@ -36,10 +36,11 @@ TEST(ManagedDateTime, CalendarDatesCountTicksFromTheFirstDayOfYearOne)
         EXPECT_EQ(date.get_Kind(), 0) << "unspecified";
         EXPECT_EQ(TextOf(date), c.text);
     }
+    const std::array<int32_t, 6> unrepresentable[] = {{2023, 2, 29, 0, 0, 0}, {1900, 2, 29, 0, 0, 0}, {0, 1, 1, 0, 0, 0},
+                                                      {10000, 1, 1, 0, 0, 0}, {2024, 13, 1, 0, 0, 0}, {2024, 4, 31, 0, 0, 0},
+                                                      {2024, 1, 1, 24, 0, 0},  {2024, 1, 1, 0, 60, 0},  {2024, 1, 1, 0, 0, -1}};
     System::DateTime date{};
-    for (auto fields : {std::array<int32_t, 6>{2023, 2, 29, 0, 0, 0}, {1900, 2, 29, 0, 0, 0}, {0, 1, 1, 0, 0, 0},
-                        {10000, 1, 1, 0, 0, 0}, {2024, 13, 1, 0, 0, 0}, {2024, 4, 31, 0, 0, 0}, {2024, 1, 1, 24, 0, 0},
-                        {2024, 1, 1, 0, 60, 0}, {2024, 1, 1, 0, 0, -1}})
+    for (const std::array<int32_t, 6>& fields : unrepresentable)
         EXPECT_TRUE(RaisesOutOfRange([&] { date.Ctor(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]); }))
             << fields[0] << "-" << fields[1] << "-" << fields[2] << " " << fields[3] << ":" << fields[4] << ":" << fields[5];
 }
