@@ -866,6 +866,16 @@ TEST_F(SocialPlatform, ModelsDescribeThemselvesFieldByField)
         EXPECT_EQ(Utf8(CallManagedToString(c.first)), c.second);
 }
 
+TEST(SocialPlatformRecord, TheEngineFindsThePlatformClassEveryMethodItAnswersThroughAndTheRecords)
+{
+    const GameCenterScriptingClasses& record = GetGameCenterScriptingClasses();
+    const void* const* entries = reinterpret_cast<const void* const*>(&record);
+    for (size_t i = 0; i < sizeof(record) / sizeof(void*); ++i)
+        EXPECT_NE(entries[i], nullptr) << "entry " << i;
+    EXPECT_EQ(record.gameCenterPlatform, &GameCenterPlatform::s_ManagedClass);
+    EXPECT_EQ(record.gcScoreData, &GC::GcScoreData::s_ManagedClass);
+}
+
 // ---- the engine's own bridge, in a fresh process --------------------------------------------------
 
 int32_t s_RequestedWidth = 0, s_RequestedHeight = 0;
