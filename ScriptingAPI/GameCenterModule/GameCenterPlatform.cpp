@@ -208,16 +208,16 @@ namespace ZelkoEngine
             void GcLeaderboard::StartLoad(ManagedString* id, int32_t from, int32_t count, ManagedArrayOf<ManagedString*>* userIDs,
                                           int32_t userScope, int32_t timeScope, ManagedObject* callback)
             {
-                boardHandle = s_BoardLoadScores(this, id, from, count, userIDs, userScope, timeScope, callback);
+                boardHandle = GcLeaderboard_LoadScores(this, id, from, count, userIDs, userScope, timeScope, callback);
             }
 
-            bool GcLeaderboard::IsLoading() { return s_BoardLoading(boardHandle); }
+            bool GcLeaderboard::IsLoading() { return GcLeaderboard_Loading(boardHandle); }
 
             // The engine ignores a null handle, so there is nothing to release without one.
             void GcLeaderboard::Release()
             {
                 if (boardHandle != nullptr)
-                    s_BoardDispose(boardHandle);
+                    GcLeaderboard_Dispose(boardHandle);
                 boardHandle = nullptr;
             }
 
@@ -255,6 +255,15 @@ namespace ZelkoEngine
                 if (board != nullptr)
                     board->SetTitle(title);
             }
+
+            void* GcLeaderboard::GcLeaderboard_LoadScores(ManagedObject* load, ManagedString* id, int32_t from, int32_t count,
+                                                          ManagedArrayOf<ManagedString*>* userIDs, int32_t userScope,
+                                                          int32_t timeScope, ManagedObject* callback)
+            {
+                return s_BoardLoadScores(load, id, from, count, userIDs, userScope, timeScope, callback);
+            }
+            bool GcLeaderboard::GcLeaderboard_Loading(void* handle) { return s_BoardLoading(handle); }
+            void GcLeaderboard::GcLeaderboard_Dispose(void* handle) { s_BoardDispose(handle); }
 
             // ---- the platform: state ------------------------------------------------------------
 
@@ -750,6 +759,9 @@ ZELKO_BEGIN_MANAGED_CLASS(GcLeaderboard, GAME_CENTER_MODULE, GAME_CENTER_NS, "Gc
     ZELKO_METHOD(SetLocalScore, kManagedMethodPublic)
     ZELKO_METHOD(SetMaxRange, kManagedMethodPublic)
     ZELKO_METHOD(SetTitle, kManagedMethodPublic)
+    ZELKO_METHOD(GcLeaderboard_LoadScores, kManagedMethodPrivate)
+    ZELKO_METHOD(GcLeaderboard_Loading, kManagedMethodPrivate)
+    ZELKO_METHOD(GcLeaderboard_Dispose, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(GcLeaderboardList, CORLIB, "System.Collections.Generic", "List`1", ManagedObject)

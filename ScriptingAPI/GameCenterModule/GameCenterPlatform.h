@@ -121,6 +121,12 @@ namespace ZelkoEngine
                 void SetLocalScore(GcScoreData score);
                 void SetMaxRange(uint32_t maxRange);
                 void SetTitle(ManagedString* title);
+                // The internal calls' own wrappers.
+                static void* GcLeaderboard_LoadScores(ManagedObject* load, ManagedString* id, int32_t from, int32_t count,
+                                                      ManagedArrayOf<ManagedString*>* userIDs, int32_t userScope, int32_t timeScope,
+                                                      ManagedObject* callback);
+                static bool GcLeaderboard_Loading(void* handle);
+                static void GcLeaderboard_Dispose(void* handle);
                 ZELKO_MANAGED_CLASS();
             };
             static_assert(ZELKO_MANAGED_OFFSET_OF(GcLeaderboard, boardHandle) == 16, "the native handle is the first field");
