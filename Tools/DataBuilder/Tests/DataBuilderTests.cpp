@@ -731,12 +731,12 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     WriteText(content / "Scenes.list", "Scenes/A.scene\nScenes/B.scene\n");
     WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
     WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "A"}]})");
-    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B"}]})");
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"script": "StartupLog"}]}]})");
     const std::string assets = sources.Path() + "/Assets";
     const std::string data = sources.Path() + "/Data";
     const RunResult first = RunBuilder(assets, data);
     ASSERT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_NE(first.output.find("wrote data.zelko3d/level1: 2 objects"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("wrote data.zelko3d/level1: 3 objects"), std::string::npos) << first.output;
 
     const auto stamp = [&] { return fs::last_write_time(data); };
     const fs::file_time_type before = stamp();
@@ -746,11 +746,14 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     EXPECT_EQ(again.output.find("wrote "), std::string::npos) << again.output;
     EXPECT_EQ(stamp(), before) << "the Data folder was left as it was";
 
-    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "children": [{"name": "C"}]}]})");
+    // The changed scene's behaviour refers to its script in the unchanged scripts' file, which is
+    // read again for the check while its image stays.
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"script": "StartupLog"}], "children": [{"name": "C"}]}]})");
     const RunResult changed = RunBuilder(assets, data);
     ASSERT_EQ(changed.exitCode, 0) << changed.output;
-    EXPECT_NE(changed.output.find("wrote data.zelko3d/level1: 4 objects"), std::string::npos) << changed.output;
+    EXPECT_NE(changed.output.find("wrote data.zelko3d/level1: 5 objects"), std::string::npos) << changed.output;
     EXPECT_NE(changed.output.find("unchanged data.zelko3d/level0: 2 objects"), std::string::npos) << changed.output;
+    EXPECT_NE(changed.output.find("unchanged data.zelko3d/globalgamemanagers.assets:"), std::string::npos) << changed.output;
     EXPECT_NE(changed.output.find("unchanged data.zelko3d/globalgamemanagers:"), std::string::npos) << changed.output;
     EXPECT_NE(changed.output.find("(1 made again)"), std::string::npos) << changed.output;
 
