@@ -216,8 +216,9 @@ constexpr size_t kMenuSceneCount = sizeof(kMenuScenes) / sizeof(kMenuScenes[0]);
 
 std::string LevelFile(size_t index) { return "level" + std::to_string(index); }
 
-// The script class names of each game object of a built scene, by the object's name.
-std::map<std::string, std::vector<std::string> > ScriptsByObject(const std::string& file)
+// The components of each game object of a built scene, by the object's name: a behaviour by its
+// script's class name, another component by its class name.
+std::map<std::string, std::vector<std::string> > ComponentsByObject(const std::string& file)
 {
     std::map<std::string, std::vector<std::string> > scripts;
     for (const auto& [id, className] : BuiltFileObjects::ListObjects(file.c_str()))
@@ -227,9 +228,14 @@ std::map<std::string, std::vector<std::string> > ScriptsByObject(const std::stri
         GameObject* object = BuiltFileObjects::Load<GameObject>(file.c_str(), id);
         std::vector<std::string>& list = scripts[object->GetName()];
         for (int i = 0; i < object->GetComponentCount(); ++i)
-            if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(object->GetComponentAtIndex(i)))
-                if (MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(behaviour->GetScript().GetInstanceID())))
-                    list.push_back(script->GetScriptClassName().c_str());
+        {
+            Zelko::Component* component = object->GetComponentAtIndex(i);
+            MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(component);
+            if (behaviour == nullptr)
+                list.push_back(component->GetType()->className);
+            else if (MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(behaviour->GetScript().GetInstanceID())))
+                list.push_back(script->GetScriptClassName().c_str());
+        }
     }
     return scripts;
 }
@@ -268,13 +274,14 @@ TEST_F(BuiltDataTest, BuildSettingsListTheScenesInOrderAndCarryTheEngineVersion)
     EXPECT_EQ(settings->m_Version, core::string(GetEngineVersion()));
 }
 
-// Every menu scene carries the objects the registry's getters find by name, each with the script
-// the game's code takes from it.
-TEST_F(BuiltDataTest, EveryMenuSceneCarriesTheServiceObjectsWithTheirScripts)
+// Every menu scene carries the objects the registry's getters find by name, each with the
+// components the game's code takes from it.
+TEST_F(BuiltDataTest, EveryMenuSceneCarriesTheServiceObjectsWithTheirComponents)
 {
     const std::pair<const char*, const char*> expected[] = {
         {GameNames::RegistryObjectName, "SceneRegistry"},         {GameNames::TextsObjectName, "LocalizedTexts"},
-        {GameNames::SoundObjectName, "SoundEffects"},              {GameNames::ProgressObjectName, "ProgressFacade"},
+        {GameNames::SoundObjectName, "SoundEffects"},              {GameNames::SoundObjectName, "AudioSource"},
+        {GameNames::ProgressObjectName, "ProgressFacade"},
         {GameNames::MenuStateObjectName, "MenuState"},             {GameNames::OnceFlagsObjectName, "OnceFlags"},
         {GameNames::LoadingOverlayObjectName, "LoadingOverlay"},   {GameNames::LoadingOverlayObjectName, "FrameAnimator"},
         {GameNames::ThemeObjectName, "ThemeAssets"},               {GameNames::ThemeListObjectName, "ThemeCatalog"},
@@ -282,7 +289,7 @@ TEST_F(BuiltDataTest, EveryMenuSceneCarriesTheServiceObjectsWithTheirScripts)
     };
     for (size_t scene = 1; scene <= kMenuSceneCount; ++scene)
     {
-        const std::map<std::string, std::vector<std::string> > scripts = ScriptsByObject(LevelFile(scene));
+        const std::map<std::string, std::vector<std::string> > scripts = ComponentsByObject(LevelFile(scene));
         for (const auto& [name, script] : expected)
         {
             const auto found = scripts.find(name);
@@ -291,7 +298,7 @@ TEST_F(BuiltDataTest, EveryMenuSceneCarriesTheServiceObjectsWithTheirScripts)
                 << kMenuScenes[scene - 1] << ": " << name << " without " << script;
         }
     }
-    EXPECT_EQ(ScriptsByObject(LevelFile(kMenuSceneCount)).count("LinksScreen"), 1u) << "the links screen's test scene";
+    EXPECT_EQ(ComponentsByObject(LevelFile(kMenuSceneCount)).count("LinksScreen"), 1u) << "the links screen's test scene";
 }
 
 // The overlay's four skins hold the custom styles the screens draw with; the theme catalogue
