@@ -59,8 +59,16 @@ TEST_P(LevelPlayProcess, TheBuiltLevelEndsByItselfAndTheStoreHoldsTheWorldRecord
     TemporaryFolder folder("levelplay");
     const fs::path sources = fs::path(folder.Path()) / "Assets";
     fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive);
-    // The level is the first scene, and the launch screen does not hold the run.
-    std::ofstream(sources / "Content/Scenes.list") << "Scenes/Level-1-1.scene\nScenes/Start.scene\n";
+    // The level is the only scene (its required names checked), and the launch screen does not
+    // hold the run.
+    for (const fs::directory_entry& entry : fs::directory_iterator(sources / "Content/Scenes"))
+        if (entry.path().stem() != "Level-1-1")
+            fs::remove(entry.path());
+    std::ofstream(sources / "Content/Scenes.list") << "Scenes/Level-1-1.scene\n";
+    const std::string names = ReadAll(sources / "Content/RequiredNames.list");
+    const size_t line = names.find("\nLevel-1-1: ");
+    ASSERT_NE(line, std::string::npos);
+    std::ofstream(sources / "Content/RequiredNames.list") << names.substr(line + 1, names.find('\n', line + 1) - line);
     std::string managers = ReadAll(sources / "Content/Managers.settings");
     Replace(managers, "\"PlayerSettings\": {}", "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
     std::ofstream(sources / "Content/Managers.settings") << managers;

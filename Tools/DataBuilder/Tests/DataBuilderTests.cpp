@@ -216,8 +216,9 @@ constexpr size_t kMenuSceneCount = sizeof(kMenuScenes) / sizeof(kMenuScenes[0]);
 
 std::string LevelFile(size_t index) { return "level" + std::to_string(index); }
 
-// The script class names of each game object of a built scene, by the object's name.
-std::map<std::string, std::vector<std::string> > ScriptsByObject(const std::string& file)
+// The components of each game object of a built scene, by the object's name: a behaviour by its
+// script's class name, another component by its class name.
+std::map<std::string, std::vector<std::string> > ComponentsByObject(const std::string& file)
 {
     std::map<std::string, std::vector<std::string> > scripts;
     for (const auto& [id, className] : BuiltFileObjects::ListObjects(file.c_str()))
@@ -227,9 +228,14 @@ std::map<std::string, std::vector<std::string> > ScriptsByObject(const std::stri
         GameObject* object = BuiltFileObjects::Load<GameObject>(file.c_str(), id);
         std::vector<std::string>& list = scripts[object->GetName()];
         for (int i = 0; i < object->GetComponentCount(); ++i)
-            if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(object->GetComponentAtIndex(i)))
-                if (MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(behaviour->GetScript().GetInstanceID())))
-                    list.push_back(script->GetScriptClassName().c_str());
+        {
+            Zelko::Component* component = object->GetComponentAtIndex(i);
+            MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(component);
+            if (behaviour == nullptr)
+                list.push_back(component->GetType()->className);
+            else if (MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(behaviour->GetScript().GetInstanceID())))
+                list.push_back(script->GetScriptClassName().c_str());
+        }
     }
     return scripts;
 }
@@ -271,13 +277,14 @@ TEST_F(BuiltDataTest, BuildSettingsListTheScenesInOrderAndCarryTheEngineVersion)
     EXPECT_EQ(settings->m_Version, core::string(GetEngineVersion()));
 }
 
-// Every menu scene carries the objects the registry's getters find by name, each with the script
-// the game's code takes from it.
-TEST_F(BuiltDataTest, EveryMenuSceneCarriesTheServiceObjectsWithTheirScripts)
+// Every menu scene carries the objects the registry's getters find by name, each with the
+// components the game's code takes from it.
+TEST_F(BuiltDataTest, EveryMenuSceneCarriesTheServiceObjectsWithTheirComponents)
 {
     const std::pair<const char*, const char*> expected[] = {
         {GameNames::RegistryObjectName, "SceneRegistry"},         {GameNames::TextsObjectName, "LocalizedTexts"},
-        {GameNames::SoundObjectName, "SoundEffects"},              {GameNames::ProgressObjectName, "ProgressFacade"},
+        {GameNames::SoundObjectName, "SoundEffects"},              {GameNames::SoundObjectName, "AudioSource"},
+        {GameNames::ProgressObjectName, "ProgressFacade"},
         {GameNames::MenuStateObjectName, "MenuState"},             {GameNames::OnceFlagsObjectName, "OnceFlags"},
         {GameNames::LoadingOverlayObjectName, "LoadingOverlay"},   {GameNames::LoadingOverlayObjectName, "FrameAnimator"},
         {GameNames::ThemeObjectName, "ThemeAssets"},               {GameNames::ThemeListObjectName, "ThemeCatalog"},
@@ -285,7 +292,7 @@ TEST_F(BuiltDataTest, EveryMenuSceneCarriesTheServiceObjectsWithTheirScripts)
     };
     for (size_t scene = 1; scene <= kMenuSceneCount; ++scene)
     {
-        const std::map<std::string, std::vector<std::string> > scripts = ScriptsByObject(LevelFile(scene));
+        const std::map<std::string, std::vector<std::string> > scripts = ComponentsByObject(LevelFile(scene));
         for (const auto& [name, script] : expected)
         {
             const auto found = scripts.find(name);
@@ -294,7 +301,7 @@ TEST_F(BuiltDataTest, EveryMenuSceneCarriesTheServiceObjectsWithTheirScripts)
                 << kMenuScenes[scene - 1] << ": " << name << " without " << script;
         }
     }
-    EXPECT_EQ(ScriptsByObject(LevelFile(kMenuSceneCount)).count("LinksScreen"), 1u) << "the links screen's test scene";
+    EXPECT_EQ(ComponentsByObject(LevelFile(kMenuSceneCount)).count("LinksScreen"), 1u) << "the links screen's test scene";
 }
 
 // The overlay's four skins hold the custom styles the screens draw with; the theme catalogue
@@ -734,12 +741,12 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     WriteText(content / "Scenes.list", "Scenes/A.scene\nScenes/B.scene\n");
     WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
     WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "A"}]})");
-    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B"}]})");
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"script": "StartupLog"}]}]})");
     const std::string assets = sources.Path() + "/Assets";
     const std::string data = sources.Path() + "/Data";
     const RunResult first = RunBuilder(assets, data);
     ASSERT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_NE(first.output.find("wrote data.zelko3d/level1: 2 objects"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("wrote data.zelko3d/level1: 3 objects"), std::string::npos) << first.output;
 
     const auto stamp = [&] { return fs::last_write_time(data); };
     const fs::file_time_type before = stamp();
@@ -749,11 +756,14 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     EXPECT_EQ(again.output.find("wrote "), std::string::npos) << again.output;
     EXPECT_EQ(stamp(), before) << "the Data folder was left as it was";
 
-    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "children": [{"name": "C"}]}]})");
+    // The changed scene's behaviour refers to its script in the unchanged scripts' file, which is
+    // read again for the check while its image stays.
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"script": "StartupLog"}], "children": [{"name": "C"}]}]})");
     const RunResult changed = RunBuilder(assets, data);
     ASSERT_EQ(changed.exitCode, 0) << changed.output;
-    EXPECT_NE(changed.output.find("wrote data.zelko3d/level1: 4 objects"), std::string::npos) << changed.output;
+    EXPECT_NE(changed.output.find("wrote data.zelko3d/level1: 5 objects"), std::string::npos) << changed.output;
     EXPECT_NE(changed.output.find("unchanged data.zelko3d/level0: 2 objects"), std::string::npos) << changed.output;
+    EXPECT_NE(changed.output.find("unchanged data.zelko3d/globalgamemanagers.assets:"), std::string::npos) << changed.output;
     EXPECT_NE(changed.output.find("unchanged data.zelko3d/globalgamemanagers:"), std::string::npos) << changed.output;
     EXPECT_NE(changed.output.find("(1 made again)"), std::string::npos) << changed.output;
 
