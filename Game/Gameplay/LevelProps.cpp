@@ -1,13 +1,17 @@
 #include "Game/Gameplay/LevelProps.h"
+#include <string>
 #include "Game/Gameplay/Collectible.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/LevelEffects.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/LevelHud.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Tween/Tween.h"
 #include "Modules/Audio/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
@@ -176,6 +180,27 @@ void ActorController::EnterTimedState3()
     stateTimeLeft = timedStateDuration;
 }
 
+void ProfileBadge::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    progress = Gameplay::RequiredComponentOf<ProgressFacade>(registry->GetProgressObject());
+    SettingsRecord* settings = progress->GetSettings();
+    if (settings == nullptr)
+        RaiseManagedNullReference();
+    Transform* self = get_transform();
+    GameObject* figure = Object::Instantiate<GameObject>(settings->PrefabVariant != 0 ? prefabB : prefabA, self->get_position(),
+                                                         self->get_rotation());
+    figure->get_transform()->set_parent(self);
+    auto* lines = static_cast<StringList*>(AllocateManagedObject(&StringList::s_ManagedClass));
+    ManagedListAdd<ManagedString*>(lines, settings->PopupText);
+    ManagedListAdd<ManagedString*>(lines, Gameplay::Text(std::to_string(progress->GetCounters()->LevelsWon).c_str()));
+    ManagedListAdd<ManagedString*>(lines, Gameplay::Text((std::to_string(progress->CountUnlocked()) + GameNames::EntryLabelSeparator +
+                                                          std::to_string(kUnlockTotal)).c_str()));
+    if (display == nullptr)
+        RaiseManagedNullReference();
+    display->lines = lines;
+}
+
 ZELKO_BEGIN_MANAGED_CLASS(LightPulse, GAME_ASSEMBLY, "", "LightPulse", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(color, kManagedFieldPublic)
     ZELKO_FIELD(pulses, kManagedFieldPrivate)
@@ -260,4 +285,13 @@ ZELKO_BEGIN_MANAGED_CLASS(ActorController, GAME_ASSEMBLY, "", "ActorController",
     ZELKO_METHOD(EnterTimedState3, kManagedMethodPublic)
     ZELKO_METHOD(SetOnPath, kManagedMethodPublic)
     ZELKO_METHOD(GetActorType, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ProfileBadge, GAME_ASSEMBLY, "", "ProfileBadge", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(prefabA, kManagedFieldPublic)
+    ZELKO_FIELD(prefabB, kManagedFieldPublic)
+    ZELKO_FIELD(display, kManagedFieldPublic)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(progress, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()

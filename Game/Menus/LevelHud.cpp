@@ -1,4 +1,5 @@
 #include "Game/Menus/LevelHud.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Gameplay/ExplosiveBall.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -121,4 +122,8 @@ ZELKO_BEGIN_MANAGED_CLASS(LevelResultScreen, GAME_ASSEMBLY, "", "LevelResultScre
     ZELKO_METHOD(SetPoints, kManagedMethodPublic)
     ZELKO_METHOD(SetBestPoints, kManagedMethodPublic)
     ZELKO_METHOD(SetTargetPoints, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ProfileDisplay, GAME_ASSEMBLY, "", "ProfileDisplay", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(lines, kManagedFieldPublic)
 ZELKO_END_MANAGED_CLASS()

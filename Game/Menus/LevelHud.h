@@ -7,6 +7,7 @@
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct ExplosiveBall;
+struct StringList;
 
 struct LevelHud : ZelkoEngine::MonoBehaviour
 {
@@ -97,5 +98,12 @@ struct LevelResultScreen : ZelkoEngine::MonoBehaviour
     void SetPoints(int32_t value) { points = value; }
     void SetBestPoints(int32_t value) { bestPoints = value; }
     void SetTargetPoints(int32_t value) { targetPoints = value; }
+    ZELKO_MANAGED_CLASS();
+};
+
+// The profile display the profile badge fills: the text lines it shows.
+struct ProfileDisplay : ZelkoEngine::MonoBehaviour
+{
+    StringList* lines;
     ZELKO_MANAGED_CLASS();
 };

@@ -2,10 +2,16 @@
 // collectible groups, the revealed children, the theme list's panel, and the zones that remove
 // pickups and debris and put balls back at the centre.
 #include <string>
+#include <vector>
 #include "Game/Gameplay/Collectible.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/LevelEffects.h"
 #include "Game/Gameplay/LevelProps.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/LevelHud.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SaveManager.h"
+#include "Game/Services/SceneRegistry.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
@@ -102,5 +108,36 @@ TEST_F(LevelPropsTest, TheThemeListHidesItsPanelAtStartAndShowsItOnDemand)
     EXPECT_TRUE(panel->get_activeInHierarchy());
     list->Hide();
     EXPECT_FALSE(panel->get_activeInHierarchy());
+}
+
+TEST_F(LevelPropsTest, TheProfileBadgeStandsTheChosenFigureAndFillsTheDisplaysThreeLines)
+{
+    Make(GameNames::RegistryObjectName)->AddComponent<SceneRegistry>();
+    ProgressFacade* progress = Make(GameNames::ProgressObjectName)->AddComponent<ProgressFacade>();
+    SettingsRecord* settings = progress->GetSettings();
+    settings->PopupText = Text("Robin");
+    settings->PrefabVariant = 1;
+    progress->SetSettings(settings);
+    CountersRecord* counters = progress->GetCounters();
+    counters->LevelsWon = 7;
+    progress->SetCounters(counters);
+    ProfileDisplay* display = Make("Display")->AddComponent<ProfileDisplay>();
+    ZGameObject* holder = Make("Badge");
+    holder->get_transform()->set_position({3, 0, 1});
+    ProfileBadge* badge = holder->AddComponent<ProfileBadge>();
+    badge->prefabA = Make("FigureA");
+    badge->prefabB = Make("FigureB");
+    badge->display = display;
+    Frame();
+
+    ASSERT_EQ(holder->get_transform()->get_childCount(), 1);
+    ZGameObject* figure = holder->get_transform()->GetChild(0)->get_gameObject();
+    EXPECT_EQ(Utf8(figure->get_name()), "FigureB(Clone)") << "the second variant";
+    EXPECT_EQ(figure->get_transform()->get_position().x, 3.0f);
+    std::vector<std::string> lines;
+    for (int32_t i = 0; display->lines != nullptr && i < display->lines->m_Size; ++i)
+        lines.push_back(Utf8(ManagedListGet<ManagedString*>(display->lines, i)));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Robin", "7", std::to_string(progress->CountUnlocked()) + " / 36"}));
+    Destroy(figure);
 }
 }
