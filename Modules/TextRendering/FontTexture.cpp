@@ -276,6 +276,8 @@ bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, 
         stack[0].style = style;
         stack[0].size = size;
         GlyphMemo memo;
+        // Without markup every character has the same key, so a repeated code adds nothing.
+        bool scanned[128] = {};
         int next = 0;
         for (int i = 0; i < count; ++i)
         {
@@ -287,6 +289,12 @@ bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, 
             }
             if (i >= count)
                 break;
+            if (changeCount == 0 && codes[i] < 128)
+            {
+                if (scanned[codes[i]])
+                    continue;
+                scanned[codes[i]] = true;
+            }
             int keySize = stack.back().size != 0 ? stack.back().size : m_FontSize;
             keySize = std::min(keySize, kMaxFontSize);
             const GlyphKey key{MapCharacterCode(codes[i]), keySize, stack.back().style};

@@ -270,11 +270,14 @@ void ApplyFormatChange(std::vector<TextFormat>& stack, const TextFormatChange& c
 
 namespace
 {
+// One pass over the text writes every character's quad, colours, UVs, indices and cursor straight
+// into the mesh's and the generator's storage; lines are moved in place as they wrap and end.
 struct Layout
 {
     TextMeshGenerator& g;
     Font& font;
     const FontCore& core;
+    Mesh& mesh;
     int count = 0;
     int baseSize = 0;
     float tabWidth = 0;
@@ -282,13 +285,14 @@ struct Layout
     std::vector<TextFormat> stack;
     size_t nextChange = 0;
     int materialCount = 1;
-    std::vector<Vector3f> positions;
-    std::vector<ColorRGBA32> colours;
-    std::vector<Vector2f> uvs;
-    std::vector<uint16_t> indices[kMaxMaterials];
-    std::vector<float> advances;
-    std::vector<int> sizes;
-    std::vector<Vector2f> cursors;
+    Vector3f* positions = nullptr;
+    ColorRGBA32* colours = nullptr;
+    Vector2f* uvs = nullptr;
+    Vector2f* cursors = nullptr;
+    uint32_t* indices[kMaxMaterials] = {};
+    size_t indexCounts[kMaxMaterials] = {};
+    dynamic_array<float> advances{kMemTempAlloc};
+    dynamic_array<int> sizes{kMemTempAlloc};
     Vector3f pen{0, 0, 0};
     int previous = -1;
     int lineStart = 0, wordStart = 0, lastBreak = 0;
@@ -299,18 +303,67 @@ struct Layout
     float previousDescent = 0;
     int lineCount = 0;
     float textureWidth = 0, textureHeight = 0;
-    // The glyphs are placed before the layout starts, so the lookup holds still meanwhile.
-    GlyphMemo memo;
 
-    Layout(TextMeshGenerator& generator, Font& f) : g(generator), font(f), core(f.GetCore()) {}
+    // What the format on top of the stack asks of the font, kept from one format change to the
+    // next: the normalized glyph key, the cursor's ascent and the glyphs of the first 128 codes.
+    // The glyphs are placed before the layout starts, so the lookup holds still meanwhile.
+    int glyphSize = 0, glyphStyle = 0;
+    float glyphScale = 1.0f;
+    float cursorAscent = 0;
+    // The submesh of the format's material; -1 for none.
+    int indexSlot = 0;
+    bool directCodes = true;
+    bool glyphsKeyed = false;
+    bool glyphKnown[128] = {};
+    const CharacterInfo* glyphFound[128] = {};
+
+    // Kept apart from the generator: the stores into the mesh cannot overwrite a local flag.
+    const bool pixelCorrect;
+
+    Layout(TextMeshGenerator& generator, Font& f, Mesh& m) : g(generator), font(f), core(f.GetCore()), mesh(m), pixelCorrect(generator.pixelCorrect) {}
 
     float Snap(float v) const
     {
-        if (!g.pixelCorrect)
+        if (!pixelCorrect)
             return v;
         return std::floor(v * g.pixelsPerPoint + 0.5f) / g.pixelsPerPoint;
     }
     const TextFormat& Top() const { return stack.back(); }
+
+    void OnFormatChanged()
+    {
+        int size = Top().size, style = Top().style;
+        font.NormalizeSizeAndStyle(size, style, nullptr);
+        if (!glyphsKeyed || size != glyphSize || style != glyphStyle)
+        {
+            std::fill(glyphKnown, glyphKnown + 128, false);
+            glyphSize = size;
+            glyphStyle = style;
+            glyphsKeyed = true;
+        }
+        indexSlot = Top().material;
+        if (indexSlot < 0 || indexSlot >= kMaxMaterials)
+            indexSlot = 0;
+        // The mesh has a submesh for each material the markup names; no other is drawn.
+        if (indexSlot >= materialCount)
+            indexSlot = -1;
+        cursorAscent = core.m_Ascent;
+        if (Top().size != 0 && font.m_FontSize != 0)
+            cursorAscent = core.m_Ascent * float(std::min(Top().size, kMaxFontSize)) / float(font.m_FontSize);
+    }
+    // The glyph of code c in the format on top, as the font's own lookup answers it.
+    const CharacterInfo* FindGlyph(uint16_t c)
+    {
+        const uint32_t index = directCodes ? uint32_t(c) - uint32_t(core.m_AsciiStartOffset) : font.MapCharacterCode(c);
+        if (index >= 128)
+            return core.FindGlyph(index, glyphSize, glyphStyle, glyphScale);
+        if (!glyphKnown[index])
+        {
+            glyphFound[index] = core.FindGlyph(index, glyphSize, glyphStyle, glyphScale);
+            glyphKnown[index] = true;
+        }
+        return glyphFound[index];
+    }
 
     void SetQuad(int i, const Vector3f* p, const Vector2f* uv)
     {
@@ -329,23 +382,24 @@ struct Layout
     }
     void AddIndices(int i)
     {
-        int slot = Top().material;
-        if (slot < 0 || slot >= kMaxMaterials)
-            slot = 0;
-        const uint16_t base = uint16_t(4 * i);
-        std::vector<uint16_t>& list = indices[slot];
-        const size_t at = list.size();
-        list.resize(at + 6);
-        uint16_t* six = &list[at];
-        six[0] = uint16_t(base + 1);
-        six[1] = uint16_t(base + 2);
+        const int slot = indexSlot;
+        if (slot < 0)
+            return;
+        const uint32_t base = uint32_t(4 * i);
+        uint32_t* six = indices[slot] + indexCounts[slot];
+        indexCounts[slot] += 6;
+        six[0] = base + 1;
+        six[1] = base + 2;
         six[2] = base;
-        six[3] = uint16_t(base + 2);
-        six[4] = uint16_t(base + 3);
+        six[3] = base + 2;
+        six[4] = base + 3;
         six[5] = base;
     }
     void Move(int first, int last, float dx, float dy)
     {
+        // Adding zero leaves every coordinate as it is.
+        if (dx == 0 && dy == 0)
+            return;
         for (int k = first; k <= last; ++k)
         {
             for (int v = 0; v < 4; ++v)
@@ -356,6 +410,16 @@ struct Layout
             cursors[size_t(k)].x += dx;
             cursors[size_t(k)].y += dy;
         }
+    }
+
+    void MoveDown(int first, int last, float dy)
+    {
+        if (dy == 0)
+            return;
+        for (int k = 4 * first; k < 4 * (last + 1); ++k)
+            positions[size_t(k)].y += dy;
+        for (int k = first; k <= last; ++k)
+            cursors[size_t(k)].y += dy;
     }
 
     void AlignLine(int first, int last, int end)
@@ -378,8 +442,11 @@ struct Layout
     float FinishLine(int first, int end)
     {
         int s = 0;
-        for (int k = first; k < end; ++k)
-            s = std::max(s, sizes[size_t(k)]);
+        if (changes.empty())
+            s = first < end ? baseSize : 0;  // every character has the base size
+        else
+            for (int k = first; k < end; ++k)
+                s = std::max(s, sizes[size_t(k)]);
         float scale = 1.0f;
         if (s != 0 && font.m_FontSize != 0)
             scale = float(std::min(s, kMaxFontSize)) / float(font.m_FontSize);
@@ -388,7 +455,7 @@ struct Layout
         const float leading = Snap(font.m_LineSpacing * scale);
         const float gap = leading - (ascent - descent);
         const float o = lineCount == 0 ? ascent : Snap(g.lineSpacing * (gap + ascent - previousDescent));
-        Move(first, end - 1, 0, o);
+        MoveDown(first, end - 1, o);
         pen.y += o;
         const float top = pen.y - ascent - (core.m_UseLegacyBoundsCalculation ? gap : 0.0f);
         const float bottom = pen.y - descent;
@@ -460,6 +527,7 @@ struct Layout
         {
             const TextFormatChange& change = changes[nextChange];
             ApplyFormatChange(stack, change);
+            OnFormatChanged();
             const int reached = i;
             if ((change.flags & (kFormatClosing | kFormatQuad)) == kFormatQuad && i < count)
             {
@@ -482,7 +550,8 @@ struct Layout
 
     void Space(int i)
     {
-        const float advance = Snap(font.GetGlyphAdvance(' ', Top().size, Top().style, nullptr, g.pixelsPerPoint));
+        const CharacterInfo* info = FindGlyph(' ');
+        const float advance = Snap(info != nullptr ? info->advance * core.m_Tracking : 0.0f);
         const Vector3f p[4] = {pen, Vector3f(pen.x + advance, pen.y, 0), Vector3f(pen.x + advance, pen.y, 0), pen};
         SetQuad(i, p, nullptr);
         advances[size_t(i)] = advance;
@@ -522,7 +591,7 @@ struct Layout
         Rectf vert{0, 0, 0, 0}, uv{0, 0, 0, 0};
         bool flipped = false;
         float advance = 0.0f;
-        if (const CharacterInfo* info = font.FindGlyph(c, Top().size, Top().style, nullptr, g.pixelsPerPoint, &memo))
+        if (const CharacterInfo* info = FindGlyph(c))
         {
             vert = info->vert;
             uv = info->uv;
@@ -562,20 +631,25 @@ struct Layout
             uv.y -= sv / 2;
             uv.height += sv;
         }
-        // Written in place: going through arrays on the stack costs more than the layout itself.
-        Vector3f* p = &positions[size_t(4 * i)];
-        p[0] = Vector3f(pen.x + left, pen.y + top, 0);
-        p[1] = Vector3f(pen.x + right, pen.y + top, 0);
-        p[2] = Vector3f(pen.x + right, pen.y + bottom, 0);
-        p[3] = Vector3f(pen.x + left, pen.y + bottom, 0);
-        Vector2f* t = &uvs[size_t(4 * i)];
-        t[flipped ? 2 : 0] = Vector2f(uv.x, uv.y + uv.height);
-        t[1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
-        t[flipped ? 0 : 2] = Vector2f(uv.x + uv.width, uv.y);
-        t[3] = Vector2f(uv.x, uv.y);
+        // Read before the stores below, which the compiler cannot tell apart from the pen.
+        const float x = pen.x, y = pen.y;
         const ColorRGBA32 colour = Top().colour;
-        for (int k = 0; k < 4; ++k)
-            colours[size_t(4 * i + k)] = colour;
+        Vector3f* p = &positions[size_t(4 * i)];
+        p[0] = Vector3f(x + left, y + top, 0);
+        p[1] = Vector3f(x + right, y + top, 0);
+        p[2] = Vector3f(x + right, y + bottom, 0);
+        p[3] = Vector3f(x + left, y + bottom, 0);
+        Vector2f* t = &uvs[size_t(4 * i)];
+        const float u0 = uv.x, u1 = uv.x + uv.width, v0 = uv.y, v1 = uv.y + uv.height;
+        t[flipped ? 2 : 0] = Vector2f(u0, v1);
+        t[1] = Vector2f(u1, v1);
+        t[flipped ? 0 : 2] = Vector2f(u1, v0);
+        t[3] = Vector2f(u0, v0);
+        ColorRGBA32* k = &colours[size_t(4 * i)];
+        k[0] = colour;
+        k[1] = colour;
+        k[2] = colour;
+        k[3] = colour;
         AddIndices(i);
         AfterVisible(i, advance);
         wordWidth += advance;
@@ -640,19 +714,30 @@ struct Layout
             textureWidth = float(texture->GetDataWidth());
             textureHeight = float(texture->GetDataHeight());
         }
-        const size_t vertices = 4 * size_t(count) + 4;
-        positions.assign(vertices, Vector3f(0, 0, 0));
-        colours.assign(vertices, g.colour);
-        uvs.assign(vertices, Vector2f(0, 0));
-        advances.assign(size_t(count) + 1, 0.0f);
-        sizes.assign(size_t(count) + 1, 0);
-        cursors.assign(size_t(count) + 1, Vector2f(0, 0));
-        indices[0].reserve(6 * size_t(count));
+        // Every vertex, cursor, advance and size is written below: the storage starts unwritten.
+        const size_t characters = size_t(count) + 1;
+        mesh.BeginInPlaceWrite(4 * characters, size_t(materialCount));
+        positions = mesh.GetWritablePositions();
+        colours = mesh.GetWritableColors();
+        uvs = mesh.GetWritableUV0();
+        for (int k = 0; k < materialCount; ++k)
+        {
+            std::vector<uint32_t>& list = mesh.GetWritableTriangles(size_t(k));
+            list.resize(6 * size_t(count));
+            indices[k] = list.data();
+        }
+        g.cursorPositions.resize(characters);
+        cursors = g.cursorPositions.data();
+        advances.resize_uninitialized(characters);
+        sizes.resize_uninitialized(characters);
         TextFormat base;
         base.style = g.fontStyle;
         base.colour = g.colour;
         base.size = baseSize;
         stack.assign(1, base);
+        directCodes = core.m_ConvertCase != 1 && core.m_ConvertCase != 2;
+        glyphScale = font.NormalizeScale(g.pixelsPerPoint);
+        OnFormatChanged();
 
         for (int i = 0; i <= count; ++i)
         {
@@ -660,10 +745,7 @@ struct Layout
             if (i > count)
                 break;
             const uint16_t c = i == count ? uint16_t('\n') : text[i];
-            float a = core.m_Ascent;
-            if (Top().size != 0 && font.m_FontSize != 0)
-                a = core.m_Ascent * float(std::min(Top().size, kMaxFontSize)) / float(font.m_FontSize);
-            cursors[size_t(i)] = Vector2f(Snap(pen.x), Snap(pen.y - a));
+            cursors[size_t(i)] = Vector2f(Snap(pen.x), Snap(pen.y - cursorAscent));
             if (c == 9)
                 Tab(i);
             else if (c == 32)
@@ -673,6 +755,8 @@ struct Layout
             else
                 Glyph(i, c);
         }
+        for (int k = 0; k < materialCount; ++k)
+            mesh.GetWritableTriangles(size_t(k)).resize(indexCounts[k]);
     }
 
     Rectf Bounds() const
@@ -705,12 +789,7 @@ void TextMeshGenerator::Generate()
     Font* resolved = dynamic_pptr_cast<Font>(Object::IDToPointer(font));
     if (resolved == nullptr)
         return;
-    Layout layout(*this, *resolved);
-    layout.Run();
-    bounds = layout.Bounds();
-    if (mesh != nullptr)
-        mesh->Clear();
-    else
+    if (mesh == nullptr)
     {
         mesh = CreateObject<Mesh>(kMemBaseObject);
         meshID = mesh->GetInstanceID();
@@ -719,14 +798,11 @@ void TextMeshGenerator::Generate()
         mesh->SetHideFlags(61);
         mesh->SetUsesDynamicBuffers(true);
     }
-    const size_t vertexCount = std::min(layout.positions.size(), size_t(65532));
-    mesh->SetVertexData(layout.positions.data(), layout.colours.data(), layout.uvs.data(), vertexCount);
-    mesh->SetSubMeshCount(size_t(layout.materialCount));
-    for (int k = 0; k < layout.materialCount; ++k)
-        if (!layout.indices[k].empty())
-            mesh->SetTriangles(size_t(k), layout.indices[k].data(), layout.indices[k].size());
+    Layout layout(*this, *resolved, *mesh);
+    layout.Run();
+    bounds = layout.Bounds();
     mesh->SetLocalAABB(AABB(Vector3f(bounds.x + bounds.width / 2, bounds.y + bounds.height / 2, 0), Vector3f(bounds.width / 2, bounds.height / 2, 0)));
-    cursorPositions = layout.cursors;
+    mesh->EndInPlaceWrite();
 }
 
 Vector2f TextMeshGenerator::GetRawTextOffset(const Rectf& r) const

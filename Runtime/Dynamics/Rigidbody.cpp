@@ -901,8 +901,6 @@ void Rigidbody::SetPosition(const Vector3f& position, bool teleport)
 {
     if (m_Actor == nullptr)
         return;
-    physkit::PxTransform pose = m_Actor->getGlobalPose();
-    pose.p = ToKit(position);
     CompletePendingWork();
     if (m_IsKinematic)
     {
@@ -912,7 +910,7 @@ void Rigidbody::SetPosition(const Vector3f& position, bool teleport)
     }
     m_InterpolationInfo.disabled = 1;
     if (teleport)
-        m_Actor->setGlobalPose(pose, true);
+        m_Actor->setGlobalPosition(ToKit(position), true);
 }
 
 void Rigidbody::SetRotation(const Quaternionf& rotation, bool teleport)
