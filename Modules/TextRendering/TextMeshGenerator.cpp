@@ -319,8 +319,14 @@ struct Layout
 
     // Kept apart from the generator: the stores into the mesh cannot overwrite a local flag.
     const bool pixelCorrect;
+    const float wrapWidth;
+    // Unpadded glyphs grow by half a pixel on each side and their UVs by half a texel; the sizes
+    // are worked out once, not per character.
+    bool growGlyphs = false;
+    float halfPixel = 0;
+    Vector2f texel{0, 0};
 
-    Layout(TextMeshGenerator& generator, Font& f, Mesh& m) : g(generator), font(f), core(f.GetCore()), mesh(m), pixelCorrect(generator.pixelCorrect) {}
+    Layout(TextMeshGenerator& generator, Font& f, Mesh& m) : g(generator), font(f), core(f.GetCore()), mesh(m), pixelCorrect(generator.pixelCorrect), wrapWidth(generator.wrapWidth) {}
 
     float Snap(float v) const
     {
@@ -416,10 +422,15 @@ struct Layout
     {
         if (dy == 0)
             return;
-        for (int k = 4 * first; k < 4 * (last + 1); ++k)
-            positions[size_t(k)].y += dy;
         for (int k = first; k <= last; ++k)
+        {
+            Vector3f* p = &positions[size_t(4 * k)];
+            p[0].y += dy;
+            p[1].y += dy;
+            p[2].y += dy;
+            p[3].y += dy;
             cursors[size_t(k)].y += dy;
+        }
     }
 
     void AlignLine(int first, int last, int end)
@@ -494,7 +505,7 @@ struct Layout
             wordStart = i;
             breakWidth = pen.x;
         }
-        if (g.wrapWidth > 0 && pen.x + advance > g.wrapWidth)
+        if (wrapWidth > 0 && pen.x + advance > wrapWidth)
             Wrap(i);
     }
 
@@ -544,7 +555,8 @@ struct Layout
             }
             ++nextChange;
         }
-        if (i <= count)
+        // Only markup makes line sizes differ; without it no line end reads them.
+        if (i <= count && !changes.empty())
             sizes[size_t(i)] = Top().size;
     }
 
@@ -617,15 +629,15 @@ struct Layout
                 lineWidth += value;
                 wordWidth += value;
             }
-        if (core.m_CharacterPadding == 0 && textureWidth > 0 && textureHeight > 0)
+        if (growGlyphs)
         {
-            const float h = 0.5f / g.pixelsPerPoint;
+            const float h = halfPixel;
             left -= h;
             right += h;
             top -= h;
             bottom += h;
-            const float su = (uv.width < 0 ? -1.0f : 1.0f) / textureWidth;
-            const float sv = (uv.height < 0 ? -1.0f : 1.0f) / textureHeight;
+            const float su = uv.width < 0 ? -texel.x : texel.x;
+            const float sv = uv.height < 0 ? -texel.y : texel.y;
             uv.x -= su / 2;
             uv.width += su;
             uv.y -= sv / 2;
@@ -714,6 +726,12 @@ struct Layout
             textureWidth = float(texture->GetDataWidth());
             textureHeight = float(texture->GetDataHeight());
         }
+        growGlyphs = core.m_CharacterPadding == 0 && textureWidth > 0 && textureHeight > 0;
+        if (growGlyphs)
+        {
+            halfPixel = 0.5f / g.pixelsPerPoint;
+            texel = Vector2f(1.0f / textureWidth, 1.0f / textureHeight);
+        }
         // Every vertex, cursor, advance and size is written below: the storage starts unwritten.
         const size_t characters = size_t(count) + 1;
         mesh.BeginInPlaceWrite(4 * characters, size_t(materialCount));
@@ -739,9 +757,11 @@ struct Layout
         glyphScale = font.NormalizeScale(g.pixelsPerPoint);
         OnFormatChanged();
 
+        const bool markup = !changes.empty();
         for (int i = 0; i <= count; ++i)
         {
-            ApplyChanges(i);
+            if (markup)
+                ApplyChanges(i);
             if (i > count)
                 break;
             const uint16_t c = i == count ? uint16_t('\n') : text[i];
