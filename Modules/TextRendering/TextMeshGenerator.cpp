@@ -314,8 +314,9 @@ struct Layout
     int indexSlot = 0;
     bool directCodes = true;
     bool glyphsKeyed = false;
-    bool glyphKnown[128] = {};
-    const CharacterInfo* glyphFound[128] = {};
+    // Filled by the glyph request's scan of the text, so each code is searched for once.
+    GlyphMemo glyphMemo;
+    bool quadKnown[128] = {};
 
     // Kept apart from the generator: the stores into the mesh cannot overwrite a local flag.
     const bool pixelCorrect;
@@ -342,7 +343,7 @@ struct Layout
         font.NormalizeSizeAndStyle(size, style, nullptr);
         if (!glyphsKeyed || size != glyphSize || style != glyphStyle)
         {
-            std::fill(glyphKnown, glyphKnown + 128, false);
+            std::fill(quadKnown, quadKnown + 128, false);
             glyphSize = size;
             glyphStyle = style;
             glyphsKeyed = true;
@@ -361,14 +362,7 @@ struct Layout
     const CharacterInfo* FindGlyph(uint16_t c)
     {
         const uint32_t index = directCodes ? uint32_t(c) - uint32_t(core.m_AsciiStartOffset) : font.MapCharacterCode(c);
-        if (index >= 128)
-            return core.FindGlyph(index, glyphSize, glyphStyle, glyphScale);
-        if (!glyphKnown[index])
-        {
-            glyphFound[index] = core.FindGlyph(index, glyphSize, glyphStyle, glyphScale);
-            glyphKnown[index] = true;
-        }
-        return glyphFound[index];
+        return glyphMemo.Find(font.GetCore(), index, glyphSize, glyphStyle, glyphScale);
     }
 
     void SetQuad(int i, const Vector3f* p, const Vector2f* uv)
@@ -598,7 +592,16 @@ struct Layout
             Wrap(i);
     }
 
-    void Glyph(int i, uint16_t c)
+    // A glyph's quad relative to the pen and its texture corners in vertex order, snapped and
+    // grown as the layout asks; the same for every occurrence of the code in one format.
+    struct GlyphQuad
+    {
+        float advance, left, right, top, bottom;
+        Vector2f uv[4];
+    };
+    // By code, for codes below 128; valid where quadKnown says so.
+    GlyphQuad quads[128];
+    void MakeGlyphQuad(uint16_t c, GlyphQuad& q)
     {
         Rectf vert{0, 0, 0, 0}, uv{0, 0, 0, 0};
         bool flipped = false;
@@ -611,24 +614,12 @@ struct Layout
             advance = info->advance * core.m_Tracking;
         }
         advance = Snap(advance);
-        advances[size_t(i)] = advance;
         if (vert.width == 0)
         {
             vert.width = advance;
             vert.height = 0;
         }
         float left = Snap(vert.x), right = Snap(vert.x + vert.width), top = Snap(-vert.y), bottom = Snap(-(vert.y + vert.height));
-        if (!core.m_KerningValues.empty() && previous != -1)
-            if (const KerningEntry* entry = core.FindKerningEntry(uint16_t(previous), c))
-            {
-                float value = entry->value;
-                if (baseSize != 0 && Top().size != 0 && font.m_FontSize != 0)
-                    value *= float(Top().size) / float(font.m_FontSize);
-                value = Snap(value);
-                pen.x += value;
-                lineWidth += value;
-                wordWidth += value;
-            }
         if (growGlyphs)
         {
             const float h = halfPixel;
@@ -643,8 +634,49 @@ struct Layout
             uv.y -= sv / 2;
             uv.height += sv;
         }
+        q.advance = advance;
+        q.left = left;
+        q.right = right;
+        q.top = top;
+        q.bottom = bottom;
+        const float u0 = uv.x, u1 = uv.x + uv.width, v0 = uv.y, v1 = uv.y + uv.height;
+        q.uv[flipped ? 2 : 0] = Vector2f(u0, v1);
+        q.uv[1] = Vector2f(u1, v1);
+        q.uv[flipped ? 0 : 2] = Vector2f(u1, v0);
+        q.uv[3] = Vector2f(u0, v0);
+    }
+
+    void Glyph(int i, uint16_t c)
+    {
+        GlyphQuad made;
+        const GlyphQuad* q = &made;
+        if (c < 128)
+        {
+            if (!quadKnown[c])
+            {
+                MakeGlyphQuad(c, quads[c]);
+                quadKnown[c] = true;
+            }
+            q = &quads[c];
+        }
+        else
+            MakeGlyphQuad(c, made);
+        const float advance = q->advance;
+        advances[size_t(i)] = advance;
+        if (!core.m_KerningValues.empty() && previous != -1)
+            if (const KerningEntry* entry = core.FindKerningEntry(uint16_t(previous), c))
+            {
+                float value = entry->value;
+                if (baseSize != 0 && Top().size != 0 && font.m_FontSize != 0)
+                    value *= float(Top().size) / float(font.m_FontSize);
+                value = Snap(value);
+                pen.x += value;
+                lineWidth += value;
+                wordWidth += value;
+            }
         // Read before the stores below, which the compiler cannot tell apart from the pen.
         const float x = pen.x, y = pen.y;
+        const float left = q->left, right = q->right, top = q->top, bottom = q->bottom;
         const ColorRGBA32 colour = Top().colour;
         Vector3f* p = &positions[size_t(4 * i)];
         p[0] = Vector3f(x + left, y + top, 0);
@@ -652,11 +684,10 @@ struct Layout
         p[2] = Vector3f(x + right, y + bottom, 0);
         p[3] = Vector3f(x + left, y + bottom, 0);
         Vector2f* t = &uvs[size_t(4 * i)];
-        const float u0 = uv.x, u1 = uv.x + uv.width, v0 = uv.y, v1 = uv.y + uv.height;
-        t[flipped ? 2 : 0] = Vector2f(u0, v1);
-        t[1] = Vector2f(u1, v1);
-        t[flipped ? 0 : 2] = Vector2f(u1, v0);
-        t[3] = Vector2f(u0, v0);
+        t[0] = q->uv[0];
+        t[1] = q->uv[1];
+        t[2] = q->uv[2];
+        t[3] = q->uv[3];
         ColorRGBA32* k = &colours[size_t(4 * i)];
         k[0] = colour;
         k[1] = colour;
@@ -708,7 +739,7 @@ struct Layout
             const uint32_t previousFlags = SetDisallowedCallFlags(GetDisallowedCallFlags() | kDisallowImmediateDestruction);
             const uint16_t space = ' ';
             font.RequestGlyphs(&space, 1, g.fontSize, g.fontStyle, nullptr, 0, g.pixelsPerPoint);
-            font.RequestGlyphs(text, length, g.fontSize, g.fontStyle, changes.data(), int(changes.size()), g.pixelsPerPoint);
+            font.RequestGlyphs(text, length, g.fontSize, g.fontStyle, changes.data(), int(changes.size()), g.pixelsPerPoint, &glyphMemo);
             SetDisallowedCallFlags(previousFlags);
         }
         float spaceAdvance = font.GetGlyphAdvance(' ', baseSize, g.fontStyle, nullptr, g.pixelsPerPoint);

@@ -127,6 +127,14 @@ public:
         return FindAndRemember(core, index, size, style, scale);
     }
 
+    // Drops every answer (after the lookup changed).
+    void Forget()
+    {
+        m_Keyed = false;
+        for (bool& known : m_Known)
+            known = false;
+    }
+
 private:
     CharacterInfo* FindAndRemember(FontCore& core, uint32_t index, int size, int style, float scale);
 
