@@ -65,8 +65,10 @@ protected:
 
     void TearDown() override
     {
-        for (ZelkoEngine::GameObject* object : m_Objects)
-            Destroy(object);
+        // By instance ID: the managed object of one a test destroyed may be collected by now.
+        for (InstanceID id : m_Objects)
+            if (::Object* object = ::Object::IDToPointer(id))
+                DestroyObjectImmediately(object);
         if (ZelkoScene* scene = GetSceneManager().GetActiveScene())
             scene->SetPaths(m_PreviousScenePath, scene->GetSharedAssetsPath(), scene->GetBuildIndex());
         if (m_CreatedScene != nullptr)
@@ -102,7 +104,7 @@ protected:
         ZelkoEngine::GameObject* object = ZelkoEngine::GameObject::New(Text(name));
         if (tag != nullptr)
             object->set_tag(Text(tag));
-        m_Objects.push_back(object);
+        m_Objects.push_back(static_cast<::Object*>(object->GetNativePointer())->GetInstanceID());
         return object;
     }
 
@@ -124,7 +126,7 @@ protected:
     TagManager* m_Tags = nullptr;
     GameManager* m_PreviousTags = nullptr;
     std::unique_ptr<PreferencesStore> m_Store;
-    std::vector<ZelkoEngine::GameObject*> m_Objects;
+    std::vector<InstanceID> m_Objects;
     core::string m_PreviousScenePath;
     ZelkoScene* m_CreatedScene = nullptr;
     VirtualClockTimeManager m_Time;
