@@ -202,7 +202,7 @@ TEST(MonoManager, TypeTablesMapEngineTypesAndManagedClassesBothWays)
     EXPECT_EQ(GetScriptingClassEngineData(&BehaviourTests::Plain::s_ManagedClass), nullptr);
     EXPECT_EQ(GetScriptingSystemTypeEngineData(nullptr), nullptr);
     EXPECT_STREQ(manager.GetAssemblyName(2).c_str(), "Assembly-CSharp.dll");
-    EXPECT_STREQ(manager.GetAssemblyName(7).c_str(), "");
+    EXPECT_STREQ(manager.GetAssemblyName(int32_t(manager.GetAssemblyNames().size())).c_str(), "") << "past the list";
     EXPECT_EQ(manager.GetAssemblyIndexOfImage(GetScriptingClassImage(core.monoBehaviour)), 1);
     ManagedObject* context = System::Threading::SynchronizationContext::get_Current();
     ASSERT_NE(context, nullptr);
