@@ -77,8 +77,7 @@ bool EncodeImageToPNG(const ImageView& image, dynamic_array<uint8_t>& output)
 bool EncodeTexture(Texture2D& texture, dynamic_array<uint8_t>& output, ImageEncodingKind kind, int)
 {
     const int32_t format = texture.GetTextureFormat();
-    if ((format >= 10 && format <= 12) || (format >= 24 && format <= 34) || (format >= 41 && format <= 59) || format == 64 ||
-        format == 65)
+    if (IsCompressedTextureFormat(format))
     {
         ErrorStringObject("Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.",
                           texture.GetInstanceID());

@@ -1,5 +1,5 @@
 // Internal calls of script-made 2D textures: creation over a graphics format, readability,
-// pixel writes and apply. Main thread.
+// pixel writes, reads from the render target and apply. Main thread.
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
@@ -58,6 +58,16 @@ void Texture2D_SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_t y, int3
         count > 0 ? static_cast<const ColorRGBAf*>(GetScriptingArrayElementPtr(colors, 0, int32_t(sizeof(ColorRGBAf)))) : nullptr;
     texture.SetPixels(x, y, width, height, elements, count, mipLevel, image);
 }
+
+// Image 0; the rows the device returns are kept in its order (no device here reads flipped).
+void Texture2D_ReadPixelsImpl_Injected(ScriptingObjectPtr self, const ZelkoEngine::Rect* source, int32_t destinationX,
+                                       int32_t destinationY, int32_t recalculateMipMaps)
+{
+    Texture2D& texture = GetScriptingObjectSelf<Texture2D>(self);
+    const uint32_t flags = recalculateMipMaps != 0 ? 0x100u : 0u;
+    texture.ReadPixels(0, int(source->m_XMin), int(source->m_YMin), int(source->m_Width), int(source->m_Height), destinationX,
+                       destinationY, flags);
+}
 }
 
 #define ZELKO_REGISTER_TEXTURE2D_CALL(METHOD)                                                                                   \
@@ -67,4 +77,5 @@ ZELKO_REGISTER_TEXTURE2D_CALL(IsReadable)
 ZELKO_REGISTER_TEXTURE2D_CALL(ApplyImpl)
 ZELKO_REGISTER_TEXTURE2D_CALL(SetPixelImpl_Injected)
 ZELKO_REGISTER_TEXTURE2D_CALL(SetPixelsImpl)
+ZELKO_REGISTER_TEXTURE2D_CALL(ReadPixelsImpl_Injected)
 #undef ZELKO_REGISTER_TEXTURE2D_CALL

@@ -30,55 +30,36 @@ ImageView ImageView::GetSubView(int x, int y, int width, int height) const
     return view;
 }
 
-bool CopyImage(const ImageView& source, const ImageView& destination)
-{
-    const int sourceBpp = GetBytesPerPixel(source.GetFormat());
-    const int destinationBpp = GetBytesPerPixel(destination.GetFormat());
-    const bool supported = [](int32_t f) { return f == kTexFormatAlpha8 || f == kTexFormatRGBA32; }(source.GetFormat()) &&
-                           (destination.GetFormat() == kTexFormatAlpha8 || destination.GetFormat() == kTexFormatRGBA32);
-    if (!supported || sourceBpp == 0 || destinationBpp == 0)
-        return false;
-    if (!source.IsValid() || !destination.IsValid())
-        return true;
-    const int width = source.GetWidth() < destination.GetWidth() ? source.GetWidth() : destination.GetWidth();
-    const int height = source.GetHeight() < destination.GetHeight() ? source.GetHeight() : destination.GetHeight();
-    for (int y = 0; y < height; ++y)
-    {
-        const uint8_t* in = source.GetRow(y);
-        uint8_t* out = destination.GetRow(y);
-        if (source.GetFormat() == destination.GetFormat())
-        {
-            std::memmove(out, in, size_t(width) * size_t(sourceBpp));
-            continue;
-        }
-        for (int x = 0; x < width; ++x)
-        {
-            if (destination.GetFormat() == kTexFormatAlpha8)
-                out[x] = in[x * 4 + 3];
-            else
-            {
-                out[x * 4 + 0] = 255;
-                out[x * 4 + 1] = 255;
-                out[x * 4 + 2] = 255;
-                out[x * 4 + 3] = in[x];
-            }
-        }
-    }
-    return true;
-}
-
 namespace
 {
-void PackColorToPixel(uint8_t* pixel, int32_t format, const ColorRGBAf& color)
+void PackColor32ToPixel(uint8_t* pixel, int32_t format, const ColorRGBA32& bytes)
 {
-    const ColorRGBA32 bytes = ConvertToColorRGBA(color);
     switch (format)
     {
         case kTexFormatAlpha8: pixel[0] = bytes.a; break;
         case kTexFormatRGB24: pixel[0] = bytes.r; pixel[1] = bytes.g; pixel[2] = bytes.b; break;
         case kTexFormatRGBA32: pixel[0] = bytes.r; pixel[1] = bytes.g; pixel[2] = bytes.b; pixel[3] = bytes.a; break;
+        case kTexFormatARGB32: pixel[0] = bytes.a; pixel[1] = bytes.r; pixel[2] = bytes.g; pixel[3] = bytes.b; break;
         default: break;
     }
+}
+
+// Channels a format lacks read as 255; the alpha-only format reads as white.
+ColorRGBA32 UnpackPixelToColor32(const uint8_t* pixel, int32_t format)
+{
+    switch (format)
+    {
+        case kTexFormatAlpha8: return ColorRGBA32(255, 255, 255, pixel[0]);
+        case kTexFormatRGB24: return ColorRGBA32(pixel[0], pixel[1], pixel[2], 255);
+        case kTexFormatRGBA32: return ColorRGBA32(pixel[0], pixel[1], pixel[2], pixel[3]);
+        case kTexFormatARGB32: return ColorRGBA32(pixel[1], pixel[2], pixel[3], pixel[0]);
+        default: return ColorRGBA32();
+    }
+}
+
+void PackColorToPixel(uint8_t* pixel, int32_t format, const ColorRGBAf& color)
+{
+    PackColor32ToPixel(pixel, format, ConvertToColorRGBA(color));
 }
 
 int AddressPixel(int c, int n, bool clamp)
@@ -91,12 +72,6 @@ int AddressPixel(int c, int n, bool clamp)
         return c < 0 ? 0 : n - 1;
     const int r = c % n;
     return r < 0 ? r + n : r;
-}
-
-bool IsBlockCompressed(int32_t format)
-{
-    return (format >= 10 && format <= 12) || (format >= 24 && format <= 34) || (format >= 41 && format <= 59) || format == 64 ||
-           format == 65;
 }
 }
 
@@ -115,7 +90,7 @@ bool SetImagePixels(uint8_t* pixels, int imageWidth, int imageHeight, int32_t fo
 {
     static const char kUnsupported[] = "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
     const int bpp = GetBytesPerPixel(format);
-    if (IsBlockCompressed(format) || bpp == 0)
+    if (IsCompressedTextureFormat(format) || bpp == 0)
     {
         ErrorString(kUnsupported);
         return false;
@@ -178,4 +153,30 @@ void BuildMipMaps(uint8_t* data, int width, int height, int32_t format)
         width = nextWidth;
         height = nextHeight;
     }
+}
+
+bool CopyImage(const ImageView& source, const ImageView& destination)
+{
+    const int sourceBpp = GetBytesPerPixel(source.GetFormat());
+    const int destinationBpp = GetBytesPerPixel(destination.GetFormat());
+    if (sourceBpp == 0 || destinationBpp == 0)
+        return false;
+    if (!source.IsValid() || !destination.IsValid())
+        return true;
+    const int width = source.GetWidth() < destination.GetWidth() ? source.GetWidth() : destination.GetWidth();
+    const int height = source.GetHeight() < destination.GetHeight() ? source.GetHeight() : destination.GetHeight();
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* in = source.GetRow(y);
+        uint8_t* out = destination.GetRow(y);
+        if (source.GetFormat() == destination.GetFormat())
+        {
+            std::memmove(out, in, size_t(width) * size_t(sourceBpp));
+            continue;
+        }
+        for (int x = 0; x < width; ++x)
+            PackColor32ToPixel(out + intptr_t(x) * destinationBpp, destination.GetFormat(),
+                               UnpackPixelToColor32(in + intptr_t(x) * sourceBpp, source.GetFormat()));
+    }
+    return true;
 }

@@ -30,11 +30,12 @@ private:
     uint8_t* m_Data;
 };
 
-// Copies the overlapping top-left part of source into destination, converting between Alpha8 and
-// RGBA32 (alpha goes to alpha; colour from Alpha8 is white). False for other formats.
+// Copies the overlapping top-left part of source into destination, converting between Alpha8,
+// RGB24, RGBA32 and ARGB32 (channels a format lacks read as 255, colour from Alpha8 is white).
+// False for other formats.
 bool CopyImage(const ImageView& source, const ImageView& destination);
 
-// Writes one pixel of an Alpha8, RGB24 or RGBA32 view (other formats are left alone). A coordinate
+// Writes one pixel of an Alpha8, RGB24, RGBA32 or ARGB32 view (other formats are left alone). A coordinate
 // outside the view is clamped to its edge or wrapped around it, per axis.
 void SetImagePixel(const ImageView& image, int x, int y, bool clampX, bool clampY, const ColorRGBAf& color);
 // Writes the width x height block at (x, y) of a tightly packed image from colorCount colours, row

@@ -2,11 +2,14 @@
 #include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/TextFormatting.h"
+
+#include <cstring>
 
 RTTI Texture2D::s_TypeRecord;
 
@@ -103,6 +106,14 @@ bool Texture2D::GetWritableImage(ImageView& image, int imageIndex, int mipLevel)
     return true;
 }
 
+bool Texture2D::GetWritableImageOrLog(ImageView& image, int imageIndex, int mipLevel)
+{
+    if (GetWritableImage(image, imageIndex, mipLevel))
+        return true;
+    ErrorStringObject("Unable to retrieve image reference", GetInstanceID());
+    return false;
+}
+
 bool Texture2D::GetWriteImageReference(ImageView& image)
 {
     return GetWritableImage(image, 0, 0);
@@ -136,11 +147,8 @@ void Texture2D::SetPixel(int imageIndex, int x, int y, const ColorRGBAf& color)
         return;
     }
     ImageView image;
-    if (!GetWritableImage(image, imageIndex, 0))
-    {
-        ErrorStringObject("Unable to retrieve image reference", GetInstanceID());
+    if (!GetWritableImageOrLog(image, imageIndex, 0))
         return;
-    }
     SetImagePixel(image, x, y, m_WrapU == kTexWrapClamp, m_WrapV == kTexWrapClamp, color);
 }
 
@@ -160,12 +168,76 @@ void Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf*
         return;
     }
     ImageView image;
-    if (!GetWritableImage(image, imageIndex, mipLevel))
+    if (!GetWritableImageOrLog(image, imageIndex, mipLevel))
+        return;
+    SetImagePixels(image.GetData(), image.GetWidth(), image.GetHeight(), m_TextureFormat, x, y, width, height, colorCount, colors);
+}
+
+void Texture2D::ReadPixels(int imageIndex, int x, int y, int width, int height, int destinationX, int destinationY, uint32_t flags)
+{
+    if (destinationX < 0 || destinationY < 0 || destinationX >= m_Width || destinationY >= m_Height)
     {
-        ErrorStringObject("Unable to retrieve image reference", GetInstanceID());
+        ErrorStringObject("Trying to read pixels out of bounds", GetInstanceID());
         return;
     }
-    SetImagePixels(image.GetData(), image.GetWidth(), image.GetHeight(), m_TextureFormat, x, y, width, height, colorCount, colors);
+    if (width < 0 || height < 0)
+    {
+        ErrorStringObject("Negative read pixels rectangle width|height", GetInstanceID());
+        return;
+    }
+    if (IsGfxDevice() && !GetGfxDevice().IsInsideFrame() && RenderTexture::GetActive() == nullptr)
+        ErrorStringObject("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.",
+                          GetInstanceID());
+    if (imageIndex < 0 || imageIndex >= m_ImageCount)
+    {
+        ErrorStringObject(Format("ReadPixels called on undefined image %d (valid values are 0 - %d", imageIndex, m_ImageCount - 1).c_str(),
+                          GetInstanceID());
+        return;
+    }
+    if (m_TextureFormat != kTexFormatRGB24 && m_TextureFormat != kTexFormatRGBA32 && m_TextureFormat != kTexFormatARGB32)
+    {
+        ErrorStringObject("Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf",
+                          GetInstanceID());
+        return;
+    }
+    ImageView image;
+    if (!GetWritableImageOrLog(image, imageIndex, 0))
+        return;
+    if (x < 0)
+    {
+        width += x;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        height += y;
+        y = 0;
+    }
+    if (destinationX + width > m_Width)
+        width = m_Width - destinationX;
+    if (destinationY + height > m_Height)
+        height = m_Height - destinationY;
+    if (width <= 0 || height <= 0 || !IsGfxDevice())
+        return;
+    GetGfxDevice().ReadPixels(&image, x, y, width, height, destinationX, destinationY);
+    if ((flags & 0xFF) != 0)
+    {
+        // The written rows swap top for bottom within the rectangle.
+        const int bytesPerPixel = GetBytesPerPixel(m_TextureFormat);
+        const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
+        dynamic_array<uint8_t> row(kMemTempAlloc);
+        row.resize_uninitialized(rowBytes);
+        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        {
+            uint8_t* a = image.GetRow(destinationY + top) + intptr_t(bytesPerPixel) * destinationX;
+            uint8_t* b = image.GetRow(destinationY + bottom) + intptr_t(bytesPerPixel) * destinationX;
+            std::memcpy(row.data(), a, rowBytes);
+            std::memcpy(a, b, rowBytes);
+            std::memcpy(b, row.data(), rowBytes);
+        }
+    }
+    if ((flags & 0xFF00) != 0 && HasMipMap())
+        RebuildMipLevels();
 }
 
 void Texture2D::RebuildMipLevels()

@@ -49,6 +49,11 @@ public:
     void SetPixel(int imageIndex, int x, int y, const ColorRGBAf& color);
     void SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int mipLevel, int imageIndex);
 
+    // Copies the (x, y, width, height) rectangle of the active render target into the image at
+    // (destinationX, destinationY), cut to fit; flags byte 0 flips the written rows, byte 1 then
+    // rebuilds the mip levels.
+    void ReadPixels(int imageIndex, int x, int y, int width, int height, int destinationX, int destinationY, uint32_t flags);
+
     // Publishes the CPU image to the device, optionally rebuilding the mip levels from level 0 first;
     // made no longer readable, the texture drops its CPU copy once uploaded.
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
@@ -63,6 +68,7 @@ public:
 
 private:
     size_t GetLevelOffset(int mipLevel) const;
+    bool GetWritableImageOrLog(ImageView& image, int imageIndex, int mipLevel);
 
     int m_Width;
     int m_Height;

@@ -77,7 +77,7 @@ TEST_F(PNGEncoding, TheFileHoldsTheTexturesPixelsTopRowFirstWithAlphaOnlyWhereTh
     {
         int32_t format;
         bool hasAlpha;
-    } cases[] = {{kTexFormatRGBA32, true}, {kTexFormatRGB24, false}, {kTexFormatAlpha8, true}};
+    } cases[] = {{kTexFormatRGBA32, true}, {kTexFormatARGB32, true}, {kTexFormatRGB24, false}, {kTexFormatAlpha8, true}};
     for (const Case& c : cases)
     {
         Fill(3, 2, c.format);
@@ -96,9 +96,11 @@ TEST_F(PNGEncoding, TheFileHoldsTheTexturesPixelsTopRowFirstWithAlphaOnlyWhereTh
             {
                 const uint8_t* texel = view.GetRow(1 - fileRow) + x * bpp;
                 const uint8_t* out = decoded.rgba.data() + (fileRow * 3 + x) * 4;
-                const std::vector<int> expected =
-                    c.format == kTexFormatAlpha8 ? std::vector<int>{255, 255, 255, texel[0]}
-                                                 : std::vector<int>{texel[0], texel[1], texel[2], bpp == 4 ? texel[3] : 255};
+                std::vector<int> expected{texel[0], texel[1], texel[2], bpp == 4 ? texel[3] : 255};
+                if (c.format == kTexFormatAlpha8)
+                    expected = {255, 255, 255, texel[0]};
+                if (c.format == kTexFormatARGB32)
+                    expected = {texel[1], texel[2], texel[3], texel[0]};
                 EXPECT_EQ((std::vector<int>{out[0], out[1], out[2], out[3]}), expected) << c.format << " row " << fileRow << " x " << x;
             }
     }

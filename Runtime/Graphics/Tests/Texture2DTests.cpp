@@ -9,6 +9,7 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ std::vector<std::string> Errors(const LogCapture& log)
         messages.push_back(entry.message);
     return messages;
 }
+
+// Writes byte 100 + the source row into every channel of each pixel it is asked for.
+class RenderTargetDevice : public RecordingGfxDevice
+{
+public:
+    explicit RenderTargetDevice(bool insideFrame) { SetInsideFrame(insideFrame); }
+    bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) override
+    {
+        RecordingGfxDevice::ReadPixels(image, x, y, width, height, destinationX, destinationY);
+        const ImageView& view = *static_cast<const ImageView*>(image);
+        for (int row = 0; row < height; ++row)
+            std::memset(view.GetRow(destinationY + row) + destinationX * 4, 100 + y + row, size_t(width) * 4);
+        return true;
+    }
+};
 
 class ScriptMadeTexture : public ::testing::Test
 {
@@ -102,6 +118,27 @@ TEST_F(ScriptMadeTexture, SetPixelWrapsOrClampsOutsideCoordinatesByTheWrapMode)
     }
 }
 
+TEST_F(ScriptMadeTexture, PixelWritesStoreEachFormatsChannelsInItsOrder)
+{
+    struct Case
+    {
+        int32_t format;
+        std::vector<int> bytes;
+    } cases[] = {
+        {kTexFormatRGBA32, {51, 102, 153, 204}},
+        {kTexFormatARGB32, {204, 51, 102, 153}},
+        {kTexFormatRGB24, {51, 102, 153}},
+        {kTexFormatAlpha8, {204}},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(m_Texture->ValidateAndAllocate(1, 1, c.format, 0, 1, -1));
+        m_Texture->SetPixel(0, 0, 0, ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f));
+        EXPECT_EQ(std::vector<int>(m_Texture->GetImageData(), m_Texture->GetImageData() + m_Texture->GetImageDataSize()), c.bytes)
+            << c.format;
+    }
+}
+
 TEST_F(ScriptMadeTexture, BadRequestsAreRefusedWithTheirErrorsAndWriteNothing)
 {
     ASSERT_TRUE(m_Texture->ValidateAndAllocate(2, 2, kTexFormatRGBA32, kMipChain, 1, -1));
@@ -173,5 +210,73 @@ TEST_F(ScriptMadeTexture, MadeNoLongerReadableTheTextureDropsItsPixelsAndSaysSoO
                                                       "You can make the texture readable in the Texture Import Settings."}));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].instanceID, m_Texture->GetInstanceID());
+}
+}
+
+namespace
+{
+TEST_F(ScriptMadeTexture, ReadPixelsCutsTheRectangleToTheTextureAndRefusesWhatItCannotRead)
+{
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(4, 4, kTexFormatRGBA32, 0, 1, -1));
+    struct Case
+    {
+        int image, x, y, w, h, dx, dy;
+        const char* error;
+        const char* deviceArgs;
+    } cases[] = {
+        {0, -1, 0, 3, 2, 0, 0, nullptr, "0, 0, 2, 2, 0, 0"},
+        {0, 5, 6, 10, 10, 2, 1, nullptr, "5, 6, 2, 3, 2, 1"},
+        {0, 0, 0, 1, 1, -1, 0, "Trying to read pixels out of bounds", nullptr},
+        {0, 0, 0, 1, 1, 0, 4, "Trying to read pixels out of bounds", nullptr},
+        {0, 0, 0, -1, 1, 0, 0, "Negative read pixels rectangle width|height", nullptr},
+        {1, 0, 0, 1, 1, 0, 0, "ReadPixels called on undefined image 1 (valid values are 0 - 0", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTargetDevice device(true);
+        GfxDeviceScope scope(device);
+        LogCapture log;
+        m_Texture->ReadPixels(c.image, c.x, c.y, c.w, c.h, c.dx, c.dy, 0);
+        EXPECT_EQ(Errors(log), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.x << "," << c.dx;
+        const std::vector<RecordingGfxDevice::Call> reads = device.FindCalls("ReadPixels");
+        ASSERT_EQ(reads.size(), c.deviceArgs != nullptr ? 1u : 0u) << c.x << "," << c.dx;
+        if (c.deviceArgs != nullptr)
+        {
+            EXPECT_EQ(reads[0].args, c.deviceArgs);
+        }
+    }
+
+    {
+        RenderTargetDevice outsideFrame(false);
+        GfxDeviceScope scope(outsideFrame);
+        LogCapture log;
+        m_Texture->ReadPixels(0, 0, 0, 1, 1, 0, 0, 0);
+        EXPECT_EQ(Errors(log), (std::vector<std::string>{
+                                   "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame."}));
+        EXPECT_EQ(outsideFrame.CountCalls("ReadPixels"), 1) << "and reads all the same";
+    }
+
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(4, 4, kTexFormatAlpha8, 0, 1, -1));
+    LogCapture refused;
+    m_Texture->ReadPixels(0, 0, 0, 1, 1, 0, 0, 0);
+    EXPECT_EQ(Errors(refused), (std::vector<std::string>{
+                                   "Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf"}));
+}
+
+TEST_F(ScriptMadeTexture, ReadPixelsFlipsTheWrittenRowsAndRebuildsTheMipsWhenAsked)
+{
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(2, 4, kTexFormatRGBA32, kMipChain, 1, -1));
+    const std::vector<ColorRGBAf> black(8, ColorRGBAf(0, 0, 0, 0));
+    m_Texture->SetPixels(0, 0, 2, 4, black.data(), 8, 0, 0);
+    RenderTargetDevice device(true);
+    GfxDeviceScope scope(device);
+    m_Texture->ReadPixels(0, 0, 0, 2, 3, 0, 1, 0x101);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(Pixel(0, 1, y)[0], y == 0 ? 0 : 100 + (3 - y)) << "row " << y;
+    EXPECT_EQ(Pixel(1, 0, 0)[0], (0 + 0 + 102 + 102 + 2) / 4) << "level 1 follows the flipped rows";
+
+    m_Texture->ReadPixels(0, 0, 0, 2, 1, 0, 0, 0);
+    EXPECT_EQ(Pixel(0, 0, 0)[0], 100);
+    EXPECT_EQ(Pixel(1, 0, 0)[0], 51) << "no rebuild asked for";
 }
 }
