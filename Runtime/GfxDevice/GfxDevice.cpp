@@ -44,6 +44,8 @@ GfxDevice::GfxDevice(MemLabelId label)
     m_State.world.SetIdentity();
     m_State.projection.SetIdentity();
     m_State.worldView.SetIdentity();
+    // Drawing before any camera or GUI pass set a view sees no transform, not a collapsed one.
+    m_State.builtins.matrices[kShaderMatView].SetIdentity();
     for (auto& eye : m_StereoMatrices)
         for (Matrix4x4f& m : eye)
             m.SetIdentity();
