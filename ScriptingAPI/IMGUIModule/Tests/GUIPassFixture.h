@@ -10,6 +10,7 @@
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/GUIWindows.h"
 #include "Modules/IMGUI/Tests/GUIDrawingScope.h"
 #include "Modules/IMGUI/Tests/GUIScriptedEvents.h"
 #include "Modules/IMGUI/Tests/IMGUITestDoubles.h"
@@ -74,7 +75,13 @@ public:
         GetGUIEventManager().Clear();
         GetGUITestSkin()->m_Font = nullptr;
         for (int d = 0; d < kGUIDisplayCount; ++d)
-            GetGUIManager()->GetKeyboardState(d).m_KeyboardControl = 0;
+        {
+            // Windows live with the display from event to event: a test's windows end with it.
+            GUIKeyboardState& keyboard = GetGUIManager()->GetKeyboardState(d);
+            keyboard.m_KeyboardControl = 0;
+            DestroyGUIWindowState(keyboard.m_Windows);
+            keyboard.m_Windows = nullptr;
+        }
         if (GUIState* state = GetGUIStateForDisplay(0))
             state->m_GlobalState->m_HotControl = 0;
         ResetGUITestDoubles();
