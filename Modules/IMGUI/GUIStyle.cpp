@@ -130,14 +130,11 @@ float PixelsPerPoint(bool withClipScale)
     return withClipScale ? state->m_PixelsPerPoint * GUIClip::GetScale(state->m_ClipState) : state->m_PixelsPerPoint;
 }
 
-TextMeshGenerator* RequestText(const GUIStyle& style, const UTF16String& text, const ColorRGBAf& color, float wrapWidth,
-                               float pixelsPerPoint)
+TextMeshGenerator* RequestText(const GUIStyle& style, Font* font, const UTF16String& text, const ColorRGBAf& color,
+                               float wrapWidth, float pixelsPerPoint)
 {
     TextRendering::ITextRendering* rendering = GetTextRenderingInterface();
-    if (rendering == nullptr)
-        return nullptr;
-    Font* font = style.GetFont();
-    if (font == nullptr)
+    if (rendering == nullptr || font == nullptr)
         return nullptr;
     return rendering->GetTextMeshGenerator(text, font, style.m_Alignment, 3, style.m_RichText != 0, true,
                                            ConvertToColorRGBA(color), style.m_FontSize, style.m_FontStyle,
@@ -174,22 +171,21 @@ void DrawGeneratorText(const TextMeshGenerator& generator, const Font& font, int
     const GUIStyleGlobals& globals = s_Globals.GetOrCreate();
     ShaderPropertySheet& sheet = material->EnsurePropertySheet();
     sheet.SetVector(globals.color, Vector4f(1, 1, 1, 1));
-    sheet.SetTexture(globals.mainTex, Resolve<Texture>(font.ResolveTextureID()));
+    Texture* texture = Resolve<Texture>(font.m_Texture.GetInstanceID());
+    sheet.SetTexture(globals.mainTex, texture != nullptr ? texture : Resolve<Texture>(font.ResolveTextureID()));
     material->SetChanged();
     const Vector2f at = AlignGUIPointToPixels(GetGUIStyleTextAnchorPoint(anchor, textRect, generator.GetBounds().height));
+    // The text is placed by the view matrix; the world matrix is left as it is.
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f view = device.GetViewMatrix();
-    const Matrix4x4f world = device.GetWorldMatrix();
     Matrix4x4f translation = Matrix4x4f::identity;
     translation.Get(0, 3) = at.x;
     translation.Get(1, 3) = at.y;
     device.SetViewMatrix(translation);
-    const int passes = material->GetActivePassCount();
-    for (int pass = 0; pass < passes; ++pass)
-        if (material->SetPass(pass) >= 0)
-            DrawMeshWithPass(*mesh);
+    // Every pass of the active subshader: setting one past the last fails.
+    for (int pass = 0; material->SetPass(pass) >= 0; ++pass)
+        DrawMeshWithPass(*mesh);
     device.SetViewMatrix(view);
-    device.SetWorldMatrix(world);
 }
 }
 
@@ -332,6 +328,12 @@ float GUIStyle::GetLineHeight() const
 
 TextMeshGenerator* GUIStyle::GetTextGenerator(const Rectf& rect, const GUIContent& content, const ColorRGBAf& color) const
 {
+    return GetTextGeneratorInFont(GetFont(), rect, content, color);
+}
+
+TextMeshGenerator* GUIStyle::GetTextGeneratorInFont(Font* font, const Rectf& rect, const GUIContent& content,
+                                                    const ColorRGBAf& color) const
+{
     const float x0 = std::floor(rect.x + float(m_Padding.m_Left) + 0.5f);
     const float y0 = std::floor(rect.y + float(m_Padding.m_Top) + 0.5f);
     const float x1 = std::floor(rect.x + rect.width - float(m_Padding.m_Right) + 0.5f);
@@ -349,7 +351,7 @@ TextMeshGenerator* GUIStyle::GetTextGenerator(const Rectf& rect, const GUIConten
             wrapWidth -= std::floor(k * image.x + 0.5f);
         }
     }
-    return RequestText(*this, content.m_Text, color, wrapWidth, PixelsPerPoint(true));
+    return RequestText(*this, font, content.m_Text, color, wrapWidth, PixelsPerPoint(true));
 }
 
 // ---- measuring ---------------------------------------------------------------------------------
@@ -443,7 +445,7 @@ Vector2f GUIStyle::CalcMinMaxWidth(const GUIContent& content) const
         return Vector2f(m_FixedWidth, m_FixedWidth);
     float maxWidth = 0.0f;
     if (content.m_Text.length > 0)
-        maxWidth = TextSizeOf(RequestText(*this, content.m_Text, ColorRGBAf(1, 1, 1, 1), 0.0f, PixelsPerPoint(false))).x;
+        maxWidth = TextSizeOf(RequestText(*this, GetFont(), content.m_Text, ColorRGBAf(1, 1, 1, 1), 0.0f, PixelsPerPoint(false))).x;
     float minWidth = m_WordWrap != 0 ? std::min(maxWidth, 32.0f) : maxWidth;
     const float iw = ImageSizeOf(content).x;
     if (iw > 0.0f)
@@ -535,9 +537,8 @@ void GUIStyle::DrawContent(const GUIState& state, const Rectf& rect, const GUICo
     const ColorRGBAf contentColor = Multiply(state.m_Color, state.m_ContentColor);
     const ColorRGBAf textColor = EnabledAlpha(state, Multiply(chosen.m_TextColor, contentColor));
     const ColorRGBAf imageColor = EnabledAlpha(state, contentColor);
-    TextMeshGenerator* generator = m_ImagePosition != kImageOnly && content.m_Text.length > 0
-                                       ? GetTextGenerator(rect, content, textColor)
-                                       : nullptr;
+    Font* font = m_ImagePosition != kImageOnly && content.m_Text.length > 0 ? GetFont() : nullptr;
+    TextMeshGenerator* generator = font != nullptr ? GetTextGeneratorInFont(font, rect, content, textColor) : nullptr;
     Texture* image = m_ImagePosition != kTextOnly ? ImageOf(content) : nullptr;
     const Vector2f imageSize = image != nullptr ? Vector2f(float(image->GetWidth()), float(image->GetHeight())) : Vector2f(0, 0);
     const Vector2f textSize = TextSizeOf(generator);
@@ -560,8 +561,7 @@ void GUIStyle::DrawContent(const GUIState& state, const Rectf& rect, const GUICo
         }
     }
     if (generator != nullptr && textRect.width != 0.0f)
-        if (const Font* font = GetFont())
-            DrawGeneratorText(*generator, *font, m_Alignment, textRect);
+        DrawGeneratorText(*generator, *font, m_Alignment, textRect);
     if (image != nullptr && imageRect.width != 0.0f)
         DrawGUITexture(imageRect, image, ConvertToColorRGBA(imageColor), GetGUIClipMaterial());
     if (clipped)

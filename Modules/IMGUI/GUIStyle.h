@@ -120,6 +120,8 @@ public:
     static int32_t GetDefaultFontInstanceID();
 
 private:
+    TextRendering::TextMeshGenerator* GetTextGeneratorInFont(TextRendering::Font* font, const Rectf& rect,
+                                                             const GUIContent& content, const ColorRGBAf& color) const;
     void DrawBackground(const GUIState& state, const Rectf& rect, const GUIStyleState& chosen) const;
     void DrawContent(const GUIState& state, const Rectf& rect, const GUIContent& content, const GUIStyleState& chosen) const;
     bool BeginTextBars(const GUIState& state, const Rectf& rect, bool compositionOrder, Rectf& content) const;
