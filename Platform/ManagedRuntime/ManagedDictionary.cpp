@@ -1,5 +1,6 @@
 // The insertion-ordered dictionary and the ordinal string comparers.
 #include "Platform/ManagedRuntime/ManagedDictionary.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -61,6 +62,12 @@ namespace
         return object;
     }
 
+    // Value types' own methods take the value's address.
+    void* MethodReceiver(ManagedObject* object, const ManagedMethod* method)
+    {
+        return method->declaringClass->isValueType ? UnboxManagedObject(object) : object;
+    }
+
     uint32_t HashOf(const ManagedDictionaryCore* d, const void* key, bool isReference, int32_t keySize)
     {
         if (!isReference)
@@ -73,7 +80,8 @@ namespace
         ManagedObject* object = ReferenceKey(key);
         if (object->klass == &ManagedCore::g_String)
             return StringHash(static_cast<ManagedString*>(object), d->m_Comparer != nullptr && d->m_Comparer->m_IgnoreCase);
-        return uint32_t(object->GetHashCode());
+        const ManagedMethod* hash = FindManagedVirtualOverride(object, &ManagedCore::g_Object, "GetHashCode", 0);
+        return uint32_t(reinterpret_cast<int32_t (*)(void*)>(hash->function)(MethodReceiver(object, hash)));
     }
 
     bool KeysEqual(const ManagedDictionaryCore* d, const void* a, const void* b, bool isReference, int32_t keySize)
@@ -84,8 +92,16 @@ namespace
         ManagedObject* y = *static_cast<ManagedObject* const*>(b);
         if (x == y)
             return true;
-        if (x == nullptr || y == nullptr || x->klass != &ManagedCore::g_String || y->klass != &ManagedCore::g_String)
+        if (x == nullptr || y == nullptr)
             return false;
+        if (x->klass != &ManagedCore::g_String || y->klass != &ManagedCore::g_String)
+        {
+            // Other keys compare as the default comparer does: by the key's Equals override.
+            if (x->klass == &ManagedCore::g_String || y->klass == &ManagedCore::g_String)
+                return false;
+            const ManagedMethod* equals = FindManagedVirtualOverride(x, &ManagedCore::g_Object, "Equals", 1);
+            return reinterpret_cast<bool (*)(void*, ManagedObject*)>(equals->function)(MethodReceiver(x, equals), y);
+        }
         if (d->m_Comparer != nullptr && d->m_Comparer->m_IgnoreCase)
             return System::StringOperations::EqualsIgnoreCase(static_cast<ManagedString*>(x), static_cast<ManagedString*>(y));
         return System::StringOperations::Equals(static_cast<ManagedString*>(x), static_cast<ManagedString*>(y));

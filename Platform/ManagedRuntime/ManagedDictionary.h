@@ -2,8 +2,8 @@
 // The class library's Dictionary<K,V>: entries kept in insertion order (a removal closes the
 // gap), found through a hash index over them. Keys compare by the comparer given at construction:
 // StringComparer.Ordinal or OrdinalIgnoreCase for string keys; without one, strings compare
-// ordinally, values by their bytes and other references by identity. Not safe against changes
-// from several threads at once.
+// ordinally, values by their bytes and other references by their class's Equals and GetHashCode
+// (identity unless overridden). Not safe against changes from several threads at once.
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 
 namespace System

@@ -8,7 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <locale.h>
 #include <vector>
+#include <wctype.h>
 
 #define CORLIB "mscorlib.dll"
 
@@ -360,8 +362,8 @@ namespace
 
     bool IsWhiteSpace(char16_t c)
     {
-        return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0xA0 || c == 0x85 || c == 0x2028 || c == 0x2029 ||
-               c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
+        return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0xA0 || c == 0x85 || c == 0x1680 || c == 0x2028 ||
+               c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
     }
 
     char16_t LowerInvariant(char16_t c)
@@ -449,8 +451,26 @@ ManagedString* ManagedObject::ToString()
     return FromView(text);
 }
 
+namespace
+{
+    // The Unicode character classes of the C library's built-in UTF-8 locale; made once when the
+    // program loads and never changed, so any thread may read it. Null (ASCII only) without it.
+    const locale_t kUnicodeClasses = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+}
+
 namespace System
 {
+    bool CharOperations::IsLetterOrDigit(char16_t c)
+    {
+        if (c < 0x80)
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (c >= 0xD800 && c <= 0xDFFF)
+            return false;
+        return kUnicodeClasses != locale_t(nullptr) && iswalnum_l(wint_t(c), kUnicodeClasses) != 0;
+    }
+
+    bool CharOperations::IsWhiteSpace(char16_t c) { return ::IsWhiteSpace(c); }
+
     ManagedString* StringOperations::Concat(ManagedString* a, ManagedString* b)
     {
         std::u16string text(ManagedStringView(a));

@@ -42,6 +42,16 @@ namespace System
         static ManagedString* Format(ManagedString* format, ManagedArray* arguments);
     };
 
+    // System.Char's Unicode classification of one UTF-16 unit; a surrogate half is neither a
+    // letter, a digit nor white space.
+    struct CharOperations
+    {
+        // A letter or a decimal digit of any script.
+        static bool IsLetterOrDigit(char16_t c);
+        // Tab to carriage return, the spaces and the line and paragraph separators.
+        static bool IsWhiteSpace(char16_t c);
+    };
+
     // The static operations of System.Int32 over text, in the invariant culture.
     struct Int32Operations
     {

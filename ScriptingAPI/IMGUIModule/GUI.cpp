@@ -14,6 +14,7 @@
 #include "ScriptingAPI/IMGUIModule/GUIUtility.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 #include "ScriptingAPI/IMGUIModule/SliderHandler.h"
+#include "ScriptingAPI/IMGUIModule/TextEditor.h"
 
 #define IMGUI_MODULE "ZelkoEngine.IMGUIModule.dll"
 
@@ -515,6 +516,19 @@ ZELKO_BEGIN_MANAGED_CLASS(ZelkoEngine::GUI, IMGUI_MODULE, "ZelkoEngine", "GUI", 
     ZELKO_METHOD(Scroller, kManagedMethodPrivate) ZELKO_METHOD(ScrollerRepeatButton, kManagedMethodPrivate)
     ZELKO_METHOD(SelectionGrid, PUBLIC) ZELKO_METHOD(DoButtonGrid, kManagedMethodPrivate)
     ZELKO_METHOD(CalcTotalHorizSpacing, kManagedMethodPrivate) ZELKO_METHOD(CalcGridRects, kManagedMethodPrivate)
+    // the text field
+    ZELKO_METHOD(TextField, PUBLIC)
+    ZELKO_METHOD_NAMED(static_cast<void (*)(Rect, int32_t, GUIContent*, bool, int32_t, GUIStyle*)>(&Self::DoTextField),
+                       "DoTextField", kManagedMethodPrivate)
+    ZELKO_METHOD_NAMED(static_cast<void (*)(Rect, int32_t, GUIContent*, bool, int32_t, GUIStyle*, ManagedString*)>(
+                           &Self::DoTextField), "DoTextField", kManagedMethodPrivate)
+    ZELKO_METHOD_NAMED(static_cast<void (*)(Rect, int32_t, GUIContent*, bool, int32_t, GUIStyle*, ManagedString*, char16_t)>(
+                           &Self::DoTextField), "DoTextField", kManagedMethodPrivate)
+    ZELKO_METHOD_NAMED(static_cast<void (*)(Rect, int32_t, GUIContent*, bool, int32_t, GUIStyle*, ManagedString*, char16_t, bool)>(
+                           &Self::DoTextField), "DoTextField", kManagedMethodPrivate)
+    ZELKO_METHOD(HandleTextFieldEventForTouchscreen, kManagedMethodPrivate)
+    ZELKO_METHOD(HandleTextFieldEventForDesktop, kManagedMethodPrivate)
+    ZELKO_METHOD(PasswordFieldGetStrToShow, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ZelkoEngine::GUILayout, IMGUI_MODULE, "ZelkoEngine", "GUILayout", ManagedObject)

@@ -1,7 +1,7 @@
 #pragma once
 // The immediate-mode GUI as script code draws it inside OnGUI: the pass's skin, the global GUI
 // properties and the controls (label, box, button, repeat button, textures, groups, windows,
-// scroll views, scrollbars, sliders and the selection grid), and GUILayout, the same controls
+// scroll views, scrollbars, sliders, the selection grid and the text field), and GUILayout, the same controls
 // placed by the layout engine. A control is called once per event, claims its control id, reacts
 // to the event or draws on Repaint and returns its value. The statics are shared by every GUI owner and display; main thread only.
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
@@ -15,6 +15,7 @@ namespace ZelkoEngine
     struct GUIStyle;
     struct Material;
     struct Texture;
+    struct TextEditor;
 
     // The record Graphics.Internal_DrawTexture reads and writes back, field for field.
     struct Internal_DrawTextureArguments
@@ -147,6 +148,28 @@ namespace ZelkoEngine
         static ManagedArray* CalcGridRects(Rect position, ManagedArray* contents, int32_t xCount, float elementWidth,
                                            float elementHeight, GUIStyle* style, GUIStyle* firstStyle, GUIStyle* midStyle,
                                            GUIStyle* lastStyle, bool addBorders, int32_t buttonSize);
+
+        // A one-line text field: returns the text as edited, cut to maxLength (below 0: no limit).
+        static ManagedString* TextField(Rect position, ManagedString* text, int32_t maxLength);
+        // Edits the content's text in place; secure text (when given) is what the on-screen
+        // keyboard edits, and the field shows a row of mask characters for it.
+        static void DoTextField(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength,
+                                GUIStyle* style);
+        static void DoTextField(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength,
+                                GUIStyle* style, ManagedString* secureText);
+        static void DoTextField(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength,
+                                GUIStyle* style, ManagedString* secureText, char16_t maskChar);
+        // The same on the given path: the on-screen keyboard's, or the mouse-and-key one.
+        static void DoTextField(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength,
+                                GUIStyle* style, ManagedString* secureText, char16_t maskChar, bool touchScreenKeyboard);
+        static void HandleTextFieldEventForTouchscreen(Rect position, int32_t id, GUIContent* content, bool multiline,
+                                                       int32_t maxLength, GUIStyle* style, ManagedString* secureText,
+                                                       char16_t maskChar, TextEditor* editor);
+        static void HandleTextFieldEventForDesktop(Rect position, int32_t id, GUIContent* content, bool multiline,
+                                                   int32_t maxLength, GUIStyle* style, ManagedString* secureText,
+                                                   char16_t maskChar, TextEditor* editor);
+        // On Repaint and MouseDown a row of mask characters as long as the text; else the text.
+        static ManagedString* PasswordFieldGetStrToShow(ManagedString* password, char16_t maskChar);
         ZELKO_MANAGED_CLASS();
     };
 

@@ -42,6 +42,29 @@ namespace LibraryTests
         ZELKO_MANAGED_CLASS();
     };
 
+    // Keys equal by their value, and keys equal only to themselves.
+    struct GridKey : ManagedObject
+    {
+        int32_t m_X;
+        int32_t m_Y;
+        bool Equals(ManagedObject* other)
+        {
+            return other != nullptr && other->klass == klass && static_cast<GridKey*>(other)->m_X == m_X &&
+                   static_cast<GridKey*>(other)->m_Y == m_Y;
+        }
+        int32_t GetHashCode() { return m_X * 31 + m_Y; }
+        ZELKO_MANAGED_CLASS();
+    };
+    struct PlainKey : ManagedObject
+    {
+        int32_t m_X;
+        ZELKO_MANAGED_CLASS();
+    };
+    struct ObjectToInt : ManagedDictionary<ManagedObject*, int32_t>
+    {
+        ZELKO_MANAGED_CLASS();
+    };
+
     // A base with a private method, a derived class with a method of the same name.
     struct Shape : ManagedObject
     {
@@ -75,6 +98,22 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_BEGIN_MANAGED_CLASS(LibraryTests::TextToInt, "mscorlib.dll", "System.Collections.Generic", "Dictionary`2", ManagedObject)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
     ZELKO_MANAGED_DICTIONARY_MEMBERS(&ManagedCore::g_String, &ManagedCore::g_Int32)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(LibraryTests::GridKey, "Assembly-CSharp.dll", "LibraryTests", "GridKey", ManagedObject)
+    ZELKO_FIELD(m_X, kManagedFieldPublic)
+    ZELKO_FIELD(m_Y, kManagedFieldPublic)
+    ZELKO_VIRTUAL_METHOD(Equals, kManagedMethodPublic)
+    ZELKO_VIRTUAL_METHOD(GetHashCode, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(LibraryTests::PlainKey, "Assembly-CSharp.dll", "LibraryTests", "PlainKey", ManagedObject)
+    ZELKO_FIELD(m_X, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(LibraryTests::ObjectToInt, "mscorlib.dll", "System.Collections.Generic", "Dictionary`2", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_MANAGED_DICTIONARY_MEMBERS(&ManagedCore::g_Object, &ManagedCore::g_Int32)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(LibraryTests::Shape, "Assembly-CSharp.dll", "LibraryTests", "Shape", ManagedObject)
@@ -340,6 +379,63 @@ TEST(ManagedCollections, DictionaryKeepsInsertionOrderAndComparesKeysByItsCompar
     strict->Clear();
     EXPECT_FALSE(strict->ContainsKey(Text("a")));
     EXPECT_TRUE(IsManagedGenericDictionary(&TextToInt::s_ManagedClass));
+}
+
+TEST(ManagedCollections, DictionaryKeysOfOtherClassesCompareByTheirEqualsOverride)
+{
+    auto grid = [](int32_t x, int32_t y) {
+        auto* key = static_cast<GridKey*>(AllocateManagedObject(&GridKey::s_ManagedClass));
+        key->m_X = x;
+        key->m_Y = y;
+        return static_cast<ManagedObject*>(key);
+    };
+    auto plain = [](int32_t x) {
+        auto* key = static_cast<PlainKey*>(AllocateManagedObject(&PlainKey::s_ManagedClass));
+        key->m_X = x;
+        return static_cast<ManagedObject*>(key);
+    };
+    auto* d = static_cast<ObjectToInt*>(AllocateManagedObject(&ObjectToInt::s_ManagedClass));
+    d->Ctor();
+    for (int32_t i = 0; i < 20; ++i)
+        d->Add(grid(i, -i), i);
+    d->set_Item(grid(3, -3), 33);
+    EXPECT_EQ(d->get_Count(), 20) << "an equal key replaces the entry";
+    EXPECT_EQ(d->get_Item(grid(3, -3)), 33);
+    EXPECT_FALSE(d->ContainsKey(grid(3, 3)));
+    EXPECT_EQ(Raised([&] { d->Add(grid(7, -7), 0); }).rfind("ArgumentException", 0), 0u);
+
+    ManagedObject* first = plain(1);
+    d->Add(first, 100);
+    d->Add(plain(1), 101);
+    EXPECT_EQ(d->get_Item(first), 100) << "without an override a key is only equal to itself";
+    EXPECT_EQ(d->get_Count(), 22);
+    d->Add(Text("3"), 3);
+    EXPECT_EQ(d->get_Item(Text("3")), 3) << "strings still compare by their text";
+    EXPECT_TRUE(d->Remove(grid(0, 0)));
+    EXPECT_FALSE(d->ContainsKey(grid(0, 0)));
+}
+
+TEST(ManagedStrings, CharactersAreClassifiedByTheirUnicodeClass)
+{
+    struct Case
+    {
+        char16_t c;
+        bool letterOrDigit;
+        bool whiteSpace;
+    };
+    const Case cases[] = {
+        {u'a', true, false}, {u'Z', true, false}, {u'7', true, false}, {0x00E9, true, false}, {0x03B1, true, false},
+        {0x4E2D, true, false}, {0x0661, true, false}, {u'\'', false, false}, {u'-', false, false},
+        {0x0300, false, false}, {0xD83D, false, false}, {0xDE00, false, false}, {u' ', false, true},
+        {u'\t', false, true}, {u'\n', false, true}, {u'\r', false, true}, {0x00A0, false, true},
+        {0x1680, false, true}, {0x2007, false, true}, {0x202F, false, true}, {0x205F, false, true},
+        {0x3000, false, true}, {0x200B, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(System::CharOperations::IsLetterOrDigit(c.c), c.letterOrDigit) << int(c.c);
+        EXPECT_EQ(System::CharOperations::IsWhiteSpace(c.c), c.whiteSpace) << int(c.c);
+    }
 }
 
 TEST(ManagedReflection, TypesMethodsConstructorsAndGenericInstances)
