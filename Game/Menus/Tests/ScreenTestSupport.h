@@ -108,11 +108,6 @@ protected:
     void TearDown() override
     {
         GetGUIEventManager().Clear();
-        // The tween kit's fade overlay, which a level exit's fade makes, is the kit's one for the
-        // process: it goes with the test that made it.
-        if (ZelkoEngine::Object::op_Implicit(Tween::s_FadeOverlay))
-            ZelkoEngine::Object::DestroyNow(Tween::s_FadeOverlay);
-        Tween::s_FadeOverlay = nullptr;
         if (GUIState* state = GetGUIStateForDisplay(0))
             state->m_GlobalState->m_HotControl = 0;
         ServicesTest::TearDown();

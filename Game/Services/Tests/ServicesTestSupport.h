@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Game/Gameplay/SaveCipher.h"
 #include "Game/Names/GameNames.h"
+#include "Game/Tween/Tween.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/PlayerLoopTestSupport.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -69,6 +70,11 @@ protected:
 
     void TearDown() override
     {
+        // The tween kit's fade overlay, which a level exit's fade and the camera rig make, is the
+        // kit's one for the process: it goes with the test that made it.
+        if (ZelkoEngine::Object::op_Implicit(Tween::s_FadeOverlay))
+            ZelkoEngine::Object::DestroyNow(Tween::s_FadeOverlay);
+        Tween::s_FadeOverlay = nullptr;
         // By instance ID: the managed object of one a test destroyed may be collected by now.
         for (InstanceID id : m_Objects)
             if (::Object* object = ::Object::IDToPointer(id))
