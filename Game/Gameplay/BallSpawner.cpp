@@ -4,7 +4,7 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/LevelProps.h"
 #include "Game/Gameplay/MatchController.h"
-#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/ExplosiveBall.h"
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/RandomActivator.h"
 #include "Game/Menus/LevelHud.h"

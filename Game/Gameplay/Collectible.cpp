@@ -3,7 +3,6 @@
 #include "Game/Gameplay/ExplosiveBall.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/LevelEffects.h"
-#include "Game/Gameplay/PieceBreaker.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"

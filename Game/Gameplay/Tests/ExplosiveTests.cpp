@@ -6,7 +6,6 @@
 #include "Game/Gameplay/ExplosiveBall.h"
 #include "Game/Gameplay/LevelProps.h"
 #include "Game/Gameplay/MatchController.h"
-#include "Game/Gameplay/PieceBreaker.h"
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/Tests/CollisionMessage.h"
 #include "Game/Menus/LevelHud.h"
