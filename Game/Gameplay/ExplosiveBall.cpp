@@ -5,6 +5,7 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/PrefabSet.h"
+#include "Game/Menus/InLevelHud.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
@@ -291,6 +292,10 @@ ZELKO_BEGIN_MANAGED_CLASS(ExplosiveBall, GAME_ASSEMBLY, "", "ExplosiveBall", Zel
     ZELKO_METHOD(Detonate, kManagedMethodPublic)
     ZELKO_METHOD(Explode, kManagedMethodPublic)
     ZELKO_METHOD(Kick, kManagedMethodPublic)
+    ZELKO_FIELD(hudHidden, kManagedFieldPublic)
+    ZELKO_METHOD(GetHudValue, kManagedMethodPublic)
+    ZELKO_METHOD(IsHudVisible, kManagedMethodPublic)
+    ZELKO_METHOD(GetHudSlotMode, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ExplosiveFuseZone, GAME_ASSEMBLY, "", "ExplosiveFuseZone", ZelkoEngine::MonoBehaviour)
@@ -351,7 +356,7 @@ void PieceBreaker::Start()
     registry = Gameplay::RequiredRegistry();
     matchController = ComponentOf<MatchController>(registry->GetMatchObject());
     prefabs = ComponentOf<PrefabPicker>(registry->GetPieceSourceObject());
-    indicator = ComponentOf<ExplosiveIndicator>(SceneRegistry::FindBreakerScreenObject());
+    indicator = ComponentOf<ExplosiveBallHud>(SceneRegistry::FindBreakerScreenObject());
     pieces = GameObjectList::New();
     GameObject* placed = registry->GetBreakablePartsObject();
     if (!Object::op_Implicit(placed))

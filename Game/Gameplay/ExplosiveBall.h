@@ -68,6 +68,14 @@ struct ExplosiveBall : ZelkoEngine::MonoBehaviour
     void Detonate();
     void Explode();
     void Kick();
+
+    // ---- what the exploding-ball HUD reads: the number shown (the balls the detonation
+    // makes), whether the ball is shown, and its slot mode (0 any free slot, 1 slot 0: the fused
+    // piece of the spawn point)
+    bool hudHidden;
+    int32_t GetHudValue() { return spawnCount; }
+    bool IsHudVisible() { return !hudHidden; }
+    int32_t GetHudSlotMode() { return kind; }
     ZELKO_MANAGED_CLASS();
 };
 
@@ -123,7 +131,7 @@ struct FuseKey : ZelkoEngine::MonoBehaviour
 // piece is gone by then. One per level scene, on the registry's breaker object. Main thread.
 
 struct ExplosiveBall;
-struct ExplosiveIndicator;
+struct ExplosiveBallHud;
 struct MatchController;
 struct PrefabPicker;
 struct SceneRegistry;
@@ -140,7 +148,7 @@ struct PieceBreaker : ZelkoEngine::MonoBehaviour
     SceneRegistry* registry;
     PrefabPicker* prefabs;
     MatchController* matchController;
-    ExplosiveIndicator* indicator;
+    ExplosiveBallHud* indicator;
 
     void Ctor();
     void Start();

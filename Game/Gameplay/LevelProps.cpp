@@ -295,3 +295,12 @@ ZELKO_BEGIN_MANAGED_CLASS(ProfileBadge, GAME_ASSEMBLY, "", "ProfileBadge", Zelko
     ZELKO_FIELD(progress, kManagedFieldPrivate)
     ZELKO_METHOD(Start, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(BonusPrize, GAME_ASSEMBLY, "", "BonusPrize", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(outcome, kManagedFieldPrivate)
+    ZELKO_FIELD(revealed, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(Reveal, kManagedMethodPublic)
+    ZELKO_METHOD(GetOutcome, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

@@ -177,3 +177,22 @@ struct ProfileBadge : ZelkoEngine::MonoBehaviour
     void Start();
     ZELKO_MANAGED_CLASS();
 };
+
+// ---- the bonus prize, as far as the leaving screens need it: they reveal it (outcome 1 for a
+// lost level, 0 for a won one) and watch it before the scene ends; the bonus display reads the
+// outcome. The prize's own play is not here yet.
+struct BonusPrize : ZelkoEngine::MonoBehaviour
+{
+    int32_t outcome;
+    bool revealed;
+
+    void Start() {}
+    void Update() {}
+    void Reveal(int32_t revealedOutcome)
+    {
+        outcome = revealedOutcome;
+        revealed = true;
+    }
+    int32_t GetOutcome() { return outcome; }
+    ZELKO_MANAGED_CLASS();
+};

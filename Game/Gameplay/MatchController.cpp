@@ -8,6 +8,7 @@
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
+#include "Game/Services/SaveRecords.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Gameplay/GameplaySupport.h"
@@ -139,6 +140,34 @@ void GoalTrigger::OnTriggerEnter(Collider* other)
     spawner->SendMessage(Text(GameNames::CheckRemainingMessage));
 }
 
+// ---- pause, resume and the settings, for the in-level screens
+
+void MatchController::Pause()
+{
+    state = kStatePaused;
+    runState = 1;
+    Time::set_timeScale(0.0f);
+}
+
+void MatchController::Resume()
+{
+    state = 0;
+    runState = 0;
+    Time::set_timeScale(1.0f);
+}
+
+void MatchController::SetSettings(SettingsRecord* settings)
+{
+    if (sounds == nullptr)
+        sounds = Required<SoundEffects>(Gameplay::RequiredRegistry()->GetSoundObject());
+    if (settings == nullptr)
+        RaiseManagedNullReference();
+    if (settings->SoundOn)
+        sounds->Unmute();
+    else
+        sounds->Mute();
+}
+
 ZELKO_BEGIN_MANAGED_CLASS(MatchController, GAME_ASSEMBLY, "", "MatchController", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(state, kManagedFieldPublic)
     ZELKO_FIELD(runState, kManagedFieldPublic)
@@ -157,6 +186,9 @@ ZELKO_BEGIN_MANAGED_CLASS(MatchController, GAME_ASSEMBLY, "", "MatchController",
     ZELKO_METHOD(FinishLevel, kManagedMethodPublic)
     ZELKO_METHOD(EndLevel, kManagedMethodPublic)
     ZELKO_METHOD(FailLevel, kManagedMethodPublic)
+    ZELKO_METHOD(Pause, kManagedMethodPublic)
+    ZELKO_METHOD(Resume, kManagedMethodPublic)
+    ZELKO_METHOD(SetSettings, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ScoreKeeper, GAME_ASSEMBLY, "", "ScoreKeeper", ZelkoEngine::MonoBehaviour)

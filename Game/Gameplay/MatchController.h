@@ -18,6 +18,7 @@ struct LevelHud;
 struct LevelResults;
 struct ProgressFacade;
 struct SceneRegistry;
+struct SettingsRecord;
 struct SoundEffects;
 struct GoalCounter;
 
@@ -48,6 +49,18 @@ struct MatchController : ZelkoEngine::MonoBehaviour
     void EndLevel();
     // Ends the level as lost: counters stored, state 5.
     void FailLevel();
+
+    // ---- what the in-level screens need of the match: pause and resume, and the settings
+    static constexpr int32_t kStatePaused = 1;
+    static constexpr int32_t kStateRestartAsked = 2;
+    static constexpr int32_t kStateExitAsked = 3;
+    static constexpr int32_t kStateLeaving = 7;
+    // state 1, runState 1, time scale 0.
+    void Pause();
+    // state 0, runState 0, time scale 1.
+    void Resume();
+    // Applies the settings' sound flag to the sound effects.
+    void SetSettings(SettingsRecord* settings);
     ZELKO_MANAGED_CLASS();
 };
 

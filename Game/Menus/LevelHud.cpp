@@ -25,40 +25,6 @@ void TieNotice::Update()
     }
 }
 
-void ExplosiveIndicator::Register(ExplosiveBall* ball)
-{
-    if (balls == nullptr)
-        balls = static_cast<ManagedArrayOf<ExplosiveBall*>*>(NewManagedArray(&ExplosiveBall::s_ManagedClass, 8));
-    if (ball != nullptr && ball->GetKind() == 1)
-    {
-        Item(balls, 0) = ball;
-        if (used == 0)
-            used = 1;
-        return;
-    }
-    for (int32_t i = used - 1; i >= 1; --i)
-        if (Item(balls, i) == nullptr || !ZelkoEngine::Object::op_Implicit(Item(balls, i)))
-        {
-            Item(balls, i) = ball;
-            return;
-        }
-    if (used == 0)
-        used = 1; // slot 0 stays for the fused piece
-    if (used == balls->length)
-    {
-        auto* grown = static_cast<ManagedArrayOf<ExplosiveBall*>*>(NewManagedArray(&ExplosiveBall::s_ManagedClass, balls->length * 2));
-        for (int32_t i = 0; i < used; ++i)
-            Item(grown, i) = Item(balls, i);
-        balls = grown;
-    }
-    Item(balls, used++) = ball;
-}
-
-ExplosiveBall* ExplosiveIndicator::GetBall(int32_t index)
-{
-    return balls != nullptr && index >= 0 && index < used ? Item(balls, index) : nullptr;
-}
-
 ZELKO_BEGIN_MANAGED_CLASS(LevelHud, GAME_ASSEMBLY, "", "LevelHud", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(ballCount, kManagedFieldPrivate)
     ZELKO_FIELD(meter, kManagedFieldPrivate)
@@ -95,12 +61,6 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_BEGIN_MANAGED_CLASS(CameraOffsetSlider, GAME_ASSEMBLY, "", "CameraOffsetSlider", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(value, kManagedFieldPublic)
     ZELKO_METHOD(GetOffset, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(ExplosiveIndicator, GAME_ASSEMBLY, "", "ExplosiveIndicator", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(balls, kManagedFieldPrivate)
-    ZELKO_FIELD(used, kManagedFieldPrivate)
-    ZELKO_METHOD(Register, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(CountDisplay, GAME_ASSEMBLY, "", "CountDisplay", ZelkoEngine::MonoBehaviour)

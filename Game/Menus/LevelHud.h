@@ -61,18 +61,6 @@ struct CameraOffsetSlider : ZelkoEngine::MonoBehaviour
     ZELKO_MANAGED_CLASS();
 };
 
-// The explosive balls of the level: kind 0 goes to the last empty slot from index 1 on (or is
-// appended), kind 1 to slot 0.
-struct ExplosiveIndicator : ZelkoEngine::MonoBehaviour
-{
-    ManagedArrayOf<ExplosiveBall*>* balls;
-    int32_t used;
-
-    void Register(ExplosiveBall* ball);
-    int32_t GetCount() { return used; }
-    ExplosiveBall* GetBall(int32_t index);
-    ZELKO_MANAGED_CLASS();
-};
 
 struct CountDisplay : ZelkoEngine::MonoBehaviour
 {

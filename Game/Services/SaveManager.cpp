@@ -955,6 +955,7 @@ ZELKO_BEGIN_MANAGED_CLASS(SaveManager, GAME_ASSEMBLY, "", "SaveManager", ZelkoEn
     ZELKO_METHOD(Update, kManagedMethodPrivate)
     ZELKO_METHOD(SaveSettings, kManagedMethodPublic)
     ZELKO_METHOD(LoadSettings, kManagedMethodPublic)
+    ZELKO_METHOD(RateLevel, kManagedMethodPublic)
     ZELKO_METHOD(SaveCounters, kManagedMethodPublic)
     ZELKO_METHOD(LoadCounters, kManagedMethodPublic)
     ZELKO_METHOD(SaveNamedFlags, kManagedMethodPublic)

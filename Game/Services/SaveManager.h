@@ -64,6 +64,8 @@ struct SaveManager : ZelkoEngine::MonoBehaviour
     static void UnlockWorld(int32_t world);
     static bool IsWin(LevelRecord* result);
     static int32_t Stars(int32_t points, int32_t playerGoals, int32_t opponentGoals);
+    // The stars of a level's points against the two sides' scores (the target is not used).
+    static int32_t RateLevel(int32_t points, int32_t /*target*/, int32_t scoreA, int32_t scoreB) { return Stars(points, scoreA, scoreB); }
     // The result to keep of the kept one and the new one; null when neither is a win.
     static LevelRecord* BetterResult(LevelRecord* kept, LevelRecord* result);
     static int32_t CountCollected(LevelItemsRecord* stage);

@@ -8,6 +8,7 @@
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/Tests/CollisionMessage.h"
+#include "Game/Menus/InLevelHud.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
@@ -31,7 +32,7 @@ protected:
         m_Sounds = sound->AddComponent<SoundEffects>();
         Make(GameNames::MatchObjectName);
         Make(GameNames::PieceSourceObjectName)->AddComponent<PrefabPicker>();
-        Make(GameNames::BreakerScreenObjectName)->AddComponent<ExplosiveIndicator>();
+        Make(GameNames::BreakerScreenObjectName)->AddComponent<ExplosiveBallHud>();
         m_Breaker = Make(GameNames::BreakerObjectName)->AddComponent<PieceBreaker>();
         ASSERT_NE(m_Breaker, nullptr);
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/HintPopup.h"
@@ -39,6 +40,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
 namespace ScreenTestSupport
@@ -107,6 +109,7 @@ protected:
 
     void TearDown() override
     {
+        ZelkoEngine::Time::set_timeScale(1.0f); // a test that paused a match
         GetGUIEventManager().Clear();
         if (GUIState* state = GetGUIStateForDisplay(0))
             state->m_GlobalState->m_HotControl = 0;
@@ -191,6 +194,8 @@ protected:
         // The drawing scope's font: a skin in use makes its font the styles' default.
         skin->set_font(static_cast<ManagedObject*>(GetOrCreateScriptingWrapper(static_cast<::Object*>(&m_Drawing->Font()))));
         MarkedStyle(skin->get_button());
+        MarkedStyle(skin->get_box());
+        MarkedStyle(skin->get_label());
         return skin;
     }
 
@@ -287,6 +292,18 @@ protected:
         m_HintScreen->screen0 = m_HintScreen->screen2 = m_HintScreen->screen3 = Spec(1, 1, 1, 1, 0, 0, 0, 0);
     }
 
+    // The level's match object with its match controller and score keeper, whose own start and
+    // updates do not run: the screens read and change their state as the match would.
+    MatchController* AddMatch()
+    {
+        ZelkoEngine::GameObject* object = Make(GameNames::MatchObjectName);
+        m_Match = object->AddComponent<MatchController>();
+        m_Match->set_enabled(false);
+        m_Scores = object->AddComponent<ScoreKeeper>();
+        m_Scores->set_enabled(false);
+        return m_Match;
+    }
+
     // ---- running
     // The click sounds and other one-shots played so far.
     size_t OneShotsOf(ZelkoEngine::AudioClip* clip) const
@@ -352,6 +369,47 @@ protected:
         return count;
     }
 
+    // The rects of the draws of that style, in their order.
+    static std::vector<Rectf> RectsOf(const std::vector<Drawn>& drawn, ZelkoEngine::GUIStyle* style)
+    {
+        std::vector<Rectf> rects;
+        for (const Drawn& d : drawn)
+            if (d.kind == Drawn::kStyle && d.style == NativeStyle(style))
+                rects.push_back(d.rect);
+        return rects;
+    }
+
+    // The texts drawn over the draws of that style, in their order.
+    static std::vector<std::string> TextsOf(const std::vector<Drawn>& drawn, ZelkoEngine::GUIStyle* style)
+    {
+        std::vector<std::string> texts;
+        for (const Drawn& d : drawn)
+            if (d.kind == Drawn::kStyle && d.style == NativeStyle(style))
+                texts.push_back(d.text);
+        return texts;
+    }
+
+    static ZelkoEngine::GUIStyle* Custom(ZelkoEngine::GUISkin* skin, int32_t index)
+    {
+        return skin->get_customStyles()->At<ZelkoEngine::GUIStyle*>(index);
+    }
+
+    // Gives a screen with inline sets its four skins (the one of device class 1, the class of the
+    // 1024-pixel screen, is returned) and the layout as the set of every class.
+    template<class Screen>
+    ZelkoEngine::GUISkin* GiveInlineSets(Screen* screen, ManagedArrayOf<GuiRectSpec*>* layout, int32_t customStyles)
+    {
+        ZelkoEngine::GUISkin* skin = NewSkin(customStyles);
+        screen->skin0 = screen->skin2 = NewSkin(customStyles);
+        screen->skin1 = skin;
+        if constexpr (requires { screen->skin3; })
+            screen->skin3 = screen->skin0;
+        screen->layout0 = screen->layout1 = screen->layout2 = screen->layout3 = layout;
+        return skin;
+    }
+
+    MatchController* m_Match = nullptr;
+    ScoreKeeper* m_Scores = nullptr;
     ZelkoEngine::AudioSource* m_Source = nullptr;
     SoundEffects* m_Sound = nullptr;
     ProgressFacade* m_Progress = nullptr;

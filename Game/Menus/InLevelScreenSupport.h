@@ -1,0 +1,56 @@
+#pragma once
+// What the in-level screens share: the inline per-device-class sets (four skins, four sets of
+// descriptors and the set in use; a screen with three skins uses its third for class 3 too),
+// the descriptor slots raising as an array index does, the copy of chosen slots into the sets of
+// classes 0-2, numbers as texts in the game's number format, and the scene names the screens
+// rebuild from the world and level numbers. Main thread.
+#include <initializer_list>
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+namespace ZelkoEngine { struct GUISkin; }
+struct GuiRectSpec;
+
+namespace InLevelScreens
+{
+using Layout = ManagedArrayOf<GuiRectSpec*>;
+
+// A set of that many empty slots, for a screen's descriptors in use.
+Layout* NewLayout(int32_t slots);
+// The slot's descriptor; a missing set raises NullReferenceException, a slot past it
+// IndexOutOfRangeException.
+GuiRectSpec* SlotOf(Layout* layout, int32_t slot);
+// Makes the device class's skin the GUI skin and its set's descriptors the ones in use.
+void ApplyInlineSet(ZelkoEngine::GUISkin* const (&skins)[4], Layout* const (&layouts)[4], Layout* inUse);
+// Makes the descriptors in use of the slots given those of the sets of classes 0, 1 and 2.
+void CopyToClasses(Layout* const (&layouts)[4], Layout* inUse, std::initializer_list<int32_t> slots);
+
+// The number in the game's number format for numbers in texts and scene names.
+ManagedString* NumberText(int32_t value);
+// Scene-name entry 2, the separator and the world: the world's menu scene.
+ManagedString* WorldMenuSceneName(int32_t world);
+// The level-scene prefix, the separator, the world, the separator and the level.
+ManagedString* LevelSceneName(int32_t world, int32_t level);
+ManagedString* EmptyText();
+}
+
+// The fields of a screen with inline sets (four skins), in their declared order.
+#define ZELKO_INLINE_SETS()                                                                                            \
+    ZelkoEngine::GUISkin* skin0;                                                                                       \
+    ZelkoEngine::GUISkin* skin1;                                                                                       \
+    ZelkoEngine::GUISkin* skin2;                                                                                       \
+    ZelkoEngine::GUISkin* skin3;                                                                                       \
+    InLevelScreens::Layout* layout0;                                                                                   \
+    InLevelScreens::Layout* layout1;                                                                                   \
+    InLevelScreens::Layout* layout2;                                                                                   \
+    InLevelScreens::Layout* layout3;                                                                                   \
+    InLevelScreens::Layout* inUse;
+#define ZELKO_INLINE_SET_FIELDS()                                                                                      \
+    ZELKO_FIELD(skin0, kManagedFieldPublic)                                                                            \
+    ZELKO_FIELD(skin1, kManagedFieldPublic)                                                                            \
+    ZELKO_FIELD(skin2, kManagedFieldPublic)                                                                            \
+    ZELKO_FIELD(skin3, kManagedFieldPublic)                                                                            \
+    ZELKO_FIELD(layout0, kManagedFieldPublic)                                                                          \
+    ZELKO_FIELD(layout1, kManagedFieldPublic)                                                                          \
+    ZELKO_FIELD(layout2, kManagedFieldPublic)                                                                          \
+    ZELKO_FIELD(layout3, kManagedFieldPublic)                                                                          \
+    ZELKO_FIELD(inUse, kManagedFieldPrivate)
