@@ -38,6 +38,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
@@ -368,6 +369,18 @@ protected:
             count += d.kind == Drawn::kTexture && d.texture == texture ? 1 : 0;
         return count;
     }
+
+    // The log lines that hold the text.
+    static size_t CountLines(const LogCapture& log, const std::string& text)
+    {
+        size_t count = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+            count += entry.message.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    // The line a load of a scene outside the build logs.
+    static std::string LoadFailureOf(const std::string& scene) { return "Scene '" + scene + "' couldn't be loaded"; }
 
     // The rects of the draws of that style, in their order.
     static std::vector<Rectf> RectsOf(const std::vector<Drawn>& drawn, ZelkoEngine::GUIStyle* style)
