@@ -4,6 +4,7 @@
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/LevelProps.h"
+#include "Game/Menus/LevelEndScreens.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LevelResults.h"
@@ -139,14 +140,14 @@ void GoalCounter::Start()
     pointsDisplay = RequiredComponentOf<PointsDisplay>(SceneRegistry::FindGoalDisplayObjectB());
     resultScreen = RequiredComponentOf<LevelResultScreen>(SceneRegistry::FindGoalDisplayObjectA());
     pointsDisplay->SetPoints(points);
-    resultScreen->SetPoints(points);
+    resultScreen->SetGoalPoints(points);
     results = RequiredComponentOf<LevelResults>(SceneRegistry::FindResultsObject());
     spawner = RequiredComponentOf<BallSpawner>(registry->GetSpawnerObject());
     ManagedArrayOf<GameObject*>* tagged = GameObject::FindGameObjectsWithTag(Text(GameNames::PropATag));
     taggedCount = tagged != nullptr ? tagged->length : 0;
     ComputeTarget();
     resultScreen->SetTargetPoints(targetPoints);
-    resultScreen->SetBestPoints(bestPoints);
+    resultScreen->SetRecordPoints(bestPoints);
 }
 
 void GoalCounter::ComputeTarget()
@@ -165,7 +166,7 @@ void GoalCounter::AddPoints(int32_t amount)
     if (pointsDisplay == nullptr || resultScreen == nullptr)
         RaiseManagedNullReference();
     pointsDisplay->SetPoints(points);
-    resultScreen->SetPoints(points);
+    resultScreen->SetGoalPoints(points);
 }
 
 // ---- SceneDecorations

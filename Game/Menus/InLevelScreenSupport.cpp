@@ -5,6 +5,7 @@
 #include "Game/Services/ScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Runtime/Input/InputEvent.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
@@ -69,5 +70,12 @@ ManagedString* LevelSceneName(int32_t world, int32_t level)
 ManagedString* EmptyText()
 {
     return NewManagedString("", 0);
+}
+
+void PanelBackdrop(const ZelkoEngine::Rect& panel, ZelkoEngine::GUIStyle* style, bool before)
+{
+    const bool repaint = Needed(ZelkoEngine::Event::get_current())->get_type() == InputEvent::kRepaint;
+    if (before == repaint)
+        ZelkoEngine::GUI::Button(panel, EmptyText(), style);
 }
 }

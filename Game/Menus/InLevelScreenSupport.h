@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
-namespace ZelkoEngine { struct GUISkin; }
+namespace ZelkoEngine { struct GUISkin; struct GUIStyle; }
 struct GuiRectSpec;
 
 namespace InLevelScreens
@@ -31,6 +31,11 @@ ManagedString* WorldMenuSceneName(int32_t world);
 // The level-scene prefix, the separator, the world, the separator and the level.
 ManagedString* LevelSceneName(int32_t world, int32_t level);
 ManagedString* EmptyText();
+
+// The button that takes the touches on a panel, under the buttons drawn on it. It is drawn
+// first; but a button asked first for a press keeps it, so for input it is asked after the
+// panel's content (call with before = true ahead of the content, with false after it).
+void PanelBackdrop(const ZelkoEngine::Rect& panel, ZelkoEngine::GUIStyle* style, bool before);
 }
 
 // The fields of a screen with inline sets (four skins), in their declared order.

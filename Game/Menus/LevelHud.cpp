@@ -75,15 +75,6 @@ ZELKO_BEGIN_MANAGED_CLASS(PointsDisplay, GAME_ASSEMBLY, "", "PointsDisplay", Zel
     ZELKO_METHOD(SetPoints, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
-ZELKO_BEGIN_MANAGED_CLASS(LevelResultScreen, GAME_ASSEMBLY, "", "LevelResultScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(points, kManagedFieldPrivate)
-    ZELKO_FIELD(bestPoints, kManagedFieldPrivate)
-    ZELKO_FIELD(targetPoints, kManagedFieldPrivate)
-    ZELKO_METHOD(SetPoints, kManagedMethodPublic)
-    ZELKO_METHOD(SetBestPoints, kManagedMethodPublic)
-    ZELKO_METHOD(SetTargetPoints, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(ProfileDisplay, GAME_ASSEMBLY, "", "ProfileDisplay", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(lines, kManagedFieldPublic)
 ZELKO_END_MANAGED_CLASS()

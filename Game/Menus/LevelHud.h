@@ -78,16 +78,6 @@ struct PointsDisplay : ZelkoEngine::MonoBehaviour
     ZELKO_MANAGED_CLASS();
 };
 
-struct LevelResultScreen : ZelkoEngine::MonoBehaviour
-{
-    int32_t points;
-    int32_t bestPoints;
-    int32_t targetPoints;
-    void SetPoints(int32_t value) { points = value; }
-    void SetBestPoints(int32_t value) { bestPoints = value; }
-    void SetTargetPoints(int32_t value) { targetPoints = value; }
-    ZELKO_MANAGED_CLASS();
-};
 
 // The profile display the profile badge fills: the text lines it shows.
 struct ProfileDisplay : ZelkoEngine::MonoBehaviour

@@ -7,6 +7,7 @@
 #include "Game/Gameplay/BallBody.h"
 #include "Game/Gameplay/Collectible.h"
 #include "Game/Gameplay/LevelEffects.h"
+#include "Game/Menus/LevelEndScreens.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
