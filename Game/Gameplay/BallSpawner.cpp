@@ -8,6 +8,7 @@
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/RandomActivator.h"
 #include "Game/Menus/LevelHud.h"
+#include "Game/Menus/NoticeWidgets.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
@@ -44,7 +45,7 @@ void BallSpawner::Start()
     if (hud == nullptr)
         RaiseManagedNullReference();
     hud->SetBallCount(GetSequenceLength());
-    tieNotice = ComponentOf<TieNotice>(SceneRegistry::FindSpawnerDisplayObject());
+    tieNotice = ComponentOf<TimedNoticeScreen>(SceneRegistry::FindSpawnerDisplayObject());
     GameObject* match = registry->GetMatchObject();
     matchController = ComponentOf<MatchController>(match);
     scoreKeeper = ComponentOf<ScoreKeeper>(match);

@@ -18,7 +18,7 @@ struct RandomActivator;
 struct SceneRegistry;
 struct ScoreKeeper;
 struct SoundEffects;
-struct TieNotice;
+struct TimedNoticeScreen;
 
 struct BallSpawner : ZelkoEngine::MonoBehaviour
 {
@@ -39,7 +39,7 @@ struct BallSpawner : ZelkoEngine::MonoBehaviour
     SoundEffects* sounds;
     int32_t sequenceIndex;
     LevelHud* hud;
-    TieNotice* tieNotice;
+    TimedNoticeScreen* tieNotice;
     LightPulse* lightPulse;
     PrefabSet* prefabSet;
     SceneRegistry* registry;

@@ -6,6 +6,7 @@
 #include "Game/Gameplay/LevelProps.h"
 #include "Game/Menus/LevelEndScreens.h"
 #include "Game/Menus/LevelHud.h"
+#include "Game/Menus/NoticeWidgets.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/SaveManager.h"
@@ -66,7 +67,7 @@ void ChildCounterA::Init()
     if (!Object::op_Implicit(parent))
         RaiseManagedNullReference();
     total = parent->get_transform()->get_childCount();
-    display = RequiredComponentOf<CountDisplay>(SceneRegistry::FindCountDisplayObject());
+    display = RequiredComponentOf<CollectCounterScreen>(SceneRegistry::FindCountDisplayObject());
     display->SetTotal(total);
     initialised = true;
 }
@@ -76,7 +77,7 @@ void ChildCounterA::Collect()
     count += 1;
     if (display == nullptr)
         RaiseManagedNullReference();
-    display->SetCount(count);
+    display->SetFound(count);
 }
 
 namespace
@@ -110,7 +111,7 @@ void ChildCounter::Init()
     if (!Object::op_Implicit(parent))
         RaiseManagedNullReference();
     total = parent->get_transform()->get_childCount();
-    display = RequiredComponentOf<CountDisplay>(SceneRegistry::FindCountDisplayObject());
+    display = RequiredComponentOf<CollectCounterScreen>(SceneRegistry::FindCountDisplayObject());
     display->SetTotal(total);
 }
 
@@ -119,7 +120,7 @@ void ChildCounter::Collect()
     count += 1;
     if (display == nullptr)
         RaiseManagedNullReference();
-    display->SetCount(count);
+    display->SetFound(count);
     CheckComplete();
 }
 

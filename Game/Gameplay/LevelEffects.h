@@ -11,7 +11,7 @@
 
 struct BallSpawner;
 struct CollectionReward;
-struct CountDisplay;
+struct CollectCounterScreen;
 struct LevelItemsRecord;
 struct LevelResults;
 struct LevelResultScreen;
@@ -51,7 +51,7 @@ struct ChildCounterA : ZelkoEngine::MonoBehaviour
 {
     int32_t total;
     int32_t count;
-    CountDisplay* display;
+    CollectCounterScreen* display;
     ZelkoEngine::GameObject* parent;
     SceneRegistry* registry;
     bool initialised;
@@ -72,7 +72,7 @@ struct ChildCounter : ZelkoEngine::MonoBehaviour
     CollectionReward* reward;
     int32_t total;
     int32_t count;
-    CountDisplay* display;
+    CollectCounterScreen* display;
     ZelkoEngine::GameObject* parent;
     SceneRegistry* registry;
 

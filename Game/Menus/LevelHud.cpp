@@ -7,24 +7,6 @@
 
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
-void TieNotice::Ctor()
-{
-    displayTime = 3.0f;
-    timeLeft = 3.0f;
-}
-
-void TieNotice::Update()
-{
-    if (!visible)
-        return;
-    timeLeft -= ZelkoEngine::Time::get_deltaTime();
-    if (timeLeft <= 0.0f)
-    {
-        visible = false;
-        timeLeft = displayTime;
-    }
-}
-
 ZELKO_BEGIN_MANAGED_CLASS(LevelHud, GAME_ASSEMBLY, "", "LevelHud", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(ballCount, kManagedFieldPrivate)
     ZELKO_FIELD(meter, kManagedFieldPrivate)
@@ -41,15 +23,6 @@ ZELKO_BEGIN_MANAGED_CLASS(LevelHud, GAME_ASSEMBLY, "", "LevelHud", ZelkoEngine::
     ZELKO_METHOD(IsIconVisible, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
-ZELKO_BEGIN_MANAGED_CLASS(TieNotice, GAME_ASSEMBLY, "", "TieNotice", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(visible, kManagedFieldPrivate)
-    ZELKO_FIELD(displayTime, kManagedFieldPublic)
-    ZELKO_FIELD(timeLeft, kManagedFieldPrivate)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-    ZELKO_METHOD(Show, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(CameraHeightSlider, GAME_ASSEMBLY, "", "CameraHeightSlider", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(value, kManagedFieldPublic)
     ZELKO_FIELD(shown, kManagedFieldPrivate)
@@ -61,13 +34,6 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_BEGIN_MANAGED_CLASS(CameraOffsetSlider, GAME_ASSEMBLY, "", "CameraOffsetSlider", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(value, kManagedFieldPublic)
     ZELKO_METHOD(GetOffset, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(CountDisplay, GAME_ASSEMBLY, "", "CountDisplay", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(total, kManagedFieldPrivate)
-    ZELKO_FIELD(count, kManagedFieldPrivate)
-    ZELKO_METHOD(SetTotal, kManagedMethodPublic)
-    ZELKO_METHOD(SetCount, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(PointsDisplay, GAME_ASSEMBLY, "", "PointsDisplay", ZelkoEngine::MonoBehaviour)

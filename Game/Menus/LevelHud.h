@@ -1,8 +1,7 @@
 #pragma once
 // The in-level HUD and small screens that the level's behaviours feed, as far as those need
 // them: each keeps the values it is given (the remaining-balls counter, the state meter and
-// icon, shown points, pickup counts, the tie notice's visibility and countdown, the height
-// slider's value, the explosive balls of the level) and draws nothing yet. One of each per level
+// icon, shown points, the height slider's value) and draws nothing yet. One of each per level
 // scene, on the objects the registry names. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
@@ -28,18 +27,6 @@ struct LevelHud : ZelkoEngine::MonoBehaviour
     ZELKO_MANAGED_CLASS();
 };
 
-// Shown on a tie for displayTime seconds of frame time, then hidden with the countdown reset.
-struct TieNotice : ZelkoEngine::MonoBehaviour
-{
-    bool visible;
-    float displayTime;
-    float timeLeft;
-
-    void Ctor();
-    void Update();
-    void Show() { visible = true; }
-    ZELKO_MANAGED_CLASS();
-};
 
 // The in-level camera height slider: its value is added to the camera rig's height while shown.
 struct CameraHeightSlider : ZelkoEngine::MonoBehaviour
@@ -62,14 +49,6 @@ struct CameraOffsetSlider : ZelkoEngine::MonoBehaviour
 };
 
 
-struct CountDisplay : ZelkoEngine::MonoBehaviour
-{
-    int32_t total;
-    int32_t count;
-    void SetTotal(int32_t value) { total = value; }
-    void SetCount(int32_t value) { count = value; }
-    ZELKO_MANAGED_CLASS();
-};
 
 struct PointsDisplay : ZelkoEngine::MonoBehaviour
 {

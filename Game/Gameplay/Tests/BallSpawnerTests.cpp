@@ -14,6 +14,7 @@
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Menus/LevelEndScreens.h"
 #include "Game/Menus/LevelHud.h"
+#include "Game/Menus/NoticeWidgets.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SceneRegistry.h"
@@ -52,7 +53,7 @@ protected:
         Make(GameNames::CameraHelperObjectName)->AddComponent<CameraHeightSlider>();
         m_Rig = Make(GameNames::CameraRigObjectName)->AddComponent<CameraRig>();
         m_Hud = Make(GameNames::HudObjectName)->AddComponent<LevelHud>();
-        m_Notice = Make(GameNames::SpawnerDisplayObjectName)->AddComponent<TieNotice>();
+        m_Notice = Make(GameNames::SpawnerDisplayObjectName)->AddComponent<TimedNoticeScreen>();
         m_Pulse = Make(GameNames::MarkerObjectNameA)->AddComponent<LightPulse>();
         Make(GameNames::StartPointObjectName)->get_transform()->set_position({0, 1, -9});
 
@@ -141,7 +142,7 @@ protected:
     ScoreKeeper* m_Score = nullptr;
     CameraRig* m_Rig = nullptr;
     LevelHud* m_Hud = nullptr;
-    TieNotice* m_Notice = nullptr;
+    TimedNoticeScreen* m_Notice = nullptr;
     LightPulse* m_Pulse = nullptr;
     PrefabSet* m_Prefabs = nullptr;
     BallSpawner* m_Spawner = nullptr;
@@ -227,9 +228,9 @@ TEST_F(BallSpawnerTest, ATieShowsTheNoticeAndPulsesTheMarkerInsteadOfEndingTheLe
     Wait(3.25f);
     Score('B');
     Wait(2.75f);
-    EXPECT_FALSE(m_Notice->visible) << "3 s after the check";
+    EXPECT_FALSE(m_Notice->shown) << "3 s after the check";
     Wait(0.5f);
-    EXPECT_TRUE(m_Notice->visible);
+    EXPECT_TRUE(m_Notice->shown);
     EXPECT_EQ(m_Pulse->pulses, 1);
     EXPECT_EQ(m_Match->state, 0) << "neither won nor lost";
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "Game/Gameplay/LevelEffects.h"
-#include "Game/Menus/LevelHud.h"
+#include "Game/Menus/NoticeWidgets.h"
 #include "Game/Menus/PauseMenuScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/LevelResults.h"
@@ -26,7 +26,7 @@ protected:
         Make(GameNames::TagScannerObjectName)->AddComponent<TagScanner>()->set_enabled(false);
         Make(GameNames::ItemCounterObjectName)->AddComponent<ChildCounterA>()->set_enabled(false);
         Make(GameNames::CountedParentObjectName);
-        Make(GameNames::CountDisplayObjectName)->AddComponent<CountDisplay>();
+        Make(GameNames::CountDisplayObjectName)->AddComponent<CollectCounterScreen>();
 
         m_Menu = Make("PauseMenu")->AddComponent<PauseMenuScreen>();
         ManagedArrayOf<GuiRectSpec*>* menu = NewLayout(PauseMenuScreen::kSlotCount);

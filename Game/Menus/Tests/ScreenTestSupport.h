@@ -132,7 +132,7 @@ protected:
     static constexpr char kCaption[] = "Caption at 0";
 
     // A text table whose position 0 is the caption, the others "Text <position>", with keyed
-    // hint texts that use the placeholder token.
+    // hint texts that use the placeholder token and the shop's texts of item kind 2.
     static std::string TableXml()
     {
         static const char* const names[] = {
@@ -145,7 +145,7 @@ protected:
             xml += std::string("<") + names[i] + ">" + (i == 0 ? std::string(kCaption) : "Text " + std::to_string(i)) + "</" +
                    names[i] + ">\n";
         const std::string token = GameNames::HintPlaceholderToken;
-        xml += "<Keyed><HintTwo>First " + token + ", then " + token + ".</HintTwo><HintPlain>Tilt to roll.</HintPlain></Keyed>\n";
+        xml += "<Keyed><HintTwo>First " + token + ", then " + token + ".</HintTwo><HintPlain>Tilt to roll.</HintPlain><Hint2>Ramp|Place a ramp.</Hint2></Keyed>\n";
         return xml + "</TextTable>\n";
     }
 

@@ -1,0 +1,84 @@
+#pragma once
+// The level's drop-item panel: after its start delay, while the match runs, a panel per drop
+// item kind the level allows, with the stock the player owns; a press with stock spends one item
+// and drops a new object from 50 units above the world-end view, pushed down with a random force
+// and a fixed spin; a press without stock shows the localized message for 3 s of game time (which
+// stays its time even when the match stops running). Main thread.
+#include "Game/Menus/InLevelScreenSupport.h"
+#include "Game/Menus/ScreenLayout.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+
+struct HintBuilder;
+struct LocalizedTexts;
+struct MatchController;
+struct SceneDecorations;
+struct SceneRegistry;
+struct SoundEffects;
+
+struct DropItemLayout : ScreenLayout
+{
+    ZELKO_MANAGED_CLASS();
+};
+
+struct DropItemPanel : ZelkoEngine::MonoBehaviour
+{
+    // screen; then per kind (A, B) its group, background, label, button and icon; the message
+    enum Slot { kScreen, kGroupA, kBackgroundA, kLabelA, kButtonA, kIconA, kGroupB, kMessage = kGroupB + 5, kSlotCount };
+    static constexpr float kDropHeight = 50.0f;
+    static constexpr float kMessageSeconds = 3.0f;
+
+    ZelkoEngine::Texture* itemAIcon;
+    ZelkoEngine::Texture* itemBIcon;
+    ZelkoEngine::Texture* panelBackground;
+    float startDelay;
+    ScreenLayout::ByClass* layouts;
+    ScreenLayout* layoutInUse;
+    SceneRegistry* registry;
+    HintBuilder* hints;
+    SoundEffects* soundEffects;
+    SceneDecorations* decorations;
+    LocalizedTexts* texts;
+    bool ready;
+    bool messageShown;
+    ZelkoEngine::Vector3 dropPoint;
+    ManagedString* messageText;
+    MatchController* match;
+
+    void Ctor();
+    void Start();
+    void Update() {}
+    void OnGUI();
+    void ApplyLayout();
+    System::Collections::IEnumerator* WaitUntilReady();
+    System::Collections::IEnumerator* ShowMessage();
+    ZELKO_MANAGED_CLASS();
+
+private:
+    void DrawPanel(int32_t kind);
+};
+
+// Waits the panel's start delay, then makes it ready.
+struct DropPanelReadyCoroutine : ManagedObject
+{
+    DropItemPanel* screen;
+    ManagedObject* current;
+    int32_t state;
+
+    bool MoveNext();
+    ManagedObject* get_Current() { return current; }
+    void Reset() {}
+    ZELKO_MANAGED_CLASS();
+};
+
+// Shows the no-stock message for its 3 s.
+struct DropMessageCoroutine : ManagedObject
+{
+    DropItemPanel* screen;
+    ManagedObject* current;
+    int32_t state;
+
+    bool MoveNext();
+    ManagedObject* get_Current() { return current; }
+    void Reset() {}
+    ZELKO_MANAGED_CLASS();
+};
