@@ -262,8 +262,8 @@ TEST_F(BuiltDataTest, BuildSettingsListTheScenesInOrderAndCarryTheEngineVersion)
 {
     BuildSettings* settings = Load<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(settings->scenes.size(), 2 + kMenuSceneCount);
-    ASSERT_EQ(settings->m_LevelNames.size(), 2 + kMenuSceneCount);
+    ASSERT_EQ(settings->scenes.size(), 3 + kMenuSceneCount);
+    ASSERT_EQ(settings->m_LevelNames.size(), 3 + kMenuSceneCount);
     EXPECT_EQ(settings->scenes[0], core::string("Assets/Scenes/Start.zelko"));
     for (size_t i = 0; i < kMenuSceneCount; ++i)
     {
@@ -273,6 +273,8 @@ TEST_F(BuiltDataTest, BuildSettingsListTheScenesInOrderAndCarryTheEngineVersion)
     // The first level after the menus.
     EXPECT_EQ(settings->scenes[1 + kMenuSceneCount], core::string("Assets/Scenes/Level-1-1.zelko"));
     EXPECT_EQ(settings->m_LevelNames[1 + kMenuSceneCount], core::string(LevelFile(1 + kMenuSceneCount).c_str()));
+    // The first world's menu, where the level's exits lead.
+    EXPECT_EQ(settings->scenes[2 + kMenuSceneCount], core::string("Assets/Scenes/World-1.zelko"));
     EXPECT_EQ(settings->m_LevelNames[0], core::string("level0"));
     EXPECT_EQ(settings->m_Version, core::string(GetEngineVersion()));
 }
@@ -302,6 +304,32 @@ TEST_F(BuiltDataTest, EveryMenuSceneCarriesTheServiceObjectsWithTheirComponents)
         }
     }
     EXPECT_EQ(ComponentsByObject(LevelFile(kMenuSceneCount)).count("LinksScreen"), 1u) << "the links screen's test scene";
+}
+
+// The first level carries its in-level screens and the service objects they take; its exits
+// lead to the first world's menu, which carries the service objects of every menu scene.
+TEST_F(BuiltDataTest, TheFirstLevelCarriesItsScreensAndItsWorldMenuTheServiceObjects)
+{
+    const std::map<std::string, std::vector<std::string> > level = ComponentsByObject(LevelFile(1 + kMenuSceneCount));
+    const std::pair<const char*, const char*> expected[] = {
+        {"PauseScreen", "PauseScreen"},           {"StockCountHud", "StockCountHud"},   {"StockCountHud", "StockCountLayout"},
+        {"StockCountHud", "FrameAnimator"},       {"FillBarHud", "FillBarHud"},         {GameNames::BreakerScreenObjectName, "ExplosiveBallHud"},
+        {"PauseMenuScreen", "PauseMenuScreen"},   {"LevelExitScreen", "LevelExitScreen"}, {"LevelLostScreen", "LevelLostScreen"},
+        {GameNames::GoalDisplayObjectNameA, "LevelResultScreen"}, {GameNames::TextsObjectName, "LocalizedTexts"},
+        {GameNames::MenuStateObjectName, "MenuState"}, {GameNames::LoadingOverlayObjectName, "LoadingOverlay"},
+        {GameNames::ThemeObjectName, "ThemeAssets"}, {GameNames::HintsObjectName, "HintBuilder"},
+    };
+    for (const auto& [name, script] : expected)
+    {
+        const auto found = level.find(name);
+        ASSERT_NE(found, level.end()) << name;
+        EXPECT_NE(std::find(found->second.begin(), found->second.end(), script), found->second.end()) << name << " without " << script;
+    }
+    EXPECT_EQ(std::count(level.at("StockCountHud").begin(), level.at("StockCountHud").end(), std::string("StockCountLayout")), 4)
+        << "one layout per device class";
+    const std::map<std::string, std::vector<std::string> > world = ComponentsByObject(LevelFile(2 + kMenuSceneCount));
+    for (const char* name : {GameNames::RegistryObjectName, GameNames::LoadingOverlayObjectName, GameNames::TextsObjectName})
+        EXPECT_EQ(world.count(name), 1u) << name;
 }
 
 // The overlay's four skins hold the custom styles the screens draw with; the theme catalogue
