@@ -1,5 +1,6 @@
 #include "Game/Gameplay/GameTables.h"
 #include <cstring>
+#include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -33,6 +34,21 @@ ManagedString* SceneNameTable::Get(int32_t index)
 ManagedString* TextSlotDefaults::Get(int32_t index)
 {
     return Entry(kTextSlotDefaults, kCount, index);
+}
+
+int32_t ThemeList::IndexOfId(ThemeEntryList* list, int32_t id)
+{
+    if (list == nullptr)
+        RaiseManagedNullReference();
+    for (int32_t i = 0; i < list->m_Size; ++i)
+    {
+        const ThemeEntry* entry = list->m_Items->At<ThemeEntry*>(i);
+        if (entry == nullptr)
+            RaiseManagedNullReference();
+        if (entry->Id == id)
+            return i;
+    }
+    return 0;
 }
 
 ZELKO_BEGIN_MANAGED_ENUM(NamedFlagId, GAME_ASSEMBLY, "", "NamedFlagId")
@@ -71,4 +87,5 @@ ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ThemeList, GAME_ASSEMBLY, "", "ThemeList", ZelkoEngine::MonoBehaviour)
     ZELKO_METHOD(EnumCount, kManagedMethodPublic)
+    ZELKO_METHOD(IndexOfId, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

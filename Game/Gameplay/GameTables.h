@@ -59,9 +59,14 @@ struct TextSlotDefaults : ManagedObject
     ZELKO_MANAGED_CLASS();
 };
 
+struct ThemeEntryList;
+
 // The theme list's panel; the services need only its count of named flags.
 struct ThemeList : ZelkoEngine::MonoBehaviour
 {
     static int32_t EnumCount() { return kNamedFlagIdCount; }
+    // The position of the first entry with the id, 0 when none has it (a null list raises
+    // NullReferenceException).
+    static int32_t IndexOfId(ThemeEntryList* list, int32_t id);
     ZELKO_MANAGED_CLASS();
 };

@@ -1,12 +1,17 @@
 #include "Game/Gameplay/SaveCipher.h"
-#include <string>
-#include <vector>
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedCryptography.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
-#include "Platform/ManagedRuntime/ManagedStrings.h"
 
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
+
+using System::IO::MemoryStream;
+using System::Security::Cryptography::CryptoStream;
+using System::Security::Cryptography::Rfc2898DeriveBytes;
+using System::Security::Cryptography::RijndaelManaged;
+using System::Security::Cryptography::RijndaelTransform;
+using System::Text::Encoding;
 
 ManagedArray* SaveCipher::s_Vector = nullptr;
 
@@ -18,19 +23,60 @@ void Require(ManagedString* argument, const char* name)
         RaiseManagedException(CreateManagedException(&System::ArgumentNullException::s_ManagedClass, name));
 }
 
-std::vector<uint8_t> Key(ManagedString* password)
-{
-    return ManagedPbkdf2Sha1(ManagedStringToUtf8(password), {}, SaveCipher::kKeyIterations, 32);
-}
-
-std::vector<uint8_t> Vector()
+ManagedArray* Vector()
 {
     if (SaveCipher::s_Vector == nullptr)
         RaiseManagedException(CreateManagedException(&System::InvalidOperationException::s_ManagedClass,
                                                      "The save cipher has no initialisation vector"));
-    const uint8_t* bytes = static_cast<const uint8_t*>(SaveCipher::s_Vector->Elements());
-    return std::vector<uint8_t>(bytes, bytes + SaveCipher::s_Vector->length);
+    return SaveCipher::s_Vector;
 }
+
+template<class T>
+T* New(ManagedClass* klass)
+{
+    return static_cast<T*>(AllocateManagedObject(klass));
+}
+
+// What one call makes and must release on every way out, in the order it was made.
+struct CipherParts
+{
+    Rfc2898DeriveBytes* derivation = nullptr;
+    RijndaelManaged* cipher = nullptr;
+    RijndaelTransform* transform = nullptr;
+    MemoryStream* memory = nullptr;
+    CryptoStream* stream = nullptr;
+
+    CipherParts(ManagedString* password, bool encrypting)
+    {
+        derivation = New<Rfc2898DeriveBytes>(&Rfc2898DeriveBytes::s_ManagedClass);
+        derivation->Ctor(password, nullptr, SaveCipher::kKeyIterations);
+        ManagedArray* key = derivation->GetBytes(SaveCipher::kKeyLength);
+        cipher = New<RijndaelManaged>(&RijndaelManaged::s_ManagedClass);
+        cipher->Ctor();
+        cipher->set_Mode(RijndaelManaged::kCipherModeCBC);
+        transform = encrypting ? cipher->CreateEncryptor(key, Vector()) : cipher->CreateDecryptor(key, Vector());
+        std::memset(key->Elements(), 0, size_t(key->length));
+    }
+
+    ~CipherParts()
+    {
+        // Releasing never raises over a failure already on its way (a writer that failed is
+        // closed without its last block).
+        if (stream != nullptr)
+        {
+            stream->m_FinalDone = true;
+            stream->Dispose();
+        }
+        if (memory != nullptr)
+            memory->Dispose();
+        if (transform != nullptr)
+            transform->Dispose();
+        if (cipher != nullptr)
+            cipher->Dispose();
+        if (derivation != nullptr)
+            derivation->Dispose();
+    }
+};
 }
 
 bool SaveCipher::SetInitialisationVector(ManagedString* text)
@@ -40,10 +86,7 @@ bool SaveCipher::SetInitialisationVector(ManagedString* text)
     for (int32_t i = 0; i < text->length; ++i)
         if (text->chars[i] > 0x7F)
             return false;
-    ManagedArray* vector = NewManagedArray(ManagedClassOf<uint8_t>::Get(), kVectorLength);
-    for (int32_t i = 0; i < kVectorLength; ++i)
-        vector->At<uint8_t>(i) = uint8_t(text->chars[i]);
-    s_Vector = vector;
+    s_Vector = Encoding::get_ASCII()->GetBytes(text);
     return true;
 }
 
@@ -51,27 +94,39 @@ ManagedString* SaveCipher::Encrypt(ManagedString* text, ManagedString* password)
 {
     Require(text, "text");
     Require(password, "password");
-    const std::string plain = ManagedStringToUtf8(text);
-    const std::vector<uint8_t> cipher = ManagedAes256CbcEncrypt(Key(password), Vector(), std::vector<uint8_t>(plain.begin(), plain.end()));
-    const std::string stored = ManagedToBase64(cipher);
-    return NewManagedString(stored.data(), stored.size());
+    ManagedArray* bytes = Encoding::get_UTF8()->GetBytes(text);
+    CipherParts parts(password, true);
+    parts.memory = New<MemoryStream>(&MemoryStream::s_ManagedClass);
+    parts.memory->Ctor();
+    parts.stream = New<CryptoStream>(&CryptoStream::s_ManagedClass);
+    parts.stream->Ctor(parts.memory, parts.transform, 1);
+    parts.stream->Write(bytes, 0, bytes->length);
+    parts.stream->FlushFinalBlock();
+    return System::Convert::ToBase64String(parts.memory->ToArray());
 }
 
 ManagedString* SaveCipher::Decrypt(ManagedString* text, ManagedString* password)
 {
     Require(text, "text");
     Require(password, "password");
-    std::string ascii;
-    for (char16_t c : ManagedStringView(text))
+    ManagedArray* data = System::Convert::FromBase64String(text);
+    CipherParts parts(password, false);
+    parts.memory = New<MemoryStream>(&MemoryStream::s_ManagedClass);
+    parts.memory->Ctor(data);
+    parts.stream = New<CryptoStream>(&CryptoStream::s_ManagedClass);
+    parts.stream->Ctor(parts.memory, parts.transform, 0);
+    // A read may deliver less than asked before the end, so read until the stream ends; the
+    // plain text is never longer than the cipher text.
+    ManagedArray* plain = NewManagedArray(ManagedClassOf<uint8_t>::Get(), data->length);
+    int32_t total = 0;
+    for (;;)
     {
-        if (c > 0x7F)
-            RaiseManagedException(CreateManagedException(&System::FormatException::s_ManagedClass,
-                                                         "The input is not a valid Base-64 string"));
-        ascii += char(c);
+        const int32_t got = parts.stream->Read(plain, total, plain->length - total);
+        if (got == 0)
+            break;
+        total += got;
     }
-    const std::vector<uint8_t> data = ManagedFromBase64(ascii);
-    const std::vector<uint8_t> plain = ManagedAes256CbcDecrypt(Key(password), Vector(), data);
-    return NewManagedString(reinterpret_cast<const char*>(plain.data()), plain.size());
+    return Encoding::get_UTF8()->GetString(plain, 0, total);
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(SaveCipher, GAME_ASSEMBLY, "", "SaveCipher", ManagedObject)

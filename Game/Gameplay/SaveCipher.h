@@ -14,6 +14,7 @@ struct SaveCipher : ManagedObject
 {
     static constexpr int kKeyIterations = 100;
     static constexpr int kVectorLength = 16;
+    static constexpr int kKeyLength = 32;
 
     static ManagedString* Encrypt(ManagedString* text, ManagedString* password);
     static ManagedString* Decrypt(ManagedString* text, ManagedString* password);

@@ -1,5 +1,7 @@
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
@@ -30,8 +32,16 @@ float ScreenSizeHelper::GetClassScale()
     return kClassScales[GetDeviceClass()];
 }
 
+void ScreenSizeHelper::ApplyFontSize(ZelkoEngine::GUISkin* skin)
+{
+    if (skin == nullptr || skin->get_button() == nullptr)
+        RaiseManagedNullReference();
+    skin->get_button()->set_fontSize(26 * (ZelkoEngine::Screen::get_width() / 800));
+}
+
 ZELKO_BEGIN_MANAGED_CLASS(ScreenSizeHelper, GAME_ASSEMBLY, "", "ScreenSizeHelper", ManagedObject)
     ZELKO_METHOD(GetDeviceClass, kManagedMethodPublic)
     ZELKO_METHOD(GetClassSize, kManagedMethodPublic)
     ZELKO_METHOD(GetClassScale, kManagedMethodPublic)
+    ZELKO_METHOD(ApplyFontSize, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

@@ -4,11 +4,15 @@
 // Main thread.
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 
+namespace ZelkoEngine { struct GUISkin; }
+
 struct ScreenSizeHelper : ManagedObject
 {
     static int32_t GetDeviceClass();
     static int32_t GetClassSize();
     // The default text size of the device class.
     static float GetClassScale();
+    // Sets the skin's button font size to 26 for every whole 800 pixels of screen width.
+    static void ApplyFontSize(ZelkoEngine::GUISkin* skin);
     ZELKO_MANAGED_CLASS();
 };

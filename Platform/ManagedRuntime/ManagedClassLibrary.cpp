@@ -169,6 +169,7 @@ namespace
     };
 
     System::Text::Encoding* s_Utf8;
+    System::Text::Encoding* s_Ascii;
     System::AppDomain* s_CurrentDomain;
 }
 
@@ -472,12 +473,41 @@ namespace System
             return expected;
         }
 
-        ManagedString* Encoding::get_WebName() { return NewManagedString("utf-8", 5); }
+        Encoding* Encoding::get_ASCII()
+        {
+            Encoding* encoding = std::atomic_ref<Encoding*>(s_Ascii).load(std::memory_order_acquire);
+            if (encoding != nullptr)
+                return encoding;
+            auto* fresh = static_cast<Encoding*>(AllocateManagedObject(&ASCIIEncoding::s_ManagedClass));
+            Encoding* expected = nullptr;
+            if (std::atomic_ref<Encoding*>(s_Ascii).compare_exchange_strong(expected, fresh))
+                return fresh;
+            return expected;
+        }
+
+        namespace
+        {
+        bool IsAscii(const Encoding* encoding) { return encoding->klass == &ASCIIEncoding::s_ManagedClass; }
+        }
+
+        ManagedString* Encoding::get_WebName()
+        {
+            return IsAscii(this) ? NewManagedString("us-ascii", 8) : NewManagedString("utf-8", 5);
+        }
 
         ManagedArray* Encoding::GetBytes(ManagedString* text)
         {
             if (text == nullptr)
                 RaiseManagedException(CreateManagedException(&ArgumentNullException::s_ManagedClass, "s"));
+            if (IsAscii(this))
+            {
+                ManagedArray* bytes = NewManagedArray(&ManagedCore::g_Byte, text->length);
+                if (bytes == nullptr)
+                    RaiseManagedExceptionByName("System", "OutOfMemoryException", "bytes");
+                for (int32_t i = 0; i < text->length; ++i)
+                    bytes->At<uint8_t>(i) = text->chars[i] < 0x80 ? uint8_t(text->chars[i]) : uint8_t('?');
+                return bytes;
+            }
             std::string utf8(size_t(text->length) * 4, '\0');
             utf8.resize(ConvertManagedStringToUtf8(text, utf8.data()));
             ManagedArray* bytes = NewManagedArray(&ManagedCore::g_Byte, int32_t(utf8.size()));
@@ -491,7 +521,25 @@ namespace System
         {
             if (bytes == nullptr)
                 RaiseManagedException(CreateManagedException(&ArgumentNullException::s_ManagedClass, "bytes"));
-            return NewManagedString(static_cast<const char*>(bytes->Elements()), size_t(bytes->length));
+            return GetString(bytes, 0, bytes->length);
+        }
+
+        ManagedString* Encoding::GetString(ManagedArray* bytes, int32_t index, int32_t count)
+        {
+            if (bytes == nullptr)
+                RaiseManagedException(CreateManagedException(&ArgumentNullException::s_ManagedClass, "bytes"));
+            if (index < 0 || count < 0 || index > bytes->length - count)
+                RaiseManagedException(CreateManagedException(&ArgumentOutOfRangeException::s_ManagedClass, "index"));
+            const char* start = static_cast<const char*>(bytes->Elements()) + index;
+            if (IsAscii(this))
+            {
+                std::u16string text(size_t(count), u'?');
+                for (int32_t i = 0; i < count; ++i)
+                    if (uint8_t(start[i]) < 0x80)
+                        text[size_t(i)] = char16_t(start[i]);
+                return NewManagedStringUtf16(text.data(), int32_t(text.size()));
+            }
+            return NewManagedString(start, size_t(count));
         }
     }
 
@@ -658,13 +706,21 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_BEGIN_MANAGED_CLASS(System::Text::Encoding, CORLIB, "System.Text", "Encoding", ManagedObject)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic)
     ZELKO_STATIC_FIELD(s_Utf8, "s_Utf8", kManagedFieldPrivate)
+    ZELKO_STATIC_FIELD(s_Ascii, "s_Ascii", kManagedFieldPrivate)
     ZELKO_METHOD(get_UTF8, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_ASCII, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(get_WebName, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(GetBytes, kManagedMethodPublic)
-    ZELKO_METHOD(GetString, kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(static_cast<ManagedString* (Self::*)(ManagedArray*)>(&Self::GetString), "GetString", kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(static_cast<ManagedString* (Self::*)(ManagedArray*, int32_t, int32_t)>(&Self::GetString), "GetString",
+                       kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(System::Text::UTF8Encoding, CORLIB, "System.Text", "UTF8Encoding", System::Text::Encoding)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(System::Text::ASCIIEncoding, CORLIB, "System.Text", "ASCIIEncoding", System::Text::Encoding)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic)
 ZELKO_END_MANAGED_CLASS()
 

@@ -190,15 +190,25 @@ namespace System
 
     namespace Text
     {
+        // UTF-8 (no byte-order mark; invalid bytes decode to U+FFFD) or 7-bit ASCII (what it
+        // cannot hold becomes '?').
         struct Encoding : ManagedObject
         {
             static Encoding* get_UTF8();
+            static Encoding* get_ASCII();
             ManagedString* get_WebName();
             ManagedArray* GetBytes(ManagedString* text);
             ManagedString* GetString(ManagedArray* bytes);
+            // The text of count bytes from index; a range outside the array raises
+            // ArgumentOutOfRangeException.
+            ManagedString* GetString(ManagedArray* bytes, int32_t index, int32_t count);
             ZELKO_MANAGED_CLASS();
         };
         struct UTF8Encoding : Encoding
+        {
+            ZELKO_MANAGED_CLASS();
+        };
+        struct ASCIIEncoding : Encoding
         {
             ZELKO_MANAGED_CLASS();
         };

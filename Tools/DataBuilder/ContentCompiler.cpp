@@ -170,6 +170,7 @@ struct AssetRecord
     OutFile* file = nullptr;
     int64_t id = 0;
     SourceObject* prefabRoot = nullptr;
+    bool skin = false; // a GUI skin of the skin source
 };
 
 class Compiler
@@ -1047,10 +1048,11 @@ private:
             const bool text = hash == core::string::npos && (EndsWith(file, ".txt") || EndsWith(file, ".xml"));
             const bool table = EndsWith(file, ".table") && hash != core::string::npos;
             const bool prefab = EndsWith(file, ".prefab") && hash == core::string::npos;
-            if (!text && !table && !prefab)
+            const bool skin = EndsWith(file, ".guiskin") && hash == core::string::npos;
+            if (!text && !table && !prefab && !skin)
             {
-                error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables and prefabs; textures, "
-                               "meshes, sounds and fonts wait for their classes)", fieldPath.c_str(), path.c_str());
+                error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, GUI skins and prefabs; "
+                               "textures, meshes, sounds and fonts wait for their classes)", fieldPath.c_str(), path.c_str());
                 return false;
             }
             if (table)
@@ -1067,6 +1069,7 @@ private:
             m_Assets.push_back(asset);
             asset->key = path;
             asset->file = m_SharedFile;
+            asset->skin = skin;
             if (prefab)
             {
                 const Scope* saved = m_CurrentScope;
@@ -1094,6 +1097,15 @@ private:
                 return false;
             }
         }
+        else if (asset->skin)
+        {
+            if (!label.empty() || (className != "$GUISkin" && className != "$ScriptableObject" && className != "MonoBehaviour" &&
+                                   className != "Object"))
+            {
+                error = Format("%s: \"%s\" is a GUI skin, the field holds a %s", fieldPath.c_str(), path.c_str(), className.c_str());
+                return false;
+            }
+        }
         else if (!label.empty() || (className != "TextAsset" && className != "Object" && className != "EditorExtension" &&
                                     className != "NamedObject"))
         {
@@ -1113,6 +1125,8 @@ private:
         bool ok = true;
         if (asset.prefabRoot != nullptr)
             ok = EmitObject(*asset.prefabRoot, *asset.file, asset.prefabRoot->name);
+        else if (asset.skin)
+            ok = EmitSkin(asset);
         else
         {
             core::string name;
@@ -1129,6 +1143,40 @@ private:
         }
         m_Current = saved;
         return ok;
+    }
+
+    // A GUI skin from its source: the skin's stored fields by name (styles as objects of their
+    // fields, the custom styles as "m_CustomStyles"), checked against the skin's layout.
+    bool EmitSkin(AssetRecord& asset)
+    {
+        const JSONDocument* source = ParseDocument(asset.key);
+        if (source == nullptr)
+            return false;
+        ScriptingClassPtr skinClass = FindBehaviourScriptClass("ZelkoEngine.GUISkin");
+        const ClassLayout* layout = skinClass != nullptr ? m_Layouts.Of(MonoBehaviour::GetTypeStatic(), skinClass) : nullptr;
+        if (layout == nullptr)
+            return Fail(SourcePath(asset.key), "the GUI skin class gives no stored layout");
+        JSONAllocator& allocator = asset.file->document->GetAllocator();
+        JSONValue fields(*source, allocator);
+        if (fields.HasMember("m_GameObject") || fields.HasMember("m_Script"))
+            return Fail(SourcePath(asset.key), "m_GameObject and m_Script are set by the builder");
+        if (!fields.HasMember("m_Name"))
+            fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
+        JSONValue none(rapidjson::kObjectType);
+        none.AddMember("m_FileID", JSONValue(0), allocator);
+        none.AddMember("m_PathID", JSONValue(int64_t(0)), allocator);
+        fields.AddMember("m_GameObject", none, allocator);
+        fields.AddMember("m_Script", ReferenceValue(*asset.file, *m_ScriptFile, ScriptID(skinClass), allocator), allocator);
+        core::string error;
+        JSONDocument probe;
+        probe.CopyFrom(layout->defaults, probe.GetAllocator());
+        MergeJsonMembers(probe, fields, probe.GetAllocator());
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        dynamic_array<EncodedReference> references(kMemTempAlloc);
+        if (!EncodeStoredData(layout->tree, probe, bytes, references, error))
+            return Fail(SourcePath(asset.key), error);
+        InsertObject(*asset.file, asset.id, "MonoBehaviour", "ZelkoEngine.GUISkin", fields);
+        return true;
     }
 
     // A text asset's name and text: a text file whole, or one of a text table's four texts.

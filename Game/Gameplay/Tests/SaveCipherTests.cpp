@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "Game/Gameplay/SaveCipher.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedCryptography.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -94,4 +95,133 @@ TEST_F(SaveCipherTest, RoundTripsAndTheRefusedTexts)
     EXPECT_FALSE(SaveCipher::SetInitialisationVector(Text(u"0123456789abcd\u00e9f")));
     SaveCipher::s_Vector = nullptr;
     EXPECT_EQ(RaisedClass([&] { SaveCipher::Encrypt(Text(u"x"), password); }), "InvalidOperationException");
+}
+
+namespace
+{
+using System::IO::MemoryStream;
+using System::Security::Cryptography::CryptoStream;
+using System::Security::Cryptography::Rfc2898DeriveBytes;
+using System::Security::Cryptography::RijndaelManaged;
+using System::Security::Cryptography::RijndaelTransform;
+
+ManagedArray* Bytes(const std::vector<uint8_t>& bytes)
+{
+    ManagedArray* array = NewManagedArray(&ManagedCore::g_Byte, int32_t(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(array->Elements(), bytes.data(), bytes.size());
+    return array;
+}
+
+std::vector<uint8_t> Vector(ManagedArray* array)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(array->Elements());
+    return std::vector<uint8_t>(bytes, bytes + array->length);
+}
+
+template<class T>
+T* New()
+{
+    return static_cast<T*>(AllocateManagedObject(&T::s_ManagedClass));
+}
+
+MemoryStream* NewMemory(ManagedArray* over = nullptr)
+{
+    MemoryStream* memory = New<MemoryStream>();
+    if (over != nullptr)
+        memory->Ctor(over);
+    else
+        memory->Ctor();
+    return memory;
+}
+}
+
+TEST(ManagedCryptography, KeyDerivationEncodersAndMemoryStreams)
+{
+    Rfc2898DeriveBytes* whole = New<Rfc2898DeriveBytes>();
+    whole->Ctor(Text(u"pass phrase"), nullptr, 100);
+    Rfc2898DeriveBytes* halves = New<Rfc2898DeriveBytes>();
+    halves->Ctor(Text(u"pass phrase"), nullptr, 100);
+    std::vector<uint8_t> joined = Vector(halves->GetBytes(16));
+    const std::vector<uint8_t> second = Vector(halves->GetBytes(16));
+    joined.insert(joined.end(), second.begin(), second.end());
+    EXPECT_EQ(Vector(whole->GetBytes(32)), joined) << "one output, however it is taken";
+    EXPECT_EQ(joined, ManagedPbkdf2Sha1("pass phrase", {}, 100, 32)) << "PBKDF2-HMAC-SHA1 without salt";
+    EXPECT_EQ(ManagedStringView(whole->get_HashName()), u"SHA1");
+
+    System::Text::Encoding* ascii = System::Text::Encoding::get_ASCII();
+    EXPECT_EQ(Vector(ascii->GetBytes(Text(u"A\u00e9z"))), (std::vector<uint8_t>{'A', '?', 'z'}));
+    EXPECT_EQ(ManagedStringView(ascii->GetString(Bytes({'o', 0xC3, 'k'}), 0, 3)), u"o?k");
+    System::Text::Encoding* utf8 = System::Text::Encoding::get_UTF8();
+    EXPECT_EQ(Vector(utf8->GetBytes(Text(u"\u00e9"))), (std::vector<uint8_t>{0xC3, 0xA9})) << "no byte-order mark";
+    EXPECT_EQ(ManagedStringView(utf8->GetString(Bytes({'x', 0xC3, 0xA9, 'y'}), 1, 2)), u"\u00e9");
+    EXPECT_EQ(RaisedClass([&] { utf8->GetString(Bytes({1, 2}), 1, 2); }), "ArgumentOutOfRangeException");
+
+    MemoryStream* grown = NewMemory();
+    std::vector<uint8_t> big(700);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 7);
+    grown->Write(Bytes(big), 0, 300);
+    grown->Write(Bytes(big), 300, 400);
+    EXPECT_EQ(Vector(grown->ToArray()), big);
+    EXPECT_EQ(grown->Seek(-10, 2), 690);
+    ManagedArray* tail = Bytes(std::vector<uint8_t>(20));
+    EXPECT_EQ(grown->Read(tail, 0, 20), 10) << "what is left";
+    EXPECT_EQ(grown->Read(tail, 0, 20), 0) << "then the end";
+    MemoryStream* fixed = NewMemory(Bytes({1, 2, 3}));
+    EXPECT_EQ(RaisedClass([&] { fixed->Write(Bytes({9, 9}), 0, 2); fixed->Write(Bytes({9, 9}), 0, 2); }), "NotSupportedException")
+        << "a stream over an array does not grow";
+    fixed->Dispose();
+    EXPECT_EQ(RaisedClass([&] { fixed->Read(tail, 0, 1); }), "ObjectDisposedException");
+    EXPECT_EQ(Vector(fixed->ToArray()), (std::vector<uint8_t>{9, 9, 3}));
+}
+
+TEST(ManagedCryptography, TheCipherStreamReadsInChunksAndTheTextIsWholeOnlyForAReaderThatReadsToTheEnd)
+{
+    const std::vector<uint8_t> key(32, 0x42);
+    const std::vector<uint8_t> iv(16, 0x24);
+    std::vector<uint8_t> plain(3 * CryptoStream::kReadChunk + 100);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = uint8_t(i % 251);
+    RijndaelManaged* cipher = New<RijndaelManaged>();
+    cipher->Ctor();
+    EXPECT_EQ(RaisedClass([&] { cipher->set_Mode(2); }), "CryptographicException") << "only CBC";
+
+    MemoryStream* written = NewMemory();
+    CryptoStream* writer = New<CryptoStream>();
+    writer->Ctor(written, cipher->CreateEncryptor(Bytes(key), Bytes(iv)), 1);
+    for (size_t at = 0; at < plain.size(); at += 333) // writes of any size
+        writer->Write(Bytes(plain), int32_t(at), int32_t(std::min<size_t>(333, plain.size() - at)));
+    writer->FlushFinalBlock();
+    EXPECT_EQ(RaisedClass([&] { writer->FlushFinalBlock(); }), "NotSupportedException");
+    EXPECT_EQ(Vector(written->ToArray()), ManagedAes256CbcEncrypt(key, iv, plain)) << "the same bytes as one whole encryption";
+
+    CryptoStream* reader = New<CryptoStream>();
+    reader->Ctor(NewMemory(written->ToArray()), cipher->CreateDecryptor(Bytes(key), Bytes(iv)), 0);
+    ManagedArray* buffer = Bytes(std::vector<uint8_t>(plain.size() + 32));
+    const int32_t first = reader->Read(buffer, 0, buffer->length);
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, CryptoStream::kReadChunk) << "a read delivers less than asked before the end";
+    int32_t total = first;
+    for (int32_t got; (got = reader->Read(buffer, total, buffer->length - total)) != 0;)
+        total += got;
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(buffer->Elements()), static_cast<uint8_t*>(buffer->Elements()) + total), plain);
+}
+
+TEST_F(SaveCipherTest, ARecordLongerThanOneReadComesBackWholeInTheStoredFormOfTheDirectCipher)
+{
+    std::u16string record = u"{\"flags\":[";
+    while (record.size() < size_t(5 * System::Security::Cryptography::CryptoStream::kReadChunk))
+        record += u"true,false,\u00e9,";
+    record += u"true]}";
+    ManagedString* password = Text(u"a phrase of the data");
+    ManagedString* stored = SaveCipher::Encrypt(Text(record), password);
+    EXPECT_EQ(ManagedStringView(SaveCipher::Decrypt(stored, password)), record) << "not cut after the first read";
+
+    // The stored form stays what earlier versions wrote: Base64 of AES-256-CBC over the UTF-8
+    // bytes, under the derived key and the vector's ASCII bytes.
+    const std::string utf8 = ManagedStringToUtf8(Text(record));
+    const std::vector<uint8_t> direct = ManagedAes256CbcEncrypt(ManagedPbkdf2Sha1("a phrase of the data", {}, 100, 32),
+                                                                Vector(SaveCipher::s_Vector), std::vector<uint8_t>(utf8.begin(), utf8.end()));
+    EXPECT_EQ(ManagedStringToUtf8(stored), ManagedToBase64(direct));
 }

@@ -44,4 +44,5 @@ ZELKO_BEGIN_MANAGED_CLASS(ProbeBehaviour, PROBE_ASSEMBLY, "", "ProbeBehaviour", 
     ZELKO_FIELD(peer, kManagedFieldPublic)
     ZELKO_FIELD(text, kManagedFieldPublic)
     ZELKO_FIELD(prefab, kManagedFieldPublic)
+    ZELKO_FIELD(skin, kManagedFieldPublic)
 ZELKO_END_MANAGED_CLASS()

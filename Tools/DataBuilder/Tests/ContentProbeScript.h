@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
 namespace ContentProbe
 {
@@ -53,6 +54,7 @@ namespace ContentProbe
         ProbeBehaviour* peer;
         ZelkoEngine::Object* text;
         ZelkoEngine::GameObject* prefab;
+        ZelkoEngine::GUISkin* skin;
         ZELKO_MANAGED_CLASS();
     };
 }

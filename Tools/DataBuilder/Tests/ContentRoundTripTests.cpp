@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -22,6 +23,8 @@
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Scripting/AllInternalCalls.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -76,7 +79,8 @@ const char kScene[] = R"({"objects": [
                 "steps": [1, 1, 2, 3, 5], "values": [10, 20],
                 "rewards": [{"points": 1, "label": "a"}, {"points": 2, "label": "b"}],
                 "target": "Level", "anchor": "Level/Marker", "peer": "Ball:ProbeBehaviour",
-                "text": "Texts/Strings.table#table1", "prefab": "Prefabs/Ball.prefab"
+                "text": "Texts/Strings.table#table1", "prefab": "Prefabs/Ball.prefab",
+                "skin": "Skins/Plain.guiskin"
             }}
         ]},
         {"name": "Marker", "active": false}
@@ -84,6 +88,9 @@ const char kScene[] = R"({"objects": [
     {"prefab": "Prefabs/Ball.prefab", "name": "Ball", "position": [0, 5, 0],
      "overrides": {":ProbeBehaviour": {"count": 99, "target": "Level/Spawner"}, "Shell": {"active": false}}}
 ]})";
+
+// A GUI skin asset: its stored fields by name, the custom styles partly given.
+const char kSkin[] = R"({"m_CustomStyles": [{"m_Name": "screen"}, {"m_Name": "panel", "m_FontSize": 20}]})";
 
 // The prefab's own references start at its root's name and stay inside each of its copies.
 const char kPrefab[] = R"({"root": {"name": "BallRoot", "components": [
@@ -95,11 +102,12 @@ class ContentRoundTripTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        RegisterAllInternalCalls(); // the GUI skin's own calls, as its asset loads
         // The builder writes and the player reads script fields through the script manager.
         s_Scripts = CreateObject<MonoManager>();
-        const char* assemblies[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll"};
-        const int32_t types[] = {0, 2, 0};
-        for (int i = 0; i < 3; ++i)
+        const char* assemblies[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll", "ZelkoEngine.IMGUIModule.dll"};
+        const int32_t types[] = {0, 2, 0, 2};
+        for (int i = 0; i < 4; ++i)
         {
             s_Scripts->GetAssemblyNames().push_back(core::string(assemblies[i]));
             s_Scripts->GetAssemblyTypes().push_back(types[i]);
@@ -119,6 +127,7 @@ protected:
         WriteText(content / "Prefabs/Ball.prefab", kPrefab);
         WriteText(content / "Texts/notes.txt", "plain notes\n");
         WriteText(content / "Texts/Strings.table", TextTable());
+        WriteText(content / "Skins/Plain.guiskin", kSkin);
         s_Data = s_Root->PathOf("Data");
         ASSERT_TRUE(BuildDataFolder(core::string((s_Root->Path() + "/Assets").c_str()), core::string(s_Data.c_str())));
         s_PreviousDirectory = SetCurrentDirectory(core::string(s_Data.c_str()));
@@ -285,6 +294,24 @@ TEST_F(ContentRoundTripTest, PrefabInstanceKeepsItsOwnReferencesAndTakesTheOverr
     EXPECT_EQ(notes->GetScript(), core::string("plain notes\n"));
 }
 
+TEST_F(ContentRoundTripTest, SkinAssetReadsBackWithItsNameAndCustomStyles)
+{
+    ProbeBehaviour* probe = ProbeOf(Load<GameObject>("level0", 3));
+    ASSERT_NE(probe, nullptr);
+    ZelkoEngine::GUISkin* skin = probe->skin;
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(GetScriptingObjectClass(skin), &ZelkoEngine::GUISkin::s_ManagedClass);
+    EXPECT_STREQ(Native(skin)->GetName(), "Plain") << "named after its source";
+    ASSERT_NE(skin->get_customStyles(), nullptr);
+    ASSERT_EQ(skin->get_customStyles()->length, 2);
+    ZelkoEngine::GUIStyle* panel = skin->FindStyle(NewManagedString("panel", 5));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(static_cast<const ::GUIStyle*>(panel->m_NativeStyle)->m_FontSize, 20);
+    ZelkoEngine::GUIStyle* screen = skin->get_customStyles()->At<ZelkoEngine::GUIStyle*>(0);
+    EXPECT_EQ(Utf8(screen->get_name()), "screen");
+    EXPECT_NE(skin->get_button(), nullptr) << "the built-in styles take their defaults";
+}
+
 // A mistake in a script component's fields fails the build with the source, the object path and
 // the field, and the previous output stays.
 TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
@@ -310,6 +337,10 @@ TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
         {R"({"prefab": "Prefabs/Ball.prefab:Rigidbody"})", "prefab: the prefab \"Prefabs/Ball.prefab\" has no Rigidbody"},
         {R"({"peer": "Prefabs/Ball.prefab:Transform"})", "peer: the prefab \"Prefabs/Ball.prefab\" has no Transform"},
         {R"({"m_GameObject": null})", "m_GameObject and m_Script are set by the builder"},
+        {R"({"target": "Skins/Plain.guiskin"})", "target: \"Skins/Plain.guiskin\" is a GUI skin, the field holds a GameObject"},
+        {R"({"skin": "Skins/Plain.guiskin#x"})", "is no asset this build can write"},
+        {R"({"skin": "Skins/Wrong.guiskin"})", "Wrong.guiskin: m_CustomStyles[0].m_FontSize: expected an integer"},
+        {R"({"skin": "Skins/Scripted.guiskin"})", "Scripted.guiskin: m_GameObject and m_Script are set by the builder"},
     };
     for (const Case& c : cases)
     {
@@ -319,6 +350,9 @@ TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
         WriteText(content / "Managers.settings", R"({"MonoManager": {}, "BuildSettings": {}})");
         WriteText(content / "Prefabs/Ball.prefab", kPrefab);
         WriteText(content / "Texts/notes.txt", "notes");
+        WriteText(content / "Skins/Plain.guiskin", kSkin);
+        WriteText(content / "Skins/Wrong.guiskin", R"({"m_CustomStyles": [{"m_FontSize": "big"}]})");
+        WriteText(content / "Skins/Scripted.guiskin", R"({"m_Script": null})");
         WriteText(content / "Textures/Star.texture", R"({"kind": "star", "width": 8, "height": 8})");
         WriteText(content / "Scenes/Probe.scene",
                   std::string(R"({"objects": [{"name": "Level", "components": [{"script": "ProbeBehaviour", "fields": )") + c.fields + "}]}]}");

@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+#include "Game/Names/GameNames.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedReflection.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Platform/ManagedRuntime/ManagedXml.h"
 #include "Tools/DataBuilder/TextTableSource.h"
 
 namespace
@@ -59,5 +68,59 @@ TEST(TextTableSource, RefusesIncompleteOrMalformedTables)
         core::string error;
         EXPECT_FALSE(table.Parse(core::string(c.text.c_str()), error)) << c.message;
         EXPECT_NE(std::string(error.c_str()).find(c.message), std::string::npos) << error.c_str();
+    }
+}
+
+// The game's own table gives, in both languages, every field of the scripts' text table under
+// its name and the keyed texts the shop and the achievement list ask for, each with a title and
+// a body.
+TEST(GameTextTable, HoldsEveryFieldAndTheKeyedTextsTheScriptsReadInBothLanguages)
+{
+    static const char* const names[] = {
+#define ZELKO_TEXT_FIELD(POSITION, NAME) #NAME,
+#include "Game/Services/TextTableFields.inc"
+#undef ZELKO_TEXT_FIELD
+    };
+    std::ifstream file(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Texts/TextTable.table");
+    ASSERT_TRUE(file.good());
+    std::stringstream source;
+    source << file.rdbuf();
+    TextTableSource table;
+    core::string error;
+    ASSERT_TRUE(table.Parse(core::string(source.str().c_str()), error)) << error.c_str();
+    for (int i = 0; i < TextTableSource::kFieldCount; ++i)
+        EXPECT_STREQ(table.fields[size_t(i)].name.c_str(), names[i]) << "position " << i;
+
+    std::vector<std::string> keys;
+    for (int kind = 0; kind < 6; ++kind)
+        keys.push_back(GameNames::HintTextKeyPrefix + std::to_string(kind));
+    for (int id = 21; id <= 35; ++id)
+        keys.push_back(GameNames::AchievementTextKeyPrefix + std::to_string(id));
+    for (int language = 0; language < TextTableSource::kLanguageCount; ++language)
+    {
+        const core::string xml = table.WriteXml(language, GameNames::KeyedTextPathPrefix);
+        auto* input = static_cast<System::IO::StringReader*>(AllocateManagedObject(&System::IO::StringReader::s_ManagedClass));
+        input->Ctor(NewManagedString(xml.c_str(), xml.size()));
+        auto* serializer = static_cast<System::Xml::Serialization::XmlSerializer*>(
+            AllocateManagedObject(&System::Xml::Serialization::XmlSerializer::s_ManagedClass));
+        serializer->Ctor(GetManagedType(&TextTable::s_ManagedClass));
+        auto* texts = static_cast<TextTable*>(serializer->Deserialize(System::Xml::XmlReader::Create(input)));
+        ASSERT_NE(texts, nullptr);
+        for (int i = 0; i < TextTable::kFieldCount; ++i)
+            EXPECT_NE(texts->GetField(i), nullptr) << "language " << language << " position " << i;
+
+        auto* document = static_cast<System::Xml::XmlDocument*>(AllocateManagedObject(&System::Xml::XmlDocument::s_ManagedClass));
+        document->Ctor();
+        document->LoadXml(NewManagedString(xml.c_str(), xml.size()));
+        for (const std::string& key : keys)
+        {
+            const std::string path = GameNames::KeyedTextPathPrefix + key;
+            System::Xml::XmlNode* node = document->get_DocumentElement()->SelectSingleNode(NewManagedString(path.data(), path.size()));
+            ASSERT_NE(node, nullptr) << "language " << language << " key " << key;
+            const std::string text = ManagedStringToUtf8(node->get_InnerText());
+            const size_t separator = text.find(GameNames::KeyedTextSeparator);
+            EXPECT_TRUE(separator != std::string::npos && separator > 0 && separator + 1 < text.size())
+                << "language " << language << " key " << key << ": " << text;
+        }
     }
 }

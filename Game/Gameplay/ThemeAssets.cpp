@@ -1,0 +1,208 @@
+#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SaveRecords.h"
+#include "Game/Services/ScriptSupport.h"
+
+#define GAME_ASSEMBLY "Assembly-CSharp.dll"
+
+using namespace ScriptSupport;
+
+namespace
+{
+#define ZELKO_COPY_THEME_SET(PREFIX, ENTRY)                                                                          \
+    do                                                                                                               \
+    {                                                                                                                \
+        ThemeEntry* entry_ = Needed(ENTRY);                                                                          \
+        PREFIX##Color = entry_->Tint;                                                                                \
+        PREFIX##Texture1 = entry_->Texture1;                                                                         \
+        PREFIX##Texture2 = entry_->Texture2;                                                                         \
+        PREFIX##Texture3 = entry_->Texture3;                                                                         \
+        PREFIX##Texture4 = entry_->Texture4;                                                                         \
+        PREFIX##Material1 = entry_->Material1;                                                                       \
+        PREFIX##Material2 = entry_->Material2;                                                                       \
+        PREFIX##VariantMaterial2 = entry_->VariantMaterial2;                                                         \
+        PREFIX##VariantMaterial1 = entry_->VariantMaterial1;                                                         \
+        PREFIX##VariantMaterial0 = entry_->VariantMaterial0;                                                         \
+        PREFIX##Material3 = entry_->Material3;                                                                       \
+    } while (false)
+}
+
+void ThemeAssets::Start()
+{
+    if (!loaded)
+        Refresh();
+}
+
+void ThemeAssets::Refresh()
+{
+    registry = FindRegistry();
+    progress = ComponentOf<ProgressFacade>(Needed(registry)->GetProgressObject());
+    entries = Needed(ComponentOf<ThemeCatalog>(registry->GetThemeListObject()))->entries;
+    settings = Needed(progress)->GetSettings();
+    const int32_t themeId = Needed(settings)->ThemeIndex;
+    ZELKO_COPY_THEME_SET(selected, ManagedListGet(entries, ThemeList::IndexOfId(entries, themeId)));
+
+    WorldThemeTable* table = ComponentOf<WorldThemeTable>(registry->GetThemeSecondObject());
+    const int32_t world = registry->GetWorldNumber();
+    WorldThemeItem* item = Needed(ManagedListGet(Needed(table)->items, world - 1));
+    // The world never dresses the other side in the player's own theme.
+    const int32_t worldThemeId = item->ThemeId == themeId ? item->AlternativeThemeId : item->ThemeId;
+    ZELKO_COPY_THEME_SET(world, ManagedListGet(entries, ThemeList::IndexOfId(entries, worldThemeId)));
+    loaded = true;
+}
+
+#define ZELKO_THEME_GETTER(TYPE, NAME, FIELD)                                                                        \
+    TYPE ThemeAssets::NAME()                                                                                         \
+    {                                                                                                                \
+        if (!loaded)                                                                                                 \
+            Refresh();                                                                                               \
+        return FIELD;                                                                                                \
+    }
+ZELKO_THEME_GETTER(ThemeAssets::Color, GetColor, selectedColor)
+ZELKO_THEME_GETTER(ThemeAssets::Color, GetWorldColor, worldColor)
+ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetTexture1, selectedTexture1)
+ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetTexture2, selectedTexture2)
+ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetTexture3, selectedTexture3)
+ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetTexture4, selectedTexture4)
+ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetWorldTexture1, worldTexture1)
+ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetWorldTexture2, worldTexture2)
+ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetWorldTexture3, worldTexture3)
+ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetWorldTexture4, worldTexture4)
+ZELKO_THEME_GETTER(ThemeAssets::Material*, GetMaterial1, selectedMaterial1)
+ZELKO_THEME_GETTER(ThemeAssets::Material*, GetMaterial2, selectedMaterial2)
+ZELKO_THEME_GETTER(ThemeAssets::Material*, GetMaterial3, selectedMaterial3)
+ZELKO_THEME_GETTER(ThemeAssets::Material*, GetWorldMaterial1, worldMaterial1)
+ZELKO_THEME_GETTER(ThemeAssets::Material*, GetWorldMaterial2, worldMaterial2)
+ZELKO_THEME_GETTER(ThemeAssets::Material*, GetWorldMaterial3, worldMaterial3)
+#undef ZELKO_THEME_GETTER
+
+ThemeAssets::Material* ThemeAssets::GetVariantMaterial(int32_t index)
+{
+    if (!loaded)
+        Refresh();
+    return index == 2 ? selectedVariantMaterial2 : index == 0 ? selectedVariantMaterial0 : selectedVariantMaterial1;
+}
+
+ThemeAssets::Material* ThemeAssets::GetWorldVariantMaterial(int32_t index)
+{
+    if (!loaded)
+        Refresh();
+    return index == 2 ? worldVariantMaterial2 : index == 0 ? worldVariantMaterial0 : worldVariantMaterial1;
+}
+
+ThemeEntry* ThemeAssets::GetEntryById(int32_t id)
+{
+    if (!loaded)
+        Refresh();
+    return ManagedListGet(entries, ThemeList::IndexOfId(entries, id));
+}
+
+int32_t ThemeAssets::GetEntryCount()
+{
+    // Its one caller asks right after finding the component, before any load: the catalogue is
+    // looked up here then, and a scene without one has no themes.
+    if (entries == nullptr)
+    {
+        SceneRegistry* found = SceneRegistry::Find();
+        ThemeCatalog* catalog = nullptr;
+        if (found != nullptr)
+        {
+            ZelkoEngine::GameObject* holder = found->GetThemeListObject();
+            if (ZelkoEngine::Object::op_Implicit(holder))
+                catalog = holder->GetComponent<ThemeCatalog>();
+        }
+        if (!ZelkoEngine::Object::op_Implicit(catalog) || catalog->entries == nullptr)
+            return 0;
+        entries = catalog->entries;
+    }
+    return entries->m_Size;
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(ThemeEntry, GAME_ASSEMBLY, "", "ThemeEntry", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_FIELD(Id, kManagedFieldPublic)
+    ZELKO_FIELD(Tint, kManagedFieldPublic)
+    ZELKO_FIELD(Extra, kManagedFieldPublic)
+    ZELKO_FIELD(Material1, kManagedFieldPublic)
+    ZELKO_FIELD(Material2, kManagedFieldPublic)
+    ZELKO_FIELD(VariantMaterial2, kManagedFieldPublic)
+    ZELKO_FIELD(VariantMaterial1, kManagedFieldPublic)
+    ZELKO_FIELD(VariantMaterial0, kManagedFieldPublic)
+    ZELKO_FIELD(Material3, kManagedFieldPublic)
+    ZELKO_FIELD(Texture1, kManagedFieldPublic)
+    ZELKO_FIELD(Texture2, kManagedFieldPublic)
+    ZELKO_FIELD(Texture3, kManagedFieldPublic)
+    ZELKO_FIELD(Texture4, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ThemeEntryList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_MANAGED_LIST_MEMBERS(&ThemeEntry::s_ManagedClass)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ThemeCatalog, GAME_ASSEMBLY, "", "ThemeCatalog", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(entries, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(WorldThemeItem, GAME_ASSEMBLY, "", "WorldThemeItem", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_FIELD(Value, kManagedFieldPublic)
+    ZELKO_FIELD(ThemeId, kManagedFieldPublic)
+    ZELKO_FIELD(AlternativeThemeId, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(WorldThemeItemList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_MANAGED_LIST_MEMBERS(&WorldThemeItem::s_ManagedClass)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(WorldThemeTable, GAME_ASSEMBLY, "", "WorldThemeTable", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(items, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ThemeAssets, GAME_ASSEMBLY, "", "ThemeAssets", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(settings, kManagedFieldPrivate)
+    ZELKO_FIELD(progress, kManagedFieldPrivate)
+    ZELKO_FIELD(entries, kManagedFieldPrivate)
+#define ZELKO_THEME_SET_REGISTRATION(PREFIX)                                                                         \
+    ZELKO_FIELD(PREFIX##Color, kManagedFieldPrivate)                                                                 \
+    ZELKO_FIELD(PREFIX##Texture1, kManagedFieldPrivate)                                                              \
+    ZELKO_FIELD(PREFIX##Texture2, kManagedFieldPrivate)                                                              \
+    ZELKO_FIELD(PREFIX##Texture3, kManagedFieldPrivate)                                                              \
+    ZELKO_FIELD(PREFIX##Texture4, kManagedFieldPrivate)                                                              \
+    ZELKO_FIELD(PREFIX##Material1, kManagedFieldPrivate)                                                             \
+    ZELKO_FIELD(PREFIX##Material2, kManagedFieldPrivate)                                                             \
+    ZELKO_FIELD(PREFIX##VariantMaterial2, kManagedFieldPrivate)                                                      \
+    ZELKO_FIELD(PREFIX##VariantMaterial1, kManagedFieldPrivate)                                                      \
+    ZELKO_FIELD(PREFIX##VariantMaterial0, kManagedFieldPrivate)                                                      \
+    ZELKO_FIELD(PREFIX##Material3, kManagedFieldPrivate)
+    ZELKO_THEME_SET_REGISTRATION(selected)
+    ZELKO_THEME_SET_REGISTRATION(world)
+#undef ZELKO_THEME_SET_REGISTRATION
+    ZELKO_FIELD(loaded, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(Refresh, kManagedMethodPublic)
+    ZELKO_METHOD(GetColor, kManagedMethodPublic)
+    ZELKO_METHOD(GetWorldColor, kManagedMethodPublic)
+    ZELKO_METHOD(GetTexture1, kManagedMethodPublic)
+    ZELKO_METHOD(GetTexture2, kManagedMethodPublic)
+    ZELKO_METHOD(GetTexture3, kManagedMethodPublic)
+    ZELKO_METHOD(GetTexture4, kManagedMethodPublic)
+    ZELKO_METHOD(GetWorldTexture1, kManagedMethodPublic)
+    ZELKO_METHOD(GetWorldTexture2, kManagedMethodPublic)
+    ZELKO_METHOD(GetWorldTexture3, kManagedMethodPublic)
+    ZELKO_METHOD(GetWorldTexture4, kManagedMethodPublic)
+    ZELKO_METHOD(GetMaterial1, kManagedMethodPublic)
+    ZELKO_METHOD(GetMaterial2, kManagedMethodPublic)
+    ZELKO_METHOD(GetMaterial3, kManagedMethodPublic)
+    ZELKO_METHOD(GetWorldMaterial1, kManagedMethodPublic)
+    ZELKO_METHOD(GetWorldMaterial2, kManagedMethodPublic)
+    ZELKO_METHOD(GetWorldMaterial3, kManagedMethodPublic)
+    ZELKO_METHOD(GetVariantMaterial, kManagedMethodPublic)
+    ZELKO_METHOD(GetWorldVariantMaterial, kManagedMethodPublic)
+    ZELKO_METHOD(GetEntryById, kManagedMethodPublic)
+    ZELKO_METHOD(GetEntryCount, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,98 @@
+#pragma once
+// The menu screen of link buttons (one per non-empty link slot of the saved text slots, each
+// with its shadow and icon) and a back button while no hint is up, laid out per device class;
+// and the two button coroutines every screen's buttons start by method name. The load coroutine
+// plays the click, shows the loading overlay, waits 0.35 s of game time and loads its target (or
+// quits for the quit marker); the screen's busy flag makes the first click win until the scene
+// ends. The link coroutine clicks, waits and opens its address, with no busy flag and no
+// overlay. Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+
+namespace ZelkoEngine { struct GUISkin; }
+struct GuiRectSpec;
+struct LinksScreen;
+struct LoadingOverlay;
+struct MenuState;
+struct ProgressFacade;
+struct SceneRegistry;
+struct SoundEffects;
+
+struct ButtonLoadCoroutine : ManagedObject
+{
+    static constexpr float kWaitSeconds = 0.35f;
+
+    ManagedString* target; // a scene name or the quit marker
+    LinksScreen* screen;
+    ManagedObject* current;
+    int32_t state; // 0 before the first step, 1 after the wait, -1 finished
+
+    bool MoveNext();
+    ManagedObject* get_Current() { return current; }
+    void Reset() {}
+    ZELKO_MANAGED_CLASS();
+};
+
+struct ButtonLinkCoroutine : ManagedObject
+{
+    ManagedString* url;
+    LinksScreen* screen;
+    ManagedObject* current;
+    int32_t state;
+
+    bool MoveNext();
+    ManagedObject* get_Current() { return current; }
+    void Reset() {}
+    ZELKO_MANAGED_CLASS();
+};
+
+struct LinksScreen : ZelkoEngine::MonoBehaviour
+{
+    using Texture = ZelkoEngine::Texture;
+    using Layout = ManagedArrayOf<GuiRectSpec*>;
+    // The descriptor slots of a layout set, in their order.
+    enum Slot
+    {
+        kScreen,
+        kPanel,
+        kLink0Button,
+        kLink0Icon, // link i's button and icon at kLink0Button + 2 i and the slot after it
+        kBackButton = kLink0Button + 8,
+        kBackIcon,
+        kSlotCount
+    };
+    static constexpr int32_t kLinkCount = 4;
+
+    ZelkoEngine::GUISkin* skin0;
+    ZelkoEngine::GUISkin* skin1;
+    ZelkoEngine::GUISkin* skin2;
+    ZelkoEngine::GUISkin* skin3;
+    Texture* linkIcon0;
+    Texture* linkIcon1;
+    Texture* linkIcon2;
+    Texture* linkIcon3;
+    Texture* backIcon;
+    Texture* shadowTexture;
+    Layout* layout0; // twelve descriptors per device class
+    Layout* layout1;
+    Layout* layout2;
+    Layout* layout3;
+    Layout* inUse;
+    SceneRegistry* registry;
+    SoundEffects* soundEffects;
+    ProgressFacade* progress;
+    MenuState* menuState;
+    LoadingOverlay* loadingOverlay;
+    bool busy;
+    int32_t shadowOffset;
+
+    void Ctor();
+    void Start();
+    void Update() {}
+    void OnGUI();
+    void ApplyLayout();
+    void CopyLayoutToClasses();
+    System::Collections::IEnumerator* LoadSceneAfterClick(ManagedString* target);
+    System::Collections::IEnumerator* OpenLinkAfterClick(ManagedString* url);
+    ZELKO_MANAGED_CLASS();
+};

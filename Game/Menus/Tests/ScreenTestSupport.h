@@ -1,0 +1,338 @@
+#pragma once
+// The fixture of the screen tests: the game-service fixture with the scene's service objects
+// (registry, sound effects with a recording audio source, progress, once flags, menu state,
+// texts, the loading overlay with its frame animator), a 1024 x 768 screen, GUI skins with
+// plain custom styles, square textures, layout descriptors, and GUI passes driven by scripted
+// events. What the screens drew is read back as the frame's GUI draw list: which style or
+// texture was drawn at which rect (in the coordinates of the group it was drawn in).
+#include <string>
+#include <vector>
+#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SoundEffects.h"
+#include "Game/Services/Tests/ServicesTestSupport.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/AudioSource.h"
+#include "Modules/IMGUI/GUIManager.h"
+#include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Tests/GUIScriptedEvents.h"
+#include "Modules/IMGUI/Tests/IMGUITestDoubles.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "Modules/IMGUI/GUIClip.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+namespace ScreenTestSupport
+{
+using namespace ServicesTestSupport;
+
+struct Drawn
+{
+    enum Kind { kStyle, kTexture };
+    int kind;
+    const void* style; // the native style of a style draw
+    std::string text;
+    int32_t texture; // instance ID of a texture draw
+    Rectf rect;
+};
+
+class ScreenTest : public ServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        ResetGUITestDoubles();
+        GetGUIEventManager().Clear();
+        ClearGUIDrawList();
+        // The GUI's texture materials over one-pass shaders of their names, made afresh.
+        for (const char* name : {"Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect"})
+        {
+            Shader* shader = CreateObject<Shader>();
+            shader->SetName(name);
+            shader->SetActivePassCount(1);
+            m_Shaders.push_back(shader);
+        }
+        ResetGUIClipGlobals();
+        ScreenManager& screen = ScreenManager::Instance();
+        m_ScreenWidth = screen.GetWidth();
+        m_ScreenHeight = screen.GetHeight();
+        screen.SetRenderingSize(1024, 768);
+
+        Make(GameNames::RegistryObjectName)->AddComponent<SceneRegistry>();
+        ZelkoEngine::GameObject* sound = Make(GameNames::SoundObjectName);
+        m_Source = sound->AddComponent<ZelkoEngine::AudioSource>();
+        m_Sound = sound->AddComponent<SoundEffects>();
+        m_Sound->clickClip = NewClip();
+        m_Sound->popupClip = NewClip();
+        m_Progress = Make(GameNames::ProgressObjectName)->AddComponent<ProgressFacade>();
+        m_OnceFlags = Make(GameNames::OnceFlagsObjectName)->AddComponent<OnceFlags>();
+        m_MenuState = Make(GameNames::MenuStateObjectName)->AddComponent<MenuState>();
+
+        m_Texts = Make(GameNames::TextsObjectName)->AddComponent<LocalizedTexts>();
+        m_Texts->tableAsset0 = TextAssetOf(TableXml());
+
+        ZelkoEngine::GameObject* overlay = Make(GameNames::LoadingOverlayObjectName);
+        m_Animator = overlay->AddComponent<FrameAnimator>();
+        m_Animator->frames = NewFrames({0.1f, 0.1f});
+        m_Overlay = overlay->AddComponent<LoadingOverlay>();
+        m_Overlay->skin0 = m_Overlay->skin1 = m_Overlay->skin2 = m_Overlay->skin3 = NewSkin(12);
+        m_Overlay->background = NewTexture();
+        ManagedArrayOf<GuiRectSpec*>* overlayLayout = NewLayout(LoadingOverlay::kSlotCount);
+        overlayLayout->At<GuiRectSpec*>(LoadingOverlay::kScreen) = Spec(1.0f, 1.0f, 1, 1, 0, 0, 0, 0);
+        overlayLayout->At<GuiRectSpec*>(LoadingOverlay::kCaption) = Spec(400, 60, 0, 0, 1, 0, 1, 0, 0, 100);
+        overlayLayout->At<GuiRectSpec*>(LoadingOverlay::kAnimation) = Spec(64, 64, 0, 0, 1, 1, 1, 1);
+        m_Overlay->layout0 = m_Overlay->layout1 = m_Overlay->layout2 = m_Overlay->layout3 = overlayLayout;
+    }
+
+    void TearDown() override
+    {
+        GetGUIEventManager().Clear();
+        ClearGUIDrawList();
+        if (GUIState* state = GetGUIStateForDisplay(0))
+            state->m_GlobalState->m_HotControl = 0;
+        ServicesTest::TearDown();
+        ResetGUITestDoubles();
+        for (::Object* object : m_Assets)
+            DestroyObjectImmediately(object);
+        for (Material* material : {GetGUIClipMaterial(), GetGUIBlitMaterial(), GetGUIRoundedRectMaterial()})
+            if (material != nullptr)
+                DeleteObject(material);
+        ResetGUIClipGlobals();
+        for (Shader* shader : m_Shaders)
+            DeleteObject(shader);
+        ScreenManager::Instance().SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
+    }
+
+    // ---- data
+    static constexpr char kCaption[] = "Caption at 0";
+
+    // A text table whose position 0 is the caption, the others "Text <position>", with keyed
+    // hint texts that use the placeholder token.
+    static std::string TableXml()
+    {
+        static const char* const names[] = {
+#define ZELKO_TEXT_FIELD(POSITION, NAME) #NAME,
+#include "Game/Services/TextTableFields.inc"
+#undef ZELKO_TEXT_FIELD
+        };
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TextTable>\n";
+        for (int i = 0; i < TextTable::kFieldCount; ++i)
+            xml += std::string("<") + names[i] + ">" + (i == 0 ? std::string(kCaption) : "Text " + std::to_string(i)) + "</" +
+                   names[i] + ">\n";
+        const std::string token = GameNames::HintPlaceholderToken;
+        xml += "<Keyed><HintTwo>First " + token + ", then " + token + ".</HintTwo><HintPlain>Tilt to roll.</HintPlain></Keyed>\n";
+        return xml + "</TextTable>\n";
+    }
+
+    ZelkoEngine::TextAsset* TextAssetOf(const std::string& text)
+    {
+        ::TextAsset* native = CreateObject<::TextAsset>();
+        native->SetScript(core::string(text.c_str()));
+        m_Assets.push_back(native);
+        return static_cast<ZelkoEngine::TextAsset*>(GetOrCreateScriptingWrapper(native));
+    }
+
+    ZelkoEngine::AudioClip* NewClip()
+    {
+        ::AudioClip* clip = CreateObject<::AudioClip>();
+        m_Assets.push_back(clip);
+        return static_cast<ZelkoEngine::AudioClip*>(GetOrCreateScriptingWrapper(clip));
+    }
+
+    // A square texture (drawn with any scale mode it fills a square rect exactly).
+    ZelkoEngine::Texture* NewTexture()
+    {
+        Texture2D* texture = CreateObject<Texture2D>();
+        EXPECT_TRUE(texture->ValidateAndAllocate(16, 16, kTexFormatRGBA32, 0, 1, 1));
+        m_Assets.push_back(texture);
+        return static_cast<ZelkoEngine::Texture*>(GetOrCreateScriptingWrapper(texture));
+    }
+
+    static int32_t IdOf(ZelkoEngine::Object* object) { return static_cast<::Object*>(object->GetNativePointer())->GetInstanceID(); }
+
+    static ZelkoEngine::GUIStyle* NewStyle()
+    {
+        auto* style = static_cast<ZelkoEngine::GUIStyle*>(AllocateManagedObject(&ZelkoEngine::GUIStyle::s_ManagedClass));
+        style->Ctor();
+        return style;
+    }
+
+    // A skin with that many plain custom styles.
+    ZelkoEngine::GUISkin* NewSkin(int32_t customStyles)
+    {
+        ZelkoEngine::GUISkin* skin = ZelkoEngine::ScriptableObject::CreateInstance<ZelkoEngine::GUISkin>();
+        m_Assets.push_back(static_cast<::Object*>(skin->GetNativePointer()));
+        auto* styles = static_cast<ManagedArrayOf<ZelkoEngine::GUIStyle*>*>(
+            NewManagedArray(&ZelkoEngine::GUIStyle::s_ManagedClass, customStyles));
+        for (int32_t i = 0; i < customStyles; ++i)
+            styles->At<ZelkoEngine::GUIStyle*>(i) = NewStyle();
+        skin->set_customStyles(styles);
+        return skin;
+    }
+
+    static const void* NativeStyle(ZelkoEngine::GUIStyle* style) { return style->m_NativeStyle; }
+
+    static ManagedArrayOf<GuiRectSpec*>* NewLayout(int32_t slots)
+    {
+        return static_cast<ManagedArrayOf<GuiRectSpec*>*>(NewManagedArray(&GuiRectSpec::s_ManagedClass, slots));
+    }
+
+    static GuiAlignment* Alignment(int32_t horizontal, int32_t vertical)
+    {
+        auto* alignment = static_cast<GuiAlignment*>(AllocateManagedObject(&GuiAlignment::s_ManagedClass));
+        alignment->horizontal = horizontal;
+        alignment->vertical = vertical;
+        return alignment;
+    }
+
+    // A descriptor without margins: size and modes, pivot and anchor codes, offset.
+    static GuiRectSpec* Spec(float width, float height, int32_t widthMode, int32_t heightMode, int32_t pivotX, int32_t pivotY,
+                             int32_t anchorX, int32_t anchorY, float offsetX = 0.0f, float offsetY = 0.0f)
+    {
+        auto* spec = static_cast<GuiRectSpec*>(AllocateManagedObject(&GuiRectSpec::s_ManagedClass));
+        spec->width = width;
+        spec->height = height;
+        spec->widthMode = widthMode;
+        spec->heightMode = heightMode;
+        spec->margins = static_cast<GuiMargins*>(AllocateManagedObject(&GuiMargins::s_ManagedClass));
+        spec->pivot = Alignment(pivotX, pivotY);
+        spec->anchor = Alignment(anchorX, anchorY);
+        spec->offsetX = offsetX;
+        spec->offsetY = offsetY;
+        return spec;
+    }
+
+    AnimationFrameList* NewFrames(std::vector<float> durations)
+    {
+        auto* frames = static_cast<AnimationFrameList*>(AllocateManagedObject(&AnimationFrameList::s_ManagedClass));
+        for (float duration : durations)
+        {
+            auto* frame = static_cast<AnimationFrame*>(AllocateManagedObject(&AnimationFrame::s_ManagedClass));
+            frame->texture = NewTexture();
+            frame->duration = duration;
+            ManagedListAdd(frames, frame);
+        }
+        return frames;
+    }
+
+    // The theme catalogue (ids 3, 5 and 8 with their own textures; the settings' theme 3, world
+    // 1's theme 5), the theme assets and the hint popup screen (layouts for device class 1).
+    void AddThemesAndHintScreen()
+    {
+        m_Progress->GetSettings()->ThemeIndex = 3;
+        ThemeCatalog* catalog = Make(GameNames::ThemeListObjectName)->AddComponent<ThemeCatalog>();
+        catalog->entries = static_cast<ThemeEntryList*>(AllocateManagedObject(&ThemeEntryList::s_ManagedClass));
+        for (int32_t id : {3, 5, 8})
+        {
+            auto* entry = static_cast<ThemeEntry*>(AllocateManagedObject(&ThemeEntry::s_ManagedClass));
+            entry->Id = id;
+            entry->Texture1 = NewTexture();
+            entry->Texture2 = NewTexture();
+            ManagedListAdd(catalog->entries, entry);
+        }
+        m_ThemeEntries = catalog->entries;
+        WorldThemeTable* worlds = Make(GameNames::ThemeSecondObjectName)->AddComponent<WorldThemeTable>();
+        worlds->items = static_cast<WorldThemeItemList*>(AllocateManagedObject(&WorldThemeItemList::s_ManagedClass));
+        auto* first = static_cast<WorldThemeItem*>(AllocateManagedObject(&WorldThemeItem::s_ManagedClass));
+        first->ThemeId = 5;
+        first->AlternativeThemeId = 8;
+        ManagedListAdd(worlds->items, first);
+        Make(GameNames::ThemeObjectName)->AddComponent<ThemeAssets>();
+
+        m_HintScreen = Make(GameNames::HintScreenObjectName)->AddComponent<HintPopupScreen>();
+        m_HintSkin = NewSkin(10);
+        m_HintScreen->skin0 = m_HintScreen->skin2 = NewSkin(10);
+        m_HintScreen->skin1 = m_HintSkin;
+        m_HintScreen->defaultIcon = NewTexture();
+        m_HintScreen->defaultFrame = NewTexture();
+        m_HintScreen->screen1 = Spec(1, 1, 1, 1, 0, 0, 0, 0);
+        m_HintScreen->panel1 = Spec(600, 200, 0, 0, 1, 1, 1, 1);   // (212, 284)
+        m_HintScreen->label1 = Spec(500, 100, 0, 0, 1, 1, 1, 1);   // (50, 50) inside the panel
+        m_HintScreen->picture1 = Spec(128, 128, 0, 0, 1, 2, 1, 1); // (448, 256)
+        m_HintScreen->screen0 = m_HintScreen->screen2 = m_HintScreen->screen3 = Spec(1, 1, 1, 1, 0, 0, 0, 0);
+    }
+
+    // ---- running
+    // The click sounds and other one-shots played so far.
+    size_t OneShotsOf(ZelkoEngine::AudioClip* clip) const
+    {
+        size_t count = 0;
+        for (const ::AudioSource::OneShot& shot : static_cast<::AudioSource*>(m_Source->GetNativePointer())->GetOneShots())
+            count += shot.clip == IdOf(clip) ? 1 : 0;
+        return count;
+    }
+
+    // One repaint of the display; what it drew.
+    std::vector<Drawn> Repaint()
+    {
+        ClearGUIDrawList();
+        GetGUIManager()->RepaintDisplay(0);
+        std::vector<Drawn> drawn;
+        for (const GUIDrawCommand& command : GetGUIDrawList())
+        {
+            if (command.kind == GUIDrawCommand::kStyle)
+                drawn.push_back(Drawn{Drawn::kStyle, command.style, command.text.c_str(), 0, command.rect});
+            else if (command.kind == GUIDrawCommand::kTexture)
+                drawn.push_back(Drawn{Drawn::kTexture, nullptr, "", command.image, command.rect});
+        }
+        ClearGUIDrawList();
+        return drawn;
+    }
+
+    // A scripted MouseDown and MouseUp at the centre of the rect (screen pixels), sent as the
+    // frame's GUI step sends them.
+    static void Click(const Rectf& rect)
+    {
+        QueueGUIMouseEventAt(InputEvent::kMouseDown, rect);
+        QueueGUIMouseEventAt(InputEvent::kMouseUp, rect);
+        GetGUIManager()->SendQueuedEvents();
+        GetGUIEventManager().Clear();
+    }
+
+    static bool DrewTextureAt(const std::vector<Drawn>& drawn, int32_t texture, const Rectf& rect)
+    {
+        for (const Drawn& d : drawn)
+            if (d.kind == Drawn::kTexture && d.texture == texture && d.rect == rect)
+                return true;
+        return false;
+    }
+
+    static size_t CountTexture(const std::vector<Drawn>& drawn, int32_t texture)
+    {
+        size_t count = 0;
+        for (const Drawn& d : drawn)
+            count += d.kind == Drawn::kTexture && d.texture == texture ? 1 : 0;
+        return count;
+    }
+
+    ZelkoEngine::AudioSource* m_Source = nullptr;
+    SoundEffects* m_Sound = nullptr;
+    ProgressFacade* m_Progress = nullptr;
+    OnceFlags* m_OnceFlags = nullptr;
+    LocalizedTexts* m_Texts = nullptr;
+    ThemeEntryList* m_ThemeEntries = nullptr;
+    HintPopupScreen* m_HintScreen = nullptr;
+    ZelkoEngine::GUISkin* m_HintSkin = nullptr;
+    MenuState* m_MenuState = nullptr;
+    FrameAnimator* m_Animator = nullptr;
+    LoadingOverlay* m_Overlay = nullptr;
+    std::vector<::Object*> m_Assets;
+    std::vector<Shader*> m_Shaders;
+    int m_ScreenWidth = 0;
+    int m_ScreenHeight = 0;
+};
+}
