@@ -5,6 +5,7 @@
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/LevelSelectScreen.h"
 #include "Game/Menus/LoadingOverlay.h"
+#include "Game/Menus/MenuScreenParts.h"
 #include "Game/Menus/ScreenSizeHelper.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ProgressFacade.h"
@@ -20,6 +21,7 @@
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
+using namespace MenuScreenParts;
 using ZelkoEngine::GUI;
 using Rect = ZelkoEngine::Rect;
 
@@ -27,30 +29,6 @@ namespace
 {
 constexpr int32_t kFirstRunFlag = 0;
 constexpr int32_t kEntryStyle = 16;
-
-GuiRectSpec* SlotOf(ManagedArrayOf<GuiRectSpec*>* layout, int32_t slot)
-{
-    Needed(layout);
-    if (slot < 0 || slot >= layout->length)
-        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
-    return layout->At<GuiRectSpec*>(slot);
-}
-
-ManagedString* Empty()
-{
-    return NewManagedString("", 0);
-}
-
-// The inline-sets form of the layout selection: the class's skin becomes the GUI skin and its
-// descriptors the ones in use.
-void ApplyInlineSets(ZelkoEngine::GUISkin* const (&skins)[4], ManagedArrayOf<GuiRectSpec*>* const (&layouts)[4],
-                     ManagedArrayOf<GuiRectSpec*>* inUse, int32_t slots)
-{
-    const int32_t deviceClass = ScreenSizeHelper::GetDeviceClass();
-    GUI::set_skin(skins[deviceClass]);
-    for (int32_t slot = 0; slot < slots; ++slot)
-        Needed(inUse)->At<GuiRectSpec*>(slot) = SlotOf(layouts[deviceClass], slot);
-}
 
 Rect Moved(const Rect& r, float by)
 {
@@ -64,9 +42,7 @@ bool DrawEntry(const Rect& button, float shadowShift, ZelkoEngine::Texture* shad
 {
     GUI::DrawTexture(Moved(button, shadowShift), shadow, 2);
     const bool clicked = GUI::Button(button, Empty(), CustomStyleOf(style));
-    GUI::PushGroup(button);
-    GUI::DrawTexture(GuiLayoutHelper::LayoutRect(icon, button), iconTexture, 2);
-    GUI::PopGroup();
+    DrawIconInside(button, icon, iconTexture);
     return clicked;
 }
 
@@ -76,10 +52,6 @@ ManagedString* PlayTarget(OnceFlags* flags)
     return SceneNameTable::Get(Needed(flags)->IsSet(kFirstRunFlag) ? 1 : 5);
 }
 
-void PlayOnOwnSource(ZelkoEngine::MonoBehaviour* screen, ZelkoEngine::AudioClip* clip)
-{
-    Needed(screen->GetComponent<ZelkoEngine::AudioSource>())->PlayOneShot(clip);
-}
 }
 
 // ---- the title menu ----------------------------------------------------------------------------
@@ -143,9 +115,7 @@ void MainMenuScreen::OnGUI()
         const Rect quit = GuiLayoutHelper::LayoutRect(SlotOf(inUse, kQuit), screen);
         if (GUI::Button(quit, Empty()))
             StartCoroutine(NameText(GameNames::LoadSceneMethodName), NameText(GameNames::QuitMarker));
-        GUI::PushGroup(quit);
-        GUI::DrawTexture(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kQuitIcon), quit), quitIcon, 2);
-        GUI::PopGroup();
+        DrawIconInside(quit, SlotOf(inUse, kQuitIcon), quitIcon);
 
         const Rect corner{300.0f, float(ZelkoEngine::Screen::get_height() - 100), 120.0f, 100.0f};
         if (GUI::Button(corner, NameText(GameNames::MainMenuCornerCaption)))
@@ -186,19 +156,11 @@ void SlidingMenuScreen::Ctor()
     highlightCount = 6;
     panelOffset = -500.0f;
     entryStyles = static_cast<ManagedArrayOf<int32_t>*>(NewManagedArray(ManagedClassOf<int32_t>::Get(), kEntryCount));
-    layouts = static_cast<ManagedArrayOf<SlidingMenuLayout*>*>(NewManagedArray(&SlidingMenuLayout::s_ManagedClass, 4));
 }
 
 void SlidingMenuScreen::Start()
 {
-    // Of two layouts of one class the later wins; classes outside 0-3 are ignored.
-    ManagedArrayOf<SlidingMenuLayout*>* found = GetComponents<SlidingMenuLayout>();
-    for (int32_t i = 0; i < found->length; ++i)
-    {
-        SlidingMenuLayout* layout = found->At<SlidingMenuLayout*>(i);
-        if (layout->deviceClass >= 0 && layout->deviceClass < 4)
-            layouts->At<SlidingMenuLayout*>(layout->deviceClass) = layout;
-    }
+    layouts = ScreenLayout::CollectOf<SlidingMenuLayout>(this);
     registry = FindRegistry();
     soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
     onceFlags = ComponentOf<OnceFlags>(registry->GetOnceFlagsObject());
@@ -213,8 +175,7 @@ void SlidingMenuScreen::Start()
 
 void SlidingMenuScreen::ApplyLayout()
 {
-    layoutInUse = layouts->At<SlidingMenuLayout*>(ScreenSizeHelper::GetDeviceClass());
-    GUI::set_skin(Needed(layoutInUse)->skin);
+    layoutInUse = ScreenLayout::Select(layouts);
 }
 
 void SlidingMenuScreen::Show()
@@ -223,7 +184,7 @@ void SlidingMenuScreen::Show()
     float end = 0.0f;
     if (ZelkoEngine::Object::op_Implicit(layoutInUse))
     {
-        GuiRectSpec* panel = SlotOf(layoutInUse->descriptors, kPanel);
+        GuiRectSpec* panel = ScreenLayout::Descriptor(layoutInUse, kPanel);
         start = -panel->width;
         end = panel->offsetX;
     }
@@ -388,12 +349,7 @@ void UnlockCounterScreen::ApplyLayout()
 
 void UnlockCounterScreen::CopyLayoutToClasses()
 {
-    for (Layout* layout : {layout0, layout1, layout2})
-        for (int32_t slot = 0; slot < kSlotCount; ++slot)
-        {
-            SlotOf(layout, slot);
-            layout->At<GuiRectSpec*>(slot) = SlotOf(inUse, slot);
-        }
+    CopyInUse({layout0, layout1, layout2}, inUse, {kScreen, kIcon, kBackdrop, kNumber});
 }
 
 void UnlockCounterScreen::OnGUI()
@@ -403,12 +359,8 @@ void UnlockCounterScreen::OnGUI()
     GUI::PushGroup(screen);
     GUI::Button(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kBackdrop), screen), Empty(), CustomStyleOf(0));
     number = Needed(levelSelect)->GetUnlockCount();
-    std::u16string text;
-    AppendManagedValueText(text, BoxManagedValue(ManagedClassOf<int32_t>::Get(), &number),
-                           std::u16string(GameNames::UnlockCountFormat,
-                                          GameNames::UnlockCountFormat + std::strlen(GameNames::UnlockCountFormat)));
-    GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kNumber), screen), NewManagedStringUtf16(text.data(), int32_t(text.size())),
-               CustomStyleOf(2));
+    GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kNumber), screen),
+               FormatValue(BoxManagedValue(ManagedClassOf<int32_t>::Get(), &number), GameNames::UnlockCountFormat), CustomStyleOf(2));
     GUI::DrawTexture(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kIcon), screen), iconTexture, 0);
     GUI::PopGroup();
 }
@@ -451,14 +403,6 @@ ZELKO_BEGIN_MANAGED_CLASS(MainMenuScreen, GAME_ASSEMBLY, "", "MainMenuScreen", Z
     ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
     ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
     ZELKO_METHOD(LoadSceneAfterClick, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(SlidingMenuLayout, GAME_ASSEMBLY, "", "SlidingMenuLayout", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(deviceClass, kManagedFieldPublic)
-    ZELKO_FIELD(skin, kManagedFieldPublic)
-    ZELKO_FIELD(descriptors, kManagedFieldPublic)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(SlidingMenuScreen, GAME_ASSEMBLY, "", "SlidingMenuScreen", ZelkoEngine::MonoBehaviour)

@@ -5,6 +5,7 @@
 // empty rows with a back button, and the unlock counter beside its icon. Each lays itself out per
 // device class and leaves the scene through its own load coroutine; the first click of the two
 // menus wins until the scene ends. Main thread.
+#include "Game/Menus/ScreenLayout.h"
 #include "Game/Menus/ScreenLoadCoroutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
@@ -75,19 +76,6 @@ struct MainMenuScreen : ZelkoEngine::MonoBehaviour
     ZELKO_MANAGED_CLASS();
 };
 
-// The per-device-class layout of the sliding menu, one component per class on the screen's
-// object.
-struct SlidingMenuLayout : ZelkoEngine::MonoBehaviour
-{
-    int32_t deviceClass;
-    ZelkoEngine::GUISkin* skin;
-    ManagedArrayOf<GuiRectSpec*>* descriptors; // SlidingMenuScreen::Slot order
-
-    void Start() {}
-    void Update() {}
-    ZELKO_MANAGED_CLASS();
-};
-
 struct SlidingMenuScreen : ZelkoEngine::MonoBehaviour
 {
     using Texture = ZelkoEngine::Texture;
@@ -108,8 +96,8 @@ struct SlidingMenuScreen : ZelkoEngine::MonoBehaviour
     Texture* entry3Icon;
     Texture* entry4Icon;
     Texture* shadowTexture;
-    ManagedArrayOf<SlidingMenuLayout*>* layouts; // by device class, null where none came
-    SlidingMenuLayout* layoutInUse;
+    ScreenLayout::ByClass* layouts; // by device class, null where none came
+    ScreenLayout* layoutInUse;
     SceneRegistry* registry;
     SoundEffects* soundEffects;
     OnceFlags* onceFlags;
