@@ -61,9 +61,7 @@ void LocalizedTexts::Start()
 
 void LocalizedTexts::Load()
 {
-    registry = SceneRegistry::Find();
-    if (registry == nullptr)
-        RaiseManagedNullReference();
+    registry = SceneRegistry::Require();
     ZelkoEngine::GameObject* holder = registry->GetProgressObject();
     if (Object::op_Implicit(holder))
         progress = holder->GetComponent<ProgressFacade>();

@@ -439,6 +439,19 @@ ManagedArrayOf<bool>* Extended(ManagedArray* flags, int32_t fullLength)
     return static_cast<ManagedArrayOf<bool>*>(extended);
 }
 
+// An item array of the progress flags: the stored member (indexed, or named by the enumeration
+// when one is given), at least length long; all false when the record has no such member.
+ManagedArrayOf<bool>* ItemFlags(StringObjectDictionary* object, const char* key, ManagedClass* enumeration, int32_t length)
+{
+    ManagedObject* value = nullptr;
+    ManagedArrayOf<bool>* flags = nullptr;
+    if (Optional(object, key, value))
+        flags = enumeration != nullptr ? ReadNamedFlags(value, enumeration) : ReadIndexedFlags(value, Key::WorldItemPrefix);
+    if (ManagedArrayOf<bool>* extended = Extended(flags, length))
+        return extended;
+    return flags;
+}
+
 // The active scene's or the given name split at every '-'.
 ManagedArray* SplitSceneName(ManagedString* name)
 {
@@ -457,6 +470,11 @@ int32_t SceneNumber(ManagedString* name, int32_t part)
 }
 
 // ---- settings, counters, text slots, profiles: defaults returned, not stored -------------------
+
+int32_t SaveManager::ValueToInt32(ManagedObject* value)
+{
+    return ToInt32(value);
+}
 
 void SaveManager::SaveSettings(SettingsRecord* record)
 {
@@ -629,6 +647,13 @@ void SaveManager::SaveProgressFlags(ProgressFlagsRecord* record)
     Put(object, Key::StockA, Box(record->StockA));
     Put(object, Key::StockB, Box(record->StockB));
     Put(object, Key::ProgressFlagsMap, IndexedFlags(record->Flags, Key::ProgressFlagPrefix));
+    // The shop's item arrays, members added after the first version (optional on reading).
+    if (record->WorldItemsA != nullptr)
+        Put(object, Key::WorldItemsAMap, IndexedFlags(record->WorldItemsA, Key::WorldItemPrefix));
+    if (record->WorldItemsB != nullptr)
+        Put(object, Key::WorldItemsBMap, IndexedFlags(record->WorldItemsB, Key::WorldItemPrefix));
+    if (record->NamedItems != nullptr)
+        Put(object, Key::NamedItemsMap, NamedFlags(record->NamedItems, ManagedClassOf<NamedFlagId>::Get()));
     ManagedString* passPhrase = PassPhrase();
     Store(Text(Key::ProgressFlags), SaveCipher::Encrypt(JsonCodec::Serialize(object), passPhrase));
 }
@@ -650,6 +675,10 @@ ProgressFlagsRecord* SaveManager::LoadProgressFlags()
     if (Optional(object, Key::StockB, value))
         record->StockB = ToInt32(value);
     record->Flags = ReadIndexedFlags(Required(object, Key::ProgressFlagsMap), Key::ProgressFlagPrefix);
+    // Records stored before the item arrays were kept load with none owned; shorter ones grow.
+    record->WorldItemsA = ItemFlags(object, Key::WorldItemsAMap, nullptr, WorldCount);
+    record->WorldItemsB = ItemFlags(object, Key::WorldItemsBMap, nullptr, WorldCount);
+    record->NamedItems = ItemFlags(object, Key::NamedItemsMap, ManagedClassOf<NamedFlagId>::Get(), ThemeList::EnumCount());
     return record;
 }
 
@@ -658,6 +687,9 @@ void SaveManager::CreateProgressFlags()
     ProgressFlagsRecord* record = NewRecord<ProgressFlagsRecord>();
     record->StockA = 10;
     record->StockB = 10;
+    record->WorldItemsA = static_cast<ManagedArrayOf<bool>*>(NewFlags(WorldCount));
+    record->WorldItemsB = static_cast<ManagedArrayOf<bool>*>(NewFlags(WorldCount));
+    record->NamedItems = static_cast<ManagedArrayOf<bool>*>(NewFlags(ThemeList::EnumCount()));
     record->Flags = static_cast<ManagedArrayOf<bool>*>(NewFlags(ProgressFlagCount));
     SaveProgressFlags(record);
 }

@@ -75,6 +75,10 @@ struct SaveManager : ZelkoEngine::MonoBehaviour
     // The OnceFlagId index that records world w's completion bonus.
     static int32_t WorldBonusFlag(int32_t world);
 
+    // A stored value as a 32-bit integer, by the rules the records' numbers are read with (null
+    // is 0, a text is parsed, a fraction rounds to even); raises on a value that is no number.
+    static int32_t ValueToInt32(ManagedObject* value);
+
     // The storage key of world w's record.
     static ManagedString* WorldKey(int32_t world);
 

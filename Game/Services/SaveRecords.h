@@ -37,7 +37,9 @@ struct NamedFlagsRecord : ManagedObject
     ZELKO_MANAGED_CLASS();
 };
 
-// Stored enciphered. Rewards and the three item arrays live in memory only.
+// Stored enciphered, the three item arrays with it (records stored without them load with none
+// owned: one entry per world for the first two, one per NamedFlagId member for the third).
+// Rewards lives in memory only.
 struct ProgressFlagsRecord : ManagedObject
 {
     int32_t Balance;

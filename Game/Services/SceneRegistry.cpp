@@ -113,6 +113,14 @@ SceneRegistry* SceneRegistry::Find()
     return holder->GetComponent<SceneRegistry>();
 }
 
+SceneRegistry* SceneRegistry::Require()
+{
+    SceneRegistry* registry = Find();
+    if (registry == nullptr)
+        RaiseManagedNullReference();
+    return registry;
+}
+
 ZELKO_BEGIN_MANAGED_CLASS(SceneRegistry, GAME_ASSEMBLY, "", "SceneRegistry", ZelkoEngine::MonoBehaviour)
 #define ZELKO_REGISTRY_NAME(GETTER, FIELD, NAME) ZELKO_FIELD(FIELD, kManagedFieldPrivate)
 #define ZELKO_REGISTRY_TAG(GETTER, FIELD, TAG) ZELKO_FIELD(FIELD, kManagedFieldPrivate)

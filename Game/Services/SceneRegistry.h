@@ -52,5 +52,14 @@ struct SceneRegistry : ZelkoEngine::MonoBehaviour
 
     // The registry of the scene: the SceneRegistry of the registry object, null without one.
     static SceneRegistry* Find();
+    // The same, raising NullReferenceException without one (as the behaviours' set-up does).
+    static SceneRegistry* Require();
+    // The object's component of the class; raises NullReferenceException without an object.
+    template<class T> static T* ComponentOf(GameObject* object)
+    {
+        if (!ZelkoEngine::Object::op_Implicit(object))
+            RaiseManagedNullReference();
+        return object->GetComponent<T>();
+    }
     ZELKO_MANAGED_CLASS();
 };

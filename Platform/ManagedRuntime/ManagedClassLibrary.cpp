@@ -767,11 +767,89 @@ namespace System
         const int64_t ticks = kUnixEpochTicks + localSeconds * 10000000ll + int64_t(now.tv_nsec / 100);
         return DateTime{uint64_t(ticks) | kKindLocal};
     }
+
+    namespace
+    {
+        constexpr int64_t kTicksPerDay = 864000000000ll;
+        // Days from 0001-01-01 to 1970-01-01 in the proleptic Gregorian calendar.
+        constexpr int64_t kDaysToUnixEpoch = 719162;
+
+        [[noreturn]] void RaiseDateOutOfRange(const char* message)
+        {
+            RaiseManagedExceptionByName("System", "ArgumentOutOfRangeException", message);
+        }
+
+        // Days since 1970-01-01 of a Gregorian date, and back (valid over the whole date range).
+        int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day)
+        {
+            year -= month <= 2 ? 1 : 0;
+            const int64_t era = (year >= 0 ? year : year - 399) / 400;
+            const int64_t yearOfEra = year - era * 400;
+            const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+            const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+            return era * 146097 + dayOfEra - 719468;
+        }
+        void CivilFromDays(int64_t days, int64_t& year, int64_t& month, int64_t& day)
+        {
+            days += 719468;
+            const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+            const int64_t dayOfEra = days - era * 146097;
+            const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+            const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+            const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+            day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+            month = monthIndex + (monthIndex < 10 ? 3 : -9);
+            year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+        }
+        bool IsLeapYear(int32_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+    }
+
+    void DateTime::Ctor(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
+    {
+        static const int32_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (year < 1 || year > 9999 || month < 1 || month > 12)
+            RaiseDateOutOfRange("Year, Month, and Day parameters describe an un-representable DateTime.");
+        const int32_t monthDays = kMonthDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+        if (day < 1 || day > monthDays)
+            RaiseDateOutOfRange("Year, Month, and Day parameters describe an un-representable DateTime.");
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+            RaiseDateOutOfRange("Hour, Minute, and Second parameters describe an un-representable DateTime.");
+        const int64_t days = DaysFromCivil(year, month, day) + kDaysToUnixEpoch;
+        dateData = uint64_t(days * kTicksPerDay + (int64_t(hour) * 3600 + minute * 60 + second) * kTicksPerSecond);
+    }
+
+    DateTime DateTime::AddSeconds(double value) const
+    {
+        constexpr double kMillisecondsToYear10000 = double(kEndTicks / 10000);
+        const double milliseconds = value * 1000.0 + (value >= 0.0 ? 0.5 : -0.5);
+        if (!(milliseconds > -kMillisecondsToYear10000 && milliseconds < kMillisecondsToYear10000))
+            RaiseDateOutOfRange("Value to add was out of range.");
+        const int64_t ticks = get_Ticks() + int64_t(milliseconds) * 10000;
+        if (ticks < 0 || ticks >= kEndTicks)
+            RaiseDateOutOfRange("The added or subtracted value results in an un-representable DateTime.");
+        return DateTime{uint64_t(ticks) | (dateData & ~kTicksMask)};
+    }
+
+    ManagedString* DateTime::ToString() const
+    {
+        const int64_t ticks = get_Ticks();
+        int64_t year = 0, month = 0, day = 0;
+        CivilFromDays(ticks / kTicksPerDay - kDaysToUnixEpoch, year, month, day);
+        const int64_t secondOfDay = (ticks % kTicksPerDay) / kTicksPerSecond;
+        char text[32];
+        const int length = std::snprintf(text, sizeof(text), "%02d/%02d/%04d %02d:%02d:%02d", int(month), int(day), int(year),
+                                         int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60));
+        return NewManagedString(text, size_t(length));
+    }
 }
 
 ZELKO_BEGIN_MANAGED_VALUE_TYPE(System::DateTime, CORLIB, "System", "DateTime")
     ZELKO_FIELD(dateData, kManagedFieldPrivate)
     ZELKO_METHOD(get_Now, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_MinValue, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(AddSeconds, kManagedMethodPublic)
     ZELKO_METHOD(get_Ticks, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(get_Kind, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(ToString, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

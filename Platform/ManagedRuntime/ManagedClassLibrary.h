@@ -254,10 +254,24 @@ namespace System
 
         static constexpr uint64_t kKindLocal = 2ull << 62;
         static constexpr uint64_t kTicksMask = (1ull << 62) - 1;
+        static constexpr int64_t kTicksPerSecond = 10000000;
+        // The first tick of the year 10000.
+        static constexpr int64_t kEndTicks = 3155378976000000000ll;
         // The current local time; any thread.
         static DateTime get_Now();
+        // 0001-01-01 00:00:00, of unspecified kind.
+        static DateTime get_MinValue() { return DateTime{0}; }
+        // A date of unspecified kind; a field outside its calendar range raises
+        // ArgumentOutOfRangeException.
+        void Ctor(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
+        // The seconds rounded to whole milliseconds (halves away from zero) added, the kind kept; a
+        // result outside the years 1 to 9999, or a value that is not a number, raises
+        // ArgumentOutOfRangeException.
+        DateTime AddSeconds(double value) const;
         int64_t get_Ticks() const { return int64_t(dateData & kTicksMask); }
         int32_t get_Kind() const { return int32_t(dateData >> 62); }
+        // The invariant culture's general form, "MM/dd/yyyy HH:mm:ss".
+        ManagedString* ToString() const;
         ZELKO_MANAGED_CLASS();
     };
 

@@ -133,9 +133,19 @@ namespace System { namespace Collections { namespace Generic {
     {
         return static_cast<ObjectList*>(AllocateManagedObject(&s_ManagedClass));
     }
+
+    Int32List* Int32List::New()
+    {
+        return static_cast<Int32List*>(AllocateManagedObject(&s_ManagedClass));
+    }
 } } }
 
 ZELKO_BEGIN_MANAGED_CLASS(System::Collections::Generic::ObjectList, CORLIB, "System.Collections.Generic", "List`1", ManagedObject)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
     ZELKO_MANAGED_LIST_MEMBERS(&ManagedCore::g_Object)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(System::Collections::Generic::Int32List, CORLIB, "System.Collections.Generic", "List`1", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_MANAGED_LIST_MEMBERS(&ManagedCore::g_Int32)
 ZELKO_END_MANAGED_CLASS()

@@ -252,4 +252,11 @@ namespace System { namespace Collections { namespace Generic {
         static ObjectList* New();
         ZELKO_MANAGED_CLASS();
     };
+
+    // List<int>: the list of numbers that scripts keep in serialized fields.
+    struct Int32List : ManagedList<int32_t>
+    {
+        static Int32List* New();
+        ZELKO_MANAGED_CLASS();
+    };
 } } }

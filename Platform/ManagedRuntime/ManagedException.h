@@ -33,6 +33,13 @@ ManagedObject* CreateManagedException(ManagedClass* exceptionClass, const char* 
 ManagedObject* CreateManagedExceptionByName(const char* namespaze, const char* name, const char* message);
 [[noreturn]] void RaiseManagedExceptionByName(const char* namespaze, const char* name, const char* message);
 [[noreturn]] void RaiseManagedNullReference();
+// The reference itself, for a member access through it: null raises NullReferenceException.
+template<class T> T* ManagedNonNull(T* reference)
+{
+    if (reference == nullptr)
+        RaiseManagedNullReference();
+    return reference;
+}
 // System.ArgumentNullException "Value cannot be null." naming the parameter.
 [[noreturn]] void RaiseManagedArgumentNull(const char* parameterName);
 

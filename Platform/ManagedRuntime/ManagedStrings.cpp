@@ -601,6 +601,48 @@ namespace System
         return result;
     }
 
+    ManagedArray* StringOperations::SplitAtStrings(ManagedString* self, ManagedArray* separators, int32_t options)
+    {
+        std::u16string_view text = ManagedStringView(Self(self));
+        std::vector<std::u16string_view> split;
+        for (int32_t i = 0; separators != nullptr && i < separators->length; ++i)
+            if (ManagedString* separator = separators->At<ManagedString*>(i); separator != nullptr && separator->length > 0)
+                split.push_back(ManagedStringView(separator));
+        // The length of the separator at position i, 0 when none starts there.
+        auto matchAt = [&](size_t i) -> size_t {
+            if (split.empty())
+                return IsWhiteSpace(text[i]) ? 1 : 0;
+            size_t longest = 0;
+            for (std::u16string_view separator : split)
+                if (separator.size() > longest && text.substr(i, separator.size()) == separator)
+                    longest = separator.size();
+            return longest;
+        };
+        std::vector<std::u16string_view> parts;
+        size_t start = 0;
+        for (size_t i = 0; i <= text.size();)
+        {
+            const size_t length = i < text.size() ? matchAt(i) : 0;
+            if (i < text.size() && length == 0)
+            {
+                ++i;
+                continue;
+            }
+            if (options != 1 || i > start)
+                parts.push_back(text.substr(start, i - start));
+            if (i == text.size())
+                break;
+            i += length;
+            start = i;
+        }
+        ManagedArray* result = NewManagedArray(&ManagedCore::g_String, int32_t(parts.size()));
+        if (result == nullptr)
+            RaiseManagedExceptionByName("System", "OutOfMemoryException", "split");
+        for (size_t i = 0; i < parts.size(); ++i)
+            result->At<ManagedString*>(int32_t(i)) = FromView(parts[i]);
+        return result;
+    }
+
     int32_t Int32Operations::Parse(ManagedString* text)
     {
         if (text == nullptr)
@@ -883,6 +925,7 @@ void DescribeManagedStringMethods(ManagedClass& klass)
     ZELKO_METHOD(Replace, kManagedMethodPublic)
     ZELKO_METHOD(Trim, kManagedMethodPublic)
     ZELKO_METHOD(Split, kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(&Self::SplitAtStrings, "Split", kManagedMethodPublic)
     ZELKO_METHOD(IsNullOrEmpty, kManagedMethodPublic)
     ZELKO_METHOD(ToLowerInvariant, kManagedMethodPublic)
     ZELKO_METHOD(Equals, kManagedMethodPublic)

@@ -32,6 +32,10 @@ namespace System
         static ManagedString* Trim(ManagedString* self);
         // Splits at every one of the separator characters (white space when none are given).
         static ManagedArray* Split(ManagedString* self, ManagedArray* separators);
+        // Splits at every occurrence of any of the separator strings (null and empty ones are
+        // skipped; white space when none is left), the longest match first at each position.
+        // Options: 0 keeps empty parts, 1 removes them.
+        static ManagedArray* SplitAtStrings(ManagedString* self, ManagedArray* separators, int32_t options);
         static bool IsNullOrEmpty(ManagedString* value);
         static ManagedString* ToLowerInvariant(ManagedString* self);
         static bool Equals(ManagedString* a, ManagedString* b);

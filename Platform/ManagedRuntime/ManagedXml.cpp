@@ -76,14 +76,21 @@ void ParseDocument(ManagedString* text, pugi::xml_document& document, std::strin
         }
 }
 
-pugi::xml_node NextInDocumentOrder(pugi::xml_node node)
+// The node after this one in document order without leaving root's subtree (with a null root,
+// the whole document's).
+pugi::xml_node NextWithin(pugi::xml_node node, pugi::xml_node root)
 {
     if (pugi::xml_node child = node.first_child())
         return child;
-    for (; node; node = node.parent())
+    for (; node && node != root; node = node.parent())
         if (pugi::xml_node sibling = node.next_sibling())
             return sibling;
     return pugi::xml_node();
+}
+
+pugi::xml_node NextInDocumentOrder(pugi::xml_node node)
+{
+    return NextWithin(node, pugi::xml_node());
 }
 
 pugi::xml_node NodeAt(pugi::xml_document& document, int32_t index)
@@ -108,24 +115,13 @@ bool IsText(pugi::xml_node node)
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
-// The node after this one in document order without leaving root's subtree.
-pugi::xml_node NextWithin(pugi::xml_node node, pugi::xml_node root)
-{
-    if (pugi::xml_node child = node.first_child())
-        return child;
-    for (; node && node != root; node = node.parent())
-        if (pugi::xml_node sibling = node.next_sibling())
-            return sibling;
-    return pugi::xml_node();
-}
-
 // Walked without recursion: the parser takes any depth, so the walk must too.
 std::string InnerTextOf(pugi::xml_node node)
 {
     if (IsText(node))
         return node.value();
     std::string text;
-    for (pugi::xml_node inner = node.first_child() ? node.first_child() : pugi::xml_node(); inner; inner = NextWithin(inner, node))
+    for (pugi::xml_node inner = node.first_child(); inner; inner = NextWithin(inner, node))
         if (IsText(inner))
             text += inner.value();
     return text;

@@ -29,10 +29,11 @@ LazyStaticObject<GameCenterCallbackQueue> s_Queue(kMemManager, "GameCenter", "Ca
 // Whether the default banner is shown when an achievement completes.
 bool s_ShowDefaultAchievementBanner = false;
 
-GcCallbackMessage* NewMessage(const char* methodName, ScriptingGCHandle callback)
+GcCallbackMessage* NewMessage(const char* methodName, bool hasCallback, ScriptingGCHandle callback)
 {
     GcCallbackMessage* message = ZELKO_NEW(GcCallbackMessage, kMemManager)();
     message->methodName = methodName;
+    message->hasCallback = hasCallback;
     message->callback = callback;
     return message;
 }
@@ -47,12 +48,18 @@ void Append(GcCallbackMessage* message)
 ScriptingArguments ArgumentsOf(const GcCallbackMessage& message)
 {
     ScriptingArguments arguments;
-    if (message.callback.HasTarget())
-        arguments.AddObject(message.callback.Resolve());
+    // A missing callback still takes its place, or the values after it would shift into it.
+    if (message.hasCallback)
+        arguments.AddObject(message.callback.HasTarget() ? message.callback.Resolve() : nullptr);
     if (message.hasResult)
         arguments.AddInt(message.result);
     if (message.hasText)
-        arguments.AddString(message.textIsNull ? nullptr : message.text.c_str());
+    {
+        if (message.textIsNull)
+            arguments.AddScriptingString(nullptr);
+        else
+            arguments.AddString(message.text.c_str());
+    }
     return arguments;
 }
 }
@@ -68,12 +75,12 @@ void InvokeGameCenterPlatformMethod(const char* methodName, const ScriptingArgum
 
 void QueueGameCenterCallback(const char* methodName, ScriptingGCHandle callback)
 {
-    Append(NewMessage(methodName, callback));
+    Append(NewMessage(methodName, true, callback));
 }
 
 void QueueGameCenterCallback(const char* methodName, ScriptingGCHandle callback, int32_t result)
 {
-    GcCallbackMessage* message = NewMessage(methodName, callback);
+    GcCallbackMessage* message = NewMessage(methodName, true, callback);
     message->hasResult = true;
     message->result = result;
     Append(message);
@@ -81,12 +88,15 @@ void QueueGameCenterCallback(const char* methodName, ScriptingGCHandle callback,
 
 void QueueGameCenterCallback(const char* methodName, int32_t result)
 {
-    QueueGameCenterCallback(methodName, ScriptingGCHandle(), result);
+    GcCallbackMessage* message = NewMessage(methodName, false, ScriptingGCHandle());
+    message->hasResult = true;
+    message->result = result;
+    Append(message);
 }
 
 void QueueGameCenterCallback(const char* methodName, int32_t result, const char* text)
 {
-    GcCallbackMessage* message = NewMessage(methodName, ScriptingGCHandle());
+    GcCallbackMessage* message = NewMessage(methodName, false, ScriptingGCHandle());
     message->hasResult = true;
     message->result = result;
     message->hasText = true;

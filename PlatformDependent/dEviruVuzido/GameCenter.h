@@ -22,6 +22,8 @@
 struct GcCallbackMessage
 {
     const char* methodName = nullptr;
+    // Whether the method takes a callback first; a script's null callback is passed as null.
+    bool hasCallback = false;
     ScriptingGCHandle callback;
     bool hasResult = false;
     int32_t result = 0;

@@ -5,32 +5,15 @@
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
+#include "Game/Services/Tests/TextsTestSupport.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
-#include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/Scripting/TextAsset.h"
 
 using namespace ServicesTestSupport;
+using namespace TextsTestSupport;
 
 namespace
 {
-const char* const kFieldNames[] = {
-#define ZELKO_TEXT_FIELD(POSITION, NAME) #NAME,
-#include "Game/Services/TextTableFields.inc"
-#undef ZELKO_TEXT_FIELD
-};
-
-// A table document of every field, field p holding "<prefix> p", and two keyed texts.
-std::string TableXml(const std::string& prefix)
-{
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TextTable>\n";
-    for (int i = 0; i < TextTable::kFieldCount; ++i)
-        xml += std::string("  <") + kFieldNames[i] + ">" + prefix + " " + std::to_string(i) + "</" + kFieldNames[i] + ">\n";
-    xml += "  <Keyed>\n    <Hint0>" + prefix + " title|" + prefix + " body</Hint0>\n    <Plain>" + prefix +
-           " &amp; more</Plain>\n  </Keyed>\n</TextTable>\n";
-    return xml;
-}
-
 class LocalizedTextsTest : public ServicesTest
 {
 protected:
@@ -40,25 +23,15 @@ protected:
         Make(GameNames::RegistryObjectName)->AddComponent<SceneRegistry>();
         m_Texts = Make(GameNames::TextsObjectName)->AddComponent<LocalizedTexts>();
         ASSERT_NE(m_Texts, nullptr);
-        m_Texts->tableAsset0 = Asset(TableXml("English"));
-        m_Texts->tableAsset1 = Asset(TableXml("Deutsch"));
-        m_Texts->longTextAsset0 = Asset("Zelko\n\nTilt <to> roll.");
-        m_Texts->longTextAsset1 = Asset("Zelko\n\nNeige <zum> Rollen.");
-    }
-    void TearDown() override
-    {
-        for (::TextAsset* asset : m_Assets)
-            DestroyObjectImmediately(asset);
-        ServicesTest::TearDown();
+        m_Assets.Fill(m_Texts, Keyed("English"), Keyed("Deutsch"));
     }
 
-    ZelkoEngine::TextAsset* Asset(const std::string& text)
+    static KeyedTexts Keyed(const std::string& prefix)
     {
-        ::TextAsset* native = CreateObject<::TextAsset>();
-        native->SetScript(core::string(text.c_str()));
-        m_Assets.push_back(native);
-        return static_cast<ZelkoEngine::TextAsset*>(GetOrCreateScriptingWrapper(native));
+        return {{"Hint0", prefix + " title|" + prefix + " body"}, {"Plain", prefix + " &amp; more"}};
     }
+
+    ZelkoEngine::TextAsset* Asset(const std::string& text) { return m_Assets.Make(text); }
 
     ProgressFacade* AddFacadeWithLanguage(int32_t language)
     {
@@ -67,8 +40,8 @@ protected:
         return facade;
     }
 
+    TextAssets m_Assets;
     LocalizedTexts* m_Texts = nullptr;
-    std::vector<::TextAsset*> m_Assets;
 };
 
 TEST_F(LocalizedTextsTest, TheSavedLanguageSelectsTheTableAndSetLanguageSwitchesIt)

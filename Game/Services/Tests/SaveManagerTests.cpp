@@ -255,6 +255,9 @@ TEST_F(SaveManagerTest, WorldRecordsNeedEveryMember)
     EXPECT_EQ(Stored("world02"), text);
 }
 
+const char kNoNamedItems[] =
+    "{\"Classic\":false,\"Stone\":false,\"Wood\":false,\"Glass\":false,\"Metal\":false,\"Ice\":false,\"Lava\":false,\"Gold\":false}";
+
 TEST_F(SaveManagerTest, TheProgressFlagsAreStoredEncipheredUnderTheDataSettingsAndAPlainTextIsRefused)
 {
     ProgressFlagsRecord* fresh = SaveManager::LoadProgressFlags();
@@ -262,13 +265,13 @@ TEST_F(SaveManagerTest, TheProgressFlagsAreStoredEncipheredUnderTheDataSettingsA
     EXPECT_EQ(fresh->StockA, 10);
     EXPECT_EQ(fresh->StockB, 10);
     ASSERT_EQ(fresh->Flags->length, 5);
-    EXPECT_EQ(fresh->WorldItemsA, nullptr) << "the in-memory arrays are not stored";
 
     const std::string stored = Stored(Key::ProgressFlags);
     EXPECT_EQ(stored.find('{'), std::string::npos) << "no plain JSON in the store";
     ASSERT_TRUE(SaveCipher::SetInitialisationVector(Text(kVector)));
     EXPECT_EQ(Utf8(SaveCipher::Decrypt(Text(stored.c_str()), Text(kPassPhrase))),
-              "{\"credits\":0,\"stockA\":10,\"stockB\":10,\"progress\":" + Flags("progressFlag", 5) + "}");
+              "{\"credits\":0,\"stockA\":10,\"stockB\":10,\"progress\":" + Flags("progressFlag", 5) + ",\"worldItemsA\":" +
+                  Flags("worldItem", 7) + ",\"worldItemsB\":" + Flags("worldItem", 7) + ",\"namedItems\":" + kNoNamedItems + "}");
 
     fresh->Balance = 42;
     fresh->Flags->At<bool>(3) = true;
@@ -293,6 +296,48 @@ TEST_F(SaveManagerTest, TheProgressFlagsAreStoredEncipheredUnderTheDataSettingsA
     EXPECT_EQ(RaisedBy([] { SaveManager::CreateProgressFlags(); }),
               "InvalidOperationException: The game's data has no progress cipher setting");
     EXPECT_EQ(Stored(Key::ProgressFlags), plain);
+}
+
+// The shop's item arrays are kept with the progress flags, and a record stored before they were
+// loads with one entry per world and per named flag, none owned.
+TEST_F(SaveManagerTest, TheShopsItemArraysRoundTripAndOlderRecordsLoadWithNoneOwned)
+{
+    auto storeEnciphered = [&](const std::string& json) {
+        StoreDirectly(Key::ProgressFlags, ManagedStringToUtf8(SaveCipher::Encrypt(Text(json.c_str()), Text(kPassPhrase))));
+    };
+    storeEnciphered("{\"credits\":250,\"stockA\":1,\"stockB\":2,\"progress\":" + Flags("progressFlag", 5, 1) + "}");
+    ProgressFlagsRecord* older = SaveManager::LoadProgressFlags();
+    EXPECT_EQ(older->Balance, 250);
+    for (ManagedArrayOf<bool>* items : {older->WorldItemsA, older->WorldItemsB, older->NamedItems})
+    {
+        ASSERT_NE(items, nullptr);
+        for (int32_t i = 0; i < items->length; ++i)
+            EXPECT_FALSE(items->At<bool>(i));
+    }
+    EXPECT_EQ(older->WorldItemsA->length, SaveManager::WorldCount);
+    EXPECT_EQ(older->WorldItemsB->length, SaveManager::WorldCount);
+    EXPECT_EQ(older->NamedItems->length, kNamedFlagIdCount);
+
+    older->WorldItemsA->At<bool>(0) = true;
+    older->WorldItemsB->At<bool>(6) = true;
+    older->NamedItems->At<bool>(int32_t(NamedFlagId::Lava)) = true;
+    SaveManager::SaveProgressFlags(older);
+    OpenStore();
+    ProgressFlagsRecord* reread = SaveManager::LoadProgressFlags();
+    EXPECT_TRUE(reread->WorldItemsA->At<bool>(0));
+    EXPECT_FALSE(reread->WorldItemsA->At<bool>(1));
+    EXPECT_TRUE(reread->WorldItemsB->At<bool>(6));
+    EXPECT_TRUE(reread->NamedItems->At<bool>(int32_t(NamedFlagId::Lava)));
+    EXPECT_FALSE(reread->NamedItems->At<bool>(int32_t(NamedFlagId::Gold)));
+
+    // A shorter stored array grows and keeps its entries; one without its first entry fails the load.
+    storeEnciphered("{\"credits\":0,\"progress\":" + Flags("progressFlag", 5) + ",\"worldItemsA\":" + Flags("worldItem", 3, 2) + "}");
+    ProgressFlagsRecord* grown = SaveManager::LoadProgressFlags();
+    ASSERT_EQ(grown->WorldItemsA->length, SaveManager::WorldCount);
+    EXPECT_TRUE(grown->WorldItemsA->At<bool>(1));
+    EXPECT_FALSE(grown->WorldItemsA->At<bool>(2));
+    storeEnciphered("{\"credits\":0,\"progress\":" + Flags("progressFlag", 5) + ",\"worldItemsB\":{\"worldItem01\":false}}");
+    EXPECT_NE(RaisedBy([] { SaveManager::LoadProgressFlags(); }), "returned");
 }
 
 TEST_F(SaveManagerTest, ExtendingGrowsShortFlagArraysAndKeepsTheirFlags)

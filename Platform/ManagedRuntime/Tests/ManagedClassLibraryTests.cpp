@@ -289,6 +289,32 @@ TEST(ManagedStrings, OrdinalOperations)
     EXPECT_EQ(ManagedStringToUtf8(parts->At<ManagedString*>(1)), "");
     EXPECT_EQ(ManagedStringToUtf8(parts->At<ManagedString*>(2)), "b");
 
+    // Separator strings: the longest match at each position, empty parts kept unless removed.
+    auto joined = [](ManagedArray* pieces) {
+        std::string text;
+        for (int32_t i = 0; i < pieces->length; ++i)
+            text += (i > 0 ? "/" : "") + ManagedStringToUtf8(pieces->At<ManagedString*>(i));
+        return text;
+    };
+    ManagedArray* separators = NewManagedArray(&ManagedCore::g_String, 3);
+    separators->At<ManagedString*>(0) = Text("|");
+    separators->At<ManagedString*>(1) = Text("||");
+    separators->At<ManagedString*>(2) = Text("");
+    struct SplitCase
+    {
+        const char* text;
+        int32_t options;
+        const char* parts;
+    };
+    const SplitCase splits[] = {
+        {"Title|Body", 0, "Title/Body"}, {"|a|||b|", 0, "/a//b/"}, {"|a|||b|", 1, "a/b"},
+        {"no separator", 0, "no separator"}, {"", 0, ""}, {"", 1, ""},
+    };
+    for (const SplitCase& c : splits)
+        EXPECT_EQ(joined(S::SplitAtStrings(Text(c.text), separators, c.options)), c.parts) << c.text << " " << c.options;
+    EXPECT_EQ(S::SplitAtStrings(Text(""), separators, 1)->length, 0);
+    EXPECT_EQ(joined(S::SplitAtStrings(Text("a b\tc"), nullptr, 0)), "a/b/c") << "white space without separators";
+
     auto* builder = static_cast<System::Text::StringBuilder*>(AllocateManagedObject(&System::Text::StringBuilder::s_ManagedClass));
     for (int i = 0; i < 40; ++i)
         builder->AppendChar(char16_t(u'a' + i % 26));

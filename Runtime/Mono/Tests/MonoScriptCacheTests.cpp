@@ -197,7 +197,7 @@ TEST(MonoManager, TypeTablesMapEngineTypesAndManagedClassesBothWays)
     EXPECT_EQ(manager.GetEngineTypeForClass(&BehaviourTests::Plain::s_ManagedClass), nullptr);
     EXPECT_EQ(manager.GetEngineTypeForClass(core.object), Object::GetTypeStatic()) << "one pair per class";
     EXPECT_STREQ(manager.GetAssemblyName(2).c_str(), "Assembly-CSharp.dll");
-    EXPECT_STREQ(manager.GetAssemblyName(7).c_str(), "");
+    EXPECT_STREQ(manager.GetAssemblyName(int32_t(manager.GetAssemblyNames().size())).c_str(), "") << "past the list";
     EXPECT_EQ(manager.GetAssemblyIndexOfImage(GetScriptingClassImage(core.monoBehaviour)), 1);
     ManagedObject* context = System::Threading::SynchronizationContext::get_Current();
     ASSERT_NE(context, nullptr);

@@ -33,8 +33,10 @@ public:
         const char* names[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll",
                                "ZelkoEngine.PhysicsModule.dll", "ZelkoEngine.IMGUIModule.dll",
                                "ZelkoEngine.AudioModule.dll",
-                               "ZelkoEngine.TextRenderingModule.dll"};
+                               "ZelkoEngine.TextRenderingModule.dll",
+                               "ZelkoEngine.GameCenterModule.dll"};
         const int32_t types[] = {0, 2, 0, 2, 2, 2,
+                                 2,
                                  2};
         for (int i = 0; i < int(sizeof(types) / sizeof(types[0])); ++i)
         {

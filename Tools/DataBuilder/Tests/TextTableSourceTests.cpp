@@ -81,7 +81,7 @@ TEST(GameTextTable, HoldsEveryFieldAndTheKeyedTextsTheScriptsReadInBothLanguages
 #include "Game/Services/TextTableFields.inc"
 #undef ZELKO_TEXT_FIELD
     };
-    std::ifstream file(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Texts/TextTable.table");
+    std::ifstream file(ZELKO_ASSETS_FOLDER "/Content/Texts/TextTable.table");
     ASSERT_TRUE(file.good());
     std::stringstream source;
     source << file.rdbuf();
