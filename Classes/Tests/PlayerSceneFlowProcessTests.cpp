@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
@@ -27,41 +29,78 @@ std::string ReadAll(const fs::path& path)
 }
 
 size_t Find(const std::string& text, const std::string& part) { return text.find(part); }
+
+// The repository's sources copied into the folder, the player settings without the splash screen.
+fs::path CopySources(const TemporaryFolder& folder)
+{
+    const fs::path sources = fs::path(folder.Path()) / "Assets";
+    fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive);
+    std::string managers = ReadAll(sources / "Content/Managers.settings");
+    const std::string empty = "\"PlayerSettings\": {}";
+    managers.replace(managers.find(empty), empty.size(), "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
+    std::ofstream(sources / "Content/Managers.settings") << managers;
+    return sources;
+}
+
+// The build lists these scenes in order, the content's other scenes are removed, and the built
+// scenes are checked against the required names given.
+void KeepScenes(const fs::path& sources, const std::vector<std::string>& scenes, const std::string& requiredNames)
+{
+    const fs::path folder = sources / "Content/Scenes";
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (std::find(scenes.begin(), scenes.end(), entry.path().stem().string()) == scenes.end())
+            fs::remove(entry.path());
+    std::ofstream list(sources / "Content/Scenes.list");
+    for (const std::string& scene : scenes)
+        list << "Scenes/" << scene << ".scene\n";
+    std::ofstream(sources / "Content/RequiredNames.list") << requiredNames;
+}
+
+struct PlayerRun
+{
+    std::string output;
+    int exitCode = -1;
+};
+
+// The sources built into the folder's Data and the probe player run over them headless, with the
+// user's folders under home so that the preference file is found there.
+PlayerRun BuildAndRun(const TemporaryFolder& folder, const fs::path& sources, const std::string& home, int frames)
+{
+    PlayerRun run;
+    // The built-in skin's classes construct through internal calls.
+    RegisterAllInternalCalls();
+    if (!BuildDataFolder(core::string(sources.c_str()), core::string(folder.PathOf("Data").c_str())))
+        return run;
+    if (symlink(ZELKO_INPUT_PROBE_PLAYER_PATH, folder.PathOf("ZelkoPlayer").c_str()) != 0)
+        return run;
+    fs::create_directories(home);
+    const std::string command = "cd '" + folder.Path() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
+                                "/config' ./ZelkoPlayer -frame-count " + std::to_string(frames) + " -no-frame-pacing 2>&1 </dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
 }
 
 TEST(PlayerSceneFlowProcess, TheFirstSceneWaitsWritesAPreferenceAndLoadsTheSecondByName)
 {
     TemporaryFolder folder("sceneflow");
-    const fs::path sources = fs::path(folder.Path()) / "Assets";
-    fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive);
+    const fs::path sources = CopySources(folder);
     std::ofstream(sources / "Content/Scenes/Start.scene") << R"({"objects": [
         {"name": "Startup", "components": [{"script": "StartupLog"}, {"script": "SceneFlowProbe"}]},
         {"name": "Hero", "tag": "Player"}]})";
     std::ofstream(sources / "Content/Scenes/Second.scene") << R"({"objects": [{"name": "Namer", "components": [{"script": "SceneNameProbe"}]}]})";
-    std::ofstream(sources / "Content/Scenes.list") << "Scenes/Start.scene\nScenes/Second.scene\n";
-    std::string managers = ReadAll(sources / "Content/Managers.settings");
-    const std::string empty = "\"PlayerSettings\": {}";
-    managers.replace(managers.find(empty), empty.size(), "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
-    std::ofstream(sources / "Content/Managers.settings") << managers;
-    // The built-in skin's classes construct through internal calls.
-    RegisterAllInternalCalls();
-    ASSERT_TRUE(BuildDataFolder(core::string(sources.c_str()), core::string(folder.PathOf("Data").c_str())));
-    ASSERT_EQ(symlink(ZELKO_INPUT_PROBE_PLAYER_PATH, folder.PathOf("ZelkoPlayer").c_str()), 0);
-
-    // The user's folders are the test's own, so the preference file is found there.
+    KeepScenes(sources, {"Start", "Second"}, "");
     const std::string home = folder.PathOf("home");
-    fs::create_directories(home);
-    const std::string command = "cd '" + folder.Path() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
-                                "/config' ./ZelkoPlayer -frame-count 40 -no-frame-pacing 2>&1 </dev/null";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const PlayerRun run = BuildAndRun(folder, sources, home, 40);
+    const std::string& output = run.output;
+    EXPECT_EQ(run.exitCode, 0) << output;
 
     const size_t moved = Find(output, "SceneFlowProbe: moved Hero to (1.5, 2, -3)\n");
     const size_t waited = Find(output, "SceneFlowProbe: waited until ");
@@ -83,4 +122,22 @@ TEST(PlayerSceneFlowProcess, TheFirstSceneWaitsWritesAPreferenceAndLoadsTheSecon
             stored = ReadAll(entry.path());
     EXPECT_NE(stored.find("SceneFlow"), std::string::npos) << "no store file holds the preference under " << home;
     EXPECT_NE(stored.find("waited"), std::string::npos) << stored;
+}
+
+// The links screen's scene of the repository first: its screen and the service objects it finds
+// start and draw every frame without an error (the data has no textures yet, which the GUI says).
+TEST(PlayerSceneFlowProcess, TheLinksSceneRunsItsScreenOverTheServiceObjectsWithoutAnError)
+{
+    TemporaryFolder folder("links");
+    const fs::path sources = CopySources(folder);
+    std::string scene = ReadAll(sources / "Content/Scenes/Links.scene");
+    const std::string objects = "\"objects\": [";
+    scene.insert(scene.find(objects) + objects.size(), R"({"name": "Namer", "components": [{"script": "SceneNameProbe"}]}, )");
+    std::ofstream(sources / "Content/Scenes/Links.scene") << scene;
+    KeepScenes(sources, {"Links", "MainMenu"}, "Links: RegistryObjectName LoadingOverlayObjectName\n");
+    const PlayerRun run = BuildAndRun(folder, sources, folder.PathOf("home"), 30);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "SceneNameProbe: the active scene is Links\n"), 1) << run.output;
+    EXPECT_EQ(Find(run.output, "Exception"), std::string::npos) << run.output;
+    EXPECT_NE(Find(run.output, "GUI.DrawTexture was given no texture"), std::string::npos) << "the screen drew its icons" << run.output;
 }

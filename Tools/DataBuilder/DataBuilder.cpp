@@ -576,6 +576,10 @@ private:
                         target = FindFile(external);
                         if (target == nullptr)
                             return Fail(*file, Format("%s: the external file \"%s\" is not made from these sources", where.c_str(), external.c_str()));
+                        // A file taken over unchanged keeps its image but is read again when a
+                        // file made now refers into it, so that its objects can be checked.
+                        if (target->unchanged && target->objects.empty() && target->objectCount > 0 && !LoadSource(*target))
+                            return false;
                     }
                     const BuiltObject* referenced = FindObject(*target, reference.pathID);
                     if (referenced == nullptr)

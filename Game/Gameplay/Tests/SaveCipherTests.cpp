@@ -9,6 +9,8 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Runtime/Export/Tests/RaisedException.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -90,6 +92,15 @@ TEST_F(SaveCipherTest, RoundTripsAndTheRefusedTexts)
         << "a plain record is refused";
     EXPECT_EQ(RaisedClass([&] { SaveCipher::Decrypt(nullptr, password); }), "ArgumentNullException");
     EXPECT_EQ(RaisedClass([&] { SaveCipher::Encrypt(nullptr, password); }), "ArgumentNullException");
+
+    // The password is a setting of the data: neither the log nor a refusal repeats it.
+    {
+        LogCapture log;
+        const std::string refusal = RaisedBy([&] { SaveCipher::Decrypt(stored, Text(u"another phrase")); });
+        SaveCipher::Decrypt(SaveCipher::Encrypt(Text(u"{}"), password), password);
+        EXPECT_EQ(refusal.find("phrase"), std::string::npos) << refusal;
+        EXPECT_EQ(log.Text().find("phrase"), std::string::npos) << log.Text();
+    }
 
     EXPECT_FALSE(SaveCipher::SetInitialisationVector(Text(u"too short")));
     EXPECT_FALSE(SaveCipher::SetInitialisationVector(Text(u"0123456789abcd\u00e9f")));

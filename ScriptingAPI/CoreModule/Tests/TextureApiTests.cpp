@@ -1,7 +1,10 @@
 // The managed texture classes over test doubles registered under the texture internal calls'
 // names: the doubles keep a readable flag and record what they were asked, and bind each created
-// wrapper to a plain named engine object, so the texture's name reaches the exceptions.
+// wrapper to a named engine object (a 2D texture to an engine texture of its size), so the
+// texture's name reaches the exceptions.
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
@@ -61,7 +64,15 @@ bool Create2D(Ptr self, int32_t width, int32_t height, int32_t format, int32_t f
     texture.format = format;
     texture.flags = flags;
     texture.native = native;
-    Bind(self, "Placeholder");
+    // Bound to an engine texture of its size, so that its size reads the same through the
+    // engine's own calls (a slot another test bound to them first stays bound) as through the
+    // doubles.
+    Texture2D* object = CreateObject<Texture2D>();
+    object->SetName("Placeholder");
+    if (width > 0 && height > 0)
+        object->ValidateAndAllocate(width, height, kTexFormatRGBA32, 0, 1, 1);
+    ConnectScriptingWrapperToObject(self, object);
+    s_Textures.made.push_back(object);
     return true;
 }
 bool CreateDeep(const char* kind, Ptr self, int32_t width, int32_t height, int32_t depth, int32_t format, int32_t flags)
@@ -81,8 +92,26 @@ bool CreateDeep(const char* kind, Ptr self, int32_t width, int32_t height, int32
 }
 bool CreateArray(Ptr self, int32_t w, int32_t h, int32_t d, int32_t format, int32_t flags) { return CreateDeep("array", self, w, h, d, format, flags); }
 bool Create3D(Ptr self, int32_t w, int32_t h, int32_t d, int32_t format, int32_t flags) { return CreateDeep("3D", self, w, h, d, format, flags); }
-int32_t DataWidth(Ptr self) { return s_Textures.textures[self].width; }
-int32_t DataHeight(Ptr self) { return s_Textures.textures[self].height; }
+// A slot bound to a double stays bound for the whole process, so the size doubles answer for
+// the textures they made and hand every other texture (other tests' real ones) to the engine's
+// own calls.
+typedef int32_t (*SizeCall)(Ptr);
+SizeCall s_EngineWidth = nullptr;
+SizeCall s_EngineHeight = nullptr;
+SizeCall EngineCall(const char* name)
+{
+    return reinterpret_cast<SizeCall>(reinterpret_cast<uintptr_t>(ResolveManagedInternalCall(name, 0)));
+}
+int32_t DataWidth(Ptr self)
+{
+    const auto made = s_Textures.textures.find(self);
+    return made != s_Textures.textures.end() ? made->second.width : s_EngineWidth(self);
+}
+int32_t DataHeight(Ptr self)
+{
+    const auto made = s_Textures.textures.find(self);
+    return made != s_Textures.textures.end() ? made->second.height : s_EngineHeight(self);
+}
 bool IsReadable(Ptr self) { return s_Textures.textures[self].readable; }
 void ApplyImpl(Ptr self, int32_t updateMipmaps, int32_t makeNoLongerReadable)
 {
@@ -121,6 +150,8 @@ protected:
         Double("ZelkoEngine.Texture2D::Internal_CreateImpl", &Create2D);
         Double("ZelkoEngine.Texture2DArray::Internal_CreateImpl", &CreateArray);
         Double("ZelkoEngine.Texture3D::Internal_CreateImpl", &Create3D);
+        s_EngineWidth = EngineCall("ZelkoEngine.Texture::GetDataWidth()");
+        s_EngineHeight = EngineCall("ZelkoEngine.Texture::GetDataHeight()");
         Double("ZelkoEngine.Texture::GetDataWidth", &DataWidth);
         Double("ZelkoEngine.Texture::GetDataHeight", &DataHeight);
         Double("ZelkoEngine.Texture2D::IsReadable", &IsReadable);

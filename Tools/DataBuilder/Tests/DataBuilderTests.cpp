@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -41,7 +42,12 @@
 #include "Runtime/Utilities/EngineVersion.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
+#include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/SaveCipher.h"
+#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Names/GameNames.h"
 #include "Game/Services/SaveManager.h"
 #include "Runtime/Utilities/BootConfigData.h"
 
@@ -79,6 +85,12 @@ protected:
         ASSERT_TRUE(GetFileSystem()->RegisterHandler(s_Mount));
         s_Scripts = new BuildScriptManager;
         s_OpenedFiles = new OpenedFilesScope;
+        // As the player does with the global managers: the scripts are loaded before any scene,
+        // so that the scenes' behaviours make their script instances.
+        PreloadData* scripts = Load<PreloadData>("globalgamemanagers.assets", 1);
+        ASSERT_NE(scripts, nullptr);
+        for (const PPtr<Object>& script : scripts->GetAssets())
+            ASSERT_NE(Object::IDToPointer(script.GetInstanceID()), nullptr);
     }
     static void TearDownTestSuite()
     {
@@ -192,14 +204,149 @@ TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)
     DestroyObjectImmediately(defaults);
 }
 
-TEST_F(BuiltDataTest, BuildSettingsListTheFirstSceneAndCarryTheEngineVersion)
+namespace
+{
+// The scenes of the build after the start scene: the whole names of the scene-name table (its
+// entries 2 to 4 are the prefixes of numbered scenes) and the links screen's test scene.
+const char* const kMenuScenes[] = {GameNames::SceneNames::Entry0,  GameNames::SceneNames::Entry1,  GameNames::SceneNames::Entry5,
+                                   GameNames::SceneNames::Entry6,  GameNames::SceneNames::Entry7,  GameNames::SceneNames::Entry8,
+                                   GameNames::SceneNames::Entry9,  GameNames::SceneNames::Entry10, GameNames::SceneNames::Entry11,
+                                   GameNames::SceneNames::Entry12, GameNames::SceneNames::Entry13, "Links"};
+constexpr size_t kMenuSceneCount = sizeof(kMenuScenes) / sizeof(kMenuScenes[0]);
+
+std::string LevelFile(size_t index) { return "level" + std::to_string(index); }
+
+// The components of each game object of a built scene, by the object's name: a behaviour by its
+// script's class name, another component by its class name.
+std::map<std::string, std::vector<std::string> > ComponentsByObject(const std::string& file)
+{
+    std::map<std::string, std::vector<std::string> > scripts;
+    for (const auto& [id, className] : BuiltFileObjects::ListObjects(file.c_str()))
+    {
+        if (className != "GameObject")
+            continue;
+        GameObject* object = BuiltFileObjects::Load<GameObject>(file.c_str(), id);
+        std::vector<std::string>& list = scripts[object->GetName()];
+        for (int i = 0; i < object->GetComponentCount(); ++i)
+        {
+            Zelko::Component* component = object->GetComponentAtIndex(i);
+            MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(component);
+            if (behaviour == nullptr)
+                list.push_back(component->GetType()->className);
+            else if (MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(behaviour->GetScript().GetInstanceID())))
+                list.push_back(script->GetScriptClassName().c_str());
+        }
+    }
+    return scripts;
+}
+
+// The first behaviour of the scene's object of that name whose script is T.
+template<class T>
+T* BehaviourOf(const std::string& file, const char* objectName)
+{
+    for (const auto& [id, className] : BuiltFileObjects::ListObjects(file.c_str()))
+    {
+        GameObject* object = className == "GameObject" ? BuiltFileObjects::Load<GameObject>(file.c_str(), id) : nullptr;
+        if (object == nullptr || strcmp(object->GetName(), objectName) != 0)
+            continue;
+        for (int i = 0; i < object->GetComponentCount(); ++i)
+            if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(object->GetComponentAtIndex(i)))
+                if (behaviour->GetInstance() != nullptr && GetScriptingObjectClass(behaviour->GetInstance()) == &T::s_ManagedClass)
+                    return reinterpret_cast<T*>(behaviour->GetInstance());
+    }
+    return nullptr;
+}
+}
+
+TEST_F(BuiltDataTest, BuildSettingsListTheScenesInOrderAndCarryTheEngineVersion)
 {
     BuildSettings* settings = Load<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(settings->scenes.size(), 1u);
-    ASSERT_EQ(settings->m_LevelNames.size(), 1u);
+    ASSERT_EQ(settings->scenes.size(), 1 + kMenuSceneCount);
+    ASSERT_EQ(settings->m_LevelNames.size(), 1 + kMenuSceneCount);
+    EXPECT_EQ(settings->scenes[0], core::string("Assets/Scenes/Start.zelko"));
+    for (size_t i = 0; i < kMenuSceneCount; ++i)
+    {
+        EXPECT_EQ(settings->scenes[i + 1], core::string(("Assets/Scenes/" + std::string(kMenuScenes[i]) + ".zelko").c_str()));
+        EXPECT_EQ(settings->m_LevelNames[i + 1], core::string(LevelFile(i + 1).c_str()));
+    }
     EXPECT_EQ(settings->m_LevelNames[0], core::string("level0"));
     EXPECT_EQ(settings->m_Version, core::string(GetEngineVersion()));
+}
+
+// Every menu scene carries the objects the registry's getters find by name, each with the
+// components the game's code takes from it.
+TEST_F(BuiltDataTest, EveryMenuSceneCarriesTheServiceObjectsWithTheirComponents)
+{
+    const std::pair<const char*, const char*> expected[] = {
+        {GameNames::RegistryObjectName, "SceneRegistry"},         {GameNames::TextsObjectName, "LocalizedTexts"},
+        {GameNames::SoundObjectName, "SoundEffects"},              {GameNames::SoundObjectName, "AudioSource"},
+        {GameNames::ProgressObjectName, "ProgressFacade"},
+        {GameNames::MenuStateObjectName, "MenuState"},             {GameNames::OnceFlagsObjectName, "OnceFlags"},
+        {GameNames::LoadingOverlayObjectName, "LoadingOverlay"},   {GameNames::LoadingOverlayObjectName, "FrameAnimator"},
+        {GameNames::ThemeObjectName, "ThemeAssets"},               {GameNames::ThemeListObjectName, "ThemeCatalog"},
+        {GameNames::ThemeSecondObjectName, "WorldThemeTable"},     {GameNames::HintScreenObjectName, "HintPopupScreen"},
+    };
+    for (size_t scene = 1; scene <= kMenuSceneCount; ++scene)
+    {
+        const std::map<std::string, std::vector<std::string> > scripts = ComponentsByObject(LevelFile(scene));
+        for (const auto& [name, script] : expected)
+        {
+            const auto found = scripts.find(name);
+            ASSERT_NE(found, scripts.end()) << kMenuScenes[scene - 1] << ": " << name;
+            EXPECT_NE(std::find(found->second.begin(), found->second.end(), script), found->second.end())
+                << kMenuScenes[scene - 1] << ": " << name << " without " << script;
+        }
+    }
+    EXPECT_EQ(ComponentsByObject(LevelFile(kMenuSceneCount)).count("LinksScreen"), 1u) << "the links screen's test scene";
+}
+
+// The overlay's four skins hold the custom styles the screens draw with; the theme catalogue
+// has an entry for every theme the world table names, which never names the same theme twice.
+TEST_F(BuiltDataTest, TheServiceObjectsCarryTheirSkinsLayoutsFramesAndThemes)
+{
+    const std::string scene = LevelFile(1);
+    LoadingOverlay* overlay = BehaviourOf<LoadingOverlay>(scene, GameNames::LoadingOverlayObjectName);
+    ASSERT_NE(overlay, nullptr);
+    ZelkoEngine::GUISkin* const skins[] = {overlay->skin0, overlay->skin1, overlay->skin2, overlay->skin3};
+    LoadingOverlay::Layout* const layouts[] = {overlay->layout0, overlay->layout1, overlay->layout2, overlay->layout3};
+    for (int deviceClass = 0; deviceClass < 4; ++deviceClass)
+    {
+        ZelkoEngine::GUISkin* skin = skins[deviceClass];
+        ASSERT_NE(skin, nullptr) << deviceClass;
+        ASSERT_NE(skin->get_customStyles(), nullptr);
+        EXPECT_EQ(skin->get_customStyles()->length, 17) << "the screens draw with custom styles up to 16";
+        ASSERT_NE(layouts[deviceClass], nullptr);
+        EXPECT_EQ(layouts[deviceClass]->length, 3) << "screen, caption, animation";
+    }
+    EXPECT_NE(skins[0], skins[3]);
+    FrameAnimator* animator = BehaviourOf<FrameAnimator>(scene, GameNames::LoadingOverlayObjectName);
+    ASSERT_NE(animator, nullptr);
+    ASSERT_NE(animator->frames, nullptr);
+    EXPECT_EQ(animator->frames->m_Size, 8);
+    EXPECT_EQ(animator->loopMode, 1);
+
+    HintPopupScreen* hints = BehaviourOf<HintPopupScreen>(scene, GameNames::HintScreenObjectName);
+    ASSERT_NE(hints, nullptr);
+    EXPECT_EQ(hints->skin0, skins[0]) << "one skin asset for both";
+    EXPECT_NE(hints->skin2, nullptr);
+    EXPECT_NE(hints->label3, nullptr);
+
+    ThemeCatalog* catalog = BehaviourOf<ThemeCatalog>(scene, GameNames::ThemeListObjectName);
+    ASSERT_NE(catalog, nullptr);
+    ASSERT_NE(catalog->entries, nullptr);
+    EXPECT_EQ(catalog->entries->m_Size, 9);
+    WorldThemeTable* worlds = BehaviourOf<WorldThemeTable>(scene, GameNames::ThemeSecondObjectName);
+    ASSERT_NE(worlds, nullptr);
+    ASSERT_NE(worlds->items, nullptr);
+    ASSERT_EQ(worlds->items->m_Size, 7);
+    for (int32_t world = 0; world < 7; ++world)
+    {
+        WorldThemeItem* item = worlds->items->m_Items->At<WorldThemeItem*>(world);
+        EXPECT_GE(ThemeList::IndexOfId(catalog->entries, item->ThemeId), 0) << world;
+        EXPECT_GE(ThemeList::IndexOfId(catalog->entries, item->AlternativeThemeId), 0) << world;
+        EXPECT_NE(item->ThemeId, item->AlternativeThemeId) << world;
+    }
 }
 
 TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
@@ -223,8 +370,9 @@ TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
     // The global managers' preload data loads the script with the managers.
     PreloadData* preload = Load<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
-    ASSERT_EQ(preload->GetAssets().size(), 1u);
-    EXPECT_EQ(preload->GetAssets()[0].GetInstanceID(), script->GetInstanceID());
+    EXPECT_NE(std::find_if(preload->GetAssets().begin(), preload->GetAssets().end(),
+                           [&](const PPtr<Object>& asset) { return asset.GetInstanceID() == script->GetInstanceID(); }),
+              preload->GetAssets().end());
     PreloadData* shared = Load<PreloadData>("sharedassets0.assets", 1);
     ASSERT_NE(shared, nullptr);
 }
@@ -590,12 +738,12 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     WriteText(content / "Scenes.list", "Scenes/A.scene\nScenes/B.scene\n");
     WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
     WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "A"}]})");
-    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B"}]})");
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"script": "StartupLog"}]}]})");
     const std::string assets = sources.Path() + "/Assets";
     const std::string data = sources.Path() + "/Data";
     const RunResult first = RunBuilder(assets, data);
     ASSERT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_NE(first.output.find("wrote data.zelko3d/level1: 2 objects"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("wrote data.zelko3d/level1: 3 objects"), std::string::npos) << first.output;
 
     const auto stamp = [&] { return fs::last_write_time(data); };
     const fs::file_time_type before = stamp();
@@ -605,11 +753,14 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     EXPECT_EQ(again.output.find("wrote "), std::string::npos) << again.output;
     EXPECT_EQ(stamp(), before) << "the Data folder was left as it was";
 
-    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "children": [{"name": "C"}]}]})");
+    // The changed scene's behaviour refers to its script in the unchanged scripts' file, which is
+    // read again for the check while its image stays.
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"script": "StartupLog"}], "children": [{"name": "C"}]}]})");
     const RunResult changed = RunBuilder(assets, data);
     ASSERT_EQ(changed.exitCode, 0) << changed.output;
-    EXPECT_NE(changed.output.find("wrote data.zelko3d/level1: 4 objects"), std::string::npos) << changed.output;
+    EXPECT_NE(changed.output.find("wrote data.zelko3d/level1: 5 objects"), std::string::npos) << changed.output;
     EXPECT_NE(changed.output.find("unchanged data.zelko3d/level0: 2 objects"), std::string::npos) << changed.output;
+    EXPECT_NE(changed.output.find("unchanged data.zelko3d/globalgamemanagers.assets:"), std::string::npos) << changed.output;
     EXPECT_NE(changed.output.find("unchanged data.zelko3d/globalgamemanagers:"), std::string::npos) << changed.output;
     EXPECT_NE(changed.output.find("(1 made again)"), std::string::npos) << changed.output;
 
