@@ -1,23 +1,14 @@
 // The animated caption screens: where the slide-in picture and caption start and settle, and the
 // scrolling text's way from below the screen to above it.
 #include "Game/Menus/CaptionScreens.h"
-#include "Game/Menus/Tests/ScreenTestSupport.h"
-#include "Game/Tween/Tween.h"
+#include "Game/Menus/Tests/MenuScreenTestSupport.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 
-using namespace ScreenTestSupport;
+using namespace MenuScreenTestSupport;
 
-class CaptionScreensTest : public ScreenTest
+class CaptionScreensTest : public MenuScreenTest
 {
 protected:
-    void TearDown() override
-    {
-        Tween::Stop();
-        if (ZelkoEngine::Object::op_Implicit(Tween::s_Driver))
-            Destroy(Tween::s_Driver->get_gameObject());
-        ScreenTest::TearDown();
-    }
-
     void Run(double seconds) { m_Time.RunScriptFrames(int(seconds / 0.125 + 0.5), 0.125); }
 
     template<class Screen>

@@ -3,28 +3,13 @@
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Menus/LevelSelectScreen.h"
 #include "Game/Menus/MainMenuScreens.h"
-#include "Game/Menus/Tests/ScreenTestSupport.h"
+#include "Game/Menus/Tests/MenuScreenTestSupport.h"
 #include "Game/Services/SaveRecords.h"
-#include "Game/Tween/Tween.h"
-#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
-using namespace ScreenTestSupport;
+using namespace MenuScreenTestSupport;
 
 namespace
 {
-size_t CountLines(const LogCapture& log, const std::string& text)
-{
-    size_t count = 0;
-    for (const LogCapture::Entry& entry : log.Entries())
-        count += entry.message.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
-std::string LoadFailureOf(const char* scene)
-{
-    return std::string("Scene '") + scene + "' couldn't be loaded";
-}
-
 std::vector<Rectf> StyleRects(const std::vector<Drawn>& drawn, const void* style)
 {
     std::vector<Rectf> rects;
@@ -44,32 +29,8 @@ std::vector<std::string> StyleTexts(const std::vector<Drawn>& drawn, const void*
 }
 }
 
-class MenuScreensTest : public ScreenTest
+class MenuScreensTest : public MenuScreenTest
 {
-protected:
-    void TearDown() override
-    {
-        Tween::Stop();
-        if (ZelkoEngine::Object::op_Implicit(Tween::s_Driver))
-            Destroy(Tween::s_Driver->get_gameObject());
-        ScreenTest::TearDown();
-    }
-
-    // Start, and the clock's first measured frame: from here each step is the frame time.
-    void Begin() { Frame(2); }
-    // The one-shots of the clip played on that source.
-    static size_t OneShotsOn(ZelkoEngine::AudioSource* source, ZelkoEngine::AudioClip* clip)
-    {
-        size_t count = 0;
-        for (const ::AudioSource::OneShot& shot : static_cast<::AudioSource*>(source->GetNativePointer())->GetOneShots())
-            count += shot.clip == IdOf(clip) ? 1 : 0;
-        return count;
-    }
-    void Wait(int frames, double seconds) { m_Time.RunScriptFrames(frames, seconds); }
-    const void* Custom(ZelkoEngine::GUISkin* skin, int32_t index)
-    {
-        return NativeStyle(skin->get_customStyles()->At<ZelkoEngine::GUIStyle*>(index));
-    }
 };
 
 // ---- the title menu ----------------------------------------------------------------------------

@@ -3,15 +3,13 @@
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/ProfileSetupScreen.h"
-#include "Game/Menus/Tests/ScreenTestSupport.h"
+#include "Game/Menus/Tests/MenuScreenTestSupport.h"
 #include "Game/Services/SaveRecords.h"
 #include "Game/Services/SessionState.h"
-#include "Game/Tween/Tween.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
-#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "ScriptingAPI/CoreModule/TextureApi.h"
 
-using namespace ScreenTestSupport;
+using namespace MenuScreenTestSupport;
 
 namespace
 {
@@ -39,21 +37,14 @@ void SetSwatchPixel(ManagedObject* self, int32_t, int32_t, int32_t, const ZelkoE
 
 template<class F> void Double(const char* name, F function) { AddManagedInternalCall(name, reinterpret_cast<const void*>(function), 0); }
 
-size_t CountLines(const LogCapture& log, const std::string& text)
-{
-    size_t count = 0;
-    for (const LogCapture::Entry& entry : log.Entries())
-        count += entry.message.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
 }
 
-class ProfileSetupTest : public ScreenTest
+class ProfileSetupTest : public MenuScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        MenuScreenTest::SetUp();
         s_Swatches = SwatchTextures();
         Double("ZelkoEngine.Texture2D::Internal_CreateImpl", &CreateSwatch);
         Double("ZelkoEngine.Texture2D::IsReadable", &SwatchReadable);
@@ -100,10 +91,7 @@ protected:
 
     void TearDown() override
     {
-        Tween::Stop();
-        if (ZelkoEngine::Object::op_Implicit(Tween::s_Driver))
-            Destroy(Tween::s_Driver->get_gameObject());
-        ScreenTest::TearDown();
+        MenuScreenTest::TearDown();
         for (::Object* object : s_Swatches.made)
             DestroyObjectImmediately(object);
         s_Swatches = SwatchTextures();
@@ -191,7 +179,7 @@ TEST_F(ProfileSetupTest, WithoutUnlockedThemesTheThemeSectionHasNoSwatchAndTheRe
 
     Click(kOk);
     m_Time.RunScriptFrames(4, 0.1);
-    EXPECT_EQ(CountLines(log, std::string("Scene '") + GameNames::SceneNames::Entry0 + "' couldn't be loaded"), 1u);
+    EXPECT_EQ(CountLines(log, LoadFailureOf(GameNames::SceneNames::Entry0)), 1u);
 }
 
 TEST_F(ProfileSetupTest, TheSoundButtonFlipsTheFlagAndTheListenerAndOkSavesAndLeavesForEntry11OnTheFirstRun)
@@ -210,5 +198,5 @@ TEST_F(ProfileSetupTest, TheSoundButtonFlipsTheFlagAndTheListenerAndOkSavesAndLe
     Click(kOk);
     EXPECT_NE(Stored(GameNames::SaveKey::Settings).find("Ada"), std::string::npos) << "saved by OK";
     m_Time.RunScriptFrames(4, 0.1);
-    EXPECT_EQ(CountLines(log, std::string("Scene '") + GameNames::SceneNames::Entry11 + "' couldn't be loaded"), 1u);
+    EXPECT_EQ(CountLines(log, LoadFailureOf(GameNames::SceneNames::Entry11)), 1u);
 }

@@ -5,28 +5,13 @@
 #include "Game/Gameplay/PathRiders.h"
 #include "Game/Menus/PagedScreens.h"
 #include "Game/Menus/SmallMenuScreens.h"
-#include "Game/Menus/Tests/ScreenTestSupport.h"
+#include "Game/Menus/Tests/MenuScreenTestSupport.h"
 #include "Game/Services/SaveRecords.h"
-#include "Game/Tween/Tween.h"
-#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
-using namespace ScreenTestSupport;
+using namespace MenuScreenTestSupport;
 
 namespace
 {
-size_t CountLines(const LogCapture& log, const std::string& text)
-{
-    size_t count = 0;
-    for (const LogCapture::Entry& entry : log.Entries())
-        count += entry.message.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
-std::string LoadFailureOf(const char* scene)
-{
-    return std::string("Scene '") + scene + "' couldn't be loaded";
-}
-
 std::vector<std::pair<std::string, Rectf>> StyleDraws(const std::vector<Drawn>& drawn, const void* style)
 {
     std::vector<std::pair<std::string, Rectf>> draws;
@@ -37,31 +22,9 @@ std::vector<std::pair<std::string, Rectf>> StyleDraws(const std::vector<Drawn>& 
 }
 }
 
-class SmallScreensTest : public ScreenTest
+class SmallScreensTest : public MenuScreenTest
 {
 protected:
-    void TearDown() override
-    {
-        Tween::Stop();
-        if (ZelkoEngine::Object::op_Implicit(Tween::s_Driver))
-            Destroy(Tween::s_Driver->get_gameObject());
-        ScreenTest::TearDown();
-    }
-
-    void Begin() { Frame(2); }
-    void Wait(int frames, double seconds) { m_Time.RunScriptFrames(frames, seconds); }
-    static const void* Custom(ZelkoEngine::GUISkin* skin, int32_t index)
-    {
-        return NativeStyle(skin->get_customStyles()->At<ZelkoEngine::GUIStyle*>(index));
-    }
-    static size_t OneShotsOn(ZelkoEngine::AudioSource* source, ZelkoEngine::AudioClip* clip)
-    {
-        size_t count = 0;
-        for (const ::AudioSource::OneShot& shot : static_cast<::AudioSource*>(source->GetNativePointer())->GetOneShots())
-            count += shot.clip == IdOf(clip) ? 1 : 0;
-        return count;
-    }
-
     // One layout component per device class, all with the skin and the descriptors.
     template<class Layout>
     void AddLayouts(ZelkoEngine::GameObject* holder, ZelkoEngine::GUISkin* skin, ManagedArrayOf<GuiRectSpec*>* descriptors)

@@ -67,6 +67,9 @@ protected:
     {
         for (ZelkoEngine::GameObject* object : m_Objects)
             Destroy(object);
+        for (uint32_t handle : m_Handles)
+            FreeManagedGCHandle(handle);
+        m_Handles.clear();
         if (ZelkoScene* scene = GetSceneManager().GetActiveScene())
             scene->SetPaths(m_PreviousScenePath, scene->GetSharedAssetsPath(), scene->GetBuildIndex());
         if (m_CreatedScene != nullptr)
@@ -103,6 +106,9 @@ protected:
         if (tag != nullptr)
             object->set_tag(Text(tag));
         m_Objects.push_back(object);
+        // The list is no root of the collector: a wrapper whose object a test destroyed could be
+        // collected before the tear-down reads it.
+        m_Handles.push_back(NewManagedGCHandle(object));
         return object;
     }
 
@@ -125,6 +131,7 @@ protected:
     GameManager* m_PreviousTags = nullptr;
     std::unique_ptr<PreferencesStore> m_Store;
     std::vector<ZelkoEngine::GameObject*> m_Objects;
+    std::vector<uint32_t> m_Handles;
     core::string m_PreviousScenePath;
     ZelkoScene* m_CreatedScene = nullptr;
     VirtualClockTimeManager m_Time;
