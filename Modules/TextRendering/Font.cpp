@@ -102,7 +102,7 @@ const CharacterInfo* FontCore::FindGlyph(uint32_t index, int size, int style, fl
     return const_cast<FontCore*>(this)->FindGlyph(index, size, style, scale);
 }
 
-CharacterInfo* GlyphMemo::Find(FontCore& core, uint32_t index, int size, int style, float scale)
+CharacterInfo* GlyphMemo::FindAndRemember(FontCore& core, uint32_t index, int size, int style, float scale)
 {
     if (index >= 128)
         return core.FindGlyph(index, size, style, scale);

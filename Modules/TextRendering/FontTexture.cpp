@@ -248,7 +248,8 @@ bool PlaceGlyph(FontCore& core, uint32_t code, int size, int style, float scale,
 
 // ---- Requests ----
 
-bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, const TextFormatChange* changes, int changeCount, float scale)
+bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, const TextFormatChange* changes, int changeCount, float scale,
+                         GlyphMemo* memo)
 {
     if (!IsDynamic())
         return true;
@@ -271,11 +272,12 @@ bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, 
     // first scan, so a text whose glyphs are all in the texture costs one search per distinct
     // character; should placing fail, the text is scanned again whole.
     const int frame = CurrentFrameCount();
-    auto scan = [&](bool skipPlaced) {
+    auto scan = [&](bool skipPlaced, GlyphMemo& found) {
         std::vector<TextFormat> stack(1);
         stack[0].style = style;
         stack[0].size = size;
-        GlyphMemo memo;
+        // Without markup every character has the same key, so a repeated code adds nothing.
+        bool scanned[128] = {};
         int next = 0;
         for (int i = 0; i < count; ++i)
         {
@@ -287,12 +289,18 @@ bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, 
             }
             if (i >= count)
                 break;
+            if (changeCount == 0 && codes[i] < 128)
+            {
+                if (scanned[codes[i]])
+                    continue;
+                scanned[codes[i]] = true;
+            }
             int keySize = stack.back().size != 0 ? stack.back().size : m_FontSize;
             keySize = std::min(keySize, kMaxFontSize);
             const GlyphKey key{MapCharacterCode(codes[i]), keySize, stack.back().style};
             largest = std::max(largest, key.size);
             if (skipPlaced && ((key.index + uint32_t(core.m_AsciiStartOffset)) & 0xFFFFu) >= 32)
-                if (CharacterInfo* info = memo.Find(core, key.index, key.size, key.style, scale))
+                if (CharacterInfo* info = found.Find(core, key.index, key.size, key.style, scale))
                 {
                     info->lastUsedFrame = frame;
                     continue;
@@ -300,7 +308,9 @@ bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, 
             need(key);
         }
     };
-    scan(true);
+    GlyphMemo ownMemo;
+    GlyphMemo& firstScan = memo != nullptr ? *memo : ownMemo;
+    scan(true, firstScan);
 
     bool rebuilt = false;
     bool failedBefore = false;
@@ -322,6 +332,8 @@ bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, 
         }
         if (PlaceGlyph(core, code, key.size, key.style, scale, wroteCPUImage))
         {
+            // Placing moves the lookup's entries: what the scan remembered is stale.
+            firstScan.Forget();
             ++k;
             continue;
         }
@@ -332,7 +344,8 @@ bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, 
             needed.clear();
             seen.clear();
             neededArea = 0;
-            scan(false);
+            GlyphMemo rescan;
+            scan(false, rescan);
             uint64_t placedArea = 0;
             for (const CharacterInfo& placed : core.m_CharacterRects)
             {
@@ -351,6 +364,7 @@ bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, 
         }
         else
             GrowTexture(core, pixels);
+        firstScan.Forget();
         if (!ResetGlyphTexture())
             return false;
         rebuilt = true;

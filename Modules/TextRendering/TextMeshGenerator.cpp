@@ -270,11 +270,14 @@ void ApplyFormatChange(std::vector<TextFormat>& stack, const TextFormatChange& c
 
 namespace
 {
+// One pass over the text writes every character's quad, colours, UVs, indices and cursor straight
+// into the mesh's and the generator's storage; lines are moved in place as they wrap and end.
 struct Layout
 {
     TextMeshGenerator& g;
     Font& font;
     const FontCore& core;
+    Mesh& mesh;
     int count = 0;
     int baseSize = 0;
     float tabWidth = 0;
@@ -282,13 +285,14 @@ struct Layout
     std::vector<TextFormat> stack;
     size_t nextChange = 0;
     int materialCount = 1;
-    std::vector<Vector3f> positions;
-    std::vector<ColorRGBA32> colours;
-    std::vector<Vector2f> uvs;
-    std::vector<uint16_t> indices[kMaxMaterials];
-    std::vector<float> advances;
-    std::vector<int> sizes;
-    std::vector<Vector2f> cursors;
+    Vector3f* positions = nullptr;
+    ColorRGBA32* colours = nullptr;
+    Vector2f* uvs = nullptr;
+    Vector2f* cursors = nullptr;
+    uint32_t* indices[kMaxMaterials] = {};
+    size_t indexCounts[kMaxMaterials] = {};
+    dynamic_array<float> advances{kMemTempAlloc};
+    dynamic_array<int> sizes{kMemTempAlloc};
     Vector3f pen{0, 0, 0};
     int previous = -1;
     int lineStart = 0, wordStart = 0, lastBreak = 0;
@@ -299,18 +303,67 @@ struct Layout
     float previousDescent = 0;
     int lineCount = 0;
     float textureWidth = 0, textureHeight = 0;
-    // The glyphs are placed before the layout starts, so the lookup holds still meanwhile.
-    GlyphMemo memo;
 
-    Layout(TextMeshGenerator& generator, Font& f) : g(generator), font(f), core(f.GetCore()) {}
+    // What the format on top of the stack asks of the font, kept from one format change to the
+    // next: the normalized glyph key, the cursor's ascent and the glyphs of the first 128 codes.
+    // The glyphs are placed before the layout starts, so the lookup holds still meanwhile.
+    int glyphSize = 0, glyphStyle = 0;
+    float glyphScale = 1.0f;
+    float cursorAscent = 0;
+    // The submesh of the format's material; -1 for none.
+    int indexSlot = 0;
+    bool directCodes = true;
+    bool glyphsKeyed = false;
+    // Filled by the glyph request's scan of the text, so each code is searched for once.
+    GlyphMemo glyphMemo;
+    bool quadKnown[128] = {};
+
+    // Kept apart from the generator: the stores into the mesh cannot overwrite a local flag.
+    const bool pixelCorrect;
+    const float wrapWidth;
+    // Unpadded glyphs grow by half a pixel on each side and their UVs by half a texel; the sizes
+    // are worked out once, not per character.
+    bool growGlyphs = false;
+    float halfPixel = 0;
+    Vector2f texel{0, 0};
+
+    Layout(TextMeshGenerator& generator, Font& f, Mesh& m) : g(generator), font(f), core(f.GetCore()), mesh(m), pixelCorrect(generator.pixelCorrect), wrapWidth(generator.wrapWidth) {}
 
     float Snap(float v) const
     {
-        if (!g.pixelCorrect)
+        if (!pixelCorrect)
             return v;
         return std::floor(v * g.pixelsPerPoint + 0.5f) / g.pixelsPerPoint;
     }
     const TextFormat& Top() const { return stack.back(); }
+
+    void OnFormatChanged()
+    {
+        int size = Top().size, style = Top().style;
+        font.NormalizeSizeAndStyle(size, style, nullptr);
+        if (!glyphsKeyed || size != glyphSize || style != glyphStyle)
+        {
+            std::fill(quadKnown, quadKnown + 128, false);
+            glyphSize = size;
+            glyphStyle = style;
+            glyphsKeyed = true;
+        }
+        indexSlot = Top().material;
+        if (indexSlot < 0 || indexSlot >= kMaxMaterials)
+            indexSlot = 0;
+        // The mesh has a submesh for each material the markup names; no other is drawn.
+        if (indexSlot >= materialCount)
+            indexSlot = -1;
+        cursorAscent = core.m_Ascent;
+        if (Top().size != 0 && font.m_FontSize != 0)
+            cursorAscent = core.m_Ascent * float(std::min(Top().size, kMaxFontSize)) / float(font.m_FontSize);
+    }
+    // The glyph of code c in the format on top, as the font's own lookup answers it.
+    const CharacterInfo* FindGlyph(uint16_t c)
+    {
+        const uint32_t index = directCodes ? uint32_t(c) - uint32_t(core.m_AsciiStartOffset) : font.MapCharacterCode(c);
+        return glyphMemo.Find(font.GetCore(), index, glyphSize, glyphStyle, glyphScale);
+    }
 
     void SetQuad(int i, const Vector3f* p, const Vector2f* uv)
     {
@@ -329,23 +382,24 @@ struct Layout
     }
     void AddIndices(int i)
     {
-        int slot = Top().material;
-        if (slot < 0 || slot >= kMaxMaterials)
-            slot = 0;
-        const uint16_t base = uint16_t(4 * i);
-        std::vector<uint16_t>& list = indices[slot];
-        const size_t at = list.size();
-        list.resize(at + 6);
-        uint16_t* six = &list[at];
-        six[0] = uint16_t(base + 1);
-        six[1] = uint16_t(base + 2);
+        const int slot = indexSlot;
+        if (slot < 0)
+            return;
+        const uint32_t base = uint32_t(4 * i);
+        uint32_t* six = indices[slot] + indexCounts[slot];
+        indexCounts[slot] += 6;
+        six[0] = base + 1;
+        six[1] = base + 2;
         six[2] = base;
-        six[3] = uint16_t(base + 2);
-        six[4] = uint16_t(base + 3);
+        six[3] = base + 2;
+        six[4] = base + 3;
         six[5] = base;
     }
     void Move(int first, int last, float dx, float dy)
     {
+        // Adding zero leaves every coordinate as it is.
+        if (dx == 0 && dy == 0)
+            return;
         for (int k = first; k <= last; ++k)
         {
             for (int v = 0; v < 4; ++v)
@@ -354,6 +408,21 @@ struct Layout
                 positions[size_t(4 * k + v)].y += dy;
             }
             cursors[size_t(k)].x += dx;
+            cursors[size_t(k)].y += dy;
+        }
+    }
+
+    void MoveDown(int first, int last, float dy)
+    {
+        if (dy == 0)
+            return;
+        for (int k = first; k <= last; ++k)
+        {
+            Vector3f* p = &positions[size_t(4 * k)];
+            p[0].y += dy;
+            p[1].y += dy;
+            p[2].y += dy;
+            p[3].y += dy;
             cursors[size_t(k)].y += dy;
         }
     }
@@ -378,8 +447,11 @@ struct Layout
     float FinishLine(int first, int end)
     {
         int s = 0;
-        for (int k = first; k < end; ++k)
-            s = std::max(s, sizes[size_t(k)]);
+        if (changes.empty())
+            s = first < end ? baseSize : 0;  // every character has the base size
+        else
+            for (int k = first; k < end; ++k)
+                s = std::max(s, sizes[size_t(k)]);
         float scale = 1.0f;
         if (s != 0 && font.m_FontSize != 0)
             scale = float(std::min(s, kMaxFontSize)) / float(font.m_FontSize);
@@ -388,7 +460,7 @@ struct Layout
         const float leading = Snap(font.m_LineSpacing * scale);
         const float gap = leading - (ascent - descent);
         const float o = lineCount == 0 ? ascent : Snap(g.lineSpacing * (gap + ascent - previousDescent));
-        Move(first, end - 1, 0, o);
+        MoveDown(first, end - 1, o);
         pen.y += o;
         const float top = pen.y - ascent - (core.m_UseLegacyBoundsCalculation ? gap : 0.0f);
         const float bottom = pen.y - descent;
@@ -427,7 +499,7 @@ struct Layout
             wordStart = i;
             breakWidth = pen.x;
         }
-        if (g.wrapWidth > 0 && pen.x + advance > g.wrapWidth)
+        if (wrapWidth > 0 && pen.x + advance > wrapWidth)
             Wrap(i);
     }
 
@@ -460,6 +532,7 @@ struct Layout
         {
             const TextFormatChange& change = changes[nextChange];
             ApplyFormatChange(stack, change);
+            OnFormatChanged();
             const int reached = i;
             if ((change.flags & (kFormatClosing | kFormatQuad)) == kFormatQuad && i < count)
             {
@@ -476,13 +549,15 @@ struct Layout
             }
             ++nextChange;
         }
-        if (i <= count)
+        // Only markup makes line sizes differ; without it no line end reads them.
+        if (i <= count && !changes.empty())
             sizes[size_t(i)] = Top().size;
     }
 
     void Space(int i)
     {
-        const float advance = Snap(font.GetGlyphAdvance(' ', Top().size, Top().style, nullptr, g.pixelsPerPoint));
+        const CharacterInfo* info = FindGlyph(' ');
+        const float advance = Snap(info != nullptr ? info->advance * core.m_Tracking : 0.0f);
         const Vector3f p[4] = {pen, Vector3f(pen.x + advance, pen.y, 0), Vector3f(pen.x + advance, pen.y, 0), pen};
         SetQuad(i, p, nullptr);
         advances[size_t(i)] = advance;
@@ -517,12 +592,21 @@ struct Layout
             Wrap(i);
     }
 
-    void Glyph(int i, uint16_t c)
+    // A glyph's quad relative to the pen and its texture corners in vertex order, snapped and
+    // grown as the layout asks; the same for every occurrence of the code in one format.
+    struct GlyphQuad
+    {
+        float advance, left, right, top, bottom;
+        Vector2f uv[4];
+    };
+    // By code, for codes below 128; valid where quadKnown says so.
+    GlyphQuad quads[128];
+    void MakeGlyphQuad(uint16_t c, GlyphQuad& q)
     {
         Rectf vert{0, 0, 0, 0}, uv{0, 0, 0, 0};
         bool flipped = false;
         float advance = 0.0f;
-        if (const CharacterInfo* info = font.FindGlyph(c, Top().size, Top().style, nullptr, g.pixelsPerPoint, &memo))
+        if (const CharacterInfo* info = FindGlyph(c))
         {
             vert = info->vert;
             uv = info->uv;
@@ -530,13 +614,55 @@ struct Layout
             advance = info->advance * core.m_Tracking;
         }
         advance = Snap(advance);
-        advances[size_t(i)] = advance;
         if (vert.width == 0)
         {
             vert.width = advance;
             vert.height = 0;
         }
         float left = Snap(vert.x), right = Snap(vert.x + vert.width), top = Snap(-vert.y), bottom = Snap(-(vert.y + vert.height));
+        if (growGlyphs)
+        {
+            const float h = halfPixel;
+            left -= h;
+            right += h;
+            top -= h;
+            bottom += h;
+            const float su = uv.width < 0 ? -texel.x : texel.x;
+            const float sv = uv.height < 0 ? -texel.y : texel.y;
+            uv.x -= su / 2;
+            uv.width += su;
+            uv.y -= sv / 2;
+            uv.height += sv;
+        }
+        q.advance = advance;
+        q.left = left;
+        q.right = right;
+        q.top = top;
+        q.bottom = bottom;
+        const float u0 = uv.x, u1 = uv.x + uv.width, v0 = uv.y, v1 = uv.y + uv.height;
+        q.uv[flipped ? 2 : 0] = Vector2f(u0, v1);
+        q.uv[1] = Vector2f(u1, v1);
+        q.uv[flipped ? 0 : 2] = Vector2f(u1, v0);
+        q.uv[3] = Vector2f(u0, v0);
+    }
+
+    void Glyph(int i, uint16_t c)
+    {
+        GlyphQuad made;
+        const GlyphQuad* q = &made;
+        if (c < 128)
+        {
+            if (!quadKnown[c])
+            {
+                MakeGlyphQuad(c, quads[c]);
+                quadKnown[c] = true;
+            }
+            q = &quads[c];
+        }
+        else
+            MakeGlyphQuad(c, made);
+        const float advance = q->advance;
+        advances[size_t(i)] = advance;
         if (!core.m_KerningValues.empty() && previous != -1)
             if (const KerningEntry* entry = core.FindKerningEntry(uint16_t(previous), c))
             {
@@ -548,34 +674,25 @@ struct Layout
                 lineWidth += value;
                 wordWidth += value;
             }
-        if (core.m_CharacterPadding == 0 && textureWidth > 0 && textureHeight > 0)
-        {
-            const float h = 0.5f / g.pixelsPerPoint;
-            left -= h;
-            right += h;
-            top -= h;
-            bottom += h;
-            const float su = (uv.width < 0 ? -1.0f : 1.0f) / textureWidth;
-            const float sv = (uv.height < 0 ? -1.0f : 1.0f) / textureHeight;
-            uv.x -= su / 2;
-            uv.width += su;
-            uv.y -= sv / 2;
-            uv.height += sv;
-        }
-        // Written in place: going through arrays on the stack costs more than the layout itself.
-        Vector3f* p = &positions[size_t(4 * i)];
-        p[0] = Vector3f(pen.x + left, pen.y + top, 0);
-        p[1] = Vector3f(pen.x + right, pen.y + top, 0);
-        p[2] = Vector3f(pen.x + right, pen.y + bottom, 0);
-        p[3] = Vector3f(pen.x + left, pen.y + bottom, 0);
-        Vector2f* t = &uvs[size_t(4 * i)];
-        t[flipped ? 2 : 0] = Vector2f(uv.x, uv.y + uv.height);
-        t[1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
-        t[flipped ? 0 : 2] = Vector2f(uv.x + uv.width, uv.y);
-        t[3] = Vector2f(uv.x, uv.y);
+        // Read before the stores below, which the compiler cannot tell apart from the pen.
+        const float x = pen.x, y = pen.y;
+        const float left = q->left, right = q->right, top = q->top, bottom = q->bottom;
         const ColorRGBA32 colour = Top().colour;
-        for (int k = 0; k < 4; ++k)
-            colours[size_t(4 * i + k)] = colour;
+        Vector3f* p = &positions[size_t(4 * i)];
+        p[0] = Vector3f(x + left, y + top, 0);
+        p[1] = Vector3f(x + right, y + top, 0);
+        p[2] = Vector3f(x + right, y + bottom, 0);
+        p[3] = Vector3f(x + left, y + bottom, 0);
+        Vector2f* t = &uvs[size_t(4 * i)];
+        t[0] = q->uv[0];
+        t[1] = q->uv[1];
+        t[2] = q->uv[2];
+        t[3] = q->uv[3];
+        ColorRGBA32* k = &colours[size_t(4 * i)];
+        k[0] = colour;
+        k[1] = colour;
+        k[2] = colour;
+        k[3] = colour;
         AddIndices(i);
         AfterVisible(i, advance);
         wordWidth += advance;
@@ -622,7 +739,7 @@ struct Layout
             const uint32_t previousFlags = SetDisallowedCallFlags(GetDisallowedCallFlags() | kDisallowImmediateDestruction);
             const uint16_t space = ' ';
             font.RequestGlyphs(&space, 1, g.fontSize, g.fontStyle, nullptr, 0, g.pixelsPerPoint);
-            font.RequestGlyphs(text, length, g.fontSize, g.fontStyle, changes.data(), int(changes.size()), g.pixelsPerPoint);
+            font.RequestGlyphs(text, length, g.fontSize, g.fontStyle, changes.data(), int(changes.size()), g.pixelsPerPoint, &glyphMemo);
             SetDisallowedCallFlags(previousFlags);
         }
         float spaceAdvance = font.GetGlyphAdvance(' ', baseSize, g.fontStyle, nullptr, g.pixelsPerPoint);
@@ -640,30 +757,46 @@ struct Layout
             textureWidth = float(texture->GetDataWidth());
             textureHeight = float(texture->GetDataHeight());
         }
-        const size_t vertices = 4 * size_t(count) + 4;
-        positions.assign(vertices, Vector3f(0, 0, 0));
-        colours.assign(vertices, g.colour);
-        uvs.assign(vertices, Vector2f(0, 0));
-        advances.assign(size_t(count) + 1, 0.0f);
-        sizes.assign(size_t(count) + 1, 0);
-        cursors.assign(size_t(count) + 1, Vector2f(0, 0));
-        indices[0].reserve(6 * size_t(count));
+        growGlyphs = core.m_CharacterPadding == 0 && textureWidth > 0 && textureHeight > 0;
+        if (growGlyphs)
+        {
+            halfPixel = 0.5f / g.pixelsPerPoint;
+            texel = Vector2f(1.0f / textureWidth, 1.0f / textureHeight);
+        }
+        // Every vertex, cursor, advance and size is written below: the storage starts unwritten.
+        const size_t characters = size_t(count) + 1;
+        mesh.BeginInPlaceWrite(4 * characters, size_t(materialCount));
+        positions = mesh.GetWritablePositions();
+        colours = mesh.GetWritableColors();
+        uvs = mesh.GetWritableUV0();
+        for (int k = 0; k < materialCount; ++k)
+        {
+            std::vector<uint32_t>& list = mesh.GetWritableTriangles(size_t(k));
+            list.resize(6 * size_t(count));
+            indices[k] = list.data();
+        }
+        g.cursorPositions.resize(characters);
+        cursors = g.cursorPositions.data();
+        advances.resize_uninitialized(characters);
+        sizes.resize_uninitialized(characters);
         TextFormat base;
         base.style = g.fontStyle;
         base.colour = g.colour;
         base.size = baseSize;
         stack.assign(1, base);
+        directCodes = core.m_ConvertCase != 1 && core.m_ConvertCase != 2;
+        glyphScale = font.NormalizeScale(g.pixelsPerPoint);
+        OnFormatChanged();
 
+        const bool markup = !changes.empty();
         for (int i = 0; i <= count; ++i)
         {
-            ApplyChanges(i);
+            if (markup)
+                ApplyChanges(i);
             if (i > count)
                 break;
             const uint16_t c = i == count ? uint16_t('\n') : text[i];
-            float a = core.m_Ascent;
-            if (Top().size != 0 && font.m_FontSize != 0)
-                a = core.m_Ascent * float(std::min(Top().size, kMaxFontSize)) / float(font.m_FontSize);
-            cursors[size_t(i)] = Vector2f(Snap(pen.x), Snap(pen.y - a));
+            cursors[size_t(i)] = Vector2f(Snap(pen.x), Snap(pen.y - cursorAscent));
             if (c == 9)
                 Tab(i);
             else if (c == 32)
@@ -673,6 +806,8 @@ struct Layout
             else
                 Glyph(i, c);
         }
+        for (int k = 0; k < materialCount; ++k)
+            mesh.GetWritableTriangles(size_t(k)).resize(indexCounts[k]);
     }
 
     Rectf Bounds() const
@@ -705,12 +840,7 @@ void TextMeshGenerator::Generate()
     Font* resolved = dynamic_pptr_cast<Font>(Object::IDToPointer(font));
     if (resolved == nullptr)
         return;
-    Layout layout(*this, *resolved);
-    layout.Run();
-    bounds = layout.Bounds();
-    if (mesh != nullptr)
-        mesh->Clear();
-    else
+    if (mesh == nullptr)
     {
         mesh = CreateObject<Mesh>(kMemBaseObject);
         meshID = mesh->GetInstanceID();
@@ -719,14 +849,11 @@ void TextMeshGenerator::Generate()
         mesh->SetHideFlags(61);
         mesh->SetUsesDynamicBuffers(true);
     }
-    const size_t vertexCount = std::min(layout.positions.size(), size_t(65532));
-    mesh->SetVertexData(layout.positions.data(), layout.colours.data(), layout.uvs.data(), vertexCount);
-    mesh->SetSubMeshCount(size_t(layout.materialCount));
-    for (int k = 0; k < layout.materialCount; ++k)
-        if (!layout.indices[k].empty())
-            mesh->SetTriangles(size_t(k), layout.indices[k].data(), layout.indices[k].size());
+    Layout layout(*this, *resolved, *mesh);
+    layout.Run();
+    bounds = layout.Bounds();
     mesh->SetLocalAABB(AABB(Vector3f(bounds.x + bounds.width / 2, bounds.y + bounds.height / 2, 0), Vector3f(bounds.width / 2, bounds.height / 2, 0)));
-    cursorPositions = layout.cursors;
+    mesh->EndInPlaceWrite();
 }
 
 Vector2f TextMeshGenerator::GetRawTextOffset(const Rectf& r) const

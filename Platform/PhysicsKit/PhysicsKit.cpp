@@ -1257,6 +1257,22 @@ public:
             m_Body->updateInertiaTensor();
         MarkBoundsDirty();
     }
+    void SetGlobalPosition(const PxVec3& position)
+    {
+        if (!m_CMassIsIdentity)
+        {
+            PxTransform pose = GetGlobalPose();
+            pose.p = position;
+            SetGlobalPose(pose);
+            return;
+        }
+        // The orientation stays, so the world-space inertia does too.
+        btTransform body = m_Body->getWorldTransform();
+        body.setOrigin(ToWorld(position));
+        m_Body->setWorldTransform(body);
+        m_Body->setInterpolationWorldTransform(body);
+        MarkBoundsDirty();
+    }
     // Queries find bodies by their broad-phase boxes: a moved body's box is brought up to date by
     // the next query or step, not at every pose change.
     void MarkBoundsDirty();
@@ -2157,6 +2173,17 @@ public:
             return;
         }
         m_Core.SetGlobalPose(pose);
+        if (autowake)
+            OnPoseSet();
+    }
+    void setGlobalPosition(const PxVec3& position, bool autowake) override
+    {
+        if (!IsFinite(position))
+        {
+            KIT_REPORT(eINVALID_PARAMETER, "PxRigidActor::setGlobalPose: pose is not valid.");
+            return;
+        }
+        m_Core.SetGlobalPosition(position);
         if (autowake)
             OnPoseSet();
     }

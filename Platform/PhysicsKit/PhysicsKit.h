@@ -1076,6 +1076,9 @@ public:
     // The actor's frame; a body's centre of mass is a separate frame relative to it.
     virtual PxTransform getGlobalPose() const = 0;
     virtual void setGlobalPose(const PxTransform& pose, bool autowake = true) = 0;
+    // Moves the actor frame to position and keeps its orientation: setGlobalPose with the
+    // current rotation, without turning it into a pose and back.
+    virtual void setGlobalPosition(const PxVec3& position, bool autowake = true) = 0;
     // Null and an eINVALID_PARAMETER report for invalid geometry or a missing material.
     virtual PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& localPose = PxTransform(),
                                  PxU32 shapeFlags = eVISUALIZATION | eSCENE_QUERY_SHAPE | eSIMULATION_SHAPE) = 0;

@@ -483,6 +483,10 @@ void PhysicsManager::SyncTransforms()
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
     dynamic_array<uint64_t> masks(kMemTempAlloc);
     dispatch->GetChangedTransformsAndMasks(bodyBits | scaleBit | poseBit, changed, masks);
+    // The body each transform carried to a finite position (teleported or given a target);
+    // null where none did.
+    dynamic_array<Rigidbody*> carried(kMemTempAlloc);
+    carried.resize_initialized(changed.size(), nullptr);
     for (size_t i = 0; i < changed.size(); ++i)
     {
         const uint64_t mask = masks[i];
@@ -496,7 +500,12 @@ void PhysicsManager::SyncTransforms()
         if (moved && turned)
             body->SyncFromTransform(teleport);
         else if (moved)
-            body->SetPosition(transform->GetPosition(), teleport);
+        {
+            const Vector3f position = transform->GetPosition();
+            body->SetPosition(position, teleport);
+            if (IsFinite(position))
+                carried[i] = body;
+        }
         else if (turned)
             body->SetRotation(transform->GetRotation(), teleport);
     }
@@ -515,10 +524,12 @@ void PhysicsManager::SyncTransforms()
                     collider->OnScaleChanged();
                 if ((mask & poseBit) != 0)
                 {
-                    if (movedOnly)
-                        collider->OnTransformMoved();
-                    else
+                    if (!movedOnly)
                         collider->OnTransformChanged(false);
+                    // A shape of the body moved just now keeps its offset, and moving the body
+                    // already woke it as the collider would.
+                    else if (carried[i] == nullptr || collider->GetRigidbody() != carried[i])
+                        collider->OnTransformMoved();
                 }
             }
     }

@@ -353,12 +353,14 @@ void Rigidbody::GetShapeColliders(dynamic_array<Collider*>& colliders) const
 
 void Rigidbody::ReleaseActor(bool recreateColliders)
 {
-    CompletePendingWork();
     // A kit that was shut down took its actors with it.
     if (m_Actor != nullptr && GetKitPhysics() == nullptr)
         m_Actor = nullptr;
     if (m_Actor != nullptr)
     {
+        // Only with an actor to release: a body destroyed on the batch-delete thread has none
+        // left and must not reach the manager's list of pending work.
+        CompletePendingWork();
         dynamic_array<Collider*> colliders(kMemTempAlloc);
         GetShapeColliders(colliders);
         for (Collider* collider : colliders)
@@ -901,8 +903,6 @@ void Rigidbody::SetPosition(const Vector3f& position, bool teleport)
 {
     if (m_Actor == nullptr)
         return;
-    physkit::PxTransform pose = m_Actor->getGlobalPose();
-    pose.p = ToKit(position);
     CompletePendingWork();
     if (m_IsKinematic)
     {
@@ -912,7 +912,7 @@ void Rigidbody::SetPosition(const Vector3f& position, bool teleport)
     }
     m_InterpolationInfo.disabled = 1;
     if (teleport)
-        m_Actor->setGlobalPose(pose, true);
+        m_Actor->setGlobalPosition(ToKit(position), true);
 }
 
 void Rigidbody::SetRotation(const Quaternionf& rotation, bool teleport)

@@ -186,6 +186,12 @@ void SendCollisionMessages(PhysicsContacts& contacts)
                 DeliverCollision(contacts.collisionRecords[i], 1, *step.message);
             }
     }
+    for (CollisionRecord& record : contacts.collisionRecords)
+        if (record.points.capacity() != 0)
+        {
+            record.points.clear();
+            contacts.spareContactPoints.emplace_back(kMemPhysics).swap(record.points);
+        }
     contacts.collisionRecords.clear();
 }
 
@@ -268,13 +274,21 @@ void SimulationCallbackReceiver::onContact(const physkit::PxContactPairHeader& h
         if (actor->getConcreteType() == physkit::PxConcreteType::eRIGID_DYNAMIC)
             velocities[side] = FromKit(static_cast<physkit::PxRigidDynamic*>(actor)->getLinearVelocity());
     }
-    dynamic_array<physkit::PxContactPairPoint> points(kMemTempAlloc);
+    // A pair mostly has a few points: those are extracted on the stack.
+    constexpr physkit::PxU32 kStackPoints = 8;
+    physkit::PxContactPairPoint stackPoints[kStackPoints];
+    dynamic_array<physkit::PxContactPairPoint> heapPoints(kMemTempAlloc);
     for (physkit::PxU32 i = 0; i < count; ++i)
     {
         const physkit::PxContactPair& pair = pairs[i];
         if ((pair.flags & (physkit::eREMOVED_SHAPE_0 | physkit::eREMOVED_SHAPE_1)) != 0)
             continue;
         CollisionRecord& record = contacts.collisionRecords.emplace_back();
+        if (!contacts.spareContactPoints.empty())
+        {
+            record.points.swap(contacts.spareContactPoints.back());
+            contacts.spareContactPoints.pop_back();
+        }
         record.events = pair.events;
         record.bodies[0] = bodies[0];
         record.bodies[1] = bodies[1];
@@ -283,8 +297,14 @@ void SimulationCallbackReceiver::onContact(const physkit::PxContactPairHeader& h
                 record.colliders[side] = collider->GetInstanceID();
         if (pair.contactCount != 0)
         {
-            points.resize_initialized(pair.contactCount, physkit::PxContactPairPoint());
-            const physkit::PxU32 extracted = pair.extractContacts(points.data(), pair.contactCount);
+            physkit::PxContactPairPoint* points = stackPoints;
+            if (pair.contactCount > kStackPoints)
+            {
+                heapPoints.resize_initialized(pair.contactCount, physkit::PxContactPairPoint());
+                points = heapPoints.data();
+            }
+            const physkit::PxU32 extracted = pair.extractContacts(points, pair.contactCount);
+            record.points.reserve(record.points.size() + extracted);
             for (physkit::PxU32 p = 0; p < extracted; ++p)
             {
                 ContactPointRecord point;
@@ -395,6 +415,7 @@ void PhysicsContacts::Clear()
 {
     triggerReports.clear();
     collisionRecords.clear();
+    spareContactPoints.clear();
     brokenJoints.clear();
     stayPairs.clear();
     otherPairs.clear();

@@ -63,6 +63,9 @@ struct PhysicsContacts
 {
     dynamic_array<TriggerReport> triggerReports{kMemPhysics};
     dynamic_array<CollisionRecord> collisionRecords{kMemPhysics};
+    // Emptied point arrays of delivered records, handed to the next step's records so a step
+    // with the same contacts allocates nothing.
+    dynamic_array<dynamic_array<ContactPointRecord>> spareContactPoints{kMemPhysics};
     dynamic_array<InstanceID> brokenJoints{kMemPhysics};
     TriggerPairMap stayPairs;
     TriggerPairMap otherPairs;

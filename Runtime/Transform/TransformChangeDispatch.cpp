@@ -34,6 +34,9 @@ RegisterInitCleanup s_DispatchRegistration(s_DispatchNode, &CreateDispatch, &Des
 constexpr int kMaxCollectionJobs = 16;
 // Fewer queued blocks than this per job cost more to schedule than to walk.
 constexpr int64_t kMinBlocksPerJob = 4;
+// Walking fewer nodes than this costs less than starting the jobs and waiting for them (a node
+// takes nanoseconds, waking a worker microseconds), however many blocks hold them.
+constexpr int64_t kMinNodesForJobs = 8192;
 constexpr size_t kStackScratchLimit = 2000;
 
 // What the collection jobs share: written on the calling thread before they start; each job
@@ -307,10 +310,16 @@ void TransformChangeDispatch::GetChangedInJobs(uint64_t systems, BatchCallback b
     data->userData = userData;
     data->batchCallback = batchCallback;
     int64_t queued = int64_t(queue.size());
-    data->jobCount = GetGlobalJobBatchDispatcher() != nullptr ? CalculateAndConfigureRanges(data->ranges, queued, kMinBlocksPerJob) : 0;
+    // The structure (and so each block's size) is the main thread's: read without a sync.
+    int64_t nodes = 0;
+    for (TransformHierarchy* block : queue)
+        nodes += block->subtreeSize[0];
+    data->jobCount = GetGlobalJobBatchDispatcher() != nullptr && nodes >= kMinNodesForJobs
+                         ? CalculateAndConfigureRanges(data->ranges, queued, kMinBlocksPerJob)
+                         : 0;
     if (data->jobCount <= 1)
     {
-        // One range: the calling thread would only wait for the job, so it collects itself.
+        // One range, or few nodes: the calling thread would only wait for the jobs, so it collects itself.
         data->jobCount = 1;
         data->ranges[0] = JobRange{0, queued, 1};
         for (TransformHierarchy* block : queue)

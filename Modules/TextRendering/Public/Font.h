@@ -74,8 +74,10 @@ public:
     int32_t ResolveTextureID() const;
 
     // Makes sure every glyph of the text is in the texture (dynamic fonts); true when they are.
+    // A given memo is left with what the lookup answered for the text's codes, for the caller to
+    // look them up again without searching; it forgets them when the call changed the lookup.
     bool RequestGlyphs(const uint16_t* codes, int count, int size, int style, const TextFormatChange* changes, int changeCount,
-                       float scale);
+                       float scale, GlyphMemo* memo = nullptr);
     // Re-creates the dynamic texture empty and forgets every placed glyph.
     bool ResetGlyphTexture();
     // Tells the scripts that the texture was rebuilt.

@@ -120,9 +120,24 @@ bool CharacterInfoLess(const CharacterInfo& a, const CharacterInfo& b);
 class GlyphMemo
 {
 public:
-    CharacterInfo* Find(FontCore& core, uint32_t index, int size, int style, float scale);
+    CharacterInfo* Find(FontCore& core, uint32_t index, int size, int style, float scale)
+    {
+        if (index < 128 && m_Known[index] && size == m_Size && style == m_Style && scale == m_Scale)
+            return m_Found[index];
+        return FindAndRemember(core, index, size, style, scale);
+    }
+
+    // Drops every answer (after the lookup changed).
+    void Forget()
+    {
+        m_Keyed = false;
+        for (bool& known : m_Known)
+            known = false;
+    }
 
 private:
+    CharacterInfo* FindAndRemember(FontCore& core, uint32_t index, int size, int style, float scale);
+
     int m_Size = 0;
     int m_Style = 0;
     float m_Scale = 0.0f;

@@ -224,6 +224,51 @@ TEST_F(TextMeshGeneratorTest, SizeAndMaterialTags)
     }
 }
 
+// The layout writes into the mesh it made last time: laying the same text out again, after the
+// mesh was emptied or its lists left longer, gives the same mesh.
+TEST_F(TextMeshGeneratorTest, LayingOutAgainIntoTheSameMeshGivesTheSameMesh)
+{
+    Request r;
+    r.text = "ab <material=2>cd\tef</material> <color=red>WW</color>\nxy z";
+    r.richText = true;
+    r.wrapWidth = 30;
+    TextMeshGenerator* g = Make(r);
+    Mesh& mesh = *g->GetMesh();
+    const dynamic_array<Vector3f> positions = mesh.GetPositions();
+    const dynamic_array<ColorRGBA32> colours = mesh.GetColors();
+    const dynamic_array<Vector2f> uvs = mesh.GetUV0();
+    std::vector<std::vector<uint32_t>> triangles;
+    for (size_t k = 0; k < mesh.GetSubMeshCount(); ++k)
+        triangles.push_back(mesh.GetTriangles(k));
+    ASSERT_EQ(triangles.size(), 3u);
+    const std::vector<Vector2f> cursors = g->GetCursorPositions();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        if (round == 0)
+            mesh.Clear();
+        else
+        {
+            const std::vector<uint32_t> longer(60, 7);
+            mesh.SetSubMeshCount(5);
+            mesh.SetIndices(4, longer.data(), longer.size());
+            mesh.SetIndices(0, longer.data(), longer.size());
+        }
+        g->Generate();
+        ASSERT_EQ(mesh.GetVertexCount(), positions.size());
+        for (size_t v = 0; v < positions.size(); ++v)
+        {
+            EXPECT_EQ(mesh.GetPositions()[v], positions[v]) << v;
+            EXPECT_EQ(mesh.GetColors()[v], colours[v]) << v;
+            EXPECT_EQ(mesh.GetUV0()[v], uvs[v]) << v;
+        }
+        ASSERT_EQ(mesh.GetSubMeshCount(), triangles.size());
+        for (size_t k = 0; k < triangles.size(); ++k)
+            EXPECT_EQ(mesh.GetTriangles(k), triangles[k]) << k;
+        EXPECT_EQ(g->GetCursorPositions(), cursors);
+    }
+}
+
 TEST_F(TextMeshGeneratorTest, QuadTagsTakeTheirAspectAtTheCurrentSize)
 {
     Request r;

@@ -349,6 +349,46 @@ TEST_F(PhysicsKitTest, TheActorPoseStaysApartFromTheCentreOfMass)
     ball->release();
 }
 
+TEST_F(PhysicsKitTest, SettingThePositionAloneKeepsTheTurnAndWakesLikeAWholePose)
+{
+    scene->setGravity(PxVec3(0, 0, 0));
+    const float s = std::sqrt(0.5f);
+    const PxQuat turned(0, 0, s, s);
+    // With and without a centre of mass away from the actor frame (the turn carries it round).
+    for (const PxVec3& centre : {PxVec3(0, 0, 0), PxVec3(0, 1, 0)})
+    {
+        SCOPED_TRACE(centre.y);
+        PxRigidDynamic* ball = MakeBall(PxVec3(0, 0, 0));
+        ball->setCMassLocalPose(PxTransform(centre));
+        ball->setGlobalPose(PxTransform(PxVec3(1, 2, 3), turned));
+        ball->putToSleep();
+        ball->setGlobalPosition(PxVec3(-4, 5, 6));
+        const PxTransform pose = ball->getGlobalPose();
+        EXPECT_NEAR(pose.p.x, -4.0f, 1e-5f);
+        EXPECT_NEAR(pose.p.y, 5.0f, 1e-5f);
+        EXPECT_NEAR(pose.p.z, 6.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(pose.q.z), s, 1e-5f);
+        EXPECT_NEAR(std::fabs(pose.q.w), s, 1e-5f);
+        EXPECT_FALSE(ball->isSleeping());
+        // The moved body's torque still meets its turned axes.
+        ball->setMassSpaceInertiaTensor(PxVec3(0.1f, 10.0f, 10.0f));
+        ball->setGlobalPosition(PxVec3(0, 0, 0));
+        ball->addTorque(PxVec3(0, 0.5f, 0), eIMPULSE);
+        Step(0.001f);
+        EXPECT_NEAR(ball->getAngularVelocity().y, 5.0f, 0.05f);
+
+        ball->putToSleep();
+        ball->setGlobalPosition(PxVec3(7, 7, 7), false);
+        EXPECT_TRUE(ball->isSleeping()) << "no wake asked for";
+        errors.Clear();
+        ball->setGlobalPosition(PxVec3(NAN, 0, 0));
+        ASSERT_EQ(errors.Reports().size(), 1u);
+        EXPECT_EQ(errors.Reports()[0].code, eINVALID_PARAMETER);
+        EXPECT_NEAR(ball->getGlobalPose().p.x, 7.0f, 1e-5f);
+        ball->release();
+    }
+}
+
 TEST_F(PhysicsKitTest, TheMaterialTableHolds65535AndListsThemFromAStartIndex)
 {
     std::vector<PxMaterial*> made{material};

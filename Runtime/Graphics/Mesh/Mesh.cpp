@@ -126,6 +126,16 @@ void Mesh::SetVertexData(const Vector3f* positions, const ColorRGBA32* colors, c
     OnDataModified();
 }
 
+void Mesh::BeginInPlaceWrite(size_t vertexCount, size_t subMeshCount)
+{
+    m_Positions.resize_uninitialized(vertexCount);
+    m_Colors.resize_uninitialized(vertexCount);
+    m_UV0.resize_uninitialized(vertexCount);
+    m_Channels = MeshVertexFormatManager::kPositionColorUV0;
+    m_CPUDataPresent = true;
+    m_SubMeshes.resize(subMeshCount);
+}
+
 void Mesh::SetVertices(const Vector3f* positions, size_t count)
 {
     m_Positions.assign(positions, positions + count);

@@ -73,6 +73,17 @@ public:
     void SetTriangles(size_t subMesh, const uint16_t* indices, size_t count);
     void SetIndices(size_t subMesh, const uint32_t* indices, size_t count);
     void SetLocalAABB(const AABB& bounds) { m_LocalAABB = bounds; }
+    // Building in place (text meshes): sizes the position + colour + UV0 channels for count
+    // vertices, left for the caller to write, and the submesh list for subMeshCount lists, each
+    // kept as it was for the caller to size and fill (sizing a list it already has costs no
+    // writes). The caller fills them through the writable accessors, then calls EndInPlaceWrite,
+    // which tells the users once.
+    void BeginInPlaceWrite(size_t vertexCount, size_t subMeshCount);
+    Vector3f* GetWritablePositions() { return m_Positions.data(); }
+    ColorRGBA32* GetWritableColors() { return m_Colors.data(); }
+    Vector2f* GetWritableUV0() { return m_UV0.data(); }
+    std::vector<uint32_t>& GetWritableTriangles(size_t subMesh) { return m_SubMeshes[subMesh]; }
+    void EndInPlaceWrite() { OnDataModified(); }
     void SetUsesDynamicBuffers(bool value) { m_DynamicBuffers = value; }
 
     size_t GetVertexCount() const { return m_Positions.size(); }

@@ -292,17 +292,20 @@ TEST_F(TransformTest, CollectionInJobsKeepsOtherSystemsBitsQueued)
 {
     ChangeSystems systems;
     std::vector<GameObject*> trees;
-    for (int i = 0; i < 40; ++i)
+    // Enough blocks for several jobs and enough nodes that the walk is worth them.
+    for (int i = 0; i < 12; ++i)
     {
         trees.push_back(&Root("tree"));
         systems.Interest(T(*trees.back()));
+        for (int k = 0; k < 700; ++k)
+            MakeGameObject("leaf", trees.back());
     }
     systems.Collect();
     for (GameObject* go : trees)
         T(*go).SetLocalPosition(Vector3f(1, 1, 1));
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     dynamic_array<TransformAccess> out(kMemTempAlloc);
-    EXPECT_EQ(dispatch.GetChangedTransforms(systems.ids[0], out), 40u);
+    EXPECT_EQ(dispatch.GetChangedTransforms(systems.ids[0], out), 12u);
     EXPECT_EQ(dispatch.GetChangedTransforms(systems.ids[0], out), 0u);
     for (GameObject* go : trees)
         EXPECT_GE(go->GetTransformPtr()->GetHierarchyNoSync()->queueIndex, 0) << "the self system has not collected yet";
