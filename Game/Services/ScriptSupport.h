@@ -7,6 +7,7 @@
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 
 namespace ScriptSupport
@@ -19,10 +20,10 @@ T* Needed(T* object)
     {
         if (!ZelkoEngine::Object::op_Implicit(object))
             RaiseManagedNullReference();
+        return object;
     }
-    else if (object == nullptr)
-        RaiseManagedNullReference();
-    return object;
+    else
+        return ManagedNonNull(object);
 }
 
 // The T of the holder (null when it has none); a missing holder raises NullReferenceException.
