@@ -22,7 +22,10 @@ inline size_t CountLines(const LogCapture& log, const std::string& text)
 // The line a load of a scene outside the build logs.
 inline std::string LoadFailureOf(const char* scene)
 {
-    return std::string("Scene '") + scene + "' couldn't be loaded";
+    std::string line = "Scene '";
+    line.append(scene);
+    line.append("' couldn't be loaded");
+    return line;
 }
 
 class MenuScreenTest : public ScreenTest
