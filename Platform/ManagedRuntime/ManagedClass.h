@@ -186,8 +186,11 @@ struct ManagedClass
     std::vector<const ManagedMethod*> vtable;
     const ManagedMethod* finalizer = nullptr;
     bool hasReferences = false;
-    ManagedObject* systemType = nullptr;
+    // Made on first request (under the metadata lock), read without it.
+    std::atomic<ManagedObject*> systemType{nullptr};
     std::atomic<int> staticInitState{0};
+    // One word the embedding engine may attach to the class; the runtime never reads it.
+    std::atomic<const void*> engineData{nullptr};
 
     // Registration bookkeeping.
     ManagedClassDescribeFunction describe = nullptr;

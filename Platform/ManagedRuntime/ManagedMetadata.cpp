@@ -604,28 +604,20 @@ int32_t GetManagedArrayElementSizeOfClass(const ManagedClass* klass)
     return klass->elementSize;
 }
 
-ManagedObject* GetManagedSystemType(ManagedClass* klass)
+ManagedObject* CreateManagedSystemType(ManagedClass* klass)
 {
-    if (klass == nullptr)
-        return nullptr;
     MetadataState& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (klass->systemType == nullptr)
+    if (klass->systemType.load(std::memory_order_relaxed) == nullptr)
     {
         auto* type = static_cast<System::Type*>(ManagedHeapDetail::AllocateUncollectable(sizeof(System::Type)));
         type->klass = &System::Type::s_ManagedClass;
         type->m_Class = klass;
-        klass->systemType = type;
+        klass->systemType.store(type, std::memory_order_release);
     }
-    return klass->systemType;
+    return klass->systemType.load(std::memory_order_relaxed);
 }
 
-ManagedClass* GetManagedClassFromSystemType(const ManagedObject* systemType)
-{
-    if (systemType == nullptr || systemType->klass != &System::Type::s_ManagedClass)
-        return nullptr;
-    return static_cast<const System::Type*>(systemType)->m_Class;
-}
 
 void EnsureManagedClassInitialized(ManagedClass* klass)
 {

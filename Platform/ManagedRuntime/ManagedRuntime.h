@@ -4,6 +4,7 @@
 // scripting backend. Lookups are valid between InitializeManagedRuntime and
 // ShutdownManagedRuntime and may be called from any attached thread.
 #include "Platform/ManagedRuntime/ManagedClass.h"
+#include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 
 struct ManagedDomain
@@ -39,8 +40,24 @@ ManagedClass* GetManagedArrayClass(ManagedClass* elementClass);
 int32_t GetManagedArrayElementSizeOfClass(const ManagedClass* klass);
 
 // The System.Type object of a class: one per class, never collected.
-ManagedObject* GetManagedSystemType(ManagedClass* klass);
-ManagedClass* GetManagedClassFromSystemType(const ManagedObject* systemType);
+// Made once per class and kept, so that after the first request a typeof costs one load.
+ManagedObject* CreateManagedSystemType(ManagedClass* klass);
+inline ManagedObject* GetManagedSystemType(ManagedClass* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    if (ManagedObject* made = klass->systemType.load(std::memory_order_acquire))
+        return made;
+    return CreateManagedSystemType(klass);
+}
+// Null for null and for an object that is not a System.Type. Inline: the typed component queries
+// ask it on every call.
+inline ManagedClass* GetManagedClassFromSystemType(const ManagedObject* systemType)
+{
+    if (systemType == nullptr || systemType->klass != &System::Type::s_ManagedClass)
+        return nullptr;
+    return static_cast<const System::Type*>(systemType)->m_Class;
+}
 
 // Runs the class's static initialiser once; a racing thread waits for the first one to finish,
 // and a recursive request from the initialising thread returns at once.

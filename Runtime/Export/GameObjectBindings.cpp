@@ -24,8 +24,9 @@ ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObj
 }
 
 // The fast path writes its result through the out pointer the managed caller passes; a destroyed
-// self (or a component without game object) writes null there before raising.
-void WriteComponentFastPath(ScriptingObjectPtr self, GameObject* gameObject, ScriptingObjectPtr type, ScriptingObjectPtr* result)
+// self (or a component without game object) writes null there before raising. Inlined into both
+// bindings: it is the whole of the typed GetComponent<T>.
+inline __attribute__((always_inline)) void WriteComponentFastPath(ScriptingObjectPtr self, GameObject* gameObject, ScriptingObjectPtr type, ScriptingObjectPtr* result)
 {
     if (self == nullptr)
         RaiseEmptyNullReferenceException();
@@ -36,7 +37,12 @@ void WriteComponentFastPath(ScriptingObjectPtr self, GameObject* gameObject, Scr
         *result = nullptr;
         RaiseEmptyNullReferenceException();
     }
-    *result = GetComponentFastPath(*gameObject, type);
+    // An engine class carries its engine type (attached by the script manager): the engine's typed
+    // query at once. Script classes and unmapped ones take the general search.
+    if (const RTTI* engineType = static_cast<const RTTI*>(GetScriptingSystemTypeEngineData(type))) [[likely]]
+        *result = GetOrCreateScriptingWrapper(gameObject->FindComponentOfType(*engineType));
+    else
+        *result = GetComponentFastPath(*gameObject, type);
 }
 
 void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, ScriptingObjectPtr* result)

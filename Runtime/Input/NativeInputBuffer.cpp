@@ -28,6 +28,39 @@ uint32_t RoundUp4(uint32_t value)
     return (value + 3u) & ~3u;
 }
 
+// Copies 8 to 1024 bytes in 16-byte pieces, the last one overlapping the one before. A plain
+// copy of that bounded size becomes a string instruction whose start-up alone costs more than
+// the whole copy of a small event.
+void CopyBytes(uint8_t* to, const uint8_t* from, uint32_t size)
+{
+    if (size < 16)
+    {
+        uint64_t head, tail;
+        memcpy(&head, from, 8);
+        memcpy(&tail, from + size - 8, 8);
+        memcpy(to, &head, 8);
+        memcpy(to + size - 8, &tail, 8);
+        return;
+    }
+    for (uint32_t i = 0; i + 16 < size; i += 16)
+        memcpy(to + i, from + i, 16);
+    memcpy(to + size - 16, from + size - 16, 16);
+}
+
+// An event of 12 bytes or more but for its id (bytes 8 to 11), which the caller's event got
+// written on its previous queueing: a read of it could wait for that write, which waits behind
+// the stores of the previous copy.
+void CopyEventAroundId(uint8_t* to, const uint8_t* from, uint32_t size)
+{
+    memcpy(to, from, 8);
+    const uint32_t rest = size - 12;
+    if (rest >= 8)
+        CopyBytes(to + 12, from + 12, rest);
+    else
+        for (uint32_t i = 0; i < rest; ++i)
+            to[12 + i] = from[12 + i];
+}
+
 // Pieces of a split state event are built here.
 constexpr size_t kPieceBufferSize = 1040;
 constexpr float kPollingRate = 60.0f;
@@ -136,10 +169,15 @@ bool InputEventBuffer::QueueEvent(void* event)
     if (event == nullptr)
         return false;
     const uint32_t size = GetInputEventSize(event);
-    if (size <= kMaxInputEventSize || GetInputEventType(event) != kInputEventState)
-        return StoreEvent(static_cast<InputEventHeader*>(event));
+    if (size > kMaxInputEventSize && GetInputEventType(event) == kInputEventState) [[unlikely]]
+        return QueueSplitStateEvent(event, size);
+    return StoreEvent(static_cast<InputEventHeader*>(event));
+}
 
-    // A state too large for one event goes out as delta pieces over consecutive parts of it.
+// A state too large for one event goes out as delta pieces over consecutive parts of it. Out of
+// line: its piece buffer would otherwise be set up on every call.
+bool InputEventBuffer::QueueSplitStateEvent(const void* event, uint32_t size)
+{
     const uint8_t* state = static_cast<const uint8_t*>(event) + kInputStateEventHeaderSize;
     const uint32_t stateSize = size - uint32_t(kInputStateEventHeaderSize);
     alignas(8) uint8_t piece[kPieceBufferSize];
@@ -160,35 +198,56 @@ bool InputEventBuffer::QueueEvent(void* event)
     return all;
 }
 
+// The store grows by the event's size rounded up to 4, or by 1024 bytes when that is more; false
+// when that would pass the limit or still not hold the event.
+bool InputEventBuffer::GrowMainThreadBuffer(uint32_t offset, uint32_t size)
+{
+    const uint32_t grown = uint32_t(m_MainThreadBuffer.size()) + (RoundUp4(size) > 1024u ? RoundUp4(size) : 1024u);
+    if (grown > kMaxMainThreadInputBufferSize || offset + size > grown)
+        return false;
+    m_MainThreadBuffer.resize_uninitialized(grown);
+    return true;
+}
+
+bool InputEventBuffer::StoreMainThreadEvent(InputEventHeader* event, uint32_t size)
+{
+    const uint32_t eventId = uint32_t(m_NextEventId.fetch_add(1));
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(event);
+    const uint32_t offset = RoundUp4(m_WriteOffset);
+    if (offset + size > m_MainThreadBuffer.size() && !GrowMainThreadBuffer(offset, size)) [[unlikely]]
+    {
+        if (size >= 12)
+            Write<uint32_t>(bytes, 8, eventId);
+        m_DroppedEvents.fetch_add(1);
+        return false;
+    }
+    uint8_t* stored = m_MainThreadBuffer.data() + offset;
+    // An event too short to hold its id is stored without one rather than written past its end.
+    if (size >= 12)
+    {
+        CopyEventAroundId(stored, bytes, size);
+        Write<uint32_t>(stored, 8, eventId);
+        Write<uint32_t>(bytes, 8, eventId);
+    }
+    else
+        CopyBytes(stored, bytes, size);
+    m_WriteOffset = offset + size;
+    ++m_MainThreadEventCount;
+    return true;
+}
+
 bool InputEventBuffer::StoreEvent(InputEventHeader* event)
 {
     const uint32_t size = GetInputEventSize(event);
     if (size < kMinInputEventSize || size > kMaxInputEventSize)
         return false;
-    const uint64_t eventId = m_NextEventId.fetch_add(1);
+    if (IsMainThread())
+        return StoreMainThreadEvent(event, size);
+
+    const uint32_t eventId = uint32_t(m_NextEventId.fetch_add(1));
     // An event too short to hold its id is stored without one rather than written past its end.
     if (size >= 12)
-        Write<uint32_t>(event, 8, uint32_t(eventId));
-
-    if (IsMainThread())
-    {
-        const uint32_t offset = RoundUp4(m_WriteOffset);
-        if (offset + size > m_MainThreadBuffer.size())
-        {
-            const uint32_t grown = uint32_t(m_MainThreadBuffer.size()) + (RoundUp4(size) > 1024u ? RoundUp4(size) : 1024u);
-            if (grown > kMaxMainThreadInputBufferSize || offset + size > grown)
-            {
-                m_DroppedEvents.fetch_add(1);
-                return false;
-            }
-            m_MainThreadBuffer.resize_uninitialized(grown);
-        }
-        memcpy(m_MainThreadBuffer.data() + offset, event, size);
-        m_WriteOffset = offset + size;
-        ++m_MainThreadEventCount;
-        return true;
-    }
-
+        Write<uint32_t>(event, 8, eventId);
     uint8_t* record = m_Ring.Reserve(size);
     if (record == nullptr)
     {

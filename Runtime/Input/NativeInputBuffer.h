@@ -122,6 +122,9 @@ public:
 
 private:
     bool StoreEvent(InputEventHeader* event);
+    bool QueueSplitStateEvent(const void* event, uint32_t size);
+    bool StoreMainThreadEvent(InputEventHeader* event, uint32_t size);
+    __attribute__((noinline, cold)) bool GrowMainThreadBuffer(uint32_t offset, uint32_t size);
     // A reservation once a full ring has room again; null when the wait is over without one.
     uint8_t* WaitForRingSpace(uint32_t size);
     static void* PollingThreadMain(void* self);

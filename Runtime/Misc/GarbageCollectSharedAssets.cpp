@@ -34,6 +34,17 @@ struct CollectorEntry
     static constexpr uint32_t kRoot = 1u << 31;
 
     uint32_t TypeIndex() const { return bits & kTypeIndexMask; }
+    // The class test from the stored type index, without the object's virtual type query; an
+    // object registered without an index (the flag word's unset value) is asked.
+    bool Is(const RTTI& type) const
+    {
+        const uint32_t index = TypeIndex();
+        if (index != Object::kTypeIndexUnset) [[likely]]
+            return index - type.typeIndex < type.subtreeCount;
+        return object->IsDerivedFrom(type);
+    }
+    template<class T>
+    bool Is() const { return Is(*T::GetTypeStatic()); }
     bool IsMarked() const { return (bits & kMarked) != 0; }
     bool IsPersistent() const { return (bits & kPersistent) != 0; }
     bool IsRoot() const { return (bits & kRoot) != 0; }
@@ -154,15 +165,15 @@ void GenericSlowGarbageCollector::FindLiveObjects(bool nonPersistentRoots)
     {
         CollectorEntry& entry = m_Objects[i];
         Object* object = entry.object;
-        if (!entry.IsPersistent() && (object->Is<GameObject>() || object->Is<Transform>()))
+        if (!entry.IsPersistent() && (entry.Is<GameObject>() || entry.Is<Transform>()))
         {
             entry = m_Objects[--count];
             continue;
         }
         bool markNow = entry.IsRoot();
-        if (!entry.IsPersistent() && object->Is<Zelko::Component>())
+        if (!entry.IsPersistent() && entry.Is<Zelko::Component>())
         {
-            if (object->Is<MonoBehaviour>())
+            if (entry.Is<MonoBehaviour>())
                 markNow = markNow || static_cast<Zelko::Component*>(object)->GetGameObjectPtr() != nullptr;
             else
                 markNow = true;
@@ -283,7 +294,7 @@ void GenericSlowGarbageCollector::ProcessEntry(uint32_t index)
     Object* object = entry.object;
     if (m_UseFastPaths)
     {
-        if (object->Is<GameObject>())
+        if (entry.Is<GameObject>())
         {
             if (entry.IsPersistent())
             {
@@ -293,12 +304,12 @@ void GenericSlowGarbageCollector::ProcessEntry(uint32_t index)
             }
             return;
         }
-        if (object->Is<Transform>())
+        if (entry.Is<Transform>())
         {
             ProcessTransform(*static_cast<Transform*>(object), entry.IsPersistent());
             return;
         }
-        if (m_UseManagedHeap && object->Is<MonoBehaviour>())
+        if (m_UseManagedHeap && entry.Is<MonoBehaviour>())
         {
             ProcessBehaviour(*static_cast<MonoBehaviour*>(object), entry.IsPersistent());
             return;
@@ -317,7 +328,7 @@ void GenericSlowGarbageCollector::DeleteObjects()
             continue;
         Object* object = m_Objects[i].object;
         unused.push_back(object->GetInstanceID());
-        if (object->Is<MonoBehaviour>())
+        if (m_Objects[i].Is<MonoBehaviour>())
             behaviours.push_back(object->GetInstanceID());
     }
     // OnDisable of scriptable objects may destroy or create objects: each behaviour is looked up

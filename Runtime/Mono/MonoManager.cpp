@@ -73,11 +73,8 @@ ScriptingClassPtr ScriptingManager::GetClassForEngineType(const RTTI* type) cons
 
 const RTTI* ScriptingManager::GetEngineTypeForClass(ScriptingClassPtr klass) const
 {
-    const EngineTypeOfClass* begin = m_EngineTypeByClass.begin();
-    const EngineTypeOfClass* end = m_EngineTypeByClass.end();
-    const EngineTypeOfClass* found = std::lower_bound(
-        begin, end, klass, [](const EngineTypeOfClass& e, ScriptingClassPtr k) { return e.klass < k; });
-    return found != end && found->klass == klass ? found->type : nullptr;
+    const RTTI* const* found = m_EngineTypeByClass.FindValue(klass);
+    return found != nullptr ? *found : nullptr;
 }
 
 int ScriptingManager::GetAssemblyIndexOfImage(ScriptingImagePtr image) const
@@ -124,6 +121,7 @@ void ScriptingManager::ReleaseScriptCache(uint64_t key)
 
 MonoManager::~MonoManager()
 {
+    DetachEngineTypesFromClasses();
     SetScriptingStackTraceCallback(nullptr);
     CleanUpScriptingClasses(m_CommonClasses);
     if (GetScriptingAssemblyTable() == &m_Assemblies)
@@ -192,13 +190,30 @@ void RegisterFormerScriptFieldNames()
         nullptr);
 }
 
+// Each class's engine type is also attached to the class itself, where the typed component
+// queries read it without a look-up. Only words that still hold this manager's type are cleared:
+// another manager may have attached its own since.
+void MonoManager::AttachEngineTypesToClasses()
+{
+    for (const auto& entry : m_EngineTypeByClass)
+        SetScriptingClassEngineData(entry.first, entry.second);
+}
+
+void MonoManager::DetachEngineTypesFromClasses()
+{
+    for (const auto& entry : m_EngineTypeByClass)
+        if (GetScriptingClassEngineData(entry.first) == entry.second)
+            SetScriptingClassEngineData(entry.first, nullptr);
+}
+
 void MonoManager::BuildTypeTables()
 {
+    DetachEngineTypesFromClasses();
     dynamic_array<const RTTI*> types(kMemTempAlloc);
     FindAllDerivedTypes(*Object::GetTypeStatic(), types, kFindDerivedTypesAll);
     m_ClassByEngineType.clear();
     m_ClassByEngineType.resize_initialized(size_t(GetRuntimeTypeTable().count), nullptr);
-    m_EngineTypeByClass.clear();
+    m_EngineTypeByClass.Clear();
 
     ScriptingClassPtr managedObject = FindScriptingClassInAssembly("ZelkoEngine.dll", "ZelkoEngine", "Object");
     for (const RTTI* type : types)
@@ -212,7 +227,7 @@ void MonoManager::BuildTypeTables()
             {
                 found = klass;
                 if (t == type)
-                    m_EngineTypeByClass.push_back(EngineTypeOfClass{klass, type});
+                    m_EngineTypeByClass.Insert(klass, type);
             }
             if (t == Object::GetTypeStatic())
                 break;
@@ -230,17 +245,12 @@ void MonoManager::BuildTypeTables()
     const ExtraPair extras[] = {{"Collision", "Physics", "Collision"}, {"Collision2D", "Physics2D", "Collision2D"}};
     for (const ExtraPair& extra : extras)
         if (ScriptingClassPtr klass = FindModuleClass(extra.className, extra.module))
-            m_EngineTypeByClass.push_back(EngineTypeOfClass{klass, FindTypeByName(extra.typeName)});
+            m_EngineTypeByClass.Insert(klass, FindTypeByName(extra.typeName));
     const ExtraPair corlib[] = {{"Boolean", nullptr, "bool"}, {"Int32", nullptr, "int"}, {"Single", nullptr, "float"}};
     for (const ExtraPair& extra : corlib)
         if (ScriptingClassPtr klass = GetCorlibClass("System", extra.className))
-            m_EngineTypeByClass.push_back(EngineTypeOfClass{klass, FindTypeByName(extra.typeName)});
-
-    std::stable_sort(m_EngineTypeByClass.begin(), m_EngineTypeByClass.end(),
-                     [](const EngineTypeOfClass& a, const EngineTypeOfClass& b) { return a.klass < b.klass; });
-    EngineTypeOfClass* last = std::unique(m_EngineTypeByClass.begin(), m_EngineTypeByClass.end(),
-                                          [](const EngineTypeOfClass& a, const EngineTypeOfClass& b) { return a.klass == b.klass; });
-    m_EngineTypeByClass.resize_uninitialized(size_t(last - m_EngineTypeByClass.begin()));
+            m_EngineTypeByClass.Insert(klass, FindTypeByName(extra.typeName));
+    AttachEngineTypesToClasses();
 }
 
 void MonoManager::OnAfterLoad(AwakeFromLoadMode mode)

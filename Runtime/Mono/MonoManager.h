@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Memory/StlAllocator.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Utilities/OpenHashMap.h"
 
 class MonoScript;
 struct MonoScriptCache;
@@ -20,11 +21,6 @@ public:
 
     typedef std::map<uint64_t, MonoScriptCache*, std::less<uint64_t>,
                      StlAllocator<std::pair<const uint64_t, MonoScriptCache*>, kMemScriptManagerId> > ScriptCacheMap;
-    struct EngineTypeOfClass
-    {
-        ScriptingClassPtr klass;
-        const RTTI* type;
-    };
 
     ScriptingManager(MemLabelId label, ObjectCreationMode mode);
     ~ScriptingManager() override;
@@ -53,7 +49,8 @@ protected:
     CommonScriptingClasses m_CommonClasses;
     dynamic_array<ScriptingClassPtr> m_ClassByEngineType;
     ScriptCacheMap m_ScriptCaches;
-    dynamic_array<EngineTypeOfClass> m_EngineTypeByClass;
+    // Hashed: the typed component query asks it on every call.
+    OpenHashMap<ScriptingClassPtr, const RTTI*> m_EngineTypeByClass;
     ScriptingAssemblyTable m_Assemblies;
 };
 
@@ -70,6 +67,8 @@ public:
 private:
     void LoadAssemblies();
     void BuildTypeTables();
+    void AttachEngineTypesToClasses();
+    void DetachEngineTypesFromClasses();
     bool m_Loaded = false;
 };
 

@@ -118,6 +118,22 @@ ScriptingTypePtr GetScriptingTypeOfClass(ScriptingClassPtr klass) { return &klas
 ScriptingObjectPtr GetScriptingSystemTypeOfClass(ScriptingClassPtr klass) { return GetManagedSystemType(klass); }
 ScriptingClassPtr GetScriptingClassFromSystemType(ScriptingObjectPtr systemType) { return GetManagedClassFromSystemType(systemType); }
 
+void SetScriptingClassEngineData(ScriptingClassPtr klass, const void* data)
+{
+    if (klass != nullptr)
+        klass->engineData.store(data, std::memory_order_relaxed);
+}
+
+const void* GetScriptingClassEngineData(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? klass->engineData.load(std::memory_order_relaxed) : nullptr;
+}
+
+const void* GetScriptingSystemTypeEngineData(ScriptingObjectPtr systemType)
+{
+    return GetScriptingClassEngineData(GetManagedClassFromSystemType(systemType));
+}
+
 ScriptingClassPtr GetScriptingArrayClass(ScriptingClassPtr elementClass, int rank)
 {
     // Only one-dimensional arrays exist in this program.

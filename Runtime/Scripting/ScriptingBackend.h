@@ -53,6 +53,12 @@ ScriptingFieldPtr FindScriptingFieldByName(ScriptingClassPtr klass, const char* 
 ScriptingTypePtr GetScriptingTypeOfClass(ScriptingClassPtr klass);
 ScriptingObjectPtr GetScriptingSystemTypeOfClass(ScriptingClassPtr klass);
 ScriptingClassPtr GetScriptingClassFromSystemType(ScriptingObjectPtr systemType);
+// The word the engine attached to a class (the script manager attaches each class's engine
+// type), null when none; and the same for the class of a System.Type object, in one call for the
+// typed component queries. Relaxed: the word is written on the main thread before scripts run.
+void SetScriptingClassEngineData(ScriptingClassPtr klass, const void* data);
+const void* GetScriptingClassEngineData(ScriptingClassPtr klass);
+const void* GetScriptingSystemTypeEngineData(ScriptingObjectPtr systemType);
 ScriptingClassPtr GetScriptingArrayClass(ScriptingClassPtr elementClass, int rank);
 ScriptingTypePtr GetScriptingArrayElementType(ScriptingClassPtr klass);
 // The type of the class's element class: an array's element, an enum's underlying integer type;

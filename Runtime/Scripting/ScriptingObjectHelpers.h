@@ -31,7 +31,8 @@ struct ComponentQuery
 ScriptingObjectPtr GetComponentsImplementation(const ComponentQuery& query, ScriptingExceptionPtr* exception);
 // The same, raising the exception into the managed caller.
 ScriptingObjectPtr GetComponentsImplementationRaising(const ComponentQuery& query);
-// The first component of an engine type directly, else the general single search.
+// The first component of an engine type directly, else the general single search. The bindings
+// first try the engine type the script manager attached to the class (the common case) inline.
 ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr systemType);
 
 // The wrapper of the component added under the component rules, or null; refusals are logged

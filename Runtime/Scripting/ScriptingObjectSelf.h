@@ -6,18 +6,34 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
+// The class test of a wrapper's object, the cost every instance call pays: a registered object
+// carries its type index in its flag word, which answers it without the virtual type query; an
+// object without one (never registered, or of a type index too large to store) is asked.
 template<class T>
-T& GetScriptingObjectSelf(ScriptingObjectPtr self)
+inline T* CastScriptingWrapperObject(void* cachedPtr)
 {
-    T* object = dynamic_pptr_cast<T>(static_cast<Object*>(GetCachedPtrFromScriptingWrapper(self)));
+    Object* object = static_cast<Object*>(cachedPtr);
     if (object == nullptr)
+        return nullptr;
+    const RTTI& type = *T::GetTypeStatic();
+    const uint32_t index = object->GetRuntimeTypeIndex();
+    if (index != Object::kTypeIndexUnset) [[likely]]
+        return index - type.typeIndex < type.subtreeCount ? static_cast<T*>(object) : nullptr;
+    return object->Is<T>() ? static_cast<T*>(object) : nullptr;
+}
+
+template<class T>
+inline T& GetScriptingObjectSelf(ScriptingObjectPtr self)
+{
+    T* object = CastScriptingWrapperObject<T>(GetCachedPtrFromScriptingWrapper(self));
+    if (object == nullptr) [[unlikely]]
         RaiseEmptyNullReferenceException();
     return *object;
 }
 
 // An engine-object argument: null for a null or destroyed wrapper or one of another class.
 template<class T>
-T* GetScriptingObjectArgument(ScriptingObjectPtr argument)
+inline T* GetScriptingObjectArgument(ScriptingObjectPtr argument)
 {
-    return dynamic_pptr_cast<T>(static_cast<Object*>(GetCachedPtrFromScriptingWrapper(argument)));
+    return CastScriptingWrapperObject<T>(GetCachedPtrFromScriptingWrapper(argument));
 }

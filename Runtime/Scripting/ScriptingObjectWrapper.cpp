@@ -157,18 +157,8 @@ void CreateScriptableObjectFromConstructor(ScriptingObjectPtr wrapper)
     behaviour->ResetNewInstance(true);
 }
 
-namespace
-{
-constexpr size_t kCachedPtrOffset = 16;
-}
-
 void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject)
 {
     if (wrapper != nullptr)
-        *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kCachedPtrOffset) = nativeObject;
-}
-
-void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper)
-{
-    return wrapper != nullptr ? *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kCachedPtrOffset) : nullptr;
+        *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kScriptingWrapperCachedPtrOffset) = nativeObject;
 }

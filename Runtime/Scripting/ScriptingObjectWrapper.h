@@ -8,7 +8,12 @@
 // The engine object a wrapper points at: its first field (m_CachedPtr, at 16). Setting null
 // detaches the wrapper, which then compares equal to null on the managed side.
 void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObject);
-void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper);
+constexpr size_t kScriptingWrapperCachedPtrOffset = 16;
+// Inline: every instance internal call reads it before anything else.
+inline void* GetCachedPtrFromScriptingWrapper(ScriptingObjectPtr wrapper)
+{
+    return wrapper != nullptr ? *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kScriptingWrapperCachedPtrOffset) : nullptr;
+}
 ScriptingObjectPtr ConnectScriptingWrapperToObject(ScriptingObjectPtr wrapper, Object* object);
 ScriptingObjectPtr GetOrCreateScriptingWrapper(Object* object);
 ScriptingObjectPtr InstantiateScriptingWrapper(ScriptingClassPtr klass, Object* object);

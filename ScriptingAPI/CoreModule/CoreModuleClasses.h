@@ -4,7 +4,9 @@
 // the engine calls by name. Managed objects follow the runtime's rules: collected heap, no C++
 // virtual functions, any attached thread may read them; the engine reaches them only through the
 // scripting backend.
+#include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
 
 [[noreturn]] void RaiseManagedNullReference();
@@ -100,7 +102,7 @@ namespace ZelkoEngine
         ManagedObject* ConvertOrNull(ManagedObject* object, ManagedClass* klass);
         // An array whose elements are of the class (or derived from it); InvalidCastException else.
         ManagedArray* ConvertArray(ManagedObject* array, ManagedClass* elementClass);
-        System::Type* TypeOf(ManagedClass* klass);
+        inline System::Type* TypeOf(ManagedClass* klass) { return static_cast<System::Type*>(GetManagedSystemType(klass)); }
     }
 
     // How a sent message treats a missing receiver; the engine's delivery does not act on it.
@@ -150,8 +152,16 @@ namespace ZelkoEngine
     };
     struct Transform : Component
     {
-        Vector3 get_position();
-        void set_position(Vector3 value);
+        // Inline, so that a script's position access costs the internal call alone.
+        Vector3 get_position()
+        {
+            Vector3 value;
+            s_GetPositionCall(this, &value);
+            return value;
+        }
+        void set_position(Vector3 value) { s_SetPositionCall(this, &value); }
+        static ManagedInternalCall<void(ManagedObject*, Vector3*)> s_GetPositionCall;
+        static ManagedInternalCall<void(ManagedObject*, const Vector3*)> s_SetPositionCall;
         Vector3 get_localPosition();
         void set_localPosition(Vector3 value);
         Quaternion get_rotation();
@@ -292,7 +302,12 @@ namespace ZelkoEngine
         void SetActive(bool value);
         bool get_activeInHierarchy();
         Component* GetComponent(System::Type* type);
-        void GetComponentFastPath(System::Type* type, void* resultAddress);
+        // Inline: the typed GetComponent<T> is the internal call alone.
+        void GetComponentFastPath(System::Type* type, void* resultAddress)
+        {
+            s_GetComponentFastPathCall(this, type, static_cast<ManagedObject**>(resultAddress));
+        }
+        static ManagedInternalCall<void(ManagedObject*, ManagedObject*, ManagedObject**)> s_GetComponentFastPathCall;
         Component* GetComponentInChildren(System::Type* type, bool includeInactive);
         ManagedArray* GetComponentsInternal(System::Type* type, bool useSearchTypeAsArrayReturnType, bool recursive,
                                             bool includeInactive, bool reverse, ManagedObject* resultList);

@@ -19,8 +19,6 @@ namespace ZelkoEngine
         typedef ManagedObject* Ptr;
 
         ManagedInternalCall<Ptr(Ptr, Ptr)> s_GetComponent("ZelkoEngine.GameObject::GetComponent(System.Type)");
-        ManagedInternalCall<void(Ptr, Ptr, Ptr*)> s_GameObjectFastPath(
-            "ZelkoEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)");
         ManagedInternalCall<Ptr(Ptr, Ptr, int32_t)> s_GetComponentInChildren(
             "ZelkoEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)");
         ManagedInternalCall<Ptr(Ptr, Ptr, int32_t, int32_t, int32_t, int32_t, Ptr)> s_GetComponentsInternal(
@@ -95,7 +93,6 @@ namespace ZelkoEngine
         return static_cast<ManagedArray*>(array);
     }
 
-    System::Type* TypedLookup::TypeOf(ManagedClass* klass) { return static_cast<System::Type*>(GetManagedSystemType(klass)); }
 
     // ---- game object --------------------------------------------------------------------------
 
@@ -128,10 +125,8 @@ namespace ZelkoEngine
     bool GameObject::get_activeInHierarchy() { return s_ActiveInHierarchy(this); }
     Component* GameObject::GetComponent(System::Type* type) { return static_cast<Component*>(s_GetComponent(this, type)); }
 
-    void GameObject::GetComponentFastPath(System::Type* type, void* resultAddress)
-    {
-        s_GameObjectFastPath(this, type, static_cast<Ptr*>(resultAddress));
-    }
+    ManagedInternalCall<void(ManagedObject*, ManagedObject*, ManagedObject**)> GameObject::s_GetComponentFastPathCall(
+        "ZelkoEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)");
 
     Component* GameObject::GetComponentInChildren(System::Type* type, bool includeInactive)
     {

@@ -18,8 +18,6 @@ namespace ZelkoEngine
     {
         typedef ManagedObject* Ptr;
 
-        ManagedInternalCall<void(Ptr, Vector3*)> s_GetPosition("ZelkoEngine.Transform::get_position_Injected(ZelkoEngine.Vector3&)");
-        ManagedInternalCall<void(Ptr, const Vector3*)> s_SetPosition("ZelkoEngine.Transform::set_position_Injected(ZelkoEngine.Vector3&)");
         ManagedInternalCall<void(Ptr, Vector3*)> s_GetLocalPosition(
             "ZelkoEngine.Transform::get_localPosition_Injected(ZelkoEngine.Vector3&)");
         ManagedInternalCall<void(Ptr, const Vector3*)> s_SetLocalPosition(
@@ -55,13 +53,10 @@ namespace ZelkoEngine
             "orientation and scale, which can prevent common UI scaling issues.";
     }
 
-    Vector3 Transform::get_position()
-    {
-        Vector3 value;
-        s_GetPosition(this, &value);
-        return value;
-    }
-    void Transform::set_position(Vector3 value) { s_SetPosition(this, &value); }
+    ManagedInternalCall<void(ManagedObject*, Vector3*)> Transform::s_GetPositionCall(
+        "ZelkoEngine.Transform::get_position_Injected(ZelkoEngine.Vector3&)");
+    ManagedInternalCall<void(ManagedObject*, const Vector3*)> Transform::s_SetPositionCall(
+        "ZelkoEngine.Transform::set_position_Injected(ZelkoEngine.Vector3&)");
 
     Vector3 Transform::get_localPosition()
     {

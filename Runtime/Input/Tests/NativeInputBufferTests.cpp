@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -290,4 +292,103 @@ TEST_F(NativeInputBufferTest, OtherThreadsQueueThroughTheRingAndWaitBoundedlyWhe
     });
     again.join();
     EXPECT_EQ(Drain(buffer).events.size(), 50u);
+}
+
+// Ids come from one counter for both stores: with other threads starting to queue while the
+// main thread does, every id appears once, 1 to the total, each producer's in its own order.
+TEST_F(NativeInputBufferTest, EventIdsStayUniqueAndConsecutiveWhenOtherThreadsStartQueueingBesideTheMainThread)
+{
+    InputEventBuffer buffer;
+    constexpr int kProducers = 3;
+    constexpr uint32_t kPerProducer = 300;
+    std::vector<std::vector<uint8_t> > stored;
+    auto collect = [&] {
+        for (std::vector<uint8_t>& event : Drain(buffer).events)
+            stored.push_back(std::move(event));
+    };
+    std::vector<int32_t> mainIdsSeenByCaller;
+    std::vector<uint8_t> mainEvent = MakeEvent(kInputEventState, 64, 1);
+    auto queueMain = [&](uint32_t sequence) {
+        memcpy(mainEvent.data() + 24, &sequence, 4);
+        ASSERT_TRUE(buffer.QueueEvent(mainEvent.data()));
+        mainIdsSeenByCaller.push_back(GetInputEventId(mainEvent.data()));
+    };
+    uint32_t mainSequence = 0;
+    for (; mainSequence < 50; ++mainSequence)
+        queueMain(mainSequence);
+
+    std::atomic<int> finished{0};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&, p] {
+            std::vector<uint8_t> event = MakeEvent(kInputEventState, 64, uint16_t(2 + p));
+            for (uint32_t i = 0; i < kPerProducer; ++i)
+            {
+                memcpy(event.data() + 24, &i, 4);
+                EXPECT_TRUE(buffer.QueueEvent(event.data()));
+            }
+            finished.fetch_add(1);
+        });
+    while (finished.load() < kProducers)
+    {
+        queueMain(mainSequence++);
+        collect();
+    }
+    for (std::thread& producer : producers)
+        producer.join();
+    queueMain(mainSequence++);
+    collect();
+
+    const size_t total = size_t(mainSequence) + size_t(kProducers) * kPerProducer;
+    ASSERT_EQ(stored.size(), total);
+    EXPECT_EQ(buffer.GetDroppedEventCount(), 0u);
+    std::vector<int32_t> ids;
+    std::vector<std::vector<std::pair<uint32_t, int32_t> > > byDevice(kProducers + 2);
+    for (const std::vector<uint8_t>& event : stored)
+    {
+        ids.push_back(GetInputEventId(event.data()));
+        byDevice[GetInputEventDeviceId(event.data())].emplace_back(At<uint32_t>(event, 24), GetInputEventId(event.data()));
+    }
+    std::sort(ids.begin(), ids.end());
+    for (size_t i = 0; i < ids.size(); ++i)
+        ASSERT_EQ(ids[i], int32_t(i + 1)) << "every id once, none skipped";
+    for (size_t device = 1; device < byDevice.size(); ++device)
+        for (size_t i = 0; i < byDevice[device].size(); ++i)
+        {
+            ASSERT_EQ(byDevice[device][i].first, uint32_t(i)) << "device " << device << " keeps its order";
+            if (i > 0)
+            {
+                ASSERT_GT(byDevice[device][i].second, byDevice[device][i - 1].second) << "device " << device;
+            }
+        }
+    ASSERT_EQ(byDevice[1].size(), mainIdsSeenByCaller.size());
+    for (size_t i = 0; i < byDevice[1].size(); ++i)
+        EXPECT_EQ(byDevice[1][i].second, mainIdsSeenByCaller[i]) << "the caller's event carries the stored id";
+}
+
+// The main-thread store copies events piecewise around the id field; every size class of that
+// copy must come out byte for byte, with the id in the copy and in the caller's event.
+TEST_F(NativeInputBufferTest, MainThreadCopiesKeepEveryByteOfEachSizeAndCarryTheId)
+{
+    InputEventBuffer buffer;
+    const uint32_t sizes[] = {8, 11, 12, 13, 19, 20, 27, 28, 31, 32, 33, 64, 100, 1023, 1024};
+    std::vector<std::vector<uint8_t> > queued;
+    for (uint32_t size : sizes)
+    {
+        std::vector<uint8_t> event = MakeEvent(InputFourCC("SIZE"), size);
+        for (uint32_t i = 12; i < size; ++i)
+            event[i] = uint8_t(i * 13 + size);
+        ASSERT_TRUE(buffer.QueueEvent(event.data())) << size;
+        queued.emplace_back(event.begin(), event.begin() + size);
+    }
+    const Drained drained = Drain(buffer);
+    ASSERT_EQ(drained.events.size(), queued.size());
+    for (size_t i = 0; i < queued.size(); ++i)
+    {
+        EXPECT_EQ(drained.events[i], queued[i]) << "size " << sizes[i];
+        if (sizes[i] >= 12)
+        {
+            EXPECT_EQ(GetInputEventId(drained.events[i].data()), int32_t(i + 1)) << "size " << sizes[i];
+        }
+    }
 }

@@ -196,6 +196,11 @@ TEST(MonoManager, TypeTablesMapEngineTypesAndManagedClassesBothWays)
     EXPECT_EQ(manager.GetEngineTypeForClass(GetCorlibClass("System", "Int32")), FindTypeByName("int"));
     EXPECT_EQ(manager.GetEngineTypeForClass(&BehaviourTests::Plain::s_ManagedClass), nullptr);
     EXPECT_EQ(manager.GetEngineTypeForClass(core.object), Object::GetTypeStatic()) << "one pair per class";
+    // The typed component queries read the same answers from the classes themselves.
+    EXPECT_EQ(GetScriptingClassEngineData(core.monoBehaviour), MonoBehaviour::GetTypeStatic());
+    EXPECT_EQ(GetScriptingSystemTypeEngineData(GetScriptingSystemTypeOfClass(core.object)), Object::GetTypeStatic());
+    EXPECT_EQ(GetScriptingClassEngineData(&BehaviourTests::Plain::s_ManagedClass), nullptr);
+    EXPECT_EQ(GetScriptingSystemTypeEngineData(nullptr), nullptr);
     EXPECT_STREQ(manager.GetAssemblyName(2).c_str(), "Assembly-CSharp.dll");
     EXPECT_STREQ(manager.GetAssemblyName(int32_t(manager.GetAssemblyNames().size())).c_str(), "") << "past the list";
     EXPECT_EQ(manager.GetAssemblyIndexOfImage(GetScriptingClassImage(core.monoBehaviour)), 1);
