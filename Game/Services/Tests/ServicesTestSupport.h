@@ -12,6 +12,7 @@
 #include "Platform/Shell/PreferencesStore.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Game/Gameplay/SaveCipher.h"
 #include "Game/Names/GameNames.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/PlayerLoopTestSupport.h"
@@ -57,6 +58,9 @@ protected:
         OpenStore();
         GetBootConfigData().Set("progress-cipher-pass-phrase", kPassPhrase);
         GetBootConfigData().Set("progress-cipher-vector", kVector);
+        // As the save manager sets it from the data on its first use of the cipher, for tests
+        // that encipher a record themselves before any save or load.
+        SaveCipher::SetInitialisationVector(NewManagedString(kVector, std::strlen(kVector)));
         // The game's scripts always run in an active scene.
         if (GetSceneManager().GetActiveScene() == nullptr)
             m_CreatedScene = GetSceneManager().CreateSceneAndSetActive();
