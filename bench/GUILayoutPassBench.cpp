@@ -22,6 +22,11 @@
 #include "ScriptingAPI/IMGUIModule/GUILayoutUtility.h"
 #include "ScriptingAPI/IMGUIModule/GUIUtility.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/TextRenderingModule.h"
+#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "bench/ScriptedEngineScope.h"
 
 #include <benchmark/benchmark.h>
@@ -80,14 +85,11 @@ void BM_GUILayoutPass_Ours(benchmark::State& state)
 {
     GUIManager& manager = *GetGUIManager();
     manager.RepaintDisplay(0);
-    ClearGUIDrawList();
     for (auto _ : state)
     {
         const auto started = std::chrono::steady_clock::now();
         manager.RepaintDisplay(0);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        // What the frame's renderer does with the recorded draws.
-        ClearGUIDrawList();
     }
 }
 BENCHMARK(BM_GUILayoutPass_Ours)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -147,6 +149,12 @@ int main(int argc, char** argv)
     RegisterInternalCall("ZelkoEngine.GUIUtility::Internal_GetDefaultSkin", &BenchDefaultSkin);
     ZelkoEngine::GUISkin* skin = ZelkoEngine::ScriptableObject::CreateInstance<ZelkoEngine::GUISkin>();
     s_Skin = skin;
+    // Text is laid out by the text-rendering module in a font with a glyph table (no built-in
+    // font in the bench data).
+    if (GetTextRenderingInterface() == nullptr)
+        TextRendering::StartTextRenderingModule();
+    TextRendering::Font* font = TextRenderingTests::MakeStaticFont();
+    skin->m_Font = static_cast<ManagedObject*>(GetOrCreateScriptingWrapper(font));
     s_Texts[0] = NewManagedString("Score", 5);
     s_Texts[1] = NewManagedString("Play again", 10);
 

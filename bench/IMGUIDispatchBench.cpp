@@ -16,15 +16,29 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 #include "bench/AllocationReport.h"
 #include "bench/ScriptedEngineScope.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
+
+namespace
+{
+ManagedObject* s_Skin = nullptr;
+
+// The bench data has no built-in resources: the built-in skin is a skin made here (a missing
+// one is logged at every pass).
+ScriptingObjectPtr BenchDefaultSkin(int32_t)
+{
+    return s_Skin;
+}
+}
 
 namespace Bench
 {
@@ -93,6 +107,8 @@ int main(int argc, char** argv)
     ScriptedEngineScope engine;
     if (!engine.started)
         return 1;
+    RegisterInternalCall("ZelkoEngine.GUIUtility::Internal_GetDefaultSkin", &BenchDefaultSkin);
+    s_Skin = ZelkoEngine::ScriptableObject::CreateInstance<ZelkoEngine::GUISkin>();
     GameObject* host = CreateObject<GameObject>();
     host->Reset();
     AddTransformFirst(*host, Transform::GetTypeStatic());

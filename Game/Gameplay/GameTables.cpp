@@ -85,7 +85,32 @@ ZELKO_BEGIN_MANAGED_CLASS(TextSlotDefaults, GAME_ASSEMBLY, "", "TextSlotDefaults
     ZELKO_METHOD(Get, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
+void ThemeList::Start()
+{
+    // Scenes that place the list without a panel have nothing to hide.
+    if (ZelkoEngine::Object::op_Implicit(panel))
+        panel->SetActive(false);
+}
+
+void ThemeList::Show()
+{
+    if (!ZelkoEngine::Object::op_Implicit(panel))
+        RaiseManagedNullReference();
+    panel->SetActive(true);
+}
+
+void ThemeList::Hide()
+{
+    if (!ZelkoEngine::Object::op_Implicit(panel))
+        RaiseManagedNullReference();
+    panel->SetActive(false);
+}
+
 ZELKO_BEGIN_MANAGED_CLASS(ThemeList, GAME_ASSEMBLY, "", "ThemeList", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(panel, kManagedFieldPublic)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
     ZELKO_METHOD(EnumCount, kManagedMethodPublic)
+    ZELKO_METHOD(Show, kManagedMethodPublic)
+    ZELKO_METHOD(Hide, kManagedMethodPublic)
     ZELKO_METHOD(IndexOfId, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

@@ -61,10 +61,16 @@ struct TextSlotDefaults : ManagedObject
 
 struct ThemeEntryList;
 
-// The theme list's panel; the services need only its count of named flags.
+// The theme list's panel: the services need its count of named flags, the level's zones show
+// and hide its panel object.
 struct ThemeList : ZelkoEngine::MonoBehaviour
 {
+    ZelkoEngine::GameObject* panel;
+
     static int32_t EnumCount() { return kNamedFlagIdCount; }
+    void Start();
+    void Show();
+    void Hide();
     // The position of the first entry with the id, 0 when none has it (a null list raises
     // NullReferenceException).
     static int32_t IndexOfId(ThemeEntryList* list, int32_t id);

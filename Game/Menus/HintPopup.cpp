@@ -304,11 +304,6 @@ void HintPopupScreen::OnGUI()
 
 // ---- registration ----------------------------------------------------------------------------
 
-ZELKO_BEGIN_MANAGED_CLASS(GameObjectList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-    ZELKO_MANAGED_LIST_MEMBERS(&ZelkoEngine::GameObject::s_ManagedClass)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(StringList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
     ZELKO_MANAGED_LIST_MEMBERS(&ManagedCore::g_String)

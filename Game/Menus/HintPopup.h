@@ -6,6 +6,7 @@
 // HintPopupScreen (one per scene, found by name) draws the hint that is shown and keeps the
 // shared menu mode at 1 meanwhile, so no second hint and no back button shows. Every public
 // operation of HintPopup initialises it first. Main thread.
+#include "Game/Gameplay/GameRoutine.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
@@ -24,11 +25,6 @@ struct SoundEffects;
 struct ThemeAssets;
 struct ThemeEntryList;
 struct HintPopupScreen;
-
-struct GameObjectList : ManagedList<ZelkoEngine::GameObject*>
-{
-    ZELKO_MANAGED_CLASS();
-};
 
 struct StringList : ManagedList<ManagedString*>
 {

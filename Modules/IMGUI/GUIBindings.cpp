@@ -187,12 +187,6 @@ void Graphics_Internal_DrawTexture(void* record)
     const ColorRGBA32 color(ColorByte(a.color.r), ColorByte(a.color.g), ColorByte(a.color.b), ColorByte(a.color.a));
     const Rectf screen = ToRectf(a.screenRect);
     const Rectf source = ToRectf(a.sourceRect);
-    if (texture != nullptr)
-        if (GUIState* state = GetCurrentGUIState())
-            if (state->GetCurrentEvent().type == InputEvent::kRepaint)
-                AppendGUITextureCommand(*state, screen, texture->GetInstanceID(), source,
-                                        ColorRGBAf(a.color.r, a.color.g, a.color.b, a.color.a),
-                                        material != nullptr ? material->GetInstanceID() : 0);
     DrawGUITextureFull(screen, texture, source, a.leftBorder, a.rightBorder, a.topBorder, a.bottomBorder, color,
                        Vector4f(a.borderWidths.x, a.borderWidths.y, a.borderWidths.z, a.borderWidths.w),
                        Vector4f(a.cornerRadiuses.x, a.cornerRadiuses.y, a.cornerRadiuses.z, a.cornerRadiuses.w),

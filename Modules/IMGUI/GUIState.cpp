@@ -155,8 +155,7 @@ int32_t GUIState::GetControlID(int32_t hint, int32_t focusType, const Rectf& rec
     const int32_t id = LookupControlID(*m_ObjectGUIState, hint, focusType, rect);
     if (m_NameOfNextControl != nullptr)
     {
-        // Windows come with their own module part; until then no window function runs.
-        const int32_t windowID = -1;
+        const int32_t windowID = GetCurrentGUIWindowID(*this);
         SetGUINamedControl(*m_NamedControls, *m_NameOfNextControl, id, windowID);
         ZELKO_DELETE(m_NameOfNextControl, kMemEditorGui);
     }

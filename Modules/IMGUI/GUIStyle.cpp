@@ -1,84 +1,79 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include <algorithm>
 #include <cmath>
+#include "Modules/IMGUI/GUIClip.h"
 #include "Modules/IMGUI/GUIContent.h"
 #include "Modules/IMGUI/GUIState.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/TextMeshGenerator.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Mesh/MeshDrawing.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Interfaces/ITextRendering.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/UTF16String.h"
-#include "Runtime/Utilities/UnicodeConversion.h"
+
+using TextRendering::Font;
+using TextRendering::TextMeshGenerator;
 
 namespace
 {
-struct GUIDrawList
-{
-    dynamic_array<GUIDrawCommand> commands{kMemEditorGui};
-};
-LazyStaticObject<GUIDrawList> s_DrawList(kMemEditorGui, "IMGUI", "GUIDrawList", false);
-
 struct GUIStyleGlobals
 {
     int32_t defaultFont = 0;
+    // The built-in font once it loaded.
+    int32_t builtinFont = 0;
+    FastPropertyName color, mainTex;
+
+    GUIStyleGlobals()
+    {
+        FastPropertyName::InitByName(color, "_Color");
+        FastPropertyName::InitByName(mainTex, "_MainTex");
+    }
 };
 LazyStaticObject<GUIStyleGlobals> s_Globals(kMemEditorGui, "IMGUI", "GUIStyleGlobals", false);
 
-// The size the text measure gives a font without glyph data.
-constexpr float kDefaultFontSize = 13.0f;
-constexpr float kMaxFontSize = 500.0f;
+constexpr int kMaxFontSize = 500;
+constexpr int kTextLifetimeFrames = 5;
+constexpr float kTabSize = 16.0f;
 
-float FontSizeOf(const GUIStyle& style)
+template<class T>
+T* Resolve(int32_t instanceID)
 {
-    return style.m_FontSize > 0 ? std::min(float(style.m_FontSize), kMaxFontSize) : kDefaultFontSize;
+    return instanceID != 0 ? dynamic_pptr_cast<T>(Object::IDToPointer(instanceID)) : nullptr;
 }
 
-float AdvanceOf(const GUIStyle& style)
+ColorRGBAf Multiply(const ColorRGBAf& a, const ColorRGBAf& b)
 {
-    return FontSizeOf(style) * 0.5f;
+    return ColorRGBAf(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
 }
 
-// Calls line(start, end) for each line of the text: broken at line feeds and, when wrapWidth is
-// above 0, before the word that would pass it (a word wider than the line is cut where it passes).
-template<class LineFunction>
-void ForEachTextLine(const UTF16String& text, float advance, float wrapWidth, LineFunction line)
+// A disabled GUI draws at half alpha.
+ColorRGBAf EnabledAlpha(const GUIState& state, ColorRGBAf color)
 {
-    const int32_t length = text.length;
-    const int32_t perLine = wrapWidth > 0.0f ? std::max<int32_t>(1, int32_t(std::floor(wrapWidth / advance))) : INT32_MAX;
-    int32_t start = 0;
-    while (true)
-    {
-        int32_t end = start;
-        int32_t lastSpace = -1;
-        while (end < length && text.data[end] != '\n' && end - start < perLine)
-        {
-            if (text.data[end] == ' ')
-                lastSpace = end;
-            ++end;
-        }
-        const bool full = end < length && text.data[end] != '\n';
-        if (full && text.data[end] == ' ')
-            ++end;
-        else if (full && lastSpace > start)
-            end = lastSpace + 1;
-        line(start, end);
-        if (end >= length)
-            return;
-        if (text.data[end] != '\n')
-            start = end;
-        else if ((start = end + 1) == length)
-        {
-            line(start, start);
-            return;
-        }
-    }
+    if (state.m_Enabled == 0)
+        color.a *= 0.5f;
+    return color;
+}
+
+Texture* ImageOf(const GUIContent& content)
+{
+    return Resolve<Texture>(content.m_Image);
 }
 
 Vector2f ImageSizeOf(const GUIContent& content)
 {
-    if (content.m_Image == 0)
-        return Vector2f(0, 0);
-    Texture* texture = dynamic_pptr_cast<Texture>(Object::IDToPointer(content.m_Image));
+    const Texture* texture = ImageOf(content);
     return texture != nullptr ? Vector2f(float(texture->GetWidth()), float(texture->GetHeight())) : Vector2f(0, 0);
 }
 
@@ -92,60 +87,9 @@ Rectf PaddedRect(const GUIStyle& style, const Rectf& rect)
 float PaddingWidth(const GUIStyle& style) { return float(style.m_Padding.m_Left + style.m_Padding.m_Right); }
 float PaddingHeight(const GUIStyle& style) { return float(style.m_Padding.m_Top + style.m_Padding.m_Bottom); }
 
-core::string ToUTF8(const UTF16String& text)
-{
-    core::string result;
-    if (text.length <= 0)
-        return result;
-    result.resize(size_t(text.length) * 4);
-    size_t written = 0;
-    UTF16ToUTF8(text.data, size_t(text.length), &result[0], &written);
-    result.resize(written);
-    return result;
-}
-
 bool IsRepaint(const GUIState& state)
 {
     return state.m_CurrentEvent != nullptr && state.m_CurrentEvent->type == InputEvent::kRepaint;
-}
-
-GUIDrawCommand& AppendCommand(GUIState& state, int32_t kind, const GUIStyle* style, const Rectf& rect,
-                              const GUIContent& content, uint32_t flags)
-{
-    dynamic_array<GUIDrawCommand>& commands = s_DrawList.GetOrCreate().commands;
-    commands.push_back(GUIDrawCommand());
-    GUIDrawCommand& command = commands.back();
-    command.kind = kind;
-    command.style = style;
-    command.rect = rect;
-    command.text = ToUTF8(content.m_Text);
-    command.image = content.m_Image;
-    command.flags = flags;
-    command.displayIndex = state.m_DisplayIndex;
-    command.firstIndex = 0;
-    command.lastIndex = 0;
-    command.color = state.m_Color;
-    command.backgroundColor = state.m_BackgroundColor;
-    command.contentColor = state.m_ContentColor;
-    command.cursorColor = ColorRGBAf(0, 0, 0, 0);
-    command.selectionColor = ColorRGBAf(0, 0, 0, 0);
-    command.sourceRect = Rectf{0, 0, 0, 0};
-    command.material = 0;
-    return command;
-}
-
-uint32_t StateFlags(bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
-{
-    uint32_t flags = 0;
-    if (isHover)
-        flags |= GUIDrawCommand::kHover;
-    if (isActive)
-        flags |= GUIDrawCommand::kActive;
-    if (on)
-        flags |= GUIDrawCommand::kOn;
-    if (hasKeyboardFocus)
-        flags |= GUIDrawCommand::kKeyboardFocus;
-    return flags;
 }
 
 Rectf FixedRect(const GUIStyle& style, const Rectf& rect)
@@ -162,6 +106,154 @@ bool Contains(const Rectf& rect, const Vector2f& point)
 {
     return point.x >= rect.x && point.x < rect.x + rect.width && point.y >= rect.y && point.y < rect.y + rect.height;
 }
+
+bool HasBackground(const GUIStyleState* state)
+{
+    return state != nullptr && Resolve<Texture>(state->m_Background) != nullptr;
+}
+
+// The text colour measuring asks with: the normal state's under the current GUI colours, so that
+// measuring and drawing normal text share one cached layout.
+ColorRGBAf MeasuringColor(const GUIStyle& style)
+{
+    const GUIState* state = GetGUIState();
+    if (state == nullptr)
+        return style.m_Normal.m_TextColor;
+    return EnabledAlpha(*state, Multiply(Multiply(state->m_Color, state->m_ContentColor), style.m_Normal.m_TextColor));
+}
+
+float PixelsPerPoint(bool withClipScale)
+{
+    const GUIState* state = GetGUIState();
+    if (state == nullptr)
+        return 1.0f;
+    return withClipScale ? state->m_PixelsPerPoint * GUIClip::GetScale(state->m_ClipState) : state->m_PixelsPerPoint;
+}
+
+TextMeshGenerator* RequestText(const GUIStyle& style, Font* font, const UTF16String& text, const ColorRGBAf& color,
+                               float wrapWidth, float pixelsPerPoint)
+{
+    TextRendering::ITextRendering* rendering = GetTextRenderingInterface();
+    if (rendering == nullptr || font == nullptr)
+        return nullptr;
+    return rendering->GetTextMeshGenerator(text, font, style.m_Alignment, 3, style.m_RichText != 0, true,
+                                           ConvertToColorRGBA(color), style.m_FontSize, style.m_FontStyle,
+                                           kTextLifetimeFrames, wrapWidth, kTabSize, 1.0f, pixelsPerPoint);
+}
+
+Vector2f TextSizeOf(const TextMeshGenerator* generator)
+{
+    return generator != nullptr ? Vector2f(generator->GetBounds().width, generator->GetBounds().height) : Vector2f(0, 0);
+}
+
+// Whether the visible part of the content rect, moved by the text scroll, leaves anything to
+// draw; clip is that part.
+bool ClippedContentRect(const GUIStyle& style, const GUIState& state, Rectf rect, Rectf& clip)
+{
+    rect.x += style.m_ContentOffset.x + style.m_ClipOffset.x;
+    rect.y += style.m_ContentOffset.y + style.m_ClipOffset.y;
+    ClipRect(rect, state.m_ClipState.m_VisibleRect);
+    clip = rect;
+    return rect.width > 0.0f && rect.height > 0.0f;
+}
+
+void DrawBar(const Rectf& rect, const ColorRGBAf& color)
+{
+    DrawGUITexture(rect, BuiltinTextures::White(), ConvertToColorRGBA(color), GetGUIClipMaterial());
+}
+
+void DrawGeneratorText(const TextMeshGenerator& generator, const Font& font, int anchor, const Rectf& textRect)
+{
+    Material* material = GetGUIClipTextMaterial();
+    Mesh* mesh = generator.GetMesh();
+    if (material == nullptr || mesh == nullptr || !IsGfxDevice())
+        return;
+    const GUIStyleGlobals& globals = s_Globals.GetOrCreate();
+    ShaderPropertySheet& sheet = material->EnsurePropertySheet();
+    sheet.SetVector(globals.color, Vector4f(1, 1, 1, 1));
+    Texture* texture = Resolve<Texture>(font.m_Texture.GetInstanceID());
+    sheet.SetTexture(globals.mainTex, texture != nullptr ? texture : Resolve<Texture>(font.ResolveTextureID()));
+    material->SetChanged();
+    const Vector2f at = AlignGUIPointToPixels(GetGUIStyleTextAnchorPoint(anchor, textRect, generator.GetBounds().height));
+    // The text is placed by the view matrix; the world matrix is left as it is.
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f view = device.GetViewMatrix();
+    Matrix4x4f translation = Matrix4x4f::identity;
+    translation.Get(0, 3) = at.x;
+    translation.Get(1, 3) = at.y;
+    device.SetViewMatrix(translation);
+    // Every pass of the active subshader: setting one past the last fails.
+    for (int pass = 0; material->SetPass(pass) >= 0; ++pass)
+        DrawMeshWithPass(*mesh);
+    device.SetViewMatrix(view);
+}
+}
+
+Vector2f GetGUIStyleTextAnchorPoint(int anchor, const Rectf& rect, float textHeight)
+{
+    if (anchor < 0 || anchor > 8)
+        return Vector2f(0, 0);
+    const int column = anchor % 3, row = anchor / 3;
+    const float x = column == 0 ? rect.x : (column == 1 ? rect.x + rect.width * 0.5f : rect.x + rect.width);
+    const float y = row == 0 ? rect.y : (row == 1 ? rect.y + (rect.height - textHeight) * 0.5f : rect.y + rect.height - textHeight);
+    return Vector2f(x, y);
+}
+
+Vector2f PlaceGUIStyleContent(const Rectf& c, Vector2f image, const Vector2f& text, int imagePosition, int alignment,
+                              const Vector2f& offset, Rectf& imageRect, Rectf& textRect)
+{
+    imageRect = textRect = Rectf{0, 0, 0, 0};
+    auto scale = [&image](float k) {
+        image.x = std::floor(image.x * k + 0.5f);
+        image.y = std::floor(image.y * k + 0.5f);
+    };
+    Vector2f total;
+    switch (imagePosition)
+    {
+        case kImageLeft:
+            if (image.x > 0.0f)
+                scale(std::clamp(std::min(c.height / image.y, (c.width - text.x) / image.x), 0.0f, 1.0f));
+            total = Vector2f(image.x + text.x, std::max(image.y, text.y));
+            break;
+        case kImageAbove:
+            if (image.x > 0.0f)
+                scale(std::clamp(std::min(c.width / image.x, (c.height - text.y) / image.y), 0.0f, 1.0f));
+            total = Vector2f(std::max(image.x, text.x), image.y + text.y);
+            break;
+        case kImageOnly:
+            if (image.x > 0.0f)
+                scale(std::min({c.height / image.y, c.width / image.x, 1.0f}));
+            total = image;
+            break;
+        case kTextOnly: total = text; break;
+        default: return Vector2f(0, 0);
+    }
+    static const float kVertical[9] = {0, 0, 0, 0.5f, 0.5f, 0.5f, 1, 1, 1};
+    static const float kHorizontal[9] = {0, 0.5f, 1, 0, 0.5f, 1, 0, 0.5f, 1};
+    const bool known = alignment >= 0 && alignment <= 8;
+    const float x0 = c.x + (known ? kHorizontal[alignment] : 0.0f) * (c.width - total.x) + offset.x;
+    const float y0 = c.y + (known ? kVertical[alignment] : 0.0f) * (c.height - total.y) + offset.y;
+    switch (imagePosition)
+    {
+        case kImageLeft:
+            if (image.x > 0.0f)
+                imageRect = Rectf{x0, y0 + (total.y - image.y) / 2.0f, image.x, image.y};
+            if (text.x > 0.0f)
+                textRect = Rectf{image.x > 0.0f ? x0 + image.x + 1.0f : x0, y0 + (total.y - text.y) / 2.0f, text.x, text.y};
+            break;
+        case kImageAbove:
+        case kImageOnly:
+            if (image.x > 0.0f)
+                imageRect = Rectf{std::floor(x0 + (total.x - image.x) / 2.0f + 0.5f), y0, image.x, image.y};
+            if (imagePosition == kImageAbove && text.x > 0.0f)
+                textRect = Rectf{x0 + (total.x - text.x) / 2.0f, y0 + image.y, text.x, text.y};
+            break;
+        default:
+            if (text.x > 0.0f)
+                textRect = Rectf{x0, y0, text.x, text.y};
+            break;
+    }
+    return total;
 }
 
 // ---- the record --------------------------------------------------------------------------------
@@ -202,35 +294,67 @@ int32_t GUIStyle::GetDefaultFontInstanceID()
     return globals != nullptr ? globals->defaultFont : 0;
 }
 
-// ---- the text measure --------------------------------------------------------------------------
 
-float GetGUIStyleFontLineHeight(const GUIStyle& style)
+// ---- fonts and text layouts --------------------------------------------------------------------
+
+Font* GUIStyle::GetFont() const
 {
-    return FontSizeOf(style);
+    if (Font* font = Resolve<Font>(m_Font))
+        return font;
+    GUIStyleGlobals& globals = s_Globals.GetOrCreate();
+    if (Font* font = Resolve<Font>(globals.defaultFont))
+        return font;
+    if (Font* font = Resolve<Font>(globals.builtinFont))
+        return font;
+    Font* builtin = TextRendering::GetDefaultFont();
+    if (builtin == nullptr)
+    {
+        ErrorString("Couldn't load default font or font material!");
+        return nullptr;
+    }
+    globals.builtinFont = builtin->GetInstanceID();
+    return builtin;
 }
-
-Vector2f MeasureGUIStyleText(const GUIStyle& style, const UTF16String& text, float wrapWidth)
-{
-    const float advance = AdvanceOf(style);
-    int32_t widest = 0;
-    int32_t lines = 0;
-    ForEachTextLine(text, advance, wrapWidth, [&](int32_t start, int32_t end) {
-        int32_t count = end - start;
-        // A line broken at a space does not count the space.
-        if (count > 0 && text.data[end - 1] == ' ' && end < text.length)
-            --count;
-        widest = std::max(widest, count);
-        ++lines;
-    });
-    return Vector2f(float(widest) * advance, float(lines) * GetGUIStyleFontLineHeight(style));
-}
-
-// ---- measuring ---------------------------------------------------------------------------------
 
 float GUIStyle::GetLineHeight() const
 {
-    return GetGUIStyleFontLineHeight(*this);
+    const Font* font = GetFont();
+    if (font == nullptr)
+        return 0.0f;
+    if (m_FontSize != 0 && font->m_FontSize != 0)
+        return float(std::min(m_FontSize, kMaxFontSize)) * font->m_LineSpacing / float(font->m_FontSize);
+    return font->m_LineSpacing;
 }
+
+TextMeshGenerator* GUIStyle::GetTextGenerator(const Rectf& rect, const GUIContent& content, const ColorRGBAf& color) const
+{
+    return GetTextGeneratorInFont(GetFont(), rect, content, color);
+}
+
+TextMeshGenerator* GUIStyle::GetTextGeneratorInFont(Font* font, const Rectf& rect, const GUIContent& content,
+                                                    const ColorRGBAf& color) const
+{
+    const float x0 = std::floor(rect.x + float(m_Padding.m_Left) + 0.5f);
+    const float y0 = std::floor(rect.y + float(m_Padding.m_Top) + 0.5f);
+    const float x1 = std::floor(rect.x + rect.width - float(m_Padding.m_Right) + 0.5f);
+    const float y1 = std::floor(rect.y + rect.height - float(m_Padding.m_Bottom) + 0.5f);
+    float wrapWidth = 0.0f;
+    if (m_WordWrap != 0)
+    {
+        if (m_ImagePosition == kImageOnly)
+            return nullptr;
+        wrapWidth = x1 - x0;
+        const Vector2f image = ImageSizeOf(content);
+        if (m_ImagePosition == kImageLeft && image.x > 0.0f && image.y > 0.0f)
+        {
+            const float k = std::clamp(std::min((x1 - x0) / image.x, (y1 - y0) / image.y), 0.0f, 1.0f);
+            wrapWidth -= std::floor(k * image.x + 0.5f);
+        }
+    }
+    return RequestText(*this, font, content.m_Text, color, wrapWidth, PixelsPerPoint(true));
+}
+
+// ---- measuring ---------------------------------------------------------------------------------
 
 Vector2f GUIStyle::CalcSize(const GUIContent& content) const
 {
@@ -242,7 +366,8 @@ Vector2f GUIStyle::CalcSizeWithConstraints(const GUIContent& content, const Vect
     if (m_FixedWidth != 0.0f && m_FixedHeight != 0.0f)
         return Vector2f(m_FixedWidth, m_FixedHeight);
     const bool hasText = content.m_Text.length > 0 && m_ImagePosition != kImageOnly;
-    const Vector2f text = hasText ? MeasureGUIStyleText(*this, content.m_Text, 0.0f) : Vector2f(0, 0);
+    const Vector2f text =
+        hasText ? TextSizeOf(GetTextGenerator(Rectf(0, 0, 0, 0), content, MeasuringColor(*this))) : Vector2f(0, 0);
     Vector2f image = m_ImagePosition != kTextOnly ? ImageSizeOf(content) : Vector2f(0, 0);
     const float mw = maximum.x, mh = maximum.y;
     Vector2f size(0, 0);
@@ -287,7 +412,7 @@ Vector2f GUIStyle::CalcSizeWithConstraints(const GUIContent& content, const Vect
         case kTextOnly: size = text; break;
         default: break;
     }
-    if (m_ImagePosition != kImageOnly && content.m_Image == 0 && content.m_Text.length == 0)
+    if (m_ImagePosition != kImageOnly && ImageOf(content) == nullptr && content.m_Text.length == 0)
         size.y = GetLineHeight();
     size.x = m_FixedWidth != 0.0f ? m_FixedWidth : size.x + PaddingWidth(*this);
     size.y = m_FixedHeight != 0.0f ? m_FixedHeight : size.y + PaddingHeight(*this);
@@ -298,9 +423,8 @@ float GUIStyle::CalcHeight(const GUIContent& content, float width) const
 {
     if (m_FixedHeight != 0.0f)
         return m_FixedHeight;
-    const float wrapWidth = m_WordWrap != 0 ? std::max(0.0f, width - PaddingWidth(*this)) : 0.0f;
-    const float th = m_ImagePosition != kImageOnly && content.m_Text.length > 0
-                         ? MeasureGUIStyleText(*this, content.m_Text, wrapWidth).y
+    const float th = content.m_Text.length > 0
+                         ? TextSizeOf(GetTextGenerator(Rectf(0, 0, width, 1000), content, MeasuringColor(*this))).y
                          : 0.0f;
     const float ih = ImageSizeOf(content).y;
     float height = 0.0f;
@@ -319,7 +443,9 @@ Vector2f GUIStyle::CalcMinMaxWidth(const GUIContent& content) const
 {
     if (m_FixedWidth != 0.0f)
         return Vector2f(m_FixedWidth, m_FixedWidth);
-    float maxWidth = content.m_Text.length > 0 ? MeasureGUIStyleText(*this, content.m_Text, 0.0f).x : 0.0f;
+    float maxWidth = 0.0f;
+    if (content.m_Text.length > 0)
+        maxWidth = TextSizeOf(RequestText(*this, GetFont(), content.m_Text, ColorRGBAf(1, 1, 1, 1), 0.0f, PixelsPerPoint(false))).x;
     float minWidth = m_WordWrap != 0 ? std::min(maxWidth, 32.0f) : maxWidth;
     const float iw = ImageSizeOf(content).x;
     if (iw > 0.0f)
@@ -337,61 +463,109 @@ Vector2f GUIStyle::CalcMinMaxWidth(const GUIContent& content) const
 
 Vector2f GUIStyle::GetCursorPixelPosition(const Rectf& rect, const GUIContent& content, int32_t index) const
 {
-    const Rectf padded = PaddedRect(*this, rect);
-    const float advance = AdvanceOf(*this);
-    const float lineHeight = GetLineHeight();
-    const int32_t target = std::clamp(index, 0, content.m_Text.length);
-    Vector2f position(padded.x, padded.y);
-    int32_t line = 0;
-    bool found = false;
-    ForEachTextLine(content.m_Text, advance, m_WordWrap != 0 ? padded.width : 0.0f, [&](int32_t start, int32_t end) {
-        if (!found && target >= start && (target < end || end >= content.m_Text.length || target == end))
-        {
-            position = Vector2f(padded.x + float(target - start) * advance, padded.y + float(line) * lineHeight);
-            found = target < end || end >= content.m_Text.length;
-        }
-        ++line;
-    });
-    return Vector2f(position.x + m_ContentOffset.x + m_ClipOffset.x, position.y + m_ContentOffset.y + m_ClipOffset.y);
+    TextMeshGenerator* generator = GetTextGenerator(rect, content, MeasuringColor(*this));
+    TextRendering::ITextRendering* rendering = GetTextRenderingInterface();
+    if (generator == nullptr || rendering == nullptr)
+        return Vector2f(0, 0);
+    const Vector2f p = rendering->GetCursorPosition(*generator, PaddedRect(*this, rect), index);
+    return Vector2f(p.x + m_ContentOffset.x + m_ClipOffset.x, p.y + m_ContentOffset.y + m_ClipOffset.y);
 }
 
 int32_t GUIStyle::GetCursorStringIndex(const Rectf& rect, const GUIContent& content, const Vector2f& point) const
 {
-    const Rectf padded = PaddedRect(*this, rect);
-    const float advance = AdvanceOf(*this);
-    const float lineHeight = GetLineHeight();
-    const float x = point.x - m_ContentOffset.x - m_ClipOffset.x - padded.x;
-    const float y = point.y - m_ContentOffset.y - m_ClipOffset.y - padded.y;
-    const int32_t wantedLine = y <= 0.0f ? 0 : int32_t(std::floor(y / lineHeight));
-    int32_t line = 0;
-    int32_t result = 0;
-    bool done = false;
-    ForEachTextLine(content.m_Text, advance, m_WordWrap != 0 ? padded.width : 0.0f, [&](int32_t start, int32_t end) {
-        if (done)
-            return;
-        const int32_t column = x <= 0.0f ? 0 : int32_t(std::floor(x / advance + 0.5f));
-        // A line wrapped inside the text hands its end to the next line; a line feed and the
-        // text's end are positions of their own line.
-        const bool wrapped = end < content.m_Text.length && content.m_Text.data[end] != '\n';
-        const int32_t last = wrapped ? std::max(start, end - 1) : end;
-        result = std::min(start + column, last);
-        if (line == wantedLine)
-            done = true;
-        ++line;
-    });
-    return result;
+    TextMeshGenerator* generator = GetTextGenerator(rect, content, MeasuringColor(*this));
+    TextRendering::ITextRendering* rendering = GetTextRenderingInterface();
+    if (generator == nullptr || rendering == nullptr)
+        return 0;
+    const Vector2f local(point.x - m_ContentOffset.x - m_ClipOffset.x, point.y - m_ContentOffset.y - m_ClipOffset.y);
+    return rendering->GetCursorIndex(*generator, PaddedRect(*this, rect), local);
 }
 
 // ---- drawing -----------------------------------------------------------------------------------
+
+const GUIStyleState& GUIStyle::ChooseStateRecord(const GUIState& state, bool hover, bool active, bool on, bool focus) const
+{
+    const GUIStyleState* group = on ? &m_OnNormal : &m_Normal;
+    const GUIStyleState* normal = &group[0];
+    const GUIStyleState* hoverState = on ? &m_OnHover : &m_Hover;
+    const GUIStyleState* activeState = on ? &m_OnActive : &m_Active;
+    const GUIStyleState* focusedState = on ? &m_OnFocused : &m_Focused;
+    const GUIStyleState* chosen = hover && HasBackground(hoverState) ? hoverState : nullptr;
+    if (focus)
+        chosen = HasBackground(focusedState) ? focusedState : (HasBackground(hoverState) ? hoverState : chosen);
+    if (hover && active && HasBackground(activeState))
+        chosen = activeState;
+    const bool disabled = state.m_Enabled == 0;
+    if (disabled)
+        chosen = normal;
+    if (!on)
+        return chosen != nullptr && HasBackground(chosen) ? *chosen : m_Normal;
+    if (chosen == nullptr || !HasBackground(chosen) || disabled)
+        chosen = &m_OnNormal;
+    return HasBackground(chosen) ? *chosen : m_Normal;
+}
 
 void GUIStyle::Draw(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover, bool isActive,
                     bool on, bool hasKeyboardFocus) const
 {
     if (!IsRepaint(state))
         return;
+    const Rectf r = AlignGUIRectToPixels(FixedRect(*this, rect));
     const bool hover = isHover && state.m_GlobalState->m_HoverAllowed != 0;
-    AppendCommand(state, GUIDrawCommand::kStyle, this, FixedRect(*this, rect), content,
-                  StateFlags(hover, isActive, on, hasKeyboardFocus));
+    const GUIStyleState& chosen = ChooseStateRecord(state, hover, isActive, on, hasKeyboardFocus);
+    DrawBackground(state, r, chosen);
+    DrawContent(state, r, content, chosen);
+}
+
+void GUIStyle::DrawBackground(const GUIState& state, const Rectf& rect, const GUIStyleState& chosen) const
+{
+    SetGUIClipRect(state.m_ClipState.m_VisibleRect);
+    Texture* background = Resolve<Texture>(chosen.m_Background);
+    if (background == nullptr)
+        return;
+    const ColorRGBAf color = EnabledAlpha(state, Multiply(state.m_Color, state.m_BackgroundColor));
+    const Rectf grown{rect.x - float(m_Overflow.m_Left), rect.y - float(m_Overflow.m_Top),
+                      rect.width + float(m_Overflow.m_Left + m_Overflow.m_Right),
+                      rect.height + float(m_Overflow.m_Top + m_Overflow.m_Bottom)};
+    DrawGUITexture(grown, background, m_Border.m_Left, m_Border.m_Right, m_Border.m_Top, m_Border.m_Bottom,
+                   ConvertToColorRGBA(color), GetGUIClipMaterial());
+}
+
+void GUIStyle::DrawContent(const GUIState& state, const Rectf& rect, const GUIContent& content,
+                           const GUIStyleState& chosen) const
+{
+    const ColorRGBAf contentColor = Multiply(state.m_Color, state.m_ContentColor);
+    const ColorRGBAf textColor = EnabledAlpha(state, Multiply(chosen.m_TextColor, contentColor));
+    const ColorRGBAf imageColor = EnabledAlpha(state, contentColor);
+    Font* font = m_ImagePosition != kImageOnly && content.m_Text.length > 0 ? GetFont() : nullptr;
+    TextMeshGenerator* generator = font != nullptr ? GetTextGeneratorInFont(font, rect, content, textColor) : nullptr;
+    Texture* image = m_ImagePosition != kTextOnly ? ImageOf(content) : nullptr;
+    const Vector2f imageSize = image != nullptr ? Vector2f(float(image->GetWidth()), float(image->GetHeight())) : Vector2f(0, 0);
+    const Vector2f textSize = TextSizeOf(generator);
+    const Rectf contentRect = AlignGUIRectToPixels(PaddedRect(*this, rect));
+    Rectf imageRect, textRect;
+    const Vector2f total = PlaceGUIStyleContent(contentRect, imageSize, textSize, m_ImagePosition, m_Alignment,
+                                                m_ContentOffset, imageRect, textRect);
+    textRect = AlignGUIRectToPixels(textRect);
+
+    bool clipped = false;
+    if (m_TextClipping == 1)
+    {
+        if (total.x > contentRect.width || total.y > contentRect.height)
+        {
+            Rectf clip;
+            if (!ClippedContentRect(*this, state, contentRect, clip))
+                return;
+            SetGUIClipRect(clip);
+            clipped = true;
+        }
+    }
+    if (generator != nullptr && textRect.width != 0.0f)
+        DrawGeneratorText(*generator, *font, m_Alignment, textRect);
+    if (image != nullptr && imageRect.width != 0.0f)
+        DrawGUITexture(imageRect, image, ConvertToColorRGBA(imageColor), GetGUIClipMaterial());
+    if (clipped)
+        SetGUIClipRect(state.m_ClipState.m_VisibleRect);
 }
 
 void GUIStyle::DrawForControl(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t controlID, bool on) const
@@ -421,14 +595,108 @@ void GUIStyle::DrawForControl(GUIState& state, const Rectf& rect, const GUIConte
     }
 }
 
+// ---- cursor, selection and composition ---------------------------------------------------------
+
+// The content rect the cursor and selection bars are placed in; with clipping it is also made the
+// shader clip rect (restored by the caller). False when clipping leaves nothing visible.
+bool GUIStyle::BeginTextBars(const GUIState& state, const Rectf& rect, bool compositionOrder, Rectf& content) const
+{
+    content = PaddedRect(*this, rect);
+    if (m_TextClipping != 1)
+        return true;
+    if (compositionOrder)
+    {
+        ClipRect(content, state.m_ClipState.m_VisibleRect);
+        content.x += m_ContentOffset.x + m_ClipOffset.x;
+        content.y += m_ContentOffset.y + m_ClipOffset.y;
+    }
+    else if (!ClippedContentRect(*this, state, content, content))
+        return false;
+    SetGUIClipRect(content);
+    return true;
+}
+
+void GUIStyle::EndTextBars(const GUIState& state) const
+{
+    if (m_TextClipping == 1)
+        SetGUIClipRect(state.m_ClipState.m_VisibleRect);
+}
+
+void GUIStyle::DrawSelectionBars(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t first,
+                                 int32_t last, const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const
+{
+    if (state.m_Enabled == 0)
+        return;
+    Rectf area;
+    if (!BeginTextBars(state, rect, false, area))
+        return;
+    const float lineHeight = GetLineHeight();
+    auto position = [&](int32_t index) {
+        const Vector2f p = GetCursorPixelPosition(rect, content, index);
+        return Vector2f(p.x - m_ClipOffset.x, p.y - m_ClipOffset.y);
+    };
+    if (first == last)
+    {
+        Vector2f p = position(first);
+        if (first == content.m_Text.length && p.x >= rect.x + rect.width)
+            p.x -= 1.0f;
+        DrawBar(Rectf{p.x, p.y, 1.0f, lineHeight}, Multiply(cursorColor, state.m_Color));
+    }
+    else
+    {
+        const ColorRGBAf color = Multiply(selectionColor, state.m_Color);
+        const Vector2f a = position(std::min(first, last));
+        const Vector2f b = position(std::max(first, last));
+        if (a.y == b.y)
+            DrawBar(Rectf{a.x, a.y, b.x - a.x + 1.0f, lineHeight}, color);
+        else
+        {
+            DrawBar(Rectf{a.x, a.y, area.x + area.width - a.x, lineHeight}, color);
+            DrawBar(Rectf{area.x, a.y + lineHeight, area.width, b.y - a.y - lineHeight}, color);
+            if (b.x != area.x)
+                DrawBar(Rectf{area.x, b.y, b.x - area.x + 1.0f, lineHeight}, color);
+        }
+    }
+    EndTextBars(state);
+}
+
+void GUIStyle::DrawComposition(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t first,
+                               int32_t last, const GUIStyleState& chosen) const
+{
+    if (state.m_Enabled == 0)
+        return;
+    Rectf area;
+    if (!BeginTextBars(state, rect, true, area))
+        return;
+    const float lineHeight = GetLineHeight();
+    const ColorRGBAf color = Multiply(Multiply(chosen.m_TextColor, state.m_Color), state.m_ContentColor);
+    const float thickness = std::max(0.03f * lineHeight, 1.0f);
+    const float offset = 0.95f * lineHeight - thickness;
+    Vector2f a = GetCursorPixelPosition(rect, content, std::min(first, last));
+    Vector2f b = GetCursorPixelPosition(rect, content, std::max(first, last));
+    a = Vector2f(a.x - m_ClipOffset.x, a.y - m_ClipOffset.y);
+    b = Vector2f(b.x - m_ClipOffset.x, b.y - m_ClipOffset.y);
+    float x = a.x;
+    // Each wrapped line is underlined to the content's right edge; a line height of 0 would never
+    // reach the last line.
+    const float step = std::ceil(lineHeight);
+    while (step > 0.0f && a.y < b.y - 0.01f)
+    {
+        DrawBar(Rectf{x, a.y + offset, area.x + area.width - x + 1.0f, thickness}, color);
+        x = area.x;
+        a.y += step;
+    }
+    DrawBar(Rectf{x, a.y + offset, b.x - x + 1.0f, thickness}, color);
+    EndTextBars(state);
+}
+
 void GUIStyle::DrawCursor(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t index,
                           const ColorRGBAf& cursorColor) const
 {
     if (!IsRepaint(state) || state.m_Enabled == 0)
         return;
-    GUIDrawCommand& command = AppendCommand(state, GUIDrawCommand::kCursor, this, rect, content, 0);
-    command.firstIndex = command.lastIndex = index;
-    command.cursorColor = cursorColor;
+    const Vector2f p = GetCursorPixelPosition(rect, content, index);
+    DrawBar(Rectf{p.x - m_ClipOffset.x, p.y - m_ClipOffset.y, 1.0f, GetLineHeight()}, Multiply(cursorColor, state.m_Color));
 }
 
 void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const GUIContent& content, bool isHover,
@@ -438,36 +706,18 @@ void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const G
 {
     if (!IsRepaint(state))
         return;
-    uint32_t flags = StateFlags(isHover, isActive, on, hasKeyboardFocus);
-    if (drawSelectionAsComposition)
-        flags |= GUIDrawCommand::kComposition;
-    GUIDrawCommand& command =
-        AppendCommand(state, GUIDrawCommand::kTextSelection, this, FixedRect(*this, rect), content, flags);
-    command.firstIndex = firstSelectedCharacter;
-    command.lastIndex = lastSelectedCharacter;
-    command.cursorColor = cursorColor;
-    command.selectionColor = selectionColor;
-}
-
-// ---- the draw list -----------------------------------------------------------------------------
-
-void AppendGUITextureCommand(GUIState& state, const Rectf& rect, int32_t texture, const Rectf& sourceRect,
-                             const ColorRGBAf& color, int32_t material)
-{
-    GUIDrawCommand& command = AppendCommand(state, GUIDrawCommand::kTexture, nullptr, rect, GUIContent(), 0);
-    command.image = texture;
-    command.sourceRect = sourceRect;
-    command.color = color;
-    command.material = material;
-}
-
-const dynamic_array<GUIDrawCommand>& GetGUIDrawList()
-{
-    return s_DrawList.GetOrCreate().commands;
-}
-
-void ClearGUIDrawList()
-{
-    if (GUIDrawList* list = s_DrawList.Get())
-        list->commands.clear();
+    const Rectf r = AlignGUIRectToPixels(FixedRect(*this, rect));
+    const GUIStyleState& chosen = ChooseStateRecord(state, isHover, isActive, on, hasKeyboardFocus);
+    DrawBackground(state, r, chosen);
+    if (hasKeyboardFocus)
+    {
+        int32_t cursor = firstSelectedCharacter;
+        if (drawSelectionAsComposition)
+        {
+            DrawComposition(state, r, content, firstSelectedCharacter, lastSelectedCharacter, chosen);
+            cursor = lastSelectedCharacter;
+        }
+        DrawSelectionBars(state, r, content, cursor, lastSelectedCharacter, cursorColor, selectionColor);
+    }
+    DrawContent(state, r, content, chosen);
 }

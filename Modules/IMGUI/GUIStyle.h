@@ -2,9 +2,11 @@
 // The native GUI style: a background texture and text colour for each of eight interaction
 // states, four rectangle offsets, a font reference and the text and layout settings. Managed
 // styles own one each (created and destroyed through their internal calls); a skin asset stores
-// them through Transfer. Drawing appends one command per call to the frame's GUI draw list while
-// the current event is Repaint and does nothing otherwise; measuring never draws. State records
-// and offsets are embedded: their addresses stay valid as long as the style. Main thread only.
+// them through Transfer. Drawing renders through the device while the current event is Repaint
+// (backgrounds and images as GUI texture quads cut at the clip area, text as the text-rendering
+// module's cached meshes) and does nothing otherwise; measuring lays text out through the same
+// module and never draws, and both ask for the same cached layout of normal-state text. State
+// records and offsets are embedded: their addresses stay valid as long as the style. Main thread.
 #include <cstdint>
 #include "Modules/IMGUI/RectOffset.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -16,6 +18,7 @@
 
 class GUIState;
 struct GUIContent;
+namespace TextRendering { class Font; class TextMeshGenerator; }
 class UTF16String;
 class Object;
 
@@ -100,11 +103,35 @@ public:
     Vector2f CalcMinMaxWidth(const GUIContent& content) const;
     float GetLineHeight() const;
 
+    // The style's font, else the default font, else the built-in font; null (logged) when none
+    // loads.
+    TextRendering::Font* GetFont() const;
+    // The cached text layout of content inside rect's padding in this colour (null without text
+    // rendering, a font, or, for word-wrapped image-only styles, a width to wrap at).
+    TextRendering::TextMeshGenerator* GetTextGenerator(const Rectf& rect, const GUIContent& content,
+                                                       const ColorRGBAf& color) const;
+    // The state record Draw takes its background and text colour from.
+    const GUIStyleState& ChooseStateRecord(const GUIState& state, bool isHover, bool isActive, bool on,
+                                           bool hasKeyboardFocus) const;
+
     // The font of styles that name none (0 for none); it stays until set again.
     static void SetDefaultFont(Object* font);
     static void SetDefaultFontInstanceID(int32_t instanceID);
     static int32_t GetDefaultFontInstanceID();
 
+private:
+    TextRendering::TextMeshGenerator* GetTextGeneratorInFont(TextRendering::Font* font, const Rectf& rect,
+                                                             const GUIContent& content, const ColorRGBAf& color) const;
+    void DrawBackground(const GUIState& state, const Rectf& rect, const GUIStyleState& chosen) const;
+    void DrawContent(const GUIState& state, const Rectf& rect, const GUIContent& content, const GUIStyleState& chosen) const;
+    bool BeginTextBars(const GUIState& state, const Rectf& rect, bool compositionOrder, Rectf& content) const;
+    void EndTextBars(const GUIState& state) const;
+    void DrawSelectionBars(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t first, int32_t last,
+                           const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+    void DrawComposition(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t first, int32_t last,
+                         const GUIStyleState& chosen) const;
+
+public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -143,44 +170,11 @@ public:
     static const char* GetTypeString() { return "GUIStyle"; }
 };
 
-// The size of a text in a style as the text measure gives it: its widest line and its line count
-// times the line height, broken at spaces to fit wrapWidth when that is above 0. The one place
-// that knows how wide characters are.
-Vector2f MeasureGUIStyleText(const GUIStyle& style, const UTF16String& text, float wrapWidth);
-// The line height and character advance of the text measure.
-float GetGUIStyleFontLineHeight(const GUIStyle& style);
-
-// One drawing call on Repaint, as the renderer of the frame's GUI reads it.
-struct GUIDrawCommand
-{
-    enum Kind { kStyle, kCursor, kTextSelection, kTexture };
-    enum Flags { kHover = 1, kActive = 2, kOn = 4, kKeyboardFocus = 8, kComposition = 16 };
-
-    int32_t kind;
-    const GUIStyle* style;
-    Rectf rect;
-    // The content's text as UTF-8 and its image (texture instance ID).
-    core::string text;
-    int32_t image;
-    uint32_t flags;
-    int32_t displayIndex;
-    int32_t firstIndex;
-    int32_t lastIndex;
-    ColorRGBAf color;
-    ColorRGBAf backgroundColor;
-    ColorRGBAf contentColor;
-    ColorRGBAf cursorColor;
-    ColorRGBAf selectionColor;
-    // Textured quads: the texture is image; the source rect in texture coordinates, the
-    // material's instance ID (0 for the default) and the colour in color.
-    Rectf sourceRect;
-    int32_t material;
-};
-
-// Records a textured quad drawn on Repaint (rect in the current clip area's coordinates).
-void AppendGUITextureCommand(GUIState& state, const Rectf& rect, int32_t texture, const Rectf& sourceRect,
-                             const ColorRGBAf& color, int32_t material);
-
-// The commands recorded since the last clear, in call order; the renderer clears it each frame.
-const dynamic_array<GUIDrawCommand>& GetGUIDrawList();
-void ClearGUIDrawList();
+// Where a generator's text of height textHeight starts inside rect for a text anchor 0-8; (0, 0)
+// for any other anchor.
+Vector2f GetGUIStyleTextAnchorPoint(int anchor, const Rectf& rect, float textHeight);
+// The image and text rects of a content inside contentRect: imageSize and textSize are the
+// content's natural sizes; a zero-width rect means that part is not drawn. Returns the size both
+// take together.
+Vector2f PlaceGUIStyleContent(const Rectf& contentRect, Vector2f imageSize, const Vector2f& textSize, int imagePosition,
+                              int alignment, const Vector2f& contentOffset, Rectf& imageRect, Rectf& textRect);

@@ -3,6 +3,7 @@
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Utilities/UTF16String.h"
 
 namespace
 {
@@ -20,7 +21,10 @@ namespace IMGUI
         InputEvent& event = state.GetCurrentEvent();
         if (event.type != InputEvent::kRepaint)
             return;
-        style.Draw(state, rect, content, MouseInside(event, rect), false, false, false);
+        style.Draw(state, rect, content, false, false, false, false);
+        if (content.m_Tooltip.length > 0 && MouseInside(event, rect) &&
+            MouseInside(event, state.m_ClipState.m_VisibleRect))
+            state.SetMouseTooltip(content.m_Tooltip, rect);
     }
 
     bool DoButton(GUIState& state, const Rectf& rect, const GUIContent& content, const GUIStyle& style, int32_t id)

@@ -2,8 +2,8 @@
 // The native controls the managed GUI calls: the label, the button and the windows. Each works on
 // the GUI state of the display being dispatched and its current event, is called once per event
 // by GUI code, and draws only on Repaint. Windows are declared by their owner's GUI code during an
-// event and run later in the same event (RunWindows); their records live in the display's window
-// list from frame to frame. Main thread only.
+// event and run by the window passes of the same event (GUIWindows.h); their records live in the
+// display's window list from frame to frame. Main thread only.
 #include <cstdint>
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -22,15 +22,15 @@ namespace IMGUI
     // has keyboard focus; the changed flag is set then.
     bool DoButton(GUIState& state, const Rectf& rect, const GUIContent& content, const GUIStyle& style, int32_t id);
 
-    // Records window id for this event (its function, title, style and skin) and returns its
-    // rectangle: the client rect for a new window or with forceRect, else the kept one.
+    // Declares window id for this event (its function, title, style, skin and the GUI colours,
+    // matrix and enabled flag of the moment) and returns its rectangle: the client rect, or the
+    // rect MoveWindow gave since the last declaration. Called from a window function it logs and
+    // returns (0, 0, 0, 0); a second modal window is refused with the client rect.
     Rectf DoWindow(GUIState& state, int32_t id, int32_t ownerInstanceID, const Rectf& clientRect,
                    ScriptingObjectPtr function, const GUIContent& title, ScriptingObjectPtr style,
-                   ScriptingObjectPtr skin, bool forceRect);
+                   ScriptingObjectPtr skin, bool forceRect, bool isModal = false);
     // The window's rectangle; (0, 0, 0, 0) for a window the display does not know.
     Rectf GetWindowRect(GUIState& state, int32_t id);
-    // Logs and changes nothing for an unknown window.
+    // Changes nothing for an unknown window.
     void MoveWindow(GUIState& state, int32_t id, const Rectf& rect);
-    // Runs the contents of every window declared in this event, in declaration order.
-    void RunWindows(GUIState& state);
 }

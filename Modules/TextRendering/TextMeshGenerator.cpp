@@ -1029,6 +1029,11 @@ size_t GetTextMeshGeneratorCount()
     return Cache().size();
 }
 
+const std::vector<TextMeshGenerator*>& GetCachedTextMeshGenerators()
+{
+    return Cache();
+}
+
 int GetTextMeshVertexFormat()
 {
     static const int format = MeshVertexFormatManager::Register(MeshVertexFormatManager::kPositionColorUV0);

@@ -1,11 +1,10 @@
 #pragma once
 // The render manager's list of enabled cameras, in the order they were enabled. Cameras add
 // themselves (as the behaviours they are) when enabled and remove themselves when disabled or
-// destroyed; until the camera class registers here the list stays empty. Main thread.
+// destroyed. Main thread.
 #include <cstddef>
 
-class Behaviour;
-typedef Behaviour Camera;
+class Camera;
 
 class RenderManager
 {

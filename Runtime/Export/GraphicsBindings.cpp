@@ -2,6 +2,7 @@
 // graphics-format tables, the instancing limit, shader property ids, the renderer's enabled
 // switch, the list of enabled cameras, the textures' data sizes and the gizmo calls, which draw nothing in the player.
 // Main thread.
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/GraphicsFormat.h"

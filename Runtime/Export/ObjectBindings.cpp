@@ -44,7 +44,11 @@ ScriptingObjectPtr Object_Internal_InstantiateSingle_Injected(ScriptingObjectPtr
 {
     Object& source = GetScriptingObjectSelf<Object>(data);
     const Vector3f position = ToNative(ReadBindingValue(pos, "pos"));
-    const Quaternionf rotation = ToNative(ReadBindingValue(rot, "rot"));
+    Quaternionf rotation = ToNative(ReadBindingValue(rot, "rot"));
+    // Scripts pass the all-zero quaternion for "no particular turn"; as a pose it would scale the
+    // clone to nothing, so a rotation of (near) zero length places the clone unturned.
+    if (rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z + rotation.w * rotation.w < 1e-12f)
+        rotation = Quaternionf::identity();
     return GetOrCreateScriptingWrapper(InstantiateObject(&source, position, rotation));
 }
 

@@ -44,6 +44,8 @@ GfxDevice::GfxDevice(MemLabelId label)
     m_State.world.SetIdentity();
     m_State.projection.SetIdentity();
     m_State.worldView.SetIdentity();
+    // Drawing before any camera or GUI pass set a view sees no transform, not a collapsed one.
+    m_State.builtins.matrices[kShaderMatView].SetIdentity();
     for (auto& eye : m_StereoMatrices)
         for (Matrix4x4f& m : eye)
             m.SetIdentity();
@@ -104,14 +106,32 @@ void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
     m_State.worldViewDirty = 1;
 }
 
+namespace
+{
+bool IsTranslationOnly(const Matrix4x4f& m)
+{
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 4; ++row)
+            if (m.Get(row, column) != (row == column ? 1.0f : 0.0f))
+                return false;
+    return m.Get(3, 3) == 1.0f;
+}
+}
+
 void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
 {
     BuiltinShaderParamValues& builtins = m_State.builtins;
     builtins.dirty = 1;
     m_State.worldViewDirty = 1;
     builtins.matrices[kShaderMatView] = matrix;
-    if (!Matrix4x4f::Invert(matrix, builtins.matrices[kShaderMatInvView]))
-        builtins.matrices[kShaderMatInvView].SetIdentity();
+    Matrix4x4f& inverse = builtins.matrices[kShaderMatInvView];
+    if (IsTranslationOnly(matrix))
+    {
+        // The GUI places text by translating the view: that inverse is the opposite translation.
+        inverse.SetTranslate(Vector3f(-matrix.Get(0, 3), -matrix.Get(1, 3), -matrix.Get(2, 3)));
+    }
+    else if (!Matrix4x4f::Invert(matrix, inverse))
+        inverse.SetIdentity();
     m_State.world.SetIdentity();
     MultiplyMatrices4x4(builtins.matrices[kShaderMatProj], builtins.matrices[kShaderMatView], builtins.matrices[kShaderMatViewProj]);
     m_State.transformChanges |= kGfxViewChanged;

@@ -2,24 +2,57 @@
 #include "Runtime/Misc/UnusedObjectCollector.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/TextFormatting.h"
+
+#include <cstring>
 
 RTTI Texture2D::s_TypeRecord;
 
 namespace
 {
 constexpr int kMaxTextureSize = 16384;
+constexpr int kCreateMipChain = 1;
+
+int MipChainLength(int width, int height)
+{
+    int size = width > height ? width : height;
+    int levels = 1;
+    while (size > 1)
+    {
+        size >>= 1;
+        ++levels;
+    }
+    return levels;
+}
+
+int MipSize(int size, int mipLevel)
+{
+    const int shifted = size >> mipLevel;
+    return shifted > 0 ? shifted : 1;
+}
+
+uint64_t MipChainBytes(int width, int height, int bytesPerPixel, int mipCount)
+{
+    uint64_t bytes = 0;
+    for (int level = 0; level < mipCount; ++level)
+        bytes += uint64_t(MipSize(width, level)) * uint64_t(MipSize(height, level)) * uint64_t(bytesPerPixel);
+    return bytes;
+}
 }
 
 Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode)
-    : Texture(label, mode), m_IsReadable(true), m_IsRunTimeContent(false), m_Width(0), m_Height(0),
-      m_TextureFormat(-1), m_ImageCount(0), m_Uploaded(false), m_Image(kMemTexture)
+    : Texture(label, mode), m_IsReadable(true), m_IsRunTimeContent(false), m_Width(0), m_Height(0), m_TextureFormat(-1),
+      m_ImageCount(0), m_MipCount(1), m_ImageSize(0), m_Uploaded(false), m_DataDiscarded(false), m_HasCPUData(false),
+      m_Image(kMemTexture)
 {
 }
 
-bool Texture2D::ValidateAndAllocate(int width, int height, int32_t format, int, int imageCount, int)
+bool Texture2D::ValidateAndAllocate(int width, int height, int32_t format, int flags, int imageCount, int mipCount)
 {
     // Compared unsigned, so negative sizes fail as well.
     if (uint32_t(width) > uint32_t(kMaxTextureSize) || uint32_t(height) > uint32_t(kMaxTextureSize))
@@ -35,39 +68,223 @@ bool Texture2D::ValidateAndAllocate(int width, int height, int32_t format, int, 
     }
     if (imageCount < 1)
         imageCount = 1;
-    const uint64_t bytes = uint64_t(width) * uint64_t(height) * uint64_t(bytesPerPixel) * uint64_t(imageCount);
+    const int fullChain = MipChainLength(width, height);
+    if (mipCount == -1)
+        mipCount = (flags & kCreateMipChain) != 0 ? fullChain : 1;
+    if (mipCount < 1 || mipCount > fullChain)
+        mipCount = 1;
+    const uint64_t imageBytes = MipChainBytes(width, height, bytesPerPixel, mipCount);
+    const uint64_t bytes = imageBytes * uint64_t(imageCount);
     if (bytes > 0xFFFFFFFFull)
         return false;
     m_Width = width;
     m_Height = height;
     m_TextureFormat = format;
     m_ImageCount = imageCount;
+    m_MipCount = mipCount;
+    m_ImageSize = size_t(imageBytes);
     m_Uploaded = false;
+    m_HasCPUData = true;
     m_Image.clear_dealloc();
     m_Image.resize_initialized(size_t(bytes), uint8_t(0xCD));
     return true;
 }
 
-bool Texture2D::GetWriteImageReference(ImageView& image)
+size_t Texture2D::GetLevelOffset(int mipLevel) const
 {
-    if (m_Image.empty())
+    return size_t(MipChainBytes(m_Width, m_Height, GetBytesPerPixel(m_TextureFormat), mipLevel));
+}
+
+bool Texture2D::GetWritableImage(ImageView& image, int imageIndex, int mipLevel)
+{
+    if (m_Image.empty() || imageIndex < 0 || imageIndex >= m_ImageCount || mipLevel < 0 || mipLevel >= m_MipCount)
         return false;
-    image.Init(m_Width, m_Height, m_Width * GetBytesPerPixel(m_TextureFormat), m_TextureFormat, m_Image.data());
+    const int width = MipSize(m_Width, mipLevel);
+    const int bytesPerPixel = GetBytesPerPixel(m_TextureFormat);
+    uint8_t* level = m_Image.data() + size_t(imageIndex) * m_ImageSize + GetLevelOffset(mipLevel);
+    image.Init(width, MipSize(m_Height, mipLevel), width * bytesPerPixel, m_TextureFormat, level);
     return true;
 }
 
-void Texture2D::Apply()
+bool Texture2D::GetWritableImageOrLog(ImageView& image, int imageIndex, int mipLevel)
 {
+    if (GetWritableImage(image, imageIndex, mipLevel))
+        return true;
+    ErrorStringObject("Unable to retrieve image reference", GetInstanceID());
+    return false;
+}
+
+bool Texture2D::GetWriteImageReference(ImageView& image)
+{
+    return GetWritableImage(image, 0, 0);
+}
+
+bool Texture2D::CheckAccessible() const
+{
+    if (m_HasCPUData && m_Width > 0 && m_Height > 0)
+        return true;
+    core::string message;
+    if (m_HasCPUData)
+        message = Format("Texture '%s' is degenerate (dimensions %dx%d)", GetName(), m_Width, m_Height);
+    else if (m_IsReadable)
+        message = Format("Texture '%s' has no data", GetName());
+    else
+        message = Format("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can make the texture "
+                         "readable in the Texture Import Settings.",
+                         GetName());
+    LogMessageOnce(message, kError, GetInstanceID());
+    return false;
+}
+
+void Texture2D::SetPixel(int imageIndex, int x, int y, const ColorRGBAf& color)
+{
+    if (!CheckAccessible())
+        return;
+    if (imageIndex < 0 || imageIndex >= m_ImageCount)
+    {
+        ErrorStringObject(Format("SetPixel called on an undefined image (valid values are 0 - %d", m_ImageCount - 1).c_str(),
+                          GetInstanceID());
+        return;
+    }
+    ImageView image;
+    if (!GetWritableImageOrLog(image, imageIndex, 0))
+        return;
+    SetImagePixel(image, x, y, m_WrapU == kTexWrapClamp, m_WrapV == kTexWrapClamp, color);
+}
+
+void Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int mipLevel, int imageIndex)
+{
+    if (width == 0 || height == 0 || !CheckAccessible())
+        return;
+    if (mipLevel < 0 || mipLevel >= m_MipCount)
+    {
+        ErrorStringObject("Invalid mip level", GetInstanceID());
+        return;
+    }
+    if (imageIndex < 0 || imageIndex >= m_ImageCount)
+    {
+        ErrorStringObject(Format("SetPixels called on an undefined image (valid values are 0 - %d", m_ImageCount - 1).c_str(),
+                          GetInstanceID());
+        return;
+    }
+    ImageView image;
+    if (!GetWritableImageOrLog(image, imageIndex, mipLevel))
+        return;
+    SetImagePixels(image.GetData(), image.GetWidth(), image.GetHeight(), m_TextureFormat, x, y, width, height, colorCount, colors);
+}
+
+void Texture2D::ReadPixels(int imageIndex, int x, int y, int width, int height, int destinationX, int destinationY, uint32_t flags)
+{
+    if (destinationX < 0 || destinationY < 0 || destinationX >= m_Width || destinationY >= m_Height)
+    {
+        ErrorStringObject("Trying to read pixels out of bounds", GetInstanceID());
+        return;
+    }
+    if (width < 0 || height < 0)
+    {
+        ErrorStringObject("Negative read pixels rectangle width|height", GetInstanceID());
+        return;
+    }
+    if (IsGfxDevice() && !GetGfxDevice().IsInsideFrame() && RenderTexture::GetActive() == nullptr)
+        ErrorStringObject("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.",
+                          GetInstanceID());
+    if (imageIndex < 0 || imageIndex >= m_ImageCount)
+    {
+        ErrorStringObject(Format("ReadPixels called on undefined image %d (valid values are 0 - %d", imageIndex, m_ImageCount - 1).c_str(),
+                          GetInstanceID());
+        return;
+    }
+    if (m_TextureFormat != kTexFormatRGB24 && m_TextureFormat != kTexFormatRGBA32 && m_TextureFormat != kTexFormatARGB32)
+    {
+        ErrorStringObject("Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf",
+                          GetInstanceID());
+        return;
+    }
+    ImageView image;
+    if (!GetWritableImageOrLog(image, imageIndex, 0))
+        return;
+    if (x < 0)
+    {
+        width += x;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        height += y;
+        y = 0;
+    }
+    if (destinationX + width > m_Width)
+        width = m_Width - destinationX;
+    if (destinationY + height > m_Height)
+        height = m_Height - destinationY;
+    if (width <= 0 || height <= 0 || !IsGfxDevice())
+        return;
+    GetGfxDevice().ReadPixels(&image, x, y, width, height, destinationX, destinationY);
+    if ((flags & 0xFF) != 0)
+    {
+        // The written rows swap top for bottom within the rectangle.
+        const int bytesPerPixel = GetBytesPerPixel(m_TextureFormat);
+        const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
+        dynamic_array<uint8_t> row(kMemTempAlloc);
+        row.resize_uninitialized(rowBytes);
+        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        {
+            uint8_t* a = image.GetRow(destinationY + top) + intptr_t(bytesPerPixel) * destinationX;
+            uint8_t* b = image.GetRow(destinationY + bottom) + intptr_t(bytesPerPixel) * destinationX;
+            std::memcpy(row.data(), a, rowBytes);
+            std::memcpy(a, b, rowBytes);
+            std::memcpy(b, row.data(), rowBytes);
+        }
+    }
+    if ((flags & 0xFF00) != 0 && HasMipMap())
+        RebuildMipLevels();
+}
+
+void Texture2D::RebuildMipLevels()
+{
+    if (m_MipCount < 2 || m_Image.empty())
+        return;
+    for (int imageIndex = 0; imageIndex < m_ImageCount; ++imageIndex)
+        BuildMipMaps(m_Image.data() + size_t(imageIndex) * m_ImageSize, m_Width, m_Height, m_TextureFormat);
+}
+
+void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
+{
+    if (makeNoLongerReadable)
+    {
+        m_IsReadable = false;
+        m_DataDiscarded = true;
+    }
+    if (updateMipmaps)
+        RebuildMipLevels();
     UploadToDevice();
 }
 
 void Texture2D::UploadToDevice()
 {
-    if (m_Image.empty() || !IsGfxDevice())
+    if (!m_HasCPUData)
+    {
+        if (m_DataDiscarded)
+            return;
+        ErrorStringObject("No texture data available to upload", GetInstanceID());
         return;
-    // The whole CPU image is mip 0, uploaded with no flags.
-    GetGfxDevice().UploadTexture2D(TextureID(m_TexID), int(GetDimension()), m_TextureFormat, m_Image.data(), m_Image.size(), m_Width, m_Height, 1, 0);
-    m_Uploaded = true;
+    }
+    if (m_Width == 0 || m_Height == 0)
+        return;
+    if (IsGfxDevice())
+    {
+        // Image 0 with its mip chain; the device keeps no second image of a 2D texture.
+        GetGfxDevice().UploadTexture2D(TextureID(m_TexID), int(GetDimension()), m_TextureFormat, m_Image.data(), m_ImageSize, m_Width,
+                                       m_Height, m_MipCount, 0);
+        m_Uploaded = true;
+    }
+    // Made no longer readable by a script, the texture keeps no CPU copy once uploaded. Engine-made
+    // textures that scripts cannot read keep theirs: the device may be re-created without a reload.
+    if (m_DataDiscarded)
+    {
+        m_Image.clear_dealloc();
+        m_HasCPUData = false;
+    }
 }
 
 void Texture2D::RegisterClass()

@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 class ImageView;
+struct ColorRGBAf;
 class Texture2D;
 
 template<>
@@ -12,8 +13,9 @@ struct SerializeTraits<Texture2D>
     static const char* GetTypeString() { return "Texture2D"; }
 };
 
-// A 2D texture with CPU image data (mip 0 only): made by code with ValidateAndAllocate, written
-// through the writable image view and published to the device with Apply. Drawn size and data
+// A 2D texture with CPU image data: imageCount images, each a chain of mipCount levels stored level
+// after level, made by code or scripts with ValidateAndAllocate, written through the pixel
+// setters or the writable image view and published to the device with Apply. Drawn size and data
 // size are the same. Main thread.
 class Texture2D : public Texture
 {
@@ -23,18 +25,40 @@ public:
 
     int GetWidth() const override { return m_Width; }
     int GetHeight() const override { return m_Height; }
+    bool HasMipMap() const override { return m_MipCount > 1; }
     int32_t GetStoredFormatField() const override { return m_TextureFormat; }
     int32_t GetTextureFormat() const { return m_TextureFormat; }
+    int GetMipCount() const { return m_MipCount; }
+    int GetImageCount() const { return m_ImageCount; }
+    bool IsReadable() const { return m_IsReadable; }
 
-    // Re-creates the image storage; flags bit 0 asks for mip maps (this image keeps level 0 only).
-    // False, with its error logged, for sizes outside 1-16384 or a format the CPU image cannot hold.
+    // Re-creates the image storage; flags bit 0 asks for a mip chain, whose length a mipCount of -1
+    // leaves to the size. False, with its error logged and the texture unchanged, for sizes above
+    // 16384 or negative, or a format the CPU image cannot hold.
     bool ValidateAndAllocate(int width, int height, int32_t format, int flags, int imageCount, int mipCount);
-    // False when the texture has no CPU data.
+    // Mip 0 of image 0; false when the texture has no CPU data.
     bool GetWriteImageReference(ImageView& image);
+    // The level of the image; false when there is no CPU data or no such image or level.
+    bool GetWritableImage(ImageView& image, int imageIndex, int mipLevel);
     const uint8_t* GetImageData() const { return m_Image.empty() ? nullptr : m_Image.data(); }
     size_t GetImageDataSize() const { return m_Image.size(); }
-    // Publishes the CPU image to the device.
-    void Apply();
+
+    // True when scripts may touch the pixels; otherwise logs, once per texture and message, why not.
+    bool CheckAccessible() const;
+    // One pixel of mip 0; coordinates outside the texture follow its wrap modes.
+    void SetPixel(int imageIndex, int x, int y, const ColorRGBAf& color);
+    void SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int mipLevel, int imageIndex);
+
+    // Copies the (x, y, width, height) rectangle of the active render target into the image at
+    // (destinationX, destinationY), cut to fit; flags byte 0 flips the written rows, byte 1 then
+    // rebuilds the mip levels.
+    void ReadPixels(int imageIndex, int x, int y, int width, int height, int destinationX, int destinationY, uint32_t flags);
+
+    // Publishes the CPU image to the device, optionally rebuilding the mip levels from level 0 first;
+    // made no longer readable, the texture drops its CPU copy once uploaded.
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    void Apply() { Apply(false, false); }
+    void RebuildMipLevels();
     void UploadToDevice();
     bool IsUploaded() const { return m_Uploaded; }
 
@@ -43,10 +67,17 @@ public:
     bool m_IsRunTimeContent;
 
 private:
+    size_t GetLevelOffset(int mipLevel) const;
+    bool GetWritableImageOrLog(ImageView& image, int imageIndex, int mipLevel);
+
     int m_Width;
     int m_Height;
     int32_t m_TextureFormat;
     int m_ImageCount;
+    int m_MipCount;
+    size_t m_ImageSize;
     bool m_Uploaded;
+    bool m_DataDiscarded;
+    bool m_HasCPUData;
     dynamic_array<uint8_t> m_Image;
 };

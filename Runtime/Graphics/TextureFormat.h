@@ -7,7 +7,8 @@ enum TextureFormat : int32_t
     kTexFormatNone = 0,
     kTexFormatAlpha8 = 1,
     kTexFormatRGB24 = 3,
-    kTexFormatRGBA32 = 4
+    kTexFormatRGBA32 = 4,
+    kTexFormatARGB32 = 5
 };
 
 // Bytes per pixel of an uncompressed format this code reads and writes; 0 for the others.
@@ -17,7 +18,15 @@ inline int GetBytesPerPixel(int32_t format)
     {
         case kTexFormatAlpha8: return 1;
         case kTexFormatRGB24: return 3;
-        case kTexFormatRGBA32: return 4;
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32: return 4;
         default: return 0;
     }
+}
+
+// The block-compressed formats (DXT, PVRTC, ETC, EAC, ASTC and their crunched forms).
+inline bool IsCompressedTextureFormat(int32_t format)
+{
+    return (format >= 10 && format <= 12) || (format >= 24 && format <= 34) || (format >= 41 && format <= 59) || format == 64 ||
+           format == 65;
 }

@@ -1,6 +1,8 @@
 // Engine messages to script methods, and the call of a script method with one optional argument.
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -190,8 +192,13 @@ void MonoBehaviour::DeliverMessage(Object* receiver, int32_t messageID, MessageD
         invocation.AddStruct(&boolValue);
     }
     else if (type == &GetSimpleTypeRecord(kSimpleTypeCollision))
-        // Without the physics module no managed collision can be made from the record.
-        invocation.AddObject(nullptr);
+    {
+        // The physics module makes the managed collision from the contact record; without the
+        // module (or without a record) none can be made.
+        IPhysics* physics = GetIPhysics();
+        const CollisionRecord* record = static_cast<const CollisionRecord*>(data->extra);
+        invocation.AddObject(physics != nullptr && record != nullptr ? physics->CreateScriptingCollision(*record) : nullptr);
+    }
     else if (type == &GetSimpleTypeRecord(kSimpleTypeMonoObject))
     {
         ScriptingObjectPtr object = static_cast<ScriptingObjectPtr>(data->extra);

@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/GUIText.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -32,7 +33,10 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Transform/RectTransform/RectTransform.h"
@@ -63,7 +67,7 @@ struct NativeClass
 };
 
 const NativeClass kNativeClasses[] = {
-    {20, "Camera", "", 8, "Core", S, false, nullptr, nullptr},
+    {20, nullptr, "", 0, "Core", 0, false, &Camera::RegisterClass, &Camera::s_TypeRecord},
     {8, nullptr, "", 0, "Core", 0, false, &Behaviour::RegisterClass, &Behaviour::s_TypeRecord},
     {2, nullptr, "", 0, "Core", 0, false, &Zelko::Component::RegisterClass, &Zelko::Component::s_TypeRecord},
     {18, nullptr, "", 0, "Core", 0, false, &EditorExtension::RegisterClass, &EditorExtension::s_TypeRecord},
@@ -86,9 +90,9 @@ const NativeClass kNativeClasses[] = {
     {48, nullptr, "", 0, "Core", 0, false, &Shader::RegisterClass, &Shader::s_TypeRecord},
     {33, nullptr, "", 0, "Core", 0, false, &MeshFilter::RegisterClass, &MeshFilter::s_TypeRecord},
     {23, "MeshRenderer", "", 25, "Core", S, false, nullptr, nullptr},
-    {133, "GUIElement", "", 8, "Core", A, false, nullptr, nullptr},
-    {131, "GUITexture", "", 133, "Core", 0, false, nullptr, nullptr},
-    {92, "GUILayer", "", 8, "Core", 0, false, nullptr, nullptr},
+    {133, nullptr, "", 0, "Core", 0, false, &GUIElement::RegisterClass, &GUIElement::s_TypeRecord},
+    {131, nullptr, "", 0, "Core", 0, false, &GUITexture::RegisterClass, &GUITexture::s_TypeRecord},
+    {92, nullptr, "", 0, "Core", 0, false, &GUILayer::RegisterClass, &GUILayer::s_TypeRecord},
     {43, nullptr, "", 0, "Core", 0, true, &Mesh::RegisterClass, &Mesh::s_TypeRecord},
     {114, nullptr, "", 0, "Core", 0, false, &MonoBehaviour::RegisterClass, &MonoBehaviour::s_TypeRecord},
     {215, "ReflectionProbe", "", 8, "Core", S, false, nullptr, nullptr},
@@ -96,7 +100,7 @@ const NativeClass kNativeClasses[] = {
     {224, nullptr, "", 0, "Core", 0, false, &UI::RectTransform::RegisterClass, &UI::RectTransform::s_TypeRecord},
     {4, nullptr, "", 0, "Core", 0, false, &Transform::RegisterClass, &Transform::s_TypeRecord},
     {213, nullptr, "", 0, "Core", 0, false, &Sprite::RegisterClass, &Sprite::s_TypeRecord},
-    {132, "GUIText", "TextRenderingPrivate", 133, "TextRendering", 0, false, nullptr, nullptr},
+    {132, nullptr, "", 0, "TextRendering", 0, false, &TextRenderingPrivate::GUIText::RegisterClass, &TextRenderingPrivate::GUIText::s_TypeRecord},
     {128, nullptr, "", 0, "TextRendering", 0, false, &TextRendering::Font::RegisterClass, &TextRendering::Font::s_TypeRecord},
     {83, nullptr, "", 0, "Audio", 0, false, &AudioClip::RegisterClass, &AudioClip::s_TypeRecord},
     {271, nullptr, "", 0, "Audio", 0, false, &SampleClip::RegisterClass, &SampleClip::s_TypeRecord},

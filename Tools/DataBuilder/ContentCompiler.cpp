@@ -1048,11 +1048,12 @@ private:
             const bool text = hash == core::string::npos && (EndsWith(file, ".txt") || EndsWith(file, ".xml"));
             const bool table = EndsWith(file, ".table") && hash != core::string::npos;
             const bool prefab = EndsWith(file, ".prefab") && hash == core::string::npos;
+            const bool material = EndsWith(file, ".physicmaterial") && hash == core::string::npos;
             const bool skin = EndsWith(file, ".guiskin") && hash == core::string::npos;
-            if (!text && !table && !prefab && !skin)
+            if (!text && !table && !prefab && !material && !skin)
             {
-                error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, GUI skins and prefabs; "
-                               "textures, meshes, sounds and fonts wait for their classes)", fieldPath.c_str(), path.c_str());
+                error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, physic materials, GUI "
+                               "skins and prefabs; textures, meshes, sounds and fonts wait for their classes)", fieldPath.c_str(), path.c_str());
                 return false;
             }
             if (table)
@@ -1106,6 +1107,14 @@ private:
                 return false;
             }
         }
+        else if (EndsWith(file, ".physicmaterial"))
+        {
+            if (!label.empty() || (className != "PhysicMaterial" && className != "Object" && className != "NamedObject"))
+            {
+                error = Format("%s: \"%s\" is a PhysicMaterial, the field holds a %s", fieldPath.c_str(), path.c_str(), className.c_str());
+                return false;
+            }
+        }
         else if (!label.empty() || (className != "TextAsset" && className != "Object" && className != "EditorExtension" &&
                                     className != "NamedObject"))
         {
@@ -1127,6 +1136,19 @@ private:
             ok = EmitObject(*asset.prefabRoot, *asset.file, asset.prefabRoot->name);
         else if (asset.skin)
             ok = EmitSkin(asset);
+        else if (EndsWith(asset.key, ".physicmaterial"))
+        {
+            // {"<field>": value, ...}: the material's stored fields by their names.
+            const JSONDocument* source = ParseDocument(asset.key);
+            ok = source != nullptr;
+            if (ok)
+            {
+                JSONAllocator& allocator = asset.file->document->GetAllocator();
+                JSONValue fields(*source, allocator);
+                fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
+                InsertObject(*asset.file, asset.id, "PhysicMaterial", nullptr, fields);
+            }
+        }
         else
         {
             core::string name;

@@ -12,6 +12,7 @@
 //                         table that a scene must hold
 //   "*.scene"             {"objects": [game object, ...]}
 //   "*.prefab"            {"root": game object}
+//   "*.physicmaterial"    a physic material: {"<stored field>": value, ...}
 //   "*.txt", "*.xml"      text assets; "*.table" the game's text table (TextTableSource.h), whose
 //                         assets are "<path>#table0", "#table1" (the XML of each language) and
 //                         "#long0", "#long1" (the long texts)

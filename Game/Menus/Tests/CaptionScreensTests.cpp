@@ -1,5 +1,6 @@
 // The animated caption screens: where the slide-in picture and caption start and settle, and the
 // scrolling text's way from below the screen to above it.
+#include <cmath>
 #include "Game/Menus/CaptionScreens.h"
 #include "Game/Menus/Tests/MenuScreenTestSupport.h"
 #include "Runtime/Export/Tests/RaisedException.h"
@@ -94,11 +95,13 @@ TEST_F(CaptionScreensTest, TheLongTextScrollsFromBelowTheScreenToItsBlocksHeight
     EXPECT_TRUE(Repaint().empty()) << "hidden until the first step";
     Run(2.0);
     EXPECT_NEAR(scroll->textY, 768.0f - (768.0f + 300.0f) * 0.5f, 1.0f) << "half way at half the time";
+    // The screen's group moves with the text: (112, textY).
+    const float top = std::round(scroll->textY);
     const std::vector<Drawn> drawn = Repaint();
-    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(scroll->background), Rectf{0, 0, 300, 300}));
+    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(scroll->background), Rectf{112, top, 300, 300}));
     bool texted = false;
     for (const Drawn& d : drawn)
-        texted |= d.kind == Drawn::kStyle && d.text == "Once upon a time." && d.rect == Rectf(50, 10, 700, 280);
+        texted |= d.kind == Drawn::kStyle && d.text == "Once upon a time." && d.rect == Rectf(112 + 50, top + 10, 700, 280);
     EXPECT_TRUE(texted);
     Run(2.5);
     EXPECT_EQ(scroll->textY, -300.0f) << "and it stays there";

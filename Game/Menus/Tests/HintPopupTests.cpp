@@ -260,7 +260,7 @@ TEST_F(HintPopupTest, TheScreenDrawsThePanelButtonTheIconUnderTheFrameAndTheLabe
     {
         if (d.kind == Drawn::kStyle && d.style == panelStyle && d.rect == Rectf(212, 284, 600, 200))
             order.push_back("panel");
-        else if (d.kind == Drawn::kStyle && d.style == labelStyle && d.rect == Rectf(50, 50, 500, 100))
+        else if (d.kind == Drawn::kStyle && d.style == labelStyle && d.rect == Rectf(262, 334, 500, 100))
             order.push_back("label " + d.text);
         else if (d.kind == Drawn::kTexture && d.rect == Rectf(448, 256, 128, 128))
             order.push_back(d.texture == IdOf(TextureOf(1, 1)) ? "icon" : d.texture == IdOf(m_Popup->frameTexture) ? "frame" : "other");

@@ -72,6 +72,9 @@ protected:
         return index == 0 ? Rectf(112 + 20, 184 + (firstRun ? 200 : 20), 100, 100) : Rectf(112 + 170 + 150 * (index - 1), 184 + 20, 100, 100);
     }
 
+    // The rect moved right and down by the offset, as the shadow under a button is.
+    static Rectf Moved(const Rectf& rect, float offset) { return Rectf(rect.x + offset, rect.y + offset, rect.width, rect.height); }
+
     ZelkoEngine::AudioSource* m_OwnSource = nullptr;
     MainMenuScreen* m_Screen = nullptr;
     ZelkoEngine::GUISkin* m_Skin = nullptr;
@@ -83,22 +86,28 @@ TEST_F(MainMenuTest, TheFirstRunShowsPlayEntries3And4QuitAndTheCornerButtonAndLa
 {
     Begin();
     const std::vector<Drawn> first = Repaint();
-    EXPECT_EQ(StyleRects(first, Custom(m_Skin, 16)), (std::vector<Rectf>{{20, 200, 100, 100}, {320, 20, 100, 100}, {470, 20, 100, 100}}))
+    EXPECT_EQ(StyleRects(first, Custom(m_Skin, 16)), (std::vector<Rectf>{PanelButton(0, true), PanelButton(2), PanelButton(3)}))
         << "the first-run play descriptor, entries 3 and 4";
     EXPECT_EQ(StyleRects(first, NativeStyle(m_Skin->get_button())), (std::vector<Rectf>{kQuit, kCorner}));
     EXPECT_EQ(StyleTexts(first, NativeStyle(m_Skin->get_button()))[1], GameNames::MainMenuCornerCaption);
-    EXPECT_TRUE(DrewTextureAt(first, IdOf(m_Screen->shadowTexture), Rectf{30, 210, 100, 100})) << "1 x the offset 10 of class 1";
-    EXPECT_TRUE(DrewTextureAt(first, IdOf(m_Screen->shadowTexture), Rectf{330, 30, 100, 100}));
+    EXPECT_TRUE(DrewTextureAt(first, IdOf(m_Screen->shadowTexture), Moved(PanelButton(0, true), 10))) << "1 x the offset 10 of class 1";
+    EXPECT_TRUE(DrewTextureAt(first, IdOf(m_Screen->shadowTexture), Moved(PanelButton(2), 10)));
     EXPECT_EQ(CountTexture(first, IdOf(m_Screen->entry2Icon)), 0u);
-    EXPECT_TRUE(DrewTextureAt(first, IdOf(m_Screen->playIcon), Rectf{25, 25, 50, 50})) << "inside the button's group";
-    EXPECT_TRUE(DrewTextureAt(first, IdOf(m_Screen->quitIcon), Rectf{20, 20, 40, 40}));
+    EXPECT_TRUE(DrewTextureAt(first, IdOf(m_Screen->playIcon), Rectf{132 + 25, 384 + 25, 50, 50})) << "centred in the button's group";
+    EXPECT_TRUE(DrewTextureAt(first, IdOf(m_Screen->quitIcon), Rectf{10 + 20, 678 + 20, 40, 40}));
 
     m_OnceFlags->Set(0);
     const std::vector<Drawn> later = Repaint();
     EXPECT_EQ(StyleRects(later, Custom(m_Skin, 16)),
-              (std::vector<Rectf>{{20, 20, 100, 100}, {170, 20, 100, 100}, {320, 20, 100, 100}, {470, 20, 100, 100}}));
-    EXPECT_TRUE(DrewTextureAt(later, IdOf(m_Screen->shadowTexture), Rectf{32.5f, 32.5f, 100, 100})) << "1.25 x the offset for play";
-    EXPECT_TRUE(DrewTextureAt(later, IdOf(m_Screen->shadowTexture), Rectf{180, 30, 100, 100}));
+              (std::vector<Rectf>{PanelButton(0), PanelButton(1), PanelButton(2), PanelButton(3)}));
+    const std::vector<Rectf> shadows = TextureRects(later, IdOf(m_Screen->shadowTexture));
+    ASSERT_EQ(shadows.size(), 4u);
+    // 1.25 x the offset for play: half a pixel, which the device's whole pixels round either way.
+    const Rectf playShadow = Moved(PanelButton(0), 12.5f);
+    EXPECT_NEAR(shadows[0].x, playShadow.x, 0.5f);
+    EXPECT_NEAR(shadows[0].y, playShadow.y, 0.5f);
+    EXPECT_EQ((std::vector<Rectf>(shadows.begin() + 1, shadows.end())),
+              (std::vector<Rectf>{Moved(PanelButton(1), 10), Moved(PanelButton(2), 10), Moved(PanelButton(3), 10)}));
     EXPECT_EQ(CountTexture(later, IdOf(m_Screen->entry2Icon)), 1u);
 }
 
@@ -155,7 +164,8 @@ TEST_F(MainMenuTest, AnotherMenuNameDrawsOnlyTheEmptyScreenGroupAndClass3TakesOf
     EXPECT_EQ(m_Screen->shadowOffset, 26) << "the class size at start";
     const std::vector<Drawn> drawn = Repaint();
     EXPECT_EQ(m_Screen->shadowOffset, 20);
-    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->shadowTexture), Rectf{20 + 20, 200 + 20, 100, 100}));
+    // The panel is centred on the wider screen: (600, 184).
+    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->shadowTexture), Rectf{600 + 20 + 20, 184 + 200 + 20, 100, 100}));
 }
 
 // ---- the sliding menu --------------------------------------------------------------------------
@@ -229,7 +239,7 @@ TEST_F(SlidingMenuTest, NothingShowsUntilShowThenThePanelSlidesInFromItsWidthToI
     EXPECT_EQ(m_Screen->panelOffset, 40.0f) << "the panel descriptor's x offset";
     const std::vector<Drawn> drawn = Repaint();
     EXPECT_TRUE(StyleRects(drawn, Custom(m_Skin, 16)).empty());
-    EXPECT_EQ(StyleRects(drawn, Custom(m_Skin, 17)), (std::vector<Rectf>{{0, 0, 80, 80}}))
+    EXPECT_EQ(StyleRects(drawn, Custom(m_Skin, 17)), (std::vector<Rectf>{{40, 100, 80, 80}}))
         << "the first run shows only entry 0, highlighted at the restart of its two steps";
 }
 
@@ -252,7 +262,8 @@ TEST_F(SlidingMenuTest, TheHighlightVisitsEntries1_2_0_3_4ThenRestartsAtEntry0An
     }
     EXPECT_EQ(changes, (std::vector<int32_t>{1, 2, 0, 3, 4, 0, 1}));
     const std::vector<Drawn> drawn = Repaint();
-    EXPECT_EQ(StyleRects(drawn, Custom(m_Skin, 17)), (std::vector<Rectf>{{100, 0, 80, 80}})) << "entry 1 in the highlight style";
+    // Shown before any drawing chose a layout, the panel slid to x 0.
+    EXPECT_EQ(StyleRects(drawn, Custom(m_Skin, 17)), (std::vector<Rectf>{{0 + 100, 100, 80, 80}})) << "entry 1 in the highlight style";
     EXPECT_EQ(StyleRects(drawn, Custom(m_Skin, 16)).size(), 4u);
 
     m_OnceFlags->m_Flags->Flags->At<bool>(0) = false;
@@ -303,6 +314,8 @@ TEST_F(MenuScreensTest, TheBoardDrawsTwoCaptionedRowsOfSevenSlotsAndItsBackButto
     ZelkoEngine::AudioSource* own = holder->AddComponent<ZelkoEngine::AudioSource>();
     BoardScreen* board = holder->AddComponent<BoardScreen>();
     board->skin = NewSkin(0);
+    MarkedStyle(board->skin->get_box());
+    MarkedStyle(board->skin->get_label());
     board->clickClip = NewClip();
     board->layout = NewLayout(BoardScreen::kSlotCount);
     board->layout->At<GuiRectSpec*>(BoardScreen::kScreen) = Spec(1, 1, 1, 1, 0, 0, 0, 0);
@@ -315,11 +328,11 @@ TEST_F(MenuScreensTest, TheBoardDrawsTwoCaptionedRowsOfSevenSlotsAndItsBackButto
     const std::vector<Drawn> drawn = Repaint();
     const void* box = NativeStyle(board->skin->get_box());
     std::vector<Rectf> expectedBoxes{{0, 0, 1024, 768}};
-    for (int row = 0; row < 2; ++row)
+    for (float rowY : {10.0f, 200.0f})
     {
-        expectedBoxes.push_back({0, 0, 520, 130});
+        expectedBoxes.push_back({10, rowY, 520, 130});
         for (int k = 0; k < 7; ++k)
-            expectedBoxes.push_back({10.0f + 70.0f * k, 50, 60, 60});
+            expectedBoxes.push_back({10.0f + 10.0f + 70.0f * k, rowY + 50.0f, 60, 60});
     }
     EXPECT_EQ(StyleRects(drawn, box), expectedBoxes);
     EXPECT_EQ(StyleTexts(drawn, NativeStyle(board->skin->get_label())), (std::vector<std::string>{"Text 19", "Text 20"}));
@@ -352,8 +365,9 @@ TEST_F(MenuScreensTest, TheUnlockCounterShowsTheLevelSelectCounterAtEveryDrawing
     m_Progress->GetCounters()->Credits = 12;
     const std::vector<Drawn> drawn = Repaint();
     EXPECT_EQ(StyleTexts(drawn, Custom(skin, 2)), (std::vector<std::string>{"12"}));
-    EXPECT_EQ(StyleRects(drawn, Custom(skin, 2)), (std::vector<Rectf>{{90, 10, 150, 64}}));
-    EXPECT_EQ(StyleRects(drawn, Custom(skin, 0)), (std::vector<Rectf>{{0, 0, 300, 100}})) << "the backdrop button";
-    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(counter->iconTexture), Rectf{10, 10, 64, 64}));
+    // The screen's group at (50, 60).
+    EXPECT_EQ(StyleRects(drawn, Custom(skin, 2)), (std::vector<Rectf>{{50 + 90, 60 + 10, 150, 64}}));
+    EXPECT_EQ(StyleRects(drawn, Custom(skin, 0)), (std::vector<Rectf>{{50, 60, 300, 100}})) << "the backdrop button";
+    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(counter->iconTexture), Rectf{50 + 10, 60 + 10, 64, 64}));
     EXPECT_EQ(counter->number, 12);
 }

@@ -13,7 +13,8 @@ using namespace MenuScreenTestSupport;
 
 namespace
 {
-// The engine side of script-made textures is not built yet: doubles keep each texture's pixels.
+// The engine side of script-made textures is not built yet: doubles make each one a plain 4 x 4
+// texture the device draws and keep the pixels written to it.
 struct SwatchTextures
 {
     std::vector<::Object*> made;
@@ -26,7 +27,9 @@ bool CreateSwatch(ManagedObject* self, int32_t width, int32_t height, int32_t, i
 {
     if (width != 4 || height != 4)
         return false;
-    ::TextAsset* native = CreateObject<::TextAsset>();
+    Texture2D* native = CreateObject<Texture2D>();
+    if (!native->ValidateAndAllocate(4, 4, kTexFormatRGBA32, 0, 1, 1))
+        return false;
     ConnectScriptingWrapperToObject(self, native);
     s_Swatches.made.push_back(native);
     return true;
@@ -97,14 +100,11 @@ protected:
         s_Swatches = SwatchTextures();
     }
 
+    // Where the swatch was drawn: its style's background is its own texture.
     std::vector<Rectf> SwatchRects(const std::vector<Drawn>& drawn, int32_t swatch)
     {
-        const void* style = NativeStyle(ManagedListGet(m_Screen->swatchStyles, swatch));
-        std::vector<Rectf> rects;
-        for (const Drawn& d : drawn)
-            if (d.kind == Drawn::kStyle && d.style == style)
-                rects.push_back(d.rect);
-        return rects;
+        auto* style = static_cast<::GUIStyle*>(ManagedListGet(m_Screen->swatchStyles, swatch)->m_NativeStyle);
+        return TextureRects(drawn, style->GetStyleState(0)->m_Background);
     }
 
     ProfileSetupScreen* m_Screen = nullptr;
@@ -142,7 +142,7 @@ TEST_F(ProfileSetupTest, TheSliderStartsInTheMiddleOfTheSavedThemesBandOverSwatc
 
     const std::vector<Drawn> drawn = Repaint();
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(SwatchRects(drawn, i), (std::vector<Rectf>{{100.0f * i, 0, 100, 30}})) << i;
+        EXPECT_EQ(SwatchRects(drawn, i), (std::vector<Rectf>{{100.0f * i, 220 + 50, 100, 30}})) << i << ": the strip at (0, 50) in the theme group";
     ASSERT_EQ(s_Swatches.colour.size(), 3u) << "one 4 x 4 texture per swatch";
     std::vector<float> reds;
     for (const auto& [texture, colour] : s_Swatches.colour)
@@ -175,7 +175,7 @@ TEST_F(ProfileSetupTest, WithoutUnlockedThemesTheThemeSectionHasNoSwatchAndTheRe
     EXPECT_EQ(m_Screen->swatchStyles->m_Size, 0);
     EXPECT_EQ(CountLines(log, "Exception"), 0u);
     EXPECT_EQ(m_Progress->GetSettings()->ThemeIndex, 5) << "the settings keep their theme";
-    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->okIcon), Rectf{0, 0, 40, 40})) << "OK drawn after the theme section";
+    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->okIcon), Rectf{944, 688, 40, 40})) << "OK drawn after the theme section";
 
     Click(kOk);
     m_Time.RunScriptFrames(4, 0.1);
@@ -191,7 +191,7 @@ TEST_F(ProfileSetupTest, TheSoundButtonFlipsTheFlagAndTheListenerAndOkSavesAndLe
     Click(Rectf(200, 330, 60, 60)); // the sound group lies at (0, 330)
     EXPECT_NE(settings->SoundOn, soundWas);
     EXPECT_EQ(OneShotsOf(m_Sound->clickClip), 1u);
-    EXPECT_TRUE(DrewTextureAt(Repaint(), IdOf(settings->SoundOn ? m_Screen->soundOnIcon : m_Screen->soundOffIcon), Rectf{0, 0, 40, 40}));
+    EXPECT_TRUE(DrewTextureAt(Repaint(), IdOf(settings->SoundOn ? m_Screen->soundOnIcon : m_Screen->soundOffIcon), Rectf{200, 330, 40, 40}));
 
     settings->PopupText = Text("Ada");
     LogCapture log;

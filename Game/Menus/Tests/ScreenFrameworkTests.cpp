@@ -158,16 +158,16 @@ TEST_F(LinksScreenTest, DrawsTheGroupsLinkButtonsWithShadowsAndIconsForTheFilled
             linkButtons.push_back(d.rect);
         else if (d.kind == Drawn::kStyle && d.style == NativeStyle(m_Skin->get_button()))
             backButtons.push_back(d.rect);
-    EXPECT_EQ(linkButtons, (std::vector<Rectf>{{20, 20, 100, 100}, {320, 20, 100, 100}})) << "slots 0 and 2 hold addresses";
+    EXPECT_EQ(linkButtons, (std::vector<Rectf>{{132, 204, 100, 100}, {432, 204, 100, 100}})) << "slots 0 and 2 hold addresses, in the panel at (112, 184)";
     EXPECT_EQ(backButtons, (std::vector<Rectf>{kBack}));
-    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->shadowTexture), Rectf{30, 30, 100, 100}));
-    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->shadowTexture), Rectf{330, 30, 100, 100}));
+    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->shadowTexture), Rectf{142, 214, 100, 100}));
+    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->shadowTexture), Rectf{442, 214, 100, 100}));
     EXPECT_EQ(CountTexture(drawn, IdOf(m_Screen->shadowTexture)), 2u);
-    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->linkIcon0), Rectf{25, 25, 50, 50})) << "inside the button's group";
-    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->linkIcon2), Rectf{25, 25, 50, 50}));
+    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->linkIcon0), Rectf{157, 229, 50, 50})) << "centred in the button's group";
+    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->linkIcon2), Rectf{457, 229, 50, 50}));
     EXPECT_EQ(CountTexture(drawn, IdOf(m_Screen->linkIcon1)) + CountTexture(drawn, IdOf(m_Screen->linkIcon3)), 0u)
         << "an empty slot draws nothing";
-    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->backIcon), Rectf{20, 20, 40, 40}));
+    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Screen->backIcon), Rectf{30, 698, 40, 40}));
 
     m_MenuState->SetMode(1);
     const std::vector<Drawn> withHint = Repaint();

@@ -5,6 +5,10 @@
 // plain custom styles, square textures, layout descriptors, and GUI passes driven by scripted
 // events. What the screens drew is read back as the frame's GUI draw list: which style or
 // texture was drawn at which rect (in the coordinates of the group it was drawn in).
+#include <cmath>
+#include <map>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "Game/Gameplay/ThemeAssets.h"
@@ -12,6 +16,7 @@
 #include "Game/Menus/HintPopup.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Tween/Tween.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
@@ -21,6 +26,8 @@
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Tests/GUIDrawingScope.h"
+#include "Modules/TextRendering/Public/Font.h"
 #include "Modules/IMGUI/Tests/GUIScriptedEvents.h"
 #include "Modules/IMGUI/Tests/IMGUITestDoubles.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
@@ -34,6 +41,12 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+// A failed comparison of rects prints them as numbers.
+inline void PrintTo(const Rectf& rect, std::ostream* out)
+{
+    *out << "(" << rect.x << ", " << rect.y << ", " << rect.width << ", " << rect.height << ")";
+}
 
 namespace ScreenTestSupport
 {
@@ -57,9 +70,10 @@ protected:
         ServicesTest::SetUp();
         ResetGUITestDoubles();
         GetGUIEventManager().Clear();
-        ClearGUIDrawList();
-        // The GUI's texture materials over one-pass shaders of their names, made afresh.
-        for (const char* name : {"Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect"})
+        // The recording device the styles and textures draw through, with the GUI's shaders;
+        // the blit and rounded-rectangle materials over one-pass shaders of their names.
+        m_Drawing = std::make_unique<GUIDrawingScope>();
+        for (const char* name : {"Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect"})
         {
             Shader* shader = CreateObject<Shader>();
             shader->SetName(name);
@@ -101,19 +115,19 @@ protected:
     void TearDown() override
     {
         GetGUIEventManager().Clear();
-        ClearGUIDrawList();
         if (GUIState* state = GetGUIStateForDisplay(0))
             state->m_GlobalState->m_HotControl = 0;
         ServicesTest::TearDown();
         ResetGUITestDoubles();
         for (::Object* object : m_Assets)
             DestroyObjectImmediately(object);
-        for (Material* material : {GetGUIClipMaterial(), GetGUIBlitMaterial(), GetGUIRoundedRectMaterial()})
+        for (Material* material : {GetGUIBlitMaterial(), GetGUIRoundedRectMaterial()})
             if (material != nullptr)
                 DeleteObject(material);
         ResetGUIClipGlobals();
         for (Shader* shader : m_Shaders)
             DeleteObject(shader);
+        m_Drawing.reset();
         ScreenManager::Instance().SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
     }
 
@@ -179,9 +193,23 @@ protected:
         auto* styles = static_cast<ManagedArrayOf<ZelkoEngine::GUIStyle*>*>(
             NewManagedArray(&ZelkoEngine::GUIStyle::s_ManagedClass, customStyles));
         for (int32_t i = 0; i < customStyles; ++i)
-            styles->At<ZelkoEngine::GUIStyle*>(i) = NewStyle();
+            styles->At<ZelkoEngine::GUIStyle*>(i) = MarkedStyle(NewStyle());
         skin->set_customStyles(styles);
+        // The drawing scope's font: a skin in use makes its font the styles' default.
+        skin->set_font(static_cast<ManagedObject*>(GetOrCreateScriptingWrapper(static_cast<::Object*>(&m_Drawing->Font()))));
+        MarkedStyle(skin->get_button());
         return skin;
+    }
+
+    // The style with a background texture of its own in every state, by which its draws are
+    // told apart on the device.
+    ZelkoEngine::GUIStyle* MarkedStyle(ZelkoEngine::GUIStyle* style)
+    {
+        const int32_t mark = m_Drawing->MakeTexture(8, 8)->GetInstanceID();
+        for (int state = 0; state < 8; ++state)
+            static_cast<::GUIStyle*>(style->m_NativeStyle)->GetStyleState(state)->m_Background = mark;
+        m_StyleOfMark[mark] = style->m_NativeStyle;
+        return style;
     }
 
     static const void* NativeStyle(ZelkoEngine::GUIStyle* style) { return style->m_NativeStyle; }
@@ -276,20 +304,32 @@ protected:
         return count;
     }
 
-    // One repaint of the display; what it drew.
+    // One repaint of the display; what it drew on the device, in whole pixels of the screen: each
+    // marked style's draw with the text drawn over it, and each texture drawn.
     std::vector<Drawn> Repaint()
     {
-        ClearGUIDrawList();
+        m_Drawing->ClearRecords();
         GetGUIManager()->RepaintDisplay(0);
         std::vector<Drawn> drawn;
-        for (const GUIDrawCommand& command : GetGUIDrawList())
+        for (GUIDrawRecord record : m_Drawing->Records())
         {
-            if (command.kind == GUIDrawCommand::kStyle)
-                drawn.push_back(Drawn{Drawn::kStyle, command.style, command.text.c_str(), 0, command.rect});
-            else if (command.kind == GUIDrawCommand::kTexture)
-                drawn.push_back(Drawn{Drawn::kTexture, nullptr, "", command.image, command.rect});
+            // Whole pixels: the device's rect comes back through the matrices.
+            record.pixelRect = Rectf(std::round(record.pixelRect.x), std::round(record.pixelRect.y), std::round(record.pixelRect.width),
+                                     std::round(record.pixelRect.height));
+            const auto style = m_StyleOfMark.find(record.textureInstanceID);
+            if (record.isText)
+            {
+                if (!drawn.empty() && drawn.back().kind == Drawn::kStyle && drawn.back().text.empty())
+                    drawn.back().text = record.text;
+                else
+                    drawn.push_back(Drawn{Drawn::kStyle, nullptr, record.text, 0, record.pixelRect});
+            }
+            else if (style != m_StyleOfMark.end())
+                drawn.push_back(Drawn{Drawn::kStyle, style->second, "", 0, record.pixelRect});
+            else
+                drawn.push_back(Drawn{Drawn::kTexture, nullptr, "", record.textureInstanceID, record.pixelRect});
         }
-        ClearGUIDrawList();
+        m_Drawing->ClearRecords();
         return drawn;
     }
 
@@ -309,6 +349,16 @@ protected:
             if (d.kind == Drawn::kTexture && d.texture == texture && d.rect == rect)
                 return true;
         return false;
+    }
+
+    // Where that texture was drawn, in draw order.
+    static std::vector<Rectf> TextureRects(const std::vector<Drawn>& drawn, int32_t texture)
+    {
+        std::vector<Rectf> rects;
+        for (const Drawn& d : drawn)
+            if (d.kind == Drawn::kTexture && d.texture == texture)
+                rects.push_back(d.rect);
+        return rects;
     }
 
     static size_t CountTexture(const std::vector<Drawn>& drawn, int32_t texture)
@@ -332,6 +382,8 @@ protected:
     LoadingOverlay* m_Overlay = nullptr;
     std::vector<::Object*> m_Assets;
     std::vector<Shader*> m_Shaders;
+    std::unique_ptr<GUIDrawingScope> m_Drawing;
+    std::map<int32_t, const void*> m_StyleOfMark;
     int m_ScreenWidth = 0;
     int m_ScreenHeight = 0;
 };

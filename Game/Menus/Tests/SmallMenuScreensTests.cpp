@@ -43,6 +43,7 @@ TEST_F(SmallScreensTest, TheBannerShowsItsCaptionForTwoSecondsOfGameTime)
 {
     ZelkoEngine::GameObject* holder = Make("Banner");
     ZelkoEngine::GUISkin* skin = NewSkin(8);
+    MarkedStyle(skin->get_box());
     ManagedArrayOf<GuiRectSpec*>* layout = NewLayout(TimedBannerScreen::kSlotCount);
     layout->At<GuiRectSpec*>(TimedBannerScreen::kScreen) = Spec(400, 100, 0, 0, 1, 0, 1, 0, 0, 20); // (312, 20)
     layout->At<GuiRectSpec*>(TimedBannerScreen::kCaption) = Spec(300, 50, 0, 0, 1, 1, 1, 1);        // (50, 25)
@@ -51,7 +52,7 @@ TEST_F(SmallScreensTest, TheBannerShowsItsCaptionForTwoSecondsOfGameTime)
     Begin();
     const std::vector<Drawn> drawn = Repaint();
     EXPECT_EQ(StyleDraws(drawn, NativeStyle(skin->get_box())), (std::vector<std::pair<std::string, Rectf>>{{"", {312, 20, 400, 100}}}));
-    EXPECT_EQ(StyleDraws(drawn, Custom(skin, 7)), (std::vector<std::pair<std::string, Rectf>>{{"Text 23", {50, 25, 300, 50}}}));
+    EXPECT_EQ(StyleDraws(drawn, Custom(skin, 7)), (std::vector<std::pair<std::string, Rectf>>{{"Text 23", {312 + 50, 20 + 25, 300, 50}}}));
     Wait(7, 0.25);
     EXPECT_FALSE(Repaint().empty()) << "2 s have not passed yet";
     Wait(1, 0.25);
@@ -127,8 +128,8 @@ TEST_F(PagerTest, TheArrowsStepTheRailCameraAndThePagedScreensClampedAtBothEndsA
     EXPECT_EQ(OneShotsOf(m_Sound->clickClip), 8u);
 
     const std::vector<Drawn> drawn = Repaint();
-    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Pager->nextIcon), Rectf{30, 30, 40, 40}));
-    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Pager->backIcon), Rectf{20, 20, 40, 40}));
+    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Pager->nextIcon), Rectf{912 + 30, 568 + 30, 40, 40})) << "centred in the next button";
+    EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Pager->backIcon), Rectf{460 + 20, 60 + 20, 40, 40})) << "centred in the back button";
 }
 
 TEST_F(PagerTest, WithoutPagedScreensOnlyTheCameraStepsAndTheBackButtonLeavesWhileNoHintIsUp)
@@ -180,7 +181,7 @@ TEST_F(SmallScreensTest, TheSoundButtonClicksTwicePerPressWithoutBusyFlagAndTheS
     Wait(4, 0.1);
     EXPECT_EQ(CountLines(log, LoadFailureOf(GameNames::SceneNames::Entry1)), 2u) << "no busy flag";
 
-    EXPECT_TRUE(DrewTextureAt(Repaint(), IdOf(single->icon), Rectf{25, 25, 50, 50}));
+    EXPECT_TRUE(DrewTextureAt(Repaint(), IdOf(single->icon), Rectf{924 + 25, 668 + 25, 50, 50})) << "centred in the button";
     Click(Rectf(924, 668, 100, 100));
     EXPECT_TRUE(m_Overlay->isShown);
     EXPECT_EQ(OneShotsOf(m_Sound->clickClip), 1u);
@@ -192,6 +193,7 @@ TEST_F(SmallScreensTest, TheNameCardShowsTheSavedNameOnlyWhenThereIsOneAndNoHint
 {
     ZelkoEngine::GameObject* holder = Make("NameCard");
     ZelkoEngine::GUISkin* skin = NewSkin(19);
+    MarkedStyle(skin->get_box());
     ManagedArrayOf<GuiRectSpec*>* layout = NewLayout(PlayerNameCard::kSlotCount);
     layout->At<GuiRectSpec*>(PlayerNameCard::kScreen) = Spec(300, 80, 0, 0, 2, 0, 2, 0); // (724, 0)
     layout->At<GuiRectSpec*>(PlayerNameCard::kCaption) = Spec(300, 30, 0, 0, 0, 0, 0, 0);
@@ -204,9 +206,9 @@ TEST_F(SmallScreensTest, TheNameCardShowsTheSavedNameOnlyWhenThereIsOneAndNoHint
     m_Progress->GetSettings()->ExtraText = Text("Ada");
     card->Start();
     const std::vector<Drawn> drawn = Repaint();
-    EXPECT_EQ(StyleDraws(drawn, NativeStyle(skin->get_box())), (std::vector<std::pair<std::string, Rectf>>{{"", {0, 0, 300, 80}}}));
-    EXPECT_EQ(StyleDraws(drawn, Custom(skin, 2)), (std::vector<std::pair<std::string, Rectf>>{{"Text 6", {0, 0, 300, 30}}}));
-    EXPECT_EQ(StyleDraws(drawn, Custom(skin, 18)), (std::vector<std::pair<std::string, Rectf>>{{"Ada", {0, 35, 300, 40}}}));
+    EXPECT_EQ(StyleDraws(drawn, NativeStyle(skin->get_box())), (std::vector<std::pair<std::string, Rectf>>{{"", {724, 0, 300, 80}}}));
+    EXPECT_EQ(StyleDraws(drawn, Custom(skin, 2)), (std::vector<std::pair<std::string, Rectf>>{{"Text 6", {724, 0, 300, 30}}}));
+    EXPECT_EQ(StyleDraws(drawn, Custom(skin, 18)), (std::vector<std::pair<std::string, Rectf>>{{"Ada", {724, 35, 300, 40}}}));
     m_MenuState->SetMode(1);
     EXPECT_TRUE(Repaint().empty());
 }

@@ -302,6 +302,9 @@ TEST_F(SaveManagerTest, TheProgressFlagsAreStoredEncipheredUnderTheDataSettingsA
 // loads with one entry per world and per named flag, none owned.
 TEST_F(SaveManagerTest, TheShopsItemArraysRoundTripAndOlderRecordsLoadWithNoneOwned)
 {
+    // The cipher takes its vector from the data's settings on the first load; this test enciphers
+    // before any load.
+    ASSERT_TRUE(SaveCipher::SetInitialisationVector(Text(kVector)));
     auto storeEnciphered = [&](const std::string& json) {
         StoreDirectly(Key::ProgressFlags, ManagedStringToUtf8(SaveCipher::Encrypt(Text(json.c_str()), Text(kPassPhrase))));
     };

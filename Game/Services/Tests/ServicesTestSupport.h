@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Game/Gameplay/SaveCipher.h"
 #include "Game/Names/GameNames.h"
+#include "Game/Tween/Tween.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/PlayerLoopTestSupport.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -69,11 +70,15 @@ protected:
 
     void TearDown() override
     {
-        for (ZelkoEngine::GameObject* object : m_Objects)
-            Destroy(object);
-        for (uint32_t handle : m_Handles)
-            FreeManagedGCHandle(handle);
-        m_Handles.clear();
+        // The tween kit's fade overlay, which a level exit's fade and the camera rig make, is the
+        // kit's one for the process: it goes with the test that made it.
+        if (ZelkoEngine::Object::op_Implicit(Tween::s_FadeOverlay))
+            ZelkoEngine::Object::DestroyNow(Tween::s_FadeOverlay);
+        Tween::s_FadeOverlay = nullptr;
+        // By instance ID: the managed object of one a test destroyed may be collected by now.
+        for (InstanceID id : m_Objects)
+            if (::Object* object = ::Object::IDToPointer(id))
+                DestroyObjectImmediately(object);
         if (ZelkoScene* scene = GetSceneManager().GetActiveScene())
             scene->SetPaths(m_PreviousScenePath, scene->GetSharedAssetsPath(), scene->GetBuildIndex());
         if (m_CreatedScene != nullptr)
@@ -109,10 +114,7 @@ protected:
         ZelkoEngine::GameObject* object = ZelkoEngine::GameObject::New(Text(name));
         if (tag != nullptr)
             object->set_tag(Text(tag));
-        m_Objects.push_back(object);
-        // The list is no root of the collector: a wrapper whose object a test destroyed could be
-        // collected before the tear-down reads it.
-        m_Handles.push_back(NewManagedGCHandle(object));
+        m_Objects.push_back(static_cast<::Object*>(object->GetNativePointer())->GetInstanceID());
         return object;
     }
 
@@ -134,8 +136,7 @@ protected:
     TagManager* m_Tags = nullptr;
     GameManager* m_PreviousTags = nullptr;
     std::unique_ptr<PreferencesStore> m_Store;
-    std::vector<ZelkoEngine::GameObject*> m_Objects;
-    std::vector<uint32_t> m_Handles;
+    std::vector<InstanceID> m_Objects;
     core::string m_PreviousScenePath;
     ZelkoScene* m_CreatedScene = nullptr;
     VirtualClockTimeManager m_Time;

@@ -16,6 +16,8 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/LegacyGUIApi.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
 
 using ZelkoEngine::Space;
 using ZelkoEngine::Time;
@@ -493,14 +495,25 @@ TEST_F(TweenTest, ColoursAndTheFadeNeedTheirComponents)
     EXPECT_EQ(Tween::s_RecordCount, 0);
 }
 
-TEST_F(TweenTest, AFadeOverlayThatCannotBeMadeIsReported)
+TEST_F(TweenTest, TheFadeOverlayIsOneClearScreenSizedGUITextureInFrontOfEverything)
 {
-    // The GUI texture has no engine component yet, so the overlay cannot be made; the kit says
-    // so and keeps nothing half made.
     LogCapture log;
-    EXPECT_EQ(Tween::CameraFadeAdd(), nullptr);
-    EXPECT_EQ(std::count_if(log.Entries().begin(), log.Entries().end(),
-                            [](const LogCapture::Entry& e) { return e.message == "Tween fade overlay could not be made: no GUI texture"; }),
-              1);
+    ZGameObject* overlay = Tween::CameraFadeAdd();
+    ASSERT_TRUE(ZObject::op_Implicit(overlay));
+    EXPECT_EQ(Tween::CameraFadeAdd(), overlay) << "made once";
+    auto* texture = overlay->GetComponent<ZelkoEngine::GUITexture>();
+    ASSERT_TRUE(ZObject::op_Implicit(texture));
+    const ZelkoEngine::Rect inset = texture->get_pixelInset();
+    EXPECT_EQ(inset.m_XMin, 0.0f);
+    EXPECT_EQ(inset.m_YMin, 0.0f);
+    EXPECT_EQ(inset.m_Width, float(ZelkoEngine::Screen::get_width()));
+    EXPECT_EQ(inset.m_Height, float(ZelkoEngine::Screen::get_height()));
+    EXPECT_EQ(texture->get_color().a, 0.0f) << "clear until a fade";
+    const Vector3 position = overlay->get_transform()->get_position();
+    EXPECT_EQ(position.x, 0.5f);
+    EXPECT_EQ(position.y, 0.5f);
+    EXPECT_GT(position.z, 1000.0f) << "in front of every other GUI element";
+    EXPECT_TRUE(log.Entries().empty());
+    DestroyNative(overlay);
     EXPECT_FALSE(ZObject::op_Implicit(Tween::s_FadeOverlay));
 }

@@ -65,6 +65,8 @@ void CollectUnusedTextMeshGenerators();
 // Destroys every generator.
 void FlushTextMeshGenerators();
 size_t GetTextMeshGeneratorCount();
+// The cached generators, oldest first.
+const std::vector<TextMeshGenerator*>& GetCachedTextMeshGenerators();
 // The vertex format of generator meshes (position, colour, UV0).
 int GetTextMeshVertexFormat();
 }

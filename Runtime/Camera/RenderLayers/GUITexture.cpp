@@ -2,6 +2,15 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/GfxDevice/GfxBoundPass.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
@@ -302,4 +311,169 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
         vbo.ReleaseChunk(int(vertexCount), int(indexCount));
         vbo.DrawChunk(kDynamicVBOChannelPosition | kDynamicVBOChannelColor | kDynamicVBOChannelTexCoord0);
     }
+}
+
+// ---- the GUI texture element -------------------------------------------------------------------
+
+RTTI GUITexture::s_TypeRecord;
+
+GUITexture::GUITexture(MemLabelId label, ObjectCreationMode mode)
+    : GUIElement(label, mode), m_Color(0.5f, 0.5f, 0.5f, 0.5f), m_PixelInset(0, 0, 0, 0), m_LeftBorder(0), m_RightBorder(0),
+      m_TopBorder(0), m_BottomBorder(0), m_Sheet(nullptr), m_SheetDataWidth(-1), m_SheetDataHeight(-1), m_SheetMipShift(-1)
+{
+}
+
+GUITexture::~GUITexture()
+{
+    DropSheet();
+}
+
+void GUITexture::Reset()
+{
+    Super::Reset();
+    m_Texture = PPtr<Texture>();
+    m_Color = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f);
+    m_PixelInset = Rectf(0, 0, 0, 0);
+    m_LeftBorder = m_RightBorder = m_TopBorder = m_BottomBorder = 0;
+    DropSheet();
+}
+
+template<class TransferFunction>
+void GUITexture::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Texture, "m_Texture");
+    transfer.Transfer(m_Color, "m_Color");
+    transfer.Transfer(m_PixelInset, "m_PixelInset");
+    transfer.Transfer(m_LeftBorder, "m_LeftBorder");
+    transfer.Transfer(m_RightBorder, "m_RightBorder");
+    transfer.Transfer(m_TopBorder, "m_TopBorder");
+    transfer.Transfer(m_BottomBorder, "m_BottomBorder");
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(GUITexture)
+
+void GUITexture::OnAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::OnAfterLoad(mode);
+    BuildSheet(GetTexture());
+}
+
+Texture* GUITexture::GetTexture() const
+{
+    return FindLive<Texture>(m_Texture.GetInstanceID());
+}
+
+void GUITexture::SetTexture(Texture* texture)
+{
+    m_Texture = PPtr<Texture>(texture != nullptr ? texture->GetInstanceID() : 0);
+    BuildSheet(texture);
+}
+
+void GUITexture::SetColor(const ColorRGBAf& color)
+{
+    m_Color = color;
+    BuildSheet(GetTexture());
+}
+
+void GUITexture::SetBorders(int left, int right, int top, int bottom)
+{
+    m_LeftBorder = left;
+    m_RightBorder = right;
+    m_TopBorder = top;
+    m_BottomBorder = bottom;
+}
+
+void GUITexture::DropSheet()
+{
+    ZELKO_DELETE(m_Sheet, kMemShader);
+    m_SheetDataWidth = m_SheetDataHeight = m_SheetMipShift = -1;
+}
+
+void GUITexture::BuildSheet(Texture* texture)
+{
+    // Without a texture there is nothing to bind: no sheet.
+    if (texture == nullptr)
+    {
+        DropSheet();
+        return;
+    }
+    if (m_Sheet == nullptr)
+        m_Sheet = ZELKO_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    SetupGUITextureProperties(*m_Sheet, texture);
+    m_SheetDataWidth = texture->GetDataWidth();
+    m_SheetDataHeight = texture->GetDataHeight();
+    m_SheetMipShift = texture->HasMipMap() ? Texture::GetGlobalMipLimit() : 0;
+}
+
+Rectf GUITexture::GetScreenRect(const Rectf& r)
+{
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+    const Vector3f p = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+    const Vector3f s = transform != nullptr ? transform->GetApproximateWorldScale() : Vector3f(1, 1, 1);
+    const float x0 = (p.x - s.x / 2.0f) * r.width + m_PixelInset.x;
+    const float y0 = (p.y - s.y / 2.0f) * r.height + m_PixelInset.y;
+    const float x1 = (p.x + s.x / 2.0f) * r.width + m_PixelInset.x + m_PixelInset.width;
+    const float y1 = (p.y + s.y / 2.0f) * r.height + m_PixelInset.y + m_PixelInset.height;
+    return Rectf(x0, y0, x1 - x0, y1 - y0);
+}
+
+void GUITexture::RenderGUIElement(const Rectf& cameraRect)
+{
+    Texture* texture = GetTexture();
+    if (texture == nullptr)
+        return;
+    const int mipShift = texture->HasMipMap() ? Texture::GetGlobalMipLimit() : 0;
+    if (m_Sheet == nullptr || texture->GetDataWidth() != m_SheetDataWidth || texture->GetDataHeight() != m_SheetDataHeight ||
+        mipShift != m_SheetMipShift)
+        BuildSheet(texture);
+    Material* material = GetGUITextureMaterial();
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    if (shader == nullptr || !IsGfxDevice())
+        return;
+
+    SavedDeviceMatrices saved;
+    saved.Save();
+    LoadPixelMatrix(Rectf(0, 0, cameraRect.width, cameraRect.height), true);
+    const Rectf rect = GetScreenRect(cameraRect);
+    const float x0 = std::floor(rect.x + 0.5f), x1 = std::floor(rect.x + rect.width + 0.5f);
+    const float y0 = std::floor(rect.y + 0.5f), y1 = std::floor(rect.y + rect.height + 0.5f);
+    const float tw = float(texture->GetWidth()), th = float(texture->GetHeight());
+    Grid grid{{x0, x0 + float(m_LeftBorder), x1 - float(m_RightBorder), x1},
+              {0.0f, float(m_LeftBorder) / tw, 1.0f - float(m_RightBorder) / tw, 1.0f},
+              {y0, y0 + float(m_BottomBorder), y1 - float(m_TopBorder), y1},
+              {0.0f, float(m_BottomBorder) / th, 1.0f - float(m_TopBorder) / th, 1.0f}};
+    const ColorRGBA32 color = ConvertToColorRGBA(m_Color);
+    GfxDevice& device = GetGfxDevice();
+    const int passCount = shader->GetActivePassCount();
+    for (int pass = 0; pass < passCount; ++pass)
+    {
+        device.BindPassForDraw(GfxBoundPass{material, shader, pass, m_Sheet});
+        DynamicVBO& vbo = device.GetDynamicVBO();
+        void* vertexData = nullptr;
+        uint16_t* indexData = nullptr;
+        if (!vbo.GetChunk(sizeof(GUITextureVertex), 16, 54, 0, &vertexData, &indexData))
+            break;
+        WriteGrid(static_cast<GUITextureVertex*>(vertexData), indexData, grid, color);
+        vbo.ReleaseChunk(16, 54);
+        vbo.DrawChunk(kDynamicVBOChannelPosition | kDynamicVBOChannelColor | kDynamicVBOChannelTexCoord0);
+    }
+    saved.Restore();
+}
+
+void GUITexture::InitializeClass()
+{
+    SetGUIPixelAlignmentMatrices(Matrix4x4f::identity, Matrix4x4f::identity);
+}
+
+void GUITexture::CleanupClass()
+{
+    ResetGUITextureDrawing();
+}
+
+void GUITexture::RegisterClass()
+{
+    ObjectClassCallbacks callbacks;
+    callbacks.initialize = &GUITexture::InitializeClass;
+    callbacks.cleanup = &GUITexture::CleanupClass;
+    RegisterObjectClassOf<GUITexture>("GUITexture", "", "Core", 131, kClassFlagNone, callbacks);
 }

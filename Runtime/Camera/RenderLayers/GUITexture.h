@@ -3,7 +3,10 @@
 // fixed borders, through the built-in GUI texture material or a given one, with the corner radii
 // and border widths handed to the shader; and the pixel-alignment state that snaps GUI rectangles
 // to device pixels. The cached shaders, materials and alignment state are process-wide: main
-// thread only (GUI repaint, script calls, splash).
+// thread only (GUI repaint, script calls, splash). Also the GUI texture element drawn by the
+// legacy GUI layer.
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -48,3 +51,47 @@ void SetupGUITextureProperties(ShaderPropertySheet& sheet, Texture* texture);
 Material* GetGUITextureMaterial();
 // Forgets the cached shaders and materials and resets the alignment state.
 void ResetGUITextureDrawing();
+
+// A textured rectangle of the legacy GUI layer with nine-slice borders that keep their pixel size.
+// Its rect comes from its transform (position and scale in viewport units) plus a pixel inset. A
+// property sheet for its texture is kept and rebuilt when the texture, its data size or mip shift,
+// or the colour changes. Main thread only.
+class GUITexture : public GUIElement
+{
+    ZELKO_DECLARE_OBJECT_CLASS(GUITexture, GUIElement)
+    ZELKO_DECLARE_OBJECT_TRANSFER
+public:
+    GUITexture(MemLabelId label, ObjectCreationMode mode);
+    ~GUITexture() override;
+
+    void Reset() override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    Texture* GetTexture() const;
+    void SetTexture(Texture* texture);
+    const ColorRGBAf& GetColor() const { return m_Color; }
+    void SetColor(const ColorRGBAf& color);
+    const Rectf& GetPixelInset() const { return m_PixelInset; }
+    void SetPixelInset(const Rectf& inset) { m_PixelInset = inset; }
+    void SetBorders(int left, int right, int top, int bottom);
+    bool HasPropertySheet() const { return m_Sheet != nullptr; }
+
+    void RenderGUIElement(const Rectf& cameraRect) override;
+    Rectf GetScreenRect(const Rectf& cameraRect) override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+private:
+    void BuildSheet(Texture* texture);
+    void DropSheet();
+
+    PPtr<Texture> m_Texture;
+    ColorRGBAf m_Color;
+    Rectf m_PixelInset;
+    int m_LeftBorder, m_RightBorder, m_TopBorder, m_BottomBorder;
+    ShaderPropertySheet* m_Sheet;
+    int m_SheetDataWidth, m_SheetDataHeight, m_SheetMipShift;
+};

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace
@@ -55,6 +56,14 @@ TEST_F(GfxDeviceBase, ViewAndProjectionFeedTheBuiltinMatricesAndTheLazyWorldView
     EXPECT_EQ(m_Device.GetTransformChanges(), uint32_t(kGfxViewChanged | kGfxProjectionChanged));
     ExpectMatrix(builtins.matrices[kShaderMatViewProj], Product(projection, view));
     ExpectMatrix(Product(builtins.matrices[kShaderMatInvView], view), Matrix4x4f().SetIdentity());
+    // A view that also turns and scales inverts as well.
+    Matrix4x4f turned;
+    turned.SetTRS(Vector3f(3.0f, 0.5f, -1.0f), Quaternionf(0.0f, 0.6f, 0.0f, 0.8f), Vector3f(1.0f, 2.0f, 1.0f));
+    m_Device.SetViewMatrix(turned);
+    const Matrix4x4f back = Product(builtins.matrices[kShaderMatInvView], turned);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(back[i], i % 5 == 0 ? 1.0f : 0.0f, 1e-5f) << "element " << i;
+    m_Device.SetViewMatrix(view);
     // A new view resets the world matrix, so world-view is the view.
     ExpectMatrix(m_Device.GetWorldViewMatrix(), view);
     m_Device.SetWorldMatrix(world);

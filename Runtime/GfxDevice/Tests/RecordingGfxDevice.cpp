@@ -557,6 +557,7 @@ void RecordingGfxDevice::AddDynamicDraw(DynamicDraw draw)
     record.indices = draw.indices;
     record.projection = GetProjectionMatrix();
     record.view = GetViewMatrix();
+    record.world = GetWorldMatrix();
     record.guiClipMatrix = GetBuiltinParamValues().matrices[kShaderMatGUIClip];
     record.viewport = m_Viewport;
     RecordedCall call = MakeRecordedCall(RecordedCall::kDraw);

@@ -30,6 +30,7 @@ struct RecordedDraw
     float manualTex2SRGB = 0.0f;
     Matrix4x4f projection;
     Matrix4x4f view;
+    Matrix4x4f world;
     Matrix4x4f guiClipMatrix;
     GfxDisplayRect viewport;
 };

@@ -1,7 +1,13 @@
 // The managed graphics resources and legacy GUI elements over test doubles registered under the
 // internal calls' names (their engine classes come later): what each member hands the engine,
 // what it makes of the answer, and the checks it makes itself before calling.
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/Tests/RaisedException.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -46,8 +52,6 @@ struct EngineRecord
     std::map<std::pair<Ptr, int32_t>, Z::Color> colors;
     std::map<std::pair<Ptr, int32_t>, Z::Vector2> offsets;
     std::map<Ptr, Z::Color> objectColors;
-    std::map<Ptr, Z::Rect> insets;
-    std::map<Ptr, Ptr> textures;
     std::map<Ptr, float> intensities, ranges;
     Ptr lastShader = nullptr;
     Ptr lastSource = nullptr;
@@ -123,10 +127,6 @@ Ptr LayerHitTest(Ptr, const Z::Vector2* point)
     s_Engine.hitPoint = *point;
     return s_Engine.hitAnswer;
 }
-void GetInset(Ptr self, Z::Rect* out) { *out = s_Engine.insets[self]; }
-void SetInset(Ptr self, const Z::Rect* value) { s_Engine.insets[self] = *value; }
-Ptr GetGUITexture(Ptr self) { return s_Engine.textures[self]; }
-void SetGUITexture(Ptr self, Ptr texture) { s_Engine.textures[self] = texture; }
 void CameraPixelRect(Ptr, Z::Rect* out) { *out = s_Engine.cameraRect; }
 Ptr GetRendererMaterial(Ptr) { return s_Engine.rendererMaterial; }
 void SetRendererMaterials(Ptr, Ptr materials)
@@ -162,12 +162,6 @@ protected:
         Double("ZelkoEngine.Cubemap::Internal_CreateImpl", &CreateCubemap);
         Double("ZelkoEngine.GUIElement::HitTest_Injected", &ElementHitTest);
         Double("ZelkoEngine.GUILayer::HitTest_Injected", &LayerHitTest);
-        Double("ZelkoEngine.GUITexture::get_color_Injected", &GetObjectColor);
-        Double("ZelkoEngine.GUITexture::set_color_Injected", &SetObjectColor);
-        Double("ZelkoEngine.GUITexture::get_texture", &GetGUITexture);
-        Double("ZelkoEngine.GUITexture::set_texture", &SetGUITexture);
-        Double("ZelkoEngine.GUITexture::get_pixelInset_Injected", &GetInset);
-        Double("ZelkoEngine.GUITexture::set_pixelInset_Injected", &SetInset);
         Double("ZelkoEngine.Camera::get_pixelRect_Injected", &CameraPixelRect);
         Double("ZelkoEngine.Renderer::GetMaterial", &GetRendererMaterial);
         Double("ZelkoEngine.Renderer::SetMaterialArray", &SetRendererMaterials);
@@ -233,7 +227,10 @@ TEST_F(GraphicsResourcesApi, LightAndGUITexturePropertiesReachTheEngine)
     EXPECT_EQ(s_Engine.intensities[light], -1.0f) << "the engine clamps, not the wrapper";
     EXPECT_EQ(s_Engine.ranges[light], 2.5f);
 
-    auto* stick = NewBound<Z::GUITexture>();
+    // The GUI texture's calls reach a GUI texture component of the engine.
+    GameObject& holder = CreateActiveGameObject("stick");
+    auto* stick = static_cast<Z::GUITexture*>(GetOrCreateScriptingWrapper(AddComponentByName(holder, "GUITexture", nullptr)));
+    ASSERT_NE(stick, nullptr);
     const Z::Color faded{0.5f, 0.5f, 0.5f, 0.25f};
     stick->set_color(faded);
     EXPECT_TRUE(SameColor(stick->get_color(), faded));
@@ -241,9 +238,13 @@ TEST_F(GraphicsResourcesApi, LightAndGUITexturePropertiesReachTheEngine)
     const Z::Rect inset{-64.0f, -32.0f, 128.0f, 64.0f};
     stick->set_pixelInset(inset);
     EXPECT_TRUE(SameRect(stick->get_pixelInset(), inset));
-    auto* texture = NewBound<Z::Texture>();
+    Texture2D* image = CreateObject<Texture2D>();
+    ASSERT_TRUE(image->ValidateAndAllocate(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    auto* texture = static_cast<Z::Texture*>(GetOrCreateScriptingWrapper(image));
     stick->set_texture(texture);
     EXPECT_EQ(stick->get_texture(), texture);
+    DestroyObjectImmediately(&holder);
+    DeleteObject(image);
 
     // The renderer's material calls, whose null array the engine refuses.
     auto* renderer = NewBound<Z::Renderer>();

@@ -2,6 +2,7 @@
 // shader property ids, the instancing limit, the inert gizmos and the render-texture descriptor's
 // checks, which run before any engine call.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Export/Tests/RaisedException.h"
@@ -270,22 +271,29 @@ protected:
     {
         RegisterAllInternalCalls();
         StartHost(&BehaviourTests::Receiver::s_ManagedClass, "Cameras");
-        second = &AddScriptBehaviour(*m_GameObject, &BehaviourTests::Receiver::s_ManagedClass);
-        // Two behaviours stand in for enabled cameras.
-        GetRenderManager().AddCamera(m_Behaviour);
-        GetRenderManager().AddCamera(second);
+        first = AddCameraOn(*m_GameObject);
+        secondObject = &CreateActiveGameObject("Second camera");
+        second = AddCameraOn(*secondObject);
     }
     void TearDown() override
     {
-        GetRenderManager().RemoveCamera(m_Behaviour);
-        GetRenderManager().RemoveCamera(second);
+        DestroyObjectImmediately(secondObject);
         ScriptHostTest::TearDown();
+    }
+    static ::Camera* AddCameraOn(GameObject& gameObject)
+    {
+        // An enabled camera in an active game object adds itself to the render manager.
+        auto* camera = static_cast<::Camera*>(AddComponentByName(gameObject, "Camera", nullptr));
+        EXPECT_NE(camera, nullptr);
+        return camera;
     }
     ManagedArrayOf<Z::Camera*>* Cameras(int32_t length)
     {
         return static_cast<ManagedArrayOf<Z::Camera*>*>(NewManagedArray(&Z::Camera::s_ManagedClass, length));
     }
-    ::MonoBehaviour* second = nullptr;
+    ::Camera* first = nullptr;
+    ::Camera* second = nullptr;
+    GameObject* secondObject = nullptr;
 };
 
 TEST_F(CameraListTest, AShortArrayIsRefusedOnTheManagedSideAndTheEngineNeverWritesPastIt)
@@ -304,7 +312,7 @@ TEST_F(CameraListTest, AShortArrayIsRefusedOnTheManagedSideAndTheEngineNeverWrit
     EXPECT_EQ(impl(shortArray), 1) << "no more cameras than the array holds";
     EXPECT_EQ(RaisedBy([&] { impl(nullptr); }), "ArgumentNullException: Value cannot be null. (cam)");
 
-    GetRenderManager().RemoveCamera(second);
+    second->SetEnabled(false);
     EXPECT_EQ(Z::Camera::GetAllCamerasCount(), 1);
 }
 }

@@ -3,8 +3,8 @@
 // calls are made the engine's way, by name through the bridge's invocation and its queue. Only
 // the platform's own wrappers call these internal calls, so their slots are this file's to bind;
 // every test leaves the engine's own functions registered again. The local player is made by the
-// fixture (its constructor asks the engine for a texture, which exists here only as a double):
-// the constructor's own path runs in a fresh process.
+// fixture (its constructor asks the engine for a texture, a double here): the constructor's own
+// path, with the engine's texture, runs in a fresh process.
 #include "Modules/GameCenter/GameCenterScriptingClasses.h"
 #include "PlatformDependent/dEviruVuzido/GameCenter.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
@@ -878,14 +878,6 @@ TEST(SocialPlatformRecord, TheEngineFindsThePlatformClassEveryMethodItAnswersThr
 
 // ---- the engine's own bridge, in a fresh process --------------------------------------------------
 
-int32_t s_RequestedWidth = 0, s_RequestedHeight = 0;
-bool CreateTextureDouble(Ptr, int32_t width, int32_t height, int32_t, int32_t, void*)
-{
-    s_RequestedWidth = width;
-    s_RequestedHeight = height;
-    return true;
-}
-
 #define REQUIRE_IN_CHILD(CONDITION)                                                                                              \
     if (!(CONDITION))                                                                                                \
     {                                                                                                                \
@@ -898,7 +890,6 @@ bool CreateTextureDouble(Ptr, int32_t width, int32_t height, int32_t, int32_t, v
 [[noreturn]] void SignInWithoutTheServiceAndExit()
 {
     RegisterAllInternalCalls();
-    Double("ZelkoEngine.Texture2D::Internal_CreateImpl", &CreateTextureDouble);
     ResetPlatformState();
     Receiver::s_Heard.clear();
     auto* platform = New<GameCenterPlatform>();
@@ -909,7 +900,8 @@ bool CreateTextureDouble(Ptr, int32_t width, int32_t height, int32_t, int32_t, v
     REQUIRE_IN_CHILD(Utf8(user->m_UserName) == SP::kDefaultUserName && Utf8(user->m_ID) == SP::kDefaultUserID);
     REQUIRE_IN_CHILD(!user->m_IsFriend && user->m_State == SP::UserState::Offline && !user->m_Authenticated && !user->m_Underage);
     REQUIRE_IN_CHILD(user->m_Friends != nullptr && user->m_Friends->length == 0);
-    REQUIRE_IN_CHILD(user->m_Image != nullptr && s_RequestedWidth == 32 && s_RequestedHeight == 32);
+    REQUIRE_IN_CHILD(user->m_Image != nullptr && user->m_Image->get_width() == 32 && user->m_Image->get_height() == 32);
+    REQUIRE_IN_CHILD(user->m_Image->get_isReadable());
 
     LogCapture log;
     platform->Authenticate(reinterpret_cast<SP::ILocalUser*>(user), Callback<SP::AuthenticationCallback>("OnAuthentication"));

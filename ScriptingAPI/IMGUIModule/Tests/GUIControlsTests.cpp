@@ -20,16 +20,7 @@ namespace
 const Rectf kArea = {10, 10, 40, 20};
 const Rect kAreaRect = {10, 10, 40, 20};
 
-int32_t InstanceIDOf(::Material* material) { return material != nullptr ? material->GetInstanceID() : 0; }
-
-std::vector<GUIDrawCommand> Commands(int32_t kind)
-{
-    std::vector<GUIDrawCommand> found;
-    for (const GUIDrawCommand& command : GetGUIDrawList())
-        if (command.kind == kind)
-            found.push_back(command);
-    return found;
-}
+std::string NameOf(::Material* material) { return material != nullptr ? material->GetName() : ""; }
 
 class GUIControls : public GUIPassTest
 {
@@ -40,7 +31,8 @@ public:
         m_Texture = CreateObject<Texture2D>();
         ASSERT_TRUE(m_Texture->ValidateAndAllocate(200, 100, kTexFormatRGBA32, 0, 1, 1));
         // The GUI's texture materials over one-pass shaders of their names, made afresh.
-        for (const char* name : {"Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect"})
+        // (The drawing scope makes the clip material's shader.)
+        for (const char* name : {"Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect"})
         {
             ::Shader* shader = CreateObject<::Shader>();
             shader->SetName(name);
@@ -94,6 +86,7 @@ TEST_F(GUIControls, TexturesAreScaledIntoTheirRectAndDrawnWithTheMaterialTheirBo
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        ClearDraws();
         ZelkoEngine::Texture* texture = ManagedTexture();
         AddGUI([&](GUIState&, InputEvent&) {
             GUI::DrawTexture(Rect{0, 0, 100, 100}, texture, c.scaleMode, c.alphaBlend, 0, Color{1, 1, 1, 1}, c.borderWidth,
@@ -102,12 +95,12 @@ TEST_F(GUIControls, TexturesAreScaledIntoTheirRectAndDrawnWithTheMaterialTheirBo
         LogCapture log;
         Repaint();
         EXPECT_EQ(log.Entries().size(), 0u);
-        const std::vector<GUIDrawCommand> drawn = Commands(GUIDrawCommand::kTexture);
+        const std::vector<GUIDrawRecord> drawn = m_Drawing.Records();
         ASSERT_EQ(drawn.size(), 1u);
-        EXPECT_EQ(drawn[0].rect, c.screen);
-        EXPECT_EQ(drawn[0].sourceRect, c.source);
-        EXPECT_EQ(drawn[0].image, m_Texture->GetInstanceID());
-        EXPECT_EQ(drawn[0].material, InstanceIDOf(c.material()));
+        EXPECT_EQ(drawn[0].pixelRect, c.screen);
+        EXPECT_EQ(drawn[0].uvRect, c.source);
+        EXPECT_EQ(drawn[0].textureInstanceID, m_Texture->GetInstanceID());
+        EXPECT_EQ(drawn[0].materialName, NameOf(c.material()));
     }
     // A taller image fits by height and crops by width the other way round.
     Rect screen{}, source{};
@@ -131,7 +124,7 @@ TEST_F(GUIControls, ANullTextureWarnsOnlyOnRepaint)
     Repaint();
     // Layout draws nothing either: one warning, from the Repaint.
     EXPECT_EQ(log.Entries().size(), 1u);
-    EXPECT_TRUE(Commands(GUIDrawCommand::kTexture).empty());
+    EXPECT_TRUE(m_Drawing.Records().empty());
 }
 
 TEST_F(GUIControls, ABoxWithTheEmptyStyleTakesAnIdInEveryEventAndAnEmptyGroupLeavesTheMouseAlone)
@@ -180,6 +173,7 @@ TEST_F(GUIControls, AWindowWithAForcedRectIsLaidOutAtThatSizeAndItsSkinIsTheWind
 {
     GUISkin* windowSkin = ScriptableObject::CreateInstance<GUISkin>();
     GUISkin* ownerSkin = ScriptableObject::CreateInstance<GUISkin>();
+    windowSkin->m_Font = ownerSkin->m_Font = GetGUITestSkin()->m_Font;
     std::vector<bool> skinInside;
     GUITests::WindowContents::s_Run = [&](int32_t) {
         skinInside.push_back(GUI::get_skin() == windowSkin);
@@ -227,7 +221,7 @@ TEST_F(GUIControls, LayoutSizeOptionsFixTheButtonAndAHorizontalGroupWithoutStyle
         GUILayout::EndHorizontal();
     });
     Repaint();
-    const std::vector<GUIDrawCommand> drawn = Commands(GUIDrawCommand::kStyle);
+    const std::vector<GUIStyleDrawRecord> drawn = StyleDraws();
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].rect.width, 80.0f);
     EXPECT_EQ(drawn[0].rect.height, 20.0f);

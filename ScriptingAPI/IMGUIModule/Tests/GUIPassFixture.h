@@ -1,6 +1,8 @@
 #pragma once
 // GUI behaviours on one game object whose OnGUI runs a test's code inside the engine's real GUI
-// passes, the test skin with plain, measurable styles, and one-frame event helpers. Main thread.
+// passes, the test skin with plain, measurable styles (the drawing scope's font; every state of
+// the label, button and box with a background, so each of their draws shows its rect), the
+// recording device those passes draw into, and one-frame event helpers. Main thread.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
@@ -8,6 +10,8 @@
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/GUIWindows.h"
+#include "Modules/IMGUI/Tests/GUIDrawingScope.h"
 #include "Modules/IMGUI/Tests/GUIScriptedEvents.h"
 #include "Modules/IMGUI/Tests/IMGUITestDoubles.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -18,6 +22,8 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Modules/TextRendering/Public/Font.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/GUILayoutUtility.h"
 #include "ScriptingAPI/IMGUIModule/GUIUtility.h"
@@ -45,10 +51,10 @@ public:
     {
         ResetGUITestDoubles();
         GetGUIEventManager().Clear();
-        ClearGUIDrawList();
         m_GameObject = &CreateActiveGameObject("GUI pass host");
-        // Plain measurable styles: no stretching, no padding, font size 10.
+        // Plain measurable styles: no stretching, no padding, font size 10, the scope's font.
         ZelkoEngine::GUISkin* skin = GetGUITestSkin();
+        skin->m_Font = static_cast<ManagedObject*>(GetOrCreateScriptingWrapper(&m_Drawing.Font()));
         for (ZelkoEngine::GUIStyle* style : {skin->get_label(), skin->get_button(), skin->get_box()})
         {
             ::GUIStyle& native = NativeStyleOf(style);
@@ -57,6 +63,7 @@ public:
             native.m_FontSize = 10;
             native.m_Padding = ::RectOffset();
             native.m_Margin = ::RectOffset();
+            m_Drawing.GiveEveryStateABackground(native);
         }
     }
 
@@ -66,9 +73,15 @@ public:
             DestroyObjectImmediately(m_GameObject);
         m_GameObject = nullptr;
         GetGUIEventManager().Clear();
-        ClearGUIDrawList();
+        GetGUITestSkin()->m_Font = nullptr;
         for (int d = 0; d < kGUIDisplayCount; ++d)
-            GetGUIManager()->GetKeyboardState(d).m_KeyboardControl = 0;
+        {
+            // Windows live with the display from event to event: a test's windows end with it.
+            GUIKeyboardState& keyboard = GetGUIManager()->GetKeyboardState(d);
+            keyboard.m_KeyboardControl = 0;
+            DestroyGUIWindowState(keyboard.m_Windows);
+            keyboard.m_Windows = nullptr;
+        }
         if (GUIState* state = GetGUIStateForDisplay(0))
             state->m_GlobalState->m_HotControl = 0;
         ResetGUITestDoubles();
@@ -93,5 +106,10 @@ public:
 
     static void Repaint() { GetGUIManager()->RepaintDisplay(0); }
 
+    // The style draws recorded since the last clear, in draw order.
+    std::vector<GUIStyleDrawRecord> StyleDraws() const { return m_Drawing.StyleDraws(); }
+    void ClearDraws() { m_Drawing.ClearRecords(); }
+
+    GUIDrawingScope m_Drawing;
     GameObject* m_GameObject = nullptr;
 };

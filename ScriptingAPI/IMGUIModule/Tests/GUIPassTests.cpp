@@ -31,15 +31,6 @@ bool RaisesArgumentException(const std::function<void()>& call)
     return false;
 }
 
-std::vector<const GUIDrawCommand*> StyleCommands()
-{
-    std::vector<const GUIDrawCommand*> commands;
-    for (const GUIDrawCommand& command : GetGUIDrawList())
-        if (command.kind == GUIDrawCommand::kStyle)
-            commands.push_back(&command);
-    return commands;
-}
-
 void ExpectRect(const Rectf& actual, float x, float y, float width, float height)
 {
     EXPECT_FLOAT_EQ(actual.x, x);
@@ -74,24 +65,24 @@ TEST_F(GUIPass, AClickOnTheButtonIsOneTrueResultAndTheRepaintDrawsEveryControlWh
     SendMouse(InputEvent::kMouseUp, kButtonArea);
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(changedAfterClick);
-    ClearGUIDrawList();
+    ClearDraws();
     Repaint();
     EXPECT_EQ(clicks, 1);
 
     const Vector2 row = skin->get_label()->CalcSize(ZelkoEngine::GUIContent::Temp(GUIText("Row")));
     const Vector2 next = skin->get_button()->CalcSize(ZelkoEngine::GUIContent::Temp(GUIText("Next")));
-    const std::vector<const GUIDrawCommand*> commands = StyleCommands();
+    const std::vector<GUIStyleDrawRecord> commands = StyleDraws();
     ASSERT_EQ(commands.size(), 4u);
-    EXPECT_EQ(commands[0]->text, "Score");
-    ExpectRect(commands[0]->rect, 10, 10, 100, 20);
-    EXPECT_EQ(commands[1]->text, "Go");
-    ExpectRect(commands[1]->rect, 10, 40, 100, 20);
+    EXPECT_EQ(commands[0].text, "Score");
+    ExpectRect(commands[0].rect, 10, 10, 100, 20);
+    EXPECT_EQ(commands[1].text, "Go");
+    ExpectRect(commands[1].rect, 10, 40, 100, 20);
     // The row's label and button are spaced by the larger of the facing margins (4 and 6); the
     // row's own margins are the outer margins of its contents.
-    EXPECT_EQ(commands[2]->text, "Row");
-    ExpectRect(commands[2]->rect, 0, 0, row.x, row.y);
-    EXPECT_EQ(commands[3]->text, "Next");
-    ExpectRect(commands[3]->rect, row.x + 6, 2, next.x, next.y);
+    EXPECT_EQ(commands[2].text, "Row");
+    ExpectRect(commands[2].rect, 0, 0, row.x, row.y);
+    EXPECT_EQ(commands[3].text, "Next");
+    ExpectRect(commands[3].rect, row.x + 6, 2, next.x, next.y);
 }
 
 TEST_F(GUIPass, TwoBoxesKeepTheirTwoIdsThroughTheFrameAndAUsedEventGivesEveryControlMinusOne)

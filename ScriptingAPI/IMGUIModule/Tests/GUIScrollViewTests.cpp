@@ -21,15 +21,6 @@ namespace
 constexpr int kHorizontalScrollbarSlot = 11;
 constexpr int kVerticalScrollbarSlot = 15;
 
-std::vector<const GUIDrawCommand*> StyleCommands()
-{
-    std::vector<const GUIDrawCommand*> commands;
-    for (const GUIDrawCommand& command : GetGUIDrawList())
-        if (command.kind == GUIDrawCommand::kStyle)
-            commands.push_back(&command);
-    return commands;
-}
-
 ZelkoEngine::GUIStyle* NewStyle(int margin)
 {
     auto* style = static_cast<ZelkoEngine::GUIStyle*>(AllocateManagedObject(&ZelkoEngine::GUIStyle::s_ManagedClass));
@@ -312,17 +303,19 @@ class SelectionGridTest : public GUIScrolling
 TEST_F(SelectionGridTest, ButtonsAreSpacedByTheirMarginsAndTheSelectedOneIsDrawnLastAndOn)
 {
     ZelkoEngine::GUIStyle* style = NewStyle(4);
+    m_Drawing.GiveEveryStateABackground(NativeStyleOf(style));
     int32_t selected = 1;
     AddGUI([&](GUIState&, InputEvent&) {
         selected = GUI::SelectionGrid(Rect{0, 0, 98, 20}, selected, Contents({"a", "b", "c"}), 3, style);
     });
     Repaint();
-    const std::vector<const GUIDrawCommand*> commands = StyleCommands();
+    const std::vector<GUIStyleDrawRecord> commands = StyleDraws();
     ASSERT_EQ(commands.size(), 3u);
     std::vector<std::string> drawn;
-    for (const GUIDrawCommand* command : commands)
-        drawn.push_back(std::string(command->text.c_str()) + " " + std::to_string(int(command->rect.x)) + "+" +
-                        std::to_string(int(command->rect.width)) + ((command->flags & GUIDrawCommand::kOn) ? " on" : ""));
+    // The on states are 4-7.
+    for (const GUIStyleDrawRecord& command : commands)
+        drawn.push_back(command.text + " " + std::to_string(int(command.rect.x)) + "+" + std::to_string(int(command.rect.width)) +
+                        (m_Drawing.StateOfTexture(command.backgroundTexture) >= 4 ? " on" : ""));
     // Three 30 wide buttons 4 apart; "b" (selected) comes last.
     EXPECT_EQ(drawn, (std::vector<std::string>{"a 0+30", "c 68+30", "b 34+30 on"}));
     EXPECT_EQ(selected, 1);
@@ -350,6 +343,8 @@ TEST_F(SelectionGridTest, FirstMiddleAndLastStylesDrawTheirButtonsAndSetTheSpaci
     ZelkoEngine::GUIStyle* first = NewStyle(2);
     ZelkoEngine::GUIStyle* middle = NewStyle(6);
     ZelkoEngine::GUIStyle* last = NewStyle(1);
+    for (ZelkoEngine::GUIStyle* style : {first, middle, last})
+        NativeStyleOf(style).m_Normal.m_Background = m_Drawing.MakeTexture(8, 8)->GetInstanceID();
     EXPECT_EQ(GUI::CalcTotalHorizSpacing(1, first, middle, last), 0);
     EXPECT_EQ(GUI::CalcTotalHorizSpacing(2, first, middle, last), 2);
     // max(2, 6) + max(6, 1) + 6 per further middle gap.
@@ -359,11 +354,12 @@ TEST_F(SelectionGridTest, FirstMiddleAndLastStylesDrawTheirButtonsAndSetTheSpaci
                           last, 0);
     });
     Repaint();
-    std::vector<const ::GUIStyle*> styles;
-    for (const GUIDrawCommand* command : StyleCommands())
-        styles.push_back(command->style);
-    EXPECT_EQ(styles, (std::vector<const ::GUIStyle*>{&NativeStyleOf(first), &NativeStyleOf(middle), &NativeStyleOf(middle),
-                                                      &NativeStyleOf(last)}));
+    // Each style shows its own background.
+    std::vector<int32_t> backgrounds;
+    for (const GUIStyleDrawRecord& command : StyleDraws())
+        backgrounds.push_back(command.backgroundTexture);
+    EXPECT_EQ(backgrounds, (std::vector<int32_t>{NativeStyleOf(first).m_Normal.m_Background, NativeStyleOf(middle).m_Normal.m_Background,
+                                                 NativeStyleOf(middle).m_Normal.m_Background, NativeStyleOf(last).m_Normal.m_Background}));
 }
 
 TEST_F(SelectionGridTest, SizeModeOneMeasuresEachButtonAndRowsWrap)

@@ -5,6 +5,9 @@
 #include <cstring>
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Tests/GUIDrawingScope.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Runtime/Input/InputEvent.h"
@@ -92,17 +95,18 @@ TEST(GUIStyles, WrappersAreCachedAndWriteIntoTheNativeStyle)
     EXPECT_FLOAT_EQ(Native(style).m_ClipOffset.x, 3);
     EXPECT_EQ(style->get_font(), nullptr);
 
-    // The managed measure is the native one.
+    // The managed measure is the native one (the scope's font: 6 per character, 12 per line).
+    GUIDrawingScope drawing;
     style->set_fontSize(10);
     ZelkoEngine::GUIContent* content = NewContent("abc");
     const Vector2 size = style->CalcSize(content);
-    EXPECT_FLOAT_EQ(size.x, 15 + 10);
+    EXPECT_FLOAT_EQ(size.x, 18 + 10);
     EXPECT_FLOAT_EQ(size.y, 10);
-    EXPECT_FLOAT_EQ(style->get_lineHeight(), 10);
+    EXPECT_FLOAT_EQ(style->get_lineHeight(), 12);
     float least = 0, widest = 0;
     style->CalcMinMaxWidth(content, &least, &widest);
-    EXPECT_FLOAT_EQ(least, 25);
-    EXPECT_FLOAT_EQ(widest, 25);
+    EXPECT_FLOAT_EQ(least, 28);
+    EXPECT_FLOAT_EQ(widest, 28);
 }
 
 TEST(GUIStyles, LineHeightsRoundHalvesToEven)
@@ -197,7 +201,7 @@ protected:
         Event::Internal_MakeMasterEventCurrent(0);
         m_State = GetGUIStateForDisplay(0);
         m_State->GetCurrentEvent().type = InputEvent::kRepaint;
-        ClearGUIDrawList();
+        m_State->m_ClipState.m_VisibleRect = Rectf{0, 0, 1000, 1000};
     }
     void TearDown() override
     {
@@ -205,13 +209,27 @@ protected:
         m_State->m_GlobalState->m_HotControl = 0;
         m_State->SetKeyboardControl(0);
         m_State->GetCurrentEvent().type = InputEvent::kIgnore;
-        ClearGUIDrawList();
+        m_State->m_ClipState.m_VisibleRect = Rectf{0, 0, 1, 1};
+    }
+    // The state drawn (by its background) and how many bars went with it.
+    std::pair<int, int> Drawn() const
+    {
+        const int32_t white = BuiltinTextures::White()->GetInstanceID();
+        int state = -1, bars = 0;
+        for (const GUIDrawRecord& record : m_Drawing.Records())
+            if (record.textureInstanceID == white)
+                ++bars;
+            else if (!record.isText && state < 0)
+                state = m_Drawing.StateOfTexture(record.textureInstanceID);
+        return {state, bars};
     }
     GUIState* m_State = nullptr;
+    GUIDrawingScope m_Drawing;
 };
 
-TEST_F(GUIStyleSelection, FlagsFollowTheHotAndKeyboardControlsAndTheFocusSwitch)
+TEST_F(GUIStyleSelection, TheDrawnStateFollowsTheHotAndKeyboardControlsAndTheFocusSwitch)
 {
+    enum { N, H, A, F };
     struct Case
     {
         const char* what;
@@ -219,44 +237,47 @@ TEST_F(GUIStyleSelection, FlagsFollowTheHotAndKeyboardControlsAndTheFocusSwitch)
         int32_t keyboard;
         bool showFocus;
         float mouseX;
-        uint32_t expected;
+        int expectedState;
+        // A focused control draws its selection (here the cursor between 1 and 3: one bar).
+        int expectedBars;
     };
-    const uint32_t H = ::GUIDrawCommand::kHover, A = ::GUIDrawCommand::kActive, F = ::GUIDrawCommand::kKeyboardFocus;
     const Case cases[] = {
-        {"neither hot nor focused", 0, 0, true, 500, 0},
-        {"hot", 9, 0, true, 500, A},
-        {"focused", 0, 9, true, 500, F},
-        {"focused, focus hidden", 0, 9, false, 500, 0},
-        {"under the mouse", 0, 0, true, 5, H},
+        {"neither hot nor focused", 0, 0, true, 500, N, 0},
+        {"hot, away from the mouse", 9, 0, true, 500, N, 0},
+        {"hot under the mouse", 9, 0, true, 5, A, 0},
+        {"focused", 0, 9, true, 500, F, 1},
+        {"focused, focus hidden", 0, 9, false, 500, N, 0},
+        {"under the mouse", 0, 0, true, 5, H, 0},
     };
     ZelkoEngine::GUIStyle* style = NewStyle();
+    m_Drawing.GiveEveryStateABackground(Native(style));
     ZelkoEngine::GUIContent* content = NewContent("text");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ClearGUIDrawList();
+        m_Drawing.ClearRecords();
         m_State->m_GlobalState->m_HotControl = c.hot;
         m_State->SetKeyboardControl(c.keyboard);
         ZelkoEngine::GUIStyle::showKeyboardFocus = c.showFocus;
         m_State->GetCurrentEvent().mousePosition[0] = c.mouseX;
         m_State->GetCurrentEvent().mousePosition[1] = 5;
-        style->DrawWithTextSelection(Rect{0, 0, 10, 10}, content, 9, 1, 3);
-        ASSERT_EQ(GetGUIDrawList().size(), 1u);
-        EXPECT_EQ(GetGUIDrawList()[0].flags, c.expected);
-        EXPECT_EQ(GetGUIDrawList()[0].text, "text");
+        style->DrawWithTextSelection(Rect{0, 0, 100, 20}, content, 9, 1, 3);
+        EXPECT_EQ(Drawn(), std::make_pair(c.expectedState, c.expectedBars));
+        EXPECT_NE(FindGUITextDraw(m_Drawing.Records(), "text"), nullptr);
     }
     // The cursor draws on Repaint only.
-    ClearGUIDrawList();
+    m_Drawing.ClearRecords();
     style->DrawCursor(Rect{0, 0, 10, 10}, content, 9, 2);
     m_State->GetCurrentEvent().type = InputEvent::kLayout;
     style->DrawCursor(Rect{0, 0, 10, 10}, content, 9, 2);
-    EXPECT_EQ(GetGUIDrawList().size(), 1u);
+    EXPECT_EQ(Drawn(), std::make_pair(-1, 1));
     // A null content in the control-id form is logged and draws nothing.
+    m_Drawing.ClearRecords();
     m_State->GetCurrentEvent().type = InputEvent::kRepaint;
     LogCapture log;
     style->Draw(Rect{0, 0, 10, 10}, nullptr, 9);
     EXPECT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(GetGUIDrawList().size(), 1u);
+    EXPECT_TRUE(m_Drawing.Records().empty());
 }
 
 // ---- skins ----

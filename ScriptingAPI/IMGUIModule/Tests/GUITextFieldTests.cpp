@@ -9,6 +9,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "PlatformDependent/dEviruVuzido/Keyboard.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
@@ -36,14 +37,15 @@ TextEditor* EditorOf(int32_t id)
 
 ZelkoEngine::GUIStyle* FieldStyle() { return GetGUITestSkin()->get_textField(); }
 
-std::vector<GUIDrawCommand> FieldDraws()
+// What the device received from the last Repaint's field draw: the state whose background was
+// drawn (-1 for none), the texts drawn and the bars drawn over the background (cursor, selection
+// or composition underline), in draw order.
+struct FieldDraw
 {
-    std::vector<GUIDrawCommand> found;
-    for (const GUIDrawCommand& command : GetGUIDrawList())
-        if (command.style == &NativeStyleOf(FieldStyle()))
-            found.push_back(command);
-    return found;
-}
+    int state = -1;
+    std::vector<std::string> texts;
+    std::vector<Rectf> bars;
+};
 
 // A mouse event at a point (not a rect's centre) with a click count.
 void SendMouseAt(int type, Vector2 point, int clickCount = 1)
@@ -92,6 +94,7 @@ public:
         native.m_FontSize = 10;
         native.m_Padding = ::RectOffset();
         native.m_Margin = ::RectOffset();
+        m_Drawing.GiveEveryStateABackground(native);
     }
 
     void TearDown() override
@@ -130,6 +133,26 @@ public:
         auto* content = static_cast<ZelkoEngine::GUIContent*>(AllocateManagedObject(&ZelkoEngine::GUIContent::s_ManagedClass));
         content->Ctor(U16(text));
         return FieldStyle()->GetCursorPixelPosition(field, content, index);
+    }
+
+    // The field's draws among the recorded ones: one per background of the field's states.
+    std::vector<FieldDraw> FieldDraws() const
+    {
+        std::vector<FieldDraw> found;
+        const int32_t white = BuiltinTextures::White()->GetInstanceID();
+        for (const GUIDrawRecord& record : m_Drawing.Records())
+        {
+            const int state = m_Drawing.StateOfTexture(record.textureInstanceID);
+            if (state >= 0)
+                found.push_back(FieldDraw{state, {}, {}});
+            else if (found.empty())
+                continue;
+            else if (record.isText)
+                found.back().texts.push_back(record.text);
+            else if (record.textureInstanceID == white)
+                found.back().bars.push_back(record.pixelRect);
+        }
+        return found;
     }
 
     ZelkoEngine::Font* m_Font = nullptr;
@@ -217,10 +240,10 @@ TEST_F(GUITextField, RepaintMirrorsTheKeyboardsTextAndItsCloseSetsChangedOnce)
     ZelkoKeyboardSetText("typed on the keyboard");
     Repaint();
     EXPECT_EQ(value, u"typed on") << "cut to the field's limit";
-    std::vector<GUIDrawCommand> draws = FieldDraws();
+    std::vector<FieldDraw> draws = FieldDraws();
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].text, "typed on");
-    EXPECT_EQ(draws[0].flags & GUIDrawCommand::kOn, 0u);
+    EXPECT_EQ(draws[0].texts, std::vector<std::string>{"typed on"});
+    EXPECT_LT(draws[0].state, 4) << "not an on state";
 
     KeyboardDelegate::Instance().TextInputDone();
     Repaint();
@@ -237,12 +260,12 @@ TEST_F(GUITextField, SecureTextIsDrawnMaskedOnBothPathsWhileTheTextStaysTheSame)
         const char* name;
         bool touchScreen;
         bool focused;          // clicked into first
-        int32_t expectedKind;  // of the field's draw on Repaint
+        bool editing;  // the field's draw on Repaint shows the cursor
     };
     const Case cases[] = {
-        {"the keyboard's path", true, false, GUIDrawCommand::kStyle},
-        {"the desktop path without focus", false, false, GUIDrawCommand::kStyle},
-        {"the desktop path while editing", false, true, GUIDrawCommand::kTextSelection},
+        {"the keyboard's path", true, false, false},
+        {"the desktop path without focus", false, false, false},
+        {"the desktop path while editing", false, true, true},
     };
     for (const Case& c : cases)
     {
@@ -265,12 +288,12 @@ TEST_F(GUITextField, SecureTextIsDrawnMaskedOnBothPathsWhileTheTextStaysTheSame)
             SendMouse(InputEvent::kMouseDown, kFieldArea);
             SendMouse(InputEvent::kMouseUp, kFieldArea);
         }
-        ClearGUIDrawList();
+        ClearDraws();
         Repaint();
-        const std::vector<GUIDrawCommand> draws = FieldDraws();
+        const std::vector<FieldDraw> draws = FieldDraws();
         ASSERT_EQ(draws.size(), 1u);
-        EXPECT_EQ(draws[0].kind, c.expectedKind);
-        EXPECT_EQ(draws[0].text, "******");
+        EXPECT_EQ(draws[0].bars.size(), c.editing ? 1u : 0u) << "the cursor";
+        EXPECT_EQ(draws[0].texts, std::vector<std::string>{"******"});
         EXPECT_EQ(afterRepaint, (std::vector<std::u16string>{u"secret", u"secret"}));
         if (c.touchScreen)
         {
@@ -292,7 +315,7 @@ TEST_F(GUITextField, SecureTextIsDrawnMaskedOnBothPathsWhileTheTextStaysTheSame)
             EXPECT_EQ(ManagedStringToUtf8(GUIUtility::get_systemCopyBuffer()), "kept");
         }
         DestroyObjectImmediately(&behaviour);
-        ClearGUIDrawList();
+        ClearDraws();
     }
 
     // The mask shows on Repaint and MouseDown only.
@@ -406,7 +429,8 @@ namespace
 {
 TEST_F(GUITextField, TheInputMethodsCompositionIsDrawnAtTheCursorAndItsKeyReplacesTheSelection)
 {
-    GiveSkinAFontWith(u"x");
+    // Glyphs for every character drawn, so that the text has a mesh.
+    GiveSkinAFontWith(u"abcdkx");
     std::u16string value = u"abcd";
     int32_t id = 0;
     AddGUI([&](GUIState&, InputEvent&) {
@@ -422,15 +446,19 @@ TEST_F(GUITextField, TheInputMethodsCompositionIsDrawnAtTheCursorAndItsKeyReplac
     editor->set_selectIndex(2);
     m_Input->m_CompositionString = "ka";
 
-    ClearGUIDrawList();
+    ClearDraws();
     Repaint();
-    const std::vector<GUIDrawCommand> draws = FieldDraws();
+    const std::vector<FieldDraw> draws = FieldDraws();
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].kind, GUIDrawCommand::kTextSelection);
-    EXPECT_EQ(draws[0].text, "abkacd") << "the composition sits at the cursor";
-    EXPECT_EQ(draws[0].firstIndex, 2);
-    EXPECT_EQ(draws[0].lastIndex, 4);
-    EXPECT_NE(draws[0].flags & GUIDrawCommand::kComposition, 0u);
+    EXPECT_EQ(draws[0].texts, std::vector<std::string>{"abkacd"}) << "the composition sits at the cursor";
+    // The composition "ka" (characters 2 to 4) is underlined, and the cursor stands after it.
+    ASSERT_EQ(draws[0].bars.size(), 2u);
+    const Vector2 from = PointOf(u"abkacd", 2), to = PointOf(u"abkacd", 4);
+    const Rectf underline = draws[0].bars[0];
+    EXPECT_FLOAT_EQ(underline.x, from.x);
+    EXPECT_FLOAT_EQ(underline.width, to.x - from.x + 1);
+    EXPECT_FLOAT_EQ(draws[0].bars[1].x, to.x);
+    EXPECT_FLOAT_EQ(draws[0].bars[1].width, 1.0f) << "the cursor";
     EXPECT_EQ(Units(editor->get_text()), u"abcd") << "drawing changes no text";
     // The candidates go just below the cursor's line (the field's own point of it).
     const Vector2 cursor = PointOf(u"abkacd", 4);

@@ -3,9 +3,11 @@
 // copy buffer with password fields and single-line pastes, the scroll offset, the operation
 // dispatch and the key bindings of both operating-system families.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/Tests/GUIDrawingScope.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
@@ -70,6 +72,8 @@ protected:
 
     std::u16string TextNow() { return Units(m_Editor->get_text()); }
 
+    // The measuring font: the scope's static font is the styles' default font.
+    GUIDrawingScope m_Drawing;
     TextEditor* m_Editor = nullptr;
     ZelkoEngine::GUIStyle* m_Style = nullptr;
     std::string m_SavedCopyBuffer;
@@ -315,7 +319,11 @@ TEST_F(TextEditorTest, TheScrollOffsetRevealsTheCursorAndReturnsWhenTheTextFits)
     editor.UpdateScrollOffset();
     const float lineHeight = m_Style->get_lineHeight();
     const float lastLineY = m_Style->GetCursorPixelPosition(Rect{0, 0, 40, 20}, editor.m_Content, 9).y;
-    EXPECT_EQ(editor.m_ScrollOffset.y, lastLineY - 20 + lineHeight);
+    // The cursor's line reaches the view's bottom, unless that would scroll past the text's end
+    // (a last line lower than the line spacing).
+    const float textHeight = m_Style->CalcHeight(editor.m_Content, 40);
+    EXPECT_GT(editor.m_ScrollOffset.y, 0);
+    EXPECT_EQ(editor.m_ScrollOffset.y, std::min(lastLineY - 20 + lineHeight, textHeight - 20));
     editor.set_text(U16(u"1\n2\n3"));
     editor.UpdateScrollOffset();
     EXPECT_EQ(editor.m_ScrollOffset.y, m_Style->CalcHeight(editor.m_Content, 40) - 20);

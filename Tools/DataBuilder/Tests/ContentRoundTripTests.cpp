@@ -2,6 +2,7 @@
 // process: every kind of script field, references inside a scene, across files and to assets,
 // prefab instances with overrides and prefab assets, text assets and the text table.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +12,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/File/ArchiveFileSystem.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/HandlerChain.h"
@@ -86,7 +89,8 @@ const char kScene[] = R"({"objects": [
         {"name": "Marker", "active": false}
     ]},
     {"prefab": "Prefabs/Ball.prefab", "name": "Ball", "position": [0, 5, 0],
-     "overrides": {":ProbeBehaviour": {"count": 99, "target": "Level/Spawner"}, "Shell": {"active": false}}}
+     "overrides": {":ProbeBehaviour": {"count": 99, "target": "Level/Spawner"}, "Shell": {"active": false}}},
+    {"name": "Pad", "components": [{"class": "BoxCollider", "fields": {"m_Material": "Materials/Bouncy.physicmaterial"}}]}
 ]})";
 
 // A GUI skin asset: its stored fields by name, the custom styles partly given.
@@ -127,6 +131,8 @@ protected:
         WriteText(content / "Prefabs/Ball.prefab", kPrefab);
         WriteText(content / "Texts/notes.txt", "plain notes\n");
         WriteText(content / "Texts/Strings.table", TextTable());
+        WriteText(content / "Materials/Bouncy.physicmaterial",
+                  R"({"dynamicFriction": 0.1, "staticFriction": 0.2, "bounciness": 0.9, "frictionCombine": 2, "bounceCombine": 3})");
         WriteText(content / "Skins/Plain.guiskin", kSkin);
         s_Data = s_Root->PathOf("Data");
         ASSERT_TRUE(BuildDataFolder(core::string((s_Root->Path() + "/Assets").c_str()), core::string(s_Data.c_str())));
@@ -203,7 +209,8 @@ TEST_F(ContentRoundTripTest, SceneObjectsAreNumberedDepthFirstWithThePrefabExpan
     EXPECT_EQ(ListObjects("level0"), (std::vector<std::pair<int64_t, std::string> >{
                                          {1, "GameObject"}, {2, "Transform"}, {3, "GameObject"}, {4, "Transform"},
                                          {5, "MonoBehaviour"}, {6, "GameObject"}, {7, "Transform"}, {8, "GameObject"},
-                                         {9, "Transform"}, {10, "MonoBehaviour"}, {11, "GameObject"}, {12, "Transform"}}));
+                                         {9, "Transform"}, {10, "MonoBehaviour"}, {11, "GameObject"}, {12, "Transform"},
+                                         {13, "GameObject"}, {14, "Transform"}, {15, "BoxCollider"}}));
     GameObject* level = Load<GameObject>("level0", 1);
     ASSERT_NE(level, nullptr);
     EXPECT_STREQ(level->GetName(), "Level");
@@ -279,6 +286,26 @@ TEST_F(ContentRoundTripTest, ReferencesResolveInsideTheSceneAcrossFilesAndToAsse
     EXPECT_EQ(Utf8(asset->title), "ball");
     ASSERT_NE(Native(asset->anchor), nullptr);
     EXPECT_STREQ(static_cast<Transform*>(Native(asset->anchor))->GetGameObject().GetName(), "Shell");
+}
+
+TEST_F(ContentRoundTripTest, APhysicMaterialAssetCarriesItsFieldsAndItsFilesName)
+{
+    GameObject* pad = nullptr;
+    for (const auto& [localID, className] : ListObjects("level0"))
+        if (className == "GameObject" && std::strcmp(Load<GameObject>("level0", localID)->GetName(), "Pad") == 0)
+            pad = Load<GameObject>("level0", localID);
+    ASSERT_NE(pad, nullptr);
+    Collider* collider = dynamic_pptr_cast<Collider>(pad->GetComponentAtIndex(1));
+    ASSERT_NE(collider, nullptr);
+    PhysicMaterial* material = dynamic_pptr_cast<PhysicMaterial>(Object::IDToPointer(collider->GetMaterial()));
+    ASSERT_NE(material, nullptr);
+    EXPECT_TRUE(material->IsPersistent()) << "an asset beside the scene";
+    EXPECT_STREQ(material->GetName(), "Bouncy");
+    EXPECT_FLOAT_EQ(material->GetDynamicFriction(), 0.1f);
+    EXPECT_FLOAT_EQ(material->GetStaticFriction(), 0.2f);
+    EXPECT_FLOAT_EQ(material->GetBounciness(), 0.9f);
+    EXPECT_EQ(material->GetFrictionCombine(), 2);
+    EXPECT_EQ(material->GetBounceCombine(), 3);
 }
 
 TEST_F(ContentRoundTripTest, PrefabInstanceKeepsItsOwnReferencesAndTakesTheOverrides)

@@ -262,14 +262,17 @@ TEST_F(BuiltDataTest, BuildSettingsListTheScenesInOrderAndCarryTheEngineVersion)
 {
     BuildSettings* settings = Load<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(settings->scenes.size(), 1 + kMenuSceneCount);
-    ASSERT_EQ(settings->m_LevelNames.size(), 1 + kMenuSceneCount);
+    ASSERT_EQ(settings->scenes.size(), 2 + kMenuSceneCount);
+    ASSERT_EQ(settings->m_LevelNames.size(), 2 + kMenuSceneCount);
     EXPECT_EQ(settings->scenes[0], core::string("Assets/Scenes/Start.zelko"));
     for (size_t i = 0; i < kMenuSceneCount; ++i)
     {
         EXPECT_EQ(settings->scenes[i + 1], core::string(("Assets/Scenes/" + std::string(kMenuScenes[i]) + ".zelko").c_str()));
         EXPECT_EQ(settings->m_LevelNames[i + 1], core::string(LevelFile(i + 1).c_str()));
     }
+    // The first level after the menus.
+    EXPECT_EQ(settings->scenes[1 + kMenuSceneCount], core::string("Assets/Scenes/Level-1-1.zelko"));
+    EXPECT_EQ(settings->m_LevelNames[1 + kMenuSceneCount], core::string(LevelFile(1 + kMenuSceneCount).c_str()));
     EXPECT_EQ(settings->m_LevelNames[0], core::string("level0"));
     EXPECT_EQ(settings->m_Version, core::string(GetEngineVersion()));
 }
@@ -367,7 +370,7 @@ TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->GetScriptClassName(), core::string("StartupLog"));
     EXPECT_EQ(script->GetAssemblyName(), core::string("Assembly-CSharp"));
-    // The global managers' preload data loads the script with the managers.
+    // The global managers' preload data loads the scripts of every scene with the managers.
     PreloadData* preload = Load<PreloadData>("globalgamemanagers.assets", 1);
     ASSERT_NE(preload, nullptr);
     EXPECT_NE(std::find_if(preload->GetAssets().begin(), preload->GetAssets().end(),
@@ -551,7 +554,7 @@ const MalformedCase kMalformedCases[] = {
     {"BrokenJSON", "data.zelko3d/level0.json", "{\"objects\": [", "level0.json: not valid JSON (line 1, column 14)"},
     {"NoObjects", "data.zelko3d/level0.json", "[]", "the source must be a JSON object with \"objects\""},
     {"UnknownClass", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "Nope"}]})", "objects[0]: no engine class is named \"Nope\""},
-    {"ClassWithoutCode", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "Camera"}]})", "the class \"Camera\" has no code in this build"},
+    {"ClassWithoutCode", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "Light"}]})", "the class \"Light\" has no code in this build"},
     {"BadID", "data.zelko3d/level0.json", R"({"objects": [{"id": 0, "class": "GameObject"}]})", "\"id\" must be a positive integer"},
     {"DuplicateID", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "GameObject"}, {"id": 1, "class": "Transform"}]})",
      "two objects have the id 1"},

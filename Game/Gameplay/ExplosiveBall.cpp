@@ -1,0 +1,499 @@
+#include "Game/Gameplay/ExplosiveBall.h"
+#include <cmath>
+#include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/BallSpawner.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/MatchController.h"
+#include "Game/Gameplay/PrefabSet.h"
+#include "Game/Menus/LevelHud.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Game/Tween/Tween.h"
+#include "Modules/Audio/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+#define GAME_ASSEMBLY "Assembly-CSharp.dll"
+
+using namespace ZelkoEngine;
+using Gameplay::ComponentOf;
+using Gameplay::HasTag;
+using Gameplay::RequiredComponentOf;
+using Gameplay::Text;
+
+float ImpactStrength(Collision* collision)
+{
+    if (collision == nullptr)
+        RaiseManagedNullReference();
+    ManagedArray* contacts = collision->get_contacts();
+    if (contacts == nullptr || contacts->length == 0)
+        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+    const Vector3 n = contacts->At<ContactPoint>(0).get_normal();
+    const Vector3 r = collision->get_relativeVelocity();
+    Rigidbody* body = collision->get_rigidbody();
+    if (!Object::op_Implicit(body))
+        RaiseManagedNullReference();
+    const float m = body->get_mass();
+    return std::fabs(r.x * m * n.x) + std::fabs(r.y * m * n.y) + std::fabs(r.z * m * n.z);
+}
+
+void ExplosiveBall::Ctor()
+{
+    breakImpact = 15;
+    liftMin = 80.0f;
+    liftMax = 150.0f;
+    spinMin = 700.0f;
+    spinMax = 900.0f;
+    fullVolumeSpin = 5.0f;
+}
+
+void ExplosiveBall::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    sounds = RequiredComponentOf<SoundEffects>(registry->GetSoundObject());
+    RequiredComponentOf<AudioSource>(this)->set_clip(sounds->GetExplosionClip());
+    spawner = ComponentOf<BallSpawner>(registry->GetSpawnerObject());
+    prefabSet = ComponentOf<PrefabSet>(registry->GetPrefabSetObject());
+    Transform* self = get_transform();
+    startPosition = self->get_position();
+    fullScale = self->get_localScale();
+    RequiredComponentOf<Rigidbody>(this)->set_maxAngularVelocity(100.0f);
+    anchor = startPosition;
+    if (!Object::op_Implicit(fuseZone))
+        RaiseManagedNullReference();
+    fuseZone->ball = this;
+    fuseHeightOffset = fuseZone->get_transform()->get_position().y - startPosition.y;
+    Explode();
+    self->set_localScale(Vector3{0.1f, 0.1f, 0.1f});
+    Tween::ScaleTo(get_gameObject(), Tween::Hash({{TweenKeys::Scale, fullScale}, {TweenKeys::Time, 2.0f}, {TweenKeys::Loop, 0}, {TweenKeys::Easing, 30}}));
+}
+
+void ExplosiveBall::Explode()
+{
+    const Vector3 centre = get_transform()->get_position();
+    ManagedArray* touching = Physics::OverlapSphere(centre, 5.0f);
+    for (int32_t i = 0; touching != nullptr && i < touching->length; ++i)
+    {
+        Collider* collider = touching->At<Collider*>(i);
+        if (!Object::op_Implicit(collider))
+            continue;
+        if (!HasTag(collider, GameNames::PropATag) && !HasTag(collider, GameNames::PropDTag) && !HasTag(collider, GameNames::PropBTag) &&
+            !HasTag(collider, GameNames::PropCTag))
+            continue;
+        if (Rigidbody* body = collider->GetComponent<Rigidbody>())
+            body->AddExplosionForce(500.0f, centre, 5.0f, 3.0f);
+    }
+}
+
+void ExplosiveBall::FrameStep()
+{
+    Rigidbody* body = RequiredComponentOf<Rigidbody>(this);
+    const Vector3 w = body->get_angularVelocity();
+    const float spin = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+    RequiredComponentOf<AudioSource>(this)->set_volume(spin > fullVolumeSpin ? 1.0f : spin / fullVolumeSpin);
+    Transform* self = get_transform();
+    anchor.y = self->get_position().y;
+    self->set_position(anchor);
+    if (Object::op_Implicit(fuseZone))
+    {
+        Transform* zone = fuseZone->get_transform();
+        const Vector3 at = zone->get_position();
+        zone->set_position(Vector3{at.x, anchor.y + fuseHeightOffset, at.z});
+    }
+}
+
+void ExplosiveBall::OnCollisionEnter(Collision* collision)
+{
+    GameObject* other = collision->get_gameObject();
+    if (Gameplay::HasName(other, GameNames::BallName))
+    {
+        BallBody* ball = other->GetComponent<BallBody>();
+        if (ball == nullptr || !ball->IsBoosted())
+            return;
+        if (ImpactStrength(collision) >= float(breakImpact))
+        {
+            Ignite();
+            Kick();
+        }
+        return;
+    }
+    if (HasTag(other, GameNames::ActorTag))
+    {
+        Ignite();
+        Kick();
+    }
+}
+
+void ExplosiveBall::Kick()
+{
+    Rigidbody* body = RequiredComponentOf<Rigidbody>(this);
+    body->AddForce(Vector3{0.0f, Random::Range(liftMin, liftMax), 0.0f});
+    const float x = Random::Range(spinMin, spinMax);
+    const float y = Random::Range(spinMin, spinMax);
+    const float z = Random::Range(spinMin, spinMax);
+    body->AddTorque(Vector3{x, y, z});
+}
+
+void ExplosiveBall::Ignite()
+{
+    lit = true;
+    if (Object::op_Implicit(fuseZone))
+        fuseZone->armed = true;
+    if (sounds == nullptr)
+        RaiseManagedNullReference();
+    sounds->PlayExplosion();
+}
+
+void ExplosiveBall::SetSpawnCountAndDetonate(int32_t count)
+{
+    spawnCount = count;
+    Detonate();
+}
+
+void ExplosiveBall::Detonate()
+{
+    if (owner == nullptr || !Object::op_Implicit(owner))
+        RaiseManagedNullReference();
+    if (owner->matchController != nullptr && owner->matchController->state == 2)
+        return;
+    Transform* parent = get_transform()->get_parent();
+    if (!Object::op_Implicit(parent))
+        RaiseManagedNullReference();
+    const Vector3 p = parent->get_position();
+    GameObject* piece = parent->get_gameObject();
+    owner->Forget(piece);
+    if (Object::op_Implicit(fuseZone))
+        Object::Destroy(fuseZone->get_gameObject(), 0.0f);
+    Object::Destroy(get_gameObject(), 0.0f);
+    Object::Destroy(piece, 0.0f);
+    if (prefabSet == nullptr || spawner == nullptr)
+        RaiseManagedNullReference();
+    const int32_t type = prefabSet->PickRandomType(true, 1);
+    spawner->SpawnMany(spawnCount, type, p.x, p.y, p.z);
+}
+
+int32_t ExplosiveFuseZone::KeyCount(Component* other)
+{
+    if (!HasTag(other, GameNames::PropFTag))
+        return -1;
+    Transform* keyParent = other->get_transform()->get_parent();
+    Transform* piece = Object::op_Implicit(keyParent) ? keyParent->get_parent() : nullptr;
+    if (!Object::op_Implicit(piece) || piece != get_transform()->get_parent())
+        return -1;
+    return RequiredComponentOf<FuseKey>(other)->count;
+}
+
+void ExplosiveFuseZone::OnTriggerEnter(Collider* other)
+{
+    const int32_t count = KeyCount(other);
+    if (count < 0)
+        return;
+    if (ball == nullptr)
+        RaiseManagedNullReference();
+    ball->spawnCount = count;
+    if (armed && !detonated)
+        ball->mark = 1;
+}
+
+void ExplosiveFuseZone::OnTriggerStay(Collider* other)
+{
+    const int32_t count = KeyCount(other);
+    if (count < 0)
+        return;
+    if (ball == nullptr)
+        RaiseManagedNullReference();
+    ball->spawnCount = count;
+    if (!armed || detonated)
+        return;
+    if (fuseLeft > 0.0f)
+    {
+        fuseLeft -= Time::get_deltaTime();
+        return;
+    }
+    detonated = true;
+    ball->spawnCount = count;
+    ball->Detonate();
+}
+
+void ExplosiveFuseZone::OnTriggerExit(Collider* other)
+{
+    if (KeyCount(other) < 0)
+        return;
+    fuseLeft = fuseTime;
+    if (ball == nullptr)
+        RaiseManagedNullReference();
+    ball->mark = 0;
+}
+
+void ExplosiveFollower::Ctor()
+{
+    followRate = 2.0f;
+    heightOffset = 2.0f;
+}
+
+void ExplosiveFollower::Update()
+{
+    if (ball == nullptr || !Object::op_Implicit(ball))
+        RaiseManagedNullReference();
+    Transform* self = get_transform();
+    const Vector3 at = self->get_position();
+    const float y = Mathf::Lerp(at.y, ball->get_transform()->get_position().y + heightOffset, Time::get_deltaTime() * followRate);
+    self->set_position(Vector3{at.x, y, at.z});
+}
+
+void ExplosiveFollower::OnTriggerEnter(Collider* other)
+{
+    if (!HasTag(other, GameNames::PropETag))
+        return;
+    if (ball == nullptr)
+        RaiseManagedNullReference();
+    ball->Ignite();
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(ExplosiveBall, GAME_ASSEMBLY, "", "ExplosiveBall", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(kind, kManagedFieldPublic)
+    ZELKO_FIELD(fuseZone, kManagedFieldPublic)
+    ZELKO_FIELD(breakImpact, kManagedFieldPublic)
+    ZELKO_FIELD(sounds, kManagedFieldPrivate)
+    ZELKO_FIELD(owner, kManagedFieldPrivate)
+    ZELKO_FIELD(spawner, kManagedFieldPrivate)
+    ZELKO_FIELD(anchor, kManagedFieldPrivate)
+    ZELKO_FIELD(startPosition, kManagedFieldPrivate)
+    ZELKO_FIELD(fullScale, kManagedFieldPrivate)
+    ZELKO_FIELD(fuseHeightOffset, kManagedFieldPrivate)
+    ZELKO_FIELD(spawnCount, kManagedFieldPublic)
+    ZELKO_FIELD(liftMin, kManagedFieldPublic)
+    ZELKO_FIELD(liftMax, kManagedFieldPublic)
+    ZELKO_FIELD(spinMin, kManagedFieldPublic)
+    ZELKO_FIELD(spinMax, kManagedFieldPublic)
+    ZELKO_FIELD(fullVolumeSpin, kManagedFieldPublic)
+    ZELKO_FIELD(prefabSet, kManagedFieldPrivate)
+    ZELKO_FIELD(lit, kManagedFieldPrivate)
+    ZELKO_FIELD(mark, kManagedFieldPrivate)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnCollisionEnter, kManagedMethodPrivate)
+    ZELKO_METHOD(SetOwner, kManagedMethodPublic)
+    ZELKO_METHOD(SetKind, kManagedMethodPublic)
+    ZELKO_METHOD(GetKind, kManagedMethodPublic)
+    ZELKO_METHOD(Ignite, kManagedMethodPublic)
+    ZELKO_METHOD(IsLit, kManagedMethodPublic)
+    ZELKO_METHOD(SetMark, kManagedMethodPublic)
+    ZELKO_METHOD(GetMark, kManagedMethodPublic)
+    ZELKO_METHOD(SetSpawnCount, kManagedMethodPublic)
+    ZELKO_METHOD(GetSpawnCount, kManagedMethodPublic)
+    ZELKO_METHOD(SetSpawnCountAndDetonate, kManagedMethodPublic)
+    ZELKO_METHOD(Detonate, kManagedMethodPublic)
+    ZELKO_METHOD(Explode, kManagedMethodPublic)
+    ZELKO_METHOD(Kick, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ExplosiveFuseZone, GAME_ASSEMBLY, "", "ExplosiveFuseZone", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(fuseTime, kManagedFieldPublic)
+    ZELKO_FIELD(fuseLeft, kManagedFieldPrivate)
+    ZELKO_FIELD(ball, kManagedFieldPublic)
+    ZELKO_FIELD(detonated, kManagedFieldPrivate)
+    ZELKO_FIELD(armed, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
+    ZELKO_METHOD(OnTriggerStay, kManagedMethodPrivate)
+    ZELKO_METHOD(OnTriggerExit, kManagedMethodPrivate)
+    ZELKO_METHOD(SetBall, kManagedMethodPublic)
+    ZELKO_METHOD(SetArmed, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ExplosiveFollower, GAME_ASSEMBLY, "", "ExplosiveFollower", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(ball, kManagedFieldPublic)
+    ZELKO_FIELD(followRate, kManagedFieldPublic)
+    ZELKO_FIELD(heightOffset, kManagedFieldPublic)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(SetBall, kManagedMethodPublic)
+    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(FuseKey, GAME_ASSEMBLY, "", "FuseKey", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(count, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+
+namespace
+{
+GameObject* FirstChild(GameObject* piece)
+{
+    if (!Object::op_Implicit(piece))
+        RaiseManagedNullReference();
+    return piece->get_transform()->GetChild(0)->get_gameObject();
+}
+}
+
+ExplosiveBall* BallOfPiece(GameObject* piece)
+{
+    return RequiredComponentOf<ExplosiveBall>(FirstChild(piece));
+}
+
+void PieceBreaker::Ctor()
+{
+    fuseDelay = 3.0f;
+    minLift = 500.0f;
+    maxLift = 600.0f;
+    minSpin = 400.0f;
+    maxSpin = 500.0f;
+}
+
+void PieceBreaker::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    matchController = ComponentOf<MatchController>(registry->GetMatchObject());
+    prefabs = ComponentOf<PrefabPicker>(registry->GetPieceSourceObject());
+    indicator = ComponentOf<ExplosiveIndicator>(SceneRegistry::FindBreakerScreenObject());
+    pieces = GameObjectList::New();
+    GameObject* placed = registry->GetBreakablePartsObject();
+    if (!Object::op_Implicit(placed))
+        return;
+    Transform* parent = placed->get_transform();
+    for (int32_t i = 0; i < parent->get_childCount(); ++i)
+    {
+        ExplosiveBall* ball = BallOfPiece(parent->GetChild(i)->get_gameObject());
+        ball->SetOwner(this);
+        if (indicator == nullptr)
+            RaiseManagedNullReference();
+        indicator->Register(ball);
+    }
+}
+
+GameObject* PieceBreaker::Place(GameObject* prefab, Vector3 position)
+{
+    if (!Object::op_Implicit(spawnPoint))
+        RaiseManagedNullReference();
+    GameObject* piece = Object::Instantiate<GameObject>(prefab, position, spawnPoint->get_transform()->get_rotation());
+    piece->set_name(Text(GameNames::PieceName));
+    piece->get_transform()->set_parent(get_transform());
+    return piece;
+}
+
+void PieceBreaker::Adopt(GameObject* piece, int32_t kind)
+{
+    pieces->Add(piece);
+    ExplosiveBall* ball = BallOfPiece(piece);
+    ball->SetOwner(this);
+    ball->SetKind(kind);
+    if (indicator == nullptr)
+        RaiseManagedNullReference();
+    indicator->Register(ball);
+}
+
+void PieceBreaker::SpawnAt(float x, float y, float z)
+{
+    if (prefabs == nullptr)
+        RaiseManagedNullReference();
+    GameObject* piece = Place(prefabs->PickRandom(), Vector3{x, y, z});
+    RequiredComponentOf<Rigidbody>(FirstChild(piece))->AddForce(Vector3{0.0f, 200.0f, 0.0f});
+    Adopt(piece, 0);
+}
+
+GameObject* PieceBreaker::SpawnFused(GameObject* prefab)
+{
+    if (!Object::op_Implicit(spawnPoint))
+        RaiseManagedNullReference();
+    GameObject* piece = Place(prefab, spawnPoint->get_transform()->get_position());
+    Adopt(piece, 1);
+    StartCoroutine(Text(GameNames::FuseMessage), piece);
+    return piece;
+}
+
+GameObject* PieceBreaker::SpawnRandom()
+{
+    if (prefabs == nullptr)
+        RaiseManagedNullReference();
+    return SpawnFused(prefabs->PickRandom());
+}
+
+GameObject* PieceBreaker::SpawnSpecial()
+{
+    if (prefabs == nullptr)
+        RaiseManagedNullReference();
+    return SpawnFused(prefabs->GetSpecial());
+}
+
+System::Collections::IEnumerator* PieceBreaker::FuseRoutine(GameObject* piece)
+{
+    return MakeDelayedRoutine(
+        this, fuseDelay,
+        [](GameRoutine& r) {
+            PieceBreaker* self = r.Owner<PieceBreaker>();
+            auto* piece = static_cast<GameObject*>(r.m_Value);
+            // The piece may have detonated or been destroyed during the wait.
+            if (!Object::op_Implicit(piece) || piece->get_transform()->get_childCount() == 0)
+                return false;
+            GameObject* first = FirstChild(piece);
+            ExplosiveBall* ball = first->GetComponent<ExplosiveBall>();
+            Rigidbody* body = first->GetComponent<Rigidbody>();
+            if (ball == nullptr || body == nullptr)
+                return false;
+            ball->Ignite();
+            body->AddForce(Vector3{0.0f, Random::Range(self->minLift, self->maxLift), 0.0f});
+            for (int turn = 0; turn < 2; ++turn)
+            {
+                const float a = Random::Range(self->minSpin, self->maxSpin);
+                const float b = Random::Range(self->minSpin, self->maxSpin);
+                const float c = Random::Range(self->minSpin, self->maxSpin);
+                body->AddTorque(Vector3{a, b, c});
+            }
+            return false;
+        },
+        piece);
+}
+
+bool PieceBreaker::AnyMarked()
+{
+    for (int32_t i = 0; pieces != nullptr && i < pieces->Count(); ++i)
+        if (BallOfPiece(pieces->Get(i))->GetMark() == 1)
+            return true;
+    return false;
+}
+
+bool PieceBreaker::Forget(GameObject* piece)
+{
+    const int32_t at = pieces != nullptr ? pieces->IndexOf(piece) : -1;
+    if (at < 0)
+        return false;
+    pieces->RemoveAt(at);
+    return true;
+}
+
+bool PieceBreaker::IsMatchRunning()
+{
+    if (matchController == nullptr)
+        RaiseManagedNullReference();
+    return matchController->state != 2;
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(PieceBreaker, GAME_ASSEMBLY, "", "PieceBreaker", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(spawnPoint, kManagedFieldPublic)
+    ZELKO_FIELD(pieces, kManagedFieldPrivate)
+    ZELKO_FIELD(fuseDelay, kManagedFieldPublic)
+    ZELKO_FIELD(minLift, kManagedFieldPublic)
+    ZELKO_FIELD(maxLift, kManagedFieldPublic)
+    ZELKO_FIELD(minSpin, kManagedFieldPublic)
+    ZELKO_FIELD(maxSpin, kManagedFieldPublic)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(prefabs, kManagedFieldPrivate)
+    ZELKO_FIELD(matchController, kManagedFieldPrivate)
+    ZELKO_FIELD(indicator, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(SpawnAt, kManagedMethodPublic)
+    ZELKO_METHOD(SpawnRandom, kManagedMethodPublic)
+    ZELKO_METHOD(SpawnSpecial, kManagedMethodPublic)
+    ZELKO_METHOD(FuseRoutine, kManagedMethodPublic)
+    ZELKO_METHOD(AnyMarked, kManagedMethodPublic)
+    ZELKO_METHOD(Forget, kManagedMethodPublic)
+    ZELKO_METHOD(IsMatchRunning, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,81 @@
+// Internal calls of script-made 2D textures: creation over a graphics format, readability,
+// pixel writes, reads from the render target and apply. Main thread.
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingObjectSelf.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "ScriptingAPI/CoreModuleValueTypes.h"
+
+static_assert(sizeof(ZelkoEngine::Color) == sizeof(ColorRGBAf), "a managed colour is four floats, as the engine's");
+
+namespace
+{
+// A run-time object: the texture exists from this call until it is destroyed, never in a file.
+bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t graphicsFormat, int32_t flags,
+                                   void* nativeTexture)
+{
+    (void)nativeTexture; // no device registers external textures here; the texture keeps its own pixels
+    Texture2D* texture = CreateObject<Texture2D>(kMemTexture);
+    if (texture == nullptr)
+        return false;
+    texture->Reset();
+    if (!texture->ValidateAndAllocate(width, height, GetGraphicsFormatTextureFormat(graphicsFormat), flags, 1, -1))
+    {
+        DeleteObject(texture);
+        return false;
+    }
+    if (self != nullptr)
+        ConnectScriptingWrapperToObject(self, texture);
+    texture->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    return true;
+}
+
+bool Texture2D_IsReadable(ScriptingObjectPtr self)
+{
+    return GetScriptingObjectSelf<Texture2D>(self).IsReadable();
+}
+
+void Texture2D_ApplyImpl(ScriptingObjectPtr self, int32_t updateMipmaps, int32_t makeNoLongerReadable)
+{
+    GetScriptingObjectSelf<Texture2D>(self).Apply(updateMipmaps != 0, makeNoLongerReadable != 0);
+}
+
+void Texture2D_SetPixelImpl_Injected(ScriptingObjectPtr self, int32_t image, int32_t x, int32_t y, const ZelkoEngine::Color* color)
+{
+    Texture2D& texture = GetScriptingObjectSelf<Texture2D>(self);
+    texture.SetPixel(image, x, y, ColorRGBAf(color->r, color->g, color->b, color->a));
+}
+
+void Texture2D_SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height, ScriptingArrayPtr colors,
+                             int32_t mipLevel, int32_t image)
+{
+    Texture2D& texture = GetScriptingObjectSelf<Texture2D>(self);
+    const int32_t count = colors != nullptr ? GetScriptingArrayLength(colors) : 0;
+    const ColorRGBAf* elements =
+        count > 0 ? static_cast<const ColorRGBAf*>(GetScriptingArrayElementPtr(colors, 0, int32_t(sizeof(ColorRGBAf)))) : nullptr;
+    texture.SetPixels(x, y, width, height, elements, count, mipLevel, image);
+}
+
+// Image 0; the rows the device returns are kept in its order (no device here reads flipped).
+void Texture2D_ReadPixelsImpl_Injected(ScriptingObjectPtr self, const ZelkoEngine::Rect* source, int32_t destinationX,
+                                       int32_t destinationY, int32_t recalculateMipMaps)
+{
+    Texture2D& texture = GetScriptingObjectSelf<Texture2D>(self);
+    const uint32_t flags = recalculateMipMaps != 0 ? 0x100u : 0u;
+    texture.ReadPixels(0, int(source->m_XMin), int(source->m_YMin), int(source->m_Width), int(source->m_Height), destinationX,
+                       destinationY, flags);
+}
+}
+
+#define ZELKO_REGISTER_TEXTURE2D_CALL(METHOD)                                                                                   \
+    void Register_Texture2D_##METHOD() { RegisterInternalCall("ZelkoEngine.Texture2D::" #METHOD, &Texture2D_##METHOD); }
+ZELKO_REGISTER_TEXTURE2D_CALL(Internal_CreateImpl)
+ZELKO_REGISTER_TEXTURE2D_CALL(IsReadable)
+ZELKO_REGISTER_TEXTURE2D_CALL(ApplyImpl)
+ZELKO_REGISTER_TEXTURE2D_CALL(SetPixelImpl_Injected)
+ZELKO_REGISTER_TEXTURE2D_CALL(SetPixelsImpl)
+ZELKO_REGISTER_TEXTURE2D_CALL(ReadPixelsImpl_Injected)
+#undef ZELKO_REGISTER_TEXTURE2D_CALL

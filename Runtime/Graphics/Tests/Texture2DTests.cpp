@@ -1,0 +1,282 @@
+// Script-made 2D textures on the engine side: the mip chain's storage, pixel writes with their
+// addressing and refusals, mip rebuilding, apply and the readable state.
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kMipChain = 1;
+const ColorRGBAf kRed(1, 0, 0, 1);
+
+std::vector<std::string> Errors(const LogCapture& log)
+{
+    std::vector<std::string> messages;
+    for (const LogCapture::Entry& entry : log.Entries())
+        messages.push_back(entry.message);
+    return messages;
+}
+
+// Writes byte 100 + the source row into every channel of each pixel it is asked for.
+class RenderTargetDevice : public RecordingGfxDevice
+{
+public:
+    explicit RenderTargetDevice(bool insideFrame) { SetInsideFrame(insideFrame); }
+    bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) override
+    {
+        RecordingGfxDevice::ReadPixels(image, x, y, width, height, destinationX, destinationY);
+        const ImageView& view = *static_cast<const ImageView*>(image);
+        for (int row = 0; row < height; ++row)
+            std::memset(view.GetRow(destinationY + row) + destinationX * 4, 100 + y + row, size_t(width) * 4);
+        return true;
+    }
+};
+
+class ScriptMadeTexture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ClearLogOnceMessages();
+        m_Texture = CreateObject<Texture2D>();
+        m_Texture->SetName("Made");
+    }
+    void TearDown() override { DeleteObject(m_Texture); }
+
+    // RGBA32 bytes of (x, y) in the given level of image 0.
+    std::vector<int> Pixel(int mip, int x, int y)
+    {
+        ImageView view;
+        EXPECT_TRUE(m_Texture->GetWritableImage(view, 0, mip));
+        const uint8_t* p = view.GetRow(y) + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    Texture2D* m_Texture = nullptr;
+};
+
+TEST_F(ScriptMadeTexture, AMipChainIsStoredLevelAfterLevelAndAppliedLevelsAreMeansOfTheLevelAbove)
+{
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(4, 4, kTexFormatRGBA32, kMipChain, 1, -1));
+    EXPECT_EQ(m_Texture->GetMipCount(), 3);
+    EXPECT_TRUE(m_Texture->HasMipMap());
+    EXPECT_EQ(m_Texture->GetImageDataSize(), size_t(4 * 4 + 2 * 2 + 1) * 4);
+    ImageView level;
+    ASSERT_TRUE(m_Texture->GetWritableImage(level, 0, 2));
+    EXPECT_EQ(level.GetWidth(), 1);
+    EXPECT_EQ(level.GetData() - m_Texture->GetImageData(), (4 * 4 + 2 * 2) * 4);
+    EXPECT_FALSE(m_Texture->GetWritableImage(level, 0, 3));
+
+    // Top-left 2 x 2 block: one red pixel, three black ones.
+    std::vector<ColorRGBAf> black(16, ColorRGBAf(0, 0, 0, 1));
+    m_Texture->SetPixels(0, 0, 4, 4, black.data(), int(black.size()), 0, 0);
+    m_Texture->SetPixel(0, 1, 1, kRed);
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    m_Texture->Apply(true, false);
+    EXPECT_EQ(Pixel(0, 1, 1), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(1, 0, 0), (std::vector<int>{64, 0, 0, 255})) << "the mean of the 2 x 2 block, rounded";
+    EXPECT_EQ(Pixel(1, 1, 1), (std::vector<int>{0, 0, 0, 255}));
+    EXPECT_EQ(Pixel(2, 0, 0), (std::vector<int>{16, 0, 0, 255}));
+    ASSERT_TRUE(m_Texture->IsUploaded());
+    const RecordingGfxDevice::Texture* uploaded = device.GetTexture(TextureID(m_Texture->GetTextureID()));
+    ASSERT_NE(uploaded, nullptr);
+    EXPECT_EQ(uploaded->bytes.size(), m_Texture->GetImageDataSize()) << "the whole chain";
+
+    // Without the rebuild the lower levels keep what they had.
+    m_Texture->SetPixel(0, 0, 0, kRed);
+    m_Texture->Apply(false, false);
+    EXPECT_EQ(Pixel(1, 0, 0), (std::vector<int>{64, 0, 0, 255}));
+}
+
+TEST_F(ScriptMadeTexture, SetPixelWrapsOrClampsOutsideCoordinatesByTheWrapMode)
+{
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(4, 2, kTexFormatRGBA32, 0, 1, -1));
+    EXPECT_EQ(m_Texture->GetMipCount(), 1) << "no chain asked for";
+    struct Case
+    {
+        int wrap, x, y, expectX, expectY;
+    } cases[] = {
+        {kTexWrapRepeat, 5, -1, 1, 1}, {kTexWrapRepeat, -4, 2, 0, 0}, {kTexWrapClamp, 9, -3, 3, 0}, {kTexWrapClamp, -1, 7, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<ColorRGBAf> clear(8, ColorRGBAf(0, 0, 0, 0));
+        m_Texture->SetPixels(0, 0, 4, 2, clear.data(), 8, 0, 0);
+        m_Texture->SetWrapMode(c.wrap);
+        m_Texture->SetPixel(0, c.x, c.y, ColorRGBAf(0.5f, 1, 0, 1));
+        EXPECT_EQ(Pixel(0, c.expectX, c.expectY), (std::vector<int>{128, 255, 0, 255})) << c.wrap << " " << c.x << "," << c.y;
+    }
+}
+
+TEST_F(ScriptMadeTexture, PixelWritesStoreEachFormatsChannelsInItsOrder)
+{
+    struct Case
+    {
+        int32_t format;
+        std::vector<int> bytes;
+    } cases[] = {
+        {kTexFormatRGBA32, {51, 102, 153, 204}},
+        {kTexFormatARGB32, {204, 51, 102, 153}},
+        {kTexFormatRGB24, {51, 102, 153}},
+        {kTexFormatAlpha8, {204}},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(m_Texture->ValidateAndAllocate(1, 1, c.format, 0, 1, -1));
+        m_Texture->SetPixel(0, 0, 0, ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f));
+        EXPECT_EQ(std::vector<int>(m_Texture->GetImageData(), m_Texture->GetImageData() + m_Texture->GetImageDataSize()), c.bytes)
+            << c.format;
+    }
+}
+
+TEST_F(ScriptMadeTexture, BadRequestsAreRefusedWithTheirErrorsAndWriteNothing)
+{
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(2, 2, kTexFormatRGBA32, kMipChain, 1, -1));
+    const std::vector<uint8_t> before(m_Texture->GetImageData(), m_Texture->GetImageData() + m_Texture->GetImageDataSize());
+    const std::vector<ColorRGBAf> colors(4, kRed);
+    struct Case
+    {
+        int x, y, w, h, count, mip, image;
+        const char* error;
+    } cases[] = {
+        {0, 0, 2, 2, 4, 2, 0, "Invalid mip level"},
+        {0, 0, 2, 2, 4, -1, 0, "Invalid mip level"},
+        {0, 0, 2, 2, 4, 0, 1, "SetPixels called on an undefined image (valid values are 0 - 0"},
+        {0, 0, 2, 2, 3, 0, 0, "Array size must be at least width*height"},
+        {1, 0, 2, 2, 4, 0, 0, "Texture rectangle is out of bounds"},
+        {0, -1, 1, 1, 4, 0, 0, "Texture rectangle is out of bounds"},
+        {0, 0, -1, 2, 4, 0, 0, "Width and height must be positive"},
+        {0, 0, 2, 0, 4, 0, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        m_Texture->SetPixels(c.x, c.y, c.w, c.h, colors.data(), c.count, c.mip, c.image);
+        EXPECT_EQ(Errors(log), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.x << "," << c.y;
+    }
+    LogCapture log;
+    m_Texture->SetPixel(1, 0, 0, kRed);
+    EXPECT_EQ(Errors(log), (std::vector<std::string>{"SetPixel called on an undefined image (valid values are 0 - 0"}));
+    EXPECT_EQ(std::vector<uint8_t>(m_Texture->GetImageData(), m_Texture->GetImageData() + m_Texture->GetImageDataSize()), before);
+
+    // A refused re-allocation leaves the texture as it was.
+    struct Refused
+    {
+        int w, h, format;
+        const char* error;
+    } refused[] = {
+        {16385, 1, kTexFormatRGBA32, "Texture has out of range width / height"},
+        {1, -1, kTexFormatRGBA32, "Texture has out of range width / height"},
+        {4, 4, 10, "Invalid texture format (10) for Texture2D"},
+    };
+    for (const Refused& r : refused)
+    {
+        LogCapture refusal;
+        EXPECT_FALSE(m_Texture->ValidateAndAllocate(r.w, r.h, r.format, 0, 1, -1));
+        EXPECT_EQ(Errors(refusal), std::vector<std::string>{r.error});
+        EXPECT_EQ(m_Texture->GetDataWidth(), 2);
+        EXPECT_EQ(m_Texture->GetMipCount(), 2);
+    }
+}
+
+TEST_F(ScriptMadeTexture, MadeNoLongerReadableTheTextureDropsItsPixelsAndSaysSoOncePerTexture)
+{
+    {
+        LogCapture log;
+        m_Texture->SetPixel(0, 0, 0, kRed);
+        EXPECT_EQ(Errors(log), (std::vector<std::string>{"Texture 'Made' has no data"}));
+    }
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(2, 2, kTexFormatRGB24, 0, 1, -1));
+    EXPECT_TRUE(m_Texture->CheckAccessible());
+    m_Texture->Apply(false, true);
+    EXPECT_FALSE(m_Texture->IsReadable());
+    EXPECT_EQ(m_Texture->GetImageData(), nullptr);
+
+    LogCapture log;
+    m_Texture->SetPixel(0, 0, 0, kRed);
+    m_Texture->SetPixels(0, 0, 1, 1, &kRed, 1, 0, 0);
+    m_Texture->Apply(false, false);
+    EXPECT_EQ(Errors(log), (std::vector<std::string>{"Texture 'Made' is not readable, the texture memory can not be accessed from scripts. "
+                                                      "You can make the texture readable in the Texture Import Settings."}));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].instanceID, m_Texture->GetInstanceID());
+}
+}
+
+namespace
+{
+TEST_F(ScriptMadeTexture, ReadPixelsCutsTheRectangleToTheTextureAndRefusesWhatItCannotRead)
+{
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(4, 4, kTexFormatRGBA32, 0, 1, -1));
+    struct Case
+    {
+        int image, x, y, w, h, dx, dy;
+        const char* error;
+        const char* deviceArgs;
+    } cases[] = {
+        {0, -1, 0, 3, 2, 0, 0, nullptr, "0, 0, 2, 2, 0, 0"},
+        {0, 5, 6, 10, 10, 2, 1, nullptr, "5, 6, 2, 3, 2, 1"},
+        {0, 0, 0, 1, 1, -1, 0, "Trying to read pixels out of bounds", nullptr},
+        {0, 0, 0, 1, 1, 0, 4, "Trying to read pixels out of bounds", nullptr},
+        {0, 0, 0, -1, 1, 0, 0, "Negative read pixels rectangle width|height", nullptr},
+        {1, 0, 0, 1, 1, 0, 0, "ReadPixels called on undefined image 1 (valid values are 0 - 0", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTargetDevice device(true);
+        GfxDeviceScope scope(device);
+        LogCapture log;
+        m_Texture->ReadPixels(c.image, c.x, c.y, c.w, c.h, c.dx, c.dy, 0);
+        EXPECT_EQ(Errors(log), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.x << "," << c.dx;
+        const std::vector<RecordingGfxDevice::Call> reads = device.FindCalls("ReadPixels");
+        ASSERT_EQ(reads.size(), c.deviceArgs != nullptr ? 1u : 0u) << c.x << "," << c.dx;
+        if (c.deviceArgs != nullptr)
+        {
+            EXPECT_EQ(reads[0].args, c.deviceArgs);
+        }
+    }
+
+    {
+        RenderTargetDevice outsideFrame(false);
+        GfxDeviceScope scope(outsideFrame);
+        LogCapture log;
+        m_Texture->ReadPixels(0, 0, 0, 1, 1, 0, 0, 0);
+        EXPECT_EQ(Errors(log), (std::vector<std::string>{
+                                   "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame."}));
+        EXPECT_EQ(outsideFrame.CountCalls("ReadPixels"), 1) << "and reads all the same";
+    }
+
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(4, 4, kTexFormatAlpha8, 0, 1, -1));
+    LogCapture refused;
+    m_Texture->ReadPixels(0, 0, 0, 1, 1, 0, 0, 0);
+    EXPECT_EQ(Errors(refused), (std::vector<std::string>{
+                                   "Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf"}));
+}
+
+TEST_F(ScriptMadeTexture, ReadPixelsFlipsTheWrittenRowsAndRebuildsTheMipsWhenAsked)
+{
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(2, 4, kTexFormatRGBA32, kMipChain, 1, -1));
+    const std::vector<ColorRGBAf> black(8, ColorRGBAf(0, 0, 0, 0));
+    m_Texture->SetPixels(0, 0, 2, 4, black.data(), 8, 0, 0);
+    RenderTargetDevice device(true);
+    GfxDeviceScope scope(device);
+    m_Texture->ReadPixels(0, 0, 0, 2, 3, 0, 1, 0x101);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(Pixel(0, 1, y)[0], y == 0 ? 0 : 100 + (3 - y)) << "row " << y;
+    EXPECT_EQ(Pixel(1, 0, 0)[0], (0 + 0 + 102 + 102 + 2) / 4) << "level 1 follows the flipped rows";
+
+    m_Texture->ReadPixels(0, 0, 0, 2, 1, 0, 0, 0);
+    EXPECT_EQ(Pixel(0, 0, 0)[0], 100);
+    EXPECT_EQ(Pixel(1, 0, 0)[0], 51) << "no rebuild asked for";
+}
+}
