@@ -266,12 +266,7 @@ System::Collections::IEnumerator* SlidingMenuScreen::LoadSceneAfterClick(Managed
 
 bool SlidingMenuScreen::BeginLeaving()
 {
-    if (busy)
-        return false;
-    busy = true;
-    Needed(loadingOverlay)->Show(true);
-    Needed(soundEffects)->PlayClick();
-    return true;
+    return BeginLeavingOnce(busy, loadingOverlay, soundEffects);
 }
 
 // ---- the board ---------------------------------------------------------------------------------

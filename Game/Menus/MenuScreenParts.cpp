@@ -2,8 +2,10 @@
 #include <cstring>
 #include <string>
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/ScreenSizeHelper.h"
 #include "Game/Services/ScriptSupport.h"
+#include "Game/Services/SoundEffects.h"
 #include "Modules/Audio/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
@@ -24,6 +26,16 @@ GuiRectSpec* SlotOf(Layout* layout, int32_t slot)
 ManagedString* Empty()
 {
     return NewManagedString("", 0);
+}
+
+bool BeginLeavingOnce(bool& busy, LoadingOverlay* overlay, SoundEffects* soundEffects)
+{
+    if (busy)
+        return false; // an earlier click of this screen is already on its way out
+    busy = true;
+    Needed(overlay)->Show(true);
+    Needed(soundEffects)->PlayClick();
+    return true;
 }
 
 void ApplyInlineSets(ZelkoEngine::GUISkin* const (&skins)[4], Layout* const (&layouts)[4], Layout* inUse, int32_t slots)

@@ -8,6 +8,8 @@
 
 namespace ZelkoEngine { struct AudioClip; struct GUISkin; }
 struct GuiRectSpec;
+struct LoadingOverlay;
+struct SoundEffects;
 
 namespace MenuScreenParts
 {
@@ -24,6 +26,9 @@ void CopyInUse(std::initializer_list<Layout*> layouts, Layout* inUse, std::initi
 void PlayOnOwnSource(ZelkoEngine::MonoBehaviour* screen, ZelkoEngine::AudioClip* clip);
 // The icon at its descriptor inside the button, in a group at the button, scale mode 2.
 void DrawIconInside(const ZelkoEngine::Rect& button, GuiRectSpec* icon, ZelkoEngine::Texture* texture);
+// The first step of a screen's load coroutine for screens with a busy flag: false when an earlier
+// click already leaves, else the flag set, the overlay shown and the sound effects' click.
+bool BeginLeavingOnce(bool& busy, LoadingOverlay* overlay, SoundEffects* soundEffects);
 // The value's invariant text in the number format.
 ManagedString* FormatValue(ManagedObject* boxed, const char* format);
 }

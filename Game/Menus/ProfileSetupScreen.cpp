@@ -271,12 +271,7 @@ System::Collections::IEnumerator* ProfileSetupScreen::LoadSceneAfterClick(Manage
 
 bool ProfileSetupScreen::BeginLeaving()
 {
-    if (busy)
-        return false;
-    busy = true;
-    Needed(loadingOverlay)->Show(true);
-    Needed(soundEffects)->PlayClick();
-    return true;
+    return BeginLeavingOnce(busy, loadingOverlay, soundEffects);
 }
 
 // ---- registration ------------------------------------------------------------------------------

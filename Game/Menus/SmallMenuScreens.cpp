@@ -170,12 +170,7 @@ System::Collections::IEnumerator* PagerScreen::LoadSceneAfterClick(ManagedString
 
 bool PagerScreen::BeginLeaving()
 {
-    if (busy)
-        return false;
-    busy = true;
-    Needed(loadingOverlay)->Show(true);
-    Needed(soundEffects)->PlayClick();
-    return true;
+    return BeginLeavingOnce(busy, loadingOverlay, soundEffects);
 }
 
 // ---- the two one-button screens ----------------------------------------------------------------
@@ -236,12 +231,7 @@ System::Collections::IEnumerator* SingleButtonScreen::LoadSceneAfterClick(Manage
 
 bool SingleButtonScreen::BeginLeaving()
 {
-    if (busy)
-        return false;
-    busy = true;
-    Needed(loadingOverlay)->Show(true);
-    Needed(soundEffects)->PlayClick();
-    return true;
+    return BeginLeavingOnce(busy, loadingOverlay, soundEffects);
 }
 
 // ---- the name card -----------------------------------------------------------------------------
