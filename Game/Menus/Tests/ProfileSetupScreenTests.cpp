@@ -1,5 +1,7 @@
 // The profile set-up screen: the first run's delay, the theme slider over the unlocked themes'
-// swatches in ascending id, the screen without unlocked themes, the sound switch and OK's targets.
+// swatches in ascending id, the screen without unlocked themes, the sound switch, the language
+// switch and OK's targets.
+#include <algorithm>
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/ProfileSetupScreen.h"
@@ -199,4 +201,37 @@ TEST_F(ProfileSetupTest, TheSoundButtonFlipsTheFlagAndTheListenerAndOkSavesAndLe
     EXPECT_NE(Stored(GameNames::SaveKey::Settings).find("Ada"), std::string::npos) << "saved by OK";
     m_Time.RunScriptFrames(4, 0.1);
     EXPECT_EQ(CountLines(log, LoadFailureOf(GameNames::SceneNames::Entry11)), 1u);
+}
+
+TEST_F(ProfileSetupTest, ChoosingTheSecondLanguageSwitchesTheTextsAndTheCaptionsChangeInTheNextEvent)
+{
+    std::string second = TableXml();
+    for (size_t at = second.find(">Text "); at != std::string::npos; at = second.find(">Text ", at))
+        second.replace(at, 6, ">Zweit ");
+    m_Texts->tableAsset1 = TextAssetOf(second);
+    m_OnceFlags->Set(0);
+    Frame(2);
+    auto textsDrawn = [&] {
+        std::vector<std::string> texts;
+        for (const Drawn& d : Repaint())
+            if (!d.text.empty())
+                texts.push_back(d.text);
+        return texts;
+    };
+    const std::vector<std::string> first = textsDrawn();
+    EXPECT_NE(std::find(first.begin(), first.end(), "Text 7"), first.end()) << "the name caption";
+    // The grid's second cell shows entry 16.
+    Rectf cell{};
+    for (const Drawn& d : Repaint())
+        if (d.kind == Drawn::kStyle && d.style == Custom(m_Skin, 15) && d.text == "Text 16")
+            cell = d.rect;
+    ASSERT_GT(cell.width, 0.0f) << "the second language's cell";
+    Click(cell);
+    EXPECT_EQ(m_Progress->GetSettings()->Language, 1);
+    EXPECT_EQ(m_Screen->chosenLanguage, 1);
+    const std::vector<std::string> after = textsDrawn();
+    for (const char* caption : {"Zweit 7", "Zweit 10", "Zweit 11", "Zweit 14", "Zweit 15", "Zweit 16"})
+        EXPECT_NE(std::find(after.begin(), after.end(), caption), after.end()) << caption;
+    EXPECT_EQ(std::find(after.begin(), after.end(), "Text 7"), after.end());
+    EXPECT_EQ(Stored(GameNames::SaveKey::Settings).find("\"language\":1"), std::string::npos) << "saved only by OK";
 }

@@ -3,8 +3,9 @@
 // (registry, sound effects with a recording audio source, progress, once flags, menu state,
 // texts, the loading overlay with its frame animator), a 1024 x 768 screen, GUI skins with
 // plain custom styles, square textures, layout descriptors, and GUI passes driven by scripted
-// events. What the screens drew is read back as the frame's GUI draw list: which style or
-// texture was drawn at which rect (in the coordinates of the group it was drawn in).
+// events. What the screens drew is read back from the recording device: which style (told apart
+// by a background texture of its own) or texture was drawn at which rect, in whole pixels of the
+// screen with the groups' origins included.
 #include <cmath>
 #include <map>
 #include <memory>
