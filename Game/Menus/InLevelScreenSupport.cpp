@@ -49,7 +49,8 @@ void CopyToClasses(Layout* const (&layouts)[4], Layout* inUse, std::initializer_
 ManagedString* NumberText(int32_t value)
 {
     std::u16string text;
-    const std::string format = GameNames::SceneNumberFormat;
+    // the whole-number format "D", the same as the unlock counter's
+    const std::string format = GameNames::UnlockCountFormat;
     AppendManagedValueText(text, BoxManagedValue(ManagedClassOf<int32_t>::Get(), &value), std::u16string(format.begin(), format.end()));
     return NewManagedStringFromView(text);
 }
