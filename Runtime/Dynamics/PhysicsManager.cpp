@@ -487,10 +487,26 @@ void PhysicsManager::SyncTransforms()
     // null where none did.
     dynamic_array<Rigidbody*> carried(kMemTempAlloc);
     carried.resize_initialized(changed.size(), nullptr);
-    for (size_t i = 0; i < changed.size(); ++i)
+    // The moved transforms' objects are rarely in the cache: the loop asks for the transforms,
+    // their game objects and their component lists a few transforms ahead.
+    constexpr size_t kTransformsAhead = 8;
+    constexpr size_t kGameObjectsAhead = 4;
+    constexpr size_t kComponentsAhead = 2;
+    const size_t count = changed.size();
+    auto bodyTransformAt = [&](size_t k) { return (masks[k] & bodyBits) != 0 ? TransformOfAccess(changed[k]) : nullptr; };
+    for (size_t i = 0; i < count; ++i)
     {
+        if (i + kTransformsAhead < count)
+            __builtin_prefetch(bodyTransformAt(i + kTransformsAhead));
+        if (i + kGameObjectsAhead < count)
+            if (const Transform* ahead = bodyTransformAt(i + kGameObjectsAhead))
+                __builtin_prefetch(ahead->GetGameObjectPtr());
+        if (i + kComponentsAhead < count)
+            if (const Transform* ahead = bodyTransformAt(i + kComponentsAhead))
+                if (const GameObject* object = ahead->GetGameObjectPtr())
+                    __builtin_prefetch(object->GetComponentContainer().data());
         const uint64_t mask = masks[i];
-        Transform* transform = (mask & bodyBits) != 0 ? TransformOfAccess(changed[i]) : nullptr;
+        Transform* transform = bodyTransformAt(i);
         Rigidbody* body = transform != nullptr ? transform->GetGameObject().QueryComponent<Rigidbody>() : nullptr;
         if (body == nullptr)
             continue;
