@@ -11,8 +11,6 @@ using ScriptSupport::Needed;
 
 namespace
 {
-constexpr int32_t kTouchEnded = 3;
-constexpr int32_t kTouchCanceled = 4;
 constexpr float kPadIdleAlpha = 0.025f;
 constexpr float kPadHeldAlpha = 0.15f;
 
@@ -163,7 +161,7 @@ void TouchStick::Update()
             inset.m_YMin = Mathf::Clamp(at.y - halfSize.y, bounds->min.y, bounds->max.y);
             graphic->set_pixelInset(inset);
         }
-        if (touch.get_phase() == kTouchEnded || touch.get_phase() == kTouchCanceled)
+        if (touch.get_phase() == TouchPhases::kEnded || touch.get_phase() == TouchPhases::kCanceled)
             Release();
     }
 

@@ -8,6 +8,14 @@
 // thread.
 #include "ScriptingAPI/CoreModule/LegacyGUIApi.h"
 
+// The phases of a touch as the input reports them, for the touch controls.
+namespace TouchPhases
+{
+constexpr int32_t kBegan = 0;
+constexpr int32_t kEnded = 3;
+constexpr int32_t kCanceled = 4;
+}
+
 // Where the stick's rectangle corner may go, in screen pixels.
 struct StickBounds : ManagedObject
 {
