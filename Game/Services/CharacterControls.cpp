@@ -55,6 +55,21 @@ bool JumpArmed(TouchStick* jumpStick, bool& canJump)
     return canJump;
 }
 
+void JumpOrFall(CharacterController* character, TouchStick* jumpStick, bool (*acceptsTaps)(int32_t taps), bool& canJump, float jumpSpeed,
+                Vector3& movement, Vector3& velocity, float airMultiplier, bool xOnly)
+{
+    if (!Needed(character)->get_isGrounded())
+    {
+        ApplyAir(movement, velocity, airMultiplier, xOnly);
+        return;
+    }
+    if (JumpArmed(jumpStick, canJump) && acceptsTaps(jumpStick->taps))
+    {
+        Jump(character, velocity, jumpSpeed);
+        canJump = false;
+    }
+}
+
 void FaceMovement(Transform* owner, CharacterController* character)
 {
     Vector3 horizontal = Needed(character)->get_velocity();
@@ -139,16 +154,8 @@ void StickCharacterControl::Update()
     Vector3 direction = Needed(cameraTransform)->TransformDirection(Vector3{stick.x, 0.0f, stick.y});
     direction.y = 0.0f;
     Vector3 movement = Vector3::op_Multiply(direction.get_normalized(), speed * Mathf::Max(std::fabs(stick.x), std::fabs(stick.y)));
-    if (Needed(character)->get_isGrounded())
-    {
-        if (CharacterMotion::JumpArmed(rotateStick, canJump) && rotateStick->taps == 2)
-        {
-            CharacterMotion::Jump(character, velocity, jumpSpeed);
-            canJump = false;
-        }
-    }
-    else
-        CharacterMotion::ApplyAir(movement, velocity, airMultiplier, false);
+    CharacterMotion::JumpOrFall(character, rotateStick, [](int32_t taps) { return taps == 2; }, canJump, jumpSpeed, movement, velocity,
+                                airMultiplier, false);
     CharacterMotion::MoveAndSettle(character, movement, velocity);
     FaceMovement();
     const Vector2 turn = ScaledTurn(Needed(rotateStick)->value, turnRate);
@@ -200,16 +207,8 @@ void TiltCharacterControl::Update()
     Vector3 movement = CharacterMotion::CharacterRelative(ownTransform, Needed(moveStick)->value, speedForward, speedBackward, speedSideways);
     const bool hasRotateStick = Object::op_Implicit(rotateStick);
     TouchStick* jumpStick = hasRotateStick ? rotateStick : moveStick;
-    if (Needed(character)->get_isGrounded())
-    {
-        if (CharacterMotion::JumpArmed(jumpStick, canJump) && jumpStick->taps > 1)
-        {
-            CharacterMotion::Jump(character, velocity, jumpSpeed);
-            canJump = false;
-        }
-    }
-    else
-        CharacterMotion::ApplyAir(movement, velocity, airMultiplier, false);
+    CharacterMotion::JumpOrFall(character, jumpStick, [](int32_t taps) { return taps > 1; }, canJump, jumpSpeed, movement, velocity,
+                                airMultiplier, false);
     if (!CharacterMotion::MoveAndSettle(character, movement, velocity))
         return;
     const Vector2 turn = ScaledTurn(hasRotateStick ? rotateStick->value : TiltTurn(Input::get_acceleration()), turnRate);
@@ -292,16 +291,9 @@ void StickCharacterControlB::Update()
 {
     const float x = Needed(moveStick)->value.x;
     Vector3 movement{x * (x > 0.0f ? speedForward : speedBackward), 0.0f, 0.0f};
-    if (Needed(character)->get_isGrounded())
-    {
-        if (CharacterMotion::JumpArmed(jumpStick, canJump))
-        {
-            CharacterMotion::Jump(character, velocity, jumpSpeed);
-            canJump = false;
-        }
-    }
-    else
-        CharacterMotion::ApplyAir(movement, velocity, airMultiplier, true);
+    // Holding the stick is the whole rule: any tap count jumps.
+    CharacterMotion::JumpOrFall(character, jumpStick, [](int32_t) { return true; }, canJump, jumpSpeed, movement, velocity, airMultiplier,
+                                true);
     CharacterMotion::MoveAndSettle(character, movement, velocity);
 }
 

@@ -28,6 +28,10 @@ bool MoveAndSettle(ZelkoEngine::CharacterController* character, ZelkoEngine::Vec
 void Jump(ZelkoEngine::CharacterController* character, ZelkoEngine::Vector3& velocity, float jumpSpeed);
 // Releasing the jump stick re-arms the jump; a held stick jumps only when armed.
 bool JumpArmed(TouchStick* jumpStick, bool& canJump);
+// The step before every move: on the ground, an armed, held jump stick whose taps the rule
+// accepts jumps and disarms; in the air, ApplyAir.
+void JumpOrFall(ZelkoEngine::CharacterController* character, TouchStick* jumpStick, bool (*acceptsTaps)(int32_t taps), bool& canJump,
+                float jumpSpeed, ZelkoEngine::Vector3& movement, ZelkoEngine::Vector3& velocity, float airMultiplier, bool xOnly);
 // Turns the owner toward the controller's horizontal velocity when it is longer than 0.1.
 void FaceMovement(ZelkoEngine::Transform* owner, ZelkoEngine::CharacterController* character);
 // The owner's direction of the stick (x right, y forward), flat and of unit length, scaled by the
