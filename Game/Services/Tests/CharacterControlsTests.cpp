@@ -168,7 +168,7 @@ TEST_F(CharacterControlsTest, WithoutARotationStickTheTiltTurnsTheCharacterWhile
     tilted->jumpSpeed = 16.0f;
     Step(10);
     walker->get_transform()->set_eulerDegrees(Z::Vector3{0, 0, 0});
-    ZelkoQueueAccelerationEvent(0.0f, -0.5f, 0.0f, VirtualClockTimeManager::Now());
+    PlayEvents("1 tilt 0 -0.5 0\n");
     Step(30);
     EXPECT_NEAR(walker->get_transform()->get_eulerDegrees().y, 0.6f / 0.9f * 50.0f, 0.2f) << "+0.667 x 50 degrees in a second";
 

@@ -1,11 +1,13 @@
 #pragma once
 // The fixture of the touch-control tests: the service fixture's objects and clock, a 640 x 480
-// screen whose touches the test scripts as the shell delivers them, a physics manager with
-// gravity (0, -10, 0), and frames that commit the touches and run the start-up calls, the
-// updates and the late updates of the behaviours.
+// screen whose touches the test scripts as the shell delivers them (one by one, or as the lines
+// of a headless run's input-event file), a physics manager with gravity (0, -10, 0), and frames
+// that commit the touches and run the start-up calls, the updates and the late updates of the
+// behaviours.
 #include <memory>
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Game/Services/TouchStick.h"
+#include "Platform/Shell/ShellEventFile.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ScriptedTouches.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -44,12 +46,15 @@ protected:
         TouchStick::StaticInitialize();
     }
 
-    // One frame: the clock moves on, the scripted touch changes are committed, then the
-    // behaviours start, update and late-update.
+    // One frame: the clock moves on, the event file's lines of the frame and the scripted touch
+    // changes are committed, then the behaviours start, update and late-update.
     void Step(int count = 1)
     {
         for (int i = 0; i < count; ++i)
         {
+            ++m_Frame;
+            for (const ShellEvent& event : m_Events.TakeDue(m_Frame))
+                Apply(event);
             VirtualClockTimeManager::Advance(kFrame);
             m_Time->AdvanceFrame();
             m_Touches->Commit();
@@ -58,6 +63,21 @@ protected:
             GetLateBehaviourManager().Update();
             GetDelayedCallManager().Update(kDelayedFramePass);
         }
+    }
+
+    // Lines of an input-event file, their frames counted from the next Step as frame 1; touch
+    // lines are in view points from the top left, as the shell reads them.
+    void PlayEvents(const char* text)
+    {
+        ASSERT_EQ(m_Events.Parse(text, std::strlen(text), "touch-control events"), 0);
+        m_Frame = 0;
+    }
+    void Apply(const ShellEvent& event)
+    {
+        if (event.verb == ShellEvent::kTouch)
+            Touch(int(event.touchId), event.phase, float(event.values[0]), 480.0f - float(event.values[1]), event.taps);
+        else if (event.verb == ShellEvent::kTilt)
+            ZelkoQueueAccelerationEvent(float(event.values[0]), float(event.values[1]), float(event.values[2]), VirtualClockTimeManager::Now());
     }
 
     // A touch change in screen pixels (origin bottom left), delivered before the next frame.
@@ -83,6 +103,8 @@ protected:
     }
 
     std::unique_ptr<ScriptedTouches> m_Touches;
+    ShellEventFile m_Events;
+    long long m_Frame = 0;
     GameManager* m_PreviousPhysics = nullptr;
     PhysicsManager* m_Physics = nullptr;
 };

@@ -95,6 +95,18 @@ TEST_F(TouchMoveControlTest, AQuickTapWalksTheCharacterToTheTappedGroundPoint)
     EXPECT_LT(FlatDistance(WalkerAt(), goal), 1.0f);
 }
 
+TEST_F(TouchMoveControlTest, AnInputEventFileDrivesTheSameTapAsTheShellReadsIt)
+{
+    const Z::Vector3 goal = GroundUnder(200, 330);
+    PlayEvents("# a tap left of the middle, 150 points from the top\n"
+               "1 touch 9 began 200 150 1\n"
+               "2 touch 9 ended 200 150 1\n");
+    Step(2);
+    EXPECT_EQ(m_Control->gesture, TouchMoveControl::kMoving);
+    EXPECT_TRUE(m_Control->moving);
+    EXPECT_NEAR(FlatDistance(m_Control->moveTarget, goal), 0.0f, 1e-3f);
+}
+
 TEST_F(TouchMoveControlTest, AHeldFingerBecomesAMoveAfterTheHoldTimeAndSteersTheTarget)
 {
     Touch(2, kShellTouchBegan, 300, 200);
