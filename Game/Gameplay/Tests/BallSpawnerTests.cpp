@@ -20,6 +20,7 @@
 #include "Game/Menus/ScoreboardScreen.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
@@ -505,5 +506,28 @@ TEST_F(MatchTest, AWedgedBallAsksForItsRespawnOnce)
     EXPECT_EQ(m_Spawner->GetBallCount(), 1) << "one replacement, not two";
     Frame();
     EXPECT_EQ(Kinds(), (std::vector<int>{1}));
+}
+}
+
+namespace
+{
+TEST_F(MatchTest, OnAWorldsLastLevelTheWorldEndSequenceEndsTheLevelTwentyFiveSecondsLaterAndAPauseDelaysIt)
+{
+    SetSceneName("Level-2-10");
+    OnceFlags* flags = Make(GameNames::OnceFlagsObjectName)->AddComponent<OnceFlags>();
+    Make(GameNames::WorldEndViewObjectName);
+    StartLevel({0});
+    m_Match->FinishLevel();
+    EXPECT_EQ(m_Match->state, 0) << "the world-end sequence runs first";
+    EXPECT_TRUE(flags->IsSet(SaveManager::WorldBonusFlag(2))) << "the world bonus is given once";
+    Wait(10.0f);
+    m_Match->Pause();
+    Wait(5.0f);
+    m_Match->Resume();
+    Wait(14.0f);
+    EXPECT_EQ(m_Match->state, 0) << "24 s of game time";
+    Wait(1.5f);
+    EXPECT_EQ(m_Match->state, MatchController::kStateWon);
+    EXPECT_EQ(m_Match->runState, MatchController::kRunStateOver);
 }
 }
