@@ -531,3 +531,28 @@ TEST_F(MatchTest, OnAWorldsLastLevelTheWorldEndSequenceEndsTheLevelTwentyFiveSec
     EXPECT_EQ(m_Match->runState, MatchController::kRunStateOver);
 }
 }
+
+namespace
+{
+TEST_F(MatchTest, TheHudMeterNarrowsTheIconToSixTenthsAndLowersItToNothingAndTheCountMayGoNegative)
+{
+    StartLevel({0});
+    GuiRectSpec* icon = m_Hud->inUse->At<GuiRectSpec*>(LevelHud::kIcon);
+    m_Hud->baseIconWidth = 64.0f;
+    m_Hud->baseIconHeight = 64.0f;
+    const struct
+    {
+        float fraction, width, height;
+    } cases[] = {{1.0f, 64.0f, 64.0f}, {0.5f, 48.0f, 32.0f}, {0.2f, 38.4f, 12.8f}, {0.0f, 38.4f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        m_Hud->SetMeter(c.fraction);
+        EXPECT_NEAR(icon->width, c.width, 1e-4f) << c.fraction;
+        EXPECT_NEAR(icon->height, c.height, 1e-4f) << c.fraction;
+    }
+    EXPECT_EQ(m_Hud->layout0->At<GuiRectSpec*>(LevelHud::kIcon), icon) << "the descriptor in use is the set's own";
+    m_Hud->SetBallCount(2);
+    m_Hud->SubtractFromBallCount(3);
+    EXPECT_EQ(m_Hud->ballCount, -1);
+}
+}
