@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "Game/Gameplay/ActorController.h"
+#include "Game/Gameplay/TweenMovers.h"
 #include "Game/Gameplay/BallBody.h"
 #include "Game/Gameplay/BallSpawner.h"
 #include "Game/Gameplay/CameraRig.h"
@@ -554,5 +556,62 @@ TEST_F(MatchTest, TheHudMeterNarrowsTheIconToSixTenthsAndLowersItToNothingAndThe
     m_Hud->SetBallCount(2);
     m_Hud->SubtractFromBallCount(3);
     EXPECT_EQ(m_Hud->ballCount, -1);
+}
+}
+
+namespace
+{
+class MatchActorsTest : public MatchTest
+{
+protected:
+    // An actor of the side standing on its turning base, with its animation and sound source.
+    ActorController* MakeActor(int32_t side)
+    {
+        ZGameObject* base = Make("Base");
+        base->AddComponent<SwingBase>();
+        ZGameObject* actor = Make("Actor", GameNames::ActorTag);
+        actor->get_transform()->SetParent(base->get_transform());
+        AddComponentByName(*static_cast<::GameObject*>(actor->GetNativePointer()), "Animation", nullptr);
+        actor->AddComponent<ZelkoEngine::AudioSource>();
+        ActorController* controller = actor->AddComponent<ActorController>();
+        controller->side = side;
+        return controller;
+    }
+};
+
+TEST_F(MatchActorsTest, SlowedStunnedAndCelebratingActorsReturnToIdleAfterTheirTimesAndTheDecidingGoalCelebratesItsSide)
+{
+    ActorController* a = MakeActor(0);
+    ActorController* b = MakeActor(1);
+    StartLevel({0});
+    a->OnBallState2();
+    b->OnBallState2();
+    EXPECT_EQ(a->state, ActorController::kSlowed);
+    EXPECT_EQ(b->state, ActorController::kSlowed);
+    Wait(3.0f);
+    EXPECT_EQ(b->state, ActorController::kIdle) << "side B is slowed for half the time";
+    EXPECT_EQ(a->state, ActorController::kSlowed);
+    Wait(2.5f);
+    EXPECT_EQ(a->state, ActorController::kIdle) << "5 s";
+
+    a->OnBallState3();
+    EXPECT_EQ(a->state, ActorController::kStunned);
+    Wait(2.5f);
+    EXPECT_EQ(a->state, ActorController::kStunned);
+    Wait(0.75f);
+    EXPECT_EQ(a->state, ActorController::kIdle) << "3 s";
+
+    ASSERT_EQ(m_Spawner->GetBallCount(), 1) << "the scoring ball is still counted: the goal decides";
+    m_Match->OnSideAScored();
+    EXPECT_EQ(a->state, ActorController::kCelebrating);
+    EXPECT_EQ(b->state, ActorController::kIdle) << "only the scoring side";
+    Wait(3.75f);
+    EXPECT_EQ(a->state, ActorController::kCelebrating);
+    Wait(0.5f);
+    EXPECT_EQ(a->state, ActorController::kIdle) << "4 s";
+
+    m_Spawner->SpawnMany(1, 2, 0, 0, 0);
+    m_Match->OnSideBScored();
+    EXPECT_EQ(b->state, ActorController::kIdle) << "two balls counted: sound and particles only";
 }
 }
