@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "Game/Gameplay/ActorController.h"
+#include "Game/Gameplay/ActorHitResolver.h"
 #include "Game/Gameplay/TweenMovers.h"
 #include "Game/Gameplay/BallBody.h"
 #include "Game/Gameplay/BallSpawner.h"
@@ -613,5 +614,33 @@ TEST_F(MatchActorsTest, SlowedStunnedAndCelebratingActorsReturnToIdleAfterTheirT
     m_Spawner->SpawnMany(1, 2, 0, 0, 0);
     m_Match->OnSideBScored();
     EXPECT_EQ(b->state, ActorController::kIdle) << "two balls counted: sound and particles only";
+}
+}
+
+namespace
+{
+TEST_F(MatchActorsTest, TheHitForceTableAndTheFacingRule)
+{
+    ZGameObject* trigger = Make("HitTrigger");
+    ActorHitResolver* resolver = trigger->AddComponent<ActorHitResolver>();
+    const struct
+    {
+        const char* name;
+        HitForceInput input;
+        float force;
+    } cases[] = {
+        {"side 0", {1000, 0, false, false, false, 0, 0}, 1130},
+        {"side 1 on a world's last level", {1000, 1, false, true, false, 0, 0}, 1100},
+        {"side 1 elsewhere", {1000, 1, false, false, false, 0, 0}, 1070},
+        {"bonus drawn on side 0", {1000, 0, true, false, false, 0, 0}, 1430},
+        {"mode 2", {1000, 0, false, false, false, 0, 2}, 1930},
+        {"mode 4", {1000, 0, false, false, false, 0, 4}, 530},
+        {"a ball of kind 1", {1000, 0, false, false, false, 1, 0}, 1770},
+        {"a running swing", {1000, 0, false, false, true, 0, 0}, 1530},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(resolver->ComputeForce(c.input), c.force, 1e-3f) << c.name;
+    EXPECT_TRUE(ActorHitResolver::IsFacing(20.0f, 10.0f));
+    EXPECT_FALSE(ActorHitResolver::IsFacing(350.0f, 10.0f)) << "aim 10 and base 350 count as reversed";
 }
 }
