@@ -9,6 +9,7 @@
 #include "Game/Gameplay/ActorController.h"
 #include "Game/Gameplay/ActorHitResolver.h"
 #include "Game/Gameplay/TweenMovers.h"
+#include "Game/Tween/Tween.h"
 #include "Game/Gameplay/BallBody.h"
 #include "Game/Gameplay/BallSpawner.h"
 #include "Game/Gameplay/CameraRig.h"
@@ -642,5 +643,42 @@ TEST_F(MatchActorsTest, TheHitForceTableAndTheFacingRule)
         EXPECT_NEAR(resolver->ComputeForce(c.input), c.force, 1e-3f) << c.name;
     EXPECT_TRUE(ActorHitResolver::IsFacing(20.0f, 10.0f));
     EXPECT_FALSE(ActorHitResolver::IsFacing(350.0f, 10.0f)) << "aim 10 and base 350 count as reversed";
+}
+}
+
+namespace
+{
+TEST_F(MatchActorsTest, TweenMoversStartOnceAndAnEmptyPathNameMovesNothing)
+{
+    ZGameObject* base = Make("SwingingBase");
+    SwingBase* swing = base->AddComponent<SwingBase>();
+    ZGameObject* spinning = Make("Spinner");
+    LoopSpinner* spinner = spinning->AddComponent<LoopSpinner>();
+    spinner->autoStart = false;
+    ZGameObject* mover = Make("Mover");
+    NamedPathMover* path = mover->AddComponent<NamedPathMover>();
+    ZGameObject* sliding = Make("Slider");
+    DelayedAxisMove* slide = sliding->AddComponent<DelayedAxisMove>();
+    ZGameObject* goal = Make("SlideGoal");
+    goal->get_transform()->set_position({4, 0, 0});
+    Frame();
+
+    swing->StartSwing(1.0f);
+    swing->StartSwing(1.0f);
+    EXPECT_TRUE(swing->IsSwinging());
+    EXPECT_EQ(Tween::Count(base), 1) << "a second swing while one runs starts nothing";
+    spinner->Spin();
+    spinner->Spin();
+    EXPECT_EQ(Tween::Count(spinning), 1) << "one loop";
+    path->MoveAlong(Text(""), 0, 21, false, 1.0f, 0.0f);
+    EXPECT_EQ(Tween::Count(mover), 0);
+
+    slide->Arm(true, 1.0f, goal->get_transform(), Text(GameNames::AxisXName), 1.0f);
+    Frame(2);
+    EXPECT_EQ(Tween::Count(sliding), 0) << "waits its delay";
+    Frame(3);
+    EXPECT_EQ(Tween::Count(sliding), 1);
+    Frame(12);
+    EXPECT_LE(Tween::Count(sliding), 1) << "moves once";
 }
 }
