@@ -308,6 +308,7 @@ protected:
         ZelkoEngine::GameObject* object = Make(GameNames::MatchObjectName);
         m_Match = object->AddComponent<MatchController>();
         m_Match->set_enabled(false);
+        m_Match->sounds = m_Sound; // what its start would find: the settings reach the sounds
         m_Scores = object->AddComponent<ScoreKeeper>();
         m_Scores->set_enabled(false);
         return m_Match;
