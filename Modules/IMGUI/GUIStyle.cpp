@@ -20,6 +20,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/UTF16String.h"
 
@@ -34,6 +35,8 @@ struct GUIStyleGlobals
     // The built-in font once it loaded.
     int32_t builtinFont = 0;
     FastPropertyName color, mainTex;
+    // Where the text draws last found "_Color" on the clip-text material's sheet.
+    int colorHint = -1;
 
     GUIStyleGlobals()
     {
@@ -168,9 +171,9 @@ void DrawGeneratorText(const TextMeshGenerator& generator, const Font& font, int
     Mesh* mesh = generator.GetMesh();
     if (material == nullptr || mesh == nullptr || !IsGfxDevice())
         return;
-    const GUIStyleGlobals& globals = s_Globals.GetOrCreate();
+    GUIStyleGlobals& globals = s_Globals.GetOrCreate();
     ShaderPropertySheet& sheet = material->EnsurePropertySheet();
-    sheet.SetVector(globals.color, Vector4f(1, 1, 1, 1));
+    globals.colorHint = sheet.SetVector(globals.color, Vector4f(1, 1, 1, 1), globals.colorHint);
     Texture* texture = Resolve<Texture>(font.m_Texture.GetInstanceID());
     sheet.SetTexture(globals.mainTex, texture != nullptr ? texture : Resolve<Texture>(font.ResolveTextureID()));
     material->SetChanged();
@@ -182,8 +185,10 @@ void DrawGeneratorText(const TextMeshGenerator& generator, const Font& font, int
     translation.Get(0, 3) = at.x;
     translation.Get(1, 3) = at.y;
     device.SetViewMatrix(translation);
-    // Every pass of the active subshader: setting one past the last fails.
-    for (int pass = 0; material->SetPass(pass) >= 0; ++pass)
+    // Every pass of the active subshader.
+    const Shader* shader = material->GetShader();
+    const int passCount = shader != nullptr ? shader->GetActivePassCount() : 0;
+    for (int pass = 0; pass < passCount && material->SetPass(pass) >= 0; ++pass)
         DrawMeshWithPass(*mesh);
     device.SetViewMatrix(view);
 }

@@ -254,6 +254,14 @@ namespace ZelkoEngine
         auto* list = static_cast<GUILayoutEntryList*>(AllocateManagedObject(&GUILayoutEntryList::s_ManagedClass));
         list->Ctor();
         entries = list;
+        groupMargin = static_cast<RectOffset*>(AllocateManagedObject(&RectOffset::s_ManagedClass));
+        groupMargin->Ctor();
+        ResetToNew();
+    }
+
+    void GUILayoutGroup::ResetToNew()
+    {
+        ManagedListClear(entries);
         isVertical = true;
         resetCoords = false;
         spacing = 0;
@@ -264,9 +272,7 @@ namespace ZelkoEngine
         stretchCountX = stretchCountY = 100;
         heightOptionGiven = widthOptionGiven = false;
         childMinWidth = childMaxWidth = childMinHeight = childMaxHeight = 100;
-        auto* margin = static_cast<RectOffset*>(AllocateManagedObject(&RectOffset::s_ManagedClass));
-        margin->Ctor();
-        groupMargin = margin;
+        // Every side of groupMargin is written here: the style setter copies the margin of none.
         GUILayoutEntry::Ctor(0, 0, 0, 0, GUIStyle::get_none());
     }
 
@@ -918,10 +924,22 @@ namespace ZelkoEngine
             return *GUILayoutUtility::current;
         }
 
+        // The previous frame's top-level (or windows) group of a cache, emptied and set back to
+        // what a new group holds: nothing but the cache and current refer to it (child groups
+        // are made anew in every Layout event), so reusing it cannot be told from a new one, and
+        // a Layout event allocates nothing, not even the native margin record a new group owns.
+        GUILayoutGroup* RenewedGroup(GUILayoutGroup* previous)
+        {
+            if (previous == nullptr || previous->klass != &GUILayoutGroup::s_ManagedClass)
+                return NewGroup();
+            previous->ResetToNew();
+            return previous;
+        }
+
         // A new top level (with style and options for a window) for the cache and current.
         void StartTree(GUILayoutCache* cache, GUIStyle* style, int32_t windowID, ManagedArray* options)
         {
-            GUILayoutGroup* top = NewGroup();
+            GUILayoutGroup* top = RenewedGroup(cache->topLevel);
             if (style != nullptr)
                 top->set_style(style);
             top->windowID = windowID;
@@ -930,7 +948,7 @@ namespace ZelkoEngine
             cache->topLevel = top;
             cache->layoutGroups->Clear();
             cache->layoutGroups->Push(top);
-            cache->windows = NewGroup();
+            cache->windows = RenewedGroup(cache->windows);
             GUILayoutCache& current = Current();
             current.topLevel = cache->topLevel;
             current.layoutGroups = cache->layoutGroups;
