@@ -956,8 +956,23 @@ namespace ZelkoEngine
         }
     }
 
+    namespace
+    {
+        // The cache SelectCache found last. Caches are never removed from their dictionary, so
+        // the entry stays right while the dictionary is the same; it is forgotten whenever the
+        // dictionaries are made, so a later dictionary at a reused address cannot match it.
+        struct SelectedCache
+        {
+            const GUILayoutCacheDictionary* caches = nullptr;
+            int32_t id = 0;
+            GUILayoutCache* cache = nullptr;
+        };
+        SelectedCache s_LastSelected;
+    }
+
     void GUILayoutUtility::StaticInitialize()
     {
+        s_LastSelected = SelectedCache();
         ownerCaches = NewCacheDictionary();
         windowCaches = NewCacheDictionary();
         current = NewCache();
@@ -969,10 +984,17 @@ namespace ZelkoEngine
         EnsureManagedClassInitialized(&s_ManagedClass);
         GUILayoutCacheDictionary* caches = isWindow ? windowCaches : ownerCaches;
         GUILayoutCache* cache = nullptr;
-        if (!caches->TryGetValue(id, &cache) || cache == nullptr)
+        // A pass selects its owner's cache at its start and again at its end.
+        if (s_LastSelected.caches == caches && s_LastSelected.id == id && caches != nullptr)
+            cache = s_LastSelected.cache;
+        else
         {
-            cache = NewCache();
-            caches->set_Item(id, cache);
+            if (!caches->TryGetValue(id, &cache) || cache == nullptr)
+            {
+                cache = NewCache();
+                caches->set_Item(id, cache);
+            }
+            s_LastSelected = SelectedCache{caches, id, cache};
         }
         current->topLevel = cache->topLevel;
         current->layoutGroups = cache->layoutGroups;
