@@ -375,10 +375,34 @@ struct Layout
             colours[size_t(4 * i + k)] = colour;
         }
     }
+    // A space's quad: no texture, from the pen to advance to its right on the pen's line. Written
+    // vertex by vertex from registers (copying an array of the corners would wait on the stores
+    // that just made it).
+    void SetFlatQuad(int i, float advance)
+    {
+        const Vector3f a = pen;
+        const Vector3f b(pen.x + advance, pen.y, 0);
+        const ColorRGBA32 colour = Top().colour;
+        Vector3f* p = &positions[size_t(4 * i)];
+        p[0] = a;
+        p[1] = b;
+        p[2] = b;
+        p[3] = a;
+        Vector2f* t = &uvs[size_t(4 * i)];
+        t[0] = t[1] = t[2] = t[3] = Vector2f(0, 0);
+        ColorRGBA32* k = &colours[size_t(4 * i)];
+        k[0] = k[1] = k[2] = k[3] = colour;
+    }
     void SetCollapsed(int i)
     {
-        const Vector3f p[4] = {pen, pen, pen, pen};
-        SetQuad(i, p, nullptr);
+        const Vector3f a = pen;
+        const ColorRGBA32 colour = Top().colour;
+        Vector3f* p = &positions[size_t(4 * i)];
+        p[0] = p[1] = p[2] = p[3] = a;
+        Vector2f* t = &uvs[size_t(4 * i)];
+        t[0] = t[1] = t[2] = t[3] = Vector2f(0, 0);
+        ColorRGBA32* k = &colours[size_t(4 * i)];
+        k[0] = k[1] = k[2] = k[3] = colour;
     }
     void AddIndices(int i)
     {
@@ -558,8 +582,7 @@ struct Layout
     {
         const CharacterInfo* info = FindGlyph(' ');
         const float advance = Snap(info != nullptr ? info->advance * core.m_Tracking : 0.0f);
-        const Vector3f p[4] = {pen, Vector3f(pen.x + advance, pen.y, 0), Vector3f(pen.x + advance, pen.y, 0), pen};
-        SetQuad(i, p, nullptr);
+        SetFlatQuad(i, advance);
         advances[size_t(i)] = advance;
         if (spaceRun == 0)
             lastBreak = i - 1;
