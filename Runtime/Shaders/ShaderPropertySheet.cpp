@@ -85,7 +85,12 @@ int ShaderPropertySheet::SetHinted(ShaderPropertyType type, FastPropertyName nam
 {
     if (hint >= m_RangeBegin[type] && hint < m_RangeBegin[type + 1] && m_Names[hint] == name && GetArraySize(hint) == 1)
     {
-        memcpy(m_ValueBuffer.data() + (m_Descriptors[hint] & kValueOffsetMask), value, kElementSize[type]);
+        // Fixed sizes, so that the copy is a move or two rather than a call.
+        unsigned char* to = m_ValueBuffer.data() + (m_Descriptors[hint] & kValueOffsetMask);
+        if (type == kShaderPropVector)
+            memcpy(to, value, sizeof(Vector4f));
+        else
+            memcpy(to, value, sizeof(float));
         return hint;
     }
     return AddOrReplace(type, name, value, kElementSize[type], 1);

@@ -110,6 +110,7 @@ public:
     static Vector4f TexelSizeOf(const Texture* texture);
 
 private:
+    // type: float or vector.
     int SetHinted(ShaderPropertyType type, FastPropertyName name, const float* value, int hint);
     int AddOrReplace(ShaderPropertyType type, FastPropertyName name, const void* value, size_t elementSize, int count);
 

@@ -238,7 +238,10 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
 {
     GUITextureState& s = s_State.GetOrCreate();
     Material* defaultMaterial = EnsureMaterial(s.textureShader, s.textureMaterial, "Hidden/Internal-GUITexture");
-    EnsureMaterial(s.roundedRectShader, s.roundedRectMaterial, "Hidden/Internal-GUIRoundedRect");
+    // Made with the texture material; no draw here binds it, so once made it is not looked up
+    // again at every draw.
+    if (s.roundedRectMaterial == 0)
+        EnsureMaterial(s.roundedRectShader, s.roundedRectMaterial, "Hidden/Internal-GUIRoundedRect");
     if (texture == nullptr)
     {
         ErrorString("DrawGUITexture: texture is null");
