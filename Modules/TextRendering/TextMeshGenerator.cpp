@@ -26,6 +26,33 @@ std::vector<TextMeshGenerator*>& Cache()
     return cache;
 }
 
+// Beside each cached generator, at the same index: the few parts of its key that tell most
+// requests apart (font, text length and three of its characters). The lookup's scan reads these
+// from one array and looks at a generator and its text only when they match, instead of visiting
+// every generator's own memory.
+struct CachedKey
+{
+    int32_t font;
+    int32_t length;
+    uint16_t first, middle, last;
+
+    CachedKey(int32_t fontID, const uint16_t* text, int textLength)
+        : font(fontID), length(textLength), first(textLength > 0 ? text[0] : 0), middle(textLength > 0 ? text[textLength / 2] : 0),
+          last(textLength > 0 ? text[textLength - 1] : 0)
+    {
+    }
+    bool operator==(const CachedKey& o) const
+    {
+        return font == o.font && length == o.length && first == o.first && middle == o.middle && last == o.last;
+    }
+};
+
+std::vector<CachedKey>& CachedKeys()
+{
+    static std::vector<CachedKey> keys;
+    return keys;
+}
+
 // ---- Markup ----
 
 const char* const kTagNames[] = {"b", "i", "color", "size", "material", "quad", "x", "y", "width", "height"};
@@ -995,13 +1022,21 @@ TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, Font* 
     if (alignment == 3 && anchor >= 0 && anchor <= 8)
         alignment = anchor % 3;
     const int32_t fontID = font->GetInstanceID();
-    for (TextMeshGenerator* g : Cache())
+    const CachedKey key(fontID, text, length);
+    const std::vector<CachedKey>& keys = CachedKeys();
+    const std::vector<TextMeshGenerator*>& cache = Cache();
+    for (size_t k = 0; k < keys.size(); ++k)
+    {
+        if (!(keys[k] == key))
+            continue;
+        TextMeshGenerator* g = cache[k];
         if (SameKey(*g, fontID, anchor, alignment, richText, pixelCorrect, colour, fontSize, fontStyle, wrapWidth, tabSize, lineSpacing,
                     pixelsPerPoint, text, length))
         {
             g->lastUsedFrame = CurrentFrameCount();
             return g;
         }
+    }
     if (!font->IsDynamic() && (requestedSize != 0 || requestedStyle != 0))
         WarningString("Font size and style overrides are only supported for dynamic fonts.");
     TextMeshGenerator* g = new TextMeshGenerator();
@@ -1022,6 +1057,7 @@ TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, Font* 
     g->Generate();
     g->lastUsedFrame = CurrentFrameCount();
     Cache().push_back(g);
+    CachedKeys().push_back(key);
     return g;
 }
 
@@ -1034,6 +1070,7 @@ void CollectUnusedTextMeshGenerators()
         {
             delete cache[k];
             cache.erase(cache.begin() + std::ptrdiff_t(k));
+            CachedKeys().erase(CachedKeys().begin() + std::ptrdiff_t(k));
         }
 }
 
@@ -1043,6 +1080,7 @@ void FlushTextMeshGenerators()
     // Taken out first: destroying a mesh may not lead back here, but the list stays consistent if it does.
     std::vector<TextMeshGenerator*> doomed;
     doomed.swap(cache);
+    CachedKeys().clear();
     for (size_t k = doomed.size(); k-- > 0;)
         delete doomed[k];
 }
