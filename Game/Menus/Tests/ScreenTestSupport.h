@@ -3,11 +3,13 @@
 // (registry, sound effects with a recording audio source, progress, once flags, menu state,
 // texts, the loading overlay with its frame animator), a 1024 x 768 screen, GUI skins with
 // plain custom styles, square textures, layout descriptors, and GUI passes driven by scripted
-// events. What the screens drew is read back as the frame's GUI draw list: which style or
-// texture was drawn at which rect (in the coordinates of the group it was drawn in).
+// events. What the screens drew is read back from the recording device: which style (told apart
+// by a background texture of its own) or texture was drawn at which rect, in whole pixels of the
+// screen with the groups' origins included.
 #include <cmath>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "Game/Gameplay/ThemeAssets.h"
@@ -40,6 +42,12 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+// A failed comparison of rects prints them as numbers.
+inline void PrintTo(const Rectf& rect, std::ostream* out)
+{
+    *out << "(" << rect.x << ", " << rect.y << ", " << rect.width << ", " << rect.height << ")";
+}
 
 namespace ScreenTestSupport
 {
@@ -342,6 +350,16 @@ protected:
             if (d.kind == Drawn::kTexture && d.texture == texture && d.rect == rect)
                 return true;
         return false;
+    }
+
+    // Where that texture was drawn, in draw order.
+    static std::vector<Rectf> TextureRects(const std::vector<Drawn>& drawn, int32_t texture)
+    {
+        std::vector<Rectf> rects;
+        for (const Drawn& d : drawn)
+            if (d.kind == Drawn::kTexture && d.texture == texture)
+                rects.push_back(d.rect);
+        return rects;
     }
 
     static size_t CountTexture(const std::vector<Drawn>& drawn, int32_t texture)
