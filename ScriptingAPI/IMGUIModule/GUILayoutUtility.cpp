@@ -272,8 +272,18 @@ namespace ZelkoEngine
         stretchCountX = stretchCountY = 100;
         heightOptionGiven = widthOptionGiven = false;
         childMinWidth = childMaxWidth = childMinHeight = childMaxHeight = 100;
-        // Every side of groupMargin is written here: the style setter copies the margin of none.
-        GUILayoutEntry::Ctor(0, 0, 0, 0, GUIStyle::get_none());
+        // Every side of groupMargin is written here: applying the style copies the margin of none.
+        if (klass != &GUILayoutGroup::s_ManagedClass)
+        {
+            GUILayoutEntry::Ctor(0, 0, 0, 0, GUIStyle::get_none());
+            return;
+        }
+        // A plain group: the entry constructor's steps with the group's own style settings
+        // called directly, which is where the virtual call would lead.
+        minWidth = maxWidth = minHeight = maxHeight = 0;
+        rect = Rect{0, 0, 0, 0};
+        m_Style = GUIStyle::get_none();
+        ApplyStyleSettings(m_Style);
     }
 
     void GUILayoutGroup::Add(GUILayoutEntry* entry) { ManagedListAdd(entries, entry); }
