@@ -20,12 +20,6 @@ namespace
 constexpr int kMaxMaterials = 8;
 constexpr int kMaxCharacters = 16382;
 
-std::vector<TextMeshGenerator*>& Cache()
-{
-    static std::vector<TextMeshGenerator*> cache;
-    return cache;
-}
-
 // Beside each cached generator, at the same index: the few parts of its key that tell most
 // requests apart (font, text length and three of its characters). The lookup's scan reads these
 // from one array and looks at a generator and its text only when they match, instead of visiting
@@ -47,11 +41,20 @@ struct CachedKey
     }
 };
 
-std::vector<CachedKey>& CachedKeys()
+// The generators and, at the same indices, their keys.
+struct GeneratorCache
 {
-    static std::vector<CachedKey> keys;
-    return keys;
+    std::vector<TextMeshGenerator*> generators;
+    std::vector<CachedKey> keys;
+};
+
+GeneratorCache& TheCache()
+{
+    static GeneratorCache cache;
+    return cache;
 }
+std::vector<TextMeshGenerator*>& Cache() { return TheCache().generators; }
+std::vector<CachedKey>& CachedKeys() { return TheCache().keys; }
 
 // ---- Markup ----
 
