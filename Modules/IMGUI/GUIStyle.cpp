@@ -20,7 +20,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/UTF16String.h"
 
@@ -185,10 +184,8 @@ void DrawGeneratorText(const TextMeshGenerator& generator, const Font& font, int
     translation.Get(0, 3) = at.x;
     translation.Get(1, 3) = at.y;
     device.SetViewMatrix(translation);
-    // Every pass of the active subshader.
-    const Shader* shader = material->GetShader();
-    const int passCount = shader != nullptr ? shader->GetActivePassCount() : 0;
-    for (int pass = 0; pass < passCount && material->SetPass(pass) >= 0; ++pass)
+    // Every pass of the active subshader: setting one past the last fails.
+    for (int pass = 0; material->SetPass(pass) >= 0; ++pass)
         DrawMeshWithPass(*mesh);
     device.SetViewMatrix(view);
 }
