@@ -290,10 +290,12 @@ protected:
 
     // ---- running
     // The click sounds and other one-shots played so far.
-    size_t OneShotsOf(ZelkoEngine::AudioClip* clip) const
+    size_t OneShotsOf(ZelkoEngine::AudioClip* clip) const { return OneShotsOf(clip, m_Source); }
+    // The same on a screen's own audio source.
+    static size_t OneShotsOf(ZelkoEngine::AudioClip* clip, ZelkoEngine::AudioSource* source)
     {
         size_t count = 0;
-        for (const ::AudioSource::OneShot& shot : static_cast<::AudioSource*>(m_Source->GetNativePointer())->GetOneShots())
+        for (const ::AudioSource::OneShot& shot : static_cast<::AudioSource*>(source->GetNativePointer())->GetOneShots())
             count += shot.clip == IdOf(clip) ? 1 : 0;
         return count;
     }
