@@ -187,9 +187,9 @@ void ClipMenuScreen::PlayClick()
     Needed(GetComponent<ZelkoEngine::AudioSource>())->PlayOneShot(clickClip, 1.0f);
 }
 
-namespace
+namespace ScreenNavigation
 {
-[[noreturn]] void RefuseReset()
+void RefuseReset()
 {
     RaiseManagedExceptionByName("System", "NotSupportedException", "Specified method is not supported.");
 }
@@ -203,6 +203,8 @@ bool LoadStep(int32_t& state, ManagedObject*& current, ManagedString* target)
     return false;
 }
 }
+
+using namespace ScreenNavigation;
 
 bool ButtonLoadCoroutine::MoveNext()
 {

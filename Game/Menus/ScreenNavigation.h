@@ -111,6 +111,14 @@ struct ClipMenuScreen : ZelkoEngine::MonoBehaviour
     ZELKO_MANAGED_CLASS();
 };
 
+namespace ScreenNavigation
+{
+// A navigation's reset: NotSupportedException.
+[[noreturn]] void RefuseReset();
+// The last step every navigation shares: finished, and the target loaded (or the game quit).
+bool LoadStep(int32_t& state, ManagedObject*& current, ManagedString* target);
+}
+
 // Form A's two-state coroutine.
 struct ButtonLoadCoroutine : ManagedObject
 {
