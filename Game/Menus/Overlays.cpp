@@ -1,5 +1,8 @@
 #include "Game/Menus/Overlays.h"
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/MatchController.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Tween/Tween.h"
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/LoadingOverlay.h"
@@ -12,6 +15,8 @@
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/SoundEffects.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
@@ -110,4 +115,243 @@ ZELKO_BEGIN_MANAGED_CLASS(ExitZonePopup, GAME_ASSEMBLY, "", "ExitZonePopup", Men
     ZELKO_METHOD(SetVisible, kManagedMethodPublic)
     ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
     ZELKO_METHOD(SetFocus, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+namespace
+{
+constexpr int32_t kFitted = 2;
+
+// A copy of the descriptor sized relative to its parent, keeping its margins, anchors and offsets.
+GuiRectSpec* RelativeCopy(GuiRectSpec* spec, float width, float height)
+{
+    auto* copy = static_cast<GuiRectSpec*>(AllocateManagedObject(&GuiRectSpec::s_ManagedClass));
+    copy->margins = Needed(spec)->margins;
+    copy->pivot = spec->pivot;
+    copy->anchor = spec->anchor;
+    copy->offsetX = spec->offsetX;
+    copy->offsetY = spec->offsetY;
+    copy->width = width;
+    copy->height = height;
+    copy->widthMode = 1;
+    copy->heightMode = 1;
+    return copy;
+}
+
+bool MatchPaused(MatchController* match)
+{
+    return ZelkoEngine::Object::op_Implicit(match) && match->runState != 0;
+}
+}
+
+void BannerDropScreen::Ctor()
+{
+    inUse = NewSet(kSlotCount);
+}
+
+void BannerDropScreen::ApplyLayout()
+{
+    ScreenLayout::ApplyInline(this, kSlotCount);
+}
+
+void BannerDropScreen::ShowBanner(float duration)
+{
+    GuiRectSpec* banner = inUse != nullptr ? inUse->At<GuiRectSpec*>(kBanner) : nullptr;
+    const float from = banner == nullptr ? -kDefaultDrop : -banner->height;
+    const float to = banner == nullptr ? 0.0f : banner->offsetY;
+    Tween::ValueTo(get_gameObject(), Tween::Hash({{TweenKeys::From, from},
+                                                  {TweenKeys::To, to},
+                                                  {TweenKeys::Time, duration},
+                                                  {TweenKeys::OnUpdate, "SetBannerY"},
+                                                  {TweenKeys::Easing, kDropEasing}}));
+    bannerY = from;
+    shown = true;
+}
+
+void BannerDropScreen::OnGUI()
+{
+    ApplyLayout();
+    if (!Filled(inUse))
+        return;
+    GUI::set_depth(10);
+    const Rect screen = GuiLayoutHelper::ScreenRect(Slot(inUse, kScreen));
+    GUI::PushGroup(screen);
+    GuiRectSpec* cover = Slot(inUse, kCover);
+    Rect placed = GuiLayoutHelper::LayoutRect(cover, screen);
+    // A cover that leaves part of the screen open is stretched past it.
+    if (placed.m_Height < float(ZelkoEngine::Screen::get_height()))
+        placed = GuiLayoutHelper::LayoutRect(RelativeCopy(cover, 2.0f, 1.0f), screen);
+    else if (placed.m_Width < float(ZelkoEngine::Screen::get_width()))
+        placed = GuiLayoutHelper::LayoutRect(RelativeCopy(cover, 1.25f, 2.0f), screen);
+    GUI::DrawTexture(placed, coverTexture, kFitted);
+    if (shown)
+    {
+        Rect banner = Place(inUse, kBanner, screen);
+        banner.m_YMin = bannerY;
+        GUI::DrawTexture(banner, bannerTexture, kFitted);
+    }
+    GUI::PopGroup();
+}
+
+void RandomThemeScreen::Start()
+{
+    registry = FindRegistry();
+    themeAssets = ComponentOf<ThemeAssets>(Needed(registry)->GetThemeObject());
+    sets = ScreenLayoutSets::Collect(this, &RandomThemeLayoutSet::s_ManagedClass);
+    const int32_t themes = Needed(themeAssets)->GetEntryCount();
+    int32_t theme = 0;
+    if (themes > 0)
+    {
+        theme = ZelkoEngine::Random::Range(0, themes);
+        pictureTexture = Needed(themeAssets->GetEntryById(theme))->Texture3;
+    }
+    if (prefabs == nullptr || prefabs->length == 0)
+        return; // nothing to spawn
+    ZelkoEngine::GameObject* prefab = prefabs->At<ZelkoEngine::GameObject*>(ZelkoEngine::Random::Range(0, prefabs->length));
+    ZelkoEngine::Transform* at = get_transform();
+    auto* popup = static_cast<ZelkoEngine::GameObject*>(ZelkoEngine::Object::Instantiate(Needed(prefab), at->get_position(), at->get_rotation()));
+    Needed(ComponentOf<HintPopup>(popup))->SetStyle(theme);
+}
+
+void RandomThemeScreen::OnGUI()
+{
+    if (sets == nullptr || sets->Apply() == nullptr)
+        return;
+    GUI::set_depth(5);
+    const Rect screen = GuiLayoutHelper::ScreenRect(sets->Slot(kScreen));
+    GUI::PushGroup(screen);
+    GUI::DrawTexture(GuiLayoutHelper::LayoutRect(sets->Slot(kPicture), screen), pictureTexture, kFitted);
+    GUI::PopGroup();
+}
+
+void PointsLabelScreen::Ctor()
+{
+    inUse = NewSet(kSlotCount);
+}
+
+void PointsLabelScreen::Start()
+{
+    registry = FindRegistry();
+    ZelkoEngine::GameObject* matchObject = Needed(registry)->GetMatchObject();
+    match = ZelkoEngine::Object::op_Implicit(matchObject) ? matchObject->GetComponent<MatchController>() : nullptr;
+    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
+    texts = Needed(ComponentOf<LocalizedTexts>(registry->GetTextsObject()))->GetTable();
+}
+
+void PointsLabelScreen::ApplyLayout()
+{
+    ScreenLayout::ApplyInline(this, kSlotCount);
+}
+
+void PointsLabelScreen::OnGUI()
+{
+    ApplyLayout();
+    if (!Filled(inUse))
+        return;
+    const Rect screen = GuiLayoutHelper::ScreenRect(Slot(inUse, kScreen));
+    GUI::PushGroup(screen);
+    if (!MatchPaused(match) && Needed(menuState)->GetMode() == 0)
+    {
+        GUI::Box(Whole(screen), Empty(), Style(1));
+        GUI::Label(Place(inUse, kLabel, screen), Concat({Text(texts, 27), Number(points)}), Style(3));
+    }
+    GUI::PopGroup();
+}
+
+void AnimatedOverlayScreen::Ctor()
+{
+    inUse = NewSet(kSlotCount);
+}
+
+void AnimatedOverlayScreen::ApplyLayout()
+{
+    ScreenLayout::ApplyInline(this, kSlotCount);
+}
+
+void AnimatedOverlayScreen::SetShown(bool show)
+{
+    shown = show;
+    Needed(GetComponent<FrameAnimator>())->SetPlaying(show);
+}
+
+void AnimatedOverlayScreen::OnGUI()
+{
+    ApplyLayout();
+    if (!shown || !Filled(inUse))
+        return;
+    GUI::set_depth(-1);
+    const Rect screen = GuiLayoutHelper::ScreenRect(Slot(inUse, kScreen));
+    GUI::PushGroup(screen);
+    currentFrame = Needed(GetComponent<FrameAnimator>())->GetCurrentTexture();
+    GUI::DrawTexture(Place(inUse, kImage, screen), currentFrame);
+    GUI::PopGroup();
+}
+
+#define ZELKO_OVERLAY_SKINS()                                                                                        \
+    ZELKO_FIELD(skin0, kManagedFieldPublic)                                                                          \
+    ZELKO_FIELD(skin1, kManagedFieldPublic)                                                                          \
+    ZELKO_FIELD(skin2, kManagedFieldPublic)                                                                          \
+    ZELKO_FIELD(skin3, kManagedFieldPublic)
+
+#define ZELKO_OVERLAY_LAYOUTS()                                                                                      \
+    ZELKO_FIELD(layout0, kManagedFieldPublic)                                                                        \
+    ZELKO_FIELD(layout1, kManagedFieldPublic)                                                                        \
+    ZELKO_FIELD(layout2, kManagedFieldPublic)                                                                        \
+    ZELKO_FIELD(layout3, kManagedFieldPublic)                                                                        \
+    ZELKO_FIELD(inUse, kManagedFieldPrivate)
+
+ZELKO_BEGIN_MANAGED_CLASS(BannerDropScreen, GAME_ASSEMBLY, "", "BannerDropScreen", ZelkoEngine::MonoBehaviour)
+    ZELKO_OVERLAY_SKINS()
+    ZELKO_FIELD(coverTexture, kManagedFieldPublic)
+    ZELKO_FIELD(bannerTexture, kManagedFieldPublic)
+    ZELKO_OVERLAY_LAYOUTS()
+    ZELKO_FIELD(bannerY, kManagedFieldPrivate)
+    ZELKO_FIELD(shown, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
+    ZELKO_METHOD(ShowBanner, kManagedMethodPublic)
+    ZELKO_METHOD(SetBannerY, kManagedMethodPublic)
+    ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(RandomThemeLayoutSet, GAME_ASSEMBLY, "", "RandomThemeLayoutSet", ScreenLayoutSet)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(RandomThemeScreen, GAME_ASSEMBLY, "", "RandomThemeScreen", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(prefabs, kManagedFieldPublic)
+    ZELKO_FIELD(sets, kManagedFieldPrivate)
+    ZELKO_FIELD(pictureTexture, kManagedFieldPublic)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(themeAssets, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(PointsLabelScreen, GAME_ASSEMBLY, "", "PointsLabelScreen", ZelkoEngine::MonoBehaviour)
+    ZELKO_OVERLAY_SKINS()
+    ZELKO_OVERLAY_LAYOUTS()
+    ZELKO_FIELD(points, kManagedFieldPrivate)
+    ZELKO_FIELD(match, kManagedFieldPrivate)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(menuState, kManagedFieldPrivate)
+    ZELKO_FIELD(texts, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
+    ZELKO_METHOD(SetPoints, kManagedMethodPublic)
+    ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(AnimatedOverlayScreen, GAME_ASSEMBLY, "", "AnimatedOverlayScreen", ZelkoEngine::MonoBehaviour)
+    ZELKO_OVERLAY_SKINS()
+    ZELKO_FIELD(currentFrame, kManagedFieldPrivate)
+    ZELKO_OVERLAY_LAYOUTS()
+    ZELKO_FIELD(shown, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
+    ZELKO_METHOD(SetShown, kManagedMethodPublic)
+    ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
