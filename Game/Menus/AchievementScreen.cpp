@@ -10,7 +10,7 @@
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
-using namespace ScreenLayout;
+using namespace ScreenSlots;
 using ZelkoEngine::GUI;
 using Rect = ZelkoEngine::Rect;
 

@@ -33,6 +33,5 @@ struct AchievementViewer : ZelkoEngine::MonoBehaviour
     void Next();
     ZELKO_MANAGED_CLASS();
 };
-// The names the achievement notices and the pager know the viewer by.
+// The name the achievement notices know the viewer by.
 using AchievementScreen = AchievementViewer;
-using TextPagesScreen = AchievementViewer;

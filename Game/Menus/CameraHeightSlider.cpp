@@ -19,36 +19,36 @@ void CameraSliderBase::Ctor()
 {
     topValue = kTopValue;
     bottomValue = kBottomValue;
-    inUse = ScreenLayout::NewSet(kSlotCount);
+    inUse = ScreenSlots::NewSet(kSlotCount);
 }
 
 void CameraSliderBase::ApplyLayout()
 {
-    ScreenLayout::ApplyInline(this, kSlotCount);
+    ScreenSlots::ApplyInline(this, kSlotCount);
 }
 
 void CameraSliderBase::CopyLayoutToClasses()
 {
-    ScreenLayout::CopyInline(this);
+    ScreenSlots::CopyInline(this);
 }
 
 void CameraSliderBase::Draw(bool contents, bool clampFirst)
 {
     ApplyLayout();
-    if (!ScreenLayout::Filled(inUse))
+    if (!ScreenSlots::Filled(inUse))
         return; // a scene that gave the slider no layout for this class
-    const Rect screen = GuiLayoutHelper::ScreenRect(ScreenLayout::Slot(inUse, kScreen));
+    const Rect screen = GuiLayoutHelper::ScreenRect(ScreenSlots::Slot(inUse, kScreen));
     GUI::PushGroup(screen);
     if (contents)
     {
-        GUI::Box(Rect{0, 0, screen.m_Width, screen.m_Height}, ScreenLayout::Empty(), Needed(GUI::get_skin())->get_box());
-        GUI::Label(GuiLayoutHelper::LayoutRect(ScreenLayout::Slot(inUse, kUpperLabel), screen),
-                   NameText(GameNames::CameraSliderUpperText), ScreenLayout::Style(3));
-        GUI::Label(GuiLayoutHelper::LayoutRect(ScreenLayout::Slot(inUse, kLowerLabel), screen),
-                   NameText(GameNames::CameraSliderLowerText), ScreenLayout::Style(3));
+        GUI::Box(Rect{0, 0, screen.m_Width, screen.m_Height}, ScreenSlots::Empty(), Needed(GUI::get_skin())->get_box());
+        GUI::Label(GuiLayoutHelper::LayoutRect(ScreenSlots::Slot(inUse, kUpperLabel), screen),
+                   NameText(GameNames::CameraSliderUpperText), ScreenSlots::Style(3));
+        GUI::Label(GuiLayoutHelper::LayoutRect(ScreenSlots::Slot(inUse, kLowerLabel), screen),
+                   NameText(GameNames::CameraSliderLowerText), ScreenSlots::Style(3));
         if (clampFirst && value > bottomValue)
             value = bottomValue;
-        value = GUI::VerticalSlider(GuiLayoutHelper::LayoutRect(ScreenLayout::Slot(inUse, kSlider), screen), value, topValue,
+        value = GUI::VerticalSlider(GuiLayoutHelper::LayoutRect(ScreenSlots::Slot(inUse, kSlider), screen), value, topValue,
                                     bottomValue);
     }
     GUI::PopGroup();

@@ -16,7 +16,7 @@ struct SettingsRecord;
 // What both sliders hold and draw.
 struct CameraSliderBase : ZelkoEngine::MonoBehaviour
 {
-    using Layout = ScreenLayout::Layout;
+    using Layout = ScreenSlots::Layout;
     enum Slot { kScreen, kUpperLabel, kLowerLabel, kSlider, kSlotCount };
     static constexpr float kTopValue = -8.0f;
     static constexpr float kBottomValue = 16.0f;

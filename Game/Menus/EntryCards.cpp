@@ -18,7 +18,7 @@
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
-using namespace ScreenLayout;
+using namespace ScreenSlots;
 using ZelkoEngine::GUI;
 using Rect = ZelkoEngine::Rect;
 
@@ -86,7 +86,7 @@ void WorldEntryCard::ReloadEntries()
 
 void WorldEntryCard::ApplyLayout()
 {
-    ScreenLayout::ApplyInline(this, kSlotCount);
+    ScreenSlots::ApplyInline(this, kSlotCount);
 }
 
 void WorldEntryCard::CopyLayoutToClasses()
@@ -99,7 +99,7 @@ void WorldEntryCard::OnGUI()
     ApplyLayout();
     if (!Filled(inUse))
         return;
-    const Rect screen = GuiLayoutHelper::ScreenRect(ScreenLayout::Slot(inUse, kScreen));
+    const Rect screen = GuiLayoutHelper::ScreenRect(ScreenSlots::Slot(inUse, kScreen));
     GUI::PushGroup(screen);
     if (visible)
     {
@@ -172,7 +172,7 @@ int32_t LevelItemCard::WorldOfActiveScene()
 
 void LevelItemCard::ApplyLayout()
 {
-    ScreenLayout::ApplyInline(this, kSlotCount);
+    ScreenSlots::ApplyInline(this, kSlotCount);
 }
 
 void LevelItemCard::CopyLayoutToClasses()
@@ -185,7 +185,7 @@ void LevelItemCard::OnGUI()
     ApplyLayout();
     if (!Filled(inUse))
         return;
-    const Rect screen = GuiLayoutHelper::ScreenRect(ScreenLayout::Slot(inUse, kScreen));
+    const Rect screen = GuiLayoutHelper::ScreenRect(ScreenSlots::Slot(inUse, kScreen));
     GUI::PushGroup(screen);
     if (visible)
     {

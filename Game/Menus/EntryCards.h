@@ -22,7 +22,7 @@ struct WorldThemeTable;
 struct WorldEntryCard : MenuScreen
 {
     using Texture = ZelkoEngine::Texture;
-    using Layout = ScreenLayout::Layout;
+    using Layout = ScreenSlots::Layout;
     enum Slot { kScreen, kPicture, kTitle, kStatus, kEnter, kHomeButton, kHomeIcon, kSlotCount };
     static constexpr int32_t kSpecialTheme = 8;
 
@@ -67,7 +67,7 @@ using WorldSelectScreen = WorldEntryCard;
 struct LevelItemCard : MenuScreen
 {
     using Texture = ZelkoEngine::Texture;
-    using Layout = ScreenLayout::Layout;
+    using Layout = ScreenSlots::Layout;
     enum Slot { kScreen, kBackdrop, kTitle, kIconGroup, kIcon, kCount, kStatus, kPlay, kUnused, kSlotCount };
 
     ZelkoEngine::GUISkin* skin0;

@@ -22,7 +22,7 @@
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
-using namespace ScreenLayout;
+using namespace ScreenSlots;
 using ZelkoEngine::GUI;
 using Rect = ZelkoEngine::Rect;
 
@@ -38,9 +38,25 @@ LevelRecord* EntryOf(WorldRecord* world, int32_t level)
     return world->Levels->At<LevelRecord*>(level - 1);
 }
 
+// The world number of the active scene ("World-2" gives 2); 0 when the name has no decimal part
+// after its first dash, as in the title menu that also carries a level card.
 int32_t WorldOfActiveScene()
 {
-    return SaveManager::WorldOfScene(ZelkoEngine::Application::get_activeSceneName());
+    ManagedString* name = ZelkoEngine::Application::get_activeSceneName();
+    if (name == nullptr)
+        return 0;
+    int32_t i = 0;
+    while (i < name->length && name->chars[i] != u'-')
+        ++i;
+    int32_t world = 0;
+    int32_t digits = 0;
+    for (++i; i < name->length && name->chars[i] != u'-'; ++i, ++digits)
+    {
+        if (name->chars[i] < u'0' || name->chars[i] > u'9' || world > SaveManager::WorldCount)
+            return 0;
+        world = world * 10 + (name->chars[i] - u'0');
+    }
+    return digits == 0 || world > SaveManager::WorldCount ? 0 : world;
 }
 
 // An integer the marker answers by method name (the markers belong to the level props); false
@@ -140,7 +156,8 @@ void LevelSelectScreen::EnsureWorld()
 
 void LevelSelectScreen::LoadWorld()
 {
-    world = Needed(progress)->GetWorld(WorldOfActiveScene());
+    const int32_t number = WorldOfActiveScene();
+    world = number >= 1 ? Needed(progress)->GetWorld(number) : nullptr;
 }
 
 void LevelSelectScreen::SyncPrices()
@@ -148,8 +165,8 @@ void LevelSelectScreen::SyncPrices()
     LevelRecord* last = EntryOf(world, SaveManager::LevelsPerWorld);
     if (last != nullptr && last->Spare != 0)
         return; // priced on an earlier visit
-    if (!ZelkoEngine::Object::op_Implicit(markerParent))
-        return;
+    if (world == nullptr || !ZelkoEngine::Object::op_Implicit(markerParent))
+        return; // no world (a scene without a world number) or no markers: nothing to price
     ZelkoEngine::Transform* parent = markerParent->get_transform();
     const int32_t count = parent->get_childCount();
     for (int32_t i = 0; i < count; ++i)
@@ -211,7 +228,7 @@ bool LevelSelectScreen::AllLevelsWon()
 
 void LevelSelectScreen::ApplyLayout()
 {
-    ScreenLayout::ApplyInline(this, kSlotCount);
+    ScreenSlots::ApplyInline(this, kSlotCount);
 }
 
 void LevelSelectScreen::CopyLayoutToClasses()
@@ -224,7 +241,7 @@ void LevelSelectScreen::OnGUI()
     ApplyLayout();
     if (!Filled(inUse))
         return;
-    const Rect screen = GuiLayoutHelper::ScreenRect(ScreenLayout::Slot(inUse, kScreen));
+    const Rect screen = GuiLayoutHelper::ScreenRect(ScreenSlots::Slot(inUse, kScreen));
     GUI::PushGroup(screen);
     if (visible)
     {

@@ -24,7 +24,7 @@ struct WorldRecord;
 struct LevelSelectScreen : MenuScreen
 {
     using Texture = ZelkoEngine::Texture;
-    using Layout = ScreenLayout::Layout;
+    using Layout = ScreenSlots::Layout;
     enum Slot
     {
         kScreen,

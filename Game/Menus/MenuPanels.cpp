@@ -15,7 +15,7 @@
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
-using namespace ScreenLayout;
+using namespace ScreenSlots;
 using ZelkoEngine::GUI;
 using Rect = ZelkoEngine::Rect;
 
@@ -116,7 +116,7 @@ void FixedTextPanel::Start()
 
 void FixedTextPanel::Draw(int32_t textNumber)
 {
-    ScreenLayout::ApplyInline(this, kSlotCount);
+    ScreenSlots::ApplyInline(this, kSlotCount);
     if (!Filled(inUse))
         return;
     GUI::set_depth(10);

@@ -19,7 +19,7 @@ struct ChoiceGridScreen : ClipMenuScreen
     enum Slots { kScreen, kGroupA, kGroupB, kA1, kA2, kA3, kB1, kB2, kB3, kBack, kSlotCount };
 
     ZelkoEngine::GUISkin* skin;
-    ScreenLayout::Layout* layout; // ten descriptors, in Slots order
+    ScreenSlots::Layout* layout; // ten descriptors, in Slots order
 
     void Update() {}
     void OnGUI();
@@ -53,7 +53,7 @@ struct HubButtonScreen : MenuScreen
 // Both fixed-text panels; the text number is the panel's own.
 struct FixedTextPanel : ZelkoEngine::MonoBehaviour
 {
-    using Layout = ScreenLayout::Layout;
+    using Layout = ScreenSlots::Layout;
     enum Slots { kScreen, kLabel, kSlotCount };
 
     ZelkoEngine::GUISkin* skin0;

@@ -23,7 +23,7 @@
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
-using namespace ScreenLayout;
+using namespace ScreenSlots;
 using ZelkoEngine::GUI;
 using Rect = ZelkoEngine::Rect;
 
@@ -61,7 +61,7 @@ void ExitZonePopup::SetVisible(bool show)
 
 void ExitZonePopup::ApplyLayout()
 {
-    ScreenLayout::ApplyInline(this, kSlotCount);
+    ScreenSlots::ApplyInline(this, kSlotCount);
 }
 
 void ExitZonePopup::OnGUI()
@@ -70,7 +70,7 @@ void ExitZonePopup::OnGUI()
     if (!Filled(inUse))
         return;
     GUI::set_depth(0);
-    const Rect screen = GuiLayoutHelper::ScreenRect(ScreenLayout::Slot(inUse, kScreen));
+    const Rect screen = GuiLayoutHelper::ScreenRect(ScreenSlots::Slot(inUse, kScreen));
     GUI::PushGroup(screen);
     if (visible)
     {
@@ -150,7 +150,7 @@ void BannerDropScreen::Ctor()
 
 void BannerDropScreen::ApplyLayout()
 {
-    ScreenLayout::ApplyInline(this, kSlotCount);
+    ScreenSlots::ApplyInline(this, kSlotCount);
 }
 
 void BannerDropScreen::ShowBanner(float duration)
@@ -239,7 +239,7 @@ void PointsLabelScreen::Start()
 
 void PointsLabelScreen::ApplyLayout()
 {
-    ScreenLayout::ApplyInline(this, kSlotCount);
+    ScreenSlots::ApplyInline(this, kSlotCount);
 }
 
 void PointsLabelScreen::OnGUI()
@@ -264,7 +264,7 @@ void AnimatedOverlayScreen::Ctor()
 
 void AnimatedOverlayScreen::ApplyLayout()
 {
-    ScreenLayout::ApplyInline(this, kSlotCount);
+    ScreenSlots::ApplyInline(this, kSlotCount);
 }
 
 void AnimatedOverlayScreen::SetShown(bool show)

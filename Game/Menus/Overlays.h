@@ -21,7 +21,7 @@ struct TextTable;
 struct ExitZonePopup : MenuScreen
 {
     using Texture = ZelkoEngine::Texture;
-    using Layout = ScreenLayout::Layout;
+    using Layout = ScreenSlots::Layout;
     enum Slot { kScreen, kBox, kTitle, kPicture, kContinue, kSlotCount };
 
     ZelkoEngine::GUISkin* skin0;
@@ -56,7 +56,7 @@ using FocusScreen = ExitZonePopup;
 struct BannerDropScreen : ZelkoEngine::MonoBehaviour
 {
     using Texture = ZelkoEngine::Texture;
-    using Layout = ScreenLayout::Layout;
+    using Layout = ScreenSlots::Layout;
     enum Slots { kScreen, kCover, kBanner, kSlotCount };
     static constexpr float kDefaultDrop = 200.0f;
     static constexpr int32_t kDropEasing = 24;
@@ -107,7 +107,7 @@ struct RandomThemeScreen : ZelkoEngine::MonoBehaviour
 
 struct PointsLabelScreen : ZelkoEngine::MonoBehaviour
 {
-    using Layout = ScreenLayout::Layout;
+    using Layout = ScreenSlots::Layout;
     enum Slots { kScreen, kLabel, kSlotCount };
 
     ZelkoEngine::GUISkin* skin0;
@@ -136,7 +136,7 @@ struct PointsLabelScreen : ZelkoEngine::MonoBehaviour
 
 struct AnimatedOverlayScreen : ZelkoEngine::MonoBehaviour
 {
-    using Layout = ScreenLayout::Layout;
+    using Layout = ScreenSlots::Layout;
     enum Slots { kScreen, kImage, kSlotCount };
 
     ZelkoEngine::GUISkin* skin0;

@@ -17,7 +17,7 @@
 
 using namespace ScriptSupport;
 
-namespace ScreenLayout
+namespace ScreenSlots
 {
 GuiRectSpec* Slot(Layout* layout, int32_t slot)
 {
@@ -153,7 +153,7 @@ ScreenLayoutSet* ScreenLayoutSets::Apply()
 
 GuiRectSpec* ScreenLayoutSets::Slot(int32_t slot)
 {
-    return ScreenLayout::Slot(Needed(current)->descriptors, slot);
+    return ScreenSlots::Slot(Needed(current)->descriptors, slot);
 }
 
 System::Collections::IEnumerator* MenuScreen::LoadSceneAfterClick(ManagedString* target)

@@ -18,7 +18,7 @@ struct GuiRectSpec;
 struct LoadingOverlay;
 struct SoundEffects;
 
-namespace ScreenLayout
+namespace ScreenSlots
 {
 using Layout = ManagedArrayOf<GuiRectSpec*>;
 // Descriptor slot of a set; a missing set raises NullReferenceException, a slot past it
@@ -64,7 +64,7 @@ struct ScreenLayoutSet : ZelkoEngine::MonoBehaviour
 {
     int32_t deviceClass; // 0 to 3; other values are skipped
     ZelkoEngine::GUISkin* skin;
-    ScreenLayout::Layout* descriptors;
+    ScreenSlots::Layout* descriptors;
     ManagedArrayOf<ZelkoEngine::Texture*>* textures;
     ZELKO_MANAGED_CLASS();
 };
@@ -154,7 +154,7 @@ struct PlainLoadCoroutine : ManagedObject
 };
 
 struct TextTable;
-namespace ScreenLayout
+namespace ScreenSlots
 {
 // Text n of the table, counted from 1 as the screens name them.
 ManagedString* Text(TextTable* table, int32_t n);
@@ -164,7 +164,7 @@ ZelkoEngine::Rect Place(Layout* layout, int32_t slot, ZelkoEngine::Rect parent);
 ZelkoEngine::Rect Whole(ZelkoEngine::Rect group);
 }
 
-namespace ScreenLayout
+namespace ScreenSlots
 {
 ZelkoEngine::GameObject* FindObject(const char* name);
 // The T of the object of that name; null when the scene has no such object or it no T.

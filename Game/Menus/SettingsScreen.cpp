@@ -16,7 +16,7 @@
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
-using namespace ScreenLayout;
+using namespace ScreenSlots;
 using ZelkoEngine::GUI;
 using Rect = ZelkoEngine::Rect;
 using System::StringOperations;
@@ -86,7 +86,7 @@ void SettingsScreen::ApplyLayout()
 {
     ZelkoEngine::GUISkin* const skins[3] = {skin0, skin1, skin2};
     Layout* const layouts[3] = {layout0, layout1, layout2};
-    ScreenLayout::Apply(skins, layouts, 3, true, inUse, kSlotCount);
+    ScreenSlots::Apply(skins, layouts, 3, true, inUse, kSlotCount);
 }
 
 void SettingsScreen::ApplyCode()

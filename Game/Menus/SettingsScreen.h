@@ -18,7 +18,7 @@ struct TextTable;
 
 struct SettingsScreen : ClipMenuScreen
 {
-    using Layout = ScreenLayout::Layout;
+    using Layout = ScreenSlots::Layout;
     enum Slots { kScreen, kField, kSubmit, kStatus, kBack, kSlotCount };
     static constexpr int32_t kMaxCodeLength = 25;
 

@@ -92,6 +92,7 @@ ZELKO_BEGIN_MANAGED_CLASS(SessionState, GAME_ASSEMBLY, "", "SessionState", Zelko
     ZELKO_METHOD(GetPendingResult, kManagedMethodPublic)
     ZELKO_METHOD(GetRequestStatus, kManagedMethodPublic)
     ZELKO_METHOD(TryStartRequest, kManagedMethodPublic)
+    ZELKO_METHOD(RequestEntry, kManagedMethodPublic)
     ZELKO_METHOD(GetPendingEntries, kManagedMethodPublic)
     ZELKO_METHOD(GetPendingTextSlots, kManagedMethodPublic)
     ZELKO_METHOD(GetPendingItem, kManagedMethodPublic)

@@ -43,6 +43,8 @@ struct SessionState : ZelkoEngine::MonoBehaviour
     int32_t GetRequestStatus() { return requestStatus; }
     // Nothing here can start a request.
     bool TryStartRequest() { return false; }
+    // Nothing here grants a named entry: every request is refused.
+    bool RequestEntry(ManagedString*) { return false; }
     System::Collections::Generic::ObjectList* GetPendingEntries() { return pendingEntries; }
     TextSlotsRecord* GetPendingTextSlots() { return pendingTextSlots; }
     ManagedObject* GetPendingItem() { return pendingItem; }

@@ -8,13 +8,15 @@
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Transform/Transform.h"
 
 RTTI Camera::s_TypeRecord;
 
 Camera::Camera(MemLabelId label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_NormalizedViewPortRect(0, 0, 1, 1), m_NearClip(0.3f), m_FarClip(1000.0f),
-      m_CullingMask(0xFFFFFFFFu), m_RenderFlags(0)
+    : Behaviour(label, mode), m_NormalizedViewPortRect(0, 0, 1, 1), m_NearClip(0.3f), m_FarClip(1000.0f), m_FieldOfView(60.0f),
+      m_Orthographic(0), m_OrthographicSize(5.0f), m_CullingMask(0xFFFFFFFFu), m_RenderFlags(0), m_ImplicitProjectionMatrix(true)
 {
+    m_ProjectionMatrix.SetIdentity();
 }
 
 void Camera::Reset()
@@ -23,6 +25,9 @@ void Camera::Reset()
     m_NormalizedViewPortRect = Rectf(0, 0, 1, 1);
     m_NearClip = 0.3f;
     m_FarClip = 1000.0f;
+    m_FieldOfView = 60.0f;
+    m_Orthographic = 0;
+    m_OrthographicSize = 5.0f;
     m_CullingMask = 0xFFFFFFFFu;
 }
 
@@ -33,6 +38,10 @@ void Camera::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
     transfer.Transfer(m_NearClip, "near clip plane");
     transfer.Transfer(m_FarClip, "far clip plane");
+    transfer.Transfer(m_FieldOfView, "field of view");
+    transfer.Transfer(m_Orthographic, "orthographic");
+    transfer.Align();
+    transfer.Transfer(m_OrthographicSize, "orthographic size");
     transfer.Transfer(m_CullingMask, "m_CullingMask");
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(Camera)
@@ -52,6 +61,83 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& p) const
     if (r.width == 0.0f || r.height == 0.0f)
         return Vector3f(0, 0, p.z);
     return Vector3f((p.x - r.x) / r.width, (p.y - r.y) / r.height, p.z);
+}
+
+namespace
+{
+Vector3f NormalizedOr(const Vector3f& v, const Vector3f& fallback)
+{
+    const float length = Magnitude(v);
+    return length > 1e-20f ? v / length : fallback;
+}
+}
+
+float Camera::GetAspect() const
+{
+    const Rectf r = GetScreenViewportRect();
+    return r.width > 0.0f && r.height > 0.0f ? r.width / r.height : 1.0f;
+}
+
+Matrix4x4f Camera::GetProjectionMatrix() const
+{
+    if (!m_ImplicitProjectionMatrix)
+        return m_ProjectionMatrix;
+    Matrix4x4f projection;
+    const float aspect = GetAspect();
+    if (m_Orthographic != 0)
+    {
+        const float halfWidth = m_OrthographicSize * aspect;
+        projection.SetOrtho(-halfWidth, halfWidth, -m_OrthographicSize, m_OrthographicSize, m_NearClip, m_FarClip);
+    }
+    else
+        projection.SetPerspective(m_FieldOfView, aspect, m_NearClip, m_FarClip);
+    return projection;
+}
+
+void Camera::SetProjectionMatrix(const Matrix4x4f& projection)
+{
+    m_ProjectionMatrix = projection;
+    m_ImplicitProjectionMatrix = false;
+}
+
+Matrix4x4f Camera::GetWorldToCameraMatrix() const
+{
+    Matrix4x4f view;
+    view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    Matrix4x4f worldToLocal;
+    worldToLocal.SetIdentity();
+    if (GetGameObjectPtr() != nullptr && GetGameObject().GetTransformPtr() != nullptr)
+        worldToLocal = GetGameObject().GetTransformPtr()->GetWorldToLocalMatrixNoScale();
+    view *= worldToLocal;
+    return view;
+}
+
+Matrix4x4f Camera::GetCameraToWorldMatrix() const
+{
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f::Invert(GetWorldToCameraMatrix(), cameraToWorld);
+    return cameraToWorld;
+}
+
+Ray Camera::ScreenPointToRay(const Vector2f& screenPoint) const
+{
+    const Vector3f viewport = ScreenToViewportPoint(Vector3f(screenPoint.x, screenPoint.y, 0.0f));
+    const float x = viewport.x * 2.0f - 1.0f;
+    const float y = viewport.y * 2.0f - 1.0f;
+    Matrix4x4f worldToClip = GetProjectionMatrix();
+    worldToClip *= GetWorldToCameraMatrix();
+    Matrix4x4f clipToWorld;
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    if (!Matrix4x4f::Invert(worldToClip, clipToWorld))
+        return Ray(cameraToWorld.GetPosition(), NormalizedOr(cameraToWorld.MultiplyVector3(Vector3f(0, 0, -1)), Vector3f(0, 0, 1)));
+    auto unproject = [&clipToWorld](float clipX, float clipY, float clipZ) {
+        const Vector4f p = clipToWorld.MultiplyVector4(Vector4f(clipX, clipY, clipZ, 1.0f));
+        const float w = p.w != 0.0f ? p.w : 1.0f;
+        return Vector3f(p.x / w, p.y / w, p.z / w);
+    };
+    const Vector3f nearPoint = unproject(x, y, -1.0f);
+    const Vector3f farPoint = unproject(x, y, 1.0f);
+    return Ray(nearPoint, NormalizedOr(farPoint - nearPoint, cameraToWorld.MultiplyVector3(Vector3f(0, 0, -1))));
 }
 
 void Camera::RenderGUIElements()

@@ -95,7 +95,7 @@ TEST_F(CodeScreenTest, TheFieldHoldsAt25CharactersAndSubmitClicksAndApplies)
     m_Code->typedText = Text("abcdefghijklmnopqrstuvwxyz");
     std::vector<Drawn> drawn = Repaint();
     EXPECT_EQ(ManagedStringToUtf8(m_Code->typedText), "abcdefghijklmnopqrstuvwxy");
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 2)), (std::vector<std::string>{GameNames::CodePromptText}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 2)), (std::vector<std::string>{GameNames::CodePromptText}));
     m_Code->typedText = Text("coins_3");
     Click(Rectf(10, 60, 100, 40));
     EXPECT_EQ(OneShotsOf(m_Code->clickClip, m_ScreenSource), 1u);

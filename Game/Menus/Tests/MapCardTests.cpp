@@ -66,7 +66,7 @@ protected:
     void MakeLevelCard()
     {
         m_ItemCard = MakeItemCardObject();
-        m_Card = Make(GameNames::LevelCardObjectName)->AddComponent<LevelSelectScreen>();
+        m_Card = Make(GameNames::LevelSelectObjectName)->AddComponent<LevelSelectScreen>();
         m_Skin = NewSkin(13);
         m_Card->skin0 = m_Card->skin2 = m_Card->skin3 = NewSkin(13);
         m_Card->skin1 = m_Skin;
@@ -173,7 +173,7 @@ void MapCardTest::UnlockCase(int32_t coins, bool opens)
     LogCapture log;
     m_Card->Show(true, 3, 25);
     const std::vector<Drawn> drawn = Repaint();
-    EXPECT_EQ(StyleTexts(drawn, opens ? Button() : Disabled()).front(), "$25 " + TextNumber(32));
+    EXPECT_EQ(TextsOfStyle(drawn, opens ? Button() : Disabled()).front(), "$25 " + TextNumber(32));
     EXPECT_EQ(DrewText(drawn, TextNumber(46)), !opens) << "text 46 only when the coins are short";
     EXPECT_EQ(DrewText(drawn, TextNumber(45)), opens);
     EXPECT_EQ(CountTexture(drawn, IdOf(m_Card->lockTexture)), 1u);
@@ -213,7 +213,7 @@ TEST_F(MapCardTest, TheLastLevelIsFreeAndOpensOnlyWhenItIsUnlockedOrEveryLevelBe
     LogCapture log;
     m_Card->Show(true, 10, 500);
     std::vector<Drawn> drawn = Repaint();
-    EXPECT_EQ(StyleTexts(drawn, Disabled()), (std::vector<std::string>{TextNumber(32)})) << "never a price on the last level";
+    EXPECT_EQ(TextsOfStyle(drawn, Disabled()), (std::vector<std::string>{TextNumber(32)})) << "never a price on the last level";
     EXPECT_TRUE(DrewText(drawn, TextNumber(47)));
     Click(kAction);
     Wait(4, 0.1);
@@ -221,7 +221,7 @@ TEST_F(MapCardTest, TheLastLevelIsFreeAndOpensOnlyWhenItIsUnlockedOrEveryLevelBe
 
     m_Progress->GetWorld(1)->Levels->At<LevelRecord*>(4)->PlayerGoals = 2; // level 5 is won now
     drawn = Repaint();
-    EXPECT_EQ(StyleTexts(drawn, Button()), (std::vector<std::string>{TextNumber(32), ""})) << "the action and the hub button";
+    EXPECT_EQ(TextsOfStyle(drawn, Button()), (std::vector<std::string>{TextNumber(32), ""})) << "the action and the hub button";
     EXPECT_TRUE(DrewText(drawn, TextNumber(45)));
     Click(kAction);
     Wait(4, 0.1);
@@ -236,16 +236,16 @@ TEST_F(MapCardTest, TheCardDrawsTitleScoresThemesAndStarsAndTheHubButtonShowsWit
     StoreLevel(6, 3, 1, 400, 0, false);
     MakeLevelCard();
     std::vector<Drawn> drawn = Repaint();
-    EXPECT_EQ(StyleRects(drawn, Button()), (std::vector<Rectf>{kHub})) << "the hub button without a card";
+    EXPECT_EQ(RectsOfStyle(drawn, Button()), (std::vector<Rectf>{kHub})) << "the hub button without a card";
     EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Card->hubIcon), Rectf(910, 660, 80, 80)));
     EXPECT_EQ(CountTexture(drawn, IdOf(m_Card->emptyStarTexture)), 0u) << "a closed card draws nothing else";
 
     m_Card->Show(true, 4, 0);
     drawn = Repaint();
     EXPECT_EQ(CountTexture(drawn, IdOf(m_Card->emptyStarTexture)), 3u) << "scores 0 and 0: no stars";
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 12)), (std::vector<std::string>{TextNumber(43) + ": 4"}));
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 3)), (std::vector<std::string>{"0", "-", "0"}));
-    EXPECT_EQ(StyleRects(drawn, CustomStyle(m_Skin, 1)), (std::vector<Rectf>{Rectf(0, 0, 1024, 768)})) << "the backing box";
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 12)), (std::vector<std::string>{TextNumber(43) + ": 4"}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 3)), (std::vector<std::string>{"0", "-", "0"}));
+    EXPECT_EQ(RectsOfStyle(drawn, CustomStyle(m_Skin, 1)), (std::vector<Rectf>{Rectf(0, 0, 1024, 768)})) << "the backing box";
     const ThemeEntry* player = ManagedListGet(m_ThemeEntries, 0);
     const ThemeEntry* world = ManagedListGet(m_ThemeEntries, 1);
     EXPECT_TRUE(DrewTextureAt(drawn, IdOf(player->Texture1), Rectf(160, 100, 50, 50))) << "theme 3, the settings'";
@@ -318,8 +318,8 @@ TEST_F(EntryCardTest, TheSpecialEntryShowsTheme8AndItsTextsAndOpensItsOwnScene)
     const std::vector<Drawn> drawn = Repaint();
     EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Entry->frameTexture), kPicture));
     EXPECT_TRUE(DrewTextureAt(drawn, IdOf(Theme(2)->Texture2), kPicture)) << "theme id 8's picture";
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 12)), (std::vector<std::string>{TextNumber(93)}));
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 9)), (std::vector<std::string>{TextNumber(94)}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 12)), (std::vector<std::string>{TextNumber(93)}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 9)), (std::vector<std::string>{TextNumber(94)}));
     Click(kEnter);
     Wait(4, 0.1);
     EXPECT_EQ(CountLines(log, LoadFailureOf(GameNames::SceneNames::Entry13)), 1u);
@@ -331,8 +331,8 @@ TEST_F(EntryCardTest, AWorldEntryOpensItsWorldUnlessItsFlagIsSetAndAnIndexOutsid
     LogCapture log;
     m_Entry->Show(true, 2); // world 2 is still locked
     std::vector<Drawn> drawn = Repaint();
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 10)), (std::vector<std::string>{TextNumber(32)}));
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 12)), (std::vector<std::string>{TextNumber(39) + " 2"}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 10)), (std::vector<std::string>{TextNumber(32)}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 12)), (std::vector<std::string>{TextNumber(39) + " 2"}));
     Click(kEnter);
     Wait(4, 0.1);
     EXPECT_EQ(CountLines(log, "couldn't be loaded"), 0u);
@@ -341,12 +341,12 @@ TEST_F(EntryCardTest, AWorldEntryOpensItsWorldUnlessItsFlagIsSetAndAnIndexOutsid
     m_Entry->Show(true, 1);
     drawn = Repaint();
     EXPECT_TRUE(DrewTextureAt(drawn, IdOf(Theme(1)->Texture2), kPicture)) << "world 1's theme 5";
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 9)), (std::vector<std::string>{TextNumber(40)}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 9)), (std::vector<std::string>{TextNumber(40)}));
     for (int32_t outside : {8, 1000})
     {
         m_Entry->Show(true, outside);
         drawn = Repaint();
-        EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 12)), (std::vector<std::string>{TextNumber(39) + " 0"})) << outside;
+        EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 12)), (std::vector<std::string>{TextNumber(39) + " 0"})) << outside;
         EXPECT_TRUE(DrewTextureAt(drawn, IdOf(Theme(1)->Texture2), kPicture)) << "the picture it had";
     }
     m_Entry->Show(true, 1);
@@ -359,7 +359,7 @@ TEST_F(EntryCardTest, TheHomeButtonShowsWhileNoMenuIsOpenCardOrNot)
 {
     LogCapture log;
     std::vector<Drawn> drawn = Repaint();
-    EXPECT_EQ(StyleRects(drawn, NativeStyle(m_Skin->get_button())), (std::vector<Rectf>{kHub}));
+    EXPECT_EQ(RectsOfStyle(drawn, NativeStyle(m_Skin->get_button())), (std::vector<Rectf>{kHub}));
     EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Entry->homeIcon), Rectf(910, 660, 80, 80)));
     m_MenuState->SetMode(1);
     EXPECT_TRUE(Repaint().empty());
@@ -379,15 +379,15 @@ TEST_F(MapCardTest, TheItemCardCountsTheSetFlagsOfItsEntryAndOpensTheItemScene)
     LogCapture log;
     m_ItemCard->ShowLevelItems(1, 2);
     std::vector<Drawn> drawn = Repaint();
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_ItemSkin, 2)), (std::vector<std::string>{"3 x"}));
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_ItemSkin, 12)), (std::vector<std::string>{TextNumber(44)}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_ItemSkin, 2)), (std::vector<std::string>{"3 x"}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_ItemSkin, 12)), (std::vector<std::string>{TextNumber(44)}));
     EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_ItemCard->itemIcon), Rectf(50, 100, 64, 64)));
     EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Backdrop->texture2), Rectf(0, 0, 300, 200)));
     EXPECT_EQ(m_ItemCard->shownItem->Collected, flags) << "shared with the world record";
 
     m_ItemCard->Show(true, 3);
     EXPECT_EQ(m_ItemCard->shownItem->Stage, 0) << "outside the entries: blank";
-    EXPECT_EQ(StyleTexts(Repaint(), CustomStyle(m_ItemSkin, 2)), (std::vector<std::string>{"3 x"})) << "the count it had";
+    EXPECT_EQ(TextsOfStyle(Repaint(), CustomStyle(m_ItemSkin, 2)), (std::vector<std::string>{"3 x"})) << "the count it had";
     m_ItemCard->Show(true, 2);
     Click(Rectf(10, 300, 200, 60));
     Wait(4, 0.1);

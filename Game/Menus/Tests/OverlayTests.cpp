@@ -108,8 +108,8 @@ TEST_F(ExitPopupTest, HidingAnUnshownPopupLeavesTheMenuModeAndShowingOpensAMenuU
     m_Popup->SetFocus(true);
     EXPECT_EQ(m_MenuState->GetMode(), 1);
     const std::vector<Drawn> drawn = Repaint();
-    EXPECT_EQ(StyleRects(drawn, CustomStyle(m_Skin, 1)), (std::vector<Rectf>{Rectf(200, 100, 600, 500)})) << "the box, not the group";
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 9)), (std::vector<std::string>{TextNumber(58)}));
+    EXPECT_EQ(RectsOfStyle(drawn, CustomStyle(m_Skin, 1)), (std::vector<Rectf>{Rectf(200, 100, 600, 500)})) << "the box, not the group";
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 9)), (std::vector<std::string>{TextNumber(58)}));
     m_Popup->SetFocus(false);
     EXPECT_EQ(m_MenuState->GetMode(), 0);
 }
@@ -141,8 +141,8 @@ TEST_F(OverlayTest, ThePointsLabelHidesWhilePausedOrInAMenuAndKeepsItsPoints)
     Frame(2);
     label->SetPoints(1200);
     std::vector<Drawn> drawn = Repaint();
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 3)), (std::vector<std::string>{TextNumber(27) + "1200"}));
-    EXPECT_EQ(StyleRects(drawn, CustomStyle(m_Skin, 1)), (std::vector<Rectf>{Rectf(10, 10, 200, 50)}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 3)), (std::vector<std::string>{TextNumber(27) + "1200"}));
+    EXPECT_EQ(RectsOfStyle(drawn, CustomStyle(m_Skin, 1)), (std::vector<Rectf>{Rectf(10, 10, 200, 50)}));
     MatchController* match = Make("Match")->AddComponent<MatchController>();
     match->runState = 1;
     label->match = match;

@@ -47,9 +47,6 @@ TEST_F(PanelTest, TheViewerClampsItsIndexIgnoresIdsOutsideItsEntriesAndTakesEntr
     EXPECT_EQ(early->index, 35);
     early->Previous();
     EXPECT_EQ(early->index, 34);
-    TextPagesScreen* pages = early;
-    pages->Next();
-    EXPECT_EQ(early->index, 35) << "the pager's name for the same screen";
 }
 
 TEST_F(PanelTest, TheViewerDrawsTheTitleAndTheSeparatedDescriptionOfItsIndex)
@@ -61,13 +58,13 @@ TEST_F(PanelTest, TheViewerDrawsTheTitleAndTheSeparatedDescriptionOfItsIndex)
     viewer->SetEntry(Text("First"), Text("Roll a ball"), 1);
     viewer->Next();
     std::vector<Drawn> drawn = Repaint();
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 11)), (std::vector<std::string>{"First"}));
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 9)), (std::vector<std::string>{": Roll a ball"}));
-    EXPECT_EQ(StyleRects(drawn, CustomStyle(m_Skin, 1)), (std::vector<Rectf>{Rectf(100, 100, 400, 50)}));
-    EXPECT_EQ(StyleRects(drawn, NativeStyle(m_Skin->get_box())), (std::vector<Rectf>{Rectf(100, 200, 400, 200)}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 11)), (std::vector<std::string>{"First"}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 9)), (std::vector<std::string>{": Roll a ball"}));
+    EXPECT_EQ(RectsOfStyle(drawn, CustomStyle(m_Skin, 1)), (std::vector<Rectf>{Rectf(100, 100, 400, 50)}));
+    EXPECT_EQ(RectsOfStyle(drawn, NativeStyle(m_Skin->get_box())), (std::vector<Rectf>{Rectf(100, 200, 400, 200)}));
     viewer->Next();
     drawn = Repaint();
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 9)), (std::vector<std::string>{": "})) << "an entry never set is empty";
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 9)), (std::vector<std::string>{": "})) << "an entry never set is empty";
 }
 
 TEST_F(PanelTest, AllSixChoicesLeadToTheOneSceneAndEachClickPlaysTheClipTwice)
@@ -86,7 +83,7 @@ TEST_F(PanelTest, AllSixChoicesLeadToTheOneSceneAndEachClickPlaysTheClipTwice)
         grid->layout->At<GuiRectSpec*>(slot) = slots[slot];
     Frame(2);
     LogCapture log;
-    const std::vector<Rectf> buttons = StyleRects(Repaint(), NativeStyle(grid->skin->get_button()));
+    const std::vector<Rectf> buttons = RectsOfStyle(Repaint(), NativeStyle(grid->skin->get_button()));
     ASSERT_EQ(buttons.size(), 7u) << "six choices and the back button";
     for (size_t i = 0; i < 6; ++i)
         Click(buttons[i]);

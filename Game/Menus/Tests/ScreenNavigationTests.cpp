@@ -102,24 +102,24 @@ TEST_F(ScreenLayoutTest, LayoutSetsAreFiledByClassTheLaterOfAClassWinsAndAClassW
 TEST_F(ScreenLayoutTest, TheInlineStepCopiesTheClasssDescriptorsAndSharesTheLastSetOnlyWhenAsked)
 {
     ZelkoEngine::GUISkin* const skins[3] = {NewSkin(1), NewSkin(1), NewSkin(1)};
-    ScreenLayout::Layout* const layouts[3] = {NewLayout(2), NewLayout(2), NewLayout(2)};
-    for (ScreenLayout::Layout* layout : layouts)
+    ScreenSlots::Layout* const layouts[3] = {NewLayout(2), NewLayout(2), NewLayout(2)};
+    for (ScreenSlots::Layout* layout : layouts)
         for (int32_t slot = 0; slot < 2; ++slot)
             layout->At<GuiRectSpec*>(slot) = At(0, 0, 1, 1);
-    ScreenLayout::Layout* inUse = nullptr;
-    InPass([&] { EXPECT_TRUE(ScreenLayout::Apply(skins, layouts, 3, true, inUse, 2)); });
+    ScreenSlots::Layout* inUse = nullptr;
+    InPass([&] { EXPECT_TRUE(ScreenSlots::Apply(skins, layouts, 3, true, inUse, 2)); });
     ASSERT_NE(inUse, nullptr) << "made on first use";
     EXPECT_EQ(inUse->At<GuiRectSpec*>(1), layouts[1]->At<GuiRectSpec*>(1)) << "the very descriptors of the class's set";
     SetWidth(2000);
     InPass([&] {
-        EXPECT_TRUE(ScreenLayout::Apply(skins, layouts, 3, true, inUse, 2));
+        EXPECT_TRUE(ScreenSlots::Apply(skins, layouts, 3, true, inUse, 2));
         EXPECT_EQ(GUI::get_skin(), skins[2]);
     });
     EXPECT_EQ(inUse->At<GuiRectSpec*>(0), layouts[2]->At<GuiRectSpec*>(0)) << "class 3 shares the third set";
-    InPass([&] { EXPECT_FALSE(ScreenLayout::Apply(skins, layouts, 3, false, inUse, 2)) << "class 3 without sharing has no set"; });
+    InPass([&] { EXPECT_FALSE(ScreenSlots::Apply(skins, layouts, 3, false, inUse, 2)) << "class 3 without sharing has no set"; });
     SetWidth(800);
-    ScreenLayout::Layout* const missing[3] = {nullptr, layouts[1], layouts[2]};
-    InPass([&] { EXPECT_FALSE(ScreenLayout::Apply(skins, missing, 3, false, inUse, 2)) << "no set for class 0"; });
+    ScreenSlots::Layout* const missing[3] = {nullptr, layouts[1], layouts[2]};
+    InPass([&] { EXPECT_FALSE(ScreenSlots::Apply(skins, missing, 3, false, inUse, 2)) << "no set for class 0"; });
     EXPECT_EQ(inUse->At<GuiRectSpec*>(0), layouts[2]->At<GuiRectSpec*>(0)) << "the previous set stays";
 }
 
@@ -155,7 +155,7 @@ protected:
         return slider;
     }
 
-    size_t Boxes(const std::vector<Drawn>& drawn) { return StyleRects(drawn, NativeStyle(m_Skin->get_box())).size(); }
+    size_t Boxes(const std::vector<Drawn>& drawn) { return RectsOfStyle(drawn, NativeStyle(m_Skin->get_box())).size(); }
 
     ZelkoEngine::GUISkin* m_Skin = nullptr;
 };
@@ -173,7 +173,7 @@ TEST_F(CameraSliderTest, TheSavedHeightIsCutToTheClassScaleOnTheFirstDrawnPassAn
     slider->SetShown(true);
     const std::vector<Drawn> drawn = Repaint();
     EXPECT_EQ(Boxes(drawn), 1u);
-    EXPECT_EQ(StyleTexts(drawn, CustomStyle(m_Skin, 3)), (std::vector<std::string>{"+", "-"}));
+    EXPECT_EQ(TextsOfStyle(drawn, CustomStyle(m_Skin, 3)), (std::vector<std::string>{"+", "-"}));
     EXPECT_FLOAT_EQ(slider->GetValue(), 17.0f);
 
     ScreenManager::Instance().SetRenderingSize(800, 600);

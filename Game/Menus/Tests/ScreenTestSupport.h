@@ -3,11 +3,13 @@
 // (registry, sound effects with a recording audio source, progress, once flags, menu state,
 // texts, the loading overlay with its frame animator), a 1024 x 768 screen, GUI skins with
 // plain custom styles, square textures, layout descriptors, and GUI passes driven by scripted
-// events. What the screens drew is read back as the frame's GUI draw list: which style or
-// texture was drawn at which rect (in the coordinates of the group it was drawn in).
+// events. What the screens drew is read back from the recording device: which style (told apart
+// by a background texture of its own) or texture was drawn at which rect, in whole pixels of the
+// screen with the groups' origins included.
 #include <cmath>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "Game/Gameplay/ThemeAssets.h"
@@ -41,6 +43,12 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+// A failed comparison of rects prints them as numbers.
+inline void PrintTo(const Rectf& rect, std::ostream* out)
+{
+    *out << "(" << rect.x << ", " << rect.y << ", " << rect.width << ", " << rect.height << ")";
+}
 
 namespace ScreenTestSupport
 {
@@ -343,7 +351,7 @@ protected:
     static GuiRectSpec* At(float x, float y, float width, float height) { return Spec(width, height, 0, 0, 0, 0, 0, 0, x, y); }
 
     // The rects at which that style was drawn, and the texts drawn over them.
-    static std::vector<Rectf> StyleRects(const std::vector<Drawn>& drawn, const void* style)
+    static std::vector<Rectf> RectsOfStyle(const std::vector<Drawn>& drawn, const void* style)
     {
         std::vector<Rectf> rects;
         for (const Drawn& d : drawn)
@@ -352,7 +360,7 @@ protected:
         return rects;
     }
 
-    static std::vector<std::string> StyleTexts(const std::vector<Drawn>& drawn, const void* style)
+    static std::vector<std::string> TextsOfStyle(const std::vector<Drawn>& drawn, const void* style)
     {
         std::vector<std::string> texts;
         for (const Drawn& d : drawn)
@@ -394,6 +402,16 @@ protected:
             if (d.kind == Drawn::kTexture && d.texture == texture && d.rect == rect)
                 return true;
         return false;
+    }
+
+    // Where that texture was drawn, in draw order.
+    static std::vector<Rectf> TextureRects(const std::vector<Drawn>& drawn, int32_t texture)
+    {
+        std::vector<Rectf> rects;
+        for (const Drawn& d : drawn)
+            if (d.kind == Drawn::kTexture && d.texture == texture)
+                rects.push_back(d.rect);
+        return rects;
     }
 
     static size_t CountTexture(const std::vector<Drawn>& drawn, int32_t texture)

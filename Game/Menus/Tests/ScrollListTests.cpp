@@ -133,8 +133,8 @@ TEST_F(ScrollListTest, OnThePhonePlayerAButtonClickNeitherLogsNorNavigates)
     ASSERT_EQ(ZelkoEngine::Application::get_platform(), 8) << "this player is the phone player";
     LogCapture log;
     const std::vector<Drawn> drawn = Repaint();
-    EXPECT_EQ(StyleTexts(drawn, NativeStyle(list->skin->get_button())).size(), 5u) << "all five buttons fit the window";
-    for (const Rectf& button : StyleRects(drawn, NativeStyle(list->skin->get_button())))
+    EXPECT_EQ(TextsOfStyle(drawn, NativeStyle(list->skin->get_button())).size(), 5u) << "all five buttons fit the window";
+    for (const Rectf& button : RectsOfStyle(drawn, NativeStyle(list->skin->get_button())))
         Click(button);
     EXPECT_EQ(CountLines(log, GameNames::ScrollClickLogPrefix), 0u);
 }

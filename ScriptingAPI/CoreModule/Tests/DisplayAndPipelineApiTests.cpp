@@ -12,6 +12,7 @@
 #include "ScriptingAPI/CoreModule/DisplayAndPipelineApi.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -131,7 +132,7 @@ Z::Matrix4x4 s_Projection;
 void GetProjectionDouble(ManagedObject*, Z::Matrix4x4* out) { *out = s_Projection; }
 void SetProjectionDouble(ManagedObject*, const Z::Matrix4x4* value) { s_Projection = *value; }
 
-TEST(CameraApi, NotificationsReachTheHandlersThatAreSetAndRaysDropDepth)
+void CameraCallsAgainstDoubles()
 {
     RegisterAllInternalCalls();
     AddManagedInternalCall("ZelkoEngine.Camera::ScreenPointToRay_Injected", reinterpret_cast<const void*>(&ScreenPointToRayDouble), 0);
@@ -171,6 +172,19 @@ TEST(CameraApi, NotificationsReachTheHandlersThatAreSetAndRaysDropDepth)
     EXPECT_EQ(std::memcmp(&back, &oblique, sizeof(back)), 0);
 
     EXPECT_EQ(Z::Graphics::get_maxDrawMeshInstanceCount(), 1023);
+}
+
+// The ray and projection calls are doubles here, while the game's scripts in this program bind the
+// same calls to the engine's camera; a bound call stays bound, so the doubles run in a fresh process.
+TEST(CameraApi, NotificationsReachTheHandlersThatAreSetAndRaysDropDepth)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CameraCallsAgainstDoubles();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // ---- displays -----------------------------------------------------------------------------------

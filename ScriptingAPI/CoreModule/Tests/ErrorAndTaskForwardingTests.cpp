@@ -6,6 +6,7 @@
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/ErrorAndTaskForwarding.h"
 
@@ -82,7 +83,10 @@ namespace
     using ZelkoEngine::ZelkoSynchronizationContext;
     using System::Threading::SynchronizationContext;
 
-    // Each test runs with a fresh context of its own installed on the main thread.
+    // Each test runs with a fresh context of its own installed on the main thread. The context it
+    // replaces is held by a strong handle meanwhile: the fixture lives outside the collector's view,
+    // so a collection during the test would otherwise free it and tear-down would reinstall a
+    // dangling object.
     class SynchronizationContextTest : public ::testing::Test
     {
     protected:
@@ -90,14 +94,20 @@ namespace
         {
             s_Ran.clear();
             previous = SynchronizationContext::get_Current();
+            previousHandle.AcquireStrong(previous);
             SynchronizationContext::SetSynchronizationContext(nullptr);
             ZelkoSynchronizationContext::InitializeSynchronizationContext();
             context = static_cast<ZelkoSynchronizationContext*>(SynchronizationContext::get_Current());
         }
-        void TearDown() override { SynchronizationContext::SetSynchronizationContext(previous); }
+        void TearDown() override
+        {
+            SynchronizationContext::SetSynchronizationContext(previous);
+            previousHandle.Release();
+        }
 
         void Post(const char* callback, int state) { context->Post(Callback(callback), Box(state)); }
 
+        ScriptingGCHandle previousHandle;
         SynchronizationContext* previous = nullptr;
         ZelkoSynchronizationContext* context = nullptr;
     };

@@ -20,6 +20,7 @@
 #include "ScriptingAPI/CoreModule/LegacyGUIApi.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -257,7 +258,7 @@ TEST_F(GraphicsResourcesApi, LightAndGUITexturePropertiesReachTheEngine)
     EXPECT_EQ(RaisedBy([&] { renderer->set_materials(nullptr); }), "ArgumentNullException: Value cannot be null. (m)");
 }
 
-TEST_F(GraphicsResourcesApi, HitTestsUseTheCameraRectOrTheWholeScreenAndIgnoreDepth)
+void HitTestsAgainstDoubles()
 {
     auto* element = NewBound<Z::GUIElement>();
     const Z::Rect screen{0.0f, 0.0f, float(Z::Screen::get_width()), float(Z::Screen::get_height())};
@@ -291,6 +292,19 @@ TEST_F(GraphicsResourcesApi, HitTestsUseTheCameraRectOrTheWholeScreenAndIgnoreDe
     EXPECT_EQ(s_Engine.hitPoint.y, 6.0f);
     s_Engine.hitAnswer = nullptr;
     EXPECT_EQ(layer->HitTest(Z::Vector2{5.0f, 6.0f}), nullptr);
+}
+
+// The element and layer hit tests are doubles here, while the game's scripts in this program bind
+// the same calls to the engine; a bound call stays bound, so the doubles run in a fresh process.
+TEST_F(GraphicsResourcesApi, HitTestsUseTheCameraRectOrTheWholeScreenAndIgnoreDepth)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HitTestsAgainstDoubles();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GraphicsResourcesApi, CubemapsCheckTheGraphicsFormatButNotTheTextureFormat)

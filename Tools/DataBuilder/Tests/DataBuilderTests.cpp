@@ -318,7 +318,7 @@ TEST_F(BuiltDataTest, TheServiceObjectsCarryTheirSkinsLayoutsFramesAndThemes)
         ZelkoEngine::GUISkin* skin = skins[deviceClass];
         ASSERT_NE(skin, nullptr) << deviceClass;
         ASSERT_NE(skin->get_customStyles(), nullptr);
-        EXPECT_EQ(skin->get_customStyles()->length, 17) << "the screens draw with custom styles up to 16";
+        EXPECT_EQ(skin->get_customStyles()->length, 19) << "the screens draw with custom styles up to 18";
         ASSERT_NE(layouts[deviceClass], nullptr);
         EXPECT_EQ(layouts[deviceClass]->length, 3) << "screen, caption, animation";
     }

@@ -1,0 +1,157 @@
+#pragma once
+// Behaviours that move a player character from touch sticks or the device tilt. Four drive a
+// character controller with their own gravity and jumps and differ in how a stick value becomes
+// a horizontal movement, when a jump is allowed and how the camera turns; AccelRollControl rolls
+// a rigid body by tilting. No scene of the game uses them. Missing sticks, pivot or controller
+// raise NullReferenceException each frame; a missing spawn object leaves the character where it
+// is. Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+namespace ZelkoEngine
+{
+struct CharacterController;
+}
+struct TouchStick;
+
+// The motion steps every controller-driven behaviour shares, the tap-to-move control too.
+namespace CharacterMotion
+{
+// Moves the owner to the spawn object's position when the scene has one.
+void PlaceAtSpawn(ZelkoEngine::Transform* owner);
+// The airborne step: gravity's y over the frame into the carried vertical speed, and the
+// horizontal movement (x alone when xOnly) scaled by the air multiplier.
+void ApplyAir(ZelkoEngine::Vector3& movement, ZelkoEngine::Vector3& velocity, float airMultiplier, bool xOnly);
+// movement + carried velocity + gravity, over the frame, through the controller; a grounded
+// landing clears the carried velocity. Answers whether the controller is grounded afterwards.
+bool MoveAndSettle(ZelkoEngine::CharacterController* character, ZelkoEngine::Vector3 movement, ZelkoEngine::Vector3& velocity);
+// The carried velocity becomes the controller's own with the jump's vertical speed.
+void Jump(ZelkoEngine::CharacterController* character, ZelkoEngine::Vector3& velocity, float jumpSpeed);
+// Releasing the jump stick re-arms the jump; a held stick jumps only when armed.
+bool JumpArmed(TouchStick* jumpStick, bool& canJump);
+// The step before every move: on the ground, an armed, held jump stick whose taps the rule
+// accepts jumps and disarms; in the air, ApplyAir.
+void JumpOrFall(ZelkoEngine::CharacterController* character, TouchStick* jumpStick, bool (*acceptsTaps)(int32_t taps), bool& canJump,
+                float jumpSpeed, ZelkoEngine::Vector3& movement, ZelkoEngine::Vector3& velocity, float airMultiplier, bool xOnly);
+// Turns the owner toward the controller's horizontal velocity when it is longer than 0.1.
+void FaceMovement(ZelkoEngine::Transform* owner, ZelkoEngine::CharacterController* character);
+// The owner's direction of the stick (x right, y forward), flat and of unit length, scaled by the
+// sideways speed when |x| >= |y|, else by the forward or (y <= 0) backward speed.
+ZelkoEngine::Vector3 CharacterRelative(ZelkoEngine::Transform* owner, ZelkoEngine::Vector2 stick, float forward, float backward,
+                                       float sideways);
+}
+
+struct StickCharacterControl : ZelkoEngine::MonoBehaviour
+{
+    TouchStick* moveStick;
+    TouchStick* rotateStick;
+    ZelkoEngine::Transform* cameraPivot;
+    ZelkoEngine::Transform* cameraTransform;
+    float speed;
+    float jumpSpeed;
+    float airMultiplier;
+    ZelkoEngine::Vector2 turnRate;
+    ZelkoEngine::Transform* ownTransform;
+    ZelkoEngine::CharacterController* character;
+    ZelkoEngine::Vector3 velocity;
+    bool canJump;
+
+    void Ctor();
+    void Start();
+    void Update();
+    void Shutdown();
+    void FaceMovement();
+    void Placeholder() {}
+    ZELKO_MANAGED_CLASS();
+};
+
+struct TiltCharacterControl : ZelkoEngine::MonoBehaviour
+{
+    TouchStick* moveStick;
+    TouchStick* rotateStick;
+    ZelkoEngine::Transform* cameraPivot;
+    float speedForward;
+    float speedBackward;
+    float speedSideways;
+    float jumpSpeed;
+    float airMultiplier;
+    ZelkoEngine::Vector2 turnRate;
+    float tiltHigh;
+    float tiltLow;
+    float tiltMinimum;
+    ZelkoEngine::Transform* ownTransform;
+    ZelkoEngine::CharacterController* character;
+    ZelkoEngine::Vector3 velocity;
+    bool canJump;
+
+    void Ctor();
+    void Start();
+    void Update();
+    void Shutdown();
+    void Placeholder() {}
+    // The turn the device tilt asks for: y from the sideways lean past the high or low mark
+    // (only while the screen faces up and the device leans left), x from the forward lean past
+    // the minimum.
+    ZelkoEngine::Vector2 TiltTurn(ZelkoEngine::Vector3 acceleration) const;
+    ZELKO_MANAGED_CLASS();
+};
+
+struct PivotRelativeControl : ZelkoEngine::MonoBehaviour
+{
+    TouchStick* moveStick;
+    TouchStick* rotateStick;
+    ZelkoEngine::Transform* cameraPivot;
+    float speedForward;
+    float speedBackward;
+    float speedSideways;
+    float jumpSpeed;
+    float airMultiplier;
+    ZelkoEngine::Vector2 turnRate;
+    ZelkoEngine::Transform* ownTransform;
+    ZelkoEngine::CharacterController* character;
+    ZelkoEngine::Vector3 velocity;
+    ZelkoEngine::Vector2 pivotVelocity;
+
+    void Ctor();
+    void Start();
+    void Update();
+    void Shutdown();
+    void Placeholder() {}
+    ZELKO_MANAGED_CLASS();
+};
+
+struct StickCharacterControlB : ZelkoEngine::MonoBehaviour
+{
+    TouchStick* moveStick;
+    TouchStick* jumpStick;
+    float speedForward;
+    float speedBackward;
+    float jumpSpeed;
+    float airMultiplier;
+    ZelkoEngine::Transform* ownTransform;
+    ZelkoEngine::CharacterController* character;
+    ZelkoEngine::Vector3 velocity;
+    bool canJump;
+
+    void Ctor();
+    void Start();
+    void Update();
+    void Shutdown();
+    void Placeholder() {}
+    ZELKO_MANAGED_CLASS();
+};
+
+// Pushes its rigid body with the tilt and turns the object as a ball of its collider's size would
+// roll over the distance it moved; a collider without extent gives no turn.
+struct AccelRollControl : ZelkoEngine::MonoBehaviour
+{
+    ZelkoEngine::Vector3 push;
+    float pushScale;
+    float circumference;
+    ZelkoEngine::Vector3 lastPosition;
+
+    void Start();
+    void Update();
+    void LateUpdate();
+    void Placeholder() {}
+    ZELKO_MANAGED_CLASS();
+};
