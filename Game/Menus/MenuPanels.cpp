@@ -62,7 +62,7 @@ void ChoiceGridScreen::OnGUI()
             if (GUI::Button(Place(layout, kA1 + 3 * group + button, area), NameText(kLabels[group][button])))
             {
                 PlayClick();
-                StartLoad(NameText(GameNames::ChoiceSceneName));
+                StartLoad(NameText(GameNames::SceneNames::Entry12));
             }
         GUI::PopGroup();
     }

@@ -316,7 +316,7 @@ void TouchScrollScreen::Update()
             if (selected >= 0)
             {
                 ScrollTouch::Log(GameNames::ScrollTapLogPrefix, selected);
-                StartLoad(NameText(GameNames::ScrollTapSceneName));
+                StartLoad(NameText(GameNames::SceneNames::Entry1));
             }
             else
                 ScrollTouch::Flick(flickSpeed, releaseTime, touch.get_positionDelta().x, touch.get_timeDelta());

@@ -89,7 +89,7 @@ TEST_F(PanelTest, AllSixChoicesLeadToTheOneSceneAndEachClickPlaysTheClipTwice)
         Click(buttons[i]);
     EXPECT_EQ(OneShotsOf(grid->clickClip, source), 12u);
     m_Time.RunScriptFrames(4, 0.1);
-    EXPECT_EQ(CountLines(log, LoadFailureOf(GameNames::ChoiceSceneName)), 6u);
+    EXPECT_EQ(CountLines(log, LoadFailureOf(GameNames::SceneNames::Entry12)), 6u);
     Click(buttons[6]);
     m_Time.RunScriptFrames(4, 0.1);
     EXPECT_EQ(CountLines(log, LoadFailureOf(GameNames::SceneNames::Entry0)), 1u);

@@ -182,7 +182,7 @@ TEST_F(TouchStripTest, OnlyButtonsDrawnThisPassHaveHitRectanglesAndATapOnOneOpen
     EXPECT_EQ(CountLines(log, GameNames::ScrollTouchEndedLog), 1u);
     for (int frame = 0; frame < 8; ++frame)
         NoTouchFrame();
-    EXPECT_EQ(CountLines(log, LoadFailureOf(GameNames::ScrollTapSceneName)), 1u);
+    EXPECT_EQ(CountLines(log, LoadFailureOf(GameNames::SceneNames::Entry1)), 1u);
     EXPECT_EQ(OneShotsOf(m_Strip->clickClip, m_StripSource), 1u) << "the navigation's own click";
 }
 
