@@ -1,6 +1,7 @@
 #include "Game/Menus/ProfileSetupScreen.h"
 #include <algorithm>
 #include <cmath>
+#include "Game/Gameplay/ActorSetup.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/GuiLayoutHelper.h"
@@ -134,9 +135,11 @@ void ProfileSetupScreen::PlaceSliderOnTheme()
 
 void ProfileSetupScreen::PreviewTheme(int32_t index)
 {
-    // The outfit figures that show the theme come with the match set-up; until then only the
-    // entry is checked.
-    ManagedListGet(catalogueEntries, ThemeList::IndexOfId(catalogueEntries, ManagedListGet(unlockedThemes, index)->Id));
+    ThemeEntry* entry = ManagedListGet(catalogueEntries, ThemeList::IndexOfId(catalogueEntries, ManagedListGet(unlockedThemes, index)->Id));
+    if (previewOutfits == nullptr)
+        return;
+    for (int32_t i = 0; i < previewOutfits->m_Size; ++i)
+        Needed(ManagedListGet(previewOutfits, i))->Apply(entry);
 }
 
 void ProfileSetupScreen::ApplyVolume()
@@ -283,6 +286,10 @@ ZELKO_BEGIN_MANAGED_CLASS(GuiStyleList, "mscorlib.dll", "System.Collections.Gene
     ZELKO_MANAGED_LIST_MEMBERS(&ZelkoEngine::GUIStyle::s_ManagedClass)
 ZELKO_END_MANAGED_CLASS()
 
+ZELKO_BEGIN_MANAGED_CLASS(ActorOutfitList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
+    ZELKO_MANAGED_LIST_MEMBERS(&ActorOutfit::s_ManagedClass)
+ZELKO_END_MANAGED_CLASS()
+
 ZELKO_BEGIN_MANAGED_CLASS(ProfileShowCoroutine, GAME_ASSEMBLY, "", "ProfileShowCoroutine", ManagedObject)
     ZELKO_INTERFACE(System::Collections::IEnumerator)
     ZELKO_FIELD(screen, kManagedFieldPrivate)
@@ -298,6 +305,7 @@ ZELKO_BEGIN_MANAGED_CLASS(ProfileSetupScreen, GAME_ASSEMBLY, "", "ProfileSetupSc
     ZELKO_FIELD(skin1, kManagedFieldPublic)
     ZELKO_FIELD(skin2, kManagedFieldPublic)
     ZELKO_FIELD(skin3, kManagedFieldPublic)
+    ZELKO_FIELD(previewOutfits, kManagedFieldPublic)
     ZELKO_FIELD(soundOnIcon, kManagedFieldPublic)
     ZELKO_FIELD(soundOffIcon, kManagedFieldPublic)
     ZELKO_FIELD(soundIcon, kManagedFieldPrivate)

@@ -5,11 +5,13 @@
 // captions change with the next GUI event). Edits stay in memory until OK saves the settings and
 // leaves for the menu, or on the first run for the results scene; on the first run the screen
 // shows only after 7 s of game time. With no unlocked theme the theme section draws no swatch and
-// the theme id stays as it was. The theme preview on outfit figures is not built yet. Main thread.
+// the theme id stays as it was. The theme under the slider is shown on the scene's preview
+// outfits (none when the list is empty or absent). Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
 namespace ZelkoEngine { struct GUISkin; struct GUIStyle; }
+struct ActorOutfit;
 struct GuiRectSpec;
 struct LoadingOverlay;
 struct LocalizedTexts;
@@ -26,6 +28,11 @@ struct ThemeEntry;
 struct ThemeEntryList;
 
 struct GuiStyleList : ManagedList<ZelkoEngine::GUIStyle*>
+{
+    ZELKO_MANAGED_CLASS();
+};
+
+struct ActorOutfitList : ManagedList<ActorOutfit*>
 {
     ZELKO_MANAGED_CLASS();
 };
@@ -66,6 +73,7 @@ struct ProfileSetupScreen : ZelkoEngine::MonoBehaviour
     ZelkoEngine::GUISkin* skin1;
     ZelkoEngine::GUISkin* skin2;
     ZelkoEngine::GUISkin* skin3;
+    ActorOutfitList* previewOutfits;
     Texture* soundOnIcon;
     Texture* soundOffIcon;
     Texture* soundIcon;

@@ -1,5 +1,6 @@
 #include "Modules/IMGUI/GUIClip.h"
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include "Modules/IMGUI/GUIState.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
@@ -52,6 +53,11 @@ Vector2f TransformPoint(const Matrix4x4f& m, const Vector2f& p)
     if (std::fabs(v.w) <= 0.0000001f)
         return Vector2f(0.0f, 0.0f);
     return Vector2f(v.x / v.w, v.y / v.w);
+}
+
+bool IsIdentity(const Matrix4x4f& m)
+{
+    return std::memcmp(&m, &Matrix4x4f::identity, sizeof(Matrix4x4f)) == 0;
 }
 
 float AxisLength(const Matrix4x4f& m, int column)
@@ -247,18 +253,18 @@ Vector2f GUIClip::ScreenToClip(const GUIClipState& state, const Vector2f& point)
     return v;
 }
 
-void GUIClip::Apply(GUIClipState& state, InputEvent& event)
+namespace
 {
-    // The parent matrix is the identity: the combined matrix is the user matrix, whose inverse
-    // SetMatrix already made.
-    state.m_GUIClipMatrix = state.m_Matrix;
-    state.m_InverseGUIClipMatrix = state.m_InverseMatrix;
+// The mouse, visible rect and scale of the event under any matrix and stack; top is the
+// innermost area or null.
+void ApplyToEvent(GUIClipState& state, InputEvent& event, const GUIClipRecord* top)
+{
     const Matrix4x4f& combined = state.m_GUIClipMatrix;
     const Matrix4x4f& inverse = state.m_InverseGUIClipMatrix;
+    const Rectf& outer = kDefaultOuterRect;
     state.m_Scale = (AxisLength(combined, 0) + AxisLength(combined, 1)) / 2.0f;
 
     // The outer rect as seen through the inverse matrix.
-    const Rectf& outer = kDefaultOuterRect;
     const Vector2f corners[4] = {Vector2f(outer.x, outer.y), Vector2f(outer.x + outer.width, outer.y),
                                  Vector2f(outer.x, outer.y + outer.height),
                                  Vector2f(outer.x + outer.width, outer.y + outer.height)};
@@ -272,7 +278,6 @@ void GUIClip::Apply(GUIClipState& state, InputEvent& event)
         maxX = std::fmax(maxX, p.x);
         maxY = std::fmax(maxY, p.y);
     }
-    const GUIClipRecord* top = state.m_GUIClips.empty() ? nullptr : &state.m_GUIClips.back();
     if (top == nullptr)
         state.m_VisibleRect = Rectf{minX, minY, maxX - minX, maxY - minY};
     else
@@ -292,7 +297,7 @@ void GUIClip::Apply(GUIClipState& state, InputEvent& event)
         }
     }
 
-    const Vector2f mouse = ScreenToClip(state, state.m_AbsoluteMousePosition);
+    const Vector2f mouse = GUIClip::ScreenToClip(state, state.m_AbsoluteMousePosition);
     event.mousePosition[0] = mouse.x;
     event.mousePosition[1] = mouse.y;
     const Vector2f unprojected = TransformPoint(inverse, state.m_AbsoluteMousePosition);
@@ -312,13 +317,16 @@ void GUIClip::Apply(GUIClipState& state, InputEvent& event)
     }
     if (event.type != InputEvent::kScrollWheel)
     {
-        const Vector2f last = ScreenToClip(state, state.m_AbsoluteLastMousePosition);
+        const Vector2f last = GUIClip::ScreenToClip(state, state.m_AbsoluteLastMousePosition);
         event.delta[0] = mouse.x - last.x;
         event.delta[1] = mouse.y - last.y;
     }
+}
 
-    if (event.type != InputEvent::kRepaint)
-        return;
+// On Repaint: the device's viewport, projection and the shader clip rect.
+void ApplyToDevice(GUIClipState& state, InputEvent& event, const GUIClipRecord* top)
+{
+    const Matrix4x4f& combined = state.m_GUIClipMatrix;
     const GUIClipRecord& r = top != nullptr ? *top : kDefaultRecord;
     const float w = std::fmax(r.physicalRect.width, 0.0f);
     const float h = std::fmax(r.physicalRect.height, 0.0f);
@@ -354,6 +362,39 @@ void GUIClip::Apply(GUIClipState& state, InputEvent& event)
         device.SetViewMatrix(Matrix4x4f::identity);
     }
     SetGUIClipRect(state.m_VisibleRect);
+}
+}
+
+void GUIClip::Apply(GUIClipState& state, InputEvent& event)
+{
+    // The parent matrix is the identity: the combined matrix is the user matrix, whose inverse
+    // SetMatrix already made.
+    state.m_GUIClipMatrix = state.m_Matrix;
+    state.m_InverseGUIClipMatrix = state.m_InverseMatrix;
+    const Matrix4x4f& combined = state.m_GUIClipMatrix;
+    const Matrix4x4f& inverse = state.m_InverseGUIClipMatrix;
+    const GUIClipRecord* top = state.m_GUIClips.empty() ? nullptr : &state.m_GUIClips.back();
+    const Rectf& outer = kDefaultOuterRect;
+    if (top == nullptr && IsIdentity(inverse) && IsIdentity(combined))
+    {
+        // Every behaviour's pass starts here (Begin): no area and no user matrix, so the
+        // visible rect is the outer rect and the mouse stays as it is, exactly what ApplyToEvent
+        // computes for the identity.
+        state.m_Scale = 1.0f;
+        state.m_VisibleRect = outer;
+        event.mousePosition[0] = state.m_AbsoluteMousePosition.x;
+        event.mousePosition[1] = state.m_AbsoluteMousePosition.y;
+        state.m_MouseInVisibleArea = Contains(outer, state.m_AbsoluteMousePosition);
+        if (event.type != InputEvent::kScrollWheel)
+        {
+            event.delta[0] = state.m_AbsoluteMousePosition.x - state.m_AbsoluteLastMousePosition.x;
+            event.delta[1] = state.m_AbsoluteMousePosition.y - state.m_AbsoluteLastMousePosition.y;
+        }
+    }
+    else
+        ApplyToEvent(state, event, top);
+    if (event.type == InputEvent::kRepaint)
+        ApplyToDevice(state, event, top);
 }
 
 // ---- the shader clip area ----------------------------------------------------------------------

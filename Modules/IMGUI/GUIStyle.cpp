@@ -34,6 +34,8 @@ struct GUIStyleGlobals
     // The built-in font once it loaded.
     int32_t builtinFont = 0;
     FastPropertyName color, mainTex;
+    // Where the text draws last found "_Color" on the clip-text material's sheet.
+    int colorHint = -1;
 
     GUIStyleGlobals()
     {
@@ -168,9 +170,9 @@ void DrawGeneratorText(const TextMeshGenerator& generator, const Font& font, int
     Mesh* mesh = generator.GetMesh();
     if (material == nullptr || mesh == nullptr || !IsGfxDevice())
         return;
-    const GUIStyleGlobals& globals = s_Globals.GetOrCreate();
+    GUIStyleGlobals& globals = s_Globals.GetOrCreate();
     ShaderPropertySheet& sheet = material->EnsurePropertySheet();
-    sheet.SetVector(globals.color, Vector4f(1, 1, 1, 1));
+    globals.colorHint = sheet.SetVector(globals.color, Vector4f(1, 1, 1, 1), globals.colorHint);
     Texture* texture = Resolve<Texture>(font.m_Texture.GetInstanceID());
     sheet.SetTexture(globals.mainTex, texture != nullptr ? texture : Resolve<Texture>(font.ResolveTextureID()));
     material->SetChanged();

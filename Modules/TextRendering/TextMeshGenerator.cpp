@@ -20,11 +20,41 @@ namespace
 constexpr int kMaxMaterials = 8;
 constexpr int kMaxCharacters = 16382;
 
-std::vector<TextMeshGenerator*>& Cache()
+// Beside each cached generator, at the same index: the few parts of its key that tell most
+// requests apart (font, text length and three of its characters). The lookup's scan reads these
+// from one array and looks at a generator and its text only when they match, instead of visiting
+// every generator's own memory.
+struct CachedKey
 {
-    static std::vector<TextMeshGenerator*> cache;
+    int32_t font;
+    int32_t length;
+    uint16_t first, middle, last;
+
+    CachedKey(int32_t fontID, const uint16_t* text, int textLength)
+        : font(fontID), length(textLength), first(textLength > 0 ? text[0] : 0), middle(textLength > 0 ? text[textLength / 2] : 0),
+          last(textLength > 0 ? text[textLength - 1] : 0)
+    {
+    }
+    bool operator==(const CachedKey& o) const
+    {
+        return font == o.font && length == o.length && first == o.first && middle == o.middle && last == o.last;
+    }
+};
+
+// The generators and, at the same indices, their keys.
+struct GeneratorCache
+{
+    std::vector<TextMeshGenerator*> generators;
+    std::vector<CachedKey> keys;
+};
+
+GeneratorCache& TheCache()
+{
+    static GeneratorCache cache;
     return cache;
 }
+std::vector<TextMeshGenerator*>& Cache() { return TheCache().generators; }
+std::vector<CachedKey>& CachedKeys() { return TheCache().keys; }
 
 // ---- Markup ----
 
@@ -375,10 +405,34 @@ struct Layout
             colours[size_t(4 * i + k)] = colour;
         }
     }
+    // A space's quad: no texture, from the pen to advance to its right on the pen's line. Written
+    // vertex by vertex from registers (copying an array of the corners would wait on the stores
+    // that just made it).
+    void SetFlatQuad(int i, float advance)
+    {
+        const Vector3f a = pen;
+        const Vector3f b(pen.x + advance, pen.y, 0);
+        const ColorRGBA32 colour = Top().colour;
+        Vector3f* p = &positions[size_t(4 * i)];
+        p[0] = a;
+        p[1] = b;
+        p[2] = b;
+        p[3] = a;
+        Vector2f* t = &uvs[size_t(4 * i)];
+        t[0] = t[1] = t[2] = t[3] = Vector2f(0, 0);
+        ColorRGBA32* k = &colours[size_t(4 * i)];
+        k[0] = k[1] = k[2] = k[3] = colour;
+    }
     void SetCollapsed(int i)
     {
-        const Vector3f p[4] = {pen, pen, pen, pen};
-        SetQuad(i, p, nullptr);
+        const Vector3f a = pen;
+        const ColorRGBA32 colour = Top().colour;
+        Vector3f* p = &positions[size_t(4 * i)];
+        p[0] = p[1] = p[2] = p[3] = a;
+        Vector2f* t = &uvs[size_t(4 * i)];
+        t[0] = t[1] = t[2] = t[3] = Vector2f(0, 0);
+        ColorRGBA32* k = &colours[size_t(4 * i)];
+        k[0] = k[1] = k[2] = k[3] = colour;
     }
     void AddIndices(int i)
     {
@@ -558,8 +612,7 @@ struct Layout
     {
         const CharacterInfo* info = FindGlyph(' ');
         const float advance = Snap(info != nullptr ? info->advance * core.m_Tracking : 0.0f);
-        const Vector3f p[4] = {pen, Vector3f(pen.x + advance, pen.y, 0), Vector3f(pen.x + advance, pen.y, 0), pen};
-        SetQuad(i, p, nullptr);
+        SetFlatQuad(i, advance);
         advances[size_t(i)] = advance;
         if (spaceRun == 0)
             lastBreak = i - 1;
@@ -972,13 +1025,21 @@ TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, Font* 
     if (alignment == 3 && anchor >= 0 && anchor <= 8)
         alignment = anchor % 3;
     const int32_t fontID = font->GetInstanceID();
-    for (TextMeshGenerator* g : Cache())
+    const CachedKey key(fontID, text, length);
+    const std::vector<CachedKey>& keys = CachedKeys();
+    const std::vector<TextMeshGenerator*>& cache = Cache();
+    for (size_t k = 0; k < keys.size(); ++k)
+    {
+        if (!(keys[k] == key))
+            continue;
+        TextMeshGenerator* g = cache[k];
         if (SameKey(*g, fontID, anchor, alignment, richText, pixelCorrect, colour, fontSize, fontStyle, wrapWidth, tabSize, lineSpacing,
                     pixelsPerPoint, text, length))
         {
             g->lastUsedFrame = CurrentFrameCount();
             return g;
         }
+    }
     if (!font->IsDynamic() && (requestedSize != 0 || requestedStyle != 0))
         WarningString("Font size and style overrides are only supported for dynamic fonts.");
     TextMeshGenerator* g = new TextMeshGenerator();
@@ -999,6 +1060,7 @@ TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, Font* 
     g->Generate();
     g->lastUsedFrame = CurrentFrameCount();
     Cache().push_back(g);
+    CachedKeys().push_back(key);
     return g;
 }
 
@@ -1011,6 +1073,7 @@ void CollectUnusedTextMeshGenerators()
         {
             delete cache[k];
             cache.erase(cache.begin() + std::ptrdiff_t(k));
+            CachedKeys().erase(CachedKeys().begin() + std::ptrdiff_t(k));
         }
 }
 
@@ -1020,6 +1083,7 @@ void FlushTextMeshGenerators()
     // Taken out first: destroying a mesh may not lead back here, but the list stays consistent if it does.
     std::vector<TextMeshGenerator*> doomed;
     doomed.swap(cache);
+    CachedKeys().clear();
     for (size_t k = doomed.size(); k-- > 0;)
         delete doomed[k];
 }

@@ -1807,8 +1807,37 @@ void SceneImpl::FilterContacts()
     const PxU32 step = m_StepNumber;
     m_StepPoints.Clear();
     const int manifolds = m_Dispatcher->getNumManifolds();
+    // The manifolds, their actors and the actors' shape lists are rarely in the cache: the loop
+    // asks for them a few manifolds ahead.
+    constexpr int kManifoldsAhead = 6;
+    constexpr int kActorsAhead = 3;
     for (int m = 0; m < manifolds; ++m)
     {
+        if (m + kManifoldsAhead < manifolds)
+        {
+            const btPersistentManifold* ahead = m_Dispatcher->getManifoldByIndexInternal(m + kManifoldsAhead);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->getContactPoint(0));
+        }
+        if (m + kActorsAhead < manifolds)
+        {
+            const btPersistentManifold* ahead = m_Dispatcher->getManifoldByIndexInternal(m + kActorsAhead);
+            for (const btCollisionObject* object : {ahead->getBody0(), ahead->getBody1()})
+                if (const ActorCore* core = static_cast<const ActorCore*>(object->getUserPointer()))
+                {
+                    __builtin_prefetch(core);
+                    __builtin_prefetch(core->m_Shapes.begin());
+                }
+        }
+        // One manifold ahead, the actors' first shapes (a single-shape actor's only one).
+        if (m + 1 < manifolds)
+        {
+            const btPersistentManifold* ahead = m_Dispatcher->getManifoldByIndexInternal(m + 1);
+            for (const btCollisionObject* object : {ahead->getBody0(), ahead->getBody1()})
+                if (const ActorCore* core = static_cast<const ActorCore*>(object->getUserPointer()))
+                    if (core->m_Shapes.Size() != 0)
+                        __builtin_prefetch(core->m_Shapes[0]);
+        }
         btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
         const btCollisionObject* object0 = manifold->getBody0();
         const btCollisionObject* object1 = manifold->getBody1();

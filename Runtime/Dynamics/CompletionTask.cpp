@@ -15,7 +15,7 @@ CompletionTask& GetCompletionTask()
     return s_CompletionTask;
 }
 
-CompletionTask::CompletionTask() : m_Done(false), m_Scene(nullptr)
+CompletionTask::CompletionTask() : m_Done(false), m_Scene(nullptr), m_Awaited(false)
 {
 }
 
@@ -31,6 +31,7 @@ void CompletionTask::Initialise(physkit::PxScene& scene)
     mRefCount.store(1, std::memory_order_relaxed);
     m_Scene = &scene;
     m_Done.store(false, std::memory_order_relaxed);
+    m_Awaited = true;
 }
 
 bool CompletionTask::Wait()
@@ -42,6 +43,7 @@ bool CompletionTask::Wait()
         if (!m_Done.load(std::memory_order_acquire))
             std::this_thread::yield();
     }
+    m_Awaited = false;
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include "Runtime/Dynamics/PhysicsKitServices.h"
+#include "Runtime/Dynamics/CompletionTask.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threading/Thread.h"
 
 #include <cstdio>
 #include <cstring>
@@ -63,6 +65,14 @@ void ErrorStream::reportError(physkit::PxErrorCode code, const char* message, co
 
 void PhysxJobDispatcher::submitTask(physkit::PxBaseTask& task)
 {
+    // The main thread between starting a step and the end of its wait would only wait for a
+    // worker to take the task (or take it back itself): it runs the task here instead, which
+    // spares the step a thread switch and a cold cache.
+    if (IsMainThread() && GetCompletionTask().IsAwaitedHere())
+    {
+        RunKitTask(&task);
+        return;
+    }
     JobFence fence;
     ScheduleJob(fence, &RunKitTask, &task, kScheduleJobsImmediately);
 }

@@ -22,7 +22,9 @@ public:
     void reportError(physkit::PxErrorCode code, const char* message, const char* file, int line) override;
 };
 
-// Runs each kit task as one job of the engine's job system, then releases it; never waits.
+// Runs each kit task as one job of the engine's job system, then releases it; never waits. A task
+// submitted by the main thread while it is about to wait for the step's completion task (between
+// CompletionTask::Initialise and the end of CompletionTask::Wait) runs at once on the main thread.
 class PhysxJobDispatcher : public physkit::PxCpuDispatcher
 {
 public:

@@ -487,10 +487,26 @@ void PhysicsManager::SyncTransforms()
     // null where none did.
     dynamic_array<Rigidbody*> carried(kMemTempAlloc);
     carried.resize_initialized(changed.size(), nullptr);
-    for (size_t i = 0; i < changed.size(); ++i)
+    // The moved transforms' objects are rarely in the cache: the loop asks for the transforms,
+    // their game objects and their component lists a few transforms ahead.
+    constexpr size_t kTransformsAhead = 8;
+    constexpr size_t kGameObjectsAhead = 4;
+    constexpr size_t kComponentsAhead = 2;
+    const size_t count = changed.size();
+    auto bodyTransformAt = [&](size_t k) { return (masks[k] & bodyBits) != 0 ? TransformOfAccess(changed[k]) : nullptr; };
+    for (size_t i = 0; i < count; ++i)
     {
+        if (i + kTransformsAhead < count)
+            __builtin_prefetch(bodyTransformAt(i + kTransformsAhead));
+        if (i + kGameObjectsAhead < count)
+            if (const Transform* ahead = bodyTransformAt(i + kGameObjectsAhead))
+                __builtin_prefetch(ahead->GetGameObjectPtr());
+        if (i + kComponentsAhead < count)
+            if (const Transform* ahead = bodyTransformAt(i + kComponentsAhead))
+                if (const GameObject* object = ahead->GetGameObjectPtr())
+                    __builtin_prefetch(object->GetComponentContainer().data());
         const uint64_t mask = masks[i];
-        Transform* transform = (mask & bodyBits) != 0 ? TransformOfAccess(changed[i]) : nullptr;
+        Transform* transform = bodyTransformAt(i);
         Rigidbody* body = transform != nullptr ? transform->GetGameObject().QueryComponent<Rigidbody>() : nullptr;
         if (body == nullptr)
             continue;
@@ -509,6 +525,7 @@ void PhysicsManager::SyncTransforms()
         else if (turned)
             body->SetRotation(transform->GetRotation(), teleport);
     }
+    const RTTI& colliderType = *Collider::GetTypeStatic();
     for (size_t i = 0; i < changed.size(); ++i)
     {
         const uint64_t mask = masks[i];
@@ -517,9 +534,11 @@ void PhysicsManager::SyncTransforms()
             continue;
         // Moved only (no turn, no scale): shapes on the transform's own body keep their offsets.
         const bool movedOnly = (mask & positionBit) != 0 && (mask & (rotationBit | scaleBit)) == 0;
+        // Each pair holds its component's type index: the other components are not touched.
         for (const ComponentPair& pair : transform->GetGameObject().GetComponentContainer())
-            if (Collider* collider = dynamic_pptr_cast<Collider>(pair.GetComponentPtr()))
+            if (pair.typeIndex - colliderType.typeIndex < colliderType.subtreeCount && pair.GetComponentPtr() != nullptr)
             {
+                Collider* collider = static_cast<Collider*>(pair.GetComponentPtr());
                 if ((mask & scaleBit) != 0)
                     collider->OnScaleChanged();
                 if ((mask & poseBit) != 0)
@@ -643,25 +662,49 @@ void PhysicsManager::Simulate(float step)
 
 void PhysicsManager::WriteBackBodies()
 {
+    // The bodies in write-back order. Nothing below runs script code or files bodies, so the
+    // lists are read once; the array lets the loop ask for the memory of the bodies ahead, whose
+    // game objects, transforms and actors are rarely in the cache after a step.
+    dynamic_array<Rigidbody*> bodies(kMemTempAlloc);
     for (List& list : m_BodyDepthLists)
         for (ListElement* e = list.First(); e != list.GetHead(); e = e->GetNext())
+            bodies.push_back(static_cast<ListNode<Rigidbody>*>(e)->GetData());
+    constexpr size_t kObjectsAhead = 8;
+    constexpr size_t kComponentsAhead = 4;
+    constexpr size_t kTransformAhead = 2;
+    const size_t count = bodies.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kObjectsAhead < count)
         {
-            Rigidbody& body = *static_cast<ListNode<Rigidbody>*>(e)->GetData();
-            if (body.GetKinematicFollowsTransform() && body.GetIsKinematic())
-            {
-                body.SyncFromTransform(true);
-                continue;
-            }
-            physkit::PxRigidDynamic* actor = body.GetActor();
-            Transform* transform = body.GetGameObjectPtr() != nullptr ? body.GetGameObject().GetTransformPtr() : nullptr;
-            if (actor == nullptr || transform == nullptr || actor->getConcreteType() != physkit::PxConcreteType::eRIGID_DYNAMIC ||
-                actor->isSleeping())
-                continue;
-            if (body.GetConstraints() != 0)
-                body.ApplyConstraints();
-            const physkit::PxTransform pose = actor->getGlobalPose();
-            transform->SetPositionAndRotation(FromKit(pose.p), FromKit(pose.q));
+            const Rigidbody& ahead = *bodies[i + kObjectsAhead];
+            __builtin_prefetch(ahead.GetActor());
+            __builtin_prefetch(ahead.GetGameObjectPtr());
         }
+        if (i + kComponentsAhead < count)
+            if (const GameObject* ahead = bodies[i + kComponentsAhead]->GetGameObjectPtr())
+                __builtin_prefetch(ahead->GetComponentContainer().data());
+        // The transform leads the component list.
+        if (i + kTransformAhead < count)
+            if (const GameObject* ahead = bodies[i + kTransformAhead]->GetGameObjectPtr())
+                if (!ahead->GetComponentContainer().empty())
+                    __builtin_prefetch(ahead->GetComponentContainer()[0].GetComponentPtr());
+        Rigidbody& body = *bodies[i];
+        if (body.GetKinematicFollowsTransform() && body.GetIsKinematic())
+        {
+            body.SyncFromTransform(true);
+            continue;
+        }
+        physkit::PxRigidDynamic* actor = body.GetActor();
+        Transform* transform = body.GetGameObjectPtr() != nullptr ? body.GetGameObject().GetTransformPtr() : nullptr;
+        if (actor == nullptr || transform == nullptr || actor->getConcreteType() != physkit::PxConcreteType::eRIGID_DYNAMIC ||
+            actor->isSleeping())
+            continue;
+        if (body.GetConstraints() != 0)
+            body.ApplyConstraints();
+        const physkit::PxTransform pose = actor->getGlobalPose();
+        transform->SetPositionAndRotation(FromKit(pose.p), FromKit(pose.q));
+    }
 }
 
 float PhysicsManager::GetInterpolationFraction(double frameTime) const

@@ -152,12 +152,11 @@ void SendTriggerStayMessages(PhysicsContacts& contacts)
 void DeliverCollision(CollisionRecord& record, int side, const MessageDefinition& message)
 {
     record.flipped = side == 1;
-    Object* body = Object::FindObjectInMemory(record.bodies[side]);
-    Object* collider = Object::FindObjectInMemory(record.colliders[side]);
+    // The collider is looked up only for a side without a live body.
     GameObject* target = nullptr;
-    if (Rigidbody* rigidbody = dynamic_pptr_cast<Rigidbody>(body))
+    if (Rigidbody* rigidbody = dynamic_pptr_cast<Rigidbody>(Object::FindObjectInMemory(record.bodies[side])))
         target = rigidbody->GetGameObjectPtr();
-    else if (Collider* own = dynamic_pptr_cast<Collider>(collider))
+    else if (Collider* own = dynamic_pptr_cast<Collider>(Object::FindObjectInMemory(record.colliders[side])))
         target = own->GetGameObjectPtr();
     if (target == nullptr)
         return;

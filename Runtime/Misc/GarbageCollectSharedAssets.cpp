@@ -309,7 +309,9 @@ void GenericSlowGarbageCollector::ProcessEntry(uint32_t index)
             ProcessTransform(*static_cast<Transform*>(object), entry.IsPersistent());
             return;
         }
-        if (m_UseManagedHeap && entry.Is<MonoBehaviour>())
+        // Without the managed heap a behaviour's script fields are found only by its transfer;
+        // one without a script instance has none, and its transfer reaches what the direct walk does.
+        if (entry.Is<MonoBehaviour>() && (m_UseManagedHeap || static_cast<MonoBehaviour*>(object)->GetInstance() == nullptr))
         {
             ProcessBehaviour(*static_cast<MonoBehaviour*>(object), entry.IsPersistent());
             return;

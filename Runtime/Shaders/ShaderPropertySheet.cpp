@@ -81,6 +81,21 @@ bool ShaderPropertySheet::SetArray(ShaderPropertyType type, FastPropertyName nam
     return AddOrReplace(type, name, values, kElementSize[type], count) >= 0;
 }
 
+int ShaderPropertySheet::SetHinted(ShaderPropertyType type, FastPropertyName name, const float* value, int hint)
+{
+    if (hint >= m_RangeBegin[type] && hint < m_RangeBegin[type + 1] && m_Names[hint] == name && GetArraySize(hint) == 1)
+    {
+        // Fixed sizes, so that the copy is a move or two rather than a call.
+        unsigned char* to = m_ValueBuffer.data() + (m_Descriptors[hint] & kValueOffsetMask);
+        if (type == kShaderPropVector)
+            memcpy(to, value, sizeof(Vector4f));
+        else
+            memcpy(to, value, sizeof(float));
+        return hint;
+    }
+    return AddOrReplace(type, name, value, kElementSize[type], 1);
+}
+
 void ShaderPropertySheet::SetBuffer(FastPropertyName name, uint32_t value)
 {
     AddOrReplace(kShaderPropBuffer, name, &value, sizeof(value), 1);
@@ -157,14 +172,16 @@ void ShaderPropertySheet::SetTextureScaleAndOffset(FastPropertyName scaleOffsetN
     SetVector(scaleOffsetName, scaleOffset);
 }
 
+Vector4f ShaderPropertySheet::TexelSizeOf(const Texture* texture)
+{
+    if (texture == nullptr || texture->GetWidth() <= 0 || texture->GetHeight() <= 0)
+        return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    const float w = float(texture->GetWidth());
+    const float h = float(texture->GetHeight());
+    return Vector4f(1.0f / w, 1.0f / h, w, h);
+}
+
 void ShaderPropertySheet::SetTextureTexelSize(FastPropertyName texelSizeName, const Texture* texture)
 {
-    Vector4f size(0.0f, 0.0f, 0.0f, 0.0f);
-    if (texture != nullptr && texture->GetWidth() > 0 && texture->GetHeight() > 0)
-    {
-        const float w = float(texture->GetWidth());
-        const float h = float(texture->GetHeight());
-        size = Vector4f(1.0f / w, 1.0f / h, w, h);
-    }
-    SetVector(texelSizeName, size);
+    SetVector(texelSizeName, TexelSizeOf(texture));
 }

@@ -83,6 +83,11 @@ public:
     void SetBuffer(FastPropertyName name, uint32_t value);
     void SetTextureWithID(FastPropertyName name, uint32_t textureID, int dimension, bool multisampled = false);
     bool SetArray(ShaderPropertyType type, FastPropertyName name, const float* values, int count);
+    // SetFloat and SetVector for writers that set the same properties again and again: hint is
+    // the index an earlier call answered (or -1); while the property still sits there the search
+    // is skipped. Answers the property's index, or -1 when the value could not be set.
+    int SetFloat(FastPropertyName name, float value, int hint) { return SetHinted(kShaderPropFloat, name, &value, hint); }
+    int SetVector(FastPropertyName name, const Vector4f& value, int hint) { return SetHinted(kShaderPropVector, name, &value.x, hint); }
 
     // Null when the sheet has no such vector.
     const Vector4f* FindVector(FastPropertyName name) const;
@@ -102,8 +107,11 @@ public:
     void SetTextureScaleAndOffset(FastPropertyName scaleOffsetName, const Vector4f& scaleOffset);
     // "<name>_TexelSize": (1 / width, 1 / height, width, height) of the texture; zero without one.
     void SetTextureTexelSize(FastPropertyName texelSizeName, const Texture* texture);
+    static Vector4f TexelSizeOf(const Texture* texture);
 
 private:
+    // type: float or vector.
+    int SetHinted(ShaderPropertyType type, FastPropertyName name, const float* value, int hint);
     int AddOrReplace(ShaderPropertyType type, FastPropertyName name, const void* value, size_t elementSize, int count);
 
     struct TextureObject { FastPropertyName name; int32_t instanceID; bool hasSlot; };

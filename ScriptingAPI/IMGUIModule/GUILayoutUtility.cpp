@@ -254,6 +254,14 @@ namespace ZelkoEngine
         auto* list = static_cast<GUILayoutEntryList*>(AllocateManagedObject(&GUILayoutEntryList::s_ManagedClass));
         list->Ctor();
         entries = list;
+        groupMargin = static_cast<RectOffset*>(AllocateManagedObject(&RectOffset::s_ManagedClass));
+        groupMargin->Ctor();
+        ResetToNew();
+    }
+
+    void GUILayoutGroup::ResetToNew()
+    {
+        ManagedListClear(entries);
         isVertical = true;
         resetCoords = false;
         spacing = 0;
@@ -264,10 +272,18 @@ namespace ZelkoEngine
         stretchCountX = stretchCountY = 100;
         heightOptionGiven = widthOptionGiven = false;
         childMinWidth = childMaxWidth = childMinHeight = childMaxHeight = 100;
-        auto* margin = static_cast<RectOffset*>(AllocateManagedObject(&RectOffset::s_ManagedClass));
-        margin->Ctor();
-        groupMargin = margin;
-        GUILayoutEntry::Ctor(0, 0, 0, 0, GUIStyle::get_none());
+        // Every side of groupMargin is written here: applying the style copies the margin of none.
+        if (klass != &GUILayoutGroup::s_ManagedClass)
+        {
+            GUILayoutEntry::Ctor(0, 0, 0, 0, GUIStyle::get_none());
+            return;
+        }
+        // A plain group: the entry constructor's steps with the group's own style settings
+        // called directly, which is where the virtual call would lead.
+        minWidth = maxWidth = minHeight = maxHeight = 0;
+        rect = Rect{0, 0, 0, 0};
+        m_Style = GUIStyle::get_none();
+        ApplyStyleSettings(m_Style);
     }
 
     void GUILayoutGroup::Add(GUILayoutEntry* entry) { ManagedListAdd(entries, entry); }
@@ -918,10 +934,22 @@ namespace ZelkoEngine
             return *GUILayoutUtility::current;
         }
 
+        // The previous frame's top-level (or windows) group of a cache, emptied and set back to
+        // what a new group holds: nothing but the cache and current refer to it (child groups
+        // are made anew in every Layout event), so reusing it cannot be told from a new one, and
+        // a Layout event allocates nothing, not even the native margin record a new group owns.
+        GUILayoutGroup* RenewedGroup(GUILayoutGroup* previous)
+        {
+            if (previous == nullptr || previous->klass != &GUILayoutGroup::s_ManagedClass)
+                return NewGroup();
+            previous->ResetToNew();
+            return previous;
+        }
+
         // A new top level (with style and options for a window) for the cache and current.
         void StartTree(GUILayoutCache* cache, GUIStyle* style, int32_t windowID, ManagedArray* options)
         {
-            GUILayoutGroup* top = NewGroup();
+            GUILayoutGroup* top = RenewedGroup(cache->topLevel);
             if (style != nullptr)
                 top->set_style(style);
             top->windowID = windowID;
@@ -930,7 +958,7 @@ namespace ZelkoEngine
             cache->topLevel = top;
             cache->layoutGroups->Clear();
             cache->layoutGroups->Push(top);
-            cache->windows = NewGroup();
+            cache->windows = RenewedGroup(cache->windows);
             GUILayoutCache& current = Current();
             current.topLevel = cache->topLevel;
             current.layoutGroups = cache->layoutGroups;
@@ -938,8 +966,23 @@ namespace ZelkoEngine
         }
     }
 
+    namespace
+    {
+        // The cache SelectCache found last. Caches are never removed from their dictionary, so
+        // the entry stays right while the dictionary is the same; it is forgotten whenever the
+        // dictionaries are made, so a later dictionary at a reused address cannot match it.
+        struct SelectedCache
+        {
+            const GUILayoutCacheDictionary* caches = nullptr;
+            int32_t id = 0;
+            GUILayoutCache* cache = nullptr;
+        };
+        SelectedCache s_LastSelected;
+    }
+
     void GUILayoutUtility::StaticInitialize()
     {
+        s_LastSelected = SelectedCache();
         ownerCaches = NewCacheDictionary();
         windowCaches = NewCacheDictionary();
         current = NewCache();
@@ -951,10 +994,17 @@ namespace ZelkoEngine
         EnsureManagedClassInitialized(&s_ManagedClass);
         GUILayoutCacheDictionary* caches = isWindow ? windowCaches : ownerCaches;
         GUILayoutCache* cache = nullptr;
-        if (!caches->TryGetValue(id, &cache) || cache == nullptr)
+        // A pass selects its owner's cache at its start and again at its end.
+        if (s_LastSelected.caches == caches && s_LastSelected.id == id && caches != nullptr)
+            cache = s_LastSelected.cache;
+        else
         {
-            cache = NewCache();
-            caches->set_Item(id, cache);
+            if (!caches->TryGetValue(id, &cache) || cache == nullptr)
+            {
+                cache = NewCache();
+                caches->set_Item(id, cache);
+            }
+            s_LastSelected = SelectedCache{caches, id, cache};
         }
         current->topLevel = cache->topLevel;
         current->layoutGroups = cache->layoutGroups;

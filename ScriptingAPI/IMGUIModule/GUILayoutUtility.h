@@ -98,6 +98,9 @@ namespace ZelkoEngine
         RectOffset* groupMargin;
 
         void Ctor();
+        // Back to the state Ctor leaves (no entries, style none), keeping the entry list and the
+        // margin record.
+        void ResetToNew();
         void Add(GUILayoutEntry* entry);
         GUILayoutEntry* GetNext();
         void ResetCursor() { cursor = 0; }

@@ -95,6 +95,7 @@ namespace ZelkoEngine
 
         ManagedString* Text(const char* utf8) { return NewManagedString(utf8, std::strlen(utf8)); }
         ManagedString* Text(const std::u16string& text) { return NewManagedStringFromView(text); }
+        bool IsEmptyText(const ManagedString* text) { return text != nullptr && text->length == 0; }
 
         void Append(std::u16string& out, const char* ascii)
         {
@@ -444,10 +445,14 @@ namespace ZelkoEngine
     void GUIContent::ClearTemps()
     {
         EnsureManagedClassInitialized(&s_ManagedClass);
+        // Strings never change, so a tooltip that is already empty stays: ending every GUI pass
+        // then allocates nothing.
         s_Text->m_Text = nullptr;
-        s_Text->m_Tooltip = Text("");
+        if (!IsEmptyText(s_Text->m_Tooltip))
+            s_Text->m_Tooltip = Text("");
         s_Image->m_Image = nullptr;
-        s_Image->m_Tooltip = Text("");
+        if (!IsEmptyText(s_Image->m_Tooltip))
+            s_Image->m_Tooltip = Text("");
         s_TextImage->m_Text = nullptr;
         s_TextImage->m_Image = nullptr;
     }

@@ -1,7 +1,8 @@
 // The profile set-up screen: the first run's delay, the theme slider over the unlocked themes'
-// swatches in ascending id, the screen without unlocked themes, the sound switch, the language
+// swatches in ascending id, the theme shown on the preview outfits, the screen without unlocked themes, the sound switch, the language
 // switch and OK's targets.
 #include <algorithm>
+#include "Game/Gameplay/ActorSetup.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/ProfileSetupScreen.h"
@@ -9,6 +10,8 @@
 #include "Game/Services/SaveRecords.h"
 #include "Game/Services/SessionState.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/TextureApi.h"
 
 using namespace MenuScreenTestSupport;
@@ -57,7 +60,7 @@ protected:
         Double("ZelkoEngine.Texture2D::SetPixelImpl_Injected", &SetSwatchPixel);
         Make(GameNames::SessionStateObjectName)->AddComponent<SessionState>();
         // Catalogue positions 0-3 hold ids 8, 3, 5 and 1; the flags of positions 0-2 are set.
-        ThemeCatalog* catalog = Make(GameNames::ThemeListObjectName)->AddComponent<ThemeCatalog>();
+        ThemeCatalog* catalog = m_Catalog = Make(GameNames::ThemeListObjectName)->AddComponent<ThemeCatalog>();
         catalog->entries = static_cast<ThemeEntryList*>(AllocateManagedObject(&ThemeEntryList::s_ManagedClass));
         for (int32_t id : {8, 3, 5, 1})
         {
@@ -109,6 +112,43 @@ protected:
         return TextureRects(drawn, style->GetStyleState(0)->m_Background);
     }
 
+    // An outfit figure: a body with five material slots and a trim child with one.
+    ActorOutfit* NewOutfit(const char* name, bool secondLayout)
+    {
+        ZelkoEngine::GameObject* root = Make(name);
+        ZelkoEngine::GameObject* body = Make("Body");
+        ZelkoEngine::GameObject* trim = Make("Trim");
+        body->get_transform()->SetParent(root->get_transform());
+        trim->get_transform()->SetParent(body->get_transform());
+        NativeRenderer(body->AddComponent<ZelkoEngine::MeshRenderer>())->SetMaterialCount(5);
+        NativeRenderer(trim->AddComponent<ZelkoEngine::MeshRenderer>())->SetMaterialCount(1);
+        ActorOutfit* outfit = root->AddComponent<ActorOutfit>();
+        outfit->useSecondLayout = secondLayout;
+        return outfit;
+    }
+
+    static ::Renderer* NativeRenderer(ZelkoEngine::Component* renderer)
+    {
+        return static_cast<::Renderer*>(renderer->GetNativePointer());
+    }
+
+    static ::Material* Native(ZelkoEngine::Material* material) { return static_cast<::Material*>(material->GetNativePointer()); }
+
+    static ::Material* SlotOf(ActorOutfit* outfit, const char* path, int slot)
+    {
+        ZelkoEngine::Transform* holder = outfit->get_transform()->Find(Text(path));
+        return NativeRenderer(holder->get_gameObject()->GetComponent<ZelkoEngine::Renderer>())->GetMaterial(slot);
+    }
+
+    ThemeEntry* EntryWithId(int32_t id)
+    {
+        for (int32_t i = 0; i < m_Catalog->entries->m_Size; ++i)
+            if (ManagedListGet(m_Catalog->entries, i)->Id == id)
+                return ManagedListGet(m_Catalog->entries, i);
+        return nullptr;
+    }
+
+    ThemeCatalog* m_Catalog = nullptr;
     ProfileSetupScreen* m_Screen = nullptr;
     ZelkoEngine::GUISkin* m_Skin = nullptr;
     const Rectf kOk = Rectf(944, 688, 80, 80);
@@ -163,6 +203,39 @@ TEST_F(ProfileSetupTest, TheSliderStartsInTheMiddleOfTheSavedThemesBandOverSwatc
     m_Screen->themeSlider = 0.0f;
     Repaint();
     EXPECT_EQ(m_Progress->GetSettings()->ThemeIndex, 3);
+}
+
+TEST_F(ProfileSetupTest, TheThemeUnderTheSliderDressesEveryPreviewOutfitInItsLayout)
+{
+    for (int32_t i = 0; i < m_Catalog->entries->m_Size; ++i)
+    {
+        ThemeEntry* entry = ManagedListGet(m_Catalog->entries, i);
+        for (ZelkoEngine::Material** material : {&entry->Material1, &entry->Material2, &entry->Material3, &entry->VariantMaterial1})
+            *material = NewMaterial();
+    }
+    ActorOutfit* first = NewOutfit("OutfitA", false);
+    ActorOutfit* second = NewOutfit("OutfitB", true);
+    m_Screen->previewOutfits = static_cast<ActorOutfitList*>(AllocateManagedObject(&ActorOutfitList::s_ManagedClass));
+    ManagedListAdd(m_Screen->previewOutfits, first);
+    ManagedListAdd(m_Screen->previewOutfits, second);
+
+    auto expectDressedIn = [&](int32_t id)
+    {
+        ThemeEntry* theme = EntryWithId(id);
+        EXPECT_EQ(SlotOf(first, "Body", 4), Native(theme->Material1)) << id;
+        EXPECT_EQ(SlotOf(first, "Body", 1), Native(theme->Material3)) << id;
+        EXPECT_EQ(SlotOf(first, "Body/Trim", 0), Native(theme->VariantMaterial1)) << id;
+        EXPECT_EQ(SlotOf(second, "Body", 0), Native(theme->Material2)) << id << ": the second layout";
+        EXPECT_EQ(SlotOf(second, "Body", 4), Native(theme->Material3)) << id;
+        EXPECT_EQ(SlotOf(second, "Body/Trim", 0), Native(theme->VariantMaterial1)) << id;
+    };
+    m_OnceFlags->Set(0);
+    Frame(2);
+    expectDressedIn(5); // the saved theme, shown when the slider is placed on it
+    m_Screen->themeSlider = 0.99f;
+    Repaint();
+    expectDressedIn(8);
+    EXPECT_EQ(m_Screen->appliedThemeId, 8);
 }
 
 TEST_F(ProfileSetupTest, WithoutUnlockedThemesTheThemeSectionHasNoSwatchAndTheRestStillWorks)

@@ -178,6 +178,13 @@ protected:
         return static_cast<ZelkoEngine::Texture*>(GetOrCreateScriptingWrapper(texture));
     }
 
+    ZelkoEngine::Material* NewMaterial()
+    {
+        ::Material* material = CreateObject<::Material>();
+        m_Assets.push_back(material);
+        return static_cast<ZelkoEngine::Material*>(GetOrCreateScriptingWrapper(material));
+    }
+
     static int32_t IdOf(ZelkoEngine::Object* object) { return static_cast<::Object*>(object->GetNativePointer())->GetInstanceID(); }
 
     static ZelkoEngine::GUIStyle* NewStyle()

@@ -410,6 +410,39 @@ TEST_F(TextMeshGeneratorTest, TheCacheReturnsTheSameGeneratorAndCollectsUnusedOn
     EXPECT_EQ(GetTextMeshGeneratorCount(), 0u);
 }
 
+TEST_F(TextMeshGeneratorTest, TheCacheTellsApartTextsThatDifferAnywhereAndStillFindsItsGeneratorsAfterOthersAreCollected)
+{
+    TimeManager& time = GetTimeManager();
+    time.SetFrameCount(200);
+    // Same length, same first, middle and last characters; the texts differ elsewhere.
+    const std::string texts[] = {"abcXefgZ", "abbXeffZ", "abcXefgZ ", "", "Z"};
+    std::vector<TextMeshGenerator*> made;
+    for (const std::string& text : texts)
+        made.push_back(Make(text));
+    for (size_t i = 0; i < made.size(); ++i)
+        for (size_t j = i + 1; j < made.size(); ++j)
+            EXPECT_NE(made[i], made[j]) << texts[i] << " / " << texts[j];
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(Make(texts[i]), made[i]) << texts[i];
+
+    // Keep all but the second alive past its lifetime: the ones after it are still found.
+    Request shortLived;
+    shortLived.text = "brief";
+    shortLived.lifetime = 0;
+    Make(shortLived);
+    TextMeshGenerator* after = Make("after");
+    time.SetFrameCount(202);
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(Make(texts[i]), made[i]) << texts[i];
+    EXPECT_EQ(Make("after"), after);
+    CollectUnusedTextMeshGenerators();
+    EXPECT_EQ(GetTextMeshGeneratorCount(), made.size() + 1);
+    EXPECT_EQ(Make("after"), after);
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(Make(texts[i]), made[i]) << texts[i];
+    EXPECT_EQ(GetTextMeshGeneratorCount(), made.size() + 1);
+}
+
 TEST_F(TextMeshGeneratorTest, AlignmentThreeFollowsTheAnchorColumnAndAStaticFontIgnoresOverrides)
 {
     LogCapture log;

@@ -27,6 +27,11 @@ namespace
 {
 constexpr uint32_t kHideAndDontSave = 61;
 
+struct GUITexturePropertyHints
+{
+    int manualTex2SRGB = -1, mainTexST = -1, mainTexTexelSize = -1, rect = -1, cornerRadiuses = -1, borderWidths = -1;
+};
+
 struct GUITextureState
 {
     Matrix4x4f projection = Matrix4x4f::identity;
@@ -39,6 +44,8 @@ struct GUITextureState
     InstanceID roundedRectShader = 0;
     InstanceID roundedRectMaterial = 0;
     FastPropertyName mainTex, mainTexST, mainTexTexelSize, mainTexHDR, rect, borderWidths, cornerRadiuses, manualTex2SRGB;
+    // Where the draws last found their properties on a sheet: a draw tries there first.
+    GUITexturePropertyHints drawHints;
 
     GUITextureState()
     {
@@ -175,11 +182,13 @@ void ResetGUITextureDrawing()
     s_State.Destroy();
 }
 
-void SetupGUITextureProperties(ShaderPropertySheet& sheet, Texture* texture)
+namespace
 {
-    const GUITextureState& s = s_State.GetOrCreate();
+void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sheet, Texture* texture, GUITexturePropertyHints& hints)
+{
     sheet.SetTexture(s.mainTex, texture);
-    sheet.SetFloat(s.manualTex2SRGB, s.manualSRGB && GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
+    hints.manualTex2SRGB = sheet.SetFloat(s.manualTex2SRGB, s.manualSRGB && GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f,
+                                          hints.manualTex2SRGB);
     if (sheet.FindTextureValueOffset(s.mainTex) < 0)
         return;
     Vector4f scaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
@@ -197,8 +206,15 @@ void SetupGUITextureProperties(ShaderPropertySheet& sheet, Texture* texture)
             scaleOffset.y = h < 1 ? 1.0f : float(texture->GetDataHeight() >> k) / float(h);
         }
     }
-    sheet.SetTextureScaleAndOffset(s.mainTexST, scaleOffset);
-    sheet.SetTextureTexelSize(s.mainTexTexelSize, texture);
+    hints.mainTexST = sheet.SetVector(s.mainTexST, scaleOffset, hints.mainTexST);
+    hints.mainTexTexelSize = sheet.SetVector(s.mainTexTexelSize, ShaderPropertySheet::TexelSizeOf(texture), hints.mainTexTexelSize);
+}
+}
+
+void SetupGUITextureProperties(ShaderPropertySheet& sheet, Texture* texture)
+{
+    GUITexturePropertyHints noHints;
+    SetupGUITextureProperties(s_State.GetOrCreate(), sheet, texture, noHints);
 }
 
 // ---- drawing -----------------------------------------------------------------------------------
@@ -222,7 +238,10 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
 {
     GUITextureState& s = s_State.GetOrCreate();
     Material* defaultMaterial = EnsureMaterial(s.textureShader, s.textureMaterial, "Hidden/Internal-GUITexture");
-    EnsureMaterial(s.roundedRectShader, s.roundedRectMaterial, "Hidden/Internal-GUIRoundedRect");
+    // Made with the texture material; no draw here binds it, so once made it is not looked up
+    // again at every draw.
+    if (s.roundedRectMaterial == 0)
+        EnsureMaterial(s.roundedRectShader, s.roundedRectMaterial, "Hidden/Internal-GUIRoundedRect");
     if (texture == nullptr)
     {
         ErrorString("DrawGUITexture: texture is null");
@@ -258,10 +277,11 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
         return;
     ShaderPropertySheet& sheet = material->EnsurePropertySheet();
     material->SetChanged();
-    SetupGUITextureProperties(sheet, texture);
+    GUITexturePropertyHints& hints = s.drawHints;
+    SetupGUITextureProperties(s, sheet, texture, hints);
     const float clampedW = w > 0.0f ? w : 0.0f;
     const float clampedH = h > 0.0f ? h : 0.0f;
-    sheet.SetVector(s.rect, Vector4f(x, y, clampedW, clampedH));
+    hints.rect = sheet.SetVector(s.rect, Vector4f(x, y, clampedW, clampedH), hints.rect);
     // The upper bounds never drop below 0, so an empty rect or an oversized radius gives 0 rather
     // than an inverted range.
     const float halfMin = std::fmin(w / 2.0f, h / 2.0f);
@@ -269,7 +289,7 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
     Vector4f radii;
     for (int i = 0; i < 4; ++i)
         radii[i] = ClampToRange(cornerRadiuses[i], 0.0f, radiusMax);
-    sheet.SetVector(s.cornerRadiuses, radii);
+    hints.cornerRadiuses = sheet.SetVector(s.cornerRadiuses, radii, hints.cornerRadiuses);
     Vector4f widths(w, h, w, h);
     if (borderWidths.x != 0.0f || borderWidths.y != 0.0f || borderWidths.z != 0.0f || borderWidths.w != 0.0f)
         for (int i = 0; i < 4; ++i)
@@ -277,9 +297,10 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
             const float extent = (i % 2 == 0 ? w : h) - radii[i];
             widths[i] = ClampToRange(borderWidths[i], 0.0f, extent > 0.0f ? extent : 0.0f);
         }
-    sheet.SetVector(s.borderWidths, widths);
+    hints.borderWidths = sheet.SetVector(s.borderWidths, widths, hints.borderWidths);
 
-    const int passCount = material->GetActivePassCount();
+    Shader* shader = material->GetShader();
+    const int passCount = shader != nullptr ? shader->GetActivePassCount() : 0;
     if (pass >= passCount)
     {
         ErrorString(Format("Invalid pass number (%d) for Graphics.DrawTexture. Material=%s, npasses=%d", pass,

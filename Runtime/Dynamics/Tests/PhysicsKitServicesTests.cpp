@@ -1,11 +1,14 @@
 #include "Runtime/Dynamics/CompletionTask.h"
 #include "Runtime/Dynamics/PhysicsKitServices.h"
 #include "Runtime/Dynamics/PhysicsWorld.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,6 +59,68 @@ TEST(PhysicsKitServices, KitAllocationsAreAlignedAndTheDispatcherCountsTheMainTh
         allocator.deallocate(block);
     }
     EXPECT_GE(GetPhysxJobDispatcher().getWorkerCount(), 1u);
+}
+
+namespace
+{
+// Counts its runs and notes the thread of the last one.
+class CountingTask : public physkit::PxLightCpuTask
+{
+public:
+    void run() override
+    {
+        runner = std::this_thread::get_id();
+        runs.fetch_add(1);
+    }
+    const char* getName() const override { return "counting"; }
+    void release() override {}
+    std::atomic<int> runs{0};
+    std::thread::id runner;
+};
+
+void RunJobsUntil(const CountingTask& task, int runs)
+{
+    while (task.runs.load() < runs)
+    {
+        ExecuteOneJob();
+        std::this_thread::yield();
+    }
+}
+}
+
+TEST(PhysxJobDispatcher, TheStepsWaiterRunsWhatItSubmitsAtOnceAndOtherSubmissionsBecomeJobs)
+{
+    physkit::PxScene* scene = GetKitScene();
+    ASSERT_NE(scene, nullptr);
+    PhysxJobDispatcher& dispatcher = GetPhysxJobDispatcher();
+    CountingTask task;
+
+    // No step waited for: a job of the job system, run once.
+    dispatcher.submitTask(task);
+    RunJobsUntil(task, 1);
+
+    // Between initialising the completion task and the end of its wait, the main thread runs
+    // what it submits before the call returns.
+    CompletionTask& completion = GetCompletionTask();
+    completion.Initialise(*scene);
+    EXPECT_TRUE(completion.IsAwaitedHere());
+    dispatcher.submitTask(task);
+    EXPECT_EQ(task.runs.load(), 2);
+    EXPECT_EQ(task.runner, std::this_thread::get_id());
+    completion.run();
+    EXPECT_TRUE(completion.Wait());
+    EXPECT_FALSE(completion.IsAwaitedHere());
+
+    // Once the wait is over, a job again; and a worker's submission is always one.
+    dispatcher.submitTask(task);
+    RunJobsUntil(task, 3);
+    completion.Initialise(*scene);
+    std::thread worker([&] { dispatcher.submitTask(task); });
+    worker.join();
+    RunJobsUntil(task, 4);
+    completion.run();
+    EXPECT_TRUE(completion.Wait());
+    EXPECT_EQ(task.runs.load(), 4);
 }
 
 TEST(MemoryStream, WritesGrowByAtLeastAPageOrTwiceALargeWrite)

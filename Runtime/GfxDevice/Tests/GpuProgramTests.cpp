@@ -490,3 +490,51 @@ TEST(ShaderValueStreams, ArraysSetAgainWithAnotherCountAndTheDefaultTextureFlag)
         }
     }
 }
+
+TEST(ShaderPropertySheetHints, AHintSparesTheSearchOnlyWhileItStillNamesAOneElementPropertyOfItsType)
+{
+    ShaderPropertySheet sheet;
+    const FastPropertyName a = Name("_A"), b = Name("_B"), f = Name("_F");
+    const int atA = sheet.SetVector(a, Vector4f(1, 1, 1, 1), -1);
+    const int atB = sheet.SetVector(b, Vector4f(2, 2, 2, 2), -1);
+    EXPECT_EQ(atA, sheet.FindPropertyInRange(a, kShaderPropVector));
+    EXPECT_EQ(atB, sheet.FindPropertyInRange(b, kShaderPropVector));
+    const uint64_t stamp = sheet.GetLayoutStamp();
+
+    struct Case
+    {
+        const char* what;
+        FastPropertyName name;
+        int hint;
+    };
+    const Case cases[] = {{"the right hint", a, atA}, {"a hint naming another property", b, atA}, {"a hint past the end", a, 99},
+                          {"a negative hint", b, -7}};
+    float value = 3;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Vector4f other = *sheet.FindVector(c.name == a ? b : a);
+        EXPECT_EQ(sheet.SetVector(c.name, Vector4f(value, value, value, value), c.hint), sheet.FindPropertyInRange(c.name, kShaderPropVector));
+        EXPECT_EQ(*sheet.FindVector(c.name), Vector4f(value, value, value, value));
+        EXPECT_EQ(*sheet.FindVector(c.name == a ? b : a), other);
+        value += 1;
+    }
+    EXPECT_EQ(sheet.GetLayoutStamp(), stamp);
+
+    // A vector's index is no hint for a float: the float is added and the vector keeps its value.
+    const Vector4f keptA = *sheet.FindVector(a);
+    const int atF = sheet.SetFloat(f, 9, atA);
+    float read = 0;
+    EXPECT_TRUE(sheet.GetFloat(f, read));
+    EXPECT_EQ(read, 9.0f);
+    EXPECT_EQ(atF, sheet.FindPropertyInRange(f, kShaderPropFloat));
+    EXPECT_EQ(*sheet.FindVector(a), keptA);
+
+    // A property made an array is set back to one element, not written over its first.
+    const float three[12] = {5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7};
+    ASSERT_TRUE(sheet.SetArray(kShaderPropVector, a, three, 3));
+    const int atA1 = sheet.FindPropertyInRange(a, kShaderPropVector);
+    EXPECT_EQ(sheet.SetVector(a, Vector4f(8, 8, 8, 8), atA1), atA1);
+    EXPECT_EQ(sheet.GetArraySize(atA1), 1);
+    EXPECT_EQ(*sheet.FindVector(a), Vector4f(8, 8, 8, 8));
+}

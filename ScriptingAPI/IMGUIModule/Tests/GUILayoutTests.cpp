@@ -238,3 +238,48 @@ TEST_F(GUILayoutCalls, AUsedEventTakesNoRectAMissingOneRaisesAndAnExtraEndIsLogg
     EXPECT_NE(log.Text().find("group was ended"), std::string::npos);
 }
 }
+
+namespace
+{
+TEST_F(GUILayoutCalls, EveryLayoutEventStartsTheOwnersTreeAsNewGroupsThatHoldNothingOfTheLastFrame)
+{
+    GUILayoutGroup* firstTop = nullptr;
+    GUILayoutGroup* firstWindows = nullptr;
+    std::vector<std::string> seen;
+    int frame = 0;
+    AddGUI([&](GUIState&, InputEvent& event) {
+        if (event.type != InputEvent::kLayout)
+            return;
+        GUILayoutGroup* top = GUILayoutUtility::current->topLevel;
+        GUILayoutGroup* windows = GUILayoutUtility::current->windows;
+        if (frame++ == 0)
+        {
+            firstTop = top;
+            firstWindows = windows;
+            // What a frame leaves in its groups: entries, flags, sizes and a margin.
+            GUILayoutUtility::GetRect(ZelkoEngine::GUIContent::Temp(GUIText("ab")), GetGUITestSkin()->get_label(), nullptr);
+            windows->Add(top);
+            top->isVertical = false;
+            top->spacing = 5;
+            top->windowID = 7;
+            top->minWidth = 30;
+            top->stretchCountX = 2;
+            top->groupMargin->set_left(9);
+            return;
+        }
+        ZelkoEngine::RectOffset* none = ZelkoEngine::GUIStyle::get_none()->get_margin();
+        ZelkoEngine::RectOffset* margin = top->groupMargin;
+        seen.push_back(std::string(top == firstTop && windows == firstWindows ? "same groups" : "other groups") + ", entries " +
+                       std::to_string(top->entries->m_Size) + "/" + std::to_string(windows->entries->m_Size) +
+                       (top->isVertical ? ", vertical" : ", horizontal") + ", spacing " + std::to_string(int(top->spacing)) +
+                       ", window " + std::to_string(top->windowID) + ", min width " + std::to_string(int(top->minWidth)) +
+                       ", stretch count " + std::to_string(top->stretchCountX) +
+                       (margin->get_left() == none->get_left() ? ", margin of none" : ", other margin") +
+                       (top->m_Style == ZelkoEngine::GUIStyle::get_none() ? ", style none" : ", other style"));
+    });
+    Repaint();
+    Repaint();
+    EXPECT_EQ(seen, (std::vector<std::string>{"same groups, entries 0/0, vertical, spacing 0, window -1, min width 0, stretch count 100, "
+                                              "margin of none, style none"}));
+}
+}
