@@ -141,3 +141,40 @@ TEST(PlayerSceneFlowProcess, TheLinksSceneRunsItsScreenOverTheServiceObjectsWith
     EXPECT_EQ(Find(run.output, "Exception"), std::string::npos) << run.output;
     EXPECT_NE(Find(run.output, "GUI.DrawTexture was given no texture"), std::string::npos) << "the screen drew its icons" << run.output;
 }
+
+// The intro scene of the repository: its screen shows the splash and, after the wait (eight
+// seconds on this phone player), loads the main menu; the code screen's and the hub card's scenes
+// start and draw over their service objects without an error.
+TEST(PlayerSceneFlowProcess, TheIntroLoadsTheMainMenuAfterItsWaitAndTheCodeAndHubScreensRun)
+{
+    TemporaryFolder folder("intro");
+    const fs::path sources = CopySources(folder);
+    const std::string objects = "\"objects\": [";
+    for (const char* name : {"MainMenu", "Settings", "Hub"})
+    {
+        const fs::path path = sources / "Content/Scenes" / (std::string(name) + ".scene");
+        std::string scene = ReadAll(path);
+        scene.insert(scene.find(objects) + objects.size(), R"({"name": "Namer", "components": [{"script": "SceneNameProbe"}]}, )");
+        std::ofstream(path) << scene;
+    }
+    KeepScenes(sources, {"Intro", "MainMenu"}, "Intro: RegistryObjectName LoadingOverlayObjectName\n");
+    PlayerRun run = BuildAndRun(folder, sources, folder.PathOf("home"), 700);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOccurrences(run.output, "SceneNameProbe: the active scene is MainMenu\n"), 1) << run.output;
+    EXPECT_EQ(Find(run.output, "Exception"), std::string::npos) << run.output;
+
+    for (const char* first : {"Settings", "Hub"})
+    {
+        SCOPED_TRACE(first);
+        TemporaryFolder other(first);
+        const fs::path copied = CopySources(other);
+        std::string scene = ReadAll(copied / "Content/Scenes" / (std::string(first) + ".scene"));
+        scene.insert(scene.find(objects) + objects.size(), R"({"name": "Namer", "components": [{"script": "SceneNameProbe"}]}, )");
+        std::ofstream(copied / "Content/Scenes" / (std::string(first) + ".scene")) << scene;
+        KeepScenes(copied, {first, "MainMenu"}, "");
+        run = BuildAndRun(other, copied, other.PathOf("home"), 30);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(CountOccurrences(run.output, std::string("SceneNameProbe: the active scene is ") + first + "\n"), 1) << run.output;
+        EXPECT_EQ(Find(run.output, "Exception"), std::string::npos) << run.output;
+    }
+}

@@ -10,6 +10,7 @@
 #include "Game/Gameplay/LevelProps.h"
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/HintPopup.h"
+#include "Game/Menus/CameraHeightSlider.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Menus/ScoreboardScreen.h"
 #include "Game/Names/GameNames.h"

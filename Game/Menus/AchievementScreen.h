@@ -1,19 +1,37 @@
 #pragma once
-// The achievement screen's texts: one title and one description per achievement id (0 to 35),
-// handed over by the achievement list entries. The two arrays are made on first use; an id
-// outside them raises IndexOutOfRangeException and stores nothing. On the object
+// The achievement viewer: the title and description of one of the 36 achievements, handed over
+// by the achievement notices (an id outside 0 to 35 is ignored) and paged by another screen
+// (previous and next stay within 0 to 35). The two arrays are made on first use, also before
+// the viewer starts; an entry never set shows empty texts. Laid out by layout-set components
+// (skin, screen group, title box, description box). On the object
 // SceneRegistry::GetNoticeScreenObject finds. Main thread.
-#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Game/Menus/ScreenNavigation.h"
 
-struct AchievementScreen : ZelkoEngine::MonoBehaviour
+struct SceneRegistry;
+
+struct AchievementLayoutSet : ScreenLayoutSet
 {
-    static constexpr int32_t kEntryCount = 36;
-
-    ManagedArrayOf<ManagedString*>* entryTitles;
-    ManagedArrayOf<ManagedString*>* entryDescriptions;
-
-    void Start() {}
-    void Update() {}
-    void SetEntry(ManagedString* title, ManagedString* description, int32_t id);
     ZELKO_MANAGED_CLASS();
 };
+
+struct AchievementViewer : ZelkoEngine::MonoBehaviour
+{
+    static constexpr int32_t kEntryCount = 36;
+    enum Slots { kScreen, kTitleBox, kDescriptionBox };
+
+    ScreenLayoutSets* sets;
+    SceneRegistry* registry;
+    ManagedArrayOf<ManagedString*>* entryTitles;
+    ManagedArrayOf<ManagedString*>* entryDescriptions;
+    int32_t index;
+
+    void Start();
+    void Update() {}
+    void OnGUI();
+    void SetEntry(ManagedString* title, ManagedString* description, int32_t id);
+    void Previous();
+    void Next();
+    ZELKO_MANAGED_CLASS();
+};
+// The name the achievement notices know the viewer by.
+using AchievementScreen = AchievementViewer;

@@ -126,19 +126,6 @@ ZELKO_BEGIN_MANAGED_CLASS(LevelHud, GAME_ASSEMBLY, "", "LevelHud", ZelkoEngine::
     ZELKO_METHOD(CopyLayoutToClasses, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
-ZELKO_BEGIN_MANAGED_CLASS(CameraHeightSlider, GAME_ASSEMBLY, "", "CameraHeightSlider", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(value, kManagedFieldPublic)
-    ZELKO_FIELD(shown, kManagedFieldPrivate)
-    ZELKO_METHOD(GetOffset, kManagedMethodPublic)
-    ZELKO_METHOD(GetValue, kManagedMethodPublic)
-    ZELKO_METHOD(SetShown, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(CameraOffsetSlider, GAME_ASSEMBLY, "", "CameraOffsetSlider", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(value, kManagedFieldPublic)
-    ZELKO_METHOD(GetOffset, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(PointsDisplay, GAME_ASSEMBLY, "", "PointsDisplay", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(points, kManagedFieldPrivate)
     ZELKO_METHOD(SetPoints, kManagedMethodPublic)

@@ -70,29 +70,6 @@ struct LevelHud : ZelkoEngine::MonoBehaviour
     ZELKO_MANAGED_CLASS();
 };
 
-
-// The in-level camera height slider: its value is added to the camera rig's height while shown.
-struct CameraHeightSlider : ZelkoEngine::MonoBehaviour
-{
-    float value;
-    bool shown;
-
-    float GetOffset() { return value; }
-    float GetValue() { return value; }
-    void SetShown(bool show) { shown = show; }
-    ZELKO_MANAGED_CLASS();
-};
-
-// The twin slider that the follow camera reads.
-struct CameraOffsetSlider : ZelkoEngine::MonoBehaviour
-{
-    float value;
-    float GetOffset() { return value; }
-    ZELKO_MANAGED_CLASS();
-};
-
-
-
 struct PointsDisplay : ZelkoEngine::MonoBehaviour
 {
     int32_t points;

@@ -46,7 +46,7 @@ void AchievementNotices::Start()
     texts = ManagedNonNull(SceneRegistry::ComponentOf<LocalizedTexts>(registry->GetTextsObject()));
     table = texts->GetTable();
     checker = SceneRegistry::ComponentOf<AchievementChecker>(registry->GetAchievementsObject());
-    screen = SceneRegistry::ComponentOf<AchievementScreen>(registry->GetNoticeScreenObject());
+    screen = SceneRegistry::ComponentOf<AchievementViewer>(registry->GetNoticeScreenObject());
 
     ManagedArray* dash = NewManagedArray(ManagedClassOf<char16_t>::Get(), 1);
     dash->At<char16_t>(0) = u'-';

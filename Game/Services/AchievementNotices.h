@@ -14,7 +14,7 @@ struct ProgressFacade;
 struct LocalizedTexts;
 struct TextTable;
 struct AchievementChecker;
-struct AchievementScreen;
+struct AchievementViewer;
 
 struct AchievementNotices : ZelkoEngine::MonoBehaviour
 {
@@ -54,7 +54,7 @@ struct AchievementNotices : ZelkoEngine::MonoBehaviour
     LocalizedTexts* texts;
     TextTable* table;
     AchievementChecker* checker;
-    AchievementScreen* screen;
+    AchievementViewer* screen;
     UnlockFlagsRecord* unlockFlags;
     ManagedString* separator;
     ManagedString* lockedTitle;

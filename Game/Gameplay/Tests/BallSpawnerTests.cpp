@@ -19,6 +19,7 @@
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/Tests/BallLooks.h"
+#include "Game/Menus/CameraHeightSlider.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/LevelEndScreens.h"
 #include "Game/Menus/LevelHud.h"

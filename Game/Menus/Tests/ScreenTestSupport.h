@@ -323,10 +323,12 @@ protected:
 
     // ---- running
     // The click sounds and other one-shots played so far.
-    size_t OneShotsOf(ZelkoEngine::AudioClip* clip) const
+    size_t OneShotsOf(ZelkoEngine::AudioClip* clip) const { return OneShotsOf(clip, m_Source); }
+    // The same on a screen's own audio source.
+    static size_t OneShotsOf(ZelkoEngine::AudioClip* clip, ZelkoEngine::AudioSource* source)
     {
         size_t count = 0;
-        for (const ::AudioSource::OneShot& shot : static_cast<::AudioSource*>(m_Source->GetNativePointer())->GetOneShots())
+        for (const ::AudioSource::OneShot& shot : static_cast<::AudioSource*>(source->GetNativePointer())->GetOneShots())
             count += shot.clip == IdOf(clip) ? 1 : 0;
         return count;
     }
@@ -369,6 +371,55 @@ protected:
         GetGUIManager()->SendQueuedEvents();
         GetGUIEventManager().Clear();
     }
+
+    // A descriptor of a fixed size at an offset from its parent's top left corner.
+    static GuiRectSpec* At(float x, float y, float width, float height) { return Spec(width, height, 0, 0, 0, 0, 0, 0, x, y); }
+
+    // The rects at which that style was drawn, and the texts drawn over them.
+    static std::vector<Rectf> RectsOfStyle(const std::vector<Drawn>& drawn, const void* style)
+    {
+        std::vector<Rectf> rects;
+        for (const Drawn& d : drawn)
+            if (d.kind == Drawn::kStyle && d.style == style)
+                rects.push_back(d.rect);
+        return rects;
+    }
+
+    static std::vector<std::string> TextsOfStyle(const std::vector<Drawn>& drawn, const void* style)
+    {
+        std::vector<std::string> texts;
+        for (const Drawn& d : drawn)
+            if (d.kind == Drawn::kStyle && d.style == style)
+                texts.push_back(d.text);
+        return texts;
+    }
+
+    static bool DrewText(const std::vector<Drawn>& drawn, const std::string& text)
+    {
+        for (const Drawn& d : drawn)
+            if (d.text == text)
+                return true;
+        return false;
+    }
+
+    static const void* CustomStyle(ZelkoEngine::GUISkin* skin, int32_t index)
+    {
+        return NativeStyle(skin->get_customStyles()->At<ZelkoEngine::GUIStyle*>(index));
+    }
+
+    // Text n of the fixture's table, counted from 1 as the screens name them.
+    static std::string TextNumber(int n) { return n == 1 ? std::string(kCaption) : "Text " + std::to_string(n - 1); }
+
+    static size_t CountLines(const LogCapture& log, const std::string& text)
+    {
+        size_t count = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+            count += entry.message.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    // The line a load of a scene that the test build does not hold writes.
+    static std::string LoadFailureOf(const std::string& scene) { return "Scene '" + scene + "' couldn't be loaded"; }
 
     static bool DrewTextureAt(const std::vector<Drawn>& drawn, int32_t texture, const Rectf& rect)
     {

@@ -336,7 +336,8 @@ TEST_F(AchievementEntryTest, AnUnusableNameOrIdHandsNothingOver)
 
     m_Screen->SetEntry(Text("t"), Text("d"), 35);
     EXPECT_EQ(Shown(35), "t / d");
-    EXPECT_EQ(RaisedBy([&] { m_Screen->SetEntry(Text("t"), Text("d"), 36); }),
-              "IndexOutOfRangeException: Index was outside the bounds of the array.");
+    for (int32_t outside : {36, -1})
+        EXPECT_EQ(RaisedBy([&] { m_Screen->SetEntry(Text("x"), Text("y"), outside); }), "returned") << "an id outside 0-35 is ignored";
+    EXPECT_EQ(Shown(35), "t / d");
 }
 }
