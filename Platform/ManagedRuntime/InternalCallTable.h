@@ -1,8 +1,9 @@
 #pragma once
 // The runtime's internal-call table and the lazily bound slot each managed wrapper owns.
 // Names are registered before managed code runs (main thread); resolution may happen on any
-// thread. A slot goes from null to its function once and then stays; two threads binding the
-// same slot store the same address.
+// thread. A slot goes from null to its function and stays until its name is registered again
+// with another function, which unbinds it (it binds the new one on its next call); two threads
+// binding the same slot store the same address.
 #include "Platform/ManagedRuntime/InternalCallSignature.h"
 #include <atomic>
 #include <cstdint>
@@ -15,6 +16,8 @@ const void* ResolveManagedInternalCall(const char* fullName, uint64_t fingerprin
 
 // Resolves the slot or raises MissingMethodException with the full name (the slot stays null).
 const void* BindManagedInternalCall(const char* fullName, uint64_t fingerprint, std::atomic<const void*>& slot);
+// Takes a bound slot out of the table's list before the slot goes away.
+void ForgetManagedInternalCallSlot(std::atomic<const void*>& slot);
 
 // One wrapper's slot: after the first call, a call costs one load, one test and one indirect call.
 template<class Signature> class ManagedInternalCall;
@@ -26,6 +29,13 @@ public:
     typedef R (*Function)(A...);
 
     explicit constexpr ManagedInternalCall(const char* fullName) : m_FullName(fullName), m_Slot(nullptr) {}
+    ~ManagedInternalCall()
+    {
+        if (m_Slot.load(std::memory_order_acquire) != nullptr)
+            ForgetManagedInternalCallSlot(m_Slot);
+    }
+    ManagedInternalCall(const ManagedInternalCall&) = delete;
+    ManagedInternalCall& operator=(const ManagedInternalCall&) = delete;
 
     R operator()(A... arguments)
     {
