@@ -311,6 +311,13 @@ void AddManagedAbstractMethod(ManagedClass& klass, const char* name, uint32_t fl
                                 kManagedTypeValueType, static_cast<int32_t>(16 + sizeof(T)),                         \
                                 static_cast<int32_t>(sizeof(T)))
 
+// A value type nested in OUTER; it takes the outer class's assembly and namespace.
+#define ZELKO_BEGIN_MANAGED_NESTED_VALUE_TYPE(T, OUTER, NAME)                                                         \
+    ManagedClass T::s_ManagedClass;                                                                                  \
+    ZELKO_MANAGED_REGISTRATION_(T, &T::s_ManagedClass, nullptr, "", NAME, &ManagedCore::g_ValueType,                 \
+                                ManagedClassOf<OUTER>::Get(), kManagedTypeValueType,                                 \
+                                static_cast<int32_t>(16 + sizeof(T)), static_cast<int32_t>(sizeof(T)))
+
 // An interface: a struct derived from ManagedObject that only names the contract.
 #define ZELKO_BEGIN_MANAGED_INTERFACE(T, ASSEMBLY, NS, NAME)                                                          \
     ManagedClass T::s_ManagedClass;                                                                                  \

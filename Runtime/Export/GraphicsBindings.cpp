@@ -1,7 +1,8 @@
 // Internal calls of the rendering classes whose engine side exists: the active colour space, the
 // graphics-format tables, the instancing limit, shader property ids, the renderer's enabled
-// switch, the list of enabled cameras, the textures' data sizes and the gizmo calls, which draw nothing in the player.
-// Main thread.
+// switch and materials, the lights, the list of enabled cameras, the textures' data sizes and the
+// gizmo calls, which draw nothing in the player. Main thread.
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -12,10 +13,13 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjectSelf.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Export/BindingValues.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
 
 #include <vector>
@@ -64,6 +68,60 @@ bool Renderer_get_enabled(ScriptingObjectPtr self)
 void Renderer_set_enabled(ScriptingObjectPtr self, int32_t value)
 {
     GetScriptingObjectSelf<Renderer>(self).SetEnabled(value != 0);
+}
+
+// The renderer's own instance of its first material, or null.
+ScriptingObjectPtr Renderer_GetMaterial(ScriptingObjectPtr self)
+{
+    Renderer& renderer = GetScriptingObjectSelf<Renderer>(self);
+    return GetOrCreateScriptingWrapper(renderer.GetAndAssignInstantiatedMaterial(0));
+}
+
+// A new array with the renderer's own instance of every slot (null for an empty slot).
+ScriptingArrayPtr Renderer_GetMaterialArray(ScriptingObjectPtr self)
+{
+    Renderer& renderer = GetScriptingObjectSelf<Renderer>(self);
+    ScriptingClassPtr materialClass = FindScriptingClass("ZelkoEngine.CoreModule.dll", "ZelkoEngine", "Material");
+    const int32_t count = renderer.GetMaterialCount();
+    ScriptingArrayPtr array = NewScriptingArray(materialClass, 8, count);
+    for (int32_t i = 0; i < count; ++i)
+        SetScriptingArrayObjectElement(array, i, GetOrCreateScriptingWrapper(renderer.GetAndAssignInstantiatedMaterial(i)));
+    return array;
+}
+
+// The slots become the array's entries, one per element; a destroyed material leaves its slot empty.
+void Renderer_SetMaterialArray(ScriptingObjectPtr self, ScriptingArrayPtr materials)
+{
+    Renderer& renderer = GetScriptingObjectSelf<Renderer>(self);
+    if (materials == nullptr)
+        RaiseArgumentNullException("m");
+    const int32_t count = GetScriptingArrayLength(materials);
+    renderer.SetMaterialCount(count);
+    for (int32_t i = 0; i < count; ++i)
+        renderer.SetMaterial(GetScriptingObjectArgument<Material>(*GetScriptingArrayObjectElementPtr(materials, i)), i);
+}
+
+void Light_get_color_Injected(ScriptingObjectPtr self, ZelkoEngine::Color* result)
+{
+    const ColorRGBAf& color = GetScriptingObjectSelf<Light>(self).GetColor();
+    CheckBindingResult(result) = ZelkoEngine::Color{color.r, color.g, color.b, color.a};
+}
+
+void Light_set_color_Injected(ScriptingObjectPtr self, const ZelkoEngine::Color* value)
+{
+    Light& light = GetScriptingObjectSelf<Light>(self);
+    const ZelkoEngine::Color& color = ReadBindingValue(value, "value");
+    light.SetColor(ColorRGBAf(color.r, color.g, color.b, color.a));
+}
+
+void Light_set_intensity(ScriptingObjectPtr self, float value)
+{
+    GetScriptingObjectSelf<Light>(self).SetIntensity(value);
+}
+
+void Light_set_range(ScriptingObjectPtr self, float value)
+{
+    GetScriptingObjectSelf<Light>(self).SetRange(value);
 }
 
 int32_t Camera_GetAllCamerasCount()
@@ -117,4 +175,11 @@ ZELKO_REGISTER_GRAPHICS_CALL(Texture, "ZelkoEngine.Texture", GetDataHeight)
 ZELKO_REGISTER_GRAPHICS_CALL(Gizmos, "ZelkoEngine.Gizmos", DrawLine_Injected)
 ZELKO_REGISTER_GRAPHICS_CALL(Gizmos, "ZelkoEngine.Gizmos", DrawWireSphere_Injected)
 ZELKO_REGISTER_GRAPHICS_CALL(Gizmos, "ZelkoEngine.Gizmos", set_color_Injected)
+ZELKO_REGISTER_GRAPHICS_CALL(Renderer, "ZelkoEngine.Renderer", GetMaterial)
+ZELKO_REGISTER_GRAPHICS_CALL(Renderer, "ZelkoEngine.Renderer", GetMaterialArray)
+ZELKO_REGISTER_GRAPHICS_CALL(Renderer, "ZelkoEngine.Renderer", SetMaterialArray)
+ZELKO_REGISTER_GRAPHICS_CALL(Light, "ZelkoEngine.Light", get_color_Injected)
+ZELKO_REGISTER_GRAPHICS_CALL(Light, "ZelkoEngine.Light", set_color_Injected)
+ZELKO_REGISTER_GRAPHICS_CALL(Light, "ZelkoEngine.Light", set_intensity)
+ZELKO_REGISTER_GRAPHICS_CALL(Light, "ZelkoEngine.Light", set_range)
 #undef ZELKO_REGISTER_GRAPHICS_CALL

@@ -44,6 +44,10 @@
 #include "Runtime/Transform/Transform.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/Audio/AudioClip.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 
 namespace
 {
@@ -71,7 +75,7 @@ const NativeClass kNativeClasses[] = {
     {8, nullptr, "", 0, "Core", 0, false, &Behaviour::RegisterClass, &Behaviour::s_TypeRecord},
     {2, nullptr, "", 0, "Core", 0, false, &Zelko::Component::RegisterClass, &Zelko::Component::s_TypeRecord},
     {18, nullptr, "", 0, "Core", 0, false, &EditorExtension::RegisterClass, &EditorExtension::s_TypeRecord},
-    {108, "Light", "", 8, "Core", S, false, nullptr, nullptr},
+    {108, nullptr, "", 0, "Core", 0, false, &Light::RegisterClass, &Light::s_TypeRecord},
     {21, nullptr, "", 0, "Core", 0, false, &Material::RegisterClass, &Material::s_TypeRecord},
     {130, nullptr, "", 0, "Core", 0, false, &NamedObject::RegisterClass, &NamedObject::s_TypeRecord},
     {28, nullptr, "", 0, "Core", 0, true, &Texture2D::RegisterClass, &Texture2D::s_TypeRecord},
@@ -89,7 +93,7 @@ const NativeClass kNativeClasses[] = {
     {25, nullptr, "", 0, "Core", 0, false, &Renderer::RegisterClass, &Renderer::s_TypeRecord},
     {48, nullptr, "", 0, "Core", 0, false, &Shader::RegisterClass, &Shader::s_TypeRecord},
     {33, nullptr, "", 0, "Core", 0, false, &MeshFilter::RegisterClass, &MeshFilter::s_TypeRecord},
-    {23, "MeshRenderer", "", 25, "Core", S, false, nullptr, nullptr},
+    {23, nullptr, "", 0, "Core", 0, false, &MeshRenderer::RegisterClass, &MeshRenderer::s_TypeRecord},
     {133, nullptr, "", 0, "Core", 0, false, &GUIElement::RegisterClass, &GUIElement::s_TypeRecord},
     {131, nullptr, "", 0, "Core", 0, false, &GUITexture::RegisterClass, &GUITexture::s_TypeRecord},
     {92, nullptr, "", 0, "Core", 0, false, &GUILayer::RegisterClass, &GUILayer::s_TypeRecord},
@@ -107,15 +111,15 @@ const NativeClass kNativeClasses[] = {
     {81, nullptr, "", 0, "Audio", 0, false, &AudioListener::RegisterClass, &AudioListener::s_TypeRecord},
     {180, nullptr, "", 0, "Audio", A, false, &AudioBehaviour::RegisterClass, &AudioBehaviour::s_TypeRecord},
     {82, nullptr, "", 0, "Audio", 0, false, &AudioSource::RegisterClass, &AudioSource::s_TypeRecord},
-    {198, "ParticleSystem", "", 2, "ParticleSystem", S, false, nullptr, nullptr},
+    {198, nullptr, "", 0, "ParticleSystem", 0, false, &ParticleSystem::RegisterClass, &ParticleSystem::s_TypeRecord},
     {199, "ParticleSystemRenderer", "", 25, "ParticleSystem", S, false, nullptr, nullptr},
     {54, nullptr, "", 0, "Physics", 0, false, &Rigidbody::RegisterClass, &Rigidbody::s_TypeRecord},
     {56, nullptr, "", 0, "Physics", 0, false, &Collider::RegisterClass, &Collider::s_TypeRecord},
     {143, nullptr, "", 0, "Physics", 0, false, &CharacterController::RegisterClass, &CharacterController::s_TypeRecord},
-    {111, "Animation", "", 8, "Animation", S, false, nullptr, nullptr},
+    {111, nullptr, "", 0, "Animation", 0, false, &Animation::RegisterClass, &Animation::s_TypeRecord},
     {221, "AnimatorOverrideController", "", 93, "Animation", 0, false, nullptr, nullptr},
     {93, "RuntimeAnimatorController", "", 130, "Animation", A, false, nullptr, nullptr},
-    {96, "TrailRenderer", "", 25, "Core", 0, false, nullptr, nullptr},
+    {96, nullptr, "", 0, "Core", 0, false, &TrailRenderer::RegisterClass, &TrailRenderer::s_TypeRecord},
     {78, nullptr, "", 0, "Core", 0, false, &TagManager::RegisterClass, &TagManager::s_TypeRecord},
     {30, nullptr, "", 0, "Core", 0, false, &GraphicsSettings::RegisterClass, &GraphicsSettings::s_TypeRecord},
     {98, nullptr, "", 0, "Core", 0, false, &DelayedCallManager::RegisterClass, &DelayedCallManager::s_TypeRecord},
@@ -137,8 +141,8 @@ const NativeClass kNativeClasses[] = {
     {3, nullptr, "", 0, "Core", 0, false, &LevelGameManager::RegisterClass, &LevelGameManager::s_TypeRecord},
     {157, "LightmapSettings", "", 3, "Core", 0, false, nullptr, nullptr},
     {104, "RenderSettings", "", 3, "Core", 0, false, nullptr, nullptr},
-    {207, "Motion", "", 130, "Animation", A, false, nullptr, nullptr},
-    {74, "AnimationClip", "", 207, "Animation", 0, false, nullptr, nullptr},
+    {207, nullptr, "", 0, "Animation", 0, false, &Motion::RegisterClass, &Motion::s_TypeRecord},
+    {74, nullptr, "", 0, "Animation", 0, false, &AnimationClip::RegisterClass, &AnimationClip::s_TypeRecord},
     {95, "Animator", "", 8, "Animation", 0, false, nullptr, nullptr},
     {65, nullptr, "", 0, "Physics", 0, false, &BoxCollider::RegisterClass, &BoxCollider::s_TypeRecord},
     {137, "SkinnedMeshRenderer", "", 25, "Core", 0, false, nullptr, nullptr},

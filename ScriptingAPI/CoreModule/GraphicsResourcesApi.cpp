@@ -164,6 +164,10 @@ ZELKO_BEGIN_MANAGED_CLASS(MeshRenderer, CORE_MODULE, "ZelkoEngine", "MeshRendere
     ZELKO_METHOD(DontStripMeshRenderer, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
+ZELKO_BEGIN_MANAGED_CLASS(TrailRenderer, CORE_MODULE, "ZelkoEngine", "TrailRenderer", Renderer)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSealed)
+ZELKO_END_MANAGED_CLASS()
+
 ZELKO_BEGIN_MANAGED_CLASS(LowerResBlitTexture, CORE_MODULE, "ZelkoEngine", "LowerResBlitTexture", MonoBehaviour)
     ZELKO_METHOD(LowerResBlitTextureDontStripMe, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()

@@ -48,6 +48,11 @@ namespace ZelkoEngine
         static void DontStripMeshRenderer() {}
         ZELKO_MANAGED_CLASS();
     };
+    // The ribbon renderer; scripts use what every renderer offers (the switch, the materials).
+    struct TrailRenderer : Renderer
+    {
+        ZELKO_MANAGED_CLASS();
+    };
     struct LowerResBlitTexture : MonoBehaviour
     {
         void LowerResBlitTextureDontStripMe() {}

@@ -34,10 +34,12 @@ public:
                                "ZelkoEngine.PhysicsModule.dll", "ZelkoEngine.IMGUIModule.dll",
                                "ZelkoEngine.AudioModule.dll",
                                "ZelkoEngine.TextRenderingModule.dll",
-                               "ZelkoEngine.GameCenterModule.dll"};
+                               "ZelkoEngine.GameCenterModule.dll",
+                               "ZelkoEngine.AnimationModule.dll", "ZelkoEngine.ParticleSystemModule.dll"};
         const int32_t types[] = {0, 2, 0, 2, 2, 2,
                                  2,
-                                 2};
+                                 2,
+                                 2, 2};
         for (int i = 0; i < int(sizeof(types) / sizeof(types[0])); ++i)
         {
             manager->GetAssemblyNames().push_back(core::string(names[i]));

@@ -1,8 +1,11 @@
-// The legacy animation component's forwarders and defaults, the state enumerator, the event
-// record's layout and the typed playables' kind rules. The engine's animation component does
-// not exist yet: its internal calls are doubles registered under their names, over a fake
-// component with a list of named states.
+// The legacy animation component's forwarders and defaults over the engine's component, the
+// state enumerator, the event record's layout and the typed playables' kind rules.
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Export/Tests/RaisedException.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "ScriptingAPI/CoreModule/Tests/PlayableNodeDouble.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -20,66 +23,62 @@ namespace
 {
 template<class T> T* New() { return static_cast<T*>(AllocateManagedObject(&T::s_ManagedClass)); }
 ManagedString* Text(const char* text) { return NewManagedString(text, std::strlen(text)); }
-std::string Utf8(ManagedString* text) { return text != nullptr ? std::string(ScriptingStringToUtf8(text).c_str()) : "<null>"; }
 
-struct FakeComponent
+// An actor with the engine's legacy animation component over three legacy clips.
+class AnimationApi : public ::testing::Test
 {
-    std::vector<Z::AnimationState*> states;
-    std::vector<std::string> calls;
+protected:
+    void SetUp() override
+    {
+        RegisterAllInternalCalls();
+        m_Holder = CreateGameObject("Actor", true, "Transform", "Animation", nullptr);
+        m_Native = m_Holder->QueryComponent<::Animation>();
+        std::vector<AnimationClip*> clips;
+        for (const char* name : {"Jump", "Roll", "Fall"})
+        {
+            AnimationClip* clip = CreateObject<AnimationClip>();
+            clip->SetName(name);
+            m_Clips.push_back(clip);
+            clips.push_back(clip);
+        }
+        m_Native->SetClips(nullptr, clips);
+        m_Animation = static_cast<Z::Animation*>(GetOrCreateScriptingWrapper(m_Native));
+    }
+    void TearDown() override
+    {
+        DestroyObjectImmediately(m_Holder);
+        for (AnimationClip* clip : m_Clips)
+            DestroyObjectImmediately(clip);
+    }
+    std::vector<std::string> StateNames()
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < m_Native->GetStateCount(); ++i)
+            names.push_back(m_Native->GetStateAtIndex(i)->GetName().c_str());
+        return names;
+    }
+    GameObject* m_Holder = nullptr;
+    ::Animation* m_Native = nullptr;
+    std::vector<AnimationClip*> m_Clips;
+    Z::Animation* m_Animation = nullptr;
 };
-FakeComponent s_Component;
 
-bool PlayDouble(ManagedObject*, ManagedString* name, int32_t mode)
+TEST_F(AnimationApi, ShortFormsPassModeZeroAndAMissingStateIsNull)
 {
-    s_Component.calls.push_back("play " + Utf8(name) + " " + std::to_string(mode));
-    return true;
-}
-ManagedObject* PlayQueuedDouble(ManagedObject*, ManagedString* name, int32_t queue, int32_t mode)
-{
-    s_Component.calls.push_back("queue " + Utf8(name) + " " + std::to_string(queue) + " " + std::to_string(mode));
-    return nullptr;
-}
-int32_t CountDouble(ManagedObject*)
-{
-    s_Component.calls.push_back("count");
-    return int32_t(s_Component.states.size());
-}
-ManagedObject* AtIndexDouble(ManagedObject*, int32_t index)
-{
-    if (index < 0 || index >= int32_t(s_Component.states.size()))
-        RaiseManagedExceptionByName("ZelkoEngine", "ZelkoException", "Animation State out of bounds!");
-    return s_Component.states[size_t(index)];
-}
-ManagedObject* GetStateDouble(ManagedObject*, ManagedString*) { return nullptr; }
-
-Z::Animation* ComponentWithStates(int count)
-{
-    RegisterAllInternalCalls();
-    AddManagedInternalCall("ZelkoEngine.Animation::Play", reinterpret_cast<const void*>(&PlayDouble), 0);
-    AddManagedInternalCall("ZelkoEngine.Animation::PlayQueued", reinterpret_cast<const void*>(&PlayQueuedDouble), 0);
-    AddManagedInternalCall("ZelkoEngine.Animation::GetStateCount", reinterpret_cast<const void*>(&CountDouble), 0);
-    AddManagedInternalCall("ZelkoEngine.Animation::GetStateAtIndex", reinterpret_cast<const void*>(&AtIndexDouble), 0);
-    AddManagedInternalCall("ZelkoEngine.Animation::GetState", reinterpret_cast<const void*>(&GetStateDouble), 0);
-    s_Component = FakeComponent();
-    for (int i = 0; i < count; ++i)
-        s_Component.states.push_back(New<Z::AnimationState>());
-    return New<Z::Animation>();
-}
-
-TEST(AnimationApi, ShortFormsPassModeZeroAndAMissingStateIsNull)
-{
-    Z::Animation* animation = ComponentWithStates(0);
+    Z::Animation* animation = m_Animation;
     EXPECT_TRUE(animation->Play(Text("Jump")));
-    EXPECT_EQ(animation->PlayQueued(Text("Roll")), nullptr);
+    EXPECT_TRUE(m_Native->IsPlaying("Jump"));
+    EXPECT_NE(animation->PlayQueued(Text("Roll")), nullptr) << "queued after the others, as a clone";
+    EXPECT_FALSE(m_Native->IsPlaying("Roll"));
     animation->Play(Text("Fall"), Z::PlayMode::StopAll);
-    EXPECT_EQ(s_Component.calls, (std::vector<std::string>{"play Jump 0", "queue Roll 0 0", "play Fall 4"}));
+    EXPECT_TRUE(m_Native->IsPlaying("Fall"));
+    EXPECT_FALSE(m_Native->IsPlaying("Jump"));
     EXPECT_EQ(animation->get_Item(Text("Nope")), nullptr);
 }
 
-TEST(AnimationApi, TheEnumeratorVisitsEveryStateInOrderAndStartsAgainAfterReset)
+TEST_F(AnimationApi, TheEnumeratorVisitsEveryStateInOrderAndStartsAgainAfterReset)
 {
-    Z::Animation* animation = ComponentWithStates(3);
-    auto* enumerator = static_cast<Z::Animation::StateEnumerator*>(animation->GetEnumerator());
+    auto* enumerator = static_cast<Z::Animation::StateEnumerator*>(m_Animation->GetEnumerator());
     EXPECT_NE(RaisedBy([&] { enumerator->get_Current(); }).find("Animation State out of bounds!"), std::string::npos)
         << "before the first step the index is -1";
     for (int pass = 0; pass < 2; ++pass)
@@ -87,30 +86,32 @@ TEST(AnimationApi, TheEnumeratorVisitsEveryStateInOrderAndStartsAgainAfterReset)
         std::vector<ManagedObject*> seen;
         while (enumerator->MoveNext())
             seen.push_back(enumerator->get_Current());
-        EXPECT_EQ(seen, (std::vector<ManagedObject*>(s_Component.states.begin(), s_Component.states.end()))) << "pass " << pass;
+        const std::vector<ManagedObject*> states{m_Animation->GetState(Text("Jump")), m_Animation->GetState(Text("Roll")),
+                                                 m_Animation->GetState(Text("Fall"))};
+        EXPECT_EQ(seen, states) << "pass " << pass;
         enumerator->Reset();
     }
-    s_Component.calls.clear();
+    EXPECT_EQ(StateNames(), (std::vector<std::string>{"Jump", "Roll", "Fall"}));
     enumerator->MoveNext();
-    s_Component.states.pop_back();
-    enumerator->MoveNext();
-    EXPECT_FALSE(enumerator->MoveNext()) << "the count is read anew at each step";
-    EXPECT_EQ(s_Component.calls, (std::vector<std::string>{"count", "count", "count"}));
+    m_Animation->PlayQueued(Text("Roll"));
+    m_Animation->PlayQueued(Text("Roll"));
+    int32_t rest = 0;
+    while (enumerator->MoveNext())
+        ++rest;
+    EXPECT_EQ(rest, 4) << "the count is read anew at each step";
 
     enumerator->m_Animation = nullptr;
     EXPECT_EQ(RaisedBy([&] { enumerator->MoveNext(); }).find("NullReferenceException"), 0u);
 }
 
-TEST(AnimationApi, ThePendingEngineCallsRaiseNotImplementedNamingTheCall)
+TEST(AnimationWrapper, TheEngineCallsOfAWrapperWithoutItsComponentRaiseNullReference)
 {
     RegisterAllInternalCalls();
-    // Resolved without binding a wrapper's slot, so the doubles of the other tests stay usable.
     auto play = reinterpret_cast<bool (*)(ManagedObject*, ManagedString*, int32_t)>(reinterpret_cast<uintptr_t>(
         ResolveManagedInternalCall("ZelkoEngine.Animation::Play(System.String,ZelkoEngine.PlayMode)", 0)));
     ASSERT_NE(play, nullptr);
     const std::string raised = RaisedBy([&] { play(New<Z::Animation>(), Text("Jump"), 0); });
-    EXPECT_EQ(raised.find("NotImplementedException"), 0u) << raised;
-    EXPECT_NE(raised.find("ZelkoEngine.Animation::Play"), std::string::npos) << raised;
+    EXPECT_EQ(raised.find("NullReferenceException"), 0u) << raised;
 }
 
 TEST(AnimationEventRecord, TheEngineCopiesOneHundredBytesFromTheFireTime)

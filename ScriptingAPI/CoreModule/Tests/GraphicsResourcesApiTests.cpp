@@ -2,6 +2,8 @@
 // internal calls' names (their engine classes come later): what each member hands the engine,
 // what it makes of the answer, and the checks it makes itself before calling.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
@@ -51,8 +54,6 @@ struct EngineRecord
     std::vector<std::string> calls;
     std::map<std::pair<Ptr, int32_t>, Z::Color> colors;
     std::map<std::pair<Ptr, int32_t>, Z::Vector2> offsets;
-    std::map<Ptr, Z::Color> objectColors;
-    std::map<Ptr, float> intensities, ranges;
     Ptr lastShader = nullptr;
     Ptr lastSource = nullptr;
     struct Creation
@@ -67,8 +68,6 @@ struct EngineRecord
     Z::Rect hitRect{};
     Ptr hitAnswer = nullptr;
     Z::Rect cameraRect{};
-    Ptr rendererMaterial = nullptr;
-    Ptr materialArraySet = nullptr;
 };
 EngineRecord s_Engine;
 
@@ -107,10 +106,6 @@ void CreateMesh(Ptr self)
     s_Engine.calls.push_back("Mesh");
     static_cast<Z::Object*>(self)->m_CachedPtr = self;
 }
-void GetObjectColor(Ptr self, Z::Color* out) { *out = s_Engine.objectColors[self]; }
-void SetObjectColor(Ptr self, const Z::Color* value) { s_Engine.objectColors[self] = *value; }
-void SetIntensity(Ptr self, float value) { s_Engine.intensities[self] = value; }
-void SetRange(Ptr self, float value) { s_Engine.ranges[self] = value; }
 bool CreateCubemap(Ptr self, int32_t size, int32_t format, int32_t flags, void* native)
 {
     s_Engine.cubemaps.push_back({self, size, format, flags, native});
@@ -128,13 +123,6 @@ Ptr LayerHitTest(Ptr, const Z::Vector2* point)
     return s_Engine.hitAnswer;
 }
 void CameraPixelRect(Ptr, Z::Rect* out) { *out = s_Engine.cameraRect; }
-Ptr GetRendererMaterial(Ptr) { return s_Engine.rendererMaterial; }
-void SetRendererMaterials(Ptr, Ptr materials)
-{
-    if (materials == nullptr)
-        RaiseArgumentNullException("m");
-    s_Engine.materialArraySet = materials;
-}
 
 template<class F> void Double(const char* name, F function)
 {
@@ -155,16 +143,10 @@ protected:
         Double("ZelkoEngine.Material::SetColorImpl_Injected", &SetColorImpl);
         Double("ZelkoEngine.Material::SetTextureOffsetImpl_Injected", &SetTextureOffsetImpl);
         Double("ZelkoEngine.Mesh::Internal_Create", &CreateMesh);
-        Double("ZelkoEngine.Light::get_color_Injected", &GetObjectColor);
-        Double("ZelkoEngine.Light::set_color_Injected", &SetObjectColor);
-        Double("ZelkoEngine.Light::set_intensity", &SetIntensity);
-        Double("ZelkoEngine.Light::set_range", &SetRange);
         Double("ZelkoEngine.Cubemap::Internal_CreateImpl", &CreateCubemap);
         Double("ZelkoEngine.GUIElement::HitTest_Injected", &ElementHitTest);
         Double("ZelkoEngine.GUILayer::HitTest_Injected", &LayerHitTest);
         Double("ZelkoEngine.Camera::get_pixelRect_Injected", &CameraPixelRect);
-        Double("ZelkoEngine.Renderer::GetMaterial", &GetRendererMaterial);
-        Double("ZelkoEngine.Renderer::SetMaterialArray", &SetRendererMaterials);
     }
 };
 
@@ -218,14 +200,18 @@ TEST_F(GraphicsResourcesApi, MaterialColoursAndOffsetsGoByTheIdOfTheirName)
 
 TEST_F(GraphicsResourcesApi, LightAndGUITexturePropertiesReachTheEngine)
 {
-    auto* light = NewBound<Z::Light>();
+    // The light's calls reach a light component of the engine, which clamps.
+    GameObject& lamp = CreateActiveGameObject("lamp");
+    ::Light* nativeLight = static_cast<::Light*>(AddComponentByName(lamp, "Light", nullptr));
+    ASSERT_NE(nativeLight, nullptr);
+    auto* light = static_cast<Z::Light*>(GetOrCreateScriptingWrapper(nativeLight));
     const Z::Color warm{1.0f, 0.8f, 0.6f, 1.0f};
     light->set_color(warm);
     EXPECT_TRUE(SameColor(light->get_color(), warm));
     light->set_intensity(-1.0f);
     light->set_range(2.5f);
-    EXPECT_EQ(s_Engine.intensities[light], -1.0f) << "the engine clamps, not the wrapper";
-    EXPECT_EQ(s_Engine.ranges[light], 2.5f);
+    EXPECT_EQ(nativeLight->GetIntensity(), 0.0f) << "the engine clamps, not the wrapper";
+    EXPECT_EQ(nativeLight->GetRange(), 2.5f);
 
     // The GUI texture's calls reach a GUI texture component of the engine.
     GameObject& holder = CreateActiveGameObject("stick");
@@ -246,15 +232,21 @@ TEST_F(GraphicsResourcesApi, LightAndGUITexturePropertiesReachTheEngine)
     DestroyObjectImmediately(&holder);
     DeleteObject(image);
 
-    // The renderer's material calls, whose null array the engine refuses.
-    auto* renderer = NewBound<Z::Renderer>();
-    auto* own = NewBound<Z::Material>();
-    s_Engine.rendererMaterial = own;
-    EXPECT_EQ(renderer->get_material(), own);
+    // The renderer's material calls reach a mesh renderer, which refuses a null array.
+    ::Renderer* nativeRenderer = static_cast<::Renderer*>(AddComponentByName(lamp, "MeshRenderer", nullptr));
+    ASSERT_NE(nativeRenderer, nullptr);
+    auto* renderer = static_cast<Z::Renderer*>(GetOrCreateScriptingWrapper(nativeRenderer));
+    EXPECT_EQ(renderer->get_material(), nullptr) << "no slot, no material";
+    ::Material* first = CreateObject<::Material>();
     auto* materials = static_cast<ManagedArrayOf<Z::Material*>*>(NewManagedArray(&Z::Material::s_ManagedClass, 2));
+    materials->At<Z::Material*>(0) = static_cast<Z::Material*>(GetOrCreateScriptingWrapper(first));
     renderer->set_materials(materials);
-    EXPECT_EQ(s_Engine.materialArraySet, materials);
+    EXPECT_EQ(nativeRenderer->GetMaterialCount(), 2);
+    EXPECT_EQ(nativeRenderer->GetMaterial(0), first);
     EXPECT_EQ(RaisedBy([&] { renderer->set_materials(nullptr); }), "ArgumentNullException: Value cannot be null. (m)");
+    EXPECT_EQ(nativeRenderer->GetMaterialCount(), 2);
+    DestroyObjectImmediately(&lamp);
+    DeleteObject(first);
 }
 
 TEST_F(GraphicsResourcesApi, HitTestsUseTheCameraRectOrTheWholeScreenAndIgnoreDepth)

@@ -1,0 +1,86 @@
+#pragma once
+// The legacy animation component: a clip list with a default clip, one state per legacy clip
+// (built on first use), and play, queue and stop requests on those states. Until clips carry
+// curves and a manager advances the states nothing is sampled and no time passes by itself: a
+// queued clone waits in the queue; scripts and tests read which states play, their times and
+// speeds. Main thread only.
+#include <cstdint>
+#include <vector>
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+class AnimationClip;
+class AnimationState;
+
+class Animation : public Behaviour
+{
+    ZELKO_DECLARE_OBJECT_CLASS(Animation, Behaviour)
+    ZELKO_DECLARE_OBJECT_TRANSFER
+public:
+    enum PlayMode : int32_t
+    {
+        kStopSameLayer = 0,
+        kPlayModeQueue = 1,
+        kPlayModeStopAll = 4
+    };
+    enum QueueMode : int32_t
+    {
+        kCompleteOthers = 0,
+        kQueueModePlayNow = 2
+    };
+
+    Animation(MemLabelId label, ObjectCreationMode mode);
+    ~Animation() override;
+
+    // The states go here, on the main thread: their managed wrappers are cut loose with them.
+    void CleanupBeforeDestroy() override;
+    void AddToManager() override;
+    void RemoveFromManager() override {}
+    void OnDeactivate(int mode) override;
+
+    // True; a missing name logs an error and plays nothing.
+    bool Play(const core::string& name, int32_t playMode);
+    // The clone that plays after the others (queue mode 0) or at once; null for a missing name.
+    AnimationState* PlayQueued(const core::string& name, int32_t queueMode, int32_t playMode);
+    void Stop();
+    // The first state of that exact name, or null.
+    AnimationState* GetState(const core::string& name);
+    AnimationState* GetStateAtIndex(int index);
+    int GetStateCount();
+    // True while a state of that name (or a queued clone of it) is enabled.
+    bool IsPlaying(const core::string& name);
+    int GetQueuedCount() const { return int(m_QueuedStates.size()); }
+    bool PlayDefault(int32_t playMode);
+
+    void SetClips(AnimationClip* defaultClip, const std::vector<AnimationClip*>& clips);
+    bool GetPlayAutomatically() const { return m_PlayAutomatically; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    struct QueuedState
+    {
+        int32_t playMode;
+        float fadeLength;
+        AnimationState* state;
+    };
+
+    void BuildAnimationStates();
+    void ClearStates();
+    void CrossFadeState(AnimationState& state, int32_t playMode);
+    AnimationState* QueueState(AnimationState& state, int32_t queueMode, int32_t playMode);
+    void LogMissingState(const core::string& name) const;
+
+    PPtr<AnimationClip> m_Animation;
+    dynamic_array<PPtr<AnimationClip> > m_Animations;
+    int32_t m_WrapMode = 0;
+    bool m_PlayAutomatically = true;
+    bool m_AnimatePhysics = false;
+    int32_t m_CullingType = 0;
+
+    std::vector<AnimationState*> m_AnimationStates;
+    std::vector<QueuedState> m_QueuedStates;
+};
