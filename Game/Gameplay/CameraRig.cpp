@@ -2,6 +2,7 @@
 #include <cmath>
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Menus/CameraHeightSlider.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
@@ -88,7 +89,7 @@ void CameraRig::FollowStep()
         zoomZone->get_transform()->set_position(t);
     if (heightSlider == nullptr)
         RaiseManagedNullReference();
-    heightOffset = heightSlider->GetOffset();
+    heightOffset = heightSlider->GetValue();
     Transform* camera = get_transform();
     const FollowStepResult step = ComputeFollowStep(camera->get_position(), t, pitch, Time::get_deltaTime(), followSpeed, heightSpeed,
                                                     pitchSpeed, height + heightOffset, distance);
@@ -185,7 +186,7 @@ void FollowCamera::Ctor()
 
 void FollowCamera::Start()
 {
-    heightSlider = Gameplay::RequiredComponentOf<CameraOffsetSlider>(SceneRegistry::FindCameraHelperObject());
+    heightSlider = Gameplay::RequiredComponentOf<FollowCameraHeightSlider>(SceneRegistry::FindCameraHelperObject());
     height = startHeight;
 }
 
@@ -201,7 +202,7 @@ void FollowCamera::FrameStep()
         targetMarker->set_position(t);
     if (heightSlider == nullptr)
         RaiseManagedNullReference();
-    heightOffset = heightSlider->GetOffset();
+    heightOffset = heightSlider->GetValue();
     const FollowStepResult step = ComputeFollowStep(camera->get_position(), t, pitch, Time::get_deltaTime(), followSpeed, heightSpeed,
                                                     pitchSpeed, height + heightOffset, distance);
     camera->set_position(step.position);

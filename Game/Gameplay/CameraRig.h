@@ -14,7 +14,7 @@ struct Collider;
 }
 
 struct CameraHeightSlider;
-struct CameraOffsetSlider;
+struct FollowCameraHeightSlider;
 struct CameraZone;
 struct SceneRegistry;
 struct GameObjectList;
@@ -94,7 +94,7 @@ struct FollowCamera : ZelkoEngine::MonoBehaviour
     float startHeight;
     float height;
     float distance;
-    CameraOffsetSlider* heightSlider;
+    FollowCameraHeightSlider* heightSlider;
     float heightOffset;
     ZelkoEngine::Vector3 euler;
     float pitchGoal;

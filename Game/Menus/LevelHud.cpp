@@ -84,19 +84,6 @@ ZELKO_BEGIN_MANAGED_CLASS(TieNotice, GAME_ASSEMBLY, "", "TieNotice", ZelkoEngine
     ZELKO_METHOD(Show, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
-ZELKO_BEGIN_MANAGED_CLASS(CameraHeightSlider, GAME_ASSEMBLY, "", "CameraHeightSlider", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(value, kManagedFieldPublic)
-    ZELKO_FIELD(shown, kManagedFieldPrivate)
-    ZELKO_METHOD(GetOffset, kManagedMethodPublic)
-    ZELKO_METHOD(GetValue, kManagedMethodPublic)
-    ZELKO_METHOD(SetShown, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(CameraOffsetSlider, GAME_ASSEMBLY, "", "CameraOffsetSlider", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(value, kManagedFieldPublic)
-    ZELKO_METHOD(GetOffset, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(ExplosiveIndicator, GAME_ASSEMBLY, "", "ExplosiveIndicator", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(balls, kManagedFieldPrivate)
     ZELKO_FIELD(used, kManagedFieldPrivate)

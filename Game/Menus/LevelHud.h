@@ -41,26 +41,6 @@ struct TieNotice : ZelkoEngine::MonoBehaviour
     ZELKO_MANAGED_CLASS();
 };
 
-// The in-level camera height slider: its value is added to the camera rig's height while shown.
-struct CameraHeightSlider : ZelkoEngine::MonoBehaviour
-{
-    float value;
-    bool shown;
-
-    float GetOffset() { return value; }
-    float GetValue() { return value; }
-    void SetShown(bool show) { shown = show; }
-    ZELKO_MANAGED_CLASS();
-};
-
-// The twin slider that the follow camera reads.
-struct CameraOffsetSlider : ZelkoEngine::MonoBehaviour
-{
-    float value;
-    float GetOffset() { return value; }
-    ZELKO_MANAGED_CLASS();
-};
-
 // The explosive balls of the level: kind 0 goes to the last empty slot from index 1 on (or is
 // appended), kind 1 to slot 0.
 struct ExplosiveIndicator : ZelkoEngine::MonoBehaviour

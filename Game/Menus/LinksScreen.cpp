@@ -37,32 +37,6 @@ ManagedString* LinkOf(TextSlotsRecord* slots, int32_t link)
 }
 }
 
-bool ButtonLoadCoroutine::MoveNext()
-{
-    switch (state)
-    {
-        case 0:
-            if (Needed(screen)->busy)
-            {
-                state = -1; // an earlier click of this screen is already on its way out
-                return false;
-            }
-            screen->busy = true;
-            Needed(screen->loadingOverlay)->Show(true);
-            Needed(screen->soundEffects)->PlayClick();
-            current = WaitSeconds(kWaitSeconds);
-            state = 1;
-            return true;
-        case 1:
-            state = -1;
-            current = nullptr;
-            LoadSceneOrQuit(target);
-            return false;
-        default:
-            return false;
-    }
-}
-
 bool ButtonLinkCoroutine::MoveNext()
 {
     switch (state)
@@ -154,14 +128,6 @@ void LinksScreen::OnGUI()
     GUI::PopGroup();
 }
 
-System::Collections::IEnumerator* LinksScreen::LoadSceneAfterClick(ManagedString* target)
-{
-    auto* routine = static_cast<ButtonLoadCoroutine*>(AllocateManagedObject(&ButtonLoadCoroutine::s_ManagedClass));
-    routine->target = target;
-    routine->screen = this;
-    return reinterpret_cast<System::Collections::IEnumerator*>(routine);
-}
-
 System::Collections::IEnumerator* LinksScreen::OpenLinkAfterClick(ManagedString* url)
 {
     auto* routine = static_cast<ButtonLinkCoroutine*>(AllocateManagedObject(&ButtonLinkCoroutine::s_ManagedClass));
@@ -179,17 +145,12 @@ System::Collections::IEnumerator* LinksScreen::OpenLinkAfterClick(ManagedString*
     ZELKO_VIRTUAL_METHOD(get_Current, kManagedMethodPublic | kManagedMethodSpecialName)                              \
     ZELKO_VIRTUAL_METHOD(Reset, kManagedMethodPublic)
 
-ZELKO_BEGIN_MANAGED_CLASS(ButtonLoadCoroutine, GAME_ASSEMBLY, "", "ButtonLoadCoroutine", ManagedObject)
-    ZELKO_FIELD(target, kManagedFieldPrivate)
-    ZELKO_SCREEN_COROUTINE_MEMBERS()
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(ButtonLinkCoroutine, GAME_ASSEMBLY, "", "ButtonLinkCoroutine", ManagedObject)
     ZELKO_FIELD(url, kManagedFieldPrivate)
     ZELKO_SCREEN_COROUTINE_MEMBERS()
 ZELKO_END_MANAGED_CLASS()
 
-ZELKO_BEGIN_MANAGED_CLASS(LinksScreen, GAME_ASSEMBLY, "", "LinksScreen", ZelkoEngine::MonoBehaviour)
+ZELKO_BEGIN_MANAGED_CLASS(LinksScreen, GAME_ASSEMBLY, "", "LinksScreen", MenuScreen)
     ZELKO_FIELD(skin0, kManagedFieldPublic)
     ZELKO_FIELD(skin1, kManagedFieldPublic)
     ZELKO_FIELD(skin2, kManagedFieldPublic)
@@ -206,11 +167,8 @@ ZELKO_BEGIN_MANAGED_CLASS(LinksScreen, GAME_ASSEMBLY, "", "LinksScreen", ZelkoEn
     ZELKO_FIELD(layout3, kManagedFieldPublic)
     ZELKO_FIELD(inUse, kManagedFieldPrivate)
     ZELKO_FIELD(registry, kManagedFieldPrivate)
-    ZELKO_FIELD(soundEffects, kManagedFieldPrivate)
     ZELKO_FIELD(progress, kManagedFieldPrivate)
     ZELKO_FIELD(menuState, kManagedFieldPrivate)
-    ZELKO_FIELD(loadingOverlay, kManagedFieldPrivate)
-    ZELKO_FIELD(busy, kManagedFieldPrivate)
     ZELKO_FIELD(shadowOffset, kManagedFieldPrivate)
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(Start, kManagedMethodPrivate)
@@ -218,6 +176,5 @@ ZELKO_BEGIN_MANAGED_CLASS(LinksScreen, GAME_ASSEMBLY, "", "LinksScreen", ZelkoEn
     ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
     ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
     ZELKO_METHOD(CopyLayoutToClasses, kManagedMethodPublic)
-    ZELKO_METHOD(LoadSceneAfterClick, kManagedMethodPublic)
     ZELKO_METHOD(OpenLinkAfterClick, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

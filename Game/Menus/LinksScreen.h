@@ -1,13 +1,10 @@
 #pragma once
 // The menu screen of link buttons (one per non-empty link slot of the saved text slots, each
-// with its shadow and icon) and a back button while no hint is up, laid out per device class;
-// and the two button coroutines every screen's buttons start by method name. The load coroutine
-// plays the click, shows the loading overlay, waits 0.35 s of game time and loads its target (or
-// quits for the quit marker); the screen's busy flag makes the first click win until the scene
-// ends. The link coroutine clicks, waits and opens its address, with no busy flag and no
-// overlay. Main thread.
+// with its shadow and icon) and a back button while no hint is up, laid out per device class.
+// The back button leaves with the screens' form-A navigation; the link coroutine clicks, waits
+// and opens its address, with no busy flag and no overlay. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
-#include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include "Game/Menus/ScreenNavigation.h"
 
 namespace ZelkoEngine { struct GUISkin; }
 struct GuiRectSpec;
@@ -17,21 +14,6 @@ struct MenuState;
 struct ProgressFacade;
 struct SceneRegistry;
 struct SoundEffects;
-
-struct ButtonLoadCoroutine : ManagedObject
-{
-    static constexpr float kWaitSeconds = 0.35f;
-
-    ManagedString* target; // a scene name or the quit marker
-    LinksScreen* screen;
-    ManagedObject* current;
-    int32_t state; // 0 before the first step, 1 after the wait, -1 finished
-
-    bool MoveNext();
-    ManagedObject* get_Current() { return current; }
-    void Reset() {}
-    ZELKO_MANAGED_CLASS();
-};
 
 struct ButtonLinkCoroutine : ManagedObject
 {
@@ -46,7 +28,7 @@ struct ButtonLinkCoroutine : ManagedObject
     ZELKO_MANAGED_CLASS();
 };
 
-struct LinksScreen : ZelkoEngine::MonoBehaviour
+struct LinksScreen : MenuScreen
 {
     using Texture = ZelkoEngine::Texture;
     using Layout = ManagedArrayOf<GuiRectSpec*>;
@@ -79,11 +61,8 @@ struct LinksScreen : ZelkoEngine::MonoBehaviour
     Layout* layout3;
     Layout* inUse;
     SceneRegistry* registry;
-    SoundEffects* soundEffects;
     ProgressFacade* progress;
     MenuState* menuState;
-    LoadingOverlay* loadingOverlay;
-    bool busy;
     int32_t shadowOffset;
 
     void Ctor();
@@ -92,7 +71,6 @@ struct LinksScreen : ZelkoEngine::MonoBehaviour
     void OnGUI();
     void ApplyLayout();
     void CopyLayoutToClasses();
-    System::Collections::IEnumerator* LoadSceneAfterClick(ManagedString* target);
     System::Collections::IEnumerator* OpenLinkAfterClick(ManagedString* url);
     ZELKO_MANAGED_CLASS();
 };

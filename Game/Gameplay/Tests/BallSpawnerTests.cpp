@@ -12,6 +12,7 @@
 #include "Game/Gameplay/LevelProps.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/PrefabSet.h"
+#include "Game/Menus/CameraHeightSlider.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/ProgressFacade.h"

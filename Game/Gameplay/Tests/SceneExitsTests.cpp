@@ -10,19 +10,6 @@ using namespace ScreenTestSupport;
 
 namespace
 {
-size_t CountLines(const LogCapture& log, const std::string& text)
-{
-    size_t count = 0;
-    for (const LogCapture::Entry& entry : log.Entries())
-        count += entry.message.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
-std::string LoadFailureOf(const char* scene)
-{
-    return std::string("Scene '") + scene + "' couldn't be loaded";
-}
-
 class SceneExitsTest : public ScreenTest
 {
 protected:

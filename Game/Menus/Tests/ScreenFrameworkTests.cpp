@@ -22,19 +22,6 @@ GuiRectSpec* WithMargins(GuiRectSpec* spec, float left, float right, float top, 
     spec->margins->bottom = bottom;
     return spec;
 }
-
-size_t CountLines(const LogCapture& log, const std::string& text)
-{
-    size_t count = 0;
-    for (const LogCapture::Entry& entry : log.Entries())
-        count += entry.message.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
-std::string LoadFailureOf(const char* scene)
-{
-    return std::string("Scene '") + scene + "' couldn't be loaded";
-}
 }
 
 TEST(GuiLayoutHelper, RectanglesFromSizeMarginsAnchorPivotAndOffset)

@@ -39,6 +39,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
 namespace ScreenTestSupport
@@ -335,6 +336,55 @@ protected:
         GetGUIManager()->SendQueuedEvents();
         GetGUIEventManager().Clear();
     }
+
+    // A descriptor of a fixed size at an offset from its parent's top left corner.
+    static GuiRectSpec* At(float x, float y, float width, float height) { return Spec(width, height, 0, 0, 0, 0, 0, 0, x, y); }
+
+    // The rects at which that style was drawn, and the texts drawn over them.
+    static std::vector<Rectf> StyleRects(const std::vector<Drawn>& drawn, const void* style)
+    {
+        std::vector<Rectf> rects;
+        for (const Drawn& d : drawn)
+            if (d.kind == Drawn::kStyle && d.style == style)
+                rects.push_back(d.rect);
+        return rects;
+    }
+
+    static std::vector<std::string> StyleTexts(const std::vector<Drawn>& drawn, const void* style)
+    {
+        std::vector<std::string> texts;
+        for (const Drawn& d : drawn)
+            if (d.kind == Drawn::kStyle && d.style == style)
+                texts.push_back(d.text);
+        return texts;
+    }
+
+    static bool DrewText(const std::vector<Drawn>& drawn, const std::string& text)
+    {
+        for (const Drawn& d : drawn)
+            if (d.text == text)
+                return true;
+        return false;
+    }
+
+    static const void* CustomStyle(ZelkoEngine::GUISkin* skin, int32_t index)
+    {
+        return NativeStyle(skin->get_customStyles()->At<ZelkoEngine::GUIStyle*>(index));
+    }
+
+    // Text n of the fixture's table, counted from 1 as the screens name them.
+    static std::string TextNumber(int n) { return n == 1 ? std::string(kCaption) : "Text " + std::to_string(n - 1); }
+
+    static size_t CountLines(const LogCapture& log, const std::string& text)
+    {
+        size_t count = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+            count += entry.message.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    // The line a load of a scene that the test build does not hold writes.
+    static std::string LoadFailureOf(const std::string& scene) { return "Scene '" + scene + "' couldn't be loaded"; }
 
     static bool DrewTextureAt(const std::vector<Drawn>& drawn, int32_t texture, const Rectf& rect)
     {

@@ -1,0 +1,173 @@
+#pragma once
+// What the game's screens share: the layout step (the device class's skin made current and its
+// descriptors copied into the set in use; a class value without a set changes nothing), the
+// layout-set components some screens keep per device class (filed by class at start-up, a later
+// one of a class replacing an earlier one), the scene names the buttons build (prefix, "-",
+// number, plain decimal, so the scene-name parser reads them back), and the two navigations a
+// button starts by the one coroutine method name. Form A (MenuScreen) ends at once when the
+// screen is busy, else sets busy for good, shows the loading overlay, plays the shared click,
+// waits 0.35 s of game time and loads; form B (ClipMenuScreen) plays the screen's own click clip
+// on its audio source, waits and loads, with no busy flag and no overlay. Both quit instead for
+// the quit marker. Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include <initializer_list>
+
+namespace ZelkoEngine { struct AudioClip; struct GUISkin; struct GUIStyle; }
+struct GuiRectSpec;
+struct LoadingOverlay;
+struct SoundEffects;
+
+namespace ScreenLayout
+{
+using Layout = ManagedArrayOf<GuiRectSpec*>;
+// Descriptor slot of a set; a missing set raises NullReferenceException, a slot past it
+// IndexOutOfRangeException.
+GuiRectSpec* Slot(Layout* layout, int32_t slot);
+// The layout step of an inline screen with one skin and one descriptor set per entry of the
+// arrays (count of them): set index = the device class, classes past the last set share it
+// when shareLast is set; another class, or a class without a set, changes nothing and answers
+// false. The set in use is made (of slotCount empty slots) when the screen has none yet.
+bool Apply(ZelkoEngine::GUISkin* const* skins, Layout* const* layouts, int32_t count, bool shareLast, Layout*& inUse,
+           int32_t slotCount);
+// The authoring copy: the source's descriptors over every slot of the targets.
+void CopyOver(Layout* source, std::initializer_list<Layout*> targets);
+// Every slot of the set holds a descriptor.
+bool Filled(Layout* layout);
+// The layout step and the authoring copy of a screen with the inline fields skin0 to skin3,
+// layout0 to layout3 and inUse.
+template<class Screen> bool ApplyInline(Screen* screen, int32_t slotCount)
+{
+    ZelkoEngine::GUISkin* const skins[4] = {screen->skin0, screen->skin1, screen->skin2, screen->skin3};
+    Layout* const layouts[4] = {screen->layout0, screen->layout1, screen->layout2, screen->layout3};
+    return Apply(skins, layouts, 4, false, screen->inUse, slotCount);
+}
+template<class Screen> void CopyInline(Screen* screen)
+{
+    CopyOver(screen->inUse, {screen->layout0, screen->layout1, screen->layout2});
+}
+// A new set of that many empty slots.
+Layout* NewSet(int32_t slots);
+// The custom style of the current skin by its fixed index.
+ZelkoEngine::GUIStyle* Style(int32_t index);
+ManagedString* Empty();
+// Prefix entry of the scene-name table, "-", number (and "-", second number).
+ManagedString* SceneName(int32_t prefixEntry, int32_t number);
+ManagedString* SceneName(int32_t prefixEntry, int32_t number, int32_t second);
+// The number as the screens show it (plain decimal, managed formatting).
+ManagedString* Number(int32_t value);
+ManagedString* Concat(std::initializer_list<ManagedString*> parts);
+}
+
+// A layout-set component: small behaviour on a screen's object, one per device class.
+struct ScreenLayoutSet : ZelkoEngine::MonoBehaviour
+{
+    int32_t deviceClass; // 0 to 3; other values are skipped
+    ZelkoEngine::GUISkin* skin;
+    ScreenLayout::Layout* descriptors;
+    ManagedArrayOf<ZelkoEngine::Texture*>* textures;
+    ZELKO_MANAGED_CLASS();
+};
+
+// A screen's four filed sets; the layout step picks the current class's and makes its skin
+// current (no set for the class keeps the previous current set).
+struct ScreenLayoutSets : ManagedObject
+{
+    ScreenLayoutSet* set0;
+    ScreenLayoutSet* set1;
+    ScreenLayoutSet* set2;
+    ScreenLayoutSet* set3;
+    ScreenLayoutSet* current;
+
+    // Files the components of the managed class on the object by their device class.
+    static ScreenLayoutSets* Collect(ZelkoEngine::Component* owner, ManagedClass* setClass);
+    ScreenLayoutSet* Apply();
+    GuiRectSpec* Slot(int32_t slot);
+    ZELKO_MANAGED_CLASS();
+};
+
+// A screen whose buttons leave with form A.
+struct MenuScreen : ZelkoEngine::MonoBehaviour
+{
+    SoundEffects* soundEffects;
+    LoadingOverlay* loadingOverlay;
+    bool busy; // a navigation has begun; never cleared
+
+    // The coroutine method every button starts by name.
+    System::Collections::IEnumerator* LoadSceneAfterClick(ManagedString* target);
+    void StartLoad(ManagedString* target);
+    ZELKO_MANAGED_CLASS();
+};
+
+// A screen whose buttons leave with form B, playing its own click clip.
+struct ClipMenuScreen : ZelkoEngine::MonoBehaviour
+{
+    ZelkoEngine::AudioClip* clickClip;
+
+    System::Collections::IEnumerator* LoadSceneAfterClick(ManagedString* target);
+    void StartLoad(ManagedString* target);
+    // The click clip once on the audio source of the screen's object.
+    void PlayClick();
+    ZELKO_MANAGED_CLASS();
+};
+
+// Form A's two-state coroutine.
+struct ButtonLoadCoroutine : ManagedObject
+{
+    static constexpr float kWaitSeconds = 0.35f;
+
+    ManagedString* target; // a scene name or the quit marker
+    MenuScreen* screen;
+    ManagedObject* current;
+    bool disposing;
+    int32_t state; // 0 before the first step, 1 after the wait, -1 finished
+
+    bool MoveNext();
+    ManagedObject* get_Current() { return current; }
+    void Dispose();
+    void Reset();
+    ZELKO_MANAGED_CLASS();
+};
+
+// Form B's two-state coroutine.
+struct PlainLoadCoroutine : ManagedObject
+{
+    ManagedString* target;
+    ClipMenuScreen* screen;
+    ManagedObject* current;
+    bool disposing;
+    int32_t state;
+
+    bool MoveNext();
+    ManagedObject* get_Current() { return current; }
+    void Dispose();
+    void Reset();
+    ZELKO_MANAGED_CLASS();
+};
+
+struct TextTable;
+namespace ScreenLayout
+{
+// Text n of the table, counted from 1 as the screens name them.
+ManagedString* Text(TextTable* table, int32_t n);
+// The rectangle of a slot in the parent (the current group).
+ZelkoEngine::Rect Place(Layout* layout, int32_t slot, ZelkoEngine::Rect parent);
+// The whole of a group's own rectangle.
+ZelkoEngine::Rect Whole(ZelkoEngine::Rect group);
+}
+
+namespace ScreenLayout
+{
+ZelkoEngine::GameObject* FindObject(const char* name);
+// The T of the object of that name; null when the scene has no such object or it no T.
+template<class T> T* ComponentNamed(const char* name)
+{
+    ZelkoEngine::GameObject* holder = FindObject(name);
+    return ZelkoEngine::Object::op_Implicit(holder) ? holder->GetComponent<T>() : nullptr;
+}
+// A registry object's T; null without the object.
+template<class T> T* ComponentOn(ZelkoEngine::GameObject* holder)
+{
+    return ZelkoEngine::Object::op_Implicit(holder) ? holder->GetComponent<T>() : nullptr;
+}
+}
