@@ -23,10 +23,10 @@ namespace
     {
         std::shared_mutex mutex;
         std::unordered_map<std::string, InternalCallEntry> entries;
-        // The call sites bound to each entry: registering the name again with another function
-        // unbinds them, so they resolve the new one on their next call (tests that swap in
-        // doubles and the real calls, in any order).
-        std::unordered_multimap<std::string, std::atomic<const void*>*> boundSlots;
+        // Every bound call site, linked through the slots themselves: registering a name again
+        // with another function unbinds the sites bound to it, so they resolve the new one on
+        // their next call (tests that swap in doubles and the real calls, in any order).
+        ManagedInternalCallSlot* boundSlots = nullptr;
     };
 
     // The entry of the name with its signature, or of the bare name; null when neither exists.
@@ -60,14 +60,24 @@ void AddManagedInternalCall(const char* name, const void* function, uint64_t fin
     InternalCallRegistry& registry = GetRegistry();
     std::unique_lock<std::shared_mutex> lock(registry.mutex);
     InternalCallEntry& entry = registry.entries[name];
-    if (entry.function != function)
-    {
-        auto [first, last] = registry.boundSlots.equal_range(name);
-        for (auto it = first; it != last; ++it)
-            it->second->store(nullptr, std::memory_order_release);
-        registry.boundSlots.erase(first, last);
-    }
+    const bool replaced = entry.function != nullptr && entry.function != function;
     entry = InternalCallEntry{function, fingerprint};
+    if (!replaced)
+        return;
+    for (ManagedInternalCallSlot** link = &registry.boundSlots; *link != nullptr;)
+    {
+        ManagedInternalCallSlot* slot = *link;
+        const auto* bound = FindEntry(registry, slot->fullName);
+        if (bound != nullptr && bound->second.function == slot->function.load(std::memory_order_relaxed))
+        {
+            link = &slot->nextBound;
+            continue;
+        }
+        *link = slot->nextBound;
+        slot->nextBound = nullptr;
+        slot->listed = false;
+        slot->function.store(nullptr, std::memory_order_release);
+    }
 }
 
 const void* ResolveManagedInternalCall(const char* fullName, uint64_t fingerprint)
@@ -89,34 +99,40 @@ const void* ResolveManagedInternalCall(const char* fullName, uint64_t fingerprin
     return entry.function;
 }
 
-const void* BindManagedInternalCall(const char* fullName, uint64_t fingerprint, std::atomic<const void*>& slot)
+const void* BindManagedInternalCall(ManagedInternalCallSlot& slot, uint64_t fingerprint)
 {
-    const void* function = ResolveManagedInternalCall(fullName, fingerprint);
+    const void* function = ResolveManagedInternalCall(slot.fullName, fingerprint);
     if (function == nullptr)
-        RaiseManagedException(CreateManagedException(&System::MissingMethodException::s_ManagedClass, fullName));
+        RaiseManagedException(CreateManagedException(&System::MissingMethodException::s_ManagedClass, slot.fullName));
     InternalCallRegistry& registry = GetRegistry();
     std::unique_lock<std::shared_mutex> lock(registry.mutex);
-    // Recorded only while the entry still holds that function: a registration in between
-    // leaves the slot unbound.
-    const auto* found = FindEntry(registry, fullName);
+    // Bound only while the entry still holds that function: a registration in between leaves
+    // the slot unbound, to resolve again on its next call.
+    const auto* found = FindEntry(registry, slot.fullName);
     if (found == nullptr || found->second.function != function)
         return function;
-    if (slot.load(std::memory_order_acquire) != function)
+    if (!slot.listed)
     {
-        registry.boundSlots.emplace(found->first, &slot);
-        slot.store(function, std::memory_order_release);
+        slot.nextBound = registry.boundSlots;
+        registry.boundSlots = &slot;
+        slot.listed = true;
     }
+    slot.function.store(function, std::memory_order_release);
     return function;
 }
 
-void ForgetManagedInternalCallSlot(std::atomic<const void*>& slot)
+void ForgetManagedInternalCallSlot(ManagedInternalCallSlot& slot)
 {
     InternalCallRegistry& registry = GetRegistry();
     std::unique_lock<std::shared_mutex> lock(registry.mutex);
-    for (auto it = registry.boundSlots.begin(); it != registry.boundSlots.end(); ++it)
-        if (it->second == &slot)
+    if (!slot.listed)
+        return;
+    for (ManagedInternalCallSlot** link = &registry.boundSlots; *link != nullptr; link = &(*link)->nextBound)
+        if (*link == &slot)
         {
-            registry.boundSlots.erase(it);
-            return;
+            *link = slot.nextBound;
+            break;
         }
+    slot.nextBound = nullptr;
+    slot.listed = false;
 }

@@ -14,10 +14,22 @@ void AddManagedInternalCall(const char* name, const void* function, uint64_t fin
 // entry's fingerprint differs from the caller's (both non-zero); the mismatch is logged.
 const void* ResolveManagedInternalCall(const char* fullName, uint64_t fingerprint);
 
+// One call site's binding: the resolved function, and its link in the table's list of bound slots
+// (changed under the table's lock only).
+struct ManagedInternalCallSlot
+{
+    const char* fullName;
+    std::atomic<const void*> function;
+    ManagedInternalCallSlot* nextBound;
+    bool listed;
+
+    explicit constexpr ManagedInternalCallSlot(const char* name) : fullName(name), function(nullptr), nextBound(nullptr), listed(false) {}
+};
+
 // Resolves the slot or raises MissingMethodException with the full name (the slot stays null).
-const void* BindManagedInternalCall(const char* fullName, uint64_t fingerprint, std::atomic<const void*>& slot);
+const void* BindManagedInternalCall(ManagedInternalCallSlot& slot, uint64_t fingerprint);
 // Takes a bound slot out of the table's list before the slot goes away.
-void ForgetManagedInternalCallSlot(std::atomic<const void*>& slot);
+void ForgetManagedInternalCallSlot(ManagedInternalCallSlot& slot);
 
 // One wrapper's slot: after the first call, a call costs one load, one test and one indirect call.
 template<class Signature> class ManagedInternalCall;
@@ -28,10 +40,10 @@ class ManagedInternalCall<R(A...)>
 public:
     typedef R (*Function)(A...);
 
-    explicit constexpr ManagedInternalCall(const char* fullName) : m_FullName(fullName), m_Slot(nullptr) {}
+    explicit constexpr ManagedInternalCall(const char* fullName) : m_Slot(fullName) {}
     ~ManagedInternalCall()
     {
-        if (m_Slot.load(std::memory_order_acquire) != nullptr)
+        if (m_Slot.function.load(std::memory_order_acquire) != nullptr)
             ForgetManagedInternalCallSlot(m_Slot);
     }
     ManagedInternalCall(const ManagedInternalCall&) = delete;
@@ -39,20 +51,20 @@ public:
 
     R operator()(A... arguments)
     {
-        const void* function = m_Slot.load(std::memory_order_acquire);
+        const void* function = m_Slot.function.load(std::memory_order_acquire);
         if (function == nullptr) [[unlikely]]
             return BindAndCall(arguments...);
         return ToFunction(function)(arguments...);
     }
 
-    bool IsBound() const { return m_Slot.load(std::memory_order_acquire) != nullptr; }
-    const char* GetFullName() const { return m_FullName; }
+    bool IsBound() const { return m_Slot.function.load(std::memory_order_acquire) != nullptr; }
+    const char* GetFullName() const { return m_Slot.fullName; }
 
 private:
     // Kept out of line so the bound path needs no frame of its own.
     __attribute__((noinline, cold)) R BindAndCall(A... arguments)
     {
-        const void* function = BindManagedInternalCall(m_FullName, InternalCallSignatureFingerprint<Function>(), m_Slot);
+        const void* function = BindManagedInternalCall(m_Slot, InternalCallSignatureFingerprint<Function>());
         return ToFunction(function)(arguments...);
     }
 
@@ -64,6 +76,5 @@ private:
         return reinterpret_cast<Function>(reinterpret_cast<uintptr_t>(function));
     }
 
-    const char* m_FullName;
-    std::atomic<const void*> m_Slot;
+    ManagedInternalCallSlot m_Slot;
 };
