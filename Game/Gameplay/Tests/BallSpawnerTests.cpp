@@ -12,6 +12,7 @@
 #include "Game/Gameplay/LevelProps.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/PrefabSet.h"
+#include "Game/Gameplay/VisualEffects.h"
 #include "Game/Menus/CameraHeightSlider.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Services/LevelResults.h"
@@ -20,6 +21,7 @@
 #include "Game/Services/SoundEffects.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 
 using namespace ServicesTestSupport;
 using ZGameObject = ZelkoEngine::GameObject;
@@ -53,7 +55,10 @@ protected:
         m_Rig = Make(GameNames::CameraRigObjectName)->AddComponent<CameraRig>();
         m_Hud = Make(GameNames::HudObjectName)->AddComponent<LevelHud>();
         m_Notice = Make(GameNames::SpawnerDisplayObjectName)->AddComponent<TieNotice>();
-        m_Pulse = Make(GameNames::MarkerObjectNameA)->AddComponent<LightPulse>();
+        ZGameObject* marker = Make(GameNames::MarkerObjectNameA);
+        m_Light = marker->AddComponent<ZelkoEngine::Light>();
+        m_Light->set_color({1, 1, 1, 1});
+        m_Pulse = marker->AddComponent<LightPulse>();
         Make(GameNames::StartPointObjectName)->get_transform()->set_position({0, 1, -9});
 
         // Ball prefabs of types 0 to 4, kept inactive: their clones are counted, not simulated.
@@ -143,6 +148,7 @@ protected:
     LevelHud* m_Hud = nullptr;
     TieNotice* m_Notice = nullptr;
     LightPulse* m_Pulse = nullptr;
+    ZelkoEngine::Light* m_Light = nullptr;
     PrefabSet* m_Prefabs = nullptr;
     BallSpawner* m_Spawner = nullptr;
 };
@@ -230,7 +236,8 @@ TEST_F(BallSpawnerTest, ATieShowsTheNoticeAndPulsesTheMarkerInsteadOfEndingTheLe
     EXPECT_FALSE(m_Notice->visible) << "3 s after the check";
     Wait(0.5f);
     EXPECT_TRUE(m_Notice->visible);
-    EXPECT_EQ(m_Pulse->pulses, 1);
+    EXPECT_FLOAT_EQ(m_Light->get_color().r, 1.0f) << "the marker's light turns to the alarm colours";
+    EXPECT_LE(m_Light->get_color().g, 0.41f);
     EXPECT_EQ(m_Match->state, 0) << "neither won nor lost";
 }
 

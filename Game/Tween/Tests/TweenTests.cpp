@@ -23,6 +23,7 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/GUIText.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Graphics/Renderer.h"
 
 using ZelkoEngine::Space;
 using ZelkoEngine::Time;
@@ -552,6 +553,47 @@ TEST_F(TweenTest, ColourTweensTintGUITexturesAndTheMaterialOfAGUIText)
     DestroyObjectImmediately(static_cast<::Object*>(tinted->GetNativePointer()));
     DestroyObjectImmediately(font);
     DestroyObjectImmediately(face);
+}
+
+TEST_F(TweenTest, ColourTweensDriveALightOrEveryMaterialOfARenderersOwnCopies)
+{
+    using ZelkoEngine::Color;
+    ZGameObject* lamp = Make("Lamp");
+    auto* light = lamp->AddComponent<ZelkoEngine::Light>();
+    light->set_color(Color{0, 0, 0, 1});
+    Tween::ColorTo(lamp, Tween::Hash({{"color", Color{1, 0.5f, 0, 1}}, {"time", 1.0f}, {"easing", "linear"}}));
+
+    // Two slots sharing one material: the renderer's own copies are tinted, not the shared one.
+    ZGameObject* crate = Make("Crate");
+    AddComponentsByName(*static_cast<::GameObject*>(crate->GetNativePointer()), "MeshRenderer", nullptr);
+    ::Renderer* native = static_cast<::GameObject*>(crate->GetNativePointer())->QueryComponent<::Renderer>();
+    ::Material* shared = ::Material::CreateFromShader(nullptr, 0);
+    const FastPropertyName colour(ZelkoEngine::Shader::PropertyToID(Text("_Color")));
+    shared->SetColor(colour, ColorRGBAf(1, 1, 1, 1));
+    native->SetMaterialCount(2);
+    native->SetMaterial(shared, 0);
+    native->SetMaterial(shared, 1);
+    Tween::ColorTo(crate, Tween::Hash({{"color", Color{0, 0, 1, 1}}, {"time", 0.5f}, {"easing", "linear"}}));
+    auto* renderer = crate->GetComponent<ZelkoEngine::Renderer>();
+    ManagedArrayOf<ZelkoEngine::Material*>* own = renderer->get_materials();
+    ASSERT_EQ(own->length, 2);
+
+    Frame();
+    EXPECT_TRUE(SameColour(light->get_color(), Color{0.25f, 0.125f, 0, 1})) << light->get_color().r;
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(SameColour(own->At<ZelkoEngine::Material*>(i)->get_color(), Color{0.5f, 0.5f, 1, 1})) << i;
+    Frame(3);
+    EXPECT_TRUE(SameColour(light->get_color(), Color{1, 0.5f, 0, 1}));
+    EXPECT_TRUE(SameColour(own->At<ZelkoEngine::Material*>(1)->get_color(), Color{0, 0, 1, 1}));
+    const ColorRGBAf kept = shared->GetColor(colour);
+    EXPECT_TRUE(SameColour(Color{kept.r, kept.g, kept.b, kept.a}, Color{1, 1, 1, 1})) << "the shared material keeps its colour";
+    EXPECT_EQ(Tween::Count(lamp), 0);
+    EXPECT_EQ(Tween::Count(crate), 0);
+
+    for (int32_t i = 0; i < 2; ++i)
+        if (::Material* copy = native->GetMaterial(i); copy != nullptr && copy != shared)
+            DestroyObjectImmediately(copy);
+    DestroyObjectImmediately(shared);
 }
 
 TEST_F(TweenTest, TheFadeOverlayIsOneClearScreenSizedGUITextureInFrontOfEverything)
