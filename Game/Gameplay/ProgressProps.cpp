@@ -2,7 +2,11 @@
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/CameraRig.h"
 #include "Game/Menus/HintPopup.h"
+#include "Game/Menus/LevelSelectScreen.h"
+#include "Game/Menus/Overlays.h"
+#include "Game/Services/SaveManager.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveRecords.h"
@@ -12,6 +16,7 @@
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
@@ -197,6 +202,67 @@ System::Collections::IEnumerator* LowCounterHint::ShowHintLater()
     });
 }
 
+// ---- the all-levels hint and the focus zone
+
+void AllLevelsHint::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    levelScreen = Gameplay::RequiredComponentOf<LevelSelectScreen>(GameObject::Find(Gameplay::Text(GameNames::LevelCardObjectName)));
+    for (int32_t level = 1; level < SaveManager::LevelsPerWorld; ++level)
+    {
+        LevelRecord* record = levelScreen->GetLevelRecord(level);
+        if (record == nullptr || record->PlayerGoals <= record->OpponentGoals)
+            return;
+    }
+    LevelRecord* last = levelScreen->GetLevelRecord(SaveManager::LevelsPerWorld);
+    if (last != nullptr && last->PlayerGoals > last->OpponentGoals)
+        return;
+    StartCoroutine(Gameplay::Text(GameNames::HintLaterMethod));
+}
+
+System::Collections::IEnumerator* AllLevelsHint::ShowHintLater()
+{
+    return MakeDelayedRoutine(this, kHintWait, [](GameRoutine& r) {
+        AllLevelsHint* self = r.Owner<AllLevelsHint>();
+        if (!Object::op_Implicit(self->hintPopup))
+            RaiseManagedNullReference();
+        self->hintPopup->Show(true);
+        return false;
+    });
+}
+
+void FocusZone::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    focusScreen = Gameplay::RequiredComponentOf<ExitZonePopup>(GameObject::Find(Gameplay::Text(GameNames::ExitPopupObjectName)));
+    hintPopup = Gameplay::RequiredComponentOf<HintPopup>(SceneRegistry::FindTaggedPopupObject());
+    menuState = SceneRegistry::ComponentOf<MenuState>(registry->GetMenuStateObject());
+    cameraRig = SceneRegistry::ComponentOf<CameraRig>(registry->GetCameraRigObject());
+}
+
+void FocusZone::OnTriggerEnter(Collider* other)
+{
+    if (!Gameplay::HasTag(other, GameNames::BallTag))
+        return;
+    if (cameraRig == nullptr || menuState == nullptr || hintPopup == nullptr || focusScreen == nullptr)
+        RaiseManagedNullReference();
+    Transform* followed = cameraRig->target;
+    if (!Object::op_Implicit(followed) || followed != other->get_transform() || !Gameplay::HasTag(followed->get_gameObject(), GameNames::BallTag))
+        return;
+    if (cameraRig->state != 0 || menuState->GetMode() != 0 || !hintPopup->wasShown)
+        return;
+    focusScreen->SetFocus(true);
+}
+
+void FocusZone::OnTriggerExit(Collider* other)
+{
+    if (!Gameplay::HasTag(other, GameNames::BallTag))
+        return;
+    if (focusScreen == nullptr)
+        RaiseManagedNullReference();
+    focusScreen->SetFocus(false);
+}
+
 ZELKO_BEGIN_MANAGED_CLASS(FlagSwitch, GAME_ASSEMBLY, "", "FlagSwitch", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(flagName, kManagedFieldPublic)
     ZELKO_FIELD(whenNotSet, kManagedFieldPublic)
@@ -251,4 +317,23 @@ ZELKO_BEGIN_MANAGED_CLASS(LowCounterHint, GAME_ASSEMBLY, "", "LowCounterHint", Z
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(Start, kManagedMethodPrivate)
     ZELKO_METHOD(ShowHintLater, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(AllLevelsHint, GAME_ASSEMBLY, "", "AllLevelsHint", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(hintPopup, kManagedFieldPublic)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(levelScreen, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(ShowHintLater, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(FocusZone, GAME_ASSEMBLY, "", "FocusZone", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(focusScreen, kManagedFieldPrivate)
+    ZELKO_FIELD(hintPopup, kManagedFieldPrivate)
+    ZELKO_FIELD(menuState, kManagedFieldPrivate)
+    ZELKO_FIELD(cameraRig, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
+    ZELKO_METHOD(OnTriggerExit, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()

@@ -6,11 +6,19 @@
 // 1.5 s after start while the unlock counter is at most its threshold). Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
+struct CameraRig;
+struct ExitZonePopup;
 struct HintPopup;
+struct LevelSelectScreen;
+struct MenuState;
 struct OnceFlags;
 struct ProgressFacade;
 struct SceneRegistry;
 struct SoundEffects;
+namespace ZelkoEngine
+{
+struct Collider;
+}
 
 struct FlagSwitch : ZelkoEngine::MonoBehaviour
 {
@@ -86,6 +94,36 @@ struct LowCounterHint : ZelkoEngine::MonoBehaviour
     void Ctor() { threshold = 2; }
     void Start();
     System::Collections::IEnumerator* ShowHintLater();
+    ZELKO_MANAGED_CLASS();
+};
+
+// Shows its hint 1 s after start when levels 1 to 9 of the world are won and level 10 is not.
+struct AllLevelsHint : ZelkoEngine::MonoBehaviour
+{
+    static constexpr float kHintWait = 1.0f;
+
+    HintPopup* hintPopup;
+    SceneRegistry* registry;
+    LevelSelectScreen* levelScreen;
+
+    void Start();
+    System::Collections::IEnumerator* ShowHintLater();
+    ZELKO_MANAGED_CLASS();
+};
+
+// Brings up the focus screen while the followed ball is in the zone, the camera idle, no menu open
+// and the tagged hint already shown; leaving takes it down.
+struct FocusZone : ZelkoEngine::MonoBehaviour
+{
+    SceneRegistry* registry;
+    ExitZonePopup* focusScreen;
+    HintPopup* hintPopup;
+    MenuState* menuState;
+    CameraRig* cameraRig;
+
+    void Start();
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerExit(ZelkoEngine::Collider* other);
     ZELKO_MANAGED_CLASS();
 };
 

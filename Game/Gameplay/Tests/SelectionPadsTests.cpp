@@ -1,13 +1,19 @@
 // The selection pads over the real level and item cards: a played level's pad shows its rating,
 // an unplayed one the level's material; a ball arriving tells the card and lights the pad, unless
 // a menu is open; leaving always tells the card 0 and sends the spotlight home. The item pads show
-// their found count. A pad whose name has no number stays inert.
+// their found count. A pad whose name has no number stays inert. And the two progress props of
+// the same scenes: the all-levels hint and the focus zone.
 #include <vector>
+#include "Game/Gameplay/CameraRig.h"
+#include "Game/Gameplay/ProgressProps.h"
 #include "Game/Gameplay/SelectionPads.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/Overlays.h"
 #include "Game/Gameplay/VisualEffects.h"
 #include "Game/Menus/EntryCards.h"
 #include "Game/Menus/LevelSelectScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
+#include "Game/Services/LevelResults.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SaveRecords.h"
 #include "Runtime/Camera/Light.h"
@@ -265,4 +271,72 @@ TEST_F(SelectionPadsTest, WorldPadsShowTheirWorldDeferAnArrivalWhileAMenuIsOpenA
 
     WorldPad* beyond = Make("World-9")->AddComponent<WorldPad>();
     EXPECT_EQ(RaisedBy([&] { beyond->Start(); }).rfind("IndexOutOfRangeException", 0), 0u) << "no entry for world 9";
+}
+
+TEST_F(SelectionPadsTest, TheAllLevelsHintComesASecondAfterStartOnlyWhenLevelsOneToNineAreWonAndTenIsNot)
+{
+    ManagedArrayOf<LevelRecord*>* levels = m_Progress->GetWorld(1)->Levels;
+    for (int32_t i = 0; i < 9; ++i)
+    {
+        levels->At<LevelRecord*>(i)->PlayerGoals = 2;
+        levels->At<LevelRecord*>(i)->OpponentGoals = 1;
+    }
+    AddThemesAndHintScreen();
+    Make(GameNames::LevelCardObjectName)->AddComponent<LevelSelectScreen>();
+    HintPopup* popup = Make("AllLevelsPopup")->AddComponent<HintPopup>();
+    popup->armedAtStart = false;
+    ZGameObject* holder = Make("AllLevels");
+    holder->AddComponent<AllLevelsHint>()->hintPopup = popup;
+    m_MenuState->SetMode(1); // the popup is asked, but stays down behind the open menu
+    Frame(4);
+    EXPECT_FALSE(popup->armed) << "0.75 s after start";
+    Frame(2);
+    EXPECT_TRUE(popup->armed) << "asked 1 s after start";
+
+    // Level 10 won as well, or level 5 lost: no hint.
+    for (int32_t changed : {9, 4})
+    {
+        levels->At<LevelRecord*>(changed)->PlayerGoals = changed == 9 ? 3 : 0;
+        HintPopup* other = Make("OtherPopup")->AddComponent<HintPopup>();
+        other->armedAtStart = false;
+        Make("AllLevelsAgain")->AddComponent<AllLevelsHint>()->hintPopup = other;
+        Frame(8);
+        EXPECT_FALSE(other->armed) << changed;
+        levels->At<LevelRecord*>(changed)->PlayerGoals = changed == 9 ? 0 : 2;
+    }
+}
+
+TEST_F(SelectionPadsTest, TheFocusZoneBringsUpTheFocusScreenForTheFollowedBallWhileTheCameraIsIdle)
+{
+    AddThemesAndHintScreen();
+    Make(GameNames::ResultsObjectName)->AddComponent<LevelResults>();
+    ExitZonePopup* focus = Make(GameNames::ExitPopupObjectName)->AddComponent<ExitZonePopup>();
+    HintPopup* hint = Make("FocusHint", GameNames::TaggedPopupTag)->AddComponent<HintPopup>();
+    CameraRig* rig = Make(GameNames::CameraRigObjectName)->AddComponent<CameraRig>();
+    FocusZone* zone = Make("FocusZone")->AddComponent<FocusZone>();
+    // Set up by hand: the rig's own start wants the whole level around it.
+    ASSERT_EQ(RaisedBy([&] { focus->Start(); }), "returned");
+    ASSERT_EQ(RaisedBy([&] { zone->Start(); }), "returned");
+    rig->target = m_Ball->get_transform();
+    rig->state = 0;
+
+    hint->wasShown = false;
+    zone->OnTriggerEnter(m_Ball);
+    EXPECT_FALSE(focus->visible) << "the hint has not been shown yet";
+    hint->wasShown = true;
+    rig->state = 2;
+    zone->OnTriggerEnter(m_Ball);
+    EXPECT_FALSE(focus->visible) << "the camera is busy";
+    rig->state = 0;
+    ZGameObject* another = Make("OtherBall", GameNames::BallTag);
+    AddComponentsByName(*static_cast<::GameObject*>(another->GetNativePointer()), "SphereCollider", nullptr);
+    zone->OnTriggerEnter(another->GetComponent<ZelkoEngine::Collider>());
+    EXPECT_FALSE(focus->visible) << "not the followed ball";
+
+    zone->OnTriggerEnter(m_Ball);
+    EXPECT_TRUE(focus->visible);
+    EXPECT_EQ(m_MenuState->GetMode(), 1);
+    zone->OnTriggerExit(m_Ball);
+    EXPECT_FALSE(focus->visible);
+    EXPECT_EQ(m_MenuState->GetMode(), 0);
 }
