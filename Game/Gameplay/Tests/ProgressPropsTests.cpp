@@ -1,5 +1,6 @@
 // The props gated by saved progress: the flag switch by its once-flag (or none), on for its
-// seconds and then off and gone; the reward spawner never spawning a claimed reward.
+// seconds and then off and gone; the reward spawner never spawning a claimed reward; the flag
+// reveal showing its objects at once and activating the first 9 s later while its flag is unset.
 #include <string>
 #include <vector>
 #include "Game/Gameplay/GameTables.h"
@@ -23,9 +24,23 @@ struct Switched : ZelkoEngine::MonoBehaviour
     ZELKO_MANAGED_CLASS();
 };
 std::vector<std::string> Switched::s_Heard;
+
+// Counts the activation messages it receives.
+struct Activated : ZelkoEngine::MonoBehaviour
+{
+    int32_t count;
+    void OnActivate() { count += 1; }
+    ZELKO_MANAGED_CLASS();
+};
 }
 
+using ProgressPropsTests::Activated;
 using ProgressPropsTests::Switched;
+
+ZELKO_BEGIN_MANAGED_CLASS(Activated, "Assembly-CSharp.dll", "ProgressPropsTests", "Activated", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(count, kManagedFieldPublic)
+    ZELKO_METHOD(OnActivate, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(Switched, "Assembly-CSharp.dll", "ProgressPropsTests", "Switched", ZelkoEngine::MonoBehaviour)
     ZELKO_METHOD(OnSwitch, kManagedMethodPublic)
@@ -145,4 +160,35 @@ TEST_F(ProgressPropsTest, TheRewardSpawnerNeverSpawnsAClaimedRewardEvenWhenItsUn
         EXPECT_EQ(CountNamed("RewardB(Clone)"), 0) << "pair B: neither claimed nor unlocked";
     }
 }
+}
+
+TEST_F(ProgressPropsTest, AFlagRevealShowsItsObjectsAtOnceAndActivatesTheFirstNineSecondsLaterWhileItsFlagIsUnset)
+{
+    const int32_t flag = int32_t(OnceFlagId::ProfileHintShown);
+    for (bool flagSet : {false, true})
+    {
+        SCOPED_TRACE(flagSet ? "set" : "unset");
+        TearDown();
+        SetUp();
+        if (flagSet)
+            m_Flags->Set(flag);
+        else if (m_Flags->IsSet(flag))
+            GTEST_SKIP() << "the store kept the flag of an earlier run";
+        ZGameObject* first = Make("RevealFirst");
+        Activated* activated = first->AddComponent<Activated>();
+        first->SetActive(false);
+        ZGameObject* also = Make("RevealAlso");
+        also->SetActive(false);
+        FlagReveal* reveal = Make("Reveal")->AddComponent<FlagReveal>();
+        reveal->flagName = Text("ProfileHintShown");
+        reveal->shownFirst = first;
+        reveal->shownAlso = also;
+        Frame();
+        EXPECT_EQ(first->get_activeInHierarchy(), !flagSet);
+        EXPECT_EQ(also->get_activeInHierarchy(), !flagSet);
+        Frame(35);
+        EXPECT_EQ(activated->count, 0) << "8.75 s";
+        Frame(2);
+        EXPECT_EQ(activated->count, flagSet ? 0 : 1) << "9.25 s";
+    }
 }
