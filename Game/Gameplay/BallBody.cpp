@@ -5,6 +5,9 @@
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Modules/Audio/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
@@ -12,8 +15,35 @@
 
 using namespace ZelkoEngine;
 
+namespace
+{
+struct StateLook
+{
+    Color light;
+    int32_t icon;
+};
+// By state 1 to 5: the light colour and the HUD icon.
+const StateLook kStateLooks[] = {{{1.0f, 0.0f, 0.0f, 1.0f}, 0},
+                                 {{0.0f, 0.0f, 1.0f, 1.0f}, 1},
+                                 {{1.0f, 1.0f, 0.8f, 1.0f}, 2},
+                                 {{0.0f, 1.0f, 0.0f, 1.0f}, 3},
+                                 {{0.22f, 0.0f, 1.0f, 1.0f}, 4}};
+// The normal state's light colour by kind 0 to 4.
+const Color kKindColours[] = {{0.95f, 0.03f, 1.0f, 1.0f},
+                              {0.18f, 0.33f, 1.0f, 1.0f},
+                              {0.03f, 1.0f, 0.07f, 1.0f},
+                              {1.0f, 0.45f, 0.03f, 1.0f},
+                              {1.0f, 0.97f, 0.03f, 1.0f}};
+
+[[noreturn]] void RaiseIndex()
+{
+    RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+}
+}
+
 void BallBody::Ctor()
 {
+    impactDivisor = 30.0f;
     boostDuration = 2.0f;
     stateDuration = 10.0f;
     stateTimeLeft = 1.0f;
@@ -61,7 +91,9 @@ void BallBody::SetSpawner(BallSpawner* owner)
 void BallBody::ResetState()
 {
     boostTime = 0.0f;
+    boostRenderer = GetComponent<TrailRenderer>();
     HideBoost();
+    respawnRequested = false;
     state = 0;
     if (Object::op_Implicit(stateObject))
         stateObject->SetActive(false);
@@ -72,26 +104,66 @@ void BallBody::ResetState()
     SetNormalState();
 }
 
+void BallBody::ShowMaterials(Material* extra)
+{
+    MeshRenderer* renderer = GetComponent<MeshRenderer>();
+    if (renderer == nullptr)
+        RaiseManagedNullReference();
+    ManagedArrayOf<Material*>* current = renderer->get_materials();
+    if (current == nullptr || current->length == 0)
+        RaiseIndex();
+    const int32_t count = extra != nullptr ? 2 : 1;
+    auto* shown = static_cast<ManagedArrayOf<Material*>*>(NewManagedArray(&Material::s_ManagedClass, count));
+    shown->At<Material*>(0) = current->At<Material*>(0);
+    if (extra != nullptr)
+        shown->At<Material*>(1) = extra;
+    renderer->set_materials(shown);
+}
+
+void BallBody::SetLight(Color colour, float intensity, float range)
+{
+    if (!Object::op_Implicit(stateLight))
+        RaiseManagedNullReference();
+    stateLight->set_enabled(true);
+    stateLight->set_intensity(intensity);
+    stateLight->set_range(range);
+    stateLight->set_color(colour);
+}
+
 void BallBody::SetNormalState()
 {
     state = 0;
+    ShowMaterials(nullptr);
+    if (!Object::op_Implicit(stateLight))
+        RaiseManagedNullReference();
+    stateLight->set_enabled(true);
+    stateLight->set_intensity(2.0f);
+    stateLight->set_range(2.0f);
+    if (kind >= 0 && kind < 5)
+        stateLight->set_color(kKindColours[kind]);
     if (Object::op_Implicit(stateObject))
         stateObject->SetActive(false);
     if (IsFirstBall() && hud != nullptr)
         hud->SetIconVisible(false);
 }
 
-void BallBody::EnterTimedState(int32_t id, int32_t icon)
+void BallBody::EnterTimedState(int32_t id)
 {
-    if (sounds != nullptr)
-        sounds->PlayBallState();
+    if (sounds == nullptr)
+        RaiseManagedNullReference();
+    sounds->PlayBallState();
     state = id;
     stateTimeLeft = stateDuration;
+    Material* const extras[] = {stateMaterial1, stateMaterial2, stateMaterial3, stateMaterial4, stateMaterial5};
+    ShowMaterials(extras[id - 1]);
+    SetLight(kStateLooks[id - 1].light, 4.0f, 3.0f);
     if (Object::op_Implicit(stateObject))
         stateObject->SetActive(id == 3);
-    if (IsFirstBall() && hud != nullptr)
+    if (IsFirstBall())
     {
-        hud->SelectIcon(icon);
+        if (hud == nullptr)
+            RaiseManagedNullReference();
+        hud->SelectIcon(kStateLooks[id - 1].icon);
         hud->SetIconVisible(true);
     }
 }
@@ -137,10 +209,11 @@ void BallBody::Update()
             stateTimeLeft = 0.0f;
         if (IsFirstBall() && hud != nullptr)
         {
-            if (!hud->IsIconVisible() && state >= 1 && state <= 3)
+            // States 1 to 4 show their icon again (state 4 the icon it was given); state 5 none.
+            if (!hud->IsIconVisible() && state >= 1 && state <= 4)
             {
                 hud->SetIconVisible(true);
-                hud->SelectIcon(state - 1);
+                hud->SelectIcon(kStateLooks[state - 1].icon);
             }
             hud->SetMeter(stateTimeLeft / stateDuration);
         }
@@ -192,8 +265,47 @@ void BallBody::FixedUpdate()
 
 void BallBody::ShowBoost()
 {
+    if (!Object::op_Implicit(get_gameObject()))
+        return;
     boostTime = 0.0f;
-    boosted = true;
+    if (Object::op_Implicit(boostRenderer))
+    {
+        boostRenderer->set_enabled(true);
+        boosted = true;
+    }
+}
+
+void BallBody::HideBoost()
+{
+    if (Object::op_Implicit(boostRenderer))
+        boostRenderer->set_enabled(false);
+    boosted = false;
+}
+
+void BallBody::OnCollisionEnter(Collision* collision)
+{
+    if (collision == nullptr)
+        RaiseManagedNullReference();
+    const Vector3 rv = collision->get_relativeVelocity();
+    Rigidbody* body = GetComponent<Rigidbody>();
+    if (body == nullptr)
+        RaiseManagedNullReference();
+    const float m = body->get_mass();
+    ManagedArray* contacts = collision->get_contacts();
+    if (contacts == nullptr || contacts->length == 0)
+        RaiseIndex();
+    const Vector3 n = contacts->At<ContactPoint>(0).get_normal();
+    const float s = std::fabs(rv.x * m * n.x) + std::fabs(rv.y * m * n.y) + std::fabs(rv.z * m * n.z);
+    const float volume = s > impactDivisor ? 1.0f : s / impactDivisor;
+    if (sounds == nullptr || !Object::op_Implicit(sounds) || volume < 0.2f || !sounds->IsSoundOn())
+        return;
+    AudioSource* source = GetComponent<AudioSource>();
+    if (source == nullptr)
+        RaiseManagedNullReference();
+    if (source->get_isPlaying())
+        return;
+    source->set_volume(volume);
+    source->Play();
 }
 
 void BallBody::ShowMarker()
@@ -215,10 +327,14 @@ void BallBody::ClearMeter()
     hud->SetMeter(0.0f);
 }
 
+// The bounds check and the detector run at every fixed step, and a frame may hold several before
+// the spawner's removal takes effect at its end: the first request is the only one.
 void BallBody::RequestRespawn()
 {
-    if (HasSpawner())
-        spawner->Respawn(get_gameObject());
+    if (respawnRequested || !HasSpawner())
+        return;
+    respawnRequested = true;
+    spawner->Respawn(get_gameObject());
 }
 
 void BallBody::RemoveSelf()
@@ -261,7 +377,7 @@ void TiltRoller::RollVisual()
     Transform* transform = get_transform();
     const Vector3 at = transform->get_position();
     const Vector3 d{at.x - lastPosition.x, at.y - lastPosition.y, at.z - lastPosition.z};
-    if (circumference > 0.0f)
+    if (circumference > 0.0f && std::isfinite(circumference))
         transform->Rotate(Vector3{d.z / circumference * 360.0f, 0.0f, -d.x / circumference * 360.0f}, Space::World);
     lastPosition = at;
 }
@@ -280,7 +396,14 @@ ZELKO_BEGIN_MANAGED_CLASS(BallBody, GAME_ASSEMBLY, "", "BallBody", ZelkoEngine::
     ZELKO_FIELD(boostTime, kManagedFieldPrivate)
     ZELKO_FIELD(kind, kManagedFieldPublic)
     ZELKO_FIELD(boostDuration, kManagedFieldPublic)
+    ZELKO_FIELD(boostRenderer, kManagedFieldPrivate)
+    ZELKO_FIELD(stateLight, kManagedFieldPublic)
     ZELKO_FIELD(state, kManagedFieldPrivate)
+    ZELKO_FIELD(stateMaterial1, kManagedFieldPublic)
+    ZELKO_FIELD(stateMaterial2, kManagedFieldPublic)
+    ZELKO_FIELD(stateMaterial3, kManagedFieldPublic)
+    ZELKO_FIELD(stateMaterial4, kManagedFieldPublic)
+    ZELKO_FIELD(stateMaterial5, kManagedFieldPublic)
     ZELKO_FIELD(pendingState, kManagedFieldPrivate)
     ZELKO_FIELD(pendingStateId, kManagedFieldPrivate)
     ZELKO_FIELD(pendingTimeLeft, kManagedFieldPrivate)
@@ -296,6 +419,7 @@ ZELKO_BEGIN_MANAGED_CLASS(BallBody, GAME_ASSEMBLY, "", "BallBody", ZelkoEngine::
     ZELKO_FIELD(sounds, kManagedFieldPrivate)
     ZELKO_FIELD(registry, kManagedFieldPrivate)
     ZELKO_FIELD(boundsBox, kManagedFieldPrivate)
+    ZELKO_FIELD(impactDivisor, kManagedFieldPrivate)
     ZELKO_FIELD(previousPosition, kManagedFieldPrivate)
     ZELKO_FIELD(samplePosition, kManagedFieldPrivate)
     ZELKO_FIELD(sampleDistance, kManagedFieldPrivate)
@@ -303,10 +427,12 @@ ZELKO_BEGIN_MANAGED_CLASS(BallBody, GAME_ASSEMBLY, "", "BallBody", ZelkoEngine::
     ZELKO_FIELD(windowAverage, kManagedFieldPrivate)
     ZELKO_FIELD(sampleCount, kManagedFieldPrivate)
     ZELKO_FIELD(tiltXY, kManagedFieldPrivate)
+    ZELKO_FIELD(respawnRequested, kManagedFieldPrivate)
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(Start, kManagedMethodPrivate)
     ZELKO_METHOD(Update, kManagedMethodPrivate)
     ZELKO_METHOD(FixedUpdate, kManagedMethodPrivate)
+    ZELKO_METHOD(OnCollisionEnter, kManagedMethodPrivate)
     ZELKO_METHOD(SetSpawner, kManagedMethodPublic)
     ZELKO_METHOD(ResetState, kManagedMethodPublic)
     ZELKO_METHOD(SetNormalState, kManagedMethodPublic)
@@ -320,12 +446,16 @@ ZELKO_BEGIN_MANAGED_CLASS(BallBody, GAME_ASSEMBLY, "", "BallBody", ZelkoEngine::
     ZELKO_METHOD(GetStateTimeLeft, kManagedMethodPublic)
     ZELKO_METHOD(GetKind, kManagedMethodPublic)
     ZELKO_METHOD(IsBoosted, kManagedMethodPublic)
+    ZELKO_METHOD(GetSpawner, kManagedMethodPublic)
+    ZELKO_METHOD(RestartStateTimer, kManagedMethodPublic)
     ZELKO_METHOD(ShowBoost, kManagedMethodPublic)
+    ZELKO_METHOD(HideBoost, kManagedMethodPublic)
     ZELKO_METHOD(ShowMarker, kManagedMethodPublic)
     ZELKO_METHOD(HideMarker, kManagedMethodPublic)
     ZELKO_METHOD(ClearMeter, kManagedMethodPublic)
     ZELKO_METHOD(RequestRespawn, kManagedMethodPublic)
     ZELKO_METHOD(RemoveSelf, kManagedMethodPublic)
+    ZELKO_METHOD(Replace, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(TiltRoller, GAME_ASSEMBLY, "", "TiltRoller", ZelkoEngine::MonoBehaviour)
@@ -337,5 +467,7 @@ ZELKO_BEGIN_MANAGED_CLASS(TiltRoller, GAME_ASSEMBLY, "", "TiltRoller", ZelkoEngi
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(Start, kManagedMethodPrivate)
     ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(LateUpdate, kManagedMethodPrivate)
+    ZELKO_METHOD(RollVisual, kManagedMethodPublic)
     ZELKO_METHOD(SetFactor, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

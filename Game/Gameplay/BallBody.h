@@ -1,10 +1,19 @@
 #pragma once
 // The behaviours every ball carries beside its rigid body and collider: BallBody keeps the
-// ball's kind, its normal or timed state with the time left, the boost and marker shows, and
-// hands the ball back to its spawner when it leaves the level's box or sits stuck while the
-// device is shaken; TiltRoller turns the device tilt into a force each frame. The light and
-// material looks of the states wait for the light and material components. Main thread.
+// ball's kind, its normal or timed state with the time left (each with its light colour and an
+// extra material), the boost marker and the marker child, plays its impact sound, and hands the
+// ball back to its spawner when it leaves the level's box or sits stuck while the device is
+// shaken (once: until the spawner resets it); TiltRoller turns the device tilt into a force each
+// frame and turns the ball by the distance it rolled. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+namespace ZelkoEngine
+{
+struct Collision;
+struct Light;
+struct Material;
+struct Renderer;
+}
 
 struct BallSpawner;
 struct LevelHud;
@@ -24,7 +33,14 @@ struct BallBody : ZelkoEngine::MonoBehaviour
     float boostTime;
     int32_t kind;
     float boostDuration;
+    ZelkoEngine::Renderer* boostRenderer;
+    ZelkoEngine::Light* stateLight;
     int32_t state; // 0 normal, 1 to 5 the timed states
+    ZelkoEngine::Material* stateMaterial1;
+    ZelkoEngine::Material* stateMaterial2;
+    ZelkoEngine::Material* stateMaterial3;
+    ZelkoEngine::Material* stateMaterial4;
+    ZelkoEngine::Material* stateMaterial5;
     bool pendingState;
     int32_t pendingStateId;
     float pendingTimeLeft;
@@ -40,6 +56,7 @@ struct BallBody : ZelkoEngine::MonoBehaviour
     SoundEffects* sounds;
     SceneRegistry* registry;
     BallBoundsBox* boundsBox;
+    float impactDivisor;
     ZelkoEngine::Vector3 previousPosition;
     ZelkoEngine::Vector3 samplePosition;
     float sampleDistance;
@@ -47,20 +64,23 @@ struct BallBody : ZelkoEngine::MonoBehaviour
     float windowAverage;
     int32_t sampleCount;
     ZelkoEngine::Vector2 tiltXY;
+    // Set by the first respawn request; a ball is handed back once (ResetState clears it).
+    bool respawnRequested;
 
     void Ctor();
     void Start();
     void Update();
     void FixedUpdate();
+    void OnCollisionEnter(ZelkoEngine::Collision* collision);
 
     void SetSpawner(BallSpawner* owner);
     void ResetState();
     void SetNormalState();
-    void SetState1() { EnterTimedState(1, 0); }
-    void SetState2() { EnterTimedState(2, 1); }
-    void SetState3() { EnterTimedState(3, 2); }
-    void SetState4() { EnterTimedState(4, 3); }
-    void SetState5() { EnterTimedState(5, 4); }
+    void SetState1() { EnterTimedState(1); }
+    void SetState2() { EnterTimedState(2); }
+    void SetState3() { EnterTimedState(3); }
+    void SetState4() { EnterTimedState(4); }
+    void SetState5() { EnterTimedState(5); }
     void SetPendingState(int32_t id, float timeLeft);
     int32_t GetState() { return state; }
     float GetStateTimeLeft() { return stateTimeLeft; }
@@ -69,7 +89,7 @@ struct BallBody : ZelkoEngine::MonoBehaviour
     BallSpawner* GetSpawner() { return spawner; }
     void RestartStateTimer() { stateTimeLeft = stateDuration; }
     void ShowBoost();
-    void HideBoost() { boosted = false; }
+    void HideBoost();
     void ShowMarker();
     void HideMarker();
     void ClearMeter();
@@ -78,7 +98,10 @@ struct BallBody : ZelkoEngine::MonoBehaviour
     void Replace(bool keepState, ZelkoEngine::Vector3 position, ZelkoEngine::Quaternion rotation);
 
 private:
-    void EnterTimedState(int32_t id, int32_t icon);
+    void EnterTimedState(int32_t id);
+    // The ball's main renderer gets its first material and, for a timed state, the extra one.
+    void ShowMaterials(ZelkoEngine::Material* extra);
+    void SetLight(ZelkoEngine::Color colour, float intensity, float range);
     bool IsFirstBall();
     bool HasSpawner();
 
@@ -97,6 +120,10 @@ struct TiltRoller : ZelkoEngine::MonoBehaviour
     void Ctor() { baseFactor = 1000.0f; }
     void Start();
     void Update();
+    // The roll step runs after the frame's moves.
+    void LateUpdate() { RollVisual(); }
+    // Turns the ball by the distance it moved since the last roll step; while the circumference
+    // is 0 or not finite (a collider without extent) only the position is taken.
     void RollVisual();
     void SetFactor(float value) { factor = value; }
     ZELKO_MANAGED_CLASS();

@@ -4,6 +4,7 @@
 #include "Game/Gameplay/Collectible.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/ActorController.h"
 #include "Game/Gameplay/LevelProps.h"
 #include "Game/Names/GameNames.h"
 #include "Modules/Audio/AudioScriptingApi.h"
@@ -376,7 +377,7 @@ void Bumper::OnTriggerEnter(Collider* other)
         return;
     }
     if (HasTag(other, GameNames::ActorTag))
-        RequiredComponentOf<ActorController>(other)->EnterTimedState3();
+        RequiredComponentOf<ActorController>(other)->OnBallState3();
 }
 
 void Bumper::OnTriggerStay(Collider* other)

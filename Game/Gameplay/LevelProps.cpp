@@ -163,23 +163,6 @@ void ImpactSound::OnCollisionEnter(Collision* collision)
         Gameplay::RequiredComponentOf<AudioSource>(this)->PlayOneShot(clip);
 }
 
-void ActorController::Update()
-{
-    if (state != 3)
-        return;
-    stateTimeLeft -= Time::get_deltaTime();
-    if (stateTimeLeft <= 0.0f)
-        state = 0;
-}
-
-void ActorController::EnterTimedState3()
-{
-    if (state != 0 || blocked)
-        return;
-    state = 3;
-    stateTimeLeft = timedStateDuration;
-}
-
 void ProfileBadge::Start()
 {
     registry = Gameplay::RequiredRegistry();
@@ -264,21 +247,6 @@ ZELKO_BEGIN_MANAGED_CLASS(ImpactSound, GAME_ASSEMBLY, "", "ImpactSound", ZelkoEn
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(MarkerBehaviour, GAME_ASSEMBLY, "", "MarkerBehaviour", ZelkoEngine::MonoBehaviour)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(ActorController, GAME_ASSEMBLY, "", "ActorController", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(side, kManagedFieldPublic)
-    ZELKO_FIELD(actorType, kManagedFieldPublic)
-    ZELKO_FIELD(state, kManagedFieldPrivate)
-    ZELKO_FIELD(stateTimeLeft, kManagedFieldPrivate)
-    ZELKO_FIELD(timedStateDuration, kManagedFieldPublic)
-    ZELKO_FIELD(blocked, kManagedFieldPrivate)
-    ZELKO_FIELD(onPath, kManagedFieldPrivate)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-    ZELKO_METHOD(EnterTimedState3, kManagedMethodPublic)
-    ZELKO_METHOD(SetOnPath, kManagedMethodPublic)
-    ZELKO_METHOD(GetActorType, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ProfileBadge, GAME_ASSEMBLY, "", "ProfileBadge", ZelkoEngine::MonoBehaviour)

@@ -1,8 +1,7 @@
 #pragma once
 // The small props of a level: CollectionReward pays out
 // once every counted pickup is taken; CollectibleGroup hands the effect spawner and points
-// counter on to the pickups under it; ActorController, the actor's state as the zones and path
-// followers touch it. And the level props designers place: KillZone removes pickups and debris,
+// counter on to the pickups under it. And the level props designers place: KillZone removes pickups and debris,
 // CollectibleSpawner drops weighted random pickups between two guards, ChildRevealer shows its
 // children on demand, BallResetZone puts a ball back at the centre, CollisionIgnorer and
 // ImpactSound, the empty MarkerBehaviour, and ProfileBadge, the player's figure and profile
@@ -43,27 +42,6 @@ struct CollectibleGroup : ZelkoEngine::MonoBehaviour
 // Gives the pickups among the parent's children (by the pickup tag) the two services, and lets
 // the pickup groups among them (by the group tag) scan their own children the same way.
 void HandOutPickupServices(ZelkoEngine::Transform* parent, EffectSpawner* effects, GoalCounter* points);
-
-// An actor's side, type and state: 0 idle, 3 the timed state the bumpers give (stateTime
-// seconds).
-struct ActorController : ZelkoEngine::MonoBehaviour
-{
-    int32_t side;
-    int32_t actorType; // 0 to 6
-    int32_t state;
-    float stateTimeLeft;
-    float timedStateDuration;
-    bool blocked;
-    int32_t onPath;
-
-    void Ctor() { timedStateDuration = 5.0f; }
-    void Update();
-    // Ignored unless idle and not blocked.
-    void EnterTimedState3();
-    void SetOnPath(int32_t value) { onPath = value; }
-    int32_t GetActorType() { return actorType; }
-    ZELKO_MANAGED_CLASS();
-};
 
 // Destroys the pickups and the debris that enter it.
 struct KillZone : ZelkoEngine::MonoBehaviour

@@ -1,29 +1,63 @@
 #include "Game/Gameplay/MatchController.h"
+#include "Game/Gameplay/ActorController.h"
 #include "Game/Gameplay/BallBody.h"
 #include "Game/Gameplay/BallSpawner.h"
 #include "Game/Gameplay/CameraRig.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/LevelEffects.h"
+#include "Game/Gameplay/LevelProps.h"
+#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Menus/CameraHeightSlider.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Menus/LevelHud.h"
+#include "Game/Menus/ScoreboardScreen.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
+#include "Game/Services/SaveRecords.h"
 #include "Game/Services/SceneRegistry.h"
+#include "Game/Services/ScriptSupport.h"
 #include "Game/Services/SoundEffects.h"
-#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Tween/Tween.h"
+#include "Modules/Audio/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include "ScriptingAPI/ParticleSystemModule/ParticleSystemModuleClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
+using System::Collections::IEnumerator;
 
 using Gameplay::ComponentOf;
 using Gameplay::Text;
+using ScriptSupport::Needed;
 
 namespace
 {
 template<class T> T* Required(GameObject* holder) { return Gameplay::RequiredComponentOf<T>(holder); }
+
+// The component of an optional object: null when the registry has none.
+template<class T> T* Optional(GameObject* holder)
+{
+    return Object::op_Implicit(holder) ? holder->GetComponent<T>() : nullptr;
+}
+
+void FadeOut(GameObject* audio, float seconds)
+{
+    Tween::AudioTo(audio, Tween::Hash({{TweenKeys::Volume, 0.0f}, {TweenKeys::Time, seconds}}));
+}
+}
+
+void ParticlePlayer::Play()
+{
+    Needed(GetComponent<ZelkoEngine::ParticleSystem>())->Play();
 }
 
 void MatchController::Start()
@@ -31,84 +65,250 @@ void MatchController::Start()
     playTime = 0.0f;
     registry = Gameplay::RequiredRegistry();
     sounds = Required<SoundEffects>(registry->GetSoundObject());
+    onceFlags = Optional<OnceFlags>(registry->GetOnceFlagsObject());
+    worldEndPopup1 = Optional<HintPopup>(registry->GetWorldEndPopupObject1());
+    worldEndPopup2 = Optional<HintPopup>(registry->GetWorldEndPopupObject2());
+    worldEndPopup3 = Optional<HintPopup>(registry->GetWorldEndPopupObject3());
+    worldEndReveal1 = Optional<ChildRevealer>(registry->GetWorldEndRevealObject1());
+    worldEndReveal2 = Optional<ChildRevealer>(registry->GetWorldEndRevealObject2());
+    levelAudio = registry->GetLevelAudioObject();
+    worldEndSound = registry->GetWorldEndSoundObject();
+    celebrationEffect = Optional<ParticlePlayer>(registry->GetCelebrationEffectObject());
     results = Required<LevelResults>(SceneRegistry::FindResultsObject());
+    heightSlider = Required<CameraHeightSlider>(SceneRegistry::FindHeightSliderObject());
     cameraRig = Required<CameraRig>(registry->GetCameraRigObject());
     progress = Required<ProgressFacade>(registry->GetProgressObject());
-    state = 0;
+    state = kStatePlaying;
+    Screen::set_sleepTimeout(-1);
+    actors = GameObject::FindGameObjectsWithTag(Text(GameNames::ActorTag));
+    sideA = GameObjectList::New();
+    sideB = GameObjectList::New();
+    for (int32_t i = 0; i < actors->length; ++i)
+    {
+        GameObject* actor = actors->At<GameObject*>(i);
+        if (Needed(actor->GetComponent<ActorController>())->side == 0)
+            sideA->Add(actor);
+        else
+            sideB->Add(actor);
+    }
     spawner = Required<BallSpawner>(registry->GetSpawnerObject());
+    settings = progress->GetSettings();
+    ApplySound();
 }
 
 void MatchController::Update()
 {
-    if (runState == 0)
+    if (runState == kRunStateRunning)
         playTime += Time::get_deltaTime();
+}
+
+void MatchController::Pause()
+{
+    state = kStatePaused;
+    runState = kRunStatePaused;
+    Time::set_timeScale(0.0f);
+}
+
+void MatchController::Resume()
+{
+    state = kStatePlaying;
+    runState = kRunStateRunning;
+    Time::set_timeScale(1.0f);
+}
+
+void MatchController::ApplySound()
+{
+    if (Needed(settings)->SoundOn)
+    {
+        AudioListener::set_volume(1.0f);
+        Needed(sounds)->Unmute();
+    }
+    else
+    {
+        AudioListener::set_volume(0.0f);
+        Needed(sounds)->Mute();
+    }
+}
+
+void MatchController::SetSettings(SettingsRecord* record)
+{
+    settings = record;
+    ApplySound();
+}
+
+void MatchController::Celebrate(GameObjectList* side)
+{
+    Needed(side);
+    for (int32_t i = 0; i < side->Count(); ++i)
+        Needed(Needed(side->Get(i))->GetComponent<ActorController>())->Celebrate();
+    // A level without an actor on the side has no one to fly to: the camera stays.
+    if (side->Count() == 0)
+        return;
+    Needed(cameraRig)->SetState(3);
+    cameraRig->FlyTo(side->Get(0), kCelebrationHeight);
 }
 
 void MatchController::OnSideAScored()
 {
-    if (sounds != nullptr)
-        sounds->PlaySideAGoal();
+    Needed(sounds)->PlaySideAGoal();
+    if (celebrationEffect != nullptr && Object::op_Implicit(celebrationEffect))
+        celebrationEffect->Play();
+    if (Needed(spawner)->GetBallCount() != 1 && runState != kRunStateOver)
+        return;
+    Celebrate(sideA);
+    sounds->PlayPopup();
 }
 
 void MatchController::OnSideBScored()
 {
-    if (sounds != nullptr)
-        sounds->PlaySideBGoal();
+    Needed(sounds)->PlaySideBGoal();
+    if (celebrationEffect != nullptr && Object::op_Implicit(celebrationEffect))
+        celebrationEffect->Play();
+    if (Needed(spawner)->GetBallCount() != 1)
+        return;
+    Celebrate(sideB);
 }
 
 void MatchController::FinishLevel()
 {
-    if (registry->GetLevelNumber() == SaveManager::LevelsPerWorld)
+    if (decided)
+        return;
+    decided = true;
+    const int32_t level = Needed(registry)->GetLevelNumber();
+    if (level == SaveManager::LevelsPerWorld)
     {
         const int32_t flag = SaveManager::WorldBonusFlag(registry->GetWorldNumber());
-        OnceFlags* onceFlags = Required<OnceFlags>(registry->GetOnceFlagsObject());
-        if (!onceFlags->IsSet(flag))
+        if (!Needed(onceFlags)->IsSet(flag))
         {
-            CountersRecord* counters = progress->GetCounters();
-            counters->Credits += SaveManager::WorldBonus;
+            Needed(cameraRig)->FlyToKeepHeight(registry->GetWorldEndViewObject());
+            CountersRecord* counters = Needed(progress)->GetCounters();
+            Needed(counters)->Credits += SaveManager::WorldBonus;
             progress->SetCounters(counters);
             onceFlags->Set(flag);
+            FadeOut(levelAudio, kWorldEndFadeSeconds);
+            StartCoroutine(WorldEndAt5());
+            StartCoroutine(WorldEndAt10());
+            StartCoroutine(WorldEndAt15());
+            StartCoroutine(WorldEndAt25());
+            return;
         }
     }
+    FadeOut(levelAudio, kFadeSeconds);
     EndLevel();
+}
+
+void MatchController::StoreCameraHeight()
+{
+    Needed(settings)->TextSize = Needed(heightSlider)->GetValue();
+    Needed(progress)->SetSettings(settings);
 }
 
 void MatchController::EndLevel()
 {
-    results->RecordLevelEnd();
+    Needed(results)->RecordLevelEnd();
     results->UpdateCounters(0);
+    StoreCameraHeight();
+    if (registry->GetWorldNumber() == kLastWorld && registry->GetLevelNumber() == SaveManager::LevelsPerWorld)
+    {
+        // Stopping every tween may raise from a tween whose object went; the ending still loads.
+        try
+        {
+            Tween::Stop();
+        }
+        catch (const ManagedExceptionThrow&)
+        {
+        }
+        StartCoroutine(Text(GameNames::LoadSceneMethodName), SceneNameTable::Get(kEndingSceneEntry));
+        return;
+    }
     state = kStateWon;
     runState = kRunStateOver;
+    OnSideAScored();
 }
 
 void MatchController::FailLevel()
 {
-    results->UpdateCounters(1);
+    if (decided)
+        return;
+    decided = true;
+    Needed(results)->UpdateCounters(1);
+    FadeOut(levelAudio, kFadeSeconds);
     state = kStateLost;
     runState = kRunStateOver;
+    StoreCameraHeight();
+}
+
+IEnumerator* MatchController::WorldEndAt5()
+{
+    return MakeDelayedRoutine(this, 5.0f, [](GameRoutine& r) {
+        MatchController* self = r.Owner<MatchController>();
+        Needed(self->worldEndPopup1)->Show(true);
+        Needed(ComponentOf<AudioSource>(self->worldEndSound))->Play();
+        return false;
+    });
+}
+
+IEnumerator* MatchController::WorldEndAt10()
+{
+    return MakeDelayedRoutine(this, 10.0f, [](GameRoutine& r) {
+        MatchController* self = r.Owner<MatchController>();
+        Needed(self->celebrationEffect)->Play();
+        Needed(self->worldEndPopup2)->Show(true);
+        Needed(self->worldEndReveal2)->Reveal();
+        return false;
+    });
+}
+
+IEnumerator* MatchController::WorldEndAt15()
+{
+    return MakeDelayedRoutine(this, 15.0f, [](GameRoutine& r) {
+        MatchController* self = r.Owner<MatchController>();
+        Needed(self->worldEndPopup3)->Show(true);
+        Needed(self->worldEndReveal1)->Reveal();
+        Needed(self->sounds)->PlayCollect();
+        return false;
+    });
+}
+
+IEnumerator* MatchController::WorldEndAt25()
+{
+    return MakeDelayedRoutine(this, 25.0f, [](GameRoutine& r) {
+        r.Owner<MatchController>()->EndLevel();
+        return false;
+    });
+}
+
+IEnumerator* MatchController::LoadSceneAfterClick(ManagedString* target)
+{
+    return MakeDelayedRoutine(
+        this, kEndingSceneDelay,
+        [](GameRoutine& r) {
+            ScriptSupport::LoadSceneOrQuit(static_cast<ManagedString*>(r.m_Value));
+            return false;
+        },
+        target);
 }
 
 void ScoreKeeper::Start()
 {
     registry = Gameplay::RequiredRegistry();
+    scoreboard = Required<ScoreboardScreen>(SceneRegistry::FindScoreboardObject());
     goalCounter = Required<GoalCounter>(registry->GetGoalCounterObject());
 }
 
 void ScoreKeeper::OnPointA()
 {
     scoreA += 1;
-    if (MatchController* match = GetComponent<MatchController>())
-        match->OnSideAScored();
-    if (goalCounter == nullptr)
-        RaiseManagedNullReference();
-    goalCounter->AddGoalPoints();
+    Needed(scoreboard)->SetScores(scoreB, scoreA);
+    Needed(GetComponent<MatchController>())->OnSideAScored();
+    Needed(goalCounter)->AddGoalPoints();
 }
 
 void ScoreKeeper::OnPointB()
 {
     scoreB += 1;
-    if (MatchController* match = GetComponent<MatchController>())
-        match->OnSideBScored();
+    Needed(scoreboard)->SetScores(scoreB, scoreA);
+    Needed(GetComponent<MatchController>())->OnSideBScored();
 }
 
 void GoalTrigger::Start()
@@ -116,52 +316,136 @@ void GoalTrigger::Start()
     registry = Gameplay::RequiredRegistry();
     sound = Required<SoundEffects>(registry->GetSoundObject());
     spawner = Required<BallSpawner>(registry->GetSpawnerObject());
+    theme = Required<ThemeAssets>(registry->GetThemeObject());
     matchObject = registry->GetMatchObject();
     hud = Required<LevelHud>(SceneRegistry::FindHudObject());
+    SetLightsColor(side == 1 ? theme->GetColor() : theme->GetWorldColor());
+}
+
+int32_t GoalTrigger::LightCount()
+{
+    return Needed(lights)->m_Size;
+}
+
+Light* GoalTrigger::LightAt(int32_t index)
+{
+    return ManagedListGet<Light*>(lights, index);
+}
+
+void GoalTrigger::SetLightsColor(Color color)
+{
+    for (int32_t i = 0; i < LightCount(); ++i)
+        Needed(LightAt(i))->set_color(color);
+}
+
+void GoalTrigger::SetLightsEnabled(bool enabled)
+{
+    for (int32_t i = 0; i < LightCount(); ++i)
+        Needed(LightAt(i))->set_enabled(enabled);
 }
 
 void GoalTrigger::OnTriggerEnter(Collider* other)
 {
     if (!Gameplay::HasTag(other, GameNames::BallTag))
         return;
+    // The goal's own sound, by role the free effect slot.
+    Needed(sound)->PlayExtraB();
+    StartCoroutine(Text(GameNames::GoalLightSequenceName));
     if (side == 1 || side == 0)
-    {
-        if (matchObject == nullptr)
-            RaiseManagedNullReference();
-        matchObject->SendMessage(Text(side == 1 ? GameNames::PointAMessage : GameNames::PointBMessage));
-    }
-    BallBody* body = other->GetComponent<BallBody>();
-    if (body == nullptr)
-        RaiseManagedNullReference();
+        Needed(matchObject)->SendMessage(Text(side == 1 ? GameNames::PointAMessage : GameNames::PointBMessage));
+    BallBody* body = Needed(Needed(other)->GetComponent<BallBody>());
     body->ClearMeter();
     body->RemoveSelf();
-    hud->SubtractFromBallCount(1);
-    spawner->SendMessage(Text(GameNames::CheckRemainingMessage));
+    Needed(hud)->SubtractFromBallCount(1);
+    Needed(spawner)->SendMessage(Text(GameNames::CheckRemainingMessage));
 }
+
+IEnumerator* GoalTrigger::Blink()
+{
+    return GameRoutine::Make(this, [](GameRoutine& r) {
+        GoalTrigger* self = r.Owner<GoalTrigger>();
+        if (r.m_State >= kBlinkSteps)
+            return false;
+        self->SetLightsEnabled(r.m_State % 2 == 1);
+        return r.Wait(kLightStep);
+    });
+}
+
+IEnumerator* GoalTrigger::Chase()
+{
+    // The step counter walks the lights of all passes: light k of pass p is step p * n + k.
+    return GameRoutine::Make(this, [](GameRoutine& r) {
+        GoalTrigger* self = r.Owner<GoalTrigger>();
+        const int32_t count = self->LightCount();
+        if (r.m_State == 0)
+            self->SetLightsEnabled(false);
+        else
+            Needed(self->LightAt((r.m_State - 1) % count))->set_enabled(false);
+        if (r.m_State >= kChasePasses * count)
+        {
+            self->SetLightsEnabled(true);
+            return false;
+        }
+        Needed(self->LightAt(r.m_State % count))->set_enabled(true);
+        return r.Wait(kLightStep);
+    });
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(ParticlePlayer, GAME_ASSEMBLY, "", "ParticlePlayer", ZelkoEngine::MonoBehaviour)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(Play, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(MatchController, GAME_ASSEMBLY, "", "MatchController", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(state, kManagedFieldPublic)
     ZELKO_FIELD(runState, kManagedFieldPublic)
+    ZELKO_FIELD(actors, kManagedFieldPrivate)
+    ZELKO_FIELD(sideA, kManagedFieldPrivate)
+    ZELKO_FIELD(sideB, kManagedFieldPrivate)
     ZELKO_FIELD(cameraRig, kManagedFieldPrivate)
+    ZELKO_FIELD(settings, kManagedFieldPrivate)
     ZELKO_FIELD(progress, kManagedFieldPrivate)
     ZELKO_FIELD(spawner, kManagedFieldPrivate)
     ZELKO_FIELD(registry, kManagedFieldPrivate)
     ZELKO_FIELD(sounds, kManagedFieldPrivate)
+    ZELKO_FIELD(onceFlags, kManagedFieldPrivate)
+    ZELKO_FIELD(heightSlider, kManagedFieldPrivate)
     ZELKO_FIELD(results, kManagedFieldPrivate)
+    ZELKO_FIELD(celebrationEffect, kManagedFieldPrivate)
+    ZELKO_FIELD(worldEndPopup1, kManagedFieldPrivate)
+    ZELKO_FIELD(worldEndPopup2, kManagedFieldPrivate)
+    ZELKO_FIELD(worldEndPopup3, kManagedFieldPrivate)
+    ZELKO_FIELD(worldEndReveal1, kManagedFieldPrivate)
+    ZELKO_FIELD(worldEndReveal2, kManagedFieldPrivate)
+    ZELKO_FIELD(levelAudio, kManagedFieldPrivate)
+    ZELKO_FIELD(worldEndSound, kManagedFieldPrivate)
     ZELKO_FIELD(playTime, kManagedFieldPrivate)
+    ZELKO_FIELD(decided, kManagedFieldPrivate)
     ZELKO_METHOD(Start, kManagedMethodPrivate)
     ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(Pause, kManagedMethodPublic)
+    ZELKO_METHOD(Resume, kManagedMethodPublic)
+    ZELKO_METHOD(ApplySound, kManagedMethodPublic)
+    ZELKO_METHOD(SetSettings, kManagedMethodPublic)
+    ZELKO_METHOD(GetSettings, kManagedMethodPublic)
     ZELKO_METHOD(GetPlayTime, kManagedMethodPublic)
     ZELKO_METHOD(OnSideAScored, kManagedMethodPublic)
     ZELKO_METHOD(OnSideBScored, kManagedMethodPublic)
     ZELKO_METHOD(FinishLevel, kManagedMethodPublic)
     ZELKO_METHOD(EndLevel, kManagedMethodPublic)
     ZELKO_METHOD(FailLevel, kManagedMethodPublic)
+    ZELKO_METHOD(WorldEndAt5, kManagedMethodPrivate)
+    ZELKO_METHOD(WorldEndAt10, kManagedMethodPrivate)
+    ZELKO_METHOD(WorldEndAt15, kManagedMethodPrivate)
+    ZELKO_METHOD(WorldEndAt25, kManagedMethodPrivate)
+    ZELKO_METHOD(LoadSceneAfterClick, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ScoreKeeper, GAME_ASSEMBLY, "", "ScoreKeeper", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(scoreB, kManagedFieldPrivate)
     ZELKO_FIELD(scoreA, kManagedFieldPrivate)
+    ZELKO_FIELD(scoreboard, kManagedFieldPrivate)
     ZELKO_FIELD(goalCounter, kManagedFieldPrivate)
     ZELKO_FIELD(registry, kManagedFieldPrivate)
     ZELKO_METHOD(Start, kManagedMethodPrivate)
@@ -172,14 +456,24 @@ ZELKO_BEGIN_MANAGED_CLASS(ScoreKeeper, GAME_ASSEMBLY, "", "ScoreKeeper", ZelkoEn
     ZELKO_METHOD(OnPointB, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
+ZELKO_BEGIN_MANAGED_CLASS(LightList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+    ZELKO_MANAGED_LIST_MEMBERS(&ZelkoEngine::Light::s_ManagedClass)
+ZELKO_END_MANAGED_CLASS()
+
 ZELKO_BEGIN_MANAGED_CLASS(GoalTrigger, GAME_ASSEMBLY, "", "GoalTrigger", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(lights, kManagedFieldPublic)
     ZELKO_FIELD(sound, kManagedFieldPrivate)
     ZELKO_FIELD(hud, kManagedFieldPrivate)
     ZELKO_FIELD(registry, kManagedFieldPrivate)
     ZELKO_FIELD(spawner, kManagedFieldPrivate)
+    ZELKO_FIELD(theme, kManagedFieldPrivate)
     ZELKO_FIELD(side, kManagedFieldPublic)
     ZELKO_FIELD(matchObject, kManagedFieldPrivate)
     ZELKO_METHOD(Start, kManagedMethodPrivate)
     ZELKO_METHOD(Update, kManagedMethodPrivate)
     ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
+    ZELKO_METHOD(SetLightsColor, kManagedMethodPublic)
+    ZELKO_METHOD(Blink, kManagedMethodPrivate)
+    ZELKO_METHOD(Chase, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()

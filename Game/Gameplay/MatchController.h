@@ -1,60 +1,123 @@
 #pragma once
-// One level's match, as far as the level's play needs it: MatchController counts the seconds of
-// unpaused play and ends the level as won or lost, writing the result through LevelResults;
-// ScoreKeeper holds the two sides' goals (side A is the player's side) and hears the goals'
-// point messages; GoalTrigger takes a ball that enters it out of play and scores for its side.
-// The celebrations, fades, pause and world-end sequence are not here yet. All on the match
-// object or the goals of a level scene. Main thread.
+// One level's match. MatchController sorts the actors into side A (the player's) and side B,
+// counts the seconds of unpaused play, pauses and resumes for the pause screens, answers every
+// goal with a sound, particles and, when the goal decides the match, a celebration of the
+// scoring side, and ends the level as won (with the longer world-end sequence on a world's last
+// level and the game's ending on the very last one) or lost; the first of the two endings
+// decides the level. ScoreKeeper holds the two scores and hears the goals' point messages;
+// GoalTrigger takes a ball that enters it out of play, scores for its side and runs its lights.
+// ParticlePlayer plays the particle system of its object. All on the match object, the goals or
+// the effect objects of a level scene. Main thread: engine messages, coroutine steps and calls
+// of the ball spawner and the in-level screens.
+#include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine
 {
 struct Collider;
+struct Light;
 }
 
 struct BallSpawner;
+struct CameraHeightSlider;
 struct CameraRig;
+struct ChildRevealer;
+struct GameObjectList;
+struct GoalCounter;
+struct HintPopup;
 struct LevelHud;
 struct LevelResults;
+struct OnceFlags;
 struct ProgressFacade;
 struct SceneRegistry;
+struct ScoreboardScreen;
+struct SettingsRecord;
 struct SoundEffects;
-struct GoalCounter;
+struct ThemeAssets;
+
+struct ParticlePlayer : ZelkoEngine::MonoBehaviour
+{
+    void Start() {}
+    void Update() {}
+    // Plays the particle system of this object (with its children's).
+    void Play();
+    ZELKO_MANAGED_CLASS();
+};
 
 struct MatchController : ZelkoEngine::MonoBehaviour
 {
+    static constexpr int32_t kStatePlaying = 0;
+    static constexpr int32_t kStatePaused = 1;
     static constexpr int32_t kStateWon = 4;
     static constexpr int32_t kStateLost = 5;
+    static constexpr int32_t kRunStateRunning = 0;
+    static constexpr int32_t kRunStatePaused = 1;
     static constexpr int32_t kRunStateOver = 2;
+    static constexpr float kCelebrationHeight = 10.0f;
+    static constexpr float kFadeSeconds = 4.0f;
+    static constexpr float kWorldEndFadeSeconds = 5.0f;
+    static constexpr float kEndingSceneDelay = 3.0f;
+    static constexpr int32_t kLastWorld = 7;
+    static constexpr int32_t kEndingSceneEntry = 12;
 
-    int32_t state;    // 0 playing, 1 paused, 2 restart asked, 3 exit asked, 4 won, 5 lost
+    int32_t state;    // 0 playing, 1 paused, 2 restart asked, 3 exit asked, 4 won, 5 lost, 7 bonus prize
     int32_t runState; // 0 running, 1 paused, 2 match over
+    ManagedArrayOf<ZelkoEngine::GameObject*>* actors;
+    GameObjectList* sideA;
+    GameObjectList* sideB;
     CameraRig* cameraRig;
+    SettingsRecord* settings;
     ProgressFacade* progress;
     BallSpawner* spawner;
     SceneRegistry* registry;
     SoundEffects* sounds;
+    OnceFlags* onceFlags;
+    CameraHeightSlider* heightSlider;
     LevelResults* results;
+    ParticlePlayer* celebrationEffect;
+    HintPopup* worldEndPopup1;
+    HintPopup* worldEndPopup2;
+    HintPopup* worldEndPopup3;
+    ChildRevealer* worldEndReveal1;
+    ChildRevealer* worldEndReveal2;
+    ZelkoEngine::GameObject* levelAudio;
+    ZelkoEngine::GameObject* worldEndSound;
     float playTime;
+    bool decided; // FinishLevel or FailLevel ran: later calls of either do nothing
 
     void Start();
     void Update();
+    void Pause();
+    void Resume();
+    void ApplySound();
+    void SetSettings(SettingsRecord* record);
+    SettingsRecord* GetSettings() { return settings; }
     float GetPlayTime() { return playTime; }
     void OnSideAScored();
     void OnSideBScored();
-    // Ends the level as won: results and counters stored, state 4. On a world's last level the
-    // world bonus is credited once.
+    // Ends the level as won: on a world's last level whose bonus is not given yet the world-end
+    // sequence runs first (EndLevel 25 s later), else the music fades and EndLevel follows.
     void FinishLevel();
     void EndLevel();
-    // Ends the level as lost: counters stored, state 5.
+    // Ends the level as lost: counters and settings stored, state 5.
     void FailLevel();
+    System::Collections::IEnumerator* WorldEndAt5();
+    System::Collections::IEnumerator* WorldEndAt10();
+    System::Collections::IEnumerator* WorldEndAt15();
+    System::Collections::IEnumerator* WorldEndAt25();
+    System::Collections::IEnumerator* LoadSceneAfterClick(ManagedString* target);
     ZELKO_MANAGED_CLASS();
+
+private:
+    void Celebrate(GameObjectList* side);
+    void StoreCameraHeight();
 };
 
 struct ScoreKeeper : ZelkoEngine::MonoBehaviour
 {
     int32_t scoreB;
     int32_t scoreA;
+    ScoreboardScreen* scoreboard;
     GoalCounter* goalCounter;
     SceneRegistry* registry;
 
@@ -68,17 +131,36 @@ struct ScoreKeeper : ZelkoEngine::MonoBehaviour
     ZELKO_MANAGED_CLASS();
 };
 
+// List<Light>: the lights of a goal.
+struct LightList : ManagedList<ZelkoEngine::Light*>
+{
+    ZELKO_MANAGED_CLASS();
+};
+
 struct GoalTrigger : ZelkoEngine::MonoBehaviour
 {
+    static constexpr float kLightStep = 0.2f;
+    static constexpr int32_t kBlinkSteps = 8;
+    static constexpr int32_t kChasePasses = 3;
+
+    LightList* lights;
     SoundEffects* sound;
     LevelHud* hud;
     SceneRegistry* registry;
     BallSpawner* spawner;
+    ThemeAssets* theme;
     int32_t side; // 1 scores for side A, 0 for side B
     ZelkoEngine::GameObject* matchObject;
 
     void Start();
     void Update() {}
     void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void SetLightsColor(ZelkoEngine::Color color);
+    System::Collections::IEnumerator* Blink();
+    System::Collections::IEnumerator* Chase();
     ZELKO_MANAGED_CLASS();
+
+    void SetLightsEnabled(bool enabled);
+    int32_t LightCount();
+    ZelkoEngine::Light* LightAt(int32_t index);
 };

@@ -2,6 +2,7 @@
 #include <cmath>
 #include "Game/Gameplay/Collectible.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/ActorController.h"
 #include "Game/Gameplay/LevelProps.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Tween/Tween.h"
@@ -144,7 +145,7 @@ void PathFollower::StartPath(PathEntry* entry, float extra)
     ActorController* actor = moverTransform->GetChild(0)->GetComponentInChildren<ActorController>();
     if (actor == nullptr)
         return;
-    actor->SetOnPath(1);
+    actor->SetOnPath(true);
     ManagedArray* points = Tween::GetPath(entry->pathName);
     if (entry->time == 0.0f && points != nullptr)
     {

@@ -87,10 +87,15 @@ Transform* SlotPool::GetSlot(int32_t slot)
     return At(slots, slot);
 }
 
+// A number handed back twice would be handed out twice, and one outside the slots would stop a
+// later take with the index error: both are ignored.
 void SlotPool::ReleaseSlot(int32_t slot)
 {
-    if (free == nullptr)
-        RaiseManagedNullReference();
+    if (free == nullptr || slots == nullptr || slot < 0 || slot >= slots->length)
+        return;
+    for (int32_t i = 0; i < free->m_Size; ++i)
+        if (ManagedListGet<int32_t>(free, i) == slot)
+            return;
     ManagedListAdd<int32_t>(free, slot);
 }
 

@@ -47,6 +47,7 @@ struct SlotPool : ZelkoEngine::MonoBehaviour
     // A random free slot, which leaves the free list; IndexOutOfRangeException when none is free.
     ZelkoEngine::Transform* TakeRandomSlot(int32_t& slot);
     ZelkoEngine::Transform* GetSlot(int32_t slot);
+    // Gives a taken slot back; a number that is already free or names no slot is ignored.
     void ReleaseSlot(int32_t slot);
     ZELKO_MANAGED_CLASS();
 };

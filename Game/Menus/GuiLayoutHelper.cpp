@@ -48,6 +48,13 @@ ZelkoEngine::GUIStyle* CustomStyleOf(int32_t index)
     return styles->At<ZelkoEngine::GUIStyle*>(index);
 }
 
+GuiRectSpec* LayoutSlotOf(ManagedArrayOf<GuiRectSpec*>* layout, int32_t slot)
+{
+    if (Required(layout)->length <= slot || slot < 0)
+        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+    return layout->At<GuiRectSpec*>(slot);
+}
+
 GuiLayoutHelper::Rect GuiLayoutHelper::ScreenRect(GuiRectSpec* spec)
 {
     return LayoutRect(spec, Rect{0.0f, 0.0f, float(ZelkoEngine::Screen::get_width()), float(ZelkoEngine::Screen::get_height())});

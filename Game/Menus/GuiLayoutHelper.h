@@ -46,6 +46,10 @@ namespace ZelkoEngine { struct GUIStyle; }
 // IndexOutOfRangeException, no skin or list NullReferenceException.
 ZelkoEngine::GUIStyle* CustomStyleOf(int32_t index);
 
+// Descriptor slot of a screen's layout set, as an array index: a slot past the set raises
+// IndexOutOfRangeException, no set NullReferenceException.
+GuiRectSpec* LayoutSlotOf(ManagedArrayOf<GuiRectSpec*>* layout, int32_t slot);
+
 struct GuiLayoutHelper : ManagedObject
 {
     using Rect = ZelkoEngine::Rect;

@@ -5,26 +5,69 @@
 // slider's value, the explosive balls of the level) and draws nothing yet. One of each per level
 // scene, on the objects the registry names. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
 
+namespace ZelkoEngine { struct GUISkin; }
 struct ExplosiveBall;
+struct GuiRectSpec;
+struct MatchController;
+struct SceneRegistry;
 struct StringList;
 
+// The heads-up display of a level: the ball counter with its caption, two fixed textures and the
+// state icon of the first ball, which shrinks with the time its state has left. Only the group
+// is drawn while the match is paused or over. The ball spawner writes the counter, the first
+// ball picks, shows and sizes the icon.
 struct LevelHud : ZelkoEngine::MonoBehaviour
 {
-    int32_t ballCount;
-    float meter;
-    int32_t icon;
-    bool iconVisible;
+    using Layout = ManagedArrayOf<GuiRectSpec*>;
+    enum Slot
+    {
+        kGroup,
+        kButton,
+        kCounter,
+        kFirstTexture,
+        kSecondTexture,
+        kIcon,
+        kSlotCount
+    };
 
-    void Start() {}
+    ZelkoEngine::GUISkin* skin0;
+    ZelkoEngine::GUISkin* skin1;
+    ZelkoEngine::GUISkin* skin2;
+    ZelkoEngine::GUISkin* skin3;
+    ZelkoEngine::Texture* firstTexture;
+    ZelkoEngine::Texture* secondTexture;
+    ManagedArrayOf<ZelkoEngine::Texture*>* icons;
+    ZelkoEngine::Texture* currentIcon;
+    Layout* layout0; // six descriptors per device class
+    Layout* layout1;
+    Layout* layout2;
+    Layout* layout3;
+    Layout* inUse;
+    int32_t ballCount;
+    bool iconVisible;
+    float baseIconWidth;
+    float baseIconHeight;
+    SceneRegistry* registry;
+    MatchController* match;
+
+    void Ctor();
+    void Start();
     void Update() {}
+    void ApplyLayout();
+    void OnGUI();
     void SetBallCount(int32_t count) { ballCount = count; }
     void AddToBallCount(int32_t count) { ballCount += count; }
+    // No bound: the count may go below 0.
     void SubtractFromBallCount(int32_t count) { ballCount -= count; }
-    void SetMeter(float value) { meter = value; }
-    void SelectIcon(int32_t index) { icon = index; }
+    void SelectIcon(int32_t index);
     void SetIconVisible(bool visible) { iconVisible = visible; }
     bool IsIconVisible() { return iconVisible; }
+    // The icon's height follows the fraction of the state time left, its width stays between
+    // 0.6 and 1 of its base width.
+    void SetMeter(float fraction);
+    void CopyLayoutToClasses();
     ZELKO_MANAGED_CLASS();
 };
 

@@ -67,6 +67,21 @@ bool EndsWith(const core::string& text, const char* suffix)
     return text.size() >= n && strcmp(text.c_str() + text.size() - n, suffix) == 0;
 }
 
+// The class of an asset written from a file of its stored fields (physic materials, materials,
+// animation clips), by the file's extension; null for the other sources.
+const char* FieldAssetClass(const core::string& file)
+{
+    static const struct
+    {
+        const char* extension;
+        const char* className;
+    } kKinds[] = {{".physicmaterial", "PhysicMaterial"}, {".material", "Material"}, {".anim", "AnimationClip"}};
+    for (const auto& kind : kKinds)
+        if (EndsWith(file, kind.extension))
+            return kind.className;
+    return nullptr;
+}
+
 // A path inside the content folder: relative, without "." or ".." steps, so that no source can
 // make the builder read a file elsewhere.
 bool IsContentPath(const core::string& path)
@@ -1048,12 +1063,13 @@ private:
             const bool text = hash == core::string::npos && (EndsWith(file, ".txt") || EndsWith(file, ".xml"));
             const bool table = EndsWith(file, ".table") && hash != core::string::npos;
             const bool prefab = EndsWith(file, ".prefab") && hash == core::string::npos;
-            const bool material = EndsWith(file, ".physicmaterial") && hash == core::string::npos;
+            const bool material = FieldAssetClass(file) != nullptr && hash == core::string::npos;
             const bool skin = EndsWith(file, ".guiskin") && hash == core::string::npos;
             if (!text && !table && !prefab && !material && !skin)
             {
-                error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, physic materials, GUI "
-                               "skins and prefabs; textures, meshes, sounds and fonts wait for their classes)", fieldPath.c_str(), path.c_str());
+                error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, physic materials, "
+                               "materials, animation clips, GUI skins and prefabs; textures, meshes, sounds and fonts wait for "
+                               "their classes)", fieldPath.c_str(), path.c_str());
                 return false;
             }
             if (table)
@@ -1107,11 +1123,13 @@ private:
                 return false;
             }
         }
-        else if (EndsWith(file, ".physicmaterial"))
+        else if (const char* assetClass = FieldAssetClass(file))
         {
-            if (!label.empty() || (className != "PhysicMaterial" && className != "Object" && className != "NamedObject"))
+            if (!label.empty() || (className != assetClass && className != "Object" && className != "NamedObject" &&
+                                   !(className == "Motion" && strcmp(assetClass, "AnimationClip") == 0)))
             {
-                error = Format("%s: \"%s\" is a PhysicMaterial, the field holds a %s", fieldPath.c_str(), path.c_str(), className.c_str());
+                error = Format("%s: \"%s\" is a %s, the field holds a %s", fieldPath.c_str(), path.c_str(), assetClass,
+                               className.c_str());
                 return false;
             }
         }
@@ -1136,9 +1154,9 @@ private:
             ok = EmitObject(*asset.prefabRoot, *asset.file, asset.prefabRoot->name);
         else if (asset.skin)
             ok = EmitSkin(asset);
-        else if (EndsWith(asset.key, ".physicmaterial"))
+        else if (const char* assetClass = FieldAssetClass(asset.key))
         {
-            // {"<field>": value, ...}: the material's stored fields by their names.
+            // {"<field>": value, ...}: the asset's stored fields by their names.
             const JSONDocument* source = ParseDocument(asset.key);
             ok = source != nullptr;
             if (ok)
@@ -1146,7 +1164,7 @@ private:
                 JSONAllocator& allocator = asset.file->document->GetAllocator();
                 JSONValue fields(*source, allocator);
                 fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
-                InsertObject(*asset.file, asset.id, "PhysicMaterial", nullptr, fields);
+                InsertObject(*asset.file, asset.id, assetClass, nullptr, fields);
             }
         }
         else

@@ -1,7 +1,9 @@
 // The ball spawner over a small level on the virtual clock (0.25 s a frame): the first ball after
 // the camera's intro, the sequence as balls score, extra balls, the random and special types, a
 // ball replaced in its place, and the outcome from the score keeper (side A the player's) decided
-// once, 7 s after the last ball left.
+// once, 7 s after the last ball left. Then the match over the same level: scores, goals and their
+// lights, pause and resume, the first ending deciding, the ball's roll and its respawn request.
+#include <cmath>
 #include <string>
 #include <vector>
 #include "Game/Gameplay/BallBody.h"
@@ -14,14 +16,22 @@
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/VisualEffects.h"
 #include "Game/Menus/CameraHeightSlider.h"
+#include "Game/Gameplay/Tests/BallLooks.h"
+#include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/LevelHud.h"
+#include "Game/Menus/ScoreboardScreen.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
 using namespace ServicesTestSupport;
 using ZGameObject = ZelkoEngine::GameObject;
@@ -54,6 +64,8 @@ protected:
         Make(GameNames::CameraHelperObjectName)->AddComponent<CameraHeightSlider>();
         m_Rig = Make(GameNames::CameraRigObjectName)->AddComponent<CameraRig>();
         m_Hud = Make(GameNames::HudObjectName)->AddComponent<LevelHud>();
+        m_Hud->layout0 = m_Hud->layout1 = m_Hud->layout2 = m_Hud->layout3 = HudLayout();
+        m_Board = Make(GameNames::ScoreDisplayObjectName)->AddComponent<ScoreboardScreen>();
         m_Notice = Make(GameNames::SpawnerDisplayObjectName)->AddComponent<TieNotice>();
         ZGameObject* marker = Make(GameNames::MarkerObjectNameA);
         m_Light = marker->AddComponent<ZelkoEngine::Light>();
@@ -61,6 +73,7 @@ protected:
         m_Pulse = marker->AddComponent<LightPulse>();
         Make(GameNames::StartPointObjectName)->get_transform()->set_position({0, 1, -9});
 
+        m_Skin = BallLooks::NewSkin();
         // Ball prefabs of types 0 to 4, kept inactive: their clones are counted, not simulated.
         ZGameObject* prefabSet = Make("Prefabs", GameNames::PrefabSetTag);
         m_Prefabs = prefabSet->AddComponent<PrefabSet>();
@@ -69,7 +82,9 @@ protected:
         {
             ZGameObject* prefab = Make(("Prefab" + std::to_string(type)).c_str());
             prefab->SetActive(false);
-            prefab->AddComponent<BallBody>()->kind = type;
+            BallBody* body = prefab->AddComponent<BallBody>();
+            body->kind = type;
+            BallLooks::Dress(prefab, body, m_Skin);
             m_Prefabs->prefabs->At<ZGameObject*>(type) = prefab;
         }
         m_Prefabs->typeValues = Values({3, 0});
@@ -83,6 +98,24 @@ protected:
         for (ZGameObject* ball : Balls())
             Destroy(ball);
         ServicesTest::TearDown();
+        DestroyObjectImmediately(m_Skin);
+    }
+
+    // The HUD's six descriptors, each a plain 64 x 64 rectangle.
+    static LevelHud::Layout* HudLayout()
+    {
+        auto* layout = static_cast<LevelHud::Layout*>(NewManagedArray(&GuiRectSpec::s_ManagedClass, LevelHud::kSlotCount));
+        for (int32_t slot = 0; slot < LevelHud::kSlotCount; ++slot)
+        {
+            auto* spec = static_cast<GuiRectSpec*>(AllocateManagedObject(&GuiRectSpec::s_ManagedClass));
+            spec->width = 64.0f;
+            spec->height = 64.0f;
+            spec->margins = static_cast<GuiMargins*>(AllocateManagedObject(&GuiMargins::s_ManagedClass));
+            spec->pivot = static_cast<GuiAlignment*>(AllocateManagedObject(&GuiAlignment::s_ManagedClass));
+            spec->anchor = static_cast<GuiAlignment*>(AllocateManagedObject(&GuiAlignment::s_ManagedClass));
+            layout->At<GuiRectSpec*>(slot) = spec;
+        }
+        return layout;
     }
 
     static ManagedArrayOf<int32_t>* Values(const std::vector<int32_t>& values)
@@ -108,6 +141,9 @@ protected:
     void StartLevel(size_t length)
     {
         Frame();
+        // As the HUD's first drawing does: the descriptors in use, which the meter resizes.
+        for (int32_t slot = 0; slot < LevelHud::kSlotCount; ++slot)
+            m_Hud->inUse->At<GuiRectSpec*>(slot) = m_Hud->layout0->At<GuiRectSpec*>(slot);
         ASSERT_EQ(m_Spawner->firstSpawnDelay, 6.5f);
         ASSERT_EQ(m_Hud->ballCount, int(length));
         Wait(6.0f);
@@ -144,6 +180,8 @@ protected:
 
     MatchController* m_Match = nullptr;
     ScoreKeeper* m_Score = nullptr;
+    ScoreboardScreen* m_Board = nullptr;
+    ::Material* m_Skin = nullptr;
     CameraRig* m_Rig = nullptr;
     LevelHud* m_Hud = nullptr;
     TieNotice* m_Notice = nullptr;
@@ -296,5 +334,233 @@ TEST_F(BallSpawnerTest, ASpecialTypeSpawnsNoBallAndCountsOneBallLess)
     StartLevel({6});
     EXPECT_EQ(m_Spawner->GetBallCount(), 0);
     EXPECT_EQ(m_Hud->ballCount, 0);
+}
+}
+
+namespace
+{
+// The match over the same small level: the score keeper, the goals and their lights, pause and
+// resume, the first ending deciding the level, the ball's roll and its single respawn request.
+class MatchTest : public BallSpawnerTest
+{
+protected:
+    // A goal of the side with that many lights, its references set as its start sets them (its
+    // own start stops at the theme, which this level lacks).
+    GoalTrigger* MakeGoal(int32_t side, int lights)
+    {
+        ZGameObject* holder = Make("Goal");
+        GoalTrigger* goal = holder->AddComponent<GoalTrigger>();
+        Frame();
+        goal->side = side;
+        goal->lights = static_cast<LightList*>(AllocateManagedObject(&LightList::s_ManagedClass));
+        for (int i = 0; i < lights; ++i)
+            ManagedListAdd<ZelkoEngine::Light*>(goal->lights, Make("Lamp")->AddComponent<ZelkoEngine::Light>());
+        goal->sound = m_Spawner->sounds;
+        goal->hud = m_Hud;
+        goal->spawner = m_Spawner;
+        goal->matchObject = m_Match->get_gameObject();
+        return goal;
+    }
+
+    struct Change
+    {
+        float at;
+        std::string lights;
+    };
+
+    // The goal's lights now and at every change over the seconds, in frames of 0.05 s.
+    std::vector<Change> Trace(GoalTrigger* goal, float seconds)
+    {
+        std::vector<Change> changes{{0.0f, Lights(goal)}};
+        for (int frame = 1; frame <= int(seconds / 0.05f); ++frame)
+        {
+            m_Time.RunScriptFrames(1, 0.05);
+            const std::string now = Lights(goal);
+            if (now != changes.back().lights)
+                changes.push_back({frame * 0.05f, now});
+        }
+        return changes;
+    }
+
+    // A sphere collider 1 unit wide on the object.
+    static ZelkoEngine::Collider* AddSphere(ZGameObject* object)
+    {
+        Zelko::Component* added =
+            AddComponentByName(*static_cast<::GameObject*>(object->GetNativePointer()), "SphereCollider", nullptr);
+        return static_cast<ZelkoEngine::Collider*>(GetOrCreateScriptingWrapper(added));
+    }
+
+    static std::string Lights(GoalTrigger* goal)
+    {
+        std::string on;
+        for (int32_t i = 0; i < goal->LightCount(); ++i)
+            on += goal->LightAt(i)->get_enabled() ? '1' : '0';
+        return on;
+    }
+};
+
+TEST_F(MatchTest, GoalsReachTheScoreboardAndOnlySideAEarnsGoalPointsAlsoWithoutACelebrationEffect)
+{
+    StartLevel({0, 0, 0, 0, 0});
+    ZGameObject* match = m_Match->get_gameObject();
+    for (const char* message : {GameNames::PointAMessage, GameNames::PointAMessage, GameNames::PointBMessage, GameNames::PointAMessage})
+        match->SendMessage(Text(message));
+    EXPECT_EQ(m_Score->GetScoreA(), 3);
+    EXPECT_EQ(m_Score->GetScoreB(), 1);
+    EXPECT_EQ(m_Board->scoreB, 1) << "the scoreboard's first number is side B's";
+    EXPECT_EQ(m_Board->scoreA, 3);
+    EXPECT_EQ(ZelkoEngine::GameObject::Find(Text(GameNames::GoalCounterObjectName))->GetComponent<GoalCounter>()->points,
+              3 * GoalCounter::PointsPerGoal)
+        << "no celebration effect in this level: the goals' points still count";
+}
+
+TEST_F(MatchTest, PauseAndResumeSetBothStatesAndTheTimeScale)
+{
+    StartLevel({0});
+    const float before = m_Match->GetPlayTime();
+    EXPECT_GT(before, 0.0f);
+    m_Match->Pause();
+    EXPECT_EQ(m_Match->state, 1);
+    EXPECT_EQ(m_Match->runState, 1);
+    EXPECT_EQ(GetTimeManager().GetTimeScale(), 0.0f);
+    Frame(4);
+    EXPECT_EQ(m_Match->GetPlayTime(), before) << "paused play is not counted";
+    m_Match->Resume();
+    EXPECT_EQ(m_Match->state, 0);
+    EXPECT_EQ(m_Match->runState, 0);
+    EXPECT_EQ(GetTimeManager().GetTimeScale(), 1.0f);
+}
+
+TEST_F(MatchTest, TheFirstEndingDecidesTheLevel)
+{
+    StartLevel({0});
+    m_Match->FailLevel();
+    m_Match->FinishLevel();
+    EXPECT_EQ(m_Match->state, MatchController::kStateLost);
+    EXPECT_EQ(m_Match->runState, MatchController::kRunStateOver);
+    const std::string counters = Stored("counters");
+    EXPECT_NE(counters.find(R"("levelsFinished":1,"levelsWon":0,"levelsLost":1,)"), std::string::npos) << counters;
+    m_Match->FailLevel();
+    EXPECT_NE(Stored("counters").find(R"("levelsFinished":1,)"), std::string::npos) << "counted once";
+}
+
+TEST_F(MatchTest, TheBlinkAlternatesEightTimesAndTheChaseRunsEachLightThreeTimes)
+{
+    StartLevel({0});
+    GoalTrigger* goal = MakeGoal(1, 3);
+    goal->StartCoroutine(goal->Blink());
+    const std::vector<Change> blink = Trace(goal, 6.0f);
+    std::vector<std::string> patterns;
+    for (const Change& change : blink)
+        patterns.push_back(change.lights);
+    EXPECT_EQ(patterns, (std::vector<std::string>{"000", "111", "000", "111", "000", "111", "000", "111"}));
+    ASSERT_EQ(blink.size(), 8u);
+    EXPECT_NEAR(blink.back().at - blink[1].at, 1.2f, 0.35f) << "steps of 0.2 s";
+
+    goal->StartCoroutine(goal->Chase());
+    const std::vector<Change> chase = Trace(goal, 6.0f);
+    patterns.clear();
+    for (const Change& change : chase)
+        patterns.push_back(change.lights);
+    EXPECT_EQ(patterns, (std::vector<std::string>{"100", "010", "001", "100", "010", "001", "100", "010", "001", "111"}));
+    EXPECT_NEAR(chase.back().at - chase.front().at, 1.8f, 0.5f) << "0.6 s a light";
+
+    GoalTrigger* dark = MakeGoal(0, 0);
+    dark->StartCoroutine(dark->Chase());
+    EXPECT_EQ(Lights(dark), "") << "no lights: the chase ends at once";
+}
+
+TEST_F(MatchTest, ABallInAGoalOfAnUnknownSideLeavesPlayWithoutAPoint)
+{
+    StartLevel({0, 0});
+    GoalTrigger* goal = MakeGoal(2, 1);
+    ZGameObject* ball = m_Spawner->GetFirstBall();
+    ASSERT_NE(ball, nullptr);
+    goal->OnTriggerEnter(AddSphere(ball));
+    EXPECT_EQ(m_Score->GetScoreA() + m_Score->GetScoreB(), 0);
+    EXPECT_EQ(m_Spawner->GetBallCount(), 0) << "the ball left play";
+    EXPECT_EQ(m_Hud->ballCount, 1);
+}
+
+TEST_F(MatchTest, ABallTurnsAFullRoundPerCircumferenceAndAShapelessOneOnlyTakesItsPosition)
+{
+    ZGameObject* ball = Make("Roller");
+    AddSphere(ball);
+    TiltRoller* roller = ball->AddComponent<TiltRoller>();
+    Frame();
+    EXPECT_NEAR(roller->circumference, 3.1415927f, 1e-5f) << "a ball 1 unit wide";
+    ball->get_transform()->set_position({0, 0, 3.1415927f / 4});
+    roller->RollVisual();
+    const ZelkoEngine::Quaternion quarter = ball->get_transform()->get_rotation();
+    EXPECT_NEAR(std::fabs(quarter.x), 0.70710677f, 1e-4f) << "a quarter round about x";
+    EXPECT_NEAR(std::fabs(quarter.w), 0.70710677f, 1e-4f);
+
+    roller->circumference = 0.0f;
+    const ZelkoEngine::Quaternion kept = ball->get_transform()->get_rotation();
+    ball->get_transform()->set_position({0, 0, 5});
+    roller->RollVisual();
+    const ZelkoEngine::Quaternion now = ball->get_transform()->get_rotation();
+    EXPECT_TRUE(std::isfinite(now.x) && now.x == kept.x && now.w == kept.w);
+    EXPECT_EQ(roller->lastPosition.z, 5.0f);
+}
+
+TEST_F(MatchTest, AWedgedBallAsksForItsRespawnOnce)
+{
+    StartLevel({1, 2});
+    ZGameObject* stuck = m_Spawner->GetFirstBall();
+    BallBody* body = stuck->GetComponent<BallBody>();
+    body->RequestRespawn();
+    body->RequestRespawn();
+    EXPECT_EQ(m_Spawner->GetBallCount(), 1) << "one replacement, not two";
+    Frame();
+    EXPECT_EQ(Kinds(), (std::vector<int>{1}));
+}
+}
+
+namespace
+{
+TEST_F(MatchTest, OnAWorldsLastLevelTheWorldEndSequenceEndsTheLevelTwentyFiveSecondsLaterAndAPauseDelaysIt)
+{
+    SetSceneName("Level-2-10");
+    OnceFlags* flags = Make(GameNames::OnceFlagsObjectName)->AddComponent<OnceFlags>();
+    Make(GameNames::WorldEndViewObjectName);
+    StartLevel({0});
+    m_Match->FinishLevel();
+    EXPECT_EQ(m_Match->state, 0) << "the world-end sequence runs first";
+    EXPECT_TRUE(flags->IsSet(SaveManager::WorldBonusFlag(2))) << "the world bonus is given once";
+    Wait(10.0f);
+    m_Match->Pause();
+    Wait(5.0f);
+    m_Match->Resume();
+    Wait(14.0f);
+    EXPECT_EQ(m_Match->state, 0) << "24 s of game time";
+    Wait(1.5f);
+    EXPECT_EQ(m_Match->state, MatchController::kStateWon);
+    EXPECT_EQ(m_Match->runState, MatchController::kRunStateOver);
+}
+}
+
+namespace
+{
+TEST_F(MatchTest, TheHudMeterNarrowsTheIconToSixTenthsAndLowersItToNothingAndTheCountMayGoNegative)
+{
+    StartLevel({0});
+    GuiRectSpec* icon = m_Hud->inUse->At<GuiRectSpec*>(LevelHud::kIcon);
+    m_Hud->baseIconWidth = 64.0f;
+    m_Hud->baseIconHeight = 64.0f;
+    const struct
+    {
+        float fraction, width, height;
+    } cases[] = {{1.0f, 64.0f, 64.0f}, {0.5f, 48.0f, 32.0f}, {0.2f, 38.4f, 12.8f}, {0.0f, 38.4f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        m_Hud->SetMeter(c.fraction);
+        EXPECT_NEAR(icon->width, c.width, 1e-4f) << c.fraction;
+        EXPECT_NEAR(icon->height, c.height, 1e-4f) << c.fraction;
+    }
+    EXPECT_EQ(m_Hud->layout0->At<GuiRectSpec*>(LevelHud::kIcon), icon) << "the descriptor in use is the set's own";
+    m_Hud->SetBallCount(2);
+    m_Hud->SubtractFromBallCount(3);
+    EXPECT_EQ(m_Hud->ballCount, -1);
 }
 }

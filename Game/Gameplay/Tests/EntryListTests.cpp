@@ -136,6 +136,24 @@ TEST_F(EntryListTest, TheSlotPoolHandsOutEachSlotOnceUntilItIsGivenBack)
     EXPECT_EQ(again, 1);
 }
 
+TEST_F(EntryListTest, ASlotGivenBackTwiceOrOutsideThePoolIsHandedOutOnlyOnce)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        int32_t slot = -1;
+        m_Pool->TakeRandomSlot(slot);
+    }
+    m_Pool->ReleaseSlot(2);
+    m_Pool->ReleaseSlot(2);
+    m_Pool->ReleaseSlot(3);
+    m_Pool->ReleaseSlot(-1);
+    int32_t again = -1;
+    m_Pool->TakeRandomSlot(again);
+    EXPECT_EQ(again, 2);
+    int32_t none = -1;
+    EXPECT_NE(RaisedBy([&] { m_Pool->TakeRandomSlot(none); }), "") << "the second release and the foreign numbers were ignored";
+}
+
 TEST_F(EntryListTest, EachEntryStandsInAFreeSlotWithItsPropFigureAndLabel)
 {
     Hold({Entry("ann", "Ann", 3, 0, 12, 20), Entry("bo", "Bo", 5, 1, 7, 36)});

@@ -1,7 +1,7 @@
 // The headless player run as a process on the first level scene built from the repository's
-// sources, with a scripted tilt that rolls each ball of the level's sequence into the goal. The
-// level ends by itself; afterwards the preferences store holds the world-1 record and the
-// counters. The goal's side decides the outcome: side A is the player's side.
+// sources, with a scripted tilt that rolls each ball of the level's sequence into one of its two
+// goals. The level ends by itself; afterwards the preferences store holds the world-1 record and
+// the counters. The goal's side decides the outcome: side A is the player's side.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +44,7 @@ std::string StoredValue(const std::string& store, const std::string& key)
 
 struct LevelRun
 {
-    int goalSide;
+    const char* tilt;
     const char* counters;
     const char* firstLevel;
 };
@@ -72,15 +72,12 @@ TEST_P(LevelPlayProcess, TheBuiltLevelEndsByItselfAndTheStoreHoldsTheWorldRecord
     std::string managers = ReadAll(sources / "Content/Managers.settings");
     Replace(managers, "\"PlayerSettings\": {}", "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
     std::ofstream(sources / "Content/Managers.settings") << managers;
-    std::string level = ReadAll(sources / "Content/Scenes/Level-1-1.scene");
-    Replace(level, "{\"script\": \"GoalTrigger\", \"fields\": {\"side\": 1}}",
-            "{\"script\": \"GoalTrigger\", \"fields\": {\"side\": " + std::to_string(run.goalSide) + "}}");
-    std::ofstream(sources / "Content/Scenes/Level-1-1.scene") << level;
     RegisterAllInternalCalls();
     ASSERT_TRUE(BuildDataFolder(core::string(sources.c_str()), core::string(folder.PathOf("Data").c_str())));
     ASSERT_EQ(symlink(ZELKO_PLAYER_PATH, folder.PathOf("ZelkoPlayer").c_str()), 0);
-    // The device leans forward from the first frame on: every ball rolls down the field into the goal.
-    folder.Write("tilt.txt", "1 tilt 0.45 0 -0.89\n");
+    // The device leans from the first frame on: every ball rolls down the field into the goal ahead
+    // (side A's) or back into the one behind the start (side B's).
+    folder.Write("tilt.txt", std::string("1 tilt ") + run.tilt + "\n");
 
     const std::string home = folder.PathOf("home");
     fs::create_directories(home);
@@ -113,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
     GoalSides, LevelPlayProcess,
     ::testing::Values(
         // Both balls score for side A, the player's: the level is won and its record kept.
-        LevelRun{1, R"("levelsFinished":1,"levelsWon":1,"levelsLost":0,"levelsLeft":0,"goalsScored":2,)",
+        LevelRun{"0.45 0 -0.89", R"("levelsFinished":1,"levelsWon":1,"levelsLost":0,"levelsLeft":0,"goalsScored":2,)",
                  R"("level00":{"levelNumber":1,"playerGoals":2,"opponentGoals":0,)"},
         // Both score for side B: the level is lost, and a loss is no result to keep.
-        LevelRun{0, R"("levelsFinished":1,"levelsWon":0,"levelsLost":1,"levelsLeft":0,"goalsScored":0,)",
+        LevelRun{"-0.45 0 -0.89", R"("levelsFinished":1,"levelsWon":0,"levelsLost":1,"levelsLeft":0,"goalsScored":0,)",
                  R"("level00":{"levelNumber":1,"playerGoals":0,"opponentGoals":0,"points":0,"targetPoints":0,"spare":0,"isDefault":true})"}));
 }
