@@ -255,7 +255,7 @@ void TimedLift::Fire()
     Gameplay::RequiredComponentOf<AudioSource>(this)->Play();
     if (invert)
         amount = -amount;
-    ManagedString* axis = Gameplay::Text(GameNames::LiftTurnAxisKey);
+    ManagedString* axis = Gameplay::Text(GameNames::AxisYName);
     TurnAll(turnForwardList, amount > 0.0f, axis);
     TurnAll(turnBackList, !(amount > 0.0f), axis);
     done = true;
@@ -279,8 +279,8 @@ void StartPulse::Start()
 {
     registry = Gameplay::RequiredRegistry();
     Tween::ScaleAdd(get_gameObject(), Tween::Hash({{TweenKeys::Time, 2},
-                                                   {TweenKeys::Loop, GameNames::StartPulseLoop},
-                                                   {TweenKeys::Easing, GameNames::StartPulseEasing},
+                                                   {TweenKeys::Loop, GameNames::WobbleLoopName},
+                                                   {TweenKeys::Easing, GameNames::WobbleEasingName},
                                                    {TweenKeys::Amount, 0.1f}}));
 }
 

@@ -187,10 +187,14 @@ TEST_F(SpinnersTest, ASwingSpinnerTurnsDelayAfterEachTurnEndsAlternatingWithInve
         }
         EXPECT_EQ(turns, c.turns) << (c.invert ? "inverted" : "plain");
         ASSERT_EQ(starts.size(), 3u);
-        // A swing of 0.5 s (2 frames, then the completion), 1 s of delay (4 frames) and the frame
-        // the timer runs out: the next swing 8 frames after the last.
-        EXPECT_EQ(starts[1] - starts[0], starts[2] - starts[1]);
-        EXPECT_GE(starts[1] - starts[0], 6);
+        // A swing of 0.5 s (2 frames, then the completion) and 1 s of delay (4 frames): each
+        // next swing 6 to 8 frames after the last, the frame the timer runs out depending on how
+        // the frames' times add up.
+        for (size_t i = 1; i < starts.size(); ++i)
+        {
+            EXPECT_GE(starts[i] - starts[i - 1], 6) << i;
+            EXPECT_LE(starts[i] - starts[i - 1], 8) << i;
+        }
     }
 }
 }
