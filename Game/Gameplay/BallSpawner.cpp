@@ -7,6 +7,7 @@
 #include "Game/Gameplay/ExplosiveBall.h"
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/RandomActivator.h"
+#include "Game/Gameplay/VisualEffects.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Menus/NoticeWidgets.h"
 #include "Game/Names/GameNames.h"
@@ -290,7 +291,7 @@ IEnumerator* BallSpawner::TieBreakRoutine()
             if (self->tieNotice == nullptr || self->lightPulse == nullptr)
                 RaiseManagedNullReference();
             self->tieNotice->Show();
-            self->lightPulse->Pulse();
+            self->lightPulse->Alarm();
             return r.Wait(self->tieBreakFollowDelay);
         default:
             if (self->pieceBreaker == nullptr)

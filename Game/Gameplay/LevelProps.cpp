@@ -184,12 +184,6 @@ void ProfileBadge::Start()
     display->lines = lines;
 }
 
-ZELKO_BEGIN_MANAGED_CLASS(LightPulse, GAME_ASSEMBLY, "", "LightPulse", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(color, kManagedFieldPublic)
-    ZELKO_FIELD(pulses, kManagedFieldPrivate)
-    ZELKO_METHOD(Pulse, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(CollectionReward, GAME_ASSEMBLY, "", "CollectionReward", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(grants, kManagedFieldPrivate)
     ZELKO_METHOD(Grant, kManagedMethodPublic)

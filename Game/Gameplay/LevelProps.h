@@ -1,5 +1,5 @@
 #pragma once
-// The small props of a level: LightPulse flashes the tie-break light; CollectionReward pays out
+// The small props of a level: CollectionReward pays out
 // once every counted pickup is taken; CollectibleGroup hands the effect spawner and points
 // counter on to the pickups under it. And the level props designers place: KillZone removes pickups and debris,
 // CollectibleSpawner drops weighted random pickups between two guards, ChildRevealer shows its
@@ -17,16 +17,6 @@ struct AudioClip;
 struct Collider;
 struct Collision;
 }
-
-// Counts its pulses; the light's colour tween waits for the light component.
-struct LightPulse : ZelkoEngine::MonoBehaviour
-{
-    ZelkoEngine::Color color;
-    int32_t pulses;
-
-    void Pulse() { pulses += 1; }
-    ZELKO_MANAGED_CLASS();
-};
 
 // Marks the first option flag (the reward was shown) when it is not set yet and counts grants.
 struct CollectionReward : ZelkoEngine::MonoBehaviour

@@ -9,6 +9,7 @@
 #include "Game/Gameplay/LevelEffects.h"
 #include "Game/Gameplay/LevelProps.h"
 #include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Menus/CameraHeightSlider.h"
 #include "Game/Menus/HintPopup.h"
 #include "Game/Menus/CameraHeightSlider.h"
 #include "Game/Menus/LevelHud.h"

@@ -258,7 +258,7 @@ void LevelResultScreen::DrawButtons(const Rect& panel)
         const bool locked = nextEntry->IsDefault;
         const int32_t price = nextEntry->Spare;
         ManagedString* const priceText =
-            locked ? System::StringOperations::Concat3(NameText(GameNames::PricePrefix), NumberText(price), NameText(GameNames::PriceSuffix))
+            locked ? System::StringOperations::Concat3(NameText(GameNames::UnlockPricePrefix), NumberText(price), NameText(GameNames::UnlockPriceSuffix))
                    : EmptyText();
         const Rect nextButton = RectIn(inUse, kNextButton, buttons);
         if (locked && Needed(counters)->Credits < price)

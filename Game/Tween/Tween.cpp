@@ -14,6 +14,7 @@
 #include "ScriptingAPI/CoreModule/LegacyGUIApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include "ScriptingAPI/TextRenderingModule/TextRenderingModuleClasses.h"
 
 using namespace ZelkoEngine;
 
@@ -786,6 +787,15 @@ void Tween::ColorTo(GameObject* target, TweenArgs* args)
         record->m_Component = light;
     else if (GUITexture* texture = target->GetComponent<GUITexture>(); Alive(texture))
         record->m_Component = texture;
+    else if (GUIText* text = target->GetComponent<GUIText>(); Alive(text))
+    {
+        // The text is drawn with its material: the kit tints that one.
+        Material* material = text->get_material();
+        if (!Alive(material))
+            return;
+        record->m_Materials = NewManagedArray(&Material::s_ManagedClass, 1);
+        record->m_Materials->At<Material*>(0) = material;
+    }
     else if (Renderer* renderer = target->GetComponent<Renderer>(); Alive(renderer))
         record->m_Materials = renderer->get_materials();
     else

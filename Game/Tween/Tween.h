@@ -114,8 +114,8 @@ struct Tween : ManagedObject
     static void PunchRotation(ZelkoEngine::GameObject* target, TweenArgs* args);
     // The volume of the object's audio source to "volume".
     static void AudioTo(ZelkoEngine::GameObject* target, TweenArgs* args);
-    // The colour of the object's light, GUI texture or renderer materials (the first of these
-    // it has) to "color".
+    // The colour of the object's light, GUI texture, GUI text's material or renderer materials
+    // (the first of these it has) to "color"; the materials all start from the first one's.
     static void ColorTo(ZelkoEngine::GameObject* target, TweenArgs* args);
     // From "from" to "to", sending "onupdate" with the current value at every step.
     static void ValueTo(ZelkoEngine::GameObject* target, TweenArgs* args);

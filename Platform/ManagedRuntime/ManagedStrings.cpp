@@ -1,5 +1,6 @@
 // String operations, the string builder and invariant-culture formatting over std::to_chars.
 #include "Platform/ManagedRuntime/ManagedStrings.h"
+#include <limits>
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -678,6 +679,83 @@ namespace System
         if (overflow || value > int64_t(INT32_MAX))
             RaiseManagedExceptionByName("System", "OverflowException", "Value was either too large or too small for an Int32.");
         return int32_t(value);
+    }
+
+    float SingleOperations::Parse(ManagedString* text)
+    {
+        if (text == nullptr)
+            RaiseManagedArgumentNull("s");
+        std::u16string_view view = ManagedStringView(text);
+        while (!view.empty() && IsWhiteSpace(view.front()))
+            view.remove_prefix(1);
+        while (!view.empty() && IsWhiteSpace(view.back()))
+            view.remove_suffix(1);
+        auto fail = [] { RaiseManagedExceptionByName("System", "FormatException", "Input string was not in a correct format."); };
+        if (view == u"Infinity" || view == u"+Infinity")
+            return std::numeric_limits<float>::infinity();
+        if (view == u"-Infinity")
+            return -std::numeric_limits<float>::infinity();
+        if (view == u"NaN")
+            return std::numeric_limits<float>::quiet_NaN();
+        // The number in plain ASCII without its group separators, checked piece by piece.
+        std::string plain;
+        size_t i = 0;
+        if (i < view.size() && (view[i] == u'+' || view[i] == u'-'))
+            plain += char(view[i++]);
+        bool digits = false;
+        while (i < view.size() && ((view[i] >= u'0' && view[i] <= u'9') || (view[i] == u',' && digits)))
+        {
+            if (view[i] != u',')
+                plain += char(view[i]);
+            digits = true;
+            ++i;
+        }
+        if (i < view.size() && view[i] == u'.')
+        {
+            plain += '.';
+            ++i;
+            while (i < view.size() && view[i] >= u'0' && view[i] <= u'9')
+            {
+                plain += char(view[i++]);
+                digits = true;
+            }
+        }
+        if (!digits)
+            fail();
+        if (i < view.size() && (view[i] == u'e' || view[i] == u'E'))
+        {
+            plain += 'e';
+            ++i;
+            if (i < view.size() && (view[i] == u'+' || view[i] == u'-'))
+                plain += char(view[i++]);
+            bool exponent = false;
+            while (i < view.size() && view[i] >= u'0' && view[i] <= u'9')
+            {
+                plain += char(view[i++]);
+                exponent = true;
+            }
+            if (!exponent)
+                fail();
+        }
+        if (i != view.size())
+            fail();
+        const char* first = plain.c_str();
+        if (*first == '+')
+            ++first;
+        double value = 0.0;
+        const std::from_chars_result parsed = std::from_chars(first, plain.c_str() + plain.size(), value);
+        if (parsed.ec == std::errc::result_out_of_range)
+        {
+            // Too small a magnitude is 0 (a negative exponent), too large one is beyond every float.
+            if (plain.find("e-") != std::string::npos)
+                return 0.0f;
+            RaiseManagedExceptionByName("System", "OverflowException", "Value was either too large or too small for a Single.");
+        }
+        if (parsed.ec != std::errc() || parsed.ptr != plain.c_str() + plain.size())
+            fail();
+        if (std::fabs(value) > double(std::numeric_limits<float>::max()))
+            RaiseManagedExceptionByName("System", "OverflowException", "Value was either too large or too small for a Single.");
+        return float(value);
     }
 
     bool StringOperations::IsNullOrEmpty(ManagedString* value)

@@ -65,6 +65,16 @@ namespace System
         static int32_t Parse(ManagedString* text);
     };
 
+    // The static operations of System.Single over text, in the invariant culture, with the
+    // float and thousands styles: optional white space, an optional sign, digits with ','
+    // group separators before an optional '.' and fraction, an optional exponent, optional
+    // white space; or "Infinity", "-Infinity", "NaN". A null text raises ArgumentNullException,
+    // any other form FormatException, a finite value beyond the float range OverflowException.
+    struct SingleOperations
+    {
+        static float Parse(ManagedString* text);
+    };
+
     namespace Text
     {
         // A growable text; m_Chars holds at least m_Length code units.

@@ -2,6 +2,7 @@
 #include <pugixml.hpp>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -284,6 +285,124 @@ namespace System
             return IO::TextReaderReadToEnd(m_Input);
         }
 
+        bool XmlReader::Read()
+        {
+            if (m_Closed)
+                return false;
+            if (m_Nodes == nullptr)
+            {
+                pugi::xml_document document;
+                std::string utf8;
+                ParseDocument(ReadDocumentText(), document, utf8);
+                std::vector<XmlReaderNode*> nodes;
+                auto add = [&](int32_t type, const char* name, const char* value, pugi::xml_node element) {
+                    auto* node = static_cast<XmlReaderNode*>(AllocateManagedObject(&XmlReaderNode::s_ManagedClass));
+                    if (node == nullptr)
+                        RaiseManagedExceptionByName("System", "OutOfMemoryException", "XmlReader");
+                    node->m_NodeType = type;
+                    node->m_Name = NewString(name);
+                    node->m_Value = NewString(value);
+                    int32_t count = 0;
+                    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute())
+                        ++count;
+                    node->m_AttributeNames = NewManagedArray(&ManagedCore::g_String, count);
+                    node->m_AttributeValues = NewManagedArray(&ManagedCore::g_String, count);
+                    int32_t i = 0;
+                    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute(), ++i)
+                    {
+                        node->m_AttributeNames->At<ManagedString*>(i) = NewString(attribute.name());
+                        node->m_AttributeValues->At<ManagedString*>(i) = NewString(attribute.value());
+                    }
+                    nodes.push_back(node);
+                };
+                // Depth first, iteratively: a deep document costs no native stack.
+                struct Step
+                {
+                    pugi::xml_node node;
+                    bool leaving;
+                };
+                std::vector<Step> pending;
+                for (pugi::xml_node child = document.last_child(); child; child = child.previous_sibling())
+                    pending.push_back(Step{child, false});
+                while (!pending.empty())
+                {
+                    const Step step = pending.back();
+                    pending.pop_back();
+                    if (step.leaving)
+                    {
+                        add(XmlNodeType::EndElement, step.node.name(), "", pugi::xml_node());
+                        continue;
+                    }
+                    if (step.node.type() == pugi::node_element)
+                    {
+                        add(XmlNodeType::Element, step.node.name(), "", step.node);
+                        if (step.node.first_child())
+                        {
+                            pending.push_back(Step{step.node, true});
+                            for (pugi::xml_node child = step.node.last_child(); child; child = child.previous_sibling())
+                                pending.push_back(Step{child, false});
+                        }
+                    }
+                    else if (step.node.type() == pugi::node_pcdata || step.node.type() == pugi::node_cdata)
+                        add(XmlNodeType::Text, "", step.node.value(), pugi::xml_node());
+                }
+                m_Nodes = NewManagedArray(&XmlReaderNode::s_ManagedClass, int32_t(nodes.size()));
+                for (size_t i = 0; i < nodes.size(); ++i)
+                    m_Nodes->At<XmlReaderNode*>(int32_t(i)) = nodes[i];
+                m_Index = -1;
+            }
+            if (m_Index < m_Nodes->length)
+                ++m_Index;
+            return m_Index < m_Nodes->length;
+        }
+
+        namespace
+        {
+            XmlReaderNode* CurrentNode(XmlReader* reader)
+            {
+                if (reader->m_Closed || reader->m_Nodes == nullptr || reader->m_Index < 0 || reader->m_Index >= reader->m_Nodes->length)
+                    return nullptr;
+                return reader->m_Nodes->At<XmlReaderNode*>(reader->m_Index);
+            }
+        }
+
+        int32_t XmlReader::get_NodeType()
+        {
+            XmlReaderNode* node = CurrentNode(this);
+            return node != nullptr ? node->m_NodeType : XmlNodeType::None;
+        }
+
+        ManagedString* XmlReader::get_Name()
+        {
+            XmlReaderNode* node = CurrentNode(this);
+            return node != nullptr ? node->m_Name : NewString("");
+        }
+
+        ManagedString* XmlReader::get_Value()
+        {
+            XmlReaderNode* node = CurrentNode(this);
+            return node != nullptr ? node->m_Value : NewString("");
+        }
+
+        ManagedString* XmlReader::GetAttribute(ManagedString* name)
+        {
+            if (name == nullptr)
+                RaiseManagedArgumentNull("name");
+            XmlReaderNode* node = CurrentNode(this);
+            if (node == nullptr)
+                return nullptr;
+            for (int32_t i = 0; i < node->m_AttributeNames->length; ++i)
+                if (ManagedStringView(node->m_AttributeNames->At<ManagedString*>(i)) == ManagedStringView(name))
+                    return node->m_AttributeValues->At<ManagedString*>(i);
+            return nullptr;
+        }
+
+        void XmlReader::Close()
+        {
+            m_Closed = true;
+            m_Nodes = nullptr;
+        }
+
         namespace Serialization
         {
             void XmlSerializer::Ctor(Type* type)
@@ -413,10 +532,27 @@ ZELKO_BEGIN_MANAGED_CLASS(System::Xml::XmlDocument, SYSTEM_XML, "System.Xml", "X
     ZELKO_METHOD(get_DocumentElement, kManagedMethodPublic | kManagedMethodSpecialName)
 ZELKO_END_MANAGED_CLASS()
 
+ZELKO_BEGIN_MANAGED_CLASS(System::Xml::XmlReaderNode, SYSTEM_XML, "System.Xml", "XmlReaderNode", ManagedObject)
+    ZELKO_FIELD(m_NodeType, kManagedFieldPrivate)
+    ZELKO_FIELD(m_Name, kManagedFieldPrivate)
+    ZELKO_FIELD(m_Value, kManagedFieldPrivate)
+    ZELKO_FIELD(m_AttributeNames, kManagedFieldPrivate)
+    ZELKO_FIELD(m_AttributeValues, kManagedFieldPrivate)
+ZELKO_END_MANAGED_CLASS()
+
 ZELKO_BEGIN_MANAGED_CLASS(System::Xml::XmlReader, SYSTEM_XML, "System.Xml", "XmlReader", ManagedObject)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic)
     ZELKO_FIELD(m_Input, kManagedFieldPrivate)
+    ZELKO_FIELD(m_Nodes, kManagedFieldPrivate)
+    ZELKO_FIELD(m_Index, kManagedFieldPrivate)
+    ZELKO_FIELD(m_Closed, kManagedFieldPrivate)
     ZELKO_METHOD(Create, kManagedMethodPublic | kManagedMethodStatic)
+    ZELKO_METHOD(Read, kManagedMethodPublic)
+    ZELKO_METHOD(get_NodeType, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_Name, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(get_Value, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(GetAttribute, kManagedMethodPublic)
+    ZELKO_METHOD(Close, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(System::Xml::Serialization::XmlSerializer, SYSTEM_XML, "System.Xml.Serialization", "XmlSerializer", ManagedObject)

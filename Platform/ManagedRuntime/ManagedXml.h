@@ -100,14 +100,50 @@ namespace System
             ZELKO_MANAGED_CLASS();
         };
 
-        // Reads a whole document from its text reader on first use.
+        // The kinds of node a reader stops at, in the class library's numbering.
+        struct XmlNodeType
+        {
+            static constexpr int32_t None = 0;
+            static constexpr int32_t Element = 1;
+            static constexpr int32_t Text = 3;
+            static constexpr int32_t EndElement = 15;
+        };
+
+        // One node a reader stops at: its kind, name, text and attributes (names and values in
+        // document order).
+        struct XmlReaderNode : ManagedObject
+        {
+            int32_t m_NodeType;
+            ManagedString* m_Name;
+            ManagedString* m_Value;
+            ManagedArray* m_AttributeNames;  // ManagedString* elements
+            ManagedArray* m_AttributeValues; // ManagedString* elements
+            ZELKO_MANAGED_CLASS();
+        };
+
+        // Reads a whole document from its text reader on first use. Read steps through its
+        // nodes in document order: each element's start (an empty element has no end), its
+        // texts, then its end. A document that is not well formed raises XmlException at the
+        // first Read; a closed reader reads nothing more.
         struct XmlReader : ManagedObject
         {
             IO::TextReader* m_Input;
+            ManagedArray* m_Nodes; // XmlReaderNode* elements, made by the first Read
+            int32_t m_Index;
+            bool m_Closed;
 
             static XmlReader* Create(IO::TextReader* input);
             // The rest of the input; a reader without input raises NullReferenceException.
             ManagedString* ReadDocumentText();
+            // Moves to the next node: false at the end.
+            bool Read();
+            int32_t get_NodeType();
+            // The element's name ("" for a text or before the first Read).
+            ManagedString* get_Name();
+            ManagedString* get_Value();
+            // The current element's attribute of the name (compared ordinally), or null.
+            ManagedString* GetAttribute(ManagedString* name);
+            void Close();
             ZELKO_MANAGED_CLASS();
         };
 

@@ -37,13 +37,22 @@ Material* Material::GetInstantiatedMaterial(Material* material, const Object& ow
         return nullptr;
     if (material->m_Owner == owner.GetInstanceID())
         return material;
-    Material* copy = CreateFromShader(material->GetShader(), material->GetHideFlags());
+    Material* copy = CreateCopy(*material);
     if (copy == nullptr)
         return nullptr;
     copy->SetName(Format("%s (Instance)", material->GetName()).c_str());
-    if (material->m_Properties != nullptr)
-        copy->m_Properties = ZELKO_NEW(ShaderPropertySheet, kMemMaterial)(*material->m_Properties);
     copy->m_Owner = owner.GetInstanceID();
+    return copy;
+}
+
+Material* Material::CreateCopy(const Material& source)
+{
+    Material* copy = CreateFromShader(source.GetShader(), source.GetHideFlags());
+    if (copy == nullptr)
+        return nullptr;
+    copy->SetName(source.GetName());
+    if (source.m_Properties != nullptr)
+        copy->m_Properties = ZELKO_NEW(ShaderPropertySheet, kMemMaterial)(*source.m_Properties);
     return copy;
 }
 
@@ -83,6 +92,18 @@ ShaderPropertySheet& Material::EnsurePropertySheet()
 void Material::SetFloat(FastPropertyName name, float value)
 {
     EnsurePropertySheet().SetFloat(name, value);
+    SetChanged();
+}
+
+ColorRGBAf Material::GetColor(FastPropertyName name) const
+{
+    const Vector4f* value = m_Properties != nullptr ? m_Properties->FindVector(name) : nullptr;
+    return value != nullptr ? ColorRGBAf(value->x, value->y, value->z, value->w) : ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
+{
+    EnsurePropertySheet().SetVector(name, Vector4f(value.r, value.g, value.b, value.a));
     SetChanged();
 }
 

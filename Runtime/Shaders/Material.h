@@ -1,6 +1,7 @@
 #pragma once
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 class Shader;
@@ -22,6 +23,8 @@ public:
     // The material itself when owner already owns it, else a copy named "<name> (Instance)" that
     // owner owns.
     static Material* GetInstantiatedMaterial(Material* material, const Object& owner);
+    // A new material of the source's shader, hide flags, name and property values; no owner.
+    static Material* CreateCopy(const Material& source);
 
     Shader* GetShader() const;
     void SetShader(Shader* shader);
@@ -32,6 +35,9 @@ public:
     int GetChangeCount() const { return m_ChangeCount; }
 
     void SetFloat(FastPropertyName name, float value);
+    // The colour property's value; clear black (0, 0, 0, 0) when the material has none.
+    ColorRGBAf GetColor(FastPropertyName name) const;
+    void SetColor(FastPropertyName name, const ColorRGBAf& value);
     // Null when none is set; logs "Material doesn't have a texture property '%s'" when the
     // property is absent and the shader is present and supported.
     Texture* GetTexture(FastPropertyName name) const;

@@ -18,6 +18,7 @@
 #include "Game/Gameplay/LevelProps.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/PrefabSet.h"
+#include "Game/Gameplay/VisualEffects.h"
 #include "Game/Gameplay/Tests/BallLooks.h"
 #include "Game/Menus/CameraHeightSlider.h"
 #include "Game/Menus/GuiLayoutHelper.h"
@@ -32,6 +33,7 @@
 #include "Game/Services/SoundEffects.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -71,7 +73,10 @@ protected:
         m_Hud->layout0 = m_Hud->layout1 = m_Hud->layout2 = m_Hud->layout3 = HudLayout();
         m_Board = Make(GameNames::ScoreDisplayObjectName)->AddComponent<ScoreboardScreen>();
         m_Notice = Make(GameNames::SpawnerDisplayObjectName)->AddComponent<TimedNoticeScreen>();
-        m_Pulse = Make(GameNames::MarkerObjectNameA)->AddComponent<LightPulse>();
+        ZGameObject* marker = Make(GameNames::MarkerObjectNameA);
+        m_Light = marker->AddComponent<ZelkoEngine::Light>();
+        m_Light->set_color({1, 1, 1, 1});
+        m_Pulse = marker->AddComponent<LightPulse>();
         Make(GameNames::StartPointObjectName)->get_transform()->set_position({0, 1, -9});
 
         m_Skin = BallLooks::NewSkin();
@@ -187,6 +192,7 @@ protected:
     LevelHud* m_Hud = nullptr;
     TimedNoticeScreen* m_Notice = nullptr;
     LightPulse* m_Pulse = nullptr;
+    ZelkoEngine::Light* m_Light = nullptr;
     PrefabSet* m_Prefabs = nullptr;
     BallSpawner* m_Spawner = nullptr;
 };
@@ -274,7 +280,8 @@ TEST_F(BallSpawnerTest, ATieShowsTheNoticeAndPulsesTheMarkerInsteadOfEndingTheLe
     EXPECT_FALSE(m_Notice->shown) << "3 s after the check";
     Wait(0.5f);
     EXPECT_TRUE(m_Notice->shown);
-    EXPECT_EQ(m_Pulse->pulses, 1);
+    EXPECT_FLOAT_EQ(m_Light->get_color().r, 1.0f) << "the marker's light turns to the alarm colours";
+    EXPECT_LE(m_Light->get_color().g, 0.41f);
     EXPECT_EQ(m_Match->state, 0) << "neither won nor lost";
 }
 

@@ -281,7 +281,7 @@ TEST_F(LevelEndTest, ALockedNextLevelShowsItsPriceAndUnlocksOnlyWithTheCounterAt
     m_Match->state = 4;
     std::vector<Drawn> drawn = Repaint();
     EXPECT_EQ(RectsOf(drawn, Custom(m_ResultSkin, 10)), (std::vector<Rectf>{kNext})) << "out of reach";
-    EXPECT_EQ(TextsOf(drawn, Custom(m_ResultSkin, 2)), (std::vector<std::string>{std::string(GameNames::PricePrefix) + "5" + GameNames::PriceSuffix}));
+    EXPECT_EQ(TextsOf(drawn, Custom(m_ResultSkin, 2)), (std::vector<std::string>{std::string(GameNames::UnlockPricePrefix) + "5" + GameNames::UnlockPriceSuffix}));
     EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Result->priceIcon), Rectf(582, 484, 40, 40)));
     EXPECT_TRUE(DrewTextureAt(drawn, IdOf(m_Result->nextIcon), Rectf(487, 509, 50, 50)));
     LogCapture log;

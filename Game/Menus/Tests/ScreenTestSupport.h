@@ -410,6 +410,7 @@ protected:
     // Text n of the fixture's table, counted from 1 as the screens name them.
     static std::string TextNumber(int n) { return n == 1 ? std::string(kCaption) : "Text " + std::to_string(n - 1); }
 
+    // The log lines that hold the text.
     static size_t CountLines(const LogCapture& log, const std::string& text)
     {
         size_t count = 0;
@@ -446,18 +447,6 @@ protected:
             count += d.kind == Drawn::kTexture && d.texture == texture ? 1 : 0;
         return count;
     }
-
-    // The log lines that hold the text.
-    static size_t CountLines(const LogCapture& log, const std::string& text)
-    {
-        size_t count = 0;
-        for (const LogCapture::Entry& entry : log.Entries())
-            count += entry.message.find(text) != std::string::npos ? 1 : 0;
-        return count;
-    }
-
-    // The line a load of a scene outside the build logs.
-    static std::string LoadFailureOf(const std::string& scene) { return "Scene '" + scene + "' couldn't be loaded"; }
 
     // The rects of the draws of that style, in their order.
     static std::vector<Rectf> RectsOf(const std::vector<Drawn>& drawn, ZelkoEngine::GUIStyle* style)

@@ -18,6 +18,12 @@
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/LegacyGUIApi.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
+#include "ScriptingAPI/TextRenderingModule/TextRenderingModuleClasses.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/GUIText.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Graphics/Renderer.h"
 
 using ZelkoEngine::Space;
 using ZelkoEngine::Time;
@@ -493,6 +499,101 @@ TEST_F(TweenTest, ColoursAndTheFadeNeedTheirComponents)
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "Tween fade overlay not found: CameraFadeAdd makes it");
     EXPECT_EQ(Tween::s_RecordCount, 0);
+}
+
+namespace
+{
+bool SameColour(ZelkoEngine::Color a, ZelkoEngine::Color b)
+{
+    return std::fabs(a.r - b.r) < 1e-3f && std::fabs(a.g - b.g) < 1e-3f && std::fabs(a.b - b.b) < 1e-3f && std::fabs(a.a - b.a) < 1e-3f;
+}
+}
+
+TEST_F(TweenTest, ColourTweensTintGUITexturesAndTheMaterialOfAGUIText)
+{
+    using ZelkoEngine::Color;
+    ZGameObject* panel = Make("Panel");
+    auto* texture = panel->AddComponent<ZelkoEngine::GUITexture>();
+    texture->set_color(Color{1, 1, 1, 1});
+    Tween::ColorTo(panel, Tween::Hash({{"color", Color{1, 0, 0, 1}}, {"time", 0.5f}, {"loop", "pingpong"}}));
+
+    // The text's own copy of the material it is drawn with is the one tinted.
+    ZGameObject* caption = Make("Caption");
+    auto* text = caption->AddComponent<ZelkoEngine::GUIText>();
+    ::Material* font = ::Material::CreateFromShader(nullptr, 0);
+    font->SetColor(FastPropertyName(ZelkoEngine::Shader::PropertyToID(Text("_Color"))), ColorRGBAf(0, 0, 0, 1));
+    TextRendering::Font* face = CreateObject<TextRendering::Font>(kMemFont);
+    auto* native = static_cast<TextRenderingPrivate::GUIText*>(text->GetNativePointer());
+    native->m_Font = PPtr<TextRendering::Font>(face->GetInstanceID());
+    native->m_Material = PPtr<::Material>(font->GetInstanceID());
+    Tween::ColorTo(caption, Tween::Hash({{"color", Color{0, 0, 1, 1}}, {"time", 1.0f}}));
+    ZelkoEngine::Material* tinted = text->get_material();
+    ASSERT_TRUE(ZObject::op_Implicit(tinted));
+
+    struct Step
+    {
+        int frames;
+        Color panel, caption;
+    };
+    const Step steps[] = {{1, {1, 0.5f, 0.5f, 1}, {0, 0, 0.25f, 1}},
+                          {1, {1, 0, 0, 1}, {0, 0, 0.5f, 1}},
+                          {1, {1, 0.5f, 0.5f, 1}, {0, 0, 0.75f, 1}},
+                          {1, {1, 1, 1, 1}, {0, 0, 1, 1}},
+                          {2, {1, 0, 0, 1}, {0, 0, 1, 1}}};
+    for (const Step& step : steps)
+    {
+        Frame(step.frames);
+        EXPECT_TRUE(SameColour(texture->get_color(), step.panel));
+        EXPECT_TRUE(SameColour(tinted->get_color(), step.caption)) << tinted->get_color().b;
+    }
+    EXPECT_EQ(Tween::Count(caption), 0);
+    EXPECT_EQ(Tween::Count(panel), 1) << "a ping-pong never ends";
+    const ColorRGBAf shared = font->GetColor(FastPropertyName(ZelkoEngine::Shader::PropertyToID(Text("_Color"))));
+    EXPECT_TRUE(SameColour(Color{shared.r, shared.g, shared.b, shared.a}, Color{0, 0, 0, 1})) << "the shared material keeps its colour";
+    DestroyObjectImmediately(static_cast<::Object*>(tinted->GetNativePointer()));
+    DestroyObjectImmediately(font);
+    DestroyObjectImmediately(face);
+}
+
+TEST_F(TweenTest, ColourTweensDriveALightOrEveryMaterialOfARenderersOwnCopies)
+{
+    using ZelkoEngine::Color;
+    ZGameObject* lamp = Make("Lamp");
+    auto* light = lamp->AddComponent<ZelkoEngine::Light>();
+    light->set_color(Color{0, 0, 0, 1});
+    Tween::ColorTo(lamp, Tween::Hash({{"color", Color{1, 0.5f, 0, 1}}, {"time", 1.0f}, {"easing", "linear"}}));
+
+    // Two slots sharing one material: the renderer's own copies are tinted, not the shared one.
+    ZGameObject* crate = Make("Crate");
+    AddComponentsByName(*static_cast<::GameObject*>(crate->GetNativePointer()), "MeshRenderer", nullptr);
+    ::Renderer* native = static_cast<::GameObject*>(crate->GetNativePointer())->QueryComponent<::Renderer>();
+    ::Material* shared = ::Material::CreateFromShader(nullptr, 0);
+    const FastPropertyName colour(ZelkoEngine::Shader::PropertyToID(Text("_Color")));
+    shared->SetColor(colour, ColorRGBAf(1, 1, 1, 1));
+    native->SetMaterialCount(2);
+    native->SetMaterial(shared, 0);
+    native->SetMaterial(shared, 1);
+    Tween::ColorTo(crate, Tween::Hash({{"color", Color{0, 0, 1, 1}}, {"time", 0.5f}, {"easing", "linear"}}));
+    auto* renderer = crate->GetComponent<ZelkoEngine::Renderer>();
+    ManagedArrayOf<ZelkoEngine::Material*>* own = renderer->get_materials();
+    ASSERT_EQ(own->length, 2);
+
+    Frame();
+    EXPECT_TRUE(SameColour(light->get_color(), Color{0.25f, 0.125f, 0, 1})) << light->get_color().r;
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(SameColour(own->At<ZelkoEngine::Material*>(i)->get_color(), Color{0.5f, 0.5f, 1, 1})) << i;
+    Frame(3);
+    EXPECT_TRUE(SameColour(light->get_color(), Color{1, 0.5f, 0, 1}));
+    EXPECT_TRUE(SameColour(own->At<ZelkoEngine::Material*>(1)->get_color(), Color{0, 0, 1, 1}));
+    const ColorRGBAf kept = shared->GetColor(colour);
+    EXPECT_TRUE(SameColour(Color{kept.r, kept.g, kept.b, kept.a}, Color{1, 1, 1, 1})) << "the shared material keeps its colour";
+    EXPECT_EQ(Tween::Count(lamp), 0);
+    EXPECT_EQ(Tween::Count(crate), 0);
+
+    for (int32_t i = 0; i < 2; ++i)
+        if (::Material* copy = native->GetMaterial(i); copy != nullptr && copy != shared)
+            DestroyObjectImmediately(copy);
+    DestroyObjectImmediately(shared);
 }
 
 TEST_F(TweenTest, TheFadeOverlayIsOneClearScreenSizedGUITextureInFrontOfEverything)

@@ -357,6 +357,49 @@ TEST(ManagedStrings, Int32ParsingInTheInvariantCulture)
     EXPECT_EQ(Raised([] { System::Int32Operations::Parse(nullptr); }).rfind("ArgumentNullException", 0), 0u);
 }
 
+TEST(ManagedClassLibrary, SingleParseReadsInvariantFloatsWithGroupSeparators)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected; // the value printed with %g, or what is raised
+    };
+    const Case cases[] = {
+        {"1.5", "1.5"},
+        {" -2.25 ", "-2.25"},
+        {"+3", "3"},
+        {"1,234.5", "1234.5"},
+        {".5", "0.5"},
+        {"5.", "5"},
+        {"1e3", "1000"},
+        {"2.5E-1", "0.25"},
+        {"1e-50", "0"},
+        {"Infinity", "inf"},
+        {"-Infinity", "-inf"},
+        {"3.4e38", "3.4e+38"},
+        {"3.5e38", "OverflowException: Value was either too large or too small for a Single."},
+        {"1e400", "OverflowException: Value was either too large or too small for a Single."},
+        {"", "FormatException: Input string was not in a correct format."},
+        {",5", "FormatException: Input string was not in a correct format."},
+        {"1.2.3", "FormatException: Input string was not in a correct format."},
+        {"1e", "FormatException: Input string was not in a correct format."},
+        {"abc", "FormatException: Input string was not in a correct format."},
+        {"1 2", "FormatException: Input string was not in a correct format."},
+    };
+    for (const Case& c : cases)
+    {
+        float value = 0.0f;
+        const std::string raised = Raised([&] { value = System::SingleOperations::Parse(Text(c.text)); });
+        char printed[64];
+        std::snprintf(printed, sizeof(printed), "%g", double(value));
+        EXPECT_EQ(raised == "returned" ? std::string(printed) : raised, c.expected) << c.text;
+    }
+    float nan = 0.0f;
+    EXPECT_EQ(Raised([&] { nan = System::SingleOperations::Parse(Text("NaN")); }), "returned");
+    EXPECT_TRUE(std::isnan(nan));
+    EXPECT_EQ(Raised([] { System::SingleOperations::Parse(nullptr); }).rfind("ArgumentNullException", 0), 0u);
+}
+
 TEST(ManagedCollections, QueueStackAndListKeepTheirOrder)
 {
     auto* stack = static_cast<System::Collections::Stack*>(AllocateManagedObject(&System::Collections::Stack::s_ManagedClass));

@@ -293,6 +293,27 @@ TEST(ManagedRuntime, InternalCallsBindLazilyByFullNameThenBareName)
               std::string::npos);
 }
 
+static int32_t Twice(int32_t a) { return 2 * a; }
+
+TEST(ManagedRuntime, RegisteringANameAgainWithAnotherFunctionRebindsItsSlots)
+{
+    // As a test double and the real call replace each other: the slot follows the table.
+    static ManagedInternalCall<int32_t(int32_t)> kept("ZelkoTests.Native::Swapped(System.Int32)");
+    AddManagedInternalCall("ZelkoTests.Native::Swapped", reinterpret_cast<const void*>(&Negate), 0);
+    EXPECT_EQ(kept(3), -3);
+    {
+        ManagedInternalCall<int32_t(int32_t)> passing("ZelkoTests.Native::Swapped(System.Int32)");
+        EXPECT_EQ(passing(4), -4);
+    } // a slot that goes away leaves the table's list
+    AddManagedInternalCall("ZelkoTests.Native::Swapped", reinterpret_cast<const void*>(&Twice), 0);
+    EXPECT_FALSE(kept.IsBound());
+    EXPECT_EQ(kept(3), 6);
+    AddManagedInternalCall("ZelkoTests.Native::Swapped", reinterpret_cast<const void*>(&Twice), 0);
+    EXPECT_TRUE(kept.IsBound()) << "the same function again keeps the binding";
+    AddManagedInternalCall("ZelkoTests.Native::Swapped", reinterpret_cast<const void*>(&Negate), 0);
+    EXPECT_EQ(kept(3), -3);
+}
+
 TEST(ManagedRuntime, StrongHandlesKeepTargetsWeakHandlesOfCollectedObjectsReadNull)
 {
     uint32_t weak = 0xFFFFFFFFu;

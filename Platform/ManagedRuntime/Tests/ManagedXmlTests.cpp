@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -86,6 +87,34 @@ XmlDocument* Load(const char* xml)
     document->Ctor();
     document->LoadXml(Text(xml));
     return document;
+}
+
+TEST(ManagedXml, AReaderStepsThroughStartsTextsAndEndsInDocumentOrder)
+{
+    auto* input = New<System::IO::StringReader>();
+    input->Ctor(Text("<walls a=\"1\"><line x1=\"2\" y1=\"3\"/><group><line x1=\"4\">t</line></group></walls>"));
+    XmlReader* reader = XmlReader::Create(input);
+    EXPECT_EQ(reader->get_NodeType(), System::Xml::XmlNodeType::None) << "before the first read";
+    std::vector<std::string> seen;
+    while (reader->Read())
+    {
+        std::string step = std::to_string(reader->get_NodeType()) + ":" + Utf8(reader->get_Name());
+        if (ManagedString* x1 = reader->GetAttribute(Text("x1")))
+            step += " x1=" + Utf8(x1);
+        if (reader->get_NodeType() == System::Xml::XmlNodeType::Text)
+            step += Utf8(reader->get_Value());
+        seen.push_back(step);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:walls", "1:line x1=2", "1:group", "1:line x1=4", "3:t", "15:line", "15:group", "15:walls"}));
+    EXPECT_FALSE(reader->Read()) << "still at the end";
+    EXPECT_EQ(reader->GetAttribute(Text("x1")), nullptr);
+
+    auto* broken = New<System::IO::StringReader>();
+    broken->Ctor(Text("<walls><line></walls>"));
+    XmlReader* failing = XmlReader::Create(broken);
+    EXPECT_EQ(Raised([&] { failing->Read(); }).rfind("XmlException", 0), 0u);
+    failing->Close();
+    EXPECT_FALSE(failing->Read()) << "a closed reader reads nothing";
 }
 
 TEST(ManagedXml, StringReaderHandsOutTheRestOnce)

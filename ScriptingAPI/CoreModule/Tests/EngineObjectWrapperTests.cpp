@@ -106,8 +106,10 @@ TEST(InternalCallBinding, FirstCallBindsOnceAndMissingNamesRaiseEveryTimeWithThe
                            InternalCallSignatureFingerprint<int32_t (*)(int32_t)>());
     EXPECT_EQ(bound(4), 8) << "found by the part before \"(\"";
     ASSERT_TRUE(bound.IsBound());
-    AddManagedInternalCall("ZelkoTests.Binding::Twice", reinterpret_cast<const void*>(&Thrice), 0);
+    AddManagedInternalCall("ZelkoTests.Binding::Twice", reinterpret_cast<const void*>(&Twice),
+                           InternalCallSignatureFingerprint<int32_t (*)(int32_t)>());
     EXPECT_EQ(bound(4), 8) << "the second call uses the stored function, not the resolver";
+    EXPECT_TRUE(bound.IsBound()) << "registering the same function again leaves the slot bound";
 
     for (int attempt = 0; attempt < 2; ++attempt)
     {

@@ -1,0 +1,48 @@
+#pragma once
+// MovingFollower makes an idle actor shuffle along one world axis (z or x, by the kit's axis
+// names) to stay in line with the nearest ball inside its watch zone, within `range` of where it
+// started and outside a dead zone, and walk back home when the zone is empty; FollowZone, the
+// child trigger, reports the balls entering and leaving it. Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+struct ActorController;
+struct GameObjectList;
+struct SceneRegistry;
+namespace ZelkoEngine
+{
+struct Collider;
+}
+
+struct MovingFollower : ZelkoEngine::MonoBehaviour
+{
+    float range;
+    float deadZone;
+    ManagedString* axis;
+    ActorController* actor;
+    float startCoordinate;
+    float returnFactor;
+    float followFactor;
+    float lastLevelFactor;
+    float otherLevelFactor;
+    SceneRegistry* registry;
+    GameObjectList* balls;
+
+    void Ctor();
+    void Start();
+    void Update();
+    void AddBall(ZelkoEngine::GameObject* ball);
+    void RemoveBall(ZelkoEngine::GameObject* ball);
+    ZELKO_MANAGED_CLASS();
+};
+
+struct FollowZone : ZelkoEngine::MonoBehaviour
+{
+    MovingFollower* follower;
+    ZelkoEngine::Vector3 startPosition;
+
+    void Start();
+    void ResetPosition();
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerExit(ZelkoEngine::Collider* other);
+    ZELKO_MANAGED_CLASS();
+};

@@ -1,0 +1,189 @@
+#include "Game/Gameplay/PadPuzzle.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+#define GAME_ASSEMBLY "Assembly-CSharp.dll"
+
+using namespace ZelkoEngine;
+
+namespace
+{
+SoundEffects* Required(SoundEffects* sound)
+{
+    if (sound == nullptr)
+        RaiseManagedNullReference();
+    return sound;
+}
+
+template<class F> void ForEachChildPad(Transform* parent, F each)
+{
+    for (int32_t i = 0; i < parent->get_childCount(); ++i)
+    {
+        Pad* pad = parent->GetChild(i)->GetComponent<Pad>();
+        if (pad == nullptr)
+            RaiseManagedNullReference();
+        if (!each(pad))
+            return;
+    }
+}
+}
+
+void ShowOnlyMaterial(Component* holder, Material* material)
+{
+    Renderer* renderer = Gameplay::RequiredComponentOf<Renderer>(holder);
+    auto* materials = static_cast<ManagedArrayOf<Material*>*>(NewManagedArray(&Material::s_ManagedClass, 1));
+    materials->At<Material*>(0) = material;
+    renderer->set_materials(materials);
+}
+
+void PadGroup::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    sound = Gameplay::ComponentOf<SoundEffects>(registry->GetSoundObject());
+    timer = resetDelay;
+}
+
+void PadGroup::Update()
+{
+    if (!resetting)
+        return;
+    if (timer > 0.0f)
+        timer -= Time::get_deltaTime();
+    else
+    {
+        ResetAll();
+        timer = resetDelay;
+        resetting = false;
+    }
+}
+
+bool PadGroup::CheckAllLit()
+{
+    bool all = true;
+    ForEachChildPad(get_transform(), [&](Pad* pad) {
+        all = pad->IsLit();
+        return all;
+    });
+    if (all)
+    {
+        Required(sound)->PlayTimedPropStart();
+        completed = true;
+        if (!Object::op_Implicit(target))
+            RaiseManagedNullReference();
+        target->SendMessage(Gameplay::Text(GameNames::ActivateMessage));
+    }
+    return completed;
+}
+
+void PadGroup::Fail()
+{
+    if (completed)
+        return;
+    Required(sound)->PlayTimedPropReset();
+    ForEachChildPad(get_transform(), [](Pad* pad) {
+        if (Gameplay::HasName(pad->get_gameObject(), GameNames::HighlightPadName))
+            pad->Press();
+        return true;
+    });
+    resetting = true;
+}
+
+void PadGroup::ResetAll()
+{
+    ForEachChildPad(get_transform(), [](Pad* pad) {
+        pad->TurnOff();
+        return true;
+    });
+}
+
+void Pad::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    sound = Gameplay::ComponentOf<SoundEffects>(registry->GetSoundObject());
+    Transform* parent = get_transform()->get_parent();
+    if (!Object::op_Implicit(parent))
+        RaiseManagedNullReference();
+    group = parent->GetComponent<PadGroup>();
+    TurnOff();
+}
+
+void Pad::OnTriggerEnter(Collider* other)
+{
+    if (!Gameplay::HasTag(other, GameNames::BallTag))
+        return;
+    if (group == nullptr)
+        RaiseManagedNullReference();
+    if (group->IsCompleted())
+        return;
+    Required(sound)->PlayPadHit();
+    if (lit)
+        TurnOff();
+    else
+        Press();
+}
+
+void Pad::Press()
+{
+    lit = true;
+    if (Gameplay::HasName(get_gameObject(), GameNames::FinalPadName))
+    {
+        if (group == nullptr)
+            RaiseManagedNullReference();
+        if (!group->CheckAllLit())
+        {
+            lit = false;
+            group->Fail();
+            return;
+        }
+    }
+    ShowOnlyMaterial(this, litMaterial);
+}
+
+void Pad::TurnOff()
+{
+    lit = false;
+    ShowOnlyMaterial(this, unlitMaterial);
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(PadGroup, GAME_ASSEMBLY, "", "PadGroup", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(target, kManagedFieldPublic)
+    ZELKO_FIELD(completed, kManagedFieldPrivate)
+    ZELKO_FIELD(resetting, kManagedFieldPrivate)
+    ZELKO_FIELD(resetDelay, kManagedFieldPublic)
+    ZELKO_FIELD(timer, kManagedFieldPrivate)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(sound, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(CheckAllLit, kManagedMethodPublic)
+    ZELKO_METHOD(IsCompleted, kManagedMethodPublic)
+    ZELKO_METHOD(Fail, kManagedMethodPublic)
+    ZELKO_METHOD(OnFail, kManagedMethodPublic)
+    ZELKO_METHOD(ResetAll, kManagedMethodPublic)
+    ZELKO_METHOD(Idle1, kManagedMethodPublic)
+    ZELKO_METHOD(Idle2, kManagedMethodPublic)
+    ZELKO_METHOD(Idle3, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(Pad, GAME_ASSEMBLY, "", "Pad", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(litMaterial, kManagedFieldPublic)
+    ZELKO_FIELD(unlitMaterial, kManagedFieldPublic)
+    ZELKO_FIELD(lit, kManagedFieldPrivate)
+    ZELKO_FIELD(group, kManagedFieldPrivate)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(sound, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
+    ZELKO_METHOD(Press, kManagedMethodPublic)
+    ZELKO_METHOD(TurnOff, kManagedMethodPublic)
+    ZELKO_METHOD(IsLit, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,102 @@
+#include "Game/Gameplay/Teleporters.h"
+#include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/ContactZones.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Tween/Tween.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+#define GAME_ASSEMBLY "Assembly-CSharp.dll"
+
+using namespace ZelkoEngine;
+
+void Teleporter::Ctor()
+{
+    cooldown = 2.0f;
+    ready = true;
+}
+
+void Teleporter::Update()
+{
+    if (ready)
+        return;
+    if (timer > 0.0f)
+        timer -= Time::get_deltaTime();
+    else
+    {
+        ready = true;
+        timer = cooldown;
+    }
+}
+
+void Teleporter::Lock()
+{
+    timer = cooldown;
+    ready = false;
+}
+
+void Teleporter::OnTriggerEnter(Collider* other)
+{
+    if (!ready || !Gameplay::HasTag(other, GameNames::BallTag) || !Object::op_Implicit(partner))
+        return;
+    if (Teleporter* arrival = partner->GetComponent<Teleporter>())
+        arrival->Lock();
+    Transform* place = partner->get_transform();
+    const Vector3 position = Vector3::op_Addition(place->get_position(), Vector3{0.0f, 0.5f, 0.0f});
+    Gameplay::RequiredComponentOf<BallBody>(other)->Replace(true, position, place->get_rotation());
+}
+
+void BlastTrigger::OnTriggerEnter(Collider* other)
+{
+    if (!Object::op_Implicit(other))
+        RaiseManagedNullReference();
+    GameObject* thing = other->get_gameObject();
+    const Vector3 centre = get_transform()->get_position();
+    if (Gameplay::HasName(thing, GameNames::BallName))
+    {
+        Gameplay::RequiredComponentOf<Rigidbody>(other)->AddExplosionForce(kBallForce, centre, kRadius);
+        if (Object::op_Implicit(forceField))
+            forceField->PauseFor(kFieldPause);
+    }
+    else if (Gameplay::HasName(thing, GameNames::BlastPropName) || Gameplay::HasTag(thing, GameNames::BlastPropTag))
+        Gameplay::RequiredComponentOf<Rigidbody>(other)->AddExplosionForce(kPropForce, centre, kRadius);
+}
+
+void BlastTrigger::MoveAlong(ManagedString* pathName, int32_t loop, int32_t easing, float time, float delay)
+{
+    if (pathName == nullptr || pathName->length == 0)
+        return;
+    ManagedArray* path = Tween::GetPath(pathName);
+    if (path == nullptr)
+        RaiseManagedNullReference();
+    if (path->length == 0)
+        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+    Tween::PutOnPath(get_gameObject(), path, 0.0f);
+    Tween::MoveTo(get_gameObject(), Tween::Hash({{TweenKeys::Path, path},
+                                                 {TweenKeys::Time, time},
+                                                 {TweenKeys::Loop, loop},
+                                                 {TweenKeys::Easing, easing},
+                                                 {TweenKeys::Delay, delay}}));
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(Teleporter, GAME_ASSEMBLY, "", "Teleporter", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(partner, kManagedFieldPublic)
+    ZELKO_FIELD(cooldown, kManagedFieldPublic)
+    ZELKO_FIELD(timer, kManagedFieldPrivate)
+    ZELKO_FIELD(ready, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
+    ZELKO_METHOD(Lock, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(BlastTrigger, GAME_ASSEMBLY, "", "BlastTrigger", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(forceField, kManagedFieldPublic)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
+    ZELKO_METHOD(MoveAlong, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,45 @@
+#pragma once
+// The trigger props that move what enters them: Teleporter hands an entering ball to its partner
+// (the spawner replaces it there, half a unit up, keeping its state) and locks the partner for
+// its cooldown so the ball is not sent straight back; BlastTrigger throws balls (1500) and props
+// (1600) away from its centre within radius 3 and suspends its force field for a second after a
+// ball, and moves along a named path of the tween kit. Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+struct ForceField;
+namespace ZelkoEngine
+{
+struct Collider;
+}
+
+struct Teleporter : ZelkoEngine::MonoBehaviour
+{
+    ZelkoEngine::GameObject* partner;
+    float cooldown;
+    float timer;
+    bool ready;
+
+    void Ctor();
+    void Start() {}
+    void Update();
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void Lock();
+    ZELKO_MANAGED_CLASS();
+};
+
+struct BlastTrigger : ZelkoEngine::MonoBehaviour
+{
+    static constexpr float kBallForce = 1500.0f;
+    static constexpr float kPropForce = 1600.0f;
+    static constexpr float kRadius = 3.0f;
+    static constexpr float kFieldPause = 1.0f;
+
+    ForceField* forceField;
+
+    void Start() {}
+    void Update() {}
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    // Puts the object at the named path's first point and moves it along the path's points.
+    void MoveAlong(ManagedString* pathName, int32_t loop, int32_t easing, float time, float delay);
+    ZELKO_MANAGED_CLASS();
+};

@@ -1,0 +1,87 @@
+#include "Game/Gameplay/WallBuilder.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Names/GameNames.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Platform/ManagedRuntime/ManagedXml.h"
+#include "ScriptingAPI/CoreModule/SmallCoreClasses.h"
+
+#define GAME_ASSEMBLY "Assembly-CSharp.dll"
+
+using namespace ZelkoEngine;
+
+namespace
+{
+// Closes the reader however the build ends.
+struct ReaderRelease
+{
+    System::Xml::XmlReader* reader;
+    ~ReaderRelease() { reader->Close(); }
+};
+
+float Attribute(System::Xml::XmlReader* reader, const char* name)
+{
+    return System::SingleOperations::Parse(reader->GetAttribute(Gameplay::Text(name)));
+}
+}
+
+void WallBuilder::Ctor()
+{
+    scale = 1.0f;
+    height = 2.0f;
+}
+
+void WallBuilder::Start()
+{
+    if (!Object::op_Implicit(lineData) || !Object::op_Implicit(segmentPrefab))
+        RaiseManagedNullReference();
+    auto* text = static_cast<System::IO::StringReader*>(AllocateManagedObject(&System::IO::StringReader::s_ManagedClass));
+    text->Ctor(lineData->get_text());
+    System::Xml::XmlReader* reader = System::Xml::XmlReader::Create(text);
+    ReaderRelease release{reader};
+    ManagedString* segmentName = Gameplay::Text(GameNames::WallSegmentElement);
+    while (reader->Read())
+    {
+        if (reader->get_NodeType() != System::Xml::XmlNodeType::Element)
+            continue;
+        if (ManagedStringView(reader->get_Name()) != ManagedStringView(segmentName))
+            continue;
+        const float x1 = Attribute(reader, GameNames::WallX1Attribute);
+        const float y1 = Attribute(reader, GameNames::WallY1Attribute);
+        const float x2 = Attribute(reader, GameNames::WallX2Attribute);
+        const float y2 = Attribute(reader, GameNames::WallY2Attribute);
+        const float s = scale;
+        const float dx = x2 * s - x1 * s;
+        const float dz = y2 * s - y1 * s;
+        float length = dx;
+        float depth = 1.0f;
+        float angle = 0.0f;
+        if (dz == 0.0f)
+            length = dx;
+        else if (dx == 0.0f)
+        {
+            length = dz;
+            angle = 90.0f;
+        }
+        else
+            depth = dz; // a diagonal spans both differences unturned
+        GameObject* piece = Object::Instantiate<GameObject>(segmentPrefab);
+        Transform* placed = piece->get_transform();
+        placed->SetParent(get_transform(), true);
+        // Plan y runs along world -z.
+        placed->set_localPosition(Vector3{x1 * s, 0.0f, -y1 * s});
+        placed->set_localScale(Vector3{length + 0.5f, height, depth});
+        placed->Rotate(0.0f, angle, 0.0f);
+    }
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(WallBuilder, GAME_ASSEMBLY, "", "WallBuilder", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(lineData, kManagedFieldPublic)
+    ZELKO_FIELD(segmentPrefab, kManagedFieldPublic)
+    ZELKO_FIELD(scale, kManagedFieldPublic)
+    ZELKO_FIELD(height, kManagedFieldPublic)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,62 @@
+// Internal calls of script-made materials and their colour properties: a material made from a
+// shader (or none: the engine's default), a copy of another, and the colour by property id.
+// Main thread.
+#include "Runtime/Math/Color.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingObjectSelf.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "ScriptingAPI/CoreModuleValueTypes.h"
+
+namespace
+{
+// A run-time object: the material exists from this call until it is destroyed.
+void BindNewMaterial(ScriptingObjectPtr self, Material* material)
+{
+    if (material == nullptr)
+        return;
+    if (self != nullptr)
+        ConnectScriptingWrapperToObject(self, material);
+    material->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
+
+void Material_CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
+{
+    BindNewMaterial(self, Material::CreateFromShader(GetScriptingObjectArgument<Shader>(shader), 0));
+}
+
+void Material_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source)
+{
+    const Material* original = GetScriptingObjectArgument<Material>(source);
+    if (original == nullptr)
+        RaiseArgumentNullException("source");
+    BindNewMaterial(self, Material::CreateCopy(*original));
+}
+
+void Material_CreateWithString(ScriptingObjectPtr self)
+{
+    BindNewMaterial(self, Material::CreateFromShader(nullptr, 0));
+}
+
+void Material_GetColorImpl_Injected(ScriptingObjectPtr self, int32_t nameID, ZelkoEngine::Color* ret)
+{
+    const ColorRGBAf c = GetScriptingObjectSelf<Material>(self).GetColor(FastPropertyName(nameID));
+    *ret = ZelkoEngine::Color{c.r, c.g, c.b, c.a};
+}
+
+void Material_SetColorImpl_Injected(ScriptingObjectPtr self, int32_t nameID, const ZelkoEngine::Color* value)
+{
+    GetScriptingObjectSelf<Material>(self).SetColor(FastPropertyName(nameID), ColorRGBAf(value->r, value->g, value->b, value->a));
+}
+}
+
+#define ZELKO_REGISTER_MATERIAL_CALL(METHOD)                                                                          \
+    void Register_Material_##METHOD() { RegisterInternalCall("ZelkoEngine.Material::" #METHOD, &Material_##METHOD); }
+ZELKO_REGISTER_MATERIAL_CALL(CreateWithShader)
+ZELKO_REGISTER_MATERIAL_CALL(CreateWithMaterial)
+ZELKO_REGISTER_MATERIAL_CALL(CreateWithString)
+ZELKO_REGISTER_MATERIAL_CALL(GetColorImpl_Injected)
+ZELKO_REGISTER_MATERIAL_CALL(SetColorImpl_Injected)
+#undef ZELKO_REGISTER_MATERIAL_CALL
