@@ -69,23 +69,6 @@ template<class Pickup, class Save> void TakeFlagPickup(Pickup* self, Collider* o
         self->hintPopup->Show(true);
     Object::Destroy(self->get_gameObject(), 0.0f);
 }
-
-void TurnAll(ManagedArrayOf<GameObject*>* objects, bool forward, ManagedString* axis)
-{
-    for (int32_t i = 0; objects != nullptr && i < objects->length; ++i)
-    {
-        GameObject* object = objects->At<GameObject*>(i);
-        if (!Object::op_Implicit(object))
-            continue;
-        Spinner* spinner = object->GetComponent<Spinner>();
-        if (spinner == nullptr)
-            RaiseManagedNullReference();
-        if (forward)
-            spinner->SpinForward(axis, 1.0f);
-        else
-            spinner->SpinBackward(axis, 1.0f);
-    }
-}
 }
 
 // ---- ActorBooster
@@ -256,8 +239,8 @@ void TimedLift::Fire()
     if (invert)
         amount = -amount;
     ManagedString* axis = Gameplay::Text(GameNames::AxisYName);
-    TurnAll(turnForwardList, amount > 0.0f, axis);
-    TurnAll(turnBackList, !(amount > 0.0f), axis);
+    Spinner::SpinAll(turnForwardList, amount > 0.0f, axis);
+    Spinner::SpinAll(turnBackList, !(amount > 0.0f), axis);
     done = true;
     Tween::MoveTo(get_gameObject(), Tween::Hash({{TweenKeys::Y, get_transform()->get_localPosition().y + amount},
                                                  {TweenKeys::Time, liftTime},

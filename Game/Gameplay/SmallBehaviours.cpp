@@ -43,20 +43,7 @@ void PlayClip(Component* self, const char* clip)
 // Every spinner object that exists turns one whole turn about x in 1 s, forward or back.
 void TurnSpinners(ManagedArrayOf<GameObject*>* spinners, bool forward)
 {
-    ManagedString* axis = Gameplay::Text(TweenKeys::X);
-    for (int32_t i = 0; spinners != nullptr && i < spinners->length; ++i)
-    {
-        GameObject* object = spinners->At<GameObject*>(i);
-        if (!Object::op_Implicit(object))
-            continue;
-        Spinner* spinner = object->GetComponent<Spinner>();
-        if (spinner == nullptr)
-            RaiseManagedNullReference();
-        if (forward)
-            spinner->SpinForward(axis, 1.0f);
-        else
-            spinner->SpinBackward(axis, 1.0f);
-    }
+    Spinner::SpinAll(spinners, forward, Gameplay::Text(TweenKeys::X));
 }
 
 void ColourLights(ManagedArrayOf<Light*>* lights, Color colour)

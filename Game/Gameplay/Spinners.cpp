@@ -31,6 +31,23 @@ void Spinner::SpinBackward(ManagedString* axisKey, float seconds)
     StartTurns(get_gameObject(), axisKey, -1.0f, seconds, 0, 21);
 }
 
+void Spinner::SpinAll(ManagedArrayOf<ZelkoEngine::GameObject*>* objects, bool forward, ManagedString* axisKey)
+{
+    for (int32_t i = 0; objects != nullptr && i < objects->length; ++i)
+    {
+        ZelkoEngine::GameObject* object = objects->At<ZelkoEngine::GameObject*>(i);
+        if (!ZelkoEngine::Object::op_Implicit(object))
+            continue;
+        Spinner* spinner = object->GetComponent<Spinner>();
+        if (spinner == nullptr)
+            RaiseManagedNullReference();
+        if (forward)
+            spinner->SpinForward(axisKey, 1.0f);
+        else
+            spinner->SpinBackward(axisKey, 1.0f);
+    }
+}
+
 void SpinLoop::Ctor()
 {
     axisKey = Gameplay::Text(TweenKeys::Y);
