@@ -5,7 +5,8 @@
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
-// One flag per item of the theme list; the saved named-flags record holds one flag per member.
+// One flag per item of the theme list; the saved named-flags record holds one flag per member. The
+// reward spawner reads flags 6 and 8 and the collected-item spawner flag 10, so there are at least 11.
 enum class NamedFlagId : int32_t
 {
     Classic,
@@ -15,10 +16,13 @@ enum class NamedFlagId : int32_t
     Metal,
     Ice,
     Lava,
-    Gold
+    Gold,
+    Crystal,
+    Marble,
+    Star
 };
 ZELKO_DECLARE_MANAGED_ENUM(NamedFlagId);
-inline constexpr int32_t kNamedFlagIdCount = 8;
+inline constexpr int32_t kNamedFlagIdCount = 11;
 
 // The flags that are set once and stay set: shown hints and screens, and the completion bonus of
 // each world (WorldBonus1 also stands for any world number outside 2 to 7).

@@ -1,5 +1,6 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Services/SceneRegistry.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
 
 namespace Gameplay
 {
@@ -30,5 +31,14 @@ bool HasName(ZelkoEngine::GameObject* other, const char* name)
     if (!ZelkoEngine::Object::op_Implicit(other))
         RaiseManagedNullReference();
     return System::StringOperations::Equals(other->get_name(), Text(name));
+}
+
+bool& FlagAt(ManagedArrayOf<bool>* flags, int32_t index)
+{
+    if (flags == nullptr)
+        RaiseManagedNullReference();
+    if (index < 0 || index >= flags->length)
+        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+    return flags->At<bool>(index);
 }
 }

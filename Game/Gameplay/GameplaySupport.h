@@ -52,6 +52,10 @@ SceneRegistry* RequiredRegistry();
 bool HasTag(ZelkoEngine::Component* other, const char* tag);
 bool HasTag(ZelkoEngine::GameObject* other, const char* tag);
 bool HasName(ZelkoEngine::GameObject* other, const char* name);
+
+// The flag slot at the index of a saved flag array: a missing array raises NullReferenceException, an
+// index outside it IndexOutOfRangeException.
+bool& FlagAt(ManagedArrayOf<bool>* flags, int32_t index);
 }
 
 // The element slot of a typed managed array (no bounds check: callers check first).

@@ -37,15 +37,6 @@ SoundEffects* Required(SoundEffects* sounds)
     return sounds;
 }
 
-bool& FlagAt(ManagedArrayOf<bool>* flags, int32_t index)
-{
-    if (flags == nullptr)
-        RaiseManagedNullReference();
-    if (index < 0 || index >= flags->length)
-        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
-    return flags->At<bool>(index);
-}
-
 // The shared start of the two flag pickups over their record's flags.
 template<class Pickup> void StartFlagPickup(Pickup* self, ManagedArrayOf<bool>* flags, GameObject* hintObject)
 {
@@ -53,7 +44,7 @@ template<class Pickup> void StartFlagPickup(Pickup* self, ManagedArrayOf<bool>* 
     // The hint is optional: a scene without the popup object shows none.
     if (!Object::op_Implicit(self->hintPopup) && Object::op_Implicit(hintObject))
         self->hintPopup = hintObject->GetComponent<HintPopup>();
-    if (FlagAt(flags, self->flagSlot))
+    if (Gameplay::FlagAt(flags, self->flagSlot))
         Object::Destroy(self->get_gameObject(), 0.0f);
 }
 
@@ -63,7 +54,7 @@ template<class Pickup, class Save> void TakeFlagPickup(Pickup* self, Collider* o
     if (!Gameplay::HasTag(other, GameNames::BallTag))
         return;
     Required(self->sounds)->PlayBonusProp();
-    FlagAt(flags, self->flagSlot) = true;
+    Gameplay::FlagAt(flags, self->flagSlot) = true;
     save();
     if (Object::op_Implicit(self->hintPopup))
         self->hintPopup->Show(true);

@@ -37,20 +37,11 @@ ManagedObject* Boxed(bool value)
     return BoxManagedValue(ManagedClassOf<bool>::Get(), &value);
 }
 
-bool FlagAt(ManagedArrayOf<bool>* flags, int32_t index)
-{
-    if (flags == nullptr)
-        RaiseManagedNullReference();
-    if (index < 0 || index >= flags->length)
-        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
-    return flags->At<bool>(index);
-}
-
 // One pair of the reward spawner: the placeholder goes when the reward was claimed, else the
 // reward appears at its point while its unlock holds.
 void SpawnReward(ProgressFacade* progress, int32_t flag, int32_t unlock, GameObject* placeholder, GameObject* prefab, Transform* point)
 {
-    if (FlagAt(progress->GetNamedFlags()->Flags, flag))
+    if (Gameplay::FlagAt(progress->GetNamedFlags()->Flags, flag))
         Object::Destroy(placeholder, 0.0f);
     else if (progress->IsUnlocked(unlock))
     {

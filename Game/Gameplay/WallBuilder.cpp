@@ -32,12 +32,10 @@ void WallBuilder::Ctor()
     height = 2.0f;
 }
 
-void WallBuilder::Start()
+void WallBuilder::ReadLines(ManagedString* lineText, void (*each)(void* context, const WallLine& line), void* context)
 {
-    if (!Object::op_Implicit(lineData) || !Object::op_Implicit(segmentPrefab))
-        RaiseManagedNullReference();
     auto* text = static_cast<System::IO::StringReader*>(AllocateManagedObject(&System::IO::StringReader::s_ManagedClass));
-    text->Ctor(lineData->get_text());
+    text->Ctor(lineText);
     System::Xml::XmlReader* reader = System::Xml::XmlReader::Create(text);
     ReaderRelease release{reader};
     ManagedString* segmentName = Gameplay::Text(GameNames::WallSegmentElement);
@@ -47,33 +45,49 @@ void WallBuilder::Start()
             continue;
         if (ManagedStringView(reader->get_Name()) != ManagedStringView(segmentName))
             continue;
-        const float x1 = Attribute(reader, GameNames::WallX1Attribute);
-        const float y1 = Attribute(reader, GameNames::WallY1Attribute);
-        const float x2 = Attribute(reader, GameNames::WallX2Attribute);
-        const float y2 = Attribute(reader, GameNames::WallY2Attribute);
-        const float s = scale;
-        const float dx = x2 * s - x1 * s;
-        const float dz = y2 * s - y1 * s;
-        float length = dx;
-        float depth = 1.0f;
-        float angle = 0.0f;
-        if (dz == 0.0f)
-            length = dx;
-        else if (dx == 0.0f)
-        {
-            length = dz;
-            angle = 90.0f;
-        }
-        else
-            depth = dz; // a diagonal spans both differences unturned
-        GameObject* piece = Object::Instantiate<GameObject>(segmentPrefab);
-        Transform* placed = piece->get_transform();
-        placed->SetParent(get_transform(), true);
-        // Plan y runs along world -z.
-        placed->set_localPosition(Vector3{x1 * s, 0.0f, -y1 * s});
-        placed->set_localScale(Vector3{length + 0.5f, height, depth});
-        placed->Rotate(0.0f, angle, 0.0f);
+        WallLine line;
+        line.x1 = Attribute(reader, GameNames::WallX1Attribute);
+        line.y1 = Attribute(reader, GameNames::WallY1Attribute);
+        line.x2 = Attribute(reader, GameNames::WallX2Attribute);
+        line.y2 = Attribute(reader, GameNames::WallY2Attribute);
+        each(context, line);
     }
+}
+
+WallPiece WallBuilder::PieceFor(const WallLine& line, float s, float height)
+{
+    const float dx = line.x2 * s - line.x1 * s;
+    const float dz = line.y2 * s - line.y1 * s;
+    float length = dx;
+    float depth = 1.0f;
+    float angle = 0.0f;
+    if (dz == 0.0f)
+        length = dx;
+    else if (dx == 0.0f)
+    {
+        length = dz;
+        angle = 90.0f;
+    }
+    else
+        depth = dz; // a diagonal spans both differences unturned
+    // Plan y runs along world -z.
+    return WallPiece{Vector3{line.x1 * s, 0.0f, -line.y1 * s}, Vector3{length + 0.5f, height, depth}, angle};
+}
+
+void WallBuilder::Start()
+{
+    if (!Object::op_Implicit(lineData) || !Object::op_Implicit(segmentPrefab))
+        RaiseManagedNullReference();
+    ReadLines(lineData->get_text(), [](void* context, const WallLine& line) {
+        WallBuilder* self = static_cast<WallBuilder*>(context);
+        const WallPiece at = PieceFor(line, self->scale, self->height);
+        GameObject* piece = Object::Instantiate<GameObject>(self->segmentPrefab);
+        Transform* placed = piece->get_transform();
+        placed->SetParent(self->get_transform(), true);
+        placed->set_localPosition(at.position);
+        placed->set_localScale(at.scale);
+        placed->Rotate(0.0f, at.turn, 0.0f);
+    }, this);
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(WallBuilder, GAME_ASSEMBLY, "", "WallBuilder", ZelkoEngine::MonoBehaviour)

@@ -11,6 +11,21 @@ namespace ZelkoEngine
 struct TextAsset;
 }
 
+// One line of the plan, in plan units.
+struct WallLine
+{
+    float x1, y1, x2, y2;
+};
+
+// Where a copy of the segment sits under the builder: local position and scale, and the turn
+// about y in degrees.
+struct WallPiece
+{
+    ZelkoEngine::Vector3 position;
+    ZelkoEngine::Vector3 scale;
+    float turn;
+};
+
 struct WallBuilder : ZelkoEngine::MonoBehaviour
 {
     ZelkoEngine::TextAsset* lineData;
@@ -21,5 +36,12 @@ struct WallBuilder : ZelkoEngine::MonoBehaviour
     void Ctor();
     void Start();
     void Update() {}
+
+    // Hands each segment element of the line list to each(context, line), in document order. Text
+    // that is no XML raises XmlException where the reader finds the fault; a missing attribute
+    // raises ArgumentNullException, a value that is no number FormatException and one beyond the
+    // float range OverflowException. The lines before the fault have been handed over.
+    static void ReadLines(ManagedString* text, void (*each)(void* context, const WallLine& line), void* context);
+    static WallPiece PieceFor(const WallLine& line, float scale, float height);
     ZELKO_MANAGED_CLASS();
 };

@@ -70,6 +70,10 @@ void ProgressGate::Sync()
     synced = true;
 }
 
+ZELKO_BEGIN_MANAGED_CLASS(PendingItemRecord, GAME_ASSEMBLY, "", "PendingItemRecord", ManagedObject)
+    ZELKO_FIELD(Granted, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()
+
 ZELKO_BEGIN_MANAGED_CLASS(SessionState, GAME_ASSEMBLY, "", "SessionState", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(text, kManagedFieldPublic)
     ZELKO_FIELD(pendingResult, kManagedFieldPublic)

@@ -16,6 +16,13 @@
 struct SceneRegistry;
 struct ProgressFacade;
 
+// The pending item the session state may hold: whether the item was granted. Nothing here makes one.
+struct PendingItemRecord : ManagedObject
+{
+    bool Granted;
+    ZELKO_MANAGED_CLASS();
+};
+
 struct SessionState : ZelkoEngine::MonoBehaviour
 {
     ManagedString* text;
@@ -23,7 +30,7 @@ struct SessionState : ZelkoEngine::MonoBehaviour
     int32_t requestStatus; // 1 while a request is in progress
     TextSlotsRecord* pendingTextSlots;
     System::Collections::Generic::ObjectList* pendingEntries;
-    ManagedObject* pendingItem;
+    ManagedObject* pendingItem; // a PendingItemRecord when there is one
     ProgressFlagsRecord* pendingGrant;
 
     void Ctor();

@@ -192,3 +192,38 @@ TEST_F(ProgressPropsTest, AFlagRevealShowsItsObjectsAtOnceAndActivatesTheFirstNi
         EXPECT_EQ(activated->count, flagSet ? 0 : 1) << "9.25 s";
     }
 }
+
+TEST_F(ProgressPropsTest, TheRewardSpawnersSecondPairReadsItsOwnNamedFlagAndUnlock)
+{
+    // The named flags reach the second pair's flag: its start no longer ends in an index error.
+    ASSERT_GT(m_Progress->GetNamedFlags()->Flags->length, RewardSpawner::kFlagB);
+    struct Case
+    {
+        bool claimed;
+        bool spawned;
+        bool placeholderKept;
+    };
+    // The unlock is saved for the whole test; the claim is set per case.
+    m_Progress->Unlock(RewardSpawner::kUnlockB);
+    for (const Case& c : {Case{false, true, true}, Case{true, false, false}})
+    {
+        SCOPED_TRACE(c.claimed ? "claimed" : "not claimed");
+        NamedFlagsRecord* named = m_Progress->GetNamedFlags();
+        named->Flags->At<bool>(RewardSpawner::kFlagB) = c.claimed;
+        m_Progress->SetNamedFlags(named);
+        LogCapture log;
+        RewardSpawner* spawner = Make("Rewards")->AddComponent<RewardSpawner>();
+        spawner->prefabA = Make("RewardA");
+        spawner->pointA = Make("PointA")->get_transform();
+        spawner->placeholderA = Make("PlaceholderA");
+        spawner->prefabB = Make("RewardB");
+        spawner->pointB = Make("PointB")->get_transform();
+        ZGameObject* placeholder = Make("PlaceholderB");
+        spawner->placeholderB = placeholder;
+        Frame(2);
+        EXPECT_EQ(log.CountLines("Exception"), 0);
+        EXPECT_EQ(CountNamed("RewardB(Clone)"), c.spawned ? 1 : 0);
+        EXPECT_EQ(ZelkoEngine::Object::op_Implicit(placeholder), c.placeholderKept);
+        DestroyClones();
+    }
+}

@@ -122,7 +122,7 @@ TEST_F(SaveManagerTest, EachRecordsDefaultsAreStoredAsThisExactText)
         {Key::TextSlots, "{\"slot1\":\"Ball\",\"slot2\":\"Player\",\"slot3\":\"Classic\",\"slot4\":\"Easy\",\"slot5\":\"On\"}"},
         {Key::ProfileList, "{\"profiles\":{}}"},
         {Key::NamedFlags, "{\"named\":{\"Classic\":true,\"Stone\":true,\"Wood\":false,\"Glass\":false,\"Metal\":false,"
-                          "\"Ice\":false,\"Lava\":false,\"Gold\":false}}"},
+                          "\"Ice\":false,\"Lava\":false,\"Gold\":false,\"Crystal\":false,\"Marble\":false,\"Star\":false}}"},
         {Key::UnlockFlags, "{\"unlocks\":" + Flags("unlock", 36) + "}"},
         {Key::OptionFlags, "{\"options\":{\"RewardShown\":false,\"FirstHintShown\":false,\"ShopHintShown\":false,"
                            "\"WorldBonus1\":false,\"WorldBonus2\":false,\"WorldBonus3\":false,\"WorldBonus4\":false,"
@@ -256,7 +256,7 @@ TEST_F(SaveManagerTest, WorldRecordsNeedEveryMember)
 }
 
 const char kNoNamedItems[] =
-    "{\"Classic\":false,\"Stone\":false,\"Wood\":false,\"Glass\":false,\"Metal\":false,\"Ice\":false,\"Lava\":false,\"Gold\":false}";
+    "{\"Classic\":false,\"Stone\":false,\"Wood\":false,\"Glass\":false,\"Metal\":false,\"Ice\":false,\"Lava\":false,\"Gold\":false,\"Crystal\":false,\"Marble\":false,\"Star\":false}";
 
 TEST_F(SaveManagerTest, TheProgressFlagsAreStoredEncipheredUnderTheDataSettingsAndAPlainTextIsRefused)
 {

@@ -1,0 +1,106 @@
+#include "Game/Gameplay/SessionProps.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Services/HintBuilder.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SaveRecords.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SessionState.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+#define GAME_ASSEMBLY "Assembly-CSharp.dll"
+
+using namespace ZelkoEngine;
+
+namespace
+{
+template<class T> T* Required(T* found)
+{
+    if (found == nullptr)
+        RaiseManagedNullReference();
+    return found;
+}
+
+// The session state's pending item as its record: anything else is a failed cast.
+PendingItemRecord* AsItemRecord(ManagedObject* item)
+{
+    const ManagedClass* expected = &PendingItemRecord::s_ManagedClass;
+    if (item->klass != expected && !ManagedClassIsSubclassOf(item->klass, expected))
+        RaiseManagedExceptionByName("System", "InvalidCastException", "Specified cast is not valid.");
+    return static_cast<PendingItemRecord*>(item);
+}
+}
+
+// ---- ProgressDeposit
+
+void ProgressDeposit::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    sessionState = Gameplay::ComponentOf<SessionState>(registry->GetSessionStateObject());
+    hints = Gameplay::ComponentOf<HintBuilder>(registry->GetHintsObject());
+    done = false;
+    Required(sessionState)->OnGrantRequested(0);
+}
+
+void ProgressDeposit::Update()
+{
+    if (done)
+        return;
+    record = Required(sessionState)->GetPendingGrant();
+    if (record == nullptr)
+        return;
+    done = true;
+    Required(hints)->MergeGrant(record);
+}
+
+// ---- CollectedItemSpawner
+
+void CollectedItemSpawner::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    progress = Gameplay::ComponentOf<ProgressFacade>(registry->GetProgressObject());
+    sessionState = Gameplay::ComponentOf<SessionState>(registry->GetSessionStateObject());
+    if (Gameplay::FlagAt(Required(Required(progress)->GetNamedFlags())->Flags, kCollectedFlag))
+        Object::Destroy(placeholder, 0.0f);
+    else
+        Required(sessionState)->OnItemRequested(0);
+}
+
+void CollectedItemSpawner::Update()
+{
+    if (done)
+        return;
+    ManagedObject* item = Required(sessionState)->GetPendingItem();
+    if (item == nullptr)
+        return;
+    if (AsItemRecord(item)->Granted)
+    {
+        if (!Object::op_Implicit(spawnPoint))
+            RaiseManagedNullReference();
+        Object::Instantiate<GameObject>(itemPrefab, spawnPoint->get_position(), spawnPoint->get_rotation());
+    }
+    done = true;
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(ProgressDeposit, GAME_ASSEMBLY, "", "ProgressDeposit", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(sessionState, kManagedFieldPrivate)
+    ZELKO_FIELD(hints, kManagedFieldPrivate)
+    ZELKO_FIELD(done, kManagedFieldPrivate)
+    ZELKO_FIELD(record, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(CollectedItemSpawner, GAME_ASSEMBLY, "", "CollectedItemSpawner", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(itemPrefab, kManagedFieldPublic)
+    ZELKO_FIELD(spawnPoint, kManagedFieldPublic)
+    ZELKO_FIELD(placeholder, kManagedFieldPublic)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(progress, kManagedFieldPrivate)
+    ZELKO_FIELD(sessionState, kManagedFieldPrivate)
+    ZELKO_FIELD(done, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()
