@@ -1,7 +1,9 @@
 // The light alarm's red pulse and its restores (a second alarm does not cancel the first one's
 // restore), the effect sequence's timeline over a real particle system and behaviour, the
 // material swapper over a renderer's own material copies, and the spin gate's lights and
-// spinners, with the tween kit driving the colours and turns.
+// spinners, with the tween kit driving the colours and turns. The pulse scaler's twinkle between
+// its small and big pulses, the animation sequence's clips queued one after another for their
+// durations, and the pose held at one frame, over a real legacy animation with clips.
 #include <cmath>
 #include <vector>
 #include "Game/Gameplay/SmallBehaviours.h"
@@ -9,13 +11,19 @@
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Game/Gameplay/VisualEffects.h"
 #include "Game/Tween/Tween.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Export/Tests/RaisedException.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/Material.h"
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "ScriptingAPI/ParticleSystemModule/ParticleSystemModuleClasses.h"
 
@@ -57,6 +65,45 @@ protected:
         for (T* item : items)
             list->template At<T*>(i++) = item;
         return list;
+    }
+
+    // An object with a legacy animation holding a clip of each name, 1 s long.
+    ZGameObject* Animated(const char* name, std::initializer_list<const char*> clips)
+    {
+        ZGameObject* object = Make(name);
+        AddComponentsByName(*Native(object), "Animation", nullptr);
+        std::vector<::AnimationClip*> list;
+        for (const char* clip : clips)
+        {
+            ::AnimationClip* made = CreateObject<::AnimationClip>();
+            made->SetName(clip);
+            made->SetLegacy(true);
+            made->SetRange(0.0f, 1.0f);
+            m_Natives.push_back(made);
+            list.push_back(made);
+        }
+        AnimationOf(object)->SetClips(nullptr, list);
+        return object;
+    }
+
+    ::Animation* AnimationOf(ZGameObject* object) { return Native(object)->QueryComponent<::Animation>(); }
+
+    // The clip of the state queued last on the animation (its queued clone names it), "" when
+    // nothing was queued.
+    static std::string Queued(::Animation* animation)
+    {
+        for (int i = animation->GetStateCount() - 1; i >= 0; --i)
+            if (!animation->GetStateAtIndex(i)->GetParentName().empty())
+                return animation->GetStateAtIndex(i)->GetParentName().c_str();
+        return "";
+    }
+
+    static AnimationStep* Step(PropClip clip, float duration)
+    {
+        auto* step = static_cast<AnimationStep*>(AllocateManagedObject(&AnimationStep::s_ManagedClass));
+        step->clip = clip;
+        step->duration = duration;
+        return step;
     }
 
     std::vector<::Object*> m_Natives;
@@ -185,4 +232,111 @@ TEST_F(VisualEffectsTest, AGateOpensGreenTurningItsSpinnersAndClosesRed)
 
     gate->spinners = ListOf({Make("Bare")});
     EXPECT_EQ(RaisedBy([&] { gate->Open(); }).rfind("NullReferenceException", 0), 0u) << "a listed object without a spinner";
+}
+
+TEST_F(VisualEffectsTest, ThePulseScalerTwinklesSmallForItsRandomWaitThenBigForItsTimeAndAFlashGoesBigAtOnce)
+{
+    ZGameObject* star = Make("Star");
+    PulseScaler* pulse = star->AddComponent<PulseScaler>();
+    EXPECT_FLOAT_EQ(pulse->bigTime, 0.5f);
+    EXPECT_FLOAT_EQ(pulse->smallBase, 0.2f);
+    Frame(); // started
+    for (int i = 0; i < 20; ++i)
+    {
+        pulse->Reset();
+        EXPECT_FLOAT_EQ(star->get_transform()->get_localScale().x, 0.3f);
+        EXPECT_FALSE(pulse->isBig);
+        EXPECT_GE(pulse->timer, 0.2f);
+        EXPECT_LT(pulse->timer, 1.2f) << "the random part is drawn in [0, 1)";
+    }
+
+    // One frame at a time: the scale is the ping-pong of the game time x 50, over 0.5 while small
+    // and 1 while big, all three axes alike; the frame that ends the big pulse resets it to 0.3.
+    pulse->timer = 0.3f;
+    std::vector<bool> big;
+    for (int i = 0; i < 6; ++i)
+    {
+        const bool wasBig = pulse->isBig;
+        Frame();
+        const float phase = ZelkoEngine::Time::get_time() * 50.0f;
+        const ZelkoEngine::Vector3 scale = star->get_transform()->get_localScale();
+        const float expected = wasBig && !pulse->isBig ? 0.3f : ZelkoEngine::Mathf::PingPong(phase, wasBig ? 1.0f : 0.5f);
+        EXPECT_FLOAT_EQ(scale.x, expected) << "frame " << i;
+        EXPECT_EQ(scale.x, scale.y);
+        EXPECT_EQ(scale.x, scale.z);
+        big.push_back(pulse->isBig);
+    }
+    // 0.3 s small: counted down over two frames, big on the third; 0.5 s big over two more, then
+    // small again with a new wait.
+    EXPECT_EQ(big, (std::vector<bool>{false, false, true, true, true, false}));
+    EXPECT_GE(pulse->timer, 0.2f);
+
+    pulse->Flash();
+    EXPECT_TRUE(pulse->isBig);
+    EXPECT_FLOAT_EQ(pulse->timer, 0.5f);
+}
+
+TEST_F(VisualEffectsTest, AnAnimationSequenceQueuesEachClipForItsDurationAndAStepWithoutOneIsTheLast)
+{
+    ZGameObject* holder = Animated("Sequenced", {"Open", "Wave", "Close", "Spin"});
+    ::Animation* animation = AnimationOf(holder);
+    AnimationSequence* sequence = holder->AddComponent<AnimationSequence>();
+    auto* steps = static_cast<ManagedArrayOf<AnimationStep*>*>(NewManagedArray(&AnimationStep::s_ManagedClass, 4));
+    steps->At<AnimationStep*>(0) = Step(PropClip::Open, 0.5f);
+    steps->At<AnimationStep*>(1) = Step(PropClip::Wave, 0.25f);
+    steps->At<AnimationStep*>(2) = Step(PropClip::Close, 0.0f);
+    steps->At<AnimationStep*>(3) = Step(PropClip::Spin, 1.0f);
+    sequence->steps = steps;
+    std::vector<std::string> queued;
+    for (int i = 0; i < 8; ++i)
+    {
+        Frame();
+        queued.push_back(std::to_string(sequence->index) + " " + Queued(animation));
+    }
+    // Open for 0.5 s (its start frame and one more count it down), the next frame moves on; Wave
+    // for 0.25 s; Close has no duration: it is queued and the sequence ends there, Spin never comes.
+    EXPECT_EQ(queued, (std::vector<std::string>{"0 Open", "0 Open", "1 Wave", "1 Wave", "2 Close", "2 Close", "2 Close", "2 Close"}));
+    EXPECT_FALSE(sequence->playing);
+
+    // An empty list plays nothing; a first step without a duration is queued and ends it at once.
+    ZGameObject* idleHolder = Animated("Idle", {"Open"});
+    ::Animation* idle = AnimationOf(idleHolder);
+    AnimationSequence* empty = idleHolder->AddComponent<AnimationSequence>();
+    Frame();
+    EXPECT_FALSE(empty->playing);
+    EXPECT_EQ(Queued(idle), "");
+    ZGameObject* onceHolder = Animated("Once", {"Open"});
+    ::Animation* once = AnimationOf(onceHolder);
+    AnimationSequence* single = onceHolder->AddComponent<AnimationSequence>();
+    auto* first = static_cast<ManagedArrayOf<AnimationStep*>*>(NewManagedArray(&AnimationStep::s_ManagedClass, 1));
+    first->At<AnimationStep*>(0) = Step(PropClip::Open, 0.0f);
+    single->steps = first;
+    Frame(2);
+    EXPECT_FALSE(single->playing);
+    EXPECT_EQ(Queued(once), "Open");
+}
+
+TEST_F(VisualEffectsTest, AnAnimationPoseHoldsItsClipAtOneFrame)
+{
+    ZGameObject* holder = Animated("Posed", {"Pose", "Idle"});
+    ::Animation* animation = AnimationOf(holder);
+    AnimationPose* pose = holder->AddComponent<AnimationPose>();
+    pose->clip = PropClip::Pose;
+    pose->poseTime = 0.4f;
+    Frame(3);
+    ::AnimationState* state = animation->GetState("Pose");
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(animation->IsPlaying("Pose"));
+    EXPECT_FLOAT_EQ(float(state->GetTime()), 0.4f);
+    EXPECT_EQ(state->GetSpeed(), 0.0f) << "held";
+    EXPECT_FALSE(animation->IsPlaying("Idle"));
+
+    // A clip the animation does not hold ends the start with the null-reference error.
+    LogCapture log;
+    ZGameObject* bareHolder = Animated("Bare", {"Idle"});
+    ::Animation* bare = AnimationOf(bareHolder);
+    bareHolder->AddComponent<AnimationPose>()->clip = PropClip::Wave;
+    Frame();
+    EXPECT_EQ(log.CountLines("NullReferenceException"), 1);
+    EXPECT_FALSE(bare->IsPlaying("Idle"));
 }
