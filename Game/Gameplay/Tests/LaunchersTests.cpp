@@ -1,8 +1,13 @@
 // The launchers over real rigid bodies and balls: the plain launcher pushes and gives state 3, a
 // switching one alternates on 5 s and off 3 s (first on in its first update) and pushes only while
-// on, one of another mode never pushes, and the state pickup gives its state and goes.
+// on, one of another mode never pushes, and the state pickup gives its state and goes. What stays
+// inside a switching launcher by kind: actors thrown or slowed, pickups broken or pushed.
+#include <string>
 #include <vector>
+#include "Game/Gameplay/ActorController.h"
 #include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/TweenMovers.h"
 #include "Game/Gameplay/Launchers.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Runtime/Camera/Light.h"
@@ -156,4 +161,83 @@ TEST_F(LaunchersTest, AStatePickupGivesItsStateAndRemovesTheWholePickup)
     Frame();
     EXPECT_EQ(CountNamed("StatePickupRoot"), 0);
     EXPECT_EQ(CountNamed("StatePickupTrigger"), 0);
+}
+
+TEST_F(LaunchersTest, WhileOnTheThrowerThrowsActorsAndBreaksPickupsTheSlowerSlowsActorsAndPushesPickupsTheStrongOnePushesHarder)
+{
+    m_Effects->effectPrefab1 = Make("BigEffect");
+    m_Effects->effectPrefab2 = Make("SmallEffect");
+    TagScanner* scanner = Make(GameNames::TagScannerObjectName)->AddComponent<TagScanner>();
+    enum Kind
+    {
+        kThrowing,
+        kSlowing,
+        kStrong
+    };
+    struct Case
+    {
+        Kind kind;
+        int32_t switchMode;
+        int32_t actorState;
+        bool pickupBroken;
+        float pickupPush; // the push of one physics step: force times step over mass 1
+    };
+    const Case cases[] = {
+        {kThrowing, 0, ActorController::kThrown, true, 0.0f},
+        {kSlowing, 0, ActorController::kSlowed, false, 8.0f * 0.02f},
+        {kStrong, 0, ActorController::kIdle, false, 15.0f * 0.02f},
+        {kThrowing, 2, ActorController::kIdle, false, 0.0f}, // never on
+        {kSlowing, 2, ActorController::kIdle, false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + " mode " + std::to_string(c.switchMode));
+        ZGameObject* object = LauncherObject("Launcher");
+        SwitchingLauncherBase* launcher = nullptr;
+        if (c.kind == kThrowing)
+            launcher = object->AddComponent<ThrowingLauncher>();
+        else if (c.kind == kSlowing)
+            launcher = object->AddComponent<SlowingLauncher>();
+        else
+            launcher = object->AddComponent<StrongLauncher>();
+        launcher->switchMode = c.switchMode;
+        launcher->effect = Effect();
+
+        // An actor on its turning base, with its animation and sound source. It and the pickup stand
+        // clear of the launcher's box, so that only the stay messages sent here reach the launcher.
+        ZGameObject* base = Make("ActorBase");
+        base->get_transform()->set_position(Vector3{30, 0, 0});
+        base->AddComponent<SwingBase>();
+        ZGameObject* actorObject = Body("Actor", GameNames::ActorTag);
+        actorObject->get_transform()->SetParent(base->get_transform());
+        AddComponentsByName(*Native(actorObject), "Animation", nullptr);
+        actorObject->AddComponent<ZelkoEngine::AudioSource>();
+        ActorController* actor = actorObject->AddComponent<ActorController>();
+
+        ZGameObject* pickupObject = Body(GameNames::CollectibleObjectName, GameNames::PropATag);
+        pickupObject->get_transform()->set_position(Vector3{-30, 0, 0});
+        Collectible* pickup = pickupObject->AddComponent<Collectible>();
+        pickup->effects = m_Effects;
+        pickup->points = m_Points;
+        pickup->scanner = scanner;
+        pickup->sounds = m_Sounds;
+        const int32_t broken = scanner->GetCount();
+        Frame();
+        ASSERT_EQ(actor->state, ActorController::kIdle);
+
+        Stay(object, actorObject);
+        Stay(object, pickupObject);
+        StepPhysics();
+        EXPECT_EQ(actor->state, c.actorState);
+        EXPECT_EQ(scanner->GetCount() - broken, c.pickupBroken ? 1 : 0);
+        if (!c.pickupBroken)
+        {
+            EXPECT_NEAR(Rigid(pickupObject)->get_velocity().z, c.pickupPush, 1e-4f) << "along the launcher's forward axis";
+        }
+        Frame();
+        EXPECT_EQ(ZelkoEngine::Object::op_Implicit(pickupObject), !c.pickupBroken);
+        for (ZGameObject* gone : {object, base, pickupObject})
+            Destroy(gone);
+        Tween::Stop();
+    }
 }
