@@ -1,8 +1,9 @@
 // The selection pads over the real level and item cards: a played level's pad shows its rating,
 // an unplayed one the level's material; a ball arriving tells the card and lights the pad, unless
 // a menu is open; leaving always tells the card 0 and sends the spotlight home. The item pads show
-// their found count. A pad whose name has no number stays inert. And the two progress props of
-// the same scenes: the all-levels hint and the focus zone.
+// their found count. A pad whose name has no number stays inert. And the progress props of
+// the same scenes: the all-levels hint, the low-counter hint and the focus zone.
+#include <string>
 #include <vector>
 #include "Game/Gameplay/CameraRig.h"
 #include "Game/Gameplay/ProgressProps.h"
@@ -339,4 +340,35 @@ TEST_F(SelectionPadsTest, TheFocusZoneBringsUpTheFocusScreenForTheFollowedBallWh
     zone->OnTriggerExit(m_Ball);
     EXPECT_FALSE(focus->visible);
     EXPECT_EQ(m_MenuState->GetMode(), 0);
+}
+
+TEST_F(SelectionPadsTest, TheLowCounterHintComesOneAndAHalfSecondsAfterStartOnlyWhileTheUnlockCounterIsAtMostItsThreshold)
+{
+    AddThemesAndHintScreen();
+    m_MenuState->SetMode(1); // the popup is asked, but stays down behind the open menu
+    struct Case
+    {
+        int32_t counter;
+        int32_t threshold; // 0: the default
+        bool shown;
+    };
+    const Case cases[] = {{2, 0, true}, {3, 0, false}, {0, 0, true}, {3, 3, true}, {4, 3, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("counter " + std::to_string(c.counter) + " threshold " + std::to_string(c.threshold));
+        m_Progress->GetCounters()->Credits = c.counter;
+        HintPopup* popup = Make("LowCounterPopup")->AddComponent<HintPopup>();
+        popup->armedAtStart = false;
+        LowCounterHint* hint = Make("LowCounter")->AddComponent<LowCounterHint>();
+        EXPECT_EQ(hint->threshold, 2);
+        if (c.threshold != 0)
+            hint->threshold = c.threshold;
+        hint->hintPopup = popup;
+        Frame(6);
+        EXPECT_FALSE(popup->armed) << "1.25 s after start";
+        Frame(2);
+        EXPECT_EQ(popup->armed, c.shown) << "1.75 s after start";
+        Destroy(hint->get_gameObject());
+        Destroy(popup->get_gameObject());
+    }
 }
