@@ -23,19 +23,39 @@ namespace PropsTestSupport
 {
 using ZGameObject = ZelkoEngine::GameObject;
 
+// The physics scene the fixtures' colliders and bodies need: the scripts' test program starts the
+// physics kit without a scene of its own, so a fixture that finds none makes one for the test.
+class PhysicsSceneForTest
+{
+public:
+    void Begin()
+    {
+        if (GetPhysicsManager() != nullptr)
+            return;
+        m_Own = CreateObject<PhysicsManager>();
+        SetManagerInTable(kPhysicsManagerSlot, m_Own);
+    }
+
+    void End()
+    {
+        if (m_Own == nullptr)
+            return;
+        SetManagerInTable(kPhysicsManagerSlot, nullptr);
+        DeleteObject(m_Own);
+        m_Own = nullptr;
+    }
+
+private:
+    PhysicsManager* m_Own = nullptr;
+};
+
 class PropsTest : public ServicesTestSupport::ServicesTest
 {
 protected:
     void SetUp() override
     {
         ServicesTest::SetUp();
-        // The scripts' test program starts the physics kit without a scene of its own: the
-        // fixture's bodies get one for the test.
-        if (GetPhysicsManager() == nullptr)
-        {
-            m_OwnPhysics = CreateObject<PhysicsManager>();
-            SetManagerInTable(kPhysicsManagerSlot, m_OwnPhysics);
-        }
+        m_PhysicsScene.Begin();
         m_Registry = Make(GameNames::RegistryObjectName)->AddComponent<SceneRegistry>();
         ZGameObject* sound = Make(GameNames::SoundObjectName);
         sound->AddComponent<ZelkoEngine::AudioSource>();
@@ -62,12 +82,7 @@ protected:
             m_Physics->GetContacts().Clear();
         }
         ServicesTest::TearDown();
-        if (m_OwnPhysics != nullptr)
-        {
-            SetManagerInTable(kPhysicsManagerSlot, nullptr);
-            DeleteObject(m_OwnPhysics);
-            m_OwnPhysics = nullptr;
-        }
+        m_PhysicsScene.End();
         m_Physics = nullptr;
     }
 
@@ -154,7 +169,7 @@ protected:
     }
 
     PhysicsManager* m_Physics = nullptr;
-    PhysicsManager* m_OwnPhysics = nullptr;
+    PhysicsSceneForTest m_PhysicsScene;
     SceneRegistry* m_Registry = nullptr;
     SoundEffects* m_Sounds = nullptr;
     EffectSpawner* m_Effects = nullptr;

@@ -13,6 +13,7 @@
 #include "Game/Gameplay/VisualEffects.h"
 #include "Game/Menus/EntryCards.h"
 #include "Game/Menus/LevelSelectScreen.h"
+#include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/SaveManager.h"
@@ -40,12 +41,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        // The balls' colliders need a physics scene; the scripts' test program may have none.
-        if (GetPhysicsManager() == nullptr)
-        {
-            m_OwnPhysics = CreateObject<PhysicsManager>();
-            SetManagerInTable(kPhysicsManagerSlot, m_OwnPhysics);
-        }
+        m_PhysicsScene.Begin();
         SetSceneName("World-1");
         ZGameObject* spotlight = Make(GameNames::SpotlightObjectName);
         m_Light = static_cast<::Light*>(spotlight->AddComponent<ZelkoEngine::Light>()->GetNativePointer());
@@ -69,12 +65,7 @@ protected:
         for (::Object* object : m_Natives)
             DestroyObjectImmediately(object);
         ScreenTest::TearDown();
-        if (m_OwnPhysics != nullptr)
-        {
-            SetManagerInTable(kPhysicsManagerSlot, nullptr);
-            DeleteObject(m_OwnPhysics);
-            m_OwnPhysics = nullptr;
-        }
+        m_PhysicsScene.End();
     }
 
     ManagedArrayOf<ZelkoEngine::Material*>* Materials(int32_t count)
@@ -127,7 +118,7 @@ protected:
     ManagedArrayOf<ZelkoEngine::Material*>* m_LevelMaterials = nullptr;
     ZelkoEngine::Collider* m_Ball = nullptr;
     std::vector<::Object*> m_Natives;
-    PhysicsManager* m_OwnPhysics = nullptr;
+    PropsTestSupport::PhysicsSceneForTest m_PhysicsScene;
 };
 }
 

@@ -107,7 +107,7 @@ TEST_F(SessionPropsTest, TheDepositWaitsForAGrantThenMergesItsPositiveAmountsOnc
 
 TEST_F(SessionPropsTest, TheItemSpawnerRemovesItsPlaceholderWhenCollectedAndElseSpawnsAGrantedItemOnce)
 {
-    // Collected before: the placeholder goes and no item ever comes, even when one is granted.
+    // Collected before: the placeholder goes at start.
     NamedFlagsRecord* named = m_Progress->GetNamedFlags();
     named->Flags->At<bool>(CollectedItemSpawner::kCollectedFlag) = true;
     CollectedItemSpawner* collected = Spawner();

@@ -7,6 +7,7 @@
 #include "Game/Gameplay/TimedSwitch.h"
 #include "Game/Menus/HintPopup.h"
 #include "Game/Menus/InLevelHud.h"
+#include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -61,12 +62,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        // The ball's collider needs a physics scene; the scripts' test program may have none.
-        if (GetPhysicsManager() == nullptr)
-        {
-            m_OwnPhysics = CreateObject<PhysicsManager>();
-            SetManagerInTable(kPhysicsManagerSlot, m_OwnPhysics);
-        }
+        m_PhysicsScene.Begin();
         SwitchTarget::s_Heard.clear();
         ZGameObject* ball = Make(GameNames::BallName, GameNames::BallTag);
         AddComponentsByName(*static_cast<::GameObject*>(ball->GetNativePointer()), "SphereCollider", nullptr);
@@ -81,12 +77,7 @@ protected:
     void TearDown() override
     {
         ScreenTest::TearDown();
-        if (m_OwnPhysics != nullptr)
-        {
-            SetManagerInTable(kPhysicsManagerSlot, nullptr);
-            DeleteObject(m_OwnPhysics);
-            m_OwnPhysics = nullptr;
-        }
+        m_PhysicsScene.End();
     }
 
     // A switch of the start mode and duration, with a fill bar and a hint popup when asked. The bar
@@ -120,7 +111,7 @@ protected:
         return timed;
     }
 
-    PhysicsManager* m_OwnPhysics = nullptr;
+    PropsTestSupport::PhysicsSceneForTest m_PhysicsScene;
     ZelkoEngine::Collider* m_Ball = nullptr;
     ZelkoEngine::Collider* m_Crate = nullptr;
     Switched* m_Switched = nullptr;
