@@ -15,24 +15,6 @@
 
 using namespace ZelkoEngine;
 
-float TimedSwitch::FillOf(float left, float total)
-{
-    // A scene may hold a duration of 0: the bar is then empty rather than non-finite.
-    if (!(total > 0.0f))
-        return 0.0f;
-    return left / total;
-}
-
-void TimedSwitch::Start()
-{
-    registry = Gameplay::RequiredRegistry();
-    sound = Gameplay::ComponentOf<SoundEffects>(registry->GetSoundObject());
-    if (startMode == kStartsOff)
-        StartOff();
-    else
-        StartOn();
-}
-
 namespace
 {
 // A transition: its clip, the behaviour enabled or disabled, the full duration or none left,
@@ -51,6 +33,24 @@ void Transition(TimedSwitch* self, bool on, const char* clip, const char* messag
     if (Object::op_Implicit(self->fillBar))
         self->fillBar->SetVisible(on);
 }
+}
+
+float TimedSwitch::FillOf(float left, float total)
+{
+    // A scene may hold a duration of 0: the bar is then empty rather than non-finite.
+    if (!(total > 0.0f))
+        return 0.0f;
+    return left / total;
+}
+
+void TimedSwitch::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    sound = Gameplay::ComponentOf<SoundEffects>(registry->GetSoundObject());
+    if (startMode == kStartsOff)
+        StartOff();
+    else
+        StartOn();
 }
 
 void TimedSwitch::StartOff()
@@ -95,6 +95,7 @@ void TimedSwitch::OnTriggerEnter(Collider* other)
         return;
     if (sound == nullptr)
         RaiseManagedNullReference();
+    // The switch's sound is the slot of the prop that tells others when a ball touches it.
     sound->PlaySpawnerPropHit();
     Activate();
 }

@@ -168,16 +168,19 @@ TEST_F(TimedSwitchTest, TheStartModeDecidesWhetherTheSwitchStartsOffOrRunsItsDur
 TEST_F(TimedSwitchTest, ABallTurnsTheSwitchOnWithAFullBarThatFallsLinearlyAndARepeatRestartsTheTime)
 {
     AddThemesAndHintScreen();
+    m_Sound->spawnerPropHitClip = NewClip();
     TimedSwitch* timed = Switch(1, 2.0f, true, true);
     Frame();
     timed->OnTriggerEnter(m_Crate);
     EXPECT_TRUE(timed->off) << "only a ball turns it on";
+    EXPECT_EQ(OneShotsOf(m_Sound->spawnerPropHitClip), 0u);
     EXPECT_FALSE(m_Popup->armed);
 
     LogCapture log;
     timed->OnTriggerEnter(m_Ball);
     EXPECT_EQ(SwitchTarget::s_Heard, (Heard{"start off", "activated"}));
     EXPECT_EQ(log.CountLines("'SwitchActivated'"), 1);
+    EXPECT_EQ(OneShotsOf(m_Sound->spawnerPropHitClip), 1u) << "the switch's sound";
     EXPECT_FALSE(timed->off);
     EXPECT_TRUE(m_Switched->get_enabled());
     EXPECT_TRUE(m_Bar->IsVisible());
