@@ -129,7 +129,9 @@ TEST_F(SmallBehavioursTest, TheSaveResetterMarksEveryNamedFlagResetsTheOnceFlags
 
     m_OnceFlags->Set(2);
     ASSERT_TRUE(SaveManager::LoadOptionFlags()->Flags->At<bool>(2));
+    const std::string namedBefore = Stored(GameNames::SaveKey::NamedFlags);
     resetter->ResetOnceFlags();
+    EXPECT_EQ(Stored(GameNames::SaveKey::NamedFlags), namedBefore) << "the other records stay as they were";
     ManagedArrayOf<bool>* once = SaveManager::LoadOptionFlags()->Flags;
     for (int32_t i = 0; i < once->length; ++i)
         EXPECT_FALSE(once->At<bool>(i)) << i;
