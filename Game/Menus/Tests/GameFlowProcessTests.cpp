@@ -25,6 +25,14 @@ constexpr int kEnterX = 512;
 constexpr int kEnterY = 768 - 30 - 38;
 constexpr int kPlayLevelX = 512;
 constexpr int kPlayLevelY = 768 - 100 - 38;
+// In the level: the pause button (80 square, 16 in from the right, under the scoreboard), the
+// pause menu's leave button (96 square, right of the centre) and the question's yes button.
+constexpr int kPauseX = 1024 - 16 - 40;
+constexpr int kPauseY = 112 + 40;
+constexpr int kLeaveX = 512 + 168;
+constexpr int kLeaveY = 384 + 48;
+constexpr int kYesX = 512 - 110;
+constexpr int kYesY = 384 + 72;
 
 std::string ActiveSceneLine(const std::string& scene)
 {
@@ -52,10 +60,11 @@ size_t FaultLines(const std::string& output)
     return faults;
 }
 
-// From the splash to the first level on a new player's store: the title menu's play leads to the
-// introduction on the first run, which sets the first-run flag and goes on to the hub; the ball
-// drops onto world 1's pad there and onto level 1's pad on the map.
-TEST(GameFlowProcess, FromTheSplashThroughTheTitleMenuTheIntroductionAndTheHubIntoTheFirstLevel)
+// From the splash to the first level and back to its world on a new player's store: the title
+// menu's play leads to the introduction on the first run, which sets the first-run flag and goes
+// on to the hub; the ball drops onto world 1's pad there and onto level 1's pad on the map; the
+// level's pause menu leaves for the world map.
+TEST(GameFlowProcess, FromTheSplashThroughTheTitleMenuTheIntroductionAndTheHubIntoTheFirstLevelAndBack)
 {
     const std::vector<std::string> scenes = {GameNames::FirstSceneName,        GameNames::SceneNames::Entry0, GameNames::SceneNames::Entry1,
                                              GameNames::SceneNames::Entry5,    "World-1",                     "Level-1-1"};
@@ -68,20 +77,22 @@ TEST(GameFlowProcess, FromTheSplashThroughTheTitleMenuTheIntroductionAndTheHubIn
     const int menu = kSplashFrames + 10;
     const int hub = menu + 170;
     const int map = hub + 50;
-    const std::string events = Tap(menu, kPlayX, kPlayY) + Tap(hub, kEnterX, kEnterY) + Tap(map, kPlayLevelX, kPlayLevelY);
-    const PlayerRun run = bundle.Run(ZELKO_INPUT_PROBE_PLAYER_PATH, map + 30, events);
+    const int level = map + 30;
+    const std::string events = Tap(menu, kPlayX, kPlayY) + Tap(hub, kEnterX, kEnterY) + Tap(map, kPlayLevelX, kPlayLevelY) +
+                               Tap(level, kPauseX, kPauseY) + Tap(level + 15, kLeaveX, kLeaveY) + Tap(level + 30, kYesX, kYesY);
+    const PlayerRun run = bundle.Run(ZELKO_INPUT_PROBE_PLAYER_PATH, level + 90, events);
     EXPECT_EQ(run.exitStatus, 0) << run.output;
 
     size_t previous = 0;
     const std::vector<std::string> order = {GameNames::FirstSceneName, GameNames::SceneNames::Entry0, GameNames::SceneNames::Entry5,
-                                            GameNames::SceneNames::Entry1, "World-1", "Level-1-1"};
+                                            GameNames::SceneNames::Entry1, "World-1", "Level-1-1", "World-1"};
     for (const std::string& scene : order)
     {
-        EXPECT_EQ(Count(run.output, ActiveSceneLine(scene)), 1u) << scene << "\n" << run.output;
-        const size_t at = run.output.find(ActiveSceneLine(scene));
-        EXPECT_TRUE(at != std::string::npos && at >= previous) << scene << " out of order";
-        previous = at == std::string::npos ? previous : at;
+        const size_t at = run.output.find(ActiveSceneLine(scene), previous);
+        ASSERT_NE(at, std::string::npos) << scene << " is not reached after the scene before it\n" << run.output;
+        previous = at + 1;
     }
+    EXPECT_EQ(Count(run.output, "SceneNameProbe: the active scene is "), order.size()) << run.output;
     EXPECT_EQ(Count(run.output, "couldn't be loaded"), 0u) << run.output;
     EXPECT_EQ(Count(run.output, "Exception"), 0u) << run.output;
     // World 1 is open from the start; the map priced its levels once, and level 1 cost nothing.
