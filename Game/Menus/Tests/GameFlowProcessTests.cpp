@@ -169,6 +169,56 @@ INSTANTIATE_TEST_SUITE_P(
         UnlockCase{"OneCoinShort", 6, false, "", R"("level01":{"levelNumber":2,"playerGoals":0,"opponentGoals":0,"points":0,"targetPoints":0,"spare":6,"isDefault":true})"}),
     [](const ::testing::TestParamInfo<UnlockCase>& info) { return std::string(info.param.name); });
 
+struct MapRoute
+{
+    const char* name;
+    const char* map;
+    const char* ballFrom; // the ball's place in the map's source, and where it drops from instead
+    const char* ballTo;
+    int x, y;             // the card's button
+    const char* scene;    // the scene the button opens; null: no card, nothing opens
+};
+
+class MapRoutes : public ::testing::TestWithParam<MapRoute>
+{
+};
+
+// The ball dropped onto a pad of a map opens that pad's card; the card's button opens the pad's
+// scene (the free first level, an item stage, a world, the special entry's scene) and nothing else.
+TEST_P(MapRoutes, ThePadUnderTheBallOpensItsCardAndTheCardsButtonItsScene)
+{
+    const MapRoute& c = GetParam();
+    GameBundle bundle("maproute");
+    bundle.KeepScenes({c.map});
+    bundle.Edit(std::string("Content/Scenes/") + c.map + ".scene", c.ballFrom, c.ballTo);
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, 60, Tap(40, c.x, c.y));
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    if (c.scene != nullptr)
+    {
+        EXPECT_EQ(Count(run.output, LoadFailureOf(c.scene)), 1u) << c.name << "\n" << run.output;
+    }
+    EXPECT_EQ(Count(run.output, "couldn't be loaded"), c.scene != nullptr ? 1u : 0u) << c.name << "\n" << run.output;
+    EXPECT_EQ(Count(run.output, "Exception"), 0u) << run.output;
+}
+
+// A world map's ball gets a place of its own through an override; the hub's has one. The item
+// card's play button is 256 x 76, 200 up from the bottom centre.
+constexpr const char* kWorldBall = "\"overrides\": {";
+INSTANTIATE_TEST_SUITE_P(
+    Pads, MapRoutes,
+    ::testing::Values(
+        MapRoute{"FirstLevel", "World-1", kWorldBall, R"("overrides": {"MapBoard/MapBall": {"position": [-11.25, 3, 0]}, )", kPlayLevelX,
+                 kPlayLevelY, "Level-1-1"},
+        MapRoute{"FirstItems", "World-1", kWorldBall, R"("overrides": {"MapBoard/MapBall": {"position": [-4, 3, -4]}, )", 512, 768 - 200 - 38,
+                 "Item-1-1"},
+        MapRoute{"SecondItems", "World-1", kWorldBall, R"("overrides": {"MapBoard/MapBall": {"position": [4, 3, -4]}, )", 512, 768 - 200 - 38,
+                 "Item-1-2"},
+        MapRoute{"FirstWorld", "Hub", "[-8.75, 3, 0]", "[-8.75, 3, 0]", kEnterX, kEnterY, "World-1"},
+        MapRoute{"SpecialEntry", "Hub", "[-8.75, 3, 0]", "[-11.25, 3, 0]", kEnterX, kEnterY, GameNames::SceneNames::Entry13},
+        // World 2 is locked on a new store: nothing opens it.
+        MapRoute{"LockedWorld", "Hub", "[-8.75, 3, 0]", "[-6.25, 3, 0]", kEnterX, kEnterY, nullptr}),
+    [](const ::testing::TestParamInfo<MapRoute>& info) { return std::string(info.param.name); });
+
 // Each menu scene by itself for a few seconds: its screens, pads and services start and draw
 // without an exception or an error line. The screens draw textures the data does not hold yet,
 // which the GUI reports in a warning of its own each time; those lines are left out here.
