@@ -26,8 +26,12 @@ public:
     {
         const fs::path sources = fs::path(m_Folder.Path()) / "Assets";
         fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive);
-        std::ofstream(sources / "Content/Scenes/Start.scene")
-            << R"({"objects": [{"name": "Startup", "components": [{"script": "StartupLog"}, {"script": ")" << probe << R"("}]}]})";
+        // The probe rides on the first scene (the splash), in front of its own objects.
+        std::ifstream sceneIn(sources / "Content/Scenes/Intro.scene");
+        std::string scene((std::istreambuf_iterator<char>(sceneIn)), std::istreambuf_iterator<char>());
+        const std::string objects = "\"objects\": [";
+        scene.insert(scene.find(objects) + objects.size(), R"({"name": "Probe", "components": [{"script": ")" + probe + R"("}]}, )");
+        std::ofstream(sources / "Content/Scenes/Intro.scene") << scene;
         std::ifstream in(sources / "Content/Managers.settings");
         std::string managers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string empty = "\"PlayerSettings\": {}";

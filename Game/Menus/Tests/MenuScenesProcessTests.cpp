@@ -4,54 +4,14 @@
 // settings, and the name list's and the pager's screens taking their taps without an error. The
 // scene is the only one in the build, so a load of another scene logs the line naming it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include "Game/Names/GameNames.h"
-#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
-#include "Runtime/Scripting/AllInternalCalls.h"
-#include "Tools/DataBuilder/DataBuilder.h"
+#include "Game/Tests/GameProcessSupport.h"
 
-namespace fs = std::filesystem;
+using namespace GameProcess;
 
 namespace
 {
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
-std::string LoadFailureOf(const char* scene)
-{
-    return std::string("Scene '") + scene + "' couldn't be loaded";
-}
-
-// A tap: down at one frame, up at the next.
-std::string Tap(int frame, int x, int y)
-{
-    const std::string at = " " + std::to_string(x) + " " + std::to_string(y) + "\n";
-    return std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 1) + " touch 1 ended" + at;
-}
-
-struct PlayerRun
-{
-    int exitStatus = -1;
-    std::string output;
-    std::string store; // the preferences file afterwards
-};
-
 class MenuSceneProcess : public ::testing::Test
 {
 protected:
@@ -59,53 +19,10 @@ protected:
     // and runs the player on it for the frames with the events.
     PlayerRun Run(const char* scene, int frames, const std::string& events)
     {
-        PlayerRun run;
-        const fs::path sources = fs::path(m_Folder.Path()) / "Assets";
-        fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive);
-        for (const fs::directory_entry& entry : fs::directory_iterator(sources / "Content/Scenes"))
-            if (entry.path().stem() != scene)
-                fs::remove(entry.path());
-        std::ofstream(sources / "Content/Scenes.list") << "Scenes/" << scene << ".scene\n";
-        const std::string names = ReadAll(sources / "Content/RequiredNames.list");
-        const size_t line = names.find("\n" + std::string(scene) + ": ");
-        EXPECT_NE(line, std::string::npos) << scene;
-        if (line == std::string::npos)
-            return run;
-        std::ofstream(sources / "Content/RequiredNames.list") << names.substr(line + 1, names.find('\n', line + 1) - line);
-        std::string managers = ReadAll(sources / "Content/Managers.settings");
-        const std::string settings = "\"PlayerSettings\": {}";
-        const size_t at = managers.find(settings);
-        EXPECT_NE(at, std::string::npos);
-        if (at == std::string::npos)
-            return run;
-        managers.replace(at, settings.size(), "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
-        std::ofstream(sources / "Content/Managers.settings") << managers;
-        RegisterAllInternalCalls();
-        EXPECT_TRUE(BuildDataFolder(core::string(sources.c_str()), core::string(m_Folder.PathOf("Data").c_str())));
-        EXPECT_EQ(symlink(ZELKO_PLAYER_PATH, m_Folder.PathOf("ZelkoPlayer").c_str()), 0);
-        m_Folder.Write("events.txt", events);
-
-        const std::string home = m_Folder.PathOf("home");
-        fs::create_directories(home);
-        const std::string command = "cd '" + m_Folder.Path() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" +
-                                    home + "/config' ./ZelkoPlayer -screen-width 1024 -screen-height 768 -screen-scale 1 -frame-count " +
-                                    std::to_string(frames) + " -no-frame-pacing -input-events events.txt 2>&1 </dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        EXPECT_NE(pipe, nullptr);
-        if (pipe == nullptr)
-            return run;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-            run.output.append(buffer, n);
-        const int status = pclose(pipe);
-        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
-            if (entry.path().filename() == "preferences.txt")
-                run.store = ReadAll(entry.path());
-        return run;
+        GameBundle bundle("menuscene");
+        bundle.KeepScenes({scene});
+        return bundle.Run(ZELKO_PLAYER_PATH, frames, events);
     }
-
-    TemporaryFolder m_Folder{"menuscene"};
 };
 
 // The title menu's panel (800 x 400) is centred: (112, 184); the first-run play button lies at

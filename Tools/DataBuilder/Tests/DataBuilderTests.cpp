@@ -206,7 +206,7 @@ TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)
 
 namespace
 {
-// The scenes of the build after the start scene: the whole names of the scene-name table (its
+// The scenes of the build after the splash: the whole names of the scene-name table (its
 // entries 2 to 4 are the prefixes of numbered scenes) and the links screen's test scene.
 const char* const kMenuScenes[] = {GameNames::SceneNames::Entry0,  GameNames::SceneNames::Entry1,  GameNames::SceneNames::Entry5,
                                    GameNames::SceneNames::Entry6,  GameNames::SceneNames::Entry7,  GameNames::SceneNames::Entry8,
@@ -262,9 +262,10 @@ TEST_F(BuiltDataTest, BuildSettingsListTheScenesInOrderAndCarryTheEngineVersion)
 {
     BuildSettings* settings = Load<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(settings->scenes.size(), 3 + kMenuSceneCount);
-    ASSERT_EQ(settings->m_LevelNames.size(), 3 + kMenuSceneCount);
-    EXPECT_EQ(settings->scenes[0], core::string("Assets/Scenes/Start.zelko"));
+    // The splash, the menus, the first level, the seven world maps and their fourteen item stages.
+    ASSERT_EQ(settings->scenes.size(), 1 + kMenuSceneCount + 1 + 7 + 14);
+    ASSERT_EQ(settings->m_LevelNames.size(), 1 + kMenuSceneCount + 1 + 7 + 14);
+    EXPECT_EQ(settings->scenes[0], core::string("Assets/Scenes/Intro.zelko"));
     for (size_t i = 0; i < kMenuSceneCount; ++i)
     {
         EXPECT_EQ(settings->scenes[i + 1], core::string(("Assets/Scenes/" + std::string(kMenuScenes[i]) + ".zelko").c_str()));
@@ -382,7 +383,12 @@ TEST_F(BuiltDataTest, TheServiceObjectsCarryTheirSkinsLayoutsFramesAndThemes)
 
 TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
 {
-    EXPECT_EQ(ListObjects("level0"), (std::vector<std::pair<int64_t, std::string> >{{1, "GameObject"}, {2, "Transform"}, {3, "MonoBehaviour"}}));
+    // The splash scene's first object carries the start-up line; its screens follow.
+    const std::vector<std::pair<int64_t, std::string> > objects = ListObjects("level0");
+    ASSERT_GE(objects.size(), 3u);
+    using Listed = std::vector<std::pair<int64_t, std::string> >;
+    const Listed first(objects.begin(), objects.begin() + 3);
+    EXPECT_EQ(first, (Listed{{1, "GameObject"}, {2, "Transform"}, {3, "MonoBehaviour"}}));
     GameObject* gameObject = Load<GameObject>("level0", 1);
     ASSERT_NE(gameObject, nullptr);
     EXPECT_STREQ(gameObject->GetName(), "Startup");

@@ -1,0 +1,257 @@
+// The game's menus played headless as a process over the data built from the repository: the
+// splash leads to the title menu, the first run's introduction to the hub, the hub's world pad to
+// the first world map, and the map's level pad to the first level; a map's level card unlocks a
+// priced level with the coins and opens it; and every menu scene runs by itself without an error.
+// Touches are scripted at the buttons' rectangles of the 1024 x 768 screen (device class 1).
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
+#include <vector>
+#include "Game/Names/GameNames.h"
+#include "Game/Tests/GameProcessSupport.h"
+
+using namespace GameProcess;
+
+namespace
+{
+// At 30 frames a second. The splash waits 3 seconds on this platform (the phone player's wait).
+constexpr int kSplashFrames = 90;
+// The title menu's first-run play button: 200 square at (40, 100) in the centred 800 x 400 panel.
+constexpr int kPlayX = 112 + 40 + 100;
+constexpr int kPlayY = 184 + 100 + 100;
+// The map cards' buttons: the hub card's enter button (256 x 77, 30 up from the bottom centre)
+// and the level card's play button (256 x 76, 100 up from the bottom centre).
+constexpr int kEnterX = 512;
+constexpr int kEnterY = 768 - 30 - 38;
+constexpr int kPlayLevelX = 512;
+constexpr int kPlayLevelY = 768 - 100 - 38;
+// In the level: the pause button (80 square, 16 in from the right, under the scoreboard), the
+// pause menu's leave button (96 square, right of the centre) and the question's yes button.
+constexpr int kPauseX = 1024 - 16 - 40;
+constexpr int kPauseY = 112 + 40;
+constexpr int kLeaveX = 512 + 168;
+constexpr int kLeaveY = 384 + 48;
+constexpr int kYesX = 512 - 110;
+constexpr int kYesY = 384 + 72;
+
+std::string ActiveSceneLine(const std::string& scene)
+{
+    return "SceneNameProbe: the active scene is " + scene + "\n";
+}
+
+// Lines of the output that report a fault: exceptions and errors (the start-up list of managed
+// types not built yet aside).
+size_t FaultLines(const std::string& output)
+{
+    size_t faults = 0;
+    size_t from = 0;
+    while (from < output.size())
+    {
+        size_t end = output.find('\n', from);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(from, end - from);
+        from = end + 1;
+        if (line.find("Unable to find type") != std::string::npos)
+            continue;
+        if (line.find("Exception") != std::string::npos || line.find("rror") != std::string::npos || line.find("arning") != std::string::npos)
+            ++faults;
+    }
+    return faults;
+}
+
+// From the splash to the first level and back to its world on a new player's store: the title
+// menu's play leads to the introduction on the first run, which sets the first-run flag and goes
+// on to the hub; the ball drops onto world 1's pad there and onto level 1's pad on the map; the
+// level's pause menu leaves for the world map.
+TEST(GameFlowProcess, FromTheSplashThroughTheTitleMenuTheIntroductionAndTheHubIntoTheFirstLevelAndBack)
+{
+    const std::vector<std::string> scenes = {GameNames::FirstSceneName,        GameNames::SceneNames::Entry0, GameNames::SceneNames::Entry1,
+                                             GameNames::SceneNames::Entry5,    "World-1",                     "Level-1-1"};
+    GameBundle bundle("gameflow");
+    bundle.AddToScenes(scenes, "SceneNameProbe");
+    bundle.KeepScenes(scenes);
+    // The introduction ends 4 seconds in (its exit after 1 s, a wait of 2 s, the overlay's 1 s);
+    // each button's load follows 0.35 s after its tap, and the balls drop onto their pads within a
+    // second.
+    const int menu = kSplashFrames + 10;
+    const int hub = menu + 170;
+    const int map = hub + 50;
+    const int level = map + 30;
+    const std::string events = Tap(menu, kPlayX, kPlayY) + Tap(hub, kEnterX, kEnterY) + Tap(map, kPlayLevelX, kPlayLevelY) +
+                               Tap(level, kPauseX, kPauseY) + Tap(level + 15, kLeaveX, kLeaveY) + Tap(level + 30, kYesX, kYesY);
+    const PlayerRun run = bundle.Run(ZELKO_INPUT_PROBE_PLAYER_PATH, level + 90, events);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+
+    size_t previous = 0;
+    const std::vector<std::string> order = {GameNames::FirstSceneName, GameNames::SceneNames::Entry0, GameNames::SceneNames::Entry5,
+                                            GameNames::SceneNames::Entry1, "World-1", "Level-1-1", "World-1"};
+    for (const std::string& scene : order)
+    {
+        const size_t at = run.output.find(ActiveSceneLine(scene), previous);
+        ASSERT_NE(at, std::string::npos) << scene << " is not reached after the scene before it\n" << run.output;
+        previous = at + 1;
+    }
+    EXPECT_EQ(Count(run.output, "SceneNameProbe: the active scene is "), order.size()) << run.output;
+    EXPECT_EQ(Count(run.output, "couldn't be loaded"), 0u) << run.output;
+    EXPECT_EQ(Count(run.output, "Exception"), 0u) << run.output;
+    // World 1 is open from the start; the map priced its levels once, and level 1 cost nothing.
+    EXPECT_NE(StoredValue(run.store, "entryList").find(R"("entry00":{"id":1,"isDefault":false})"), std::string::npos) << run.store;
+    const std::string world = StoredValue(run.store, "world01");
+    EXPECT_NE(world.find(R"("level00":{"levelNumber":1,"playerGoals":0,"opponentGoals":0,"points":0,"targetPoints":0,"spare":0,"isDefault":false})"),
+              std::string::npos)
+        << world;
+    EXPECT_NE(world.find(R"("level01":{"levelNumber":2,"playerGoals":0,"opponentGoals":0,"points":0,"targetPoints":0,"spare":5,"isDefault":true})"),
+              std::string::npos)
+        << world;
+    EXPECT_NE(StoredValue(run.store, "counters").find(R"("credits":5,)"), std::string::npos) << run.store;
+}
+
+// The splash waits its time, then loads the title menu once.
+TEST(GameFlowProcess, TheSplashLoadsTheTitleMenuAfterItsWait)
+{
+    GameBundle bundle("splash");
+    bundle.KeepScenes({GameNames::FirstSceneName});
+    const std::string menuLoad = LoadFailureOf(GameNames::SceneNames::Entry0);
+    const PlayerRun early = bundle.Run(ZELKO_PLAYER_PATH, kSplashFrames - 5, "");
+    EXPECT_EQ(early.exitStatus, 0) << early.output;
+    EXPECT_EQ(Count(early.output, menuLoad), 0u) << early.output;
+    const PlayerRun late = bundle.Run(ZELKO_PLAYER_PATH, kSplashFrames + 10, "");
+    EXPECT_EQ(late.exitStatus, 0) << late.output;
+    EXPECT_EQ(Count(late.output, menuLoad), 1u) << late.output;
+    EXPECT_EQ(Count(late.output, "StartupLog: the first scene has started"), 1u) << late.output;
+}
+
+struct UnlockCase
+{
+    const char* name;
+    int price;       // of level 2; a new store holds 5 coins
+    bool opens;      // the play button takes the tap
+    const char* credits;
+    const char* level2;
+};
+
+class MapUnlock : public ::testing::TestWithParam<UnlockCase>
+{
+};
+
+// The ball drops onto level 2's pad: the card shows the locked level with the pad's price, and
+// its button unlocks it with the coins, saves the world and the counters and opens
+// "Level-1-2" 0.35 s later behind the loading overlay; one coin short, the button does nothing.
+TEST_P(MapUnlock, TheLevelCardUnlocksALockedLevelWithEnoughCoinsPaysAndOpensIt)
+{
+    const UnlockCase& c = GetParam();
+    GameBundle bundle("mapunlock");
+    bundle.KeepScenes({"World-1"});
+    bundle.Edit("Content/Scenes/World-1.scene", "\"levelIds\": [0, 5,", "\"levelIds\": [0, " + std::to_string(c.price) + ",");
+    bundle.Edit("Content/Scenes/World-1.scene", "\"overrides\": {", "\"overrides\": {\"MapBoard/MapBall\": {\"position\": [-8.75, 3, 0]}, ");
+    const int tap = 40;
+    const std::string level = LoadFailureOf(std::string(GameNames::SceneNames::Entry3) + "-1-2");
+    // Within 0.35 s of the tap nothing loads yet.
+    const PlayerRun early = bundle.Run(ZELKO_PLAYER_PATH, tap + 8, Tap(tap, kPlayLevelX, kPlayLevelY));
+    EXPECT_EQ(early.exitStatus, 0) << early.output;
+    EXPECT_EQ(Count(early.output, "couldn't be loaded"), 0u) << early.output;
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, tap + 20, Tap(tap, kPlayLevelX, kPlayLevelY));
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(Count(run.output, level), c.opens ? 1u : 0u) << c.name << "\n" << run.output;
+    EXPECT_EQ(Count(run.output, "Exception"), 0u) << run.output;
+    EXPECT_NE(StoredValue(run.store, "counters").find(c.credits), std::string::npos) << c.name << "\n" << run.store;
+    const std::string world = StoredValue(run.store, "world01");
+    EXPECT_NE(world.find(c.level2), std::string::npos) << c.name << "\n" << world;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Coins, MapUnlock,
+    ::testing::Values(
+        UnlockCase{"EnoughCoins", 5, true, R"("credits":0,)",
+                   R"("level01":{"levelNumber":2,"playerGoals":0,"opponentGoals":0,"points":0,"targetPoints":0,"spare":5,"isDefault":false})"},
+        // Nothing saved the counters: the store has none, and the level stays locked.
+        UnlockCase{"OneCoinShort", 6, false, "", R"("level01":{"levelNumber":2,"playerGoals":0,"opponentGoals":0,"points":0,"targetPoints":0,"spare":6,"isDefault":true})"}),
+    [](const ::testing::TestParamInfo<UnlockCase>& info) { return std::string(info.param.name); });
+
+struct MapRoute
+{
+    const char* name;
+    const char* map;
+    const char* ballFrom; // the ball's place in the map's source, and where it drops from instead
+    const char* ballTo;
+    int x, y;             // the card's button
+    const char* scene;    // the scene the button opens; null: no card, nothing opens
+};
+
+class MapRoutes : public ::testing::TestWithParam<MapRoute>
+{
+};
+
+// The ball dropped onto a pad of a map opens that pad's card; the card's button opens the pad's
+// scene (the free first level, an item stage, a world, the special entry's scene) and nothing else.
+TEST_P(MapRoutes, ThePadUnderTheBallOpensItsCardAndTheCardsButtonItsScene)
+{
+    const MapRoute& c = GetParam();
+    GameBundle bundle("maproute");
+    bundle.KeepScenes({c.map});
+    bundle.Edit(std::string("Content/Scenes/") + c.map + ".scene", c.ballFrom, c.ballTo);
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, 60, Tap(40, c.x, c.y));
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    if (c.scene != nullptr)
+    {
+        EXPECT_EQ(Count(run.output, LoadFailureOf(c.scene)), 1u) << c.name << "\n" << run.output;
+    }
+    EXPECT_EQ(Count(run.output, "couldn't be loaded"), c.scene != nullptr ? 1u : 0u) << c.name << "\n" << run.output;
+    EXPECT_EQ(Count(run.output, "Exception"), 0u) << run.output;
+}
+
+// A world map's ball gets a place of its own through an override; the hub's has one. The item
+// card's play button is 256 x 76, 200 up from the bottom centre.
+constexpr const char* kWorldBall = "\"overrides\": {";
+INSTANTIATE_TEST_SUITE_P(
+    Pads, MapRoutes,
+    ::testing::Values(
+        MapRoute{"FirstLevel", "World-1", kWorldBall, R"("overrides": {"MapBoard/MapBall": {"position": [-11.25, 3, 0]}, )", kPlayLevelX,
+                 kPlayLevelY, "Level-1-1"},
+        MapRoute{"FirstItems", "World-1", kWorldBall, R"("overrides": {"MapBoard/MapBall": {"position": [-4, 3, -4]}, )", 512, 768 - 200 - 38,
+                 "Item-1-1"},
+        MapRoute{"SecondItems", "World-1", kWorldBall, R"("overrides": {"MapBoard/MapBall": {"position": [4, 3, -4]}, )", 512, 768 - 200 - 38,
+                 "Item-1-2"},
+        MapRoute{"FirstWorld", "Hub", "[-8.75, 3, 0]", "[-8.75, 3, 0]", kEnterX, kEnterY, "World-1"},
+        MapRoute{"SpecialEntry", "Hub", "[-8.75, 3, 0]", "[-11.25, 3, 0]", kEnterX, kEnterY, GameNames::SceneNames::Entry13},
+        // World 2 is locked on a new store: nothing opens it.
+        MapRoute{"LockedWorld", "Hub", "[-8.75, 3, 0]", "[-6.25, 3, 0]", kEnterX, kEnterY, nullptr}),
+    [](const ::testing::TestParamInfo<MapRoute>& info) { return std::string(info.param.name); });
+
+// Each menu scene by itself for a few seconds: its screens, pads and services start and draw
+// without an exception or an error line. The screens draw textures the data does not hold yet,
+// which the GUI reports in a warning of its own each time; those lines are left out here.
+struct SceneAlone
+{
+    const char* scene;
+    int frames; // before the scene loads another by itself
+};
+
+class MenuSceneAlone : public ::testing::TestWithParam<SceneAlone>
+{
+};
+
+TEST_P(MenuSceneAlone, RunsWithoutAnErrorLine)
+{
+    GameBundle bundle("menualone");
+    bundle.KeepScenes({GetParam().scene});
+    PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, GetParam().frames, "");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    for (size_t at; (at = run.output.find("GUI.DrawTexture was given no texture")) != std::string::npos;)
+        run.output.erase(at, run.output.find('\n', at) - at);
+    EXPECT_EQ(FaultLines(run.output), 0u) << run.output;
+    EXPECT_EQ(Count(run.output, "couldn't be loaded"), 0u) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnScenes, MenuSceneAlone,
+                         ::testing::Values(SceneAlone{"Intro", kSplashFrames - 5}, SceneAlone{"Introduction", 110}, SceneAlone{"Hub", 300},
+                                           SceneAlone{"World-7", 300}, SceneAlone{"Item-7-2", 300}, SceneAlone{"Results", 300},
+                                           SceneAlone{"Shop", 300}, SceneAlone{"Achievements", 300}, SceneAlone{"Credits", 300},
+                                           SceneAlone{"BonusWorld", 300}),
+                         [](const ::testing::TestParamInfo<SceneAlone>& info) {
+                             std::string name = info.param.scene;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+}

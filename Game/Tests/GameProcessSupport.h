@@ -1,0 +1,162 @@
+#pragma once
+// The process tests of the game's scenes share this: the repository's sources copied into a
+// temporary folder (the launch screen off, so it does not hold the run), the build cut down to
+// the scenes a test names (in that order, each checked against its own line of the required
+// names), the Data folder built in this process and a player run over it headless as a process,
+// with scripted events and the user's folders under the test's folder. Afterwards the run's
+// output and its preferences file are at hand. Screens are 1024 x 768 pixels, one point a pixel.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/Scripting/AllInternalCalls.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+namespace GameProcess
+{
+namespace fs = std::filesystem;
+
+inline std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The line a load of a scene outside the build logs.
+inline std::string LoadFailureOf(const std::string& scene)
+{
+    return "Scene '" + scene + "' couldn't be loaded";
+}
+
+// A tap: down at one frame, up at the next.
+inline std::string Tap(int frame, int x, int y)
+{
+    const std::string at = " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    return std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 1) + " touch 1 ended" + at;
+}
+
+// The stored value of a key in the preferences file ("s<TAB>key<TAB>value" lines); empty when
+// the key is not there.
+inline std::string StoredValue(const std::string& store, const std::string& key)
+{
+    const std::string start = "s\t" + key + "\t";
+    const size_t at = store.find(start);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t from = at + start.size();
+    return store.substr(from, store.find('\n', from) - from);
+}
+
+struct PlayerRun
+{
+    int exitStatus = -1;
+    std::string output;
+    std::string store; // the preferences file afterwards
+};
+
+class GameBundle
+{
+public:
+    explicit GameBundle(const char* tag) : m_Folder(tag), m_Sources(fs::path(m_Folder.Path()) / "Assets")
+    {
+        fs::copy(ZELKO_ASSETS_FOLDER, m_Sources, fs::copy_options::recursive);
+        Edit("Content/Managers.settings", "\"PlayerSettings\": {}", "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
+    }
+
+    // Replaces the first occurrence of from in the source file (relative to the sources).
+    void Edit(const std::string& file, const std::string& from, const std::string& to)
+    {
+        std::string text = ReadAll(m_Sources / file);
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << file << ": " << from;
+        if (at == std::string::npos)
+            return;
+        text.replace(at, from.size(), to);
+        std::ofstream(m_Sources / file) << text;
+    }
+
+    // Puts a behaviour of that script on an object of its own first in each of the scenes.
+    void AddToScenes(const std::vector<std::string>& scenes, const std::string& script)
+    {
+        for (const std::string& scene : scenes)
+            Edit("Content/Scenes/" + scene + ".scene", "\"objects\": [",
+                 "\"objects\": [{\"name\": \"" + script + "Object\", \"components\": [{\"script\": \"" + script + "\"}]}, ");
+    }
+
+    // The build lists these scenes in order; the content's other scenes are removed, and each kept
+    // scene is checked against its line of the required names.
+    void KeepScenes(const std::vector<std::string>& scenes)
+    {
+        const std::string names = ReadAll(m_Sources / "Content/RequiredNames.list");
+        std::string kept;
+        for (const std::string& scene : scenes)
+        {
+            const size_t line = ("\n" + names).find("\n" + scene + ": ");
+            EXPECT_NE(line, std::string::npos) << scene << " has no line of required names";
+            if (line != std::string::npos)
+                kept += names.substr(line, names.find('\n', line) - line) + "\n";
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_Sources / "Content/Scenes"))
+            if (std::find(scenes.begin(), scenes.end(), entry.path().stem().string()) == scenes.end())
+                fs::remove(entry.path());
+        std::ofstream list(m_Sources / "Content/Scenes.list");
+        for (const std::string& scene : scenes)
+            list << "Scenes/" << scene << ".scene\n";
+        std::ofstream(m_Sources / "Content/RequiredNames.list") << kept;
+    }
+
+    // Builds the Data folder (once) and runs the player for the frames with the events.
+    PlayerRun Run(const char* player, int frames, const std::string& events)
+    {
+        PlayerRun run;
+        if (!m_Built)
+        {
+            RegisterAllInternalCalls();
+            m_Built = BuildDataFolder(core::string(m_Sources.c_str()), core::string(m_Folder.PathOf("Data").c_str()));
+            EXPECT_TRUE(m_Built);
+            EXPECT_EQ(symlink(player, m_Folder.PathOf("ZelkoPlayer").c_str()), 0);
+        }
+        if (!m_Built)
+            return run;
+        m_Folder.Write("events.txt", events);
+        const std::string home = m_Folder.PathOf("home");
+        fs::create_directories(home);
+        const std::string command = "cd '" + m_Folder.Path() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" +
+                                    home + "/config' ./ZelkoPlayer -screen-width 1024 -screen-height 768 -screen-scale 1 -frame-count " +
+                                    std::to_string(frames) + " -no-frame-pacing -input-events events.txt 2>&1 </dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        EXPECT_NE(pipe, nullptr);
+        if (pipe == nullptr)
+            return run;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            run.output.append(buffer, n);
+        const int status = pclose(pipe);
+        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
+            if (entry.path().filename() == "preferences.txt")
+                run.store = ReadAll(entry.path());
+        return run;
+    }
+
+private:
+    TemporaryFolder m_Folder;
+    fs::path m_Sources;
+    bool m_Built = false;
+};
+}
