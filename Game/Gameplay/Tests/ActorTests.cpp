@@ -452,3 +452,51 @@ TEST_F(ActorTest, TheBallsStateReachesTheActorEvenWhenBusyAndTheActorMayGiveTheB
     }
 }
 }
+
+namespace
+{
+TEST_F(ActorTest, AnAimingActorLaunchesTowardItsTargetOrTheFirstOfItsSidesTargetsWithinItsSpread)
+{
+    // The ball waits at (0, 1, -9): the targets stand 10 to its right, 10 to its left and ahead.
+    ZGameObject* own = Make("OwnTarget");
+    own->get_transform()->set_position({10, 5, -9});
+    Make("TargetOfA", GameNames::TargetsSide0Tag)->get_transform()->set_position({-10, 1, -9});
+    Make("TargetOfB", GameNames::TargetsSide1Tag)->get_transform()->set_position({0, 1, 1});
+    struct Case
+    {
+        const char* what;
+        int32_t side;
+        bool ownTarget;
+        ZelkoEngine::Vector3 direction;
+    };
+    const Case cases[] = {
+        {"its own target", 0, true, {1, 0, 0}},
+        {"side A's first target", 0, false, {-1, 0, 0}},
+        {"side B's first target", 1, false, {0, 0, 1}},
+    };
+    std::vector<ActorHitResolver*> resolvers;
+    for (const Case& c : cases)
+    {
+        ActorController* actor = MakeActor(c.side);
+        actor->aimsAtTarget = true;
+        actor->aimType = 5; // a spread of 0.2 on each axis
+        if (c.ownTarget)
+            actor->SetTarget(own);
+        resolvers.push_back(AddHitTrigger(actor));
+    }
+    StartLive({0});
+    ASSERT_EQ(ActorTypeTable::GetAimSpread(5), 0.2f);
+    ZGameObject* ball = m_Spawner->GetFirstBall();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        ball->get_transform()->set_position({0, 1, -9});
+        const ZelkoEngine::Vector3 v = Enter(resolvers[i], ball);
+        // Type 0's force with side A's 13 % (678) or side B's 7 % (642), over 50.
+        const float speed = cases[i].side == 0 ? 13.56f : 12.84f;
+        EXPECT_NEAR(v.x, cases[i].direction.x * speed, 0.3f) << cases[i].what;
+        EXPECT_NEAR(v.z, cases[i].direction.z * speed, 0.3f) << cases[i].what;
+        EXPECT_NEAR(v.y, 0.0f, 1e-4f) << "level: " << cases[i].what;
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.z * v.z), speed, 0.05f) << cases[i].what;
+    }
+}
+}
