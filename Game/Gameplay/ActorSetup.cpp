@@ -64,16 +64,11 @@ void RemoveObject(GameObjectList* list, GameObject* object)
         list->RemoveAt(at);
 }
 
-constexpr int32_t kOutfitSlots = 5;
-
 ManagedArrayOf<Material*>* MaterialsOf(GameObject* holder)
 {
     if (!Object::op_Implicit(holder))
         RaiseManagedNullReference();
-    ManagedArrayOf<Material*>* materials = Required(holder->GetComponent<Renderer>())->get_materials();
-    if (materials == nullptr)
-        RaiseManagedNullReference();
-    return materials;
+    return Required(holder->GetComponent<Renderer>())->get_materials();
 }
 
 void Put(ManagedArrayOf<Material*>* materials, int32_t slot, Material* material)
@@ -127,9 +122,6 @@ void DressActor(Transform* owner, GameObject*& body, GameObject*& trim, bool sec
         trim = Required(body->get_transform()->Find(Text(GameNames::ActorTrimChildName)))->get_gameObject();
     ManagedArrayOf<Material*>* bodyMaterials = MaterialsOf(body);
     ManagedArrayOf<Material*>* trimMaterials = MaterialsOf(trim);
-    // An outfit fills five slots: a shorter renderer takes none of it.
-    if (bodyMaterials->length < kOutfitSlots || trimMaterials->length < kOutfitSlots)
-        RaiseIndex();
     if (secondLayout)
     {
         Put(bodyMaterials, 0, materials.material2);

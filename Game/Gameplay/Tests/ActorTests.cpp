@@ -78,7 +78,7 @@ protected:
         return static_cast<ZelkoEngine::Material*>(GetOrCreateScriptingWrapper(material));
     }
 
-    // A renderer of five empty slots on the object.
+    // A renderer of that many empty slots on the object.
     static void AddSlots(ZGameObject* object, int count = 5)
     {
         auto* renderer = object->AddComponent<ZelkoEngine::MeshRenderer>();
@@ -87,7 +87,8 @@ protected:
 
     static std::string SlotName(ZGameObject* object, int slot)
     {
-        ::Material* material = static_cast<::Renderer*>(object->GetComponent<ZelkoEngine::MeshRenderer>()->GetNativePointer())->GetMaterial(slot);
+        auto* renderer = static_cast<::Renderer*>(object->GetComponent<ZelkoEngine::MeshRenderer>()->GetNativePointer());
+        ::Material* material = slot < renderer->GetMaterialCount() ? renderer->GetMaterial(slot) : nullptr;
         return material != nullptr ? std::string(material->GetName()) : std::string("-");
     }
 };
@@ -232,7 +233,7 @@ TEST_F(ActorTest, SkinsTakeTheSelectedOrTheWorldThemeBySideAndTheSlotsByVariantA
     {
         int32_t side, variant;
         float scaleY;
-        int trimSlots;
+        int bodySlots;
         std::vector<std::string> body; // slots 0 to 4
         std::string trim;              // slot 0
     } cases[] = {
@@ -240,7 +241,7 @@ TEST_F(ActorTest, SkinsTakeTheSelectedOrTheWorldThemeBySideAndTheSlotsByVariantA
         {0, 0, 1.0f, 5, {"-", "S3", "-", "-", "S1"}, "SV1"},
         {0, 3, 1.2f, 5, {"S2", "-", "-", "-", "S3"}, "SV2"},
         {1, 1, 1.0f, 5, {"W2", "-", "-", "-", "W3"}, "WV1"},
-        {0, 0, 1.0f, 4, {"-", "-", "-", "-", "-"}, "-"},
+        {0, 0, 1.0f, 4, {"-", "-", "-", "-", "-"}, "-"}, // a body of four slots takes nothing
     };
     std::vector<std::pair<ZGameObject*, ZGameObject*>> dressed;
     for (const auto& c : cases)
@@ -253,8 +254,8 @@ TEST_F(ActorTest, SkinsTakeTheSelectedOrTheWorldThemeBySideAndTheSlotsByVariantA
         body->get_transform()->SetParent(figure->get_transform());
         ZGameObject* trim = Make(GameNames::ActorTrimChildName);
         trim->get_transform()->SetParent(body->get_transform());
-        AddSlots(body);
-        AddSlots(trim, c.trimSlots);
+        AddSlots(body, c.bodySlots);
+        AddSlots(trim, 1);
         ActorSkin* skin = figure->AddComponent<ActorSkin>();
         skin->defaultSide = c.side;
         skin->defaultVariant = c.variant;
