@@ -501,3 +501,39 @@ TEST_F(ActorTest, AnAimingActorLaunchesTowardItsTargetOrTheFirstOfItsSidesTarget
     }
 }
 }
+
+namespace
+{
+TEST_F(ActorTest, ABallNearAnIdleActorSwingsItsBaseOnceAndAHitDuringTheSwingGainsTheSwingsForce)
+{
+    ActorController* actor = MakeActor(0);
+    ActorHitResolver* resolver = AddHitTrigger(actor);
+    ZGameObject* near = Make("SwingTrigger");
+    near->get_transform()->SetParent(actor->get_transform());
+    SwingTrigger* swing = near->AddComponent<SwingTrigger>();
+    ActorController* busy = MakeActor(0);
+    ZGameObject* busyNear = Make("SwingTrigger");
+    busyNear->get_transform()->SetParent(busy->get_transform());
+    SwingTrigger* busySwing = busyNear->AddComponent<SwingTrigger>();
+    StartLive({0});
+    ZGameObject* ball = m_Spawner->GetFirstBall();
+    ZelkoEngine::Collider* ballCollider = ball->GetComponent<ZelkoEngine::Collider>();
+    SwingBase* base = BaseOf(actor)->GetComponent<SwingBase>();
+
+    busy->Celebrate();
+    busySwing->OnTriggerEnter(ballCollider);
+    EXPECT_FALSE(BaseOf(busy)->GetComponent<SwingBase>()->IsSwinging()) << "a busy actor does not swing";
+
+    swing->OnTriggerEnter(ballCollider);
+    EXPECT_TRUE(base->IsSwinging());
+    ::Collider* actorCollider = static_cast<::GameObject*>(actor->get_gameObject()->GetNativePointer())->QueryComponent<::Collider>();
+    ::Collider* native = static_cast<::GameObject*>(ball->GetNativePointer())->QueryComponent<::Collider>();
+    EXPECT_TRUE(actorCollider->IsIgnoringCollision(*native)) << "the ball passes the swinging actor";
+    // 600 with side A's 13 % and the swing's 40 %: 918, or 18.36 a second on the ball.
+    EXPECT_NEAR(Enter(resolver, ball).z, 18.36f, 0.05f);
+    RunFor(0.3f);
+    EXPECT_FALSE(base->IsSwinging()) << "one turn of 0.2 s";
+    RunFor(0.2f);
+    EXPECT_NEAR(Enter(resolver, ball).z, 13.56f, 0.05f) << "no swing, no swing term";
+}
+}
