@@ -5,6 +5,7 @@
 #include "Game/Gameplay/ActorSetup.h"
 #include "Game/Gameplay/Collectible.h"
 #include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/Tests/CollisionMessage.h"
 #include "Game/Gameplay/Tests/MatchTestSupport.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -535,5 +536,49 @@ TEST_F(ActorTest, ABallNearAnIdleActorSwingsItsBaseOnceAndAHitDuringTheSwingGain
     EXPECT_FALSE(base->IsSwinging()) << "one turn of 0.2 s";
     RunFor(0.2f);
     EXPECT_NEAR(Enter(resolver, ball).z, 13.56f, 0.05f) << "no swing, no swing term";
+}
+}
+
+namespace
+{
+TEST_F(ActorTest, ABallThatRunsIntoAnActorPassesItsStateAndStatesFourAndFiveEndThere)
+{
+    struct Case
+    {
+        void (BallBody::*give)();
+        int32_t actorState, actorMode, ballState;
+    };
+    const Case cases[] = {
+        {&BallBody::SetState1, ActorController::kThrown, 0, 1},  {&BallBody::SetState2, ActorController::kSlowed, 0, 2},
+        {&BallBody::SetState3, ActorController::kStunned, 0, 3}, {&BallBody::SetState4, ActorController::kIdle, 1, 0},
+        {&BallBody::SetState5, ActorController::kIdle, 3, 0},    {&BallBody::SetNormalState, ActorController::kIdle, 0, 0},
+    };
+    std::vector<ActorController*> actors;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        actors.push_back(MakeActor(0));
+        actors.back()->modeEffect = ModeEffect();
+    }
+    StartLive({0});
+    ZGameObject* ball = m_Spawner->GetFirstBall();
+    BallBody* body = ball->GetComponent<BallBody>();
+    size_t i = 0;
+    for (const Case& c : cases)
+    {
+        (body->*c.give)();
+        ActorController* actor = actors[i++];
+        GameplayTestSupport::SendCollisionEnter(actor->get_gameObject(), ball, {0, 0, 2}, {0, 0, 1});
+        EXPECT_EQ(actor->GetState(), c.actorState) << i;
+        EXPECT_EQ(actor->GetMode(), c.actorMode) << i;
+        EXPECT_EQ(body->GetState(), c.ballState) << i;
+    }
+    // Only an object of the ball's name counts, whatever it carries.
+    ActorController* other = MakeActor(0);
+    Frame();
+    ZGameObject* crate = Make("Crate");
+    AddComponentsByName(*static_cast<::GameObject*>(crate->GetNativePointer()), "Rigidbody", "BoxCollider", nullptr);
+    crate->AddComponent<BallBody>()->state = 1;
+    GameplayTestSupport::SendCollisionEnter(other->get_gameObject(), crate, {0, 0, 2}, {0, 0, 1});
+    EXPECT_EQ(other->GetState(), ActorController::kIdle);
 }
 }
