@@ -175,6 +175,7 @@ ZELKO_BEGIN_MANAGED_CLASS(SwingBase, GAME_ASSEMBLY, "", "SwingBase", ZelkoEngine
     ZELKO_METHOD(StartSwing, kManagedMethodPublic)
     ZELKO_METHOD(TurnTo, kManagedMethodPublic)
     ZELKO_METHOD(ResetRotation, kManagedMethodPublic)
+    ZELKO_METHOD(OnSwingDone, kManagedMethodPrivate)
     ZELKO_METHOD(IsSwinging, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 

@@ -27,6 +27,9 @@ struct SwingBase : ZelkoEngine::MonoBehaviour
     void StartSwing(float time);
     void TurnTo(float angle, float time);
     void ResetRotation();
+    // The swing's turn ended (its completion message): the base stands as before and may swing
+    // again, and hits no longer count as swinging ones.
+    void OnSwingDone() { ResetRotation(); }
     bool IsSwinging() { return swinging; }
     ZELKO_MANAGED_CLASS();
 };

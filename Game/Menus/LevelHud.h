@@ -1,7 +1,7 @@
 #pragma once
 // The in-level HUD and small screens that the level's behaviours feed, as far as those need
 // them: each keeps the values it is given (the remaining-balls counter, the state meter and
-// icon, shown points, the height slider's value) and draws nothing yet. One of each per level
+// icon, shown points, the height slider's value); the HUD draws them. One of each per level
 // scene, on the objects the registry names. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
