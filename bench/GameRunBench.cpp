@@ -42,6 +42,7 @@ bool WriteSeventyLevels(const fs::path& sources)
 {
     std::error_code error;
     fs::remove_all(sources, error);
+    fs::create_directories(sources.parent_path(), error);
     fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive, error);
     if (error)
         return false;
