@@ -94,6 +94,14 @@ bool BuildCache::Find(const core::string& key, uint64_t fingerprint, dynamic_arr
     return false;
 }
 
+bool BuildCache::Has(const core::string& key, uint64_t fingerprint) const
+{
+    for (const Entry& entry : m_Last)
+        if (entry.key == key)
+            return entry.fingerprint == fingerprint;
+    return false;
+}
+
 void BuildCache::Record(const core::string& key, uint64_t fingerprint, const dynamic_array<uint8_t>* image, size_t objects)
 {
     Entry entry;

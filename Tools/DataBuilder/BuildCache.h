@@ -18,6 +18,8 @@ public:
     void Load();
     // The image and object count of key when it was made from fingerprint.
     bool Find(const core::string& key, uint64_t fingerprint, dynamic_array<uint8_t>& image, size_t& objects) const;
+    // Whether the last build made key from fingerprint (its image need not be at hand).
+    bool Has(const core::string& key, uint64_t fingerprint) const;
     // Records what this build made; only the entries recorded are kept by Save.
     void Record(const core::string& key, uint64_t fingerprint, const dynamic_array<uint8_t>* image, size_t objects);
     // True when this build recorded exactly the entries of the last one, each unchanged.

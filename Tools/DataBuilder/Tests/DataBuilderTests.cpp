@@ -795,6 +795,15 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     EXPECT_NE(changed.output.find("unchanged data.zelko3d/globalgamemanagers:"), std::string::npos) << changed.output;
     EXPECT_NE(changed.output.find("(1 made again)"), std::string::npos) << changed.output;
 
+    // The fields of a changed scene are checked against their class on a build that takes the
+    // others from the last one.
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"class": "Rigidbody", "fields": {"m_Mas": 2}}]}]})");
+    const RunResult misspelled = RunBuilder(assets, data);
+    EXPECT_EQ(misspelled.exitCode, 1) << misspelled.output;
+    EXPECT_NE(misspelled.output.find("Scenes/B.scene: B:Rigidbody: m_Mas: no field of that name in Rigidbody"), std::string::npos)
+        << misspelled.output;
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"script": "StartupLog"}], "children": [{"name": "C"}]}]})");
+
     // A damaged cache is no cache: everything is made again.
     WriteText(fs::path(sources.Path()) / ".Data.build-cache/list", "something else\n");
     const RunResult damaged = RunBuilder(assets, data);
