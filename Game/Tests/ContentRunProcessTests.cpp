@@ -31,9 +31,9 @@ constexpr int kLevelFrames = 30 * 60 + 30;
 constexpr int kLeadInFrames = 150;
 
 // Lines the built game logs today that other work removes; each entry goes when that work is in.
-// Without textures in the data, every texture draw of the screens is refused; and while the balls
-// roll about the first level, one of its screens copies its slot rectangles from a shorter set
-// (ScreenSlots::Apply raises).
+// Without textures in the data, every texture draw of the screens is refused; and the in-level
+// screens' camera height slider has no slot rectangles in the data, so once it shows, its copy of
+// them from the empty set raises.
 const char* const kPendingDataLines[] = {
     "GUI.DrawTexture was given no texture",
     "IndexOutOfRangeException: Index was outside the bounds of the array.",

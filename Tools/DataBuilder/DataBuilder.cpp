@@ -815,11 +815,12 @@ BuildScriptManager::BuildScriptManager()
     if (GetMonoManager() != nullptr)
         return;
     m_Own = CreateObject<MonoManager>();
-    // The GUI module's assembly holds the built-in skin's classes.
+    // The GUI module's assembly holds the built-in skin's classes; the physics module's the
+    // collision that the scripts' collision messages take.
     const char* assemblies[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll",
-                                "ZelkoEngine.IMGUIModule.dll"};
-    const int32_t types[] = {0, 2, 0, 2};
-    for (int i = 0; i < 4; ++i)
+                                "ZelkoEngine.IMGUIModule.dll", "ZelkoEngine.PhysicsModule.dll"};
+    const int32_t types[] = {0, 2, 0, 2, 2};
+    for (int i = 0; i < 5; ++i)
     {
         m_Own->GetAssemblyNames().push_back(core::string(assemblies[i]));
         m_Own->GetAssemblyTypes().push_back(types[i]);
