@@ -129,6 +129,19 @@ bool BuildCache::MatchesLastBuild() const
     return true;
 }
 
+bool BuildCache::IsKeptImage(const Entry& entry) const
+{
+    // The last build's image of the same input is on disk already, unless it went missing.
+    for (const Entry& last : m_Last)
+        if (last.key == entry.key)
+        {
+            std::error_code error;
+            return last.hasImage && last.fingerprint == entry.fingerprint && last.size == entry.size &&
+                   fs::file_size(ImagePath(entry.key), error) == entry.size && !error;
+        }
+    return false;
+}
+
 bool BuildCache::Save()
 {
     std::error_code error;
@@ -145,7 +158,7 @@ bool BuildCache::Save()
     bool ok = true;
     for (const Entry& entry : m_Now)
     {
-        if (entry.image == nullptr)
+        if (entry.image == nullptr || IsKeptImage(entry))
             continue;
         const fs::path path = ImagePath(entry.key);
         const fs::path temporary = path.string() + ".new";

@@ -802,7 +802,13 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     EXPECT_EQ(misspelled.exitCode, 1) << misspelled.output;
     EXPECT_NE(misspelled.output.find("Scenes/B.scene: B:Rigidbody: m_Mas: no field of that name in Rigidbody"), std::string::npos)
         << misspelled.output;
-    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"script": "StartupLog"}], "children": [{"name": "C"}]}]})");
+
+    // The image an earlier build kept (level0's, from the first build) is still taken.
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"script": "StartupLog"}], "children": [{"name": "D"}]}]})");
+    const RunResult changedAgain = RunBuilder(assets, data);
+    ASSERT_EQ(changedAgain.exitCode, 0) << changedAgain.output;
+    EXPECT_NE(changedAgain.output.find("unchanged data.zelko3d/level0: 2 objects"), std::string::npos) << changedAgain.output;
+    EXPECT_NE(changedAgain.output.find("wrote data.zelko3d/level1: 5 objects"), std::string::npos) << changedAgain.output;
 
     // A damaged cache is no cache: everything is made again.
     WriteText(fs::path(sources.Path()) / ".Data.build-cache/list", "something else\n");
