@@ -65,6 +65,24 @@ int32_t CountOf(ScriptingObjectPtr collection)
     return collection != nullptr ? GetScriptingArrayLength(static_cast<ScriptingArrayPtr>(collection)) : 0;
 }
 
+// The balls of the sequence whose type indexes no prefab of the set; 5 (a random type) and 6 (the
+// special ball) are not made from a prefab of their own.
+int32_t BallsWithoutPrefab(ScriptingArrayPtr sequence, ScriptingObjectPtr prefabs)
+{
+    int32_t missing = 0;
+    const int32_t count = CountOf(prefabs);
+    for (int32_t i = 0; i < CountOf(sequence); ++i)
+    {
+        int32_t type = 0;
+        memcpy(&type, GetScriptingArrayElementPtr(sequence, i, sizeof(type)), sizeof(type));
+        if (type == 5 || type == 6)
+            continue;
+        if (type < 0 || type >= count || *GetScriptingArrayObjectElementPtr(static_cast<ScriptingArrayPtr>(prefabs), type) == nullptr)
+            ++missing;
+    }
+    return missing;
+}
+
 bool IsScript(const MonoBehaviour& behaviour, const char* className)
 {
     ScriptingClassPtr klass = behaviour.GetClass();
@@ -186,7 +204,12 @@ uint64_t PlayObserver::HashFrame(MatchView* match)
             view.scoreB = IntField(instance, "scoreB");
         }
         else if (IsScript(behaviour, "BallSpawner"))
-            view.balls = CountOf(ObjectField(instance, "ballSequence"));
+        {
+            view.spawnerStarted = behaviour.DidStart();
+            ScriptingArrayPtr sequence = static_cast<ScriptingArrayPtr>(ObjectField(instance, "ballSequence"));
+            view.balls = CountOf(sequence);
+            view.ballsWithoutPrefab = BallsWithoutPrefab(sequence, ObjectField(ObjectField(instance, "prefabSet"), "prefabs"));
+        }
         else if (IsScript(behaviour, "GoalTrigger"))
             ++(IntField(instance, "side") == 1 ? view.goalsA : view.goalsB);
     }
@@ -246,7 +269,7 @@ void PlayObserver::TraceScenes()
 
 void PlayObserver::TraceMatch(const MatchView& match)
 {
-    if (!match.present || !match.started)
+    if (!match.present || !match.started || !match.spawnerStarted)
         return;
     if (match.matchInstance != m_SummarisedMatch)
     {
@@ -254,8 +277,8 @@ void PlayObserver::TraceMatch(const MatchView& match)
         m_ScoreA = 0;
         m_ScoreB = 0;
         m_OutcomeTold = false;
-        Say(Format("Match: %d balls, %d actors (%d on side A, %d on side B), %d goals for side A, %d for side B", match.balls, match.actors,
-                   match.actorsA, match.actorsB, match.goalsA, match.goalsB));
+        Say(Format("Match: %d balls (%d without a prefab), %d actors (%d on side A, %d on side B), %d goals for side A, %d for side B",
+                   match.balls, match.ballsWithoutPrefab, match.actors, match.actorsA, match.actorsB, match.goalsA, match.goalsB));
     }
     // Scores only grow; one line for each side that scored this frame.
     for (; m_ScoreA < match.scoreA; ++m_ScoreA)

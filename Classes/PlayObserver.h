@@ -15,7 +15,8 @@ struct LogEntry;
 // seconds of the engine's clock, on the virtual clock when headless), the hash
 // taken over every live transform's instance ID, position and rotation, both scores and the
 // match's states, so two runs can be compared frame by frame; "-play-trace" prints a line for
-// each scene loaded, the level's match once it has started (its balls, actors and goals), each
+// each scene loaded, the level's match once it has started (its balls and those whose type has
+// no prefab, its actors and goals), each
 // goal and the level's outcome, and the first line of each error, assertion, warning and
 // exception logged ("Logged <type> (frame <n>): <line>", each distinct line once per scene, so a line logged
 // every frame does not drown the rest). The game's scripts are read through the scripting bridge by class
@@ -45,7 +46,11 @@ public:
         int32_t runState = 0;
         int32_t scoreA = 0;
         int32_t scoreB = 0;
+        bool spawnerStarted = false;
         int32_t balls = 0;
+        // Balls of the sequence whose type has no prefab in the spawner's prefab set (the random
+        // and the special type need none).
+        int32_t ballsWithoutPrefab = 0;
         int32_t actors = 0;
         int32_t actorsA = 0;
         int32_t actorsB = 0;

@@ -1,8 +1,8 @@
 // The headless player run as a process on the game's own built Data folder (the build's, made
 // from Assets/ as the run command makes it). Every level the scene list holds loads by name and
 // runs 60 simulated seconds under a seeded random tilt: no error, assertion, warning or exception
-// is logged from its load on, and its match holds a ball sequence, goals for both sides and actors
-// all sorted into a side (the run goes on through the scenes the level leads to). Two runs of a level with the same input and seed give the same state
+// is logged from its load on, and its match holds a ball sequence whose every ball has its prefab,
+// goals for both sides and actors all sorted into a side (the run goes on through the scenes the level leads to). Two runs of a level with the same input and seed give the same state
 // hash every frame and the same outcome; another input gives another sequence. One test case per
 // world, so the worlds run side by side.
 #include <gtest/gtest.h>
@@ -185,12 +185,14 @@ TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithout
         for (const std::string& line : trace)
         {
             EXPECT_TRUE(line.rfind("Logged ", 0) != 0 || IsPendingDataLine(line)) << line;
-            int balls = 0, actors = 0, actorsA = 0, actorsB = 0, goalsA = 0, goalsB = 0;
-            if (matches == 0 && sscanf(line.c_str(), "Match: %d balls, %d actors (%d on side A, %d on side B), %d goals for side A, %d for side B",
-                                       &balls, &actors, &actorsA, &actorsB, &goalsA, &goalsB) == 6)
+            int balls = 0, withoutPrefab = 0, actors = 0, actorsA = 0, actorsB = 0, goalsA = 0, goalsB = 0;
+            if (matches == 0 &&
+                sscanf(line.c_str(), "Match: %d balls (%d without a prefab), %d actors (%d on side A, %d on side B), %d goals for side A, %d for side B",
+                       &balls, &withoutPrefab, &actors, &actorsA, &actorsB, &goalsA, &goalsB) == 7)
             {
                 ++matches;
                 EXPECT_GT(balls, 0) << line;
+                EXPECT_EQ(withoutPrefab, 0) << "every ball of the sequence can be made: " << line;
                 EXPECT_GT(goalsA, 0) << line;
                 EXPECT_GT(goalsB, 0) << line;
                 EXPECT_EQ(actorsA + actorsB, actors) << "every actor plays for a side: " << line;
