@@ -816,3 +816,17 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     ASSERT_EQ(damaged.exitCode, 0) << damaged.output;
     EXPECT_NE(damaged.output.find("wrote data.zelko3d/level0: 2 objects"), std::string::npos) << damaged.output;
 }
+
+// A script's collision message takes the physics module's collision: the builder knows that
+// class, so the message passes its check without a script error.
+TEST(DataBuilderContent, AScriptsCollisionMessageBuildsWithoutAScriptError)
+{
+    TemporaryFolder sources("content");
+    const fs::path content = fs::path(sources.Path()) / "Assets/Content";
+    WriteText(content / "Scenes.list", "Scenes/A.scene\n");
+    WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "Pickup", "components": [{"class": "BoxCollider"}, {"script": "Collectible"}]}]})");
+    const RunResult built = RunBuilder(sources.Path() + "/Assets", sources.Path() + "/Data");
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    EXPECT_EQ(built.output.find("Script error"), std::string::npos) << built.output;
+}
