@@ -1,4 +1,5 @@
 #include "Classes/ZelkoAppController.h"
+#include "Classes/PlayObserver.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/Shell/ShellEventFile.h"
@@ -25,7 +26,11 @@
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Math/Rand.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -75,6 +80,27 @@ bool ReadWholeNumber(const char* name, long long minimum, long long maximum, con
     return true;
 }
 
+// The option's text into out (size bytes with the terminator); false with the reason printed for
+// an empty or too long one.
+bool ReadText(const char* name, const char* what, char* out, size_t size)
+{
+    if (!HasCommandLineOption(core::string(name)))
+        return true;
+    const core::string text = GetCommandLineOptionValue(core::string(name));
+    if (text.empty())
+    {
+        PrintfConsole("-%s is refused: it names no %s\n", name, what);
+        return false;
+    }
+    if (text.size() >= size)
+    {
+        PrintfConsole("-%s is refused: the %s's name is longer than %u bytes\n", name, what, unsigned(size - 1));
+        return false;
+    }
+    memcpy(out, text.c_str(), text.size() + 1);
+    return true;
+}
+
 bool ReadPositiveNumber(const char* name, float maximum, float& out)
 {
     if (!HasCommandLineOption(core::string(name)))
@@ -120,21 +146,13 @@ bool ReadShellOptions(ZelkoShellOptions& options)
         return false;
     options.screenWidth = int(width);
     options.screenHeight = int(height);
-    if (HasCommandLineOption(core::string("input-events")))
-    {
-        const core::string path = GetCommandLineOptionValue(core::string("input-events"));
-        if (path.empty())
-        {
-            PrintfConsole("-input-events is refused: it names no file\n");
-            return false;
-        }
-        if (path.size() >= sizeof(options.inputEvents))
-        {
-            PrintfConsole("-input-events is refused: the path is longer than %u bytes\n", unsigned(sizeof(options.inputEvents) - 1));
-            return false;
-        }
-        memcpy(options.inputEvents, path.c_str(), path.size() + 1);
-    }
+    long long seed = -1;
+    if (!ReadText("input-events", "file", options.inputEvents, sizeof(options.inputEvents)) ||
+        !ReadText("state-hash", "file", options.stateHash, sizeof(options.stateHash)) ||
+        !ReadText("scene", "scene", options.scene, sizeof(options.scene)) || !ReadWholeNumber("random-seed", 0, UINT32_MAX, "a seed", seed))
+        return false;
+    options.randomSeed = seed;
+    options.playTrace = HasCommandLineOption(core::string("play-trace"));
     options.window = HasCommandLineOption(core::string("window"));
     options.framePacing = !HasCommandLineOption(core::string("no-frame-pacing"));
     options.noGraphics = HasCommandLineOption(core::string("nographics"));
@@ -311,9 +329,19 @@ void ZelkoAppController::StartZelko()
         AssertString("[ZelkoAppController startZelko:] called after Zelko has been initialized");
         return;
     }
+    // Headless, the launch screen's time runs on the virtual clock as the frames do, and loads
+    // end in the frame after their request whatever the loading thread's speed: a run is the
+    // same frame for frame.
+    if (!m_Window.IsCreated())
+    {
+        InstallHeadlessClock();
+        GetPreloadManager().SetSettling(true);
+    }
     ZelkoInitPlayerGraphics();
     void* displays[] = {ZelkoGetMainDisplay()};
     ZelkoUpdateDisplayList(displays, 1);
+    if (m_Options.randomSeed >= 0)
+        GetScriptingRand().SetSeed(uint32_t(m_Options.randomSeed));
     ZelkoLoadFirstScene();
     ShowGameUI();
     CreateDisplayLink();
@@ -648,6 +676,16 @@ void ZelkoAppController::ApplyInputEvent(const ShellEvent& event)
 
 int ZelkoAppController::Run()
 {
+    if (m_Options.stateHash[0] != '\0' || m_Options.playTrace)
+    {
+        PlayObserver& observer = CreatePlayObserver();
+        observer.SetTracing(m_Options.playTrace);
+        if (m_Options.stateHash[0] != '\0' && !observer.OpenStateFile(m_Options.stateHash))
+        {
+            RuntimeCleanup();
+            return 2;
+        }
+    }
     if (m_Options.inputEvents[0] != '\0')
         s_ScriptedEvents.GetOrCreate().Load(core::string(m_Options.inputEvents));
     // The accelerometer has something to feed it: the event file's tilts or the window's input.
@@ -677,10 +715,28 @@ int ZelkoAppController::Run()
 
 // ---- Plain functions of the delegate's unit ----
 
+void ZelkoAppController::LoadNamedSceneWhenFirstIsIn()
+{
+    if (m_Options.scene[0] == '\0' || m_NamedSceneRequested)
+        return;
+    // Once the first scene is in (after the launch screen, when one holds it), in its stead.
+    ZelkoScene* active = GetSceneManager().GetActiveScene();
+    if (active == nullptr || active->GetLoadState() != ZelkoScene::kLoaded || active->GetBuildIndex() != 0)
+        return;
+    m_NamedSceneRequested = true;
+    if (AsyncOperation* operation = GetSceneManager().LoadSceneByNameOrIndex(m_Options.scene, -1, kSceneLoadSingle, true))
+        operation->Release();
+}
+
 void ZelkoDrawFrame()
 {
+    if (ZelkoAppController* controller = GetAppController())
+        controller->LoadNamedSceneWhenFirstIsIn();
     ZelkoInputProcess();
     ZelkoPlayerLoop();
+    PlayObserver* observer = GetPlayObserver();
+    if (observer != nullptr && ZelkoIsEngineStarted())
+        observer->Observe();
 }
 
 int ZelkoSelectedRenderingAPI()

@@ -23,6 +23,13 @@ struct ZelkoShellOptions
     bool metal = false;
     // Kept in place: the options outlive the engine's memory, which the run's end takes down.
     char inputEvents[4096] = {};
+    // "-state-hash FILE": the per-frame state hashes go there; "-play-trace": the play's lines.
+    char stateHash[4096] = {};
+    bool playTrace = false;
+    // "-scene NAME": the build's scene loaded right after the first one.
+    char scene[256] = {};
+    // "-random-seed N": the scripts' random generator starts from N instead of the clock.
+    long long randomSeed = -1;
     int screenWidth = 1334;
     int screenHeight = 750;
     float screenScale = 2.0f;
@@ -101,6 +108,9 @@ public:
     const std::function<void()>& GetQuitHandler() const { return m_QuitHandler; }
     void SetInactive() { m_Inactive = true; }
 
+    // With "-scene NAME": loads that scene of the build once the first one is in (one request).
+    void LoadNamedSceneWhenFirstIsIn();
+
     // Runs the application: launching, the first activation, then the run loop until the
     // application terminates or quits. Returns the process's exit code.
     int Run();
@@ -130,6 +140,7 @@ private:
     bool m_TouchPump = false;
     bool m_Terminated = false;
     bool m_TerminateRequested = false;
+    bool m_NamedSceneRequested = false;
     int m_Presents = 0;
 };
 

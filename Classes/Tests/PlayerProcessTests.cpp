@@ -301,6 +301,11 @@ TEST(PlayerProcess, RefusedShellOptionsEndWithExitCodeTwo)
         {"-screen-dpi -3", "-screen-dpi '-3' is refused: not a number above 0"},
         {"-screen-scale 2x", "-screen-scale '2x' is refused: not a number above 0"},
         {"-input-events", "-input-events is refused: it names no file\n"},
+        {"-state-hash", "-state-hash is refused: it names no file\n"},
+        {"-state-hash /no-such-folder/hashes.txt", "-state-hash is refused: '/no-such-folder/hashes.txt' can't be written (No such file or directory)\n"},
+        {"-scene", "-scene is refused: it names no scene\n"},
+        {"-random-seed 4294967296", "-random-seed '4294967296' is refused: out of range (0 to 4294967295)\n"},
+        {"-random-seed -1", "-random-seed '-1' is refused: not a seed"},
     };
     // No data at all: a refused option ends the player before it looks for any.
     PlayerBundle bundle;

@@ -10,6 +10,9 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -86,25 +89,66 @@ namespace
         return text;
     }
 
+    // What a return address resolves to: the registered method whose code holds it, or else the
+    // function's (demangled) name; "found" false when the address lies in no named function.
+    struct FrameSymbol
+    {
+        bool found = false;
+        const ManagedMethod* method = nullptr;
+        std::string name;
+    };
+
+    // dladdr scans the program's whole dynamic symbol table (every symbol is exported), far too
+    // slow for the stack text of every line a script logs, so each return address is resolved
+    // once. Code addresses keep their meaning while the process runs (nothing is unloaded), so the
+    // table lives until the process ends, like the metadata it points into. Any thread.
+    struct FrameSymbolCache
+    {
+        std::mutex mutex;
+        std::unordered_map<const void*, FrameSymbol> symbols;
+    };
+
+    FrameSymbol ResolveFrame(const void* address)
+    {
+        static FrameSymbolCache* cache = new FrameSymbolCache(); // lives until the process ends
+        {
+            std::lock_guard<std::mutex> lock(cache->mutex);
+            auto found = cache->symbols.find(address);
+            if (found != cache->symbols.end())
+                return found->second;
+        }
+        FrameSymbol symbol;
+        // A return address may lie just past its function when the call was the last instruction.
+        Dl_info info;
+        if (dladdr(static_cast<const char*>(address) - 1, &info) != 0 && info.dli_sname != nullptr)
+        {
+            symbol.found = true;
+            symbol.method = FindManagedMethodByCode(info.dli_saddr);
+            if (symbol.method == nullptr)
+            {
+                int status = 0;
+                char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+                symbol.name = status == 0 && demangled != nullptr ? demangled : info.dli_sname;
+                free(demangled);
+            }
+        }
+        std::lock_guard<std::mutex> lock(cache->mutex);
+        cache->symbols.emplace(address, symbol);
+        return symbol;
+    }
+
     // The registered methods among the frames, innermost first, up to the invocation boundary.
     std::vector<const ManagedMethod*> MethodsOfFrames(void* const* frames, int count)
     {
         std::vector<const ManagedMethod*> methods;
         for (int i = 0; i < count; ++i)
         {
-            Dl_info info;
-            if (dladdr(static_cast<const char*>(frames[i]) - 1, &info) == 0 || info.dli_sname == nullptr)
+            const FrameSymbol symbol = ResolveFrame(frames[i]);
+            if (!symbol.found)
                 continue;
-            if (const ManagedMethod* method = FindManagedMethodByCode(info.dli_saddr))
-            {
-                methods.push_back(method);
-                continue;
-            }
-            int status = 0;
-            char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-            const bool boundary = IsInvocationBoundary(status == 0 && demangled != nullptr ? demangled : info.dli_sname);
-            free(demangled);
-            if (boundary)
+            if (symbol.method != nullptr)
+                methods.push_back(symbol.method);
+            else if (IsInvocationBoundary(symbol.name.c_str()))
                 break;
         }
         return methods;
@@ -115,28 +159,23 @@ namespace
         std::string text;
         for (int i = 0; i < count; ++i)
         {
-            // A return address may lie just past its function when the call was the last instruction.
-            Dl_info info;
-            if (dladdr(static_cast<const char*>(frames[i]) - 1, &info) == 0 || info.dli_sname == nullptr)
+            const FrameSymbol symbol = ResolveFrame(frames[i]);
+            if (!symbol.found)
                 continue;
-            if (const ManagedMethod* method = FindManagedMethodByCode(info.dli_saddr))
+            if (symbol.method != nullptr)
             {
-                text += ManagedFormOfMethod(method);
+                text += ManagedFormOfMethod(symbol.method);
                 text += '\n';
                 continue;
             }
-            int status = 0;
-            char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-            const char* name = status == 0 && demangled != nullptr ? demangled : info.dli_sname;
-            bool boundary = IsInvocationBoundary(name);
-            if (!boundary && !IsRuntimeFrame(name))
+            const char* name = symbol.name.c_str();
+            if (IsInvocationBoundary(name))
+                break;
+            if (!IsRuntimeFrame(name))
             {
                 text += ManagedFormOfCppName(name);
                 text += '\n';
             }
-            free(demangled);
-            if (boundary)
-                break;
         }
         return text;
     }

@@ -40,16 +40,20 @@ void DisplayLink::SetRealTimeDisplay(int refreshRate)
     m_RefreshRate = refreshRate > 0 ? refreshRate : kHeadlessRefreshRate;
 }
 
-void DisplayLink::InstallClock()
+void InstallHeadlessClock()
 {
-    if (m_RealTime)
-        return;
     ResetHeadlessClock();
     if (TimeManager* time = GetTimeManagerPtr())
     {
         time->SetTimeSource(&GetHeadlessClockTime);
         time->RestartClocks();
     }
+}
+
+void DisplayLink::InstallClock()
+{
+    if (!m_RealTime)
+        InstallHeadlessClock();
 }
 
 void DisplayLink::Tick()

@@ -51,3 +51,8 @@ private:
 // The frame interval for a preferred rate: 60 / fps in single precision, cut toward zero, at
 // least 1 (a rate of 0 or less runs every refresh).
 int FrameIntervalForFramesPerSecond(int framesPerSecond);
+
+// Makes the time manager read the headless clock from zero. The shell installs it before the
+// engine's first timed step (the launch screen's start), so that every headless run counts the
+// same frames however long the start-up took in real time; the display link installs it again.
+void InstallHeadlessClock();

@@ -496,6 +496,11 @@ int ZelkoIsIPhoneModel()
     return strncmp(ZelkoGetDeviceModel(), "iPhone", 6) == 0 ? 1 : 0;
 }
 
+bool ZelkoIsEngineStarted()
+{
+    return s_EngineStarted;
+}
+
 void ZelkoShutdown()
 {
     if (!s_EngineStarted)

@@ -116,6 +116,8 @@ const ZelkoLocation& ZelkoGetLastLocation();
 const ZelkoHeading& ZelkoGetLastHeading();
 // Takes the engine down; a second call does nothing.
 void ZelkoShutdown();
+// Whether the engine runs: started and not taken down yet.
+bool ZelkoIsEngineStarted();
 // A quit the scripts may refuse: true when the engine was taken down, false when a script said no
 // and the player runs on.
 bool ZelkoRequestQuit();

@@ -12,6 +12,8 @@ constexpr uint64_t kLoadingThreadTempAllocatorSize = 256 * 1024;
 constexpr int kLoadingThreadPriority = 1;
 constexpr int kWaitingThreadPriority = 4;
 constexpr int kWaitBudgetMs = 16;
+// A settling update integrates an operation whole: no real-time slice may split it over frames.
+constexpr int kSettleBudgetMs = 1 << 30;
 constexpr int kShutdownBudgetMs = 2147483647;
 // The upload slice and buffer of the default quality level.
 constexpr int kAsyncUploadTimeSliceMs = 2;
@@ -193,6 +195,11 @@ void PreloadManager::UpdatePreloading()
         WaitForAllOperations();
         return;
     }
+    if (m_Settling)
+    {
+        SettleOperations();
+        return;
+    }
 
     int budget = FrameBudgetForPriority(GetPriority());
     uint64_t start = GetClockTicks();
@@ -202,6 +209,28 @@ void PreloadManager::UpdatePreloading()
         remaining = budget - int(TicksToNanoseconds(GetClockTicks() - start) / 1000000);
         if (remaining <= 0)
             break;
+    }
+}
+
+void PreloadManager::SettleOperations()
+{
+    for (;;)
+    {
+        if (ProcessSingleOperation(0, kSettleBudgetMs))
+            continue;
+        PreloadManagerOperation* front = nullptr;
+        {
+            MutexLock lock(m_QueueMutex);
+            if (m_Queue.empty() && m_IntegrationList.empty())
+                return;
+            if (!m_IntegrationList.empty())
+                front = m_IntegrationList[0];
+        }
+        // Performed but held from activation: it (and what queues behind it) settles in a later
+        // frame, once it is allowed.
+        if (front != nullptr && front->GetState() == PreloadManagerOperation::kPerformed && !front->GetAllowSceneActivation())
+            return;
+        Thread::Sleep(0.001);
     }
 }
 

@@ -73,18 +73,28 @@ public:
     // The per-frame budget that follows the loading thread's priority.
     static int FrameBudgetForPriority(int priority);
 
+    // Settling: each frame's update waits until every operation queued so far is performed and
+    // integrates it whole (an operation held from activation waits for a later frame), so a load
+    // ends in a frame that does not depend on how fast the loading thread ran. The headless shell
+    // settles: its frames run on a virtual clock, and a run is the same frame for frame however
+    // long it takes.
+    void SetSettling(bool settling) { m_Settling = settling; }
+    bool IsSettling() const { return m_Settling; }
+
 private:
     static void* ThreadEntry(void* manager);
     void StartThreadIfNeeded(bool forbid);
     void ThreadLoop();
     PreloadManagerOperation* PickNextOperation();
     void PerformNextOperation();
+    void SettleOperations();
 
     PlatformSemaphore m_WorkSemaphore;
     PlatformSemaphore m_IntegrationDoneSemaphore;
     Mutex m_QueueMutex;
     dynamic_array<PreloadManagerOperation*> m_Queue;
     dynamic_array<PreloadManagerOperation*> m_IntegrationList;
+    bool m_Settling = false;
 };
 
 // Created on first use, on the main thread.

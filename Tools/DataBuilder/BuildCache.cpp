@@ -94,6 +94,14 @@ bool BuildCache::Find(const core::string& key, uint64_t fingerprint, dynamic_arr
     return false;
 }
 
+bool BuildCache::Has(const core::string& key, uint64_t fingerprint) const
+{
+    for (const Entry& entry : m_Last)
+        if (entry.key == key)
+            return entry.fingerprint == fingerprint;
+    return false;
+}
+
 void BuildCache::Record(const core::string& key, uint64_t fingerprint, const dynamic_array<uint8_t>* image, size_t objects)
 {
     Entry entry;
@@ -121,6 +129,19 @@ bool BuildCache::MatchesLastBuild() const
     return true;
 }
 
+bool BuildCache::IsKeptImage(const Entry& entry) const
+{
+    // The last build's image of the same input is on disk already, unless it went missing.
+    for (const Entry& last : m_Last)
+        if (last.key == entry.key)
+        {
+            std::error_code error;
+            return last.hasImage && last.fingerprint == entry.fingerprint && last.size == entry.size &&
+                   fs::file_size(ImagePath(entry.key), error) == entry.size && !error;
+        }
+    return false;
+}
+
 bool BuildCache::Save()
 {
     std::error_code error;
@@ -137,7 +158,7 @@ bool BuildCache::Save()
     bool ok = true;
     for (const Entry& entry : m_Now)
     {
-        if (entry.image == nullptr)
+        if (entry.image == nullptr || IsKeptImage(entry))
             continue;
         const fs::path path = ImagePath(entry.key);
         const fs::path temporary = path.string() + ".new";

@@ -18,13 +18,15 @@ public:
     void Load();
     // The image and object count of key when it was made from fingerprint.
     bool Find(const core::string& key, uint64_t fingerprint, dynamic_array<uint8_t>& image, size_t& objects) const;
+    // Whether the last build made key from fingerprint (its image need not be at hand).
+    bool Has(const core::string& key, uint64_t fingerprint) const;
     // Records what this build made; only the entries recorded are kept by Save.
     void Record(const core::string& key, uint64_t fingerprint, const dynamic_array<uint8_t>* image, size_t objects);
     // True when this build recorded exactly the entries of the last one, each unchanged.
     bool MatchesLastBuild() const;
-    // Writes the images first and the list last, so an interrupted save leaves no list that
-    // names a missing image. False (logged) when it can't be written; the next build then
-    // encodes everything again.
+    // Writes the images first (those of an unchanged input are on disk already) and the list
+    // last, so an interrupted save leaves no list that names a missing image. False (logged)
+    // when it can't be written; the next build then encodes everything again.
     bool Save();
 
 private:
@@ -38,6 +40,7 @@ private:
         const dynamic_array<uint8_t>* image = nullptr;
     };
     std::filesystem::path ImagePath(const core::string& key) const;
+    bool IsKeptImage(const Entry& entry) const;
 
     std::filesystem::path m_Folder;
     dynamic_array<Entry> m_Last{kMemTempAlloc};

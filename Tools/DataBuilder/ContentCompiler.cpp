@@ -167,10 +167,21 @@ struct Scope
     core::string rootName;
 };
 
+// A component's fields to check against its class's stored layout once the file is complete:
+// the object at that index of the file's object list.
+struct FieldCheck
+{
+    const ClassLayout* layout = nullptr;
+    size_t object = 0;
+    core::string where;
+    core::string source;
+};
+
 struct OutFile
 {
     core::string name;
     core::string source;
+    std::vector<FieldCheck> checks;
     dynamic_array<core::string> externals{kMemTempAlloc};
     JSONDocument* document = nullptr;
     int64_t nextID = 1;
@@ -213,7 +224,7 @@ public:
             ZELKO_DELETE(roots, kMemTempAlloc);
     }
 
-    bool Run(dynamic_array<CompiledFile>& out)
+    bool Run(dynamic_array<CompiledFile>& out, const ContentCheckedBefore& checked)
     {
         if (!ReadSceneList() || !LoadTagsAndLayers())
             return false;
@@ -230,6 +241,15 @@ public:
             for (const core::string& external : file->externals)
                 externals.PushBack(JSONValue(external.c_str(), file->document->GetAllocator()), file->document->GetAllocator());
             file->document->AddMember("externals", externals, file->document->GetAllocator());
+        }
+        for (OutFile* file : m_Files)
+        {
+            const CompiledFile compiled{file->name, file->source, file->document};
+            if ((checked == nullptr || !checked(compiled)) && !CheckFields(*file))
+                return false;
+        }
+        for (OutFile* file : m_Files)
+        {
             out.push_back(CompiledFile{file->name, file->source, file->document});
             file->document = nullptr;
         }
@@ -894,23 +914,37 @@ private:
                     return Fail(fragment.scope->source, Format("%s: m_GameObject and m_Script are set by the builder", where.c_str()));
                 MergeJsonMembers(fields, copy, allocator);
             }
-            // The object-list loader checks the fields against the layout; its message names
-            // the field, this one the place.
-            core::string error;
-            JSONDocument probe;
-            probe.CopyFrom(layout->defaults, probe.GetAllocator());
-            MergeJsonMembers(probe, fields, probe.GetAllocator());
-            dynamic_array<uint8_t> bytes(kMemTempAlloc);
-            dynamic_array<EncodedReference> references(kMemTempAlloc);
-            if (!EncodeStoredData(layout->tree, probe, bytes, references, error))
-                return Fail(component.fragments.empty() ? file.source : component.fragments.back().scope->source,
-                            Format("%s: %s", where.c_str(), error.c_str()));
             InsertObject(file, component.id, component.type->className,
                          component.script != nullptr ? component.label.c_str() : nullptr, fields);
+            FieldCheck check;
+            check.layout = layout;
+            check.object = (*file.document)["objects"].Size() - 1;
+            check.where = where;
+            check.source = component.fragments.empty() ? file.source : component.fragments.back().scope->source;
+            file.checks.push_back(check);
         }
         for (SourceObject* child : object.children)
             if (!EmitObject(*child, file, path + "/" + child->name))
                 return false;
+        return true;
+    }
+
+    // The object-list loader checks the fields against the layout too; its message names the
+    // field, this one the place.
+    bool CheckFields(OutFile& file)
+    {
+        const JSONValue& objects = (*file.document)["objects"];
+        for (const FieldCheck& check : file.checks)
+        {
+            core::string error;
+            JSONDocument probe;
+            probe.CopyFrom(check.layout->defaults, probe.GetAllocator());
+            MergeJsonMembers(probe, objects[rapidjson::SizeType(check.object)]["fields"], probe.GetAllocator());
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            dynamic_array<EncodedReference> references(kMemTempAlloc);
+            if (!EncodeStoredData(check.layout->tree, probe, bytes, references, error))
+                return Fail(check.source, Format("%s: %s", check.where.c_str(), error.c_str()));
+        }
         return true;
     }
 
@@ -1538,10 +1572,11 @@ core::string StoredScenePath(const core::string& sourcePath)
     return core::string(stored.c_str());
 }
 
-bool CompileContent(const core::string& contentFolder, ClassLayouts& layouts, dynamic_array<CompiledFile>& out)
+bool CompileContent(const core::string& contentFolder, ClassLayouts& layouts, dynamic_array<CompiledFile>& out,
+                    const ContentCheckedBefore& checkedBefore)
 {
     Compiler compiler(contentFolder, layouts);
-    const bool ok = compiler.Run(out);
+    const bool ok = compiler.Run(out, checkedBefore);
     if (!ok)
         FreeCompiledFiles(out);
     return ok;

@@ -29,6 +29,7 @@
 // written once as an asset). Without a component the path gives the object, its transform or its
 // first component of the class the field holds. Errors name the source, the object path and the
 // field. Main thread; needs the engine started (ClassLayouts).
+#include <functional>
 #include "Modules/JSON/JSONForward.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -43,9 +44,14 @@ struct CompiledFile
     JSONDocument* document = nullptr;
 };
 
+// Whether an earlier build checked the fields of the finished file (made from the same input by
+// the same builder): its components' fields are then not checked against their layouts again.
+typedef std::function<bool(const CompiledFile& file)> ContentCheckedBefore;
+
 // The files made (each goes into the "data.zelko3d" archive). False after logging the first
 // error. out owns the documents (FreeCompiledFiles).
-bool CompileContent(const core::string& contentFolder, ClassLayouts& layouts, dynamic_array<CompiledFile>& out);
+bool CompileContent(const core::string& contentFolder, ClassLayouts& layouts, dynamic_array<CompiledFile>& out,
+                    const ContentCheckedBefore& checkedBefore = nullptr);
 void FreeCompiledFiles(dynamic_array<CompiledFile>& files);
 
 // The scene name the player knows a scene source by ("Scenes/Start.scene" -> "Start") and the

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <chrono>
+#include <string>
+#include <unordered_map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,12 +177,13 @@ public:
         const auto started = std::chrono::steady_clock::now();
         if (!Scan(fs::path(sourceFolder.c_str()), fs::path(), core::string()))
             return false;
-        const fs::path content = fs::path(sourceFolder.c_str()) / kContentFolder;
-        if (fs::is_directory(content, error) && !CompileContentFolder(content))
-            return false;
         const fs::path output(outputFolder.c_str());
         BuildCache cache(output);
         cache.Load();
+        m_Seed = ProgramSeed();
+        const fs::path content = fs::path(sourceFolder.c_str()) / kContentFolder;
+        if (fs::is_directory(content, error) && !CompileContentFolder(content, cache))
+            return false;
         if (!Fingerprint())
             return false;
         for (BuiltFile* file : m_Files)
@@ -223,21 +226,34 @@ public:
 private:
     // ---------------------------------------------------------------- fingerprints
 
-    static core::string FileKey(const BuiltFile& file) { return file.archive + "|" + file.name; }
+    static core::string FileKey(const core::string& archive, const core::string& name) { return archive + "|" + name; }
+    static core::string FileKey(const BuiltFile& file) { return FileKey(file.archive, file.name); }
     static core::string CopyKey(const CopiedFile& copy) { return "copy|" + copy.archive + "|" + copy.name; }
 
     // A content file's input is its resolved object list, which holds everything it depends on.
     // An object-list source refers to others by number, so its input is every such source.
-    bool Fingerprint()
+    // The program is part of every input: a builder built again may write the same sources
+    // otherwise (a class's stored layout or defaults changed), so its images are not reused.
+    static uint64_t ProgramSeed()
     {
-        // The program is part of every input: a builder built again may write the same sources
-        // otherwise (a class's stored layout or defaults changed), so its images are not reused.
         std::error_code ignored;
         const fs::path program = fs::read_symlink("/proc/self/exe", ignored);
         const long long programTime = (long long)fs::last_write_time(program, ignored).time_since_epoch().count();
         const unsigned long long programSize = (unsigned long long)fs::file_size(program, ignored);
         const core::string version = Format("%s|%s|%s|%lld|%llu", GetEngineVersion(), kBuilderVersion, program.c_str(), programTime, programSize);
-        const uint64_t seed = BuildFingerprint(version.c_str(), version.size(), 0);
+        return BuildFingerprint(version.c_str(), version.size(), 0);
+    }
+
+    uint64_t DocumentFingerprint(const JSONDocument& document) const
+    {
+        core::string text;
+        PrintJSON(document, text, kJSONPrintCompact);
+        return BuildFingerprint(text.c_str(), text.size(), m_Seed);
+    }
+
+    bool Fingerprint()
+    {
+        const uint64_t seed = m_Seed;
         uint64_t sources = seed;
         for (BuiltFile* file : m_Files)
         {
@@ -254,9 +270,9 @@ private:
                 file->fingerprint = BuildFingerprint(file->name.c_str(), file->name.size(), sources);
                 continue;
             }
-            core::string text;
-            PrintJSON(*file->document, text, kJSONPrintCompact);
-            file->fingerprint = BuildFingerprint(text.c_str(), text.size(), seed);
+            // Taken already when the content compiler asked whether the file changed.
+            auto known = m_ContentFingerprints.find(file->name.c_str());
+            file->fingerprint = known != m_ContentFingerprints.end() ? known->second : DocumentFingerprint(*file->document);
         }
         for (CopiedFile& copy : m_Copies)
             if (!ReadWholeFile(copy.sourcePath, copy.bytes))
@@ -347,10 +363,16 @@ private:
         return false;
     }
 
-    bool CompileContentFolder(const fs::path& content)
+    bool CompileContentFolder(const fs::path& content, const BuildCache& cache)
     {
         dynamic_array<CompiledFile> compiled(kMemTempAlloc);
-        if (!CompileContent(core::string(content.c_str()), m_Layouts, compiled))
+        // A file the last build made from the same input passed the compiler's checks then.
+        const ContentCheckedBefore checkedBefore = [this, &cache](const CompiledFile& file) {
+            const uint64_t fingerprint = DocumentFingerprint(*file.document);
+            m_ContentFingerprints[file.name.c_str()] = fingerprint;
+            return cache.Has(FileKey(core::string(kContentArchive), file.name), fingerprint);
+        };
+        if (!CompileContent(core::string(content.c_str()), m_Layouts, compiled, checkedBefore))
             return false;
         for (const CompiledFile& made : compiled)
         {
@@ -772,6 +794,9 @@ private:
     dynamic_array<BuiltFile*> m_Files{kMemTempAlloc};
     dynamic_array<CopiedFile> m_Copies{kMemTempAlloc};
     ClassLayouts m_Layouts;
+    // The builder program's part of every fingerprint, and the content files' fingerprints.
+    uint64_t m_Seed = 0;
+    std::unordered_map<std::string, uint64_t> m_ContentFingerprints;
     size_t m_WrittenFiles = 0;
     size_t m_MadeFiles = 0;
     size_t m_WrittenObjects = 0;
@@ -790,11 +815,12 @@ BuildScriptManager::BuildScriptManager()
     if (GetMonoManager() != nullptr)
         return;
     m_Own = CreateObject<MonoManager>();
-    // The GUI module's assembly holds the built-in skin's classes.
+    // The GUI module's assembly holds the built-in skin's classes; the physics module's the
+    // collision that the scripts' collision messages take.
     const char* assemblies[] = {"ZelkoEngine.dll", "ZelkoEngine.CoreModule.dll", "Assembly-CSharp.dll",
-                                "ZelkoEngine.IMGUIModule.dll"};
-    const int32_t types[] = {0, 2, 0, 2};
-    for (int i = 0; i < 4; ++i)
+                                "ZelkoEngine.IMGUIModule.dll", "ZelkoEngine.PhysicsModule.dll"};
+    const int32_t types[] = {0, 2, 0, 2, 2};
+    for (int i = 0; i < 5; ++i)
     {
         m_Own->GetAssemblyNames().push_back(core::string(assemblies[i]));
         m_Own->GetAssemblyTypes().push_back(types[i]);

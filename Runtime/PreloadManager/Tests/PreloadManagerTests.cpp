@@ -313,3 +313,44 @@ TEST(PreloadManager, ShutdownReleasesNeverPerformedOperationsWithOnlyTheirCleanu
     DestroyPreloadManager();
     StopPreloadManager();
 }
+
+// A settling manager ends each load in the update after its request however fast the loading
+// thread is: whole (no real-time slices), an operation without load-ahead and the one behind it
+// alike; an operation held from activation waits, with what queued after it, for the update after
+// it is allowed.
+TEST(PreloadManager, SettlingEndsEveryLoadInTheNextUpdateButAHeldOneWaitsUntilAllowed)
+{
+    EventLog log;
+    PreloadManager manager;
+    manager.SetSettling(true);
+    RecordingOperation* sliced = NewOperation(log, "sliced");
+    RecordingOperation* exclusive = NewOperation(log, "exclusive");
+    RecordingOperation* after = NewOperation(log, "after");
+    sliced->slicesNeeded = 3;
+    exclusive->allowsLoadAhead = false;
+    manager.AddToQueue(sliced);
+    manager.AddToQueue(exclusive);
+    manager.AddToQueue(after);
+    manager.UpdatePreloading();
+    for (RecordingOperation* operation : {sliced, exclusive, after})
+        EXPECT_TRUE(operation->IsDone()) << "one update";
+    ASSERT_FALSE(sliced->budgets.empty());
+    EXPECT_GT(sliced->budgets.back(), 1000000) << "no real-time budget";
+
+    RecordingOperation* held = NewOperation(log, "held");
+    RecordingOperation* behind = NewOperation(log, "behind");
+    held->allowActivation = false;
+    manager.AddToQueue(held);
+    manager.AddToQueue(behind);
+    manager.UpdatePreloading();
+    EXPECT_TRUE(held->performed) << "performed before the update returns";
+    manager.UpdatePreloading();
+    EXPECT_FALSE(held->IsDone());
+    EXPECT_FALSE(behind->IsDone());
+    held->allowActivation = true;
+    manager.UpdatePreloading();
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_TRUE(behind->IsDone());
+    for (RecordingOperation* operation : {sliced, exclusive, after, held, behind})
+        operation->Release();
+}

@@ -801,9 +801,38 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     EXPECT_NE(changed.output.find("unchanged data.zelko3d/globalgamemanagers:"), std::string::npos) << changed.output;
     EXPECT_NE(changed.output.find("(1 made again)"), std::string::npos) << changed.output;
 
+    // The fields of a changed scene are checked against their class on a build that takes the
+    // others from the last one.
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"class": "Rigidbody", "fields": {"m_Mas": 2}}]}]})");
+    const RunResult misspelled = RunBuilder(assets, data);
+    EXPECT_EQ(misspelled.exitCode, 1) << misspelled.output;
+    EXPECT_NE(misspelled.output.find("Scenes/B.scene: B:Rigidbody: m_Mas: no field of that name in Rigidbody"), std::string::npos)
+        << misspelled.output;
+
+    // The image an earlier build kept (level0's, from the first build) is still taken.
+    WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"script": "StartupLog"}], "children": [{"name": "D"}]}]})");
+    const RunResult changedAgain = RunBuilder(assets, data);
+    ASSERT_EQ(changedAgain.exitCode, 0) << changedAgain.output;
+    EXPECT_NE(changedAgain.output.find("unchanged data.zelko3d/level0: 2 objects"), std::string::npos) << changedAgain.output;
+    EXPECT_NE(changedAgain.output.find("wrote data.zelko3d/level1: 5 objects"), std::string::npos) << changedAgain.output;
+
     // A damaged cache is no cache: everything is made again.
     WriteText(fs::path(sources.Path()) / ".Data.build-cache/list", "something else\n");
     const RunResult damaged = RunBuilder(assets, data);
     ASSERT_EQ(damaged.exitCode, 0) << damaged.output;
     EXPECT_NE(damaged.output.find("wrote data.zelko3d/level0: 2 objects"), std::string::npos) << damaged.output;
+}
+
+// A script's collision message takes the physics module's collision: the builder knows that
+// class, so the message passes its check without a script error.
+TEST(DataBuilderContent, AScriptsCollisionMessageBuildsWithoutAScriptError)
+{
+    TemporaryFolder sources("content");
+    const fs::path content = fs::path(sources.Path()) / "Assets/Content";
+    WriteText(content / "Scenes.list", "Scenes/A.scene\n");
+    WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "Pickup", "components": [{"class": "BoxCollider"}, {"script": "Collectible"}]}]})");
+    const RunResult built = RunBuilder(sources.Path() + "/Assets", sources.Path() + "/Data");
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    EXPECT_EQ(built.output.find("Script error"), std::string::npos) << built.output;
 }

@@ -1,0 +1,296 @@
+#include "Classes/PlayObserver.h"
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+namespace
+{
+LazyStaticObject<PlayObserver> s_PlayObserver(kMemManager, "Shell", "PlayObserver", false);
+
+// FNV-1a over the bytes, 64 bits: enough to tell two frames apart, cheap enough for every frame.
+struct FrameHash
+{
+    uint64_t value = 14695981039346656037ull;
+    void Add(const void* data, size_t size)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ bytes[i]) * 1099511628211ull;
+    }
+    template<class T> void Add(const T& value) { Add(&value, sizeof(value)); }
+};
+
+// A field of the script's instance by name: its address, or null when the class has no such field.
+const void* FieldOf(ScriptingObjectPtr instance, const char* name)
+{
+    if (instance == nullptr)
+        return nullptr;
+    ScriptingFieldPtr field = FindScriptingFieldByName(GetScriptingObjectClass(instance), name);
+    if (field == nullptr)
+        return nullptr;
+    return reinterpret_cast<const char*>(instance) + GetScriptingFieldOffset(field);
+}
+
+int32_t IntField(ScriptingObjectPtr instance, const char* name)
+{
+    const void* at = FieldOf(instance, name);
+    int32_t value = 0;
+    if (at != nullptr)
+        memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+ScriptingObjectPtr ObjectField(ScriptingObjectPtr instance, const char* name)
+{
+    const void* at = FieldOf(instance, name);
+    ScriptingObjectPtr value = nullptr;
+    if (at != nullptr)
+        memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+// The element count of an array (length at 24) or a list (size at 24): both keep it there.
+int32_t CountOf(ScriptingObjectPtr collection)
+{
+    return collection != nullptr ? GetScriptingArrayLength(static_cast<ScriptingArrayPtr>(collection)) : 0;
+}
+
+// The balls of the sequence whose type indexes no prefab of the set; 5 (a random type) and 6 (the
+// special ball) are not made from a prefab of their own.
+int32_t BallsWithoutPrefab(ScriptingArrayPtr sequence, ScriptingObjectPtr prefabs)
+{
+    int32_t missing = 0;
+    const int32_t count = CountOf(prefabs);
+    for (int32_t i = 0; i < CountOf(sequence); ++i)
+    {
+        int32_t type = 0;
+        memcpy(&type, GetScriptingArrayElementPtr(sequence, i, sizeof(type)), sizeof(type));
+        if (type == 5 || type == 6)
+            continue;
+        if (type < 0 || type >= count || *GetScriptingArrayObjectElementPtr(static_cast<ScriptingArrayPtr>(prefabs), type) == nullptr)
+            ++missing;
+    }
+    return missing;
+}
+
+bool IsScript(const MonoBehaviour& behaviour, const char* className)
+{
+    ScriptingClassPtr klass = behaviour.GetClass();
+    return klass != nullptr && strcmp(GetScriptingClassName(klass), className) == 0;
+}
+
+void Say(const core::string& line)
+{
+    fputs(line.c_str(), stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+}
+}
+
+PlayObserver* GetPlayObserver()
+{
+    return s_PlayObserver.Get();
+}
+
+PlayObserver& CreatePlayObserver()
+{
+    return s_PlayObserver.GetOrCreate();
+}
+
+PlayObserver::~PlayObserver()
+{
+    SetTracing(false);
+    Close();
+}
+
+void PlayObserver::SetTracing(bool tracing)
+{
+    if (tracing == m_Tracing)
+        return;
+    m_Tracing = tracing;
+    if (tracing)
+        GetGlobalCallbacks().log.Register(&OnLog);
+    else
+        GetGlobalCallbacks().log.Unregister(&OnLog);
+}
+
+void PlayObserver::OnLog(const LogEntry& entry, int type, bool)
+{
+    PlayObserver* observer = GetPlayObserver();
+    if (observer == nullptr || type == kLogTypeLog || type == kLogTypeDebug)
+        return;
+    const char* message = entry.message != nullptr ? entry.message : "";
+    const std::string line = std::string(GetLogTypeName(LogType(type))) + ": " + std::string(message, strcspn(message, "\n"));
+    {
+        std::lock_guard<std::mutex> lock(observer->m_LogLock);
+        std::vector<std::string>& seen = observer->m_LoggedLines;
+        if (std::find(seen.begin(), seen.end(), line) != seen.end())
+            return;
+        seen.push_back(line);
+    }
+    // The frame being run: one more than the frames observed so far.
+    const size_t colon = line.find(':');
+    Say(Format("Logged %s (frame %lld)%s", line.substr(0, colon).c_str(), observer->m_Frame.load() + 1, line.substr(colon).c_str()));
+}
+
+bool PlayObserver::OpenStateFile(const char* path)
+{
+    Close();
+    m_StateFile = fopen(path, "w");
+    if (m_StateFile == nullptr)
+    {
+        PrintfConsole("-state-hash is refused: '%s' can't be written (%s)\n", path, strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void PlayObserver::Close()
+{
+    if (m_StateFile != nullptr)
+        fclose(m_StateFile);
+    m_StateFile = nullptr;
+}
+
+uint64_t PlayObserver::HashFrame(MatchView* match)
+{
+    FrameHash hash;
+    dynamic_array<Object*> found(kMemTempAlloc);
+    // Sorted by instance ID, so the order is the same in every run that made the same objects.
+    Object::FindObjectsOfType(Transform::GetTypeStatic(), found, true);
+    for (Object* object : found)
+    {
+        Transform& transform = *static_cast<Transform*>(object);
+        Vector3f position;
+        Quaternionf rotation;
+        transform.GetPositionAndRotation(position, rotation);
+        hash.Add(transform.GetInstanceID());
+        hash.Add(position);
+        hash.Add(rotation);
+    }
+    MatchView view;
+    found.clear();
+    Object::FindObjectsOfType(MonoBehaviour::GetTypeStatic(), found, true);
+    for (Object* object : found)
+    {
+        const MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(object);
+        ScriptingObjectPtr instance = behaviour.GetInstance();
+        if (instance == nullptr || behaviour.IsPersistent())
+            continue;
+        if (IsScript(behaviour, "MatchController"))
+        {
+            view.present = true;
+            view.started = behaviour.DidStart();
+            view.matchInstance = behaviour.GetInstanceID();
+            view.state = IntField(instance, "state");
+            view.runState = IntField(instance, "runState");
+            view.actors = CountOf(ObjectField(instance, "actors"));
+            view.actorsA = CountOf(ObjectField(instance, "sideA"));
+            view.actorsB = CountOf(ObjectField(instance, "sideB"));
+        }
+        else if (IsScript(behaviour, "ScoreKeeper"))
+        {
+            view.scoreA = IntField(instance, "scoreA");
+            view.scoreB = IntField(instance, "scoreB");
+        }
+        else if (IsScript(behaviour, "BallSpawner"))
+        {
+            view.spawnerStarted = behaviour.DidStart();
+            ScriptingArrayPtr sequence = static_cast<ScriptingArrayPtr>(ObjectField(instance, "ballSequence"));
+            view.balls = CountOf(sequence);
+            view.ballsWithoutPrefab = BallsWithoutPrefab(sequence, ObjectField(ObjectField(instance, "prefabSet"), "prefabs"));
+        }
+        else if (IsScript(behaviour, "GoalTrigger"))
+            ++(IntField(instance, "side") == 1 ? view.goalsA : view.goalsB);
+    }
+    hash.Add(view.scoreA);
+    hash.Add(view.scoreB);
+    hash.Add(view.state);
+    hash.Add(view.runState);
+    if (match != nullptr)
+        *match = view;
+    return hash.value;
+}
+
+void PlayObserver::Observe()
+{
+    ++m_Frame;
+    if (m_Tracing)
+        TraceScenes();
+    MatchView match;
+    const uint64_t hash = HashFrame(&match);
+    if (m_Tracing)
+        TraceMatch(match);
+    if (m_StateFile != nullptr)
+    {
+        ZelkoScene* active = GetSceneManager().GetActiveScene();
+        const char* scene = active != nullptr && !active->GetName().empty() ? active->GetName().c_str() : "-";
+        const TimeManager* time = GetTimeManagerPtr();
+        fprintf(m_StateFile, "%lld %.4f %s %016llx\n", m_Frame.load(), time != nullptr ? time->GetRealtimeSinceStart() : 0.0, scene,
+                (unsigned long long)hash);
+    }
+}
+
+void PlayObserver::TraceScenes()
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    dynamic_array<int32_t> loaded(kMemTempAlloc);
+    for (size_t i = 0; i < scenes.GetSceneCount(); ++i)
+    {
+        ZelkoScene* scene = scenes.GetSceneAt(i);
+        if (scene->GetLoadState() != ZelkoScene::kLoaded)
+            continue;
+        loaded.push_back(scene->GetHandle());
+        bool known = false;
+        for (int32_t handle : m_SceneHandles)
+            known = known || handle == scene->GetHandle();
+        if (known)
+            continue;
+        // The scene the engine makes before the first one has no name: nothing to tell.
+        if (scene->GetName().empty())
+            continue;
+        Say(Format("Scene loaded: %s (frame %lld)", scene->GetName().c_str(), m_Frame.load()));
+        // A line logged again in the new scene is told again.
+        std::lock_guard<std::mutex> lock(m_LogLock);
+        m_LoggedLines.clear();
+    }
+    m_SceneHandles = loaded;
+}
+
+void PlayObserver::TraceMatch(const MatchView& match)
+{
+    if (!match.present || !match.started || !match.spawnerStarted)
+        return;
+    if (match.matchInstance != m_SummarisedMatch)
+    {
+        m_SummarisedMatch = match.matchInstance;
+        m_ScoreA = 0;
+        m_ScoreB = 0;
+        m_OutcomeTold = false;
+        Say(Format("Match: %d balls (%d without a prefab), %d actors (%d on side A, %d on side B), %d goals for side A, %d for side B",
+                   match.balls, match.ballsWithoutPrefab, match.actors, match.actorsA, match.actorsB, match.goalsA, match.goalsB));
+    }
+    // Scores only grow; one line for each side that scored this frame.
+    for (; m_ScoreA < match.scoreA; ++m_ScoreA)
+        Say(Format("Goal for side A: %d-%d (frame %lld)", m_ScoreA + 1, m_ScoreB, m_Frame.load()));
+    for (; m_ScoreB < match.scoreB; ++m_ScoreB)
+        Say(Format("Goal for side B: %d-%d (frame %lld)", m_ScoreA, m_ScoreB + 1, m_Frame.load()));
+    m_ScoreA = match.scoreA;
+    m_ScoreB = match.scoreB;
+    // 4 won, 5 lost: the first of the two decides the level.
+    if (!m_OutcomeTold && (match.state == 4 || match.state == 5))
+    {
+        m_OutcomeTold = true;
+        Say(Format("Level %s: %d-%d (frame %lld)", match.state == 4 ? "won" : "lost", m_ScoreA, m_ScoreB, m_Frame.load()));
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+#include <cstdint>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+struct LogEntry;
+
+// What the shell's observation options see of the running game, once per engine frame after the
+// player loop: "-state-hash FILE" writes one line a frame ("<frame> <seconds> <scene> <hash>", the
+// seconds of the engine's clock, on the virtual clock when headless), the hash
+// taken over every live transform's instance ID, position and rotation, both scores and the
+// match's states, so two runs can be compared frame by frame; "-play-trace" prints a line for
+// each scene loaded, the level's match once it has started (its balls and those whose type has
+// no prefab, its actors and goals), each
+// goal and the level's outcome, and the first line of each error, assertion, warning and
+// exception logged ("Logged <type> (frame <n>): <line>", each distinct line once per scene, so a line logged
+// every frame does not drown the rest). The game's scripts are read through the scripting bridge by class
+// and field name, so nothing here depends on their C++ form. Main thread only, but for the log
+// lines, which any thread may log.
+class PlayObserver
+{
+public:
+    // The file is made (truncated) now; false, with the reason printed, when it cannot be.
+    bool OpenStateFile(const char* path);
+    // Tracing hears the engine's log from now on.
+    void SetTracing(bool tracing);
+    bool IsActive() const { return m_Tracing || m_StateFile != nullptr; }
+    void Close();
+    ~PlayObserver();
+
+    // Observes the frame that just ran.
+    void Observe();
+
+    // The game's state as the observer reads it in one frame.
+    struct MatchView
+    {
+        bool present = false;
+        bool started = false;
+        int32_t matchInstance = 0;
+        int32_t state = 0;
+        int32_t runState = 0;
+        int32_t scoreA = 0;
+        int32_t scoreB = 0;
+        bool spawnerStarted = false;
+        int32_t balls = 0;
+        // Balls of the sequence whose type has no prefab in the spawner's prefab set (the random
+        // and the special type need none).
+        int32_t ballsWithoutPrefab = 0;
+        int32_t actors = 0;
+        int32_t actorsA = 0;
+        int32_t actorsB = 0;
+        int32_t goalsA = 0;
+        int32_t goalsB = 0;
+    };
+    // The current frame's state hash and match (null view: not needed).
+    static uint64_t HashFrame(MatchView* match);
+
+private:
+    static void OnLog(const LogEntry& entry, int type, bool mainThread);
+    void TraceScenes();
+    void TraceMatch(const MatchView& match);
+
+    FILE* m_StateFile = nullptr;
+    bool m_Tracing = false;
+    // Read by the log lines of any thread.
+    std::atomic<long long> m_Frame{0};
+    dynamic_array<int32_t> m_SceneHandles{kMemTempAlloc};
+    int32_t m_SummarisedMatch = 0;
+    int32_t m_ScoreA = 0;
+    int32_t m_ScoreB = 0;
+    bool m_OutcomeTold = false;
+    std::mutex m_LogLock;
+    std::vector<std::string> m_LoggedLines;
+};
+
+// The observer of the run (made by the application when an observation option is given), or null.
+PlayObserver* GetPlayObserver();
+PlayObserver& CreatePlayObserver();

@@ -1,0 +1,255 @@
+// The headless player run as a process on the game's own built Data folder (the build's, made
+// from Assets/ as the run command makes it). Every level the scene list holds loads by name and
+// runs 60 simulated seconds under a seeded random tilt: no error, assertion, warning or exception
+// is logged from its load on, and its match holds a ball sequence whose every ball has its prefab,
+// goals for both sides and actors all sorted into a side (the run goes on through the scenes the level leads to). Two runs of a level with the same input and seed give the same state
+// hash every frame and the same outcome; another input gives another sequence. One test case per
+// world, so the worlds run side by side.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "Game/Names/GameNames.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// A minute of the level; the player runs 30 frames a second while no script sets a rate.
+constexpr double kLevelSeconds = 60.0;
+constexpr int kLevelFrames = 30 * 60 + 30;
+// Frames the launch screen and the first scene take before the named scene is in.
+constexpr int kLeadInFrames = 150;
+
+// Lines the built game logs today that other work removes; each entry goes when that work is in.
+// Without textures in the data, every texture draw of the screens is refused; and the in-level
+// screens' camera height slider has no slot rectangles in the data, so once it shows, its copy of
+// them from the empty set raises.
+const char* const kPendingDataLines[] = {
+    "GUI.DrawTexture was given no texture",
+    "IndexOutOfRangeException: Index was outside the bounds of the array.",
+};
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The level scenes of the build's scene list, "<level prefix>-<world>-<level>", in list order.
+std::vector<std::string> LevelsOfWorld(int world)
+{
+    std::vector<std::string> levels;
+    const std::string prefix = std::string("Scenes/") + GameNames::SceneNames::Entry3 + "-" + std::to_string(world) + "-";
+    for (const std::string& line : Lines(ReadAll(fs::path(ZELKO_ASSETS_FOLDER) / "Content/Scenes.list")))
+        if (line.compare(0, prefix.size(), prefix) == 0 && line.size() > prefix.size() + 6)
+            levels.push_back(line.substr(7, line.size() - 7 - 6));
+    return levels;
+}
+
+// A new lean of the device every half second, each axis uniform in [-0.6, 0.6], from the seed.
+std::string RandomTilt(uint32_t seed, int frames)
+{
+    std::mt19937 random(seed);
+    std::string events;
+    for (int frame = 1; frame <= frames; frame += 15)
+    {
+        const double x = double(random()) / 4294967296.0 * 1.2 - 0.6;
+        const double y = double(random()) / 4294967296.0 * 1.2 - 0.6;
+        char line[96];
+        snprintf(line, sizeof(line), "%d tilt %.4f %.4f -0.8\n", frame, x, y);
+        events += line;
+    }
+    return events;
+}
+
+struct PlayerRun
+{
+    int exitStatus = -1;
+    std::string output;
+    std::vector<std::string> hashes; // "<frame> <scene> <hash>" a frame
+};
+
+// Runs the build's player on its Data folder, beside which it finds them, from a folder of its
+// own (its preferences under a home there).
+PlayerRun RunLevel(const TemporaryFolder& folder, const std::string& level, const std::string& events, int frames)
+{
+    PlayerRun run;
+    const fs::path built = fs::path(ZELKO_PLAYER_PATH).parent_path();
+    const fs::path place = fs::path(folder.Path()) / level;
+    fs::create_directories(place / "home");
+    std::error_code error;
+    fs::create_symlink(ZELKO_PLAYER_PATH, place / "ZelkoPlayer", error);
+    fs::create_directory_symlink(built / "Data", place / "Data", error);
+    std::ofstream(place / "events.txt") << events;
+    const std::string home = (place / "home").string();
+    const std::string command = "cd '" + place.string() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
+                                "/config' ./ZelkoPlayer -nographics -no-frame-pacing -random-seed 7 -play-trace -state-hash hashes.txt -scene '" +
+                                level + "' -frame-count " + std::to_string(frames) + " -input-events events.txt 2>&1 </dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.hashes = Lines(ReadAll(place / "hashes.txt"));
+    return run;
+}
+
+// The trace lines of the run from the level's load on ("Scene loaded: <level> ..." and after).
+std::vector<std::string> TraceFromLevel(const PlayerRun& run, const std::string& level)
+{
+    std::vector<std::string> trace;
+    bool in = false;
+    for (const std::string& line : Lines(run.output))
+    {
+        in = in || line.rfind("Scene loaded: " + level + " ", 0) == 0;
+        if (in && (line.rfind("Scene loaded: ", 0) == 0 || line.rfind("Match: ", 0) == 0 || line.rfind("Goal for ", 0) == 0 ||
+                   line.rfind("Level ", 0) == 0 || line.rfind("Logged ", 0) == 0))
+            trace.push_back(line);
+    }
+    return trace;
+}
+
+bool IsPendingDataLine(const std::string& line)
+{
+    for (const char* pending : kPendingDataLines)
+        if (line.find(pending) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The seconds of the engine's clock the run went on for from the level's first frame.
+double SecondsFromLevel(const PlayerRun& run, const std::string& level)
+{
+    double first = -1.0;
+    double last = -1.0;
+    for (const std::string& line : run.hashes)
+    {
+        std::istringstream in(line);
+        long long frame = 0;
+        double seconds = 0.0;
+        std::string scene;
+        in >> frame >> seconds >> scene;
+        if (first < 0.0 && scene == level)
+            first = seconds;
+        last = seconds;
+    }
+    return first < 0.0 ? 0.0 : last - first;
+}
+
+class ContentRunProcess : public ::testing::TestWithParam<int>
+{
+protected:
+    TemporaryFolder m_Folder{"contentrun"};
+};
+
+TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithoutAnErrorOrWarningAndItsMatchIsComplete)
+{
+    const int world = GetParam();
+    const std::vector<std::string> levels = LevelsOfWorld(world);
+    if (levels.empty())
+    {
+        GTEST_SKIP() << "the scene list holds no level of world " << world;
+    }
+    uint32_t seed = 20260000u + uint32_t(world) * 100u;
+    for (const std::string& level : levels)
+    {
+        SCOPED_TRACE(level);
+        const PlayerRun run = RunLevel(m_Folder, level, RandomTilt(++seed, kLeadInFrames + kLevelFrames), kLeadInFrames + kLevelFrames);
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_GE(SecondsFromLevel(run, level), kLevelSeconds) << "the level came in too late for a whole minute\n" << run.output;
+        const std::vector<std::string> trace = TraceFromLevel(run, level);
+        ASSERT_FALSE(trace.empty()) << "the level was never loaded\n" << run.output;
+        int matches = 0;
+        for (const std::string& line : trace)
+        {
+            EXPECT_TRUE(line.rfind("Logged ", 0) != 0 || IsPendingDataLine(line)) << line;
+            int balls = 0, withoutPrefab = 0, actors = 0, actorsA = 0, actorsB = 0, goalsA = 0, goalsB = 0;
+            if (matches == 0 &&
+                sscanf(line.c_str(), "Match: %d balls (%d without a prefab), %d actors (%d on side A, %d on side B), %d goals for side A, %d for side B",
+                       &balls, &withoutPrefab, &actors, &actorsA, &actorsB, &goalsA, &goalsB) == 7)
+            {
+                ++matches;
+                EXPECT_GT(balls, 0) << line;
+                EXPECT_EQ(withoutPrefab, 0) << "every ball of the sequence can be made: " << line;
+                EXPECT_GT(goalsA, 0) << line;
+                EXPECT_GT(goalsB, 0) << line;
+                EXPECT_EQ(actorsA + actorsB, actors) << "every actor plays for a side: " << line;
+            }
+        }
+        EXPECT_EQ(matches, 1) << "the level's match never started\n" << run.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, ContentRunProcess, ::testing::Values(1, 2, 3, 4, 5, 6, 7),
+                         [](const ::testing::TestParamInfo<int>& info) { return "World" + std::to_string(info.param); });
+
+class ReproducibleRunProcess : public ::testing::Test
+{
+protected:
+    TemporaryFolder m_Folder{"reproducible"};
+};
+
+// The outcome lines of a run: the goals and the level's end, frame numbers included.
+std::vector<std::string> Outcome(const PlayerRun& run)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(run.output))
+        if (line.rfind("Goal for ", 0) == 0 || line.rfind("Level won", 0) == 0 || line.rfind("Level lost", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+TEST_F(ReproducibleRunProcess, TwoRunsOfALevelWithTheSameInputHashAlikeEveryFrameAndAnotherInputDoesNot)
+{
+    const std::vector<std::string> levels = LevelsOfWorld(1);
+    ASSERT_FALSE(levels.empty());
+    const std::string level = levels.front();
+    constexpr int kFrames = kLeadInFrames + 900;
+    const std::string events = RandomTilt(11, kFrames);
+    const PlayerRun first = RunLevel(m_Folder, level, events, kFrames);
+    // The second run has a folder of its own: nothing of the first run's store carries over.
+    TemporaryFolder other("reproducible");
+    const PlayerRun second = RunLevel(other, level, events, kFrames);
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    ASSERT_GE(first.hashes.size(), size_t(kFrames));
+    ASSERT_GE(SecondsFromLevel(first, level), 20.0) << first.output;
+    EXPECT_EQ(Outcome(first), Outcome(second));
+    for (size_t i = 0; i < first.hashes.size() && i < second.hashes.size(); ++i)
+        ASSERT_EQ(first.hashes[i], second.hashes[i]) << "the runs part at line " << i + 1;
+    EXPECT_EQ(first.hashes.size(), second.hashes.size());
+
+    // The hash follows the play: the level's frames are not all alike, and another lean of the
+    // device gives other frames.
+    size_t changes = 0;
+    for (size_t i = 1; i < first.hashes.size(); ++i)
+        changes += first.hashes[i].substr(first.hashes[i].rfind(' ')) != first.hashes[i - 1].substr(first.hashes[i - 1].rfind(' ')) ? 1 : 0;
+    EXPECT_GT(changes, 100u);
+    TemporaryFolder third("reproducible");
+    const PlayerRun otherTilt = RunLevel(third, level, RandomTilt(12, kFrames), kFrames);
+    ASSERT_EQ(otherTilt.exitStatus, 0) << otherTilt.output;
+    EXPECT_NE(first.hashes, otherTilt.hashes);
+}
+}
