@@ -74,27 +74,41 @@ TEST(ScriptingBackend, GCHandleRecords)
     none.Release(); // frees nothing
     EXPECT_EQ(none.GetWeakness(), kGCHandleNone);
 
+    // The collector scans conservatively: a stale copy of one address anywhere may keep that one
+    // object alive, so the weak side is shown on many objects of which some must go.
+    constexpr int kWeakCount = 32;
     ScriptingGCHandle strong;
-    ScriptingGCHandle weak;
+    ScriptingGCHandle weaks[kWeakCount];
     std::thread([&] {
         ScopedThreadAttach attach(GetScriptingDomain());
         ScriptingClassPtr counter = FindScriptingClass(kGameAssembly, "ZelkoTests", "Counter");
         strong.AcquireStrong(NewScriptingObject(counter));
-        weak.AcquireWeak(NewScriptingObject(counter));
-        EXPECT_NE(weak.Resolve(), nullptr);
+        for (ScriptingGCHandle& weak : weaks)
+        {
+            weak.AcquireWeak(NewScriptingObject(counter));
+            EXPECT_NE(weak.Resolve(), nullptr);
+        }
     }).join();
     ScriptingObjectPtr kept = strong.Resolve();
     ASSERT_NE(kept, nullptr);
     const int64_t handle = strong.GetHandle();
-    for (int i = 0; i < 3 && weak.Resolve() != nullptr; ++i)
+    auto collected = [&] {
+        int count = 0;
+        for (ScriptingGCHandle& weak : weaks)
+            count += weak.Resolve() == nullptr ? 1 : 0;
+        return count;
+    };
+    for (int i = 0; i < 3 && collected() < kWeakCount / 2; ++i)
         CollectScriptingGarbage();
-    EXPECT_EQ(weak.Resolve(), nullptr) << "a weak record whose target was collected resolves to null";
+    EXPECT_GT(collected(), 0) << "weak records whose targets were collected resolve to null";
     EXPECT_EQ(ScriptingGCHandle::ResolveTarget(static_cast<uint32_t>(handle)), kept);
     strong.FreeHandleOnly();
     EXPECT_EQ(strong.GetHandle(), handle) << "the record is left as it was";
     EXPECT_EQ(strong.Resolve(), kept) << "a strong record answers from its cache";
-    weak.Release();
-    EXPECT_EQ(weak.GetHandle(), -1);
+    weaks[0].Release();
+    EXPECT_EQ(weaks[0].GetHandle(), -1);
+    for (ScriptingGCHandle& weak : weaks)
+        weak.Release();
 }
 
 TEST(ScriptingBackend, ScopedThreadAttachAttachesWorkersOnly)
