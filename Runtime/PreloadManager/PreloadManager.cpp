@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Scripting/ScopedThreadAttach.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 
 namespace
 {
@@ -92,6 +94,10 @@ void PreloadManager::ThreadLoop()
         GetGlobalCallbacks().preloadThreadWake.Invoke();
         if (IsQuitSignaled())
             break;
+        // Loading reads script fields into managed objects (strings, arrays), so the collector has
+        // to know this thread before it allocates.
+        if (ScriptingDomainPtr domain = GetScriptingDomain())
+            ScopedThreadAttach attach(domain);
         PerformNextOperation();
         GetMemoryManager().ThreadTempAllocFrameMaintenance();
     }
