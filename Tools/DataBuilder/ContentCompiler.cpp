@@ -1250,6 +1250,14 @@ private:
         fields.AddMember("m_GameObject", none, allocator);
         fields.AddMember("m_Script", ReferenceValue(*asset.file, *m_ScriptFile, ScriptID(skinClass), allocator), allocator);
         core::string error;
+        // The styles' backgrounds (and the skin's font) name their assets by source path.
+        m_Current = asset.file;
+        const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
+                                                       int32_t& fileID, int64_t& pathID, core::string& message) {
+            return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, message);
+        };
+        if (!ResolveNamedReferences(layout->tree, fields, allocator, resolve, error))
+            return Fail(SourcePath(asset.key), error);
         JSONDocument probe;
         probe.CopyFrom(layout->defaults, probe.GetAllocator());
         MergeJsonMembers(probe, fields, probe.GetAllocator());
