@@ -360,7 +360,7 @@ TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
         {R"({"text": "Texts/missing.txt"})", "text: \"Texts/missing.txt\" names no asset source"},
         {R"({"text": "../../Assets/Content/Texts/notes.txt"})", "names no asset source"},
         {R"({"text": "/etc/host.conf"})", "names no asset source"},
-        {R"({"text": "Textures/Star.texture"})", "text: \"Textures/Star.texture\" is a Texture2D, the field holds a TextAsset"},
+        {R"({"target": "Textures/Star.texture"})", "target: \"Textures/Star.texture\" is a Texture2D, the field holds a GameObject"},
         {R"({"text": "Meshes/Cube.mesh"})", "meshes and fonts wait for their classes"},
         {R"({"prefab": "Prefabs/Ball.prefab:Rigidbody"})", "prefab: the prefab \"Prefabs/Ball.prefab\" has no Rigidbody"},
         {R"({"peer": "Prefabs/Ball.prefab:Transform"})", "peer: the prefab \"Prefabs/Ball.prefab\" has no Transform"},
