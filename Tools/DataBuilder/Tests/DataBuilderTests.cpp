@@ -421,11 +421,12 @@ TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
 TEST_F(BuiltDataTest, BuiltinResourcesHoldTheDefaultFontAndTheScriptsUnderTheirTableIDs)
 {
     const auto objects = ListObjects((s_Data + "/zelko default resources").c_str());
-    EXPECT_EQ(objects, (std::vector<std::pair<int64_t, std::string> >{{10102, "Font"}, {10103, "Texture2D"},
-                                                                       {11000, "MonoBehaviour"}, {11994, "MonoScript"},
-                                                                       {11996, "MonoScript"}, {11997, "MonoScript"},
-                                                                       {12001, "MonoScript"}, {13312, "MonoScript"},
-                                                                       {13313, "MonoScript"}}));
+    std::vector<std::pair<int64_t, std::string> > expected{{10102, "Font"}, {10103, "Texture2D"}, {11000, "MonoBehaviour"}};
+    for (int64_t skinTexture = 11001; skinTexture <= 11026; ++skinTexture)
+        expected.emplace_back(skinTexture, "Texture2D");
+    for (int64_t script : {11994, 11996, 11997, 12001, 13312, 13313})
+        expected.emplace_back(script, "MonoScript");
+    EXPECT_EQ(objects, expected);
 }
 
 TEST_F(BuiltDataTest, TheBuiltinSkinHoldsTheBuiltinStylesUnderTheirNamesAndOneCustomStyle)
@@ -451,6 +452,39 @@ TEST_F(BuiltDataTest, TheBuiltinSkinHoldsTheBuiltinStylesUnderTheirNamesAndOneCu
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(static_cast<const ::GUIStyle*>(title->m_NativeStyle)->m_FontSize, 24);
     EXPECT_NE(skin->FindStyle(NewManagedString("verticalscrollbarupbutton", 25)), nullptr);
+
+    // The styles' states draw the skin's own textures, under the names and ids of the table.
+    struct StateTexture
+    {
+        int slot;
+        const GUIStyleState& (*state)(const ::GUIStyle&);
+        int64_t id;
+        const char* name;
+    };
+    const StateTexture states[] = {
+        {0, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Normal; }, 11001, "box"},
+        {1, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Normal; }, 11006, "button"},
+        {1, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Hover; }, 11003, "button hover"},
+        {1, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Active; }, 11002, "button active"},
+        {1, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_OnNormal; }, 11005, "button on"},
+        {2, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_OnActive; }, 11017, "toggle on active"},
+        {4, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Focused; }, 11025, "textfield on"},
+        {6, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_OnNormal; }, 11022, "window on"},
+        {8, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Hover; }, 11012, "slidert humb hover"},
+        {16, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Normal; }, 11019, "vertical scrollbar thumb"},
+    };
+    for (const StateTexture& row : states)
+    {
+        SCOPED_TRACE(row.name);
+        const ::GUIStyle& style = *static_cast<const ::GUIStyle*>(skin->GetBuiltinStyle(row.slot)->m_NativeStyle);
+        Texture2D* texture = Load<Texture2D>((s_Data + "/zelko default resources").c_str(), row.id);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(row.state(style).m_Background, texture->GetInstanceID());
+        EXPECT_EQ(texture->GetName(), std::string(row.name));
+        EXPECT_EQ(texture->GetImageDataSize(), size_t(texture->GetWidth()) * size_t(texture->GetHeight()) * 4u);
+        EXPECT_GT(texture->GetWidth(), 0);
+    }
+    EXPECT_EQ(button.m_Border.m_Left, 6) << "the button's background is drawn in nine slices";
 }
 
 // The default font is a dynamic font over the fonts package's sans-serif face: its glyphs are
@@ -626,6 +660,12 @@ const MalformedCase kMalformedCases[] = {
     {"FontDataOtherObject", "data.zelko3d/level0.json",
      R"({"objects": [{"id": 3, "class": "Font", "fields": {"m_FontData": {"file": "a.ttf"}}}]})",
      "object 3 (Font): m_FontData is an array of bytes or {\"face\": \"<face of the fonts package>\"}"},
+    {"ImageOnAFont", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 3, "class": "Font", "fields": {"image": {"kind": "circle", "width": 4, "height": 4}}}]})",
+     "object 3 (Font): only a Texture2D is drawn from an \"image\""},
+    {"ImageItCannotDraw", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 3, "class": "Texture2D", "fields": {"image": {"kind": "cloud", "width": 4, "height": 4}}}]})",
+     "object 3 (Texture2D): image: no image kind is named \"cloud\""},
 };
 
 class MalformedSourceTest : public ::testing::TestWithParam<MalformedCase>
