@@ -191,6 +191,30 @@ struct AssetRecord
     bool shader = false; // a shader of a shader source
 };
 
+// The assets the builder makes of a source of its own kind, and the field classes that can hold
+// each.
+struct GeneratedAssetKind
+{
+    bool AssetRecord::*flag;
+    const char* what;
+    const char* holders[6];
+};
+
+const GeneratedAssetKind kGeneratedAssetKinds[] = {
+    {&AssetRecord::skin, "a GUI skin", {"$GUISkin", "$ScriptableObject", "MonoBehaviour", "Object"}},
+    {&AssetRecord::texture, "a Texture2D", {"Texture2D", "Texture", "Object", "NamedObject", "EditorExtension"}},
+    {&AssetRecord::shader, "a Shader", {"Shader", "Object", "NamedObject", "EditorExtension"}},
+    {&AssetRecord::sound, "an AudioClip", {"AudioClip", "SampleClip", "Object", "NamedObject", "EditorExtension"}},
+};
+
+const GeneratedAssetKind* GeneratedKindOf(const AssetRecord& asset)
+{
+    for (const GeneratedAssetKind& kind : kGeneratedAssetKinds)
+        if (asset.*kind.flag)
+            return &kind;
+    return nullptr;
+}
+
 class Compiler
 {
 public:
@@ -1123,39 +1147,14 @@ private:
                 return false;
             }
         }
-        else if (asset->skin)
+        else if (const GeneratedAssetKind* kind = GeneratedKindOf(*asset))
         {
-            if (!label.empty() || (className != "$GUISkin" && className != "$ScriptableObject" && className != "MonoBehaviour" &&
-                                   className != "Object"))
+            bool accepted = false;
+            for (const char* holder : kind->holders)
+                accepted = accepted || (holder != nullptr && className == holder);
+            if (!label.empty() || !accepted)
             {
-                error = Format("%s: \"%s\" is a GUI skin, the field holds a %s", fieldPath.c_str(), path.c_str(), className.c_str());
-                return false;
-            }
-        }
-        else if (asset->texture)
-        {
-            if (!label.empty() || (className != "Texture2D" && className != "Texture" && className != "Object" &&
-                                   className != "NamedObject" && className != "EditorExtension"))
-            {
-                error = Format("%s: \"%s\" is a Texture2D, the field holds a %s", fieldPath.c_str(), path.c_str(), className.c_str());
-                return false;
-            }
-        }
-        else if (asset->shader)
-        {
-            if (!label.empty() || (className != "Shader" && className != "Object" && className != "NamedObject" &&
-                                   className != "EditorExtension"))
-            {
-                error = Format("%s: \"%s\" is a Shader, the field holds a %s", fieldPath.c_str(), path.c_str(), className.c_str());
-                return false;
-            }
-        }
-        else if (asset->sound)
-        {
-            if (!label.empty() || (className != "AudioClip" && className != "SampleClip" && className != "Object" &&
-                                   className != "NamedObject" && className != "EditorExtension"))
-            {
-                error = Format("%s: \"%s\" is an AudioClip, the field holds a %s", fieldPath.c_str(), path.c_str(), className.c_str());
+                error = Format("%s: \"%s\" is %s, the field holds a %s", fieldPath.c_str(), path.c_str(), kind->what, className.c_str());
                 return false;
             }
         }
