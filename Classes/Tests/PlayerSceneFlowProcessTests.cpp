@@ -125,7 +125,7 @@ TEST(PlayerSceneFlowProcess, TheFirstSceneWaitsWritesAPreferenceAndLoadsTheSecon
 }
 
 // The links screen's scene of the repository first: its screen and the service objects it finds
-// start and draw every frame without an error (the data has no textures yet, which the GUI says).
+// start and draw every frame without an error, and every icon it draws is in the data.
 TEST(PlayerSceneFlowProcess, TheLinksSceneRunsItsScreenOverTheServiceObjectsWithoutAnError)
 {
     TemporaryFolder folder("links");
@@ -139,7 +139,7 @@ TEST(PlayerSceneFlowProcess, TheLinksSceneRunsItsScreenOverTheServiceObjectsWith
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOccurrences(run.output, "SceneNameProbe: the active scene is Links\n"), 1) << run.output;
     EXPECT_EQ(Find(run.output, "Exception"), std::string::npos) << run.output;
-    EXPECT_NE(Find(run.output, "GUI.DrawTexture was given no texture"), std::string::npos) << "the screen drew its icons" << run.output;
+    EXPECT_EQ(Find(run.output, "GUI.DrawTexture was given no texture"), std::string::npos) << "the screen's icons are in the data" << run.output;
 }
 
 // The intro scene of the repository: its screen shows the splash and, after the wait (eight

@@ -1,6 +1,97 @@
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
 RTTI GraphicsSettings::s_TypeRecord;
+
+namespace
+{
+// The slot of each built-in shader type number.
+constexpr int kSlotOfType[GraphicsSettings::kBuiltinShaderCount] = {
+    GraphicsSettings::kDeferred,     GraphicsSettings::kDeferredReflections, GraphicsSettings::kLegacyDeferred,
+    GraphicsSettings::kScreenSpaceShadows, GraphicsSettings::kDepthNormals,  GraphicsSettings::kMotionVectors,
+    GraphicsSettings::kLightHalo,    GraphicsSettings::kLensFlare};
+}
+
+template<class TransferFunction>
+void BuiltinShaderSettings::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Mode, "m_Mode");
+    transfer.Transfer(m_Shader, "m_Shader");
+}
+
+template<class TransferFunction>
+void TierGraphicsSettings::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(renderingPath, "renderingPath");
+    transfer.Transfer(hdrMode, "hdrMode");
+    transfer.Transfer(realtimeGICPUUsage, "realtimeGICPUUsage");
+    transfer.Transfer(useCascadedShadowMaps, "useCascadedShadowMaps");
+    transfer.Transfer(prefer32BitShadowMaps, "prefer32BitShadowMaps");
+    transfer.Transfer(enableLPPV, "enableLPPV");
+    transfer.Transfer(useHDR, "useHDR");
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void PlatformShaderDefines::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(shaderPlatform, "shaderPlatform");
+    transfer.Transfer(defines[0], "defines_Tier1");
+    transfer.Transfer(defines[1], "defines_Tier2");
+    transfer.Transfer(defines[2], "defines_Tier3");
+}
+
+GraphicsSettings::GraphicsSettings(MemLabelId label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_AlwaysIncludedShaders(label), m_PreloadedShaders(label), m_ShaderDefinesPerShaderCompiler(label),
+      m_TransparencySortMode(0), m_TransparencySortAxis(0.0f, 0.0f, 1.0f), m_LightsUseLinearIntensity(false),
+      m_LightsUseColorTemperature(false)
+{
+}
+
+template<class TransferFunction>
+void GraphicsSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(12);
+    transfer.Transfer(m_BuiltinShaders[kDeferred], "m_Deferred");
+    transfer.Transfer(m_BuiltinShaders[kDeferredReflections], "m_DeferredReflections");
+    transfer.Transfer(m_BuiltinShaders[kScreenSpaceShadows], "m_ScreenSpaceShadows");
+    transfer.Transfer(m_BuiltinShaders[kLegacyDeferred], "m_LegacyDeferred");
+    // Stored before the motion vectors, though it follows them in memory.
+    transfer.Transfer(m_BuiltinShaders[kDepthNormals], "m_DepthNormals");
+    transfer.Transfer(m_BuiltinShaders[kMotionVectors], "m_MotionVectors");
+    transfer.Transfer(m_BuiltinShaders[kLightHalo], "m_LightHalo");
+    transfer.Transfer(m_BuiltinShaders[kLensFlare], "m_LensFlare");
+    transfer.Transfer(m_AlwaysIncludedShaders, "m_AlwaysIncludedShaders");
+    transfer.Align();
+    transfer.Transfer(m_PreloadedShaders, "m_PreloadedShaders");
+    transfer.Align();
+    transfer.Transfer(m_SpritesDefaultMaterial, "m_SpritesDefaultMaterial");
+    transfer.Transfer(m_CustomRenderPipeline, "m_CustomRenderPipeline");
+    transfer.Transfer(m_TransparencySortMode, "m_TransparencySortMode");
+    transfer.Transfer(m_TransparencySortAxis, "m_TransparencySortAxis");
+    transfer.Transfer(m_TierSettings[0], "m_TierSettings_Tier1");
+    transfer.Transfer(m_TierSettings[1], "m_TierSettings_Tier2");
+    transfer.Transfer(m_TierSettings[2], "m_TierSettings_Tier3");
+    transfer.Transfer(m_ShaderDefinesPerShaderCompiler, "m_ShaderDefinesPerShaderCompiler");
+    transfer.Align();
+    transfer.Transfer(m_LightsUseLinearIntensity, "m_LightsUseLinearIntensity");
+    transfer.Transfer(m_LightsUseColorTemperature, "m_LightsUseColorTemperature");
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(GraphicsSettings)
+
+const BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(int type) const
+{
+    return m_BuiltinShaders[type >= 0 && type < kBuiltinShaderCount ? kSlotOfType[type] : kDeferred];
+}
 
 GraphicsSettings* GetGraphicsSettingsPtr()
 {

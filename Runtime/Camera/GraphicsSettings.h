@@ -1,13 +1,87 @@
 #pragma once
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/DynamicArray.h"
 
-// The project's graphics settings (manager-table slot 6). It holds no stored settings yet: the
-// shader warm-up lists and tier settings arrive with the shaders. Main thread only.
+class Material;
+class MonoBehaviour;
+class Shader;
+
+// The shader a built-in rendering feature uses; mode 0 switches the feature off. Plain data.
+struct BuiltinShaderSettings
+{
+    int32_t m_Mode = 1;
+    PPtr<Shader> m_Shader;
+    static const char* GetTypeString() { return "BuiltinShaderSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+// The rendering options of one device tier. Plain data.
+struct TierGraphicsSettings
+{
+    int32_t renderingPath = 0;
+    int32_t hdrMode = 0;
+    int32_t realtimeGICPUUsage = 0;
+    bool useCascadedShadowMaps = false;
+    bool prefer32BitShadowMaps = false;
+    bool enableLPPV = false;
+    bool useHDR = false;
+    static const char* GetTypeString() { return "TierGraphicsSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+// The shader defines of one shader compiler platform, a word of define bits per tier. Plain data.
+struct PlatformShaderDefines
+{
+    int32_t shaderPlatform = 0;
+    uint32_t defines[3] = {0, 0, 0};
+    static const char* GetTypeString() { return "PlatformShaderDefines"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+// The project's graphics settings (manager-table slot 6): the shader of each built-in rendering
+// feature, the shaders that are always present (loaded with the global managers, so that shaders
+// found by name, such as the GUI's, exist without any scene naming them), the per-tier options,
+// the per-platform shader defines, the transparency sort and the two light switches. Stored,
+// read back and remapped; the render paths that read the slots and tiers do not exist yet.
+// Main thread only.
 class GraphicsSettings : public GlobalGameManager
 {
     ZELKO_DECLARE_OBJECT_CLASS(GraphicsSettings, GlobalGameManager)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
-    GraphicsSettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    static constexpr int kBuiltinShaderCount = 8;
+    enum BuiltinSlot { kDeferred, kDeferredReflections, kScreenSpaceShadows, kLegacyDeferred, kMotionVectors, kDepthNormals, kLightHalo, kLensFlare };
+
+    GraphicsSettings(MemLabelId label, ObjectCreationMode mode);
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // The slot of a built-in shader type number (0 deferred, 1 deferred reflections, 2 legacy
+    // deferred, 3 screen-space shadows, 4 depth-normals, 5 motion vectors, 6 light halo, 7 lens
+    // flare); any other number gives the deferred slot.
+    const BuiltinShaderSettings& GetBuiltinShaderSettings(int type) const;
+    const dynamic_array<PPtr<Shader> >& GetAlwaysIncludedShaders() const { return m_AlwaysIncludedShaders; }
+    const TierGraphicsSettings& GetTierSettings(int tier) const { return m_TierSettings[tier < 0 ? 0 : (tier > 2 ? 2 : tier)]; }
+    int32_t GetCustomRenderPipelineID() const { return m_CustomRenderPipeline.GetInstanceID(); }
+
+private:
+    BuiltinShaderSettings m_BuiltinShaders[kBuiltinShaderCount];
+    dynamic_array<PPtr<Shader> > m_AlwaysIncludedShaders;
+    dynamic_array<PPtr<Object> > m_PreloadedShaders;
+    PPtr<Material> m_SpritesDefaultMaterial;
+    PPtr<MonoBehaviour> m_CustomRenderPipeline;
+    TierGraphicsSettings m_TierSettings[3];
+    dynamic_array<PlatformShaderDefines> m_ShaderDefinesPerShaderCompiler;
+    int32_t m_TransparencySortMode;
+    Vector3f m_TransparencySortAxis;
+    bool m_LightsUseLinearIntensity;
+    bool m_LightsUseColorTemperature;
 };
 
 GraphicsSettings* GetGraphicsSettingsPtr();

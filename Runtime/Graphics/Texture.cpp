@@ -1,6 +1,12 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 #include <atomic>
+#include <type_traits>
 
 RTTI Texture::s_TypeRecord;
 int Texture::s_GlobalMipLimit = 0;
@@ -13,9 +19,25 @@ std::atomic<int32_t> s_NextTextureID{1};
 
 Texture::Texture(MemLabelId label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_TexID(s_NextTextureID.fetch_add(1)), m_FilterMode(kTexFilterBilinear),
-      m_WrapU(kTexWrapRepeat), m_WrapV(kTexWrapRepeat), m_WrapW(kTexWrapRepeat)
+      m_WrapU(kTexWrapRepeat), m_WrapV(kTexWrapRepeat), m_WrapW(kTexWrapRepeat), m_Aniso(1), m_MipBias(0.0f),
+      m_ForcedFallbackFormat(4), m_DownscaleFallback(false)
 {
 }
+
+template<class TransferFunction>
+void Texture::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        return; // a texture holds no references of its own
+    else
+    {
+        transfer.Transfer(m_ForcedFallbackFormat, "m_ForcedFallbackFormat");
+        transfer.Transfer(m_DownscaleFallback, "m_DownscaleFallback");
+        transfer.Align();
+    }
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(Texture)
 
 void Texture::RegisterClass()
 {

@@ -11,6 +11,7 @@ enum TextureDimension { kTexDimUnknown = -1, kTexDimNone = 0, kTexDim2D = 2, kTe
 class Texture : public NamedObject
 {
     ZELKO_DECLARE_OBJECT_CLASS(Texture, NamedObject)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     Texture(MemLabelId label, ObjectCreationMode mode);
     bool HasTrackedTypeAttribute() const override { return true; }
@@ -41,12 +42,20 @@ public:
     static int GetGlobalMipLimit() { return s_GlobalMipLimit; }
     static void SetGlobalMipLimit(int limit) { s_GlobalMipLimit = limit < 0 ? 0 : limit; }
 
+    // The stored part every texture starts with: the name and the fallback settings.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 protected:
     int32_t m_TexID;
     int m_FilterMode;
     int m_WrapU;
     int m_WrapV;
     int m_WrapW;
+    int m_Aniso;
+    float m_MipBias;
+    int32_t m_ForcedFallbackFormat;
+    bool m_DownscaleFallback;
 
 private:
     static int s_GlobalMipLimit;

@@ -7,9 +7,16 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/StreamingInfo.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 #include <cstring>
+#include <type_traits>
 
 RTTI Texture2D::s_TypeRecord;
 
@@ -43,13 +50,130 @@ uint64_t MipChainBytes(int width, int height, int bytesPerPixel, int mipCount)
         bytes += uint64_t(MipSize(width, level)) * uint64_t(MipSize(height, level)) * uint64_t(bytesPerPixel);
     return bytes;
 }
+
+// The sampler settings as they are stored, in the texture's own fields.
+struct GLTextureSettings
+{
+    static const char* GetTypeString() { return "GLTextureSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(filterMode, "m_FilterMode");
+        transfer.Transfer(aniso, "m_Aniso");
+        transfer.Transfer(mipBias, "m_MipBias");
+        transfer.Transfer(wrapU, "m_WrapU");
+        transfer.Transfer(wrapV, "m_WrapV");
+        transfer.Transfer(wrapW, "m_WrapW");
+    }
+
+    int32_t filterMode;
+    int32_t aniso;
+    float mipBias;
+    int32_t wrapU;
+    int32_t wrapV;
+    int32_t wrapW;
+};
+
+template<class TransferFunction>
+constexpr bool kReadsStoredData = std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, SafeReadTransfer>;
 }
 
 Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode)
     : Texture(label, mode), m_IsReadable(true), m_IsRunTimeContent(false), m_Width(0), m_Height(0), m_TextureFormat(-1),
-      m_ImageCount(0), m_MipCount(1), m_ImageSize(0), m_Uploaded(false), m_DataDiscarded(false), m_HasCPUData(false),
+      m_ImageCount(0), m_MipCount(1), m_ImageSize(0), m_Uploaded(false), m_DataDiscarded(false), m_StreamingMipmaps(false),
+      m_StreamingMipmapsPriority(0), m_TextureDimension(kTexDim2D), m_LightmapFormat(0), m_ColorSpace(0), m_HasCPUData(false),
       m_Image(kMemTexture)
 {
+}
+
+template<class TransferFunction>
+void Texture2D::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        return; // a texture holds no references of its own
+    else
+    {
+        transfer.SetVersion(2);
+        int32_t width = m_HasCPUData ? m_Width : 0;
+        int32_t height = m_HasCPUData ? m_Height : 0;
+        int32_t imageSize = m_HasCPUData ? int32_t(m_ImageSize) : 0;
+        int32_t format = m_HasCPUData ? m_TextureFormat : 0;
+        int32_t mipCount = m_HasCPUData ? m_MipCount : 1;
+        int32_t imageCount = m_HasCPUData ? m_ImageCount : 0;
+        transfer.Transfer(width, "m_Width", 16);
+        transfer.Transfer(height, "m_Height", 16);
+        transfer.Transfer(imageSize, "m_CompleteImageSize", 16);
+        transfer.Transfer(format, "m_TextureFormat", 1);
+        transfer.Transfer(mipCount, "m_MipCount", 16);
+        transfer.Transfer(m_IsReadable, "m_IsReadable");
+        transfer.Transfer(m_StreamingMipmaps, "m_StreamingMipmaps");
+        transfer.Align();
+        transfer.Transfer(m_StreamingMipmapsPriority, "m_StreamingMipmapsPriority");
+        transfer.Align();
+        transfer.Transfer(imageCount, "m_ImageCount", 16);
+        transfer.Transfer(m_TextureDimension, "m_TextureDimension", 1);
+        GLTextureSettings settings{m_FilterMode, m_Aniso, m_MipBias, m_WrapU, m_WrapV, m_WrapW};
+        transfer.Transfer(settings, "m_TextureSettings");
+        transfer.Transfer(m_LightmapFormat, "m_LightmapFormat");
+        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+        int32_t dataSize = m_HasCPUData ? int32_t(m_Image.size()) : 0;
+        transfer.TransferTypelessSize(dataSize, "image data");
+        if constexpr (kReadsStoredData<TransferFunction>)
+        {
+            m_FilterMode = settings.filterMode;
+            m_Aniso = settings.aniso;
+            m_MipBias = settings.mipBias;
+            m_WrapU = settings.wrapU;
+            m_WrapV = settings.wrapV;
+            m_WrapW = settings.wrapW;
+            m_Uploaded = false;
+            m_HasCPUData = false;
+            m_Image.clear_dealloc();
+            // Only bytes that are exactly the images the sizes describe are kept: anything else
+            // would let a damaged file make the device read past the data.
+            const int bytesPerPixel = GetBytesPerPixel(format);
+            const bool sizesFit = width > 0 && height > 0 && uint32_t(width) <= uint32_t(kMaxTextureSize) && uint32_t(height) <= uint32_t(kMaxTextureSize) &&
+                                  bytesPerPixel > 0 && imageCount >= 1 && mipCount >= 1 && mipCount <= MipChainLength(width, height);
+            const uint64_t chainBytes = sizesFit ? MipChainBytes(width, height, bytesPerPixel, mipCount) : 0;
+            if (sizesFit && chainBytes == uint64_t(uint32_t(imageSize)) && chainBytes * uint64_t(imageCount) == uint64_t(uint32_t(dataSize)) &&
+                dataSize > 0)
+            {
+                m_Width = width;
+                m_Height = height;
+                m_TextureFormat = format;
+                m_MipCount = mipCount;
+                m_ImageCount = imageCount;
+                m_ImageSize = size_t(chainBytes);
+                m_Image.resize_uninitialized(size_t(dataSize));
+                transfer.TransferTypelessBytes(dataSize, m_Image.data());
+                m_HasCPUData = true;
+            }
+            else
+            {
+                if (dataSize != 0 || width != 0 || height != 0)
+                    ErrorStringObject(Format("Texture '%s' was stored with image data that does not fit its size %d x %d, format %d, "
+                                             "%d mips and %d images: it has no data",
+                                             GetName(), int(width), int(height), int(format), int(mipCount), int(imageCount))
+                                          .c_str(),
+                                      GetInstanceID());
+                transfer.TransferTypelessBytes(dataSize, nullptr);
+            }
+        }
+        else
+            transfer.TransferTypelessBytes(dataSize, m_Image.data());
+        StreamingInfo streamData;
+        transfer.TransferStreamingInfo(streamData);
+    }
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(Texture2D)
+
+void Texture2D::OnAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::OnAfterLoad(mode);
+    if (m_HasCPUData && !m_Uploaded)
+        UploadToDevice();
 }
 
 bool Texture2D::ValidateAndAllocate(int width, int height, int32_t format, int flags, int imageCount, int mipCount)

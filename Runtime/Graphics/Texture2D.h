@@ -20,8 +20,17 @@ struct SerializeTraits<Texture2D>
 class Texture2D : public Texture
 {
     ZELKO_DECLARE_OBJECT_CLASS(Texture2D, Texture)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     Texture2D(MemLabelId label, ObjectCreationMode mode);
+
+    // The stored form: the sizes, format and sampler settings, then the CPU image bytes of every
+    // image. A reader keeps the bytes only when they are exactly what the sizes and format need
+    // (otherwise it logs and the texture stays without data); a loaded texture is uploaded once
+    // it is integrated.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
 
     int GetWidth() const override { return m_Width; }
     int GetHeight() const override { return m_Height; }
@@ -78,6 +87,11 @@ private:
     size_t m_ImageSize;
     bool m_Uploaded;
     bool m_DataDiscarded;
+    bool m_StreamingMipmaps;
+    int32_t m_StreamingMipmapsPriority;
+    int32_t m_TextureDimension;
+    int32_t m_LightmapFormat;
+    int32_t m_ColorSpace;
     bool m_HasCPUData;
     dynamic_array<uint8_t> m_Image;
 };

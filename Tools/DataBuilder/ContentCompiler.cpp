@@ -197,7 +197,34 @@ struct AssetRecord
     int64_t id = 0;
     SourceObject* prefabRoot = nullptr;
     bool skin = false; // a GUI skin of the skin source
+    bool texture = false; // a texture of an image source
+    bool sound = false; // an audio clip of a sound source
+    bool shader = false; // a shader of a shader source
 };
+
+// The assets the builder makes of a source of its own kind, and the field classes that can hold
+// each.
+struct GeneratedAssetKind
+{
+    bool AssetRecord::*flag;
+    const char* what;
+    const char* holders[6];
+};
+
+const GeneratedAssetKind kGeneratedAssetKinds[] = {
+    {&AssetRecord::skin, "a GUI skin", {"$GUISkin", "$ScriptableObject", "MonoBehaviour", "Object"}},
+    {&AssetRecord::texture, "a Texture2D", {"Texture2D", "Texture", "Object", "NamedObject", "EditorExtension"}},
+    {&AssetRecord::shader, "a Shader", {"Shader", "Object", "NamedObject", "EditorExtension"}},
+    {&AssetRecord::sound, "an AudioClip", {"AudioClip", "SampleClip", "Object", "NamedObject", "EditorExtension"}},
+};
+
+const GeneratedAssetKind* GeneratedKindOf(const AssetRecord& asset)
+{
+    for (const GeneratedAssetKind& kind : kGeneratedAssetKinds)
+        if (asset.*kind.flag)
+            return &kind;
+    return nullptr;
+}
 
 class Compiler
 {
@@ -1099,11 +1126,14 @@ private:
             const bool prefab = EndsWith(file, ".prefab") && hash == core::string::npos;
             const bool material = FieldAssetClass(file) != nullptr && hash == core::string::npos;
             const bool skin = EndsWith(file, ".guiskin") && hash == core::string::npos;
-            if (!text && !table && !prefab && !material && !skin)
+            const bool texture = (EndsWith(file, ".texture") || EndsWith(file, ".png")) && hash == core::string::npos;
+            const bool sound = EndsWith(file, ".sound") && hash == core::string::npos;
+            const bool shader = EndsWith(file, ".shader") && hash == core::string::npos;
+            if (!text && !table && !prefab && !material && !skin && !texture && !sound && !shader)
             {
                 error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, physic materials, "
-                               "materials, animation clips, GUI skins and prefabs; textures, meshes, sounds and fonts wait for "
-                               "their classes)", fieldPath.c_str(), path.c_str());
+                               "materials, animation clips, GUI skins, textures, audio clips, shaders and prefabs; meshes and fonts wait "
+                               "for their classes)", fieldPath.c_str(), path.c_str());
                 return false;
             }
             if (table)
@@ -1121,6 +1151,9 @@ private:
             asset->key = path;
             asset->file = m_SharedFile;
             asset->skin = skin;
+            asset->texture = texture;
+            asset->sound = sound;
+            asset->shader = shader;
             if (prefab)
             {
                 const Scope* saved = m_CurrentScope;
@@ -1148,12 +1181,14 @@ private:
                 return false;
             }
         }
-        else if (asset->skin)
+        else if (const GeneratedAssetKind* kind = GeneratedKindOf(*asset))
         {
-            if (!label.empty() || (className != "$GUISkin" && className != "$ScriptableObject" && className != "MonoBehaviour" &&
-                                   className != "Object"))
+            bool accepted = false;
+            for (const char* holder : kind->holders)
+                accepted = accepted || (holder != nullptr && className == holder);
+            if (!label.empty() || !accepted)
             {
-                error = Format("%s: \"%s\" is a GUI skin, the field holds a %s", fieldPath.c_str(), path.c_str(), className.c_str());
+                error = Format("%s: \"%s\" is %s, the field holds a %s", fieldPath.c_str(), path.c_str(), kind->what, className.c_str());
                 return false;
             }
         }
@@ -1188,6 +1223,12 @@ private:
             ok = EmitObject(*asset.prefabRoot, *asset.file, asset.prefabRoot->name);
         else if (asset.skin)
             ok = EmitSkin(asset);
+        else if (asset.texture)
+            ok = EmitTexture(asset);
+        else if (asset.sound)
+            ok = EmitSound(asset);
+        else if (asset.shader)
+            ok = EmitShader(asset);
         else if (const char* assetClass = FieldAssetClass(asset.key))
         {
             // {"<field>": value, ...}: the asset's stored fields by their names.
@@ -1242,6 +1283,14 @@ private:
         fields.AddMember("m_GameObject", none, allocator);
         fields.AddMember("m_Script", ReferenceValue(*asset.file, *m_ScriptFile, ScriptID(skinClass), allocator), allocator);
         core::string error;
+        // The styles' backgrounds (and the skin's font) name their assets by source path.
+        m_Current = asset.file;
+        const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
+                                                       int32_t& fileID, int64_t& pathID, core::string& message) {
+            return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, message);
+        };
+        if (!ResolveNamedReferences(layout->tree, fields, allocator, resolve, error))
+            return Fail(SourcePath(asset.key), error);
         JSONDocument probe;
         probe.CopyFrom(layout->defaults, probe.GetAllocator());
         MergeJsonMembers(probe, fields, probe.GetAllocator());
@@ -1250,6 +1299,59 @@ private:
         if (!EncodeStoredData(layout->tree, probe, bytes, references, error))
             return Fail(SourcePath(asset.key), error);
         InsertObject(*asset.file, asset.id, "MonoBehaviour", "ZelkoEngine.GUISkin", fields);
+        return true;
+    }
+
+    // A texture from its image source (GeneratedAssets.h), named after the source file.
+    bool EmitTexture(AssetRecord& asset)
+    {
+        core::string bytes;
+        if (!ReadText(m_Folder / asset.key.c_str(), bytes))
+            return Fail(SourcePath(asset.key), "can't be read");
+        GeneratedImage image;
+        core::string error;
+        if (!MakeTextureImage(fs::path(asset.key.c_str()).extension().c_str(), bytes, image, error))
+            return Fail(SourcePath(asset.key), error);
+        JSONAllocator& allocator = asset.file->document->GetAllocator();
+        JSONValue fields(rapidjson::kObjectType);
+        fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
+        WriteTextureFields(image, fields, allocator);
+        InsertObject(*asset.file, asset.id, "Texture2D", nullptr, fields);
+        return true;
+    }
+
+    // An audio clip named after its sound source. The clip class stores no samples yet, so the
+    // builder only checks that the sound can be made and keeps the samples to itself.
+    bool EmitSound(AssetRecord& asset)
+    {
+        const JSONDocument* source = ParseDocument(asset.key);
+        if (source == nullptr)
+            return false;
+        GeneratedSound sound;
+        core::string error;
+        if (!MakeSound(*source, sound, error))
+            return Fail(SourcePath(asset.key), error);
+        JSONAllocator& allocator = asset.file->document->GetAllocator();
+        JSONValue fields(rapidjson::kObjectType);
+        fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
+        InsertObject(*asset.file, asset.id, "AudioClip", nullptr, fields);
+        return true;
+    }
+
+    // A shader from its source {"name": "<the name materials find it by>"}. The shader class
+    // stores its name alone yet (one pass, no code runs), so that is all a source gives.
+    bool EmitShader(AssetRecord& asset)
+    {
+        const JSONDocument* source = ParseDocument(asset.key);
+        if (source == nullptr)
+            return false;
+        if (!source->IsObject() || source->MemberCount() != 1 || !source->HasMember("name") || !(*source)["name"].IsString() ||
+            (*source)["name"].GetStringLength() == 0)
+            return Fail(SourcePath(asset.key), "a shader source is {\"name\": \"<the shader's name>\"}");
+        JSONAllocator& allocator = asset.file->document->GetAllocator();
+        JSONValue fields(rapidjson::kObjectType);
+        fields.AddMember("m_Name", JSONValue((*source)["name"].GetString(), allocator), allocator);
+        InsertObject(*asset.file, asset.id, "Shader", nullptr, fields);
         return true;
     }
 
@@ -1371,8 +1473,26 @@ private:
                     scripts.PushBack(ReferenceValue(*file, *m_ScriptFile, id, allocator), allocator);
                 fields.AddMember("m_Scripts", scripts, allocator);
             }
+            // A manager names assets by their source paths (the graphics settings' shaders); they
+            // live beside the scripts, in the file the player loads whole with the managers.
+            if (const ClassLayout* layout = m_Layouts.Of(table.types[slot], nullptr))
+            {
+                m_Current = file;
+                m_SharedFile = m_ScriptFile;
+                const NamedReferenceResolver resolve = [this](const char* text, const core::string& className,
+                                                               const core::string& fieldPath, int32_t& fileID, int64_t& pathID,
+                                                               core::string& message) {
+                    return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, message);
+                };
+                core::string error;
+                if (!ResolveNamedReferences(layout->tree, fields, allocator, resolve, error))
+                    return Fail(source, Format("%s: %s", name, error.c_str()));
+            }
             InsertObject(*file, slot + 1, name, nullptr, fields);
         }
+        while (m_Pending < m_PendingAssets.size())
+            if (!EmitAsset(*m_PendingAssets[m_Pending++]))
+                return false;
         return true;
     }
 
@@ -1399,8 +1519,8 @@ private:
     }
 
     // Every texture, mesh, sound and font source is made at each build, so a broken one fails
-    // now; what is made is kept in the builder's own form until the engine classes that store
-    // it exist.
+    // now, whether a scene uses it or not; textures are written where a scene uses them, the rest
+    // is kept in the builder's own form until the engine classes that store it exist.
     bool CheckGeneratedAssets()
     {
         std::error_code error;
@@ -1465,8 +1585,9 @@ private:
                 return Fail(where, message);
         }
         if (!sources.empty())
-            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (kept by the builder until their classes exist)\n", images,
-                   meshes, sounds, fonts);
+            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (meshes, samples and faces kept by the builder until "
+                   "their classes store them)\n",
+                   images, meshes, sounds, fonts);
         return true;
     }
 

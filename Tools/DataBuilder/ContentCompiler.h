@@ -16,8 +16,12 @@
 //   "*.txt", "*.xml"      text assets; "*.table" the game's text table (TextTableSource.h), whose
 //                         assets are "<path>#table0", "#table1" (the XML of each language) and
 //                         "#long0", "#long1" (the long texts)
-//   "*.texture", "*.png", "*.mesh", "*.sound", "*.font"   made at every build (GeneratedAssets.h)
-//                         and kept by the builder until the classes that store them exist
+//   "*.texture", "*.png", "*.mesh", "*.sound", "*.font"   made at every build (GeneratedAssets.h);
+//                         a texture is written as a Texture2D and a sound as an AudioClip (its
+//                         name alone: the clip class stores no samples yet) where a field names
+//                         it; meshes and fonts are kept by the builder until their classes exist
+//   "*.shader"            {"name": "<shader name>"}: a shader that materials made by code find
+//                         by its name (the GUI's, listed in the graphics settings)
 // A game object is {"name", "tag", "layer", "active", "position", "rotation" (Euler degrees),
 // "scale", "components": [{"class": engine class | "script": script class, "enabled",
 // "fields": {...}}], "children": [...]}, or a prefab instance {"prefab": path, "name", the

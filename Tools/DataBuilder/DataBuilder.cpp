@@ -476,7 +476,7 @@ private:
             MergeJsonMembers(merged, fields->value, merged.GetAllocator());
         const core::string object = Format("object %lld (%s)", (long long)id->value.GetInt64(), type->className);
         const JSONValue* given = fields != entry.MemberEnd() ? &fields->value : nullptr;
-        if (!ExpandFontFace(file, object, merged))
+        if (!ExpandFontFace(file, object, merged) || !ExpandGeneratedImage(file, object, *type, merged))
             return false;
         if (type == BuildSettings::GetTypeStatic() && !StampBuildVersion(file, object, given, merged))
             return false;
@@ -521,6 +521,25 @@ private:
         for (uint8_t byte : bytes)
             array.PushBack(unsigned(byte), merged.GetAllocator());
         data = array;
+        return true;
+    }
+
+    // A texture is written {"image": <description of a generated image>}: the builder draws the
+    // image and stores its size, format and pixels in the texture's fields.
+    bool ExpandGeneratedImage(const BuiltFile& file, const core::string& object, const RTTI& type, JSONDocument& merged)
+    {
+        if (!merged.HasMember("image"))
+            return true;
+        if (strcmp(type.className, "Texture2D") != 0)
+            return Fail(file, object + ": only a Texture2D is drawn from an \"image\"");
+        GeneratedImage image;
+        core::string error;
+        if (!MakeImage(merged["image"], image, error))
+            return Fail(file, Format("%s: image: %s", object.c_str(), error.c_str()));
+        merged.RemoveMember("image");
+        JSONValue fields(rapidjson::kObjectType);
+        WriteTextureFields(image, fields, merged.GetAllocator());
+        MergeJsonMembers(merged, fields, merged.GetAllocator());
         return true;
     }
 

@@ -226,7 +226,8 @@ bool MakeImage(const JSONValue& description, GeneratedImage& out, core::string& 
         return false;
     if (strcmp(kind, "icon") == 0)
         return MakeIcon(description, out, error);
-    const char* const allowed[] = {"kind", "width", "height", "color", "background", "from", "to", "direction", "radius", "points", "inner"};
+    const char* const allowed[] = {"kind",   "width", "height", "color",  "background", "from", "to",
+                                   "direction", "radius", "points", "inner", "border", "lit"};
     if (!CheckMembers(description, allowed, sizeof(allowed) / sizeof(allowed[0]), error))
         return false;
     int width = 0, height = 0;
@@ -280,9 +281,12 @@ bool MakeImage(const JSONValue& description, GeneratedImage& out, core::string& 
     double radius = 0;
     int points = 5;
     double inner = 0.5;
+    double border = 0;
+    int lit = 0;
     if (strcmp(kind, "roundedRectangle") == 0)
     {
-        if (!ReadNumber(description, "radius", 0, std::min(width, height) * 0.5, std::min(width, height) * 0.25, radius, error))
+        if (!ReadNumber(description, "radius", 0, std::min(width, height) * 0.5, std::min(width, height) * 0.25, radius, error) ||
+            !ReadNumber(description, "border", 0, std::min(width, height) * 0.5, 0, border, error))
             return false;
     }
     else if (strcmp(kind, "star") == 0)
@@ -290,19 +294,56 @@ bool MakeImage(const JSONValue& description, GeneratedImage& out, core::string& 
         if (!ReadInteger(description, "points", 3, 64, 5, points, error) || !ReadNumber(description, "inner", 0.05, 0.95, 0.5, inner, error))
             return false;
     }
+    else if (strcmp(kind, "spinner") == 0)
+    {
+        if (!ReadInteger(description, "points", 3, 64, 8, points, error) || !ReadInteger(description, "lit", 0, points - 1, 0, lit, error))
+            return false;
+    }
     else if (strcmp(kind, "circle") != 0)
     {
-        error = Format("no image kind is named \"%s\" (solid, gradient, roundedRectangle, circle, star, icon)", kind);
+        error = Format("no image kind is named \"%s\" (solid, gradient, roundedRectangle, circle, star, spinner, icon)", kind);
         return false;
     }
     const double outer = std::min(width, height) * 0.5;
+    if (strcmp(kind, "spinner") == 0)
+    {
+        // Spokes from the middle outward, the first straight up and the rest clockwise; the lit
+        // spoke is brightest and those behind it fade, so a run of frames turns.
+        const double halfThickness = std::max(1.0, outer * 0.09);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const double px = x + 0.5 - cx, py = y + 0.5 - cy;
+                Color pixel = background;
+                for (int spoke = 0; spoke < points; ++spoke)
+                {
+                    const double angle = -kPi / 2 + 2 * kPi * spoke / points;
+                    const double dx = std::cos(angle), dy = std::sin(angle);
+                    const double along = std::clamp(px * dx + py * dy, outer * 0.45, outer * 0.9 - halfThickness);
+                    const double distance = std::hypot(px - along * dx, py - along * dy) - halfThickness;
+                    const int behind = (lit - spoke + points) % points;
+                    Color shade = color;
+                    shade.c[3] *= 1.0f - 0.8f * float(behind) / float(points);
+                    const float coverage = Coverage(distance);
+                    if (coverage > 0.0f)
+                        pixel = Mix(pixel, shade, coverage);
+                }
+                Put(out, x, y, pixel);
+            }
+        return true;
+    }
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
         {
             const double px = x + 0.5 - cx, py = y + 0.5 - cy;
             double distance;
             if (kind[0] == 'r')
+            {
                 distance = RoundedRectangleDistance(px, py, width * 0.5, height * 0.5, radius);
+                // A border keeps only the band of that width inside the edge.
+                if (border > 0)
+                    distance = std::max(distance, -distance - border);
+            }
             else if (kind[0] == 'c')
                 distance = std::hypot(px, py) - outer;
             else
@@ -342,6 +383,65 @@ bool DecodePngImage(const uint8_t* data, size_t size, GeneratedImage& out, core:
         return false;
     }
     return true;
+}
+
+bool MakeTextureImage(const char* extension, const core::string& bytes, GeneratedImage& out, core::string& error)
+{
+    bool made = false;
+    if (strcmp(extension, ".png") == 0)
+        made = DecodePngImage(reinterpret_cast<const uint8_t*>(bytes.c_str()), bytes.size(), out, error);
+    else if (strcmp(extension, ".texture") == 0)
+    {
+        JSONDocument description;
+        ParseJSON(description, bytes.c_str());
+        if (description.HasParseError())
+        {
+            error = Format("not valid JSON (at byte %zu)", size_t(description.GetErrorOffset()));
+            return false;
+        }
+        made = MakeImage(description, out, error);
+    }
+    else
+        error = Format("\"%s\" is no texture source (\".png\" or \".texture\")", extension);
+    if (made && int64_t(out.width) * int64_t(out.height) > kMaxStoredPixels)
+    {
+        error = Format("a stored texture holds at most %d pixels; this one is %d x %d", kMaxStoredPixels, out.width, out.height);
+        out.rgba.clear();
+        return false;
+    }
+    return made;
+}
+
+void WriteTextureFields(const GeneratedImage& image, JSONValue& fields, JSONAllocator& allocator)
+{
+    constexpr int kRGBA32 = 4;
+    const int imageSize = image.width * image.height * 4;
+    fields.AddMember("m_Width", JSONValue(image.width), allocator);
+    fields.AddMember("m_Height", JSONValue(image.height), allocator);
+    fields.AddMember("m_CompleteImageSize", JSONValue(imageSize), allocator);
+    fields.AddMember("m_TextureFormat", JSONValue(kRGBA32), allocator);
+    fields.AddMember("m_MipCount", JSONValue(1), allocator);
+    fields.AddMember("m_IsReadable", JSONValue(false), allocator);
+    fields.AddMember("m_ImageCount", JSONValue(1), allocator);
+    fields.AddMember("m_TextureDimension", JSONValue(2), allocator);
+    JSONValue settings(rapidjson::kObjectType);
+    settings.AddMember("m_FilterMode", JSONValue(1), allocator);
+    settings.AddMember("m_Aniso", JSONValue(1), allocator);
+    settings.AddMember("m_MipBias", JSONValue(0.0), allocator);
+    settings.AddMember("m_WrapU", JSONValue(1), allocator);
+    settings.AddMember("m_WrapV", JSONValue(1), allocator);
+    settings.AddMember("m_WrapW", JSONValue(1), allocator);
+    fields.AddMember("m_TextureSettings", settings, allocator);
+    JSONValue bytes(rapidjson::kArrayType);
+    bytes.Reserve(rapidjson::SizeType(imageSize), allocator);
+    const size_t rowBytes = size_t(image.width) * 4;
+    for (int row = image.height - 1; row >= 0; --row)
+    {
+        const uint8_t* pixels = image.rgba.data() + size_t(row) * rowBytes;
+        for (size_t i = 0; i < rowBytes; ++i)
+            bytes.PushBack(JSONValue(unsigned(pixels[i])), allocator);
+    }
+    fields.AddMember("image data", bytes, allocator);
 }
 
 namespace

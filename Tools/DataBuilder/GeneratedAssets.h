@@ -1,8 +1,8 @@
 #pragma once
 // The assets the builder makes from small readable descriptions or takes from files: images
 // (drawn shapes, pixel-grid icons, PNG files), simple meshes, synthesized sounds and the font's
-// bytes. Each is kept in the builder's own plain form until the engine class that stores it
-// exists. Every function checks its input and returns false with error instead of making
+// bytes. Images are stored as textures (WriteTextureFields); the others are kept in the builder's
+// own plain form until the engine class that stores them exists. Every function checks its input and returns false with error instead of making
 // something partial or unbounded. Any thread; no shared state.
 #include <cstdint>
 #include "Modules/JSON/JSONForward.h"
@@ -18,15 +18,26 @@ struct GeneratedImage
     dynamic_array<uint8_t> rgba{kMemTempAlloc};
 };
 
-// {"kind": "solid" | "gradient" | "roundedRectangle" | "circle" | "star" | "icon", "width",
-// "height", ...}: colours are [r, g, b, a] from 0 to 1 ("color", "background"); a gradient goes
-// "from" "to" along "direction" ("vertical" top to bottom, or "horizontal"); a rounded rectangle
-// has "radius" in pixels; a star "points" and "inner" (the inner radius as a part of the outer);
+// {"kind": "solid" | "gradient" | "roundedRectangle" | "circle" | "star" | "spinner" | "icon",
+// "width", "height", ...}: colours are [r, g, b, a] from 0 to 1 ("color", "background"); a
+// gradient goes "from" "to" along "direction" ("vertical" top to bottom, or "horizontal"); a
+// rounded rectangle has "radius" in pixels and, drawn as a frame only, a "border" width; a star
+// "points" and "inner" (the inner radius as a part of the outer); a spinner "points" spokes, of
+// which spoke "lit" (0 straight up, counting clockwise) is brightest and those behind it fade;
 // an icon is "rows" of characters, each a key of "palette" (" " is transparent), drawn "scale"
 // pixels per character. Shapes are drawn with one pixel of smoothing at their edges.
 bool MakeImage(const JSONValue& description, GeneratedImage& out, core::string& error);
 // A PNG file decoded to the form above.
 bool DecodePngImage(const uint8_t* data, size_t size, GeneratedImage& out, core::string& error);
+
+// The image of a texture source file: the pixels of a ".png" file, or the drawing a ".texture"
+// description makes. A texture the data stores holds at most kMaxStoredPixels pixels, so that no
+// source makes the data (or the builder's own form of it) grow without bound.
+constexpr int kMaxStoredPixels = 512 * 512;
+bool MakeTextureImage(const char* extension, const core::string& bytes, GeneratedImage& out, core::string& error);
+// The stored fields of a Texture2D that holds the image: 32-bit RGBA, one level, one image,
+// clamped and bilinear, rows from the bottom as textures keep them.
+void WriteTextureFields(const GeneratedImage& image, JSONValue& fields, JSONAllocator& allocator);
 
 struct GeneratedMesh
 {

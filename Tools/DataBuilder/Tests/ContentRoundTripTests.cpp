@@ -360,7 +360,11 @@ TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
         {R"({"text": "Texts/missing.txt"})", "text: \"Texts/missing.txt\" names no asset source"},
         {R"({"text": "../../Assets/Content/Texts/notes.txt"})", "names no asset source"},
         {R"({"text": "/etc/host.conf"})", "names no asset source"},
-        {R"({"text": "Textures/Star.texture"})", "textures, meshes, sounds and fonts wait for their classes"},
+        {R"({"target": "Textures/Star.texture"})", "target: \"Textures/Star.texture\" is a Texture2D, the field holds a GameObject"},
+        {R"({"text": "Meshes/Cube.mesh"})", "meshes and fonts wait for their classes"},
+        {R"({"target": "Sounds/Beep.sound"})", "target: \"Sounds/Beep.sound\" is an AudioClip, the field holds a GameObject"},
+        {R"({"skin": "Shaders/Flat.shader"})", "skin: \"Shaders/Flat.shader\" is a Shader, the field holds a $GUISkin"},
+        {R"({"skin": "Textures/Star.texture"})", "is a Texture2D, the field holds a $GUISkin"},
         {R"({"prefab": "Prefabs/Ball.prefab:Rigidbody"})", "prefab: the prefab \"Prefabs/Ball.prefab\" has no Rigidbody"},
         {R"({"peer": "Prefabs/Ball.prefab:Transform"})", "peer: the prefab \"Prefabs/Ball.prefab\" has no Transform"},
         {R"({"m_GameObject": null})", "m_GameObject and m_Script are set by the builder"},
@@ -381,6 +385,9 @@ TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
         WriteText(content / "Skins/Wrong.guiskin", R"({"m_CustomStyles": [{"m_FontSize": "big"}]})");
         WriteText(content / "Skins/Scripted.guiskin", R"({"m_Script": null})");
         WriteText(content / "Textures/Star.texture", R"({"kind": "star", "width": 8, "height": 8})");
+        WriteText(content / "Meshes/Cube.mesh", R"({"kind": "box", "size": [1, 1, 1]})");
+        WriteText(content / "Sounds/Beep.sound", R"({"kind": "tone", "frequency": 440, "duration": 0.1})");
+        WriteText(content / "Shaders/Flat.shader", R"({"name": "Probe/Flat"})");
         WriteText(content / "Scenes/Probe.scene",
                   std::string(R"({"objects": [{"name": "Level", "components": [{"script": "ProbeBehaviour", "fields": )") + c.fields + "}]}]}");
         WriteText(fs::path(sources.Path()) / "Data/marker", "previous");

@@ -6,9 +6,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Platform/ManagedRuntime/ManagedReflection.h"
+#include "Platform/ManagedRuntime/ManagedXml.h"
+#include "Game/Menus/NoticeWidgets.h"
+#include "Game/Menus/PauseMenuScreen.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/SoundEffects.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/File/ArchiveFileSystem.h"
 #include "Runtime/File/FileSystem.h"
@@ -417,11 +427,12 @@ TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
 TEST_F(BuiltDataTest, BuiltinResourcesHoldTheDefaultFontAndTheScriptsUnderTheirTableIDs)
 {
     const auto objects = ListObjects((s_Data + "/zelko default resources").c_str());
-    EXPECT_EQ(objects, (std::vector<std::pair<int64_t, std::string> >{{10102, "Font"}, {10103, "Texture2D"},
-                                                                       {11000, "MonoBehaviour"}, {11994, "MonoScript"},
-                                                                       {11996, "MonoScript"}, {11997, "MonoScript"},
-                                                                       {12001, "MonoScript"}, {13312, "MonoScript"},
-                                                                       {13313, "MonoScript"}}));
+    std::vector<std::pair<int64_t, std::string> > expected{{10102, "Font"}, {10103, "Texture2D"}, {11000, "MonoBehaviour"}};
+    for (int64_t skinTexture = 11001; skinTexture <= 11026; ++skinTexture)
+        expected.emplace_back(skinTexture, "Texture2D");
+    for (int64_t script : {11994, 11996, 11997, 12001, 13312, 13313})
+        expected.emplace_back(script, "MonoScript");
+    EXPECT_EQ(objects, expected);
 }
 
 TEST_F(BuiltDataTest, TheBuiltinSkinHoldsTheBuiltinStylesUnderTheirNamesAndOneCustomStyle)
@@ -447,6 +458,39 @@ TEST_F(BuiltDataTest, TheBuiltinSkinHoldsTheBuiltinStylesUnderTheirNamesAndOneCu
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(static_cast<const ::GUIStyle*>(title->m_NativeStyle)->m_FontSize, 24);
     EXPECT_NE(skin->FindStyle(NewManagedString("verticalscrollbarupbutton", 25)), nullptr);
+
+    // The styles' states draw the skin's own textures, under the names and ids of the table.
+    struct StateTexture
+    {
+        int slot;
+        const GUIStyleState& (*state)(const ::GUIStyle&);
+        int64_t id;
+        const char* name;
+    };
+    const StateTexture states[] = {
+        {0, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Normal; }, 11001, "box"},
+        {1, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Normal; }, 11006, "button"},
+        {1, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Hover; }, 11003, "button hover"},
+        {1, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Active; }, 11002, "button active"},
+        {1, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_OnNormal; }, 11005, "button on"},
+        {2, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_OnActive; }, 11017, "toggle on active"},
+        {4, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Focused; }, 11025, "textfield on"},
+        {6, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_OnNormal; }, 11022, "window on"},
+        {8, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Hover; }, 11012, "slidert humb hover"},
+        {16, [](const ::GUIStyle& s) -> const GUIStyleState& { return s.m_Normal; }, 11019, "vertical scrollbar thumb"},
+    };
+    for (const StateTexture& row : states)
+    {
+        SCOPED_TRACE(row.name);
+        const ::GUIStyle& style = *static_cast<const ::GUIStyle*>(skin->GetBuiltinStyle(row.slot)->m_NativeStyle);
+        Texture2D* texture = Load<Texture2D>((s_Data + "/zelko default resources").c_str(), row.id);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(row.state(style).m_Background, texture->GetInstanceID());
+        EXPECT_EQ(texture->GetName(), std::string(row.name));
+        EXPECT_EQ(texture->GetImageDataSize(), size_t(texture->GetWidth()) * size_t(texture->GetHeight()) * 4u);
+        EXPECT_GT(texture->GetWidth(), 0);
+    }
+    EXPECT_EQ(button.m_Border.m_Left, 6) << "the button's background is drawn in nine slices";
 }
 
 // The default font is a dynamic font over the fonts package's sans-serif face: its glyphs are
@@ -622,6 +666,12 @@ const MalformedCase kMalformedCases[] = {
     {"FontDataOtherObject", "data.zelko3d/level0.json",
      R"({"objects": [{"id": 3, "class": "Font", "fields": {"m_FontData": {"file": "a.ttf"}}}]})",
      "object 3 (Font): m_FontData is an array of bytes or {\"face\": \"<face of the fonts package>\"}"},
+    {"ImageOnAFont", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 3, "class": "Font", "fields": {"image": {"kind": "circle", "width": 4, "height": 4}}}]})",
+     "object 3 (Font): only a Texture2D is drawn from an \"image\""},
+    {"ImageItCannotDraw", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 3, "class": "Texture2D", "fields": {"image": {"kind": "cloud", "width": 4, "height": 4}}}]})",
+     "object 3 (Texture2D): image: no image kind is named \"cloud\""},
 };
 
 class MalformedSourceTest : public ::testing::TestWithParam<MalformedCase>
@@ -835,4 +885,199 @@ TEST(DataBuilderContent, AScriptsCollisionMessageBuildsWithoutAScriptError)
     const RunResult built = RunBuilder(sources.Path() + "/Assets", sources.Path() + "/Data");
     ASSERT_EQ(built.exitCode, 0) << built.output;
     EXPECT_EQ(built.output.find("Script error"), std::string::npos) << built.output;
+}
+
+// ---- the game's content: texts, skins, sounds, textures and shaders ------------------------------
+
+namespace
+{
+// The first level scene of the build, where every service object and in-level screen is.
+std::string FirstLevelFile() { return LevelFile(1 + kMenuSceneCount); }
+
+// Every custom style index the screens draw with: each "CustomStyleOf(n)" and "Style(n)" of the
+// menus' sources, so that a screen given a new style is checked against the skins at once.
+int HighestCustomStyleTheScreensUse()
+{
+    int highest = -1;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(ZELKO_ASSETS_FOLDER) / "../Game/Menus"))
+    {
+        if (entry.path().extension() != ".cpp")
+            continue;
+        std::ifstream file(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // Calls look like CustomStyleOf(12) or Style(12): a digit run and a closing parenthesis.
+        for (const std::string& call : {std::string("CustomStyleOf("), std::string("Style(")})
+        {
+            for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1))
+            {
+                if (call == "Style(" && at > 0 && std::isalpha(static_cast<unsigned char>(text[at - 1])))
+                    continue;
+                size_t digits = at + call.size();
+                int value = 0;
+                while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+                    value = value * 10 + (text[digits++] - '0');
+                if (digits > at + call.size() && digits < text.size() && text[digits] == ')')
+                    highest = std::max(highest, value);
+            }
+        }
+    }
+    return highest;
+}
+
+std::string Utf8Of(ManagedString* text) { return text != nullptr ? ManagedStringToUtf8(text) : std::string(); }
+
+Texture2D* NativeTexture(ZelkoEngine::Object* wrapper)
+{
+    return wrapper != nullptr ? dynamic_pptr_cast<Texture2D>(static_cast<Object*>(wrapper->GetNativePointer())) : nullptr;
+}
+}
+
+// Both languages give all 105 fields and every keyed text the game asks for (the item hints and
+// achievements as a title and a body), none of them empty.
+TEST_F(BuiltDataTest, TheTextTableGivesEveryFieldAndKeyedTextInBothLanguages)
+{
+    const std::string scene = FirstLevelFile();
+    LocalizedTexts* texts = BehaviourOf<LocalizedTexts>(scene, GameNames::TextsObjectName);
+    ASSERT_NE(texts, nullptr);
+    std::vector<std::pair<std::string, bool> > keys; // key, whether it is "title|body"
+    for (int kind = 0; kind < 6; ++kind)
+        keys.emplace_back(GameNames::HintTextKeyPrefix + std::to_string(kind), true);
+    for (int id = 0; id < 36; ++id)
+        keys.emplace_back(GameNames::AchievementTextKeyPrefix + std::to_string(id), true);
+    for (const char* key : {GameNames::DropMessageKey, GameNames::TipKeyLink0, GameNames::TipKeyLink1, GameNames::TipKeyLink4,
+                            GameNames::TipKeyBonusWorld, GameNames::TipKeyAchievements})
+        keys.emplace_back(key, false);
+    TipNoticeScreen* tips = BehaviourOf<TipNoticeScreen>(scene, "TipNotice");
+    ASSERT_NE(tips, nullptr);
+    for (StringList* list : {tips->keys1, tips->keys2, tips->keys3})
+        for (int32_t i = 0; list != nullptr && i < list->m_Size; ++i)
+            keys.emplace_back(Utf8Of(list->m_Items->At<ManagedString*>(i)), false);
+
+    ZelkoEngine::TextAsset* const assets[] = {texts->tableAsset0, texts->tableAsset1};
+    ZelkoEngine::TextAsset* const longTexts[] = {texts->longTextAsset0, texts->longTextAsset1};
+    for (int language = 0; language < 2; ++language)
+    {
+        SCOPED_TRACE("language " + std::to_string(language));
+        ASSERT_NE(assets[language], nullptr);
+        ManagedString* xml = assets[language]->get_text();
+        auto* input = static_cast<System::IO::StringReader*>(AllocateManagedObject(&System::IO::StringReader::s_ManagedClass));
+        input->Ctor(xml);
+        auto* serializer = static_cast<System::Xml::Serialization::XmlSerializer*>(
+            AllocateManagedObject(&System::Xml::Serialization::XmlSerializer::s_ManagedClass));
+        serializer->Ctor(GetManagedType(&TextTable::s_ManagedClass));
+        auto* table = static_cast<TextTable*>(serializer->Deserialize(System::Xml::XmlReader::Create(input)));
+        ASSERT_NE(table, nullptr);
+        for (int32_t i = 0; i < TextTable::kFieldCount; ++i)
+            EXPECT_FALSE(Utf8Of(table->GetField(i)).empty()) << "position " << i;
+
+        auto* document = static_cast<System::Xml::XmlDocument*>(AllocateManagedObject(&System::Xml::XmlDocument::s_ManagedClass));
+        document->Ctor();
+        document->LoadXml(xml);
+        for (const auto& [key, titled] : keys)
+        {
+            const std::string path = GameNames::KeyedTextPathPrefix + key;
+            System::Xml::XmlNode* node = document->get_DocumentElement()->SelectSingleNode(NewManagedString(path.data(), path.size()));
+            ASSERT_NE(node, nullptr) << key;
+            const std::string text = Utf8Of(node->get_InnerText());
+            const size_t separator = text.find(GameNames::KeyedTextSeparator);
+            if (titled)
+                EXPECT_TRUE(separator != std::string::npos && separator > 0 && separator + 1 < text.size()) << key << ": " << text;
+            else
+                EXPECT_FALSE(text.empty()) << key;
+        }
+        ASSERT_NE(longTexts[language], nullptr);
+        EXPECT_GT(Utf8Of(longTexts[language]->get_text()).size(), 200u) << "the information screen's long text";
+    }
+    EXPECT_NE(Utf8Of(texts->tableAsset0->get_text()), Utf8Of(texts->tableAsset1->get_text()));
+}
+
+// Each of the four skins holds every custom style a screen draws with, and its boxes and buttons
+// draw a background.
+TEST_F(BuiltDataTest, EverySkinHoldsEveryCustomStyleTheScreensUseAndItsBackgrounds)
+{
+    const int highest = HighestCustomStyleTheScreensUse();
+    ASSERT_GE(highest, 18) << "the scan found the screens' styles";
+    LoadingOverlay* overlay = BehaviourOf<LoadingOverlay>(FirstLevelFile(), GameNames::LoadingOverlayObjectName);
+    ASSERT_NE(overlay, nullptr);
+    for (ZelkoEngine::GUISkin* skin : {overlay->skin0, overlay->skin1, overlay->skin2, overlay->skin3})
+    {
+        ASSERT_NE(skin, nullptr);
+        ManagedArrayOf<ZelkoEngine::GUIStyle*>* styles = skin->get_customStyles();
+        ASSERT_NE(styles, nullptr);
+        ASSERT_GT(styles->length, highest);
+        for (int32_t i = 0; i < styles->length; ++i)
+            EXPECT_FALSE(Utf8Of(styles->At<ZelkoEngine::GUIStyle*>(i)->get_name()).empty()) << "custom style " << i;
+        for (ZelkoEngine::GUIStyle* style : {skin->get_box(), skin->get_button(), skin->get_textField(), styles->At<ZelkoEngine::GUIStyle*>(1)})
+        {
+            const ::GUIStyle* native = static_cast<const ::GUIStyle*>(style->m_NativeStyle);
+            ASSERT_NE(native, nullptr);
+            Texture2D* background = dynamic_pptr_cast<Texture2D>(Object::IDToPointer(native->m_Normal.m_Background));
+            ASSERT_NE(background, nullptr) << Utf8Of(style->get_name());
+            EXPECT_GT(background->GetImageDataSize(), 0u) << Utf8Of(style->get_name());
+        }
+    }
+    EXPECT_LT(static_cast<const ::GUIStyle*>(overlay->skin0->get_button()->m_NativeStyle)->m_FontSize,
+              static_cast<const ::GUIStyle*>(overlay->skin3->get_button()->m_NativeStyle)->m_FontSize)
+        << "the larger device classes draw larger text";
+}
+
+// Every sound-effect slot has its clip, and the screens' and loading frames' textures are there
+// with their pixels.
+TEST_F(BuiltDataTest, EverySoundSlotHasItsClipAndTheScreensTheirTextures)
+{
+    const std::string scene = FirstLevelFile();
+    SoundEffects* sounds = BehaviourOf<SoundEffects>(scene, GameNames::SoundObjectName);
+    ASSERT_NE(sounds, nullptr);
+#define ZELKO_CHECK_SLOT(INDEX, FIELD) EXPECT_NE(sounds->FIELD, nullptr) << "slot " << INDEX << " " #FIELD;
+    ZELKO_SOUND_SLOTS(ZELKO_CHECK_SLOT)
+#undef ZELKO_CHECK_SLOT
+
+    FrameAnimator* animator = BehaviourOf<FrameAnimator>(scene, GameNames::LoadingOverlayObjectName);
+    ASSERT_NE(animator, nullptr);
+    ASSERT_NE(animator->frames, nullptr);
+    for (int32_t i = 0; i < animator->frames->m_Size; ++i)
+    {
+        Texture2D* frame = NativeTexture(ManagedListGet(animator->frames, i)->texture);
+        ASSERT_NE(frame, nullptr) << "frame " << i;
+        EXPECT_EQ(frame->GetWidth(), 64);
+        EXPECT_EQ(frame->GetImageDataSize(), 64u * 64u * 4u);
+    }
+    PauseMenuScreen* pause = BehaviourOf<PauseMenuScreen>(scene, "PauseMenuScreen");
+    ASSERT_NE(pause, nullptr);
+    for (ZelkoEngine::Texture* icon : {pause->soundOnIcon, pause->soundOffIcon, pause->restartIcon, pause->exitIcon})
+        EXPECT_NE(NativeTexture(icon), nullptr);
+    EXPECT_NE(pause->soundOnIcon, pause->soundOffIcon);
+
+    ThemeCatalog* catalog = BehaviourOf<ThemeCatalog>(scene, GameNames::ThemeListObjectName);
+    ASSERT_NE(catalog, nullptr);
+    for (int32_t i = 0; i < catalog->entries->m_Size; ++i)
+    {
+        ThemeEntry* entry = ManagedListGet(catalog->entries, i);
+        SCOPED_TRACE("theme " + std::to_string(entry->Id));
+        for (ZelkoEngine::Texture* texture : {entry->Texture1, entry->Texture2, entry->Texture3, entry->Texture4})
+            EXPECT_NE(NativeTexture(texture), nullptr);
+        for (ZelkoEngine::Material* material :
+             {entry->Material1, entry->Material2, entry->Material3, entry->VariantMaterial0, entry->VariantMaterial1, entry->VariantMaterial2})
+            EXPECT_NE(material, nullptr);
+    }
+}
+
+// The graphics settings bring the GUI's shaders along with the managers, so the GUI's materials
+// find them by name and draw.
+TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
+{
+    GraphicsSettings* settings = Load<GraphicsSettings>("globalgamemanagers", kGraphicsSettingsSlot + 1);
+    ASSERT_NE(settings, nullptr);
+    std::vector<std::string> names;
+    for (const PPtr<Shader>& shader : settings->GetAlwaysIncludedShaders())
+        if (Shader* loaded = dynamic_pptr_cast<Shader>(Object::IDToPointer(shader.GetInstanceID())))
+            names.push_back(loaded->GetName());
+    for (const char* name : {"Hidden/Internal-GUITexture", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
+                             "Hidden/Internal-GUITextureClipText", "Hidden/Internal-GUIRoundedRect"})
+    {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        Shader* found = ScriptMapper::Instance().LookupShader(name);
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_GE(found->GetActivePassCount(), 1) << name;
+    }
 }

@@ -48,6 +48,13 @@ TEST(GeneratedImage, ShapesAreDrawnWhereTheirDescriptionsSay)
         {R"({"kind": "icon", "rows": ["a.", "  "], "palette": {"a": [1, 1, 0, 1], ".": [0, 0, 0, 1]}, "scale": 2})", 1, 1, {255, 255, 0, 255}},
         {R"({"kind": "icon", "rows": ["a.", "  "], "palette": {"a": [1, 1, 0, 1], ".": [0, 0, 0, 1]}, "scale": 2})", 2, 0, {0, 0, 0, 255}},
         {R"({"kind": "icon", "rows": ["a.", "  "], "palette": {"a": [1, 1, 0, 1], ".": [0, 0, 0, 1]}, "scale": 2})", 3, 3, {0, 0, 0, 0}},
+        // a framed rectangle keeps its band and leaves the middle to the background
+        {R"({"kind": "roundedRectangle", "width": 40, "height": 40, "radius": 4, "border": 4})", 20, 1, {255, 255, 255, 255}},
+        {R"({"kind": "roundedRectangle", "width": 40, "height": 40, "radius": 4, "border": 4})", 20, 20, {0, 0, 0, 0}},
+        // the lit spoke of a spinner (0 straight up, 2 of 4 straight down) is drawn whole, its middle empty
+        {R"({"kind": "spinner", "width": 40, "height": 40, "points": 4, "lit": 0})", 20, 5, {255, 255, 255, 255}},
+        {R"({"kind": "spinner", "width": 40, "height": 40, "points": 4, "lit": 2})", 20, 34, {255, 255, 255, 255}},
+        {R"({"kind": "spinner", "width": 40, "height": 40, "points": 4, "lit": 0})", 20, 20, {0, 0, 0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -77,6 +84,8 @@ TEST(GeneratedImage, RefusesDescriptionsItCannotDraw)
         {R"({"kind": "icon", "rows": ["ab", "a"], "palette": {"a": [1, 1, 1, 1], "b": [0, 0, 0, 1]}})", "rows[1] must be a string of 2"},
         {R"({"kind": "icon", "rows": ["ax"], "palette": {"a": [1, 1, 1, 1]}})", "uses 'x', which the palette does not give"},
         {R"({"kind": "icon", "rows": ["a"], "palette": {"a": [1, 1, 1, 1]}, "scale": 100})", "\"scale\" must be an integer"},
+        {R"({"kind": "spinner", "width": 8, "height": 8, "points": 4, "lit": 4})", "\"lit\" must be an integer from 0 to 3"},
+        {R"({"kind": "roundedRectangle", "width": 8, "height": 8, "border": 5})", "\"border\" must be a number from 0 to 4"},
     };
     for (const Case& c : cases)
     {
@@ -228,4 +237,72 @@ TEST(FontFace, ReadsAFaceOfTheFontsPackageAndNothingElse)
     EXPECT_NE(std::string(error.c_str()).find("is no font face name"), std::string::npos);
     EXPECT_FALSE(ReadFontFace("NoSuchFace", bytes, error));
     EXPECT_NE(std::string(error.c_str()).find("no such font face"), std::string::npos);
+}
+
+// The spokes behind the lit one fade in turn, so the frames of a spinner turn when shown in order.
+TEST(GeneratedImage, ASpinnersSpokesFadeBehindTheLitOne)
+{
+    Parsed parsed(R"({"kind": "spinner", "width": 40, "height": 40, "points": 4, "lit": 1})");
+    GeneratedImage image;
+    core::string error;
+    ASSERT_TRUE(MakeImage(parsed.document, image, error)) << error.c_str();
+    // spoke 1 points right, 0 up, 3 left, 2 down: 1 is lit, 0 one behind, 3 two behind, 2 three behind
+    const int lit = Pixel(image, 34, 20)[3], up = Pixel(image, 20, 5)[3], left = Pixel(image, 5, 20)[3], down = Pixel(image, 20, 34)[3];
+    EXPECT_EQ(lit, 255);
+    EXPECT_GT(lit, up);
+    EXPECT_GT(up, left);
+    EXPECT_GT(left, down);
+    EXPECT_GT(down, 0);
+}
+
+// A texture source is made by its file's kind, and what the data stores is bounded.
+TEST(TextureSource, TheKindOfTheFileChoosesTheReaderAndLargeImagesAreRefused)
+{
+    struct Case
+    {
+        const char* extension;
+        const char* bytes;
+        const char* message; // null when the source makes an image
+    };
+    const Case cases[] = {
+        {".texture", R"({"kind": "solid", "width": 512, "height": 512})", nullptr},
+        {".texture", R"({"kind": "solid", "width": 513, "height": 512})", "holds at most 262144 pixels; this one is 513 x 512"},
+        {".texture", R"({"kind": "solid", "width": )", "not valid JSON"},
+        {".png", "not a png", "PNG"},
+        {".jpg", "", "is no texture source"},
+    };
+    for (const Case& c : cases)
+    {
+        GeneratedImage image;
+        core::string error;
+        const bool made = MakeTextureImage(c.extension, core::string(c.bytes), image, error);
+        EXPECT_EQ(made, c.message == nullptr) << c.extension << " " << c.bytes << ": " << error.c_str();
+        if (c.message != nullptr)
+        {
+            EXPECT_NE(std::string(error.c_str()).find(c.message), std::string::npos) << error.c_str();
+            EXPECT_TRUE(image.rgba.empty());
+        }
+    }
+}
+
+// The stored texture keeps the image's rows from the bottom, as textures are addressed.
+TEST(TextureSource, TheStoredFieldsHoldTheImageBottomRowFirst)
+{
+    Parsed parsed(R"({"kind": "gradient", "width": 2, "height": 3, "from": [1, 0, 0, 1], "to": [0, 0, 1, 1]})");
+    GeneratedImage image;
+    core::string error;
+    ASSERT_TRUE(MakeImage(parsed.document, image, error)) << error.c_str();
+    JSONDocument fields;
+    fields.SetObject();
+    WriteTextureFields(image, fields, fields.GetAllocator());
+    EXPECT_EQ(fields["m_Width"].GetInt(), 2);
+    EXPECT_EQ(fields["m_Height"].GetInt(), 3);
+    EXPECT_EQ(fields["m_CompleteImageSize"].GetInt(), 2 * 3 * 4);
+    EXPECT_EQ(fields["m_TextureFormat"].GetInt(), 4) << "32-bit RGBA";
+    const JSONValue& bytes = fields["image data"];
+    ASSERT_TRUE(bytes.IsArray());
+    ASSERT_EQ(bytes.Size(), 2u * 3u * 4u);
+    EXPECT_EQ(bytes[0].GetUint(), 0u) << "the first stored row is the image's last: blue";
+    EXPECT_EQ(bytes[2].GetUint(), 255u);
+    EXPECT_EQ(bytes[bytes.Size() - 4].GetUint(), 255u) << "the last stored row is the image's first: red";
 }

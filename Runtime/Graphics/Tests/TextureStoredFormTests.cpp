@@ -1,0 +1,159 @@
+// The stored forms of 2D textures and of the graphics settings: what a texture writes comes back
+// with its pixels and sampling, stored bytes that do not fit the stored sizes are never kept, and
+// the graphics settings keep their always-present shaders and built-in shader slots.
+#include "Runtime/BaseClasses/Tests/ObjectBytes.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Offsets of the stored fields that follow the name "Tex" (4-byte length, 3 bytes, padding).
+constexpr size_t kWidthAt = 16;
+constexpr size_t kHeightAt = kWidthAt + 4;
+constexpr size_t kImageSizeAt = kWidthAt + 8;
+constexpr size_t kFormatAt = kWidthAt + 12;
+constexpr size_t kMipCountAt = kWidthAt + 16;
+constexpr size_t kImageCountAt = kWidthAt + 28;
+constexpr size_t kDataSizeAt = kWidthAt + 68;
+
+void Poke(std::vector<uint8_t>& bytes, size_t at, int32_t value)
+{
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+int32_t Peek(const std::vector<uint8_t>& bytes, size_t at)
+{
+    int32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+// A 3 x 2 RGBA32 texture with two levels whose every byte is its own index.
+Texture2D* MadeTexture()
+{
+    Texture2D* texture = CreateObject<Texture2D>();
+    texture->SetName("Tex");
+    EXPECT_TRUE(texture->ValidateAndAllocate(3, 2, kTexFormatRGBA32, 1, 1, 2));
+    ImageView level;
+    EXPECT_TRUE(texture->GetWritableImage(level, 0, 0));
+    for (size_t i = 0; i < texture->GetImageDataSize(); ++i)
+        const_cast<uint8_t*>(texture->GetImageData())[i] = uint8_t(i);
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->SetWrapMode(kTexWrapClamp);
+    return texture;
+}
+
+TEST(TextureStoredForm, AWrittenTextureReadsBackWithItsImagesAndSampling)
+{
+    Texture2D* source = MadeTexture();
+    const std::vector<uint8_t> bytes = WriteObjectBytes(*source);
+    ASSERT_EQ(Peek(bytes, kWidthAt), 3);
+    ASSERT_EQ(Peek(bytes, kDataSizeAt), int32_t((3 * 2 + 1 * 1) * 4)) << "both levels of the one image";
+
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    Texture2D* loaded = CreateObject<Texture2D>();
+    ReadObjectBytes(*loaded, bytes);
+    loaded->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_STREQ(loaded->GetName(), "Tex");
+    EXPECT_EQ(loaded->GetWidth(), 3);
+    EXPECT_EQ(loaded->GetHeight(), 2);
+    EXPECT_EQ(loaded->GetTextureFormat(), kTexFormatRGBA32);
+    EXPECT_EQ(loaded->GetMipCount(), 2);
+    EXPECT_EQ(loaded->GetFilterMode(), kTexFilterNearest);
+    EXPECT_EQ(loaded->GetWrapModeV(), kTexWrapClamp);
+    ASSERT_EQ(loaded->GetImageDataSize(), source->GetImageDataSize());
+    EXPECT_EQ(std::memcmp(loaded->GetImageData(), source->GetImageData(), source->GetImageDataSize()), 0);
+    EXPECT_TRUE(loaded->IsUploaded()) << "a loaded texture reaches the device once it is integrated";
+    EXPECT_EQ(WriteObjectBytes(*loaded), bytes) << "the read form writes the same bytes again";
+    DeleteObject(loaded);
+    DeleteObject(source);
+}
+
+// Every stored size that does not describe exactly the bytes stored leaves the texture without
+// data and says so, instead of keeping bytes the device would read past.
+TEST(TextureStoredForm, StoredSizesThatDoNotFitTheBytesKeepNoData)
+{
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"a width too large", kWidthAt, 4},
+        {"a height of 0", kHeightAt, 0},
+        {"a negative width", kWidthAt, -3},
+        {"a width beyond any texture", kWidthAt, 16385},
+        {"an image size one byte short", kImageSizeAt, 27},
+        {"a format without a CPU form", kFormatAt, 999},
+        {"more levels than the chain has", kMipCountAt, 3},
+        {"no level", kMipCountAt, 0},
+        {"two images", kImageCountAt, 2},
+    };
+    Texture2D* source = MadeTexture();
+    const std::vector<uint8_t> good = WriteObjectBytes(*source);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        Poke(bytes, c.at, c.value);
+        Texture2D* loaded = CreateObject<Texture2D>();
+        LogCapture log;
+        ReadObjectBytes(*loaded, bytes);
+        EXPECT_EQ(loaded->GetImageData(), nullptr);
+        EXPECT_EQ(loaded->GetImageDataSize(), 0u);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_NE(log.Entries()[0].message.find("does not fit its size"), std::string::npos) << log.Entries()[0].message;
+        DeleteObject(loaded);
+    }
+    DeleteObject(source);
+}
+
+// A texture without data (as the built-in font's before its glyphs are drawn) stores none and
+// reads back as none, silently.
+TEST(TextureStoredForm, ATextureWithoutDataStoresNoneAndReadsBackQuietly)
+{
+    Texture2D* empty = CreateObject<Texture2D>();
+    const std::vector<uint8_t> bytes = WriteObjectBytes(*empty);
+    Texture2D* loaded = CreateObject<Texture2D>();
+    LogCapture log;
+    ReadObjectBytes(*loaded, bytes);
+    loaded->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(loaded->GetImageDataSize(), 0u);
+    EXPECT_FALSE(loaded->IsUploaded());
+    DeleteObject(loaded);
+    DeleteObject(empty);
+}
+
+TEST(GraphicsSettingsStoredForm, TheSlotsReadBackOnAndEachTypeFindsItsOwn)
+{
+    GraphicsSettings* settings = CreateObject<GraphicsSettings>();
+    const std::vector<uint8_t> bytes = WriteObjectBytes(*settings);
+    GraphicsSettings* loaded = CreateObject<GraphicsSettings>();
+    ReadObjectBytes(*loaded, bytes);
+    EXPECT_TRUE(loaded->GetAlwaysIncludedShaders().empty());
+    for (int type = 0; type < 10; ++type)
+        EXPECT_EQ(loaded->GetBuiltinShaderSettings(type).m_Mode, 1) << "every slot is on by default, type " << type;
+    EXPECT_EQ(&loaded->GetBuiltinShaderSettings(9), &loaded->GetBuiltinShaderSettings(0)) << "an unknown type gives the deferred slot";
+    std::vector<const BuiltinShaderSettings*> slots;
+    for (int type = 0; type < GraphicsSettings::kBuiltinShaderCount; ++type)
+        slots.push_back(&loaded->GetBuiltinShaderSettings(type));
+    for (size_t a = 0; a < slots.size(); ++a)
+        for (size_t b = a + 1; b < slots.size(); ++b)
+            EXPECT_NE(slots[a], slots[b]) << "types " << a << " and " << b << " share a slot";
+    EXPECT_EQ(WriteObjectBytes(*loaded), bytes);
+    DeleteObject(loaded);
+    DeleteObject(settings);
+}
+}
