@@ -1,0 +1,279 @@
+#pragma once
+// The small level of the ball spawner and match tests, on the virtual clock (0.25 s a frame): the
+// registry and service objects, the match with its score keeper, the HUD, scoreboard, camera rig
+// and marker, five inactive ball prefabs (types 0 to 4) in the prefab set and the spawner; then the
+// match fixture with goals made in code, and the actors' fixture with actors on turning bases.
+// The balls the spawner makes go with the test.
+#include <cmath>
+#include <string>
+#include <vector>
+#include "Game/Gameplay/ActorController.h"
+#include "Game/Gameplay/ActorHitResolver.h"
+#include "Game/Gameplay/TweenMovers.h"
+#include "Game/Tween/Tween.h"
+#include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/BallSpawner.h"
+#include "Game/Gameplay/CameraRig.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "Game/Gameplay/LevelEffects.h"
+#include "Game/Gameplay/LevelProps.h"
+#include "Game/Gameplay/MatchController.h"
+#include "Game/Gameplay/PrefabSet.h"
+#include "Game/Gameplay/VisualEffects.h"
+#include "Game/Gameplay/Tests/BallLooks.h"
+#include "Game/Menus/CameraHeightSlider.h"
+#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/LevelEndScreens.h"
+#include "Game/Menus/LevelHud.h"
+#include "Game/Menus/NoticeWidgets.h"
+#include "Game/Menus/ScoreboardScreen.h"
+#include "Game/Services/LevelResults.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SaveManager.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Game/Services/Tests/ServicesTestSupport.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+#include <gtest/gtest.h>
+
+namespace MatchTestSupport
+{
+using namespace ServicesTestSupport;
+using ZGameObject = ZelkoEngine::GameObject;
+
+class BallSpawnerTest : public ServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        SetSceneName("Level-1-2");
+        Make(GameNames::RegistryObjectName)->AddComponent<SceneRegistry>();
+        ZGameObject* sound = Make(GameNames::SoundObjectName);
+        sound->AddComponent<ZelkoEngine::AudioSource>();
+        sound->AddComponent<SoundEffects>();
+        // Without pieces or effects: the tie-break and special balls stop before their piece.
+        Make(GameNames::EffectsObjectName);
+        Make(GameNames::BreakerObjectName);
+        Make(GameNames::ProgressObjectName)->AddComponent<ProgressFacade>();
+        Make(GameNames::ResultsObjectName)->AddComponent<LevelResults>();
+        ZGameObject* match = Make(GameNames::MatchObjectName);
+        m_Match = match->AddComponent<MatchController>();
+        m_Score = match->AddComponent<ScoreKeeper>();
+        Make(GameNames::GoalDisplayObjectNameA)->AddComponent<LevelResultScreen>();
+        Make(GameNames::GoalDisplayObjectNameB)->AddComponent<PointsDisplay>();
+        Make(GameNames::GoalCounterObjectName)->AddComponent<GoalCounter>();
+        Make(GameNames::TagScannerObjectName)->AddComponent<TagScanner>();
+        Make(GameNames::CameraHelperObjectName)->AddComponent<CameraHeightSlider>();
+        m_Rig = Make(GameNames::CameraRigObjectName)->AddComponent<CameraRig>();
+        m_Hud = Make(GameNames::HudObjectName)->AddComponent<LevelHud>();
+        m_Hud->layout0 = m_Hud->layout1 = m_Hud->layout2 = m_Hud->layout3 = HudLayout();
+        m_Board = Make(GameNames::ScoreDisplayObjectName)->AddComponent<ScoreboardScreen>();
+        m_Notice = Make(GameNames::SpawnerDisplayObjectName)->AddComponent<TimedNoticeScreen>();
+        ZGameObject* marker = Make(GameNames::MarkerObjectNameA);
+        m_Light = marker->AddComponent<ZelkoEngine::Light>();
+        m_Light->set_color({1, 1, 1, 1});
+        m_Pulse = marker->AddComponent<LightPulse>();
+        Make(GameNames::StartPointObjectName)->get_transform()->set_position({0, 1, -9});
+
+        m_Skin = BallLooks::NewSkin();
+        // Ball prefabs of types 0 to 4, kept inactive: their clones are counted, not simulated.
+        ZGameObject* prefabSet = Make("Prefabs", GameNames::PrefabSetTag);
+        m_Prefabs = prefabSet->AddComponent<PrefabSet>();
+        m_Prefabs->prefabs = static_cast<ManagedArrayOf<ZGameObject*>*>(NewManagedArray(&ZGameObject::s_ManagedClass, 5));
+        for (int type = 0; type < 5; ++type)
+        {
+            ZGameObject* prefab = Make(("Prefab" + std::to_string(type)).c_str());
+            prefab->SetActive(false);
+            BallBody* body = prefab->AddComponent<BallBody>();
+            body->kind = type;
+            BallLooks::Dress(prefab, body, m_Skin);
+            m_Prefabs->prefabs->At<ZGameObject*>(type) = prefab;
+        }
+        m_Prefabs->typeValues = Values({3, 0});
+        m_Spawner = Make(GameNames::SpawnerObjectName)->AddComponent<BallSpawner>();
+        ASSERT_NE(m_Spawner, nullptr);
+    }
+
+    void TearDown() override
+    {
+        // The balls the spawner made go with the test's objects.
+        for (ZGameObject* ball : Balls())
+            Destroy(ball);
+        ServicesTest::TearDown();
+        DestroyObjectImmediately(m_Skin);
+    }
+
+    // The HUD's six descriptors, each a plain 64 x 64 rectangle.
+    static LevelHud::Layout* HudLayout()
+    {
+        auto* layout = static_cast<LevelHud::Layout*>(NewManagedArray(&GuiRectSpec::s_ManagedClass, LevelHud::kSlotCount));
+        for (int32_t slot = 0; slot < LevelHud::kSlotCount; ++slot)
+        {
+            auto* spec = static_cast<GuiRectSpec*>(AllocateManagedObject(&GuiRectSpec::s_ManagedClass));
+            spec->width = 64.0f;
+            spec->height = 64.0f;
+            spec->margins = static_cast<GuiMargins*>(AllocateManagedObject(&GuiMargins::s_ManagedClass));
+            spec->pivot = static_cast<GuiAlignment*>(AllocateManagedObject(&GuiAlignment::s_ManagedClass));
+            spec->anchor = static_cast<GuiAlignment*>(AllocateManagedObject(&GuiAlignment::s_ManagedClass));
+            layout->At<GuiRectSpec*>(slot) = spec;
+        }
+        return layout;
+    }
+
+    static ManagedArrayOf<int32_t>* Values(const std::vector<int32_t>& values)
+    {
+        auto* array = static_cast<ManagedArrayOf<int32_t>*>(NewManagedArray(ManagedClassOf<int32_t>::Get(), int32_t(values.size())));
+        int32_t i = 0;
+        for (int32_t value : values)
+            array->At<int32_t>(i++) = value;
+        return array;
+    }
+
+    // Runs frames of the virtual clock until the seconds have passed.
+    void Wait(float seconds) { Frame(int(seconds / 0.25f + 0.5f)); }
+
+    // Starts the level with the sequence and waits for the first ball: the intro's time
+    // (the rig's default 3 s, here without a path) and 3.5 s more.
+    void StartLevel(std::initializer_list<int32_t> sequence)
+    {
+        m_Spawner->ballSequence = Values(std::vector<int32_t>(sequence));
+        StartLevel(sequence.size());
+    }
+
+    void StartLevel(size_t length)
+    {
+        Frame();
+        // As the HUD's first drawing does: the descriptors in use, which the meter resizes.
+        for (int32_t slot = 0; slot < LevelHud::kSlotCount; ++slot)
+            m_Hud->inUse->At<GuiRectSpec*>(slot) = m_Hud->layout0->At<GuiRectSpec*>(slot);
+        ASSERT_EQ(m_Spawner->firstSpawnDelay, 6.5f);
+        ASSERT_EQ(m_Hud->ballCount, int(length));
+        Wait(6.0f);
+        ASSERT_EQ(m_Spawner->GetBallCount(), 0) << "not before the delay";
+        Wait(0.75f);
+    }
+
+    std::vector<ZGameObject*> Balls()
+    {
+        std::vector<ZGameObject*> out;
+        if (m_Spawner != nullptr && ZelkoEngine::Object::op_Implicit(m_Spawner) && m_Spawner->balls != nullptr)
+            for (int32_t i = 0; i < m_Spawner->balls->Count(); ++i)
+                out.push_back(m_Spawner->balls->Get(i));
+        return out;
+    }
+
+    std::vector<int> Kinds()
+    {
+        std::vector<int> kinds;
+        for (ZGameObject* ball : Balls())
+            kinds.push_back(ball->GetComponent<BallBody>()->GetKind());
+        return kinds;
+    }
+
+    // The first ball leaves play through a goal of the side, as the goal trigger does it.
+    void Score(char side)
+    {
+        ASSERT_GT(m_Spawner->GetBallCount(), 0);
+        (side == 'A' ? m_Score->scoreA : m_Score->scoreB) += 1;
+        m_Hud->SubtractFromBallCount(1);
+        m_Spawner->Remove(m_Spawner->GetFirstBall());
+        m_Spawner->StartCoroutine(Text(GameNames::CheckRemainingMessage));
+    }
+
+    MatchController* m_Match = nullptr;
+    ScoreKeeper* m_Score = nullptr;
+    ScoreboardScreen* m_Board = nullptr;
+    ::Material* m_Skin = nullptr;
+    CameraRig* m_Rig = nullptr;
+    LevelHud* m_Hud = nullptr;
+    TimedNoticeScreen* m_Notice = nullptr;
+    LightPulse* m_Pulse = nullptr;
+    ZelkoEngine::Light* m_Light = nullptr;
+    PrefabSet* m_Prefabs = nullptr;
+    BallSpawner* m_Spawner = nullptr;
+};
+
+// The match over the same small level: the score keeper, the goals and their lights, pause and
+// resume, the first ending deciding the level, the ball's roll and its single respawn request.
+class MatchTest : public BallSpawnerTest
+{
+protected:
+    // A goal of the side with that many lights, its references set as its start sets them (its
+    // own start stops at the theme, which this level lacks).
+    GoalTrigger* MakeGoal(int32_t side, int lights)
+    {
+        ZGameObject* holder = Make("Goal");
+        GoalTrigger* goal = holder->AddComponent<GoalTrigger>();
+        Frame();
+        goal->side = side;
+        goal->lights = static_cast<LightList*>(AllocateManagedObject(&LightList::s_ManagedClass));
+        for (int i = 0; i < lights; ++i)
+            ManagedListAdd<ZelkoEngine::Light*>(goal->lights, Make("Lamp")->AddComponent<ZelkoEngine::Light>());
+        goal->sound = m_Spawner->sounds;
+        goal->hud = m_Hud;
+        goal->spawner = m_Spawner;
+        goal->matchObject = m_Match->get_gameObject();
+        return goal;
+    }
+
+    struct Change
+    {
+        float at;
+        std::string lights;
+    };
+
+    // The goal's lights now and at every change over the seconds, in frames of 0.05 s.
+    std::vector<Change> Trace(GoalTrigger* goal, float seconds)
+    {
+        std::vector<Change> changes{{0.0f, Lights(goal)}};
+        for (int frame = 1; frame <= int(seconds / 0.05f); ++frame)
+        {
+            m_Time.RunScriptFrames(1, 0.05);
+            const std::string now = Lights(goal);
+            if (now != changes.back().lights)
+                changes.push_back({frame * 0.05f, now});
+        }
+        return changes;
+    }
+
+    // A sphere collider 1 unit wide on the object.
+    static ZelkoEngine::Collider* AddSphere(ZGameObject* object)
+    {
+        Zelko::Component* added =
+            AddComponentByName(*static_cast<::GameObject*>(object->GetNativePointer()), "SphereCollider", nullptr);
+        return static_cast<ZelkoEngine::Collider*>(GetOrCreateScriptingWrapper(added));
+    }
+
+    static std::string Lights(GoalTrigger* goal)
+    {
+        std::string on;
+        for (int32_t i = 0; i < goal->LightCount(); ++i)
+            on += goal->LightAt(i)->get_enabled() ? '1' : '0';
+        return on;
+    }
+};
+
+class MatchActorsTest : public MatchTest
+{
+protected:
+    // An actor of the side standing on its turning base, with its animation and sound source.
+    ActorController* MakeActor(int32_t side)
+    {
+        ZGameObject* base = Make("Base");
+        base->AddComponent<SwingBase>();
+        ZGameObject* actor = Make("Actor", GameNames::ActorTag);
+        actor->get_transform()->SetParent(base->get_transform());
+        AddComponentByName(*static_cast<::GameObject*>(actor->GetNativePointer()), "Animation", nullptr);
+        actor->AddComponent<ZelkoEngine::AudioSource>();
+        ActorController* controller = actor->AddComponent<ActorController>();
+        controller->side = side;
+        return controller;
+    }
+};
+}
