@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
 namespace LevelRunSupport
@@ -58,21 +60,31 @@ inline void RunCommand(const std::string& command, std::string& output)
     ASSERT_EQ(WEXITSTATUS(status), 0) << command << "\n" << output;
 }
 
-// Copies assetsFolder into folder/Assets with the level as its only scene and builds folder/Data
-// from it with the builder program, beside a link to the player.
+// Copies assetsFolder into folder/Assets with the level as its first scene, followed only by the
+// scenes named in also (each with its required-names line checked), and builds folder/Data from
+// it with the builder program, beside a link to the player.
 inline void BuildLevelData(const TemporaryFolder& folder, const std::string& level, const char* assetsFolder, const char* builderPath,
-                           const char* playerPath)
+                           const char* playerPath, const std::vector<std::string>& also = {})
 {
     const fs::path sources = fs::path(folder.Path()) / "Assets";
     fs::copy(assetsFolder, sources, fs::copy_options::recursive);
+    std::vector<std::string> scenes{level};
+    scenes.insert(scenes.end(), also.begin(), also.end());
     for (const fs::directory_entry& entry : fs::directory_iterator(sources / "Content/Scenes"))
-        if (entry.path().stem() != level)
+        if (std::find(scenes.begin(), scenes.end(), entry.path().stem().string()) == scenes.end())
             fs::remove(entry.path());
-    std::ofstream(sources / "Content/Scenes.list") << "Scenes/" << level << ".scene\n";
     const std::string names = ReadAll(sources / "Content/RequiredNames.list");
-    const size_t line = names.find("\n" + level + ": ");
-    ASSERT_NE(line, std::string::npos) << level;
-    std::ofstream(sources / "Content/RequiredNames.list") << names.substr(line + 1, names.find('\n', line + 1) - line);
+    std::ofstream list(sources / "Content/Scenes.list");
+    std::ofstream required(sources / "Content/RequiredNames.list");
+    for (const std::string& scene : scenes)
+    {
+        list << "Scenes/" << scene << ".scene\n";
+        const size_t line = names.find("\n" + scene + ": ");
+        ASSERT_NE(line, std::string::npos) << scene;
+        required << names.substr(line + 1, names.find('\n', line + 1) - line);
+    }
+    list.close();
+    required.close();
     std::string managers = ReadAll(sources / "Content/Managers.settings");
     Replace(managers, "\"PlayerSettings\": {}", "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
     std::ofstream(sources / "Content/Managers.settings") << managers;
