@@ -262,19 +262,25 @@ TEST_F(BuiltDataTest, BuildSettingsListTheScenesInOrderAndCarryTheEngineVersion)
 {
     BuildSettings* settings = Load<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(settings->scenes.size(), 3 + kMenuSceneCount);
-    ASSERT_EQ(settings->m_LevelNames.size(), 3 + kMenuSceneCount);
+    // The menus, the seven worlds of ten levels and the first world's menu.
+    constexpr size_t kLevelCount = 70;
+    ASSERT_EQ(settings->scenes.size(), 2 + kMenuSceneCount + kLevelCount);
+    ASSERT_EQ(settings->m_LevelNames.size(), 2 + kMenuSceneCount + kLevelCount);
     EXPECT_EQ(settings->scenes[0], core::string("Assets/Scenes/Start.zelko"));
     for (size_t i = 0; i < kMenuSceneCount; ++i)
     {
         EXPECT_EQ(settings->scenes[i + 1], core::string(("Assets/Scenes/" + std::string(kMenuScenes[i]) + ".zelko").c_str()));
         EXPECT_EQ(settings->m_LevelNames[i + 1], core::string(LevelFile(i + 1).c_str()));
     }
-    // The first level after the menus.
-    EXPECT_EQ(settings->scenes[1 + kMenuSceneCount], core::string("Assets/Scenes/Level-1-1.zelko"));
-    EXPECT_EQ(settings->m_LevelNames[1 + kMenuSceneCount], core::string(LevelFile(1 + kMenuSceneCount).c_str()));
+    // The levels after the menus, world by world.
+    for (size_t i = 0; i < kLevelCount; ++i)
+    {
+        const std::string level = "Level-" + std::to_string(i / 10 + 1) + "-" + std::to_string(i % 10 + 1);
+        EXPECT_EQ(settings->scenes[1 + kMenuSceneCount + i], core::string(("Assets/Scenes/" + level + ".zelko").c_str()));
+        EXPECT_EQ(settings->m_LevelNames[1 + kMenuSceneCount + i], core::string(LevelFile(1 + kMenuSceneCount + i).c_str()));
+    }
     // The first world's menu, where the level's exits lead.
-    EXPECT_EQ(settings->scenes[2 + kMenuSceneCount], core::string("Assets/Scenes/World-1.zelko"));
+    EXPECT_EQ(settings->scenes[1 + kMenuSceneCount + kLevelCount], core::string("Assets/Scenes/World-1.zelko"));
     EXPECT_EQ(settings->m_LevelNames[0], core::string("level0"));
     EXPECT_EQ(settings->m_Version, core::string(GetEngineVersion()));
 }
