@@ -129,6 +129,7 @@ struct AlertZone : ZelkoEngine::MonoBehaviour
 // Dresses the two objects (found as the body child and its trim child when not given): with the
 // second layout body slot 0, trim slot 0 and body slot 4 take material 2, the variant and
 // material 3; otherwise body slot 4, trim slot 0 and body slot 1 take material 1, the variant and
-// material 3. Both renderers need five slots; nothing is assigned when one has fewer.
+// material 3. The body's renderer needs five slots and the trim's one; a shorter one raises an
+// index error before either renderer is given anything.
 void DressActor(ZelkoEngine::Transform* owner, ZelkoEngine::GameObject*& body, ZelkoEngine::GameObject*& trim, bool secondLayout,
                 const OutfitMaterials& materials);

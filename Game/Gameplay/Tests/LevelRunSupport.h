@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -61,10 +62,12 @@ inline void RunCommand(const std::string& command, std::string& output)
 }
 
 // Copies assetsFolder into folder/Assets with the level as its first scene, followed only by the
-// scenes named in also (each with its required-names line checked), and builds folder/Data from
-// it with the builder program, beside a link to the player.
+// scenes named in also (each with its required-names line checked), lets edit change the copied
+// sources (the Assets folder is its argument), and builds folder/Data from them with the builder
+// program, beside a link to the player.
 inline void BuildLevelData(const TemporaryFolder& folder, const std::string& level, const char* assetsFolder, const char* builderPath,
-                           const char* playerPath, const std::vector<std::string>& also = {})
+                           const char* playerPath, const std::vector<std::string>& also = {},
+                           const std::function<void(const fs::path&)>& edit = {})
 {
     const fs::path sources = fs::path(folder.Path()) / "Assets";
     fs::copy(assetsFolder, sources, fs::copy_options::recursive);
@@ -88,6 +91,11 @@ inline void BuildLevelData(const TemporaryFolder& folder, const std::string& lev
     std::string managers = ReadAll(sources / "Content/Managers.settings");
     Replace(managers, "\"PlayerSettings\": {}", "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
     std::ofstream(sources / "Content/Managers.settings") << managers;
+    if (edit)
+    {
+        edit(sources);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    }
     std::string built;
     RunCommand("'" + std::string(builderPath) + "' '" + sources.string() + "' '" + folder.PathOf("Data") + "'", built);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());

@@ -2,8 +2,10 @@
 // The small level of the ball spawner and match tests, on the virtual clock (0.25 s a frame): the
 // registry and service objects, the match with its score keeper, the HUD, scoreboard, camera rig
 // and marker, five inactive ball prefabs (types 0 to 4) in the prefab set and the spawner; then the
-// match fixture with goals made in code, and the actors' fixture with actors on turning bases.
-// The balls the spawner makes go with the test.
+// match fixture with goals made in code, the actors' fixture with actors on turning bases, and the
+// live balls' fixture whose prefabs are active and balls start whole (rigid body, sphere collider, state materials and
+// state mark, the HUD's five icons) under the real physics without gravity. The balls the spawner
+// makes go with the test.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -39,6 +41,11 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/AudioScriptingApi.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include <gtest/gtest.h>
 
 namespace MatchTestSupport
@@ -275,5 +282,93 @@ protected:
         controller->side = side;
         return controller;
     }
+};
+
+class LiveBallTest : public MatchActorsTest
+{
+protected:
+    void SetUp() override
+    {
+        MatchActorsTest::SetUp();
+        // The scripts' test program has no physics of its own: the fixture's bodies get one.
+        if (GetPhysicsManager() == nullptr)
+        {
+            m_OwnPhysics = CreateObject<PhysicsManager>();
+            SetManagerInTable(kPhysicsManagerSlot, m_OwnPhysics);
+        }
+        GetPhysicsManager()->SetGravity(Vector3f(0, 0, 0));
+        m_Hud->icons = static_cast<ManagedArrayOf<ZelkoEngine::Texture*>*>(NewManagedArray(&ZelkoEngine::Texture::s_ManagedClass, 5));
+        for (int32_t icon = 0; icon < 5; ++icon)
+        {
+            Texture2D* texture = CreateObject<Texture2D>();
+            ASSERT_TRUE(texture->ValidateAndAllocate(4, 4, kTexFormatRGBA32, 0, 1, 1));
+            m_Assets.push_back(texture);
+            m_Hud->icons->At<ZelkoEngine::Texture*>(icon) = static_cast<ZelkoEngine::Texture*>(GetOrCreateScriptingWrapper(texture));
+        }
+        for (int32_t state = 0; state < 5; ++state)
+        {
+            ::Material* material = CreateObject<::Material>();
+            material->SetName(("State" + std::to_string(state + 1)).c_str());
+            m_Assets.push_back(material);
+            m_StateMaterials[state] = static_cast<ZelkoEngine::Material*>(GetOrCreateScriptingWrapper(material));
+        }
+        // The roll clip every ball's audio source plays at an impact.
+        ::AudioClip* roll = CreateObject<::AudioClip>();
+        m_Assets.push_back(roll);
+        m_Sounds = ZGameObject::Find(Text(GameNames::SoundObjectName))->GetComponent<SoundEffects>();
+        m_Sounds->rollClip = static_cast<ZelkoEngine::AudioClip*>(GetOrCreateScriptingWrapper(roll));
+        for (int32_t type = 0; type < 5; ++type)
+        {
+            ZGameObject* prefab = m_Prefabs->prefabs->At<ZGameObject*>(type);
+            AddComponentsByName(*static_cast<::GameObject*>(prefab->GetNativePointer()), "Rigidbody", "SphereCollider", nullptr);
+            ZGameObject* mark = Make("StateMark");
+            mark->get_transform()->SetParent(prefab->get_transform());
+            prefab->AddComponent<ZelkoEngine::AudioSource>();
+            BallBody* body = prefab->GetComponent<BallBody>();
+            body->stateObject = mark;
+            body->stateMaterial1 = m_StateMaterials[0];
+            body->stateMaterial2 = m_StateMaterials[1];
+            body->stateMaterial3 = m_StateMaterials[2];
+            body->stateMaterial4 = m_StateMaterials[3];
+            body->stateMaterial5 = m_StateMaterials[4];
+            // Active prefabs make active balls; they stand far off the level themselves.
+            prefab->get_transform()->set_position({100.0f + 10.0f * float(type), 0.0f, 0.0f});
+            prefab->SetActive(true);
+        }
+    }
+
+    void TearDown() override
+    {
+        GetPhysicsManager()->SetGravity(Vector3f(0, -9.81f, 0));
+        MatchActorsTest::TearDown();
+        for (::Object* asset : m_Assets)
+            DestroyObjectImmediately(asset);
+        if (m_OwnPhysics != nullptr)
+        {
+            SetManagerInTable(kPhysicsManagerSlot, nullptr);
+            DeleteObject(m_OwnPhysics);
+        }
+    }
+
+    // The level started, and its first ball too.
+    void StartLive(std::initializer_list<int32_t> sequence)
+    {
+        StartLevel(sequence);
+        Frame();
+    }
+
+    BallBody* FirstBody()
+    {
+        ZGameObject* ball = m_Spawner->GetFirstBall();
+        return ball != nullptr ? ball->GetComponent<BallBody>() : nullptr;
+    }
+
+    // Runs frames of 0.05 s until the seconds have passed.
+    void RunFor(float seconds) { m_Time.RunScriptFrames(int(seconds / 0.05f + 0.5f), 0.05); }
+
+    SoundEffects* m_Sounds = nullptr;
+    ZelkoEngine::Material* m_StateMaterials[5] = {};
+    std::vector<::Object*> m_Assets;
+    PhysicsManager* m_OwnPhysics = nullptr;
 };
 }
