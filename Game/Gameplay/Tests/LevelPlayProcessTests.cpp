@@ -4,31 +4,14 @@
 // preferences store holds the world-1 record and the counters. The goal's side decides the
 // outcome: side A is the player's side.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include "Game/Tests/GameProcessSupport.h"
-#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
-#include "Runtime/Scripting/AllInternalCalls.h"
-#include "Tools/DataBuilder/DataBuilder.h"
-
-namespace fs = std::filesystem;
+#include "Game/Gameplay/Tests/LevelRunSupport.h"
 
 namespace
 {
-using GameProcess::ReadAll;
-using GameProcess::StoredValue;
-
-void Replace(std::string& text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-}
+using LevelRunSupport::StoredValue;
 
 struct LevelRun
 {
@@ -46,51 +29,26 @@ TEST_P(LevelPlayProcess, TheBuiltLevelEndsByItselfAndTheStoreHoldsTheWorldRecord
 {
     const LevelRun& run = GetParam();
     TemporaryFolder folder("levelplay");
-    const fs::path sources = fs::path(folder.Path()) / "Assets";
-    fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive);
     // The level is the only scene (its required names checked), and the launch screen does not
     // hold the run.
-    for (const fs::directory_entry& entry : fs::directory_iterator(sources / "Content/Scenes"))
-        if (entry.path().stem() != "Level-1-1")
-            fs::remove(entry.path());
-    std::ofstream(sources / "Content/Scenes.list") << "Scenes/Level-1-1.scene\n";
-    std::string scene = ReadAll(sources / "Content/Scenes/Level-1-1.scene");
-    Replace(scene, "\"ballSequence\": [0, 3]", std::string("\"ballSequence\": ") + run.sequence);
-    std::ofstream(sources / "Content/Scenes/Level-1-1.scene") << scene;
-    const std::string names = ReadAll(sources / "Content/RequiredNames.list");
-    const size_t line = names.find("\nLevel-1-1: ");
-    ASSERT_NE(line, std::string::npos);
-    std::ofstream(sources / "Content/RequiredNames.list") << names.substr(line + 1, names.find('\n', line + 1) - line);
-    std::string managers = ReadAll(sources / "Content/Managers.settings");
-    Replace(managers, "\"PlayerSettings\": {}", "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
-    std::ofstream(sources / "Content/Managers.settings") << managers;
-    RegisterAllInternalCalls();
-    ASSERT_TRUE(BuildDataFolder(core::string(sources.c_str()), core::string(folder.PathOf("Data").c_str())));
-    ASSERT_EQ(symlink(ZELKO_PLAYER_PATH, folder.PathOf("ZelkoPlayer").c_str()), 0);
+    LevelRunSupport::BuildLevelData(folder, "Level-1-1", ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH, {},
+                                    [&run](const std::filesystem::path& sources) {
+                                        const std::filesystem::path path = sources / "Content/Scenes/Level-1-1.scene";
+                                        std::string scene = LevelRunSupport::ReadAll(path);
+                                        LevelRunSupport::Replace(scene, "\"ballSequence\": [0, 3]",
+                                                                 std::string("\"ballSequence\": ") + run.sequence);
+                                        std::ofstream(path) << scene;
+                                    });
+    ASSERT_FALSE(HasFatalFailure());
     // The device leans from the first frame on: every ball rolls down the field into the goal ahead
     // (side A's) or back into the one behind the start (side B's).
     folder.Write("tilt.txt", std::string("1 tilt ") + run.tilt + "\n");
-
-    const std::string home = folder.PathOf("home");
-    fs::create_directories(home);
-    const std::string command = "cd '" + folder.Path() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
-                                "/config' ./ZelkoPlayer -frame-count 3000 -no-frame-pacing -input-events tilt.txt 2>&1 </dev/null";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    ASSERT_EQ(WEXITSTATUS(status), 0) << output;
-    EXPECT_EQ(output.find("NullReferenceException"), std::string::npos) << output;
-
-    std::string store;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
-        if (entry.path().filename() == "preferences.txt")
-            store = ReadAll(entry.path());
-    ASSERT_FALSE(store.empty()) << "no store file under " << home << "\n" << output;
+    LevelRunSupport::PlayerRun played;
+    LevelRunSupport::RunPlayer(folder, "tilt.txt", 3000, played);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(played.output.find("NullReferenceException"), std::string::npos) << played.output;
+    const std::string& store = played.store;
+    ASSERT_FALSE(store.empty()) << "no store file\n" << played.output;
     // Decided once: one finished level, counted as the goal's side says.
     const std::string counters = StoredValue(store, "counters");
     EXPECT_NE(counters.find(run.counters), std::string::npos) << counters;

@@ -272,20 +272,26 @@ TEST_F(BuiltDataTest, BuildSettingsListTheScenesInOrderAndCarryTheEngineVersion)
 {
     BuildSettings* settings = Load<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(settings, nullptr);
-    // The splash, the menus, the first level, the seven world maps and their fourteen item stages.
-    ASSERT_EQ(settings->scenes.size(), 1 + kMenuSceneCount + 1 + 7 + 14);
-    ASSERT_EQ(settings->m_LevelNames.size(), 1 + kMenuSceneCount + 1 + 7 + 14);
+    // The splash, the menus, the seven worlds of ten levels, the seven world maps and their fourteen
+    // item stages.
+    constexpr size_t kLevelCount = 70;
+    ASSERT_EQ(settings->scenes.size(), 1 + kMenuSceneCount + kLevelCount + 7 + 14);
+    ASSERT_EQ(settings->m_LevelNames.size(), 1 + kMenuSceneCount + kLevelCount + 7 + 14);
     EXPECT_EQ(settings->scenes[0], core::string("Assets/Scenes/Intro.zelko"));
     for (size_t i = 0; i < kMenuSceneCount; ++i)
     {
         EXPECT_EQ(settings->scenes[i + 1], core::string(("Assets/Scenes/" + std::string(kMenuScenes[i]) + ".zelko").c_str()));
         EXPECT_EQ(settings->m_LevelNames[i + 1], core::string(LevelFile(i + 1).c_str()));
     }
-    // The first level after the menus.
-    EXPECT_EQ(settings->scenes[1 + kMenuSceneCount], core::string("Assets/Scenes/Level-1-1.zelko"));
-    EXPECT_EQ(settings->m_LevelNames[1 + kMenuSceneCount], core::string(LevelFile(1 + kMenuSceneCount).c_str()));
+    // The levels after the menus, world by world.
+    for (size_t i = 0; i < kLevelCount; ++i)
+    {
+        const std::string level = "Level-" + std::to_string(i / 10 + 1) + "-" + std::to_string(i % 10 + 1);
+        EXPECT_EQ(settings->scenes[1 + kMenuSceneCount + i], core::string(("Assets/Scenes/" + level + ".zelko").c_str()));
+        EXPECT_EQ(settings->m_LevelNames[1 + kMenuSceneCount + i], core::string(LevelFile(1 + kMenuSceneCount + i).c_str()));
+    }
     // The first world's menu, where the level's exits lead.
-    EXPECT_EQ(settings->scenes[2 + kMenuSceneCount], core::string("Assets/Scenes/World-1.zelko"));
+    EXPECT_EQ(settings->scenes[1 + kMenuSceneCount + kLevelCount], core::string("Assets/Scenes/World-1.zelko"));
     EXPECT_EQ(settings->m_LevelNames[0], core::string("level0"));
     EXPECT_EQ(settings->m_Version, core::string(GetEngineVersion()));
 }

@@ -1,0 +1,126 @@
+#pragma once
+// One level scene of the repository's sources played by the headless player as a process: the
+// sources are copied into a temporary folder with that level as the build's only scene (its
+// required-names line checked, the launch screen off), the data is built there, and the player
+// runs a number of frames with an input-events file in a home folder of its own. The data builder
+// and the player both run as programs, so a test program needs no engine of its own. Afterwards the
+// run holds the player's output, its exit status and the preferences store it left. The helpers
+// raise gtest failures; callers check HasFatalFailure() after each step. Main thread.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+
+namespace LevelRunSupport
+{
+namespace fs = std::filesystem;
+
+inline std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void Replace(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+// The stored value of a key in the preferences file ("s<TAB>key<TAB>value" lines).
+inline std::string StoredValue(const std::string& store, const std::string& key)
+{
+    const std::string start = "s\t" + key + "\t";
+    const size_t at = store.find(start);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t from = at + start.size();
+    return store.substr(from, store.find('\n', from) - from);
+}
+
+// Runs the command through the shell with its output; the output is returned, the exit status
+// must be 0.
+inline void RunCommand(const std::string& command, std::string& output)
+{
+    FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << command << "\n" << output;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << command << "\n" << output;
+}
+
+// Copies assetsFolder into folder/Assets with the level as its first scene, followed only by the
+// scenes named in also (each with its required-names line checked), lets edit change the copied
+// sources (the Assets folder is its argument), and builds folder/Data from them with the builder
+// program, beside a link to the player.
+inline void BuildLevelData(const TemporaryFolder& folder, const std::string& level, const char* assetsFolder, const char* builderPath,
+                           const char* playerPath, const std::vector<std::string>& also = {},
+                           const std::function<void(const fs::path&)>& edit = {})
+{
+    const fs::path sources = fs::path(folder.Path()) / "Assets";
+    fs::copy(assetsFolder, sources, fs::copy_options::recursive);
+    std::vector<std::string> scenes{level};
+    scenes.insert(scenes.end(), also.begin(), also.end());
+    for (const fs::directory_entry& entry : fs::directory_iterator(sources / "Content/Scenes"))
+        if (std::find(scenes.begin(), scenes.end(), entry.path().stem().string()) == scenes.end())
+            fs::remove(entry.path());
+    const std::string names = ReadAll(sources / "Content/RequiredNames.list");
+    std::ofstream list(sources / "Content/Scenes.list");
+    std::ofstream required(sources / "Content/RequiredNames.list");
+    for (const std::string& scene : scenes)
+    {
+        list << "Scenes/" << scene << ".scene\n";
+        const size_t line = names.find("\n" + scene + ": ");
+        ASSERT_NE(line, std::string::npos) << scene;
+        required << names.substr(line + 1, names.find('\n', line + 1) - line);
+    }
+    list.close();
+    required.close();
+    std::string managers = ReadAll(sources / "Content/Managers.settings");
+    Replace(managers, "\"PlayerSettings\": {}", "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
+    std::ofstream(sources / "Content/Managers.settings") << managers;
+    if (edit)
+    {
+        edit(sources);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    }
+    std::string built;
+    RunCommand("'" + std::string(builderPath) + "' '" + sources.string() + "' '" + folder.PathOf("Data") + "'", built);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_EQ(symlink(playerPath, folder.PathOf("ZelkoPlayer").c_str()), 0);
+}
+
+struct PlayerRun
+{
+    std::string output;
+    // The preferences file the run left, empty when it wrote none.
+    std::string store;
+};
+
+// Runs the linked player headless for the frames with the events file (a path inside the
+// folder, or absolute); it must exit by itself with status 0.
+inline void RunPlayer(const TemporaryFolder& folder, const std::string& events, int frames, PlayerRun& run)
+{
+    const std::string home = folder.PathOf("home");
+    fs::create_directories(home);
+    RunCommand("cd '" + folder.Path() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
+                   "/config' ./ZelkoPlayer -frame-count " + std::to_string(frames) + " -no-frame-pacing -input-events '" + events + "'",
+               run.output);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
+        if (entry.path().filename() == "preferences.txt")
+            run.store = ReadAll(entry.path());
+}
+}

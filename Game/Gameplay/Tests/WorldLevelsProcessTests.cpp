@@ -1,0 +1,135 @@
+// The worlds' levels played by the headless player as processes, each with the recorded tilt kept
+// beside the levels (Assets/Content/Inputs): the first level of every world after the first is won
+// with the device tipped toward the far goal, and the second level of every world is lost with it
+// tipped back. The level decides itself; afterwards the preferences store holds the counters of
+// one finished level and the world's record: the won level's goals and points, or, for a loss,
+// the level's record left as it was (a loss is no result to keep). The last level of a world, won,
+// runs the world-end sequence: the world's bonus once-flag is set and the bonus counter gains the
+// world bonus; on the game's last level the ending scene loads after it.
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+#include "Game/Gameplay/Tests/LevelRunSupport.h"
+
+namespace
+{
+using LevelRunSupport::StoredValue;
+
+struct WorldLevelRun
+{
+    int world;
+    int level;
+    bool won;
+};
+
+void PrintTo(const WorldLevelRun& run, std::ostream* out)
+{
+    *out << "world " << run.world << " level " << run.level << (run.won ? " won" : " lost");
+}
+
+std::string LevelName(const WorldLevelRun& run)
+{
+    return "Level-" + std::to_string(run.world) + "-" + std::to_string(run.level);
+}
+
+class WorldLevelsProcess : public ::testing::TestWithParam<WorldLevelRun>
+{
+};
+
+TEST_P(WorldLevelsProcess, TheRecordedTiltDecidesTheLevelAndTheStoreHoldsItsRecords)
+{
+    const WorldLevelRun& run = GetParam();
+    const std::string level = LevelName(run);
+    TemporaryFolder folder("worldlevels");
+    LevelRunSupport::BuildLevelData(folder, level, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string events = std::string(ZELKO_ASSETS_FOLDER) + "/Content/Inputs/" + level + (run.won ? ".win" : ".loss") + ".events";
+    // The four balls of the longest of these levels are decided 25 s into play; 900 frames are 30 s.
+    LevelRunSupport::PlayerRun played;
+    LevelRunSupport::RunPlayer(folder, events, 900, played);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(played.output.find("NullReferenceException"), std::string::npos) << played.output;
+    ASSERT_FALSE(played.store.empty()) << "no store file\n" << played.output;
+
+    const std::string counters = StoredValue(played.store, "counters");
+    EXPECT_NE(counters.find(run.won ? R"("levelsFinished":1,"levelsWon":1,"levelsLost":0,"levelsLeft":0,)"
+                                    : R"("levelsFinished":1,"levelsWon":0,"levelsLost":1,"levelsLeft":0,"goalsScored":0,)"),
+              std::string::npos)
+        << counters;
+    const std::string slot = "\"level0" + std::to_string(run.level - 1) + "\":{\"levelNumber\":" + std::to_string(run.level) + ",";
+    const std::string record = StoredValue(played.store, "world0" + std::to_string(run.world));
+    // Every ball of the sequence scored for side A: no goal for side B, the points of two goals.
+    EXPECT_NE(record.find(slot + (run.won ? R"("playerGoals":2,"opponentGoals":0,"points":200,)"
+                                          : R"("playerGoals":0,"opponentGoals":0,"points":0,"targetPoints":0,"spare":0,"isDefault":true})")),
+              std::string::npos)
+        << record;
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordedTilts, WorldLevelsProcess,
+                         ::testing::Values(WorldLevelRun{2, 1, true}, WorldLevelRun{3, 1, true}, WorldLevelRun{4, 1, true},
+                                           WorldLevelRun{5, 1, true}, WorldLevelRun{6, 1, true}, WorldLevelRun{7, 1, true},
+                                           WorldLevelRun{1, 2, false}, WorldLevelRun{2, 2, false}, WorldLevelRun{3, 2, false},
+                                           WorldLevelRun{4, 2, false}, WorldLevelRun{5, 2, false}, WorldLevelRun{6, 2, false},
+                                           WorldLevelRun{7, 2, false}),
+                         [](const ::testing::TestParamInfo<WorldLevelRun>& info) {
+                             return "World" + std::to_string(info.param.world) + "Level" + std::to_string(info.param.level) +
+                                    (info.param.won ? "Won" : "Lost");
+                         });
+
+struct WorldEndRun
+{
+    int world;
+    // The scene the level leads to once the sequence is over, built after it; empty for none.
+    const char* next;
+};
+
+void PrintTo(const WorldEndRun& run, std::ostream* out)
+{
+    *out << "world " << run.world << " level 10, then " << (*run.next != 0 ? run.next : "nothing");
+}
+
+class WorldEndProcess : public ::testing::TestWithParam<WorldEndRun>
+{
+};
+
+TEST_P(WorldEndProcess, TheWonLastLevelGivesTheWorldBonusOnceAndLeadsOn)
+{
+    const WorldEndRun& run = GetParam();
+    const std::string level = "Level-" + std::to_string(run.world) + "-10";
+    TemporaryFolder folder("worldend");
+    std::vector<std::string> also;
+    if (*run.next != 0)
+        also.push_back(run.next);
+    LevelRunSupport::BuildLevelData(folder, level, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH, also);
+    ASSERT_FALSE(HasFatalFailure());
+    // The balls, the outcome's 7 s and the sequence's 25 s (then 3 s to the next scene) fit in 80 s.
+    LevelRunSupport::PlayerRun played;
+    LevelRunSupport::RunPlayer(folder, std::string(ZELKO_ASSETS_FOLDER) + "/Content/Inputs/" + level + ".win.events", 2400, played);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(played.output.find("NullReferenceException"), std::string::npos) << played.output;
+
+    const std::string counters = StoredValue(played.store, "counters");
+    // The bonus counter starts at 5 and gains the world bonus of 10.
+    EXPECT_NE(counters.find(R"("levelsFinished":1,"levelsWon":1,"levelsLost":0,)"), std::string::npos) << counters;
+    EXPECT_NE(counters.find(R"("credits":15,)"), std::string::npos) << counters;
+    const std::string flags = StoredValue(played.store, "optionFlags");
+    for (int world = 1; world <= 7; ++world)
+        EXPECT_NE(flags.find("\"WorldBonus" + std::to_string(world) + (world == run.world ? "\":true" : "\":false")), std::string::npos)
+            << flags;
+    const std::string record = StoredValue(played.store, "world0" + std::to_string(run.world));
+    EXPECT_NE(record.find(R"("level09":{"levelNumber":10,)"), std::string::npos) << record;
+    EXPECT_EQ(record.find(R"("level09":{"levelNumber":10,"playerGoals":0,)"), std::string::npos) << record;
+    // Each scene load unloads what the scene before left: one line for the level, one for the ending.
+    size_t loads = 0;
+    for (size_t at = played.output.find("UnloadTime:"); at != std::string::npos; at = played.output.find("UnloadTime:", at + 1))
+        ++loads;
+    EXPECT_EQ(loads, *run.next != 0 ? 2u : 1u) << played.output;
+    EXPECT_EQ(played.output.find("couldn't be loaded"), std::string::npos) << played.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(LastLevels, WorldEndProcess, ::testing::Values(WorldEndRun{3, ""}, WorldEndRun{7, "Credits"}),
+                         [](const ::testing::TestParamInfo<WorldEndRun>& info) {
+                             return "World" + std::to_string(info.param.world) + (*info.param.next != 0 ? "ToTheEnding" : "");
+                         });
+}
