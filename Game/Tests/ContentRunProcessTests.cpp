@@ -30,14 +30,6 @@ constexpr int kLevelFrames = 30 * 60 + 30;
 // Frames the launch screen and the first scene take before the named scene is in.
 constexpr int kLeadInFrames = 150;
 
-// Lines the built game logs today that other work removes; each entry goes when that work is in.
-// Without textures in the data, every texture draw of the screens is refused; and the in-level
-// screens' camera height slider has no slot rectangles in the data, so once it shows, its copy of
-// them from the empty set raises.
-const char* const kPendingDataLines[] = {
-    "GUI.DrawTexture was given no texture",
-    "IndexOutOfRangeException: Index was outside the bounds of the array.",
-};
 
 std::string ReadAll(const fs::path& path)
 {
@@ -131,14 +123,6 @@ std::vector<std::string> TraceFromLevel(const PlayerRun& run, const std::string&
     return trace;
 }
 
-bool IsPendingDataLine(const std::string& line)
-{
-    for (const char* pending : kPendingDataLines)
-        if (line.find(pending) != std::string::npos)
-            return true;
-    return false;
-}
-
 // The seconds of the engine's clock the run went on for from the level's first frame.
 double SecondsFromLevel(const PlayerRun& run, const std::string& level)
 {
@@ -184,7 +168,7 @@ TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithout
         int matches = 0;
         for (const std::string& line : trace)
         {
-            EXPECT_TRUE(line.rfind("Logged ", 0) != 0 || IsPendingDataLine(line)) << line;
+            EXPECT_NE(line.rfind("Logged ", 0), 0u) << line;
             int balls = 0, withoutPrefab = 0, actors = 0, actorsA = 0, actorsB = 0, goalsA = 0, goalsB = 0;
             if (matches == 0 &&
                 sscanf(line.c_str(), "Match: %d balls (%d without a prefab), %d actors (%d on side A, %d on side B), %d goals for side A, %d for side B",
@@ -196,6 +180,8 @@ TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithout
                 EXPECT_GT(goalsA, 0) << line;
                 EXPECT_GT(goalsB, 0) << line;
                 EXPECT_EQ(actorsA + actorsB, actors) << "every actor plays for a side: " << line;
+                EXPECT_GT(actorsA, 0) << "each side has its actor: " << line;
+                EXPECT_GT(actorsB, 0) << "each side has its actor: " << line;
             }
         }
         EXPECT_EQ(matches, 1) << "the level's match never started\n" << run.output;
@@ -237,8 +223,16 @@ TEST_F(ReproducibleRunProcess, TwoRunsOfALevelWithTheSameInputHashAlikeEveryFram
     ASSERT_GE(first.hashes.size(), size_t(kFrames));
     ASSERT_GE(SecondsFromLevel(first, level), 20.0) << first.output;
     EXPECT_EQ(Outcome(first), Outcome(second));
+    // Before the first scene is in (scene "-") the player's start-up still reads the real clock, so
+    // those lines are compared without their seconds.
+    auto comparable = [](const std::string& line) {
+        std::istringstream fields(line);
+        std::string frame, seconds, scene, hash;
+        fields >> frame >> seconds >> scene >> hash;
+        return scene == "-" ? frame + " - " + hash : line;
+    };
     for (size_t i = 0; i < first.hashes.size() && i < second.hashes.size(); ++i)
-        ASSERT_EQ(first.hashes[i], second.hashes[i]) << "the runs part at line " << i + 1;
+        ASSERT_EQ(comparable(first.hashes[i]), comparable(second.hashes[i])) << "the runs part at line " << i + 1;
     EXPECT_EQ(first.hashes.size(), second.hashes.size());
 
     // The hash follows the play: the level's frames are not all alike, and another lean of the
