@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
@@ -128,6 +129,36 @@ TEST_F(SceneComponentBindingsTest, RenderersHandOutTheirOwnMaterialInstancesAndT
     EXPECT_TRUE(managedTrail->get_enabled());
     managedTrail->set_enabled(false);
     EXPECT_FALSE(trail->GetEnabled());
+}
+
+TEST_F(SceneComponentBindingsTest, ATextureOffsetKeepsTheScaleOfItsPropertyAndOnlyThatProperty)
+{
+    Material* material = Asset<Material>("Water");
+    auto* managed = Wrap<ZelkoEngine::Material>(material);
+    const FastPropertyName mainTex(FastPropertyName::Make("_MainTex"));
+    const FastPropertyName detail(FastPropertyName::Make("_Detail"));
+    const FastPropertyName mainTexST(FastPropertyName::Make("_MainTex_ST"));
+    EXPECT_EQ(material->GetTextureOffset(mainTex).x, 0.0f) << "no offset before one is set";
+
+    const int changes = material->GetChangeCount();
+    managed->SetTextureOffset(Text("_MainTex"), ZelkoEngine::Vector2{0.25f, -3.0f});
+    EXPECT_GT(material->GetChangeCount(), changes);
+    const Vector4f* st = material->GetPropertySheet()->FindVector(mainTexST);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->x, 1.0f) << "a first offset comes with the unit scale";
+    EXPECT_EQ(st->y, 1.0f);
+    EXPECT_EQ(st->z, 0.25f);
+    EXPECT_EQ(st->w, -3.0f);
+
+    // A scale set beside it survives the next offset.
+    material->EnsurePropertySheet().SetVector(mainTexST, Vector4f(2.0f, 4.0f, 0.25f, -3.0f));
+    managed->SetTextureOffset(Text("_MainTex"), ZelkoEngine::Vector2{7.0f, 8.0f});
+    st = material->GetPropertySheet()->FindVector(mainTexST);
+    EXPECT_EQ(st->x, 2.0f);
+    EXPECT_EQ(st->y, 4.0f);
+    EXPECT_EQ(material->GetTextureOffset(mainTex).x, 7.0f);
+    EXPECT_EQ(material->GetTextureOffset(mainTex).y, 8.0f);
+    EXPECT_EQ(material->GetTextureOffset(detail).x, 0.0f) << "another property is not moved";
 }
 
 TEST_F(SceneComponentBindingsTest, ParticleSystemsPlayAndStopWithTheirChildrenAndKeepTheMainModule)
