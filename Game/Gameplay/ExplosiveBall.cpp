@@ -134,11 +134,16 @@ void ExplosiveBall::OnCollisionEnter(Collision* collision)
 
 void ExplosiveBall::Kick()
 {
+    KickWithin(liftMin, liftMax, spinMin, spinMax);
+}
+
+void ExplosiveBall::KickWithin(float liftLow, float liftHigh, float spinLow, float spinHigh)
+{
     Rigidbody* body = RequiredComponentOf<Rigidbody>(this);
-    body->AddForce(Vector3{0.0f, Random::Range(liftMin, liftMax), 0.0f});
-    const float x = Random::Range(spinMin, spinMax);
-    const float y = Random::Range(spinMin, spinMax);
-    const float z = Random::Range(spinMin, spinMax);
+    body->AddForce(Vector3{0.0f, Random::Range(liftLow, liftHigh), 0.0f});
+    const float x = Random::Range(spinLow, spinHigh);
+    const float y = Random::Range(spinLow, spinHigh);
+    const float z = Random::Range(spinLow, spinHigh);
     body->AddTorque(Vector3{x, y, z});
 }
 
@@ -216,12 +221,7 @@ void ExplosiveBallVariant::Detonate()
 
 void ExplosiveBallVariant::Launch()
 {
-    Rigidbody* body = RequiredComponentOf<Rigidbody>(this);
-    body->AddForce(Vector3{0.0f, Random::Range(launchLiftMin, launchLiftMax), 0.0f});
-    const float x = Random::Range(launchSpinMin, launchSpinMax);
-    const float y = Random::Range(launchSpinMin, launchSpinMax);
-    const float z = Random::Range(launchSpinMin, launchSpinMax);
-    body->AddTorque(Vector3{x, y, z});
+    KickWithin(launchLiftMin, launchLiftMax, launchSpinMin, launchSpinMax);
 }
 
 int32_t ExplosiveFuseZone::KeyCount(Component* other)

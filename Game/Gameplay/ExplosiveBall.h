@@ -72,6 +72,9 @@ struct ExplosiveBall : ZelkoEngine::MonoBehaviour
     void DetonateVirtual();
     void Explode();
     void Kick();
+    // An upward force drawn between liftLow and liftHigh and a torque of three draws between
+    // spinLow and spinHigh, both in the default force mode.
+    void KickWithin(float liftLow, float liftHigh, float spinLow, float spinHigh);
 
     // ---- what the exploding-ball HUD reads: the number shown (the balls the detonation
     // makes), whether the ball is shown, and its slot mode (0 any free slot, 1 slot 0: the fused
