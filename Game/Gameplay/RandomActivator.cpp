@@ -178,7 +178,6 @@ GameObject* LaunchingSlotSpawner::ShowEntry(ProfileRecord* entry)
     {
         GameObject* label = Object::Instantiate<GameObject>(Item(labelPrefabs, i), position, rotation);
         HintPopup* popup = Gameplay::RequiredComponentOf<HintPopup>(label);
-        popup->Init();
         popup->SetStyle(entry->Value1);
         auto* lines = static_cast<StringList*>(AllocateManagedObject(&StringList::s_ManagedClass));
         ManagedListAdd<ManagedString*>(lines, entry->Text2);
