@@ -3,6 +3,7 @@
 #include "Game/Gameplay/BallBody.h"
 #include "Game/Gameplay/BallSpawner.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/LevelProps.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Menus/InLevelHud.h"
@@ -12,9 +13,12 @@
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/Tween.h"
 #include "Modules/Audio/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/ParticleSystemModule/ParticleSystemModuleClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
@@ -130,11 +134,16 @@ void ExplosiveBall::OnCollisionEnter(Collision* collision)
 
 void ExplosiveBall::Kick()
 {
+    KickWithin(liftMin, liftMax, spinMin, spinMax);
+}
+
+void ExplosiveBall::KickWithin(float liftLow, float liftHigh, float spinLow, float spinHigh)
+{
     Rigidbody* body = RequiredComponentOf<Rigidbody>(this);
-    body->AddForce(Vector3{0.0f, Random::Range(liftMin, liftMax), 0.0f});
-    const float x = Random::Range(spinMin, spinMax);
-    const float y = Random::Range(spinMin, spinMax);
-    const float z = Random::Range(spinMin, spinMax);
+    body->AddForce(Vector3{0.0f, Random::Range(liftLow, liftHigh), 0.0f});
+    const float x = Random::Range(spinLow, spinHigh);
+    const float y = Random::Range(spinLow, spinHigh);
+    const float z = Random::Range(spinLow, spinHigh);
     body->AddTorque(Vector3{x, y, z});
 }
 
@@ -151,7 +160,12 @@ void ExplosiveBall::Ignite()
 void ExplosiveBall::SetSpawnCountAndDetonate(int32_t count)
 {
     spawnCount = count;
-    Detonate();
+    DetonateVirtual();
+}
+
+void ExplosiveBall::DetonateVirtual()
+{
+    CallManagedVirtual<void>(this, FindManagedMethod(&ExplosiveBall::s_ManagedClass, "Detonate", 0));
 }
 
 void ExplosiveBall::Detonate()
@@ -174,6 +188,40 @@ void ExplosiveBall::Detonate()
         RaiseManagedNullReference();
     const int32_t type = prefabSet->PickRandomType(true, 1);
     spawner->SpawnMany(spawnCount, type, p.x, p.y, p.z);
+}
+
+void ExplosiveBallVariant::Ctor()
+{
+    launchLiftMin = 70.0f;
+    launchLiftMax = 130.0f;
+    launchSpinMin = 500.0f;
+    launchSpinMax = 700.0f;
+    ExplosiveBall::Ctor();
+}
+
+void ExplosiveBallVariant::Detonate()
+{
+    if (!Object::op_Implicit(blastParticles))
+        RaiseManagedNullReference();
+    blastParticles->Play();
+    if (sounds == nullptr)
+        RaiseManagedNullReference();
+    sounds->PlayBlast();
+    if (reward == nullptr || !Object::op_Implicit(reward))
+        RaiseManagedNullReference();
+    reward->Award(spawnCount);
+    if (Object::op_Implicit(fuseZone))
+        Object::Destroy(fuseZone->get_gameObject(), 0.0f);
+    Object::Destroy(get_gameObject(), 0.0f);
+    Transform* parent = get_transform()->get_parent();
+    if (!Object::op_Implicit(parent))
+        RaiseManagedNullReference();
+    Object::Destroy(parent->get_gameObject(), 0.0f);
+}
+
+void ExplosiveBallVariant::Launch()
+{
+    KickWithin(launchLiftMin, launchLiftMax, launchSpinMin, launchSpinMax);
 }
 
 int32_t ExplosiveFuseZone::KeyCount(Component* other)
@@ -216,7 +264,7 @@ void ExplosiveFuseZone::OnTriggerStay(Collider* other)
     }
     detonated = true;
     ball->spawnCount = count;
-    ball->Detonate();
+    ball->DetonateVirtual();
 }
 
 void ExplosiveFuseZone::OnTriggerExit(Collider* other)
@@ -289,13 +337,25 @@ ZELKO_BEGIN_MANAGED_CLASS(ExplosiveBall, GAME_ASSEMBLY, "", "ExplosiveBall", Zel
     ZELKO_METHOD(SetSpawnCount, kManagedMethodPublic)
     ZELKO_METHOD(GetSpawnCount, kManagedMethodPublic)
     ZELKO_METHOD(SetSpawnCountAndDetonate, kManagedMethodPublic)
-    ZELKO_METHOD(Detonate, kManagedMethodPublic)
+    ZELKO_VIRTUAL_METHOD(Detonate, kManagedMethodPublic)
     ZELKO_METHOD(Explode, kManagedMethodPublic)
     ZELKO_METHOD(Kick, kManagedMethodPublic)
     ZELKO_FIELD(hudHidden, kManagedFieldPublic)
     ZELKO_METHOD(GetHudValue, kManagedMethodPublic)
     ZELKO_METHOD(IsHudVisible, kManagedMethodPublic)
     ZELKO_METHOD(GetHudSlotMode, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(ExplosiveBallVariant, GAME_ASSEMBLY, "", "ExplosiveBallVariant", ExplosiveBall)
+    ZELKO_FIELD(reward, kManagedFieldPublic)
+    ZELKO_FIELD(blastParticles, kManagedFieldPublic)
+    ZELKO_FIELD(launchLiftMin, kManagedFieldPublic)
+    ZELKO_FIELD(launchLiftMax, kManagedFieldPublic)
+    ZELKO_FIELD(launchSpinMin, kManagedFieldPublic)
+    ZELKO_FIELD(launchSpinMax, kManagedFieldPublic)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_VIRTUAL_METHOD(Detonate, kManagedMethodPublic)
+    ZELKO_METHOD(Launch, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ExplosiveFuseZone, GAME_ASSEMBLY, "", "ExplosiveFuseZone", ZelkoEngine::MonoBehaviour)

@@ -14,6 +14,7 @@ struct Collider;
 }
 
 struct BallSpawner;
+struct BonusPrize;
 struct ExplosiveFuseZone;
 struct PieceBreaker;
 struct PrefabSet;
@@ -22,6 +23,7 @@ struct SoundEffects;
 namespace ZelkoEngine
 {
 struct Collision;
+struct ParticleSystem;
 }
 
 // The impact strength of a contact: with n the first contact's normal, r the relative velocity
@@ -65,9 +67,14 @@ struct ExplosiveBall : ZelkoEngine::MonoBehaviour
     void SetSpawnCount(int32_t value) { spawnCount = value; }
     int32_t GetSpawnCount() { return spawnCount; }
     void SetSpawnCountAndDetonate(int32_t count);
+    // Virtual: a variant pays out instead. Callers in C++ go through DetonateVirtual.
     void Detonate();
+    void DetonateVirtual();
     void Explode();
     void Kick();
+    // An upward force drawn between liftLow and liftHigh and a torque of three draws between
+    // spinLow and spinHigh, both in the default force mode.
+    void KickWithin(float liftLow, float liftHigh, float spinLow, float spinHigh);
 
     // ---- what the exploding-ball HUD reads: the number shown (the balls the detonation
     // makes), whether the ball is shown, and its slot mode (0 any free slot, 1 slot 0: the fused
@@ -76,6 +83,23 @@ struct ExplosiveBall : ZelkoEngine::MonoBehaviour
     int32_t GetHudValue() { return spawnCount; }
     bool IsHudVisible() { return !hudHidden; }
     int32_t GetHudSlotMode() { return kind; }
+    ZELKO_MANAGED_CLASS();
+};
+
+// A piece whose detonation pays a reward instead of making balls: it blasts its particles, plays
+// the blast and lets the reward (the level's bonus prize) pay for its spawn count, and it is
+// thrown with ranges of its own when the prize launches it. Its owner is not told and no ball
+// appears. The reward, the particles and the sounds are required at the detonation.
+struct ExplosiveBallVariant : ExplosiveBall
+{
+    BonusPrize* reward;
+    ZelkoEngine::ParticleSystem* blastParticles;
+    float launchLiftMin, launchLiftMax;
+    float launchSpinMin, launchSpinMax;
+
+    void Ctor();
+    void Detonate();
+    void Launch();
     ZELKO_MANAGED_CLASS();
 };
 

@@ -8,6 +8,10 @@
 #include "Game/Tween/Tween.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
 
 #define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
@@ -29,6 +33,37 @@ void SwingMover::SwingPositive()
 void SwingMover::SwingCenter()
 {
     Tween::RotateTo(get_gameObject(), Tween::Hash({{TweenKeys::Z, 0}, {TweenKeys::Time, 0.5f}, {TweenKeys::Loop, 0}, {TweenKeys::Easing, 21}}));
+}
+
+// ---- QueuedAnimationPlayer and TextureScroller
+
+void QueuedAnimationPlayer::Play()
+{
+    Gameplay::RequiredComponentOf<Animation>(get_gameObject())->PlayQueued(clipName);
+}
+
+void TextureScroller::Ctor()
+{
+    scrollSpeed = Vector2{1.0f, 0.0f};
+    textureProperty = Text(GameNames::ScrolledTextureProperty);
+}
+
+void TextureScroller::Update()
+{
+    const float dt = Time::get_deltaTime();
+    textureOffset = Vector2{textureOffset.x + scrollSpeed.x * dt, textureOffset.y + scrollSpeed.y * dt};
+    Renderer* renderer = get_gameObject()->GetComponent<Renderer>();
+    if (!Object::op_Implicit(renderer))
+        RaiseManagedNullReference();
+    if (!renderer->get_enabled())
+        return;
+    ManagedArrayOf<Material*>* materials = renderer->get_materials();
+    if (materialIndex < 0 || materialIndex >= materials->length)
+        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+    Material* material = Item(materials, materialIndex);
+    if (!Object::op_Implicit(material))
+        RaiseManagedNullReference();
+    material->SetTextureOffset(textureProperty, textureOffset);
 }
 
 // ---- RailMover
@@ -178,6 +213,20 @@ ZELKO_BEGIN_MANAGED_CLASS(SwingMover, GAME_ASSEMBLY, "", "SwingMover", ZelkoEngi
     ZELKO_METHOD(SwingNegative, kManagedMethodPublic)
     ZELKO_METHOD(SwingPositive, kManagedMethodPublic)
     ZELKO_METHOD(SwingCenter, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(QueuedAnimationPlayer, GAME_ASSEMBLY, "", "QueuedAnimationPlayer", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(clipName, kManagedFieldPublic)
+    ZELKO_METHOD(Play, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(TextureScroller, GAME_ASSEMBLY, "", "TextureScroller", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(materialIndex, kManagedFieldPublic)
+    ZELKO_FIELD(scrollSpeed, kManagedFieldPublic)
+    ZELKO_FIELD(textureProperty, kManagedFieldPublic)
+    ZELKO_FIELD(textureOffset, kManagedFieldPublic)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(RailMover, GAME_ASSEMBLY, "", "RailMover", ZelkoEngine::MonoBehaviour)

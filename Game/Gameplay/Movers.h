@@ -3,8 +3,9 @@
 // between two angles, RailMover slides a mover along the points of a rail (its stops evenly
 // spaced), AxisMover moves a target on one axis between two values, Sinker sinks its object
 // while armed, and PathFollower sends actors along named paths (timed from the path's length and
-// the actor type's walking speed when no time is given). Each is configured in the scene and
-// driven by the engine's messages or by messages sent by name. Main thread.
+// the actor type's walking speed when no time is given); TextureScroller scrolls a texture of its
+// renderer and QueuedAnimationPlayer queues a clip on its legacy animation. Each is configured in
+// the scene and driven by the engine's messages or by messages sent by name. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SwingMover : ZelkoEngine::MonoBehaviour
@@ -15,6 +16,32 @@ struct SwingMover : ZelkoEngine::MonoBehaviour
     void SwingNegative();
     void SwingPositive();
     void SwingCenter();
+    ZELKO_MANAGED_CLASS();
+};
+
+// Queues its clip after the clips that play, when told to by message or animation event.
+struct QueuedAnimationPlayer : ZelkoEngine::MonoBehaviour
+{
+    ManagedString* clipName;
+
+    // NullReferenceException without an Animation on the object.
+    void Play();
+    ZELKO_MANAGED_CLASS();
+};
+
+// Moves one texture of one of its renderer's materials by scrollSpeed per second of game time.
+// The offset keeps growing while the renderer is disabled and is handed on once it is enabled
+// again. NullReferenceException without a renderer, IndexOutOfRangeException when materialIndex
+// is beyond the renderer's materials.
+struct TextureScroller : ZelkoEngine::MonoBehaviour
+{
+    int32_t materialIndex;
+    ZelkoEngine::Vector2 scrollSpeed;
+    ManagedString* textureProperty;
+    ZelkoEngine::Vector2 textureOffset;
+
+    void Ctor();
+    void Update();
     ZELKO_MANAGED_CLASS();
 };
 

@@ -1,6 +1,7 @@
 #include "Game/Gameplay/RandomActivator.h"
 #include "Game/Gameplay/CameraRig.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SceneRegistry.h"
@@ -172,10 +173,15 @@ GameObject* LaunchingSlotSpawner::ShowEntry(ProfileRecord* entry)
         figure->kind = entry->Value1;
     }
     prop->get_transform()->set_parent(at);
-    // The labels carry a hint popup each, set up by the popup's own screen code.
+    // Each label's hint popup shows the entry's text in the entry's style.
     for (int32_t i = 0; labelPrefabs != nullptr && i < labelPrefabs->length; ++i)
     {
         GameObject* label = Object::Instantiate<GameObject>(Item(labelPrefabs, i), position, rotation);
+        HintPopup* popup = Gameplay::RequiredComponentOf<HintPopup>(label);
+        popup->SetStyle(entry->Value1);
+        auto* lines = static_cast<StringList*>(AllocateManagedObject(&StringList::s_ManagedClass));
+        ManagedListAdd<ManagedString*>(lines, entry->Text2);
+        popup->replacementList = lines;
         label->get_transform()->set_parent(at);
     }
     return prop;

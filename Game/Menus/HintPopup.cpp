@@ -82,7 +82,7 @@ void HintPopup::Init()
         const int64_t flag = ParseManagedEnumName(ManagedClassOf<OnceFlagId>::Get(), onceFlagName, false);
         alreadyDone = Needed(onceFlags)->IsSet(int32_t(flag));
     }
-    SetStyle(themeEntryId);
+    ChooseFrame();
     if (useOwnTexture)
         frameTexture = ownTexture;
     initialised = true;
@@ -90,10 +90,14 @@ void HintPopup::Init()
 
 void HintPopup::SetStyle(int32_t themeId)
 {
-    // Init calls this for its frame choice, so only an outside call initialises first.
-    if (initialised)
-        Init();
+    // The id first, so that a popup set up by this call chooses its frame by the new style.
     themeEntryId = themeId;
+    Init();
+    ChooseFrame();
+}
+
+void HintPopup::ChooseFrame()
+{
     if (useThemeEntry)
         frameTexture = Needed(Needed(themeAssets)->GetEntryById(themeEntryId))->Texture2;
     else if (styleKind == 0)

@@ -82,6 +82,12 @@ struct HintPopup : ZelkoEngine::MonoBehaviour
     bool WasShown() { return wasShown; }
     float GetDisplayTime() { return float(displayTime); }
     System::Collections::IEnumerator* DelayedShow();
+
+private:
+    // The frame texture of the style: the theme entry's, the selected theme's or the world's.
+    void ChooseFrame();
+
+public:
     ZELKO_MANAGED_CLASS();
 };
 

@@ -1,6 +1,6 @@
-// Internal calls of script-made materials and their colour properties: a material made from a
-// shader (or none: the engine's default), a copy of another, and the colour by property id.
-// Main thread.
+// Internal calls of script-made materials and their properties: a material made from a shader
+// (or none: the engine's default), a copy of another, the colour and the texture offset by
+// property id. Main thread.
 #include "Runtime/Math/Color.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -50,6 +50,11 @@ void Material_SetColorImpl_Injected(ScriptingObjectPtr self, int32_t nameID, con
 {
     GetScriptingObjectSelf<Material>(self).SetColor(FastPropertyName(nameID), ColorRGBAf(value->r, value->g, value->b, value->a));
 }
+
+void Material_SetTextureOffsetImpl_Injected(ScriptingObjectPtr self, int32_t nameID, const ZelkoEngine::Vector2* value)
+{
+    GetScriptingObjectSelf<Material>(self).SetTextureOffset(FastPropertyName(nameID), Vector2f(value->x, value->y));
+}
 }
 
 #define ZELKO_REGISTER_MATERIAL_CALL(METHOD)                                                                          \
@@ -59,4 +64,5 @@ ZELKO_REGISTER_MATERIAL_CALL(CreateWithMaterial)
 ZELKO_REGISTER_MATERIAL_CALL(CreateWithString)
 ZELKO_REGISTER_MATERIAL_CALL(GetColorImpl_Injected)
 ZELKO_REGISTER_MATERIAL_CALL(SetColorImpl_Injected)
+ZELKO_REGISTER_MATERIAL_CALL(SetTextureOffsetImpl_Injected)
 #undef ZELKO_REGISTER_MATERIAL_CALL

@@ -1,12 +1,47 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include <algorithm>
 #include <cmath>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
 RTTI ParticleSystem::s_TypeRecord;
 
 namespace
 {
+// Every system that exists, for the frame step; made and dropped with the engine.
+dynamic_array<ParticleSystem*>* s_Systems = nullptr;
+
+void StepSystems()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    ParticleSystem::StepAll(time != nullptr ? time->GetDeltaTime() : 0.0f);
+}
+
+void CreateSystemList(void*)
+{
+    s_Systems = ZELKO_NEW(dynamic_array<ParticleSystem*>, kMemManager)(kMemManager);
+    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateParticleSystemEndUpdateAll, &StepSystems);
+}
+
+void DestroySystemList(void*)
+{
+    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateParticleSystemEndUpdateAll, nullptr);
+    ZELKO_DELETE(s_Systems, kMemManager);
+    s_Systems = nullptr;
+}
+
+InitCleanupRegistry::Node s_Node;
+RegisterInitCleanup s_Registration(s_Node, &CreateSystemList, &DestroySystemList, 0);
+
 template<class Action>
 void ForSystems(Transform& transform, bool withChildren, const Action& action)
 {
@@ -24,19 +59,76 @@ void SetClamped(float& field, float value, float low, float high)
     if (std::isfinite(value))
         field = std::clamp(value, low, high);
 }
+
+// A direction on the unit sphere from two draws in [0, 1).
+Vector3f DirectionOf(float u, float v)
+{
+    const float z = 2.0f * u - 1.0f;
+    const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    const float angle = 6.2831853f * v;
+    return Vector3f(r * std::cos(angle), r * std::sin(angle), z);
+}
+
+float UnitOf(uint32_t bits)
+{
+    return float(bits >> 8) * (1.0f / 16777216.0f);
+}
+}
+
+ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Particles(label)
+{
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    if (s_Systems == nullptr || !m_Listed)
+        return;
+    auto found = std::find(s_Systems->begin(), s_Systems->end(), this);
+    if (found != s_Systems->end())
+        s_Systems->erase(found);
+}
+
+void ParticleSystem::OnAfterLoad(AwakeFromLoadMode mode)
+{
+    Validate();
+    // Loaded or made from code, always on the main thread: from now on the frame step sees it.
+    if (s_Systems != nullptr && !m_Listed)
+    {
+        s_Systems->push_back(this);
+        m_Listed = true;
+    }
+    Zelko::Component::OnAfterLoad(mode);
+}
+
+void ParticleSystem::Validate()
+{
+    SetStartLifetime(m_StartLifetime);
+    SetRateOverTime(m_RateOverTime);
+    m_StartSpeedMultiplier = std::isfinite(m_StartSpeedMultiplier) ? std::clamp(m_StartSpeedMultiplier, -100000.0f, 100000.0f) : 0.0f;
+    m_StartSizeMultiplier = std::isfinite(m_StartSizeMultiplier) ? std::clamp(m_StartSizeMultiplier, 0.0f, 100000.0f) : 0.0f;
+    SetBurstCount(m_BurstCount);
+    SetMaxParticles(m_MaxParticles);
 }
 
 void ParticleSystem::Play()
 {
-    m_Playing = true;
     ++m_PlayCount;
+    m_AwakeDone = true;
+    if (m_Playing)
+        return;
+    m_Playing = true;
+    m_EmitDue = 0.0f;
+    Emit(m_BurstCount);
 }
 
 void ParticleSystem::Stop(int32_t stopBehavior)
 {
     m_Playing = false;
+    m_AwakeDone = true;
     m_LastStopBehavior = stopBehavior;
     ++m_StopCount;
+    if (stopBehavior == kStopEmittingAndClear)
+        m_Particles.clear();
 }
 
 void ParticleSystem::PlayWithChildren(Transform& transform, bool withChildren)
@@ -49,6 +141,116 @@ void ParticleSystem::StopWithChildren(Transform& transform, bool withChildren, i
     ForSystems(transform, withChildren, [stopBehavior](ParticleSystem& system) { system.Stop(stopBehavior); });
 }
 
+uint32_t ParticleSystem::NextRandom()
+{
+    // xorshift32: the same sequence for every run of a scene.
+    uint32_t x = m_RandomState;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    m_RandomState = x;
+    return x;
+}
+
+ParticleSystemParticle ParticleSystem::MakeParticle()
+{
+    ParticleSystemParticle particle = {};
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    particle.position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    particle.randomSeed = NextRandom();
+    const Vector3f direction = DirectionOf(UnitOf(NextRandom()), UnitOf(NextRandom()));
+    particle.velocity = direction * m_StartSpeedMultiplier;
+    particle.startSize = Vector3f(m_StartSizeMultiplier, m_StartSizeMultiplier, m_StartSizeMultiplier);
+    particle.startColor = ConvertToColorRGBA(m_StartColor.maxColor);
+    particle.remainingLifetime = m_StartLifetime;
+    particle.startLifetime = m_StartLifetime;
+    return particle;
+}
+
+void ParticleSystem::Emit(int32_t count)
+{
+    for (int32_t i = 0; i < count && HasRoom(); ++i)
+        m_Particles.push_back(MakeParticle());
+}
+
+void ParticleSystem::EmitParticle(const ParticleSystemParticle& particle)
+{
+    if (HasRoom())
+        m_Particles.push_back(particle);
+}
+
+void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int32_t count)
+{
+    const ParticleSystemParticle& given = params.particle;
+    for (int32_t i = 0; i < count && HasRoom(); ++i)
+    {
+        ParticleSystemParticle particle = MakeParticle();
+        if (params.positionSet)
+            particle.position = given.position;
+        if (params.velocitySet)
+            particle.velocity = given.velocity;
+        if (params.rotationSet)
+            particle.rotation = given.rotation;
+        if (params.angularVelocitySet)
+            particle.angularVelocity = given.angularVelocity;
+        if (params.startSizeSet)
+            particle.startSize = given.startSize;
+        if (params.startColorSet)
+            particle.startColor = given.startColor;
+        if (params.randomSeedSet)
+            particle.randomSeed = given.randomSeed;
+        if (params.startLifetimeSet)
+        {
+            particle.startLifetime = given.startLifetime;
+            particle.remainingLifetime = given.startLifetime;
+        }
+        m_Particles.push_back(particle);
+    }
+}
+
+void ParticleSystem::Step(float deltaTime)
+{
+    if (!(deltaTime > 0.0f))
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Particles.size(); ++i)
+    {
+        ParticleSystemParticle particle = m_Particles[i];
+        particle.remainingLifetime -= deltaTime;
+        if (!(particle.remainingLifetime > 0.0f))
+            continue;
+        particle.position = particle.position + particle.velocity * deltaTime;
+        particle.rotation = particle.rotation + particle.angularVelocity * deltaTime;
+        m_Particles[kept++] = particle;
+    }
+    m_Particles.resize_uninitialized(kept);
+    if (!m_Playing)
+        return;
+    m_EmitDue += m_RateOverTime * deltaTime;
+    const int32_t due = int32_t(std::floor(m_EmitDue));
+    m_EmitDue -= float(due);
+    Emit(due);
+}
+
+void ParticleSystem::StepAll(float deltaTime)
+{
+    if (s_Systems == nullptr)
+        return;
+    // A step makes and destroys no system, so the list stays as it is during the loop.
+    for (ParticleSystem* system : *s_Systems)
+    {
+        if (!system->IsActive())
+            continue;
+        if (!system->m_AwakeDone)
+        {
+            system->m_AwakeDone = true;
+            if (system->m_PlayOnAwake)
+                system->Play();
+        }
+        system->Step(deltaTime);
+    }
+}
+
 void ParticleSystem::SetStartSpeedMultiplier(float value)
 {
     SetClamped(m_StartSpeedMultiplier, value, -100000.0f, 100000.0f);
@@ -58,6 +260,33 @@ void ParticleSystem::SetStartSizeMultiplier(float value)
 {
     SetClamped(m_StartSizeMultiplier, value, 0.0f, 100000.0f);
 }
+
+void ParticleSystem::SetStartLifetime(float value)
+{
+    // A lifetime is never negative; NaN counts as none.
+    m_StartLifetime = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
+}
+
+void ParticleSystem::SetRateOverTime(float value)
+{
+    m_RateOverTime = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
+}
+
+template<class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+    transfer.Align();
+    transfer.Transfer(m_StartLifetime, "m_StartLifetime");
+    transfer.Transfer(m_StartSpeedMultiplier, "m_StartSpeed");
+    transfer.Transfer(m_StartSizeMultiplier, "m_StartSize");
+    transfer.Transfer(m_StartColor.maxColor, "m_StartColor");
+    transfer.Transfer(m_RateOverTime, "m_RateOverTime");
+    transfer.Transfer(m_BurstCount, "m_BurstCount");
+    transfer.Transfer(m_MaxParticles, "m_MaxParticles");
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(ParticleSystem)
 
 void ParticleSystem::RegisterClass()
 {

@@ -1,14 +1,20 @@
 #pragma once
-// The particle system component, as far as scripts drive it before the simulation exists: it is
-// played and stopped (with its child systems when asked), and its main module keeps the start
-// speed and start size multipliers and the start colour that scripts set. Nothing is emitted or
-// drawn yet; the values are kept so that callers and tests read back what was set. Main thread.
+// The particle system component, as far as scripts and the game's effects drive it: it plays and
+// stops (with its child systems when asked), emits particles from its main module's start values
+// (lifetime, speed and size multipliers, colour), a burst when it starts playing and a rate per
+// second of game time while it plays, and ages and moves its live particles once a frame until
+// their lifetime is over. Particles leave from the system's position in directions of its own
+// repeatable random sequence. Nothing is drawn yet. At most m_MaxParticles live at once; emissions
+// beyond that are dropped. A playing system whose object is inactive neither emits nor ages.
+// Main thread.
 #include <cstdint>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/DynamicArray.h"
 
 // The start colour: mode 0 is one colour (the maximum colour), the other modes need gradients,
-// which nothing here holds yet.
+// which nothing here holds yet: they emit the maximum colour too.
 struct MinMaxGradientColors
 {
     int32_t mode = 0;
@@ -16,9 +22,39 @@ struct MinMaxGradientColors
     ColorRGBAf maxColor{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
+// One live particle, in the order scripts' particle records hold it (angles in radians).
+struct ParticleSystemParticle
+{
+    Vector3f position;
+    Vector3f velocity;
+    Vector3f rotation;
+    Vector3f angularVelocity;
+    Vector3f startSize;
+    ColorRGBA32 startColor;
+    uint32_t randomSeed;
+    float remainingLifetime;
+    float startLifetime;
+};
+
+// A script's emission overrides: each flag makes the particle's matching value replace the
+// system's own for every particle of the emission.
+struct ParticleSystemEmitParams
+{
+    ParticleSystemParticle particle;
+    bool positionSet;
+    bool velocitySet;
+    bool rotationSet;
+    bool angularVelocitySet;
+    bool startSizeSet;
+    bool startColorSet;
+    bool randomSeedSet;
+    bool startLifetimeSet;
+};
+
 class ParticleSystem : public Zelko::Component
 {
     ZELKO_DECLARE_OBJECT_CLASS(ParticleSystem, Zelko::Component)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     // 0 stops emitting and clears the live particles, 1 lets them finish.
     enum StopBehavior : int32_t
@@ -27,8 +63,13 @@ public:
         kStopEmitting = 1
     };
 
-    ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode) {}
+    ParticleSystem(MemLabelId label, ObjectCreationMode mode);
+    ~ParticleSystem() override;
 
+    // A system that plays on awake starts at the first frame step that finds its object active.
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
+
+    // Starting to play emits the burst; playing again while playing changes nothing.
     void Play();
     void Stop(int32_t stopBehavior);
     bool IsPlaying() const { return m_Playing; }
@@ -41,6 +82,21 @@ public:
     static void PlayWithChildren(Transform& transform, bool withChildren);
     static void StopWithChildren(Transform& transform, bool withChildren, int32_t stopBehavior);
 
+    // count particles from the start values (a count below 1 emits none); one particle as
+    // given; count particles with the overrides the parameters set.
+    void Emit(int32_t count);
+    void EmitParticle(const ParticleSystemParticle& particle);
+    void EmitWithParams(const ParticleSystemEmitParams& params, int32_t count);
+
+    // Ages and moves the live particles by the step, drops the finished ones, then emits the
+    // rate's share of the step while playing.
+    void Step(float deltaTime);
+    // The frame step of every system whose object is active, by the frame's game time.
+    static void StepAll(float deltaTime);
+
+    int32_t GetParticleCount() const { return int32_t(m_Particles.size()); }
+    const ParticleSystemParticle& GetParticle(int32_t index) const { return m_Particles[index]; }
+
     // The main module's values as scripts set them. A non-finite multiplier is refused (the
     // previous value stays); start speed is kept within [-100000, 100000], start size within
     // [0, 100000].
@@ -50,13 +106,39 @@ public:
     void SetStartSizeMultiplier(float value);
     const MinMaxGradientColors& GetStartColor() const { return m_StartColor; }
     void SetStartColor(const MinMaxGradientColors& value) { m_StartColor = value; }
+    float GetStartLifetime() const { return m_StartLifetime; }
+    void SetStartLifetime(float value);
+    float GetRateOverTime() const { return m_RateOverTime; }
+    void SetRateOverTime(float value);
+    void SetBurstCount(int32_t value) { m_BurstCount = value < 0 ? 0 : value; }
+    void SetMaxParticles(int32_t value) { m_MaxParticles = value < 0 ? 0 : value; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
 private:
-    bool m_Playing = false;
-    int32_t m_PlayCount = 0;
-    int32_t m_StopCount = 0;
-    int32_t m_LastStopBehavior = kStopEmitting;
+    ParticleSystemParticle MakeParticle();
+    bool HasRoom() const { return int32_t(m_Particles.size()) < m_MaxParticles; }
+    uint32_t NextRandom();
+    void Validate();
+
+    // stored settings
+    bool m_PlayOnAwake = true;
+    float m_StartLifetime = 5.0f;
     float m_StartSpeedMultiplier = 5.0f;
     float m_StartSizeMultiplier = 1.0f;
     MinMaxGradientColors m_StartColor;
+    float m_RateOverTime = 10.0f;
+    int32_t m_BurstCount = 0;
+    int32_t m_MaxParticles = 1000;
+    // state
+    bool m_Playing = false;
+    bool m_AwakeDone = false;
+    bool m_Listed = false;
+    int32_t m_PlayCount = 0;
+    int32_t m_StopCount = 0;
+    int32_t m_LastStopBehavior = kStopEmitting;
+    float m_EmitDue = 0.0f;
+    uint32_t m_RandomState = 0x9E3779B9u;
+    dynamic_array<ParticleSystemParticle> m_Particles;
 };

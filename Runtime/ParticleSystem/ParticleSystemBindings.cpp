@@ -1,8 +1,10 @@
 // The internal calls of the managed particle system into the engine component: play and stop
-// with or without the child systems, and the main module's setters. The system comes first and
-// raises an empty NullReferenceException when null or destroyed. Main thread.
+// with or without the child systems, the three emissions, the main module's setters and the
+// renderer's mesh count. The system comes first and raises an empty NullReferenceException when
+// null or destroyed; a null particle or parameter record raises the argument error. Main thread.
 #include "Runtime/Export/BindingValues.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectSelf.h"
 #include "Runtime/Transform/Transform.h"
@@ -30,6 +32,59 @@ void ParticleSystem_Stop(ScriptingObjectPtr self, bool withChildren, int32_t sto
     ParticleSystem::StopWithChildren(SystemTransform(system), withChildren, stopBehavior);
 }
 
+Vector3f Native(const ZelkoEngine::Vector3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+ParticleSystemParticle NativeParticle(const ZelkoEngine::ParticleSystem::Particle& p)
+{
+    ParticleSystemParticle particle;
+    particle.position = Native(p.m_Position);
+    particle.velocity = Native(p.m_Velocity);
+    particle.rotation = Native(p.m_Rotation);
+    particle.angularVelocity = Native(p.m_AngularVelocity);
+    particle.startSize = Native(p.m_StartSize);
+    particle.startColor = ColorRGBA32(p.m_StartColor.r, p.m_StartColor.g, p.m_StartColor.b, p.m_StartColor.a);
+    particle.randomSeed = p.m_RandomSeed;
+    particle.remainingLifetime = p.m_Lifetime;
+    particle.startLifetime = p.m_StartLifetime;
+    return particle;
+}
+
+void ParticleSystem_INTERNAL_CALL_Emit(ScriptingObjectPtr self, int32_t count)
+{
+    GetScriptingObjectSelf<ParticleSystem>(self).Emit(count);
+}
+
+void ParticleSystem_Internal_Emit(ScriptingObjectPtr self, ZelkoEngine::ParticleSystem::EmitParams* value, int32_t count)
+{
+    ParticleSystem& system = GetScriptingObjectSelf<ParticleSystem>(self);
+    const ZelkoEngine::ParticleSystem::EmitParams& given = ReadBindingValue(value, "emitParams");
+    ParticleSystemEmitParams params;
+    params.particle = NativeParticle(given.m_Particle);
+    params.positionSet = given.m_PositionSet;
+    params.velocitySet = given.m_VelocitySet;
+    params.rotationSet = given.m_RotationSet;
+    params.angularVelocitySet = given.m_AngularVelocitySet;
+    params.startSizeSet = given.m_StartSizeSet;
+    params.startColorSet = given.m_StartColorSet;
+    params.randomSeedSet = given.m_RandomSeedSet;
+    params.startLifetimeSet = given.m_StartLifetimeSet;
+    system.EmitWithParams(params, count);
+}
+
+void ParticleSystem_Internal_EmitOld(ScriptingObjectPtr self, ZelkoEngine::ParticleSystem::Particle* value)
+{
+    ParticleSystem& system = GetScriptingObjectSelf<ParticleSystem>(self);
+    system.EmitParticle(NativeParticle(ReadBindingValue(value, "particle")));
+}
+
+int32_t ParticleSystemRenderer_Internal_GetMeshCount(ScriptingObjectPtr self)
+{
+    return GetScriptingObjectSelf<ParticleSystemRenderer>(self).GetMeshCount();
+}
+
 void ParticleSystem_MainModule_SetStartSpeedMultiplier(ScriptingObjectPtr system, float value)
 {
     GetScriptingObjectSelf<ParticleSystem>(system).SetStartSpeedMultiplier(value);
@@ -54,6 +109,19 @@ void ParticleSystem_MainModule_SetStartColor(ScriptingObjectPtr system, ZelkoEng
 
 void Register_ParticleSystem_Play() { RegisterInternalCall("ZelkoEngine.ParticleSystem::Play", &ParticleSystem_Play); }
 void Register_ParticleSystem_Stop() { RegisterInternalCall("ZelkoEngine.ParticleSystem::Stop", &ParticleSystem_Stop); }
+void Register_ParticleSystem_INTERNAL_CALL_Emit()
+{
+    RegisterInternalCall("ZelkoEngine.ParticleSystem::INTERNAL_CALL_Emit", &ParticleSystem_INTERNAL_CALL_Emit);
+}
+void Register_ParticleSystem_Internal_Emit() { RegisterInternalCall("ZelkoEngine.ParticleSystem::Internal_Emit", &ParticleSystem_Internal_Emit); }
+void Register_ParticleSystem_Internal_EmitOld()
+{
+    RegisterInternalCall("ZelkoEngine.ParticleSystem::Internal_EmitOld", &ParticleSystem_Internal_EmitOld);
+}
+void Register_ParticleSystemRenderer_Internal_GetMeshCount()
+{
+    RegisterInternalCall("ZelkoEngine.ParticleSystemRenderer::Internal_GetMeshCount", &ParticleSystemRenderer_Internal_GetMeshCount);
+}
 void Register_ParticleSystem_MainModule_SetStartSpeedMultiplier()
 {
     RegisterInternalCall("ZelkoEngine.ParticleSystem/MainModule::SetStartSpeedMultiplier", &ParticleSystem_MainModule_SetStartSpeedMultiplier);

@@ -48,6 +48,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
 namespace
 {
@@ -112,7 +113,7 @@ const NativeClass kNativeClasses[] = {
     {180, nullptr, "", 0, "Audio", A, false, &AudioBehaviour::RegisterClass, &AudioBehaviour::s_TypeRecord},
     {82, nullptr, "", 0, "Audio", 0, false, &AudioSource::RegisterClass, &AudioSource::s_TypeRecord},
     {198, nullptr, "", 0, "ParticleSystem", 0, false, &ParticleSystem::RegisterClass, &ParticleSystem::s_TypeRecord},
-    {199, "ParticleSystemRenderer", "", 25, "ParticleSystem", S, false, nullptr, nullptr},
+    {199, nullptr, "", 0, "ParticleSystem", 0, false, &ParticleSystemRenderer::RegisterClass, &ParticleSystemRenderer::s_TypeRecord},
     {54, nullptr, "", 0, "Physics", 0, false, &Rigidbody::RegisterClass, &Rigidbody::s_TypeRecord},
     {56, nullptr, "", 0, "Physics", 0, false, &Collider::RegisterClass, &Collider::s_TypeRecord},
     {143, nullptr, "", 0, "Physics", 0, false, &CharacterController::RegisterClass, &CharacterController::s_TypeRecord},

@@ -107,6 +107,32 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
     SetChanged();
 }
 
+namespace
+{
+FastPropertyName ScaleOffsetName(FastPropertyName texture)
+{
+    FastPropertyName name;
+    FastPropertyName::InitByName(name, Format("%s_ST", FastPropertyName::GetName(texture.index)).c_str());
+    return name;
+}
+}
+
+Vector2f Material::GetTextureOffset(FastPropertyName name) const
+{
+    const Vector4f* value = m_Properties != nullptr ? m_Properties->FindVector(ScaleOffsetName(name)) : nullptr;
+    return value != nullptr ? Vector2f(value->z, value->w) : Vector2f(0.0f, 0.0f);
+}
+
+void Material::SetTextureOffset(FastPropertyName name, const Vector2f& offset)
+{
+    const FastPropertyName scaleOffset = ScaleOffsetName(name);
+    ShaderPropertySheet& sheet = EnsurePropertySheet();
+    const Vector4f* current = sheet.FindVector(scaleOffset);
+    const Vector4f value(current != nullptr ? current->x : 1.0f, current != nullptr ? current->y : 1.0f, offset.x, offset.y);
+    sheet.SetTextureScaleAndOffset(scaleOffset, value);
+    SetChanged();
+}
+
 Texture* Material::GetTexture(FastPropertyName name) const
 {
     const int32_t id = m_Properties != nullptr ? m_Properties->GetTextureInstanceID(name) : 0;

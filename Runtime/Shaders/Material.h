@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 class Shader;
@@ -41,6 +42,10 @@ public:
     // Null when none is set; logs "Material doesn't have a texture property '%s'" when the
     // property is absent and the shader is present and supported.
     Texture* GetTexture(FastPropertyName name) const;
+    // The texture property's offset, kept in the z and w of its "<name>_ST" vector beside the
+    // scale (1, 1 until one is set); (0, 0) when none was set.
+    Vector2f GetTextureOffset(FastPropertyName name) const;
+    void SetTextureOffset(FastPropertyName name, const Vector2f& offset);
 
     // Binds pass i for the device's next draws: the pass handle (i), or -1 when the material has
     // no shader or no such pass.

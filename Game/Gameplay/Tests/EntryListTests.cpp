@@ -10,9 +10,12 @@
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/RandomActivator.h"
 #include "Game/Menus/HintPopup.h"
+#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SessionState.h"
+#include "Game/Services/SoundEffects.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 
@@ -29,6 +32,13 @@ protected:
         ServicesTest::SetUp();
         Make(GameNames::RegistryObjectName)->AddComponent<SceneRegistry>();
         m_Progress = Make(GameNames::ProgressObjectName)->AddComponent<ProgressFacade>();
+        // What a label's hint popup sets itself up with when the display styles it.
+        Make(GameNames::TextsObjectName)->AddComponent<LocalizedTexts>();
+        Make(GameNames::ThemeObjectName)->AddComponent<ThemeAssets>();
+        Make(GameNames::MenuStateObjectName)->AddComponent<MenuState>();
+        ZGameObject* sound = Make(GameNames::SoundObjectName);
+        sound->AddComponent<ZelkoEngine::AudioSource>();
+        sound->AddComponent<SoundEffects>();
         ZGameObject* pool = Make(GameNames::SlotPoolObjectName);
         // Named out of order: slot n is the child named n.
         for (int n : {2, 0, 1})

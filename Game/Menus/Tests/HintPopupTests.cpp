@@ -246,6 +246,14 @@ TEST_F(HintPopupTest, TheFrameComesFromTheThemeOrTheOwnTexture)
     restyled->Init();
     restyled->SetStyle(5);
     EXPECT_EQ(restyled->frameTexture, TextureOf(1, 2)) << "SetStyle chooses again, without the own texture";
+
+    // Styled before its start, by a spawner that just made it: the call sets it up first.
+    HintPopup* fresh = NewPopup("Fresh", "HintPlain");
+    fresh->useThemeEntry = true;
+    ASSERT_FALSE(fresh->initialised);
+    fresh->SetStyle(8);
+    EXPECT_TRUE(fresh->initialised);
+    EXPECT_EQ(fresh->frameTexture, TextureOf(2, 2)) << "the frame of the style given, not of the one before it";
 }
 
 TEST_F(HintPopupTest, TheScreenDrawsThePanelButtonTheIconUnderTheFrameAndTheLabelWhileShown)

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include "Game/Gameplay/CameraRig.h"
+#include "Game/Gameplay/ExplosiveBall.h"
 #include "Game/Gameplay/LevelProps.h"
 #include "Game/Menus/LevelEndScreens.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/SaveManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 
 using namespace ScreenTestSupport;
 
@@ -108,7 +111,23 @@ protected:
         m_Progress->SetCounters(counters);
     }
 
-    BonusPrize* AddPrize() { return Make(GameNames::BonusPrizeObjectName)->AddComponent<BonusPrize>(); }
+    // A prize with what its reveal turns to: its hidden object, the camera rig and the breaker
+    // it throws (held still: only the prize plays here).
+    BonusPrize* AddPrize()
+    {
+        BonusPrize* prize = Make(GameNames::BonusPrizeObjectName)->AddComponent<BonusPrize>();
+        prize->prizeObject = Make("PrizeTarget");
+        prize->prizeObject->SetActive(false);
+        prize->cameraRig = Make(GameNames::CameraRigObjectName)->AddComponent<CameraRig>();
+        prize->cameraRig->set_enabled(false);
+        ZelkoEngine::GameObject* breaker = Make("PrizeBreaker");
+        breaker->SetActive(false);
+        AddComponentsByName(*static_cast<::GameObject*>(breaker->GetNativePointer()), "Rigidbody", nullptr);
+        prize->breaker = breaker->AddComponent<ExplosiveBallVariant>();
+        prize->breaker->sounds = m_Sound;
+        prize->sounds = m_Sound;
+        return prize;
+    }
     void Wait(int frames, double seconds) { m_Time.RunScriptFrames(frames, seconds); }
 
     // The stars drawn full among the three at the rects from the first.

@@ -223,7 +223,7 @@ TEST_F(BonusHudTest, ShowsTheBallsValueAndBonusWhileItLivesAndTheCollectedTotalA
 {
     EXPECT_TRUE(Repaint().empty()) << "no ball, no value";
     m_Hud->ball = m_Ball;
-    m_Hud->prize->Reveal(1); // a lost level's bonus: half
+    m_Hud->prize->outcome = 1; // a lost level's bonus, as the reveal stores it: half
     std::vector<Drawn> drawn = Repaint();
     EXPECT_EQ(TextsOf(drawn, Custom(m_Skin, 2)),
               (std::vector<std::string>{std::string("5") + GameNames::BonusValueSuffix, GameNames::BonusTotalCaption, "15"}));

@@ -1,5 +1,5 @@
-// PNG encoding of textures, checked by decoding the files with libpng, and the script call over
-// it with its refusals.
+// PNG encoding of textures, checked by decoding the files with libpng, and the script call and
+// the managed class over it with their refusals.
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Runtime/Export/Tests/RaisedException.h"
@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "ScriptingAPI/ImageConversionModule/ImageConversionModuleClasses.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -139,5 +140,20 @@ TEST_F(PNGEncoding, TheScriptCallGivesTheFileBytesNullForNoTextureAndRefusesUnre
     EXPECT_EQ(RaisedBy([&] { encode(wrapper); }),
               "ZelkoException: Texture 'Shot' is not readable, the texture memory can not be accessed from scripts. You can make the "
               "texture readable in the Texture Import Settings.");
+}
+
+TEST_F(PNGEncoding, TheManagedClassHandsScriptsTheSameFileAndNullForNoTexture)
+{
+    RegisterAllInternalCalls();
+    Fill(3, 2, kTexFormatRGB24);
+    auto* texture = reinterpret_cast<ZelkoEngine::Texture2D*>(GetOrCreateScriptingWrapper(m_Texture));
+    ManagedArrayOf<uint8_t>* bytes = ZelkoEngine::ImageConversion::EncodeToPNG(texture);
+    ASSERT_NE(bytes, nullptr);
+    const Decoded decoded = DecodePNG(&bytes->At<uint8_t>(0), size_t(bytes->length));
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.width, 3u);
+    EXPECT_EQ(decoded.height, 2u);
+    EXPECT_FALSE(decoded.hasAlpha) << "RGB24 has no alpha to write";
+    EXPECT_EQ(ZelkoEngine::ImageConversion::EncodeToPNG(nullptr), nullptr);
 }
 }

@@ -12,10 +12,13 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
@@ -130,6 +133,36 @@ TEST_F(SceneComponentBindingsTest, RenderersHandOutTheirOwnMaterialInstancesAndT
     EXPECT_FALSE(trail->GetEnabled());
 }
 
+TEST_F(SceneComponentBindingsTest, ATextureOffsetKeepsTheScaleOfItsPropertyAndOnlyThatProperty)
+{
+    Material* material = Asset<Material>("Water");
+    auto* managed = Wrap<ZelkoEngine::Material>(material);
+    const FastPropertyName mainTex(FastPropertyName::Make("_MainTex"));
+    const FastPropertyName detail(FastPropertyName::Make("_Detail"));
+    const FastPropertyName mainTexST(FastPropertyName::Make("_MainTex_ST"));
+    EXPECT_EQ(material->GetTextureOffset(mainTex).x, 0.0f) << "no offset before one is set";
+
+    const int changes = material->GetChangeCount();
+    managed->SetTextureOffset(Text("_MainTex"), ZelkoEngine::Vector2{0.25f, -3.0f});
+    EXPECT_GT(material->GetChangeCount(), changes);
+    const Vector4f* st = material->GetPropertySheet()->FindVector(mainTexST);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->x, 1.0f) << "a first offset comes with the unit scale";
+    EXPECT_EQ(st->y, 1.0f);
+    EXPECT_EQ(st->z, 0.25f);
+    EXPECT_EQ(st->w, -3.0f);
+
+    // A scale set beside it survives the next offset.
+    material->EnsurePropertySheet().SetVector(mainTexST, Vector4f(2.0f, 4.0f, 0.25f, -3.0f));
+    managed->SetTextureOffset(Text("_MainTex"), ZelkoEngine::Vector2{7.0f, 8.0f});
+    st = material->GetPropertySheet()->FindVector(mainTexST);
+    EXPECT_EQ(st->x, 2.0f);
+    EXPECT_EQ(st->y, 4.0f);
+    EXPECT_EQ(material->GetTextureOffset(mainTex).x, 7.0f);
+    EXPECT_EQ(material->GetTextureOffset(mainTex).y, 8.0f);
+    EXPECT_EQ(material->GetTextureOffset(detail).x, 0.0f) << "another property is not moved";
+}
+
 TEST_F(SceneComponentBindingsTest, ParticleSystemsPlayAndStopWithTheirChildrenAndKeepTheMainModule)
 {
     GameObject* root = Make("Effect", "ParticleSystem");
@@ -163,6 +196,146 @@ TEST_F(SceneComponentBindingsTest, ParticleSystemsPlayAndStopWithTheirChildrenAn
     EXPECT_EQ(colour.maxColor.g, 0.4f);
     EXPECT_EQ(colour.minColor.r, 0.0f) << "the minimum colour of a single colour is black";
     EXPECT_EQ(colour.minColor.a, 1.0f);
+}
+
+class ParticleEmissionTest : public SceneComponentBindingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneComponentBindingsTest::SetUp();
+        GameObject* object = Make("Sparks", "ParticleSystem");
+        object->GetTransformPtr()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+        system = object->QueryComponent<ParticleSystem>();
+        system->SetStartLifetime(2.0f);
+        system->SetStartSpeedMultiplier(4.0f);
+        system->SetStartSizeMultiplier(0.5f);
+        MinMaxGradientColors colour;
+        colour.maxColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+        system->SetStartColor(colour);
+        system->SetRateOverTime(0.0f);
+        managed = Wrap<ZelkoEngine::ParticleSystem>(system);
+    }
+    static float Length(const Vector3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+    ParticleSystem* system = nullptr;
+    ZelkoEngine::ParticleSystem* managed = nullptr;
+};
+
+TEST_F(ParticleEmissionTest, EachFormOfEmitMakesItsParticlesFromTheStartValuesOrFromWhatTheScriptGives)
+{
+    managed->Emit(3);
+    ASSERT_EQ(system->GetParticleCount(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const ParticleSystemParticle& p = system->GetParticle(i);
+        EXPECT_EQ(p.position.y, 2.0f) << "from the system's position";
+        EXPECT_NEAR(Length(p.velocity), 4.0f, 1e-4f) << "at the start speed";
+        EXPECT_EQ(p.startSize.z, 0.5f);
+        EXPECT_EQ(p.startColor, ColorRGBA32(255, 0, 0, 255));
+        EXPECT_EQ(p.remainingLifetime, 2.0f);
+        EXPECT_EQ(p.startLifetime, 2.0f);
+    }
+    EXPECT_NE(system->GetParticle(0).randomSeed, system->GetParticle(1).randomSeed);
+    managed->Emit(0);
+    managed->Emit(-4);
+    EXPECT_EQ(system->GetParticleCount(), 3) << "no particle for a count below 1";
+
+    managed->Emit(ZelkoEngine::Vector3{9, 8, 7}, ZelkoEngine::Vector3{0, 1, 0}, 1.5f, 0.75f, ZelkoEngine::Color32{1, 2, 3, 4});
+    const ParticleSystemParticle& single = system->GetParticle(3);
+    EXPECT_EQ(single.randomSeed, 5u) << "every particle of the single form has seed 5";
+    EXPECT_EQ(single.position.x, 9.0f);
+    EXPECT_EQ(single.velocity.y, 1.0f);
+    EXPECT_EQ(single.startSize.y, 1.5f);
+    EXPECT_EQ(single.remainingLifetime, 0.75f);
+    EXPECT_EQ(single.startLifetime, 0.75f);
+    EXPECT_EQ(single.startColor, ColorRGBA32(1, 2, 3, 4));
+    EXPECT_EQ(single.rotation.x, 0.0f);
+
+    ZelkoEngine::ParticleSystem::Particle turned = {};
+    turned.set_rotation3D(ZelkoEngine::Vector3{180.0f, 90.0f, 0.0f});
+    turned.set_angularVelocity3D(ZelkoEngine::Vector3{0.0f, 0.0f, -360.0f});
+    EXPECT_FLOAT_EQ(turned.m_Rotation.x, 180.0f * 0.017453292f) << "degrees in, radians kept";
+    EXPECT_FLOAT_EQ(turned.m_AngularVelocity.z, -360.0f * 0.017453292f);
+
+    ZelkoEngine::ParticleSystem::EmitParams params = {};
+    params.set_velocity(ZelkoEngine::Vector3{0, 0, -2});
+    params.set_startLifetime(9.0f);
+    params.m_Particle.m_StartSize = ZelkoEngine::Vector3{7, 7, 7}; // not flagged: the system's size stays
+    managed->Emit(params, 2);
+    ASSERT_EQ(system->GetParticleCount(), 6);
+    for (int32_t i = 4; i < 6; ++i)
+    {
+        const ParticleSystemParticle& p = system->GetParticle(i);
+        EXPECT_EQ(p.velocity.z, -2.0f);
+        EXPECT_EQ(p.remainingLifetime, 9.0f);
+        EXPECT_EQ(p.startSize.x, 0.5f);
+        EXPECT_EQ(p.position.z, 3.0f);
+    }
+
+    system->SetMaxParticles(7);
+    managed->Emit(5);
+    EXPECT_EQ(system->GetParticleCount(), 7) << "emissions beyond the maximum are dropped";
+}
+
+TEST_F(ParticleEmissionTest, LiveParticlesAgeAndMoveAndAStopLetsThemFinishOrClearsThem)
+{
+    system->SetBurstCount(4);
+    system->SetRateOverTime(10.0f);
+    managed->Play();
+    EXPECT_EQ(system->GetParticleCount(), 4) << "the burst when it starts playing";
+    managed->Play();
+    EXPECT_EQ(system->GetParticleCount(), 4) << "playing again while playing emits nothing";
+    const Vector3f start = system->GetParticle(0).position;
+    const Vector3f velocity = system->GetParticle(0).velocity;
+    system->Step(0.25f);
+    EXPECT_EQ(system->GetParticleCount(), 6) << "2.5 due at 10 a second: two now, the half carried";
+    EXPECT_FLOAT_EQ(system->GetParticle(0).remainingLifetime, 1.75f);
+    EXPECT_FLOAT_EQ(system->GetParticle(0).position.x, start.x + velocity.x * 0.25f);
+    system->Step(0.05f);
+    EXPECT_EQ(system->GetParticleCount(), 7) << "the carried half and this step's half make one";
+
+    managed->Stop(); // lets them finish
+    EXPECT_FALSE(system->IsPlaying());
+    system->Step(1.0f);
+    EXPECT_EQ(system->GetParticleCount(), 7) << "nothing new, the live ones go on";
+    system->Step(0.8f);
+    EXPECT_EQ(system->GetParticleCount(), 3) << "the burst's four reached their lifetime";
+    system->Step(1.0f);
+    EXPECT_EQ(system->GetParticleCount(), 0);
+
+    managed->Play();
+    EXPECT_EQ(system->GetParticleCount(), 4);
+    managed->Stop(true, ZelkoEngine::ParticleSystemStopBehavior::StopEmittingAndClear);
+    EXPECT_EQ(system->GetParticleCount(), 0) << "behaviour 0 clears the live particles";
+}
+
+TEST_F(ParticleEmissionTest, TheFrameStepStartsSystemsThatPlayOnAwakeOnceTheirObjectIsActive)
+{
+    system->SetBurstCount(2);
+    GameObject* hidden = Make("Hidden", "ParticleSystem");
+    hidden->Deactivate(kDefaultAwakeFromLoad);
+    ParticleSystem* asleep = hidden->QueryComponent<ParticleSystem>();
+    asleep->SetBurstCount(2);
+    ParticleSystem::StepAll(0.1f);
+    EXPECT_TRUE(system->IsPlaying());
+    EXPECT_EQ(system->GetParticleCount(), 2);
+    EXPECT_FALSE(asleep->IsPlaying()) << "an inactive object's system waits";
+    managed->Stop();
+    ParticleSystem::StepAll(0.1f);
+    EXPECT_FALSE(system->IsPlaying()) << "play on awake happens once";
+}
+
+TEST_F(SceneComponentBindingsTest, AParticleRendererCountsItsSetMeshSlots)
+{
+    ParticleSystemRenderer* renderer = Make("Sparks", "ParticleSystemRenderer")->QueryComponent<ParticleSystemRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    auto* managed = Wrap<ZelkoEngine::ParticleSystemRenderer>(renderer);
+    EXPECT_EQ(managed->get_meshCount(), 0);
+    renderer->SetMesh(0, Asset<Mesh>("Shard"));
+    renderer->SetMesh(3, Asset<Mesh>("Chip"));
+    renderer->SetMesh(4, Asset<Mesh>("Beyond"));
+    EXPECT_EQ(managed->get_meshCount(), 2);
 }
 
 class LegacyAnimationTest : public SceneComponentBindingsTest
