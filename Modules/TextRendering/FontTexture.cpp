@@ -278,22 +278,34 @@ bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, 
         stack[0].size = size;
         // Without markup every character has the same key, so a repeated code adds nothing.
         bool scanned[128] = {};
+        // Copies of the captured values: the flag stores below could otherwise alias them and
+        // make every character reload them.
+        const uint16_t* const text = codes;
+        const int length = count;
+        const bool markup = changeCount != 0;
         int next = 0;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < length; ++i)
         {
-            while (next < changeCount && changes[next].start <= i)
+            if (!markup)
             {
-                ApplyFormatChange(stack, changes[next]);
-                i += changes[next].length;
-                ++next;
+                const uint16_t code = text[i];
+                if (code < 128)
+                {
+                    if (scanned[code])
+                        continue;
+                    scanned[code] = true;
+                }
             }
-            if (i >= count)
-                break;
-            if (changeCount == 0 && codes[i] < 128)
+            else
             {
-                if (scanned[codes[i]])
-                    continue;
-                scanned[codes[i]] = true;
+                while (next < changeCount && changes[next].start <= i)
+                {
+                    ApplyFormatChange(stack, changes[next]);
+                    i += changes[next].length;
+                    ++next;
+                }
+                if (i >= length)
+                    break;
             }
             int keySize = stack.back().size != 0 ? stack.back().size : m_FontSize;
             keySize = std::min(keySize, kMaxFontSize);

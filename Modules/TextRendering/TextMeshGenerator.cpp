@@ -332,6 +332,13 @@ struct Layout
     float smallestTop = FLT_MAX, largestBottom = 0;
     float previousDescent = 0;
     int lineCount = 0;
+    // Without markup, and when the base size is the font's own (an empty line is measured at
+    // the font's size), every line has the same metrics, so the drop of a line is known when it
+    // starts: its characters are written already moved by it (the same sums, in the same order,
+    // as moving them when the line ends), and the line end moves nothing. Otherwise the drop
+    // stays 0 and lines move when they end.
+    bool presetDrops = false;
+    float lineDrop = 0;
     float textureWidth = 0, textureHeight = 0;
 
     // What the format on top of the stack asks of the font, kept from one format change to the
@@ -410,8 +417,8 @@ struct Layout
     // that just made it).
     void SetFlatQuad(int i, float advance)
     {
-        const Vector3f a = pen;
-        const Vector3f b(pen.x + advance, pen.y, 0);
+        const Vector3f a(pen.x, pen.y + lineDrop, 0);
+        const Vector3f b(pen.x + advance, pen.y + lineDrop, 0);
         const ColorRGBA32 colour = Top().colour;
         Vector3f* p = &positions[size_t(4 * i)];
         p[0] = a;
@@ -425,7 +432,7 @@ struct Layout
     }
     void SetCollapsed(int i)
     {
-        const Vector3f a = pen;
+        const Vector3f a(pen.x, pen.y + lineDrop, 0);
         const ColorRGBA32 colour = Top().colour;
         Vector3f* p = &positions[size_t(4 * i)];
         p[0] = p[1] = p[2] = p[3] = a;
@@ -498,6 +505,29 @@ struct Layout
         Move(first, end, Snap(offset), 0);
     }
 
+    struct LineMetrics
+    {
+        float ascent, descent, gap, drop;
+    };
+    float ScaleOfSize(int s) const
+    {
+        if (s != 0 && font.m_FontSize != 0)
+            return float(std::min(s, kMaxFontSize)) / float(font.m_FontSize);
+        return 1.0f;
+    }
+    // The metrics of the next line to end, for the largest size s on it.
+    LineMetrics MetricsOfLine(int s) const
+    {
+        const float scale = ScaleOfSize(s);
+        LineMetrics m;
+        m.ascent = Snap(core.m_Ascent * scale);
+        m.descent = Snap(core.m_Descent * scale);
+        const float leading = Snap(font.m_LineSpacing * scale);
+        m.gap = leading - (m.ascent - m.descent);
+        m.drop = lineCount == 0 ? m.ascent : Snap(g.lineSpacing * (m.gap + m.ascent - previousDescent));
+        return m;
+    }
+
     float FinishLine(int first, int end)
     {
         int s = 0;
@@ -506,15 +536,11 @@ struct Layout
         else
             for (int k = first; k < end; ++k)
                 s = std::max(s, sizes[size_t(k)]);
-        float scale = 1.0f;
-        if (s != 0 && font.m_FontSize != 0)
-            scale = float(std::min(s, kMaxFontSize)) / float(font.m_FontSize);
-        const float ascent = Snap(core.m_Ascent * scale);
-        const float descent = Snap(core.m_Descent * scale);
-        const float leading = Snap(font.m_LineSpacing * scale);
-        const float gap = leading - (ascent - descent);
-        const float o = lineCount == 0 ? ascent : Snap(g.lineSpacing * (gap + ascent - previousDescent));
-        MoveDown(first, end - 1, o);
+        const LineMetrics m = MetricsOfLine(s);
+        const float ascent = m.ascent, descent = m.descent, gap = m.gap, o = m.drop;
+        // Preset, the line's characters got this drop already.
+        if (!presetDrops)
+            MoveDown(first, end - 1, o);
         pen.y += o;
         const float top = pen.y - ascent - (core.m_UseLegacyBoundsCalculation ? gap : 0.0f);
         const float bottom = pen.y - descent;
@@ -522,6 +548,8 @@ struct Layout
         largestBottom = std::max(largestBottom, bottom);
         previousDescent = descent;
         ++lineCount;
+        if (presetDrops)
+            lineDrop = MetricsOfLine(baseSize).drop;
         return o;
     }
 
@@ -537,7 +565,9 @@ struct Layout
         AlignLine(lineStart, lastBreak, wordStart - 1);
         largestWidth = std::max(largestWidth, breakWidth);
         const float o = FinishLine(lineStart, wordStart);
-        Move(wordStart, i, -breakWidth, o);
+        // Preset, the word already has the drop of the line it leaves and takes the next one's,
+        // which the end of that line will not add.
+        Move(wordStart, i, -breakWidth, presetDrops ? lineDrop : o);
         pen.x -= breakWidth;
         lineWidth = wordWidth;
         lineStart = lastBreak = wordStart;
@@ -728,14 +758,15 @@ struct Layout
                 wordWidth += value;
             }
         // Read before the stores below, which the compiler cannot tell apart from the pen.
-        const float x = pen.x, y = pen.y;
+        const float x = pen.x, y = pen.y, drop = lineDrop;
         const float left = q->left, right = q->right, top = q->top, bottom = q->bottom;
         const ColorRGBA32 colour = Top().colour;
+        const float upper = y + top + drop, lower = y + bottom + drop;
         Vector3f* p = &positions[size_t(4 * i)];
-        p[0] = Vector3f(x + left, y + top, 0);
-        p[1] = Vector3f(x + right, y + top, 0);
-        p[2] = Vector3f(x + right, y + bottom, 0);
-        p[3] = Vector3f(x + left, y + bottom, 0);
+        p[0] = Vector3f(x + left, upper, 0);
+        p[1] = Vector3f(x + right, upper, 0);
+        p[2] = Vector3f(x + right, lower, 0);
+        p[3] = Vector3f(x + left, lower, 0);
         Vector2f* t = &uvs[size_t(4 * i)];
         t[0] = q->uv[0];
         t[1] = q->uv[1];
@@ -842,6 +873,9 @@ struct Layout
         OnFormatChanged();
 
         const bool markup = !changes.empty();
+        presetDrops = !markup && ScaleOfSize(baseSize) == 1.0f;
+        if (presetDrops)
+            lineDrop = MetricsOfLine(baseSize).drop;
         for (int i = 0; i <= count; ++i)
         {
             if (markup)
@@ -849,7 +883,7 @@ struct Layout
             if (i > count)
                 break;
             const uint16_t c = i == count ? uint16_t('\n') : text[i];
-            cursors[size_t(i)] = Vector2f(Snap(pen.x), Snap(pen.y - cursorAscent));
+            cursors[size_t(i)] = Vector2f(Snap(pen.x), Snap(pen.y - cursorAscent) + lineDrop);
             if (c == 9)
                 Tab(i);
             else if (c == 32)

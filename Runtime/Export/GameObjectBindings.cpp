@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingObjectSelf.h"
+#include "Runtime/Scripting/ScriptingSystemTypeEngineData.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -39,7 +40,7 @@ inline __attribute__((always_inline)) void WriteComponentFastPath(ScriptingObjec
     }
     // An engine class carries its engine type (attached by the script manager): the engine's typed
     // query at once. Script classes and unmapped ones take the general search.
-    if (const RTTI* engineType = static_cast<const RTTI*>(GetScriptingSystemTypeEngineData(type))) [[likely]]
+    if (const RTTI* engineType = static_cast<const RTTI*>(GetScriptingSystemTypeEngineDataInline(type))) [[likely]]
         *result = GetOrCreateScriptingWrapper(gameObject->FindComponentOfType(*engineType));
     else
         *result = GetComponentFastPath(*gameObject, type);

@@ -28,10 +28,10 @@ uint32_t RoundUp4(uint32_t value)
     return (value + 3u) & ~3u;
 }
 
-// Copies 8 to 1024 bytes in 16-byte pieces, the last one overlapping the one before. A plain
-// copy of that bounded size becomes a string instruction whose start-up alone costs more than
-// the whole copy of a small event.
-void CopyBytes(uint8_t* to, const uint8_t* from, uint32_t size)
+// Copies 8 to 1024 bytes in 32-byte pieces, the last one overlapping the one before (16 or 8
+// bytes for the shortest). A plain copy of that bounded size becomes a string instruction whose
+// start-up alone costs more than the whole copy of a small event.
+inline __attribute__((always_inline)) void CopyBytes(uint8_t* to, const uint8_t* from, uint32_t size)
 {
     if (size < 16)
     {
@@ -42,19 +42,32 @@ void CopyBytes(uint8_t* to, const uint8_t* from, uint32_t size)
         memcpy(to + size - 8, &tail, 8);
         return;
     }
-    for (uint32_t i = 0; i + 16 < size; i += 16)
-        memcpy(to + i, from + i, 16);
-    memcpy(to + size - 16, from + size - 16, 16);
+    if (size <= 32)
+    {
+        memcpy(to, from, 16);
+        memcpy(to + size - 16, from + size - 16, 16);
+        return;
+    }
+    // The common small event without a loop.
+    if (size <= 64) [[likely]]
+    {
+        memcpy(to, from, 32);
+        memcpy(to + size - 32, from + size - 32, 32);
+        return;
+    }
+    for (uint32_t i = 0; i + 32 < size; i += 32)
+        memcpy(to + i, from + i, 32);
+    memcpy(to + size - 32, from + size - 32, 32);
 }
 
 // An event of 12 bytes or more but for its id (bytes 8 to 11), which the caller's event got
 // written on its previous queueing: a read of it could wait for that write, which waits behind
 // the stores of the previous copy.
-void CopyEventAroundId(uint8_t* to, const uint8_t* from, uint32_t size)
+inline __attribute__((always_inline)) void CopyEventAroundId(uint8_t* to, const uint8_t* from, uint32_t size)
 {
     memcpy(to, from, 8);
     const uint32_t rest = size - 12;
-    if (rest >= 8)
+    if (rest >= 8) [[likely]]
         CopyBytes(to + 12, from + 12, rest);
     else
         for (uint32_t i = 0; i < rest; ++i)
@@ -164,14 +177,28 @@ void InputEventBuffer::RemoveDevice(int32_t deviceId, double time)
     m_Lock.WriteUnlock();
 }
 
+// The main thread's path makes no call, so it saves few registers; everything else leaves by
+// a tail call.
 bool InputEventBuffer::QueueEvent(void* event)
 {
     if (event == nullptr)
         return false;
     const uint32_t size = GetInputEventSize(event);
-    if (size > kMaxInputEventSize && GetInputEventType(event) == kInputEventState) [[unlikely]]
-        return QueueSplitStateEvent(event, size);
-    return StoreEvent(static_cast<InputEventHeader*>(event));
+    if (size < kMinInputEventSize || size > kMaxInputEventSize) [[unlikely]]
+        return QueueOutOfRangeEvent(event, size);
+    if (!IsMainThread())
+        return StoreRingEvent(static_cast<InputEventHeader*>(event), size);
+    const uint32_t offset = RoundUp4(m_WriteOffset);
+    if (offset + size > m_MainThreadBuffer.size()) [[unlikely]]
+        return StoreMainThreadEventGrowing(static_cast<InputEventHeader*>(event), size);
+    StoreMainThreadEvent(static_cast<InputEventHeader*>(event), size, offset);
+    return true;
+}
+
+// Too large a 'STAT' event is split, any other event outside 8 to 1024 bytes dropped.
+bool InputEventBuffer::QueueOutOfRangeEvent(const void* event, uint32_t size)
+{
+    return size > kMaxInputEventSize && GetInputEventType(event) == kInputEventState && QueueSplitStateEvent(event, size);
 }
 
 // A state too large for one event goes out as delta pieces over consecutive parts of it. Out of
@@ -193,7 +220,9 @@ bool InputEventBuffer::QueueSplitStateEvent(const void* event, uint32_t size)
         Write<uint32_t>(piece, 20, GetInputEventFormat(event));
         Write<uint32_t>(piece, 24, offset);
         memcpy(piece + kInputDeltaEventHeaderSize, state + offset, length);
-        all = StoreEvent(reinterpret_cast<InputEventHeader*>(piece)) && all;
+        InputEventHeader* header = reinterpret_cast<InputEventHeader*>(piece);
+        const uint32_t pieceSize = uint32_t(length + kInputDeltaEventHeaderSize);
+        all = (IsMainThread() ? StoreMainThreadEventGrowing(header, pieceSize) : StoreRingEvent(header, pieceSize)) && all;
     }
     return all;
 }
@@ -209,21 +238,15 @@ bool InputEventBuffer::GrowMainThreadBuffer(uint32_t offset, uint32_t size)
     return true;
 }
 
-bool InputEventBuffer::StoreMainThreadEvent(InputEventHeader* event, uint32_t size)
+// Stores an event for which the store has room at offset: a copy with the next id, which the
+// caller's event gets too.
+inline __attribute__((always_inline)) void InputEventBuffer::StoreMainThreadEvent(InputEventHeader* event, uint32_t size, uint32_t offset)
 {
     const uint32_t eventId = uint32_t(m_NextEventId.fetch_add(1));
     uint8_t* bytes = reinterpret_cast<uint8_t*>(event);
-    const uint32_t offset = RoundUp4(m_WriteOffset);
-    if (offset + size > m_MainThreadBuffer.size() && !GrowMainThreadBuffer(offset, size)) [[unlikely]]
-    {
-        if (size >= 12)
-            Write<uint32_t>(bytes, 8, eventId);
-        m_DroppedEvents.fetch_add(1);
-        return false;
-    }
     uint8_t* stored = m_MainThreadBuffer.data() + offset;
     // An event too short to hold its id is stored without one rather than written past its end.
-    if (size >= 12)
+    if (size >= 12) [[likely]]
     {
         CopyEventAroundId(stored, bytes, size);
         Write<uint32_t>(stored, 8, eventId);
@@ -233,17 +256,27 @@ bool InputEventBuffer::StoreMainThreadEvent(InputEventHeader* event, uint32_t si
         CopyBytes(stored, bytes, size);
     m_WriteOffset = offset + size;
     ++m_MainThreadEventCount;
+}
+
+// The main thread's store of an event that may need the store to grow first; a dropped event
+// still takes its id.
+bool InputEventBuffer::StoreMainThreadEventGrowing(InputEventHeader* event, uint32_t size)
+{
+    const uint32_t offset = RoundUp4(m_WriteOffset);
+    if (offset + size > m_MainThreadBuffer.size() && !GrowMainThreadBuffer(offset, size))
+    {
+        const uint32_t eventId = uint32_t(m_NextEventId.fetch_add(1));
+        if (size >= 12)
+            Write<uint32_t>(event, 8, eventId);
+        m_DroppedEvents.fetch_add(1);
+        return false;
+    }
+    StoreMainThreadEvent(event, size, offset);
     return true;
 }
 
-bool InputEventBuffer::StoreEvent(InputEventHeader* event)
+bool InputEventBuffer::StoreRingEvent(InputEventHeader* event, uint32_t size)
 {
-    const uint32_t size = GetInputEventSize(event);
-    if (size < kMinInputEventSize || size > kMaxInputEventSize)
-        return false;
-    if (IsMainThread())
-        return StoreMainThreadEvent(event, size);
-
     const uint32_t eventId = uint32_t(m_NextEventId.fetch_add(1));
     // An event too short to hold its id is stored without one rather than written past its end.
     if (size >= 12)

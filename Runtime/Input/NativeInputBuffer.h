@@ -121,10 +121,13 @@ public:
     InputDeviceCallbacks* GetDeviceCallbacks(int32_t deviceId);
 
 private:
-    bool StoreEvent(InputEventHeader* event);
+    __attribute__((noinline)) bool QueueOutOfRangeEvent(const void* event, uint32_t size);
     bool QueueSplitStateEvent(const void* event, uint32_t size);
-    bool StoreMainThreadEvent(InputEventHeader* event, uint32_t size);
-    __attribute__((noinline, cold)) bool GrowMainThreadBuffer(uint32_t offset, uint32_t size);
+    // The three take an event of 8 to 1024 bytes.
+    void StoreMainThreadEvent(InputEventHeader* event, uint32_t size, uint32_t offset);
+    __attribute__((noinline)) bool StoreMainThreadEventGrowing(InputEventHeader* event, uint32_t size);
+    __attribute__((noinline)) bool StoreRingEvent(InputEventHeader* event, uint32_t size);
+    bool GrowMainThreadBuffer(uint32_t offset, uint32_t size);
     // A reservation once a full ring has room again; null when the wait is over without one.
     uint8_t* WaitForRingSpace(uint32_t size);
     static void* PollingThreadMain(void* self);

@@ -1,5 +1,6 @@
 // The scripting backend over the managed runtime layer: mostly one call each.
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingSystemTypeEngineData.h"
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -131,7 +132,7 @@ const void* GetScriptingClassEngineData(ScriptingClassPtr klass)
 
 const void* GetScriptingSystemTypeEngineData(ScriptingObjectPtr systemType)
 {
-    return GetScriptingClassEngineData(GetManagedClassFromSystemType(systemType));
+    return GetScriptingSystemTypeEngineDataInline(systemType);
 }
 
 ScriptingClassPtr GetScriptingArrayClass(ScriptingClassPtr elementClass, int rank)

@@ -8,12 +8,11 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 
+// Atomic: any thread asks IsMainThread while start-up (or a test) records the main thread.
+std::atomic<uintptr_t> ThreadingInternal::g_MainThreadPointer(0);
+
 namespace
 {
-// Atomic: any thread asks IsMainThread while start-up (or a test) records the main thread.
-std::atomic<pthread_t> s_MainThreadID;
-std::atomic<bool> s_MainThreadRecorded(false);
-
 typedef int (*QosClassSetter)(pthread_attr_t*, unsigned int, int);
 
 int NoQosClass(pthread_attr_t*, unsigned int, int) { return 0; }
@@ -80,13 +79,7 @@ ThreadId GetCurrentThreadID()
 
 void SetCurrentThreadAsMainThread()
 {
-    s_MainThreadID.store(pthread_self(), std::memory_order_relaxed);
-    s_MainThreadRecorded.store(true, std::memory_order_release);
-}
-
-bool IsMainThread()
-{
-    return s_MainThreadRecorded.load(std::memory_order_acquire) && pthread_equal(s_MainThreadID.load(std::memory_order_relaxed), pthread_self());
+    ThreadingInternal::g_MainThreadPointer.store(reinterpret_cast<uintptr_t>(__builtin_thread_pointer()), std::memory_order_release);
 }
 
 const ThreadSchedulerServices& GetSystemThreadSchedulerServices()

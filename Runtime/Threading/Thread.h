@@ -10,8 +10,8 @@ typedef pthread_t ThreadId;
 ThreadId GetCurrentThreadID();
 // Records the calling thread as the main thread; the runtime start-up calls it once.
 void SetCurrentThreadAsMainThread();
-// False on every thread until the main thread is recorded.
-bool IsMainThread();
+// False on every thread until the main thread is recorded. Inline: hot paths ask on every call.
+inline bool IsMainThread();
 
 // The scheduler services the priority mapping goes through. On Linux there are no
 // quality-of-service classes and SCHED_OTHER has one priority, so the mapping has no visible
@@ -95,3 +95,17 @@ private:
     uint64_t m_TempAllocatorSize;
     const char* m_ThreadName;
 };
+
+namespace ThreadingInternal
+{
+// The main thread's thread pointer (the base of its thread-local storage, unique among running
+// threads like its pthread_t), 0 until it is recorded. Reading the current thread's pointer is
+// one register read where its pthread_t is a library call. Written by
+// SetCurrentThreadAsMainThread only.
+extern std::atomic<uintptr_t> g_MainThreadPointer;
+}
+
+inline bool IsMainThread()
+{
+    return ThreadingInternal::g_MainThreadPointer.load(std::memory_order_acquire) == reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+}

@@ -22,8 +22,6 @@ namespace ZelkoEngine
         ManagedInternalCall<void(bool)> s_SetTextFieldInput("ZelkoEngine.GUIUtility::set_textFieldInput(System.Boolean)");
         ManagedInternalCall<ManagedObject*()> s_GetCopyBuffer("ZelkoEngine.GUIUtility::get_systemCopyBuffer()");
         ManagedInternalCall<void(ManagedObject*)> s_SetCopyBuffer("ZelkoEngine.GUIUtility::set_systemCopyBuffer(System.String)");
-        ManagedInternalCall<int32_t(int32_t, int32_t, Rect*)> s_GetControlID(
-            "ZelkoEngine.GUIUtility::GetControlID_Injected(System.Int32,ZelkoEngine.FocusType,ZelkoEngine.Rect&)");
         ManagedInternalCall<int32_t()> s_GetHotControl("ZelkoEngine.GUIUtility::Internal_GetHotControl()");
         ManagedInternalCall<void(int32_t)> s_SetHotControl("ZelkoEngine.GUIUtility::Internal_SetHotControl(System.Int32)");
         ManagedInternalCall<int32_t()> s_GetKeyboardControl("ZelkoEngine.GUIUtility::Internal_GetKeyboardControl()");
@@ -105,7 +103,8 @@ namespace ZelkoEngine
         RaiseManagedExceptionByName("System", "ArgumentException", "You can only call GUI functions from inside OnGUI.");
     }
 
-    int32_t GUIUtility::GetControlID(int32_t hint, int32_t focusType, Rect rect) { return s_GetControlID(hint, focusType, &rect); }
+    ManagedInternalCall<int32_t(int32_t, int32_t, Rect*)> GUIUtility::s_GetControlIDCall(
+        "ZelkoEngine.GUIUtility::GetControlID_Injected(System.Int32,ZelkoEngine.FocusType,ZelkoEngine.Rect&)");
     int32_t GUIUtility::get_hotControl() { return s_GetHotControl(); }
     void GUIUtility::set_hotControl(int32_t value) { s_SetHotControl(value); }
     int32_t GUIUtility::get_keyboardControl() { return s_GetKeyboardControl(); }

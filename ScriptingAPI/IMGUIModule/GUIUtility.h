@@ -78,7 +78,9 @@ namespace ZelkoEngine
 
         // ArgumentException outside a GUI pass.
         static void RequireGuiPass();
-        static int32_t GetControlID(int32_t hint, int32_t focusType, Rect rect);
+        // Inline: every control asks for its id in every event, and this is the internal call alone.
+        static int32_t GetControlID(int32_t hint, int32_t focusType, Rect rect) { return s_GetControlIDCall(hint, focusType, &rect); }
+        static ManagedInternalCall<int32_t(int32_t, int32_t, Rect*)> s_GetControlIDCall;
         static int32_t GetControlID(int32_t focusType, Rect rect) { return GetControlID(0, focusType, rect); }
         static int32_t GetControlID(int32_t hint, int32_t focusType) { return GetControlID(hint, focusType, Rect{}); }
         static int32_t get_hotControl();

@@ -343,6 +343,56 @@ TEST_F(TextMeshGeneratorTest, WrappingBreaksWordsAndLinesAtTheWidth)
     }
 }
 
+// Plain text places each line's characters at their line's drop as it writes them; with markup
+// lines are moved down when they end. A colour tag that changes nothing around the same text
+// takes the second way: every character must come out exactly where the first way puts it, over
+// wrapped words, words broken inside, a first character wider than the line, newlines, tabs
+// and a line spacing whose drops are not whole.
+TEST_F(TextMeshGeneratorTest, PlainLinesLieExactlyWhereTheSameLinesWithMarkupLie)
+{
+    struct Case
+    {
+        const char* text;
+        float wrap;
+        float lineSpacing;
+    };
+    const Case cases[] = {
+        {"aa bb cc dd ee ff gg hh", 20, 1.37f},
+        {"WWWWWWWWWW WW", 15, 0.83f},
+        {"W", 3, 1.21f},
+        {"ab\n\ncd ef\tgh\nij", 25, 1.13f},
+        {"a\tb\tc\td e f g h", 18, 2.09f},
+        {"aa bb\ncc", 0, 1.37f},
+    };
+    const std::string open = "<color=#ffffffff>";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.text << " wrap " << c.wrap << " spacing " << c.lineSpacing);
+        Request plain;
+        plain.text = c.text;
+        plain.richText = true;
+        plain.wrapWidth = c.wrap;
+        plain.lineSpacing = c.lineSpacing;
+        Request marked = plain;
+        marked.text = open + c.text + "</color>";
+        const TextMeshGenerator& a = *Make(plain);
+        const TextMeshGenerator& b = *Make(marked);
+        ASSERT_NE(&a, &b);
+        const int length = int(std::string(c.text).size());
+        for (int i = 0; i < length; ++i)
+        {
+            const int j = i + int(open.size());
+            for (int v = 0; v < 4; ++v)
+            {
+                EXPECT_EQ(a.GetMesh()->GetPositions()[size_t(4 * i + v)], b.GetMesh()->GetPositions()[size_t(4 * j + v)]) << "character " << i << " vertex " << v;
+            }
+            EXPECT_EQ(a.GetCursorPositions()[size_t(i)], b.GetCursorPositions()[size_t(j)]) << "character " << i;
+        }
+        EXPECT_EQ(a.GetBounds().y, b.GetBounds().y);
+        EXPECT_EQ(a.GetBounds().height, b.GetBounds().height);
+    }
+}
+
 TEST_F(TextMeshGeneratorTest, TabsStopAtMultiplesOfTheTabWidth)
 {
     struct Case

@@ -371,7 +371,7 @@ TEST_F(NativeInputBufferTest, EventIdsStayUniqueAndConsecutiveWhenOtherThreadsSt
 TEST_F(NativeInputBufferTest, MainThreadCopiesKeepEveryByteOfEachSizeAndCarryTheId)
 {
     InputEventBuffer buffer;
-    const uint32_t sizes[] = {8, 11, 12, 13, 19, 20, 27, 28, 31, 32, 33, 64, 100, 1023, 1024};
+    const uint32_t sizes[] = {8, 11, 12, 13, 19, 20, 27, 28, 31, 32, 33, 43, 44, 45, 64, 76, 77, 100, 1023, 1024};
     std::vector<std::vector<uint8_t> > queued;
     for (uint32_t size : sizes)
     {
