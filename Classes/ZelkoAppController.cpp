@@ -17,6 +17,7 @@
 #include "PlatformDependent/dEviruVuzido/Notifications.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
@@ -332,12 +333,18 @@ void ZelkoAppController::StartZelko()
     // Headless, the launch screen's time runs on the virtual clock as the frames do, and loads
     // end in the frame after their request whatever the loading thread's speed: a run is the
     // same frame for frame.
-    if (!m_Window.IsCreated())
+    const bool headless = !m_Window.IsCreated();
+    if (headless)
+        GetPreloadManager().SetSettling(true);
+    ZelkoInitPlayerGraphics();
+    // The time manager exists only from the graphics start-up on, and the launch screen began on
+    // the real clock there: it begins again on the virtual one.
+    if (headless)
     {
         InstallHeadlessClock();
-        GetPreloadManager().SetSettling(true);
+        if (SplashScreenIsEnabled())
+            SplashScreenBegin();
     }
-    ZelkoInitPlayerGraphics();
     void* displays[] = {ZelkoGetMainDisplay()};
     ZelkoUpdateDisplayList(displays, 1);
     if (m_Options.randomSeed >= 0)

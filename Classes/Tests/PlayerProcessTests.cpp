@@ -359,10 +359,10 @@ TEST(PlayerProcess, FirstSceneWaitsForTheSplashLogos)
     DataOptions options;
     options.splashScreen = true;
     bundle.Write(options);
-    // Two seconds of logos at 60 frames a second, then the scene activates. The level loads on
-    // the loading thread in real time, so these runs keep the frames paced: a second in, the level
-    // is loaded and held back by the logos, not still loading.
-    const RunResult early = bundle.Run("-frame-count 60");
+    // Two seconds of logos at 30 frames a second (the rate while no script sets one), then the
+    // scene activates. The level loads on the loading thread in real time, so these runs keep the
+    // frames paced: a second in, the level is loaded and held back by the logos, not still loading.
+    const RunResult early = bundle.Run("-frame-count 30");
     EXPECT_EQ(early.exitCode, 0) << early.output;
     EXPECT_EQ(CountOccurrences(early.output, "UnloadTime: "), 0) << early.output;
     const RunResult late = bundle.Run("-frame-count 200");

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "Game/Names/GameNames.h"
@@ -223,16 +222,8 @@ TEST_F(ReproducibleRunProcess, TwoRunsOfALevelWithTheSameInputHashAlikeEveryFram
     ASSERT_GE(first.hashes.size(), size_t(kFrames));
     ASSERT_GE(SecondsFromLevel(first, level), 20.0) << first.output;
     EXPECT_EQ(Outcome(first), Outcome(second));
-    // Before the first scene is in (scene "-") the player's start-up still reads the real clock, so
-    // those lines are compared without their seconds.
-    auto comparable = [](const std::string& line) {
-        std::istringstream fields(line);
-        std::string frame, seconds, scene, hash;
-        fields >> frame >> seconds >> scene >> hash;
-        return scene == "-" ? frame + " - " + hash : line;
-    };
     for (size_t i = 0; i < first.hashes.size() && i < second.hashes.size(); ++i)
-        ASSERT_EQ(comparable(first.hashes[i]), comparable(second.hashes[i])) << "the runs part at line " << i + 1;
+        ASSERT_EQ(first.hashes[i], second.hashes[i]) << "the runs part at line " << i + 1;
     EXPECT_EQ(first.hashes.size(), second.hashes.size());
 
     // The hash follows the play: the level's frames are not all alike, and another lean of the
