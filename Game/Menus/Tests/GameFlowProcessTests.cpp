@@ -107,6 +107,42 @@ TEST(GameFlowProcess, FromTheSplashThroughTheTitleMenuTheIntroductionAndTheHubIn
     EXPECT_NE(StoredValue(run.store, "counters").find(R"("credits":5,)"), std::string::npos) << run.store;
 }
 
+// The run command's default play: the recorded input, on the player's own screen with the launch
+// screen shown, goes from the first scene through the title menu, the first run's introduction,
+// the hub and world 1's map into its first level, whose tilt wins it 2-0; the trace shows each
+// scene once in that order, both goals and the outcome, and the world's record keeps the win.
+TEST(GameFlowProcess, TheRecordedPlayGoesFromTheFirstSceneThroughTheMenusIntoTheFirstLevelAndWinsIt)
+{
+    // In the order of the play: the title menu, the introduction, the hub.
+    const std::vector<std::string> scenes = {GameNames::FirstSceneName,     GameNames::SceneNames::Entry0, GameNames::SceneNames::Entry5,
+                                             GameNames::SceneNames::Entry1, "World-1",                     "Level-1-1"};
+    GameBundle bundle("recordedplay", GameBundle::LaunchScreen::kKept);
+    bundle.KeepScenes(scenes);
+    const std::string events = bundle.Source("Content/Inputs/Intro-To-Level-1-1.events");
+    ASSERT_FALSE(events.empty());
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, 1200, events, "-nographics -play-trace");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+
+    const std::vector<std::string> order = {"Scene loaded: " + scenes[0], "Scene loaded: " + scenes[1], "Scene loaded: " + scenes[2],
+                                            "Scene loaded: " + scenes[3], "Scene loaded: " + scenes[4], "Scene loaded: " + scenes[5],
+                                            "Match: ",                    "Goal for side A: 1-0",       "Goal for side A: 2-0",
+                                            "Level won: 2-0"};
+    size_t previous = 0;
+    for (const std::string& line : order)
+    {
+        const size_t at = run.output.find("\n" + line, previous);
+        ASSERT_NE(at, std::string::npos) << line << " does not follow the line before it\n" << run.output;
+        previous = at + 1;
+    }
+    EXPECT_EQ(Count(run.output, "\nScene loaded: "), scenes.size()) << run.output;
+    EXPECT_EQ(Count(run.output, "\nGoal for side "), 2u) << run.output;
+    EXPECT_EQ(Count(run.output, "\nLevel lost"), 0u) << run.output;
+    EXPECT_EQ(Count(run.output, "couldn't be loaded"), 0u) << run.output;
+    EXPECT_EQ(Count(run.output, "Exception"), 0u) << run.output;
+    const std::string world = StoredValue(run.store, "world01");
+    EXPECT_NE(world.find(R"("level00":{"levelNumber":1,"playerGoals":2,"opponentGoals":0,)"), std::string::npos) << world;
+}
+
 // The splash waits its time, then loads the title menu once.
 TEST(GameFlowProcess, TheSplashLoadsTheTitleMenuAfterItsWait)
 {
