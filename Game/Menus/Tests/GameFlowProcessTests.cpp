@@ -255,9 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
         MapRoute{"LockedWorld", "Hub", "[-8.75, 3, 0]", "[-6.25, 3, 0]", kEnterX, kEnterY, nullptr}),
     [](const ::testing::TestParamInfo<MapRoute>& info) { return std::string(info.param.name); });
 
-// Each menu scene by itself for a few seconds: its screens, pads and services start and draw
-// without an exception or an error line. The screens draw textures the data does not hold yet,
-// which the GUI reports in a warning of its own each time; those lines are left out here.
+// Each scene besides the levels by itself for a few seconds: its screens, pads and services start
+// and draw without an exception, an error or a warning line (a texture a screen draws that its
+// scene does not give it is a warning each repaint).
 struct SceneAlone
 {
     const char* scene;
@@ -272,19 +272,19 @@ TEST_P(MenuSceneAlone, RunsWithoutAnErrorLine)
 {
     GameBundle bundle("menualone");
     bundle.KeepScenes({GetParam().scene});
-    PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, GetParam().frames, "");
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, GetParam().frames, "");
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    for (size_t at; (at = run.output.find("GUI.DrawTexture was given no texture")) != std::string::npos;)
-        run.output.erase(at, run.output.find('\n', at) - at);
     EXPECT_EQ(FaultLines(run.output), 0u) << run.output;
     EXPECT_EQ(Count(run.output, "couldn't be loaded"), 0u) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(OwnScenes, MenuSceneAlone,
                          ::testing::Values(SceneAlone{"Intro", kSplashFrames - 5}, SceneAlone{"Introduction", 110}, SceneAlone{"Hub", 300},
-                                           SceneAlone{"World-7", 300}, SceneAlone{"Item-7-2", 300}, SceneAlone{"Results", 300},
-                                           SceneAlone{"Shop", 300}, SceneAlone{"Achievements", 300}, SceneAlone{"Credits", 300},
-                                           SceneAlone{"BonusWorld", 300}),
+                                           SceneAlone{"World-1", 300}, SceneAlone{"World-7", 300}, SceneAlone{"Item-1-1", 300},
+                                           SceneAlone{"Item-7-2", 300}, SceneAlone{"Results", 300}, SceneAlone{"Shop", 300},
+                                           SceneAlone{"Achievements", 300}, SceneAlone{"Credits", 300}, SceneAlone{"BonusWorld", 300},
+                                           SceneAlone{"MainMenu", 300}, SceneAlone{"Settings", 300}, SceneAlone{"Profiles", 300},
+                                           SceneAlone{"Information", 300}, SceneAlone{"Links", 300}),
                          [](const ::testing::TestParamInfo<SceneAlone>& info) {
                              std::string name = info.param.scene;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
