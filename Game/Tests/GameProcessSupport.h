@@ -73,19 +73,10 @@ struct PlayerRun
 class GameBundle
 {
 public:
-    // With the launch screen kept, the run's frames are those of the player started by hand.
-    enum class LaunchScreen
-    {
-        kOff,
-        kKept
-    };
-
-    explicit GameBundle(const char* tag, LaunchScreen launchScreen = LaunchScreen::kOff)
-        : m_Folder(tag), m_Sources(fs::path(m_Folder.Path()) / "Assets")
+    explicit GameBundle(const char* tag) : m_Folder(tag), m_Sources(fs::path(m_Folder.Path()) / "Assets")
     {
         fs::copy(ZELKO_ASSETS_FOLDER, m_Sources, fs::copy_options::recursive);
-        if (launchScreen == LaunchScreen::kOff)
-            Edit("Content/Managers.settings", "\"PlayerSettings\": {}", "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
+        Edit("Content/Managers.settings", "\"PlayerSettings\": {}", "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
     }
 
     // A file of the sources (relative to them).
