@@ -2,7 +2,9 @@
 # Sets up, builds the player and its Data folder (made from Assets/ when missing or out of date),
 # and plays the game headless with a recorded input, printing a line for each scene loaded, the
 # level's match, each goal, the outcome and each error or warning line from the first scene on; the
-# whole log is kept in the build folder. Exits with the player's exit code.
+# whole log is kept in the build folder. Every play starts on a new player's store (the user's
+# folders under the build folder, emptied first), so a recorded input plays the same each time and
+# the user's own saved game is left alone. Exits with the player's exit code.
 #   --level NAME    start at that scene of the build (after the first scene) instead of the default
 #   --input FILE    the input-events file to play (one event a line, "<frame> <verb> <arguments>")
 #   --frames N      stop after N frames (default 3000: 100 simulated seconds)
@@ -12,7 +14,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # The default play: the recorded touches from the first scene through the menus into world 1
-# level 1, once that file exists; until then world 1 level 1 straight away with its recorded tilt.
+# level 1 and the tilt that wins it, on the player's own headless screen. Without that file, world
+# 1 level 1 straight away with its recorded tilt.
 menus_input="$root/Assets/Content/Inputs/Intro-To-Level-1-1.events"
 level_input="$root/Tools/run-player-level-1-1.events"
 level=""
@@ -63,6 +66,10 @@ arguments=(-nographics -play-trace -frame-count "$frames")
 [ -n "$input" ] && arguments+=(-input-events "$input")
 if [ "$window" = 1 ]; then arguments+=(-window); else arguments+=(-no-frame-pacing); fi
 log="$build/Classes/player.log"
+home="$build/Classes/player-home"
+rm -rf "$home"
+mkdir -p "$home"
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
 echo "playing${level:+ $level} with ${input:-no input} for $frames frames (whole log: $log)"
 status=0
 if [ "$full_log" = 1 ]; then

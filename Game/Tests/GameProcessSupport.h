@@ -4,7 +4,8 @@
 // the scenes a test names (in that order, each checked against its own line of the required
 // names), the Data folder built in this process and a player run over it headless as a process,
 // with scripted events and the user's folders under the test's folder. Afterwards the run's
-// output and its preferences file are at hand. Screens are 1024 x 768 pixels, one point a pixel.
+// output and its preferences file are at hand. Screens are 1024 x 768 pixels, one point a pixel,
+// unless a run passes options of its own (the player's own screen is 1334 x 750 at scale 2).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +79,9 @@ public:
         Edit("Content/Managers.settings", "\"PlayerSettings\": {}", "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
     }
 
+    // A file of the sources (relative to them).
+    std::string Source(const std::string& file) const { return ReadAll(m_Sources / file); }
+
     // Replaces the first occurrence of from in the source file (relative to the sources).
     void Edit(const std::string& file, const std::string& from, const std::string& to)
     {
@@ -120,8 +124,10 @@ public:
         std::ofstream(m_Sources / "Content/RequiredNames.list") << kept;
     }
 
-    // Builds the Data folder (once) and runs the player for the frames with the events.
-    PlayerRun Run(const char* player, int frames, const std::string& events)
+    // Builds the Data folder (once) and runs the player for the frames with the events and the
+    // options (the screen first).
+    PlayerRun Run(const char* player, int frames, const std::string& events,
+                  const std::string& options = "-screen-width 1024 -screen-height 768 -screen-scale 1")
     {
         PlayerRun run;
         if (!m_Built)
@@ -137,7 +143,7 @@ public:
         const std::string home = m_Folder.PathOf("home");
         fs::create_directories(home);
         const std::string command = "cd '" + m_Folder.Path() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" +
-                                    home + "/config' ./ZelkoPlayer -screen-width 1024 -screen-height 768 -screen-scale 1 -frame-count " +
+                                    home + "/config' ./ZelkoPlayer " + options + " -frame-count " +
                                     std::to_string(frames) + " -no-frame-pacing -input-events events.txt 2>&1 </dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         EXPECT_NE(pipe, nullptr);

@@ -107,6 +107,66 @@ TEST(GameFlowProcess, FromTheSplashThroughTheTitleMenuTheIntroductionAndTheHubIn
     EXPECT_NE(StoredValue(run.store, "counters").find(R"("credits":5,)"), std::string::npos) << run.store;
 }
 
+// The recorded input's frames with the launch screen's span taken off: the launch screen's logos
+// last a span of real time, so the frames they take vary with the machine's load, while from the
+// first scene on every frame is a fixed step.
+std::string WithoutTheLaunchScreen(const std::string& events)
+{
+    // The first scene comes in at frame 63 after the launch screen, at frame 1 without it.
+    constexpr int kLaunchScreenFrames = 62;
+    std::string shifted;
+    size_t from = 0;
+    while (from < events.size())
+    {
+        size_t end = events.find('\n', from);
+        if (end == std::string::npos)
+            end = events.size();
+        const std::string line = events.substr(from, end - from);
+        from = end + 1;
+        const size_t space = line.find(' ');
+        if (line.empty() || line[0] == '#' || space == std::string::npos)
+            continue;
+        shifted += std::to_string(std::stoi(line.substr(0, space)) - kLaunchScreenFrames) + line.substr(space) + "\n";
+    }
+    return shifted;
+}
+
+// The run command's default play: the recorded input, on the player's own screen, goes from the
+// first scene through the title menu, the first run's introduction, the hub and world 1's map into
+// its first level, whose tilt wins it 2-0; the trace shows each scene once in that order, both
+// goals and the outcome, and the world's record keeps the win.
+TEST(GameFlowProcess, TheRecordedPlayGoesFromTheFirstSceneThroughTheMenusIntoTheFirstLevelAndWinsIt)
+{
+    // In the order of the play: the title menu, the introduction, the hub.
+    const std::vector<std::string> scenes = {GameNames::FirstSceneName,     GameNames::SceneNames::Entry0, GameNames::SceneNames::Entry5,
+                                             GameNames::SceneNames::Entry1, "World-1",                     "Level-1-1"};
+    GameBundle bundle("recordedplay");
+    bundle.KeepScenes(scenes);
+    const std::string events = WithoutTheLaunchScreen(bundle.Source("Content/Inputs/Intro-To-Level-1-1.events"));
+    ASSERT_NE(Count(events, " touch 1 began "), 0u) << events;
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, 1140, events, "-nographics -play-trace");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+
+    const std::vector<std::string> order = {"Scene loaded: " + scenes[0], "Scene loaded: " + scenes[1], "Scene loaded: " + scenes[2],
+                                            "Scene loaded: " + scenes[3], "Scene loaded: " + scenes[4], "Scene loaded: " + scenes[5],
+                                            "Match: ",                    "Goal for side A: 1-0",       "Goal for side A: 2-0",
+                                            "Level won: 2-0"};
+    size_t previous = 0;
+    for (const std::string& line : order)
+    {
+        const size_t at = run.output.find("\n" + line, previous);
+        ASSERT_NE(at, std::string::npos) << line << " does not follow the line before it\n" << run.output;
+        previous = at + 1;
+    }
+    EXPECT_EQ(Count(run.output, "\nScene loaded: "), scenes.size()) << run.output;
+    EXPECT_EQ(Count(run.output, "\nGoal for side "), 2u) << run.output;
+    EXPECT_EQ(Count(run.output, "\nLevel lost"), 0u) << run.output;
+    EXPECT_EQ(Count(run.output, "couldn't be loaded"), 0u) << run.output;
+    EXPECT_EQ(Count(run.output, "Exception"), 0u) << run.output;
+    const std::string world = StoredValue(run.store, "world01");
+    EXPECT_NE(world.find(R"("level00":{"levelNumber":1,"playerGoals":2,"opponentGoals":0,)"), std::string::npos) << world;
+}
+
 // The splash waits its time, then loads the title menu once.
 TEST(GameFlowProcess, TheSplashLoadsTheTitleMenuAfterItsWait)
 {
@@ -219,9 +279,53 @@ INSTANTIATE_TEST_SUITE_P(
         MapRoute{"LockedWorld", "Hub", "[-8.75, 3, 0]", "[-6.25, 3, 0]", kEnterX, kEnterY, nullptr}),
     [](const ::testing::TestParamInfo<MapRoute>& info) { return std::string(info.param.name); });
 
+struct StageVisit
+{
+    const char* name;
+    const char* itemPlace; // of the stage's first item; the ball drops at the centre of the board
+    const char* stage;     // world 1's first stage entry afterwards
+    const char* credits;   // a new store holds 5 coins; each newly found item earns one
+};
+
+class ItemStage : public ::testing::TestWithParam<StageVisit>
+{
+};
+
+// World 1's first item stage: the match's ball drops at the centre of the board and finds an item
+// it touches; leaving through the pause menu (whose leave button sits in the middle outside the
+// levels) stores the stage's found items in the world record and pays for the new ones before
+// the world map loads.
+TEST_P(ItemStage, LeavingThroughThePauseMenuStoresTheFoundItemsAndPaysForTheNewOnes)
+{
+    const StageVisit& c = GetParam();
+    GameBundle bundle("itemstage");
+    bundle.KeepScenes({"Item-1-1"});
+    bundle.Edit("Content/Scenes/Item-1-1.scene", "{\"prefab\": \"Prefabs/MapItemStage.prefab\"}",
+                std::string("{\"prefab\": \"Prefabs/MapItemStage.prefab\", \"overrides\": {\"CountedItems/Item-1\": {\"position\": ") + c.itemPlace +
+                    "}}}");
+    // The ball has dropped well before.
+    const int pause = 250;
+    const PlayerRun run =
+        bundle.Run(ZELKO_PLAYER_PATH, pause + 70, Tap(pause, kPauseX, kPauseY) + Tap(pause + 15, 512, kLeaveY) + Tap(pause + 30, kYesX, kYesY));
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "Exception"), 0u) << run.output;
+    EXPECT_EQ(Count(run.output, LoadFailureOf("World-1")), 1u) << run.output;
+    const std::string world = StoredValue(run.store, "world01");
+    EXPECT_NE(world.find(c.stage), std::string::npos) << c.name << "\n" << world;
+    EXPECT_NE(StoredValue(run.store, "counters").find(c.credits), std::string::npos) << c.name << "\n" << run.store;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Visits, ItemStage,
+    ::testing::Values(StageVisit{"ItemUnderTheBall", "[0, 0.5, 0]", R"("stage00":{"stageNumber":1,"collected":{"item00":true,"item01":false,)",
+                                 R"("credits":6,)"},
+                      StageVisit{"NoItemTouched", "[-12, 0.5, -4]", R"("stage00":{"stageNumber":1,"collected":{"item00":false,"item01":false,)",
+                                 R"("credits":5,)"}),
+    [](const ::testing::TestParamInfo<StageVisit>& info) { return std::string(info.param.name); });
+
 // Each menu scene by itself for a few seconds: its screens, pads and services start and draw
-// without an exception or an error line. The screens draw textures the data does not hold yet,
-// which the GUI reports in a warning of its own each time; those lines are left out here.
+// without an exception, an error or a warning line (a texture a screen draws that its scene does
+// not give it is a warning each repaint).
 struct SceneAlone
 {
     const char* scene;
@@ -236,10 +340,8 @@ TEST_P(MenuSceneAlone, RunsWithoutAnErrorLine)
 {
     GameBundle bundle("menualone");
     bundle.KeepScenes({GetParam().scene});
-    PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, GetParam().frames, "");
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, GetParam().frames, "");
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    for (size_t at; (at = run.output.find("GUI.DrawTexture was given no texture")) != std::string::npos;)
-        run.output.erase(at, run.output.find('\n', at) - at);
     EXPECT_EQ(FaultLines(run.output), 0u) << run.output;
     EXPECT_EQ(Count(run.output, "couldn't be loaded"), 0u) << run.output;
 }
