@@ -23,6 +23,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformWorldSpace.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 #include <algorithm>
@@ -506,25 +507,30 @@ void PhysicsManager::SyncTransforms()
     auto isCollider = [&](const ComponentPair& pair) {
         return pair.typeIndex - colliderType.typeIndex < colliderType.subtreeCount && pair.GetComponentPtr() != nullptr;
     };
-    // The moved transforms' objects are rarely in the cache: the loop asks for the transforms,
-    // their game objects and their component lists a few transforms ahead.
+    // The moved transforms' objects are rarely in the cache. Their addresses are read in a loop
+    // of its own, whose loads do not wait for one another; the main loop then asks for the
+    // transforms, their game objects and their component lists a few transforms ahead.
+    dynamic_array<Transform*> transforms(kMemTempAlloc);
+    transforms.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        transforms[i] = (masks[i] & (bodyBits | colliderBits)) != 0 ? TransformOfAccess(changed[i]) : nullptr;
     constexpr size_t kTransformsAhead = 8;
     constexpr size_t kGameObjectsAhead = 4;
     constexpr size_t kComponentsAhead = 2;
     for (size_t i = 0; i < count; ++i)
     {
         if (i + kTransformsAhead < count)
-            __builtin_prefetch(TransformOfAccess(changed[i + kTransformsAhead]));
+            __builtin_prefetch(transforms[i + kTransformsAhead]);
         if (i + kGameObjectsAhead < count)
-            if (const Transform* ahead = TransformOfAccess(changed[i + kGameObjectsAhead]))
+            if (const Transform* ahead = transforms[i + kGameObjectsAhead])
                 __builtin_prefetch(ahead->GetGameObjectPtr());
         if (i + kComponentsAhead < count)
-            if (const Transform* ahead = TransformOfAccess(changed[i + kComponentsAhead]))
+            if (const Transform* ahead = transforms[i + kComponentsAhead])
                 if (const GameObject* object = ahead->GetGameObjectPtr())
                     __builtin_prefetch(object->GetComponentContainer().data());
         const uint64_t mask = masks[i];
-        Transform* transform = TransformOfAccess(changed[i]);
-        if (transform == nullptr || (mask & (bodyBits | colliderBits)) == 0)
+        Transform* transform = transforms[i];
+        if (transform == nullptr)
             continue;
         // One walk over the components finds the body (the first one, as a component query
         // would) and tells whether there are colliders; each pair holds its component's type
@@ -555,7 +561,8 @@ void PhysicsManager::SyncTransforms()
                 body->SyncFromTransform(teleport);
             else if (moved)
             {
-                const Vector3f position = transform->GetPosition();
+                // The collection brought the transform's hierarchy up to date.
+                const Vector3f position = CalculateGlobalPosition(*changed[i].hierarchy, int32_t(changed[i].index));
                 body->SetPositionWorkCompleted(position, teleport);
                 if (IsFinite(position))
                     carried = body;
