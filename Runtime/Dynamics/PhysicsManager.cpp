@@ -721,6 +721,10 @@ void PhysicsManager::WriteBackBodies()
             bodies.push_back(static_cast<ListNode<Rigidbody>*>(e)->GetData());
     dynamic_array<InstanceID> laterIDs(kMemTempAlloc);
     bool handlersRan = false;
+    // The message's bit in the supported-message masks, tested per body without a call.
+    const uint32_t velocityMessageBit = MaskHoldsMessage(~0u, kDidVelocityChangeMessage)
+                                            ? 1u << (uint32_t(kDidVelocityChangeMessage.id) % 32)
+                                            : 0u;
     constexpr size_t kObjectsAhead = 8;
     constexpr size_t kComponentsAhead = 4;
     constexpr size_t kTransformAhead = 2;
@@ -766,7 +770,7 @@ void PhysicsManager::WriteBackBodies()
             body.ApplyConstraints();
         const physkit::PxTransform pose = actor->getGlobalPose();
         transform->SetPositionAndRotation(FromKit(pose.p), FromKit(pose.q));
-        if (!MaskHoldsMessage(object->GetSupportedMessages(), kDidVelocityChangeMessage))
+        if ((object->GetSupportedMessages() & velocityMessageBit) == 0)
             continue;
         if (!handlersRan)
         {
