@@ -627,3 +627,36 @@ TEST_F(CollidersAndBodiesTest, AVelocityHandlerThatDestroysABodyStillToComeLeave
     EXPECT_EQ(listener->velocities.size(), 2u);
     EXPECT_NEAR(last->GetTransformPtr()->GetPosition().y, 0.2f, 1e-4f);
 }
+
+TEST_F(CollidersAndBodiesTest, AMovedParentCarriesTheBodiesBelowItToTheirWorldPositions)
+{
+    // A body with more colliders of its own than the sync keeps at hand, under a plain parent.
+    GameObject* root = Make("Root", Vector3f(0, 0, 0), "BoxCollider");
+    GameObject* child = Make("Child", Vector3f(0, 2, 0), "Rigidbody", "SphereCollider", root->GetTransformPtr());
+    for (int i = 0; i < 5; ++i)
+        ASSERT_NE(AddComponentByName(*child, "SphereCollider", nullptr), nullptr);
+    GameObject* grandchild = Make("Grandchild", Vector3f(1, 2, 0), "Rigidbody", "SphereCollider", child->GetTransformPtr());
+    manager->SyncTransforms();
+    Rigidbody* childBody = child->QueryComponent<Rigidbody>();
+    Rigidbody* grandchildBody = grandchild->QueryComponent<Rigidbody>();
+
+    root->GetTransformPtr()->SetPosition(Vector3f(10, 0, -3));
+    manager->SyncTransforms();
+    const physkit::PxVec3 childAt = childBody->GetActor()->getGlobalPose().p;
+    const physkit::PxVec3 grandchildAt = grandchildBody->GetActor()->getGlobalPose().p;
+    EXPECT_NEAR(childAt.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(childAt.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(childAt.z, -3.0f, 1e-5f);
+    EXPECT_NEAR(grandchildAt.x, 11.0f, 1e-5f);
+    EXPECT_NEAR(grandchildAt.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(grandchildAt.z, -3.0f, 1e-5f);
+    for (Collider* collider : {static_cast<Collider*>(child->QueryComponent<SphereCollider>()), grandchild->QueryComponent<Collider>()})
+    {
+        ASSERT_NE(collider->GetShape(), nullptr);
+        const physkit::PxVec3 offset = collider->GetShape()->getLocalPose().p;
+        EXPECT_NEAR(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z, 0.0f, 1e-8f) << "own shapes keep their offsets";
+    }
+    // The static parent's shape moved with it.
+    const physkit::PxTransform rootPose = root->QueryComponent<Collider>()->GetStaticActor()->getGlobalPose();
+    EXPECT_NEAR(rootPose.p.x, 10.0f, 1e-5f);
+}
