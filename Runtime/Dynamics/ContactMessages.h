@@ -1,5 +1,7 @@
 #pragma once
-// The engine messages of contacts, triggers and joints, and the collider re-creation message.
+// The engine messages of contacts, triggers and joints, the collider re-creation message and
+// the velocity message of the step's write-back (data: the body's linear velocity, a Vector3f
+// pointed to by the message data's extra).
 #include "Runtime/BaseClasses/MessageDefinition.h"
 
 extern MessageDefinition kTriggerEnterMessage;
@@ -11,3 +13,4 @@ extern MessageDefinition kCollisionStayMessage;
 extern MessageDefinition kJointBreakMessage;
 extern MessageDefinition kForceRecreateCollider;
 extern MessageDefinition kAnimatorMoveBuiltinMessage;
+extern MessageDefinition kDidVelocityChangeMessage;

@@ -2,6 +2,7 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/CompletionTask.h"
+#include "Runtime/Dynamics/ContactMessages.h"
 #include "Runtime/Dynamics/FastCooker.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsKitConversions.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformWorldSpace.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 #include <algorithm>
@@ -479,64 +481,112 @@ void PhysicsManager::SyncTransforms()
     const uint64_t scaleBit = uint64_t(1) << GetPhysicsChangeSystem(kColliderChangeScale);
     const uint64_t poseBit = uint64_t(1) << GetPhysicsChangeSystem(kColliderChangeTR);
     const uint64_t bodyBits = positionBit | rotationBit | animationBit;
+    const uint64_t colliderBits = scaleBit | poseBit;
     // One collection for the bodies' and the colliders' systems; bodies are synced first.
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
     dynamic_array<uint64_t> masks(kMemTempAlloc);
-    dispatch->GetChangedTransformsAndMasks(bodyBits | scaleBit | poseBit, changed, masks);
-    // The body each transform carried to a finite position (teleported or given a target);
-    // null where none did.
-    dynamic_array<Rigidbody*> carried(kMemTempAlloc);
-    carried.resize_initialized(changed.size(), nullptr);
-    // The moved transforms' objects are rarely in the cache: the loop asks for the transforms,
-    // their game objects and their component lists a few transforms ahead.
+    dispatch->GetChangedTransformsAndMasks(bodyBits | colliderBits, changed, masks);
+    const size_t count = changed.size();
+    if (count == 0)
+        return;
+    // Every body setter completes the pending work first; once here does it for all of them.
+    CompletePendingPhysicsWork();
+
+    // The transforms whose colliders have something to do, with the body each transform carried
+    // to a finite position (teleported or given a target) or null. Most moved transforms are a
+    // body's own with its own colliders, which a plain move leaves as they are.
+    struct ColliderWork
+    {
+        Transform* transform;
+        uint64_t mask;
+        Rigidbody* carried;
+    };
+    dynamic_array<ColliderWork> colliderWork(kMemTempAlloc);
+    const RTTI& colliderType = *Collider::GetTypeStatic();
+    const uint32_t bodyTypeIndex = Rigidbody::GetTypeStatic()->typeIndex;
+    auto isCollider = [&](const ComponentPair& pair) {
+        return pair.typeIndex - colliderType.typeIndex < colliderType.subtreeCount && pair.GetComponentPtr() != nullptr;
+    };
+    // The moved transforms' objects are rarely in the cache. Their addresses are read in a loop
+    // of its own, whose loads do not wait for one another; the main loop then asks for the
+    // transforms, their game objects and their component lists a few transforms ahead.
+    dynamic_array<Transform*> transforms(kMemTempAlloc);
+    transforms.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        transforms[i] = (masks[i] & (bodyBits | colliderBits)) != 0 ? TransformOfAccess(changed[i]) : nullptr;
     constexpr size_t kTransformsAhead = 8;
     constexpr size_t kGameObjectsAhead = 4;
     constexpr size_t kComponentsAhead = 2;
-    const size_t count = changed.size();
-    auto bodyTransformAt = [&](size_t k) { return (masks[k] & bodyBits) != 0 ? TransformOfAccess(changed[k]) : nullptr; };
     for (size_t i = 0; i < count; ++i)
     {
         if (i + kTransformsAhead < count)
-            __builtin_prefetch(bodyTransformAt(i + kTransformsAhead));
+            __builtin_prefetch(transforms[i + kTransformsAhead]);
         if (i + kGameObjectsAhead < count)
-            if (const Transform* ahead = bodyTransformAt(i + kGameObjectsAhead))
+            if (const Transform* ahead = transforms[i + kGameObjectsAhead])
                 __builtin_prefetch(ahead->GetGameObjectPtr());
         if (i + kComponentsAhead < count)
-            if (const Transform* ahead = bodyTransformAt(i + kComponentsAhead))
+            if (const Transform* ahead = transforms[i + kComponentsAhead])
                 if (const GameObject* object = ahead->GetGameObjectPtr())
                     __builtin_prefetch(object->GetComponentContainer().data());
         const uint64_t mask = masks[i];
-        Transform* transform = bodyTransformAt(i);
-        Rigidbody* body = transform != nullptr ? transform->GetGameObject().QueryComponent<Rigidbody>() : nullptr;
-        if (body == nullptr)
-            continue;
-        const bool teleport = !((mask & animationBit) != 0 && body->GetIsKinematic());
-        const bool moved = (mask & positionBit) != 0;
-        const bool turned = (mask & rotationBit) != 0;
-        if (moved && turned)
-            body->SyncFromTransform(teleport);
-        else if (moved)
-        {
-            const Vector3f position = transform->GetPosition();
-            body->SetPosition(position, teleport);
-            if (IsFinite(position))
-                carried[i] = body;
-        }
-        else if (turned)
-            body->SetRotation(transform->GetRotation(), teleport);
-    }
-    const RTTI& colliderType = *Collider::GetTypeStatic();
-    for (size_t i = 0; i < changed.size(); ++i)
-    {
-        const uint64_t mask = masks[i];
-        Transform* transform = (mask & (scaleBit | poseBit)) != 0 ? TransformOfAccess(changed[i]) : nullptr;
+        Transform* transform = transforms[i];
         if (transform == nullptr)
             continue;
-        // Moved only (no turn, no scale): shapes on the transform's own body keep their offsets.
-        const bool movedOnly = (mask & positionBit) != 0 && (mask & (rotationBit | scaleBit)) == 0;
-        // Each pair holds its component's type index: the other components are not touched.
+        // One walk over the components finds the body (the first one, as a component query
+        // would) and tells whether there are colliders; each pair holds its component's type
+        // index, so the other components are not touched.
+        // The first few colliders are kept for the check below; more take the collider pass.
+        constexpr int kKeptColliders = 4;
+        Collider* colliders[kKeptColliders];
+        int colliderCount = 0;
+        Rigidbody* body = nullptr;
         for (const ComponentPair& pair : transform->GetGameObject().GetComponentContainer())
-            if (pair.typeIndex - colliderType.typeIndex < colliderType.subtreeCount && pair.GetComponentPtr() != nullptr)
+        {
+            if (pair.typeIndex == bodyTypeIndex && body == nullptr)
+                body = static_cast<Rigidbody*>(pair.GetComponentPtr());
+            else if (isCollider(pair))
+            {
+                if (colliderCount < kKeptColliders)
+                    colliders[colliderCount] = static_cast<Collider*>(pair.GetComponentPtr());
+                ++colliderCount;
+            }
+        }
+        Rigidbody* carried = nullptr;
+        if (body != nullptr && (mask & bodyBits) != 0)
+        {
+            const bool teleport = !((mask & animationBit) != 0 && body->GetIsKinematic());
+            const bool moved = (mask & positionBit) != 0;
+            const bool turned = (mask & rotationBit) != 0;
+            if (moved && turned)
+                body->SyncFromTransform(teleport);
+            else if (moved)
+            {
+                // The collection brought the transform's hierarchy up to date.
+                const Vector3f position = CalculateGlobalPosition(*changed[i].hierarchy, int32_t(changed[i].index));
+                body->SetPositionWorkCompleted(position, teleport);
+                if (IsFinite(position))
+                    carried = body;
+            }
+            else if (turned)
+                body->SetRotation(transform->GetRotation(), teleport);
+        }
+        if (colliderCount == 0 || (mask & colliderBits) == 0)
+            continue;
+        // Moved only (no turn, no scale): shapes on the transform's own body keep their offsets,
+        // and moving the body already woke it as the collider would.
+        const bool movedOnly = (mask & positionBit) != 0 && (mask & (rotationBit | scaleBit)) == 0;
+        bool work = !movedOnly || carried == nullptr || colliderCount > kKeptColliders;
+        for (int k = 0; k < colliderCount && !work; ++k)
+            work = colliders[k]->GetRigidbody() != carried;
+        if (work)
+            colliderWork.push_back(ColliderWork{transform, mask, carried});
+    }
+    for (const ColliderWork& entry : colliderWork)
+    {
+        const uint64_t mask = entry.mask;
+        const bool movedOnly = (mask & positionBit) != 0 && (mask & (rotationBit | scaleBit)) == 0;
+        for (const ComponentPair& pair : entry.transform->GetGameObject().GetComponentContainer())
+            if (isCollider(pair))
             {
                 Collider* collider = static_cast<Collider*>(pair.GetComponentPtr());
                 if ((mask & scaleBit) != 0)
@@ -545,9 +595,7 @@ void PhysicsManager::SyncTransforms()
                 {
                     if (!movedOnly)
                         collider->OnTransformChanged(false);
-                    // A shape of the body moved just now keeps its offset, and moving the body
-                    // already woke it as the collider would.
-                    else if (carried[i] == nullptr || collider->GetRigidbody() != carried[i])
+                    else if (entry.carried == nullptr || collider->GetRigidbody() != entry.carried)
                         collider->OnTransformMoved();
                 }
             }
@@ -662,33 +710,50 @@ void PhysicsManager::Simulate(float step)
 
 void PhysicsManager::WriteBackBodies()
 {
-    // The bodies in write-back order. Nothing below runs script code or files bodies, so the
-    // lists are read once; the array lets the loop ask for the memory of the bodies ahead, whose
-    // game objects, transforms and actors are rarely in the cache after a step.
+    // The bodies in write-back order, read from the lists once; the array lets the loop ask for
+    // the memory of the bodies ahead, whose game objects, transforms and actors are rarely in the
+    // cache after a step. Handlers of the velocity message may destroy bodies or file new ones:
+    // before the first of them runs the bodies still to come are named by instance ID, and from
+    // then on each is looked up again (bodies filed meanwhile wait for the next step).
     dynamic_array<Rigidbody*> bodies(kMemTempAlloc);
     for (List& list : m_BodyDepthLists)
         for (ListElement* e = list.First(); e != list.GetHead(); e = e->GetNext())
             bodies.push_back(static_cast<ListNode<Rigidbody>*>(e)->GetData());
+    dynamic_array<InstanceID> laterIDs(kMemTempAlloc);
+    bool handlersRan = false;
+    // The message's bit in the supported-message masks, tested per body without a call.
+    const uint32_t velocityMessageBit = MaskHoldsMessage(~0u, kDidVelocityChangeMessage)
+                                            ? 1u << (uint32_t(kDidVelocityChangeMessage.id) % 32)
+                                            : 0u;
     constexpr size_t kObjectsAhead = 8;
     constexpr size_t kComponentsAhead = 4;
     constexpr size_t kTransformAhead = 2;
     const size_t count = bodies.size();
     for (size_t i = 0; i < count; ++i)
     {
-        if (i + kObjectsAhead < count)
+        if (handlersRan)
         {
-            const Rigidbody& ahead = *bodies[i + kObjectsAhead];
-            __builtin_prefetch(ahead.GetActor());
-            __builtin_prefetch(ahead.GetGameObjectPtr());
+            bodies[i] = dynamic_pptr_cast<Rigidbody>(Object::FindObjectInMemory(laterIDs[i]));
+            if (bodies[i] == nullptr)
+                continue;
         }
-        if (i + kComponentsAhead < count)
-            if (const GameObject* ahead = bodies[i + kComponentsAhead]->GetGameObjectPtr())
-                __builtin_prefetch(ahead->GetComponentContainer().data());
-        // The transform leads the component list.
-        if (i + kTransformAhead < count)
-            if (const GameObject* ahead = bodies[i + kTransformAhead]->GetGameObjectPtr())
-                if (!ahead->GetComponentContainer().empty())
-                    __builtin_prefetch(ahead->GetComponentContainer()[0].GetComponentPtr());
+        else
+        {
+            if (i + kObjectsAhead < count)
+            {
+                const Rigidbody& ahead = *bodies[i + kObjectsAhead];
+                __builtin_prefetch(ahead.GetActor());
+                __builtin_prefetch(ahead.GetGameObjectPtr());
+            }
+            if (i + kComponentsAhead < count)
+                if (const GameObject* ahead = bodies[i + kComponentsAhead]->GetGameObjectPtr())
+                    __builtin_prefetch(ahead->GetComponentContainer().data());
+            // The transform leads the component list.
+            if (i + kTransformAhead < count)
+                if (const GameObject* ahead = bodies[i + kTransformAhead]->GetGameObjectPtr())
+                    if (!ahead->GetComponentContainer().empty())
+                        __builtin_prefetch(ahead->GetComponentContainer()[0].GetComponentPtr());
+        }
         Rigidbody& body = *bodies[i];
         if (body.GetKinematicFollowsTransform() && body.GetIsKinematic())
         {
@@ -696,7 +761,8 @@ void PhysicsManager::WriteBackBodies()
             continue;
         }
         physkit::PxRigidDynamic* actor = body.GetActor();
-        Transform* transform = body.GetGameObjectPtr() != nullptr ? body.GetGameObject().GetTransformPtr() : nullptr;
+        GameObject* object = body.GetGameObjectPtr();
+        Transform* transform = object != nullptr ? object->GetTransformPtr() : nullptr;
         if (actor == nullptr || transform == nullptr || actor->getConcreteType() != physkit::PxConcreteType::eRIGID_DYNAMIC ||
             actor->isSleeping())
             continue;
@@ -704,6 +770,20 @@ void PhysicsManager::WriteBackBodies()
             body.ApplyConstraints();
         const physkit::PxTransform pose = actor->getGlobalPose();
         transform->SetPositionAndRotation(FromKit(pose.p), FromKit(pose.q));
+        if ((object->GetSupportedMessages() & velocityMessageBit) == 0)
+            continue;
+        if (!handlersRan)
+        {
+            laterIDs.resize_initialized(count, InstanceID(0));
+            for (size_t k = i + 1; k < count; ++k)
+                laterIDs[k] = bodies[k]->GetInstanceID();
+            handlersRan = true;
+        }
+        Vector3f velocity = FromKit(actor->getLinearVelocity());
+        MessageData data;
+        data.type = kDidVelocityChangeMessage.parameterType;
+        data.extra = &velocity;
+        object->SendMessage(kDidVelocityChangeMessage, data);
     }
 }
 

@@ -23,6 +23,8 @@
 RTTI Rigidbody::s_TypeRecord;
 
 MessageDefinition kAnimatorMoveBuiltinMessage("OnAnimatorMoveBuiltin", 0, &GetSimpleTypeRecord(kSimpleTypeRootMotionData));
+MessageDefinition kDidVelocityChangeMessage("OnDidVelocityChange", kMessageDontSendToDisabled | kMessageMask,
+                                            &GetSimpleTypeRecord(kSimpleTypeVector3f));
 
 namespace
 {
@@ -904,6 +906,13 @@ void Rigidbody::SetPosition(const Vector3f& position, bool teleport)
     if (m_Actor == nullptr)
         return;
     CompletePendingWork();
+    SetPositionWorkCompleted(position, teleport);
+}
+
+void Rigidbody::SetPositionWorkCompleted(const Vector3f& position, bool teleport)
+{
+    if (m_Actor == nullptr)
+        return;
     if (m_IsKinematic)
     {
         SetKinematicTargetPosition(position);

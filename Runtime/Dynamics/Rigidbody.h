@@ -143,6 +143,9 @@ public:
     // The transform's pose into the actor: a kinematic body moves to it during the next step.
     void SyncFromTransform(bool teleport);
     void SetPosition(const Vector3f& position, bool teleport);
+    // SetPosition for a caller that has completed the pending physics work itself (the transform
+    // sync does it once for all the bodies it moves).
+    void SetPositionWorkCompleted(const Vector3f& position, bool teleport);
     void SetRotation(const Quaternionf& rotation, bool teleport);
     void SetKinematicTarget(const Vector3f& position, const Quaternionf& rotation);
     void SetKinematicTargetPosition(const Vector3f& position);

@@ -19,7 +19,6 @@ RTTI& Simple(SimpleTypeKind kind) { return GetSimpleTypeRecord(kind); }
 
 MessageDefinition kAnimatorIK("OnAnimatorIK", 13, &Simple(kSimpleTypeInt));
 MessageDefinition kAnimatorMove("OnAnimatorMove", 13);
-MessageDefinition kDidVelocityChange("OnDidVelocityChange", 12, &Simple(kSimpleTypeVector3f));
 MessageDefinition kWillRenderObject("OnWillRenderObject", 13);
 MessageDefinition kPreCull("OnPreCull", 5);
 MessageDefinition kPostRender("OnPostRender", 5);

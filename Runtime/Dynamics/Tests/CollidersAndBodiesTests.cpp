@@ -1,4 +1,6 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/Dynamics/ContactMessages.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -6,6 +8,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SimulationCallbackReceiver.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/Tests/PhysicsTestClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -64,6 +67,46 @@ protected:
     PhysicsManager* manager = nullptr;
     std::vector<GameObject*> objects;
 };
+
+// Takes "OnDidVelocityChange" as a native component does: it records each velocity it gets and
+// may destroy a chosen game object at once from inside the handler.
+class VelocityListener : public Zelko::Component
+{
+    ZELKO_DECLARE_OBJECT_CLASS(VelocityListener, Zelko::Component)
+public:
+    VelocityListener(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode) {}
+    uint32_t GetHandledMessageMask() const override { return 1u << (uint32_t(kDidVelocityChangeMessage.id) % 32); }
+    std::vector<Vector3f> velocities;
+    GameObject* destroyOnMessage = nullptr;
+
+    static void AddHandlers()
+    {
+        GetMessageDispatchTable().AddHandler(*GetTypeStatic(), kDidVelocityChangeMessage, &OnVelocity,
+                                             kDidVelocityChangeMessage.parameterType);
+    }
+
+private:
+    static void OnVelocity(Object* receiver, int32_t, MessageData* data)
+    {
+        VelocityListener& self = *static_cast<VelocityListener*>(receiver);
+        ASSERT_NE(data->extra, nullptr);
+        EXPECT_EQ(data->type, kDidVelocityChangeMessage.parameterType);
+        self.velocities.push_back(*static_cast<const Vector3f*>(data->extra));
+        if (GameObject* doomed = self.destroyOnMessage)
+        {
+            self.destroyOnMessage = nullptr;
+            DestroyObjectImmediately(doomed);
+        }
+    }
+};
+RTTI VelocityListener::s_TypeRecord;
+void VelocityListener::RegisterClass()
+{
+    ObjectClassCallbacks callbacks;
+    callbacks.initialize = &AddHandlers;
+    RegisterObjectClassOf<VelocityListener>("VelocityListener", "", "Tests", 910502, kClassFlagNone, callbacks);
+}
+const PhysicsTestClassRegistration s_RegisterVelocityListener(&VelocityListener::RegisterClass);
 
 struct StoredBodyVersion1
 {
@@ -533,4 +576,87 @@ TEST_F(CollidersAndBodiesTest, MovedTransformsCarryTheirBodiesAndKeepEachShapeWh
     EXPECT_NEAR(armPose.p.z, 0.0f, 1e-4f);
     EXPECT_NEAR(own->GetShape()->getLocalPose().p.y, 1.0f, 1e-4f);
     EXPECT_NEAR(body->GetActor()->getGlobalPose().q.y, s, 1e-5f);
+}
+
+TEST_F(CollidersAndBodiesTest, TheWriteBackSendsEachAwakeBodysVelocityToItsHandlersOnly)
+{
+    GameObject* ball = Make("Ball", Vector3f(0, 0, 0), "Rigidbody", "SphereCollider");
+    ASSERT_NE(AddComponentByName(*ball, "VelocityListener", nullptr), nullptr);
+    VelocityListener* listener = ball->QueryComponent<VelocityListener>();
+    ASSERT_TRUE(MaskHoldsMessage(ball->GetSupportedMessages(), kDidVelocityChangeMessage));
+    Rigidbody* body = ball->QueryComponent<Rigidbody>();
+    body->SetVelocity(Vector3f(2, 0, -1));
+    Step();
+    ASSERT_EQ(listener->velocities.size(), 1u) << "one message per step";
+    const physkit::PxVec3 actorVelocity = body->GetActor()->getLinearVelocity();
+    EXPECT_EQ(listener->velocities[0], Vector3f(actorVelocity.x, actorVelocity.y, actorVelocity.z)) << "the actor's velocity after the step";
+    EXPECT_NEAR(listener->velocities[0].x, 2.0f, 1e-4f);
+    EXPECT_NEAR(ball->GetTransformPtr()->GetPosition().x, 0.04f, 1e-4f) << "sent after the pose was written back";
+
+    // A sleeping body is not written back and gets nothing; nor does a kinematic one that
+    // follows its transform.
+    body->GetActor()->putToSleep();
+    Step();
+    EXPECT_EQ(listener->velocities.size(), 1u);
+    body->GetActor()->wakeUp();
+    body->SetIsKinematic(true);
+    const float s = std::sqrt(0.5f);
+    ball->GetTransformPtr()->SetPositionAndRotation(Vector3f(1, 0, 0), Quaternionf(0, s, 0, s));
+    Step();
+    ASSERT_TRUE(body->GetKinematicFollowsTransform());
+    EXPECT_EQ(listener->velocities.size(), 1u);
+}
+
+TEST_F(CollidersAndBodiesTest, AVelocityHandlerThatDestroysABodyStillToComeLeavesTheOthersWrittenBack)
+{
+    // Filed in this order at depth 0, so written back in it.
+    GameObject* first = Make("First", Vector3f(0, 0, 0), "Rigidbody", "SphereCollider");
+    GameObject* doomed = CreateGameObject("Doomed", false, "Transform", "Rigidbody", "SphereCollider", nullptr);
+    doomed->GetTransformPtr()->SetPosition(Vector3f(10, 0, 0));
+    doomed->Activate();
+    GameObject* last = Make("Last", Vector3f(20, 0, 0), "Rigidbody", "SphereCollider");
+    ASSERT_NE(AddComponentByName(*first, "VelocityListener", nullptr), nullptr);
+    VelocityListener* listener = first->QueryComponent<VelocityListener>();
+    listener->destroyOnMessage = doomed;
+    for (GameObject* object : {first, doomed, last})
+        object->QueryComponent<Rigidbody>()->SetVelocity(Vector3f(0, 5, 0));
+    Step();
+    ASSERT_EQ(listener->velocities.size(), 1u);
+    EXPECT_NEAR(last->GetTransformPtr()->GetPosition().y, 0.1f, 1e-4f) << "the body after the destroyed one is written back";
+    Step();
+    EXPECT_EQ(listener->velocities.size(), 2u);
+    EXPECT_NEAR(last->GetTransformPtr()->GetPosition().y, 0.2f, 1e-4f);
+}
+
+TEST_F(CollidersAndBodiesTest, AMovedParentCarriesTheBodiesBelowItToTheirWorldPositions)
+{
+    // A body with more colliders of its own than the sync keeps at hand, under a plain parent.
+    GameObject* root = Make("Root", Vector3f(0, 0, 0), "BoxCollider");
+    GameObject* child = Make("Child", Vector3f(0, 2, 0), "Rigidbody", "SphereCollider", root->GetTransformPtr());
+    for (int i = 0; i < 5; ++i)
+        ASSERT_NE(AddComponentByName(*child, "SphereCollider", nullptr), nullptr);
+    GameObject* grandchild = Make("Grandchild", Vector3f(1, 2, 0), "Rigidbody", "SphereCollider", child->GetTransformPtr());
+    manager->SyncTransforms();
+    Rigidbody* childBody = child->QueryComponent<Rigidbody>();
+    Rigidbody* grandchildBody = grandchild->QueryComponent<Rigidbody>();
+
+    root->GetTransformPtr()->SetPosition(Vector3f(10, 0, -3));
+    manager->SyncTransforms();
+    const physkit::PxVec3 childAt = childBody->GetActor()->getGlobalPose().p;
+    const physkit::PxVec3 grandchildAt = grandchildBody->GetActor()->getGlobalPose().p;
+    EXPECT_NEAR(childAt.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(childAt.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(childAt.z, -3.0f, 1e-5f);
+    EXPECT_NEAR(grandchildAt.x, 11.0f, 1e-5f);
+    EXPECT_NEAR(grandchildAt.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(grandchildAt.z, -3.0f, 1e-5f);
+    for (Collider* collider : {static_cast<Collider*>(child->QueryComponent<SphereCollider>()), grandchild->QueryComponent<Collider>()})
+    {
+        ASSERT_NE(collider->GetShape(), nullptr);
+        const physkit::PxVec3 offset = collider->GetShape()->getLocalPose().p;
+        EXPECT_NEAR(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z, 0.0f, 1e-8f) << "own shapes keep their offsets";
+    }
+    // The static parent's shape moved with it.
+    const physkit::PxTransform rootPose = root->QueryComponent<Collider>()->GetStaticActor()->getGlobalPose();
+    EXPECT_NEAR(rootPose.p.x, 10.0f, 1e-5f);
 }
