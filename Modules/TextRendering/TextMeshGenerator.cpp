@@ -6,6 +6,7 @@
 #include <cstring>
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/TextFormat.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -48,10 +49,12 @@ struct GeneratorCache
     std::vector<CachedKey> keys;
 };
 
+// Emptied by the cleanup pass (registered below), so no generator or mesh outlives a run.
+GeneratorCache s_Cache;
+
 GeneratorCache& TheCache()
 {
-    static GeneratorCache cache;
-    return cache;
+    return s_Cache;
 }
 std::vector<TextMeshGenerator*>& Cache() { return TheCache().generators; }
 std::vector<CachedKey>& CachedKeys() { return TheCache().keys; }
@@ -1134,7 +1137,19 @@ const std::vector<TextMeshGenerator*>& GetCachedTextMeshGenerators()
 
 int GetTextMeshVertexFormat()
 {
-    static const int format = MeshVertexFormatManager::Register(MeshVertexFormatManager::kPositionColorUV0);
-    return format;
+    // Asked each time rather than kept: the format table starts again with each run.
+    return MeshVertexFormatManager::Register(MeshVertexFormatManager::kPositionColorUV0);
+}
+
+namespace
+{
+void ReleaseGenerators(void*)
+{
+    FlushTextMeshGenerators();
+}
+
+// Above the object system's order: the generators' meshes are deleted while objects still exist.
+InitCleanupRegistry::Node s_CacheNode;
+RegisterInitCleanup s_CacheRegistration(s_CacheNode, nullptr, &ReleaseGenerators, 1);
 }
 }

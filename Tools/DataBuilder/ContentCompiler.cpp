@@ -25,6 +25,7 @@
 #include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/TextTableSource.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
+#include "Tools/DataBuilder/UniqueMembers.h"
 
 namespace fs = std::filesystem;
 
@@ -324,6 +325,12 @@ private:
         if (!document->IsObject())
         {
             Fail(path, "the source must be a JSON object");
+            return nullptr;
+        }
+        core::string repeated;
+        if (!CheckUniqueMembers(*document, repeated))
+        {
+            Fail(path, repeated);
             return nullptr;
         }
         return document;
@@ -1554,6 +1561,8 @@ private:
             ParseJSON(description, text.c_str());
             if (description.HasParseError())
                 return Fail(where, Format("not valid JSON (at byte %zu)", size_t(description.GetErrorOffset())));
+            if (!CheckUniqueMembers(description, message))
+                return Fail(where, message);
             bool made = false;
             if (extension == ".texture")
             {

@@ -34,6 +34,7 @@
 #include "Tools/DataBuilder/ContentCompiler.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
+#include "Tools/DataBuilder/UniqueMembers.h"
 
 namespace fs = std::filesystem;
 
@@ -394,6 +395,9 @@ private:
         ParseJSON(document, file.text.c_str());
         if (document.HasParseError())
             return Fail(file, Format("not valid JSON (%s)", DescribeOffset(file.text, document.GetErrorOffset()).c_str()));
+        core::string repeated;
+        if (!CheckUniqueMembers(document, repeated))
+            return Fail(file, repeated);
         return LoadDocument(file, document);
     }
 

@@ -6,6 +6,7 @@
 #include <png.h>
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include "Tools/DataBuilder/UniqueMembers.h"
 
 namespace
 {
@@ -399,6 +400,8 @@ bool MakeTextureImage(const char* extension, const core::string& bytes, Generate
             error = Format("not valid JSON (at byte %zu)", size_t(description.GetErrorOffset()));
             return false;
         }
+        if (!CheckUniqueMembers(description, error))
+            return false;
         made = MakeImage(description, out, error);
     }
     else

@@ -1,6 +1,7 @@
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include <fstream>
 #include <iterator>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Graphics/Texture2D.h"
 
 using namespace TextRendering;
@@ -37,13 +38,28 @@ Font* MakeStaticFont()
     return font;
 }
 
+namespace
+{
+// Read on first use and released by the cleanup pass, so a run starts without the last one's copy.
+std::vector<uint8_t> s_SansFace;
+
+void ReleaseSansFace(void*)
+{
+    std::vector<uint8_t>().swap(s_SansFace);
+}
+
+InitCleanupRegistry::Node s_SansFaceNode;
+RegisterInitCleanup s_SansFaceRegistration(s_SansFaceNode, nullptr, &ReleaseSansFace, 0);
+}
+
 const std::vector<uint8_t>& SansFaceBytes()
 {
-    static const std::vector<uint8_t> bytes = [] {
+    if (s_SansFace.empty())
+    {
         std::ifstream file("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", std::ios::binary);
-        return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    }();
-    return bytes;
+        s_SansFace.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    return s_SansFace;
 }
 
 Font* MakeDynamicFont(Texture2D*& texture, int fontSize)

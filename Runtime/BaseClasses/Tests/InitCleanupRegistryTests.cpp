@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 
 namespace
 {
@@ -129,4 +130,20 @@ TEST(LazyStaticObject, CreatesOneObjectOnFirstUseAndAgainAfterDestroy)
     record.GetOrCreate();
     EXPECT_EQ(s_Constructed, 2);
     record.Destroy();
+}
+
+// State an engine table gathers during a run is the registry's to reset: a vertex format one run
+// registered means nothing to the next, while the built-in format keeps its handle.
+TEST(EngineStateBetweenRuns, TheCleanupPassForgetsTheVertexFormatsARunRegistered)
+{
+    const uint32_t positionsOnly = kMeshChannelPosition;
+    const int handle = MeshVertexFormatManager::Register(positionsOnly);
+    ASSERT_GE(handle, 2);
+    EXPECT_EQ(MeshVertexFormatManager::GetChannels(handle), positionsOnly);
+
+    InitCleanupRegistry::RunCleanups();
+    InitCleanupRegistry::RunInitializers();
+    EXPECT_EQ(MeshVertexFormatManager::GetChannels(handle), 0u);
+    EXPECT_EQ(MeshVertexFormatManager::Register(MeshVertexFormatManager::kPositionColorUV0), 1);
+    EXPECT_EQ(MeshVertexFormatManager::Register(positionsOnly), 2) << "numbered afresh";
 }

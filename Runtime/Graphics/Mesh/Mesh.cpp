@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include <algorithm>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Interfaces/IPhysics.h"
@@ -200,6 +201,16 @@ std::vector<uint32_t>& Formats()
     static std::vector<uint32_t> formats{MeshVertexFormatManager::kPositionColorUV0};
     return formats;
 }
+
+// Each run starts from the built-in format alone: handles registered by one run mean nothing
+// to the next.
+void ForgetRegisteredFormats(void*)
+{
+    Formats().assign(1, MeshVertexFormatManager::kPositionColorUV0);
+}
+
+InitCleanupRegistry::Node s_FormatsNode;
+RegisterInitCleanup s_FormatsRegistration(s_FormatsNode, nullptr, &ForgetRegisteredFormats, 0);
 }
 
 int MeshVertexFormatManager::Register(uint32_t channels)

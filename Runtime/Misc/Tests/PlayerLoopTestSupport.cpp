@@ -35,6 +35,13 @@ void VirtualClockTimeManager::RunScriptFrames(int count, double step)
     {
         Advance(step);
         m_Time->AdvanceFrame();
+        // The player loop's fixed steps bring the fixed clock up to the frame clock before the
+        // scripts run; calls due in both passes (a delayed destroy) count from the earlier of the
+        // two, so a fixed clock left behind would make them due early. Only the clock moves here:
+        // the pump runs no fixed-step script work.
+        while (m_Time->TryFixedStep())
+        {
+        }
         GetDelayedCallManager().Update(kDelayedStartupPass);
         GetBehaviourManager().Update();
         GetDelayedCallManager().Update(kDelayedFramePass);

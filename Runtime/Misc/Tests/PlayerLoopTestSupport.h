@@ -14,7 +14,8 @@ public:
     static void Advance(double seconds) { s_Now += seconds; }
     static double Now() { return s_Now; }
     // Frames of the script steps a behaviour sees (start-up calls, updates, frame calls), the
-    // clock moved on by the step before each.
+    // clock moved on by the step before each and the fixed clock caught up with it (no fixed-step
+    // work runs).
     void RunScriptFrames(int count, double step);
 
 private:

@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/Tests/PlayerLoopTestSupport.h"
@@ -250,4 +251,26 @@ TEST_F(PlayerLoopTest, SubLoopsAndEmptyStepsInAHandBuiltTree)
     RunPlayerLoopNode(nodes[0]);
     EXPECT_EQ(s_Ran, (std::vector<int>{0, 1, 2, 3}));
 }
+}
+
+// The scripts' frame pump keeps the fixed clock with the frame clock, as the player loop's fixed
+// steps do: a destroy delayed by 3 s, due in either pass from the earlier of the two clocks, is
+// still pending 2.75 s later and done by 3.25 s, however long the clock ran before it.
+TEST(ScriptFramePump, ADelayedDestroyWaitsItsDelayAfterTheClockRanForAWhile)
+{
+    VirtualClockTimeManager time;
+    time.RunScriptFrames(8, 0.25);
+    EXPECT_LT(time->GetFrameTime() - time->GetFixedTime(), double(time->GetFixedDeltaTime()));
+    EXPECT_GE(time->GetFrameTime(), time->GetFixedTime());
+    EXPECT_EQ(time->GetCurTime(), time->GetFrameTime()) << "the scripts see the frame clock";
+
+    GameObject& doomed = MakeGameObject("doomed");
+    const InstanceID id = doomed.GetInstanceID();
+    const double start = time->GetFrameTime();
+    DestroyObjectDelayed(&doomed, 3.0f);
+    time.RunScriptFrames(11, 0.25);
+    ASSERT_NEAR(time->GetFrameTime() - start, 2.75, 1e-6);
+    EXPECT_NE(Object::IDToPointer(id), nullptr) << "2.75 s after";
+    time.RunScriptFrames(2, 0.25);
+    EXPECT_EQ(Object::IDToPointer(id), nullptr) << "3.25 s after";
 }

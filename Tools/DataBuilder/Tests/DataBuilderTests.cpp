@@ -678,6 +678,16 @@ const MalformedCase kMalformedCases[] = {
     {"ImageItCannotDraw", "data.zelko3d/level0.json",
      R"({"objects": [{"id": 3, "class": "Texture2D", "fields": {"image": {"kind": "cloud", "width": 4, "height": 4}}}]})",
      "object 3 (Texture2D): image: no image kind is named \"cloud\""},
+    // The reader keeps both members of a repeated name; applied in turn, the later would win unseen.
+    {"RepeatedField", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Layer": 1, "m_Name": "a", "m_Layer": 2}}]})",
+     "level0.json: objects[0].fields names the member \"m_Layer\" twice"},
+    {"RepeatedTopLevelMember", "data.zelko3d/level0.json", R"({"objects": [{"id": 1, "class": "GameObject"}], "objects": []})",
+     "level0.json: the top-level object names the member \"objects\" twice"},
+    {"RepeatedMemberDeepInAnArray", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 3, "class": "GameObject"},
+                     {"id": 4, "class": "GameObject", "fields": {"m_Component": [{"component": null}, {"component": null, "component": null}]}}]})",
+     "level0.json: objects[1].fields.m_Component[1] names the member \"component\" twice"},
 };
 
 class MalformedSourceTest : public ::testing::TestWithParam<MalformedCase>
@@ -770,6 +780,15 @@ const ContentCase kContentCases[] = {
      "the scene holds no object named \"SceneRegistry\" (RegistryObjectName)"},
     {"TextTableWithoutAllFields", "Texts/Strings.table", "0\tTitle\ttitle\tZelko\tZelko\nlong\t-\tinfo\tLong\tLang\n",
      "Texts/Strings.table: position 1 has no row"},
+    {"SceneObjectWithARepeatedMember", "Scenes/A.scene", R"({"objects": [{"name": "Level", "tag": "Untagged", "name": "Other"}]})",
+     "Scenes/A.scene: objects[0] names the member \"name\" twice"},
+    {"PrefabWithARepeatedScriptField", "Prefabs/Ball.prefab",
+     R"({"root": {"name": "BallRoot", "children": [{"name": "Shell", "components": [{"script": "StartupLog", "fields": {"valueIcons": ["a"], "valueIcons": [null]}}]}]}})",
+     "Prefabs/Ball.prefab: root.children[0].components[0].fields names the member \"valueIcons\" twice"},
+    {"SettingsWithARepeatedManager", "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}, "TagManager": {"tags": ["X"]}})",
+     "Managers.settings: the top-level object names the member \"TagManager\" twice"},
+    {"SoundWithARepeatedSetting", "Sounds/Beep.sound", R"({"kind": "tone", "frequency": 440, "duration": 0.1, "frequency": 880})",
+     "Sounds/Beep.sound: the top-level object names the member \"frequency\" twice"},
 };
 
 class ContentErrorTest : public ::testing::TestWithParam<ContentCase>

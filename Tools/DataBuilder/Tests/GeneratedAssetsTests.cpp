@@ -6,6 +6,7 @@
 #include <vector>
 #include "Modules/JSON/JSONDocument.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/UniqueMembers.h"
 
 namespace
 {
@@ -268,6 +269,7 @@ TEST(TextureSource, TheKindOfTheFileChoosesTheReaderAndLargeImagesAreRefused)
         {".texture", R"({"kind": "solid", "width": 512, "height": 512})", nullptr},
         {".texture", R"({"kind": "solid", "width": 513, "height": 512})", "holds at most 262144 pixels; this one is 513 x 512"},
         {".texture", R"({"kind": "solid", "width": )", "not valid JSON"},
+        {".texture", R"({"kind": "solid", "width": 4, "height": 4, "width": 8})", "the top-level object names the member \"width\" twice"},
         {".png", "not a png", "PNG"},
         {".jpg", "", "is no texture source"},
     };
@@ -305,4 +307,35 @@ TEST(TextureSource, TheStoredFieldsHoldTheImageBottomRowFirst)
     EXPECT_EQ(bytes[0].GetUint(), 0u) << "the first stored row is the image's last: blue";
     EXPECT_EQ(bytes[2].GetUint(), 255u);
     EXPECT_EQ(bytes[bytes.Size() - 4].GetUint(), 255u) << "the last stored row is the image's first: red";
+}
+
+// Names are told apart by every byte: a shared prefix, a NUL inside a name or the same name in two
+// different objects is no repeat; a repeat is reported where it sits, however deep.
+TEST(UniqueMembers, OnlyTheSameNameTwiceInOneObjectIsARepeat)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message; // null when every object is accepted
+    };
+    const Case cases[] = {
+        {R"({"a": 1, "ab": 2, "b": {"a": 1}, "c": [{"a": 1}, {"a": 2}]})", nullptr},
+        {R"({"a\u0000b": 1, "a\u0000c": 2, "a": 3})", nullptr},
+        {R"([[], {}, 1, "a", null])", nullptr},
+        {R"({"a": 1, "b": 2, "a": 1})", "the top-level object names the member \"a\" twice"},
+        {R"([{"x": 1}, {"y": {"z": [0, {"q": 1, "q": 2}]}}])", "[1].y.z[1] names the member \"q\" twice"},
+        {R"({"outer": {"same": {}, "same": {"inner": 1, "inner": 2}}})", "outer names the member \"same\" twice"},
+    };
+    for (const Case& c : cases)
+    {
+        Parsed parsed(c.text);
+        ASSERT_FALSE(parsed.document.HasParseError()) << c.text;
+        core::string error;
+        const bool unique = CheckUniqueMembers(parsed.document, error);
+        EXPECT_EQ(unique, c.message == nullptr) << c.text << ": " << error.c_str();
+        if (c.message != nullptr)
+        {
+            EXPECT_EQ(std::string(error.c_str()), c.message) << c.text;
+        }
+    }
 }
