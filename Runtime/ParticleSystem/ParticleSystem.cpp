@@ -81,8 +81,23 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelk
 
 ParticleSystem::~ParticleSystem()
 {
+    Unlist();
+}
+
+// The batch deleter runs destructors on a thread of its own: the system leaves the frame step's
+// list here, on the main thread while the object is unregistered, so the step never reaches a
+// system whose memory that thread frees.
+void ParticleSystem::CleanupBeforeDestroy()
+{
+    Unlist();
+    Zelko::Component::CleanupBeforeDestroy();
+}
+
+void ParticleSystem::Unlist()
+{
     if (s_Systems == nullptr || !m_Listed)
         return;
+    m_Listed = false;
     auto found = std::find(s_Systems->begin(), s_Systems->end(), this);
     if (found != s_Systems->end())
         s_Systems->erase(found);

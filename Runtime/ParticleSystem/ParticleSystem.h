@@ -65,6 +65,8 @@ public:
 
     ParticleSystem(MemLabelId label, ObjectCreationMode mode);
     ~ParticleSystem() override;
+    // Leaves the frame step's list before the object is handed to the deleter.
+    void CleanupBeforeDestroy() override;
 
     // A system that plays on awake starts at the first frame step that finds its object active.
     void OnAfterLoad(AwakeFromLoadMode mode) override;
@@ -121,6 +123,8 @@ private:
     bool HasRoom() const { return int32_t(m_Particles.size()) < m_MaxParticles; }
     uint32_t NextRandom();
     void Validate();
+    // Out of the frame step's list; nothing when it was never in or already left.
+    void Unlist();
 
     // stored settings
     bool m_PlayOnAwake = true;

@@ -109,6 +109,10 @@ struct PlayerRun
     std::string store;
 };
 
+// The scripts' random numbers of every run: with a fixed seed two runs of the same data and
+// events play alike, so a recorded win or loss stays one.
+constexpr int kRandomSeed = 1;
+
 // Runs the linked player headless for the frames with the events file (a path inside the
 // folder, or absolute); it must exit by itself with status 0.
 inline void RunPlayer(const TemporaryFolder& folder, const std::string& events, int frames, PlayerRun& run)
@@ -116,7 +120,8 @@ inline void RunPlayer(const TemporaryFolder& folder, const std::string& events, 
     const std::string home = folder.PathOf("home");
     fs::create_directories(home);
     RunCommand("cd '" + folder.Path() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
-                   "/config' ./ZelkoPlayer -frame-count " + std::to_string(frames) + " -no-frame-pacing -input-events '" + events + "'",
+                   "/config' ./ZelkoPlayer -frame-count " + std::to_string(frames) + " -no-frame-pacing -random-seed " +
+                   std::to_string(kRandomSeed) + " -input-events '" + events + "'",
                run.output);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))

@@ -5,9 +5,12 @@
 // one finished level and the world's record: the won level's goals and points, or, for a loss,
 // the level's record left as it was (a loss is no result to keep). The last level of a world, won,
 // runs the world-end sequence: the world's bonus once-flag is set and the bonus counter gains the
-// world bonus; on the game's last level the ending scene loads after it.
+// world bonus; on the game's last level the ending scene loads after it. Every level prop class
+// stands in at least one level's sources, the prefabs it places counted.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 #include "Game/Gameplay/Tests/LevelRunSupport.h"
@@ -132,4 +135,50 @@ INSTANTIATE_TEST_SUITE_P(LastLevels, WorldEndProcess, ::testing::Values(WorldEnd
                          [](const ::testing::TestParamInfo<WorldEndRun>& info) {
                              return "World" + std::to_string(info.param.world) + (*info.param.next != 0 ? "ToTheEnding" : "");
                          });
+
+// The script classes of a content source and of every prefab it places or names, once each.
+void ScriptsOfSource(const std::filesystem::path& content, const std::string& source, std::set<std::string>& visited,
+                     std::set<std::string>& scripts)
+{
+    if (!visited.insert(source).second)
+        return;
+    const std::string text = LevelRunSupport::ReadAll(content / source);
+    ASSERT_FALSE(text.empty()) << source;
+    // The sources are written with one space after each colon: "script": "<class>".
+    const std::string scriptKey = "\"script\": \"";
+    for (size_t at = text.find(scriptKey); at != std::string::npos; at = text.find(scriptKey, at + 1))
+    {
+        const size_t from = at + scriptKey.size();
+        scripts.insert(text.substr(from, text.find('"', from) - from));
+    }
+    const std::string prefabStart = "\"Prefabs/";
+    for (size_t at = text.find(prefabStart); at != std::string::npos; at = text.find(prefabStart, at + 1))
+    {
+        const size_t end = text.find_first_of("\":", at + 1);
+        const std::string path = text.substr(at + 1, end - at - 1);
+        if (path.size() > 7 && path.compare(path.size() - 7, 7, ".prefab") == 0)
+            ScriptsOfSource(content, path, visited, scripts);
+    }
+}
+
+TEST(WorldLevelsContent, EveryLevelPropClassStandsInALevel)
+{
+    const std::filesystem::path content = std::filesystem::path(ZELKO_ASSETS_FOLDER) / "Content";
+    std::set<std::string> placed;
+    int levels = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(content / "Scenes"))
+        if (entry.path().filename().string().rfind("Level-", 0) == 0)
+        {
+            std::set<std::string> visited;
+            ScriptsOfSource(content, "Scenes/" + entry.path().filename().string(), visited, placed);
+            ASSERT_FALSE(HasFatalFailure());
+            ++levels;
+        }
+    EXPECT_EQ(levels, 70);
+    for (const char* prop : {"TimedSwitch", "ProgressDeposit", "CollectedItemSpawner", "NoticeSpot", "RewardSpawner", "TextureScroller",
+                             "QueuedAnimationPlayer", "ExplosiveBallVariant", "BonusPrize", "AlertZone", "FollowCamera",
+                             "FollowCameraHeightSlider", "PadGroup", "Pad", "ExplosiveBall", "ExplosiveFuseZone", "FuseKey",
+                             "MessageTimeline", "HintPopup", "FlagSwitch", "FlagReveal", "LowCounterHint", "HitChanceSettings"})
+        EXPECT_EQ(placed.count(prop), 1u) << prop << " stands in no level";
+}
 }

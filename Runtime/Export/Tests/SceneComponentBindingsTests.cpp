@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -324,6 +325,34 @@ TEST_F(ParticleEmissionTest, TheFrameStepStartsSystemsThatPlayOnAwakeOnceTheirOb
     managed->Stop();
     ParticleSystem::StepAll(0.1f);
     EXPECT_FALSE(system->IsPlaying()) << "play on awake happens once";
+}
+
+// The deleter's thread frees destroyed objects while the main thread goes on stepping: a system
+// destroyed with its object must have left the frame step by then (ASan sees a freed system
+// stepped, TSan the list shared with that thread).
+TEST_F(ParticleEmissionTest, SystemsDestroyedWithTheirObjectsAreNoLongerStepped)
+{
+    system->SetRateOverTime(100.0f);
+    // Many systems, so that the deleter's thread is still at work while the main thread steps.
+    GameObject* doomed = Make("Sparks", "ParticleSystem");
+    for (int i = 0; i < 600; ++i)
+    {
+        GameObject* spark = CreateGameObject("Spark", true, "Transform", "ParticleSystem", nullptr);
+        spark->GetTransformPtr()->SetParent(doomed->GetTransformPtr());
+    }
+    ParticleSystem::StepAll(0.1f);
+    ASSERT_TRUE(system->IsPlaying());
+    // The deleter's thread as the engine runs it (this program starts none of its own).
+    const bool ownDeleter = !IsBatchDeleterCreated();
+    if (ownDeleter)
+        CreateBatchDeleter();
+    DestroyGameObjectHierarchy(*doomed);
+    const int32_t before = system->GetParticleCount();
+    for (int frame = 0; frame < 200; ++frame)
+        ParticleSystem::StepAll(0.01f);
+    if (ownDeleter)
+        DestroyBatchDeleter(); // waits for every queued deletion
+    EXPECT_GT(system->GetParticleCount(), before) << "the systems that live on are still stepped";
 }
 
 TEST_F(SceneComponentBindingsTest, AParticleRendererCountsItsSetMeshSlots)

@@ -252,9 +252,15 @@ TEST(RenderingApi, AScriptableObjectMadeByScriptCodeIsToldOffOnceAndStillWorks)
 
 TEST(RenderingApi, TheWallClockIsTheLocalTime)
 {
-    const time_t before = time(nullptr);
+    // The clock the wall clock reads: time() follows a coarser one that can lag it by a tick.
+    auto realSeconds = [] {
+        timespec at{};
+        clock_gettime(CLOCK_REALTIME, &at);
+        return at.tv_sec;
+    };
+    const time_t before = realSeconds();
     const System::DateTime now = Z::WallClock::get_now();
-    const time_t after = time(nullptr);
+    const time_t after = realSeconds();
     tm local{};
     localtime_r(&before, &local);
     // Ticks of the local time at "before", from 0001-01-01.
