@@ -798,6 +798,20 @@ struct Layout
         lineStart = wordStart = lastBreak = i + 1;
     }
 
+    // Character i, code c, at the pen: its cursor, then what its code does.
+    void Character(int i, uint16_t c)
+    {
+        cursors[size_t(i)] = Vector2f(Snap(pen.x), Snap(pen.y - cursorAscent) + lineDrop);
+        if (c == 9)
+            Tab(i);
+        else if (c == 32)
+            Space(i);
+        else if (c == 10)
+            NewLine(i);
+        else
+            Glyph(i, c);
+    }
+
     // The loop over text without markup: one format holds throughout, so the colour, the submesh
     // (0) and the space's advance are fixed. Spaces and glyphs whose quad is known run in an inner
     // loop that calls nothing, with what changes from one character to the next in locals: kept
@@ -949,16 +963,8 @@ struct Layout
                 quadKnown[c] = true;
                 continue;
             }
-            C[size_t(i)] = Vector2f(snap(x), cursorY);
             store();
-            if (c == 9)
-                Tab(i);
-            else if (c == 32)
-                Space(i);
-            else if (c == 10)
-                NewLine(i);
-            else
-                Glyph(i, c);
+            Character(i, c);
             load();
             ++i;
         }
@@ -1051,16 +1057,7 @@ struct Layout
                 ApplyChanges(i);
                 if (i > count)
                     break;
-                const uint16_t c = i == count ? uint16_t('\n') : text[i];
-                cursors[size_t(i)] = Vector2f(Snap(pen.x), Snap(pen.y - cursorAscent) + lineDrop);
-                if (c == 9)
-                    Tab(i);
-                else if (c == 32)
-                    Space(i);
-                else if (c == 10)
-                    NewLine(i);
-                else
-                    Glyph(i, c);
+                Character(i, i == count ? uint16_t('\n') : text[i]);
             }
         for (int k = 0; k < materialCount; ++k)
             mesh.GetWritableTriangles(size_t(k)).resize(indexCounts[k]);
@@ -1229,8 +1226,9 @@ TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, Font* 
         alignment = anchor % 3;
     const int32_t fontID = font->GetInstanceID();
     const CachedKey key(fontID, text, length);
-    const std::vector<CachedKey>& keys = CachedKeys();
-    const std::vector<TextMeshGenerator*>& cache = Cache();
+    const GeneratorCache& cached = TheCache();
+    const std::vector<CachedKey>& keys = cached.keys;
+    const std::vector<TextMeshGenerator*>& cache = cached.generators;
     for (size_t k = 0; k < keys.size(); ++k)
     {
         if (!(keys[k] == key))
