@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Mesh/MeshDrawing.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/UTF16String.h"
 
@@ -184,9 +186,16 @@ void DrawGeneratorText(const TextMeshGenerator& generator, const Font& font, int
     translation.Get(0, 3) = at.x;
     translation.Get(1, 3) = at.y;
     device.SetViewMatrix(translation);
-    // Every pass of the active subshader: setting one past the last fails.
-    for (int pass = 0; material->SetPass(pass) >= 0; ++pass)
+    // Every pass of the active subshader, each bound as setting the material's pass binds it, with
+    // the shader looked up once for all of them instead of once per pass and once more for the
+    // pass past the last.
+    const Shader* shader = material->GetShader();
+    const int passes = shader != nullptr ? shader->GetActivePassCount() : 0;
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        device.BindPassForDraw(GfxBoundPass{material, shader, pass, &sheet});
         DrawMeshWithPass(*mesh);
+    }
     device.SetViewMatrix(view);
 }
 }
@@ -336,15 +345,16 @@ TextMeshGenerator* GUIStyle::GetTextGenerator(const Rectf& rect, const GUIConten
 TextMeshGenerator* GUIStyle::GetTextGeneratorInFont(Font* font, const Rectf& rect, const GUIContent& content,
                                                     const ColorRGBAf& color) const
 {
-    const float x0 = std::floor(rect.x + float(m_Padding.m_Left) + 0.5f);
-    const float y0 = std::floor(rect.y + float(m_Padding.m_Top) + 0.5f);
-    const float x1 = std::floor(rect.x + rect.width - float(m_Padding.m_Right) + 0.5f);
-    const float y1 = std::floor(rect.y + rect.height - float(m_Padding.m_Bottom) + 0.5f);
     float wrapWidth = 0.0f;
+    // Only wrapping reads the padded rectangle's whole-pixel edges.
     if (m_WordWrap != 0)
     {
         if (m_ImagePosition == kImageOnly)
             return nullptr;
+        const float x0 = std::floor(rect.x + float(m_Padding.m_Left) + 0.5f);
+        const float y0 = std::floor(rect.y + float(m_Padding.m_Top) + 0.5f);
+        const float x1 = std::floor(rect.x + rect.width - float(m_Padding.m_Right) + 0.5f);
+        const float y1 = std::floor(rect.y + rect.height - float(m_Padding.m_Bottom) + 0.5f);
         wrapWidth = x1 - x0;
         const Vector2f image = ImageSizeOf(content);
         if (m_ImagePosition == kImageLeft && image.x > 0.0f && image.y > 0.0f)

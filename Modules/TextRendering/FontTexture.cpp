@@ -288,13 +288,14 @@ bool Font::RequestGlyphs(const uint16_t* codes, int count, int size, int style, 
         {
             if (!markup)
             {
-                const uint16_t code = text[i];
-                if (code < 128)
-                {
-                    if (scanned[code])
-                        continue;
-                    scanned[code] = true;
-                }
+                // Repeated codes are passed over in a loop of their own, which calls nothing and
+                // so keeps the text, its length and the position in registers.
+                while (i < length && text[i] < 128 && scanned[text[i]])
+                    ++i;
+                if (i >= length)
+                    break;
+                if (text[i] < 128)
+                    scanned[text[i]] = true;
             }
             else
             {

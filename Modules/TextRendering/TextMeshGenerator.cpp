@@ -801,6 +801,179 @@ struct Layout
         lineStart = wordStart = lastBreak = i + 1;
     }
 
+    // Character i, code c, at the pen: its cursor, then what its code does.
+    void Character(int i, uint16_t c)
+    {
+        cursors[size_t(i)] = Vector2f(Snap(pen.x), Snap(pen.y - cursorAscent) + lineDrop);
+        if (c == 9)
+            Tab(i);
+        else if (c == 32)
+            Space(i);
+        else if (c == 10)
+            NewLine(i);
+        else
+            Glyph(i, c);
+    }
+
+    // The loop over text without markup: one format holds throughout, so the colour, the submesh
+    // (0) and the space's advance are fixed. Spaces and glyphs whose quad is known run in an inner
+    // loop that calls nothing, with what changes from one character to the next in locals: kept
+    // in the layout's members, it would be read again after every store into the mesh, the
+    // cursors and the advances, which the compiler cannot tell apart from the layout's own floats
+    // and ints, and a call in the loop would leave no register to keep it in. Everything else
+    // (wraps, tabs, line ends, uncommon and kerned glyphs, a quad to work out) leaves the inner
+    // loop; the members are brought up to date before a call that works on them and read back
+    // after it. Every value is the same sum, in the same order, as the general loop's. The
+    // previous code is read only for kerning, which goes through Glyph.
+    void RunPlain(const uint16_t* text)
+    {
+        const bool snapping = pixelCorrect;
+        const float ppp = g.pixelsPerPoint;
+        const auto snap = [snapping, ppp](float v) { return snapping ? std::floor(v * ppp + 0.5f) / ppp : v; };
+        Vector3f* const P = positions;
+        Vector2f* const T = uvs;
+        ColorRGBA32* const K = colours;
+        Vector2f* const C = cursors;
+        float* const A = advances.data();
+        uint32_t* const list = indices[0];
+        const ColorRGBA32 colour = Top().colour;
+        const bool kerned = !core.m_KerningValues.empty();
+        const bool wraps = wrapWidth > 0;
+        const float wrap = wrapWidth;
+        const CharacterInfo* spaceInfo = FindGlyph(' ');
+        const float spaceAdvance = snap(spaceInfo != nullptr ? spaceInfo->advance * core.m_Tracking : 0.0f);
+
+        float x = 0, y = 0, drop = 0, cursorY = 0, lineW = 0, wordW = 0, breakW = 0;
+        int run = 0, wordAt = 0, breakAt = 0;
+        size_t n = 0;
+        const auto load = [&] {
+            x = pen.x;
+            y = pen.y;
+            drop = lineDrop;
+            cursorY = snap(pen.y - cursorAscent) + lineDrop;
+            lineW = lineWidth;
+            wordW = wordWidth;
+            breakW = breakWidth;
+            run = spaceRun;
+            wordAt = wordStart;
+            breakAt = lastBreak;
+            n = indexCounts[0];
+        };
+        const auto store = [&] {
+            pen.x = x;
+            lineWidth = lineW;
+            wordWidth = wordW;
+            breakWidth = breakW;
+            spaceRun = run;
+            wordStart = wordAt;
+            lastBreak = breakAt;
+            indexCounts[0] = n;
+        };
+        load();
+        int i = 0;
+        for (;;)
+        {
+            // A glyph written whose line must wrap before the pen passes it, and its advance.
+            bool wrapping = false;
+            float wrapAdvance = 0;
+            if (!kerned)
+                for (; i < count; ++i)
+                {
+                    const uint16_t c = text[i];
+                    const size_t v = size_t(4 * i);
+                    if (c == 32)
+                    {
+                        C[size_t(i)] = Vector2f(snap(x), cursorY);
+                        const float level = y + drop;
+                        const Vector3f a(x, level, 0), b(x + spaceAdvance, level, 0);
+                        P[v] = a;
+                        P[v + 1] = b;
+                        P[v + 2] = b;
+                        P[v + 3] = a;
+                        T[v] = T[v + 1] = T[v + 2] = T[v + 3] = Vector2f(0, 0);
+                        K[v] = K[v + 1] = K[v + 2] = K[v + 3] = colour;
+                        A[size_t(i)] = spaceAdvance;
+                        if (run == 0)
+                            breakAt = i - 1;
+                        ++run;
+                        lineW += spaceAdvance;
+                        wordW = 0;
+                        x += spaceAdvance;
+                        continue;
+                    }
+                    // Tabs and line ends never have a known quad.
+                    if (c >= 128 || !quadKnown[c])
+                        break;
+                    C[size_t(i)] = Vector2f(snap(x), cursorY);
+                    const GlyphQuad& q = quads[c];
+                    const float advance = q.advance;
+                    const float left = q.left, right = q.right;
+                    const float upper = y + q.top + drop, lower = y + q.bottom + drop;
+                    const Vector2f t0 = q.uv[0], t1 = q.uv[1], t2 = q.uv[2], t3 = q.uv[3];
+                    A[size_t(i)] = advance;
+                    P[v] = Vector3f(x + left, upper, 0);
+                    P[v + 1] = Vector3f(x + right, upper, 0);
+                    P[v + 2] = Vector3f(x + right, lower, 0);
+                    P[v + 3] = Vector3f(x + left, lower, 0);
+                    T[v] = t0;
+                    T[v + 1] = t1;
+                    T[v + 2] = t2;
+                    T[v + 3] = t3;
+                    K[v] = K[v + 1] = K[v + 2] = K[v + 3] = colour;
+                    const uint32_t base = uint32_t(v);
+                    uint32_t* six = list + n;
+                    n += 6;
+                    six[0] = base + 1;
+                    six[1] = base + 2;
+                    six[2] = base;
+                    six[3] = base + 2;
+                    six[4] = base + 3;
+                    six[5] = base;
+                    if (run >= 1)
+                    {
+                        run = 0;
+                        wordAt = i;
+                        breakW = x;
+                    }
+                    if (wraps && x + advance > wrap)
+                    {
+                        wrapping = true;
+                        wrapAdvance = advance;
+                        break;
+                    }
+                    wordW += advance;
+                    x += advance;
+                    lineW += advance;
+                }
+            if (wrapping)
+            {
+                store();
+                Wrap(i);
+                load();
+                wordW += wrapAdvance;
+                x += wrapAdvance;
+                lineW += wrapAdvance;
+                ++i;
+                continue;
+            }
+            if (i > count)
+                break;
+            const uint16_t c = i == count ? uint16_t('\n') : text[i];
+            if (!kerned && c < 128 && c != 9 && c != 10)
+            {
+                // Worked out here, then written by the inner loop.
+                MakeGlyphQuad(c, quads[c]);
+                quadKnown[c] = true;
+                continue;
+            }
+            store();
+            Character(i, c);
+            load();
+            ++i;
+        }
+        store();
+    }
+
     void Run()
     {
         const int length = int(g.text.size());
@@ -879,23 +1052,16 @@ struct Layout
         presetDrops = !markup && ScaleOfSize(baseSize) == 1.0f;
         if (presetDrops)
             lineDrop = MetricsOfLine(baseSize).drop;
-        for (int i = 0; i <= count; ++i)
-        {
-            if (markup)
+        if (!markup)
+            RunPlain(text);
+        else
+            for (int i = 0; i <= count; ++i)
+            {
                 ApplyChanges(i);
-            if (i > count)
-                break;
-            const uint16_t c = i == count ? uint16_t('\n') : text[i];
-            cursors[size_t(i)] = Vector2f(Snap(pen.x), Snap(pen.y - cursorAscent) + lineDrop);
-            if (c == 9)
-                Tab(i);
-            else if (c == 32)
-                Space(i);
-            else if (c == 10)
-                NewLine(i);
-            else
-                Glyph(i, c);
-        }
+                if (i > count)
+                    break;
+                Character(i, i == count ? uint16_t('\n') : text[i]);
+            }
         for (int k = 0; k < materialCount; ++k)
             mesh.GetWritableTriangles(size_t(k)).resize(indexCounts[k]);
     }
@@ -1063,8 +1229,9 @@ TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int length, Font* 
         alignment = anchor % 3;
     const int32_t fontID = font->GetInstanceID();
     const CachedKey key(fontID, text, length);
-    const std::vector<CachedKey>& keys = CachedKeys();
-    const std::vector<TextMeshGenerator*>& cache = Cache();
+    const GeneratorCache& cached = TheCache();
+    const std::vector<CachedKey>& keys = cached.keys;
+    const std::vector<TextMeshGenerator*>& cache = cached.generators;
     for (size_t k = 0; k < keys.size(); ++k)
     {
         if (!(keys[k] == key))

@@ -21,6 +21,8 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/UTF16String.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
@@ -188,6 +190,38 @@ TEST_F(GUIStyleDrawing, ALabelledButtonIsANineSliceBackgroundAndATextMeshPlacedB
     const Matrix4x4f& view = m_Scope.Device().GetViewMatrix();
     EXPECT_FLOAT_EQ(view.Get(0, 3), 0.0f);
     EXPECT_FLOAT_EQ(view.Get(1, 3), 0.0f);
+}
+
+// The text is drawn once for every pass of the clip-text material's shader, each with its own
+// pass bound and at the same place, and not at all when the shader has no pass.
+TEST_F(GUIStyleDrawing, TheTextIsDrawnOnceForEveryPassOfItsMaterial)
+{
+    GUIStyle style;
+    style.m_Normal.m_Background = m_Scope.MakeTexture(8, 8)->GetInstanceID();
+    Material* material = GetGUIClipTextMaterial();
+    ASSERT_NE(material, nullptr);
+    Shader* shader = material->GetShader();
+    ASSERT_NE(shader, nullptr);
+    for (int passes : {0, 1, 3})
+    {
+        SCOPED_TRACE(testing::Message() << passes << " passes");
+        shader->SetActivePassCount(passes);
+        m_Scope.ClearRecords();
+        style.Draw(*m_State, Rectf(10, 20, 100, 30), Content("Go"), false, false, false, false);
+        const std::vector<GUIDrawRecord> records = m_Scope.Records();
+        ASSERT_EQ(records.size(), size_t(1 + passes));
+        EXPECT_FALSE(records[0].isText);
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            const GUIDrawRecord& text = records[size_t(1 + pass)];
+            ASSERT_TRUE(text.isText);
+            EXPECT_EQ(text.text, "Go");
+            EXPECT_EQ(text.passIndex, pass);
+            EXPECT_EQ(text.materialName, "Hidden/Internal-GUITextureClipText");
+            EXPECT_EQ(text.textOrigin, records[1].textOrigin);
+        }
+    }
+    shader->SetActivePassCount(1);
 }
 
 TEST_F(GUIStyleDrawing, NothingIsDrawnOutsideRepaint)

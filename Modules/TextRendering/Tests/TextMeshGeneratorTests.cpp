@@ -3,6 +3,8 @@
 // wrapping and tabs; the cache's lifetime; cursor placement and the character under a point.
 #include <gtest/gtest.h>
 #include <cmath>
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -345,9 +347,11 @@ TEST_F(TextMeshGeneratorTest, WrappingBreaksWordsAndLinesAtTheWidth)
 
 // Plain text places each line's characters at their line's drop as it writes them; with markup
 // lines are moved down when they end. A colour tag that changes nothing around the same text
-// takes the second way: every character must come out exactly where the first way puts it, over
-// wrapped words, words broken inside, a first character wider than the line, newlines, tabs
-// and a line spacing whose drops are not whole.
+// takes the second way: every character must come out exactly where the first way puts it, with
+// the same texture corners, colours and triangles, over wrapped words, words broken inside, a
+// first character wider than the line, newlines, tabs, a line spacing whose drops are not whole,
+// runs of spaces, codes the font has no glyph for (below 32, 127 and above 127), the three
+// alignments, snapping to a pixel grid and kerned pairs.
 TEST_F(TextMeshGeneratorTest, PlainLinesLieExactlyWhereTheSameLinesWithMarkupLie)
 {
     struct Case
@@ -355,42 +359,81 @@ TEST_F(TextMeshGeneratorTest, PlainLinesLieExactlyWhereTheSameLinesWithMarkupLie
         const char* text;
         float wrap;
         float lineSpacing;
+        // 0: no snapping.
+        float pixelsPerPoint;
+        bool kerned;
+        int alignment;
     };
     const Case cases[] = {
-        {"aa bb cc dd ee ff gg hh", 20, 1.37f},
-        {"WWWWWWWWWW WW", 15, 0.83f},
-        {"W", 3, 1.21f},
-        {"ab\n\ncd ef\tgh\nij", 25, 1.13f},
-        {"a\tb\tc\td e f g h", 18, 2.09f},
-        {"aa bb\ncc", 0, 1.37f},
+        {"aa bb cc dd ee ff gg hh", 20, 1.37f, 0, false, 0},
+        {"WWWWWWWWWW WW", 15, 0.83f, 0, false, 1},
+        {"W", 3, 1.21f, 0, false, 2},
+        {"ab\n\ncd ef\tgh\nij", 25, 1.13f, 0, false, 0},
+        {"a\tb\tc\td e f g h", 18, 2.09f, 0, false, 2},
+        {"aa bb\ncc", 0, 1.37f, 0, false, 0},
+        {"ab\rc\x7f d\xe9\xe9" "f ab  \r cd", 22, 1.37f, 0, false, 1},
+        {"aW bW cab W\tab ba", 21, 1.19f, 1.5f, false, 2},
+        // Kerned lines are left-aligned: a tag after a line's last glyph moves the line's right
+        // end from that glyph's extent to the kerned pen.
+        {"ab ba abab\nb a b", 19, 1.37f, 0, true, 0},
+        {"abW ab\xe9" "b\tab", 16, 0.91f, 1.5f, true, 0},
+        {"aa  bb   cc dd ee", 17, 1.0f, 0, false, 2},
+        {"aa  bb   cc dd ee", 17, 1.0f, 2.0f, false, 1},
     };
-    const std::string open = "<color=#ffffffff>";
+    const ColorRGBA32 colour(10, 20, 30, 40);
+    const std::string open = "<color=#0a141e28>";
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.text << " wrap " << c.wrap << " spacing " << c.lineSpacing);
+        SCOPED_TRACE(testing::Message() << c.text << " wrap " << c.wrap << " spacing " << c.lineSpacing << " pixels per point " << c.pixelsPerPoint
+                                        << " align " << c.alignment << (c.kerned ? " kerned" : ""));
+        FlushTextMeshGenerators();
+        m_Font->GetCore().m_KerningValues.clear();
+        if (c.kerned)
+        {
+            m_Font->GetCore().m_KerningValues.push_back(KerningEntry{uint16_t('a'), uint16_t('b'), -1.3f});
+            m_Font->GetCore().m_KerningValues.push_back(KerningEntry{uint16_t('b'), uint16_t('a'), 0.7f});
+        }
         Request plain;
         plain.text = c.text;
         plain.richText = true;
+        plain.colour = colour;
         plain.wrapWidth = c.wrap;
         plain.lineSpacing = c.lineSpacing;
+        plain.alignment = c.alignment;
+        plain.pixelCorrect = c.pixelsPerPoint != 0;
+        plain.pixelsPerPoint = c.pixelsPerPoint != 0 ? c.pixelsPerPoint : 1.0f;
         Request marked = plain;
         marked.text = open + c.text + "</color>";
         const TextMeshGenerator& a = *Make(plain);
         const TextMeshGenerator& b = *Make(marked);
         ASSERT_NE(&a, &b);
+        const Mesh& am = *a.GetMesh();
+        const Mesh& bm = *b.GetMesh();
         const int length = int(std::string(c.text).size());
+        const uint32_t shift = uint32_t(4 * open.size());
         for (int i = 0; i < length; ++i)
         {
             const int j = i + int(open.size());
             for (int v = 0; v < 4; ++v)
             {
-                EXPECT_EQ(a.GetMesh()->GetPositions()[size_t(4 * i + v)], b.GetMesh()->GetPositions()[size_t(4 * j + v)]) << "character " << i << " vertex " << v;
+                const size_t av = size_t(4 * i + v), bv = size_t(4 * j + v);
+                EXPECT_EQ(am.GetPositions()[av], bm.GetPositions()[bv]) << "character " << i << " vertex " << v;
+                EXPECT_EQ(am.GetUV0()[av], bm.GetUV0()[bv]) << "character " << i << " vertex " << v;
+                EXPECT_EQ(am.GetColors()[av], colour) << "character " << i << " vertex " << v;
+                EXPECT_EQ(bm.GetColors()[bv], colour) << "character " << i << " vertex " << v;
             }
             EXPECT_EQ(a.GetCursorPositions()[size_t(i)], b.GetCursorPositions()[size_t(j)]) << "character " << i;
         }
+        // The same triangles over the same characters: the tags' characters draw none.
+        std::vector<uint32_t> expected;
+        for (uint32_t index : am.GetTriangles(0))
+            expected.push_back(index + shift);
+        EXPECT_EQ(bm.GetTriangles(0), expected);
         EXPECT_EQ(a.GetBounds().y, b.GetBounds().y);
         EXPECT_EQ(a.GetBounds().height, b.GetBounds().height);
+        EXPECT_EQ(a.GetBounds().width, b.GetBounds().width);
     }
+    m_Font->GetCore().m_KerningValues.clear();
 }
 
 TEST_F(TextMeshGeneratorTest, TabsStopAtMultiplesOfTheTabWidth)
