@@ -81,8 +81,21 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelk
 
 ParticleSystem::~ParticleSystem()
 {
+    // A system destroyed without being unregistered (never batch-deleted) leaves the list here.
+    Unlist();
+}
+
+void ParticleSystem::CleanupBeforeDestroy()
+{
+    Unlist();
+    Zelko::Component::CleanupBeforeDestroy();
+}
+
+void ParticleSystem::Unlist()
+{
     if (s_Systems == nullptr || !m_Listed)
         return;
+    m_Listed = false;
     auto found = std::find(s_Systems->begin(), s_Systems->end(), this);
     if (found != s_Systems->end())
         s_Systems->erase(found);
