@@ -137,7 +137,10 @@ Collider::Collider(MemLabelId label, ObjectCreationMode mode)
 
 Collider::~Collider()
 {
-    RemoveLiveCollider(*this);
+    // An unregistered collider (instance ID 0) left the table in CleanupBeforeDestroy, on the main
+    // thread that owns the table; the batch deleter runs this destructor on its own thread.
+    if (GetInstanceID() != 0)
+        RemoveLiveCollider(*this);
 }
 
 void Collider::AddToLiveColliders()

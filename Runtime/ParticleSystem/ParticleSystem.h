@@ -65,7 +65,8 @@ public:
 
     ParticleSystem(MemLabelId label, ObjectCreationMode mode);
     ~ParticleSystem() override;
-    // Leaves the frame step's list before the object is handed to the deleter.
+    // Leaves the frame step's list. Unregistering runs it on the main thread, which owns the list;
+    // the destructor may run later on the batch deleter's thread.
     void CleanupBeforeDestroy() override;
 
     // A system that plays on awake starts at the first frame step that finds its object active.
@@ -119,12 +120,12 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    // Off the frame step's list, on the main thread.
+    void Unlist();
     ParticleSystemParticle MakeParticle();
     bool HasRoom() const { return int32_t(m_Particles.size()) < m_MaxParticles; }
     uint32_t NextRandom();
     void Validate();
-    // Out of the frame step's list; nothing when it was never in or already left.
-    void Unlist();
 
     // stored settings
     bool m_PlayOnAwake = true;

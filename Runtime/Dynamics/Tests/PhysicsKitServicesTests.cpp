@@ -63,17 +63,14 @@ TEST(PhysicsKitServices, KitAllocationsAreAlignedAndTheDispatcherCountsTheMainTh
 
 namespace
 {
-// Counts its runs and notes the thread of the last one.
+// Counts its runs and notes the thread of the last one. A run is counted at its release, the
+// dispatcher's last touch of the task: a test that sees the count may end the task's life.
 class CountingTask : public physkit::PxLightCpuTask
 {
 public:
-    void run() override
-    {
-        runner = std::this_thread::get_id();
-        runs.fetch_add(1);
-    }
+    void run() override { runner = std::this_thread::get_id(); }
     const char* getName() const override { return "counting"; }
-    void release() override {}
+    void release() override { runs.fetch_add(1); }
     std::atomic<int> runs{0};
     std::thread::id runner;
 };

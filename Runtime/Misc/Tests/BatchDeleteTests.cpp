@@ -3,6 +3,8 @@
 #include <thread>
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include "Runtime/Misc/BatchDelete.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -101,5 +103,24 @@ TEST_F(BatchDeleteTest, TheEnginesDeleterTakesDestroyedHierarchies)
     DestroyGameObject(root);
     EXPECT_EQ(Object::FindObjectInMemory(childID), nullptr);
     EXPECT_EQ(Object::FindObjectInMemory(transformID), nullptr);
+}
+
+// The deleter's thread runs the destructors while the main thread goes on with its frames: a
+// destroyed particle system has left the frame step's list before its batch is handed over, so
+// the steps below never meet one that is being destroyed (the sanitizers see any overlap).
+TEST_F(BatchDeleteTest, FrameStepsGoOnWhileTheDeleterDestroysParticleSystems)
+{
+    ASSERT_TRUE(IsBatchDeleterCreated());
+    for (int round = 0; round < 4; ++round)
+    {
+        std::vector<GameObject*> effects;
+        for (int i = 0; i < 64; ++i)
+            effects.push_back(CreateGameObject("Effect", true, "Transform", "ParticleSystem", nullptr));
+        ParticleSystem::StepAll(0.02f);
+        for (GameObject* effect : effects)
+            DestroyGameObject(*effect);
+        for (int step = 0; step < 200; ++step)
+            ParticleSystem::StepAll(0.02f);
+    }
 }
 }
