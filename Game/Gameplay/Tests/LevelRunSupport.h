@@ -17,34 +17,20 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "Game/Tests/GameProcessSupport.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
 namespace LevelRunSupport
 {
 namespace fs = std::filesystem;
-
-inline std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using GameProcess::ReadAll;
+using GameProcess::StoredValue;
 
 inline void Replace(std::string& text, const std::string& from, const std::string& to)
 {
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
-}
-
-// The stored value of a key in the preferences file ("s<TAB>key<TAB>value" lines).
-inline std::string StoredValue(const std::string& store, const std::string& key)
-{
-    const std::string start = "s\t" + key + "\t";
-    const size_t at = store.find(start);
-    if (at == std::string::npos)
-        return std::string();
-    const size_t from = at + start.size();
-    return store.substr(from, store.find('\n', from) - from);
 }
 
 // Runs the command through the shell with its output; the output is returned, the exit status
