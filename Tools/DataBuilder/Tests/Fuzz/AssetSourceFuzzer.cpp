@@ -1,9 +1,11 @@
 // The builder's asset sources over any bytes: the first byte picks the reader (a PNG file, or an
 // image, mesh or sound description), the rest is its input. What a reader takes is whole: an image
-// of its stated size, a mesh whose indices name its vertices, a sound of at most 30 seconds.
+// of its stated size, a mesh whose indices name its vertices, a sound of at most 30 seconds. Every
+// parsed description also passes the repeated-member check the builder runs on each source first.
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/UniqueMembers.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -31,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParseJSON(description, text.c_str());
     if (description.HasParseError())
         return 0;
+    core::string repeated;
+    if (!CheckUniqueMembers(description, repeated) && repeated.empty())
+        __builtin_trap();
     if (reader == 1)
     {
         GeneratedImage image;
