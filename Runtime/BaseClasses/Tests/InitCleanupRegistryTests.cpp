@@ -136,6 +136,9 @@ TEST(LazyStaticObject, CreatesOneObjectOnFirstUseAndAgainAfterDestroy)
 // registered means nothing to the next, while the built-in format keeps its handle.
 TEST(EngineStateBetweenRuns, TheCleanupPassForgetsTheVertexFormatsARunRegistered)
 {
+    // A run begins with the initialize pass; only nodes it has seen are cleaned up, so the test
+    // must not depend on another test having run it first.
+    InitCleanupRegistry::RunInitializers();
     const uint32_t positionsOnly = kMeshChannelPosition;
     const int handle = MeshVertexFormatManager::Register(positionsOnly);
     ASSERT_GE(handle, 2);
