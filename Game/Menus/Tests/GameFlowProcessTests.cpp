@@ -434,7 +434,8 @@ class MenuButtons : public ::testing::TestWithParam<MenuButton>
 
 // The ending's menu slides in from the left 2 s in and draws nothing before: its first entry
 // leads a player who has not played yet to the introduction. The achievements board's back
-// button leads to the title menu.
+// button leads to the title menu, and so does the links screen's, which the link opener's
+// automatic layout in the top left corner leaves free.
 TEST_P(MenuButtons, TheButtonOpensItsScene)
 {
     const MenuButton& c = GetParam();
@@ -451,12 +452,14 @@ TEST_P(MenuButtons, TheButtonOpensItsScene)
 }
 
 // The ending's first entry: 200 x 110 at the top of the 220 x 640 panel, 20 in from the left and
-// centred in height; the board's back button: 200 x 60, 20 up from the bottom of the 560 x 360
-// board, itself 20 up from the bottom centre.
+// centred in height; the board's back button: 200 x 56, 4 up from the bottom of the 560 x 296
+// board under the achievement viewer, itself 8 up from the bottom centre; the links screen's back
+// button: 80 square, 16 in from the bottom left.
 INSTANTIATE_TEST_SUITE_P(
     Scenes, MenuButtons,
     ::testing::Values(MenuButton{"EndingMenuAfterItsSlide", GameNames::SceneNames::Entry12, 120, 130, 64 + 10 + 55, GameNames::SceneNames::Entry5},
                       MenuButton{"EndingMenuBeforeItsSlide", GameNames::SceneNames::Entry12, 30, 130, 64 + 10 + 55, nullptr},
-                      MenuButton{"AchievementsBoardBack", GameNames::SceneNames::Entry8, 30, 512, 768 - 20 - 20 - 30, GameNames::SceneNames::Entry0}),
+                      MenuButton{"AchievementsBoardBack", GameNames::SceneNames::Entry8, 30, 512, 768 - 8 - 4 - 28, GameNames::SceneNames::Entry0},
+                      MenuButton{"LinksBackBesideTheLinkOpener", "Links", 30, 16 + 40, 768 - 16 - 40, GameNames::SceneNames::Entry0}),
     [](const ::testing::TestParamInfo<MenuButton>& info) { return std::string(info.param.name); });
 }
