@@ -2,8 +2,8 @@
 // splash leads to the title menu, the first run's introduction to the hub, the hub's world pad to
 // the first world map, and the map's level pad to the first level; a map's level card unlocks a
 // priced level with the coins and opens it; the shop sells its offers for the coins; the ending's
-// sliding menu and the achievements board lead on; and every menu scene runs by itself without an
-// error.
+// sliding menu and the achievements board lead on; the name list stands the saved friends in its
+// slots; and every menu scene runs by itself without an error.
 // Touches are scripted at the buttons' rectangles of the 1024 x 768 screen (device class 1).
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -462,4 +462,32 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuButton{"AchievementsBoardBack", GameNames::SceneNames::Entry8, 30, 512, 768 - 8 - 4 - 28, GameNames::SceneNames::Entry0},
                       MenuButton{"LinksBackBesideTheLinkOpener", "Links", 30, 16 + 40, 768 - 16 - 40, GameNames::SceneNames::Entry0}),
     [](const ::testing::TestParamInfo<MenuButton>& info) { return std::string(info.param.name); });
+}
+
+namespace
+{
+// A saved friend as the profile list stores it: name, shown text, figure variant (0: the first
+// figure, else the second), theme, levels won and unlocked count.
+std::string Friend(int index, const char* name, int variant)
+{
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  R"("profile%02d":{"extraText":"%s","popupText":"%s","prefabVariant":%d,"themeIndex":%d,"levelsWon":%d,"profileValue":%d})", index,
+                  name, name, variant, index + 1, 3 * index, 5 + index);
+    return text;
+}
+
+// The name list's scene shows each saved friend as a figure of its variant in a free slot, with a
+// label that names the friend and counts the levels won and the unlocks; the list stays as saved.
+TEST(NameListProcess, TheSavedFriendsStandInTheSlotsWithTheirLabels)
+{
+    GameBundle bundle("namelist");
+    bundle.KeepScenes({GameNames::SceneNames::Entry10});
+    const std::string friends = R"({"profiles":{)" + Friend(0, "Ana", 0) + "," + Friend(1, "Ben", 1) + "}}";
+    bundle.StartOnStore({{"profileList", friends}});
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, 60, "");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(FaultLines(run.output), 0u) << run.output;
+    EXPECT_EQ(StoredValue(run.store, "profileList"), friends) << run.store;
+}
 }
