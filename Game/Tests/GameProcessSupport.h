@@ -4,8 +4,9 @@
 // the scenes a test names (in that order, each checked against its own line of the required
 // names), the Data folder built in this process and a player run over it headless as a process,
 // with scripted events and the user's folders under the test's folder. Afterwards the run's
-// output and its preferences file are at hand. Screens are 1024 x 768 pixels, one point a pixel,
-// unless a run passes options of its own (the player's own screen is 1334 x 750 at scale 2).
+// output and its preferences file are at hand; a run may also start on a store given beforehand.
+// Screens are 1024 x 768 pixels, one point a pixel, unless a run passes options of its own (the
+// player's own screen is 1334 x 750 at scale 2).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
+#include "Runtime/Utilities/CRC32.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 namespace GameProcess
@@ -124,6 +127,10 @@ public:
         std::ofstream(m_Sources / "Content/RequiredNames.list") << kept;
     }
 
+    // The runs after this start on a store holding these text values by key (texts without a tab,
+    // a line break or a backslash), written as the player's preferences store writes its file.
+    void StartOnStore(const std::map<std::string, std::string>& texts) { m_Store = texts; }
+
     // Builds the Data folder (once) and runs the player for the frames with the events and the
     // options (the screen first).
     PlayerRun Run(const char* player, int frames, const std::string& events,
@@ -142,6 +149,8 @@ public:
         m_Folder.Write("events.txt", events);
         const std::string home = m_Folder.PathOf("home");
         fs::create_directories(home);
+        if (!m_Store.empty())
+            WriteStore(fs::path(home) / "data" / "zelko" / "preferences.txt");
         const std::string command = "cd '" + m_Folder.Path() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" +
                                     home + "/config' ./ZelkoPlayer " + options + " -frame-count " +
                                     std::to_string(frames) + " -no-frame-pacing -input-events events.txt 2>&1 </dev/null";
@@ -161,8 +170,21 @@ public:
     }
 
 private:
+    // The header line, a line a value in key order, then the count and the CRC-32 of all before.
+    void WriteStore(const fs::path& file) const
+    {
+        std::string text = "ZelkoPreferences 1\n";
+        for (const auto& [key, value] : m_Store)
+            text += "s\t" + key + "\t" + value + "\n";
+        char end[64];
+        std::snprintf(end, sizeof(end), "end\t%zu\t%08x\n", m_Store.size(), ComputeCRC32(text.data(), text.size()));
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text << end;
+    }
+
     TemporaryFolder m_Folder;
     fs::path m_Sources;
     bool m_Built = false;
+    std::map<std::string, std::string> m_Store;
 };
 }

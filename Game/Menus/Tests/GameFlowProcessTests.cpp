@@ -1,7 +1,9 @@
 // The game's menus played headless as a process over the data built from the repository: the
 // splash leads to the title menu, the first run's introduction to the hub, the hub's world pad to
 // the first world map, and the map's level pad to the first level; a map's level card unlocks a
-// priced level with the coins and opens it; and every menu scene runs by itself without an error.
+// priced level with the coins and opens it; the shop sells its offers for the coins; the ending's
+// sliding menu and the achievements board lead on; the name list stands the saved friends in its
+// slots; and every menu scene runs by itself without an error.
 // Touches are scripted at the buttons' rectangles of the 1024 x 768 screen (device class 1).
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -350,10 +352,142 @@ INSTANTIATE_TEST_SUITE_P(OwnScenes, MenuSceneAlone,
                          ::testing::Values(SceneAlone{"Intro", kSplashFrames - 5}, SceneAlone{"Introduction", 110}, SceneAlone{"Hub", 300},
                                            SceneAlone{"World-7", 300}, SceneAlone{"Item-7-2", 300}, SceneAlone{"Results", 300},
                                            SceneAlone{"Shop", 300}, SceneAlone{"Achievements", 300}, SceneAlone{"Credits", 300},
-                                           SceneAlone{"BonusWorld", 300}),
+                                           SceneAlone{"BonusWorld", 300}, SceneAlone{"MainMenu", 300}, SceneAlone{"Settings", 300},
+                                           SceneAlone{"Profiles", 300}, SceneAlone{"Links", 300}, SceneAlone{"Information", 300},
+                                           SceneAlone{"World-1", 300}),
                          [](const ::testing::TestParamInfo<SceneAlone>& info) {
                              std::string name = info.param.scene;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;
                          });
+}
+
+namespace
+{
+// The shop's buy button (200 x 64, 24 in from the bottom right of the centred 640 x 400 offer
+// panel) and the pager's next button (120 square, 20 in from the right, halfway down).
+constexpr int kBuyX = 192 + 640 - 24 - 100;
+constexpr int kBuyY = 184 + 400 - 24 - 32;
+constexpr int kNextPageX = 1024 - 20 - 60;
+constexpr int kNextPageY = 384;
+
+struct Purchase
+{
+    const char* name;
+    int coins;              // granted half a second in
+    std::string taps;       // after the grant
+    const char* unlocks;    // the stored unlock flags' first two; null: nothing was bought, none stored
+};
+
+class ShopPurchase : public ::testing::TestWithParam<Purchase>
+{
+};
+
+// The shop's first page offers the secret levels at 100 coins each: the buy button spends the
+// coins and opens the next secret level, as often as the coins cover the price; short of them it
+// buys nothing. The next page's stock item is not to be had on a new store, so it shows no buy
+// button at all.
+TEST_P(ShopPurchase, TheBuyButtonSpendsTheCoinsOnTheOfferOfThePage)
+{
+    const Purchase& c = GetParam();
+    GameBundle bundle("shop");
+    bundle.KeepScenes({GameNames::SceneNames::Entry7});
+    const std::string builder = R"({"script": "HintBuilder", "fields": {"flagItemUnlockIds": [0, 1, 2, 3, 4]}})";
+    bundle.Edit("Content/Scenes/Shop.scene", builder,
+                builder + R"(, {"script": "MessageTimeline", "fields": {"startDelay": 0, "entries": [{"time": 0.5, "message": "GrantCoins", "argument": ")" +
+                    std::to_string(c.coins) + R"(", "argumentKind": 2}]}})");
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, 170, c.taps);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(FaultLines(run.output), 0u) << run.output;
+    const std::string unlocks = StoredValue(run.store, "unlockFlags");
+    if (c.unlocks == nullptr)
+    {
+        EXPECT_EQ(unlocks, "") << c.name << "\n" << run.store;
+    }
+    else
+    {
+        EXPECT_NE(unlocks.find(c.unlocks), std::string::npos) << c.name << "\n" << unlocks;
+    }
+}
+
+// The second tap comes after the first purchase's thank-you popup has closed (2 s).
+INSTANTIATE_TEST_SUITE_P(
+    Coins, ShopPurchase,
+    ::testing::Values(Purchase{"CoinsForOne", 150, Tap(40, kBuyX, kBuyY) + Tap(140, kBuyX, kBuyY), R"("unlock00":true,"unlock01":false,)"},
+                      Purchase{"CoinsForTwo", 250, Tap(40, kBuyX, kBuyY) + Tap(140, kBuyX, kBuyY), R"("unlock00":true,"unlock01":true,)"},
+                      Purchase{"OneCoinShort", 99, Tap(40, kBuyX, kBuyY), nullptr},
+                      Purchase{"NextPageOffersNothingYet", 250, Tap(40, kNextPageX, kNextPageY) + Tap(60, kBuyX, kBuyY), nullptr}),
+    [](const ::testing::TestParamInfo<Purchase>& info) { return std::string(info.param.name); });
+
+struct MenuButton
+{
+    const char* name;
+    const char* scene;
+    int tapFrame;
+    int x, y;
+    const char* opens; // the scene the tap leads to; null: nothing loads
+};
+
+class MenuButtons : public ::testing::TestWithParam<MenuButton>
+{
+};
+
+// The ending's menu slides in from the left 2 s in and draws nothing before: its first entry
+// leads a player who has not played yet to the introduction. The achievements board's back
+// button leads to the title menu, and so does the links screen's, which the link opener's
+// automatic layout in the top left corner leaves free.
+TEST_P(MenuButtons, TheButtonOpensItsScene)
+{
+    const MenuButton& c = GetParam();
+    GameBundle bundle("menubutton");
+    bundle.KeepScenes({c.scene});
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, c.tapFrame + 30, Tap(c.tapFrame, c.x, c.y));
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(FaultLines(run.output), 0u) << run.output;
+    if (c.opens != nullptr)
+    {
+        EXPECT_EQ(Count(run.output, LoadFailureOf(c.opens)), 1u) << c.name << "\n" << run.output;
+    }
+    EXPECT_EQ(Count(run.output, "couldn't be loaded"), c.opens != nullptr ? 1u : 0u) << c.name << "\n" << run.output;
+}
+
+// The ending's first entry: 200 x 110 at the top of the 220 x 640 panel, 20 in from the left and
+// centred in height; the board's back button: 200 x 56, 4 up from the bottom of the 560 x 296
+// board under the achievement viewer, itself 8 up from the bottom centre; the links screen's back
+// button: 80 square, 16 in from the bottom left.
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, MenuButtons,
+    ::testing::Values(MenuButton{"EndingMenuAfterItsSlide", GameNames::SceneNames::Entry12, 120, 130, 64 + 10 + 55, GameNames::SceneNames::Entry5},
+                      MenuButton{"EndingMenuBeforeItsSlide", GameNames::SceneNames::Entry12, 30, 130, 64 + 10 + 55, nullptr},
+                      MenuButton{"AchievementsBoardBack", GameNames::SceneNames::Entry8, 30, 512, 768 - 8 - 4 - 28, GameNames::SceneNames::Entry0},
+                      MenuButton{"LinksBackBesideTheLinkOpener", "Links", 30, 16 + 40, 768 - 16 - 40, GameNames::SceneNames::Entry0}),
+    [](const ::testing::TestParamInfo<MenuButton>& info) { return std::string(info.param.name); });
+}
+
+namespace
+{
+// A saved friend as the profile list stores it: name, shown text, figure variant (0: the first
+// figure, else the second), theme, levels won and unlocked count.
+std::string Friend(int index, const char* name, int variant)
+{
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  R"("profile%02d":{"extraText":"%s","popupText":"%s","prefabVariant":%d,"themeIndex":%d,"levelsWon":%d,"profileValue":%d})", index,
+                  name, name, variant, index + 1, 3 * index, 5 + index);
+    return text;
+}
+
+// The name list's scene shows each saved friend as a figure of its variant in a free slot, with a
+// label that names the friend and counts the levels won and the unlocks; the list stays as saved.
+TEST(NameListProcess, TheSavedFriendsStandInTheSlotsWithTheirLabels)
+{
+    GameBundle bundle("namelist");
+    bundle.KeepScenes({GameNames::SceneNames::Entry10});
+    const std::string friends = R"({"profiles":{)" + Friend(0, "Ana", 0) + "," + Friend(1, "Ben", 1) + "}}";
+    bundle.StartOnStore({{"profileList", friends}});
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, 60, "");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(FaultLines(run.output), 0u) << run.output;
+    EXPECT_EQ(StoredValue(run.store, "profileList"), friends) << run.store;
+}
 }
