@@ -136,6 +136,35 @@ INSTANTIATE_TEST_SUITE_P(LastLevels, WorldEndProcess, ::testing::Values(WorldEnd
                              return "World" + std::to_string(info.param.world) + (*info.param.next != 0 ? "ToTheEnding" : "");
                          });
 
+// A player with saved profile entries: the level that shows them (each entry's figure and label
+// in a free slot of its slot pool, a random one as a spectator, and the launcher's) plays with
+// them from its start on without an error, an exception or a warning. One entry asks for the
+// second figure.
+TEST(WorldLevelsEntries, ALevelWithSavedEntriesShowsThemWithoutAnError)
+{
+    const std::string level = "Level-4-9";
+    TemporaryFolder folder("worldentries");
+    LevelRunSupport::BuildLevelData(folder, level, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string profiles = R"({"profiles":{)";
+    const char* const names[] = {"Ann", "Bo", "Cy"};
+    for (int i = 0; i < 3; ++i)
+        profiles += std::string(i > 0 ? "," : "") + "\"profile0" + std::to_string(i) + "\":{\"extraText\":\"" + names[i] + "\",\"popupText\":\"" +
+                    names[i] + "\",\"prefabVariant\":" + (i == 1 ? "1" : "0") + ",\"themeIndex\":" + std::to_string(i + 1) +
+                    ",\"levelsWon\":" + std::to_string(3 * i) + ",\"profileValue\":" + std::to_string(i + 2) + "}";
+    profiles += "}}";
+    LevelRunSupport::SeedStore(folder, {{"profileList", profiles}});
+    // The balls roll in with the device tipped toward the far goal, so the level goes on between
+    // its balls, where the launcher may take an entry.
+    LevelRunSupport::PlayerRun played;
+    LevelRunSupport::RunPlayer(folder, std::string(ZELKO_ASSETS_FOLDER) + "/Content/Inputs/Level-4-1.win.events", 900, played);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(played.output.find("Exception"), std::string::npos) << played.output;
+    EXPECT_EQ(played.output.find("Logged Error (frame"), played.output.find("Logged Error (frame 1)")) << played.output;
+    EXPECT_EQ(played.output.find("Logged Warning"), std::string::npos) << played.output;
+    EXPECT_EQ(StoredValue(played.store, "profileList"), profiles) << "the run read another list";
+}
+
 // The script classes of a content source and of every prefab it places or names, once each.
 void ScriptsOfSource(const std::filesystem::path& content, const std::string& source, std::set<std::string>& visited,
                      std::set<std::string>& scripts)
@@ -178,7 +207,9 @@ TEST(WorldLevelsContent, EveryLevelPropClassStandsInALevel)
     for (const char* prop : {"TimedSwitch", "ProgressDeposit", "CollectedItemSpawner", "NoticeSpot", "RewardSpawner", "TextureScroller",
                              "QueuedAnimationPlayer", "ExplosiveBallVariant", "BonusPrize", "AlertZone", "FollowCamera",
                              "FollowCameraHeightSlider", "PadGroup", "Pad", "ExplosiveBall", "ExplosiveFuseZone", "FuseKey",
-                             "MessageTimeline", "HintPopup", "FlagSwitch", "FlagReveal", "LowCounterHint", "HitChanceSettings"})
+                             "MessageTimeline", "HintPopup", "FlagSwitch", "FlagReveal", "LowCounterHint", "HitChanceSettings",
+                             "SlotSpawnerCleaner", "SlotPool", "NamedEntryList", "SlotSpawner", "LaunchingSlotSpawner", "EntryFigure",
+                             "EntryLabel"})
         EXPECT_EQ(placed.count(prop), 1u) << prop << " stands in no level";
 }
 }
