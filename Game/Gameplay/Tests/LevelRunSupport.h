@@ -90,6 +90,17 @@ inline void BuildLevelData(const TemporaryFolder& folder, const std::string& lev
     ASSERT_EQ(symlink(playerPath, folder.PathOf("ZelkoPlayer").c_str()), 0);
 }
 
+// The error lines logged after the player's first frame, whose lines name what the engine looks
+// up and does not find yet.
+inline size_t ErrorsAfterStartUp(const std::string& output)
+{
+    const std::string start = "Logged Error (frame ";
+    size_t count = 0;
+    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1))
+        count += output.compare(at + start.size(), 2, "1)") != 0 ? 1 : 0;
+    return count;
+}
+
 struct PlayerRun
 {
     std::string output;

@@ -160,9 +160,52 @@ TEST(WorldLevelsEntries, ALevelWithSavedEntriesShowsThemWithoutAnError)
     LevelRunSupport::RunPlayer(folder, std::string(ZELKO_ASSETS_FOLDER) + "/Content/Inputs/Level-4-1.win.events", 900, played);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(played.output.find("Exception"), std::string::npos) << played.output;
-    EXPECT_EQ(played.output.find("Logged Error (frame"), played.output.find("Logged Error (frame 1)")) << played.output;
+    EXPECT_EQ(LevelRunSupport::ErrorsAfterStartUp(played.output), 0u) << played.output;
     EXPECT_EQ(played.output.find("Logged Warning"), std::string::npos) << played.output;
     EXPECT_EQ(StoredValue(played.store, "profileList"), profiles) << "the run read another list";
+}
+
+// The bonus prize of level 5-7 revealed 2 s into play, as the level's end screens reveal it
+// (with 0 when the level was won, 1 when it was lost), or never: once revealed, its piece is lit
+// and thrown, its fuse runs out over the prize target and the prize pays for the piece's count,
+// which changes the stored progress flags (the coins); the bonus display shows the piece while
+// it is there and the collect line after it, without an error or a warning. Without the reveal
+// the piece waits and nothing is paid.
+TEST(WorldLevelsBonus, TheRevealedPrizePaysForItsThrownPieceWhileTheBonusDisplayShowsIt)
+{
+    const std::string level = "Level-5-7";
+    std::vector<std::string> flags;
+    for (const char* reveal : {"", "0", "1"})
+    {
+        SCOPED_TRACE(*reveal != 0 ? std::string("revealed with ") + reveal : std::string("never revealed"));
+        TemporaryFolder folder("worldbonus");
+        LevelRunSupport::BuildLevelData(folder, level, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH, {},
+                                        [&](const std::filesystem::path& sources) {
+                                            if (*reveal == 0)
+                                                return;
+                                            const std::filesystem::path prize = sources / "Content/Prefabs/PropBonusPrize.prefab";
+                                            std::string text = LevelRunSupport::ReadAll(prize);
+                                            LevelRunSupport::Replace(text, R"("components": [{"script": "BonusPrize",)",
+                                                                     std::string(R"("components": [{"script": "MessageTimeline", "fields": {"entries": [)") +
+                                                                         R"({"time": 2, "message": "Reveal", "argument": ")" + reveal +
+                                                                         R"(", "argumentKind": 2}]}}, {"script": "BonusPrize",)");
+                                            std::ofstream(prize) << text;
+                                        });
+        ASSERT_FALSE(HasFatalFailure());
+        // 2 s to the reveal, 2 s to the throw and the fuse's 3 s after the piece has settled.
+        LevelRunSupport::PlayerRun played;
+        LevelRunSupport::RunPlayer(folder, "/dev/null", 600, played);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(played.output.find("Exception"), std::string::npos) << played.output;
+        EXPECT_EQ(LevelRunSupport::ErrorsAfterStartUp(played.output), 0u) << played.output;
+        EXPECT_EQ(played.output.find("Logged Warning"), std::string::npos) << played.output;
+        flags.push_back(StoredValue(played.store, "progressFlags"));
+        ASSERT_FALSE(flags.back().empty()) << played.store;
+    }
+    // The store's cipher is the same every run, so equal flags read alike.
+    EXPECT_NE(flags[1], flags[0]) << "the won level's prize paid nothing";
+    EXPECT_NE(flags[2], flags[0]) << "the lost level's prize paid nothing";
+    EXPECT_NE(flags[2], flags[1]) << "the lost level's prize paid the whole bonus";
 }
 
 // The script classes of a content source and of every prefab it places or names, once each.
