@@ -2,7 +2,8 @@
 // from Assets/ as the run command makes it). Every level the scene list holds loads by name and
 // runs 60 simulated seconds under a seeded random tilt: no error, assertion, warning or exception
 // is logged from its load on, and its match holds a ball sequence whose every ball has its prefab,
-// goals for both sides and actors all sorted into a side (the run goes on through the scenes the level leads to). Two runs of a level with the same input and seed give the same state
+// goals for both sides and actors all sorted into a side (the run goes on through the scenes the level leads to);
+// the world's item stages run the same minute without an error or warning. Two runs of a level with the same input and seed give the same state
 // hash every frame and the same outcome; another input gives another sequence. One test case per
 // world, so the worlds run side by side.
 #include <gtest/gtest.h>
@@ -45,11 +46,12 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// The level scenes of the build's scene list, "<level prefix>-<world>-<level>", in list order.
-std::vector<std::string> LevelsOfWorld(int world)
+// The scenes of the build's scene list named "<kind>-<world>-<number>", in list order: the level
+// prefix gives the world's levels, the item prefix its item stages.
+std::vector<std::string> ScenesOfWorld(int world, const char* kind = GameNames::SceneNames::Entry3)
 {
     std::vector<std::string> levels;
-    const std::string prefix = std::string("Scenes/") + GameNames::SceneNames::Entry3 + "-" + std::to_string(world) + "-";
+    const std::string prefix = std::string("Scenes/") + kind + "-" + std::to_string(world) + "-";
     for (const std::string& line : Lines(ReadAll(fs::path(ZELKO_ASSETS_FOLDER) / "Content/Scenes.list")))
         if (line.compare(0, prefix.size(), prefix) == 0 && line.size() > prefix.size() + 6)
             levels.push_back(line.substr(7, line.size() - 7 - 6));
@@ -150,7 +152,7 @@ protected:
 TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithoutAnErrorOrWarningAndItsMatchIsComplete)
 {
     const int world = GetParam();
-    const std::vector<std::string> levels = LevelsOfWorld(world);
+    const std::vector<std::string> levels = ScenesOfWorld(world);
     if (levels.empty())
     {
         GTEST_SKIP() << "the scene list holds no level of world " << world;
@@ -187,6 +189,30 @@ TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithout
     }
 }
 
+// The item stages have no match: their ball drops on the board, finds the items it rolls over and
+// may roll into the exit, whose popup then waits for a tap.
+TEST_P(ContentRunProcess, EveryItemStageOfTheWorldRunsAMinuteUnderARandomTiltWithoutAnErrorOrWarning)
+{
+    const int world = GetParam();
+    const std::vector<std::string> stages = ScenesOfWorld(world, GameNames::SceneNames::Entry4);
+    if (stages.empty())
+    {
+        GTEST_SKIP() << "the scene list holds no item stage of world " << world;
+    }
+    uint32_t seed = 20270000u + uint32_t(world) * 100u;
+    for (const std::string& stage : stages)
+    {
+        SCOPED_TRACE(stage);
+        const PlayerRun run = RunLevel(m_Folder, stage, RandomTilt(++seed, kLeadInFrames + kLevelFrames), kLeadInFrames + kLevelFrames);
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_GE(SecondsFromLevel(run, stage), kLevelSeconds) << "the stage came in too late for a whole minute\n" << run.output;
+        const std::vector<std::string> trace = TraceFromLevel(run, stage);
+        ASSERT_FALSE(trace.empty()) << "the stage was never loaded\n" << run.output;
+        for (const std::string& line : trace)
+            EXPECT_NE(line.rfind("Logged ", 0), 0u) << line;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Worlds, ContentRunProcess, ::testing::Values(1, 2, 3, 4, 5, 6, 7),
                          [](const ::testing::TestParamInfo<int>& info) { return "World" + std::to_string(info.param); });
 
@@ -208,7 +234,7 @@ std::vector<std::string> Outcome(const PlayerRun& run)
 
 TEST_F(ReproducibleRunProcess, TwoRunsOfALevelWithTheSameInputHashAlikeEveryFrameAndAnotherInputDoesNot)
 {
-    const std::vector<std::string> levels = LevelsOfWorld(1);
+    const std::vector<std::string> levels = ScenesOfWorld(1);
     ASSERT_FALSE(levels.empty());
     const std::string level = levels.front();
     constexpr int kFrames = kLeadInFrames + 900;

@@ -5,8 +5,11 @@
 // one finished level and the world's record: the won level's goals and points, or, for a loss,
 // the level's record left as it was (a loss is no result to keep). The last level of a world, won,
 // runs the world-end sequence: the world's bonus once-flag is set and the bonus counter gains the
-// world bonus; on the game's last level the ending scene loads after it. Every level prop class
-// stands in at least one level's sources, the prefabs it places counted.
+// world bonus; on the game's last level the ending scene loads after it. A player's saved
+// profile entries stand in the level that shows them without an error, and level 5-7's bonus
+// prize, once revealed, pays for its piece while the bonus display shows it. Every level prop
+// class stands in at least one level's sources, the prefabs it places counted, and every item
+// stage holds its items and its exit.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <ostream>
@@ -233,20 +236,26 @@ void ScriptsOfSource(const std::filesystem::path& content, const std::string& so
     }
 }
 
+// The script classes placed by the scenes whose names start with the prefix, and their number.
+int ScriptsOfScenes(const std::filesystem::path& content, const std::string& prefix, std::set<std::string>& placed)
+{
+    int scenes = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(content / "Scenes"))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+        {
+            std::set<std::string> visited;
+            ScriptsOfSource(content, "Scenes/" + entry.path().filename().string(), visited, placed);
+            ++scenes;
+        }
+    return scenes;
+}
+
 TEST(WorldLevelsContent, EveryLevelPropClassStandsInALevel)
 {
     const std::filesystem::path content = std::filesystem::path(ZELKO_ASSETS_FOLDER) / "Content";
     std::set<std::string> placed;
-    int levels = 0;
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(content / "Scenes"))
-        if (entry.path().filename().string().rfind("Level-", 0) == 0)
-        {
-            std::set<std::string> visited;
-            ScriptsOfSource(content, "Scenes/" + entry.path().filename().string(), visited, placed);
-            ASSERT_FALSE(HasFatalFailure());
-            ++levels;
-        }
-    EXPECT_EQ(levels, 70);
+    EXPECT_EQ(ScriptsOfScenes(content, "Level-", placed), 70);
+    ASSERT_FALSE(HasFatalFailure());
     for (const char* prop : {"TimedSwitch", "ProgressDeposit", "CollectedItemSpawner", "NoticeSpot", "RewardSpawner", "TextureScroller",
                              "QueuedAnimationPlayer", "ExplosiveBallVariant", "BonusPrize", "AlertZone", "FollowCamera",
                              "FollowCameraHeightSlider", "PadGroup", "Pad", "ExplosiveBall", "ExplosiveFuseZone", "FuseKey",
@@ -254,5 +263,22 @@ TEST(WorldLevelsContent, EveryLevelPropClassStandsInALevel)
                              "SlotSpawnerCleaner", "SlotPool", "NamedEntryList", "SlotSpawner", "LaunchingSlotSpawner", "EntryFigure",
                              "EntryLabel"})
         EXPECT_EQ(placed.count(prop), 1u) << prop << " stands in no level";
+}
+
+// Every item stage of the seven worlds has its items, their counter, the hint that opens the
+// stage and the exit zone with its popup.
+TEST(WorldLevelsContent, EveryItemStageHoldsItsItemsAndItsExit)
+{
+    const std::filesystem::path content = std::filesystem::path(ZELKO_ASSETS_FOLDER) / "Content";
+    for (int world = 1; world <= 7; ++world)
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            const std::string scene = "Item-" + std::to_string(world) + "-" + std::to_string(stage) + ".scene";
+            std::set<std::string> placed;
+            ASSERT_EQ(ScriptsOfScenes(content, scene, placed), 1) << scene;
+            ASSERT_FALSE(HasFatalFailure());
+            for (const char* part : {"LevelCollectible", "ChildCounterA", "LevelResults", "HintPopup", "FocusZone", "ExitZonePopup", "BackdropComponent"})
+                EXPECT_EQ(placed.count(part), 1u) << part << " stands not in " << scene;
+        }
 }
 }
