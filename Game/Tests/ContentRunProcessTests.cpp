@@ -149,6 +149,20 @@ protected:
     TemporaryFolder m_Folder{"contentrun"};
 };
 
+// Plays the scene for the lead-in and a minute under a random tilt from the seed: the player ends
+// by itself, the scene stays in for the whole minute and logs no error, assertion, warning or
+// exception line from its load on. trace: the run's trace from the scene's load on.
+void PlayAMinute(const TemporaryFolder& folder, const std::string& scene, uint32_t seed, std::vector<std::string>& trace)
+{
+    const PlayerRun run = RunLevel(folder, scene, RandomTilt(seed, kLeadInFrames + kLevelFrames), kLeadInFrames + kLevelFrames);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_GE(SecondsFromLevel(run, scene), kLevelSeconds) << "the scene came in too late for a whole minute\n" << run.output;
+    trace = TraceFromLevel(run, scene);
+    ASSERT_FALSE(trace.empty()) << "the scene was never loaded\n" << run.output;
+    for (const std::string& line : trace)
+        EXPECT_NE(line.rfind("Logged ", 0), 0u) << line;
+}
+
 TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithoutAnErrorOrWarningAndItsMatchIsComplete)
 {
     const int world = GetParam();
@@ -161,15 +175,13 @@ TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithout
     for (const std::string& level : levels)
     {
         SCOPED_TRACE(level);
-        const PlayerRun run = RunLevel(m_Folder, level, RandomTilt(++seed, kLeadInFrames + kLevelFrames), kLeadInFrames + kLevelFrames);
-        ASSERT_EQ(run.exitStatus, 0) << run.output;
-        EXPECT_GE(SecondsFromLevel(run, level), kLevelSeconds) << "the level came in too late for a whole minute\n" << run.output;
-        const std::vector<std::string> trace = TraceFromLevel(run, level);
-        ASSERT_FALSE(trace.empty()) << "the level was never loaded\n" << run.output;
+        std::vector<std::string> trace;
+        PlayAMinute(m_Folder, level, ++seed, trace);
+        if (HasFatalFailure())
+            return;
         int matches = 0;
         for (const std::string& line : trace)
         {
-            EXPECT_NE(line.rfind("Logged ", 0), 0u) << line;
             int balls = 0, withoutPrefab = 0, actors = 0, actorsA = 0, actorsB = 0, goalsA = 0, goalsB = 0;
             if (matches == 0 &&
                 sscanf(line.c_str(), "Match: %d balls (%d without a prefab), %d actors (%d on side A, %d on side B), %d goals for side A, %d for side B",
@@ -185,7 +197,7 @@ TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithout
                 EXPECT_GT(actorsB, 0) << "each side has its actor: " << line;
             }
         }
-        EXPECT_EQ(matches, 1) << "the level's match never started\n" << run.output;
+        EXPECT_EQ(matches, 1) << "the level's match never started";
     }
 }
 
@@ -203,13 +215,10 @@ TEST_P(ContentRunProcess, EveryItemStageOfTheWorldRunsAMinuteUnderARandomTiltWit
     for (const std::string& stage : stages)
     {
         SCOPED_TRACE(stage);
-        const PlayerRun run = RunLevel(m_Folder, stage, RandomTilt(++seed, kLeadInFrames + kLevelFrames), kLeadInFrames + kLevelFrames);
-        ASSERT_EQ(run.exitStatus, 0) << run.output;
-        EXPECT_GE(SecondsFromLevel(run, stage), kLevelSeconds) << "the stage came in too late for a whole minute\n" << run.output;
-        const std::vector<std::string> trace = TraceFromLevel(run, stage);
-        ASSERT_FALSE(trace.empty()) << "the stage was never loaded\n" << run.output;
-        for (const std::string& line : trace)
-            EXPECT_NE(line.rfind("Logged ", 0), 0u) << line;
+        std::vector<std::string> trace;
+        PlayAMinute(m_Folder, stage, ++seed, trace);
+        if (HasFatalFailure())
+            return;
     }
 }
 

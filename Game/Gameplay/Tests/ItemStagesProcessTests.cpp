@@ -50,11 +50,16 @@ void BuildStage(const TemporaryFolder& folder)
                                     });
 }
 
+// Plays the stage built in the folder with the events, on the store the folder's earlier runs
+// left: no exception and no warning is logged.
 void Play(const TemporaryFolder& folder, const std::string& events, int frames, LevelRunSupport::PlayerRun& run)
 {
     const std::string file = folder.PathOf("stage.events");
     std::ofstream(file) << events;
     LevelRunSupport::RunPlayer(folder, file, frames, run);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    EXPECT_EQ(GameProcess::Count(run.output, "Exception"), 0u) << run.output;
+    EXPECT_EQ(GameProcess::Count(run.output, "Logged Warning"), 0u) << run.output;
 }
 
 size_t WorldMapLoads(const std::string& output)
@@ -90,8 +95,6 @@ TEST_P(ItemStageExit, OnlyABallInTheExitZoneOpensThePopupThatStoresTheFoundItems
     LevelRunSupport::PlayerRun played;
     Play(folder, visit.events, visit.frames, played);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(GameProcess::Count(played.output, "Exception"), 0u) << played.output;
-    EXPECT_EQ(GameProcess::Count(played.output, "Logged Warning"), 0u) << played.output;
     EXPECT_EQ(WorldMapLoads(played.output), visit.leaves ? 1u : 0u) << played.output;
     const std::string counters = StoredValue(played.store, "counters");
     const std::string world = StoredValue(played.store, "world01");
@@ -150,7 +153,6 @@ TEST_P(ItemStageRevisit, ItemsFoundOnTheFirstVisitStayFoundAndOnlyNewOnesArePaid
     LevelRunSupport::PlayerRun second;
     Play(folder, visit.events, visit.frames, second);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(GameProcess::Count(second.output, "Exception"), 0u) << second.output;
     EXPECT_EQ(WorldMapLoads(second.output), 1u) << second.output;
     const std::string world = StoredValue(second.store, "world01");
     EXPECT_NE(world.find(visit.found), std::string::npos) << world;
