@@ -2,7 +2,8 @@
 // from Assets/ as the run command makes it). Every level the scene list holds loads by name and
 // runs 60 simulated seconds under a seeded random tilt: no error, assertion, warning or exception
 // is logged from its load on, and its match holds a ball sequence whose every ball has its prefab,
-// goals for both sides and actors all sorted into a side (the run goes on through the scenes the level leads to). Two runs of a level with the same input and seed give the same state
+// goals for both sides and actors all sorted into a side (the run goes on through the scenes the level leads to);
+// the world's item stages run the same minute without an error or warning. Two runs of a level with the same input and seed give the same state
 // hash every frame and the same outcome; another input gives another sequence. One test case per
 // world, so the worlds run side by side.
 #include <gtest/gtest.h>
@@ -45,11 +46,12 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// The level scenes of the build's scene list, "<level prefix>-<world>-<level>", in list order.
-std::vector<std::string> LevelsOfWorld(int world)
+// The scenes of the build's scene list named "<kind>-<world>-<number>", in list order: the level
+// prefix gives the world's levels, the item prefix its item stages.
+std::vector<std::string> ScenesOfWorld(int world, const char* kind = GameNames::SceneNames::Entry3)
 {
     std::vector<std::string> levels;
-    const std::string prefix = std::string("Scenes/") + GameNames::SceneNames::Entry3 + "-" + std::to_string(world) + "-";
+    const std::string prefix = std::string("Scenes/") + kind + "-" + std::to_string(world) + "-";
     for (const std::string& line : Lines(ReadAll(fs::path(ZELKO_ASSETS_FOLDER) / "Content/Scenes.list")))
         if (line.compare(0, prefix.size(), prefix) == 0 && line.size() > prefix.size() + 6)
             levels.push_back(line.substr(7, line.size() - 7 - 6));
@@ -147,10 +149,24 @@ protected:
     TemporaryFolder m_Folder{"contentrun"};
 };
 
+// Plays the scene for the lead-in and a minute under a random tilt from the seed: the player ends
+// by itself, the scene stays in for the whole minute and logs no error, assertion, warning or
+// exception line from its load on. trace: the run's trace from the scene's load on.
+void PlayAMinute(const TemporaryFolder& folder, const std::string& scene, uint32_t seed, std::vector<std::string>& trace)
+{
+    const PlayerRun run = RunLevel(folder, scene, RandomTilt(seed, kLeadInFrames + kLevelFrames), kLeadInFrames + kLevelFrames);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_GE(SecondsFromLevel(run, scene), kLevelSeconds) << "the scene came in too late for a whole minute\n" << run.output;
+    trace = TraceFromLevel(run, scene);
+    ASSERT_FALSE(trace.empty()) << "the scene was never loaded\n" << run.output;
+    for (const std::string& line : trace)
+        EXPECT_NE(line.rfind("Logged ", 0), 0u) << line;
+}
+
 TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithoutAnErrorOrWarningAndItsMatchIsComplete)
 {
     const int world = GetParam();
-    const std::vector<std::string> levels = LevelsOfWorld(world);
+    const std::vector<std::string> levels = ScenesOfWorld(world);
     if (levels.empty())
     {
         GTEST_SKIP() << "the scene list holds no level of world " << world;
@@ -159,15 +175,13 @@ TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithout
     for (const std::string& level : levels)
     {
         SCOPED_TRACE(level);
-        const PlayerRun run = RunLevel(m_Folder, level, RandomTilt(++seed, kLeadInFrames + kLevelFrames), kLeadInFrames + kLevelFrames);
-        ASSERT_EQ(run.exitStatus, 0) << run.output;
-        EXPECT_GE(SecondsFromLevel(run, level), kLevelSeconds) << "the level came in too late for a whole minute\n" << run.output;
-        const std::vector<std::string> trace = TraceFromLevel(run, level);
-        ASSERT_FALSE(trace.empty()) << "the level was never loaded\n" << run.output;
+        std::vector<std::string> trace;
+        PlayAMinute(m_Folder, level, ++seed, trace);
+        if (HasFatalFailure())
+            return;
         int matches = 0;
         for (const std::string& line : trace)
         {
-            EXPECT_NE(line.rfind("Logged ", 0), 0u) << line;
             int balls = 0, withoutPrefab = 0, actors = 0, actorsA = 0, actorsB = 0, goalsA = 0, goalsB = 0;
             if (matches == 0 &&
                 sscanf(line.c_str(), "Match: %d balls (%d without a prefab), %d actors (%d on side A, %d on side B), %d goals for side A, %d for side B",
@@ -183,7 +197,28 @@ TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithout
                 EXPECT_GT(actorsB, 0) << "each side has its actor: " << line;
             }
         }
-        EXPECT_EQ(matches, 1) << "the level's match never started\n" << run.output;
+        EXPECT_EQ(matches, 1) << "the level's match never started";
+    }
+}
+
+// The item stages have no match: their ball drops on the board, finds the items it rolls over and
+// may roll into the exit, whose popup then waits for a tap.
+TEST_P(ContentRunProcess, EveryItemStageOfTheWorldRunsAMinuteUnderARandomTiltWithoutAnErrorOrWarning)
+{
+    const int world = GetParam();
+    const std::vector<std::string> stages = ScenesOfWorld(world, GameNames::SceneNames::Entry4);
+    if (stages.empty())
+    {
+        GTEST_SKIP() << "the scene list holds no item stage of world " << world;
+    }
+    uint32_t seed = 20270000u + uint32_t(world) * 100u;
+    for (const std::string& stage : stages)
+    {
+        SCOPED_TRACE(stage);
+        std::vector<std::string> trace;
+        PlayAMinute(m_Folder, stage, ++seed, trace);
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -208,7 +243,7 @@ std::vector<std::string> Outcome(const PlayerRun& run)
 
 TEST_F(ReproducibleRunProcess, TwoRunsOfALevelWithTheSameInputHashAlikeEveryFrameAndAnotherInputDoesNot)
 {
-    const std::vector<std::string> levels = LevelsOfWorld(1);
+    const std::vector<std::string> levels = ScenesOfWorld(1);
     ASSERT_FALSE(levels.empty());
     const std::string level = levels.front();
     constexpr int kFrames = kLeadInFrames + 900;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 #include "Game/Tests/GameProcessSupport.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -88,6 +90,17 @@ inline void BuildLevelData(const TemporaryFolder& folder, const std::string& lev
     ASSERT_EQ(symlink(playerPath, folder.PathOf("ZelkoPlayer").c_str()), 0);
 }
 
+// The error lines logged after the player's first frame, whose lines name what the engine looks
+// up and does not find yet.
+inline size_t ErrorsAfterStartUp(const std::string& output)
+{
+    const std::string start = "Logged Error (frame ";
+    size_t count = 0;
+    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1))
+        count += output.compare(at + start.size(), 2, "1)") != 0 ? 1 : 0;
+    return count;
+}
+
 struct PlayerRun
 {
     std::string output;
@@ -98,6 +111,24 @@ struct PlayerRun
 // The scripts' random numbers of every run: with a fixed seed two runs of the same data and
 // events play alike, so a recorded win or loss stays one.
 constexpr int kRandomSeed = 1;
+
+// Leaves the store of the folder's home holding these stored texts (key, value) before the
+// player's first run there, as an earlier run that had saved them would have left it (the
+// documents folder under the home's data folder).
+inline void SeedStore(const TemporaryFolder& folder, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    const fs::path documents = fs::path(folder.PathOf("home")) / "data/zelko";
+    fs::create_directories(documents);
+    // Texts without tabs, line breaks or backslashes need no escapes; the closing line counts the
+    // values and holds the CRC-32 of everything before it.
+    std::string text = "ZelkoPreferences 1\n";
+    for (const auto& [key, value] : values)
+        text += "s\t" + key + "\t" + value + "\n";
+    char closing[32];
+    snprintf(closing, sizeof(closing), "end\t%zu\t%08lx\n", values.size(),
+             crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    std::ofstream(documents / "preferences.txt") << text << closing;
+}
 
 // Runs the linked player headless for the frames with the events file (a path inside the
 // folder, or absolute); it must exit by itself with status 0.

@@ -5,8 +5,11 @@
 // one finished level and the world's record: the won level's goals and points, or, for a loss,
 // the level's record left as it was (a loss is no result to keep). The last level of a world, won,
 // runs the world-end sequence: the world's bonus once-flag is set and the bonus counter gains the
-// world bonus; on the game's last level the ending scene loads after it. Every level prop class
-// stands in at least one level's sources, the prefabs it places counted.
+// world bonus; on the game's last level the ending scene loads after it. A player's saved
+// profile entries stand in the level that shows them without an error, and level 5-7's bonus
+// prize, once revealed, pays for its piece while the bonus display shows it. Every level prop
+// class stands in at least one level's sources, the prefabs it places counted, and every item
+// stage holds its items and its exit.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <ostream>
@@ -136,6 +139,78 @@ INSTANTIATE_TEST_SUITE_P(LastLevels, WorldEndProcess, ::testing::Values(WorldEnd
                              return "World" + std::to_string(info.param.world) + (*info.param.next != 0 ? "ToTheEnding" : "");
                          });
 
+// A player with saved profile entries: the level that shows them (each entry's figure and label
+// in a free slot of its slot pool, a random one as a spectator, and the launcher's) plays with
+// them from its start on without an error, an exception or a warning. One entry asks for the
+// second figure.
+TEST(WorldLevelsEntries, ALevelWithSavedEntriesShowsThemWithoutAnError)
+{
+    const std::string level = "Level-4-9";
+    TemporaryFolder folder("worldentries");
+    LevelRunSupport::BuildLevelData(folder, level, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string profiles = R"({"profiles":{)";
+    const char* const names[] = {"Ann", "Bo", "Cy"};
+    for (int i = 0; i < 3; ++i)
+        profiles += std::string(i > 0 ? "," : "") + "\"profile0" + std::to_string(i) + "\":{\"extraText\":\"" + names[i] + "\",\"popupText\":\"" +
+                    names[i] + "\",\"prefabVariant\":" + (i == 1 ? "1" : "0") + ",\"themeIndex\":" + std::to_string(i + 1) +
+                    ",\"levelsWon\":" + std::to_string(3 * i) + ",\"profileValue\":" + std::to_string(i + 2) + "}";
+    profiles += "}}";
+    LevelRunSupport::SeedStore(folder, {{"profileList", profiles}});
+    // The balls roll in with the device tipped toward the far goal, so the level goes on between
+    // its balls, where the launcher may take an entry.
+    LevelRunSupport::PlayerRun played;
+    LevelRunSupport::RunPlayer(folder, std::string(ZELKO_ASSETS_FOLDER) + "/Content/Inputs/Level-4-1.win.events", 900, played);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(played.output.find("Exception"), std::string::npos) << played.output;
+    EXPECT_EQ(LevelRunSupport::ErrorsAfterStartUp(played.output), 0u) << played.output;
+    EXPECT_EQ(played.output.find("Logged Warning"), std::string::npos) << played.output;
+    EXPECT_EQ(StoredValue(played.store, "profileList"), profiles) << "the run read another list";
+}
+
+// The bonus prize of level 5-7 revealed 2 s into play, as the level's end screens reveal it
+// (with 0 when the level was won, 1 when it was lost), or never: once revealed, its piece is lit
+// and thrown, its fuse runs out over the prize target and the prize pays for the piece's count,
+// which changes the stored progress flags (the coins); the bonus display shows the piece while
+// it is there and the collect line after it, without an error or a warning. Without the reveal
+// the piece waits and nothing is paid.
+TEST(WorldLevelsBonus, TheRevealedPrizePaysForItsThrownPieceWhileTheBonusDisplayShowsIt)
+{
+    const std::string level = "Level-5-7";
+    std::vector<std::string> flags;
+    for (const char* reveal : {"", "0", "1"})
+    {
+        SCOPED_TRACE(*reveal != 0 ? std::string("revealed with ") + reveal : std::string("never revealed"));
+        TemporaryFolder folder("worldbonus");
+        LevelRunSupport::BuildLevelData(folder, level, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH, {},
+                                        [&](const std::filesystem::path& sources) {
+                                            if (*reveal == 0)
+                                                return;
+                                            const std::filesystem::path prize = sources / "Content/Prefabs/PropBonusPrize.prefab";
+                                            std::string text = LevelRunSupport::ReadAll(prize);
+                                            LevelRunSupport::Replace(text, R"("components": [{"script": "BonusPrize",)",
+                                                                     std::string(R"("components": [{"script": "MessageTimeline", "fields": {"entries": [)") +
+                                                                         R"({"time": 2, "message": "Reveal", "argument": ")" + reveal +
+                                                                         R"(", "argumentKind": 2}]}}, {"script": "BonusPrize",)");
+                                            std::ofstream(prize) << text;
+                                        });
+        ASSERT_FALSE(HasFatalFailure());
+        // 2 s to the reveal, 2 s to the throw and the fuse's 3 s after the piece has settled.
+        LevelRunSupport::PlayerRun played;
+        LevelRunSupport::RunPlayer(folder, "/dev/null", 600, played);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(played.output.find("Exception"), std::string::npos) << played.output;
+        EXPECT_EQ(LevelRunSupport::ErrorsAfterStartUp(played.output), 0u) << played.output;
+        EXPECT_EQ(played.output.find("Logged Warning"), std::string::npos) << played.output;
+        flags.push_back(StoredValue(played.store, "progressFlags"));
+        ASSERT_FALSE(flags.back().empty()) << played.store;
+    }
+    // The store's cipher is the same every run, so equal flags read alike.
+    EXPECT_NE(flags[1], flags[0]) << "the won level's prize paid nothing";
+    EXPECT_NE(flags[2], flags[0]) << "the lost level's prize paid nothing";
+    EXPECT_NE(flags[2], flags[1]) << "the lost level's prize paid the whole bonus";
+}
+
 // The script classes of a content source and of every prefab it places or names, once each.
 void ScriptsOfSource(const std::filesystem::path& content, const std::string& source, std::set<std::string>& visited,
                      std::set<std::string>& scripts)
@@ -161,24 +236,49 @@ void ScriptsOfSource(const std::filesystem::path& content, const std::string& so
     }
 }
 
+// The script classes placed by the scenes whose names start with the prefix, and their number.
+int ScriptsOfScenes(const std::filesystem::path& content, const std::string& prefix, std::set<std::string>& placed)
+{
+    int scenes = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(content / "Scenes"))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+        {
+            std::set<std::string> visited;
+            ScriptsOfSource(content, "Scenes/" + entry.path().filename().string(), visited, placed);
+            ++scenes;
+        }
+    return scenes;
+}
+
 TEST(WorldLevelsContent, EveryLevelPropClassStandsInALevel)
 {
     const std::filesystem::path content = std::filesystem::path(ZELKO_ASSETS_FOLDER) / "Content";
     std::set<std::string> placed;
-    int levels = 0;
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(content / "Scenes"))
-        if (entry.path().filename().string().rfind("Level-", 0) == 0)
-        {
-            std::set<std::string> visited;
-            ScriptsOfSource(content, "Scenes/" + entry.path().filename().string(), visited, placed);
-            ASSERT_FALSE(HasFatalFailure());
-            ++levels;
-        }
-    EXPECT_EQ(levels, 70);
+    EXPECT_EQ(ScriptsOfScenes(content, "Level-", placed), 70);
+    ASSERT_FALSE(HasFatalFailure());
     for (const char* prop : {"TimedSwitch", "ProgressDeposit", "CollectedItemSpawner", "NoticeSpot", "RewardSpawner", "TextureScroller",
                              "QueuedAnimationPlayer", "ExplosiveBallVariant", "BonusPrize", "AlertZone", "FollowCamera",
                              "FollowCameraHeightSlider", "PadGroup", "Pad", "ExplosiveBall", "ExplosiveFuseZone", "FuseKey",
-                             "MessageTimeline", "HintPopup", "FlagSwitch", "FlagReveal", "LowCounterHint", "HitChanceSettings"})
+                             "MessageTimeline", "HintPopup", "FlagSwitch", "FlagReveal", "LowCounterHint", "HitChanceSettings",
+                             "SlotSpawnerCleaner", "SlotPool", "NamedEntryList", "SlotSpawner", "LaunchingSlotSpawner", "EntryFigure",
+                             "EntryLabel"})
         EXPECT_EQ(placed.count(prop), 1u) << prop << " stands in no level";
+}
+
+// Every item stage of the seven worlds has its items, their counter, the hint that opens the
+// stage and the exit zone with its popup.
+TEST(WorldLevelsContent, EveryItemStageHoldsItsItemsAndItsExit)
+{
+    const std::filesystem::path content = std::filesystem::path(ZELKO_ASSETS_FOLDER) / "Content";
+    for (int world = 1; world <= 7; ++world)
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            const std::string scene = "Item-" + std::to_string(world) + "-" + std::to_string(stage) + ".scene";
+            std::set<std::string> placed;
+            ASSERT_EQ(ScriptsOfScenes(content, scene, placed), 1) << scene;
+            ASSERT_FALSE(HasFatalFailure());
+            for (const char* part : {"LevelCollectible", "ChildCounterA", "LevelResults", "HintPopup", "FocusZone", "ExitZonePopup", "BackdropComponent"})
+                EXPECT_EQ(placed.count(part), 1u) << part << " stands not in " << scene;
+        }
 }
 }
