@@ -187,5 +187,11 @@ TEST_F(BuiltSoundsTest, EverySoundSlotsClipLoadsWithTheSamplesOfItsSource)
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), samples.begin()));
         EXPECT_NEAR(clip.GetLength(), double(samples.size()) / clip.GetFrequency(), 1e-6);
     }
+    // Clips of other fields (the screens' own click sounds) are read back as well.
+    for (const auto& [name, clip] : clips)
+    {
+        dynamic_array<int16_t> samples(kMemTempAlloc);
+        EXPECT_TRUE(clip.first->ReadSamples(samples) && !samples.empty()) << name;
+    }
     EXPECT_TRUE(log.Entries().empty()) << log.Text();
 }
