@@ -6,7 +6,45 @@
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/Utilities/TextFormatting.h"
+
+namespace
+{
+// The audio kit's mode bits and sound types that clips choose between.
+constexpr uint32_t FMOD_LOOP_NORMAL = 0x2;
+constexpr uint32_t FMOD_3D = 0x10;
+constexpr uint32_t FMOD_HARDWARE = 0x20;
+constexpr uint32_t FMOD_SOFTWARE = 0x40;
+constexpr uint32_t FMOD_CREATESTREAM = 0x80;
+constexpr uint32_t FMOD_CREATESAMPLE = 0x100;
+constexpr uint32_t FMOD_CREATECOMPRESSEDSAMPLE = 0x200;
+constexpr uint32_t FMOD_ACCURATETIME = 0x4000;
+constexpr uint32_t FMOD_NONBLOCKING = 0x10000;
+
+// The mode without the warning a tracker clip loading in the background gives.
+uint32_t ModeOf(int loadType, int channels, float length, bool tracker, bool background, int compression)
+{
+    uint32_t mode = FMOD_LOOP_NORMAL | FMOD_3D;
+    mode |= compression == 4 || compression == 5 || compression == 8 ? FMOD_HARDWARE : FMOD_SOFTWARE;
+    if (tracker)
+        mode |= FMOD_ACCURATETIME;
+    else if (background)
+        mode |= FMOD_NONBLOCKING;
+    int effective = loadType;
+    if (channels < 3 && loadType == SampleClip::kStreaming && length < 0.5f)
+        effective = SampleClip::kCompressedInMemory;
+    else if (channels >= 3 && loadType == SampleClip::kCompressedInMemory && compression != SampleClip::kCompressionPCM)
+        effective = SampleClip::kStreaming;
+    if (effective == SampleClip::kDecompressOnLoad)
+        mode |= FMOD_CREATESAMPLE;
+    else if (effective == SampleClip::kCompressedInMemory)
+        mode |= FMOD_CREATECOMPRESSEDSAMPLE;
+    else if (effective == SampleClip::kStreaming)
+        mode |= FMOD_CREATESTREAM;
+    return mode;
+}
+}
 
 RTTI SampleClip::s_TypeRecord;
 RTTI AudioClip::s_TypeRecord;
@@ -14,6 +52,22 @@ RTTI AudioClip::s_TypeRecord;
 void SampleClip::RegisterClass()
 {
     RegisterObjectClassOf<SampleClip>("SampleClip", "", "Audio", 271, kClassFlagNone);
+}
+
+uint32_t SampleClip::CalculateFMODMode() const
+{
+    if (m_IsTrackerFormat && m_LoadInBackground)
+        ErrorStringObject("At present background loading of tracked music files is not supported and will therefore block the system. "
+                          "Consider changing the load type of the AudioClip such that it is loaded when the scene is initialized.",
+                          GetInstanceID());
+    return ModeOf(m_LoadType, m_Channels, m_Length, m_IsTrackerFormat, m_LoadInBackground, m_CompressionFormat);
+}
+
+uint32_t SampleClip::CalculateSoundFlags() const
+{
+    const uint32_t mode = ModeOf(m_LoadType, m_Channels, m_Length, m_IsTrackerFormat, m_LoadInBackground, m_CompressionFormat);
+    const bool ownInstances = (mode & FMOD_CREATESTREAM) != 0 || (m_IsTrackerFormat && m_LoadType == kCompressedInMemory);
+    return ownInstances ? 1u : 0u;
 }
 
 void AudioClip::RegisterClass()
@@ -43,6 +97,19 @@ void AudioClip::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(AudioClip)
+
+int AudioClip::GetFormatFromExtension(const core::string& extension)
+{
+    const struct
+    {
+        const char* extension;
+        int type;
+    } kTypes[] = {{"ogg", 14}, {"mp2", 13}, {"mp3", 13}, {"wav", 20}, {"it", 10}, {"xm", 21}, {"s3m", 17}, {"mod", 12}};
+    for (const auto& entry : kTypes)
+        if (StrICmp(extension.c_str(), entry.extension) == 0)
+            return entry.type;
+    return 0;
+}
 
 bool AudioClip::ReadSamples(dynamic_array<int16_t>& samples) const
 {

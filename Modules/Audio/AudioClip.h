@@ -40,6 +40,13 @@ public:
     const StreamedResource& GetResource() const { return m_Resource; }
     int GetCompressionFormat() const { return m_CompressionFormat; }
 
+    // The kit mode the clip's sound is to be created with, from its format and load options; a
+    // tracker clip that asks to load in the background logs that it can't and opens blocking.
+    uint32_t CalculateFMODMode() const;
+    // The sound manager's flags for the clip's sound: bit 0 when every play needs a sound
+    // instance of its own (streams, and tracker clips kept compressed in memory).
+    uint32_t CalculateSoundFlags() const;
+
 protected:
     int32_t m_Frequency = 0;
     int32_t m_Channels = 0;
@@ -70,6 +77,10 @@ public:
 
     // In seconds: the stored length, as no sound of the clip is ever opened.
     float GetLength() const { return m_Length; }
+
+    // The kit's sound type of a file extension ("ogg", "MP3", ...; letter case ignored), 0 when
+    // it names none.
+    static int GetFormatFromExtension(const core::string& extension);
 
     // The clip's samples read back from its resource: frame after frame, one value per channel.
     // False, with one error naming the clip (and its instance ID) and samples left empty, when the

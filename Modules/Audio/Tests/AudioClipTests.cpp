@@ -293,3 +293,57 @@ TEST_F(AudioClipTest, DamagedResourcesAreRefusedWithTheirReason)
         EXPECT_EQ(log.Entries()[0].instanceID, clip->GetInstanceID());
     }
 }
+
+TEST_F(AudioClipTest, KitModeAndFlagsFollowTheFormatAndLoadOptions)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t channels, loadType;
+        float length;
+        bool tracker, background;
+        int32_t compression;
+        uint32_t mode, flags;
+        bool logs;
+    };
+    const Case cases[] = {
+        {"short stereo stream", 2, SampleClip::kStreaming, 0.3f, false, false, 0, 0x252, 0, false},
+        {"long stereo stream", 2, SampleClip::kStreaming, 0.6f, false, false, 0, 0xD2, 1, false},
+        {"compressed surround", 6, SampleClip::kCompressedInMemory, 2.0f, false, false, 1, 0xD2, 1, false},
+        {"PCM surround", 6, SampleClip::kCompressedInMemory, 2.0f, false, false, 0, 0x252, 0, false},
+        {"hardware format", 2, SampleClip::kDecompressOnLoad, 1.0f, false, false, 4, 0x132, 0, false},
+        {"loaded in the background", 1, SampleClip::kDecompressOnLoad, 1.0f, false, true, 0, 0x10152, 0, false},
+        {"tracker in the background", 1, SampleClip::kDecompressOnLoad, 1.0f, true, true, 0, 0x4152, 0, true},
+        {"tracker kept compressed", 1, SampleClip::kCompressedInMemory, 1.0f, true, false, 0, 0x4252, 1, false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        StoredClip stored;
+        stored.channels = test.channels;
+        stored.loadType = test.loadType;
+        stored.length = test.length;
+        stored.tracker = test.tracker;
+        stored.background = test.background;
+        stored.compression = test.compression;
+        AudioClip* clip = NewClip();
+        ReadTolerantly(*clip, Store(stored));
+        LogCapture log;
+        EXPECT_EQ(clip->CalculateFMODMode(), test.mode);
+        EXPECT_EQ(clip->CalculateSoundFlags(), test.flags);
+        ASSERT_EQ(log.Entries().size(), test.logs ? 1u : 0u) << log.Text();
+        if (test.logs)
+        {
+            EXPECT_EQ(log.Entries()[0].message.rfind("At present background loading of tracked music files is not supported", 0), 0u);
+            EXPECT_EQ(log.Entries()[0].instanceID, clip->GetInstanceID());
+        }
+    }
+}
+
+TEST(AudioClipFormat, ExtensionsNameTheirSoundTypeInAnyLetterCase)
+{
+    const std::pair<const char*, int> cases[] = {{"ogg", 14}, {"MP3", 13}, {"Mp2", 13}, {"wav", 20}, {"IT", 10}, {"xm", 21},
+                                                 {"s3m", 17}, {"MOD", 12}, {"aiff", 0}, {"mp", 0},  {"", 0}};
+    for (const auto& [extension, type] : cases)
+        EXPECT_EQ(AudioClip::GetFormatFromExtension(core::string(extension)), type) << extension;
+}
