@@ -1,5 +1,6 @@
 // Sound sources stored as audio clips with their samples: the container and fields the builder
-// writes, and every sound slot of the game's data read back from the build's own Data folder.
+// writes, every sound slot of the game's data read back from the build's own Data folder, and a
+// changed sound stored again by an incremental build.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +18,11 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/SoundSource.h"
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
@@ -97,15 +101,18 @@ TEST(SoundSource, ABrokenDescriptionLeavesTheResourceAsItWas)
 
 namespace
 {
-// The build's Data folder (made before this program runs), mounted as the player mounts it.
+// A built Data folder mounted as the player mounts it, its files taken back when it goes.
 class BuiltSoundsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void TearDown() override { Unmount(); }
+
+    void Mount(const std::string& data)
     {
-        m_PreviousDirectory = SetCurrentDirectory(core::string(ZELKO_BUILT_DATA_FOLDER));
-        m_Archives = ZELKO_NEW(ArchiveFileSystem, kMemFile)(kMemFile, ZELKO_BUILT_DATA_FOLDER);
-        ASSERT_TRUE(m_Archives->Mount(ZELKO_BUILT_DATA_FOLDER "/data.zelko3d", nullptr));
+        m_PreviousDirectory = SetCurrentDirectory(core::string(data.c_str()));
+        m_Mounted = true;
+        m_Archives = ZELKO_NEW(ArchiveFileSystem, kMemFile)(kMemFile, data.c_str());
+        ASSERT_TRUE(m_Archives->Mount((data + "/data.zelko3d").c_str(), nullptr));
         m_Mount = ZELKO_NEW(HandlerChain, kMemFile)(kMemFile);
         m_Mount->Add(GetFileSystem()->GetLocalHandler());
         m_Mount->Add(m_Archives);
@@ -113,17 +120,24 @@ protected:
         m_OpenedFiles = new OpenedFilesScope;
     }
 
-    void TearDown() override
+    void Unmount()
     {
         delete m_OpenedFiles;
+        m_OpenedFiles = nullptr;
         if (m_Mount != nullptr)
         {
             GetFileSystem()->UnregisterHandler(m_Mount);
             ZELKO_DELETE(m_Mount, kMemFile);
+            m_Mount = nullptr;
         }
         if (m_Archives != nullptr)
+        {
             ZELKO_DELETE(m_Archives, kMemFile);
-        SetCurrentDirectory(m_PreviousDirectory);
+            m_Archives = nullptr;
+        }
+        if (m_Mounted)
+            SetCurrentDirectory(m_PreviousDirectory);
+        m_Mounted = false;
     }
 
     // Every clip of the built files by name, with the file that holds it.
@@ -146,6 +160,7 @@ protected:
     }
 
     core::string m_PreviousDirectory;
+    bool m_Mounted = false;
     ArchiveFileSystem* m_Archives = nullptr;
     HandlerChain* m_Mount = nullptr;
     OpenedFilesScope* m_OpenedFiles = nullptr;
@@ -156,6 +171,7 @@ protected:
 // clip after its sound source, so the clip of a slot is the built clip of that name.
 TEST_F(BuiltSoundsTest, EverySoundSlotsClipLoadsWithTheSamplesOfItsSource)
 {
+    Mount(ZELKO_BUILT_DATA_FOLDER);
     const fs::path content = fs::path(ZELKO_ASSETS_FOLDER) / "Content";
     JSONDocument prefab;
     const std::string text = ReadAll(content / "Prefabs/SceneServices.prefab");
@@ -194,4 +210,53 @@ TEST_F(BuiltSoundsTest, EverySoundSlotsClipLoadsWithTheSamplesOfItsSource)
         EXPECT_TRUE(clip.first->ReadSamples(samples) && !samples.empty()) << name;
     }
     EXPECT_TRUE(log.Entries().empty()) << log.Text();
+}
+
+// A sound whose description changes is stored again though its size stays, and a build where
+// nothing changed leaves the Data folder as it was.
+TEST_F(BuiltSoundsTest, ChangedSoundsAreStoredAgainAndUnchangedOnesLeaveTheFolder)
+{
+    RegisterAllInternalCalls();
+    TemporaryFolder sources("sounds");
+    const fs::path content = fs::path(sources.Path()) / "Assets/Content";
+    const auto write = [&](const char* name, const std::string& text) {
+        fs::create_directories((content / name).parent_path());
+        std::ofstream(content / name) << text;
+    };
+    write("Scenes.list", "Scenes/A.scene\n");
+    write("Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    write("Scenes/A.scene", R"({"objects": [{"name": "Effects", "components": [{"script": "SoundEffects", "fields": {)"
+                            R"("clickClip": "Sounds/Click.sound", "coinClip": "Sounds/Coin.sound"}}]}]})");
+    const char kFirst[] = R"({"kind": "tone", "frequency": 700, "duration": 0.02, "rate": 8000})";
+    const char kSecond[] = R"({"kind": "tone", "frequency": 900, "duration": 0.02, "rate": 8000})";
+    const char kCoin[] = R"({"kind": "noise", "seed": 5, "duration": 0.03, "rate": 11025})";
+    write("Sounds/Click.sound", kFirst);
+    write("Sounds/Coin.sound", kCoin);
+    const std::string data = sources.PathOf("Data");
+    const auto build = [&] { return BuildDataFolder(core::string((sources.Path() + "/Assets").c_str()), core::string(data.c_str())); };
+    const auto samplesOf = [&](const char* name) {
+        Mount(data);
+        std::vector<int16_t> samples;
+        const auto clips = Clips();
+        const auto found = clips.find(name);
+        EXPECT_NE(found, clips.end()) << name;
+        dynamic_array<int16_t> read(kMemTempAlloc);
+        if (found != clips.end() && found->second.first->ReadSamples(read))
+            samples.assign(read.begin(), read.end());
+        Unmount();
+        return samples;
+    };
+
+    ASSERT_TRUE(build());
+    EXPECT_EQ(samplesOf("Click"), SamplesOf(kFirst));
+    EXPECT_EQ(samplesOf("Coin"), SamplesOf(kCoin));
+    const fs::file_time_type before = fs::last_write_time(data);
+    ASSERT_TRUE(build());
+    EXPECT_EQ(fs::last_write_time(data), before) << "nothing changed, yet the Data folder was replaced";
+
+    write("Sounds/Click.sound", kSecond);
+    ASSERT_TRUE(build());
+    ASSERT_NE(SamplesOf(kFirst), SamplesOf(kSecond));
+    EXPECT_EQ(samplesOf("Click"), SamplesOf(kSecond));
+    EXPECT_EQ(samplesOf("Coin"), SamplesOf(kCoin));
 }
