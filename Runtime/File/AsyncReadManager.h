@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include "Runtime/Serialization/StreamingInfo.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Threading/Semaphore.h"
 #include "Runtime/Threading/Thread.h"
@@ -32,19 +33,6 @@ struct AsyncReadCommand
     std::atomic<int32_t> status{kReadIdle};
     bool waiting = false;
     PlatformSemaphore doneSignal;
-};
-
-// A byte range of a data file by which assets refer to their data. Plain value.
-struct StreamedResource
-{
-    core::string m_Source;
-    uint64_t m_Offset = 0;
-    uint64_t m_Size = 0;
-
-    bool operator==(const StreamedResource& other) const
-    {
-        return m_Offset == other.m_Offset && m_Size == other.m_Size && m_Source == other.m_Source;
-    }
 };
 
 // Up to ten open read handles by path, the least recently used one evicted first. Callers hold

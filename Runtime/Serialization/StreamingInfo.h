@@ -11,13 +11,19 @@ struct StreamingInfo
     core::string path;
 };
 
-// A reference to a streamed resource: a byte range of the file named m_Source.
-// A plain value; one writer at a time.
+// A reference to a streamed resource: a byte range of the file named m_Source, by which audio
+// clips refer to their samples. Two are the same resource when path, offset and size are all
+// equal. A plain value; one writer at a time.
 struct StreamedResource
 {
     static const char* GetTypeString() { return "StreamedResource"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+    bool operator==(const StreamedResource& other) const
+    {
+        return m_Offset == other.m_Offset && m_Size == other.m_Size && m_Source == other.m_Source;
+    }
 
     core::string m_Source;
     uint64_t m_Offset = 0;

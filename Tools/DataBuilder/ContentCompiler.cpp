@@ -23,6 +23,7 @@
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/SoundSource.h"
 #include "Tools/DataBuilder/TextTableSource.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 #include "Tools/DataBuilder/UniqueMembers.h"
@@ -188,6 +189,8 @@ struct OutFile
     int64_t nextID = 1;
     // What the scene of a level needs from other files, in order of first use.
     std::vector<std::pair<OutFile*, int64_t> > preload;
+    // The bytes of its resource file (the samples of the clips it holds); none when empty.
+    dynamic_array<uint8_t> resource{kMemTempAlloc};
 };
 
 // One asset made from the sources: where it lives once a scene has asked for it.
@@ -281,6 +284,12 @@ public:
             out.push_back(CompiledFile{file->name, file->source, file->document});
             file->document = nullptr;
         }
+        for (OutFile* file : m_Files)
+            if (!file->resource.empty())
+            {
+                out.push_back(CompiledFile{SoundResourceFileName(file->name), file->source, nullptr});
+                out.back().bytes.swap(file->resource);
+            }
         return true;
     }
 
@@ -1327,20 +1336,18 @@ private:
         return true;
     }
 
-    // An audio clip named after its sound source. The clip class stores no samples yet, so the
-    // builder only checks that the sound can be made and keeps the samples to itself.
+    // An audio clip named after its sound source, its samples in its file's resource file.
     bool EmitSound(AssetRecord& asset)
     {
         const JSONDocument* source = ParseDocument(asset.key);
         if (source == nullptr)
             return false;
-        GeneratedSound sound;
-        core::string error;
-        if (!MakeSound(*source, sound, error))
-            return Fail(SourcePath(asset.key), error);
         JSONAllocator& allocator = asset.file->document->GetAllocator();
         JSONValue fields(rapidjson::kObjectType);
         fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
+        core::string error;
+        if (!WriteSoundClip(*source, SoundResourceFileName(asset.file->name), asset.file->resource, fields, allocator, error))
+            return Fail(SourcePath(asset.key), error);
         InsertObject(*asset.file, asset.id, "AudioClip", nullptr, fields);
         return true;
     }
@@ -1526,8 +1533,9 @@ private:
     }
 
     // Every texture, mesh, sound and font source is made at each build, so a broken one fails
-    // now, whether a scene uses it or not; textures are written where a scene uses them, the rest
-    // is kept in the builder's own form until the engine classes that store it exist.
+    // now, whether a scene uses it or not; textures and sounds are written where a scene uses
+    // them, the rest is kept in the builder's own form until the engine classes that store it
+    // exist.
     bool CheckGeneratedAssets()
     {
         std::error_code error;
@@ -1594,7 +1602,7 @@ private:
                 return Fail(where, message);
         }
         if (!sources.empty())
-            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (meshes, samples and faces kept by the builder until "
+            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (meshes and faces kept by the builder until "
                    "their classes store them)\n",
                    images, meshes, sounds, fonts);
         return true;

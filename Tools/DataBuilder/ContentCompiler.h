@@ -18,8 +18,9 @@
 //                         "#long0", "#long1" (the long texts)
 //   "*.texture", "*.png", "*.mesh", "*.sound", "*.font"   made at every build (GeneratedAssets.h);
 //                         a texture is written as a Texture2D and a sound as an AudioClip (its
-//                         name alone: the clip class stores no samples yet) where a field names
-//                         it; meshes and fonts are kept by the builder until their classes exist
+//                         samples in the resource file beside the clip's data file, SoundSource.h)
+//                         where a field names it; meshes and fonts are kept by the builder until
+//                         their classes exist
 //   "*.shader"            {"name": "<shader name>"}: a shader that materials made by code find
 //                         by its name (the GUI's, listed in the graphics settings)
 // A game object is {"name", "tag", "layer", "active", "position", "rotation" (Euler degrees),
@@ -40,12 +41,14 @@
 
 class ClassLayouts;
 
-// One serialized file to write, as an object-list source document.
+// One serialized file to write, as an object-list source document; or, without a document, a
+// resource file beside one (its clips' samples) as its bytes.
 struct CompiledFile
 {
     core::string name;
     core::string sourcePath;
     JSONDocument* document = nullptr;
+    dynamic_array<uint8_t> bytes{kMemTempAlloc};
 };
 
 // Whether an earlier build checked the fields of the finished file (made from the same input by

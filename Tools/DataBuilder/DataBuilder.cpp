@@ -83,13 +83,15 @@ struct BuiltFile
     dynamic_array<uint8_t> image{kMemTempAlloc};
 };
 
-// A file taken over unchanged.
+// A file taken over unchanged, or a resource file the content compiler made (made: its bytes
+// are at hand, not read from sourcePath).
 struct CopiedFile
 {
     core::string name;
     core::string sourcePath;
     core::string archive;
     core::string bytes;
+    bool made = false;
 };
 
 bool ReadWholeFile(const core::string& path, core::string& out)
@@ -276,7 +278,7 @@ private:
             file->fingerprint = known != m_ContentFingerprints.end() ? known->second : DocumentFingerprint(*file->document);
         }
         for (CopiedFile& copy : m_Copies)
-            if (!ReadWholeFile(copy.sourcePath, copy.bytes))
+            if (!copy.made && !ReadWholeFile(copy.sourcePath, copy.bytes))
                 return false;
         return true;
     }
@@ -377,6 +379,13 @@ private:
             return false;
         for (const CompiledFile& made : compiled)
         {
+            if (made.document == nullptr)
+            {
+                // A resource file goes into the archive beside the data file it serves.
+                m_Copies.push_back(CopiedFile{made.name, made.sourcePath, kContentArchive,
+                                              core::string(reinterpret_cast<const char*>(made.bytes.data()), made.bytes.size()), true});
+                continue;
+            }
             BuiltFile* file = ZELKO_NEW(BuiltFile, kMemTempAlloc)();
             file->name = made.name;
             file->sourcePath = made.sourcePath;
@@ -755,7 +764,7 @@ private:
                 if (copy.archive != archiveName)
                     continue;
                 archive.AddFile(copy.name.c_str(), copy.bytes.c_str(), copy.bytes.size());
-                Progress("copied", copy.archive, copy.name, 0, copy.bytes.size());
+                Progress(copy.made ? "wrote" : "copied", copy.archive, copy.name, 0, copy.bytes.size());
             }
             const fs::path path = staging / archiveName.c_str();
             std::error_code ignored;

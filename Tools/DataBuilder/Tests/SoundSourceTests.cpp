@@ -1,0 +1,262 @@
+// Sound sources stored as audio clips with their samples: the container and fields the builder
+// writes, every sound slot of the game's data read back from the build's own Data folder, and a
+// changed sound stored again by an incremental build.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+#include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/SoundBank.h"
+#include "Modules/JSON/JSONDocument.h"
+#include "Runtime/File/ArchiveFileSystem.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/File/HandlerChain.h"
+#include "Runtime/File/LocalFileSystem.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/Scripting/AllInternalCalls.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/TextFormatting.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/SoundSource.h"
+#include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<int16_t> SamplesOf(const char* description)
+{
+    JSONDocument document;
+    ParseJSON(document, description);
+    GeneratedSound sound;
+    core::string error;
+    EXPECT_TRUE(MakeSound(document, sound, error)) << error.c_str();
+    return std::vector<int16_t>(sound.samples.begin(), sound.samples.end());
+}
+}
+
+TEST(SoundSource, ClipFieldsNameTheContainerAppendedOnABoundary)
+{
+    const char kTone[] = R"({"kind": "tone", "frequency": 500, "duration": 0.01, "rate": 8000})";
+    JSONDocument description;
+    ParseJSON(description, kTone);
+    dynamic_array<uint8_t> resource(kMemTempAlloc);
+    resource.resize_initialized(5, 0xEE); // what an earlier clip left
+    JSONDocument out;
+    out.SetObject();
+    core::string error;
+    ASSERT_TRUE(WriteSoundClip(description, core::string("level3.resS"), resource, out, out.GetAllocator(), error)) << error.c_str();
+
+    const std::vector<int16_t> expected = SamplesOf(kTone);
+    ASSERT_EQ(expected.size(), 80u);
+    EXPECT_EQ(out["m_Frequency"].GetInt(), 8000);
+    EXPECT_EQ(out["m_Channels"].GetInt(), 1);
+    EXPECT_EQ(out["m_BitsPerSample"].GetInt(), 16);
+    EXPECT_EQ(out["m_CompressionFormat"].GetInt(), SampleClip::kCompressionPCM);
+    EXPECT_FLOAT_EQ(float(out["m_Length"].GetDouble()), 0.01f);
+    const JSONValue& range = out["m_Resource"];
+    EXPECT_STREQ(range["m_Source"].GetString(), "level3.resS");
+    EXPECT_EQ(range["m_Offset"].GetUint64(), 16u);
+    EXPECT_EQ(range["m_Size"].GetUint64(), kSoundBankHeaderSize + 160);
+    ASSERT_EQ(resource.size(), 16 + kSoundBankHeaderSize + 160);
+    EXPECT_EQ(resource[4], 0xEE);
+    EXPECT_EQ(resource[5], 0); // the padding up to the boundary
+
+    SoundBankInfo info;
+    ASSERT_TRUE(ParseSoundBankHeader(resource.data() + 16, resource.size() - 16, info, error)) << error.c_str();
+    EXPECT_EQ(info.frameCount, 80u);
+    EXPECT_EQ(info.frequency, 8000u);
+    const uint8_t* data = resource.data() + 16 + kSoundBankHeaderSize;
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(int16_t(uint16_t(data[2 * i] | data[2 * i + 1] << 8)), expected[i]) << "sample " << i;
+}
+
+TEST(SoundSource, ABrokenDescriptionLeavesTheResourceAsItWas)
+{
+    JSONDocument description;
+    ParseJSON(description, R"({"kind": "tone", "duration": 90})");
+    dynamic_array<uint8_t> resource(kMemTempAlloc);
+    resource.push_back(1);
+    JSONDocument out;
+    out.SetObject();
+    core::string error;
+    EXPECT_FALSE(WriteSoundClip(description, core::string("x.resS"), resource, out, out.GetAllocator(), error));
+    EXPECT_NE(std::string(error.c_str()).find("duration"), std::string::npos) << error.c_str();
+    EXPECT_EQ(resource.size(), 1u);
+    EXPECT_EQ(out.MemberCount(), 0u);
+}
+
+namespace
+{
+// A built Data folder mounted as the player mounts it, its files taken back when it goes.
+class BuiltSoundsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { Unmount(); }
+
+    void Mount(const std::string& data)
+    {
+        m_PreviousDirectory = SetCurrentDirectory(core::string(data.c_str()));
+        m_Mounted = true;
+        m_Archives = ZELKO_NEW(ArchiveFileSystem, kMemFile)(kMemFile, data.c_str());
+        ASSERT_TRUE(m_Archives->Mount((data + "/data.zelko3d").c_str(), nullptr));
+        m_Mount = ZELKO_NEW(HandlerChain, kMemFile)(kMemFile);
+        m_Mount->Add(GetFileSystem()->GetLocalHandler());
+        m_Mount->Add(m_Archives);
+        ASSERT_TRUE(GetFileSystem()->RegisterHandler(m_Mount));
+        m_OpenedFiles = new OpenedFilesScope;
+    }
+
+    void Unmount()
+    {
+        delete m_OpenedFiles;
+        m_OpenedFiles = nullptr;
+        if (m_Mount != nullptr)
+        {
+            GetFileSystem()->UnregisterHandler(m_Mount);
+            ZELKO_DELETE(m_Mount, kMemFile);
+            m_Mount = nullptr;
+        }
+        if (m_Archives != nullptr)
+        {
+            ZELKO_DELETE(m_Archives, kMemFile);
+            m_Archives = nullptr;
+        }
+        if (m_Mounted)
+            SetCurrentDirectory(m_PreviousDirectory);
+        m_Mounted = false;
+    }
+
+    // Every clip of the built files by name, with the file that holds it.
+    std::map<std::string, std::pair<AudioClip*, std::string> > Clips()
+    {
+        std::map<std::string, std::pair<AudioClip*, std::string> > clips;
+        std::vector<std::string> files{"globalgamemanagers.assets"};
+        for (int i = 0; FileExists(Format("sharedassets%d.assets", i)); ++i)
+            files.push_back(Format("sharedassets%d.assets", i).c_str());
+        for (const std::string& file : files)
+            for (const auto& [localID, className] : BuiltFileObjects::ListObjects(file.c_str()))
+                if (className == "AudioClip")
+                {
+                    AudioClip* clip = BuiltFileObjects::Load<AudioClip>(file.c_str(), localID);
+                    EXPECT_NE(clip, nullptr) << file << " " << localID;
+                    if (clip != nullptr)
+                        clips[clip->GetName()] = {clip, file};
+                }
+        return clips;
+    }
+
+    core::string m_PreviousDirectory;
+    bool m_Mounted = false;
+    ArchiveFileSystem* m_Archives = nullptr;
+    HandlerChain* m_Mount = nullptr;
+    OpenedFilesScope* m_OpenedFiles = nullptr;
+};
+}
+
+// The slots are the sound effects' clip fields in the scene services' source; the builder names a
+// clip after its sound source, so the clip of a slot is the built clip of that name.
+TEST_F(BuiltSoundsTest, EverySoundSlotsClipLoadsWithTheSamplesOfItsSource)
+{
+    Mount(ZELKO_BUILT_DATA_FOLDER);
+    const fs::path content = fs::path(ZELKO_ASSETS_FOLDER) / "Content";
+    JSONDocument prefab;
+    const std::string text = ReadAll(content / "Prefabs/SceneServices.prefab");
+    ParseJSON(prefab, text.c_str());
+    ASSERT_FALSE(prefab.HasParseError());
+    std::map<std::string, std::string> slots; // field -> sound source
+    for (const JSONValue& child : prefab["root"]["children"].GetArray())
+        for (const JSONValue& component : child["components"].GetArray())
+            if (component.HasMember("script") && std::string(component["script"].GetString()) == "SoundEffects")
+                for (auto field = component["fields"].MemberBegin(); field != component["fields"].MemberEnd(); ++field)
+                    if (field->value.IsString() && fs::path(field->value.GetString()).extension() == ".sound")
+                        slots[field->name.GetString()] = field->value.GetString();
+    ASSERT_GE(slots.size(), 40u);
+
+    LogCapture log;
+    const auto clips = Clips();
+    for (const auto& [slot, source] : slots)
+    {
+        SCOPED_TRACE(slot + " = " + source);
+        const auto found = clips.find(fs::path(source).stem().string());
+        ASSERT_NE(found, clips.end());
+        const AudioClip& clip = *found->second.first;
+        EXPECT_GT(clip.GetLength(), 0.0f);
+        EXPECT_EQ(clip.GetResource().m_Source, SoundResourceFileName(core::string(found->second.second.c_str())));
+        dynamic_array<int16_t> samples(kMemTempAlloc);
+        ASSERT_TRUE(clip.ReadSamples(samples)) << log.Text();
+        const std::vector<int16_t> expected = SamplesOf(ReadAll(content / source).c_str());
+        ASSERT_EQ(samples.size(), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), samples.begin()));
+        EXPECT_NEAR(clip.GetLength(), double(samples.size()) / clip.GetFrequency(), 1e-6);
+    }
+    // Clips of other fields (the screens' own click sounds) are read back as well.
+    for (const auto& [name, clip] : clips)
+    {
+        dynamic_array<int16_t> samples(kMemTempAlloc);
+        EXPECT_TRUE(clip.first->ReadSamples(samples) && !samples.empty()) << name;
+    }
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+}
+
+// A sound whose description changes is stored again though its size stays, and a build where
+// nothing changed leaves the Data folder as it was.
+TEST_F(BuiltSoundsTest, ChangedSoundsAreStoredAgainAndUnchangedOnesLeaveTheFolder)
+{
+    RegisterAllInternalCalls();
+    TemporaryFolder sources("sounds");
+    const fs::path content = fs::path(sources.Path()) / "Assets/Content";
+    const auto write = [&](const char* name, const std::string& text) {
+        fs::create_directories((content / name).parent_path());
+        std::ofstream(content / name) << text;
+    };
+    write("Scenes.list", "Scenes/A.scene\n");
+    write("Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    write("Scenes/A.scene", R"({"objects": [{"name": "Effects", "components": [{"script": "SoundEffects", "fields": {)"
+                            R"("clickClip": "Sounds/Click.sound", "coinClip": "Sounds/Coin.sound"}}]}]})");
+    const char kFirst[] = R"({"kind": "tone", "frequency": 700, "duration": 0.02, "rate": 8000})";
+    const char kSecond[] = R"({"kind": "tone", "frequency": 900, "duration": 0.02, "rate": 8000})";
+    const char kCoin[] = R"({"kind": "noise", "seed": 5, "duration": 0.03, "rate": 11025})";
+    write("Sounds/Click.sound", kFirst);
+    write("Sounds/Coin.sound", kCoin);
+    const std::string data = sources.PathOf("Data");
+    const auto build = [&] { return BuildDataFolder(core::string((sources.Path() + "/Assets").c_str()), core::string(data.c_str())); };
+    const auto samplesOf = [&](const char* name) {
+        Mount(data);
+        std::vector<int16_t> samples;
+        const auto clips = Clips();
+        const auto found = clips.find(name);
+        EXPECT_NE(found, clips.end()) << name;
+        dynamic_array<int16_t> read(kMemTempAlloc);
+        if (found != clips.end() && found->second.first->ReadSamples(read))
+            samples.assign(read.begin(), read.end());
+        Unmount();
+        return samples;
+    };
+
+    ASSERT_TRUE(build());
+    EXPECT_EQ(samplesOf("Click"), SamplesOf(kFirst));
+    EXPECT_EQ(samplesOf("Coin"), SamplesOf(kCoin));
+    const fs::file_time_type before = fs::last_write_time(data);
+    ASSERT_TRUE(build());
+    EXPECT_EQ(fs::last_write_time(data), before) << "nothing changed, yet the Data folder was replaced";
+
+    write("Sounds/Click.sound", kSecond);
+    ASSERT_TRUE(build());
+    ASSERT_NE(SamplesOf(kFirst), SamplesOf(kSecond));
+    EXPECT_EQ(samplesOf("Click"), SamplesOf(kSecond));
+    EXPECT_EQ(samplesOf("Coin"), SamplesOf(kCoin));
+}
