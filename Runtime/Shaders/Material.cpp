@@ -160,7 +160,7 @@ void Material::CopySettingsFrom(const Material& source)
 
 Shader* Material::GetShader() const
 {
-    Object* shader = Object::FindObjectInMemory(m_Shader.GetInstanceID());
+    Object* shader = Object::IDToPointer(m_Shader.GetInstanceID());
     return shader != nullptr && shader->Is<Shader>() ? static_cast<Shader*>(shader) : nullptr;
 }
 
@@ -185,8 +185,11 @@ ShaderPropertySheet& Material::EnsurePropertySheet()
     {
         m_Properties = ZELKO_NEW(ShaderPropertySheet, kMemMaterial)(kMemMaterial);
         m_Properties->SetMadeForShader();
-        if (Shader* shader = GetShader())
-            for (FastPropertyName name : shader->GetTextureProperties())
+        // Only a shader already in memory: the sheet is also made while the material's file is
+        // being loaded, when no other object may be loaded.
+        Object* shader = Object::FindObjectInMemory(m_Shader.GetInstanceID());
+        if (shader != nullptr && shader->Is<Shader>())
+            for (FastPropertyName name : static_cast<Shader*>(shader)->GetTextureProperties())
                 m_Properties->AddTextureSlot(name);
         for (const auto& [name, value] : m_SavedProperties->m_Floats)
             m_Properties->SetFloat(name, value);

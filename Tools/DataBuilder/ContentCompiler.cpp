@@ -1340,8 +1340,10 @@ private:
         };
         MaterialSourceResolvers resolvers;
         resolvers.shader = [&](const char* shader, JSONValue& out, core::string& error) {
+            // A source path (a file of the content) or the name a shader source gives.
             core::string path(shader);
-            if (!EndsWith(path, ".shader"))
+            std::error_code ignored;
+            if (!EndsWith(path, ".shader") && !(IsContentPath(path) && fs::is_regular_file(m_Folder / shader, ignored)))
                 path = FindShaderSourceByName(core::string(m_Folder.c_str()), shader);
             if (path.empty())
             {
