@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer (build folder build-asan/).
 #   --tsan   builds and runs them under ThreadSanitizer instead (build folder build-tsan/);
 #            run it before landing changes to threaded code.
+#   -jN      (any other arguments go to the build) also limits how many tests run at a time.
 # The test programs run in shuffled order; the seed is printed so a failure can be replayed
 # (ZELKO_TEST_SEED=N fixes it).
 set -euo pipefail
@@ -32,4 +33,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stac
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1}"
 export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# Tests run as many at a time as the build's -jN asks (every core when none is given): each
+# sanitized player test holds about a gigabyte.
+test_jobs="$(nproc)"
+for arg in "$@"; do
+  case "$arg" in -j[0-9]*) test_jobs="${arg#-j}" ;; esac
+done
+ctest --test-dir "$build" --output-on-failure -j "$test_jobs"

@@ -18,6 +18,11 @@ void ZelkoTexEnv::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Scale, "m_Scale");
     transfer.Transfer(m_Offset, "m_Offset");
 }
+template void ZelkoTexEnv::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+template void ZelkoTexEnv::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+template void ZelkoTexEnv::Transfer<TypeTreeTransfer>(TypeTreeTransfer&);
+template void ZelkoTexEnv::Transfer<SafeReadTransfer>(SafeReadTransfer&);
+template void ZelkoTexEnv::Transfer<PPtrRemapTransfer>(PPtrRemapTransfer&);
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <map>
 #include <string>
 
 namespace
@@ -233,6 +235,56 @@ TEST_F(MaterialStoredFormTest, LoadingBuildsTheLiveSheetFromTheSavedValues)
 
     loaded->SetTextureOffset(Name("_Detail"), Vector2f(0.25f, 0.0f));
     EXPECT_EQ(loaded->GetSavedProperties().m_TexEnvs.at(Name("_Detail")).m_Offset.x, 0.25f) << "a setter writes the saved entry";
+}
+
+// The saved properties as sheets of version 2 and older stored them: each key a record holding
+// the name.
+struct OldStoredName
+{
+    core::string name;
+    bool operator<(const OldStoredName& other) const { return name < other.name; }
+    static const char* GetTypeString() { return "FastPropertyName"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+        transfer.Align();
+    }
+};
+
+struct OldSavedProperties
+{
+    std::map<OldStoredName, ZelkoTexEnv> m_TexEnvs;
+    std::map<OldStoredName, float> m_Floats;
+    std::map<OldStoredName, ColorRGBAf> m_Colors;
+    static const char* GetTypeString() { return "ZelkoPropertySheet"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_TexEnvs, "m_TexEnvs");
+        transfer.Transfer(m_Floats, "m_Floats");
+        transfer.Transfer(m_Colors, "m_Colors");
+    }
+};
+
+TEST_F(MaterialStoredFormTest, TheTolerantReaderTakesTheKeysOfOlderSheetsFromTheirNameRecords)
+{
+    OldSavedProperties old;
+    old.m_Floats[OldStoredName{core::string("_OldGloss")}] = 0.125f;
+    old.m_Colors[OldStoredName{core::string("_OldTint")}] = ColorRGBAf(0, 1, 0, 1);
+    ZelkoTexEnv env;
+    env.m_Offset = Vector2f(0.75f, 0);
+    old.m_TexEnvs[OldStoredName{core::string("_OldTex")}] = env;
+    TypeTree tree;
+    GenerateTestTypeTree(old, tree);
+    ZelkoPropertySheet read;
+    read.m_Floats[Name("_Gone")] = 1.0f;
+    SafeReadBytes(read, WriteBinary(old), tree);
+    ASSERT_EQ(read.m_Floats.size(), 1u);
+    EXPECT_EQ(read.m_Floats.at(Name("_OldGloss")), 0.125f);
+    EXPECT_EQ(read.m_Colors.at(Name("_OldTint")).g, 1.0f);
+    EXPECT_EQ(read.m_TexEnvs.at(Name("_OldTex")).m_Offset.x, 0.75f);
 }
 
 TEST_F(MaterialStoredFormTest, AssigningSkipsNamesTheSheetDeclaresWithAnotherType)

@@ -1235,14 +1235,11 @@ const MaterialSourceCase kMaterialSourceCases[] = {
 class MaterialSourceTest : public ::testing::TestWithParam<MaterialSourceCase>
 {
 };
-}
 
-// A material whose shader or texture the content does not have, or whose values are malformed,
-// fails the build with a message naming the material's source.
-TEST_P(MaterialSourceTest, IsRefusedNamingTheSourceAndTheReason)
+// A content folder whose one scene draws a floor with "Materials/M.material" (given), beside a
+// shader "Standard", a texture and a font.
+void WriteMaterialContent(const TemporaryFolder& sources, const char* material)
 {
-    const MaterialSourceCase& c = GetParam();
-    TemporaryFolder sources("content");
     const fs::path content = fs::path(sources.Path()) / "Assets/Content";
     WriteText(content / "Scenes.list", "Scenes/A.scene\n");
     WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
@@ -1251,7 +1248,17 @@ TEST_P(MaterialSourceTest, IsRefusedNamingTheSourceAndTheReason)
     WriteText(content / "Shaders/Standard.shader", R"({"name": "Standard"})");
     WriteText(content / "Textures/T.texture", R"({"kind": "solid", "width": 4, "height": 4, "color": [1, 1, 1, 1]})");
     WriteText(content / "Fonts/F.font", R"({"face": "LiberationSans-Regular"})");
-    WriteText(content / "Materials/M.material", c.material);
+    WriteText(content / "Materials/M.material", material);
+}
+}
+
+// A material whose shader or texture the content does not have, or whose values are malformed,
+// fails the build with a message naming the material's source.
+TEST_P(MaterialSourceTest, IsRefusedNamingTheSourceAndTheReason)
+{
+    const MaterialSourceCase& c = GetParam();
+    TemporaryFolder sources("content");
+    WriteMaterialContent(sources, c.material);
 
     const RunResult result = RunBuilder(sources.Path() + "/Assets", sources.Path() + "/Data");
     EXPECT_EQ(result.exitCode, 1) << result.output;
@@ -1265,15 +1272,7 @@ INSTANTIATE_TEST_SUITE_P(DataBuilder, MaterialSourceTest, ::testing::ValuesIn(kM
 TEST(DataBuilderContent, AMaterialWithItsShaderByNameAndATextureBuilds)
 {
     TemporaryFolder sources("content");
-    const fs::path content = fs::path(sources.Path()) / "Assets/Content";
-    WriteText(content / "Scenes.list", "Scenes/A.scene\n");
-    WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
-    WriteText(content / "Scenes/A.scene",
-              R"({"objects": [{"name": "Floor", "components": [{"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/M.material"]}}]}]})");
-    WriteText(content / "Shaders/Standard.shader", R"({"name": "Standard"})");
-    WriteText(content / "Textures/T.texture", R"({"kind": "solid", "width": 4, "height": 4, "color": [1, 1, 1, 1]})");
-    WriteText(content / "Materials/M.material",
-              R"({"shader": "Standard", "keywords": "A", "renderQueue": 2450, "textures": {"_MainTex": {"texture": "Textures/T.texture", "scale": [2, 2]}},
+    WriteMaterialContent(sources, R"({"shader": "Standard", "keywords": "A", "renderQueue": 2450, "textures": {"_MainTex": {"texture": "Textures/T.texture", "scale": [2, 2]}},
                   "floats": {"_Glossiness": 0.5}, "colors": {"_Color": [1, 0, 0, 1]}})");
     const RunResult result = RunBuilder(sources.Path() + "/Assets", sources.Path() + "/Data");
     ASSERT_EQ(result.exitCode, 0) << result.output;
