@@ -167,7 +167,9 @@ Shader* Material::GetShader() const
 void Material::SetShader(Shader* shader)
 {
     m_Shader = PPtr<Shader>(shader != nullptr ? shader->GetInstanceID() : 0);
+    // The queue and the render type belonged to the old shader; the saved values stay for the new.
     m_CustomRenderQueue = -1;
+    m_TagSettings->tagOverrides.erase("RenderType");
     // The sheet's texture slots follow the shader: it is made again on next use.
     ZELKO_DELETE(m_Properties, kMemMaterial);
     SetChanged();

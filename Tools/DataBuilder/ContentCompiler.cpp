@@ -1680,7 +1680,7 @@ private:
                 return Fail(where, message);
         }
         if (!sources.empty())
-            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (meshes, samples and faces kept by the builder until "
+            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (meshes and samples kept by the builder until "
                    "their classes store them)\n",
                    images, meshes, sounds, fonts);
         return true;

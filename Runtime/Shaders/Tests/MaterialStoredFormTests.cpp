@@ -363,3 +363,20 @@ TEST_F(MaterialStoredFormTest, TheReferenceWalkVisitsTheShaderAndEveryTexture)
     EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(Name("_MainTex")).m_Texture.GetInstanceID(), texture->GetInstanceID() + 1);
 }
 }
+
+namespace
+{
+TEST_F(MaterialStoredFormTest, ChangingTheShaderDropsTheQueueAndRenderTypeButKeepsTheSavedValues)
+{
+    Material* material = MakeFullMaterial(MakeShader("Test/First", {}), nullptr);
+    material->GetTagSettings().tagOverrides["Queue"] = "Geometry";
+    material->SetShader(MakeShader("Test/Second", {"_MainTex"}));
+    EXPECT_EQ(material->GetCustomRenderQueue(), -1);
+    EXPECT_EQ(material->GetTagSettings().tagOverrides.count("RenderType"), 0u);
+    EXPECT_EQ(material->GetTagSettings().tagOverrides.count("Queue"), 1u);
+    EXPECT_EQ(material->GetFloat(Name("_MatStoredZed")), 2.5f) << "the saved values feed the new shader's sheet";
+    const Vector4f* st = material->EnsurePropertySheet().FindVector(Name("_MainTex_ST"));
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(*st, Vector4f(2.0f, 3.0f, 0.5f, -1.0f));
+}
+}

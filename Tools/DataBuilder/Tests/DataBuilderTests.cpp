@@ -1180,6 +1180,8 @@ TEST_F(BuiltDataTest, TheBuiltinTextMaterialsDrawTheDefaultFontsTexture)
 TEST_F(BuiltDataTest, SkinsStoreTheirFontAndTheCurrentSkinHandsItToTheStyles)
 {
     const std::string file = s_Data + "/zelko default resources";
+    // The script first, as the player has it, so that the skin makes its managed instance.
+    ASSERT_NE(Load<MonoScript>(file.c_str(), 12001), nullptr);
     MonoBehaviour* behaviour = Load<MonoBehaviour>(file.c_str(), 11000);
     ASSERT_NE(behaviour, nullptr);
     auto* skin = static_cast<ZelkoEngine::GUISkin*>(behaviour->GetInstance());
