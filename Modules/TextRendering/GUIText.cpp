@@ -276,7 +276,11 @@ void SetGUITextDefaultFontInstanceID(int32_t instanceID)
 
 Material* GetGUITextMaterialWithFallback(GUIText& text)
 {
-    Material* material = text.GetFontAndMaterial().second;
+    // The text's own material first: without a default font the lookup gives none, and each read
+    // would otherwise make another copy of "Font.mat".
+    Material* material = Resolve<Material>(text.m_Material.GetInstanceID());
+    if (material == nullptr)
+        material = text.GetFontAndMaterial().second;
     if (material == nullptr)
         material = GetBuiltinResourceManager().GetResource<Material>(core::string("Font.mat"));
     if (material == nullptr)

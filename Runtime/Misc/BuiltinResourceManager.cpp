@@ -57,6 +57,8 @@ const BuiltinResourceRow kBuiltinResources[] = {
     {10101, "Font.shader", kShaderID},
     {10102, "Arial.ttf", kFontID},
     {10103, "Arial.ttf", kTexture2DID},
+    // The legacy GUI text's material when a text's font gives none.
+    {10104, "Font.mat", kMaterialID},
     {10202, "Cube.fbx", kMeshID},
     {10206, "New-Cylinder.fbx", kMeshID},
     {10207, "New-Sphere.fbx", kMeshID},

@@ -137,8 +137,13 @@ void BinaryReadTransfer::TransferMap(T& data)
     {
         typename T::key_type key{};
         typename T::mapped_type value{};
+        // A stored string is padded to 4 bytes, in a pair as in an array.
         Transfer(key, "first");
+        if constexpr (SerializeStringType<typename T::key_type>)
+            Align();
         Transfer(value, "second");
+        if constexpr (SerializeStringType<typename T::mapped_type>)
+            Align();
         data.emplace(static_cast<typename T::key_type&&>(key), static_cast<typename T::mapped_type&&>(value));
     }
 }

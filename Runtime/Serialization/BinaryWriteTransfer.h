@@ -68,7 +68,11 @@ void BinaryWriteTransfer::Transfer(T& data, const char*, uint32_t)
         {
             typename T::key_type key = entry.first;
             Transfer(key, "first");
+            if constexpr (SerializeStringType<typename T::key_type>)
+                Align();
             Transfer(entry.second, "second");
+            if constexpr (SerializeStringType<typename T::mapped_type>)
+                Align();
         }
     }
     else if constexpr (SerializeArrayType<T>)

@@ -142,7 +142,11 @@ void ShaderPropertySheet::AddTextureSlot(FastPropertyName name)
 
 void ShaderPropertySheet::SetTexture(FastPropertyName name, Texture* texture)
 {
-    const int32_t id = texture != nullptr ? texture->GetInstanceID() : 0;
+    SetTextureInstanceID(name, texture != nullptr ? texture->GetInstanceID() : 0);
+}
+
+void ShaderPropertySheet::SetTextureInstanceID(FastPropertyName name, int32_t id)
+{
     const int index = FindTextureObject(name);
     if (index >= 0)
         m_TextureObjects[size_t(index)].instanceID = id;

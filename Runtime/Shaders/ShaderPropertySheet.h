@@ -98,6 +98,12 @@ public:
     void SetMadeForShader() { m_DeclaredTexturesOnly = true; }
     void AddTextureSlot(FastPropertyName name);
     void SetTexture(FastPropertyName name, Texture* texture);
+    // The same by instance ID (0 none), for a texture that may not be loaded yet.
+    void SetTextureInstanceID(FastPropertyName name, int32_t instanceID);
+    // The textures set or declared, in the order they were first named.
+    int GetTextureObjectCount() const { return int(m_TextureObjects.size()); }
+    FastPropertyName GetTextureObjectName(int i) const { return m_TextureObjects[size_t(i)].name; }
+    bool TextureObjectHasSlot(int i) const { return m_TextureObjects[size_t(i)].hasSlot; }
     // The texture slot's index, or -1 when the sheet has no slot of that name.
     int FindTextureValueOffset(FastPropertyName name) const;
     bool HasTexture(FastPropertyName name) const;

@@ -63,7 +63,7 @@ namespace ZelkoEngine
             auto* font = static_cast<Font*>(style.get_font());
             if (Object::op_Implicit(font))
                 return font;
-            return static_cast<Font*>(Skin().get_font());
+            return Skin().get_font();
         }
     }
 

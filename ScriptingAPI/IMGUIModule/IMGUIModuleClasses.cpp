@@ -9,6 +9,7 @@
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 #include "ScriptingAPI/CoreModule/HandleOwningClass.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/TextRenderingModule/TextRenderingModuleClasses.h"
 
 #define IMGUI_MODULE "ZelkoEngine.IMGUIModule.dll"
 
@@ -795,11 +796,11 @@ namespace ZelkoEngine
         m_CustomStyles = static_cast<ManagedArrayOf<GUIStyle*>*>(NewManagedArray(&GUIStyle::s_ManagedClass, 1));
     }
 
-    void GUISkin::set_font(ManagedObject* value)
+    void GUISkin::set_font(Font* value)
     {
         m_Font = value;
         if (Object::op_Equality(s_Current, this))
-            GUIStyle::SetDefaultFont(m_Font);
+            GUIStyle::SetDefaultFont(reinterpret_cast<ManagedObject*>(m_Font));
         Apply();
     }
 
@@ -897,7 +898,7 @@ namespace ZelkoEngine
     void GUISkin::MakeCurrent()
     {
         s_Current = this;
-        GUIStyle::SetDefaultFont(m_Font);
+        GUIStyle::SetDefaultFont(reinterpret_cast<ManagedObject*>(m_Font));
         if (s_SkinChanged != nullptr)
             s_SkinChanged->Invoke();
     }

@@ -12,6 +12,8 @@
 
 namespace ZelkoEngine
 {
+    struct Font;
+
     enum class EventType : int32_t
     {
         MouseDown = 0, MouseUp = 1, MouseMove = 2, MouseDrag = 3, KeyDown = 4, KeyUp = 5, ScrollWheel = 6,
@@ -211,7 +213,8 @@ namespace ZelkoEngine
 
     struct GUISkin : ScriptableObject
     {
-        ManagedObject* m_Font;
+        // An engine-object reference, stored as one like every script field of an engine class.
+        Font* m_Font;
         GUIStyle* builtinStyle1;
         GUIStyle* button;
         GUIStyle* builtinStyle3;
@@ -249,8 +252,8 @@ namespace ZelkoEngine
 
         void Ctor();
         void OnEnable() { Apply(); }
-        ManagedObject* get_font() { return m_Font; }
-        void set_font(ManagedObject* value);
+        Font* get_font() { return m_Font; }
+        void set_font(Font* value);
         GUIStyle* get_box() { return builtinStyle1; }
         GUIStyle* get_button() { return button; }
         GUIStyle* get_label() { return label; }

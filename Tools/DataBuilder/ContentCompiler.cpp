@@ -24,6 +24,7 @@
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/SoundSource.h"
+#include "Tools/DataBuilder/MaterialSource.h"
 #include "Tools/DataBuilder/TextTableSource.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 #include "Tools/DataBuilder/UniqueMembers.h"
@@ -204,6 +205,7 @@ struct AssetRecord
     bool texture = false; // a texture of an image source
     bool sound = false; // an audio clip of a sound source
     bool shader = false; // a shader of a shader source
+    bool font = false; // a font of a font source
 };
 
 // The assets the builder makes of a source of its own kind, and the field classes that can hold
@@ -220,6 +222,7 @@ const GeneratedAssetKind kGeneratedAssetKinds[] = {
     {&AssetRecord::texture, "a Texture2D", {"Texture2D", "Texture", "Object", "NamedObject", "EditorExtension"}},
     {&AssetRecord::shader, "a Shader", {"Shader", "Object", "NamedObject", "EditorExtension"}},
     {&AssetRecord::sound, "an AudioClip", {"AudioClip", "SampleClip", "Object", "NamedObject", "EditorExtension"}},
+    {&AssetRecord::font, "a Font", {"Font", "Object", "NamedObject", "EditorExtension"}},
 };
 
 const GeneratedAssetKind* GeneratedKindOf(const AssetRecord& asset)
@@ -1145,11 +1148,12 @@ private:
             const bool texture = (EndsWith(file, ".texture") || EndsWith(file, ".png")) && hash == core::string::npos;
             const bool sound = EndsWith(file, ".sound") && hash == core::string::npos;
             const bool shader = EndsWith(file, ".shader") && hash == core::string::npos;
-            if (!text && !table && !prefab && !material && !skin && !texture && !sound && !shader)
+            const bool font = EndsWith(file, ".font") && hash == core::string::npos;
+            if (!text && !table && !prefab && !material && !skin && !texture && !sound && !shader && !font)
             {
                 error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, physic materials, "
-                               "materials, animation clips, GUI skins, textures, audio clips, shaders and prefabs; meshes and fonts wait "
-                               "for their classes)", fieldPath.c_str(), path.c_str());
+                               "materials, animation clips, GUI skins, textures, audio clips, shaders, fonts and prefabs; meshes wait "
+                               "for their class)", fieldPath.c_str(), path.c_str());
                 return false;
             }
             if (table)
@@ -1170,6 +1174,7 @@ private:
             asset->texture = texture;
             asset->sound = sound;
             asset->shader = shader;
+            asset->font = font;
             if (prefab)
             {
                 const Scope* saved = m_CurrentScope;
@@ -1245,6 +1250,10 @@ private:
             ok = EmitSound(asset);
         else if (asset.shader)
             ok = EmitShader(asset);
+        else if (asset.font)
+            ok = EmitFont(asset);
+        else if (EndsWith(asset.key, ".material"))
+            ok = EmitMaterial(asset);
         else if (const char* assetClass = FieldAssetClass(asset.key))
         {
             // {"<field>": value, ...}: the asset's stored fields by their names.
@@ -1318,6 +1327,52 @@ private:
         return true;
     }
 
+    // A material from its readable source (MaterialSource.h): the shader by source path or by
+    // the name a shader source gives, textures by source path.
+    bool EmitMaterial(AssetRecord& asset)
+    {
+        const JSONDocument* source = ParseDocument(asset.key);
+        if (source == nullptr)
+            return false;
+        JSONAllocator& allocator = asset.file->document->GetAllocator();
+        OutFile* file = asset.file;
+        auto reference = [&](const char* path, const char* className, const core::string& fieldPath, JSONValue& out, core::string& error) {
+            int32_t fileID = 0;
+            int64_t pathID = 0;
+            m_Current = file;
+            if (!ResolveAsset(core::string(path), core::string(), core::string(className), fieldPath, fileID, pathID, error))
+                return false;
+            out.SetObject();
+            out.AddMember("m_FileID", JSONValue(fileID), allocator);
+            out.AddMember("m_PathID", JSONValue(pathID), allocator);
+            return true;
+        };
+        MaterialSourceResolvers resolvers;
+        resolvers.shader = [&](const char* shader, JSONValue& out, core::string& error) {
+            // A source path (a file of the content) or the name a shader source gives.
+            core::string path(shader);
+            std::error_code ignored;
+            if (!EndsWith(path, ".shader") && !(IsContentPath(path) && fs::is_regular_file(m_Folder / shader, ignored)))
+                path = FindShaderSourceByName(core::string(m_Folder.c_str()), shader);
+            if (path.empty())
+            {
+                error = Format("shader: no shader source gives the name \"%s\"", shader);
+                return false;
+            }
+            return reference(path.c_str(), "Shader", core::string("shader"), out, error);
+        };
+        resolvers.texture = [&](const char* texture, const core::string& fieldPath, JSONValue& out, core::string& error) {
+            return reference(texture, "Texture", fieldPath, out, error);
+        };
+        JSONValue fields(rapidjson::kObjectType);
+        fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
+        core::string error;
+        if (!MakeMaterialFields(*source, resolvers, fields, allocator, error))
+            return Fail(SourcePath(asset.key), error);
+        InsertObject(*asset.file, asset.id, "Material", nullptr, fields);
+        return true;
+    }
+
     // A texture from its image source (GeneratedAssets.h), named after the source file.
     bool EmitTexture(AssetRecord& asset)
     {
@@ -1366,6 +1421,37 @@ private:
         JSONValue fields(rapidjson::kObjectType);
         fields.AddMember("m_Name", JSONValue((*source)["name"].GetString(), allocator), allocator);
         InsertObject(*asset.file, asset.id, "Shader", nullptr, fields);
+        return true;
+    }
+
+    // A dynamic font from its source {"face": "<face of the fonts package>"}, named after the
+    // source file, with the glyph texture it fills at run time beside it. The face is checked with
+    // every font source (CheckGeneratedAssets) and its bytes stored where the data is written.
+    bool EmitFont(AssetRecord& asset)
+    {
+        const JSONDocument* source = ParseDocument(asset.key);
+        if (source == nullptr)
+            return false;
+        if (!source->IsObject() || source->MemberCount() != 1 || !source->HasMember("face") || !(*source)["face"].IsString())
+            return Fail(SourcePath(asset.key), "a font source is {\"face\": \"<face of the fonts package>\"}");
+        JSONAllocator& allocator = asset.file->document->GetAllocator();
+        const core::string name(fs::path(asset.key.c_str()).stem().c_str());
+        const int64_t textureID = asset.file->nextID++;
+        JSONValue face(rapidjson::kObjectType);
+        face.AddMember("face", JSONValue((*source)["face"].GetString(), allocator), allocator);
+        JSONValue names(rapidjson::kArrayType);
+        names.PushBack(JSONValue(name.c_str(), allocator), allocator);
+        JSONValue fields(rapidjson::kObjectType);
+        fields.AddMember("m_Name", JSONValue(name.c_str(), allocator), allocator);
+        fields.AddMember("m_FontSize", JSONValue(16), allocator);
+        fields.AddMember("m_ConvertCase", JSONValue(-2), allocator);
+        fields.AddMember("m_FontNames", names, allocator);
+        fields.AddMember("m_FontData", face, allocator);
+        fields.AddMember("m_Texture", ReferenceValue(*asset.file, *asset.file, textureID, allocator), allocator);
+        InsertObject(*asset.file, asset.id, "Font", nullptr, fields);
+        JSONValue texture(rapidjson::kObjectType);
+        texture.AddMember("m_Name", JSONValue("Font Texture", allocator), allocator);
+        InsertObject(*asset.file, textureID, "Texture2D", nullptr, texture);
         return true;
     }
 
@@ -1602,8 +1688,8 @@ private:
                 return Fail(where, message);
         }
         if (!sources.empty())
-            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (meshes and faces kept by the builder until "
-                   "their classes store them)\n",
+            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (meshes kept by the builder until "
+                   "their class stores them)\n",
                    images, meshes, sounds, fonts);
         return true;
     }

@@ -100,7 +100,7 @@ TEST_F(SmallBehavioursTest, TheLinkOpenerShowsItsTextsAndItsButtonOpensTheLink)
 {
     // The opener draws in the default skin: the test skin, given the drawing font and marked styles.
     ZelkoEngine::GUISkin* skin = GetGUITestSkin();
-    skin->set_font(static_cast<ManagedObject*>(GetOrCreateScriptingWrapper(static_cast<::Object*>(&m_Drawing->Font()))));
+    skin->set_font(reinterpret_cast<ZelkoEngine::Font*>(GetOrCreateScriptingWrapper(static_cast<::Object*>(&m_Drawing->Font()))));
     MarkedStyle(skin->get_button());
     MarkedStyle(skin->get_label());
     Make("Link")->AddComponent<LinkOpener>();

@@ -208,7 +208,7 @@ protected:
             styles->At<ZelkoEngine::GUIStyle*>(i) = MarkedStyle(NewStyle());
         skin->set_customStyles(styles);
         // The drawing scope's font: a skin in use makes its font the styles' default.
-        skin->set_font(static_cast<ManagedObject*>(GetOrCreateScriptingWrapper(static_cast<::Object*>(&m_Drawing->Font()))));
+        skin->set_font(reinterpret_cast<ZelkoEngine::Font*>(GetOrCreateScriptingWrapper(static_cast<::Object*>(&m_Drawing->Font()))));
         MarkedStyle(skin->get_button());
         MarkedStyle(skin->get_box());
         MarkedStyle(skin->get_label());

@@ -17,7 +17,7 @@ TEST(BuiltinResourceManager, TableIsSortedAndHandsOutIDsByExactClass)
     // Filled by the graphics start-up of the test environment.
     BuiltinResourceManager& manager = GetBuiltinResourceManager();
     const dynamic_array<BuiltinResourceEntry>& entries = manager.GetEntries();
-    ASSERT_EQ(entries.size(), 61u);
+    ASSERT_EQ(entries.size(), 62u);
     EXPECT_STREQ(manager.GetResourcePath().c_str(), "Library/zelko default resources");
     for (size_t i = 1; i < entries.size(); ++i)
     {

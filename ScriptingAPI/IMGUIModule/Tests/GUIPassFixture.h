@@ -54,7 +54,7 @@ public:
         m_GameObject = &CreateActiveGameObject("GUI pass host");
         // Plain measurable styles: no stretching, no padding, font size 10, the scope's font.
         ZelkoEngine::GUISkin* skin = GetGUITestSkin();
-        skin->m_Font = static_cast<ManagedObject*>(GetOrCreateScriptingWrapper(&m_Drawing.Font()));
+        skin->m_Font = reinterpret_cast<ZelkoEngine::Font*>(GetOrCreateScriptingWrapper(&m_Drawing.Font()));
         for (ZelkoEngine::GUIStyle* style : {skin->get_label(), skin->get_button(), skin->get_box()})
         {
             ::GUIStyle& native = NativeStyleOf(style);

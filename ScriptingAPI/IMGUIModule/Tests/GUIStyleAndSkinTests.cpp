@@ -14,6 +14,7 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+#include "ScriptingAPI/TextRenderingModule/TextRenderingModuleClasses.h"
 
 using namespace ZelkoEngine;
 
@@ -378,10 +379,10 @@ TEST_F(GUISkins, TheDefaultFontFollowsTheCurrentSkinOnly)
 {
     GUISkin* current = NewSkin();
     GUISkin* other = NewSkin();
-    auto* fontA = static_cast<ZelkoEngine::GameObject*>(AllocateManagedObject(&ZelkoEngine::GameObject::s_ManagedClass));
-    fontA->Ctor(Text("font A"));
-    auto* fontB = static_cast<ZelkoEngine::GameObject*>(AllocateManagedObject(&ZelkoEngine::GameObject::s_ManagedClass));
-    fontB->Ctor(Text("font B"));
+    auto* fontA = static_cast<ZelkoEngine::Font*>(AllocateManagedObject(&ZelkoEngine::Font::s_ManagedClass));
+    fontA->Ctor();
+    auto* fontB = static_cast<ZelkoEngine::Font*>(AllocateManagedObject(&ZelkoEngine::Font::s_ManagedClass));
+    fontB->Ctor();
     const int32_t idA = GetInstanceIDFromScriptingWrapper(fontA), idB = GetInstanceIDFromScriptingWrapper(fontB);
     ASSERT_NE(idA, 0);
 

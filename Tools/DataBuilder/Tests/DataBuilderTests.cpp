@@ -11,7 +11,9 @@
 #include <string>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ZelkoPropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Platform/ManagedRuntime/ManagedReflection.h"
 #include "Platform/ManagedRuntime/ManagedXml.h"
@@ -45,6 +47,7 @@
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+#include "ScriptingAPI/TextRenderingModule/TextRenderingModuleClasses.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -433,7 +436,8 @@ TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
 TEST_F(BuiltDataTest, BuiltinResourcesHoldTheDefaultFontAndTheScriptsUnderTheirTableIDs)
 {
     const auto objects = ListObjects((s_Data + "/zelko default resources").c_str());
-    std::vector<std::pair<int64_t, std::string> > expected{{10102, "Font"}, {10103, "Texture2D"}, {11000, "MonoBehaviour"}};
+    std::vector<std::pair<int64_t, std::string> > expected{{10100, "Material"}, {10101, "Shader"}, {10102, "Font"},
+                                                           {10103, "Texture2D"}, {10104, "Material"}, {11000, "MonoBehaviour"}};
     for (int64_t skinTexture = 11001; skinTexture <= 11026; ++skinTexture)
         expected.emplace_back(skinTexture, "Texture2D");
     for (int64_t script : {11994, 11996, 11997, 12001, 13312, 13313})
@@ -1105,4 +1109,175 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
         ASSERT_NE(found, nullptr) << name;
         EXPECT_GE(found->GetActivePassCount(), 1) << name;
     }
+}
+
+// ---------------------------------------------------------------- materials and fonts
+
+namespace
+{
+FastPropertyName PropertyName(const char* name)
+{
+    return FastPropertyName(FastPropertyName::Make(name));
+}
+
+template<class Native, class Managed>
+Native* NativeOf(Managed* managed)
+{
+    return managed != nullptr ? static_cast<Native*>(managed->m_CachedPtr) : nullptr;
+}
+}
+
+// A theme's materials load with the shader their source names, their textures and their values,
+// and the live sheet is made from the saved values.
+TEST_F(BuiltDataTest, ThemeMaterialsCarryTheirShaderTexturesAndValues)
+{
+    ThemeCatalog* catalog = BehaviourOf<ThemeCatalog>(LevelFile(1), GameNames::ThemeListObjectName);
+    ASSERT_NE(catalog, nullptr);
+    ThemeEntry* theme = ManagedListGet(catalog->entries, 0);
+    ::Material* floor = NativeOf<::Material>(theme->Material1);
+    ASSERT_NE(floor, nullptr);
+    EXPECT_STREQ(floor->GetName(), "Theme0Floor");
+    ASSERT_NE(floor->GetShader(), nullptr);
+    EXPECT_STREQ(floor->GetShader()->GetName(), "Standard");
+    Texture* texture = floor->GetTexture(PropertyName("_MainTex"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "Theme0Scene");
+    EXPECT_EQ(floor->GetSavedProperties().m_TexEnvs.at(PropertyName("_MainTex")).m_Scale, Vector2f(4, 4));
+    EXPECT_FLOAT_EQ(floor->GetFloat(PropertyName("_Glossiness")), 0.2f);
+    EXPECT_FLOAT_EQ(floor->GetColor(PropertyName("_Color")).a, 1.0f);
+    EXPECT_GT(floor->GetColor(PropertyName("_Color")).r, 0.5f);
+    ::Material* variant = NativeOf<::Material>(theme->VariantMaterial2);
+    ASSERT_NE(variant, nullptr);
+    EXPECT_NE(variant->GetColor(PropertyName("_Color")).g, floor->GetColor(PropertyName("_Color")).g) << "each material its own colour";
+}
+
+// The default font draws with its own material, and the GUI text's fallback "Font.mat" with the
+// same shader and the font's texture.
+TEST_F(BuiltDataTest, TheBuiltinTextMaterialsDrawTheDefaultFontsTexture)
+{
+    const std::string file = s_Data + "/zelko default resources";
+    TextRendering::Font* font = Load<TextRendering::Font>(file.c_str(), 10102);
+    ASSERT_NE(font, nullptr);
+    Texture2D* texture = Load<Texture2D>(file.c_str(), 10103);
+    ASSERT_NE(texture, nullptr);
+    ::Material* fontMaterial = Load<::Material>(file.c_str(), 10100);
+    ASSERT_NE(fontMaterial, nullptr);
+    EXPECT_EQ(font->m_DefaultMaterial.GetInstanceID(), fontMaterial->GetInstanceID());
+    for (int64_t id : {10100, 10104})
+    {
+        SCOPED_TRACE(id);
+        ::Material* material = Load<::Material>(file.c_str(), id);
+        ASSERT_NE(material, nullptr);
+        ASSERT_NE(material->GetShader(), nullptr);
+        EXPECT_EQ(material->GetShader(), Load<Shader>(file.c_str(), 10101));
+        EXPECT_EQ(material->GetTexture(PropertyName("_MainTex")), texture);
+        EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(PropertyName("_MainTex")).m_Scale, Vector2f(1, 1));
+    }
+}
+
+// The built-in skin stores the default font as a reference, and making it current hands that
+// font to the styles; the content skins name the content font.
+TEST_F(BuiltDataTest, SkinsStoreTheirFontAndTheCurrentSkinHandsItToTheStyles)
+{
+    const std::string file = s_Data + "/zelko default resources";
+    // The script first, as the player has it, so that the skin makes its managed instance.
+    ASSERT_NE(Load<MonoScript>(file.c_str(), 12001), nullptr);
+    MonoBehaviour* behaviour = Load<MonoBehaviour>(file.c_str(), 11000);
+    ASSERT_NE(behaviour, nullptr);
+    auto* skin = static_cast<ZelkoEngine::GUISkin*>(behaviour->GetInstance());
+    ASSERT_NE(skin, nullptr);
+    TextRendering::Font* font = NativeOf<TextRendering::Font>(skin->get_font());
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font, Load<TextRendering::Font>(file.c_str(), 10102));
+
+    ZelkoEngine::GUISkin* savedSkin = ZelkoEngine::GUISkin::s_Current;
+    const int32_t savedFont = ::GUIStyle::GetDefaultFontInstanceID();
+    skin->MakeCurrent();
+    EXPECT_EQ(::GUIStyle::GetDefaultFontInstanceID(), font->GetInstanceID());
+    ZelkoEngine::GUISkin::s_Current = savedSkin;
+    ::GUIStyle::SetDefaultFontInstanceID(savedFont);
+
+    LoadingOverlay* overlay = BehaviourOf<LoadingOverlay>(LevelFile(1), GameNames::LoadingOverlayObjectName);
+    ASSERT_NE(overlay, nullptr);
+    for (ZelkoEngine::GUISkin* content : {overlay->skin0, overlay->skin1, overlay->skin2, overlay->skin3})
+    {
+        ASSERT_NE(content, nullptr);
+        TextRendering::Font* contentFont = NativeOf<TextRendering::Font>(content->get_font());
+        ASSERT_NE(contentFont, nullptr);
+        EXPECT_STREQ(contentFont->GetName(), "LiberationSans");
+        EXPECT_TRUE(contentFont->IsDynamic());
+        EXPECT_FALSE(contentFont->GetCore().m_FontData.empty());
+        EXPECT_NE(Object::IDToPointer(contentFont->m_Texture.GetInstanceID()), nullptr) << "with its glyph texture";
+    }
+}
+
+namespace
+{
+struct MaterialSourceCase
+{
+    const char* name;
+    const char* material;
+    const char* message;
+};
+
+const MaterialSourceCase kMaterialSourceCases[] = {
+    {"NoShader", R"({"floats": {"_Glossiness": 0.5}})", "\"shader\" names the material's shader"},
+    {"UnknownShaderSource", R"({"shader": "Shaders/Nope.shader"})", "shader: \"Shaders/Nope.shader\" names no asset source"},
+    {"UnknownShaderName", R"({"shader": "Nope/Lit"})", "no shader source gives the name \"Nope/Lit\""},
+    {"ShaderThatIsATexture", R"({"shader": "Textures/T.texture"})", "\"Textures/T.texture\" is a Texture2D, the field holds a Shader"},
+    {"UnknownTexture", R"({"shader": "Standard", "textures": {"_MainTex": "Textures/Nope.texture"}})",
+     "textures._MainTex: \"Textures/Nope.texture\" names no asset source"},
+    {"TextureThatIsAFont", R"({"shader": "Standard", "textures": {"_MainTex": {"texture": "Fonts/F.font"}}})",
+     "textures._MainTex: \"Fonts/F.font\" is a Font, the field holds a Texture"},
+    {"ColourOfThreeValues", R"({"shader": "Standard", "colors": {"_Color": [1, 0, 0]}})", "\"colors\".\"_Color\": a colour is [r, g, b, a]"},
+    {"FloatThatIsText", R"({"shader": "Standard", "floats": {"_Glossiness": "shiny"}})", "a float property is a number"},
+    {"UnknownMember", R"({"shader": "Standard", "color": {}})", "unknown member \"color\""},
+};
+
+class MaterialSourceTest : public ::testing::TestWithParam<MaterialSourceCase>
+{
+};
+
+// A content folder whose one scene draws a floor with "Materials/M.material" (given), beside a
+// shader "Standard", a texture and a font.
+void WriteMaterialContent(const TemporaryFolder& sources, const char* material)
+{
+    const fs::path content = fs::path(sources.Path()) / "Assets/Content";
+    WriteText(content / "Scenes.list", "Scenes/A.scene\n");
+    WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    WriteText(content / "Scenes/A.scene",
+              R"({"objects": [{"name": "Floor", "components": [{"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/M.material"]}}]}]})");
+    WriteText(content / "Shaders/Standard.shader", R"({"name": "Standard"})");
+    WriteText(content / "Textures/T.texture", R"({"kind": "solid", "width": 4, "height": 4, "color": [1, 1, 1, 1]})");
+    WriteText(content / "Fonts/F.font", R"({"face": "LiberationSans-Regular"})");
+    WriteText(content / "Materials/M.material", material);
+}
+}
+
+// A material whose shader or texture the content does not have, or whose values are malformed,
+// fails the build with a message naming the material's source.
+TEST_P(MaterialSourceTest, IsRefusedNamingTheSourceAndTheReason)
+{
+    const MaterialSourceCase& c = GetParam();
+    TemporaryFolder sources("content");
+    WriteMaterialContent(sources, c.material);
+
+    const RunResult result = RunBuilder(sources.Path() + "/Assets", sources.Path() + "/Data");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.output.find("Materials/M.material: "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(DataBuilder, MaterialSourceTest, ::testing::ValuesIn(kMaterialSourceCases),
+                         [](const ::testing::TestParamInfo<MaterialSourceCase>& info) { return std::string(info.param.name); });
+
+TEST(DataBuilderContent, AMaterialWithItsShaderByNameAndATextureBuilds)
+{
+    TemporaryFolder sources("content");
+    WriteMaterialContent(sources, R"({"shader": "Standard", "keywords": "A", "renderQueue": 2450, "textures": {"_MainTex": {"texture": "Textures/T.texture", "scale": [2, 2]}},
+                  "floats": {"_Glossiness": 0.5}, "colors": {"_Color": [1, 0, 0, 1]}})");
+    const RunResult result = RunBuilder(sources.Path() + "/Assets", sources.Path() + "/Data");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("wrote data.zelko3d/sharedassets0.assets: 4 objects"), std::string::npos)
+        << "the material, its shader and texture, the preload data: " << result.output;
 }
