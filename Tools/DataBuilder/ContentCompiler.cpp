@@ -23,6 +23,7 @@
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/MeshSource.h"
 #include "Tools/DataBuilder/TextTableSource.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 #include "Tools/DataBuilder/UniqueMembers.h"
@@ -200,6 +201,7 @@ struct AssetRecord
     bool skin = false; // a GUI skin of the skin source
     bool texture = false; // a texture of an image source
     bool sound = false; // an audio clip of a sound source
+    bool mesh = false; // a mesh of a mesh source
     bool shader = false; // a shader of a shader source
 };
 
@@ -217,6 +219,7 @@ const GeneratedAssetKind kGeneratedAssetKinds[] = {
     {&AssetRecord::texture, "a Texture2D", {"Texture2D", "Texture", "Object", "NamedObject", "EditorExtension"}},
     {&AssetRecord::shader, "a Shader", {"Shader", "Object", "NamedObject", "EditorExtension"}},
     {&AssetRecord::sound, "an AudioClip", {"AudioClip", "SampleClip", "Object", "NamedObject", "EditorExtension"}},
+    {&AssetRecord::mesh, "a Mesh", {"Mesh", "Object", "NamedObject", "EditorExtension"}},
 };
 
 const GeneratedAssetKind* GeneratedKindOf(const AssetRecord& asset)
@@ -1135,12 +1138,13 @@ private:
             const bool skin = EndsWith(file, ".guiskin") && hash == core::string::npos;
             const bool texture = (EndsWith(file, ".texture") || EndsWith(file, ".png")) && hash == core::string::npos;
             const bool sound = EndsWith(file, ".sound") && hash == core::string::npos;
+            const bool mesh = EndsWith(file, ".mesh") && hash == core::string::npos;
             const bool shader = EndsWith(file, ".shader") && hash == core::string::npos;
-            if (!text && !table && !prefab && !material && !skin && !texture && !sound && !shader)
+            if (!text && !table && !prefab && !material && !skin && !texture && !sound && !shader && !mesh)
             {
                 error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, physic materials, "
-                               "materials, animation clips, GUI skins, textures, audio clips, shaders and prefabs; meshes and fonts wait "
-                               "for their classes)", fieldPath.c_str(), path.c_str());
+                               "materials, animation clips, GUI skins, textures, audio clips, meshes, shaders and prefabs; fonts wait "
+                               "for their class)", fieldPath.c_str(), path.c_str());
                 return false;
             }
             if (table)
@@ -1160,6 +1164,7 @@ private:
             asset->skin = skin;
             asset->texture = texture;
             asset->sound = sound;
+            asset->mesh = mesh;
             asset->shader = shader;
             if (prefab)
             {
@@ -1234,6 +1239,8 @@ private:
             ok = EmitTexture(asset);
         else if (asset.sound)
             ok = EmitSound(asset);
+        else if (asset.mesh)
+            ok = EmitMesh(asset);
         else if (asset.shader)
             ok = EmitShader(asset);
         else if (const char* assetClass = FieldAssetClass(asset.key))
@@ -1342,6 +1349,21 @@ private:
         JSONValue fields(rapidjson::kObjectType);
         fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
         InsertObject(*asset.file, asset.id, "AudioClip", nullptr, fields);
+        return true;
+    }
+
+    // A mesh named after its source, stored as the engine's mesh writes it (MeshSource.h).
+    bool EmitMesh(AssetRecord& asset)
+    {
+        const JSONDocument* source = ParseDocument(asset.key);
+        if (source == nullptr)
+            return false;
+        JSONAllocator& allocator = asset.file->document->GetAllocator();
+        JSONValue fields(rapidjson::kObjectType);
+        core::string error;
+        if (!MakeMeshFields(*source, fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, error))
+            return Fail(SourcePath(asset.key), error);
+        InsertObject(*asset.file, asset.id, "Mesh", nullptr, fields);
         return true;
     }
 
@@ -1594,7 +1616,7 @@ private:
                 return Fail(where, message);
         }
         if (!sources.empty())
-            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (meshes, samples and faces kept by the builder until "
+            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (samples and faces kept by the builder until "
                    "their classes store them)\n",
                    images, meshes, sounds, fonts);
         return true;
