@@ -2,6 +2,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
@@ -17,7 +18,18 @@ void MeshFilter::Transfer(TransferFunction& transfer)
 
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(MeshFilter)
 
+namespace
+{
+// Older data stored the mesh under another name.
+void AllowFormerMeshFieldName()
+{
+    RegisterAllowedFieldRename("MeshFilter", "m_LodMesh", "m_Mesh");
+}
+}
+
 void MeshFilter::RegisterClass()
 {
-    RegisterObjectClassOf<MeshFilter>("MeshFilter", "", "Core", 33, kClassFlagNone);
+    ObjectClassCallbacks callbacks;
+    callbacks.initialize = &AllowFormerMeshFieldName;
+    RegisterObjectClassOf<MeshFilter>("MeshFilter", "", "Core", 33, kClassFlagNone, callbacks);
 }

@@ -2,7 +2,9 @@
 // channels, triangles, bounds and flags, and stored geometry that does not fit together loads as
 // an empty mesh with one error instead of being read past or half kept.
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/SerializedFile.h"
@@ -115,6 +117,18 @@ void ReadThroughTree(Mesh& mesh, const StoredData& stored, uint32_t flags = 0)
     transfer.EndTransfer();
     transfer.GetCache().End();
 }
+
+// A mesh filter as older data stored it, with the mesh under its former name.
+struct FormerMeshFilter
+{
+    static const char* GetTypeString() { return "MeshFilter"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(mesh, "m_LodMesh");
+    }
+    PPtr<Mesh> mesh;
+};
 
 enum Reader
 {
@@ -307,5 +321,18 @@ TEST(MeshStoredForm, UVMetricsAnswerForTheTwoSetsAndRefuseOthers)
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(mesh->GetMeshMetric(2), 1.0f);
     EXPECT_NE(log.Text().find("Invalid uvSetIndex 2 for GetMeshMetric on M"), std::string::npos) << log.Text();
+    DeleteObject(mesh);
+}
+
+TEST(MeshStoredForm, AMeshFilterStoredUnderTheFormerFieldNameKeepsItsMesh)
+{
+    Mesh* mesh = MadeMesh();
+    FormerMeshFilter former;
+    former.mesh = PPtr<Mesh>(mesh->GetInstanceID());
+    const StoredData stored = Store(former);
+    MeshFilter* filter = CreateObject<MeshFilter>();
+    ReadTolerantly(*filter, stored);
+    EXPECT_EQ(filter->GetSharedMesh(), mesh->GetInstanceID());
+    DeleteObject(filter);
     DeleteObject(mesh);
 }
