@@ -25,7 +25,8 @@ constexpr size_t kSubMeshAt = 12;
 constexpr size_t kFirstByteAt = kSubMeshAt;
 constexpr size_t kIndexCountAt = kSubMeshAt + 4;
 constexpr size_t kTopologyAt = kSubMeshAt + 8;
-constexpr size_t kIndexFormatAt = kSubMeshAt + 48 + 16 + 8 + 4 + 4;
+constexpr size_t kFlagsAt = kSubMeshAt + 48 + 16 + 8 + 4;
+constexpr size_t kIndexFormatAt = kFlagsAt + 4;
 constexpr size_t kIndexBytesAt = kIndexFormatAt + 4;
 constexpr size_t kVertexCountAt = kIndexBytesAt + 4 + 8;
 constexpr size_t kChannelCountAt = kVertexCountAt + 4;
@@ -335,4 +336,36 @@ TEST(MeshStoredForm, AMeshFilterStoredUnderTheFormerFieldNameKeepsItsMesh)
     EXPECT_EQ(filter->GetSharedMesh(), mesh->GetInstanceID());
     DeleteObject(filter);
     DeleteObject(mesh);
+}
+
+// Compressed geometry has no reader in this build: a mesh stored with a compression level loses its
+// geometry with an error, unless the transfer asks for the plain form, which is then read.
+TEST(MeshStoredForm, ACompressionLevelIsReadPlainOnlyWhenTheTransferAsksForThePlainForm)
+{
+    Mesh* source = MadeMesh();
+    std::vector<uint8_t> bytes = WriteObjectBytes(*source);
+    ASSERT_EQ(Peek(bytes, kFlagsAt), 0x00000100) << "compression 0, readable, keeping neither copy";
+    Poke(bytes, kFlagsAt, 0x00000102);
+    for (bool plain : {false, true})
+    {
+        SCOPED_TRACE(plain ? "plain form asked for" : "compressed path");
+        Mesh* loaded = CreateObject<Mesh>();
+        LogCapture log;
+        ReadObjectBytes(*loaded, bytes, plain ? uint32_t(kTransferSkipHierarchy) : 0u);
+        if (plain)
+        {
+            EXPECT_TRUE(log.Entries().empty()) << log.Text();
+            ExpectSameGeometry(*loaded, *source);
+        }
+        else
+        {
+            EXPECT_EQ(loaded->GetVertexCount(), 0u);
+            EXPECT_NE(log.Text().find("Mesh 'M' was stored with compressed geometry, which this build does not read: it has no geometry"),
+                      std::string::npos)
+                << log.Text();
+            EXPECT_EQ(loaded->GetLocalAABB().m_Extent, source->GetLocalAABB().m_Extent) << "the rest of the mesh is read as usual";
+        }
+        DeleteObject(loaded);
+    }
+    DeleteObject(source);
 }

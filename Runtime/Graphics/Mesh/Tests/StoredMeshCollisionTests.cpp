@@ -6,11 +6,14 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SimulationCallbackReceiver.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -119,4 +122,39 @@ TEST_F(StoredMeshCollisionTest, LoadingMakesTheCollisionMeshesTheStoredUsageFlag
         EXPECT_EQ(floor->GetSharedCollisionMeshes().triangleMesh != nullptr, row.triangles) << row.flags;
         EXPECT_EQ(floor->GetSharedCollisionMeshes().convexMesh != nullptr, row.convex) << row.flags;
     }
+}
+
+// Stored baked collision meshes become the mesh's kit meshes when it is read; the writer always
+// stores them empty, since loading cooks what the usage flags ask for.
+TEST_F(StoredMeshCollisionTest, StoredBakedCollisionMeshesBecomeTheMeshsKitMeshes)
+{
+    Mesh* floor = LoadedFloor(0);
+    meshes.push_back(floor);
+    std::vector<uint8_t> bytes = WriteObjectBytes(*floor);
+    // The two baked arrays are the last fields but the two metrics: count 0 each.
+    const size_t convexAt = bytes.size() - 16;
+    uint32_t counts[2];
+    memcpy(counts, bytes.data() + convexAt, 8);
+    ASSERT_EQ(counts[0], 0u);
+    ASSERT_EQ(counts[1], 0u);
+
+    dynamic_array<uint8_t> cooked(kMemTempAlloc);
+    GetIPhysics()->CookMeshToBuffer(*floor, true, 14, false, cooked);
+    ASSERT_FALSE(cooked.empty());
+    std::vector<uint8_t> baked(bytes.begin(), bytes.begin() + std::ptrdiff_t(convexAt));
+    const uint32_t size = uint32_t(cooked.size());
+    baked.insert(baked.end(), reinterpret_cast<const uint8_t*>(&size), reinterpret_cast<const uint8_t*>(&size) + 4);
+    baked.insert(baked.end(), cooked.begin(), cooked.end());
+    baked.resize((baked.size() + 3) & ~size_t(3), 0);
+    baked.insert(baked.end(), bytes.begin() + std::ptrdiff_t(convexAt) + 4, bytes.end());
+
+    Mesh* loaded = CreateObject<Mesh>();
+    meshes.push_back(loaded);
+    LogCapture log;
+    ReadObjectBytes(*loaded, baked);
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    EXPECT_NE(loaded->GetSharedCollisionMeshes().convexMesh, nullptr);
+    EXPECT_EQ(loaded->GetSharedCollisionMeshes().triangleMesh, nullptr);
+    EXPECT_EQ(loaded->GetPrimitiveCount(), 12u);
+    EXPECT_EQ(WriteObjectBytes(*loaded), bytes) << "written again, the baked arrays are empty";
 }
