@@ -82,7 +82,8 @@ TEST(MeshSource, StoredFieldsReadBackAsTheMeshTheDescriptionMakes)
     }
 }
 
-// A mesh goes into the fields that hold one (mesh filters and mesh colliders) and nowhere else;
+// A mesh goes into the fields that hold one (mesh filters, mesh colliders, a mesh renderer's extra
+// streams) and nowhere else;
 // a broken mesh source fails the build naming the source.
 TEST(MeshSource, AContentBuildTakesAMeshOnlyWhereAFieldHoldsAMesh)
 {
@@ -94,6 +95,7 @@ TEST(MeshSource, AContentBuildTakesAMeshOnlyWhereAFieldHoldsAMesh)
     const Case cases[] = {
         {R"({"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Tri.mesh"}}, {"class": "MeshCollider", "fields": {"m_Mesh": "Meshes/Tri.mesh"}})",
          nullptr},
+        {R"({"class": "MeshRenderer", "fields": {"m_AdditionalVertexStreams": "Meshes/Tri.mesh"}})", nullptr},
         {R"({"class": "SphereCollider", "fields": {"m_Material": "Meshes/Tri.mesh"}})",
          "m_Material: \"Meshes/Tri.mesh\" is a Mesh, the field holds a PhysicMaterial"},
         {R"({"class": "MeshRenderer", "fields": {"m_Materials": ["Meshes/Tri.mesh"]}})",
