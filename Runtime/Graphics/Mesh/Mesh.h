@@ -38,12 +38,14 @@ struct SharedCollisionMeshes
     uint8_t stale = 0;
 };
 
+// Channel masks hold bit i for shader channel i (VertexData.h): position 0, normal 1, colour 3,
+// the first UV set 4.
 enum MeshChannelBits : uint32_t
 {
     kMeshChannelPosition = 1u << 0,
     kMeshChannelNormal = 1u << 1,
-    kMeshChannelColor = 1u << 2,
-    kMeshChannelTexCoord0 = 1u << 3
+    kMeshChannelColor = 1u << 3,
+    kMeshChannelTexCoord0 = 1u << 4
 };
 
 class Mesh : public NamedObject
