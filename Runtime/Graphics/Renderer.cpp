@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
@@ -61,6 +62,14 @@ void Renderer::RegisterClass()
 {
     RegisterObjectClassOf<Renderer>("Renderer", "", "Core", 25, kClassFlagAbstract);
 }
+
+template<class TransferFunction>
+void MeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams");
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(MeshRenderer)
 
 void MeshRenderer::RegisterClass()
 {

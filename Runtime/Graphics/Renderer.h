@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 class Material;
+class Mesh;
 
 // The sorting-group side of a drawable: each sorting entry keeps a 32-bit word with its group
 // index in the upper 20 bits (0xFFFFF: no group) and its order within the group in the lower 12.
@@ -69,12 +70,28 @@ private:
     dynamic_array<PPtr<Material> > m_Materials;
 };
 
-// The renderer of a mesh filter's mesh. Main thread only.
+// The renderer of a mesh filter's mesh: the sibling filter hands it the mesh to draw (a
+// reference that is not stored); a second, stored mesh may supply extra vertex streams. Main
+// thread only.
 class MeshRenderer : public Renderer
 {
     ZELKO_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     MeshRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode) {}
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // The mesh the filter gave; 0 for none.
+    InstanceID GetSharedMeshInstanceID() const { return m_Mesh.GetInstanceID(); }
+    void SetSharedMesh(InstanceID mesh) { m_Mesh = PPtr<Mesh>(mesh); }
+    InstanceID GetAdditionalVertexStreams() const { return m_AdditionalVertexStreams.GetInstanceID(); }
+    void SetAdditionalVertexStreams(InstanceID mesh) { m_AdditionalVertexStreams = PPtr<Mesh>(mesh); }
+
+private:
+    PPtr<Mesh> m_Mesh;
+    PPtr<Mesh> m_AdditionalVertexStreams;
 };
 
 // The ribbon left behind a moving transform. Until the line builder exists it records no points

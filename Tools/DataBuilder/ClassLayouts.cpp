@@ -54,25 +54,29 @@ const ClassLayout* ClassLayouts::Of(const RTTI* type, ScriptingClassPtr script)
     layout->type = type;
     layout->script = script;
     SerializedFile::GenerateTypeTree(*object, layout->tree, 0);
-
-    BlockMemoryCacheWriter sink(kMemTempAlloc);
-    BinaryWriteTransfer transfer(0);
-    transfer.GetCache().Init(sink);
-    object->VirtualTransferWrite(transfer);
-    transfer.GetCache().End();
+    const bool decoded = DecodeObjectFields(*object, layout->tree, layout->defaults, layout->defaults.GetAllocator());
     DestroyObjectImmediately(object);
-
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.resize_uninitialized(size_t(sink.GetFileLength()));
-    MemoryCacherReadBlocks reader(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
-    ReadCacheRange(reader, bytes.data(), 0, bytes.size());
-    if (!DecodeStoredData(layout->tree, bytes.data(), bytes.size(), layout->defaults, layout->defaults.GetAllocator()))
+    if (!decoded)
     {
         ZELKO_DELETE(layout, kMemTempAlloc);
         return nullptr;
     }
     m_Layouts.push_back(layout);
     return layout;
+}
+
+bool DecodeObjectFields(Object& object, const TypeTree& tree, JSONValue& out, JSONAllocator& allocator)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    BinaryWriteTransfer transfer(0);
+    transfer.GetCache().Init(sink);
+    object.VirtualTransferWrite(transfer);
+    transfer.GetCache().End();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_uninitialized(size_t(sink.GetFileLength()));
+    MemoryCacherReadBlocks reader(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
+    ReadCacheRange(reader, bytes.data(), 0, bytes.size());
+    return DecodeStoredData(tree, bytes.data(), bytes.size(), out, allocator);
 }
 
 ScriptingClassPtr FindBehaviourScriptClass(const char* name)

@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
+class Object;
 struct RTTI;
 
 struct ClassLayout
@@ -41,3 +42,7 @@ private:
 ScriptingClassPtr FindBehaviourScriptClass(const char* name);
 // The assembly name a MonoScript stores for a class ("Assembly-CSharp", without ".dll").
 core::string StoredAssemblyName(ScriptingClassPtr klass);
+
+// The fields of a live object as its class's layout tree describes them, written by the object's
+// own transfer: what the builder stores for objects it fills in the engine itself.
+bool DecodeObjectFields(Object& object, const TypeTree& tree, JSONValue& out, JSONAllocator& allocator);

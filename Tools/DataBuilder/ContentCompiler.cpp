@@ -25,6 +25,7 @@
 #include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/SoundSource.h"
 #include "Tools/DataBuilder/MaterialSource.h"
+#include "Tools/DataBuilder/MeshSource.h"
 #include "Tools/DataBuilder/TextTableSource.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 #include "Tools/DataBuilder/UniqueMembers.h"
@@ -204,6 +205,7 @@ struct AssetRecord
     bool skin = false; // a GUI skin of the skin source
     bool texture = false; // a texture of an image source
     bool sound = false; // an audio clip of a sound source
+    bool mesh = false; // a mesh of a mesh source
     bool shader = false; // a shader of a shader source
     bool font = false; // a font of a font source
 };
@@ -223,6 +225,7 @@ const GeneratedAssetKind kGeneratedAssetKinds[] = {
     {&AssetRecord::shader, "a Shader", {"Shader", "Object", "NamedObject", "EditorExtension"}},
     {&AssetRecord::sound, "an AudioClip", {"AudioClip", "SampleClip", "Object", "NamedObject", "EditorExtension"}},
     {&AssetRecord::font, "a Font", {"Font", "Object", "NamedObject", "EditorExtension"}},
+    {&AssetRecord::mesh, "a Mesh", {"Mesh", "Object", "NamedObject", "EditorExtension"}},
 };
 
 const GeneratedAssetKind* GeneratedKindOf(const AssetRecord& asset)
@@ -1147,13 +1150,14 @@ private:
             const bool skin = EndsWith(file, ".guiskin") && hash == core::string::npos;
             const bool texture = (EndsWith(file, ".texture") || EndsWith(file, ".png")) && hash == core::string::npos;
             const bool sound = EndsWith(file, ".sound") && hash == core::string::npos;
+            const bool mesh = EndsWith(file, ".mesh") && hash == core::string::npos;
             const bool shader = EndsWith(file, ".shader") && hash == core::string::npos;
             const bool font = EndsWith(file, ".font") && hash == core::string::npos;
-            if (!text && !table && !prefab && !material && !skin && !texture && !sound && !shader && !font)
+            if (!text && !table && !prefab && !material && !skin && !texture && !sound && !shader && !font && !mesh)
             {
                 error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, physic materials, "
-                               "materials, animation clips, GUI skins, textures, audio clips, shaders, fonts and prefabs; meshes wait "
-                               "for their class)", fieldPath.c_str(), path.c_str());
+                               "materials, animation clips, GUI skins, textures, audio clips, meshes, shaders, fonts and prefabs)",
+                               fieldPath.c_str(), path.c_str());
                 return false;
             }
             if (table)
@@ -1173,6 +1177,7 @@ private:
             asset->skin = skin;
             asset->texture = texture;
             asset->sound = sound;
+            asset->mesh = mesh;
             asset->shader = shader;
             asset->font = font;
             if (prefab)
@@ -1248,6 +1253,8 @@ private:
             ok = EmitTexture(asset);
         else if (asset.sound)
             ok = EmitSound(asset);
+        else if (asset.mesh)
+            ok = EmitMesh(asset);
         else if (asset.shader)
             ok = EmitShader(asset);
         else if (asset.font)
@@ -1404,6 +1411,21 @@ private:
         if (!WriteSoundClip(*source, SoundResourceFileName(asset.file->name), asset.file->resource, fields, allocator, error))
             return Fail(SourcePath(asset.key), error);
         InsertObject(*asset.file, asset.id, "AudioClip", nullptr, fields);
+        return true;
+    }
+
+    // A mesh named after its source, stored as the engine's mesh writes it (MeshSource.h).
+    bool EmitMesh(AssetRecord& asset)
+    {
+        const JSONDocument* source = ParseDocument(asset.key);
+        if (source == nullptr)
+            return false;
+        JSONAllocator& allocator = asset.file->document->GetAllocator();
+        JSONValue fields(rapidjson::kObjectType);
+        core::string error;
+        if (!MakeMeshFields(*source, fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, error))
+            return Fail(SourcePath(asset.key), error);
+        InsertObject(*asset.file, asset.id, "Mesh", nullptr, fields);
         return true;
     }
 
@@ -1688,8 +1710,7 @@ private:
                 return Fail(where, message);
         }
         if (!sources.empty())
-            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts (meshes kept by the builder until "
-                   "their class stores them)\n",
+            printf("made %zu images, %zu meshes, %zu sounds and %zu fonts\n",
                    images, meshes, sounds, fonts);
         return true;
     }

@@ -17,10 +17,10 @@
 //                         assets are "<path>#table0", "#table1" (the XML of each language) and
 //                         "#long0", "#long1" (the long texts)
 //   "*.texture", "*.png", "*.mesh", "*.sound", "*.font"   made at every build (GeneratedAssets.h);
-//                         a texture is written as a Texture2D and a sound as an AudioClip (its
-//                         samples in the resource file beside the clip's data file, SoundSource.h)
-//                         where a field names it; meshes and fonts are kept by the builder until
-//                         their classes exist
+//                         a texture is written as a Texture2D, a mesh as a Mesh (MeshSource.h),
+//                         a font as a dynamic Font with its glyph texture and a sound as an
+//                         AudioClip (its samples in the resource file beside the clip's data
+//                         file, SoundSource.h) where a field names it
 //   "*.shader"            {"name": "<shader name>"}: a shader that materials made by code find
 //                         by its name (the GUI's, listed in the graphics settings)
 // A game object is {"name", "tag", "layer", "active", "position", "rotation" (Euler degrees),

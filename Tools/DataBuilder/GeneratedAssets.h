@@ -1,10 +1,9 @@
 #pragma once
 // The assets the builder makes from small readable descriptions or takes from files: images
 // (drawn shapes, pixel-grid icons, PNG files), simple meshes, synthesized sounds and the font's
-// bytes. Images are stored as textures (WriteTextureFields) and sounds as audio clips
-// (SoundSource.h); the others are kept in the builder's own plain form until the engine class that
-// stores them exists. Every function checks its input and returns false with error instead of making
-// something partial or unbounded. Any thread; no shared state.
+// bytes. Images are stored as textures (WriteTextureFields), meshes as meshes (MeshSource.h) and
+// sounds as audio clips (SoundSource.h); font faces become dynamic fonts. Every function checks
+// its input and returns false with error instead of making something partial or unbounded. Any thread; no shared state.
 #include <cstdint>
 #include "Modules/JSON/JSONForward.h"
 #include "Runtime/Utilities/CoreString.h"

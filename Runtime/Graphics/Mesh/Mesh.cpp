@@ -5,8 +5,10 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 RTTI Mesh::s_TypeRecord;
 
@@ -14,9 +16,9 @@ MessageDefinition kDidModifyMesh("OnDidModifyMesh", 0);
 MessageDefinition kDidModifyMeshDelete("OnDidModifyMeshDelete", 0, &Mesh::s_TypeRecord);
 
 Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_Positions(label), m_Colors(label), m_UV0(label), m_LocalAABB(AABB::zero), m_Channels(0),
-      m_MeshUsageFlags(0), m_DynamicBuffers(false), m_IsReadable(true), m_CPUDataPresent(true),
-      m_Owner(0)
+    : NamedObject(label, mode), m_Positions(label), m_Normals(label), m_Colors(label), m_UV0(label), m_LocalAABB(AABB::zero),
+      m_Channels(0), m_MeshUsageFlags(0), m_DynamicBuffers(false), m_IsReadable(true), m_CPUDataPresent(true), m_KeepVertices(false),
+      m_KeepIndices(false), m_MeshMetrics{1.0f, 1.0f}, m_Owner(0)
 {
 }
 
@@ -107,19 +109,34 @@ void Mesh::PrebakeCollisionMeshes()
         GetSharedConvexMesh();
 }
 
-void Mesh::Clear()
+void Mesh::ClearGeometry()
 {
     m_Positions.clear();
+    m_Normals.clear();
     m_Colors.clear();
     m_UV0.clear();
     m_SubMeshes.clear();
+}
+
+void Mesh::Clear()
+{
+    ClearGeometry();
     m_LocalAABB = AABB::zero;
     OnDataModified();
+}
+
+float Mesh::GetMeshMetric(int uvSetIndex) const
+{
+    if (uvSetIndex == 0 || uvSetIndex == 1)
+        return m_MeshMetrics[uvSetIndex];
+    ErrorStringObject(Format("Invalid uvSetIndex %d for GetMeshMetric on %s", uvSetIndex, GetName()).c_str(), GetInstanceID());
+    return 1.0f;
 }
 
 void Mesh::SetVertexData(const Vector3f* positions, const ColorRGBA32* colors, const Vector2f* uv, size_t count)
 {
     m_Positions.assign(positions, positions + count);
+    m_Normals.clear();
     m_Colors.assign(colors, colors + count);
     m_UV0.assign(uv, uv + count);
     m_Channels = MeshVertexFormatManager::kPositionColorUV0;
@@ -130,6 +147,7 @@ void Mesh::SetVertexData(const Vector3f* positions, const ColorRGBA32* colors, c
 void Mesh::BeginInPlaceWrite(size_t vertexCount, size_t subMeshCount)
 {
     m_Positions.resize_uninitialized(vertexCount);
+    m_Normals.clear();
     m_Colors.resize_uninitialized(vertexCount);
     m_UV0.resize_uninitialized(vertexCount);
     m_Channels = MeshVertexFormatManager::kPositionColorUV0;
@@ -140,11 +158,32 @@ void Mesh::BeginInPlaceWrite(size_t vertexCount, size_t subMeshCount)
 void Mesh::SetVertices(const Vector3f* positions, size_t count)
 {
     m_Positions.assign(positions, positions + count);
+    m_Normals.clear();
     m_Colors.clear();
     m_UV0.clear();
     m_Channels = kMeshChannelPosition;
     m_CPUDataPresent = true;
     OnDataModified();
+}
+
+bool Mesh::SetNormals(const Vector3f* normals, size_t count)
+{
+    if (count != m_Positions.size())
+        return false;
+    m_Normals.assign(normals, normals + count);
+    m_Channels |= count > 0 ? uint32_t(kMeshChannelNormal) : 0u;
+    OnDataModified();
+    return true;
+}
+
+bool Mesh::SetUV0(const Vector2f* uvs, size_t count)
+{
+    if (count != m_Positions.size())
+        return false;
+    m_UV0.assign(uvs, uvs + count);
+    m_Channels |= count > 0 ? uint32_t(kMeshChannelTexCoord0) : 0u;
+    OnDataModified();
+    return true;
 }
 
 void Mesh::SetSubMeshCount(size_t count)

@@ -1,8 +1,9 @@
 #pragma once
-// A mesh: CPU vertex positions with optional 8-bit colours and one UV set, one triangle list per
-// submesh, local bounds, whether the CPU data stays readable after load and the usage flags that
-// ask for collision meshes to be baked at load. Run-time meshes (text meshes) are made by code;
-// collision reads positions and triangles. Changing the data through the setters is the mesh's
+// A mesh: CPU vertex positions with optional normals, 8-bit colours and one UV set, one triangle
+// list per submesh, local bounds, whether the CPU data stays readable after load and the usage
+// flags that ask for collision meshes to be baked at load. Run-time meshes (text meshes) are made
+// by code, stored meshes are read with their geometry checked whole (a stored form that does not
+// fit together loads as an empty mesh with one error); collision reads positions and triangles. Changing the data through the setters is the mesh's
 // own modification: the objects in its user list receive "OnDidModifyMesh", and "OnDidModifyMeshDelete"
 // when the mesh goes away. Main thread only.
 #include <cstdint>
@@ -18,6 +19,8 @@
 struct MessageDefinition;
 extern MessageDefinition kDidModifyMesh;
 extern MessageDefinition kDidModifyMeshDelete;
+
+struct StoredMeshGeometry;
 
 namespace physkit
 {
@@ -35,16 +38,20 @@ struct SharedCollisionMeshes
     uint8_t stale = 0;
 };
 
+// Channel masks hold bit i for shader channel i (VertexData.h): position 0, normal 1, colour 3,
+// the first UV set 4.
 enum MeshChannelBits : uint32_t
 {
     kMeshChannelPosition = 1u << 0,
-    kMeshChannelColor = 1u << 2,
-    kMeshChannelTexCoord0 = 1u << 3
+    kMeshChannelNormal = 1u << 1,
+    kMeshChannelColor = 1u << 3,
+    kMeshChannelTexCoord0 = 1u << 4
 };
 
 class Mesh : public NamedObject
 {
     ZELKO_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     // The usage flags that ask for the shared collision meshes at load.
     enum
@@ -56,6 +63,9 @@ public:
     Mesh(MemLabelId label, ObjectCreationMode mode);
     ~Mesh() override;
 
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     // Loading finished: the shared collision meshes the usage flags ask for are made.
     void OnAfterLoad(AwakeFromLoadMode mode) override;
     // The users hear of the deletion, then the shared collision meshes go.
@@ -65,8 +75,12 @@ public:
     void Clear();
     // Positions, colours and UVs of count vertices (the position + colour + UV0 layout).
     void SetVertexData(const Vector3f* positions, const ColorRGBA32* colors, const Vector2f* uv, size_t count);
-    // Positions only: colours and UVs are dropped.
+    // Positions only: normals, colours and UVs are dropped.
     void SetVertices(const Vector3f* positions, size_t count);
+    // One normal per vertex; false (and nothing changes) when count is not the vertex count.
+    bool SetNormals(const Vector3f* normals, size_t count);
+    // One UV (set 0) per vertex, the same way.
+    bool SetUV0(const Vector2f* uvs, size_t count);
     // Submeshes are triangle lists; the indices are taken as given, checked where they are used.
     // Growing adds empty submeshes; shrinking drops the last ones.
     void SetSubMeshCount(size_t count);
@@ -90,6 +104,7 @@ public:
     size_t GetSubMeshCount() const { return m_SubMeshes.size(); }
     const std::vector<uint32_t>& GetTriangles(size_t subMesh) const { return m_SubMeshes[subMesh]; }
     const dynamic_array<Vector3f>& GetPositions() const { return m_Positions; }
+    const dynamic_array<Vector3f>& GetNormals() const { return m_Normals; }
     const dynamic_array<ColorRGBA32>& GetColors() const { return m_Colors; }
     const dynamic_array<Vector2f>& GetUV0() const { return m_UV0; }
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
@@ -104,6 +119,13 @@ public:
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     uint32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
     void SetMeshUsageFlags(uint32_t flags) { m_MeshUsageFlags = flags; }
+    bool GetKeepVertices() const { return m_KeepVertices; }
+    bool GetKeepIndices() const { return m_KeepIndices; }
+    void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    // The UV distribution metric of texture coordinate set 0 or 1 (1 unless stored otherwise); any
+    // other set logs an error and answers 1.
+    float GetMeshMetric(int uvSetIndex) const;
 
     void CopyVertexPositions(dynamic_array<Vector3f>& positions) const;
     // The indices of every submesh, in submesh order.
@@ -131,8 +153,15 @@ private:
     void OnDataModified();
     void ReleaseCollisionMeshes();
     void SendToUsers(const MessageDefinition& message);
+    // The vertices, normals, colours, UVs and submeshes go; channels, bounds and flags stay.
+    void ClearGeometry();
+    // The stored form of the geometry: one interleaved stream, indices in 16 bits when they fit.
+    void WriteStoredGeometry(StoredMeshGeometry& stored) const;
+    // Takes the stored geometry when it fits together, else returns what is wrong and keeps none.
+    const char* ReadStoredGeometry(StoredMeshGeometry& stored, bool swapBytes);
 
     dynamic_array<Vector3f> m_Positions;
+    dynamic_array<Vector3f> m_Normals;
     dynamic_array<ColorRGBA32> m_Colors;
     dynamic_array<Vector2f> m_UV0;
     std::vector<std::vector<uint32_t>> m_SubMeshes;
@@ -142,6 +171,9 @@ private:
     bool m_DynamicBuffers;
     bool m_IsReadable;
     bool m_CPUDataPresent;
+    bool m_KeepVertices;
+    bool m_KeepIndices;
+    float m_MeshMetrics[2];
     InstanceID m_Owner;
     List m_Users;
     SharedCollisionMeshes m_CollisionMeshes;

@@ -361,7 +361,7 @@ TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
         {R"({"text": "../../Assets/Content/Texts/notes.txt"})", "names no asset source"},
         {R"({"text": "/etc/host.conf"})", "names no asset source"},
         {R"({"target": "Textures/Star.texture"})", "target: \"Textures/Star.texture\" is a Texture2D, the field holds a GameObject"},
-        {R"({"text": "Meshes/Cube.mesh"})", "meshes wait for their class"},
+        {R"({"target": "Meshes/Cube.mesh"})", "target: \"Meshes/Cube.mesh\" is a Mesh, the field holds a GameObject"},
         {R"({"target": "Sounds/Beep.sound"})", "target: \"Sounds/Beep.sound\" is an AudioClip, the field holds a GameObject"},
         {R"({"skin": "Shaders/Flat.shader"})", "skin: \"Shaders/Flat.shader\" is a Shader, the field holds a $GUISkin"},
         {R"({"skin": "Textures/Star.texture"})", "is a Texture2D, the field holds a $GUISkin"},

@@ -39,6 +39,8 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -56,6 +58,7 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/SaveCipher.h"
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/HintPopup.h"
@@ -1280,4 +1283,35 @@ TEST(DataBuilderContent, AMaterialWithItsShaderByNameAndATextureBuilds)
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("wrote data.zelko3d/sharedassets0.assets: 4 objects"), std::string::npos)
         << "the material, its shader and texture, the preload data: " << result.output;
+// The balls a level spawns show the content's ball mesh: each ball prefab's mesh filter names the
+// one stored mesh, which holds the sphere of its source with every triangle on its vertices.
+TEST_F(BuiltDataTest, TheBallPrefabsShowTheStoredBallMesh)
+{
+    PrefabSet* balls = BehaviourOf<PrefabSet>(FirstLevelFile(), "BallPrefabs");
+    ASSERT_NE(balls, nullptr);
+    ASSERT_NE(balls->prefabs, nullptr);
+    ASSERT_EQ(balls->prefabs->length, 5);
+    Mesh* shown = nullptr;
+    for (int32_t i = 0; i < balls->prefabs->length; ++i)
+    {
+        ZelkoEngine::GameObject* wrapper = balls->prefabs->At<ZelkoEngine::GameObject*>(i);
+        GameObject* ball = wrapper != nullptr ? dynamic_pptr_cast<GameObject>(static_cast<Object*>(wrapper->GetNativePointer())) : nullptr;
+        ASSERT_NE(ball, nullptr) << "ball " << i;
+        MeshFilter* filter = ball->QueryComponent<MeshFilter>();
+        ASSERT_NE(filter, nullptr) << "ball " << i;
+        Mesh* mesh = dynamic_pptr_cast<Mesh>(Object::IDToPointer(filter->GetSharedMesh()));
+        ASSERT_NE(mesh, nullptr) << "ball " << i;
+        EXPECT_TRUE(shown == nullptr || shown == mesh) << "every ball shows the same stored mesh";
+        shown = mesh;
+    }
+    EXPECT_STREQ(shown->GetName(), "Ball");
+    // 24 segments by 12 rings, a seam column and both poles as rings: 25 x 13 vertices.
+    EXPECT_EQ(shown->GetVertexCount(), 25u * 13u);
+    EXPECT_EQ(shown->GetNormals().size(), shown->GetVertexCount());
+    EXPECT_GT(shown->GetPrimitiveCount(), 0u);
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    shown->GetTriangleIndices(indices);
+    for (uint32_t index : indices)
+        ASSERT_LT(index, shown->GetVertexCount());
+    EXPECT_NEAR(shown->GetLocalAABB().m_Extent.y, 0.5f, 1e-5f);
 }
