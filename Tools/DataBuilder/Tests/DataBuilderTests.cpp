@@ -1283,6 +1283,8 @@ TEST(DataBuilderContent, AMaterialWithItsShaderByNameAndATextureBuilds)
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("wrote data.zelko3d/sharedassets0.assets: 4 objects"), std::string::npos)
         << "the material, its shader and texture, the preload data: " << result.output;
+}
+
 // The balls a level spawns show the content's ball mesh: each ball prefab's mesh filter names the
 // one stored mesh, which holds the sphere of its source with every triangle on its vertices.
 TEST_F(BuiltDataTest, TheBallPrefabsShowTheStoredBallMesh)
