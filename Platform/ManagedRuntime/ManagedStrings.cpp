@@ -104,9 +104,15 @@ namespace
     }
 
     // Digits and decimal exponent of v rounded to `digits` significant digits (v finite, not 0).
+    // A standard format's precision has at most two digits, so the widest scientific text is a
+    // sign, a digit, the point, 99 decimals and the exponent, and the widest fixed text a sign,
+    // 309 integer digits, the point and 99 decimals.
+    constexpr size_t kScientificTextSize = 128;
+    constexpr size_t kFixedTextSize = 416;
+
     void Significant(double v, int digits, std::string& mantissa, int& exponent)
     {
-        char buffer[64];
+        char buffer[kScientificTextSize];
         auto result = std::to_chars(buffer, buffer + sizeof(buffer), std::fabs(v), std::chars_format::scientific, digits - 1);
         std::string text(buffer, result.ptr);
         size_t e = text.find('e');
@@ -167,7 +173,7 @@ namespace
     {
         if (!std::isfinite(v))
             return NonFinite(v);
-        char buffer[400];
+        char buffer[kFixedTextSize];
         auto result = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, decimals);
         std::string text(buffer, result.ptr);
         if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
@@ -254,7 +260,7 @@ namespace
             if (!std::isfinite(v))
                 return NonFinite(v);
             const int decimals = format.precision >= 0 ? format.precision : 6;
-            char buffer[64];
+            char buffer[kScientificTextSize];
             auto result = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::scientific, decimals);
             std::string text(buffer, result.ptr);
             size_t e = text.find('e');
