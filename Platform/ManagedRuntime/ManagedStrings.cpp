@@ -105,10 +105,8 @@ namespace
 
     // Digits and decimal exponent of v rounded to `digits` significant digits (v finite, not 0).
     // A standard format's precision has at most two digits, so the widest scientific text is a
-    // sign, a digit, the point, 99 decimals and the exponent, and the widest fixed text a sign,
-    // 309 integer digits, the point and 99 decimals.
+    // sign, a digit, the point, 99 decimals and the exponent.
     constexpr size_t kScientificTextSize = 128;
-    constexpr size_t kFixedTextSize = 416;
 
     void Significant(double v, int digits, std::string& mantissa, int& exponent)
     {
@@ -173,9 +171,11 @@ namespace
     {
         if (!std::isfinite(v))
             return NonFinite(v);
-        char buffer[kFixedTextSize];
-        auto result = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, decimals);
-        std::string text(buffer, result.ptr);
+        // A sign, at most 309 integer digits, the point and the decimals (a custom format may
+        // ask for any number of them).
+        std::string text(size_t(decimals) + 312, '\0');
+        auto result = std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed, decimals);
+        text.resize(size_t(result.ptr - text.data()));
         if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
             text.erase(0, 1); // no negative zero
         return text;

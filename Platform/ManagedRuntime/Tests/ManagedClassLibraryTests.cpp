@@ -280,6 +280,9 @@ TEST(ManagedFormatting, TheWidestPrecisionsWriteEveryDigit)
     EXPECT_EQ(fixed.size(), 1 + 309 + 1 + 99u);
     EXPECT_EQ(fixed.substr(0, 18), "-17976931348623157");
     EXPECT_EQ(fixed.substr(310), "." + std::string(99, '0'));
+    // A custom format may ask for more decimals than any standard one.
+    const std::string padded = "{0:0." + std::string(120, '0') + "}";
+    EXPECT_EQ(Format(padded.c_str(), {Box<double>(f64, -largest)}).size(), 1 + 309 + 1 + 120u);
 }
 
 TEST(ManagedStrings, OrdinalOperations)
