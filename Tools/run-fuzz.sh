@@ -2,7 +2,8 @@
 # Fuzzes one target with libFuzzer for a number of seconds:
 #   bash Tools/run-fuzz.sh TARGET SECONDS [libFuzzer options...]
 # TARGET is a fuzz target's program name (ArchiveFuzzer, SerializedFileFuzzer, SafeReadFuzzer,
-# JsonReadFuzzer, BootConfigFuzzer, PreferencesFuzzer, StoredTextFuzzer, VideoDataFileFuzzer, ...). The tree is built with clang, AddressSanitizer,
+# JsonReadFuzzer, BootConfigFuzzer, PreferencesFuzzer, StoredTextFuzzer, VideoDataFileFuzzer,
+# ContentSourceFuzzer, ...; every zelko_fuzz_target of the CMake files). The tree is built with clang, AddressSanitizer,
 # UndefinedBehaviorSanitizer and libFuzzer in build-fuzz/. The run starts from the target's
 # checked-in corpus and writes the new inputs it finds to build-fuzz/corpus/TARGET (a scratch folder:
 # minimise it into the checked-in one with -merge=1) and every crash, leak, timeout or

@@ -313,10 +313,12 @@ System::Collections::IEnumerator* LevelResultScreen::LoadSceneAfterClick(Managed
     ZELKO_END_MANAGED_CLASS()
 using LostLeaveLevelCoroutine = LeaveLevelCoroutine<LevelLostScreen, LevelLostScreen::kPrizeOutcome>;
 using ResultLeaveLevelCoroutine = LeaveLevelCoroutine<LevelResultScreen, LevelResultScreen::kPrizeOutcome>;
-template struct LeaveLevelCoroutine<LevelLostScreen, LevelLostScreen::kPrizeOutcome>;
-template struct LeaveLevelCoroutine<LevelResultScreen, LevelResultScreen::kPrizeOutcome>;
+// The class objects are specialized before the explicit instantiations, which would otherwise
+// instantiate the generic member first (clang refuses that order).
 ZELKO_LEAVE_LEVEL_COROUTINE(LostLeaveLevelCoroutine, "LeaveLevelCoroutine")
 ZELKO_LEAVE_LEVEL_COROUTINE(ResultLeaveLevelCoroutine, "ResultLeaveLevelCoroutine")
+template struct LeaveLevelCoroutine<LevelLostScreen, LevelLostScreen::kPrizeOutcome>;
+template struct LeaveLevelCoroutine<LevelResultScreen, LevelResultScreen::kPrizeOutcome>;
 
 ZELKO_BEGIN_MANAGED_CLASS(LevelLostScreen, GAME_ASSEMBLY, "", "LevelLostScreen", ZelkoEngine::MonoBehaviour)
     ZELKO_INLINE_SET_FIELDS()

@@ -17,6 +17,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 #if defined(ZELKO_ADDRESS_SANITIZER)
 #include <cstdlib>
@@ -125,7 +126,9 @@ namespace
     }
 
     // ---- finalizers --------------------------------------------------------------------------
-    // The finalizer thread never ends, so its synchronisation outlives static destruction.
+    // The finalizer thread never ends, so its synchronisation outlives static destruction. At
+    // exit it is stopped before the statics go: it finishes the finalizers it is running and
+    // then waits for good, so no finalizer reads a class record that static destruction frees.
     struct FinalizerSync
     {
         std::mutex mutex;
@@ -133,6 +136,11 @@ namespace
         std::condition_variable drained;
         uint64_t requested = 0;
         uint64_t completed = 0;
+        bool running = false;
+        bool stopped = false;
+        // The process the thread runs in: a forked child (a death test) has no finalizer thread.
+        pid_t process = 0;
+        std::thread::id thread;
     };
     FinalizerSync& s_Finalizer = *new FinalizerSync();
 
@@ -161,15 +169,32 @@ namespace
         std::unique_lock<std::mutex> lock(s_Finalizer.mutex);
         for (;;)
         {
-            s_Finalizer.wake.wait(lock, [] { return s_Finalizer.requested != s_Finalizer.completed; });
+            s_Finalizer.wake.wait(lock, [] { return s_Finalizer.stopped || s_Finalizer.requested != s_Finalizer.completed; });
+            if (s_Finalizer.stopped)
+                s_Finalizer.wake.wait(lock, [] { return false; });
             uint64_t target = s_Finalizer.requested;
+            s_Finalizer.running = true;
             lock.unlock();
             while (GC_should_invoke_finalizers())
                 GC_invoke_finalizers();
             lock.lock();
+            s_Finalizer.running = false;
             s_Finalizer.completed = target;
             s_Finalizer.drained.notify_all();
         }
+    }
+
+    // Registered once the class records exist, so it runs before their destructors at exit.
+    void StopFinalizerThreadAtExit()
+    {
+        // A finalizer that ends the process does not wait for itself.
+        if (s_Finalizer.process != getpid() || std::this_thread::get_id() == s_Finalizer.thread)
+            return;
+        std::unique_lock<std::mutex> lock(s_Finalizer.mutex);
+        s_Finalizer.stopped = true;
+        s_Finalizer.wake.notify_one();
+        s_Finalizer.drained.notify_all();
+        s_Finalizer.drained.wait(lock, [] { return !s_Finalizer.running; });
     }
 
     void RunFinalizer(void* object, void*)
@@ -313,11 +338,15 @@ namespace ManagedHeapDetail
         // The leak check itself runs after every exit handler registered later than its own.
         std::atexit(&ShowManagedHeapToLeakCheck);
 #endif
+        std::atexit(&StopFinalizerThreadAtExit);
     }
 
     void StartFinalizerThread()
     {
-        std::thread(&FinalizerThreadMain).detach();
+        s_Finalizer.process = getpid();
+        std::thread finalizer(&FinalizerThreadMain);
+        s_Finalizer.thread = finalizer.get_id();
+        finalizer.detach();
     }
 
     void RegisterFinalizer(ManagedObject* object)
@@ -544,7 +573,7 @@ void WaitForPendingManagedFinalizers()
     std::unique_lock<std::mutex> lock(s_Finalizer.mutex);
     uint64_t target = ++s_Finalizer.requested;
     s_Finalizer.wake.notify_one();
-    s_Finalizer.drained.wait(lock, [target] { return s_Finalizer.completed >= target; });
+    s_Finalizer.drained.wait(lock, [target] { return s_Finalizer.stopped || s_Finalizer.completed >= target; });
 }
 
 void QueueManagedMainThreadWork(void (*work)(void* userData), void* userData)

@@ -104,9 +104,13 @@ namespace
     }
 
     // Digits and decimal exponent of v rounded to `digits` significant digits (v finite, not 0).
+    // A standard format's precision has at most two digits, so the widest scientific text is a
+    // sign, a digit, the point, 99 decimals and the exponent.
+    constexpr size_t kScientificTextSize = 128;
+
     void Significant(double v, int digits, std::string& mantissa, int& exponent)
     {
-        char buffer[64];
+        char buffer[kScientificTextSize];
         auto result = std::to_chars(buffer, buffer + sizeof(buffer), std::fabs(v), std::chars_format::scientific, digits - 1);
         std::string text(buffer, result.ptr);
         size_t e = text.find('e');
@@ -167,9 +171,11 @@ namespace
     {
         if (!std::isfinite(v))
             return NonFinite(v);
-        char buffer[400];
-        auto result = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, decimals);
-        std::string text(buffer, result.ptr);
+        // A sign, at most 309 integer digits, the point and the decimals (a custom format may
+        // ask for any number of them).
+        std::string text(size_t(decimals) + 312, '\0');
+        auto result = std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed, decimals);
+        text.resize(size_t(result.ptr - text.data()));
         if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
             text.erase(0, 1); // no negative zero
         return text;
@@ -254,7 +260,7 @@ namespace
             if (!std::isfinite(v))
                 return NonFinite(v);
             const int decimals = format.precision >= 0 ? format.precision : 6;
-            char buffer[64];
+            char buffer[kScientificTextSize];
             auto result = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::scientific, decimals);
             std::string text(buffer, result.ptr);
             size_t e = text.find('e');

@@ -294,8 +294,22 @@ namespace System
                 pugi::xml_document document;
                 std::string utf8;
                 ParseDocument(ReadDocumentText(), document, utf8);
-                std::vector<XmlReaderNode*> nodes;
+                // The nodes made so far are held in a managed array, where the collector sees
+                // them (it does not look into native containers) while the next ones allocate.
+                ManagedArray* nodes = NewManagedArray(&XmlReaderNode::s_ManagedClass, 16);
+                if (nodes == nullptr)
+                    RaiseManagedExceptionByName("System", "OutOfMemoryException", "XmlReader");
+                int32_t made = 0;
                 auto add = [&](int32_t type, const char* name, const char* value, pugi::xml_node element) {
+                    if (made == nodes->length)
+                    {
+                        ManagedArray* larger = NewManagedArray(&XmlReaderNode::s_ManagedClass, nodes->length * 2);
+                        if (larger == nullptr)
+                            RaiseManagedExceptionByName("System", "OutOfMemoryException", "XmlReader");
+                        for (int32_t i = 0; i < made; ++i)
+                            larger->At<XmlReaderNode*>(i) = nodes->At<XmlReaderNode*>(i);
+                        nodes = larger;
+                    }
                     auto* node = static_cast<XmlReaderNode*>(AllocateManagedObject(&XmlReaderNode::s_ManagedClass));
                     if (node == nullptr)
                         RaiseManagedExceptionByName("System", "OutOfMemoryException", "XmlReader");
@@ -313,7 +327,7 @@ namespace System
                         node->m_AttributeNames->At<ManagedString*>(i) = NewString(attribute.name());
                         node->m_AttributeValues->At<ManagedString*>(i) = NewString(attribute.value());
                     }
-                    nodes.push_back(node);
+                    nodes->At<XmlReaderNode*>(made++) = node;
                 };
                 // Depth first, iteratively: a deep document costs no native stack.
                 struct Step
@@ -346,9 +360,9 @@ namespace System
                     else if (step.node.type() == pugi::node_pcdata || step.node.type() == pugi::node_cdata)
                         add(XmlNodeType::Text, "", step.node.value(), pugi::xml_node());
                 }
-                m_Nodes = NewManagedArray(&XmlReaderNode::s_ManagedClass, int32_t(nodes.size()));
-                for (size_t i = 0; i < nodes.size(); ++i)
-                    m_Nodes->At<XmlReaderNode*>(int32_t(i)) = nodes[i];
+                m_Nodes = NewManagedArray(&XmlReaderNode::s_ManagedClass, made);
+                for (int32_t i = 0; i < made; ++i)
+                    m_Nodes->At<XmlReaderNode*>(i) = nodes->At<XmlReaderNode*>(i);
                 m_Index = -1;
             }
             if (m_Index < m_Nodes->length)

@@ -331,14 +331,21 @@ MonoScriptCache* CreateMonoScriptCache(ScriptingClassPtr klass, MonoScript* scri
 
 MonoScriptCache* GetOrCreateMonoScriptCache(ScriptingClassPtr klass, MonoScript* script, int executionOrder)
 {
-    if (MonoManager* manager = GetMonoManager())
+    MonoManager* manager = GetMonoManager();
+    if (manager != nullptr)
         if (MonoScriptCache* found = manager->FindScriptCache(~uint64_t(reinterpret_cast<uintptr_t>(klass))))
         {
             if (executionOrder != 0)
                 found->executionOrder = executionOrder;
             return found;
         }
-    return CreateMonoScriptCache(klass, script, executionOrder);
+    MonoScriptCache* cache = CreateMonoScriptCache(klass, script, executionOrder);
+    // The first reference is the manager's map's, taken by the caller's Retain. Without a manager
+    // (the data builder, tools) no map takes it, and the callers' own references are all there
+    // is: the last Release frees the record.
+    if (manager == nullptr)
+        cache->refCount.fetch_sub(1);
+    return cache;
 }
 
 ScriptingMethodPtr FindScriptMethodCached(ScriptingClassPtr klass, const char* name)

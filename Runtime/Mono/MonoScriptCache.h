@@ -72,6 +72,8 @@ struct MonoScriptCache
 };
 
 MonoScriptCache* CreateMonoScriptCache(ScriptingClassPtr klass, MonoScript* script, int executionOrder);
+// The cache of the class from the manager's map, or a new one; the caller takes its reference
+// with Retain.
 MonoScriptCache* GetOrCreateMonoScriptCache(ScriptingClassPtr klass, MonoScript* script, int executionOrder);
 core::string ScriptStatusMessage(int kind, const char* className);
 bool CheckMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected,

@@ -266,6 +266,25 @@ TEST(ManagedFormatting, CompositeFormatsInTheInvariantCulture)
     EXPECT_EQ(Raised([] { System::StringOperations::Format(nullptr, NewManagedArray(&ManagedCore::g_Object, 0)); }).rfind("ArgumentNullException", 0), 0u);
 }
 
+// Two-digit precisions write every digit they ask for, at the largest and smallest magnitudes.
+TEST(ManagedFormatting, TheWidestPrecisionsWriteEveryDigit)
+{
+    ManagedClass* f64 = &ManagedCore::g_Double;
+    const double largest = std::numeric_limits<double>::max();
+    EXPECT_EQ(Format("{0:E99}", {Box<double>(f64, 1.5)}), "1.5" + std::string(98, '0') + "E+000");
+    EXPECT_EQ(Format("{0:e99}", {Box<double>(f64, -largest)}).substr(0, 19), "-1.7976931348623157");
+    EXPECT_EQ(Format("{0:e99}", {Box<double>(f64, -largest)}).size(), 1 + 1 + 1 + 99 + 5u);
+    EXPECT_EQ(Format("{0:G99}", {Box<double>(f64, 0.1)}), "0.1000000000000000055511151231257827021181583404541015625");
+    EXPECT_EQ(Format("{0:G99}", {Box<double>(f64, 5e-324)}).substr(0, 9), "4.9406564");
+    const std::string fixed = Format("{0:F99}", {Box<double>(f64, -largest)});
+    EXPECT_EQ(fixed.size(), 1 + 309 + 1 + 99u);
+    EXPECT_EQ(fixed.substr(0, 18), "-17976931348623157");
+    EXPECT_EQ(fixed.substr(310), "." + std::string(99, '0'));
+    // A custom format may ask for more decimals than any standard one.
+    const std::string padded = "{0:0." + std::string(120, '0') + "}";
+    EXPECT_EQ(Format(padded.c_str(), {Box<double>(f64, -largest)}).size(), 1 + 309 + 1 + 120u);
+}
+
 TEST(ManagedStrings, OrdinalOperations)
 {
     using S = System::StringOperations;

@@ -117,6 +117,34 @@ TEST(ManagedXml, AReaderStepsThroughStartsTextsAndEndsInDocumentOrder)
     EXPECT_FALSE(failing->Read()) << "a closed reader reads nothing";
 }
 
+// A document big enough that reading it collects garbage more than once: every node the reader
+// made before a collection is still the one it made.
+TEST(ManagedXml, AReadersNodesOutliveTheCollectionsItsReadingCauses)
+{
+    constexpr int kLines = 200000;
+    std::string xml = "<walls>";
+    for (int i = 0; i < kLines; ++i)
+        xml += "<line x1=\"" + std::to_string(i) + "\"/>";
+    xml += "</walls>";
+    auto* input = New<System::IO::StringReader>();
+    input->Ctor(NewManagedString(xml.data(), xml.size()));
+    XmlReader* reader = XmlReader::Create(input);
+    ManagedString* x1 = Text("x1");
+    ASSERT_TRUE(reader->Read());
+    ASSERT_EQ(Utf8(reader->get_Name()), "walls");
+    int wrong = 0;
+    for (int i = 0; i < kLines; ++i)
+    {
+        ASSERT_TRUE(reader->Read());
+        if (Utf8(reader->get_Name()) != "line" || Utf8(reader->GetAttribute(x1)) != std::to_string(i))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_TRUE(reader->Read());
+    EXPECT_EQ(reader->get_NodeType(), System::Xml::XmlNodeType::EndElement);
+    EXPECT_FALSE(reader->Read());
+}
+
 TEST(ManagedXml, StringReaderHandsOutTheRestOnce)
 {
     auto* reader = New<System::IO::StringReader>();

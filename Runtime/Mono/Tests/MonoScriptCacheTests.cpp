@@ -1,7 +1,9 @@
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -122,6 +124,32 @@ TEST(MonoScriptCache, ScriptsOfOneClassShareOneCacheThatLivesWhileHeld)
     EXPECT_EQ(GetMonoManager()->FindScriptCache(key), second->GetScriptCache());
     DeleteObject(second);
     EXPECT_EQ(GetMonoManager()->FindScriptCache(key), nullptr) << "the last holder's release destroys the cache";
+}
+
+// Tools run scripts without a scripting manager (the data builder describes script classes): no
+// map holds a cache then, so each behaviour's cache is held by that behaviour alone and goes
+// with it.
+TEST(MonoScriptCache, WithoutAManagerABehavioursCacheIsHeldByTheBehaviourAlone)
+{
+    GameManager** slot = &GetGameManagerTable().managers[kMonoManagerSlot];
+    struct PutBack
+    {
+        GameManager** slot;
+        GameManager* manager;
+        ~PutBack() { *slot = manager; }
+    } putBack{slot, *slot};
+    *slot = nullptr;
+    ASSERT_EQ(GetMonoManager(), nullptr);
+    MonoBehaviour* first = CreateObject<MonoBehaviour>();
+    MonoBehaviour* second = CreateObject<MonoBehaviour>();
+    first->SetScriptClass(&BehaviourTests::SharedScript::s_ManagedClass);
+    second->SetScriptClass(&BehaviourTests::SharedScript::s_ManagedClass);
+    ASSERT_NE(first->GetScriptCache(), nullptr);
+    ASSERT_NE(second->GetScriptCache(), nullptr);
+    EXPECT_EQ(first->GetScriptCache()->GetRefCount(), 1);
+    EXPECT_EQ(second->GetScriptCache()->GetRefCount(), 1);
+    DestroyObjectImmediately(first);
+    DestroyObjectImmediately(second);
 }
 
 TEST(MonoScript, EveryTransferKindCarriesAllFiveFields)
