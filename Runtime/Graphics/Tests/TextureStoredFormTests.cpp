@@ -25,18 +25,6 @@ constexpr size_t kMipCountAt = kWidthAt + 16;
 constexpr size_t kImageCountAt = kWidthAt + 28;
 constexpr size_t kDataSizeAt = kWidthAt + 68;
 
-void Poke(std::vector<uint8_t>& bytes, size_t at, int32_t value)
-{
-    std::memcpy(bytes.data() + at, &value, 4);
-}
-
-int32_t Peek(const std::vector<uint8_t>& bytes, size_t at)
-{
-    int32_t value = 0;
-    std::memcpy(&value, bytes.data() + at, 4);
-    return value;
-}
-
 // A 3 x 2 RGBA32 texture with two levels whose every byte is its own index.
 Texture2D* MadeTexture()
 {
@@ -56,8 +44,8 @@ TEST(TextureStoredForm, AWrittenTextureReadsBackWithItsImagesAndSampling)
 {
     Texture2D* source = MadeTexture();
     const std::vector<uint8_t> bytes = WriteObjectBytes(*source);
-    ASSERT_EQ(Peek(bytes, kWidthAt), 3);
-    ASSERT_EQ(Peek(bytes, kDataSizeAt), int32_t((3 * 2 + 1 * 1) * 4)) << "both levels of the one image";
+    ASSERT_EQ(PeekInt32(bytes, kWidthAt), 3);
+    ASSERT_EQ(PeekInt32(bytes, kDataSizeAt), int32_t((3 * 2 + 1 * 1) * 4)) << "both levels of the one image";
 
     RecordingGfxDevice device;
     GfxDeviceScope scope(device);
@@ -106,7 +94,7 @@ TEST(TextureStoredForm, StoredSizesThatDoNotFitTheBytesKeepNoData)
     {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bytes = good;
-        Poke(bytes, c.at, c.value);
+        PokeInt32(bytes, c.at, c.value);
         Texture2D* loaded = CreateObject<Texture2D>();
         LogCapture log;
         ReadObjectBytes(*loaded, bytes);

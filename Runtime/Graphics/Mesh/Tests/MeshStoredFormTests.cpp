@@ -36,18 +36,6 @@ constexpr size_t kDataSizeAt = kPositionRecordAt + 14 * 4;
 // Position, normal, colour and UV: 12 + 12 + 4 + 8 bytes a vertex.
 constexpr int32_t kVertexBytes = 36;
 
-void Poke(std::vector<uint8_t>& bytes, size_t at, int32_t value)
-{
-    std::memcpy(bytes.data() + at, &value, 4);
-}
-
-int32_t Peek(const std::vector<uint8_t>& bytes, size_t at)
-{
-    int32_t value = 0;
-    std::memcpy(&value, bytes.data() + at, 4);
-    return value;
-}
-
 // A triangle with every channel the mesh keeps, distinct values everywhere.
 Mesh* MadeMesh()
 {
@@ -153,9 +141,9 @@ TEST(MeshStoredForm, AWrittenMeshReadsBackWithItsChannelsTrianglesBoundsAndFlags
     source->SetKeepIndices(true);
     source->SetMeshUsageFlags(Mesh::kMeshUsageTriangleCollision);
     StoredData stored = StoredFormOf(*source);
-    ASSERT_EQ(Peek(stored.bytes, kVertexCountAt), 3) << "the field offsets of this test follow the stored layout";
-    ASSERT_EQ(Peek(stored.bytes, kChannelCountAt), 14) << "every channel record is written, present or not";
-    ASSERT_EQ(Peek(stored.bytes, kDataSizeAt), 3 * kVertexBytes);
+    ASSERT_EQ(PeekInt32(stored.bytes, kVertexCountAt), 3) << "the field offsets of this test follow the stored layout";
+    ASSERT_EQ(PeekInt32(stored.bytes, kChannelCountAt), 14) << "every channel record is written, present or not";
+    ASSERT_EQ(PeekInt32(stored.bytes, kDataSizeAt), 3 * kVertexBytes);
 
     for (Reader reader : {kBinaryReader, kTreeReader})
     {
@@ -290,14 +278,14 @@ TEST(MeshStoredForm, StoredGeometryThatDoesNotFitTogetherLoadsAsAnEmptyMesh)
     };
     Mesh* source = MadeMesh();
     const StoredData good = StoredFormOf(*source);
-    ASSERT_EQ(Peek(good.bytes, kPositionRecordAt), 0x03000000) << "positions: stream 0, offset 0, floats, three components";
-    ASSERT_EQ(Peek(good.bytes, kNormalRecordAt), 0x03000c00) << "normals at offset 12";
+    ASSERT_EQ(PeekInt32(good.bytes, kPositionRecordAt), 0x03000000) << "positions: stream 0, offset 0, floats, three components";
+    ASSERT_EQ(PeekInt32(good.bytes, kNormalRecordAt), 0x03000c00) << "normals at offset 12";
     for (const Case& c : cases)
         for (Reader reader : {kBinaryReader, kTreeReader})
         {
             SCOPED_TRACE(std::string(c.what) + (reader == kBinaryReader ? ", binary reader" : ", type-tree reader"));
             StoredData damaged = good;
-            Poke(damaged.bytes, c.at, c.value);
+            PokeInt32(damaged.bytes, c.at, c.value);
             Mesh* loaded = MadeMesh();
             LogCapture log;
             ReadWith(reader, *loaded, damaged);
@@ -344,8 +332,8 @@ TEST(MeshStoredForm, ACompressionLevelIsReadPlainOnlyWhenTheTransferAsksForThePl
 {
     Mesh* source = MadeMesh();
     std::vector<uint8_t> bytes = WriteObjectBytes(*source);
-    ASSERT_EQ(Peek(bytes, kFlagsAt), 0x00000100) << "compression 0, readable, keeping neither copy";
-    Poke(bytes, kFlagsAt, 0x00000102);
+    ASSERT_EQ(PeekInt32(bytes, kFlagsAt), 0x00000100) << "compression 0, readable, keeping neither copy";
+    PokeInt32(bytes, kFlagsAt, 0x00000102);
     for (bool plain : {false, true})
     {
         SCOPED_TRACE(plain ? "plain form asked for" : "compressed path");
