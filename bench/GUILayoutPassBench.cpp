@@ -154,7 +154,7 @@ int main(int argc, char** argv)
     if (GetTextRenderingInterface() == nullptr)
         TextRendering::StartTextRenderingModule();
     TextRendering::Font* font = TextRenderingTests::MakeStaticFont();
-    skin->m_Font = static_cast<ManagedObject*>(GetOrCreateScriptingWrapper(font));
+    skin->m_Font = reinterpret_cast<ZelkoEngine::Font*>(GetOrCreateScriptingWrapper(font));
     s_Texts[0] = NewManagedString("Score", 5);
     s_Texts[1] = NewManagedString("Play again", 10);
 

@@ -103,7 +103,7 @@ void BM_SeventyLevelDataBuild_Anchor(benchmark::State& state)
 }
 BENCHMARK(BM_SeventyLevelDataBuild_Anchor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// One level's start point moves between two places, so every build has one changed scene.
+// One level's ball sequence changes between two, so every build has one changed scene.
 // ratio-target: OneSceneChangedDataBuild <= 1.0
 void BM_OneSceneChangedDataBuild_Ours(benchmark::State& state)
 {
@@ -113,11 +113,12 @@ void BM_OneSceneChangedDataBuild_Ours(benchmark::State& state)
     const fs::path scene = sources / "Content/Scenes/Level-4-5.scene";
     const std::string original = ReadAll(scene);
     std::string moved = original;
-    const size_t at = moved.find("\"position\": [0, 1, -9]");
+    const std::string from = "\"ballSequence\": [2, 0, 3, 1]";
+    const size_t at = moved.find(from);
     if (at == std::string::npos)
-        state.SkipWithError("the level's start point is not where the benchmark moves it from");
+        state.SkipWithError("the level's ball sequence is not the one the benchmark changes");
     else
-        moved.replace(at, 22, "\"position\": [0, 1, -8]");
+        moved.replace(at, from.size(), "\"ballSequence\": [2, 0, 3, 0]");
     bool flip = false;
     for (auto _ : state)
     {

@@ -1,5 +1,10 @@
 #include "Runtime/File/ArchiveStorageWriter.h"
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 #include <lz4.h>
 #include <lz4hc.h>
 #include "Runtime/File/FileSystemEntry.h"
@@ -106,24 +111,52 @@ bool ArchiveStorageWriter::WriteToMemory(const ArchiveWriteSettings& settings, d
     dynamic_array<uint8_t> stored(m_Label);
     dynamic_array<uint8_t> compressed(m_Label);
     dynamic_array<ArchiveStorageBlock> blocks(m_Label);
-    for (uint64_t start = 0; start < m_Data.size(); start += blockSize)
+    const size_t blockCount = blockSize > 0 ? size_t((m_Data.size() + blockSize - 1) / blockSize) : 0;
+    std::vector<dynamic_array<uint8_t>> packed;
+    std::unique_ptr<bool[]> packedOk(new bool[blockCount > 0 ? blockCount : 1]());
+    if (settings.blockCompression != kArchiveCompressionNone)
     {
-        uint64_t size = m_Data.size() - start < blockSize ? m_Data.size() - start : blockSize;
+        // The blocks are independent, so they compress side by side; the archive is the same
+        // bytes whatever the number of threads.
+        packed.reserve(blockCount);
+        for (size_t i = 0; i < blockCount; ++i)
+            packed.emplace_back(m_Label);
+        std::atomic<size_t> next{0};
+        auto compressBlocks = [&] {
+            for (size_t i = next.fetch_add(1); i < blockCount; i = next.fetch_add(1))
+            {
+                const uint64_t start = uint64_t(i) * blockSize;
+                const uint64_t size = std::min<uint64_t>(blockSize, m_Data.size() - start);
+                packedOk[i] = CompressArchiveBlock(settings.blockCompression, m_Data.data() + start, size, packed[i]);
+            }
+        };
+        const size_t threads = std::min<size_t>({size_t(std::max(1u, std::thread::hardware_concurrency())), blockCount, 8});
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back(compressBlocks);
+        compressBlocks();
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    for (size_t i = 0; i < blockCount; ++i)
+    {
+        const uint64_t start = uint64_t(i) * blockSize;
+        const uint64_t size = std::min<uint64_t>(blockSize, m_Data.size() - start);
         ArchiveStorageBlock& block = blocks.emplace_back();
         block.uncompressedSize = uint32_t(size);
         if (settings.blockCompression != kArchiveCompressionNone)
         {
-            if (!CompressArchiveBlock(settings.blockCompression, m_Data.data() + start, size, compressed))
+            if (!packedOk[i])
             {
                 ErrorString(Format("Failed to compress archive block of %llu bytes", (unsigned long long)size).c_str());
                 return false;
             }
             // A streamed block stays compressed: its reader decodes it as one stream.
-            if (compressed.size() < size || streamed)
+            if (packed[i].size() < size || streamed)
             {
-                block.compressedSize = uint32_t(compressed.size());
+                block.compressedSize = uint32_t(packed[i].size());
                 block.flags = uint16_t(settings.blockCompression | (streamed ? uint32_t(kArchiveBlockStreamed) : 0u));
-                PutBytes(stored, compressed);
+                PutBytes(stored, packed[i]);
                 continue;
             }
         }

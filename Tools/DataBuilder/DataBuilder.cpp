@@ -619,17 +619,20 @@ private:
             for (const BuiltObject* object : file->objects)
                 for (const EncodedReference& reference : object->references)
                 {
-                    const core::string where = Format("object %lld (%s): %s", (long long)object->localID, object->type->className,
-                                                      reference.fieldPath.c_str());
+                    // Made only for a message: a build checks every reference of every file it makes.
+                    auto where = [&] {
+                        return Format("object %lld (%s): %s", (long long)object->localID, object->type->className,
+                                      reference.fieldPath.c_str());
+                    };
                     BuiltFile* target = file;
                     if (reference.fileID < 0 || size_t(reference.fileID) > file->externals.size())
-                        return Fail(*file, Format("%s: m_FileID %d names no entry of \"externals\"", where.c_str(), reference.fileID));
+                        return Fail(*file, Format("%s: m_FileID %d names no entry of \"externals\"", where().c_str(), reference.fileID));
                     if (reference.fileID > 0)
                     {
                         const core::string& external = file->externals[size_t(reference.fileID - 1)];
                         target = FindFile(external);
                         if (target == nullptr)
-                            return Fail(*file, Format("%s: the external file \"%s\" is not made from these sources", where.c_str(), external.c_str()));
+                            return Fail(*file, Format("%s: the external file \"%s\" is not made from these sources", where().c_str(), external.c_str()));
                         // A file taken over unchanged keeps its image but is read again when a
                         // file made now refers into it, so that its objects can be checked.
                         if (target->unchanged && target->objects.empty() && target->objectCount > 0 && !LoadSource(*target))
@@ -637,10 +640,10 @@ private:
                     }
                     const BuiltObject* referenced = FindObject(*target, reference.pathID);
                     if (referenced == nullptr)
-                        return Fail(*file, Format("%s: \"%s\" holds no object %lld", where.c_str(), target->name.c_str(), (long long)reference.pathID));
+                        return Fail(*file, Format("%s: \"%s\" holds no object %lld", where().c_str(), target->name.c_str(), (long long)reference.pathID));
                     const RTTI* expected = FindTypeByName(reference.className.c_str());
                     if (expected != nullptr && !referenced->type->IsDerivedFrom(*expected))
-                        return Fail(*file, Format("%s: object %lld of \"%s\" is a %s, the field holds a %s", where.c_str(),
+                        return Fail(*file, Format("%s: object %lld of \"%s\" is a %s, the field holds a %s", where().c_str(),
                                                   (long long)reference.pathID, target->name.c_str(), referenced->type->className,
                                                   reference.className.c_str()));
                 }
