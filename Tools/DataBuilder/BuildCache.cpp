@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 #include <xxhash.h>
+#include "Modules/JSON/JSONDocument.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -19,6 +20,67 @@ const char kCacheFormat[] = "zelko-data-build-cache 1";
 uint64_t BuildFingerprint(const void* data, size_t size, uint64_t seed)
 {
     return XXH64(data, size, seed);
+}
+
+namespace
+{
+// Feeds each event of a JSON walk to the hash: a kind byte, then the payload (strings and names
+// with their length, so that no two different documents give the same stream).
+class FingerprintHandler
+{
+public:
+    explicit FingerprintHandler(uint64_t seed) : m_State(XXH64_createState()) { XXH64_reset(m_State, seed); }
+    ~FingerprintHandler() { XXH64_freeState(m_State); }
+    FingerprintHandler(const FingerprintHandler&) = delete;
+    FingerprintHandler& operator=(const FingerprintHandler&) = delete;
+    uint64_t Digest() const { return XXH64_digest(m_State); }
+
+    bool Null() { return Kind('n'); }
+    bool Bool(bool b) { return Kind(b ? 't' : 'f'); }
+    bool Int(int i) { return Number('i', int64_t(i)); }
+    bool Uint(unsigned u) { return Number('i', int64_t(u)); }
+    bool Int64(int64_t i) { return Number('i', i); }
+    bool Uint64(uint64_t u) { return Number('u', u); }
+    bool Double(double d) { return Number('d', d); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return Text('r', text, length); }
+    bool String(const char* text, rapidjson::SizeType length, bool) { return Text('s', text, length); }
+    bool StartObject() { return Kind('{'); }
+    bool Key(const char* text, rapidjson::SizeType length, bool) { return Text('k', text, length); }
+    bool EndObject(rapidjson::SizeType) { return Kind('}'); }
+    bool StartArray() { return Kind('['); }
+    bool EndArray(rapidjson::SizeType) { return Kind(']'); }
+
+private:
+    bool Kind(char kind)
+    {
+        XXH64_update(m_State, &kind, 1);
+        return true;
+    }
+    template <typename T>
+    bool Number(char kind, T value)
+    {
+        char bytes[1 + sizeof(T)];
+        bytes[0] = kind;
+        memcpy(bytes + 1, &value, sizeof(T));
+        XXH64_update(m_State, bytes, sizeof(bytes));
+        return true;
+    }
+    bool Text(char kind, const char* text, rapidjson::SizeType length)
+    {
+        Number(kind, uint32_t(length));
+        XXH64_update(m_State, text, length);
+        return true;
+    }
+
+    XXH64_state_t* m_State;
+};
+}
+
+uint64_t BuildFingerprint(const JSONValue& value, uint64_t seed)
+{
+    FingerprintHandler handler(seed);
+    value.Accept(handler);
+    return handler.Digest();
 }
 
 BuildCache::BuildCache(const fs::path& output)

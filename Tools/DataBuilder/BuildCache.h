@@ -7,6 +7,7 @@
 // empty one. One thread.
 #include <cstdint>
 #include <filesystem>
+#include "Modules/JSON/JSONForward.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
@@ -49,3 +50,6 @@ private:
 
 // XXH64 of data, chained from seed.
 uint64_t BuildFingerprint(const void* data, size_t size, uint64_t seed);
+// XXH64 of a JSON value's content (its kinds, names, strings and numbers, in order), chained
+// from seed, without printing the value.
+uint64_t BuildFingerprint(const JSONValue& value, uint64_t seed);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 #include "Game/Names/GameNames.h"
 #include "Modules/JSON/JSONDocument.h"
@@ -320,7 +321,20 @@ private:
         return file;
     }
 
+    // Each source is read once: a prefab placed many times is parsed for its first copy, and
+    // its documents are never changed, so every copy reads the same one.
     const JSONDocument* ParseDocument(const core::string& relative)
+    {
+        auto parsed = m_Parsed.find(relative.c_str());
+        if (parsed != m_Parsed.end())
+            return parsed->second;
+        const JSONDocument* document = ParseNewDocument(relative);
+        if (document != nullptr)
+            m_Parsed.emplace(relative.c_str(), document);
+        return document;
+    }
+
+    const JSONDocument* ParseNewDocument(const core::string& relative)
     {
         core::string text;
         const core::string path = SourcePath(relative);
@@ -641,7 +655,8 @@ private:
     SourceObject* InstantiatePrefab(const core::string& relative, const core::string& from, const core::string& where, int depth)
     {
         std::error_code error;
-        if (!EndsWith(relative, ".prefab") || !IsContentPath(relative) || !fs::is_regular_file(m_Folder / relative.c_str(), error))
+        if (!EndsWith(relative, ".prefab") || !IsContentPath(relative) ||
+            (m_Parsed.count(relative.c_str()) == 0 && !fs::is_regular_file(m_Folder / relative.c_str(), error)))
         {
             Fail(from, Format("%s: \"%s\" names no prefab source", where.c_str(), relative.c_str()));
             return nullptr;
@@ -1122,10 +1137,8 @@ private:
 
     AssetRecord* FindAsset(const core::string& key)
     {
-        for (AssetRecord* asset : m_Assets)
-            if (asset->key == key)
-                return asset;
-        return nullptr;
+        auto found = m_AssetsByKey.find(key.c_str());
+        return found != m_AssetsByKey.end() ? found->second : nullptr;
     }
 
     bool ResolveAsset(const core::string& path, const core::string& label, const core::string& givenClass, const core::string& fieldPath,
@@ -1135,12 +1148,13 @@ private:
         const size_t hash = path.find('#');
         const core::string file(path.c_str(), hash == core::string::npos ? path.size() : hash);
         std::error_code ignored;
-        if (!IsContentPath(file) || !fs::is_regular_file(m_Folder / file.c_str(), ignored))
+        // An asset recorded already was found on disk when it was first named.
+        AssetRecord* asset = FindAsset(path);
+        if (asset == nullptr && (!IsContentPath(file) || !fs::is_regular_file(m_Folder / file.c_str(), ignored)))
         {
             error = Format("%s: \"%s\" names no asset source", fieldPath.c_str(), path.c_str());
             return false;
         }
-        AssetRecord* asset = FindAsset(path);
         if (asset == nullptr)
         {
             const bool text = hash == core::string::npos && (EndsWith(file, ".txt") || EndsWith(file, ".xml"));
@@ -1171,8 +1185,9 @@ private:
                 }
             }
             asset = ZELKO_NEW(AssetRecord, kMemTempAlloc)();
-            m_Assets.push_back(asset);
             asset->key = path;
+            m_Assets.push_back(asset);
+            m_AssetsByKey.emplace(asset->key.c_str(), asset);
             asset->file = m_SharedFile;
             asset->skin = skin;
             asset->texture = texture;
@@ -1791,7 +1806,9 @@ private:
     std::vector<SourceObject*> m_Objects;
     std::vector<Scope*> m_Scopes;
     std::vector<JSONDocument*> m_Documents;
+    std::unordered_map<std::string, const JSONDocument*> m_Parsed;
     std::vector<AssetRecord*> m_Assets;
+    std::unordered_map<std::string, AssetRecord*> m_AssetsByKey;
     std::vector<AssetRecord*> m_PendingAssets;
     size_t m_Pending = 0;
     std::vector<OutFile*> m_Files;

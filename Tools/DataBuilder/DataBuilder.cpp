@@ -72,6 +72,9 @@ struct BuiltFile
     core::string archive;
     dynamic_array<core::string> externals{kMemTempAlloc};
     dynamic_array<BuiltObject*> objects{kMemTempAlloc};
+    // Of a file taken over unchanged that a file made now refers into: the class of each of its
+    // objects, by id (the objects themselves are not made again to check those references).
+    dynamic_array<std::pair<int64_t, const RTTI*> > objectTypes{kMemTempAlloc};
     // The text of an object-list source.
     core::string text;
     // Made from the content folder rather than read from sourcePath; owned by the builder.
@@ -247,12 +250,7 @@ private:
         return BuildFingerprint(version.c_str(), version.size(), 0);
     }
 
-    uint64_t DocumentFingerprint(const JSONDocument& document) const
-    {
-        core::string text;
-        PrintJSON(document, text, kJSONPrintCompact);
-        return BuildFingerprint(text.c_str(), text.size(), m_Seed);
-    }
+    uint64_t DocumentFingerprint(const JSONDocument& document) const { return BuildFingerprint(document, m_Seed); }
 
     bool Fingerprint()
     {
@@ -587,12 +585,49 @@ private:
         return nullptr;
     }
 
-    static const BuiltObject* FindObject(const BuiltFile& file, int64_t localID)
+    // The class of the file's object localID; null when it holds none. Both lists are sorted.
+    static const RTTI* FindObjectType(const BuiltFile& file, int64_t localID)
     {
-        for (const BuiltObject* object : file.objects)
-            if (object->localID == localID)
-                return object;
-        return nullptr;
+        auto object = std::lower_bound(file.objects.begin(), file.objects.end(), localID,
+                                       [](const BuiltObject* a, int64_t id) { return a->localID < id; });
+        if (object != file.objects.end() && (*object)->localID == localID)
+            return (*object)->type;
+        auto entry = std::lower_bound(file.objectTypes.begin(), file.objectTypes.end(), localID,
+                                      [](const std::pair<int64_t, const RTTI*>& a, int64_t id) { return a.first < id; });
+        return entry != file.objectTypes.end() && entry->first == localID ? entry->second : nullptr;
+    }
+
+    // The ids and classes of an unchanged file's objects, read from its source without making
+    // the objects: the source passed every check when the last build made it.
+    bool LoadObjectTypes(BuiltFile& file)
+    {
+        JSONDocument parsed;
+        const JSONDocument* document = file.document;
+        if (document == nullptr)
+        {
+            ParseJSON(parsed, file.text.c_str());
+            if (parsed.HasParseError())
+                return Fail(file, Format("not valid JSON (%s)", DescribeOffset(file.text, parsed.GetErrorOffset()).c_str()));
+            document = &parsed;
+        }
+        JSONValue::ConstMemberIterator objects = document->IsObject() ? document->FindMember("objects") : document->MemberEnd();
+        if (!document->IsObject() || objects == document->MemberEnd() || !objects->value.IsArray())
+            return Fail(file, "\"objects\" must be an array");
+        for (const JSONValue& entry : objects->value.GetArray())
+        {
+            JSONValue::ConstMemberIterator id = entry.IsObject() ? entry.FindMember("id") : entry.MemberEnd();
+            JSONValue::ConstMemberIterator className = entry.IsObject() ? entry.FindMember("class") : entry.MemberEnd();
+            const RTTI* type = entry.IsObject() && id != entry.MemberEnd() && id->value.IsInt64() && className != entry.MemberEnd() &&
+                                       className->value.IsString()
+                                   ? FindTypeByName(className->value.GetString())
+                                   : nullptr;
+            if (type == nullptr)
+                return Fail(file, "an object without a known \"id\" and \"class\"; the file is made again on the next build");
+            file.objectTypes.push_back(std::make_pair(id->value.GetInt64(), type));
+        }
+        std::sort(file.objectTypes.begin(), file.objectTypes.end(),
+                  [](const std::pair<int64_t, const RTTI*>& a, const std::pair<int64_t, const RTTI*>& b) { return a.first < b.first; });
+        return true;
     }
 
     // The player opens files by name, case-insensitively: two sources must not end up as one.
@@ -633,18 +668,19 @@ private:
                         target = FindFile(external);
                         if (target == nullptr)
                             return Fail(*file, Format("%s: the external file \"%s\" is not made from these sources", where().c_str(), external.c_str()));
-                        // A file taken over unchanged keeps its image but is read again when a
-                        // file made now refers into it, so that its objects can be checked.
-                        if (target->unchanged && target->objects.empty() && target->objectCount > 0 && !LoadSource(*target))
+                        // A file taken over unchanged keeps its image; when a file made now
+                        // refers into it, its object table is read again for the check.
+                        if (target->unchanged && target->objects.empty() && target->objectTypes.empty() && target->objectCount > 0 &&
+                            !LoadObjectTypes(*target))
                             return false;
                     }
-                    const BuiltObject* referenced = FindObject(*target, reference.pathID);
+                    const RTTI* referenced = FindObjectType(*target, reference.pathID);
                     if (referenced == nullptr)
                         return Fail(*file, Format("%s: \"%s\" holds no object %lld", where().c_str(), target->name.c_str(), (long long)reference.pathID));
                     const RTTI* expected = FindTypeByName(reference.className.c_str());
-                    if (expected != nullptr && !referenced->type->IsDerivedFrom(*expected))
+                    if (expected != nullptr && !referenced->IsDerivedFrom(*expected))
                         return Fail(*file, Format("%s: object %lld of \"%s\" is a %s, the field holds a %s", where().c_str(),
-                                                  (long long)reference.pathID, target->name.c_str(), referenced->type->className,
+                                                  (long long)reference.pathID, target->name.c_str(), referenced->className,
                                                   reference.className.c_str()));
                 }
         return true;

@@ -475,8 +475,32 @@ public:
     ReferenceNamer(JSONAllocator& allocator, const NamedReferenceResolver& resolve, core::string& error)
         : m_Allocator(allocator), m_Resolve(resolve), m_Error(error) {}
 
+    // One step of the path from the root to a value: a member's name or an element's index. The
+    // path is written out only for a reference, so walking a large array of numbers costs no text.
+    struct PathStep
+    {
+        const PathStep* parent;
+        const char* member;
+        rapidjson::SizeType index;
+    };
+
+    static void AppendPath(const PathStep* step, core::string& out)
+    {
+        if (step == nullptr)
+            return;
+        AppendPath(step->parent, out);
+        if (step->member == nullptr)
+            out += Format("[%u]", step->index);
+        else
+        {
+            if (!out.empty())
+                out += ".";
+            out += step->member;
+        }
+    }
+
     // Walks value along node; members the tree does not have are left for the encoder to refuse.
-    bool Node(const TypeTreeCursor& node, JSONValue& value, const core::string& path)
+    bool Node(const TypeTreeCursor& node, JSONValue& value, const PathStep* path)
     {
         if (value.IsNull())
             return true;
@@ -486,9 +510,11 @@ public:
                 return true;
             const char* type = node.Type();
             const core::string className(type + 5, strlen(type) - 6);
+            core::string fieldPath;
+            AppendPath(path, fieldPath);
             int32_t fileID = 0;
             int64_t pathID = 0;
-            if (!m_Resolve(value.GetString(), className, path, fileID, pathID, m_Error))
+            if (!m_Resolve(value.GetString(), className, fieldPath, fileID, pathID, m_Error))
                 return false;
             value.SetObject();
             value.AddMember("m_FileID", JSONValue(fileID), m_Allocator);
@@ -503,8 +529,11 @@ public:
             if (!value.IsArray() || !element)
                 return true;
             for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
-                if (!Node(element, value[i], Format("%s[%u]", path.c_str(), i)))
+            {
+                const PathStep step{path, nullptr, i};
+                if (!Node(element, value[i], &step))
                     return false;
+            }
             return true;
         }
         if (TypeTreeCursor array = WrappedArray(node))
@@ -513,10 +542,11 @@ public:
             return true;
         for (TypeTreeCursor child = node.FirstChild(); child; child = child.NextSibling())
         {
-            if (!value.HasMember(child.Name()))
+            JSONValue::MemberIterator member = value.FindMember(child.Name());
+            if (member == value.MemberEnd())
                 continue;
-            JSONValue& member = value.FindMember(child.Name())->value;
-            if (!Node(child, member, path.empty() ? core::string(child.Name()) : Format("%s.%s", path.c_str(), child.Name())))
+            const PathStep step{path, child.Name(), 0};
+            if (!Node(child, member->value, &step))
                 return false;
         }
         return true;
@@ -535,7 +565,7 @@ bool ResolveNamedReferences(const TypeTree& tree, JSONValue& value, JSONAllocato
     if (tree.GetNodeCount() == 0)
         return true;
     ReferenceNamer namer(allocator, resolve, error);
-    return namer.Node(tree.Root(), value, core::string());
+    return namer.Node(tree.Root(), value, nullptr);
 }
 
 
