@@ -542,11 +542,11 @@ public:
             return true;
         for (TypeTreeCursor child = node.FirstChild(); child; child = child.NextSibling())
         {
-            JSONValue::MemberIterator member = value.FindMember(child.Name());
-            if (member == value.MemberEnd())
+            // Asked by name: comparing the library's member iterators is ambiguous in C++20.
+            if (!value.HasMember(child.Name()))
                 continue;
             const PathStep step{path, child.Name(), 0};
-            if (!Node(child, member->value, &step))
+            if (!Node(child, value.FindMember(child.Name())->value, &step))
                 return false;
         }
         return true;

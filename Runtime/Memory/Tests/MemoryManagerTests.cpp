@@ -172,8 +172,8 @@ TEST_F(MemoryManagerTest, ReallocationKeepsContentsAcrossAllocators)
 
 TEST_F(MemoryManagerTest, ScratchMemoryBelongsToEachThread)
 {
-    const size_t blockSize = 64 * 1024;
-    auto worker = [blockSize](bool* ok) {
+    constexpr size_t blockSize = 64 * 1024;
+    auto worker = [](bool* ok) {
         MemoryManager::ThreadInitialize(blockSize);
         StackAllocator* own = TLSAllocator<StackAllocator>::GetCurrentAllocator();
         bool good = own != nullptr;
