@@ -872,8 +872,8 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     EXPECT_EQ(again.output.find("wrote "), std::string::npos) << again.output;
     EXPECT_EQ(stamp(), before) << "the Data folder was left as it was";
 
-    // The changed scene's behaviour refers to its script in the unchanged scripts' file, which is
-    // read again for the check while its image stays.
+    // The changed scene's behaviour refers to its script in the unchanged scripts' file, whose
+    // object table is read again for the check while its image stays.
     WriteText(content / "Scenes/B.scene", R"({"objects": [{"name": "B", "components": [{"script": "StartupLog"}], "children": [{"name": "C"}]}]})");
     const RunResult changed = RunBuilder(assets, data);
     ASSERT_EQ(changed.exitCode, 0) << changed.output;
