@@ -3,16 +3,14 @@
 #include <cstring>
 #include "Runtime/Serialization/StreamingInfo.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/LittleEndianLoad.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
 const uint8_t kMagic[4] = {'Z', 'S', 'B', 'K'};
 
-uint32_t Read32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+uint32_t Read32(const uint8_t* p) { return LoadLittleEndian<uint32_t>(p); }
 
 void Append32(dynamic_array<uint8_t>& out, uint32_t value)
 {

@@ -197,7 +197,8 @@ ShaderPropertySheet& Material::EnsurePropertySheet()
             m_Properties->SetFloat(name, value);
         for (const auto& [name, value] : m_SavedProperties->m_Colors)
             m_Properties->SetVector(name, Vector4f(value.r, value.g, value.b, value.a));
-        m_SavedProperties->AssignDefinedPropertiesTo(*m_Properties);
+        // Every float and colour is set above; of the textures only those with a slot.
+        m_SavedProperties->AssignDefinedTexturesTo(*m_Properties);
     }
     return *m_Properties;
 }

@@ -153,6 +153,11 @@ void ZelkoPropertySheet::AssignDefinedPropertiesTo(ShaderPropertySheet& sheet) c
     for (const auto& [name, value] : m_Colors)
         if (sheet.FindPropertyInRange(name, kShaderPropVector) >= 0)
             sheet.SetVector(name, Vector4f(value.r, value.g, value.b, value.a));
+    AssignDefinedTexturesTo(sheet);
+}
+
+void ZelkoPropertySheet::AssignDefinedTexturesTo(ShaderPropertySheet& sheet) const
+{
     for (const auto& [name, env] : m_TexEnvs)
     {
         if (sheet.FindTextureValueOffset(name) < 0)

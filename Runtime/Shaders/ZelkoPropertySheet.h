@@ -54,6 +54,8 @@ public:
     // Writes the saved values into the sheet for the names it declares with the same type (a
     // texture: a slot); other saved names are skipped, their values kept here.
     void AssignDefinedPropertiesTo(ShaderPropertySheet& sheet) const;
+    // The texture part of that: each saved texture, scale and offset whose name has a slot.
+    void AssignDefinedTexturesTo(ShaderPropertySheet& sheet) const;
     // Adds every float, colour (no "_ST", "_TexelSize" or "_HDR" companion) and texture slot of the
     // sheet that the maps lack, with the sheet's value; true when anything was added.
     bool AddMissingFromSheet(const ShaderPropertySheet& sheet);

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstring>
 
-// Unaligned little-endian loads for hash functions whose results are defined on little-endian
-// reads. Pure; any thread.
+// Unaligned little-endian loads of 4- and 8-byte values: for hash functions whose results are
+// defined on little-endian reads and for file formats stored little-endian. Pure; any thread.
 template<class T>
 inline T LoadLittleEndian(const unsigned char* p)
 {
