@@ -21,7 +21,10 @@ bash "$root/Tools/install-dependencies.sh"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 if [ ! -f "$build/build.ninja" ]; then
+  # The sanitized tree is built with clang, so the tree is checked by both compilers (the player
+  # and the benchmarks build with GCC).
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="" -DCMAKE_C_FLAGS_RELWITHDEBINFO="" \
     -DZELKO_SANITIZE="$sanitize" -DZELKO_WERROR=ON
 fi
