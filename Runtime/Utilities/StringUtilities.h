@@ -23,6 +23,10 @@ const char* StrNStr(const char* text, const char* pattern, size_t textLength);
 
 core::string ConcatWithSeparator(const core::string& first, const core::string& separator, const core::string& second);
 core::string ConcatCStrCStr(const char* a, const char* b);
+// The two texts one after the other (label String).
+inline core::string ConcatCStrings(const char* first, const char* second) { return ConcatCStrCStr(first, second); }
+// A copy with ASCII a-z raised to A-Z, other bytes unchanged.
+core::string ToUpperCopy(const core::string& text);
 core::string ConcatStringCStrStringLabel(const core::string& a, const char* b);
 core::string TrimChars(const core::string& text, const core::string& characters);
 // A maximum of 0 or less means no limit.

@@ -1,0 +1,47 @@
+#include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
+#include <bit>
+#include <cstring>
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
+
+namespace
+{
+// Texts shorter than this are split on the stack.
+constexpr size_t kStackTextBytes = 2000;
+}
+
+int ShaderKeywordSet::Count() const
+{
+    return std::popcount(m_Bits[0]) + std::popcount(m_Bits[1]) + std::popcount(m_Bits[2]) + std::popcount(m_Bits[3]);
+}
+
+void ShaderKeywordSet::SetFromString(const char* text, ShaderKeywordSet& set)
+{
+    set.Reset();
+    if (text == nullptr)
+        return;
+    const size_t bytes = strlen(text) + 1;
+    char stackBuffer[kStackTextBytes];
+    char* scratch = bytes < kStackTextBytes ? stackBuffer : static_cast<char*>(ZELKO_MALLOC(kMemTempAlloc, bytes));
+    memcpy(scratch, text, bytes);
+    char* token = scratch;
+    for (char* p = scratch;; ++p)
+    {
+        const char c = *p;
+        if (c != ' ' && c != '\0')
+            continue;
+        *p = '\0';
+        if (*token != '\0')
+        {
+            bool ignored = false;
+            const int index = GetShaderKeywordIndex(token, &ignored);
+            if (!ignored)
+                set.Enable(index);
+        }
+        if (c == '\0')
+            break;
+        token = p + 1;
+    }
+    if (scratch != stackBuffer)
+        ZELKO_FREE(kMemTempAlloc, scratch);
+}
