@@ -72,7 +72,8 @@ void BM_InternKnownName_Anchor(benchmark::State& state)
         int id = -1;
         {
             std::shared_lock<std::shared_mutex> read(tables.mutex);
-            std::unordered_map<std::string, int>::const_iterator it = tables.map.find(tables.names[i]);
+            // The name comes as InitByName's does, as a C string.
+            std::unordered_map<std::string, int>::const_iterator it = tables.map.find(tables.names[i].c_str());
             if (it != tables.map.end())
                 id = it->second;
         }

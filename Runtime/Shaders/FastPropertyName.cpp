@@ -73,7 +73,7 @@ void FastPropertyName::InitByName(FastPropertyName& out, const char* name)
         s_Pending[s_PendingCount++] = PendingName{&out, name};
         return;
     }
-    if (name == nullptr || strcmp(name, kNoninitName) == 0)
+    if (name == nullptr)
     {
         out.index = -1;
         return;
@@ -86,6 +86,12 @@ void FastPropertyName::InitByName(FastPropertyName& out, const char* name)
             out.index = it->second;
             return;
         }
+    }
+    // "<noninit>" never enters the map, so testing it after a miss spares known names the test.
+    if (strcmp(name, kNoninitName) == 0)
+    {
+        out.index = -1;
+        return;
     }
     int32_t id = FindBuiltinName(name);
     // The copy is made outside the lock, so that the writer holds it only for the insertion.

@@ -122,6 +122,20 @@ int GetShaderKeywordIndex(const char* name, bool* ignored)
     return kLastKeywordIndex;
 }
 
+void FindShaderKeywordIndices(const char* const* names, int count, int* indices)
+{
+    ReadSpinLockScope read(s_Lock);
+    for (int i = 0; i < count; ++i)
+    {
+        indices[i] = -1;
+        if (s_Registry == nullptr)
+            continue;
+        KeywordMap::const_iterator it = s_Registry->find(names[i]);
+        if (it != s_Registry->end())
+            indices[i] = it->second;
+    }
+}
+
 int GetShaderKeywordCount()
 {
     ReadSpinLockScope read(s_Lock);

@@ -24,5 +24,7 @@ void CleanupShaderKeywords();
 // 256th keyword's own index), logs the limit message once per text and sets *ignored, so that a
 // caller building a keyword set leaves its bit out.
 int GetShaderKeywordIndex(const char* name, bool* ignored = nullptr);
+// The indices of count registered names under one read lock; -1 for a name not registered yet.
+void FindShaderKeywordIndices(const char* const* names, int count, int* indices);
 // The number of names registered.
 int GetShaderKeywordCount();

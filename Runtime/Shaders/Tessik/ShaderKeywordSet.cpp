@@ -8,6 +8,7 @@ namespace
 {
 // Texts shorter than this are split on the stack.
 constexpr size_t kStackTextBytes = 2000;
+constexpr int kTokenBatch = 32;
 }
 
 int ShaderKeywordSet::Count() const
@@ -24,6 +25,21 @@ void ShaderKeywordSet::SetFromString(const char* text, ShaderKeywordSet& set)
     char stackBuffer[kStackTextBytes];
     char* scratch = bytes < kStackTextBytes ? stackBuffer : static_cast<char*>(ZELKO_MALLOC(kMemTempAlloc, bytes));
     memcpy(scratch, text, bytes);
+    // Known names are looked up a batch at a time under one read lock; a new one registers alone.
+    const char* tokens[kTokenBatch];
+    int indices[kTokenBatch];
+    int pending = 0;
+    auto enableBatch = [&] {
+        FindShaderKeywordIndices(tokens, pending, indices);
+        for (int i = 0; i < pending; ++i)
+        {
+            bool ignored = false;
+            const int index = indices[i] >= 0 ? indices[i] : GetShaderKeywordIndex(tokens[i], &ignored);
+            if (!ignored)
+                set.Enable(index);
+        }
+        pending = 0;
+    };
     char* token = scratch;
     for (char* p = scratch;; ++p)
     {
@@ -33,15 +49,16 @@ void ShaderKeywordSet::SetFromString(const char* text, ShaderKeywordSet& set)
         *p = '\0';
         if (*token != '\0')
         {
-            bool ignored = false;
-            const int index = GetShaderKeywordIndex(token, &ignored);
-            if (!ignored)
-                set.Enable(index);
+            tokens[pending++] = token;
+            if (pending == kTokenBatch)
+                enableBatch();
         }
         if (c == '\0')
             break;
         token = p + 1;
     }
+    if (pending > 0)
+        enableBatch();
     if (scratch != stackBuffer)
         ZELKO_FREE(kMemTempAlloc, scratch);
 }
