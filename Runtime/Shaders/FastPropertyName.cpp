@@ -15,7 +15,8 @@ namespace
 const char* const kNoninitName = "<noninit>";
 constexpr uint32_t kNameHashMask = 0x0FFFFFFFu;
 
-// Names are compared as text, so two names are one entry only when their bytes are equal.
+// Names are compared as text, so two names are one entry only when their bytes are equal. Most
+// start alike ("_"), so no first-byte shortcut: strcmp at once.
 struct NameLess
 {
     bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }

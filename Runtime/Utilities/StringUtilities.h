@@ -9,6 +9,18 @@
 
 inline char ToLowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
+// strcmp order of zero-terminated texts (bytes as unsigned), for ordered maps keyed by C strings.
+// Texts that differ in their first byte are told apart without the call.
+struct CStringLess
+{
+    bool operator()(const char* a, const char* b) const
+    {
+        if (*a != *b)
+            return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b);
+        return __builtin_strcmp(a, b) < 0;
+    }
+};
+
 bool BeginsWith(const char* text, const char* prefix);
 bool BeginsWithCaseInsensitive(const char* text, const char* prefix);
 bool EndsWith(const char* text, size_t textLength, const char* suffix, size_t suffixLength);

@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
 #include "Runtime/Threading/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -21,11 +22,7 @@ const char* const kBuiltinKeywords[kBuiltinShaderKeywordCount] = {
     "EDITOR_VISUALIZATION"};
 constexpr int kLastKeywordIndex = ShaderKeywordSet::kMaxKeywords - 1;
 
-struct NameLess
-{
-    bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
-};
-typedef std::map<const char*, int, NameLess, StlAllocator<std::pair<const char* const, int>, kMemShaderId>> KeywordMap;
+typedef std::map<const char*, int, CStringLess, StlAllocator<std::pair<const char* const, int>, kMemShaderId>> KeywordMap;
 
 // Owns a copy of every name.
 KeywordMap* s_Registry = nullptr;

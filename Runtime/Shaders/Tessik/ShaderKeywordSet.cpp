@@ -40,22 +40,20 @@ void ShaderKeywordSet::SetFromString(const char* text, ShaderKeywordSet& set)
         }
         pending = 0;
     };
-    char* token = scratch;
-    for (char* p = scratch;; ++p)
+    char* const end = scratch + bytes - 1;
+    for (char* token = scratch; token < end;)
     {
-        const char c = *p;
-        if (c != ' ' && c != '\0')
-            continue;
-        *p = '\0';
-        if (*token != '\0')
+        char* space = static_cast<char*>(memchr(token, ' ', size_t(end - token)));
+        if (space == nullptr)
+            space = end;
+        *space = '\0';
+        if (space != token)
         {
             tokens[pending++] = token;
             if (pending == kTokenBatch)
                 enableBatch();
         }
-        if (c == '\0')
-            break;
-        token = p + 1;
+        token = space + 1;
     }
     if (pending > 0)
         enableBatch();
