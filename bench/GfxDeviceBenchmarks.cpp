@@ -107,7 +107,7 @@ struct Program
         {
             const std::string name = "_Vector" + std::to_string(i);
             params.AddVectorParam(name.c_str(), i * 16, 0, 0, 4, -1, -1, nullptr);
-            (i % 2 == 0 ? material : global).SetVector(FastPropertyName(FastPropertyName::Make(name.c_str())), Vector4f(float(i), 1, 2, 3));
+            (i % 2 == 0 ? material : global).SetVector(FastPropertyName(FastPropertyName::Make(name.c_str())), Vector4f(float(i), 1, 2, 3), 0);
         }
         for (int i = 0; i < 4; ++i)
         {
@@ -115,7 +115,7 @@ struct Program
             params.AddMatrixParam(name.c_str(), 192 + i * 64, 0, 0, 4, 4, -1, -1, nullptr);
             Matrix4x4f m;
             m.SetIdentity();
-            material.SetMatrix(FastPropertyName(FastPropertyName::Make(name.c_str())), m);
+            material.SetMatrix(FastPropertyName(FastPropertyName::Make(name.c_str())), m, 0);
         }
         for (int i = 0; i < 4; ++i)
         {

@@ -174,7 +174,7 @@ void DrawGeneratorText(const TextMeshGenerator& generator, const Font& font, int
         return;
     GUIStyleGlobals& globals = s_Globals.GetOrCreate();
     ShaderPropertySheet& sheet = material->EnsurePropertySheet();
-    globals.colorHint = sheet.SetVector(globals.color, Vector4f(1, 1, 1, 1), globals.colorHint);
+    globals.colorHint = sheet.SetVectorHinted(globals.color, Vector4f(1, 1, 1, 1), globals.colorHint);
     Texture* texture = Resolve<Texture>(font.m_Texture.GetInstanceID());
     sheet.SetTexture(globals.mainTex, texture != nullptr ? texture : Resolve<Texture>(font.ResolveTextureID()));
     material->SetChanged();

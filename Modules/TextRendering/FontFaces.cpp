@@ -344,13 +344,15 @@ bool RasterizeGlyph(FontCore& core, uint32_t code, int size, float scale, int st
         if (converted.num_grays != 256 && converted.num_grays > 1)
         {
             const float factor = (1.0f / float(converted.num_grays - 1)) * 255.0f;
-            const size_t bytes = size_t(converted.rows) * size_t(converted.pitch < 0 ? -converted.pitch : converted.pitch);
-            for (size_t i = 0; i < bytes; ++i)
-            {
-                // Row padding keeps bytes of an earlier conversion above the level count: saturate them.
-                const float level = factor * float(converted.buffer[i]);
-                converted.buffer[i] = level >= 255.0f ? uint8_t(255) : uint8_t(level);
-            }
+            // Only the pixels of each row: the conversion leaves the padding up to the pitch as
+            // the allocation left it, and scaling those bytes would overflow.
+            const size_t pitch = size_t(converted.pitch < 0 ? -converted.pitch : converted.pitch);
+            for (size_t row = 0; row < size_t(converted.rows); ++row)
+                for (size_t x = 0; x < size_t(converted.width); ++x)
+                {
+                    unsigned char& value = converted.buffer[row * pitch + x];
+                    value = uint8_t(factor * float(value));
+                }
         }
         bitmap = &converted;
     }

@@ -1,4 +1,5 @@
 #include "Runtime/Logging/LogMessageOnce.h"
+#include <mutex>
 #include <set>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -39,12 +40,15 @@ namespace
 }
 
 static LazyStaticObject<LoggedMessageSet> s_LoggedMessages(kMemUtility, "Log System", "LogMessages");
+// Registries that any thread extends (shader keywords) report through here.
+static std::mutex s_LoggedMessagesMutex;
 
 void LogMessageOnce(const core::string& message, int mode, int instanceID)
 {
     if (LoggedMessageSet* logged = s_LoggedMessages.Get())
     {
         LoggedMessage key{core::string(message, kMemUtility), mode, instanceID};
+        std::lock_guard<std::mutex> lock(s_LoggedMessagesMutex);
         if (!logged->insert(key).second)
             return;
     }
@@ -63,5 +67,8 @@ void LogMessageOnce(const core::string& message, int mode, int instanceID)
 void ClearLogOnceMessages()
 {
     if (LoggedMessageSet* logged = s_LoggedMessages.Get())
+    {
+        std::lock_guard<std::mutex> lock(s_LoggedMessagesMutex);
         logged->clear();
+    }
 }

@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Threading/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/EngineVersion.h"
@@ -137,6 +138,7 @@ bool InitializeEngineGraphics()
     if (s_GraphicsInitialized)
         return true;
     PrintfConsole("Initialize engine version: %s\n", GetEngineVersionWithRevision());
+    CreateGlobalShaderContext();
     TypeRegistry::CallPostInitializeCallbacks();
     GetMessageDispatchTable().Build();
     GetBuiltinResourceManager().InitializeResources();
@@ -163,6 +165,7 @@ bool CleanupEngineGraphics()
         return true;
     GetBuiltinResourceManager().UnloadAllResources();
     s_BuiltinResourcesReady = false;
+    DestroyGlobalShaderContext();
     s_GraphicsInitialized = false;
     return true;
 }

@@ -6,28 +6,32 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/StlAllocator.h"
-#include "Runtime/Threading/ReaderWriterLock.h"
+#include "Runtime/Threading/ReadWriteSpinLock.h"
+#include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 namespace
 {
 const char* const kNoninitName = "<noninit>";
+constexpr uint32_t kNameHashMask = 0x0FFFFFFFu;
 
-// Names are compared as text, so two names are one entry only when their bytes are equal.
+// Names are compared as text, so two names are one entry only when their bytes are equal. Most
+// start alike ("_"), so no first-byte shortcut: strcmp at once.
 struct NameLess
 {
     bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
 };
 typedef std::map<const char*, int32_t, NameLess, StlAllocator<std::pair<const char* const, int32_t>, kMemShaderId>> NameMap;
 
+// The map owns every name copy; idToName points into the same copies for the dynamic IDs.
 struct PropertyNameTable
 {
     NameMap names;
     dynamic_array<const char*> idToName{kMemDynamicArray};
-    int32_t nextID = 0;
-    ReaderWriterLock lock;
 };
 PropertyNameTable* s_Table = nullptr;
+int32_t s_NextID = 0;
+ReadWriteSpinLock s_Lock;
 
 struct PendingName
 {
@@ -38,6 +42,19 @@ constexpr int kMaxPendingNames = 500;
 PendingName s_Pending[kMaxPendingNames];
 int s_PendingCount = 0;
 
+// -1 when the name is none of the device's.
+int32_t FindBuiltinName(const char* name)
+{
+    int builtin = 0;
+    if (FindBuiltinVector(name, builtin))
+        return kBuiltinVectorNameTag | builtin;
+    if (FindBuiltinMatrix(name, builtin))
+        return kBuiltinMatrixNameTag | builtin;
+    if (FindBuiltinTexture(name, builtin))
+        return kBuiltinTextureNameTag | builtin;
+    return -1;
+}
+
 InitCleanupRegistry::Node s_Node;
 void InitializeNames(void*) { FastPropertyName::StaticInitialize(); }
 void CleanupNames(void*) { FastPropertyName::StaticCleanup(); }
@@ -46,28 +63,9 @@ RegisterInitCleanup s_Registration(s_Node, &InitializeNames, &CleanupNames, 0);
 
 void FastPropertyName::InitByName(FastPropertyName& out, const char* name)
 {
-    // Device-owned properties answer with their kind in the top bits, table or not.
-    int builtin = 0;
-    if (name != nullptr)
-    {
-        if (FindBuiltinVector(name, builtin))
-        {
-            out.index = kBuiltinVectorNameTag | builtin;
-            return;
-        }
-        if (FindBuiltinMatrix(name, builtin))
-        {
-            out.index = kBuiltinMatrixNameTag | builtin;
-            return;
-        }
-        if (FindBuiltinTexture(name, builtin))
-        {
-            out.index = kBuiltinTextureNameTag | builtin;
-            return;
-        }
-    }
     if (s_Table == nullptr)
     {
+        // Static initializers run before threads exist; their names wait for StaticInitialize.
         if (s_PendingCount >= kMaxPendingNames)
         {
             ErrorString("Too many shader property names registered before start-up.");
@@ -76,13 +74,13 @@ void FastPropertyName::InitByName(FastPropertyName& out, const char* name)
         s_Pending[s_PendingCount++] = PendingName{&out, name};
         return;
     }
-    if (name == nullptr || strcmp(name, kNoninitName) == 0)
+    if (name == nullptr)
     {
         out.index = -1;
         return;
     }
     {
-        ReadLockScope read(s_Table->lock);
+        ReadSpinLockScope read(s_Lock);
         NameMap::const_iterator it = s_Table->names.find(name);
         if (it != s_Table->names.end())
         {
@@ -90,20 +88,39 @@ void FastPropertyName::InitByName(FastPropertyName& out, const char* name)
             return;
         }
     }
-    s_Table->lock.WriteLock();
-    NameMap::const_iterator it = s_Table->names.find(name);
-    if (it != s_Table->names.end())
-        out.index = it->second;
-    else
+    // "<noninit>" never enters the map, so testing it after a miss spares known names the test.
+    if (strcmp(name, kNoninitName) == 0)
     {
-        size_t size = strlen(name) + 1;
-        char* copy = static_cast<char*>(ZELKO_MALLOC(kMemShader, size));
-        memcpy(copy, name, size);
-        out.index = s_Table->nextID++;
-        s_Table->names.insert(std::make_pair(static_cast<const char*>(copy), out.index));
+        out.index = -1;
+        return;
+    }
+    int32_t id = FindBuiltinName(name);
+    // The copy is made outside the lock, so that the writer holds it only for the insertion.
+    const size_t size = strlen(name) + 1;
+    char* copy = static_cast<char*>(ZELKO_MALLOC(kMemShader, size));
+    memcpy(copy, name, size);
+
+    s_Lock.WriteLock();
+    const bool dynamic = id == -1;
+    if (dynamic)
+        id = s_NextID++;
+    std::pair<NameMap::iterator, bool> inserted = s_Table->names.insert(std::make_pair(static_cast<const char*>(copy), id));
+    if (!inserted.second)
+    {
+        // Another thread interned the name between the two locks: its ID holds.
+        if (dynamic)
+            --s_NextID;
+        id = inserted.first->second;
+    }
+    else if (dynamic)
+    {
+        Assert(size_t(id) == s_Table->idToName.size());
         s_Table->idToName.push_back(copy);
     }
-    s_Table->lock.WriteUnlock();
+    s_Lock.WriteUnlock();
+    if (!inserted.second)
+        ZELKO_FREE(kMemShader, copy);
+    out.index = id;
 }
 
 int32_t FastPropertyName::Make(const char* name)
@@ -115,29 +132,48 @@ int32_t FastPropertyName::Make(const char* name)
 
 const char* FastPropertyName::GetName(int32_t id)
 {
+    if (id == -1)
+        return kNoninitName;
+    const int32_t index = id & ~kBuiltinNameTagMask;
     switch (id & kBuiltinNameTagMask)
     {
         case kBuiltinVectorNameTag:
-            return GetBuiltinVectorName(id & ~kBuiltinNameTagMask);
+            return GetBuiltinVectorName(index);
         case kBuiltinMatrixNameTag:
-            return GetBuiltinMatrixName(id & ~kBuiltinNameTagMask);
+            return GetBuiltinMatrixName(index);
+        case kBuiltinTextureNameTag:
+            return GetBuiltinTextureName(index);
         default:
             break;
     }
-    if (id == -1)
+    ReadSpinLockScope read(s_Lock);
+    if (s_Table == nullptr || size_t(id) >= s_Table->idToName.size())
         return kNoninitName;
-    if ((id & kBuiltinNameTagMask) == kBuiltinTextureNameTag)
-        return GetBuiltinTextureName(id & ~kBuiltinNameTagMask);
+    return s_Table->idToName[size_t(id)];
+}
+
+uint32_t FastPropertyName::HashName(const char* name)
+{
+    return ComputeCRC32(name, strlen(name)) & kNameHashMask;
+}
+
+int32_t FastPropertyName::FindByHash(uint32_t hash)
+{
+    ReadSpinLockScope read(s_Lock);
     if (s_Table == nullptr)
-        return kNoninitName;
-    ReadLockScope read(s_Table->lock);
-    return size_t(id) < s_Table->idToName.size() ? s_Table->idToName[size_t(id)] : kNoninitName;
+        return -1;
+    int32_t found = -1;
+    for (const NameMap::value_type& entry : s_Table->names)
+        if (HashName(entry.first) == hash)
+            found = entry.second;
+    return found;
 }
 
 void FastPropertyName::StaticInitialize()
 {
     if (s_Table != nullptr)
         return;
+    BuiltinShaderParamNames::Create();
     s_Table = ZELKO_NEW(PropertyNameTable, kMemShader)();
     Make("");
     for (int i = 0; i < s_PendingCount; ++i)
@@ -149,7 +185,13 @@ void FastPropertyName::StaticCleanup()
 {
     if (s_Table == nullptr)
         return;
-    for (const char* name : s_Table->idToName)
-        ZELKO_FREE(kMemShader, const_cast<char*>(name));
-    ZELKO_DELETE(s_Table, kMemShader);
+    s_Lock.WriteLock();
+    PropertyNameTable* table = s_Table;
+    s_Table = nullptr;
+    s_NextID = 0;
+    s_Lock.WriteUnlock();
+    for (const NameMap::value_type& entry : table->names)
+        ZELKO_FREE(kMemShader, const_cast<char*>(entry.first));
+    ZELKO_DELETE(table, kMemShader);
+    BuiltinShaderParamNames::Destroy();
 }

@@ -5,8 +5,10 @@
 // properties carry their kind in the two top bits (01 vector, 10 matrix, 11 texture) and their
 // built-in index in the low 30 bits; -1 is no name; other values index the process-wide name
 // table, where every distinct name has its own ID.
-// A plain value: any thread. The name table is shared: lookups take its lock shared,
-// insertions exclusive.
+// Every name interned (built-in names too) is in one ordered map of the process, so a name is
+// copied once and IDs never change until StaticCleanup. A plain value: any thread. The name table
+// is shared: lookups take its spin lock shared, insertions exclusive; built-in names answer
+// GetName without the lock.
 struct FastPropertyName
 {
     int32_t index;
@@ -22,6 +24,10 @@ struct FastPropertyName
     static int32_t Make(const char* name);
     // "<noninit>" for -1 and for IDs the table has not given out.
     static const char* GetName(int32_t id);
+    // The low 28 bits of the name's CRC-32 (the one zlib computes); stored by animation bindings.
+    static uint32_t HashName(const char* name);
+    // The ID of the last name in name order whose HashName is hash, or -1.
+    static int32_t FindByHash(uint32_t hash);
     static void StaticInitialize();
     static void StaticCleanup();
 };

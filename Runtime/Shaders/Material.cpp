@@ -142,7 +142,7 @@ Material* Material::CreateCopy(const Material& source)
     if (source.m_Properties != nullptr)
     {
         ZELKO_DELETE(copy->m_Properties, kMemMaterial);
-        copy->m_Properties = ZELKO_NEW(ShaderPropertySheet, kMemMaterial)(*source.m_Properties);
+        copy->m_Properties = ZELKO_NEW(ShaderPropertySheet, kMemMaterial)(kMemMaterial, *source.m_Properties);
     }
     return copy;
 }
@@ -194,9 +194,9 @@ ShaderPropertySheet& Material::EnsurePropertySheet()
             for (FastPropertyName name : static_cast<Shader*>(shader)->GetTextureProperties())
                 m_Properties->AddTextureSlot(name);
         for (const auto& [name, value] : m_SavedProperties->m_Floats)
-            m_Properties->SetFloat(name, value);
+            m_Properties->SetFloat(name, 0, value);
         for (const auto& [name, value] : m_SavedProperties->m_Colors)
-            m_Properties->SetVector(name, Vector4f(value.r, value.g, value.b, value.a));
+            m_Properties->SetVector(name, Vector4f(value.r, value.g, value.b, value.a), 0);
         // Every float and colour is set above; of the textures only those with a slot.
         m_SavedProperties->AssignDefinedTexturesTo(*m_Properties);
     }
@@ -208,7 +208,7 @@ void Material::SetFloat(FastPropertyName name, float value)
     auto saved = m_SavedProperties->m_Floats.find(name);
     if (saved != m_SavedProperties->m_Floats.end())
         saved->second = value;
-    EnsurePropertySheet().SetFloat(name, value);
+    EnsurePropertySheet().SetFloat(name, 0, value);
     SetChanged();
 }
 
@@ -242,7 +242,7 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
     auto saved = m_SavedProperties->m_Colors.find(name);
     if (saved != m_SavedProperties->m_Colors.end())
         saved->second = value;
-    EnsurePropertySheet().SetVector(name, Vector4f(value.r, value.g, value.b, value.a));
+    EnsurePropertySheet().SetVector(name, Vector4f(value.r, value.g, value.b, value.a), 0);
     SetChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/DynamicArray.h"
+#include "Runtime/Utilities/SharedObject.h"
 
 class Texture;
 
@@ -27,28 +28,60 @@ struct ShaderTextureValue
 };
 
 // Shader property values by name. Properties of one type occupy one index range, the types in the
-// order float, vector, matrix, texture, buffer; each property has a name and a descriptor word
-// whose low 20 bits locate its value in the value buffer and bits 20-29 hold its array size (a
-// vector is four floats, a matrix sixteen). Beside them the sheet keeps the textures set as objects
-// (by instance ID): a sheet made for a shader has a texture slot for each texture the shader
-// declares, and a texture set under another name is kept but has no slot (the shader does not
-// sample it). Reading does not change the sheet. Not synchronised:
-// one writer at a time.
-class ShaderPropertySheet
+// order float, vector, matrix, texture, buffer; each property has a name and a descriptor word:
+// bits 0-19 locate its value in the value buffer (at most 1 MiB), bits 20-29 hold its element
+// count (1 to 1023), bit 30 marks a value given in gamma space (stored linear while the linear
+// colour space is active) and bit 31 a vector that belongs to a texture. Value bytes are appended
+// in order of addition and never move or change size once added, so an array never grows; only
+// Clear removes properties. Beside them the sheet keeps the textures set as objects (by instance
+// ID): a sheet made for a shader has a texture slot for each texture the shader declares, and a
+// texture set under another name is kept but has no slot (the shader does not sample it).
+// Reference counted: a holder that writes a sheet others hold a reference to copies it first
+// (MakePrivate), so readers on jobs and the render thread never see a change. The count is the
+// only atomic field; one writer at a time. A sheet made over flat-copy bytes (InitFromSerialized)
+// does not own them and is only read.
+class ShaderPropertySheet : public ThreadSharedObject<ShaderPropertySheet>
 {
 public:
     static constexpr uint32_t kValueOffsetMask = 0xFFFFF;
+    static constexpr uint32_t kMaxValueBytes = kValueOffsetMask + 1;
     static constexpr int kArraySizeShift = 20;
     static constexpr uint32_t kArraySizeMask = 0x3FF;
+    static constexpr int kMaxArraySize = int(kArraySizeMask);
+    static constexpr uint32_t kGammaMark = 1u << 30;
+    static constexpr uint32_t kCompanionMark = 1u << 31;
+    // Setter flags: the value is given in gamma space; add without looking for the name.
+    static constexpr int kFlagGammaSpace = 1;
+    static constexpr int kFlagForceAdd = 2;
+    // Bytes of one element of the type; 0 for a code past the last type.
+    static size_t GetElementSize(int type);
 
     explicit ShaderPropertySheet(MemLabelId label = kMemShader);
+    // A copy with storage of its own under label; reference count 1.
+    ShaderPropertySheet(MemLabelId label, const ShaderPropertySheet& source);
+    ~ShaderPropertySheet() override;
+    virtual bool HasDynamicEntries() const { return false; }
+
+    void CopyFrom(const ShaderPropertySheet& source);
+    // With keepMemory the arrays keep their storage for the next use.
+    void Clear(bool keepMemory);
+    void Reserve(int propertyCount);
+    void ReserveValueBytes(size_t bytes);
+    // The sheet to write: sheet itself while its holder has the only reference, otherwise a copy
+    // under label that replaces the holder's reference; a new empty sheet when there is none.
+    static ShaderPropertySheet& MakePrivate(ShaderPropertySheet*& sheet, MemLabelId label);
 
     int GetRangeBegin(ShaderPropertyType type) const { return m_RangeBegin[type]; }
     int GetRangeEnd(ShaderPropertyType type) const { return m_RangeBegin[type + 1]; }
     int GetVectorsBegin() const { return GetRangeBegin(kShaderPropVector); }
     int GetVectorsEnd() const { return GetRangeEnd(kShaderPropVector); }
     FastPropertyName GetName(int propertyIndex) const { return m_Names[propertyIndex]; }
+    uint32_t GetDescriptor(int propertyIndex) const { return m_Descriptors[propertyIndex]; }
     int GetArraySize(int propertyIndex) const { return int((m_Descriptors[propertyIndex] >> kArraySizeShift) & kArraySizeMask); }
+    bool IsGammaMarked(int propertyIndex) const { return (m_Descriptors[propertyIndex] & kGammaMark) != 0; }
+    bool IsCompanionMarked(int propertyIndex) const { return (m_Descriptors[propertyIndex] & kCompanionMark) != 0; }
+    void SetCompanionMark(int propertyIndex) { m_Descriptors[propertyIndex] |= kCompanionMark; }
+    int GetValueOffset(int propertyIndex) const { return int(m_Descriptors[propertyIndex] & kValueOffsetMask); }
     const float* GetValuePtr(int propertyIndex) const
     {
         return reinterpret_cast<const float*>(m_ValueBuffer.data() + (m_Descriptors[propertyIndex] & kValueOffsetMask));
@@ -65,34 +98,72 @@ public:
     // properties in a row (the layout is the one the class comment gives).
     const uint32_t* GetDescriptorData() const { return m_Descriptors.data(); }
     const uint8_t* GetValueData() const { return m_ValueBuffer.data(); }
+    size_t GetValueBytes() const { return m_ValueBuffer.size(); }
     int GetPropertyCount() const { return int(m_Names.size()); }
-    // Names the sheet's layout (which name sits at which index, where its value sits in the value
-    // buffer and its array size): a sheet gets a fresh stamp whenever it adds a name or gives a
-    // property an array of another size, and a copy shares its source's; unique among all sheets.
-    // Indices and value offsets found for one stamp stay right for every sheet that carries it.
+    // Names the sheet's layout (which name sits at which index and where its value sits): a sheet
+    // gets a fresh stamp whenever a property is added, the sheet is cleared or pending additions
+    // are merged, and a copy shares its source's; unique among all sheets. Indices and value
+    // offsets found for one stamp stay right for every sheet that carries it.
     uint64_t GetLayoutStamp() const { return m_LayoutStamp; }
 
-    // The property of this name within its type's range, or -1.
+    // Lookups answer the property index (or value offset) of the name within its type, or -1.
     int FindPropertyInRange(FastPropertyName name, ShaderPropertyType type) const;
+    int FindFloatValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropFloat); }
+    int FindVectorValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropVector); }
+    int FindMatrixValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropMatrix); }
+    int FindBufferValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropBuffer); }
+    int FindVectorIndex(FastPropertyName name) const { return FindPropertyInRange(name, kShaderPropVector); }
+    bool HasProperty(FastPropertyName name) const;
 
-    // Set the property of this name, adding it when the sheet has none; an array replaces the
-    // property with count elements (1 to 1023).
-    void SetFloat(FastPropertyName name, float value) { SetArray(kShaderPropFloat, name, &value, 1); }
-    void SetVector(FastPropertyName name, const Vector4f& value) { SetArray(kShaderPropVector, name, &value.x, 1); }
-    void SetMatrix(FastPropertyName name, const Matrix4x4f& value) { SetArray(kShaderPropMatrix, name, value.GetPtr(), 1); }
-    void SetBuffer(FastPropertyName name, uint32_t value);
+    // Adds a property of count elements at the end of its type's range and answers its index; the
+    // new value bytes are the caller's to write. Refused (-1, logged, sheet unchanged) for a count
+    // outside 1 to 1023, a type past the last, or values past 1 MiB.
+    int AddNewProperty(FastPropertyName name, ShaderPropertyType type, int count);
+    // The existing property of the type (count ignored), or a new one; kFlagForceAdd skips the search.
+    int GetOrAddProperty(FastPropertyName name, ShaderPropertyType type, int count, int flags);
+
+    // Setters find or add the property and answer its index (-1 when it cannot be added).
+    // kFlagGammaSpace marks the property for good; a marked float or vector x, y, z is stored
+    // linear while the linear colour space is active.
+    int SetFloat(FastPropertyName name, int flags, float value);
+    int SetVector(FastPropertyName name, const Vector4f& value, int flags);
+    // component 0 to 3; the vector starts from its stored value, or from defaultValue when new.
+    int SetVectorComponent(FastPropertyName name, int component, const Vector4f& defaultValue, int flags, float value);
+    int SetMatrix(FastPropertyName name, const Matrix4x4f& value, int flags);
+    int SetBuffer(FastPropertyName name, uint32_t handle, int flags);
     void SetTextureWithID(FastPropertyName name, uint32_t textureID, int dimension, bool multisampled = false);
-    bool SetArray(ShaderPropertyType type, FastPropertyName name, const float* values, int count);
-    // SetFloat and SetVector for writers that set the same properties again and again: hint is
-    // the index an earlier call answered (or -1); while the property still sits there the search
-    // is skipped. Answers the property's index, or -1 when the value could not be set.
-    int SetFloat(FastPropertyName name, float value, int hint) { return SetHinted(kShaderPropFloat, name, &value, hint); }
-    int SetVector(FastPropertyName name, const Vector4f& value, int hint) { return SetHinted(kShaderPropVector, name, &value.x, hint); }
+    // count elements from source (zeros for a null source) into the property, capped at 1023 and
+    // at the element count it was first given, each cap with its warning; -1 for a count below 1.
+    int SetArray(FastPropertyName name, ShaderPropertyType type, const void* source, int count);
+    // SetFloat and SetVector (flags 0) for writers that set the same properties again and again:
+    // hint is the index an earlier call answered (or -1); while the property still sits there the
+    // search is skipped.
+    int SetFloatHinted(FastPropertyName name, float value, int hint);
+    int SetVectorHinted(FastPropertyName name, const Vector4f& value, int hint);
 
-    // Null when the sheet has no such vector.
+    // The stored float or vector of a property index, converted back to gamma space when marked.
+    float GetFloat(int propertyIndex) const;
+    Vector4f GetVector(int propertyIndex) const;
+    // Null when the sheet has no such vector; the stored bytes.
     const Vector4f* FindVector(FastPropertyName name) const;
-    // False (out untouched) when the sheet has no such float.
+    // False (out untouched) when the sheet has no such float; the stored value.
     bool GetFloat(FastPropertyName name, float& out) const;
+
+    // Updates both hashes and answers the value hash; 0 and 0 for a sheet without properties.
+    uint32_t ComputeHash();
+    uint32_t GetValueHash() const { return m_ValueHash; }
+    uint32_t GetLayoutHash() const { return m_LayoutHash; }
+
+    // The flat copy for the render thread: range table, name ids, descriptors, value bytes, value
+    // hash and layout hash, little-endian without gaps. The texture objects stay behind.
+    size_t GetSerializedSize() const;
+    void SerializeTo(void* buffer) const;
+    // Reads a flat copy in place (4-byte aligned, kept alive by the caller while the sheet reads
+    // it). A malformed copy gives an empty sheet, an error and false.
+    bool InitFromSerialized(const void* buffer, size_t size);
+
+    // Sets the vector of the same name to the source's stored bytes with its gamma and companion marks.
+    int CopyVectorFrom(const ShaderPropertySheet& source, int sourceIndex);
 
     // A sheet made for a shader: only the textures declared with AddTextureSlot get slots.
     void SetMadeForShader() { m_DeclaredTexturesOnly = true; }
@@ -115,23 +186,38 @@ public:
     void SetTextureTexelSize(FastPropertyName texelSizeName, const Texture* texture);
     static Vector4f TexelSizeOf(const Texture* texture);
 
-private:
-    // type: float or vector.
-    int SetHinted(ShaderPropertyType type, FastPropertyName name, const float* value, int hint);
-    int AddOrReplace(ShaderPropertyType type, FastPropertyName name, const void* value, size_t elementSize, int count);
+    // The sRGB curves of gamma-marked values.
+    static float GammaToLinear(float value);
+    static float LinearToGamma(float value);
 
-    struct TextureObject { FastPropertyName name; int32_t instanceID; bool hasSlot; };
-    int FindTextureObject(FastPropertyName name) const;
+protected:
+    int FindValueOffset(FastPropertyName name, ShaderPropertyType type) const;
+    // True for values past the 1 MiB the 20-bit offsets reach (logged).
+    static bool ExceedsValueLimit(size_t end);
+    // Converts x, y and z (count 3) or one float when the property is marked and the colour space linear.
+    static void StoreConverted(float* to, const float* from, int count, bool marked);
+    void NewLayout();
+    void OwnBorrowedStorage();
 
     dynamic_array<FastPropertyName> m_Names;
     dynamic_array<uint32_t> m_Descriptors;
     dynamic_array<unsigned char, 16> m_ValueBuffer;
     int m_RangeBegin[kShaderPropTypeCount + 1];
+
+private:
+    void DropBorrowedStorage();
+
+    struct TextureObject { FastPropertyName name; int32_t instanceID; bool hasSlot; };
+    int FindTextureObject(FastPropertyName name) const;
+
+    uint32_t m_ValueHash;
+    uint32_t m_LayoutHash;
     uint64_t m_LayoutStamp;
     dynamic_array<TextureObject> m_TextureObjects;
     bool m_DeclaredTexturesOnly = false;
 };
 
-// The sheet of the global shader properties (textures and values every material may read). Made
-// on first use; main thread.
+// The sheet of the global ShaderContext (textures and values every material may read); the context
+// lives from graphics start-up to graphics shutdown, and is made on first use where graphics have
+// not started (tools and tests that draw without the engine). Main thread.
 ShaderPropertySheet& GetGlobalShaderProperties();

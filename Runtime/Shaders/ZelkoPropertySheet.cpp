@@ -149,10 +149,10 @@ void ZelkoPropertySheet::AssignDefinedPropertiesTo(ShaderPropertySheet& sheet) c
 {
     for (const auto& [name, value] : m_Floats)
         if (sheet.FindPropertyInRange(name, kShaderPropFloat) >= 0)
-            sheet.SetFloat(name, value);
+            sheet.SetFloat(name, 0, value);
     for (const auto& [name, value] : m_Colors)
         if (sheet.FindPropertyInRange(name, kShaderPropVector) >= 0)
-            sheet.SetVector(name, Vector4f(value.r, value.g, value.b, value.a));
+            sheet.SetVector(name, Vector4f(value.r, value.g, value.b, value.a), 0);
     AssignDefinedTexturesTo(sheet);
 }
 

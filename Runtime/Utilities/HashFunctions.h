@@ -37,5 +37,7 @@ inline uint32_t HashFNV1a32(const char* text)
     return h;
 }
 
+// XXH32 of the bytes with the seed.
+uint32_t ComputeXXH32(const void* bytes, size_t length, uint32_t seed);
 // XXH32 with the seed of the engine-string tables (0x8F37154B).
 uint32_t HashStringXXH32(const char* chars, size_t length);

@@ -82,6 +82,15 @@ core::string ConcatCStrCStr(const char* a, const char* b)
     return result;
 }
 
+core::string ToUpperCopy(const core::string& text)
+{
+    core::string result(text);
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return result;
+}
+
 core::string ConcatStringCStrStringLabel(const core::string& a, const char* b)
 {
     core::string result(a, kMemString);

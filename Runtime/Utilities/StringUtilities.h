@@ -9,6 +9,18 @@
 
 inline char ToLowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
+// strcmp order of zero-terminated texts (bytes as unsigned), for ordered maps keyed by C strings.
+// Texts that differ in their first byte are told apart without the call.
+struct CStringLess
+{
+    bool operator()(const char* a, const char* b) const
+    {
+        if (*a != *b)
+            return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b);
+        return __builtin_strcmp(a, b) < 0;
+    }
+};
+
 bool BeginsWith(const char* text, const char* prefix);
 bool BeginsWithCaseInsensitive(const char* text, const char* prefix);
 bool EndsWith(const char* text, size_t textLength, const char* suffix, size_t suffixLength);
@@ -23,6 +35,10 @@ const char* StrNStr(const char* text, const char* pattern, size_t textLength);
 
 core::string ConcatWithSeparator(const core::string& first, const core::string& separator, const core::string& second);
 core::string ConcatCStrCStr(const char* a, const char* b);
+// The two texts one after the other (label String).
+inline core::string ConcatCStrings(const char* first, const char* second) { return ConcatCStrCStr(first, second); }
+// A copy with ASCII a-z raised to A-Z, other bytes unchanged.
+core::string ToUpperCopy(const core::string& text);
 core::string ConcatStringCStrStringLabel(const core::string& a, const char* b);
 core::string TrimChars(const core::string& text, const core::string& characters);
 // A maximum of 0 or less means no limit.

@@ -187,7 +187,7 @@ namespace
 void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sheet, Texture* texture, GUITexturePropertyHints& hints)
 {
     sheet.SetTexture(s.mainTex, texture);
-    hints.manualTex2SRGB = sheet.SetFloat(s.manualTex2SRGB, s.manualSRGB && GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f,
+    hints.manualTex2SRGB = sheet.SetFloatHinted(s.manualTex2SRGB, s.manualSRGB && GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f,
                                           hints.manualTex2SRGB);
     if (sheet.FindTextureValueOffset(s.mainTex) < 0)
         return;
@@ -206,8 +206,8 @@ void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sh
             scaleOffset.y = h < 1 ? 1.0f : float(texture->GetDataHeight() >> k) / float(h);
         }
     }
-    hints.mainTexST = sheet.SetVector(s.mainTexST, scaleOffset, hints.mainTexST);
-    hints.mainTexTexelSize = sheet.SetVector(s.mainTexTexelSize, ShaderPropertySheet::TexelSizeOf(texture), hints.mainTexTexelSize);
+    hints.mainTexST = sheet.SetVectorHinted(s.mainTexST, scaleOffset, hints.mainTexST);
+    hints.mainTexTexelSize = sheet.SetVectorHinted(s.mainTexTexelSize, ShaderPropertySheet::TexelSizeOf(texture), hints.mainTexTexelSize);
 }
 }
 
@@ -281,7 +281,7 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
     SetupGUITextureProperties(s, sheet, texture, hints);
     const float clampedW = w > 0.0f ? w : 0.0f;
     const float clampedH = h > 0.0f ? h : 0.0f;
-    hints.rect = sheet.SetVector(s.rect, Vector4f(x, y, clampedW, clampedH), hints.rect);
+    hints.rect = sheet.SetVectorHinted(s.rect, Vector4f(x, y, clampedW, clampedH), hints.rect);
     // The upper bounds never drop below 0, so an empty rect or an oversized radius gives 0 rather
     // than an inverted range.
     const float halfMin = std::fmin(w / 2.0f, h / 2.0f);
@@ -289,7 +289,7 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
     Vector4f radii;
     for (int i = 0; i < 4; ++i)
         radii[i] = ClampToRange(cornerRadiuses[i], 0.0f, radiusMax);
-    hints.cornerRadiuses = sheet.SetVector(s.cornerRadiuses, radii, hints.cornerRadiuses);
+    hints.cornerRadiuses = sheet.SetVectorHinted(s.cornerRadiuses, radii, hints.cornerRadiuses);
     Vector4f widths(w, h, w, h);
     if (borderWidths.x != 0.0f || borderWidths.y != 0.0f || borderWidths.z != 0.0f || borderWidths.w != 0.0f)
         for (int i = 0; i < 4; ++i)
@@ -297,7 +297,7 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
             const float extent = (i % 2 == 0 ? w : h) - radii[i];
             widths[i] = ClampToRange(borderWidths[i], 0.0f, extent > 0.0f ? extent : 0.0f);
         }
-    hints.borderWidths = sheet.SetVector(s.borderWidths, widths, hints.borderWidths);
+    hints.borderWidths = sheet.SetVectorHinted(s.borderWidths, widths, hints.borderWidths);
 
     Shader* shader = material->GetShader();
     const int passCount = shader != nullptr ? shader->GetActivePassCount() : 0;

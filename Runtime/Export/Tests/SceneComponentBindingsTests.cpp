@@ -154,7 +154,7 @@ TEST_F(SceneComponentBindingsTest, ATextureOffsetKeepsTheScaleOfItsPropertyAndOn
     EXPECT_EQ(st->w, -3.0f);
 
     // A scale set beside it survives the next offset.
-    material->EnsurePropertySheet().SetVector(mainTexST, Vector4f(2.0f, 4.0f, 0.25f, -3.0f));
+    material->EnsurePropertySheet().SetVector(mainTexST, Vector4f(2.0f, 4.0f, 0.25f, -3.0f), 0);
     managed->SetTextureOffset(Text("_MainTex"), ZelkoEngine::Vector2{7.0f, 8.0f});
     st = material->GetPropertySheet()->FindVector(mainTexST);
     EXPECT_EQ(st->x, 2.0f);

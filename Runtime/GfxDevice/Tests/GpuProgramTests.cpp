@@ -249,7 +249,7 @@ TEST(ShaderValueStreams, ShortArraysAndMissingValuesByteForByte)
     ASSERT_TRUE(params.PrepareLayout());
     ShaderPropertySheet material;
     const float lights[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    material.SetArray(kShaderPropVector, Name("_Lights"), lights, 2);
+    material.SetArray(Name("_Lights"), kShaderPropVector, lights, 2);
 
     dynamic_array<uint8_t> filled(kMemTempAlloc);
     params.FillValues(material, filled);
@@ -301,12 +301,12 @@ TEST(ShaderValueStreams, InstancingBuffersTexturesTargetsAndBuiltinValues)
     ASSERT_TRUE(params.PrepareLayout());
 
     ShaderPropertySheet material;
-    material.SetVector(Name("_Tint"), Vector4f(1, 1, 0, 1));
+    material.SetVector(Name("_Tint"), Vector4f(1, 1, 0, 1), 0);
     material.SetTextureWithID(Name("_MainTex"), 41, 2);
     material.SetTextureWithID(Name("_Cube"), 42, 2);  // wrong dimension: not used by FillValues
     ShaderPropertySheet global;
     global.SetTextureWithID(Name("_Cube"), 43, 4);
-    global.SetBuffer(Name("_Out"), 0x5151);
+    global.SetBuffer(Name("_Out"), 0x5151, 0);
 
     dynamic_array<uint8_t> filled(kMemTempAlloc);
     params.FillValues(material, filled);
@@ -395,9 +395,9 @@ TEST(ShaderValueStreams, RepeatedWritesFollowSheetsThatGainNamesAndSetsChangedAf
         EXPECT_EQ(ToVector(filled), expected.Word(0).data);
     }
     // A new vector moves the texture one index up.
-    material.SetVector(Name("_Unused"), Vector4f(9, 9, 9, 9));
-    material.SetVector(Name("_CacheColor"), Vector4f(1, 2, 3, 4));
-    const ShaderPropertySheet copy = material;
+    material.SetVector(Name("_Unused"), Vector4f(9, 9, 9, 9), 0);
+    material.SetVector(Name("_CacheColor"), Vector4f(1, 2, 3, 4), 0);
+    const ShaderPropertySheet copy(kMemShader, material);
     for (const ShaderPropertySheet* sheet : {static_cast<const ShaderPropertySheet*>(&material), &copy})
     {
         filled.resize_uninitialized(0);
@@ -411,14 +411,14 @@ TEST(ShaderValueStreams, RepeatedWritesFollowSheetsThatGainNamesAndSetsChangedAf
     dynamic_array<uint8_t> written(kMemTempAlloc);
     ShaderPropertySheet bare;
     params.WriteShaderState(&bare, &global, written, 0, nullptr, nullptr);
-    global.SetVector(Name("_CacheColor"), Vector4f(5, 6, 7, 8));
+    global.SetVector(Name("_CacheColor"), Vector4f(5, 6, 7, 8), 0);
     written.resize_uninitialized(0);
     params.WriteShaderState(&bare, &global, written, 0, nullptr, nullptr);
     ASSERT_GE(written.size(), 20u);
     EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + 20), Bytes().Word((1u << 16) | 0).Floats({5, 6, 7, 8}).data);
     // The same material with another global sheet, with none between, and the first one again.
     ShaderPropertySheet otherGlobal;
-    otherGlobal.SetVector(Name("_CacheColor"), Vector4f(4, 3, 2, 1));
+    otherGlobal.SetVector(Name("_CacheColor"), Vector4f(4, 3, 2, 1), 0);
     const ShaderPropertySheet* globals[] = {&otherGlobal, &global};
     const std::vector<uint8_t> answers[] = {Bytes().Word((1u << 16) | 0).Floats({4, 3, 2, 1}).data,
                                             Bytes().Word((1u << 16) | 0).Floats({5, 6, 7, 8}).data};
@@ -434,7 +434,7 @@ TEST(ShaderValueStreams, RepeatedWritesFollowSheetsThatGainNamesAndSetsChangedAf
 
     // A parameter added after the layout is written too, though the lists are not laid out again.
     params.AddUAVParam("_CacheTarget", 0, nullptr);
-    material.SetBuffer(Name("_CacheTarget"), 31);
+    material.SetBuffer(Name("_CacheTarget"), 31, 0);
     filled.resize_uninitialized(0);
     params.FillValues(material, filled);
     Bytes expected = Bytes().Word((1u << 16) | 0).Floats({1, 2, 3, 4}).Word(0xFFFF).Word(1).Word(3).Word(5).Word(0).Word(77);
@@ -442,9 +442,9 @@ TEST(ShaderValueStreams, RepeatedWritesFollowSheetsThatGainNamesAndSetsChangedAf
 }
 
 // The writers remember where a sheet keeps each value and how many elements it has: an array
-// set again with another count moves its value, and both writers must read it where it now is.
-// A texture no sheet has falls back to the default, which the caller learns with or without a
-// patch list.
+// set again with another count keeps its first size (fewer elements overwrite its start, more are
+// capped), and both writers must read what it now holds. A texture no sheet has falls back to the
+// default, which the caller learns with or without a patch list.
 TEST(ShaderValueStreams, ArraysSetAgainWithAnotherCountAndTheDefaultTextureFlag)
 {
     GpuProgramParameters params;
@@ -454,7 +454,7 @@ TEST(ShaderValueStreams, ArraysSetAgainWithAnotherCountAndTheDefaultTextureFlag)
     ShaderPropertySheet sheet;
     const float one[4] = {1, 2, 3, 4};
     const float two[8] = {5, 6, 7, 8, 9, 10, 11, 12};
-    const float twoAgain[8] = {13, 14, 15, 16, 17, 18, 19, 20};
+    const float three[12] = {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
     struct Step
     {
         const float* values;
@@ -462,17 +462,18 @@ TEST(ShaderValueStreams, ArraysSetAgainWithAnotherCountAndTheDefaultTextureFlag)
         std::initializer_list<float> floats;
     };
     const Step steps[] = {
-        {one, 1, {1, 2, 3, 4}},
         {two, 2, {5, 6, 7, 8, 9, 10, 11, 12}},
-        {twoAgain, 2, {13, 14, 15, 16, 17, 18, 19, 20}},  // same count: replaced in place
-        {one, 1, {1, 2, 3, 4}},
+        {one, 1, {1, 2, 3, 4, 9, 10, 11, 12}},          // fewer: the start is overwritten
+        {three, 3, {13, 14, 15, 16, 17, 18, 19, 20}},   // more: capped to the first size
     };
+    LogCapture log;
     for (const Step& step : steps)
     {
-        ASSERT_TRUE(sheet.SetArray(kShaderPropVector, Name("_Resized"), step.values, step.count));
+        ASSERT_GE(sheet.SetArray(Name("_Resized"), kShaderPropVector, step.values, step.count), 0);
+        const uint32_t stored = 2;
         dynamic_array<uint8_t> filled(kMemTempAlloc);
         params.FillValues(sheet, filled);
-        const std::vector<uint8_t> fillValues = Bytes().Word((uint32_t(step.count) << 16) | 0).Floats(step.floats).Word(0xFFFF).data;
+        const std::vector<uint8_t> fillValues = Bytes().Word((stored << 16) | 0).Floats(step.floats).Word(0xFFFF).data;
         ASSERT_GE(filled.size(), fillValues.size()) << step.count;
         EXPECT_EQ(std::vector<uint8_t>(filled.begin(), filled.begin() + fillValues.size()), fillValues) << step.count;
 
@@ -483,20 +484,21 @@ TEST(ShaderValueStreams, ArraysSetAgainWithAnotherCountAndTheDefaultTextureFlag)
             bool usedDefault = false;
             params.WriteShaderState(&sheet, nullptr, written, 0, withPatches ? &patches : nullptr, &usedDefault);
             const std::vector<uint8_t> values =
-                Bytes().Word((3u << 16) | 0).Floats(step.floats).Zeros(size_t(3 - step.count) * 16).Word(0xFFFF).Word(1).data;
+                Bytes().Word((3u << 16) | 0).Floats(step.floats).Zeros(size_t(3 - stored) * 16).Word(0xFFFF).Word(1).data;
             ASSERT_GE(written.size(), values.size()) << step.count;
             EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + values.size()), values) << step.count;
             EXPECT_TRUE(usedDefault) << "with patches: " << withPatches;
         }
     }
+    EXPECT_EQ(CountOccurrences(log.Text(), "Property (_Resized) exceeds previous array size (3 vs 2). Cap to previous size."), 1);
 }
 
 TEST(ShaderPropertySheetHints, AHintSparesTheSearchOnlyWhileItStillNamesAOneElementPropertyOfItsType)
 {
     ShaderPropertySheet sheet;
     const FastPropertyName a = Name("_A"), b = Name("_B"), f = Name("_F");
-    const int atA = sheet.SetVector(a, Vector4f(1, 1, 1, 1), -1);
-    const int atB = sheet.SetVector(b, Vector4f(2, 2, 2, 2), -1);
+    const int atA = sheet.SetVectorHinted(a, Vector4f(1, 1, 1, 1), -1);
+    const int atB = sheet.SetVectorHinted(b, Vector4f(2, 2, 2, 2), -1);
     EXPECT_EQ(atA, sheet.FindPropertyInRange(a, kShaderPropVector));
     EXPECT_EQ(atB, sheet.FindPropertyInRange(b, kShaderPropVector));
     const uint64_t stamp = sheet.GetLayoutStamp();
@@ -514,7 +516,7 @@ TEST(ShaderPropertySheetHints, AHintSparesTheSearchOnlyWhileItStillNamesAOneElem
     {
         SCOPED_TRACE(c.what);
         const Vector4f other = *sheet.FindVector(c.name == a ? b : a);
-        EXPECT_EQ(sheet.SetVector(c.name, Vector4f(value, value, value, value), c.hint), sheet.FindPropertyInRange(c.name, kShaderPropVector));
+        EXPECT_EQ(sheet.SetVectorHinted(c.name, Vector4f(value, value, value, value), c.hint), sheet.FindPropertyInRange(c.name, kShaderPropVector));
         EXPECT_EQ(*sheet.FindVector(c.name), Vector4f(value, value, value, value));
         EXPECT_EQ(*sheet.FindVector(c.name == a ? b : a), other);
         value += 1;
@@ -523,18 +525,21 @@ TEST(ShaderPropertySheetHints, AHintSparesTheSearchOnlyWhileItStillNamesAOneElem
 
     // A vector's index is no hint for a float: the float is added and the vector keeps its value.
     const Vector4f keptA = *sheet.FindVector(a);
-    const int atF = sheet.SetFloat(f, 9, atA);
+    const int atF = sheet.SetFloatHinted(f, 9, atA);
     float read = 0;
     EXPECT_TRUE(sheet.GetFloat(f, read));
     EXPECT_EQ(read, 9.0f);
     EXPECT_EQ(atF, sheet.FindPropertyInRange(f, kShaderPropFloat));
     EXPECT_EQ(*sheet.FindVector(a), keptA);
 
-    // A property made an array is set back to one element, not written over its first.
+    // An array's index is a hint too: the vector writes its first element and the array keeps
+    // its size and its other elements.
+    const FastPropertyName g = Name("_G");
     const float three[12] = {5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7};
-    ASSERT_TRUE(sheet.SetArray(kShaderPropVector, a, three, 3));
-    const int atA1 = sheet.FindPropertyInRange(a, kShaderPropVector);
-    EXPECT_EQ(sheet.SetVector(a, Vector4f(8, 8, 8, 8), atA1), atA1);
-    EXPECT_EQ(sheet.GetArraySize(atA1), 1);
-    EXPECT_EQ(*sheet.FindVector(a), Vector4f(8, 8, 8, 8));
+    const int atG = sheet.SetArray(g, kShaderPropVector, three, 3);
+    ASSERT_GE(atG, 0);
+    EXPECT_EQ(sheet.SetVectorHinted(g, Vector4f(8, 8, 8, 8), atG), atG);
+    EXPECT_EQ(sheet.GetArraySize(atG), 3);
+    EXPECT_EQ(*sheet.FindVector(g), Vector4f(8, 8, 8, 8));
+    EXPECT_EQ(sheet.GetValuePtr(atG)[4], 6.0f);
 }

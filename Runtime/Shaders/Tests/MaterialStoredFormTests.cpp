@@ -294,8 +294,8 @@ TEST_F(MaterialStoredFormTest, AssigningSkipsNamesTheSheetDeclaresWithAnotherTyp
     saved.m_Colors[Name("_Level")] = ColorRGBAf(1, 2, 3, 4);
     saved.m_TexEnvs[Name("_Unused")] = ZelkoTexEnv();
     ShaderPropertySheet sheet;
-    sheet.SetVector(Name("_Tint"), Vector4f(0, 0, 0, 0));
-    sheet.SetFloat(Name("_Level"), 5.0f);
+    sheet.SetVector(Name("_Tint"), Vector4f(0, 0, 0, 0), 0);
+    sheet.SetFloat(Name("_Level"), 0, 5.0f);
     saved.AssignDefinedPropertiesTo(sheet);
     EXPECT_EQ(*sheet.FindVector(Name("_Tint")), Vector4f(0, 0, 0, 0));
     float level = 0;
@@ -311,8 +311,8 @@ TEST_F(MaterialStoredFormTest, AddingMissingTakesTheSheetsValuesOnceAndSkipsComp
     sheet.SetMadeForShader();
     sheet.AddTextureSlot(Name("_Bump"));
     sheet.SetTextureScaleAndOffset(Name("_Bump_ST"), Vector4f(2, 2, 0.5f, 0));
-    sheet.SetFloat(Name("_Gloss"), 0.25f);
-    sheet.SetVector(Name("_Tint"), Vector4f(1, 0, 0, 1));
+    sheet.SetFloat(Name("_Gloss"), 0, 0.25f);
+    sheet.SetVector(Name("_Tint"), Vector4f(1, 0, 0, 1), 0);
     sheet.SetTexture(Name("_NoSlot"), nullptr);
 
     ZelkoPropertySheet saved;

@@ -1,0 +1,30 @@
+#pragma once
+
+// The one table of the process that gives every shader keyword name its index (0-255), in order
+// of first registration; the first 33 are the built-in keywords at fixed indices. Indices never
+// change once given. Any thread: lookups share the registry's spin lock, a new name takes it
+// alone. Made by RegisterBuiltinShaderKeywords at shader start-up, freed by CleanupShaderKeywords.
+
+enum BuiltinShaderKeyword
+{
+    kShaderKeywordSpot = 0,
+    kShaderKeywordDirectional = 1,
+    kShaderKeywordFogLinear = 17,
+    kShaderKeywordEmission = 20,
+    kShaderKeywordInstancingOn = 25,
+    kShaderKeywordProceduralInstancingOn = 26,
+    kShaderKeywordEditorVisualization = 32,
+    kBuiltinShaderKeywordCount = 33
+};
+
+void RegisterBuiltinShaderKeywords();
+void CleanupShaderKeywords();
+
+// The name's index, registering the name when it is new. Past 256 names a new name gets 255 (the
+// 256th keyword's own index), logs the limit message once per text and sets *ignored, so that a
+// caller building a keyword set leaves its bit out.
+int GetShaderKeywordIndex(const char* name, bool* ignored = nullptr);
+// The indices of count registered names under one read lock; -1 for a name not registered yet.
+void FindShaderKeywordIndices(const char* const* names, int count, int* indices);
+// The number of names registered.
+int GetShaderKeywordCount();
