@@ -176,10 +176,6 @@ protected:
         zone->get_transform()->SetParent(prefab->get_transform());
         ExplosiveBall* ball = core->AddComponent<ExplosiveBall>();
         ball->fuseZone = zone->AddComponent<ExplosiveFuseZone>();
-        // What the piece's start would find: its clones never start, being inactive.
-        ball->spawner = m_Spawner;
-        ball->prefabSet = m_Prefabs;
-        ball->sounds = ZelkoEngine::GameObject::Find(Text(GameNames::SoundObjectName))->GetComponent<SoundEffects>();
         picker->special = prefab;
         picker->prefabs = static_cast<ManagedArrayOf<ZGameObject*>*>(NewManagedArray(&ZGameObject::s_ManagedClass, 1));
         picker->prefabs->At<ZGameObject*>(0) = prefab;
@@ -204,6 +200,17 @@ protected:
         return out;
     }
 
+    // The one piece the breaker has made, given what its start would find (its clone never
+    // starts, being inactive) before its fuse ignites it.
+    void PieceCameIn()
+    {
+        ASSERT_EQ(Pieces().size(), 1u);
+        ExplosiveBall* ball = BallOfPiece(Pieces()[0]);
+        ball->spawner = m_Spawner;
+        ball->prefabSet = m_Prefabs;
+        ball->sounds = ZelkoEngine::GameObject::Find(Text(GameNames::SoundObjectName))->GetComponent<SoundEffects>();
+    }
+
     // The one piece the breaker holds, used up as the case says: detonated with a count, or
     // fallen off the field (below the box-less field's floor at 50 below the origin).
     void UsePiece(int detonationCount)
@@ -217,7 +224,6 @@ protected:
         }
         else
             ball->SetSpawnCountAndDetonate(detonationCount);
-        Frame();
         EXPECT_TRUE(Pieces().empty()) << "the breaker let the piece go";
     }
 
@@ -244,6 +250,7 @@ TEST_P(BallSpawnerUsedPieceTest, ASpecialEntrysPieceStandsForItsBallAndTheSequen
     EXPECT_EQ(m_Spawner->GetBallCount(), 0) << "the special entry makes no ball";
     Wait(3.25f);
     ASSERT_EQ(Pieces().size(), 1u) << "its piece comes after the follow delay";
+    PieceCameIn();
     // A piece that is not used up holds the sequence, as a ball in play does.
     Wait(10.0f);
     EXPECT_EQ(m_Spawner->sequenceIndex, 1);
@@ -278,6 +285,7 @@ TEST_F(BallSpawnerPieceTest, AfterATieBreaksPieceIsUsedUpAndItsBallsHaveLeftTheL
     Score('B');
     Wait(6.25f);
     ASSERT_EQ(Pieces().size(), 1u) << "the tie-break's piece";
+    PieceCameIn();
     EXPECT_EQ(m_Match->state, 0);
     UsePiece(1);
     ASSERT_EQ(m_Spawner->GetBallCount(), 1);
