@@ -252,7 +252,9 @@ TEST_P(ContentRunProcess, EveryLevelOfTheWorldIsWonWithItsRecordedInputWithoutAn
         }
         EXPECT_TRUE(won) << "the level was not won by frame " << playedTo << "\n" << run.output;
         if (level == "Level-7-10")
+        {
             EXPECT_TRUE(ending) << "the ending did not load after the game's last level\n" << run.output;
+        }
     }
 }
 
