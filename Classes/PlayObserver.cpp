@@ -194,6 +194,8 @@ uint64_t PlayObserver::HashFrame(MatchView* match)
             view.matchInstance = behaviour.GetInstanceID();
             view.state = IntField(instance, "state");
             view.runState = IntField(instance, "runState");
+            const void* ended = FieldOf(instance, "levelEnded");
+            view.ended = ended != nullptr && *static_cast<const bool*>(ended);
             view.actors = CountOf(ObjectField(instance, "actors"));
             view.actorsA = CountOf(ObjectField(instance, "sideA"));
             view.actorsB = CountOf(ObjectField(instance, "sideB"));
@@ -287,10 +289,11 @@ void PlayObserver::TraceMatch(const MatchView& match)
         Say(Format("Goal for side B: %d-%d (frame %lld)", m_ScoreA, m_ScoreB + 1, m_Frame.load()));
     m_ScoreA = match.scoreA;
     m_ScoreB = match.scoreB;
-    // 4 won, 5 lost: the first of the two decides the level.
-    if (!m_OutcomeTold && (match.state == 4 || match.state == 5))
+    // 4 won, 5 lost: the first of the two decides the level; the game's last level is won with
+    // its states unchanged while the ending loads.
+    if (!m_OutcomeTold && (match.state == 4 || match.state == 5 || match.ended))
     {
         m_OutcomeTold = true;
-        Say(Format("Level %s: %d-%d (frame %lld)", match.state == 4 ? "won" : "lost", m_ScoreA, m_ScoreB, m_Frame.load()));
+        Say(Format("Level %s: %d-%d (frame %lld)", match.state == 5 ? "lost" : "won", m_ScoreA, m_ScoreB, m_Frame.load()));
     }
 }

@@ -44,6 +44,8 @@ public:
         int32_t matchInstance = 0;
         int32_t state = 0;
         int32_t runState = 0;
+        // The match's level ended won (its EndLevel ran), whatever its states say.
+        bool ended = false;
         int32_t scoreA = 0;
         int32_t scoreB = 0;
         bool spawnerStarted = false;

@@ -221,14 +221,17 @@ void BallBody::Update()
     previousPosition = samplePosition;
 }
 
+bool BallBoundsBox::IsOutside(BallBoundsBox* box, Vector3 at)
+{
+    if (box == nullptr || !Object::op_Implicit(box))
+        return at.y <= -50.0f;
+    return !(box->minX < at.x && at.x < box->maxX && box->minY < at.y && at.y < box->maxY && box->minZ < at.z && at.z < box->maxZ);
+}
+
 void BallBody::FixedUpdate()
 {
     const Vector3 at = get_transform()->get_position();
-    const bool outside = boundsBox != nullptr && Object::op_Implicit(boundsBox)
-                             ? !(boundsBox->minX < at.x && at.x < boundsBox->maxX && boundsBox->minY < at.y && at.y < boundsBox->maxY &&
-                                 boundsBox->minZ < at.z && at.z < boundsBox->maxZ)
-                             : at.y <= -50.0f;
-    if (outside)
+    if (BallBoundsBox::IsOutside(boundsBox, at))
         RequestRespawn();
     if (windowTimeLeft > 0.0f)
     {

@@ -24,6 +24,9 @@ struct SoundEffects;
 struct BallBoundsBox : ZelkoEngine::MonoBehaviour
 {
     float maxX, minX, maxY, minY, maxZ, minZ;
+    // Whether a point is off the field: outside the box, or without one at 50 below the origin
+    // or lower.
+    static bool IsOutside(BallBoundsBox* box, ZelkoEngine::Vector3 at);
     ZELKO_MANAGED_CLASS();
 };
 

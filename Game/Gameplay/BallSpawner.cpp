@@ -294,6 +294,9 @@ IEnumerator* BallSpawner::TieBreakRoutine()
             self->lightPulse->Alarm();
             return r.Wait(self->tieBreakFollowDelay);
         default:
+            // The tie-break's piece plays on: once it is used up and its balls have left, the
+            // level is decided again.
+            self->outcomeDecided = false;
             if (self->pieceBreaker == nullptr)
                 RaiseManagedNullReference();
             FollowPiece(*self, self->pieceBreaker->SpawnSpecial());

@@ -70,6 +70,8 @@ void ExplosiveBall::Start()
     if (!Object::op_Implicit(fuseZone))
         RaiseManagedNullReference();
     fuseZone->ball = this;
+    if (GameObject* bounds = registry->GetBallBoundsObject())
+        boundsBox = bounds->GetComponent<BallBoundsBox>();
     fuseHeightOffset = fuseZone->get_transform()->get_position().y - startPosition.y;
     Explode();
     self->set_localScale(Vector3{0.1f, 0.1f, 0.1f});
@@ -95,6 +97,11 @@ void ExplosiveBall::Explode()
 
 void ExplosiveBall::FrameStep()
 {
+    if (BallBoundsBox::IsOutside(boundsBox, get_transform()->get_position()))
+    {
+        LeaveField();
+        return;
+    }
     Rigidbody* body = RequiredComponentOf<Rigidbody>(this);
     const Vector3 w = body->get_angularVelocity();
     const float spin = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
@@ -179,7 +186,7 @@ void ExplosiveBall::Detonate()
         RaiseManagedNullReference();
     const Vector3 p = parent->get_position();
     GameObject* piece = parent->get_gameObject();
-    owner->Forget(piece);
+    const bool held = owner->Forget(piece);
     if (Object::op_Implicit(fuseZone))
         Object::Destroy(fuseZone->get_gameObject(), 0.0f);
     Object::Destroy(get_gameObject(), 0.0f);
@@ -188,6 +195,34 @@ void ExplosiveBall::Detonate()
         RaiseManagedNullReference();
     const int32_t type = prefabSet->PickRandomType(true, 1);
     spawner->SpawnMany(spawnCount, type, p.x, p.y, p.z);
+    if (held)
+        ReportUsed();
+}
+
+void ExplosiveBall::LeaveField()
+{
+    Transform* parent = get_transform()->get_parent();
+    GameObject* piece = Object::op_Implicit(parent) ? parent->get_gameObject() : get_gameObject();
+    // Only the breaker's own pieces go: a placed or paying piece is the scene's to keep.
+    if (owner == nullptr || !Object::op_Implicit(owner) || !owner->Forget(piece))
+        return;
+    if (Object::op_Implicit(fuseZone))
+        Object::Destroy(fuseZone->get_gameObject(), 0.0f);
+    Object::Destroy(get_gameObject(), 0.0f);
+    Object::Destroy(piece, 0.0f);
+    ReportUsed();
+}
+
+void ExplosiveBall::ReportUsed()
+{
+    // A fused piece stands for an entry of the ball sequence (a special entry or the tie-break):
+    // once it is used up, the spawner looks at what is left as it does after a goal, so the
+    // sequence goes on after its balls have scored, or at once when it made none.
+    if (kind != 1)
+        return;
+    if (spawner == nullptr || !Object::op_Implicit(spawner))
+        RaiseManagedNullReference();
+    spawner->StartCoroutine(Text(GameNames::CheckRemainingMessage));
 }
 
 void ExplosiveBallVariant::Ctor()
@@ -323,6 +358,7 @@ ZELKO_BEGIN_MANAGED_CLASS(ExplosiveBall, GAME_ASSEMBLY, "", "ExplosiveBall", Zel
     ZELKO_FIELD(lit, kManagedFieldPrivate)
     ZELKO_FIELD(mark, kManagedFieldPrivate)
     ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(boundsBox, kManagedFieldPrivate)
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(Start, kManagedMethodPrivate)
     ZELKO_METHOD(Update, kManagedMethodPrivate)

@@ -4,7 +4,8 @@
 // At start the piece blasts nearby props away and grows to full size; it stays on its vertical
 // line. A hard hit by a boosted ball, or an actor, ignites it; once ignited, a key object that
 // stays in its fuse zone for the fuse time detonates it: the piece goes and balls appear in its
-// place. A piece detonates at most once. Main thread.
+// place. A fused piece stands for an entry of the ball sequence: used up (detonated, or off the
+// field), it makes the spawner go on. A piece detonates at most once. Main thread.
 #include "Game/Gameplay/GameRoutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
@@ -13,6 +14,7 @@ namespace ZelkoEngine
 struct Collider;
 }
 
+struct BallBoundsBox;
 struct BallSpawner;
 struct BonusPrize;
 struct ExplosiveFuseZone;
@@ -51,6 +53,8 @@ struct ExplosiveBall : ZelkoEngine::MonoBehaviour
     bool lit;
     int32_t mark;
     SceneRegistry* registry;
+    // The field's bounds (the balls' own box); none: the field ends 50 below the origin.
+    BallBoundsBox* boundsBox;
 
     void Ctor();
     void Start();
@@ -70,6 +74,10 @@ struct ExplosiveBall : ZelkoEngine::MonoBehaviour
     // Virtual: a variant pays out instead. Callers in C++ go through DetonateVirtual.
     void Detonate();
     void DetonateVirtual();
+    // A piece of the breaker's that has left the field goes as if used up (see ReportUsed).
+    void LeaveField();
+    // Tells the spawner that a fused piece (kind 1) is used up: detonated or off the field.
+    void ReportUsed();
     void Explode();
     void Kick();
     // An upward force drawn between liftLow and liftHigh and a torque of three draws between

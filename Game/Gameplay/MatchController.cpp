@@ -206,6 +206,7 @@ void MatchController::StoreCameraHeight()
 
 void MatchController::EndLevel()
 {
+    levelEnded = true;
     Needed(results)->RecordLevelEnd();
     results->UpdateCounters(0);
     StoreCameraHeight();
@@ -423,6 +424,7 @@ ZELKO_BEGIN_MANAGED_CLASS(MatchController, GAME_ASSEMBLY, "", "MatchController",
     ZELKO_FIELD(worldEndSound, kManagedFieldPrivate)
     ZELKO_FIELD(playTime, kManagedFieldPrivate)
     ZELKO_FIELD(decided, kManagedFieldPrivate)
+    ZELKO_FIELD(levelEnded, kManagedFieldPrivate)
     ZELKO_METHOD(Start, kManagedMethodPrivate)
     ZELKO_METHOD(Update, kManagedMethodPrivate)
     ZELKO_METHOD(Pause, kManagedMethodPublic)

@@ -84,6 +84,9 @@ struct MatchController : ZelkoEngine::MonoBehaviour
     ZelkoEngine::GameObject* worldEndSound;
     float playTime;
     bool decided; // FinishLevel or FailLevel ran: later calls of either do nothing
+    // EndLevel ran: the level is won and its results are stored. The game's last level keeps its
+    // states as they are while the ending loads, so this is what tells that win.
+    bool levelEnded;
 
     void Start();
     void Update();

@@ -3,9 +3,10 @@
 // runs 60 simulated seconds under a seeded random tilt: no error, assertion, warning or exception
 // is logged from its load on, and its match holds a ball sequence whose every ball has its prefab,
 // goals for both sides and actors all sorted into a side (the run goes on through the scenes the level leads to);
-// the world's item stages run the same minute without an error or warning. Two runs of a level with the same input and seed give the same state
-// hash every frame and the same outcome; another input gives another sequence. One test case per
-// world, so the worlds run side by side.
+// the world's item stages run the same minute without an error or warning. Every level is won
+// with its recorded input, to the ending on the game's last level. Two runs of a level with the
+// same input and seed give the same state hash every frame and the same outcome; another input
+// gives another sequence. One test case per world, so the worlds run side by side.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,7 +84,10 @@ struct PlayerRun
 
 // Runs the build's player on its Data folder, beside which it finds them, from a folder of its
 // own (its preferences under a home there).
-PlayerRun RunLevel(const TemporaryFolder& folder, const std::string& level, const std::string& events, int frames)
+// mode: how the player shows the play (headless by default; a window's run names its video
+// driver and options before and after the player's name: "<environment>|<options>").
+PlayerRun RunLevel(const TemporaryFolder& folder, const std::string& level, const std::string& events, int frames,
+                   const std::string& mode = "|-nographics -no-frame-pacing")
 {
     PlayerRun run;
     const fs::path built = fs::path(ZELKO_PLAYER_PATH).parent_path();
@@ -95,7 +99,8 @@ PlayerRun RunLevel(const TemporaryFolder& folder, const std::string& level, cons
     std::ofstream(place / "events.txt") << events;
     const std::string home = (place / "home").string();
     const std::string command = "cd '" + place.string() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
-                                "/config' ./ZelkoPlayer -nographics -no-frame-pacing -random-seed 7 -play-trace -state-hash hashes.txt -scene '" +
+                                "/config' " + mode.substr(0, mode.find('|')) + " ./ZelkoPlayer " + mode.substr(mode.find('|') + 1) +
+                                " -random-seed 7 -play-trace -state-hash hashes.txt -scene '" +
                                 level + "' -frame-count " + std::to_string(frames) + " -input-events events.txt 2>&1 </dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -201,6 +206,58 @@ TEST_P(ContentRunProcess, EveryLevelOfTheWorldRunsAMinuteUnderARandomTiltWithout
     }
 }
 
+// The frame a run of the level's recorded winning input must reach to see its outcome, from the
+// file's first line ("# <level>: wins at frame <w>; played to frame <n> ..."); 0 when it has none.
+int PlayedToFrame(const std::string& events, const std::string& level)
+{
+    int won = 0, playedTo = 0;
+    const std::string format = "# " + level + ": wins at frame %d; played to frame %d";
+    if (sscanf(events.c_str(), format.c_str(), &won, &playedTo) != 2)
+        return 0;
+    return playedTo;
+}
+
+// Every level of the world is won with its recorded input (Assets/Content/Inputs, one a level,
+// starting at the level as "-scene" does), at the frame the input's first line names, with no
+// goal for side B and no error, assertion, warning or exception line from the level's load on;
+// the game's last level then loads the ending. The run stops a few frames after the outcome.
+TEST_P(ContentRunProcess, EveryLevelOfTheWorldIsWonWithItsRecordedInputWithoutAnErrorOrWarning)
+{
+    const int world = GetParam();
+    const std::vector<std::string> levels = ScenesOfWorld(world);
+    if (levels.empty())
+    {
+        GTEST_SKIP() << "the scene list holds no level of world " << world;
+    }
+    for (const std::string& level : levels)
+    {
+        SCOPED_TRACE(level);
+        const fs::path input = fs::path(ZELKO_ASSETS_FOLDER) / "Content/Inputs" / (level + ".win.events");
+        const std::string events = ReadAll(input);
+        ASSERT_FALSE(events.empty()) << "no recorded input " << input;
+        const int playedTo = PlayedToFrame(events, level);
+        ASSERT_GT(playedTo, kLeadInFrames) << "the input's first line names no frame: " << input;
+        const PlayerRun run = RunLevel(m_Folder, level, events, playedTo + 5);
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        const std::vector<std::string> trace = TraceFromLevel(run, level);
+        ASSERT_FALSE(trace.empty()) << "the scene was never loaded\n" << run.output;
+        bool won = false, ending = false;
+        for (const std::string& line : trace)
+        {
+            EXPECT_NE(line.rfind("Logged ", 0), 0u) << line;
+            EXPECT_NE(line.rfind("Goal for side B", 0), 0u) << line;
+            EXPECT_NE(line.rfind("Level lost", 0), 0u) << line;
+            won = won || line.rfind("Level won: ", 0) == 0;
+            ending = ending || (won && line.rfind("Scene loaded: ", 0) == 0);
+        }
+        EXPECT_TRUE(won) << "the level was not won by frame " << playedTo << "\n" << run.output;
+        if (level == "Level-7-10")
+        {
+            EXPECT_TRUE(ending) << "the ending did not load after the game's last level\n" << run.output;
+        }
+    }
+}
+
 // The item stages have no match: their ball drops on the board, finds the items it rolls over and
 // may roll into the exit, whose popup then waits for a tap.
 TEST_P(ContentRunProcess, EveryItemStageOfTheWorldRunsAMinuteUnderARandomTiltWithoutAnErrorOrWarning)
@@ -271,5 +328,30 @@ TEST_F(ReproducibleRunProcess, TwoRunsOfALevelWithTheSameInputHashAlikeEveryFram
     const PlayerRun otherTilt = RunLevel(third, level, RandomTilt(12, kFrames), kFrames);
     ASSERT_EQ(otherTilt.exitStatus, 0) << otherTilt.output;
     EXPECT_NE(first.hashes, otherTilt.hashes);
+}
+
+// A windowed run (SDL's offscreen driver, in real time) takes the event file's tilt as a headless
+// run does: the recorded input that wins the level headless wins it in the window too, its goals
+// all for side A. The window's keys and controllers only add to that tilt.
+TEST(WindowedRunProcess, TheRecordedTiltWinsAWindowedRunAsItWinsAHeadlessOne)
+{
+    TemporaryFolder folder("windowedrun");
+    const std::string level = "Level-2-1";
+    const std::string events = ReadAll(fs::path(ZELKO_ASSETS_FOLDER) / "Content/Inputs" / (level + ".win.events"));
+    const int playedTo = PlayedToFrame(events, level);
+    ASSERT_GT(playedTo, kLeadInFrames);
+    // Under SDL the sanitizers' leak check stays off (its libraries keep what they allocate).
+    const PlayerRun run = RunLevel(folder, level, events, playedTo + 60,
+                                   "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"|"
+                                   "-window -nographics");
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const std::vector<std::string> trace = TraceFromLevel(run, level);
+    bool won = false;
+    for (const std::string& line : trace)
+    {
+        EXPECT_NE(line.rfind("Goal for side B", 0), 0u) << line;
+        won = won || line.rfind("Level won: 2-0", 0) == 0;
+    }
+    EXPECT_TRUE(won) << run.output;
 }
 }

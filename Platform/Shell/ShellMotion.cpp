@@ -51,13 +51,23 @@ void ShellMotionSource::Shake(int frames, double amplitude)
     m_ShakeAmplitude = amplitude;
 }
 
+void ShellMotionSource::SetWindowTilt(double x, double y, double z)
+{
+    m_WindowLean[0] = x;
+    m_WindowLean[1] = y;
+    m_WindowLean[2] = z + 1.0;
+    m_HasWindowTilt = true;
+}
+
 void ShellMotionSource::Tick(double timestamp)
 {
-    if (!m_HasTilt && m_ShakeFrames == 0)
+    if (!m_HasTilt && !m_HasWindowTilt && m_ShakeFrames == 0)
         return;
-    m_Latest.x = m_Tilt[0];
-    m_Latest.y = m_Tilt[1];
-    m_Latest.z = m_Tilt[2];
+    // Without a tilt of the file the window's lean is taken from the device lying flat.
+    const bool flat = !m_HasTilt && m_HasWindowTilt;
+    m_Latest.x = (flat ? 0.0 : m_Tilt[0]) + m_WindowLean[0];
+    m_Latest.y = (flat ? 0.0 : m_Tilt[1]) + m_WindowLean[1];
+    m_Latest.z = (flat ? -1.0 : m_Tilt[2]) + m_WindowLean[2];
     if (m_ShakeFrames > 0)
     {
         m_Latest.x += (m_ShakeStep % 2 == 0) ? m_ShakeAmplitude : -m_ShakeAmplitude;

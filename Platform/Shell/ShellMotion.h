@@ -2,11 +2,13 @@
 #include <vector>
 
 // The shell's accelerometer: one source per process that holds the latest sample in units of
-// standard gravity, and motion managers that read it. Headless the sample is the last tilt of the
-// event file (plus a shake's offset), stamped each frame with that frame's time; windowed the
-// shell sets it every frame from a game controller's accelerometer or the arrow keys. The source
-// is available only when something can feed it (an event file or a window). There is no gyroscope
-// and no device motion. Main thread only.
+// standard gravity, and motion managers that read it. The sample is the last tilt of the event
+// file (plus a shake's offset), stamped each frame with that frame's time; windowed, the shell
+// also gives every frame the window's own sample (a game controller's accelerometer or the arrow
+// keys), whose lean from the device lying flat (0, 0, -1) adds to the file's tilt, so an event
+// file drives a windowed run as it drives a headless one. The source is available only when
+// something can feed it (an event file or a window). There is no gyroscope and no device motion.
+// Main thread only.
 struct ShellAccelerometerData
 {
     double x = 0.0, y = 0.0, z = 0.0;
@@ -29,6 +31,9 @@ public:
     bool IsAvailable() const { return m_Available; }
     // The held tilt; a sample exists from the first one on.
     void SetTilt(double x, double y, double z);
+    // The window's own sample, held until the next: its lean adds to the held tilt (to the
+    // device lying flat when the event file gave none).
+    void SetWindowTilt(double x, double y, double z);
     // For that many coming frames x alternates +amplitude and -amplitude around the tilt.
     void Shake(int frames, double amplitude);
     // The frame's sample: the held tilt (with the shake's offset) at that time; delivered to the
@@ -46,6 +51,8 @@ private:
     bool m_HasTilt = false;
     bool m_HasSample = false;
     double m_Tilt[3] = {0.0, 0.0, 0.0};
+    bool m_HasWindowTilt = false;
+    double m_WindowLean[3] = {0.0, 0.0, 0.0};
     int m_ShakeFrames = 0;
     int m_ShakeStep = 0;
     double m_ShakeAmplitude = 0.0;

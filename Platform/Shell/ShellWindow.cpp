@@ -454,7 +454,7 @@ void ShellWindow::UpdateAccelerometer()
         if (entry.second.hasAccelerometer && entry.second.hasReading)
         {
             const float* a = entry.second.acceleration;
-            source.SetTilt(a[0], a[1], a[2]);
+            source.SetWindowTilt(a[0], a[1], a[2]);
             return;
         }
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
@@ -462,5 +462,5 @@ void ShellWindow::UpdateAccelerometer()
         return;
     const double x = 0.5 * (double(keys[SDL_SCANCODE_RIGHT]) - double(keys[SDL_SCANCODE_LEFT]));
     const double y = 0.5 * (double(keys[SDL_SCANCODE_UP]) - double(keys[SDL_SCANCODE_DOWN]));
-    source.SetTilt(x, y, -std::sqrt(1.0 - x * x - y * y));
+    source.SetWindowTilt(x, y, -std::sqrt(1.0 - x * x - y * y));
 }

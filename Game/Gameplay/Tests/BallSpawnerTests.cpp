@@ -4,6 +4,8 @@
 // once, 7 s after the last ball left. Then the match over the same level: scores, goals and their
 // lights, pause and resume, the first ending deciding, the ball's roll and its respawn request.
 #include "Game/Gameplay/Tests/MatchTestSupport.h"
+#include "Game/Gameplay/ExplosiveBall.h"
+#include "Game/Menus/InLevelHud.h"
 
 using namespace MatchTestSupport;
 
@@ -152,6 +154,144 @@ TEST_F(BallSpawnerTest, ASpecialTypeSpawnsNoBallAndCountsOneBallLess)
     StartLevel({6});
     EXPECT_EQ(m_Spawner->GetBallCount(), 0);
     EXPECT_EQ(m_Hud->ballCount, 0);
+}
+
+// The same level with its piece breaker: one piece prefab, kept inactive like the ball prefabs (a
+// root whose first child carries the explosive ball with its rigid body and audio source, beside
+// its fuse zone), made at the breaker's spawn point for a special entry and for the tie-break.
+class BallSpawnerPieceTest : public BallSpawnerTest
+{
+protected:
+    void SetUp() override
+    {
+        BallSpawnerTest::SetUp();
+        Make(GameNames::BreakerScreenObjectName)->AddComponent<ExplosiveBallHud>();
+        PrefabPicker* picker = Make(GameNames::PieceSourceObjectName)->AddComponent<PrefabPicker>();
+        ZGameObject* prefab = Make("PiecePrefab");
+        prefab->SetActive(false);
+        ZGameObject* core = Make("Core");
+        AddComponentsByName(*static_cast<::GameObject*>(core->GetNativePointer()), "Rigidbody", "AudioSource", nullptr);
+        core->get_transform()->SetParent(prefab->get_transform());
+        ZGameObject* zone = Make("FuseZone");
+        zone->get_transform()->SetParent(prefab->get_transform());
+        ExplosiveBall* ball = core->AddComponent<ExplosiveBall>();
+        ball->fuseZone = zone->AddComponent<ExplosiveFuseZone>();
+        picker->special = prefab;
+        picker->prefabs = static_cast<ManagedArrayOf<ZGameObject*>*>(NewManagedArray(&ZGameObject::s_ManagedClass, 1));
+        picker->prefabs->At<ZGameObject*>(0) = prefab;
+        m_Breaker = ZelkoEngine::GameObject::Find(Text(GameNames::BreakerObjectName))->AddComponent<PieceBreaker>();
+        m_Breaker->spawnPoint = Make("PieceSpawnPoint");
+        m_Breaker->spawnPoint->get_transform()->set_position({0, 1.5f, 3});
+    }
+
+    void TearDown() override
+    {
+        for (ZGameObject* piece : Pieces())
+            Destroy(piece);
+        BallSpawnerTest::TearDown();
+    }
+
+    std::vector<ZGameObject*> Pieces()
+    {
+        std::vector<ZGameObject*> out;
+        if (m_Breaker != nullptr && ZelkoEngine::Object::op_Implicit(m_Breaker) && m_Breaker->pieces != nullptr)
+            for (int32_t i = 0; i < m_Breaker->pieces->Count(); ++i)
+                out.push_back(m_Breaker->pieces->Get(i));
+        return out;
+    }
+
+    // The one piece the breaker has made, given what its start would find (its clone never
+    // starts, being inactive) before its fuse ignites it.
+    void PieceCameIn()
+    {
+        ASSERT_EQ(Pieces().size(), 1u);
+        ExplosiveBall* ball = BallOfPiece(Pieces()[0]);
+        ball->spawner = m_Spawner;
+        ball->prefabSet = m_Prefabs;
+        ball->sounds = ZelkoEngine::GameObject::Find(Text(GameNames::SoundObjectName))->GetComponent<SoundEffects>();
+    }
+
+    // The one piece the breaker holds, used up as the case says: detonated with a count, or
+    // fallen off the field (below the box-less field's floor at 50 below the origin).
+    void UsePiece(int detonationCount)
+    {
+        ASSERT_EQ(Pieces().size(), 1u);
+        ExplosiveBall* ball = BallOfPiece(Pieces()[0]);
+        if (detonationCount < 0)
+        {
+            ball->get_transform()->set_position({0, -60, 3});
+            ball->FrameStep();
+        }
+        else
+            ball->SetSpawnCountAndDetonate(detonationCount);
+        EXPECT_TRUE(Pieces().empty()) << "the breaker let the piece go";
+    }
+
+    PieceBreaker* m_Breaker = nullptr;
+};
+
+struct UsedPieceCase
+{
+    const char* what;
+    int detonationCount; // -1: the piece leaves the field instead
+};
+
+class BallSpawnerUsedPieceTest : public BallSpawnerPieceTest, public ::testing::WithParamInterface<UsedPieceCase>
+{
+};
+
+TEST_P(BallSpawnerUsedPieceTest, ASpecialEntrysPieceStandsForItsBallAndTheSequenceGoesOnOnceItIsUsedUp)
+{
+    const UsedPieceCase& c = GetParam();
+    StartLevel({0, 6, 1});
+    Score('A');
+    Wait(3.0f);
+    EXPECT_EQ(m_Spawner->sequenceIndex, 1);
+    EXPECT_EQ(m_Spawner->GetBallCount(), 0) << "the special entry makes no ball";
+    Wait(3.25f);
+    ASSERT_EQ(Pieces().size(), 1u) << "its piece comes after the follow delay";
+    PieceCameIn();
+    // A piece that is not used up holds the sequence, as a ball in play does.
+    Wait(10.0f);
+    EXPECT_EQ(m_Spawner->sequenceIndex, 1);
+    EXPECT_EQ(m_Spawner->GetBallCount(), 0);
+    UsePiece(c.detonationCount);
+    for (int i = 0; i < c.detonationCount; ++i)
+    {
+        Wait(4.0f);
+        EXPECT_EQ(Kinds().size(), size_t(c.detonationCount - i)) << "no next ball while the piece's balls play";
+        Score('A');
+    }
+    Wait(2.75f);
+    EXPECT_TRUE(Kinds().empty()) << "the next ball waits 3 s";
+    Wait(0.5f);
+    EXPECT_EQ(Kinds(), std::vector<int>{1}) << "the entry after the special one";
+    EXPECT_EQ(m_Spawner->sequenceIndex, 2);
+    Score('A');
+    Wait(7.5f);
+    EXPECT_EQ(m_Match->state, MatchController::kStateWon);
+}
+
+INSTANTIATE_TEST_SUITE_P(UsedPieces, BallSpawnerUsedPieceTest,
+                         ::testing::Values(UsedPieceCase{"detonated into two balls", 2}, UsedPieceCase{"detonated into no ball", 0},
+                                           UsedPieceCase{"fallen off the field", -1}),
+                         [](const ::testing::TestParamInfo<UsedPieceCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(BallSpawnerPieceTest, AfterATieBreaksPieceIsUsedUpAndItsBallsHaveLeftTheLevelIsDecidedAgain)
+{
+    StartLevel({0, 1});
+    Score('A');
+    Wait(3.25f);
+    Score('B');
+    Wait(6.25f);
+    ASSERT_EQ(Pieces().size(), 1u) << "the tie-break's piece";
+    PieceCameIn();
+    EXPECT_EQ(m_Match->state, 0);
+    UsePiece(1);
+    ASSERT_EQ(m_Spawner->GetBallCount(), 1);
+    Score('A');
+    Wait(7.5f);
+    EXPECT_EQ(m_Match->state, MatchController::kStateWon) << "2-1 after the tie-break";
 }
 }
 

@@ -136,6 +136,40 @@ TEST_F(AccelerometerTest, AShakeAlternatesAroundTheTiltForItsFrames)
     }
 }
 
+// The window's own sample (a controller or the arrow keys) adds its lean from the device lying
+// flat to the event file's tilt: at rest the file's tilt reads unchanged, as it does headless.
+TEST_F(AccelerometerTest, TheWindowsOwnLeanAddsToTheTiltOfTheEventFile)
+{
+    struct Case
+    {
+        const char* what;
+        bool fileTilt;
+        double window[3];
+        float expected[3];
+    };
+    const Case cases[] = {
+        {"the file's tilt, the window at rest", true, {0.0, 0.0, -1.0}, {0.45f, 0.0f, -0.89f}},
+        {"the file's tilt and a key to the left", true, {-0.5, 0.0, -0.75}, {-0.05f, 0.0f, -0.64f}},
+        {"the window alone", false, {0.0, 0.5, -0.75}, {0.0f, 0.5f, -0.75f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ShellMotionSource::Get().Reset();
+        ShellMotionSource::Get().SetAvailable(true);
+        Start(30);
+        if (c.fileTilt)
+            ShellMotionSource::Get().SetTilt(0.45, 0.0, -0.89);
+        ShellMotionSource::Get().SetWindowTilt(c.window[0], c.window[1], c.window[2]);
+        Read(1.0);
+        ShellAccelerometerData sample;
+        ASSERT_TRUE(ShellMotionSource::Get().GetLatest(sample));
+        EXPECT_FLOAT_EQ(float(sample.x), c.expected[0]);
+        EXPECT_FLOAT_EQ(float(sample.y), c.expected[1]);
+        EXPECT_FLOAT_EQ(float(sample.z), c.expected[2]);
+    }
+}
+
 TEST(MotionSensors, AttitudeAndHeadingFollowTheContentOrientation)
 {
     const struct
