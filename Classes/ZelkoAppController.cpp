@@ -17,6 +17,7 @@
 #include "PlatformDependent/dEviruVuzido/Notifications.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/File/DamagedData.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
@@ -524,6 +525,15 @@ void ZelkoAppController::OnTurn(void* target, long long tick)
         controller.ApplyWindowRequests(controller.m_Window.PollRequests());
     if (controller.m_Terminated)
         return;
+    if (GetDamagedDataReadCount() != controller.m_DamagedReadsAtStart)
+    {
+        // Objects read from damaged data hold zeros where their bytes were: playing on would run
+        // the scripts over them. The lines above name the objects and their files.
+        PrintfConsole("The player stops: its data is damaged (the lines above name the files). Build the data again.\n");
+        controller.m_ExitCode = 1;
+        controller.m_RunLoop.Stop();
+        return;
+    }
     if ((requests & kShellQuitRequested) != 0 && ZelkoRequestQuit())
     {
         controller.m_Terminated = true;
@@ -683,6 +693,7 @@ void ZelkoAppController::ApplyInputEvent(const ShellEvent& event)
 
 int ZelkoAppController::Run()
 {
+    m_DamagedReadsAtStart = GetDamagedDataReadCount();
     if (m_Options.stateHash[0] != '\0' || m_Options.playTrace)
     {
         PlayObserver& observer = CreatePlayObserver();
@@ -717,7 +728,7 @@ int ZelkoAppController::Run()
     if (!m_Terminated)
         ApplicationWillTerminate();
     m_Window.Destroy();
-    return 0;
+    return m_ExitCode;
 }
 
 // ---- Plain functions of the delegate's unit ----
