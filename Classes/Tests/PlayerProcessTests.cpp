@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/File/ArchiveStorageReader.h"
 #include "Runtime/File/ArchiveStorageWriter.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Input/InputManager.h"
@@ -628,4 +630,66 @@ TEST(PlayerProcess, TheLaunchImageOfTheBundleCoversTheStartHeadlessAsAChoiceWind
         EXPECT_EQ(CountOccurrences(windowed.output, "launch image"), 0) << api << windowed.output;
         EXPECT_EQ(CountOccurrences(windowed.output, "Launch screen: "), 0) << "a window shows the image instead of naming it";
     }
+}
+
+namespace
+{
+// Overwrites the stored bytes of the compressed block of the archive that holds the middle of the
+// member's bytes with bytes no decoder takes; the block's number, -1 when there is no such block.
+int DamageCompressedBlockOfMember(const std::string& archivePath, const char* member)
+{
+    ArchiveStorageReader* reader = ZELKO_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
+    int damaged = -1;
+    if (reader->ReadHeader(FileSystemEntry(archivePath.c_str()), 0, true) == 0)
+    {
+        for (const ArchiveStorageNode& node : reader->GetNodes())
+        {
+            if (node.path != core::string(member))
+                continue;
+            const uint32_t block = reader->FindBlock(node.offset + node.size / 2);
+            if (block == ArchiveStorageReader::kNoBlock || reader->GetBlocks()[block].CompressionType() == kArchiveCompressionNone)
+                break;
+            const std::vector<uint8_t> garbage(reader->GetBlocks()[block].compressedSize, 0xff);
+            FILE* file = fopen(archivePath.c_str(), "r+b");
+            if (file != nullptr && fseek(file, long(reader->GetDataStart() + reader->GetStoredStart(block)), SEEK_SET) == 0 &&
+                fwrite(garbage.data(), 1, garbage.size(), file) == garbage.size())
+                damaged = int(block);
+            if (file != nullptr)
+                fclose(file);
+            break;
+        }
+    }
+    reader->Release();
+    return damaged;
+}
+}
+
+// The built data with a compressed block of the first scene's shared assets that no longer
+// decodes: the objects read from it are reported with their file, the scene load says it can't
+// load, no script runs over the zeroed objects, and the player stops with exit code 1.
+TEST(PlayerProcess, ABlockOfTheBuiltDataThatFailsToDecodeStopsThePlayerWithOne)
+{
+    std::string built = ZELKO_PLAYER_PATH;
+    built.erase(built.rfind('/'));
+    PlayerBundle bundle;
+    std::error_code error;
+    std::filesystem::copy(built + "/Data", bundle.DataFolder(), std::filesystem::copy_options::recursive, error);
+    ASSERT_FALSE(error) << error.message();
+    const std::string archive = bundle.DataFolder() + "/data.zelko3d";
+    const int block = DamageCompressedBlockOfMember(archive, "sharedassets0.assets");
+    ASSERT_GE(block, 0) << "the first scene's shared assets lie in no compressed block";
+    const std::string home = bundle.WriteFile("home/.keep", "");
+    const std::string folder = home.substr(0, home.rfind('/'));
+    const RunResult result =
+        bundle.Run("-frame-count 300 -no-frame-pacing", "HOME='" + folder + "' XDG_DATA_HOME='" + folder + "/data' XDG_CONFIG_HOME='" + folder + "/config'");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_GE(CountOccurrences(result.output, "Failed to read block " + std::to_string(block) + " of archive file: " + archive + "\n"), 1)
+        << result.output;
+    EXPECT_GE(CountOccurrences(result.output, "of the file 'sharedassets0.assets' could not be read: its stored data is damaged.\n"), 1)
+        << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "The scene 'Intro' can't be loaded: its data is damaged (the lines above say where).\n"), 1)
+        << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "The player stops: its data is damaged"), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "Exception"), 0) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "StartupLog: the first scene has started"), 0) << result.output;
 }

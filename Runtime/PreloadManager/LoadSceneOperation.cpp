@@ -165,8 +165,6 @@ void LoadSceneOperation::Perform()
         // The world stays as it is: a load that read nothing must not replace it.
         ErrorString(error.c_str());
         m_LevelFileFailed = true;
-        // A scene of the build whose file can't be read: the build's data is damaged.
-        CountDamagedDataRead();
     }
 
     dynamic_array<int64_t> localIDs(kMemTempAlloc);
