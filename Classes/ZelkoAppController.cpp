@@ -1,5 +1,6 @@
 #include "Classes/ZelkoAppController.h"
 #include "Classes/PlayObserver.h"
+#include "Classes/ShellCommandLine.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/Shell/ShellEventFile.h"
@@ -704,23 +705,30 @@ int ZelkoAppController::Run()
             return 2;
         }
     }
-    if (m_Options.inputEvents[0] != '\0')
-        s_ScriptedEvents.GetOrCreate().Load(core::string(m_Options.inputEvents));
+    // An event file that can't be read is refused as a bad option is: the run it names can't be played.
+    if (m_Options.inputEvents[0] != '\0' && !s_ScriptedEvents.GetOrCreate().Load(core::string(m_Options.inputEvents)))
+    {
+        RuntimeCleanup();
+        return 2;
+    }
     // The accelerometer has something to feed it: the event file's tilts or the window's input.
     ShellMotionSource::Get().SetAvailable(m_Options.inputEvents[0] != '\0' || m_Options.window);
     SetShellInputRealTime(m_Options.window);
     m_RunLoop.SetTickLimit(m_Options.frameLimit);
     m_RunLoop.SetTurnHook(&OnTurn, this);
     ApplicationWillFinishLaunching();
-    core::string launchText;
-    ShellEventFile* events = s_ScriptedEvents.Get();
-    if (events != nullptr && events->TakeLaunchNotification(launchText))
     {
-        const ShellNotification launchNotification = MakeLocalNotification(launchText);
-        ApplicationDidFinishLaunching(&launchNotification);
+        // Engine memory: the text goes before the run's end takes the engine's memory down.
+        core::string launchText;
+        ShellEventFile* events = s_ScriptedEvents.Get();
+        if (events != nullptr && events->TakeLaunchNotification(launchText))
+        {
+            const ShellNotification launchNotification = MakeLocalNotification(launchText);
+            ApplicationDidFinishLaunching(&launchNotification);
+        }
+        else
+            ApplicationDidFinishLaunching();
     }
-    else
-        ApplicationDidFinishLaunching();
     ApplicationDidBecomeActive();
     m_RunLoop.Run();
     m_RunLoop.SetDisplayLink(nullptr);
@@ -812,7 +820,7 @@ void ZelkoNotifyDeferSystemGesturesChange()
 {
 }
 
-int ZelkoApplicationMain(int, char**, const char* delegateClassName)
+int ZelkoApplicationMain(int argc, char** argv, const char* delegateClassName)
 {
     if (strcmp(delegateClassName, "ZelkoAppController") != 0)
     {
@@ -821,7 +829,7 @@ int ZelkoApplicationMain(int, char**, const char* delegateClassName)
         return 1;
     }
     ZelkoShellOptions options;
-    if (!ReadShellOptions(options))
+    if (!CheckShellCommandLine(argc, argv) || !ReadShellOptions(options))
     {
         RuntimeCleanup();
         return 2;

@@ -452,14 +452,80 @@ TEST(PlayerProcess, ScriptedLifeCycleEventsReachTheDelegateInOrder)
     EXPECT_EQ(CountOccurrences(result.output, events + ":9: the event line is skipped: its event is unknown"), 1) << result.output;
 }
 
-TEST(PlayerProcess, AnEventFileThatCannotBeReadIsReportedAndTheRunGoesOn)
+// The run an unreadable event file names can't be played: it is refused as a bad option is,
+// before the engine starts.
+TEST(PlayerProcess, AnEventFileThatCannotBeReadIsReportedAndRefusedWithExitCodeTwo)
 {
     PlayerBundle bundle;
     bundle.Write(DataOptions());
-    const RunResult result = bundle.Run("-frame-count 2 -no-frame-pacing -input-events " + bundle.DataFolder() + "/none.txt");
+    const std::string unreadable = bundle.WriteFile("unreadable.events", "0 tilt 0 0 -1\n");
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+    struct Case
+    {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {bundle.DataFolder() + "/none.txt", "No such file or directory"},
+        {bundle.DataFolder(), "read error"},
+        // Root reads a file of no permissions all the same.
+        {unreadable, geteuid() == 0 ? std::string() : "Permission denied"},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.reason.empty())
+            continue;
+        const RunResult result = bundle.Run("-frame-count 2 -no-frame-pacing -input-events " + c.path);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "The input events file '" + c.path + "' cannot be read: " + c.reason), 1) << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "-> applicationDidFinishLaunching()"), 0) << result.output;
+    }
+}
+
+TEST(PlayerProcess, UnknownAndRepeatedOptionsAreRefusedWithTheUsageAndExitCodeTwo)
+{
+    struct Case
+    {
+        const char* arguments;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"-bogus", "'-bogus' is refused: not an option of the player\n"},
+        {"--bogus", "'--bogus' is refused: not an option of the player\n"},
+        {"--frame-count 5", "'--frame-count' is refused: not an option of the player\n"},
+        {"bogus", "'bogus' is refused: not an option (the player's options begin with one dash)\n"},
+        {"-window bogus", "'bogus' is refused: not an option (the player's options begin with one dash)\n"},
+        {"-frame-count 5 6", "'6' is refused: not an option (the player's options begin with one dash)\n"},
+        {"-frame-count 5 -frame-count 3", "'-frame-count' is refused: the option is given twice (each option is given once)\n"},
+        {"-window -WINDOW", "'-WINDOW' is refused: the option is given twice (each option is given once)\n"},
+    };
+    PlayerBundle bundle;
+    for (const Case& c : cases)
+    {
+        const RunResult result = bundle.Run(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, c.line), 1) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "Usage: ZelkoPlayer [options], each option once:\n"), 1) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "  -frame-count N"), 1) << c.arguments;
+        EXPECT_EQ(CountOccurrences(result.output, "-> applicationDidFinishLaunching()"), 0) << c.arguments;
+    }
+    // The engine's own options and the boot options pass, their values with them.
+    bundle.Write(DataOptions());
+    const RunResult engine = bundle.Run("-frame-count 2 -no-frame-pacing -stackTraceLogType Full -force-gfx-direct 1 -batchmode");
+    EXPECT_EQ(engine.exitCode, 0) << engine.output;
+}
+
+// The event file's launch notification is handed to the launch and freed with the rest of the
+// run: a run under the leak checker ends clean.
+TEST(PlayerProcess, TheLaunchNotificationOfAnEventFileReachesTheLaunchAndLeavesNoMemoryBehind)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const std::string events = bundle.WriteFile("launch.events", "0 local-notification The launch text of forty-six characters, here.\n");
+    const RunResult result = bundle.Run("-frame-count 3 -no-frame-pacing -input-events " + events);
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(CountOccurrences(result.output, "The input events file '" + bundle.DataFolder() + "/none.txt' cannot be read"), 1)
-        << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "-> applicationDidFinishLaunching()"), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "LeakSanitizer"), 0) << result.output;
 }
 
 namespace
