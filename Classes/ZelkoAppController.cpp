@@ -30,11 +30,13 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Math/Rand.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -751,7 +753,20 @@ void ZelkoAppController::LoadNamedSceneWhenFirstIsIn()
         return;
     m_NamedSceneRequested = true;
     if (AsyncOperation* operation = GetSceneManager().LoadSceneByNameOrIndex(m_Options.scene, -1, kSceneLoadSingle, true))
+    {
         operation->Release();
+        return;
+    }
+    // The engine's line points to an editor's menu; this player has none, so it lists the
+    // build's scenes, by the names -scene takes.
+    core::string names;
+    for (const core::string& path : GetBuildSettings().scenes)
+    {
+        if (!names.empty())
+            names += ", ";
+        names += RemovePathExtension(GetLastPathComponent(path));
+    }
+    PrintfConsole("-scene '%s': the build's scenes are %s\n", m_Options.scene, names.empty() ? "none" : names.c_str());
 }
 
 void ZelkoDrawFrame()

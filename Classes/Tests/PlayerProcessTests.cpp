@@ -759,3 +759,15 @@ TEST(PlayerProcess, ABlockOfTheBuiltDataThatFailsToDecodeStopsThePlayerWithOne)
     EXPECT_EQ(CountOccurrences(result.output, "Exception"), 0) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "StartupLog: the first scene has started"), 0) << result.output;
 }
+
+// The engine's line names an editor's menu; the player's second line lists the build's scenes by
+// the names -scene takes, and the run goes on from the first scene.
+TEST(PlayerProcess, ASceneTheBuildDoesNotHoldIsNamedWithTheBuildsScenes)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const RunResult result = bundle.Run("-frame-count 5 -no-frame-pacing -scene NoSuchScene");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "To add a scene to the build settings use the menu File->Build Settings..."), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "-scene 'NoSuchScene': the build's scenes are First\n"), 1) << result.output;
+}

@@ -36,6 +36,13 @@ ShellMotionSource& ShellMotionSource::Get()
     return s_Source;
 }
 
+double ClampToAccelerometerRange(double value)
+{
+    if (!(value == value))
+        return 0.0;
+    return value < -kAccelerometerRange ? -kAccelerometerRange : value > kAccelerometerRange ? kAccelerometerRange : value;
+}
+
 void ShellMotionSource::SetTilt(double x, double y, double z)
 {
     m_Tilt[0] = x;
@@ -55,15 +62,18 @@ void ShellMotionSource::Tick(double timestamp)
 {
     if (!m_HasTilt && m_ShakeFrames == 0)
         return;
-    m_Latest.x = m_Tilt[0];
-    m_Latest.y = m_Tilt[1];
-    m_Latest.z = m_Tilt[2];
+    double x = m_Tilt[0];
     if (m_ShakeFrames > 0)
     {
-        m_Latest.x += (m_ShakeStep % 2 == 0) ? m_ShakeAmplitude : -m_ShakeAmplitude;
+        x += (m_ShakeStep % 2 == 0) ? m_ShakeAmplitude : -m_ShakeAmplitude;
         ++m_ShakeStep;
         --m_ShakeFrames;
     }
+    // A device reports nothing beyond its range; values past it (a typo in an event file) would
+    // otherwise reach the physics as forces it can't take.
+    m_Latest.x = ClampToAccelerometerRange(x);
+    m_Latest.y = ClampToAccelerometerRange(m_Tilt[1]);
+    m_Latest.z = ClampToAccelerometerRange(m_Tilt[2]);
     m_Latest.timestamp = timestamp;
     m_HasSample = true;
     // A handler may stop its manager; the list is walked over a copy.
