@@ -192,7 +192,9 @@ TEST_F(MemoryStreamFixture, AFailedBlockReadYieldsZerosAndTheErrorWhicheverWayTh
         reader.ReadAt32(c.start + c.skip, absolute);
         EXPECT_TRUE(reader.HasError());
         if (c.firstValueWhole)
+        {
             EXPECT_EQ(value, 0u);
+        }
         EXPECT_EQ(wide, 0u);
         EXPECT_EQ(absolute, 0u);
         EXPECT_EQ(std::count(bytes, bytes + sizeof(bytes), 0), int(sizeof(bytes)));
