@@ -1,5 +1,6 @@
 #include "Classes/ZelkoAppController.h"
 #include "Classes/PlayObserver.h"
+#include "Classes/ShellCommandLine.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/Shell/ShellEventFile.h"
@@ -17,6 +18,7 @@
 #include "PlatformDependent/dEviruVuzido/Notifications.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/File/DamagedData.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
@@ -28,11 +30,13 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Math/Rand.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -524,6 +528,15 @@ void ZelkoAppController::OnTurn(void* target, long long tick)
         controller.ApplyWindowRequests(controller.m_Window.PollRequests());
     if (controller.m_Terminated)
         return;
+    if (GetDamagedDataReadCount() != controller.m_DamagedReadsAtStart)
+    {
+        // Objects read from damaged data hold zeros where their bytes were: playing on would run
+        // the scripts over them. The lines above name the objects and their files.
+        PrintfConsole("The player stops: its data is damaged (the lines above name the files). Build the data again.\n");
+        controller.m_ExitCode = 1;
+        controller.m_RunLoop.Stop();
+        return;
+    }
     if ((requests & kShellQuitRequested) != 0 && ZelkoRequestQuit())
     {
         controller.m_Terminated = true;
@@ -683,6 +696,7 @@ void ZelkoAppController::ApplyInputEvent(const ShellEvent& event)
 
 int ZelkoAppController::Run()
 {
+    m_DamagedReadsAtStart = GetDamagedDataReadCount();
     if (m_Options.stateHash[0] != '\0' || m_Options.playTrace)
     {
         PlayObserver& observer = CreatePlayObserver();
@@ -693,23 +707,30 @@ int ZelkoAppController::Run()
             return 2;
         }
     }
-    if (m_Options.inputEvents[0] != '\0')
-        s_ScriptedEvents.GetOrCreate().Load(core::string(m_Options.inputEvents));
+    // An event file that can't be read is refused as a bad option is: the run it names can't be played.
+    if (m_Options.inputEvents[0] != '\0' && !s_ScriptedEvents.GetOrCreate().Load(core::string(m_Options.inputEvents)))
+    {
+        RuntimeCleanup();
+        return 2;
+    }
     // The accelerometer has something to feed it: the event file's tilts or the window's input.
     ShellMotionSource::Get().SetAvailable(m_Options.inputEvents[0] != '\0' || m_Options.window);
     SetShellInputRealTime(m_Options.window);
     m_RunLoop.SetTickLimit(m_Options.frameLimit);
     m_RunLoop.SetTurnHook(&OnTurn, this);
     ApplicationWillFinishLaunching();
-    core::string launchText;
-    ShellEventFile* events = s_ScriptedEvents.Get();
-    if (events != nullptr && events->TakeLaunchNotification(launchText))
     {
-        const ShellNotification launchNotification = MakeLocalNotification(launchText);
-        ApplicationDidFinishLaunching(&launchNotification);
+        // Engine memory: the text goes before the run's end takes the engine's memory down.
+        core::string launchText;
+        ShellEventFile* events = s_ScriptedEvents.Get();
+        if (events != nullptr && events->TakeLaunchNotification(launchText))
+        {
+            const ShellNotification launchNotification = MakeLocalNotification(launchText);
+            ApplicationDidFinishLaunching(&launchNotification);
+        }
+        else
+            ApplicationDidFinishLaunching();
     }
-    else
-        ApplicationDidFinishLaunching();
     ApplicationDidBecomeActive();
     m_RunLoop.Run();
     m_RunLoop.SetDisplayLink(nullptr);
@@ -717,7 +738,7 @@ int ZelkoAppController::Run()
     if (!m_Terminated)
         ApplicationWillTerminate();
     m_Window.Destroy();
-    return 0;
+    return m_ExitCode;
 }
 
 // ---- Plain functions of the delegate's unit ----
@@ -732,7 +753,20 @@ void ZelkoAppController::LoadNamedSceneWhenFirstIsIn()
         return;
     m_NamedSceneRequested = true;
     if (AsyncOperation* operation = GetSceneManager().LoadSceneByNameOrIndex(m_Options.scene, -1, kSceneLoadSingle, true))
+    {
         operation->Release();
+        return;
+    }
+    // The engine's line points to an editor's menu; this player has none, so it lists the
+    // build's scenes, by the names -scene takes.
+    core::string names;
+    for (const core::string& path : GetBuildSettings().scenes)
+    {
+        if (!names.empty())
+            names += ", ";
+        names += RemovePathExtension(GetLastPathComponent(path));
+    }
+    PrintfConsole("-scene '%s': the build's scenes are %s\n", m_Options.scene, names.empty() ? "none" : names.c_str());
 }
 
 void ZelkoDrawFrame()
@@ -801,7 +835,7 @@ void ZelkoNotifyDeferSystemGesturesChange()
 {
 }
 
-int ZelkoApplicationMain(int, char**, const char* delegateClassName)
+int ZelkoApplicationMain(int argc, char** argv, const char* delegateClassName)
 {
     if (strcmp(delegateClassName, "ZelkoAppController") != 0)
     {
@@ -810,7 +844,7 @@ int ZelkoApplicationMain(int, char**, const char* delegateClassName)
         return 1;
     }
     ZelkoShellOptions options;
-    if (!ReadShellOptions(options))
+    if (!CheckShellCommandLine(argc, argv) || !ReadShellOptions(options))
     {
         RuntimeCleanup();
         return 2;

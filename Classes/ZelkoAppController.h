@@ -140,6 +140,10 @@ private:
     bool m_TouchPump = false;
     bool m_Terminated = false;
     bool m_TerminateRequested = false;
+    // What Run returns: 1 once the run stopped on damaged data, which it sees by the count of
+    // damaged data reads growing past its value when the run began.
+    int m_ExitCode = 0;
+    uint32_t m_DamagedReadsAtStart = 0;
     bool m_NamedSceneRequested = false;
     int m_Presents = 0;
 };

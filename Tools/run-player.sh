@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Sets up, builds the player and its Data folder (made from Assets/ when missing or out of date),
 # and plays the game headless with a recorded input, printing a line for each scene loaded, the
-# level's match, each goal, the outcome and each error or warning line from the first scene on; the
-# whole log is kept in the build folder. Every play starts on a new player's store (the user's
-# folders under the build folder, emptied first), so a recorded input plays the same each time and
-# the user's own saved game is left alone. Exits with the player's exit code.
+# level's match, each goal, the outcome, each error or warning line and each line about the input
+# file; the player's refusal of an option when it refuses to run. Each run has a folder of its own
+# under the build folder (named in its first line) with its whole log and the user's folders, so
+# two runs from one tree share neither, a recorded input plays the same each time and the user's
+# own saved game is left alone; the last ten run folders are kept. Exits with the player's exit code.
 #   --level NAME    start at that scene of the build (after the first scene) instead of the default
 #   --input FILE    the input-events file to play (one event a line, "<frame> <verb> <arguments>")
-#   --frames N      stop after N frames (default 3000: 100 simulated seconds)
+#   --frames N      stop after N display-link frames (default 3000: 100 simulated seconds; the
+#                   start draws two frames before them)
 #   --window        play in an SDL window in real time instead of headless
+#   --home DIR      use that folder as the user's home and keep it, so the saved game goes on
+#                   from one run to the next (its store is DIR/data/zelko/preferences.txt)
 #   --full-log      print the whole log instead of the play's lines
-# Other arguments go to the player as they are.
+# Other arguments go to the player as they are; a player option given there (-frame-count,
+# -scene, -input-events) takes the place of the command's own.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # The default play: the recorded touches from the first scene through the menus into world 1
@@ -23,17 +28,22 @@ input=""
 frames=3000
 window=0
 full_log=0
+kept_home=""
 passed=()
+# The player options among the passed arguments, in lower case: the command leaves its own out.
+passed_options=" "
 while [ $# -gt 0 ]; do
   case "$1" in
     --level) level="${2:?--level needs a scene name}"; shift 2 ;;
     --input) input="${2:?--input needs a file}"; shift 2 ;;
     --frames) frames="${2:?--frames needs a count}"; shift 2 ;;
     --window) window=1; shift ;;
+    --home) kept_home="${2:?--home needs a folder}"; shift 2 ;;
     --full-log) full_log=1; shift ;;
-    *) passed+=("$1"); shift ;;
+    *) passed+=("$1"); passed_options+="$(printf '%s' "$1" | tr 'A-Z' 'a-z') "; shift ;;
   esac
 done
+passes() { case "$passed_options" in *" -$1 "*) return 0 ;; *) return 1 ;; esac; }
 case "$frames" in
   ''|*[!0-9]*) echo "--frames '$frames' is refused: not a whole number" >&2; exit 2 ;;
 esac
@@ -41,7 +51,7 @@ if [ -n "$level" ] && ! grep -qx "Scenes/$level.scene" "$root/Assets/Content/Sce
   echo "--level '$level' is refused: Assets/Content/Scenes.list holds no such scene" >&2
   exit 2
 fi
-if [ -z "$level" ] && [ -z "$input" ]; then
+if [ -z "$level" ] && [ -z "$input" ] && ! passes scene && ! passes input-events; then
   if [ -f "$menus_input" ]; then
     input="$menus_input"
   else
@@ -57,31 +67,54 @@ if [ -n "$input" ]; then
   input="$(cd "$(dirname "$input")" && pwd)/$(basename "$input")"
 fi
 
-bash "$root/Tools/build.sh" --target ZelkoPlayer ZelkoData
+if [ -n "$kept_home" ]; then
+  mkdir -p "$kept_home"
+  kept_home="$(cd "$kept_home" && pwd)"
+fi
+
+# The run command's tests play the tree they built themselves.
+[ "${ZELKO_RUN_PLAYER_BUILT:-0}" = 1 ] || bash "$root/Tools/build.sh" --target ZelkoPlayer ZelkoData
 build="${ZELKO_BUILD_DIR:-$root/build}"
 cd "$build/Classes"
 # No graphics API until the OpenGL ES device exists.
-arguments=(-nographics -play-trace -frame-count "$frames")
-[ -n "$level" ] && arguments+=(-scene "$level")
-[ -n "$input" ] && arguments+=(-input-events "$input")
-if [ "$window" = 1 ]; then arguments+=(-window); else arguments+=(-no-frame-pacing); fi
-log="$build/Classes/player.log"
-home="$build/Classes/player-home"
-rm -rf "$home"
+arguments=(-nographics -play-trace)
+passes frame-count || arguments+=(-frame-count "$frames")
+if ! passes scene; then [ -n "$level" ] && arguments+=(-scene "$level"); fi
+if ! passes input-events; then [ -n "$input" ] && arguments+=(-input-events "$input"); fi
+if [ "$window" = 1 ]; then arguments+=(-window); else passes no-frame-pacing || arguments+=(-no-frame-pacing); fi
+# A folder of this run's own; of the earlier ones the newest nine stay.
+mkdir -p "$build/Classes/runs"
+find "$build/Classes/runs" -mindepth 1 -maxdepth 1 -name 'run-*' | sort -r | tail -n +10 | while read -r old; do rm -rf "$old"; done
+run="$(mktemp -d "$build/Classes/runs/run-$(date +%Y%m%d-%H%M%S)-XXXXXX")"
+log="$run/player.log"
+home="${kept_home:-$run/home}"
 mkdir -p "$home"
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
-echo "playing${level:+ $level} with ${input:-no input} for $frames frames (whole log: $log)"
+what="${level:+ $level} with ${input:-no input}"
+passes frame-count && frames="the given number of" || true
+echo "playing$what for $frames frames (whole log: $log; home: $home${kept_home:+, kept})"
 status=0
 if [ "$full_log" = 1 ]; then
   ./ZelkoPlayer "${arguments[@]}" ${passed[@]+"${passed[@]}"} 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
 else
   ./ZelkoPlayer "${arguments[@]}" ${passed[@]+"${passed[@]}"} >"$log" 2>&1 || status=$?
-  # The start-up's lines (the engine's list of what the managed side lacks yet) are counted, not
-  # shown; from the first scene on every error and warning line is shown.
+fi
+if [ "$full_log" != 1 ] && [ "$status" = 2 ]; then
+  # A refused option or input file: the player's own reason (and its usage), without the log's
+  # blank and source lines.
+  grep -v -e '^ *$' -e '^(Filename: ' "$log" | grep -v -e '^Built from ' -e '^Using memoryadresses ' -e '^-> registered mono modules ' || true
+elif [ "$full_log" != 1 ]; then
+  # The engine's list of the managed classes and methods it looks up and does not find yet is
+  # summed up in one line; every other error and warning line is shown, and counted apart for the
+  # start-up (before the first scene) and the play.
   awk '/^Scene loaded: /{scene=1}
-       /^Logged / && !scene {startup++; next}
+       /^Logged [A-Za-z]+ \(frame [0-9]+\): Unable to find (corlib type|type|method) / {missing++; next}
+       /^Logged / {if (scene) played++; else startup++}
        /^(Scene loaded: |Match: |Goal for side |Level (won|lost): |Logged )/ {print; fflush()}
-       END {if (startup) print startup " error and warning lines during the start-up (in the whole log)"}' "$log"
+       END {
+         if (missing) print missing " managed classes and methods the engine looks up are not built yet; the whole list is in the log"
+         print startup + 0 " other error and warning lines during the start-up, " played + 0 " during the play"
+       }' "$log"
 fi
 echo "the player ended with exit code $status"
 exit "$status"

@@ -13,18 +13,22 @@ if [ "${1:-}" = "--tsan" ]; then mode=tsan; shift; fi
 if [ "$mode" = tsan ]; then
   sanitize=thread
   build="${ZELKO_BUILD_DIR:-$root/build-tsan}"
+  # GCC's thread sanitizer is a shared library that the engine's own operators new and delete
+  # stand over; clang links a static one whose operators clash with them.
+  compilers=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
 else
   sanitize=address,undefined
   build="${ZELKO_BUILD_DIR:-$root/build-asan}"
+  compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
 bash "$root/Tools/install-dependencies.sh"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 if [ ! -f "$build/build.ninja" ]; then
-  # The sanitized tree is built with clang, so the tree is checked by both compilers (the player
-  # and the benchmarks build with GCC).
+  # The address-sanitized tree is built with clang, so the tree is checked by both compilers (the
+  # player and the benchmarks build with GCC).
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "${compilers[@]}" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="" -DCMAKE_C_FLAGS_RELWITHDEBINFO="" \
     -DZELKO_SANITIZE="$sanitize" -DZELKO_WERROR=ON
 fi

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/File/ArchiveStorageReader.h"
 #include "Runtime/File/ArchiveStorageWriter.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Input/InputManager.h"
@@ -450,14 +452,80 @@ TEST(PlayerProcess, ScriptedLifeCycleEventsReachTheDelegateInOrder)
     EXPECT_EQ(CountOccurrences(result.output, events + ":9: the event line is skipped: its event is unknown"), 1) << result.output;
 }
 
-TEST(PlayerProcess, AnEventFileThatCannotBeReadIsReportedAndTheRunGoesOn)
+// The run an unreadable event file names can't be played: it is refused as a bad option is,
+// before the engine starts.
+TEST(PlayerProcess, AnEventFileThatCannotBeReadIsReportedAndRefusedWithExitCodeTwo)
 {
     PlayerBundle bundle;
     bundle.Write(DataOptions());
-    const RunResult result = bundle.Run("-frame-count 2 -no-frame-pacing -input-events " + bundle.DataFolder() + "/none.txt");
+    const std::string unreadable = bundle.WriteFile("unreadable.events", "0 tilt 0 0 -1\n");
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+    struct Case
+    {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {bundle.DataFolder() + "/none.txt", "No such file or directory"},
+        {bundle.DataFolder(), "read error"},
+        // Root reads a file of no permissions all the same.
+        {unreadable, geteuid() == 0 ? std::string() : "Permission denied"},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.reason.empty())
+            continue;
+        const RunResult result = bundle.Run("-frame-count 2 -no-frame-pacing -input-events " + c.path);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "The input events file '" + c.path + "' cannot be read: " + c.reason), 1) << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "-> applicationDidFinishLaunching()"), 0) << result.output;
+    }
+}
+
+TEST(PlayerProcess, UnknownAndRepeatedOptionsAreRefusedWithTheUsageAndExitCodeTwo)
+{
+    struct Case
+    {
+        const char* arguments;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"-bogus", "'-bogus' is refused: not an option of the player\n"},
+        {"--bogus", "'--bogus' is refused: not an option of the player\n"},
+        {"--frame-count 5", "'--frame-count' is refused: not an option of the player\n"},
+        {"bogus", "'bogus' is refused: not an option (the player's options begin with one dash)\n"},
+        {"-window bogus", "'bogus' is refused: not an option (the player's options begin with one dash)\n"},
+        {"-frame-count 5 6", "'6' is refused: not an option (the player's options begin with one dash)\n"},
+        {"-frame-count 5 -frame-count 3", "'-frame-count' is refused: the option is given twice (each option is given once)\n"},
+        {"-window -WINDOW", "'-WINDOW' is refused: the option is given twice (each option is given once)\n"},
+    };
+    PlayerBundle bundle;
+    for (const Case& c : cases)
+    {
+        const RunResult result = bundle.Run(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, c.line), 1) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "Usage: ZelkoPlayer [options], each option once:\n"), 1) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "  -frame-count N"), 1) << c.arguments;
+        EXPECT_EQ(CountOccurrences(result.output, "-> applicationDidFinishLaunching()"), 0) << c.arguments;
+    }
+    // The engine's own options and the boot options pass, their values with them.
+    bundle.Write(DataOptions());
+    const RunResult engine = bundle.Run("-frame-count 2 -no-frame-pacing -stackTraceLogType Full -force-gfx-direct 1 -batchmode");
+    EXPECT_EQ(engine.exitCode, 0) << engine.output;
+}
+
+// The event file's launch notification is handed to the launch and freed with the rest of the
+// run: a run under the leak checker ends clean.
+TEST(PlayerProcess, TheLaunchNotificationOfAnEventFileReachesTheLaunchAndLeavesNoMemoryBehind)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const std::string events = bundle.WriteFile("launch.events", "0 local-notification The launch text of forty-six characters, here.\n");
+    const RunResult result = bundle.Run("-frame-count 3 -no-frame-pacing -input-events " + events);
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(CountOccurrences(result.output, "The input events file '" + bundle.DataFolder() + "/none.txt' cannot be read"), 1)
-        << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "-> applicationDidFinishLaunching()"), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "LeakSanitizer"), 0) << result.output;
 }
 
 namespace
@@ -628,4 +696,78 @@ TEST(PlayerProcess, TheLaunchImageOfTheBundleCoversTheStartHeadlessAsAChoiceWind
         EXPECT_EQ(CountOccurrences(windowed.output, "launch image"), 0) << api << windowed.output;
         EXPECT_EQ(CountOccurrences(windowed.output, "Launch screen: "), 0) << "a window shows the image instead of naming it";
     }
+}
+
+namespace
+{
+// Overwrites the stored bytes of the compressed block of the archive that holds the middle of the
+// member's bytes with bytes no decoder takes; the block's number, -1 when there is no such block.
+int DamageCompressedBlockOfMember(const std::string& archivePath, const char* member)
+{
+    ArchiveStorageReader* reader = ZELKO_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
+    int damaged = -1;
+    if (reader->ReadHeader(FileSystemEntry(archivePath.c_str()), 0, true) == 0)
+    {
+        for (const ArchiveStorageNode& node : reader->GetNodes())
+        {
+            if (node.path != core::string(member))
+                continue;
+            const uint32_t block = reader->FindBlock(node.offset + node.size / 2);
+            if (block == ArchiveStorageReader::kNoBlock || reader->GetBlocks()[block].CompressionType() == kArchiveCompressionNone)
+                break;
+            const std::vector<uint8_t> garbage(reader->GetBlocks()[block].compressedSize, 0xff);
+            FILE* file = fopen(archivePath.c_str(), "r+b");
+            if (file != nullptr && fseek(file, long(reader->GetDataStart() + reader->GetStoredStart(block)), SEEK_SET) == 0 &&
+                fwrite(garbage.data(), 1, garbage.size(), file) == garbage.size())
+                damaged = int(block);
+            if (file != nullptr)
+                fclose(file);
+            break;
+        }
+    }
+    reader->Release();
+    return damaged;
+}
+}
+
+// The built data with a compressed block of the first scene's shared assets that no longer
+// decodes: the objects read from it are reported with their file, the scene load says it can't
+// load, no script runs over the zeroed objects, and the player stops with exit code 1.
+TEST(PlayerProcess, ABlockOfTheBuiltDataThatFailsToDecodeStopsThePlayerWithOne)
+{
+    std::string built = ZELKO_PLAYER_PATH;
+    built.erase(built.rfind('/'));
+    PlayerBundle bundle;
+    std::error_code error;
+    std::filesystem::copy(built + "/Data", bundle.DataFolder(), std::filesystem::copy_options::recursive, error);
+    ASSERT_FALSE(error) << error.message();
+    const std::string archive = bundle.DataFolder() + "/data.zelko3d";
+    const int block = DamageCompressedBlockOfMember(archive, "sharedassets0.assets");
+    ASSERT_GE(block, 0) << "the first scene's shared assets lie in no compressed block";
+    const std::string home = bundle.WriteFile("home/.keep", "");
+    const std::string folder = home.substr(0, home.rfind('/'));
+    const RunResult result =
+        bundle.Run("-frame-count 300 -no-frame-pacing", "HOME='" + folder + "' XDG_DATA_HOME='" + folder + "/data' XDG_CONFIG_HOME='" + folder + "/config'");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_GE(CountOccurrences(result.output, "Failed to read block " + std::to_string(block) + " of archive file: " + archive + "\n"), 1)
+        << result.output;
+    EXPECT_GE(CountOccurrences(result.output, "of the file 'sharedassets0.assets' could not be read: its stored data is damaged.\n"), 1)
+        << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "The scene 'Intro' can't be loaded: its data is damaged (the lines above say where).\n"), 1)
+        << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "The player stops: its data is damaged"), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "Exception"), 0) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "StartupLog: the first scene has started"), 0) << result.output;
+}
+
+// The engine's line names an editor's menu; the player's second line lists the build's scenes by
+// the names -scene takes, and the run goes on from the first scene.
+TEST(PlayerProcess, ASceneTheBuildDoesNotHoldIsNamedWithTheBuildsScenes)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const RunResult result = bundle.Run("-frame-count 5 -no-frame-pacing -scene NoSuchScene");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "To add a scene to the build settings use the menu File->Build Settings..."), 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "-scene 'NoSuchScene': the build's scenes are First\n"), 1) << result.output;
 }

@@ -163,7 +163,7 @@ namespace
         s_Finalizer.wake.notify_one();
     }
 
-    void FinalizerThreadMain()
+    [[maybe_unused]] void FinalizerThreadMain()
     {
         AttachManagedThread();
         std::unique_lock<std::mutex> lock(s_Finalizer.mutex);
@@ -343,10 +343,18 @@ namespace ManagedHeapDetail
 
     void StartFinalizerThread()
     {
+#if defined(ZELKO_THREAD_SANITIZER)
+        // The thread sanitizer defers a signal sent to a thread that waits for a lock until the
+        // thread has the lock. A finalizer thread waiting for the collector's allocation lock
+        // while another thread collects would then never answer the collector's stop signal
+        // (which aborts "Signals delivery fails constantly"). Under the sanitizer the finalizers
+        // run instead on the thread that waits for them (WaitForPendingManagedFinalizers).
+#else
         s_Finalizer.process = getpid();
         std::thread finalizer(&FinalizerThreadMain);
         s_Finalizer.thread = finalizer.get_id();
         finalizer.detach();
+#endif
     }
 
     void RegisterFinalizer(ManagedObject* object)
@@ -570,10 +578,16 @@ void SuppressManagedFinalizer(ManagedObject* object)
 
 void WaitForPendingManagedFinalizers()
 {
+#if defined(ZELKO_THREAD_SANITIZER)
+    // No finalizer thread runs under the thread sanitizer (see StartFinalizerThread).
+    while (GC_should_invoke_finalizers())
+        GC_invoke_finalizers();
+#else
     std::unique_lock<std::mutex> lock(s_Finalizer.mutex);
     uint64_t target = ++s_Finalizer.requested;
     s_Finalizer.wake.notify_one();
     s_Finalizer.drained.wait(lock, [target] { return s_Finalizer.stopped || s_Finalizer.completed >= target; });
+#endif
 }
 
 void QueueManagedMainThreadWork(void (*work)(void* userData), void* userData)

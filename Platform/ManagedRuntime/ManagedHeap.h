@@ -30,7 +30,8 @@ void CollectManagedGarbage();
 // The object's finalizer will not run (the class library's GC.SuppressFinalize); a null object
 // raises ArgumentNullException.
 void SuppressManagedFinalizer(ManagedObject* object);
-// Blocks until the finalizer thread has run every finalizer that was ready when called.
+// Blocks until the finalizer thread has run every finalizer that was ready when called (under
+// the thread sanitizer, which has no finalizer thread, runs them on the calling thread).
 void WaitForPendingManagedFinalizers();
 // Finalizer work that touches engine objects is queued here and run by the main thread.
 void QueueManagedMainThreadWork(void (*work)(void* userData), void* userData);

@@ -11,6 +11,8 @@
 //   touch <id> <began|moved|stationary|ended|cancelled> <x> <y> [taps]   (x, y in view points)
 //   tilt <x> <y> <z>                          (the accelerometer sample held from then on, in g)
 //   shake <frames> <amplitude>                (x alternates +/- amplitude around the tilt)
+// The samples the engine sees keep within the accelerometer's range, -8 to 8 g a component: a
+// tilt or shake beyond it is clamped to it.
 //   pad <n> connect <name> | disconnect | pause
 //   pad <n> button <element> <0|1> [value] | stick <left|right> <x> <y> | gravity <x> <y> <z>
 // Text input and received notifications:

@@ -36,6 +36,13 @@ ShellMotionSource& ShellMotionSource::Get()
     return s_Source;
 }
 
+double ClampToAccelerometerRange(double value)
+{
+    if (!(value == value))
+        return 0.0;
+    return value < -kAccelerometerRange ? -kAccelerometerRange : value > kAccelerometerRange ? kAccelerometerRange : value;
+}
+
 void ShellMotionSource::SetTilt(double x, double y, double z)
 {
     m_Tilt[0] = x;
@@ -65,15 +72,20 @@ void ShellMotionSource::Tick(double timestamp)
         return;
     // Without a tilt of the file the window's lean is taken from the device lying flat.
     const bool flat = !m_HasTilt && m_HasWindowTilt;
-    m_Latest.x = (flat ? 0.0 : m_Tilt[0]) + m_WindowLean[0];
-    m_Latest.y = (flat ? 0.0 : m_Tilt[1]) + m_WindowLean[1];
-    m_Latest.z = (flat ? -1.0 : m_Tilt[2]) + m_WindowLean[2];
+    double x = (flat ? 0.0 : m_Tilt[0]) + m_WindowLean[0];
+    const double y = (flat ? 0.0 : m_Tilt[1]) + m_WindowLean[1];
+    const double z = (flat ? -1.0 : m_Tilt[2]) + m_WindowLean[2];
     if (m_ShakeFrames > 0)
     {
-        m_Latest.x += (m_ShakeStep % 2 == 0) ? m_ShakeAmplitude : -m_ShakeAmplitude;
+        x += (m_ShakeStep % 2 == 0) ? m_ShakeAmplitude : -m_ShakeAmplitude;
         ++m_ShakeStep;
         --m_ShakeFrames;
     }
+    // A device reports nothing beyond its range; values past it (a typo in an event file) would
+    // otherwise reach the physics as forces it can't take.
+    m_Latest.x = ClampToAccelerometerRange(x);
+    m_Latest.y = ClampToAccelerometerRange(y);
+    m_Latest.z = ClampToAccelerometerRange(z);
     m_Latest.timestamp = timestamp;
     m_HasSample = true;
     // A handler may stop its manager; the list is walked over a copy.

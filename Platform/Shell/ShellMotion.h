@@ -22,6 +22,11 @@ class ShellMotionManager;
 double GetShellInputTime();
 void SetShellInputRealTime(bool realTime);
 
+// The accelerometer's range in g: each component of a sample lies in [-range, range].
+constexpr double kAccelerometerRange = 8.0;
+// The value clamped to that range; not a number gives 0.
+double ClampToAccelerometerRange(double value);
+
 class ShellMotionSource
 {
 public:
@@ -36,8 +41,8 @@ public:
     void SetWindowTilt(double x, double y, double z);
     // For that many coming frames x alternates +amplitude and -amplitude around the tilt.
     void Shake(int frames, double amplitude);
-    // The frame's sample: the held tilt (with the shake's offset) at that time; delivered to the
-    // managers whose updates are pushed.
+    // The frame's sample: the held tilt (with the shake's offset) at that time, each component
+    // clamped to the accelerometer's range; delivered to the managers whose updates are pushed.
     void Tick(double timestamp);
     bool GetLatest(ShellAccelerometerData& out) const;
     void Reset();

@@ -1,5 +1,6 @@
 #include "Runtime/File/ArchiveStorageReader.h"
 #include <cstring>
+#include "Runtime/File/DamagedData.h"
 #include "Runtime/File/Decompressor.h"
 #include "Runtime/File/MemoryFile.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -539,6 +540,7 @@ bool ArchiveStorageReader::ReadRange(uint64_t offset, uint64_t size, void* buffe
     auto fail = [&](uint32_t failed, uint64_t count) {
         memset(out + delivered, 0, size_t(count));
         ErrorString(Format("Failed to read block %u of archive file: %s", failed, m_ArchiveEntry.GetPath()).c_str());
+        CountDamagedDataRead();
         *bytesRead = delivered;
         return false;
     };

@@ -85,19 +85,29 @@ int32_t ParticleSystemRenderer_Internal_GetMeshCount(ScriptingObjectPtr self)
     return GetScriptingObjectSelf<ParticleSystemRenderer>(self).GetMeshCount();
 }
 
+// The particle system a module's call works on: a module made by a script instead of taken from
+// a system has none, and is told so.
+ParticleSystem& ModuleSystem(ScriptingObjectPtr system)
+{
+    ParticleSystem* native = GetScriptingObjectArgument<ParticleSystem>(system);
+    if (native == nullptr)
+        RaiseNullReferenceException("Do not create your own module instances, get them from a ParticleSystem instance");
+    return *native;
+}
+
 void ParticleSystem_MainModule_SetStartSpeedMultiplier(ScriptingObjectPtr system, float value)
 {
-    GetScriptingObjectSelf<ParticleSystem>(system).SetStartSpeedMultiplier(value);
+    ModuleSystem(system).SetStartSpeedMultiplier(value);
 }
 
 void ParticleSystem_MainModule_SetStartSizeXMultiplier(ScriptingObjectPtr system, float value)
 {
-    GetScriptingObjectSelf<ParticleSystem>(system).SetStartSizeMultiplier(value);
+    ModuleSystem(system).SetStartSizeMultiplier(value);
 }
 
 void ParticleSystem_MainModule_SetStartColor(ScriptingObjectPtr system, ZelkoEngine::ParticleSystem::MinMaxGradient* value)
 {
-    ParticleSystem& native = GetScriptingObjectSelf<ParticleSystem>(system);
+    ParticleSystem& native = ModuleSystem(system);
     const ZelkoEngine::ParticleSystem::MinMaxGradient& gradient = ReadBindingValue(value, "value");
     MinMaxGradientColors colors;
     colors.mode = gradient.m_Mode;

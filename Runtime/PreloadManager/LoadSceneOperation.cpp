@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/File/DamagedData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -142,6 +143,7 @@ void LoadSceneOperation::ReportTimings(float performMs, float integrateMs, float
 void LoadSceneOperation::Perform()
 {
     PersistentManager& persistent = GetPersistentManager();
+    const uint32_t damagedBefore = GetDamagedDataReadCount();
     const core::string& sharedAssets = m_Scene->GetSharedAssetsPath();
     dynamic_array<int32_t> preload(kMemTempAlloc);
     if (!sharedAssets.empty())
@@ -210,6 +212,11 @@ void LoadSceneOperation::Perform()
         QueueForIntegration(pending);
     }
     persistent.Unlock(kMutexLock);
+    if (!m_LevelFileFailed && GetDamagedDataReadCount() != damagedBefore)
+    {
+        ErrorString(Format("The scene '%s' can't be loaded: its data is damaged (the lines above say where).", m_Scene->GetName().c_str()).c_str());
+        m_DataDamaged = true;
+    }
     m_Progress = 0.9f;
 }
 
@@ -287,13 +294,15 @@ void LoadSceneOperation::IntegrateMainThread()
     manager.PushIntegratingScene(m_Scene);
     DropQueue();
     GetPersistentManager().FinishThreadedLoads();
-    if (m_Mode == kSceneLoadAdditive || m_LevelFileFailed)
+    if (m_DataDamaged)
+        m_AwakeQueue.RegisterAll();  // no script may run on objects read from damaged data
+    else if (m_Mode == kSceneLoadAdditive || m_LevelFileFailed)
         AwakeScene(true);
     else
         ReplaceWorld();
     // A replaced world resets the per-scene engine state (physics settings applied once more,
     // after-load delayed calls) once the new scene's objects are awake.
-    if (m_Mode != kSceneLoadAdditive && !m_LevelFileFailed)
+    if (m_Mode != kSceneLoadAdditive && !m_LevelFileFailed && !m_DataDamaged)
         PlayerAfterSceneLoad();
     manager.FinishSceneIntegration(m_Scene, m_Mode);
     // Touches that began in the old scene belong to nothing of the new one.

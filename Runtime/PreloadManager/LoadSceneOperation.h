@@ -53,6 +53,9 @@ public:
     SceneLoadMode GetLoadMode() const { return m_Mode; }
     // True when the level file could not be read (its error was logged); known once performed.
     bool HasLevelFileFailed() const { return m_LevelFileFailed; }
+    // True when a read of the load found damaged data (logged where it was found): the scene's
+    // objects are then registered but never awakened, and the world stays as it was.
+    bool HasDamagedData() const { return m_DataDamaged; }
 
     // {build index, perform ms, main-thread ms, time-sliced ms, total ms} and the scene's name.
     struct Timings
@@ -77,6 +80,7 @@ private:
     bool m_Settled;
     bool m_MustCompleteNextFrame;
     bool m_LevelFileFailed;
+    bool m_DataDamaged = false;
 };
 
 // Frees the assets nothing references any more; queued behind every single-mode scene load.

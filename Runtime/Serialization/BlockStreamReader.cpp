@@ -59,7 +59,14 @@ bool BlockStreamReader::HoldsBytes(uint64_t len) const
 void BlockStreamReader::LockCurrentBlock()
 {
     if (!m_Reader->LockBlock(m_BlockIndex, &m_BlockStart, &m_BlockEnd))
+    {
+        // The block's bytes are not the file's: an empty window, so that no fast-path read copies
+        // them, and the cursor on it, so that no read copies from where the cursor was before.
         ReportDamaged();
+        m_BlockEnd = m_BlockStart;
+        m_Cursor = m_BlockStart;
+        return;
+    }
     const uint64_t base = uint64_t(int64_t(m_BlockIndex)) * m_BlockSize;
     const uint64_t windowEnd = m_RangeEnd > base ? m_RangeEnd - base : 0;
     if (uint64_t(m_BlockEnd - m_BlockStart) > windowEnd)
@@ -124,13 +131,20 @@ void BlockStreamReader::SeekBlock(uint64_t position)
     }
     CheckRange(position, 0);
     if (m_Error)
+    {
+        // Every later read takes the general path, which yields zeros once the stream is damaged.
+        m_BlockEnd = m_BlockStart;
+        m_Cursor = m_BlockStart;
         return;
+    }
     const int32_t index = int32_t(position / m_BlockSize);
     if (index != m_BlockIndex)
     {
         m_Reader->UnlockBlock(m_BlockIndex);
         m_BlockIndex = index;
         LockCurrentBlock();
+        if (m_Error)
+            return;
     }
     m_Cursor = m_BlockStart + (position - uint64_t(int64_t(m_BlockIndex)) * m_BlockSize);
 }

@@ -2,6 +2,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/File/DamagedData.h"
 #include "Runtime/File/FileAccess.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -97,7 +98,7 @@ PersistentManager::PersistentManager(MemLabelId label)
     : m_Streams(label), m_LocalToGlobal(kMemSerialization), m_GlobalToLocal(kMemSerialization),
       m_Remapper(ZELKO_NEW(InstanceIDRemapper, kMemSerialization)()), m_RemapPaths(kMemSerialization),
       m_RemapReplacements(kMemSerialization), m_KeptLoaded(kMemSerialization), m_Pending(label), m_ReadFileIndex(-1),
-      m_WriteFileIndex(-1), m_Label(label)
+      m_WriteFileIndex(-1)
 {
 }
 
@@ -620,11 +621,23 @@ Object* PersistentManager::ReadObjectNow(int32_t instanceID, int32_t fileIndex, 
     Object* object = entry->object;
     TypeTree* tree = nullptr;
     bool tolerant = false;
-    m_ReadFileIndex = fileIndex;
-    file->ReadObject(localID, 1, persistent, &tree, &tolerant, *object);
-    m_ReadFileIndex = -1;
+    ReadStoredObject(*file, fileIndex, localID, persistent, &tree, &tolerant, *object);
     CompleteThreadedRead(instanceID, tree, tolerant, lockFlags);
     return object;
+}
+
+void PersistentManager::ReadStoredObject(SerializedFile& file, int32_t fileIndex, int64_t localID, bool persistent, TypeTree** tree,
+                                         bool* tolerant, Object& object)
+{
+    m_ReadFileIndex = fileIndex;
+    const bool whole = file.ReadObject(localID, 1, persistent, tree, tolerant, object);
+    m_ReadFileIndex = -1;
+    if (whole)
+        return;
+    CountDamagedDataRead();
+    ErrorString(Format("The object %lld (%s) of the file '%s' could not be read: its stored data is damaged.", static_cast<long long>(localID),
+                       object.GetClassName(), FileIndexToPathName(fileIndex).c_str())
+                    .c_str());
 }
 
 void PersistentManager::RetirePendingEntry(int32_t instanceID)
@@ -762,10 +775,8 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     }
     TypeTree* tree = nullptr;
     bool tolerant = false;
-    m_ReadFileIndex = fileIndex;
-    file->ReadObject(localID, 1, true, &tree, &tolerant, object);
+    ReadStoredObject(*file, fileIndex, localID, true, &tree, &tolerant, object);
     object.OnAfterLoadThreaded();
-    m_ReadFileIndex = -1;
     CallOnAfterLoad(object, kDidLoadFromDisk);
     DrainPendingLoads(kMutexLock);
     return true;

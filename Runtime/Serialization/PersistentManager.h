@@ -171,6 +171,10 @@ private:
     void RemoveAlreadyLoadedIDs(int32_t* instanceIDs, int count, uint32_t lockFlags);
     void TakeAllPendingIntoQueue(LoadedObjectAwakeQueue& queue);
     void MarkObjectDestroyedInFile(int32_t instanceID);
+    // Reads the object's stored bytes; a read that was not whole is logged and counted as a
+    // damaged data read.
+    void ReadStoredObject(SerializedFile& file, int32_t fileIndex, int64_t localID, bool persistent, TypeTree** tree, bool* tolerant,
+                          Object& object);
     bool IsDestroyedInFile(const StreamNameSpace& stream, int64_t localID) const;
 
 protected:
@@ -189,7 +193,6 @@ private:
     Mutex m_FileLock;
     Mutex m_IntegrationLock;
     Mutex m_KeptLoadedLock;
-    MemLabelId m_Label;
 };
 
 // The path-name manager: file indices by ASCII case-insensitive path, text kept as first given.

@@ -667,12 +667,12 @@ void SerializedFile::ReportReadSizeMismatch(const RTTI* type, uint64_t expected,
         ErrorStringObject(Format("Mismatched serialization in the unknown class with type id '%d'. (Read %d bytes but expected %d bytes)", type->persistentTypeID, int32_t(read), int32_t(expected)).c_str(), id);
 }
 
-void SerializedFile::ReadObject(int64_t localID, int readMode, bool isPersistent, TypeTree** outTypeTree, bool* outReadTolerantly, Object& object)
+bool SerializedFile::ReadObject(int64_t localID, int readMode, bool isPersistent, TypeTree** outTypeTree, bool* outReadTolerantly, Object& object)
 {
     *outReadTolerantly = false;
     const ObjectInfo* o = FindObject(localID);
     if (o == nullptr)
-        return;
+        return true;
     SerializedType& t = m_Types[o->typeIndex];
     if (m_TypeTreesStored && t.comparable && t.layoutState == -1)
     {
@@ -688,6 +688,7 @@ void SerializedFile::ReadObject(int64_t localID, int readMode, bool isPersistent
     object.SetIsPersistent(isPersistent);
     const uint64_t position = uint64_t(m_StartOffset) + o->byteStart;
     const uint64_t size = o->byteSize;
+    bool whole = true;
 
     if (t.tree != nullptr && (t.layoutState != 0 || m_Swap))
     {
@@ -700,8 +701,12 @@ void SerializedFile::ReadObject(int64_t localID, int readMode, bool isPersistent
             transfer.EndTransfer();
         }
         const uint64_t consumed = transfer.GetCache().End() - position;
+        whole = !transfer.GetCache().HasError();
         if (consumed > size)
+        {
             ReportReadSizeMismatch(t.type, size, consumed, object);
+            whole = false;
+        }
         *outReadTolerantly = true;
     }
     else if (t.tree == nullptr && m_Swap)
@@ -716,12 +721,17 @@ void SerializedFile::ReadObject(int64_t localID, int readMode, bool isPersistent
         transfer.GetCache().m_ResourceImageGroup = m_ResourceImages;
         object.VirtualTransferRead(transfer);
         const uint64_t consumed = transfer.GetCache().End() - position;
+        whole = !transfer.GetCache().HasError();
         if (consumed != size)
+        {
             ReportReadSizeMismatch(t.type, size, consumed, object);
+            whole = false;
+        }
     }
     *outTypeTree = t.tree;
     if (m_Flags & kTransferBuiltinResources)
         object.SetHideFlags(63);
+    return whole;
 }
 
 void BuildClassIDRemap()

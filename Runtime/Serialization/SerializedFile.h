@@ -82,7 +82,10 @@ public:
     void Retain() { m_RefCount.fetch_add(1); }
     void Release();
 
-    void ReadObject(int64_t localID, int readMode, bool isPersistent, TypeTree** outTypeTree, bool* outReadTolerantly, Object& object);
+    // False when the object's bytes could not be read whole: a block of the file failed to load,
+    // the read left the object's byte range, or it consumed another size than stored. Each is
+    // logged; the object then holds zeros or defaults where its bytes were missing.
+    bool ReadObject(int64_t localID, int readMode, bool isPersistent, TypeTree** outTypeTree, bool* outReadTolerantly, Object& object);
     static void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags);
     static void ReportReadSizeMismatch(const RTTI* type, uint64_t expected, uint64_t read, Object& object);
 

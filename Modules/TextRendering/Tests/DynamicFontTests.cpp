@@ -326,8 +326,10 @@ TEST_P(DynamicFontTest, AFamilySearchStripsStyleWordsInOrderAndAsksTheSystemOnce
 {
     Font* font = Dynamic();
     FontCore& core = font->GetCore();
-    // Misses stay known for the whole process: each run asks about a family of its own.
-    const std::string family = GetParam() ? "Zelko Test Serif" : "Zelko Test Sans";
+    // Misses stay known for the whole process: each run (each parameter, each repetition) asks
+    // about a family of its own.
+    static int s_Run = 0;
+    const std::string family = std::string(GetParam() ? "Zelko Test Serif" : "Zelko Test Sans") + " Run" + std::to_string(++s_Run);
     core.m_FontNames.assign(1, core::string((family + " Bold").c_str()));
     const size_t before = LookupCalls().size();
     EXPECT_EQ(FindFaceForCharacter(core, kStyleBold, 'A'), nullptr) << "the embedded face is not of that family";

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "Platform/Shell/MainThreadQueue.h"
 #include "Platform/Shell/NotificationCenter.h"
 #include "Platform/Shell/ShellEventFile.h"
+#include "Platform/Shell/ShellMotion.h"
 #include "Platform/Shell/ShellTextInput.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -171,6 +173,37 @@ TEST(ShellEventFile, AFileThatCannotBeReadIsReported)
     EXPECT_NE(log.Text().find("missing.txt' cannot be read"), std::string::npos) << log.Text();
     EXPECT_TRUE(events.Load(core::string(folder.Write("events.txt", std::string("5 terminate\n")).c_str())));
     EXPECT_EQ(events.GetPendingCount(), 1u);
+}
+
+TEST(ShellMotionSource, SamplesKeepWithinTheAccelerometersRange)
+{
+    ShellMotionSource& motion = ShellMotionSource::Get();
+    motion.Reset();
+    struct Case
+    {
+        double x, y, z;
+        double shake;
+        double expectedX, expectedY, expectedZ;
+    };
+    const Case cases[] = {
+        {0.25, -0.5, -0.75, 0.0, 0.25, -0.5, -0.75},
+        {1e308, -1e308, 8.0, 0.0, 8.0, -8.0, 8.0},
+        {-9.0, 8.5, NAN, 0.0, -8.0, 8.0, 0.0},
+        // The shake's first frame adds its amplitude to the held tilt.
+        {7.5, 0.0, -1.0, 1e308, 8.0, 0.0, -1.0},
+    };
+    for (const Case& c : cases)
+    {
+        motion.SetTilt(c.x, c.y, c.z);
+        motion.Shake(c.shake != 0.0 ? 1 : 0, c.shake);
+        motion.Tick(1.0);
+        ShellAccelerometerData sample;
+        ASSERT_TRUE(motion.GetLatest(sample));
+        EXPECT_EQ(sample.x, c.expectedX) << c.x;
+        EXPECT_EQ(sample.y, c.expectedY) << c.y;
+        EXPECT_EQ(sample.z, c.expectedZ) << c.z;
+    }
+    motion.Reset();
 }
 
 TEST(MainThreadQueue, TasksRunInOrderAtTheNextDrainAndATaskPostedMeanwhileWaits)

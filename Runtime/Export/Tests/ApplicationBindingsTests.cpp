@@ -20,6 +20,7 @@
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <zlib.h>
 #include <cstdlib>
 #include <cstring>
@@ -140,7 +141,10 @@ TEST_F(ApplicationBindingsTest, ScreenAndDisplayReportTheScreenManagersSizeAndSl
             const bool before = ZelkoIsDisplayViewCreated(ZelkoGetMainDisplay());
             int32_t size[2] = {};
             s_GetSystemExt(ZelkoGetMainDisplay(), &size[0], &size[1]);
-            exit(!before && ZelkoIsDisplayViewCreated(ZelkoGetMainDisplay()) ? 0 : 1);
+            // Without the exit-time destructors: the engine's threads still run in the child, and
+            // destroying the statics they lock is a race the thread sanitizer reports.
+            fflush(nullptr);
+            _Exit(!before && ZelkoIsDisplayViewCreated(ZelkoGetMainDisplay()) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     s_GetSystemExt(ZelkoGetMainDisplay(), &width, &height);

@@ -197,6 +197,13 @@ TEST_F(SceneComponentBindingsTest, ParticleSystemsPlayAndStopWithTheirChildrenAn
     EXPECT_EQ(colour.maxColor.g, 0.4f);
     EXPECT_EQ(colour.minColor.r, 0.0f) << "the minimum colour of a single colour is black";
     EXPECT_EQ(colour.minColor.a, 1.0f);
+
+    // A module a script made itself has no system: each of its calls says where to get one.
+    ZelkoEngine::ParticleSystem::MainModule own{nullptr};
+    const std::string told = "NullReferenceException: Do not create your own module instances, get them from a ParticleSystem instance";
+    EXPECT_EQ(RaisedBy([&] { own.set_startSpeedMultiplier(1.0f); }), told);
+    EXPECT_EQ(RaisedBy([&] { own.set_startSizeMultiplier(1.0f); }), told);
+    EXPECT_EQ(RaisedBy([&] { own.set_startColor(ZelkoEngine::Color{1.0f, 1.0f, 1.0f, 1.0f}); }), told);
 }
 
 class ParticleEmissionTest : public SceneComponentBindingsTest

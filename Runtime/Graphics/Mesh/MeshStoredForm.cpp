@@ -230,7 +230,7 @@ void Mesh::WriteStoredGeometry(StoredMeshGeometry& stored) const
     const bool normals = m_Normals.size() == vertexCount;
     const bool colors = m_Colors.size() == vertexCount;
     const bool uvs = m_UV0.size() == vertexCount;
-    VertexData::ChannelFormat formats[4];
+    VertexData::ChannelFormat formats[4] = {};
     size_t count = 0;
     if (vertexCount > 0)
     {

@@ -48,8 +48,11 @@ namespace
 
 TEST(PluginInterfaces, GraphicsInterfaceReservesEventIdsAndForwardsDeviceEvents)
 {
-    EXPECT_EQ(Graphics().ReserveEventIDRange(3), 12) << "the counter starts at 9";
-    EXPECT_EQ(Graphics().ReserveEventIDRange(1), 13);
+    // The counter lives as long as the process: each range follows the one reserved before it.
+    const int32_t before = Graphics().ReserveEventIDRange(0);
+    EXPECT_GE(before, 9) << "the counter starts at 9";
+    EXPECT_EQ(Graphics().ReserveEventIDRange(3), before + 3);
+    EXPECT_EQ(Graphics().ReserveEventIDRange(1), before + 4);
 
     EXPECT_EQ(Graphics().GetRenderer(), 4) << "no device has been created";
     s_DeviceEvents.clear();

@@ -132,6 +132,76 @@ TEST_F(MemoryStreamFixture, EndAfterSkipBeyondRangeLogs)
     EXPECT_EQ(CountCorrupted(), 1);
 }
 
+namespace
+{
+// The fixture's blocks, but locking the chosen block fails the way a file read that failed does:
+// the window it hands out holds zeros, never the file's bytes.
+class FailingBlockReader : public MemoryCacherReadBlocks
+{
+public:
+    FailingBlockReader(uint8_t** blocks, int32_t failing) : MemoryCacherReadBlocks(blocks, 768, 256), m_Failing(failing) {}
+    bool LockBlock(int32_t index, uint8_t** start, uint8_t** end) override
+    {
+        if (index != m_Failing)
+            return MemoryCacherReadBlocks::LockBlock(index, start, end);
+        *start = m_Zeros;
+        *end = m_Zeros + sizeof(m_Zeros);
+        return false;
+    }
+
+private:
+    int32_t m_Failing;
+    uint8_t m_Zeros[256] = {};
+};
+
+struct FailedBlockCase
+{
+    const char* name;
+    uint64_t start;       // of the range read, which ends at the stream's end
+    int32_t failing;      // the block whose read fails
+    uint64_t skip;        // bytes skipped before the values are read
+    bool firstValueWhole; // the first value lies in the failing block alone
+};
+}
+
+TEST_F(MemoryStreamFixture, AFailedBlockReadYieldsZerosAndTheErrorWhicheverWayTheReadReachesIt)
+{
+    const FailedBlockCase cases[] = {
+        {"the first block, at the start", 0, 0, 0, true},
+        {"the first block, mid-range", 100, 0, 0, true},
+        {"a later block, reached by a skip", 0, 1, 300, true},
+        {"a later block, reached by a value straddling into it", 0, 1, 254, false},
+        {"the last block, after a long skip", 10, 2, 600, true},
+    };
+    for (const FailedBlockCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FailingBlockReader failing(m_Blocks, c.failing);
+        BlockStreamReader reader;
+        reader.Init(failing, c.start, 768 - c.start);
+        reader.Skip(c.skip);
+        uint32_t value = 0x12345678;
+        uint64_t wide = ~0ull;
+        uint8_t bytes[40];
+        memset(bytes, 0xff, sizeof(bytes));
+        reader.Read32(value);
+        reader.Read64(wide);
+        reader.ReadBytes(bytes, sizeof(bytes));
+        reader.Align4();
+        uint32_t absolute = 0x12345678;
+        reader.ReadAt32(c.start + c.skip, absolute);
+        EXPECT_TRUE(reader.HasError());
+        if (c.firstValueWhole)
+        {
+            EXPECT_EQ(value, 0u);
+        }
+        EXPECT_EQ(wide, 0u);
+        EXPECT_EQ(absolute, 0u);
+        EXPECT_EQ(std::count(bytes, bytes + sizeof(bytes), 0), int(sizeof(bytes)));
+        reader.End();
+    }
+}
+
 TEST(BlockMemoryCacheWriter, FinishWritingKeepsOneBlockMoreThanNeededOnBoundaries)
 {
     BlockMemoryCacheWriter a(kMemTempAlloc);

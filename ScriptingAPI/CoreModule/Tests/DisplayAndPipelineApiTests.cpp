@@ -12,6 +12,7 @@
 #include "ScriptingAPI/CoreModule/DisplayAndPipelineApi.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -182,7 +183,10 @@ TEST(CameraApi, NotificationsReachTheHandlersThatAreSetAndRaysDropDepth)
     EXPECT_EXIT(
         {
             CameraCallsAgainstDoubles();
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+            // Without the exit-time destructors: the engine's threads still run in the child, and
+            // destroying the statics they lock is a race the thread sanitizer reports.
+            fflush(nullptr);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
 }

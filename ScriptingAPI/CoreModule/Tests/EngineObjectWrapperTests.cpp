@@ -92,16 +92,15 @@ namespace
     };
 }
 
-namespace
-{
-    ManagedInternalCall<int32_t(int32_t)> s_Bound("ZelkoTests.Binding::Twice(System.Int32)");
-    ManagedInternalCall<int32_t(int32_t)> s_Missing("ZelkoTests.Binding::Missing(System.Int32)");
-}
-
 TEST(InternalCallBinding, FirstCallBindsOnceAndMissingNamesRaiseEveryTimeWithTheFullName)
 {
-    auto& bound = s_Bound;
-    auto& missing = s_Missing;
+    // Fresh slots each run, and a name of this run's own for the missing call: the table keeps
+    // every name registered, so a repeated run would find the one an earlier run added.
+    static int s_Run = 0;
+    const std::string missingName = "ZelkoTests.Binding::Missing" + std::to_string(++s_Run);
+    const std::string missingFullName = missingName + "(System.Int32)";
+    ManagedInternalCall<int32_t(int32_t)> bound("ZelkoTests.Binding::Twice(System.Int32)");
+    ManagedInternalCall<int32_t(int32_t)> missing(missingFullName.c_str());
     AddManagedInternalCall("ZelkoTests.Binding::Twice", reinterpret_cast<const void*>(&Twice),
                            InternalCallSignatureFingerprint<int32_t (*)(int32_t)>());
     EXPECT_EQ(bound(4), 8) << "found by the part before \"(\"";
@@ -113,10 +112,10 @@ TEST(InternalCallBinding, FirstCallBindsOnceAndMissingNamesRaiseEveryTimeWithThe
 
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        EXPECT_EQ(RaisedBy([&] { missing(1); }), "MissingMethodException: ZelkoTests.Binding::Missing(System.Int32)") << attempt;
+        EXPECT_EQ(RaisedBy([&] { missing(1); }), "MissingMethodException: " + missingFullName) << attempt;
         EXPECT_FALSE(missing.IsBound());
     }
-    AddManagedInternalCall("ZelkoTests.Binding::Missing", reinterpret_cast<const void*>(&Thrice), 0);
+    AddManagedInternalCall(missingName.c_str(), reinterpret_cast<const void*>(&Thrice), 0);
     EXPECT_EQ(missing(2), 6) << "a later call tries the resolver again";
 }
 

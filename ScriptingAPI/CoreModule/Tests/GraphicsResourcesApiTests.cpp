@@ -23,6 +23,7 @@
 #include "ScriptingAPI/CoreModule/LegacyGUIApi.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -294,7 +295,10 @@ TEST_F(GraphicsResourcesApi, HitTestsUseTheCameraRectOrTheWholeScreenAndIgnoreDe
     EXPECT_EXIT(
         {
             HitTestsAgainstDoubles();
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+            // Without the exit-time destructors: the engine's threads still run in the child, and
+            // destroying the statics they lock is a race the thread sanitizer reports.
+            fflush(nullptr);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
 }

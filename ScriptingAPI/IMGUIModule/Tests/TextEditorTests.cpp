@@ -45,10 +45,17 @@ protected:
         style->Ctor();
         static_cast<::GUIStyle*>(style->m_NativeStyle)->m_FontSize = 10;
         m_Style = style;
+        // The fixture lives on the native heap, which the collector does not scan: without a
+        // handle a collection in the test (any managed allocation may start one) would free the
+        // editor and its style under the test.
+        m_EditorHandle = NewManagedGCHandle(editor);
+        m_StyleHandle = NewManagedGCHandle(style);
     }
 
     void TearDown() override
     {
+        FreeManagedGCHandle(m_EditorHandle);
+        FreeManagedGCHandle(m_StyleHandle);
         TextEditor::s_KeyBindings = nullptr;
         GUIUtility::set_systemCopyBuffer(Utf8Text(m_SavedCopyBuffer.c_str()));
     }
@@ -76,6 +83,8 @@ protected:
     GUIDrawingScope m_Drawing;
     TextEditor* m_Editor = nullptr;
     ZelkoEngine::GUIStyle* m_Style = nullptr;
+    uint32_t m_EditorHandle = 0xFFFFFFFFu;
+    uint32_t m_StyleHandle = 0xFFFFFFFFu;
     std::string m_SavedCopyBuffer;
 };
 

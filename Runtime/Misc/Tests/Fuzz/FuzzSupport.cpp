@@ -13,8 +13,49 @@
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Transform/Transform.h"
 
+const char kFuzzFaultyRoot[] = "faulty:";
+
 namespace
 {
+// Memory files whose chosen read fails; only the fuzz thread reads them while it counts.
+class FaultyMemoryFileSystem : public MemoryFileSystem
+{
+public:
+    FaultyMemoryFileSystem() : MemoryFileSystem(kFuzzFaultyRoot) {}
+    void FailRead(uint32_t index) { m_ReadsUntilFailure = index; }
+    bool ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override
+    {
+        if (TakeFailure())
+        {
+            *bytesRead = 0;
+            return false;
+        }
+        return MemoryFileSystem::ReadAt(entry, position, size, buffer, bytesRead);
+    }
+    bool Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override
+    {
+        if (TakeFailure())
+        {
+            *bytesRead = 0;
+            return false;
+        }
+        return MemoryFileSystem::Read(entry, size, buffer, bytesRead);
+    }
+
+private:
+    bool TakeFailure()
+    {
+        if (m_ReadsUntilFailure == 0)
+            return false;
+        return --m_ReadsUntilFailure == 0;
+    }
+
+    uint32_t m_ReadsUntilFailure = 0;
+};
+
+// Lives for the whole process, as the file system that holds it does.
+FaultyMemoryFileSystem* s_FaultyFiles = nullptr;
+
 int DropConsoleLine(int, const char*, va_list)
 {
     return 0;
@@ -42,6 +83,8 @@ void StartFuzzRuntime()
     RuntimeInitialize();
     FileSystem* fileSystem = GetFileSystem();
     fileSystem->RegisterHandler(fileSystem->GetMemoryHandler());
+    s_FaultyFiles = new FaultyMemoryFileSystem();
+    fileSystem->RegisterHandler(s_FaultyFiles);
     const char* keepLog = getenv("ZELKO_FUZZ_LOG");
     if (keepLog == nullptr || strcmp(keepLog, "1") != 0)
     {
@@ -76,6 +119,12 @@ bool WriteFuzzMemoryFile(const char* path, const uint8_t* data, size_t size)
 void DeleteFuzzMemoryFile(const char* path)
 {
     FileSystemEntry(path).Delete(false);
+}
+
+void FailFuzzRead(uint32_t readIndex)
+{
+    if (s_FaultyFiles != nullptr)
+        s_FaultyFiles->FailRead(readIndex);
 }
 
 core::string WriteFuzzScratchFile(const char* name, const uint8_t* data, size_t size)

@@ -30,6 +30,12 @@ void DeleteFuzzObject(Object* object);
 bool WriteFuzzMemoryFile(const char* path, const uint8_t* data, size_t size);
 void DeleteFuzzMemoryFile(const char* path);
 
+// Paths under "faulty:/" are memory files too, but the chosen read of such a file fails as a
+// failed device read does: FailFuzzRead(n) makes the n-th read (counted from the call, from 1) of
+// any "faulty:/" file fail, 0 none. For fuzzing what readers do when their file system fails.
+extern const char kFuzzFaultyRoot[];
+void FailFuzzRead(uint32_t readIndex);
+
 // Writes the input as the file `name` of a scratch folder of this process (under the system's
 // temporary folder, removed at exit) and returns its path; empty when it could not be written.
 // For readers that take a path of the local file system.

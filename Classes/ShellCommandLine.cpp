@@ -1,0 +1,132 @@
+#include "Classes/ShellCommandLine.h"
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Utilities/StringUtilities.h"
+
+namespace
+{
+enum ValueKind
+{
+    kNoValue,
+    kOneValue,
+    kOptionalValue,  // a boot option: a value when the next argument is not an option
+    kValueList,      // values up to the next option
+};
+
+struct ShellOption
+{
+    const char* name;
+    ValueKind values;
+    // The usage line's argument and text; null for the engine's own options left out of it.
+    const char* argument;
+    const char* usage;
+};
+
+const ShellOption kOptions[] = {
+    {"frame-count", kOneValue, "N",
+     "stop after N display-link frames; the start draws two frames before them, so a run draws N + 2 frames and its "
+     "state-hash file holds N + 2 lines"},
+    {"input-events", kOneValue, "FILE", "play the life-cycle and input events of that file (refused when it can't be read)"},
+    {"scene", kOneValue, "NAME", "load that scene of the build once the first one is in"},
+    {"state-hash", kOneValue, "FILE", "write one line a frame: \"<frame> <seconds> <scene> <hash>\""},
+    {"random-seed", kOneValue, "N", "start the scripts' random numbers from N instead of the clock"},
+    {"play-trace", kNoValue, "", "print the play's lines: scenes loaded, the match, goals, outcomes, errors and warnings"},
+    {"no-frame-pacing", kNoValue, "", "run the frames as fast as they go instead of at the frame rate"},
+    {"nographics", kNoValue, "", "use the null graphics device"},
+    {"window", kNoValue, "", "open an SDL window and run in real time"},
+    {"metal", kNoValue, "", "try the Metal rendering API first"},
+    {"screen-width", kOneValue, "N", "the headless screen's width in pixels (1334)"},
+    {"screen-height", kOneValue, "N", "the headless screen's height in pixels (750)"},
+    {"screen-scale", kOneValue, "X", "pixels per point (2)"},
+    {"screen-dpi", kOneValue, "X", "the screen's dots per inch (326)"},
+    // The engine's run modes and log settings.
+    {"batchmode", kNoValue, nullptr, nullptr},
+    {"automated", kNoValue, nullptr, nullptr},
+    {"runTests", kNoValue, nullptr, nullptr},
+    {"runEditorTests", kNoValue, nullptr, nullptr},
+    {"stackTraceLogType", kOneValue, nullptr, nullptr},
+    {"forceFullStacktrace", kValueList, nullptr, nullptr},
+    // Boot options the engine reads, which the command line may set over "Data/boot.config".
+    {"wait-for-native-debugger", kOptionalValue, nullptr, nullptr},
+    {"wait-for-managed-debugger", kOptionalValue, nullptr, nullptr},
+    {"force-gfx-direct", kOptionalValue, nullptr, nullptr},
+    {"force-gfx-st", kOptionalValue, nullptr, nullptr},
+    {"force-gfx-mt", kOptionalValue, nullptr, nullptr},
+    {"gfx-disable-mt-rendering", kOptionalValue, nullptr, nullptr},
+};
+
+// As the command-line reader has it: an empty argument or a dash followed by anything but a digit
+// or the end is no value.
+bool IsOptionLike(const char* argument)
+{
+    return argument[0] == 0 || (argument[0] == '-' && argument[1] != 0 && !(argument[1] >= '0' && argument[1] <= '9'));
+}
+
+const ShellOption* FindOption(const char* argument)
+{
+    if (argument[0] != '-' || argument[1] == '-')
+        return nullptr;
+    for (const ShellOption& option : kOptions)
+        if (StrICmp(argument + 1, option.name) == 0)
+            return &option;
+    return nullptr;
+}
+
+bool Refuse(const char* argument, const char* reason)
+{
+    PrintfConsole("'%s' is refused: %s\n", argument, reason);
+    PrintShellUsage();
+    return false;
+}
+}
+
+bool CheckShellCommandLine(int argc, const char* const* argv)
+{
+    std::vector<const ShellOption*> given;
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* argument = argv[i];
+        const ShellOption* option = FindOption(argument);
+        if (option == nullptr)
+        {
+            if (argument[0] != '-')
+                return Refuse(argument, "not an option (the player's options begin with one dash)");
+            return Refuse(argument, "not an option of the player");
+        }
+        for (const ShellOption* earlier : given)
+            if (earlier == option)
+                return Refuse(argument, "the option is given twice (each option is given once)");
+        given.push_back(option);
+        switch (option->values)
+        {
+            case kNoValue:
+                break;
+            case kOneValue:
+            case kOptionalValue:
+                // A missing value is left to the option's own reader, which names it.
+                if (i + 1 < argc && !IsOptionLike(argv[i + 1]))
+                    ++i;
+                break;
+            case kValueList:
+                while (i + 1 < argc && !IsOptionLike(argv[i + 1]))
+                    ++i;
+                break;
+        }
+    }
+    return true;
+}
+
+void PrintShellUsage()
+{
+    PrintfConsole("Usage: ZelkoPlayer [options], each option once:\n");
+    for (const ShellOption& option : kOptions)
+    {
+        if (option.usage == nullptr)
+            continue;
+        char head[48];
+        snprintf(head, sizeof(head), "-%s%s%s", option.name, option.argument[0] != 0 ? " " : "", option.argument);
+        PrintfConsole("  %-20s %s\n", head, option.usage);
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+// The player's command line as a whole: every argument is one of the player's options (a dash and
+// its name, in any case) or a value of the option before it, and each option is given once. The
+// values themselves are checked where the options are read (ReadShellOptions). Main thread, at
+// start-up.
+
+// False, with the refused argument and the usage printed, when an argument is no option of the
+// player (a word without its dash, two dashes, an unknown name) or an option is given twice.
+bool CheckShellCommandLine(int argc, const char* const* argv);
+// The options with what each takes, one a line, to the console.
+void PrintShellUsage();

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The run command's own behaviour over a built tree (the folder given, holding Classes/ZelkoPlayer
+# and its Data): what it prints and where it keeps each run. Exits non-zero with the failed checks.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "${1:?the build folder}" && pwd)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+export ZELKO_BUILD_DIR="$build" ZELKO_RUN_PLAYER_BUILT=1
+# The leak checker's report of a sanitized player is not what these checks look at.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+failures=0
+check() { # description, then a command that must succeed
+  local what="$1"; shift
+  if ! "$@"; then echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+has() { grep -qF -- "$2" "$1"; }
+lacks() { ! grep -qF -- "$2" "$1"; }
+play() { # output file, then the command's arguments; the exit code into output file.status
+  local out="$1"; shift
+  bash "$root/Tools/run-player.sh" "$@" >"$out" 2>&1
+  echo $? >"$out.status"
+}
+status_is() { [ "$(cat "$1.status")" = "$2" ]; }
+first_line_folder() { sed -n '1s/.*(whole log: \([^;]*\)\/player.log; .*/\1/p' "$1"; }
+
+# Two runs at once from one tree: each its own log and home folder, named in its first line.
+play "$scratch/a" --frames 5 & play "$scratch/b" --frames 5 & wait
+a="$(first_line_folder "$scratch/a")"
+b="$(first_line_folder "$scratch/b")"
+check "a run names its folder in its first line" test -n "$a" -a -d "$a"
+check "two runs do not share a folder" test "$a" != "$b"
+check "each run keeps its whole log" test -s "$a/player.log" -a -s "$b/player.log"
+check "each run has a home folder of its own" has "$scratch/a" "home: $a/home)"
+check "the engine's list of what it lacks is one line" has "$scratch/a" "managed classes and methods the engine looks up are not built yet; the whole list is in the log"
+check "none of that list is printed" lacks "$scratch/a" "Unable to find"
+check "start-up and play lines are counted apart" grep -qE '^[0-9]+ other error and warning lines during the start-up, [0-9]+ during the play$' "$scratch/a"
+
+# A player option given on the command line takes the place of the command's own.
+play "$scratch/frames" -frame-count 7 -state-hash "$scratch/hashes.txt"
+check "-frame-count given to the command is the player's" status_is "$scratch/frames" 0
+check "the state hashes hold the 7 frames and the two the start draws" test "$(wc -l <"$scratch/hashes.txt")" = 9
+
+# A refusal prints the player's reason.
+play "$scratch/refused" -screen-width 0
+check "a refused option ends with 2" status_is "$scratch/refused" 2
+check "a refused option prints the player's reason" has "$scratch/refused" "-screen-width '0' is refused: out of range (1 to 16384)"
+play "$scratch/long" --frames 99999999999999999999
+check "a frame count beyond range prints the player's reason" has "$scratch/long" "-frame-count '99999999999999999999' is refused: out of range"
+play "$scratch/unknown" --frames 3 -bogus
+check "an unknown option prints the refusal and the usage" has "$scratch/unknown" "Usage: ZelkoPlayer [options], each option once:"
+
+# The lines about the input file show though they come before the first scene.
+printf '0 tilt 0 0\n' >"$scratch/bad.events"
+play "$scratch/input" --frames 3 --input "$scratch/bad.events"
+check "a malformed input line is printed" has "$scratch/input" "bad.events:1: the event line is skipped: a tilt takes x, y and z"
+
+# A kept home folder keeps the saved game from one run to the next.
+play "$scratch/kept" --frames 100 --home "$scratch/home"
+check "a kept home is named as kept" has "$scratch/kept" "home: $scratch/home, kept)"
+check "the kept home holds the store" test -f "$scratch/home/data/zelko/preferences.txt"
+play "$scratch/again" --frames 100 --home "$scratch/home"
+check "a second run keeps the store" test -f "$scratch/home/data/zelko/preferences.txt"
+
+if [ "$failures" != 0 ]; then
+  for f in "$scratch"/*; do case "$f" in *.status|*.txt|*.events) ;; *) [ -f "$f" ] && { echo "== $f"; cat "$f"; } ;; esac; done
+  exit 1
+fi
+echo "all run command checks passed"
