@@ -19,6 +19,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -74,20 +75,12 @@ std::vector<uint8_t> DamagedRawArchive()
     return bytes;
 }
 
-// Runs the player found in the folder (which holds its "Data" folder) with its output captured.
+// Runs the player found in the folder (which holds its "Data" folder) with its output captured and
+// the user's folders of its own under "home" there.
 RunResult RunPlayerIn(const std::string& folder, const std::string& arguments, const std::string& environment = std::string())
 {
-    const std::string command = "cd '" + folder + "' && " + environment + " ./ZelkoPlayer " + arguments + " 2>&1 </dev/null";
-    RunResult result{-1, std::string()};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const ChildRun run = RunWithOwnUserFolders(folder, folder + "/home", environment + " ./ZelkoPlayer " + arguments);
+    return RunResult{run.exitCode, run.output};
 }
 
 // A bundle folder with a link to the player and its "Data" folder; removed with its files.
@@ -469,6 +462,16 @@ class RunningPlayer
 public:
     RunningPlayer(const std::string& folder, const std::vector<std::string>& arguments)
     {
+        // Made before the fork: the child only calls what is safe after it.
+        const std::vector<std::string> environment = EnvironmentWithOwnUserFolders(folder + "/home");
+        std::vector<char*> environmentEntries;
+        for (const std::string& entry : environment)
+            environmentEntries.push_back(const_cast<char*>(entry.c_str()));
+        environmentEntries.push_back(nullptr);
+        std::vector<char*> argv = {const_cast<char*>("./ZelkoPlayer")};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
             return;
@@ -481,11 +484,7 @@ public:
             close(pipeEnds[1]);
             if (chdir(folder.c_str()) != 0)
                 _exit(127);
-            std::vector<char*> argv = {const_cast<char*>("./ZelkoPlayer")};
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv("./ZelkoPlayer", argv.data());
+            execve("./ZelkoPlayer", argv.data(), environmentEntries.data());
             _exit(127);
         }
         close(pipeEnds[1]);
