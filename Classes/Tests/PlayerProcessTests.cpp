@@ -76,10 +76,14 @@ std::vector<uint8_t> DamagedRawArchive()
 }
 
 // Runs the player found in the folder (which holds its "Data" folder) with its output captured and
-// the user's folders of its own under "home" there.
-RunResult RunPlayerIn(const std::string& folder, const std::string& arguments, const std::string& environment = std::string())
+// the user's folders of its own under home (a fresh temporary folder when none is given).
+RunResult RunPlayerIn(const std::string& folder, const std::string& arguments, const std::string& environment = std::string(),
+                      const std::string& home = std::string())
 {
-    const ChildRun run = RunWithOwnUserFolders(folder, folder + "/home", environment + " ./ZelkoPlayer " + arguments);
+    std::unique_ptr<TemporaryFolder> ownHome;
+    if (home.empty())
+        ownHome = std::make_unique<TemporaryFolder>("playerhome");
+    const ChildRun run = RunWithOwnUserFolders(folder, home.empty() ? ownHome->Path() : home, environment + " ./ZelkoPlayer " + arguments);
     return RunResult{run.exitCode, run.output};
 }
 
@@ -370,10 +374,19 @@ TEST(PlayerProcess, TheBuiltDataRunsItsFirstSceneHeadless)
 {
     std::string folder = ZELKO_PLAYER_PATH;
     folder.erase(folder.rfind('/'));
-    const RunResult result = RunPlayerIn(folder, "-frame-count 300");
+    TemporaryFolder home("playerhome");
+    const RunResult result = RunPlayerIn(folder, "-frame-count 300", std::string(), home.Path());
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "Loading player data from " + folder + "/Data/data.zelko3d\n"), 1) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "StartupLog: the first scene has started"), 1) << result.output;
+    // The run's saved game is in its own home, never in the user's (this program's HOME, a
+    // stand-in that every test must leave empty).
+    struct stat info;
+    EXPECT_EQ(stat(home.PathOf("data/zelko/preferences.txt").c_str(), &info), 0) << "the first scene stores a preference";
+    const std::string userHome = getenv("HOME") != nullptr ? getenv("HOME") : "";
+    ASSERT_FALSE(userHome.empty());
+    EXPECT_NE(stat((userHome + "/.local/share/zelko").c_str(), &info), 0) << "nothing in the user's own folder";
+    EXPECT_NE(stat((userHome + "/data").c_str(), &info), 0);
 }
 
 namespace

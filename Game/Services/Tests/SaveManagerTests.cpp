@@ -1,6 +1,7 @@
 // The save manager over a real preferences file: the exact stored text of every record's
 // defaults, the read rules (required, optional, rounding, null, out of range), the enciphered
 // progress flags, the flag extensions, the result rules and the scene-name rules.
+#include <climits>
 #include <cstdio>
 #include <map>
 #include "Game/Gameplay/GameTables.h"
@@ -575,7 +576,9 @@ TEST_F(SaveManagerTest, StarsAndTheBetterResult)
         int32_t points, player, opponent, stars;
     };
     const StarCase stars[] = {{300, 3, 1, 3}, {250, 2, 1, 2}, {120, 1, 2, 1}, {0, 0, 0, 0}, {-50, 1, -1, 0},
-                              {100, 1, 0, 3}, {0, 2, 3, 1}, {480, 4, 2, 2}};
+                              {100, 1, 0, 3}, {0, 2, 3, 1}, {480, 4, 2, 2},
+                              // a tampered store's counts: wide sums, no wrap
+                              {INT32_MAX, INT32_MAX, INT32_MAX, 1}, {INT32_MIN, INT32_MIN, INT32_MIN, 0}};
     for (const StarCase& c : stars)
         EXPECT_EQ(SaveManager::Stars(c.points, c.player, c.opponent), c.stars) << c.points << " " << c.player << "-" << c.opponent;
 
@@ -609,6 +612,11 @@ TEST_F(SaveManagerTest, StarsAndTheBetterResult)
         EXPECT_STREQ(chosen == nullptr ? "null" : chosen == c.kept ? "kept" : "new", c.expected) << c.what;
     }
     EXPECT_FALSE(SaveManager::IsWin(nullptr));
+
+    const int32_t sums[][3] = {{1, 2, 3}, {INT32_MAX, 1, INT32_MAX}, {INT32_MAX - 1, 1, INT32_MAX}, {INT32_MIN, -1, INT32_MIN},
+                               {INT32_MAX, INT32_MIN, -1}, {-5, 10, 5}};
+    for (const auto& c : sums)
+        EXPECT_EQ(SaveManager::SaturatedAdd(c[0], c[1]), c[2]) << c[0] << " + " << c[1];
 }
 
 TEST_F(SaveManagerTest, SceneNamesAndWorldBonusFlags)
