@@ -384,7 +384,7 @@ void PreferencesStore::EndUpdate()
     ReleaseLock();
 }
 
-PreferencesStore::ReadOutcome PreferencesStore::ReadStoreFile(StringHashMap<Value>& values, int& error)
+PreferencesStore::ReadOutcome PreferencesStore::ReadStoreFile(StringHashMap<Value>& values, int& error, const FileIdentity& identity)
 {
     core::string text;
     // No file can be there when a folder stands in its place or in its folder's: nothing could be
@@ -400,8 +400,9 @@ PreferencesStore::ReadOutcome PreferencesStore::ReadStoreFile(StringHashMap<Valu
     if (text.size() < headerLength || memcmp(begin, kHeaderLine, headerLength) != 0)
     {
         // Not this format (or a later version of it): nothing in it is taken for a value.
-        MoveDamagedFileAside("unknown header", 0);
-        return kDamaged;
+        values.Clear();
+        damage = "unknown header";
+        return MoveDamagedFileAside(damage, 0, identity) ? kDamaged : kChanged;
     }
     bool ended = false;
     for (const char* line = begin + headerLength; line < end;)
@@ -458,12 +459,15 @@ PreferencesStore::ReadOutcome PreferencesStore::ReadStoreFile(StringHashMap<Valu
         damage = damage != nullptr ? damage : "cut short";
     if (damage == nullptr)
         return kRead;
-    MoveDamagedFileAside(damage, size_t(values.Size()));
-    return kDamaged;
+    return MoveDamagedFileAside(damage, size_t(values.Size()), identity) ? kDamaged : kChanged;
 }
 
-void PreferencesStore::MoveDamagedFileAside(const char* damage, size_t keptCount)
+bool PreferencesStore::MoveDamagedFileAside(const char* damage, size_t keptCount, const FileIdentity& identity)
 {
+    // Another process may have put a good file in its place since it was read: that one is
+    // read instead, never moved aside.
+    if (!(IdentityOf<FileIdentity>(m_FilePath) == identity))
+        return false;
     // Kept aside under a name no earlier copy has, so no damage destroys another one.
     const core::string folder = FolderOf(m_FilePath);
     const core::string name = NameOf(m_FilePath);
@@ -508,6 +512,7 @@ void PreferencesStore::MoveDamagedFileAside(const char* damage, size_t keptCount
                        m_FilePath.c_str(), damage, keptCount, keptCount == 1 ? "" : "s", keptCount == 1 ? "is" : "are",
                        moved ? ", the file was moved to " : ", the file could not be moved aside",
                        moved ? aside.c_str() : "").c_str());
+    return true;
 }
 
 void PreferencesStore::RemoveStaleTemporaryFiles()
@@ -549,14 +554,21 @@ void PreferencesStore::Refresh()
 {
     if (m_FilePath.empty())
         return;
-    const FileIdentity now = IdentityOf<FileIdentity>(m_FilePath);
-    if (m_Loaded && now == m_Seen && !m_Unreadable)
-        return;
-
     StringHashMap<Value> disk(kMemDefault);
     int error = 0;
-    const ReadOutcome outcome = ReadStoreFile(disk, error);
-    m_Seen = IdentityOf<FileIdentity>(m_FilePath);
+    ReadOutcome outcome = kChanged;
+    for (int attempt = 0; attempt < 3 && outcome == kChanged; ++attempt)
+    {
+        const FileIdentity now = IdentityOf<FileIdentity>(m_FilePath);
+        if (m_Loaded && now == m_Seen && !m_Unreadable)
+            return;
+        disk.Clear();
+        outcome = ReadStoreFile(disk, error, now);
+        // The identity of the version read (a file replaced meanwhile differs, and is read next).
+        m_Seen = outcome == kDamaged ? IdentityOf<FileIdentity>(m_FilePath) : now;
+    }
+    if (outcome == kChanged)
+        return; // replaced again and again while being read: read on the next use
     if (outcome == kUnreadable)
     {
         // A file that is there but unreadable may still hold values: it is left as it is, and

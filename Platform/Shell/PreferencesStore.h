@@ -85,14 +85,19 @@ private:
         kAbsent,
         kRead,
         kDamaged,
-        kUnreadable
+        kUnreadable,
+        kChanged // replaced by another process while it was being read
+
     };
 
     void EnsureLoaded();
     // Reads the file again when it is not the one last seen; keys changed here keep their values.
     void Refresh();
-    ReadOutcome ReadStoreFile(StringHashMap<Value>& values, int& error);
-    void MoveDamagedFileAside(const char* damage, size_t keptCount);
+    // The file, whose identity before the read is given, read into values (what still reads of a
+    // damaged one, which is then moved aside).
+    ReadOutcome ReadStoreFile(StringHashMap<Value>& values, int& error, const FileIdentity& identity);
+    // False, with nothing moved, when the file is no longer the one read.
+    bool MoveDamagedFileAside(const char* damage, size_t keptCount, const FileIdentity& identity);
     void RemoveStaleTemporaryFiles();
     bool WriteFile(const char*& failedStep, int& error);
     bool Store(const core::string& key, const Value& value);
