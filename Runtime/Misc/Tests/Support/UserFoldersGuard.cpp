@@ -34,6 +34,9 @@ class UserFoldersGuard : public ::testing::Environment
 public:
     void SetUp() override
     {
+        // A death test's child runs in its parent's stand-in (and leaves by exit, past TearDown).
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+            return;
         m_Home = std::make_unique<TemporaryFolder>("userhome");
         if (const char* home = getenv("HOME"))
             m_SavedHome = home;
@@ -49,6 +52,8 @@ public:
 
     void TearDown() override
     {
+        if (!m_Home)
+            return;
         const std::vector<std::string> left = Contents(m_Home->Path());
         for (const std::string& offence : m_Offences)
             ADD_FAILURE() << offence;
