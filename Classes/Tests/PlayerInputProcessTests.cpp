@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Tools/DataBuilder/DataBuilder.h"
@@ -46,17 +47,10 @@ public:
     std::string Run(const std::string& events, int& exitCode) const
     {
         const std::string file = m_Folder.Write("events.txt", events);
-        const std::string command = "cd '" + m_Folder.Path() + "' && ./ZelkoPlayer -frame-count 20 -no-frame-pacing -input-events " + file + " 2>&1 </dev/null";
-        std::string output;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return output;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-            output.append(buffer, n);
-        const int status = pclose(pipe);
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return output;
+        const ChildRun run = RunWithOwnUserFolders(m_Folder.Path(), m_Folder.PathOf("home"),
+                                                   "./ZelkoPlayer -frame-count 20 -no-frame-pacing -input-events " + file);
+        exitCode = run.exitCode;
+        return run.output;
     }
 
 private:

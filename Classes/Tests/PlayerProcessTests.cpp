@@ -21,6 +21,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -76,20 +77,16 @@ std::vector<uint8_t> DamagedRawArchive()
     return bytes;
 }
 
-// Runs the player found in the folder (which holds its "Data" folder) with its output captured.
-RunResult RunPlayerIn(const std::string& folder, const std::string& arguments, const std::string& environment = std::string())
+// Runs the player found in the folder (which holds its "Data" folder) with its output captured and
+// the user's folders of its own under home (a fresh temporary folder when none is given).
+RunResult RunPlayerIn(const std::string& folder, const std::string& arguments, const std::string& environment = std::string(),
+                      const std::string& home = std::string())
 {
-    const std::string command = "cd '" + folder + "' && " + environment + " ./ZelkoPlayer " + arguments + " 2>&1 </dev/null";
-    RunResult result{-1, std::string()};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    std::unique_ptr<TemporaryFolder> ownHome;
+    if (home.empty())
+        ownHome = std::make_unique<TemporaryFolder>("playerhome");
+    const ChildRun run = RunWithOwnUserFolders(folder, home.empty() ? ownHome->Path() : home, environment + " ./ZelkoPlayer " + arguments);
+    return RunResult{run.exitCode, run.output};
 }
 
 // A bundle folder with a link to the player and its "Data" folder; removed with its files.
@@ -379,10 +376,19 @@ TEST(PlayerProcess, TheBuiltDataRunsItsFirstSceneHeadless)
 {
     std::string folder = ZELKO_PLAYER_PATH;
     folder.erase(folder.rfind('/'));
-    const RunResult result = RunPlayerIn(folder, "-frame-count 300");
+    TemporaryFolder home("playerhome");
+    const RunResult result = RunPlayerIn(folder, "-frame-count 300", std::string(), home.Path());
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "Loading player data from " + folder + "/Data/data.zelko3d\n"), 1) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "StartupLog: the first scene has started"), 1) << result.output;
+    // The run's saved game is in its own home, never in the user's (this program's HOME, a
+    // stand-in that every test must leave empty).
+    struct stat info;
+    EXPECT_EQ(stat(home.PathOf("data/zelko/preferences.txt").c_str(), &info), 0) << "the first scene stores a preference";
+    const std::string userHome = getenv("HOME") != nullptr ? getenv("HOME") : "";
+    ASSERT_FALSE(userHome.empty());
+    EXPECT_NE(stat((userHome + "/.local/share/zelko").c_str(), &info), 0) << "nothing in the user's own folder";
+    EXPECT_NE(stat((userHome + "/data").c_str(), &info), 0);
 }
 
 namespace
@@ -537,6 +543,16 @@ class RunningPlayer
 public:
     RunningPlayer(const std::string& folder, const std::vector<std::string>& arguments)
     {
+        // Made before the fork: the child only calls what is safe after it.
+        const std::vector<std::string> environment = EnvironmentWithOwnUserFolders(folder + "/home");
+        std::vector<char*> environmentEntries;
+        for (const std::string& entry : environment)
+            environmentEntries.push_back(const_cast<char*>(entry.c_str()));
+        environmentEntries.push_back(nullptr);
+        std::vector<char*> argv = {const_cast<char*>("./ZelkoPlayer")};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
             return;
@@ -549,11 +565,7 @@ public:
             close(pipeEnds[1]);
             if (chdir(folder.c_str()) != 0)
                 _exit(127);
-            std::vector<char*> argv = {const_cast<char*>("./ZelkoPlayer")};
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv("./ZelkoPlayer", argv.data());
+            execve("./ZelkoPlayer", argv.data(), environmentEntries.data());
             _exit(127);
         }
         close(pipeEnds[1]);

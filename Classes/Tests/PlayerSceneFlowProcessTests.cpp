@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
@@ -73,17 +74,10 @@ PlayerRun BuildAndRun(const TemporaryFolder& folder, const fs::path& sources, co
         return run;
     if (symlink(ZELKO_INPUT_PROBE_PLAYER_PATH, folder.PathOf("ZelkoPlayer").c_str()) != 0)
         return run;
-    fs::create_directories(home);
-    const std::string command = "cd '" + folder.Path() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
-                                "/config' ./ZelkoPlayer -frame-count " + std::to_string(frames) + " -no-frame-pacing 2>&1 </dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ChildRun child = RunWithOwnUserFolders(folder.Path(), home,
+                                                 "./ZelkoPlayer -frame-count " + std::to_string(frames) + " -no-frame-pacing");
+    run.output = child.output;
+    run.exitCode = child.exitCode;
     return run;
 }
 }

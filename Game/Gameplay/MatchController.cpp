@@ -183,7 +183,7 @@ void MatchController::FinishLevel()
         {
             Needed(cameraRig)->FlyToKeepHeight(registry->GetWorldEndViewObject());
             CountersRecord* counters = Needed(progress)->GetCounters();
-            Needed(counters)->Credits += SaveManager::WorldBonus;
+            Needed(counters)->Credits = SaveManager::SaturatedAdd(counters->Credits, SaveManager::WorldBonus);
             progress->SetCounters(counters);
             onceFlags->Set(flag);
             FadeOut(levelAudio, kWorldEndFadeSeconds);

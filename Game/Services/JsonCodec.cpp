@@ -1,5 +1,6 @@
 #include "Game/Services/JsonCodec.h"
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -260,8 +261,12 @@ private:
         {
             int64_t value = 0;
             const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            const bool whole = result.ec == std::errc() && result.ptr == digits.data() + digits.size();
-            return Box(whole ? value : int64_t(0));
+            const bool whole = result.ptr == digits.data() + digits.size();
+            // Digits beyond the 64-bit range stand for the nearest value there, not for 0: a
+            // stored count that large is clamped by its reader, never read as nothing.
+            if (whole && result.ec == std::errc::result_out_of_range)
+                return Box(digits.front() == '-' ? INT64_MIN : INT64_MAX);
+            return Box(whole && result.ec == std::errc() ? value : int64_t(0));
         }
         // Plain decimal text only: from_chars would also take "inf", "nan" and hexadecimal forms.
         bool valid = !digits.empty();

@@ -6,6 +6,7 @@
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
+#include "Platform/Shell/PreferencesStore.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
@@ -32,6 +33,17 @@ template<class T> void Put(ManagedArrayOf<T>* array, int32_t index, T value)
     At(array, index);
     Item(array, index) = value;
 }
+
+// From its making to its end the preferences store is this process's alone: the records read
+// in between are what is on disk now (another player on the same home may have saved since the
+// level began), and what is saved goes over nothing written in between.
+struct StoreUpdate
+{
+    StoreUpdate() { GetStandardPreferences().BeginUpdate(); }
+    ~StoreUpdate() { GetStandardPreferences().EndUpdate(); }
+    StoreUpdate(const StoreUpdate&) = delete;
+    StoreUpdate& operator=(const StoreUpdate&) = delete;
+};
 
 LevelRecord* CopyOf(LevelRecord* source)
 {
@@ -127,7 +139,14 @@ float LevelResults::PlayTime()
 void LevelResults::RecordLevelEnd()
 {
     Init();
+    StoreUpdate update;
     const int32_t level = registry->GetLevelNumber();
+    // The world and the counters as they are stored now; the result is judged against the entry
+    // kept there now.
+    world = SaveManager::LoadWorld(registry->GetWorldNumber());
+    counters = facade != nullptr ? facade->ReloadCounters() : SaveManager::LoadCounters();
+    if (mode != 1)
+        keptLevel = CopyOf(At(world->Levels, level - 1));
     if (mode == 1)
     {
         roundedTime = PlayTime();
@@ -146,9 +165,9 @@ void LevelResults::RecordLevelEnd()
         const int32_t after = SaveManager::CountCollected(currentStage);
         if (childScanner == nullptr)
             RaiseManagedNullReference();
-        counters->TaggedTotal += childScanner->GetCount();
+        counters->TaggedTotal = SaveManager::SaturatedAdd(counters->TaggedTotal, childScanner->GetCount());
         counters->StagePlayTime += roundedTime;
-        counters->Credits += after - before;
+        counters->Credits = SaveManager::SaturatedAdd(counters->Credits, after - before);
         if (facade != nullptr)
             facade->m_Counters = counters;
         SaveManager::SaveCounters(counters);
@@ -177,20 +196,22 @@ void LevelResults::RecordLevelEnd()
 void LevelResults::UpdateCounters(int32_t kind)
 {
     Init();
+    StoreUpdate update;
+    counters = facade != nullptr ? facade->ReloadCounters() : SaveManager::LoadCounters();
     roundedTime = PlayTime();
     if (kind == int32_t(LevelResultKind::Won))
-        counters->LevelsWon += 1;
+        counters->LevelsWon = SaveManager::SaturatedAdd(counters->LevelsWon, 1);
     else if (kind == int32_t(LevelResultKind::Lost))
-        counters->LevelsLost += 1;
+        counters->LevelsLost = SaveManager::SaturatedAdd(counters->LevelsLost, 1);
     else
-        counters->LevelsLeft += 1;
+        counters->LevelsLeft = SaveManager::SaturatedAdd(counters->LevelsLeft, 1);
     if (kind == int32_t(LevelResultKind::Won) || kind == int32_t(LevelResultKind::Lost))
     {
         if (childScanner == nullptr || scoreKeeper == nullptr)
             RaiseManagedNullReference();
-        counters->TaggedTotal += childScanner->GetCount();
-        counters->GoalsScored += scoreKeeper->GetScoreA();
-        counters->LevelsFinished += 1;
+        counters->TaggedTotal = SaveManager::SaturatedAdd(counters->TaggedTotal, childScanner->GetCount());
+        counters->GoalsScored = SaveManager::SaturatedAdd(counters->GoalsScored, scoreKeeper->GetScoreA());
+        counters->LevelsFinished = SaveManager::SaturatedAdd(counters->LevelsFinished, 1);
     }
     counters->LevelPlayTime += roundedTime;
     if (facade != nullptr)

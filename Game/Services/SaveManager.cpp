@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/SaveCipher.h"
@@ -14,6 +15,7 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/BootConfigData.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 #include "ScriptingAPI/CoreModule/PlayerPrefsApi.h"
@@ -97,8 +99,17 @@ StringObjectDictionary* NamedFlags(ManagedArray* flags, ManagedClass* enumeratio
     return map;
 }
 
+// The damaged text last reported of each key: a text is logged once, however often it is loaded.
+std::map<std::string, std::string>& ReportedDamage()
+{
+    static std::map<std::string, std::string> reported;
+    return reported;
+}
+
 void Store(ManagedString* key, ManagedString* text)
 {
+    // A rewritten record is judged afresh when it is next read.
+    ReportedDamage().erase(ManagedStringToUtf8(key));
     PlayerPrefs::SetString(key, text);
     PlayerPrefs::Save();
 }
@@ -148,7 +159,7 @@ template<class T> T Unboxed(ManagedObject* value)
 }
 
 // A number as a 32-bit integer: doubles rounded to the nearest, ties to even; null gives 0; a
-// value outside the range raises OverflowException.
+// value outside the range is clamped to it (a tampered or overflowed store never wraps).
 int32_t ToInt32(ManagedObject* value)
 {
     if (value == nullptr)
@@ -157,20 +168,24 @@ int32_t ToInt32(ManagedObject* value)
         return Unboxed<bool>(value) ? 1 : 0;
     if (IsString(value))
         return System::Int32Operations::Parse(static_cast<ManagedString*>(value));
-    double number = 0;
     if (IsInteger(value))
     {
         const int64_t whole = Unboxed<int64_t>(value);
-        if (whole < INT32_MIN || whole > INT32_MAX)
-            Raise("OverflowException", "Value was either too large or too small for an Int32.");
-        return int32_t(whole);
+        return whole < INT32_MIN ? INT32_MIN : whole > INT32_MAX ? INT32_MAX : int32_t(whole);
     }
     if (!IsDouble(value))
         Raise("InvalidCastException", "The stored value is not a number.");
-    number = std::nearbyint(Unboxed<double>(value));
-    if (!(number >= double(INT32_MIN) && number <= double(INT32_MAX)))
-        Raise("OverflowException", "Value was either too large or too small for an Int32.");
-    return int32_t(number);
+    const double number = std::nearbyint(Unboxed<double>(value));
+    if (std::isnan(number))
+        return 0;
+    return number <= double(INT32_MIN) ? INT32_MIN : number >= double(INT32_MAX) ? INT32_MAX : int32_t(number);
+}
+
+// A number of a field whose values run from low to high, clamped to them.
+int32_t ToInt32Within(ManagedObject* value, int32_t low, int32_t high)
+{
+    const int32_t number = ToInt32(value);
+    return number < low ? low : number > high ? high : number;
 }
 
 // A flag: null gives false, a number is true when not 0, "True"/"False" in any case.
@@ -278,11 +293,6 @@ ManagedString* Fetch(ManagedString* key)
     return PlayerPrefs::GetString(key, Text(""));
 }
 
-ManagedString* Fetch(const char* key)
-{
-    return Fetch(Text(key));
-}
-
 bool IsEmpty(ManagedString* text)
 {
     return System::StringOperations::IsNullOrEmpty(text);
@@ -293,9 +303,38 @@ StringObjectDictionary* Parse(ManagedString* text)
     return AsObject(JsonCodec::Deserialize(text));
 }
 
-// The stored text of a record that is created when absent: created (and stored) first when the
-// store has none.
-ManagedString* FetchOrCreate(ManagedString* key, void (*create)())
+// Runs the reader over a record's stored text. A text that does not read (no JSON object, a
+// member missing or of the wrong kind) is logged once with its key and gives false: the caller
+// then treats the record as absent, so a damaged record never stops the game, and the next save
+// rewrites it whole.
+template<class Read> bool ReadStored(ManagedString* key, ManagedString* text, Read read)
+{
+    try
+    {
+        read();
+        ReportedDamage().erase(ManagedStringToUtf8(key));
+        return true;
+    }
+    catch (const ManagedExceptionThrow& thrown)
+    {
+        const std::string name = ManagedStringToUtf8(key);
+        std::string& reported = ReportedDamage()[name];
+        const std::string stored = ManagedStringToUtf8(text);
+        if (reported != stored)
+        {
+            reported = stored;
+            ErrorString(("The saved record '" + name + "' cannot be read (" + std::string(thrown.GetException()->klass->name) +
+                         ": " + GetManagedExceptionMessage(thrown.GetException()) +
+                         "); it is treated as absent and rewritten whole on the next save")
+                            .c_str());
+        }
+        return false;
+    }
+}
+
+// A record that is created when absent: the stored text read by the reader into a new record;
+// a text that does not read is treated as absent (created again, then read).
+template<class Record, class Create, class Read> Record* LoadCreated(ManagedString* key, Create create, Read read)
 {
     ManagedString* text = Fetch(key);
     if (IsEmpty(text))
@@ -303,7 +342,14 @@ ManagedString* FetchOrCreate(ManagedString* key, void (*create)())
         create();
         text = Fetch(key);
     }
-    return text;
+    for (int attempt = 0;; ++attempt)
+    {
+        Record* record = NewRecord<Record>();
+        if (IsEmpty(text) || ReadStored(key, text, [&] { read(record, text); }) || attempt > 0)
+            return record;
+        create();
+        text = Fetch(key);
+    }
 }
 
 // The pass phrase of the progress flags, from the game's data; the vector is set from it too.
@@ -489,29 +535,106 @@ void SaveManager::SaveSettings(SettingsRecord* record)
     Store(Key::Settings, object);
 }
 
-SettingsRecord* SaveManager::LoadSettings()
+namespace
+{
+SettingsRecord* DefaultSettings()
 {
     SettingsRecord* record = NewRecord<SettingsRecord>();
     record->PopupText = Text(kDefaultPopupText);
     record->SoundOn = true;
     record->TextSize = ScreenSizeHelper::GetClassScale();
     record->ExtraText = Text("");
-    ManagedString* text = Fetch(Key::Settings);
-    if (IsEmpty(text))
-        return record;
+    return record;
+}
+
+void ReadSettings(SettingsRecord* record, ManagedString* text)
+{
     StringObjectDictionary* object = Parse(text);
     ManagedObject* value = nullptr;
     record->PopupText = StringOrNull(Required(object, Key::PopupText));
     record->ThemeIndex = ToInt32(Required(object, Key::ThemeIndex));
     if (Optional(object, Key::PrefabVariant, value))
-        record->PrefabVariant = ToInt32(value);
+        record->PrefabVariant = ToInt32Within(value, 0, 1);
     record->SoundOn = ExactBoolean(Required(object, Key::SoundOn));
     record->TextSize = ToSingle(Required(object, Key::TextSize));
     if (Optional(object, Key::Language, value))
-        record->Language = ToInt32(value);
+        record->Language = ToInt32Within(value, 0, 1);
     if (Optional(object, Key::ExtraText, value))
         record->ExtraText = ToText(value);
+}
+
+CountersRecord* DefaultCounters()
+{
+    CountersRecord* record = NewRecord<CountersRecord>();
+    record->Credits = 5;
     return record;
+}
+
+void ReadCounters(CountersRecord* record, ManagedString* text)
+{
+    StringObjectDictionary* object = Parse(text);
+    ManagedObject* value = nullptr;
+    record->LevelsFinished = ToInt32(Required(object, Key::LevelsFinished));
+    record->LevelsWon = ToInt32(Required(object, Key::LevelsWon));
+    record->LevelsLost = ToInt32(Required(object, Key::LevelsLost));
+    if (Optional(object, Key::LevelsLeft, value))
+        record->LevelsLeft = ToInt32(value);
+    record->GoalsScored = ToInt32(Required(object, Key::GoalsScored));
+    record->Credits = ToInt32(Required(object, Key::Credits));
+    record->TaggedTotal = ToInt32(Required(object, Key::TaggedTotal));
+    record->LevelPlayTime = float(ToInt32(Required(object, Key::LevelPlayTime)));
+    record->StagePlayTime = float(ToInt32(Required(object, Key::StagePlayTime)));
+}
+
+TextSlotsRecord* DefaultTextSlots()
+{
+    TextSlotsRecord* record = NewRecord<TextSlotsRecord>();
+    record->Slot1 = TextSlotDefaults::Get(1);
+    record->Slot2 = TextSlotDefaults::Get(0);
+    record->Slot3 = TextSlotDefaults::Get(2);
+    record->Slot4 = TextSlotDefaults::Get(3);
+    record->Slot5 = TextSlotDefaults::Get(4);
+    return record;
+}
+
+void ReadTextSlots(TextSlotsRecord* record, ManagedString* text)
+{
+    StringObjectDictionary* object = Parse(text);
+    ManagedObject* value = nullptr;
+    record->Slot1 = ToText(Required(object, Key::Slot1));
+    record->Slot2 = ToText(Required(object, Key::Slot2));
+    record->Slot3 = ToText(Required(object, Key::Slot3));
+    record->Slot4 = ToText(Required(object, Key::Slot4));
+    if (Optional(object, Key::Slot5, value))
+        record->Slot5 = ToText(value);
+}
+
+ProfileListRecord* DefaultProfiles()
+{
+    return NewRecord<ProfileListRecord>();
+}
+
+void ReadProfiles(ProfileListRecord* record, ManagedString* text)
+{
+    record->Profiles = ReadIndexedRecords<ProfileRecord, ReadProfile>(Required(Parse(text), Key::ProfilesMap), Key::ProfilePrefix);
+}
+
+// A record whose defaults are returned without storing: the stored text read over the defaults,
+// or the defaults alone when there is none or it does not read.
+template<class Record> Record* LoadWithDefaults(const char* key, Record* (*defaults)(), void (*read)(Record*, ManagedString*))
+{
+    ManagedString* name = Text(key);
+    ManagedString* text = Fetch(name);
+    if (IsEmpty(text))
+        return defaults();
+    Record* record = defaults();
+    return ReadStored(name, text, [&] { read(record, text); }) ? record : defaults();
+}
+}
+
+SettingsRecord* SaveManager::LoadSettings()
+{
+    return LoadWithDefaults(Key::Settings, &DefaultSettings, &ReadSettings);
 }
 
 void SaveManager::SaveCounters(CountersRecord* record)
@@ -531,24 +654,7 @@ void SaveManager::SaveCounters(CountersRecord* record)
 
 CountersRecord* SaveManager::LoadCounters()
 {
-    CountersRecord* record = NewRecord<CountersRecord>();
-    record->Credits = 5;
-    ManagedString* text = Fetch(Key::Counters);
-    if (IsEmpty(text))
-        return record;
-    StringObjectDictionary* object = Parse(text);
-    ManagedObject* value = nullptr;
-    record->LevelsFinished = ToInt32(Required(object, Key::LevelsFinished));
-    record->LevelsWon = ToInt32(Required(object, Key::LevelsWon));
-    record->LevelsLost = ToInt32(Required(object, Key::LevelsLost));
-    if (Optional(object, Key::LevelsLeft, value))
-        record->LevelsLeft = ToInt32(value);
-    record->GoalsScored = ToInt32(Required(object, Key::GoalsScored));
-    record->Credits = ToInt32(Required(object, Key::Credits));
-    record->TaggedTotal = ToInt32(Required(object, Key::TaggedTotal));
-    record->LevelPlayTime = float(ToInt32(Required(object, Key::LevelPlayTime)));
-    record->StagePlayTime = float(ToInt32(Required(object, Key::StagePlayTime)));
-    return record;
+    return LoadWithDefaults(Key::Counters, &DefaultCounters, &ReadCounters);
 }
 
 void SaveManager::SaveTextSlots(TextSlotsRecord* record)
@@ -564,24 +670,7 @@ void SaveManager::SaveTextSlots(TextSlotsRecord* record)
 
 TextSlotsRecord* SaveManager::LoadTextSlots()
 {
-    TextSlotsRecord* record = NewRecord<TextSlotsRecord>();
-    record->Slot1 = TextSlotDefaults::Get(1);
-    record->Slot2 = TextSlotDefaults::Get(0);
-    record->Slot3 = TextSlotDefaults::Get(2);
-    record->Slot4 = TextSlotDefaults::Get(3);
-    record->Slot5 = TextSlotDefaults::Get(4);
-    ManagedString* text = Fetch(Key::TextSlots);
-    if (IsEmpty(text))
-        return record;
-    StringObjectDictionary* object = Parse(text);
-    ManagedObject* value = nullptr;
-    record->Slot1 = ToText(Required(object, Key::Slot1));
-    record->Slot2 = ToText(Required(object, Key::Slot2));
-    record->Slot3 = ToText(Required(object, Key::Slot3));
-    record->Slot4 = ToText(Required(object, Key::Slot4));
-    if (Optional(object, Key::Slot5, value))
-        record->Slot5 = ToText(value);
-    return record;
+    return LoadWithDefaults(Key::TextSlots, &DefaultTextSlots, &ReadTextSlots);
 }
 
 void SaveManager::SaveProfiles(ProfileListRecord* record)
@@ -593,13 +682,7 @@ void SaveManager::SaveProfiles(ProfileListRecord* record)
 
 ProfileListRecord* SaveManager::LoadProfiles()
 {
-    ProfileListRecord* record = NewRecord<ProfileListRecord>();
-    ManagedString* text = Fetch(Key::ProfileList);
-    if (IsEmpty(text))
-        return record;
-    StringObjectDictionary* object = Parse(text);
-    record->Profiles = ReadIndexedRecords<ProfileRecord, ReadProfile>(Required(object, Key::ProfilesMap), Key::ProfilePrefix);
-    return record;
+    return LoadWithDefaults(Key::ProfileList, &DefaultProfiles, &ReadProfiles);
 }
 
 // ---- flag records, world records and the entry list: created when absent ----------------------
@@ -613,12 +696,9 @@ void SaveManager::SaveNamedFlags(NamedFlagsRecord* record)
 
 NamedFlagsRecord* SaveManager::LoadNamedFlags()
 {
-    NamedFlagsRecord* record = NewRecord<NamedFlagsRecord>();
-    ManagedString* text = FetchOrCreate(Text(Key::NamedFlags), &CreateNamedFlags);
-    if (IsEmpty(text))
-        return record;
-    record->Flags = ReadNamedFlags(Required(Parse(text), Key::NamedFlagsMap), ManagedClassOf<NamedFlagId>::Get());
-    return record;
+    return LoadCreated<NamedFlagsRecord>(Text(Key::NamedFlags), &CreateNamedFlags, [](NamedFlagsRecord* record, ManagedString* text) {
+        record->Flags = ReadNamedFlags(Required(Parse(text), Key::NamedFlagsMap), ManagedClassOf<NamedFlagId>::Get());
+    });
 }
 
 void SaveManager::CreateNamedFlags()
@@ -658,14 +738,26 @@ void SaveManager::SaveProgressFlags(ProgressFlagsRecord* record)
     Store(Text(Key::ProgressFlags), SaveCipher::Encrypt(JsonCodec::Serialize(object), passPhrase));
 }
 
+namespace
+{
+void ReadProgressFlags(ProgressFlagsRecord* record, ManagedString* text);
+}
+
 ProgressFlagsRecord* SaveManager::LoadProgressFlags()
 {
-    ProgressFlagsRecord* record = NewRecord<ProgressFlagsRecord>();
-    ManagedString* text = FetchOrCreate(Text(Key::ProgressFlags), &CreateProgressFlags);
-    if (!IsEmpty(text))
-        text = SaveCipher::Decrypt(text, PassPhrase());
-    if (IsEmpty(text))
-        return record;
+    // A game without its cipher setting fails here, not as a damaged record.
+    ManagedString* passPhrase = PassPhrase();
+    return LoadCreated<ProgressFlagsRecord>(Text(Key::ProgressFlags), &CreateProgressFlags, [&](ProgressFlagsRecord* record, ManagedString* stored) {
+        ManagedString* text = SaveCipher::Decrypt(stored, passPhrase);
+        if (!IsEmpty(text))
+            ReadProgressFlags(record, text);
+    });
+}
+
+namespace
+{
+void ReadProgressFlags(ProgressFlagsRecord* record, ManagedString* text)
+{
     StringObjectDictionary* object = Parse(text);
     ManagedObject* value = nullptr;
     if (Optional(object, Key::Credits, value))
@@ -676,10 +768,10 @@ ProgressFlagsRecord* SaveManager::LoadProgressFlags()
         record->StockB = ToInt32(value);
     record->Flags = ReadIndexedFlags(Required(object, Key::ProgressFlagsMap), Key::ProgressFlagPrefix);
     // Records stored before the item arrays were kept load with none owned; shorter ones grow.
-    record->WorldItemsA = ItemFlags(object, Key::WorldItemsAMap, nullptr, WorldCount);
-    record->WorldItemsB = ItemFlags(object, Key::WorldItemsBMap, nullptr, WorldCount);
+    record->WorldItemsA = ItemFlags(object, Key::WorldItemsAMap, nullptr, SaveManager::WorldCount);
+    record->WorldItemsB = ItemFlags(object, Key::WorldItemsBMap, nullptr, SaveManager::WorldCount);
     record->NamedItems = ItemFlags(object, Key::NamedItemsMap, ManagedClassOf<NamedFlagId>::Get(), ThemeList::EnumCount());
-    return record;
+}
 }
 
 void SaveManager::CreateProgressFlags()
@@ -703,12 +795,9 @@ void SaveManager::SaveUnlockFlags(UnlockFlagsRecord* record)
 
 UnlockFlagsRecord* SaveManager::LoadUnlockFlags()
 {
-    UnlockFlagsRecord* record = NewRecord<UnlockFlagsRecord>();
-    ManagedString* text = FetchOrCreate(Text(Key::UnlockFlags), &CreateUnlockFlags);
-    if (IsEmpty(text))
-        return record;
-    record->Flags = ReadIndexedFlags(Required(Parse(text), Key::UnlockFlagsMap), Key::UnlockFlagPrefix);
-    return record;
+    return LoadCreated<UnlockFlagsRecord>(Text(Key::UnlockFlags), &CreateUnlockFlags, [](UnlockFlagsRecord* record, ManagedString* text) {
+        record->Flags = ReadIndexedFlags(Required(Parse(text), Key::UnlockFlagsMap), Key::UnlockFlagPrefix);
+    });
 }
 
 void SaveManager::CreateUnlockFlags()
@@ -737,12 +826,9 @@ void SaveManager::SaveOptionFlags(OptionFlagsRecord* record)
 
 OptionFlagsRecord* SaveManager::LoadOptionFlags()
 {
-    OptionFlagsRecord* record = NewRecord<OptionFlagsRecord>();
-    ManagedString* text = FetchOrCreate(Text(Key::OptionFlags), &CreateOptionFlags);
-    if (IsEmpty(text))
-        return record;
-    record->Flags = ReadNamedFlags(Required(Parse(text), Key::OptionFlagsMap), ManagedClassOf<OnceFlagId>::Get());
-    return record;
+    return LoadCreated<OptionFlagsRecord>(Text(Key::OptionFlags), &CreateOptionFlags, [](OptionFlagsRecord* record, ManagedString* text) {
+        record->Flags = ReadNamedFlags(Required(Parse(text), Key::OptionFlagsMap), ManagedClassOf<OnceFlagId>::Get());
+    });
 }
 
 void SaveManager::CreateOptionFlags()
@@ -778,21 +864,12 @@ void SaveManager::SaveWorld(WorldRecord* record)
 
 WorldRecord* SaveManager::LoadWorld(int32_t world)
 {
-    WorldRecord* record = NewRecord<WorldRecord>();
-    ManagedString* key = WorldKey(world);
-    ManagedString* text = Fetch(key);
-    if (IsEmpty(text))
-    {
-        CreateWorld(world);
-        text = Fetch(key);
-    }
-    if (IsEmpty(text))
-        return record;
-    StringObjectDictionary* object = Parse(text);
-    record->Id = ToInt32(Required(object, Key::Id));
-    record->Levels = ReadIndexedRecords<LevelRecord, ReadLevel>(Required(object, Key::LevelsMap), Key::LevelPrefix);
-    record->Stages = ReadIndexedRecords<LevelItemsRecord, ReadStage>(Required(object, Key::StagesMap), Key::StagePrefix);
-    return record;
+    return LoadCreated<WorldRecord>(WorldKey(world), [world] { CreateWorld(world); }, [](WorldRecord* record, ManagedString* text) {
+        StringObjectDictionary* object = Parse(text);
+        record->Id = ToInt32(Required(object, Key::Id));
+        record->Levels = ReadIndexedRecords<LevelRecord, ReadLevel>(Required(object, Key::LevelsMap), Key::LevelPrefix);
+        record->Stages = ReadIndexedRecords<LevelItemsRecord, ReadStage>(Required(object, Key::StagesMap), Key::StagePrefix);
+    });
 }
 
 void SaveManager::CreateWorld(int32_t world)
@@ -827,12 +904,9 @@ void SaveManager::SaveEntries(EntryListRecord* record)
 
 EntryListRecord* SaveManager::LoadEntries()
 {
-    EntryListRecord* record = NewRecord<EntryListRecord>();
-    ManagedString* text = FetchOrCreate(Text(Key::EntryList), &CreateEntries);
-    if (IsEmpty(text))
-        return record;
-    record->Entries = ReadIndexedRecords<EntryRecord, ReadEntry>(Required(Parse(text), Key::EntriesMap), Key::EntryPrefix);
-    return record;
+    return LoadCreated<EntryListRecord>(Text(Key::EntryList), &CreateEntries, [](EntryListRecord* record, ManagedString* text) {
+        record->Entries = ReadIndexedRecords<EntryRecord, ReadEntry>(Required(Parse(text), Key::EntriesMap), Key::EntryPrefix);
+    });
 }
 
 void SaveManager::CreateEntries()
@@ -878,7 +952,8 @@ bool SaveManager::IsWin(LevelRecord* result)
 
 int32_t SaveManager::Stars(int32_t points, int32_t playerGoals, int32_t opponentGoals)
 {
-    const int32_t total = playerGoals + opponentGoals;
+    // Stored counts may be anything a tampered store holds: the sums are taken wide.
+    const int64_t total = int64_t(playerGoals) + opponentGoals;
     if (total <= 0)
         return 0;
     // The points beyond the goals' share, counted in whole goals (truncating toward zero).
@@ -929,6 +1004,12 @@ int32_t SaveManager::WorldOfScene(ManagedString* sceneName)
 int32_t SaveManager::LevelOfActiveScene()
 {
     return SceneNumber(ZelkoEngine::Application::get_activeSceneName(), 2);
+}
+
+int32_t SaveManager::SaturatedAdd(int32_t count, int32_t added)
+{
+    const int64_t sum = int64_t(count) + added;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum);
 }
 
 int32_t SaveManager::WorldBonusFlag(int32_t world)

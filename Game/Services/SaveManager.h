@@ -3,9 +3,11 @@
 // record under its own key (the progress flags enciphered), defaults for records never stored,
 // growth of flag arrays stored by an earlier version, and the small rules over level results,
 // world unlocks and scene names. Every static operation reads or writes the store again (caching
-// is the facade's); every save flushes the store. A load fails by raising (and writes nothing)
-// when the stored text is no JSON object, a required member is missing or a value does not
-// convert; the progress flags also when the text does not decipher. The cipher's pass phrase and
+// is the facade's); every save flushes the store. A stored text that does not read (no JSON
+// object, a required member missing, a value that does not convert, progress flags that do not
+// decipher) is logged once with its key and treated as absent: the record's defaults, created
+// and stored for the records created when absent, so one damaged record never stops the game.
+// Stored numbers beyond a field's range are clamped to it. The cipher's pass phrase and
 // vector are settings of the game's data (boot options), never built in. The behaviour part pops
 // its object in at start. Main thread.
 #include "Game/Services/SaveRecords.h"
@@ -74,6 +76,8 @@ struct SaveManager : ZelkoEngine::MonoBehaviour
     // Raise when the name has too few parts or the part is no decimal integer.
     static int32_t WorldOfScene(ManagedString* sceneName);
     static int32_t LevelOfActiveScene();
+    // A saved count plus an amount, held at the ends of the 32-bit range instead of wrapping.
+    static int32_t SaturatedAdd(int32_t count, int32_t added);
     // The OnceFlagId index that records world w's completion bonus.
     static int32_t WorldBonusFlag(int32_t world);
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 #include "Game/Names/GameNames.h"
+#include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
 namespace fs = std::filesystem;
@@ -98,18 +99,12 @@ PlayerRun RunLevel(const TemporaryFolder& folder, const std::string& level, cons
     fs::create_directory_symlink(built / "Data", place / "Data", error);
     std::ofstream(place / "events.txt") << events;
     const std::string home = (place / "home").string();
-    const std::string command = "cd '" + place.string() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
-                                "/config' " + mode.substr(0, mode.find('|')) + " ./ZelkoPlayer " + mode.substr(mode.find('|') + 1) +
-                                " -random-seed 7 -play-trace -state-hash hashes.txt -scene '" +
-                                level + "' -frame-count " + std::to_string(frames) + " -input-events events.txt 2>&1 </dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ChildRun child = RunWithOwnUserFolders(place.string(), home,
+                                                 mode.substr(0, mode.find('|')) + " ./ZelkoPlayer " + mode.substr(mode.find('|') + 1) +
+                                                     " -random-seed 7 -play-trace -state-hash hashes.txt -scene '" + level + "' -frame-count " +
+                                                     std::to_string(frames) + " -input-events events.txt");
+    run.output = child.output;
+    run.exitStatus = child.exitCode;
     run.hashes = Lines(ReadAll(place / "hashes.txt"));
     return run;
 }

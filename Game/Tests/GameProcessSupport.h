@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -151,18 +152,11 @@ public:
         fs::create_directories(home);
         if (!m_Store.empty())
             WriteStore(fs::path(home) / "data" / "zelko" / "preferences.txt");
-        const std::string command = "cd '" + m_Folder.Path() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" +
-                                    home + "/config' ./ZelkoPlayer " + options + " -frame-count " +
-                                    std::to_string(frames) + " -no-frame-pacing -input-events events.txt 2>&1 </dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        EXPECT_NE(pipe, nullptr);
-        if (pipe == nullptr)
-            return run;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-            run.output.append(buffer, n);
-        const int status = pclose(pipe);
-        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const ChildRun child = RunWithOwnUserFolders(m_Folder.Path(), home,
+                                                     "./ZelkoPlayer " + options + " -frame-count " + std::to_string(frames) +
+                                                         " -no-frame-pacing -input-events events.txt");
+        run.output = child.output;
+        run.exitStatus = child.exitCode;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
             if (entry.path().filename() == "preferences.txt")
                 run.store = ReadAll(entry.path());

@@ -18,6 +18,12 @@ core::string GetPersistentDataPathApplicationSpecific()
     return ExistingOrCreated(ZelkoGetDocumentsPath());
 }
 
+core::string GetPersistentDataPathUncreated()
+{
+    const char* folder = ZelkoGetDocumentsPath();
+    return core::string(folder != nullptr ? folder : "");
+}
+
 core::string GetTemporaryCachePathApplicationSpecific()
 {
     return ExistingOrCreated(ZelkoGetCachesPath());

@@ -6,3 +6,6 @@
 // created. Any thread.
 core::string GetPersistentDataPathApplicationSpecific();
 core::string GetTemporaryCachePathApplicationSpecific();
+// The persistent data folder's path whether or not it exists (nothing is made); empty when the
+// platform has none.
+core::string GetPersistentDataPathUncreated();

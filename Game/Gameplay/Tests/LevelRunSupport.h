@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 #include "Game/Tests/GameProcessSupport.h"
+#include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
 namespace LevelRunSupport
@@ -136,8 +137,7 @@ inline void RunPlayer(const TemporaryFolder& folder, const std::string& events, 
 {
     const std::string home = folder.PathOf("home");
     fs::create_directories(home);
-    RunCommand("cd '" + folder.Path() + "' && HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
-                   "/config' ./ZelkoPlayer -frame-count " + std::to_string(frames) + " -no-frame-pacing -random-seed " +
+    RunCommand("cd '" + folder.Path() + "' && " + OwnUserFolders(home) + " ./ZelkoPlayer -frame-count " + std::to_string(frames) + " -no-frame-pacing -random-seed " +
                    std::to_string(kRandomSeed) + " -input-events '" + events + "'",
                run.output);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());

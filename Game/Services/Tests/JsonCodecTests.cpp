@@ -176,7 +176,8 @@ TEST(JsonCodec, TheReadersLenientCases)
         {"[1,:]", "null"},
         {"12abc", "0"},
         {"-", "0"},
-        {"99999999999999999999", "0"},
+        {"99999999999999999999", "9223372036854775807"},        // beyond the 64-bit range: its nearest end
+        {"-99999999999999999999", "-9223372036854775808"},
         {"+5", "null"},                                       // a sign other than minus starts no number
         {"1.5e3", "1500"},
         {"1.2.3", "0"},

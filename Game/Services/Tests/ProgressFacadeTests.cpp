@@ -179,7 +179,7 @@ TEST_F(ProgressFacadeTest, OnceFlagsStoreOnceAndReloadAfterTheDataIsDeleted)
     EXPECT_EQ(menu->GetMode(), 0);
 }
 
-TEST_F(ProgressFacadeTest, ADamagedRecordStopsTheAskingBehaviourWithTheLoggedErrorAndWritesNothing)
+TEST_F(ProgressFacadeTest, ADamagedRecordIsLoggedAndTheAskingBehaviourGoesOnWithItsDefaults)
 {
     const std::string damaged = "{\"levelsFinished\":1";
     StoreDirectly(Key::Counters, damaged);
@@ -187,13 +187,16 @@ TEST_F(ProgressFacadeTest, ADamagedRecordStopsTheAskingBehaviourWithTheLoggedErr
     LogCapture log;
     Make("Reader")->AddComponent<FacadeTests::CountersReader>();
     Frame();
-    EXPECT_EQ(FacadeTests::CountersReader::s_Credits, -1) << "the handler stopped at the load";
-    bool logged = false;
+    EXPECT_EQ(FacadeTests::CountersReader::s_Credits, 5) << "the handler went on with the record's defaults";
+    size_t logged = 0;
     for (const LogCapture::Entry& entry : log.Entries())
-        logged = logged || entry.message.find("FormatException") != std::string::npos;
-    EXPECT_TRUE(logged) << "the managed error is logged";
-    EXPECT_EQ(Stored(Key::Counters), damaged);
-    EXPECT_EQ(m_Facade->m_Counters, nullptr) << "the cache stays as it was";
+        logged += entry.message.find("'counters' cannot be read (FormatException") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(logged, 1u) << log.Text();
+    EXPECT_EQ(Stored(Key::Counters), damaged) << "rewritten only by the next save";
+    ASSERT_NE(m_Facade->m_Counters, nullptr);
+    m_Facade->SetCounters(m_Facade->m_Counters);
+    EXPECT_NE(Stored(Key::Counters), damaged);
+    EXPECT_EQ(SaveManager::LoadCounters()->Credits, 5);
 }
 
 // ---- the sound effects -----------------------------------------------------------------------

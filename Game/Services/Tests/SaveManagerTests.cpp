@@ -1,7 +1,9 @@
 // The save manager over a real preferences file: the exact stored text of every record's
 // defaults, the read rules (required, optional, rounding, null, out of range), the enciphered
 // progress flags, the flag extensions, the result rules and the scene-name rules.
+#include <climits>
 #include <cstdio>
+#include <map>
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/SaveCipher.h"
 #include "Game/Services/SaveManager.h"
@@ -9,6 +11,7 @@
 #include "Game/Tween/Tween.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "Runtime/Export/Tests/RaisedException.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 using namespace ServicesTestSupport;
 namespace Key = GameNames::SaveKey;
@@ -45,6 +48,8 @@ std::string Flags(const char* prefix, int count, int trueUpTo = 0)
     }
     return text + "}";
 }
+
+const char kDefaultSettings[] = "Tilt to roll the ball into the goal! 0 0 1 24 0 ";
 
 std::string DefaultWorldText(int world)
 {
@@ -140,7 +145,8 @@ TEST_F(SaveManagerTest, EachRecordsDefaultsAreStoredAsThisExactText)
 
 TEST_F(SaveManagerTest, StoredTextsReadByTheRulesOfTheirMembers)
 {
-    // What a load gives: the value read, or what it raises.
+    // What a load gives: the value read; for a text that does not read, the record's defaults and
+    // one logged line naming the key and the reason.
     struct Case
     {
         const char* what;
@@ -148,6 +154,7 @@ TEST_F(SaveManagerTest, StoredTextsReadByTheRulesOfTheirMembers)
         const char* stored;
         std::string (*read)();
         const char* expected;
+        const char* reason = nullptr;
     };
     auto counters = [] {
         CountersRecord* r = SaveManager::LoadCounters();
@@ -177,7 +184,7 @@ TEST_F(SaveManagerTest, StoredTextsReadByTheRulesOfTheirMembers)
     auto profiles = [] {
         ProfileListRecord* r = SaveManager::LoadProfiles();
         std::string text;
-        for (int32_t i = 0; i < r->Profiles->length; ++i)
+        for (int32_t i = 0; r->Profiles != nullptr && i < r->Profiles->length; ++i)
         {
             ProfileRecord* p = r->Profiles->At<ProfileRecord*>(i);
             text += Utf8(p->Text1) + "/" + Utf8(p->Text2) + "/" + std::to_string(p->Value1) + std::to_string(p->Value2) +
@@ -197,51 +204,207 @@ TEST_F(SaveManagerTest, StoredTextsReadByTheRulesOfTheirMembers)
         {"optional member missing, ties to even", Key::Counters, optionalMissing.c_str(), counters, "1 2 3 0 4 6 7 12 14"},
         {"rounding to the nearest", Key::Counters, rounded.c_str(), counters, "1 2 3 0 4 6 7 3 0"},
         {"null, flag and text numbers", Key::Counters, nullCount.c_str(), counters, "0 1 8 0 4 6 7 1 2"},
-        {"out of the 32-bit range", Key::Counters, tooLarge.c_str(), counters,
-         "OverflowException: Value was either too large or too small for an Int32."},
-        {"required member missing", Key::Counters, noCredits.c_str(), counters,
+        {"out of the 32-bit range, clamped", Key::Counters, tooLarge.c_str(), counters, "1 2 3 0 4 6 7 1 2.14748e+09"},
+        {"required member missing", Key::Counters, noCredits.c_str(), counters, "0 0 0 0 0 5 0 0 0",
          "KeyNotFoundException: The given key was not present in the dictionary."},
-        {"not an object", Key::Counters, "[1,2]", counters, "InvalidCastException: The stored value is not a JSON object."},
-        {"not JSON at all", Key::Counters, "{\"levelsFinished\":", counters, "FormatException"},
+        {"not an object", Key::Counters, "[1,2]", counters, "0 0 0 0 0 5 0 0 0", "InvalidCastException: The stored value is not a JSON object."},
+        {"not JSON at all", Key::Counters, "{\"levelsFinished\":", counters, "0 0 0 0 0 5 0 0 0", "FormatException"},
         {"settings in full", Key::Settings,
          "{\"popupText\":null,\"themeIndex\":2,\"prefabVariant\":1,\"soundOn\":false,\"textSize\":1.5,\"language\":1,\"extraText\":7}",
          settings, "<null> 2 1 0 1.5 1 7"},
         {"settings optional members keep defaults", Key::Settings,
          "{\"popupText\":\"Hi\",\"themeIndex\":0,\"soundOn\":true,\"textSize\":2}", settings, "Hi 0 0 1 2 0 "},
         {"sound flag must be a boolean", Key::Settings,
-         "{\"popupText\":\"Hi\",\"themeIndex\":0,\"soundOn\":1,\"textSize\":2}", settings,
+         "{\"popupText\":\"Hi\",\"themeIndex\":0,\"soundOn\":1,\"textSize\":2}", settings, kDefaultSettings,
          "InvalidCastException: Specified cast is not valid."},
         {"popup text must be a string", Key::Settings,
-         "{\"popupText\":3,\"themeIndex\":0,\"soundOn\":true,\"textSize\":2}", settings,
+         "{\"popupText\":3,\"themeIndex\":0,\"soundOn\":true,\"textSize\":2}", settings, kDefaultSettings,
          "InvalidCastException: Specified cast is not valid."},
         {"text size must not be null", Key::Settings,
-         "{\"popupText\":\"Hi\",\"themeIndex\":0,\"soundOn\":true,\"textSize\":null}", settings, "NullReferenceException"},
+         "{\"popupText\":\"Hi\",\"themeIndex\":0,\"soundOn\":true,\"textSize\":null}", settings, kDefaultSettings,
+         "NullReferenceException"},
+        {"choices of two clamped to them", Key::Settings,
+         "{\"popupText\":\"Hi\",\"themeIndex\":-4,\"prefabVariant\":9,\"soundOn\":true,\"textSize\":2,\"language\":-1}",
+         settings, "Hi -4 1 1 2 0 "},
         {"slot 5 is optional", Key::TextSlots, "{\"slot1\":\"a\",\"slot2\":\"b\",\"slot3\":true,\"slot4\":4}", slots,
          "a b True 4 On"},
         {"a null slot", Key::TextSlots, "{\"slot1\":\"a\",\"slot2\":null,\"slot3\":\"c\",\"slot4\":\"d\"}", slots,
-         "NullReferenceException"},
+         "Ball Player Classic Easy On", "NullReferenceException"},
         {"fewer named flags than members", Key::NamedFlags, "{\"named\":{\"Classic\":true,\"Stone\":false,\"Wood\":1}}", named, "101"},
         {"a named flag read by its member name", Key::NamedFlags, "{\"named\":{\"Classic\":true,\"Wood\":true}}", named,
-         "KeyNotFoundException: The given key was not present in the dictionary."},
+         "11000000000", "KeyNotFoundException: The given key was not present in the dictionary."},
         {"profiles", Key::ProfileList,
          "{\"profiles\":{\"profile00\":{\"extraText\":\"one\",\"popupText\":\"two\",\"prefabVariant\":2,\"themeIndex\":1,"
          "\"levelsWon\":3,\"profileValue\":4},\"profile01\":{\"extraText\":5,\"popupText\":\"\",\"prefabVariant\":0,"
          "\"themeIndex\":0,\"levelsWon\":0,\"profileValue\":9}}}",
          profiles, "one/two/1234;5//0009;"},
         {"a profile element that is not an object", Key::ProfileList, "{\"profiles\":{\"profile00\":5}}", profiles,
-         "InvalidCastException: The stored value is not a JSON object."},
+         "", "InvalidCastException: The stored value is not a JSON object."},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         StoreDirectly(c.key, c.stored);
         std::string result;
-        const std::string raised = RaisedBy([&] { result = c.read(); });
-        if (raised == "returned")
-            EXPECT_EQ(result, c.expected);
-        else
-            EXPECT_EQ(raised.rfind(c.expected, 0), 0u) << raised;
-        EXPECT_EQ(Stored(c.key), c.stored) << "a load writes nothing";
+        LogCapture log;
+        EXPECT_EQ(RaisedBy([&] { result = c.read(); }), "returned");
+        EXPECT_EQ(result, c.expected);
+        if (c.reason == nullptr)
+        {
+            EXPECT_EQ(log.Entries().size(), 0u);
+            EXPECT_EQ(Stored(c.key), c.stored) << "a load writes nothing";
+            continue;
+        }
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message.rfind(std::string("The saved record '") + c.key + "' cannot be read (" + c.reason, 0), 0u)
+            << log.Entries()[0].message;
+        c.read();
+        EXPECT_EQ(log.Entries().size(), 1u) << "the same damage is logged once";
+        if (std::string(c.key) != Key::NamedFlags)
+            EXPECT_EQ(Stored(c.key), c.stored) << "the damaged text stays until the next save";
+    }
+}
+
+// One damaged record never stops the game: whatever the damage, its load gives the record's
+// defaults with one logged line naming its key, every other record keeps its value, and the next
+// save writes the record whole again.
+TEST_F(SaveManagerTest, ADamagedRecordOfEachTypeReadsAsAbsentWhileTheOthersKeepTheirValues)
+{
+    struct RecordType
+    {
+        const char* key;
+        std::string (*summary)();
+        void (*resave)();
+        std::string wrongKind; // a JSON object with a member of a kind its reader refuses
+        bool enciphered;
+    };
+    auto bits = [](ManagedArrayOf<bool>* flags) {
+        std::string text;
+        for (int32_t i = 0; flags != nullptr && i < flags->length; ++i)
+            text += flags->At<bool>(i) ? '1' : '0';
+        return text;
+    };
+    static std::string (*s_Bits)(ManagedArrayOf<bool>*) = bits;
+    std::string world = DefaultWorldText(1);
+    world.replace(world.find("\"playerGoals\":0"), 15, "\"playerGoals\":\"one\"");
+    const RecordType types[] = {
+        {Key::Settings, [] { return std::to_string(SaveManager::LoadSettings()->ThemeIndex); },
+         [] { SaveManager::SaveSettings(SaveManager::LoadSettings()); },
+         "{\"popupText\":\"a\",\"themeIndex\":\"two\",\"soundOn\":true,\"textSize\":2}", false},
+        {Key::Counters,
+         [] {
+             CountersRecord* r = SaveManager::LoadCounters();
+             return std::to_string(r->LevelsFinished) + "/" + std::to_string(r->LevelsWon) + "/" + std::to_string(r->Credits);
+         },
+         [] { SaveManager::SaveCounters(SaveManager::LoadCounters()); },
+         "{\"levelsFinished\":\"one\",\"levelsWon\":1,\"levelsLost\":0,\"goalsScored\":0,\"credits\":5,\"taggedTotal\":0,"
+         "\"levelPlayTime\":0,\"stagePlayTime\":0}",
+         false},
+        {Key::NamedFlags, [] { return s_Bits(SaveManager::LoadNamedFlags()->Flags); },
+         [] { SaveManager::SaveNamedFlags(SaveManager::LoadNamedFlags()); }, "{\"named\":{\"Classic\":[1],\"Stone\":true}}", false},
+        {Key::ProgressFlags, [] { return std::to_string(SaveManager::LoadProgressFlags()->Balance); },
+         [] { SaveManager::SaveProgressFlags(SaveManager::LoadProgressFlags()); },
+         "{\"credits\":{\"a\":1},\"progress\":" + Flags("progressFlag", 5) + "}", true},
+        {Key::UnlockFlags, [] { return s_Bits(SaveManager::LoadUnlockFlags()->Flags); },
+         [] { SaveManager::SaveUnlockFlags(SaveManager::LoadUnlockFlags()); }, "{\"unlocks\":7}", false},
+        {Key::OptionFlags, [] { return s_Bits(SaveManager::LoadOptionFlags()->Flags); },
+         [] { SaveManager::SaveOptionFlags(SaveManager::LoadOptionFlags()); }, "{\"options\":\"x\"}", false},
+        {"world01", [] { return std::to_string(SaveManager::LoadWorld(1)->Levels->At<LevelRecord*>(0)->PlayerGoals); },
+         [] { SaveManager::SaveWorld(SaveManager::LoadWorld(1)); }, world, false},
+        {Key::EntryList,
+         [] {
+             std::string text;
+             EntryListRecord* r = SaveManager::LoadEntries();
+             for (int32_t i = 0; i < r->Entries->length; ++i)
+                 text += r->Entries->At<EntryRecord*>(i)->Locked ? '1' : '0';
+             return text;
+         },
+         [] { SaveManager::SaveEntries(SaveManager::LoadEntries()); }, "{\"entries\":{\"entry00\":7}}", false},
+        {Key::ProfileList,
+         [] {
+             ProfileListRecord* r = SaveManager::LoadProfiles();
+             return r->Profiles == nullptr || r->Profiles->length == 0 ? std::string("none") : std::to_string(r->Profiles->length);
+         },
+         [] { SaveManager::SaveProfiles(SaveManager::LoadProfiles()); }, "{\"profiles\":{\"profile00\":{\"extraText\":\"a\"}}}", false},
+        {Key::TextSlots, [] { return Utf8(SaveManager::LoadTextSlots()->Slot1); },
+         [] { SaveManager::SaveTextSlots(SaveManager::LoadTextSlots()); },
+         "{\"slot1\":null,\"slot2\":\"b\",\"slot3\":\"c\",\"slot4\":\"d\"}", false},
+    };
+    std::map<std::string, std::string> defaults;
+    for (const RecordType& type : types)
+        defaults[type.key] = type.summary();
+
+    // A store in which every record differs from its defaults.
+    auto fill = [] {
+        SaveManager::DeleteAll();
+        SettingsRecord* settings = SaveManager::LoadSettings();
+        settings->ThemeIndex = 2;
+        SaveManager::SaveSettings(settings);
+        CountersRecord* counters = SaveManager::LoadCounters();
+        counters->LevelsFinished = 4;
+        counters->LevelsWon = 3;
+        counters->Credits = 40;
+        SaveManager::SaveCounters(counters);
+        NamedFlagsRecord* named = SaveManager::LoadNamedFlags();
+        named->Flags->At<bool>(5) = true;
+        SaveManager::SaveNamedFlags(named);
+        ProgressFlagsRecord* progress = SaveManager::LoadProgressFlags();
+        progress->Balance = 9;
+        SaveManager::SaveProgressFlags(progress);
+        UnlockFlagsRecord* unlocks = SaveManager::LoadUnlockFlags();
+        unlocks->Flags->At<bool>(3) = true;
+        SaveManager::SaveUnlockFlags(unlocks);
+        OptionFlagsRecord* options = SaveManager::LoadOptionFlags();
+        options->Flags->At<bool>(1) = true;
+        SaveManager::SaveOptionFlags(options);
+        WorldRecord* world1 = SaveManager::LoadWorld(1);
+        world1->Levels->At<LevelRecord*>(0)->PlayerGoals = 3;
+        SaveManager::SaveWorld(world1);
+        SaveManager::UnlockWorld(2);
+        ProfileListRecord* profiles = SaveManager::LoadProfiles();
+        profiles->Profiles = static_cast<ManagedArrayOf<ProfileRecord*>*>(NewManagedArray(&ProfileRecord::s_ManagedClass, 1));
+        ProfileRecord* profile = NewRecord<ProfileRecord>();
+        profile->Text1 = Text("one");
+        profile->Text2 = Text("two");
+        profiles->Profiles->At<ProfileRecord*>(0) = profile;
+        SaveManager::SaveProfiles(profiles);
+        TextSlotsRecord* slots = SaveManager::LoadTextSlots();
+        slots->Slot1 = Text("mine");
+        SaveManager::SaveTextSlots(slots);
+    };
+    fill();
+    std::map<std::string, std::string> kept;
+    for (const RecordType& type : types)
+    {
+        kept[type.key] = type.summary();
+        EXPECT_NE(kept[type.key], defaults[type.key]) << type.key << ": the filled store differs from the defaults";
+    }
+
+    for (const RecordType& type : types)
+    {
+        const std::string damages[][2] = {{"invalid JSON", "{\"a\":[1,"}, {"a JSON array", "[1,2]"}, {"a member of the wrong kind", type.wrongKind}};
+        for (const auto& damage : damages)
+        {
+            SCOPED_TRACE(std::string(type.key) + ", " + damage[0]);
+            fill();
+            const std::string text =
+                type.enciphered ? ManagedStringToUtf8(SaveCipher::Encrypt(Text(damage[1].c_str()), Text(kPassPhrase))) : damage[1];
+            StoreDirectly(type.key, text);
+            LogCapture log;
+            std::string read;
+            EXPECT_EQ(RaisedBy([&] { read = type.summary(); }), "returned");
+            EXPECT_EQ(read, defaults[type.key]) << "treated as absent";
+            EXPECT_EQ(RaisedBy([&] { type.summary(); }), "returned");
+            ASSERT_EQ(log.Entries().size(), 1u) << "logged once: " << log.Text();
+            EXPECT_NE(log.Entries()[0].message.find(std::string("The saved record '") + type.key + "' cannot be read ("), std::string::npos)
+                << log.Entries()[0].message;
+            for (const RecordType& other : types)
+                if (other.key != type.key)
+                    EXPECT_EQ(other.summary(), kept[other.key]) << other.key << " keeps its value";
+            type.resave();
+            EXPECT_EQ(type.summary(), defaults[type.key]);
+            EXPECT_EQ(log.Entries().size(), 1u) << "rewritten whole, the record reads again: " << log.Text();
+        }
     }
 }
 
@@ -251,8 +414,11 @@ TEST_F(SaveManagerTest, WorldRecordsNeedEveryMember)
     const std::string member = "\"spare\":0,";
     text.erase(text.find(member), member.size());
     StoreDirectly("world02", text);
-    EXPECT_EQ(RaisedBy([] { SaveManager::LoadWorld(2); }), "KeyNotFoundException: The given key was not present in the dictionary.");
-    EXPECT_EQ(Stored("world02"), text);
+    LogCapture log;
+    EXPECT_EQ(RaisedBy([] { SaveManager::LoadWorld(2); }), "returned");
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_NE(log.Entries()[0].message.find("'world02' cannot be read (KeyNotFoundException"), std::string::npos) << log.Entries()[0].message;
+    EXPECT_EQ(Stored("world02"), DefaultWorldText(2)) << "treated as absent: created again";
 }
 
 const char kNoNamedItems[] =
@@ -288,8 +454,15 @@ TEST_F(SaveManagerTest, TheProgressFlagsAreStoredEncipheredUnderTheDataSettingsA
 
     const std::string plain = "{\"credits\":3,\"stockA\":1,\"stockB\":1,\"progress\":" + Flags("progressFlag", 5) + "}";
     StoreDirectly(Key::ProgressFlags, plain);
-    EXPECT_NE(RaisedBy([] { SaveManager::LoadProgressFlags(); }), "returned");
-    EXPECT_EQ(Stored(Key::ProgressFlags), plain) << "the refused text stays as it was";
+    {
+        LogCapture log;
+        ProgressFlagsRecord* refused = SaveManager::LoadProgressFlags();
+        EXPECT_EQ(refused->Balance, 0) << "the defaults, not the plain text's 3";
+        EXPECT_EQ(refused->StockA, 10);
+        EXPECT_EQ(log.Entries().size(), 1u);
+    }
+    EXPECT_NE(Stored(Key::ProgressFlags), plain) << "the refused text is replaced by the enciphered defaults";
+    StoreDirectly(Key::ProgressFlags, plain);
 
     // Without the data settings nothing is enciphered under a key of the program's own.
     GetBootConfigData().Set(SaveManager::kPassPhraseOption, "");
@@ -339,8 +512,10 @@ TEST_F(SaveManagerTest, TheShopsItemArraysRoundTripAndOlderRecordsLoadWithNoneOw
     ASSERT_EQ(grown->WorldItemsA->length, SaveManager::WorldCount);
     EXPECT_TRUE(grown->WorldItemsA->At<bool>(1));
     EXPECT_FALSE(grown->WorldItemsA->At<bool>(2));
-    storeEnciphered("{\"credits\":0,\"progress\":" + Flags("progressFlag", 5) + ",\"worldItemsB\":{\"worldItem01\":false}}");
-    EXPECT_NE(RaisedBy([] { SaveManager::LoadProgressFlags(); }), "returned");
+    storeEnciphered("{\"credits\":7,\"progress\":" + Flags("progressFlag", 5) + ",\"worldItemsB\":{\"worldItem01\":false}}");
+    LogCapture log;
+    EXPECT_EQ(SaveManager::LoadProgressFlags()->Balance, 0) << "an array without its first entry: the record's defaults";
+    EXPECT_EQ(log.Entries().size(), 1u);
 }
 
 TEST_F(SaveManagerTest, ExtendingGrowsShortFlagArraysAndKeepsTheirFlags)
@@ -401,7 +576,9 @@ TEST_F(SaveManagerTest, StarsAndTheBetterResult)
         int32_t points, player, opponent, stars;
     };
     const StarCase stars[] = {{300, 3, 1, 3}, {250, 2, 1, 2}, {120, 1, 2, 1}, {0, 0, 0, 0}, {-50, 1, -1, 0},
-                              {100, 1, 0, 3}, {0, 2, 3, 1}, {480, 4, 2, 2}};
+                              {100, 1, 0, 3}, {0, 2, 3, 1}, {480, 4, 2, 2},
+                              // a tampered store's counts: wide sums, no wrap
+                              {INT32_MAX, INT32_MAX, INT32_MAX, 1}, {INT32_MIN, INT32_MIN, INT32_MIN, 0}};
     for (const StarCase& c : stars)
         EXPECT_EQ(SaveManager::Stars(c.points, c.player, c.opponent), c.stars) << c.points << " " << c.player << "-" << c.opponent;
 
@@ -435,6 +612,11 @@ TEST_F(SaveManagerTest, StarsAndTheBetterResult)
         EXPECT_STREQ(chosen == nullptr ? "null" : chosen == c.kept ? "kept" : "new", c.expected) << c.what;
     }
     EXPECT_FALSE(SaveManager::IsWin(nullptr));
+
+    const int32_t sums[][3] = {{1, 2, 3}, {INT32_MAX, 1, INT32_MAX}, {INT32_MAX - 1, 1, INT32_MAX}, {INT32_MIN, -1, INT32_MIN},
+                               {INT32_MAX, INT32_MIN, -1}, {-5, 10, 5}};
+    for (const auto& c : sums)
+        EXPECT_EQ(SaveManager::SaturatedAdd(c[0], c[1]), c[2]) << c[0] << " + " << c[1];
 }
 
 TEST_F(SaveManagerTest, SceneNamesAndWorldBonusFlags)
@@ -454,13 +636,18 @@ TEST_F(SaveManagerTest, SceneNamesAndWorldBonusFlags)
         EXPECT_EQ(SaveManager::WorldBonusFlag(c[0]), c[1]) << c[0];
 }
 
-TEST_F(SaveManagerTest, ASaveTheStoreRefusesRaisesAndStoresNothing)
+TEST_F(SaveManagerTest, AStoreWithoutAFileKeepsTheRecordsForTheRunAndSaysSoOnce)
 {
-    PreferencesStore refusing{core::string()};
-    SetStandardPreferences(&refusing);
-    EXPECT_EQ(RaisedBy([] { SaveManager::SaveCounters(SaveManager::LoadCounters()); }),
-              "PrefsWriteException: Could not store preference value");
-    EXPECT_EQ(refusing.GetKeyCount(), 0u);
+    PreferencesStore nowhere{core::string()};
+    SetStandardPreferences(&nowhere);
+    LogCapture log;
+    CountersRecord* counters = SaveManager::LoadCounters();
+    counters->LevelsWon = 4;
+    EXPECT_EQ(RaisedBy([&] { SaveManager::SaveCounters(counters); }), "returned");
+    EXPECT_EQ(RaisedBy([] { SaveManager::CreateWorld(2); }), "returned");
+    EXPECT_EQ(SaveManager::LoadCounters()->LevelsWon, 4);
+    EXPECT_EQ(nowhere.GetKeyCount(), 2u);
+    EXPECT_EQ(log.Entries().size(), 1u) << log.Text();
     SetStandardPreferences(m_Store.get());
 }
 

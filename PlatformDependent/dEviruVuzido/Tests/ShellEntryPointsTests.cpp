@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include "Platform/Shell/PreferencesStore.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "PlatformDependent/dEviruVuzido/DebugAlert.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
@@ -247,7 +248,11 @@ TEST(ShellEntryPoints, PreferencesKeepTheKeyAndKindRules)
 
     PreferencesStore fileless{core::string()};
     SetStandardPreferences(&fileless);
-    EXPECT_FALSE(PlayerPrefsSetString(core::string("k"), core::string("v"))) << "a value the store cannot keep is refused";
+    // Play goes on without a folder: the value is kept for the run (and that is said once).
+    LogCapture said;
+    EXPECT_TRUE(PlayerPrefsSetString(core::string("k"), core::string("v")));
+    EXPECT_EQ(PlayerPrefsGetString(core::string("k"), core::string("none")), core::string("v"));
+    EXPECT_EQ(said.Entries().size(), 1u);
     SetStandardPreferences(nullptr);
 }
 

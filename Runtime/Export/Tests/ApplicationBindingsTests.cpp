@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Export/Tests/FakeManagedObject.h"
 #include "Runtime/File/ApplicationPaths.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -25,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -111,7 +114,20 @@ TEST_F(ApplicationBindingsTest, PlatformFactsPathAndURL)
 {
     EXPECT_EQ(s_GetPlatform(), 8);
     EXPECT_EQ(s_OperatingSystemFamily(), 0);
-    EXPECT_EQ(ScriptingStringToUtf8(s_GetPersistentDataPath()), GetPersistentDataPathApplicationSpecific());
+    {
+        // The getter makes the folder; the folders it makes are taken away again, so the user's
+        // folders (under the test program's stand-in home) are left as they were.
+        const std::string documents = GetPersistentDataPathUncreated().c_str();
+        ASSERT_FALSE(documents.empty());
+        std::vector<std::string> made;
+        for (std::string folder = documents; !folder.empty() && folder != "/" && !DirectoryExists(core::string(folder.c_str()));
+             folder = folder.substr(0, folder.rfind('/')))
+            made.push_back(folder);
+        EXPECT_EQ(ScriptingStringToUtf8(s_GetPersistentDataPath()), GetPersistentDataPathApplicationSpecific());
+        EXPECT_EQ(GetPersistentDataPathApplicationSpecific(), core::string(documents.c_str()));
+        for (const std::string& folder : made)
+            EXPECT_EQ(rmdir(folder.c_str()), 0) << folder;
+    }
 
     LogCapture log;
     s_OpenURL(CreateScriptingString("https://example.com/a b?c=\xC3\xA9"));

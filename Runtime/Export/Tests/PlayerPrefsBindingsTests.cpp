@@ -132,15 +132,17 @@ TEST_F(PlayerPrefsBindingsTest, DeleteAllRunsTheCallbacksAroundTheDeletionKeepsT
     EXPECT_EQ(store->GetKeyCount(), 0u);
 }
 
-TEST_F(PlayerPrefsBindingsTest, AValueTheStoreCannotKeepIsReportedNotClaimedStored)
+TEST_F(PlayerPrefsBindingsTest, AValueWithoutAFileToKeepItInIsKeptForTheRunAndThatIsSaidOnce)
 {
     PreferencesStore nowhere{core::string()};
     SetStandardPreferences(&nowhere);
     LogCapture log;
-    EXPECT_FALSE(s_TrySetSetString(S("key"), S("value")));
+    EXPECT_TRUE(s_TrySetSetString(S("key"), S("value")));
+    EXPECT_TRUE(s_TrySetSetString(S("other"), S("value")));
     ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_NE(log.Entries()[0].message.find("Could not store the preference 'key'"), std::string::npos);
-    EXPECT_EQ(Get("key", "default"), "default");
+    EXPECT_NE(log.Entries()[0].message.find("The preference 'key' is kept for this run only"), std::string::npos)
+        << log.Entries()[0].message;
+    EXPECT_EQ(Get("key", "default"), "value");
     SetStandardPreferences(store.get());
 }
 }

@@ -246,14 +246,16 @@ TEST_F(PlayerPrefsApiTest, ValuesRoundTripBeforeSaveAndAtAndUnderscoreNameOneEnt
     EXPECT_EQ(Utf8(Z::PlayerPrefs::GetString(Text("level_1"), Text("default"))), "default");
 }
 
-TEST_F(PlayerPrefsApiTest, ARefusedWriteRaisesAndKeepsThePreviousValue)
+TEST_F(PlayerPrefsApiTest, AStoreWithoutAFileKeepsTheValueForTheRunAndSaysSoOnce)
 {
-    PreferencesStore refusing{core::string()}; // no file: every write is refused
-    SetStandardPreferences(&refusing);
+    PreferencesStore nowhere{core::string()}; // no folder to keep a file in
+    SetStandardPreferences(&nowhere);
     LogCapture log;
-    EXPECT_EQ(RaisedBy([] { Z::PlayerPrefs::SetString(Text("key"), Text("value")); }),
-              "PrefsWriteException: Could not store preference value");
-    EXPECT_EQ(Utf8(Z::PlayerPrefs::GetString(Text("key"), Text("previous"))), "previous");
+    EXPECT_EQ(RaisedBy([] { Z::PlayerPrefs::SetString(Text("key"), Text("value")); }), "returned") << "play goes on";
+    EXPECT_EQ(RaisedBy([] { Z::PlayerPrefs::SetString(Text("key2"), Text("value")); }), "returned");
+    EXPECT_EQ(Utf8(Z::PlayerPrefs::GetString(Text("key"), Text("previous"))), "value");
+    Z::PlayerPrefs::Save();
+    EXPECT_EQ(log.Entries().size(), 1u) << log.Text();
     SetStandardPreferences(store.get());
 }
 

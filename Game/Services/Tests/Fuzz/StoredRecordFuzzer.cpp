@@ -1,8 +1,10 @@
 // The stored text of a saved record as the JSON codec reads it back from the preferences file.
 // Input: the text as UTF-8. Reading may raise FormatException and nothing else; a value read is
 // written again, and that text must read back to the same text. The same text stored under each
-// record's key is then loaded by the save manager: a load returns a record or raises a managed
-// exception, and never changes the stored text.
+// record's key is then loaded by the save manager: a load always returns a record and raises
+// nothing (a text that does not read stands for an absent record); the records returned with
+// their defaults leave the stored text as it was, and the level results of a world are rated as
+// the map's level pads rate them.
 #include "Game/Services/JsonCodec.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Names/GameNames.h"
@@ -41,18 +43,26 @@ void LoadEveryRecord(const uint8_t* data, size_t size)
     {
         const char* key;
         void (*load)();
+        bool keepsText; // defaults returned, not stored
     };
     const Loader loaders[] = {
-        {Key::Settings, [] { SaveManager::LoadSettings(); }},
-        {Key::Counters, [] { SaveManager::LoadCounters(); }},
-        {Key::NamedFlags, [] { SaveManager::LoadNamedFlags(); }},
-        {Key::ProgressFlags, [] { SaveManager::LoadProgressFlags(); }},
-        {Key::UnlockFlags, [] { SaveManager::LoadUnlockFlags(); }},
-        {Key::OptionFlags, [] { SaveManager::LoadOptionFlags(); }},
-        {"world01", [] { SaveManager::LoadWorld(1); }},
-        {Key::EntryList, [] { SaveManager::LoadEntries(); }},
-        {Key::ProfileList, [] { SaveManager::LoadProfiles(); }},
-        {Key::TextSlots, [] { SaveManager::LoadTextSlots(); }},
+        {Key::Settings, [] { SaveManager::LoadSettings(); }, true},
+        {Key::Counters, [] { SaveManager::LoadCounters(); }, true},
+        {Key::NamedFlags, [] { SaveManager::LoadNamedFlags(); }, false},
+        {Key::ProgressFlags, [] { SaveManager::LoadProgressFlags(); }, false},
+        {Key::UnlockFlags, [] { SaveManager::LoadUnlockFlags(); }, false},
+        {Key::OptionFlags, [] { SaveManager::LoadOptionFlags(); }, false},
+        {"world01",
+         [] {
+             WorldRecord* world = SaveManager::LoadWorld(1);
+             for (int32_t i = 0; world->Levels != nullptr && i < world->Levels->length; ++i)
+                 if (LevelRecord* level = world->Levels->At<LevelRecord*>(i))
+                     SaveManager::Stars(level->Points, level->PlayerGoals, level->OpponentGoals);
+         },
+         false},
+        {Key::EntryList, [] { SaveManager::LoadEntries(); }, false},
+        {Key::ProfileList, [] { SaveManager::LoadProfiles(); }, true},
+        {Key::TextSlots, [] { SaveManager::LoadTextSlots(); }, true},
     };
     PreferencesStore& store = GetStandardPreferences();
     const core::string text(reinterpret_cast<const char*>(data), size);
@@ -67,10 +77,11 @@ void LoadEveryRecord(const uint8_t* data, size_t size)
         }
         catch (const ManagedExceptionThrow&)
         {
+            abort(); // a damaged record never stops its caller
         }
         core::string stored;
-        if (!store.GetString(key, stored) || stored != text)
-            abort(); // a load never writes over a stored text
+        if (loader.keepsText && (!store.GetString(key, stored) || stored != text))
+            abort(); // such a load never writes over a stored text
     }
 }
 }
