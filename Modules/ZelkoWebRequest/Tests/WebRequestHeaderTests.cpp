@@ -209,3 +209,24 @@ TEST(WebErrors, EveryCodeHasItsText)
     EXPECT_EQ(GetWebErrorString(uint64_t(-1)), nullptr);
 }
 }
+
+#include "Platform/ManagedRuntime/InternalCallTable.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+
+void Register_ZelkoWebRequest_GetWebErrorString();
+
+namespace
+{
+TEST(WebErrors, TheInternalCallAnswersAManagedStringOrNull)
+{
+    Register_ZelkoWebRequest_GetWebErrorString();
+    ManagedInternalCall<ScriptingStringPtr(int32_t)> call(
+        "ZelkoEngine.Networking.ZelkoWebRequest::GetWebErrorString(ZelkoEngine.Networking.ZelkoWebRequestError)");
+    ScriptingStringPtr text = call(38);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(ScriptingStringToUtf8(text).c_str()), "No Internet Connection");
+    EXPECT_EQ(call(1), nullptr);
+    EXPECT_EQ(call(39), nullptr);
+    EXPECT_EQ(call(-1), nullptr);
+}
+}
