@@ -242,10 +242,12 @@ int32_t SecTrustEvaluate(SecTrust* trust, SecTrustResultType* result)
             trust->chain.push_back(CopyCertificate(node));
     trust->evaluated = true;
     trust->endsAtStoreAnchor = false;
-    if (!collector.nodes.empty())
-        for (const mbedtls_x509_crt* anchor = &store->anchors; anchor != nullptr; anchor = anchor->next)
-            if (anchor == collector.nodes.back())
-                trust->endsAtStoreAnchor = true;
+    // The top is the store's when it is one of its certificates, also when the caller supplied a
+    // copy of it (a peer sending its root, or a self-signed certificate the store holds).
+    const mbedtls_x509_crt* top = collector.nodes.empty() ? nullptr : collector.nodes.back();
+    for (const mbedtls_x509_crt* anchor = &store->anchors; anchor != nullptr && top != nullptr; anchor = anchor->next)
+        if (anchor->raw.len == top->raw.len && memcmp(anchor->raw.p, top->raw.p, top->raw.len) == 0)
+            trust->endsAtStoreAnchor = true;
     if (verified != 0 && verified != MBEDTLS_ERR_X509_CERT_VERIFY_FAILED)
         *result = kSecTrustResultOtherError;
     else

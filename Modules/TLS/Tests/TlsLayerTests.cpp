@@ -446,6 +446,23 @@ TEST(TlsVerification, SystemStoreAddsTheAnchorsItsEvaluationFound)
         EXPECT_EQ(state.reserved, 0u);
     }
     {
+        // A certificate the store holds itself is its own anchor, also when the chain brings it
+        // along (a peer sending its root).
+        ScopedEnvironment store("SSL_CERT_FILE", files.Path("ca.pem").c_str());
+        Chain ca("ca.pem");
+        TlsErrorState state = Fresh();
+        EXPECT_EQ(Tls().VerifyWithDefaultCa(ca.Ref(), "", 0, nullptr, nullptr, &state), TlsVerifyResult_Success);
+        Chain withRoot("server.pem");
+        const std::string root = files.Text("ca.pem");
+        EXPECT_EQ(Tls().AppendCertificatePem(withRoot.list, root.c_str(), root.size(), &state), 1u);
+        EXPECT_EQ(Tls().VerifyWithDefaultCa(withRoot.Ref(), "localhost", 9, nullptr, nullptr, &state), TlsVerifyResult_Success);
+        EXPECT_EQ(state.code, 0u);
+        // A root the store does not hold stays untrusted, even when the chain brings it.
+        ScopedEnvironment system("SSL_CERT_FILE", nullptr);
+        EXPECT_EQ(Tls().VerifyWithDefaultCa(withRoot.Ref(), "localhost", 9, nullptr, nullptr, &state), TlsVerifyResult_NotTrusted);
+        EXPECT_EQ(state.code, 0u);
+    }
+    {
         // The system bundle does not know the test CA.
         ScopedEnvironment store("SSL_CERT_FILE", nullptr);
         TlsErrorState state = Fresh();
