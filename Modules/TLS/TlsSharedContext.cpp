@@ -9,6 +9,13 @@ namespace
 constexpr size_t kMaximumDraw = 1024;
 
 LazyStaticObject<TlsSharedContext> s_SharedContext(kMemSecure, "TLS", "TlsSharedContext", false);
+
+// The module's threading node. The library here is built with its own POSIX locks and without the
+// hook that would take the engine's mutexes, so its locks serialize the shared generator and the
+// node has nothing to install or remove.
+void NoThreadingSetup(void*) {}
+InitCleanupRegistry::Node s_ThreadingNode;
+RegisterInitCleanup s_ThreadingRegistration(s_ThreadingNode, &NoThreadingSetup, &NoThreadingSetup, 0);
 }
 
 TlsSharedContext::TlsSharedContext()

@@ -100,7 +100,10 @@ TEST_F(OpensslServerTest, ClientOverIPv6SeesThePeersCloseNotify)
     const TlsContextCallbacks callbacks = stream.Callbacks();
     TlsContext* context = Tls().CreateClientContext({2, 2}, &callbacks, "localhost", 9, &state);
     ASSERT_NE(context, nullptr);
+    const uint32_t suites[] = {MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_256_GCM_SHA384};
+    Tls().SetSupportedCipherSuites(context, suites, 1, &state);
     EXPECT_EQ(HandshakeFully(context, stream, state), TlsVerifyResult_Success) << state.code;
+    EXPECT_EQ(Tls().GetCipherSuite(context, &state), uint32_t(MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_256_GCM_SHA384));
     // The reversing server closes the connection when asked to.
     ASSERT_TRUE(WriteFully(context, stream, "CLOSE\n", state));
     ReadUntil(context, stream, "\x01never", state);
