@@ -146,7 +146,9 @@ TEST(TlsKeys, ParseDerAndPemWithAndWithoutPasswords)
         EXPECT_EQ(state.code, c.expected);
         EXPECT_EQ(key != nullptr, c.expected == TlsErrorCode_Success);
         if (c.expected != TlsErrorCode_Success)
+        {
             EXPECT_LT(int64_t(state.reserved), 0) << "the library's code travels in reserved";
+        }
         if (key != nullptr)
         {
             EXPECT_EQ(Tls().GetKeyRef(key, &state), tls::RefOf(key));
