@@ -1,5 +1,7 @@
 // Engine start for the web tests, as the player runs it without graphics: the module start-up
-// callbacks run, so the TLS table is in the managed runtime's hands.
+// callbacks run, so the TLS table is in the managed runtime's hands. Names resolve through the
+// test resolver and connections stay on the loopback for the whole program.
+#include "Platform/Shell/WebConnectionSockets.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -17,6 +19,8 @@ public:
         // Engine workers look the managed runtime up; it starts on the main thread first.
         GetScriptingDomain();
         InitializeEngineNoGraphics();
+        SetWebResolver(&ResolveLoopbackOnly);
+        SetWebLoopbackOnly(true);
     }
 
     void TearDown() override
