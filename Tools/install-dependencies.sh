@@ -19,6 +19,7 @@ PACKAGES=(
   libbullet-dev libsdl2-dev libvorbis-dev libastcenc-dev libpugixml-dev
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri glslang-tools spirv-cross
   fonts-liberation
+  openssl ca-certificates  # the TLS layer's trust store; keys and loopback peers of the network tests
 )
 
 missing=()

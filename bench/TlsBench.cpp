@@ -1,0 +1,328 @@
+// A TLS handshake and a 16 MiB transfer over a loopback socket to a peer thread in this program
+// (mbed TLS as the server): through the TLS layer's client context (the table's functions, its
+// callbacks and error records, the server verified through the trust store) against mbed TLS
+// driven directly on the same kind of socket with the same configuration, certificate and cipher
+// suite (the server verified against the same certificate).
+#include "Modules/TLS/TLSInterface.h"
+
+#include <benchmark/benchmark.h>
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
+#include <mbedtls/pk.h>
+#include <mbedtls/ssl.h>
+#include <mbedtls/x509_crt.h>
+#include <mbedtls/x509_csr.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr size_t kTransferBytes = 16u << 20;
+constexpr size_t kChunkBytes = 16384;
+// One suite for both sides: ECDHE with ECDSA over P-256 and AES-128-GCM.
+const int kSuites[] = {MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256, 0};
+
+int SendAll(void* data, const unsigned char* buffer, size_t length)
+{
+    const ssize_t sent = send(*static_cast<int*>(data), buffer, length, MSG_NOSIGNAL);
+    return sent < 0 ? MBEDTLS_ERR_SSL_INTERNAL_ERROR : int(sent);
+}
+
+int ReceiveSome(void* data, unsigned char* buffer, size_t length)
+{
+    const ssize_t got = recv(*static_cast<int*>(data), buffer, length, 0);
+    return got < 0 ? MBEDTLS_ERR_SSL_INTERNAL_ERROR : int(got);
+}
+
+// A self-signed certificate for "localhost" with its key, made once with the library, and a
+// loopback server thread that answers every connection: handshake, read the transfer, one byte back.
+class LoopbackTlsServer
+{
+public:
+    LoopbackTlsServer()
+    {
+        mbedtls_entropy_init(&m_Entropy);
+        mbedtls_ctr_drbg_init(&m_Drbg);
+        mbedtls_ctr_drbg_seed(&m_Drbg, mbedtls_entropy_func, &m_Entropy, nullptr, 0);
+        mbedtls_pk_init(&m_Key);
+        mbedtls_pk_setup(&m_Key, mbedtls_pk_info_from_type(MBEDTLS_PK_ECKEY));
+        mbedtls_ecp_gen_key(MBEDTLS_ECP_DP_SECP256R1, mbedtls_pk_ec(m_Key), mbedtls_ctr_drbg_random, &m_Drbg);
+        MakeCertificate();
+        mbedtls_ssl_config_init(&m_Config);
+        mbedtls_ssl_config_defaults(&m_Config, MBEDTLS_SSL_IS_SERVER, MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
+        mbedtls_ssl_conf_rng(&m_Config, mbedtls_ctr_drbg_random, &m_Drbg);
+        mbedtls_ssl_conf_ciphersuites(&m_Config, kSuites);
+        mbedtls_ssl_conf_own_cert(&m_Config, &m_Certificate, &m_Key);
+
+        m_Listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        bind(m_Listener, reinterpret_cast<sockaddr*>(&address), length);
+        listen(m_Listener, 8);
+        getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_Port = ntohs(address.sin_port);
+        m_Thread = std::thread([this] { Serve(); });
+    }
+
+    ~LoopbackTlsServer()
+    {
+        m_Stopping = true;
+        shutdown(m_Listener, SHUT_RDWR);
+        close(m_Listener);
+        m_Thread.join();
+        mbedtls_ssl_config_free(&m_Config);
+        mbedtls_x509_crt_free(&m_Certificate);
+        mbedtls_pk_free(&m_Key);
+        mbedtls_ctr_drbg_free(&m_Drbg);
+        mbedtls_entropy_free(&m_Entropy);
+        if (!m_StorePath.empty())
+            unlink(m_StorePath.c_str());
+    }
+
+    int Connect() const
+    {
+        const int connection = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(m_Port));
+        if (connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        {
+            close(connection);
+            return -1;
+        }
+        const int on = 1;
+        setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        return connection;
+    }
+
+    const mbedtls_x509_crt& Certificate() const { return m_Certificate; }
+    const std::string& StorePath() const { return m_StorePath; }
+
+private:
+    void MakeCertificate()
+    {
+        mbedtls_x509write_cert writer;
+        mbedtls_x509write_crt_init(&writer);
+        mbedtls_x509write_crt_set_version(&writer, MBEDTLS_X509_CRT_VERSION_3);
+        mbedtls_x509write_crt_set_md_alg(&writer, MBEDTLS_MD_SHA256);
+        mbedtls_x509write_crt_set_subject_key(&writer, &m_Key);
+        mbedtls_x509write_crt_set_issuer_key(&writer, &m_Key);
+        mbedtls_x509write_crt_set_subject_name(&writer, "CN=localhost");
+        mbedtls_x509write_crt_set_issuer_name(&writer, "CN=localhost");
+        mbedtls_mpi serial;
+        mbedtls_mpi_init(&serial);
+        mbedtls_mpi_lset(&serial, 1);
+        mbedtls_x509write_crt_set_serial(&writer, &serial);
+        mbedtls_x509write_crt_set_validity(&writer, "20200101000000", "20991231235959");
+        mbedtls_x509write_crt_set_basic_constraints(&writer, 1, -1);
+        std::vector<unsigned char> pem(4096);
+        mbedtls_x509write_crt_pem(&writer, pem.data(), pem.size(), mbedtls_ctr_drbg_random, &m_Drbg);
+        mbedtls_mpi_free(&serial);
+        mbedtls_x509write_crt_free(&writer);
+        mbedtls_x509_crt_init(&m_Certificate);
+        mbedtls_x509_crt_parse(&m_Certificate, pem.data(), strlen(reinterpret_cast<char*>(pem.data())) + 1);
+        // The trust store the layer's client reads: this certificate alone.
+        char path[] = "/tmp/zelko-tls-bench-XXXXXX";
+        const int file = mkstemp(path);
+        if (file >= 0)
+        {
+            const size_t length = strlen(reinterpret_cast<char*>(pem.data()));
+            if (write(file, pem.data(), length) == ssize_t(length))
+                m_StorePath = path;
+            close(file);
+        }
+    }
+
+    void Serve()
+    {
+        std::vector<unsigned char> buffer(kChunkBytes);
+        while (!m_Stopping)
+        {
+            int connection = accept(m_Listener, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            const int on = 1;
+            setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+            mbedtls_ssl_context ssl;
+            mbedtls_ssl_init(&ssl);
+            mbedtls_ssl_setup(&ssl, &m_Config);
+            mbedtls_ssl_set_bio(&ssl, &connection, SendAll, ReceiveSome, nullptr);
+            if (mbedtls_ssl_handshake(&ssl) == 0)
+            {
+                size_t received = 0;
+                while (received < kTransferBytes)
+                {
+                    const int got = mbedtls_ssl_read(&ssl, buffer.data(), buffer.size());
+                    if (got <= 0)
+                        break;
+                    received += size_t(got);
+                }
+                const unsigned char done = 1;
+                mbedtls_ssl_write(&ssl, &done, 1);
+                mbedtls_ssl_close_notify(&ssl);
+            }
+            mbedtls_ssl_free(&ssl);
+            close(connection);
+        }
+    }
+
+    mbedtls_entropy_context m_Entropy;
+    mbedtls_ctr_drbg_context m_Drbg;
+    mbedtls_pk_context m_Key;
+    mbedtls_x509_crt m_Certificate;
+    mbedtls_ssl_config m_Config;
+    int m_Listener = -1;
+    int m_Port = 0;
+    std::atomic<bool> m_Stopping{false};
+    std::thread m_Thread;
+    std::string m_StorePath;
+};
+
+LoopbackTlsServer& GetServer()
+{
+    static LoopbackTlsServer s_Server;
+    return s_Server;
+}
+
+const std::vector<uint8_t>& Payload()
+{
+    static const std::vector<uint8_t> s_Payload(kChunkBytes, 0x5A);
+    return s_Payload;
+}
+
+size_t LayerRead(void* userData, uint8_t* buffer, size_t length, TlsErrorState* state)
+{
+    const ssize_t got = recv(*static_cast<int*>(userData), buffer, length, 0);
+    if (got < 0)
+    {
+        GetTlsInterface()->RaiseError(state, TlsErrorCode_InternalError);
+        return 0;
+    }
+    return size_t(got);
+}
+
+size_t LayerWrite(void* userData, const uint8_t* data, size_t length, TlsErrorState* state)
+{
+    const ssize_t sent = send(*static_cast<int*>(userData), data, length, MSG_NOSIGNAL);
+    if (sent < 0)
+    {
+        GetTlsInterface()->RaiseError(state, TlsErrorCode_InternalError);
+        return 0;
+    }
+    return size_t(sent);
+}
+
+bool RunThroughLayer(int connection)
+{
+    const TlsInterface& tls = *GetTlsInterface();
+    TlsErrorState state = tls.CreateErrorState();
+    const TlsContextCallbacks callbacks = {&LayerRead, &LayerWrite, &connection};
+    TlsContext* context = tls.CreateClientContext({2, 2}, &callbacks, "localhost", 9, &state);
+    const uint32_t suite = uint32_t(kSuites[0]);
+    tls.SetSupportedCipherSuites(context, &suite, 1, &state);
+    bool ok = tls.ProcessHandshake(context, &state) == TlsVerifyResult_Success;
+    for (size_t sent = 0; ok && sent < kTransferBytes;)
+    {
+        const size_t written = tls.Write(context, Payload().data(), Payload().size(), &state);
+        ok = state.code == 0;
+        sent += written;
+    }
+    uint8_t done = 0;
+    ok = ok && tls.Read(context, &done, 1, &state) == 1 && done == 1;
+    tls.NotifyClose(context, &state);
+    tls.FreeContext(context);
+    return ok;
+}
+
+bool RunDirectly(int connection, mbedtls_ctr_drbg_context& drbg)
+{
+    LoopbackTlsServer& server = GetServer();
+    mbedtls_ssl_config config;
+    mbedtls_ssl_config_init(&config);
+    mbedtls_ssl_config_defaults(&config, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
+    mbedtls_ssl_conf_rng(&config, mbedtls_ctr_drbg_random, &drbg);
+    mbedtls_ssl_conf_min_version(&config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
+    mbedtls_ssl_conf_max_version(&config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
+    mbedtls_ssl_conf_ciphersuites(&config, kSuites);
+    mbedtls_ssl_conf_ca_chain(&config, const_cast<mbedtls_x509_crt*>(&server.Certificate()), nullptr);
+    mbedtls_ssl_context ssl;
+    mbedtls_ssl_init(&ssl);
+    mbedtls_ssl_setup(&ssl, &config);
+    mbedtls_ssl_set_hostname(&ssl, "localhost");
+    mbedtls_ssl_set_bio(&ssl, &connection, SendAll, ReceiveSome, nullptr);
+    bool ok = mbedtls_ssl_handshake(&ssl) == 0;
+    for (size_t sent = 0; ok && sent < kTransferBytes;)
+    {
+        const int written = mbedtls_ssl_write(&ssl, Payload().data(), Payload().size());
+        ok = written > 0;
+        sent += size_t(written > 0 ? written : 0);
+    }
+    unsigned char done = 0;
+    ok = ok && mbedtls_ssl_read(&ssl, &done, 1) == 1 && done == 1;
+    mbedtls_ssl_close_notify(&ssl);
+    mbedtls_ssl_free(&ssl);
+    mbedtls_ssl_config_free(&config);
+    return ok;
+}
+
+void BM_TlsHandshakeAndTransfer_Ours(benchmark::State& state)
+{
+    LoopbackTlsServer& server = GetServer();
+    setenv("SSL_CERT_FILE", server.StorePath().c_str(), 1);
+    for (auto _ : state)
+    {
+        const int connection = server.Connect();
+        const bool ok = RunThroughLayer(connection);
+        close(connection);
+        if (!ok)
+        {
+            state.SkipWithError("the layer's connection failed");
+            break;
+        }
+    }
+    unsetenv("SSL_CERT_FILE");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTransferBytes));
+}
+
+void BM_TlsHandshakeAndTransfer_Anchor(benchmark::State& state)
+{
+    LoopbackTlsServer& server = GetServer();
+    mbedtls_entropy_context entropy;
+    mbedtls_ctr_drbg_context drbg;
+    mbedtls_entropy_init(&entropy);
+    mbedtls_ctr_drbg_init(&drbg);
+    mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, nullptr, 0);
+    for (auto _ : state)
+    {
+        const int connection = server.Connect();
+        const bool ok = RunDirectly(connection, drbg);
+        close(connection);
+        if (!ok)
+        {
+            state.SkipWithError("the direct connection failed");
+            break;
+        }
+    }
+    mbedtls_ctr_drbg_free(&drbg);
+    mbedtls_entropy_free(&entropy);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTransferBytes));
+}
+}
+
+// ratio-target: TlsHandshakeAndTransfer <= 1.1
+BENCHMARK(BM_TlsHandshakeAndTransfer_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TlsHandshakeAndTransfer_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();
