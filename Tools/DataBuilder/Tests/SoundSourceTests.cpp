@@ -76,7 +76,8 @@ TEST(SoundSource, ClipFieldsNameTheContainerAppendedOnABoundary)
     EXPECT_EQ(resource[5], 0); // the padding up to the boundary
 
     SoundBankInfo info;
-    ASSERT_TRUE(ParseSoundBankHeader(resource.data() + 16, resource.size() - 16, info, error)) << error.c_str();
+    char problem[256];
+    ASSERT_TRUE(ParseSoundBankHeader(resource.data() + 16, resource.size() - 16, info, problem, sizeof(problem))) << problem;
     EXPECT_EQ(info.frameCount, 80u);
     EXPECT_EQ(info.frequency, 8000u);
     const uint8_t* data = resource.data() + 16 + kSoundBankHeaderSize;

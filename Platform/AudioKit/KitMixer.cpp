@@ -1,0 +1,297 @@
+// The mixer: one block at a time on the mixer thread, pulled through the graph from the output
+// unit. The operation order is the one AudioKit.h states, so that tests can compute expected
+// samples exactly; keep it when changing anything here.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include "Platform/AudioKit/KitInternal.h"
+
+namespace audiokit
+{
+namespace
+{
+constexpr float kQuarterPi = 0.785398163397448309616f;
+
+enum class Layout
+{
+    MonoToFront,   // the pan law onto the front pair
+    StereoToFront, // balance onto the front pair
+    Matched,       // channel to channel
+    ToMono,        // every source channel into the one output channel
+    Truncated,     // the first channels, channel to channel
+};
+} // namespace
+
+void SystemImpl::TakeSnapshot()
+{
+    for (DSPImpl* unit : units)
+    {
+        unit->mixActive = unit->active;
+        unit->mixBypass = unit->bypass;
+        for (DSPConnectionImpl* connection : unit->inputs)
+            connection->mixMix = connection->mix;
+        if (unit->kind == UnitKind::GroupHead)
+            unit->mixGain = unit->group->mute ? 0.0f : unit->group->volume;
+    }
+    for (ChannelImpl* channel : channelPool)
+    {
+        if (!channel->inUse)
+            continue;
+        channel->mix = channel->parameters;
+        float pitch = 1.0f;
+        for (ChannelGroupImpl* group = channel->group; group != nullptr; group = group->parent)
+            pitch *= group->pitch;
+        channel->mix.pitch = pitch;
+        channel->mix.loopStart = channel->sound->loopStart;
+        channel->mix.loopEnd = channel->sound->loopEnd;
+        if (channel->positionRequested)
+        {
+            channel->position = channel->requestedPosition;
+            channel->positionRequested = false;
+        }
+        channel->mixEnded = channel->ending;
+        channel->mixPausedByDelay = false;
+    }
+    mixTargets.clear();
+    if (OutputInstance* output = SystemOutputInstance(); output != nullptr && output->initialised)
+        mixTargets.push_back(output);
+    for (OutputTapImpl* tap : taps)
+        if (tap->instance.initialised)
+            mixTargets.push_back(&tap->instance);
+    mixClock = dspClock;
+}
+
+void SystemImpl::WriteBack()
+{
+    for (ChannelImpl* channel : channelPool)
+    {
+        if (!channel->inUse)
+            continue;
+        channel->reportedPosition = channel->position;
+        if (channel->mixEnded)
+            channel->ending = true;
+        if (channel->mixPausedByDelay)
+        {
+            channel->parameters.paused = true;
+            channel->parameters.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] = 0;
+        }
+    }
+}
+
+void SystemImpl::MixBlock()
+{
+    {
+        std::lock_guard<std::mutex> held(lock);
+        TakeSnapshot();
+        blockInProgress = true;
+        ++blockSerial;
+    }
+    // Callbacks run without the lock: they may ask for their user data and the like.
+    const float* block = Process(outputUnit);
+    const int channels = OutputChannels();
+    for (OutputInstance* target : mixTargets)
+        if (target->description->block != nullptr)
+            target->description->block(&target->state, block, blockLength, channels, mixClock);
+    {
+        std::lock_guard<std::mutex> held(lock);
+        WriteBack();
+        dspClock += blockLength;
+        blockInProgress = false;
+    }
+    blockDone.notify_all();
+}
+
+const float* SystemImpl::Process(DSPImpl* unit)
+{
+    float* out = unit->buffer.data;
+    if (unit->processedBlock == blockSerial)
+        return out;
+    unit->processedBlock = blockSerial;
+    const size_t count = size_t(blockLength) * size_t(OutputChannels());
+    if (!unit->mixActive)
+    {
+        memset(out, 0, count * sizeof(float));
+        return out;
+    }
+    switch (unit->kind)
+    {
+        case UnitKind::ChannelSource: RenderChannel(unit->channel, out, false, 1.0f); break;
+        case UnitKind::Custom:
+            if (unit->mixBypass || unit->description.read == nullptr)
+                SumInputs(unit, out);
+            else
+            {
+                float* in = unit->inBuffer.data;
+                SumInputs(unit, in);
+                const int channels = OutputChannels();
+                unit->description.read(&unit->state, in, out, blockLength, channels, channels);
+            }
+            break;
+        case UnitKind::GroupHead:
+            SumInputs(unit, out);
+            for (size_t k = 0; k < count; ++k)
+                out[k] = out[k] * unit->mixGain;
+            break;
+        default: SumInputs(unit, out); break;
+    }
+    return out;
+}
+
+void SystemImpl::SumInputs(DSPImpl* unit, float* into)
+{
+    const size_t count = size_t(blockLength) * size_t(OutputChannels());
+    memset(into, 0, count * sizeof(float));
+    for (DSPConnectionImpl* connection : unit->inputs)
+    {
+        DSPImpl* input = connection->input;
+        // A channel with nothing between its source and its head is rendered straight into the
+        // sum: the same operations in the same order as through the two units' buffers.
+        if (input->kind == UnitKind::ChannelHead && input->processedBlock != blockSerial && input->mixActive && input->outputs.size() == 1 &&
+            input->inputs.size() == 1)
+        {
+            DSPConnectionImpl* feed = input->inputs.front();
+            DSPImpl* source = feed->input;
+            if (source->kind == UnitKind::ChannelSource && source->mixActive && source->outputs.size() == 1 && feed->mixMix == 1.0f)
+            {
+                input->processedBlock = source->processedBlock = blockSerial;
+                RenderChannel(input->channel, into, true, connection->mixMix);
+                continue;
+            }
+        }
+        const float* samples = Process(input);
+        const float mix = connection->mixMix;
+        for (size_t k = 0; k < count; ++k)
+            into[k] += samples[k] * mix;
+    }
+}
+
+void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulate, float mix)
+{
+    const int outChannels = OutputChannels();
+    const unsigned frames = blockLength;
+    if (!accumulate)
+        memset(into, 0, size_t(frames) * size_t(outChannels) * sizeof(float));
+    ChannelParameters& p = channel->mix;
+    if (channel->mixEnded || p.paused)
+        return;
+    const SoundData& data = channel->sound->data;
+    if (data.frames == 0)
+    {
+        channel->mixEnded = true;
+        return;
+    }
+
+    // The frames of this block the channel plays: after its start delay, before its end or pause.
+    const uint64_t blockStart = mixClock;
+    const auto frameOf = [&](uint64_t clock) -> unsigned {
+        return clock <= blockStart ? 0u : clock - blockStart >= frames ? frames : unsigned(clock - blockStart);
+    };
+    unsigned first = 0;
+    if (p.delays[FMOD_DELAYTYPE_DSPCLOCK_START] != 0)
+        first = frameOf(p.delays[FMOD_DELAYTYPE_DSPCLOCK_START]);
+    const unsigned endAt = p.delays[FMOD_DELAYTYPE_DSPCLOCK_END] != 0 ? frameOf(p.delays[FMOD_DELAYTYPE_DSPCLOCK_END]) : frames;
+    const unsigned pauseAt = p.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] != 0 ? frameOf(p.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE]) : frames;
+    const bool endsHere = p.delays[FMOD_DELAYTYPE_DSPCLOCK_END] != 0 && endAt < frames && endAt <= pauseAt;
+    const bool pausesHere = !endsHere && p.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] != 0 && pauseAt < frames;
+    const unsigned last = std::min(endAt, pauseAt);
+
+    const int sourceChannels = data.channels;
+    Layout layout;
+    float gainLeft = 1.0f, gainRight = 1.0f;
+    if (outChannels == 1)
+        layout = Layout::ToMono;
+    else if (sourceChannels == 1)
+    {
+        layout = Layout::MonoToFront;
+        const float angle = (p.pan + 1.0f) * kQuarterPi;
+        gainLeft = std::cos(angle);
+        gainRight = std::sin(angle);
+    }
+    else if (sourceChannels == outChannels && p.pan == 0.0f)
+        layout = Layout::Matched;
+    else if (sourceChannels == 2)
+    {
+        layout = Layout::StereoToFront;
+        gainLeft = std::min(1.0f, 1.0f - p.pan);
+        gainRight = std::min(1.0f, 1.0f + p.pan);
+    }
+    else
+        layout = Layout::Truncated;
+    const float monoShare = 1.0f / float(sourceChannels);
+
+    const float volume = p.mute ? 0.0f : p.volume;
+    const double step = double(p.frequency) * double(p.pitch) / double(sampleRate);
+    const bool loop = p.loop;
+    const uint32_t loopEnd = std::min(p.loopEnd, data.frames - 1);
+    const uint32_t loopStart = std::min(p.loopStart, loopEnd);
+    const double loopLength = double(loopEnd) + 1.0 - double(loopStart);
+    const float* samples = data.samples;
+    double position = channel->position;
+    bool ranOut = false;
+
+    for (unsigned k = first; k < last; ++k)
+    {
+        if (loop)
+        {
+            if (position >= double(loopEnd) + 1.0 || (step < 0 && position < double(loopStart)))
+                position = double(loopStart) + (position - double(loopStart) - std::floor((position - double(loopStart)) / loopLength) * loopLength);
+        }
+        else if (position >= double(data.frames) || position < 0)
+        {
+            ranOut = true;
+            break;
+        }
+        const uint64_t i = uint64_t(position);
+        uint64_t j = i + 1;
+        if (loop && i >= loopEnd)
+            j = loopStart;
+        else if (j >= data.frames)
+            j = i;
+        const float f = float(position - double(i));
+        const float* s0 = samples + i * uint64_t(sourceChannels);
+        const float* s1 = samples + j * uint64_t(sourceChannels);
+        float* o = into + size_t(k) * size_t(outChannels);
+        switch (layout)
+        {
+            case Layout::MonoToFront:
+            {
+                const float v = (s0[0] + (s1[0] - s0[0]) * f) * volume;
+                o[0] += (v * gainLeft) * mix;
+                o[1] += (v * gainRight) * mix;
+                break;
+            }
+            case Layout::StereoToFront:
+            {
+                const float l = (s0[0] + (s1[0] - s0[0]) * f) * volume;
+                const float r = (s0[1] + (s1[1] - s0[1]) * f) * volume;
+                o[0] += (l * gainLeft) * mix;
+                o[1] += (r * gainRight) * mix;
+                break;
+            }
+            case Layout::Matched:
+                for (int c = 0; c < sourceChannels; ++c)
+                    o[c] += ((s0[c] + (s1[c] - s0[c]) * f) * volume) * mix;
+                break;
+            case Layout::ToMono:
+                for (int c = 0; c < sourceChannels; ++c)
+                    o[0] += (((s0[c] + (s1[c] - s0[c]) * f) * volume) * monoShare) * mix;
+                break;
+            case Layout::Truncated:
+                for (int c = 0; c < sourceChannels && c < outChannels; ++c)
+                    o[c] += ((s0[c] + (s1[c] - s0[c]) * f) * volume) * mix;
+                break;
+        }
+        position += step;
+    }
+    if (!ranOut && !loop && (position >= double(data.frames) || position < 0) && last > first)
+        ranOut = true; // the sound's last frame went out in this block
+    channel->position = position;
+    if (ranOut || endsHere)
+        channel->mixEnded = true;
+    if (pausesHere)
+    {
+        channel->mixPausedByDelay = true;
+        p.paused = true;
+    }
+}
+} // namespace audiokit
