@@ -162,21 +162,34 @@ std::vector<uint8_t> WavFile::Encode() const
 {
     const int sampleBytes = BytesPerSample(format);
     const uint64_t dataSize = uint64_t(samples.size()) * uint64_t(sampleBytes);
-    std::vector<uint8_t> bytes(size_t(44 + dataSize), 0);
+    // Float data takes the longer format chunk (with its empty extension) and the frame count in
+    // a fact chunk, as readers of non-integer WAV files expect.
+    const bool isFloat = format == FMOD_SOUND_FORMAT_PCMFLOAT;
+    const uint32_t formatSize = isFloat ? 18 : 16;
+    const size_t headerSize = 12 + 8 + formatSize + (isFloat ? 12 : 0) + 8;
+    std::vector<uint8_t> bytes(size_t(headerSize + dataSize), 0);
     uint8_t* h = bytes.data();
     memcpy(h, "RIFF", 4);
-    StoreLittle32(h + 4, uint32_t(36 + dataSize));
+    StoreLittle32(h + 4, uint32_t(headerSize - 8 + dataSize));
     memcpy(h + 8, "WAVEfmt ", 8);
-    StoreLittle32(h + 16, 16);
-    StoreLittle16(h + 20, format == FMOD_SOUND_FORMAT_PCMFLOAT ? kTagFloat : kTagPCM);
+    StoreLittle32(h + 16, formatSize);
+    StoreLittle16(h + 20, isFloat ? kTagFloat : kTagPCM);
     StoreLittle16(h + 22, uint16_t(channels));
     StoreLittle32(h + 24, sampleRate);
     StoreLittle32(h + 28, sampleRate * channels * uint32_t(sampleBytes));
     StoreLittle16(h + 32, uint16_t(channels * uint32_t(sampleBytes)));
     StoreLittle16(h + 34, uint16_t(sampleBytes * 8));
-    memcpy(h + 36, "data", 4);
-    StoreLittle32(h + 40, uint32_t(dataSize));
-    uint8_t* p = h + 44;
+    uint8_t* chunk = h + 20 + formatSize;
+    if (isFloat)
+    {
+        memcpy(chunk, "fact", 4);
+        StoreLittle32(chunk + 4, 4);
+        StoreLittle32(chunk + 8, channels == 0 ? 0 : uint32_t(samples.size() / channels));
+        chunk += 12;
+    }
+    memcpy(chunk, "data", 4);
+    StoreLittle32(chunk + 4, uint32_t(dataSize));
+    uint8_t* p = chunk + 8;
     for (size_t i = 0; i < samples.size(); ++i)
     {
         const float value = samples[i];
