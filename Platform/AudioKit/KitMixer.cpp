@@ -229,8 +229,41 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
     double position = channel->position;
     bool ranOut = false;
 
-    for (unsigned k = first; k < last; ++k)
+    // Frames whose next sample is the one after it, with no wrap or end in reach, take a loop
+    // without the boundary checks: the same operations in the same order as the general frame.
+    const double plainLimit = double(loop ? loopEnd : data.frames - 1);
+    const bool tight = step > 0 && (layout == Layout::MonoToFront || layout == Layout::StereoToFront);
+    unsigned k = first;
+    while (k < last)
     {
+        if (tight && layout == Layout::MonoToFront)
+            for (; k < last && position >= 0 && position < plainLimit; ++k)
+            {
+                const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
+                const float f = float(position - double(i));
+                const float s0 = samples[i], s1 = samples[i + 1];
+                const float v = (s0 + (s1 - s0) * f) * volume;
+                float* o = into + size_t(k) * size_t(outChannels);
+                o[0] += (v * gainLeft) * mix;
+                o[1] += (v * gainRight) * mix;
+                position += step;
+            }
+        else if (tight)
+            for (; k < last && position >= 0 && position < plainLimit; ++k)
+            {
+                const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
+                const float f = float(position - double(i));
+                const float* s0 = samples + 2 * i;
+                const float l = (s0[0] + (s0[2] - s0[0]) * f) * volume;
+                const float r = (s0[1] + (s0[3] - s0[1]) * f) * volume;
+                float* o = into + size_t(k) * size_t(outChannels);
+                o[0] += (l * gainLeft) * mix;
+                o[1] += (r * gainRight) * mix;
+                position += step;
+            }
+        if (k >= last)
+            break;
+        // The general frame: wraps, the sound's end, the last sample of a loop.
         if (loop)
         {
             if (position >= double(loopEnd) + 1.0 || (step < 0 && position < double(loopStart)))
@@ -241,7 +274,7 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
             ranOut = true;
             break;
         }
-        const uint64_t i = uint64_t(position);
+        const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
         uint64_t j = i + 1;
         if (loop && i >= loopEnd)
             j = loopStart;
@@ -282,6 +315,7 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
                 break;
         }
         position += step;
+        ++k;
     }
     if (!ranOut && !loop && (position >= double(data.frames) || position < 0) && last > first)
         ranOut = true; // the sound's last frame went out in this block

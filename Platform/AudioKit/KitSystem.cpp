@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include "Platform/AudioKit/KitInternal.h"
 
 namespace audiokit
@@ -614,12 +615,34 @@ void SystemImpl::StopMixer()
         mixer.join();
 }
 
+namespace
+{
+// The hand-off between update and the mixer happens once a frame: a waiting side first yields for
+// a moment before it sleeps, so that back-to-back frames do not pay a wake-up each.
+template<class Ready>
+void YieldThenWait(std::unique_lock<std::mutex>& held, std::condition_variable& condition, std::chrono::microseconds spin, Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + spin;
+    while (!ready())
+    {
+        if (std::chrono::steady_clock::now() >= until)
+        {
+            condition.wait(held, ready);
+            return;
+        }
+        held.unlock();
+        std::this_thread::yield();
+        held.lock();
+    }
+}
+} // namespace
+
 void SystemImpl::MixerThread()
 {
     std::unique_lock<std::mutex> held(jobLock);
     for (;;)
     {
-        jobReady.wait(held, [this] { return mixerQuit || blocksMixed < blocksAsked; });
+        YieldThenWait(held, jobReady, std::chrono::microseconds(200), [this] { return mixerQuit || blocksMixed < blocksAsked; });
         if (mixerQuit)
             return;
         while (blocksMixed < blocksAsked)
@@ -647,7 +670,7 @@ FMOD_RESULT System::update()
         {
             self->blocksAsked = target;
             self->jobReady.notify_all();
-            self->jobFinished.wait(held, [self] { return self->blocksMixed >= self->blocksAsked; });
+            YieldThenWait(held, self->jobFinished, std::chrono::microseconds(2000), [self] { return self->blocksMixed >= self->blocksAsked; });
         }
     }
     // Channels the mixer ended get their end callback here, on the caller's thread.
