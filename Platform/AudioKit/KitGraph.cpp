@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include "Platform/AudioKit/KitCallText.h"
 #include "Platform/AudioKit/KitInternal.h"
 
 namespace audiokit
@@ -232,6 +233,7 @@ void SystemImpl::FreeChannelLocked(ChannelImpl* channel)
 
 FMOD_RESULT DSP::release()
 {
+    KIT_CALL(Impl(this)->system, "DSP::release");
     DSPImpl* self = Impl(this);
     SystemImpl* system = self->system;
     if (self->Internal())
@@ -252,6 +254,7 @@ FMOD_RESULT DSP::release()
 
 FMOD_RESULT DSP::getSystemObject(System** system)
 {
+    KIT_CALL(Impl(this)->system, "DSP::getSystemObject", system);
     if (system == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *system = Impl(this)->system;
@@ -260,6 +263,7 @@ FMOD_RESULT DSP::getSystemObject(System** system)
 
 FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
 {
+    KIT_CALL(Impl(this)->system, "DSP::addInput", target, connection);
     DSPImpl* self = Impl(this);
     if (target == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -278,6 +282,7 @@ FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
 
 FMOD_RESULT DSP::disconnectAll(bool inputs, bool outputs)
 {
+    KIT_CALL(Impl(this)->system, "DSP::disconnectAll", inputs, outputs);
     DSPImpl* self = Impl(this);
     std::unique_lock<std::mutex> held(self->system->lock);
     self->system->WaitForBlock(held);
@@ -287,6 +292,7 @@ FMOD_RESULT DSP::disconnectAll(bool inputs, bool outputs)
 
 FMOD_RESULT DSP::remove()
 {
+    KIT_CALL(Impl(this)->system, "DSP::remove");
     DSPImpl* self = Impl(this);
     SystemImpl* system = self->system;
     if (self->Internal())
@@ -299,6 +305,7 @@ FMOD_RESULT DSP::remove()
 
 FMOD_RESULT DSP::getNumInputs(int* numinputs)
 {
+    KIT_CALL(Impl(this)->system, "DSP::getNumInputs", numinputs);
     if (numinputs == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     DSPImpl* self = Impl(this);
@@ -309,6 +316,7 @@ FMOD_RESULT DSP::getNumInputs(int* numinputs)
 
 FMOD_RESULT DSP::getNumOutputs(int* numoutputs)
 {
+    KIT_CALL(Impl(this)->system, "DSP::getNumOutputs", numoutputs);
     if (numoutputs == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     DSPImpl* self = Impl(this);
@@ -319,6 +327,7 @@ FMOD_RESULT DSP::getNumOutputs(int* numoutputs)
 
 FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnection)
 {
+    KIT_CALL(Impl(this)->system, "DSP::getInput", index, input, inputconnection);
     DSPImpl* self = Impl(this);
     std::lock_guard<std::mutex> held(self->system->lock);
     if (index < 0 || size_t(index) >= self->inputs.size())
@@ -332,6 +341,7 @@ FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnectio
 
 FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnection)
 {
+    KIT_CALL(Impl(this)->system, "DSP::getOutput", index, output, outputconnection);
     DSPImpl* self = Impl(this);
     std::lock_guard<std::mutex> held(self->system->lock);
     if (index < 0 || size_t(index) >= self->outputs.size())
@@ -345,6 +355,7 @@ FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnec
 
 FMOD_RESULT DSP::setActive(bool active)
 {
+    KIT_CALL(Impl(this)->system, "DSP::setActive", active);
     DSPImpl* self = Impl(this);
     std::lock_guard<std::mutex> held(self->system->lock);
     self->active = active;
@@ -353,6 +364,7 @@ FMOD_RESULT DSP::setActive(bool active)
 
 FMOD_RESULT DSP::getActive(bool* active)
 {
+    KIT_CALL(Impl(this)->system, "DSP::getActive", active);
     if (active == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     DSPImpl* self = Impl(this);
@@ -363,6 +375,7 @@ FMOD_RESULT DSP::getActive(bool* active)
 
 FMOD_RESULT DSP::setBypass(bool bypass)
 {
+    KIT_CALL(Impl(this)->system, "DSP::setBypass", bypass);
     DSPImpl* self = Impl(this);
     std::lock_guard<std::mutex> held(self->system->lock);
     self->bypass = bypass;
@@ -371,6 +384,7 @@ FMOD_RESULT DSP::setBypass(bool bypass)
 
 FMOD_RESULT DSP::getBypass(bool* bypass)
 {
+    KIT_CALL(Impl(this)->system, "DSP::getBypass", bypass);
     if (bypass == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     DSPImpl* self = Impl(this);
@@ -381,6 +395,7 @@ FMOD_RESULT DSP::getBypass(bool* bypass)
 
 FMOD_RESULT DSP::setParameter(int index, float value)
 {
+    KIT_CALL(Impl(this)->system, "DSP::setParameter", index, value);
     DSPImpl* self = Impl(this);
     if (index < 0 || index >= self->description.numparameters)
         return FMOD_ERR_INVALID_PARAM_RANGE;
@@ -400,6 +415,7 @@ FMOD_RESULT DSP::setParameter(int index, float value)
 
 FMOD_RESULT DSP::getParameter(int index, float* value, char* valuestr, int valuestrlen)
 {
+    KIT_CALL(Impl(this)->system, "DSP::getParameter", index, value, valuestr, valuestrlen);
     DSPImpl* self = Impl(this);
     if (index < 0 || index >= self->description.numparameters)
         return FMOD_ERR_INVALID_PARAM_RANGE;
@@ -430,6 +446,7 @@ FMOD_RESULT DSP::getParameter(int index, float* value, char* valuestr, int value
 
 FMOD_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight)
 {
+    KIT_CALL(Impl(this)->system, "DSP::getInfo", name, version, channels, configwidth, configheight);
     DSPImpl* self = Impl(this);
     if (name != nullptr)
         memcpy(name, self->description.name, sizeof(self->description.name));
@@ -446,12 +463,14 @@ FMOD_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* 
 
 FMOD_RESULT DSP::setUserData(void* userdata)
 {
+    KIT_CALL(Impl(this)->system, "DSP::setUserData", userdata);
     Impl(this)->userData.store(userdata);
     return FMOD_OK;
 }
 
 FMOD_RESULT DSP::getUserData(void** userdata)
 {
+    KIT_CALL(Impl(this)->system, "DSP::getUserData", userdata);
     if (userdata == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *userdata = Impl(this)->userData.load();
@@ -460,6 +479,7 @@ FMOD_RESULT DSP::getUserData(void** userdata)
 
 FMOD_RESULT DSPConnection::setMix(float volume)
 {
+    KIT_CALL(Impl(this)->input->system, "DSPConnection::setMix", volume);
     if (!Finite(volume))
         return FMOD_ERR_INVALID_PARAM;
     DSPConnectionImpl* self = Impl(this);
@@ -470,6 +490,7 @@ FMOD_RESULT DSPConnection::setMix(float volume)
 
 FMOD_RESULT DSPConnection::getMix(float* volume)
 {
+    KIT_CALL(Impl(this)->input->system, "DSPConnection::getMix", volume);
     if (volume == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     DSPConnectionImpl* self = Impl(this);
@@ -482,6 +503,7 @@ FMOD_RESULT DSPConnection::getMix(float* volume)
 
 FMOD_RESULT ChannelGroup::release()
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::release");
     ChannelGroupImpl* self = Impl(this);
     SystemImpl* system = self->system;
     if (self->master)
@@ -517,6 +539,7 @@ FMOD_RESULT ChannelGroup::release()
 
 FMOD_RESULT ChannelGroup::setAudibilityFactor(float factor)
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::setAudibilityFactor", factor);
     if (!Finite(factor))
         return FMOD_ERR_INVALID_PARAM;
     ChannelGroupImpl* self = Impl(this);
@@ -527,6 +550,7 @@ FMOD_RESULT ChannelGroup::setAudibilityFactor(float factor)
 
 FMOD_RESULT ChannelGroup::setVolume(float volume)
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::setVolume", volume);
     if (!Finite(volume))
         return FMOD_ERR_INVALID_PARAM;
     ChannelGroupImpl* self = Impl(this);
@@ -537,6 +561,7 @@ FMOD_RESULT ChannelGroup::setVolume(float volume)
 
 FMOD_RESULT ChannelGroup::setPitch(float pitch)
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::setPitch", pitch);
     if (!Finite(pitch))
         return FMOD_ERR_INVALID_PARAM;
     ChannelGroupImpl* self = Impl(this);
@@ -547,6 +572,7 @@ FMOD_RESULT ChannelGroup::setPitch(float pitch)
 
 FMOD_RESULT ChannelGroup::setMute(bool mute)
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::setMute", mute);
     ChannelGroupImpl* self = Impl(this);
     std::lock_guard<std::mutex> held(self->system->lock);
     self->mute = mute;
@@ -555,6 +581,7 @@ FMOD_RESULT ChannelGroup::setMute(bool mute)
 
 FMOD_RESULT ChannelGroup::addGroup(ChannelGroup* group)
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::addGroup", group);
     ChannelGroupImpl* self = Impl(this);
     if (group == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -574,6 +601,7 @@ FMOD_RESULT ChannelGroup::addGroup(ChannelGroup* group)
 
 FMOD_RESULT ChannelGroup::getNumGroups(int* numgroups)
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::getNumGroups", numgroups);
     if (numgroups == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     ChannelGroupImpl* self = Impl(this);
@@ -584,6 +612,7 @@ FMOD_RESULT ChannelGroup::getNumGroups(int* numgroups)
 
 FMOD_RESULT ChannelGroup::getGroup(int index, ChannelGroup** group)
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::getGroup", index, group);
     ChannelGroupImpl* self = Impl(this);
     if (group == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -596,6 +625,7 @@ FMOD_RESULT ChannelGroup::getGroup(int index, ChannelGroup** group)
 
 FMOD_RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::getParentGroup", group);
     if (group == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     ChannelGroupImpl* self = Impl(this);
@@ -606,6 +636,7 @@ FMOD_RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
 
 FMOD_RESULT ChannelGroup::getDSPHead(DSP** dsp)
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::getDSPHead", dsp);
     if (dsp == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *dsp = Impl(this)->head;
@@ -614,6 +645,7 @@ FMOD_RESULT ChannelGroup::getDSPHead(DSP** dsp)
 
 FMOD_RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::addDSP", dsp, connection);
     ChannelGroupImpl* self = Impl(this);
     if (dsp == nullptr || Impl(dsp)->Internal())
         return FMOD_ERR_INVALID_PARAM;
@@ -628,6 +660,7 @@ FMOD_RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
 
 FMOD_RESULT ChannelGroup::getNumChannels(int* numchannels)
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::getNumChannels", numchannels);
     if (numchannels == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     ChannelGroupImpl* self = Impl(this);
@@ -638,6 +671,7 @@ FMOD_RESULT ChannelGroup::getNumChannels(int* numchannels)
 
 FMOD_RESULT ChannelGroup::getChannel(int index, Channel** channel)
 {
+    KIT_CALL(Impl(this)->system, "ChannelGroup::getChannel", index, channel);
     ChannelGroupImpl* self = Impl(this);
     if (channel == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -652,6 +686,7 @@ FMOD_RESULT ChannelGroup::getChannel(int index, Channel** channel)
 
 FMOD_RESULT Reverb::release()
 {
+    KIT_CALL(Impl(this)->system, "Reverb::release");
     ReverbImpl* self = Impl(this);
     SystemImpl* system = self->system;
     {
@@ -664,6 +699,7 @@ FMOD_RESULT Reverb::release()
 
 FMOD_RESULT Reverb::set3DAttributes(const FMOD_VECTOR* position, float mindistance, float maxdistance)
 {
+    KIT_CALL(Impl(this)->system, "Reverb::set3DAttributes", position, mindistance, maxdistance);
     if (!Finite(mindistance) || !Finite(maxdistance) ||
         (position != nullptr && (!Finite(position->x) || !Finite(position->y) || !Finite(position->z))))
         return FMOD_ERR_INVALID_PARAM;
@@ -677,6 +713,7 @@ FMOD_RESULT Reverb::set3DAttributes(const FMOD_VECTOR* position, float mindistan
 
 FMOD_RESULT Reverb::setProperties(const FMOD_REVERB_PROPERTIES* properties)
 {
+    KIT_CALL(Impl(this)->system, "Reverb::setProperties", properties);
     if (properties == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     Impl(this)->properties = *properties;
@@ -685,6 +722,7 @@ FMOD_RESULT Reverb::setProperties(const FMOD_REVERB_PROPERTIES* properties)
 
 FMOD_RESULT Reverb::setActive(bool active)
 {
+    KIT_CALL(Impl(this)->system, "Reverb::setActive", active);
     Impl(this)->active = active;
     return FMOD_OK;
 }

@@ -19,6 +19,8 @@
 
 namespace audiokit
 {
+class KitCallObserver;
+
 // ---- Memory: every allocation through the hooks, with its type bits ----
 
 void* KitAllocate(size_t size, FMOD_MEMORY_TYPE type, const char* source);
@@ -291,6 +293,8 @@ struct SystemImpl : System
     void TakeSnapshot();
     void WriteBack();
     double ClockSeconds();
+
+    std::atomic<KitCallObserver*> observer{nullptr};
 
     // main
     std::mutex lock;

@@ -2,6 +2,7 @@
 // and the channel calls.
 #include <cstdio>
 #include <cstring>
+#include "Platform/AudioKit/KitCallText.h"
 #include "Platform/AudioKit/KitInternal.h"
 #include "Platform/AudioKit/SoundBank.h"
 #include "Platform/AudioKit/WavFile.h"
@@ -235,6 +236,7 @@ FMOD_RESULT OpenSound(SystemImpl* system, const char* name, FMOD_MODE mode, cons
 
 FMOD_RESULT Sound::release()
 {
+    KIT_CALL(Impl(this)->system, "Sound::release");
     SoundImpl* self = Impl(this);
     SystemImpl* system = self->system;
     if (self->parent != nullptr)
@@ -266,6 +268,7 @@ FMOD_RESULT Sound::release()
 
 FMOD_RESULT Sound::getSubSound(int index, Sound** subsound)
 {
+    KIT_CALL(Impl(this)->system, "Sound::getSubSound", index, subsound);
     SoundImpl* self = Impl(this);
     if (subsound == nullptr || index != 0 || self->subSound == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -275,6 +278,7 @@ FMOD_RESULT Sound::getSubSound(int index, Sound** subsound)
 
 FMOD_RESULT Sound::getNumSubSounds(int* numsubsounds)
 {
+    KIT_CALL(Impl(this)->system, "Sound::getNumSubSounds", numsubsounds);
     if (numsubsounds == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *numsubsounds = Impl(this)->subSound != nullptr ? 1 : 0;
@@ -283,6 +287,7 @@ FMOD_RESULT Sound::getNumSubSounds(int* numsubsounds)
 
 FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
 {
+    KIT_CALL(Impl(this)->system, "Sound::getLength", length, lengthtype);
     if (length == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     const SoundData& data = Impl(this)->data;
@@ -300,6 +305,7 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
 
 FMOD_RESULT Sound::getOpenState(int* openstate, unsigned int* percentbuffered, bool* starving)
 {
+    KIT_CALL(Impl(this)->system, "Sound::getOpenState", openstate, percentbuffered, starving);
     // Sounds open whole inside createSound: a sound that exists is ready.
     if (openstate != nullptr)
         *openstate = 0;
@@ -312,6 +318,7 @@ FMOD_RESULT Sound::getOpenState(int* openstate, unsigned int* percentbuffered, b
 
 FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend, FMOD_TIMEUNIT loopendtype)
 {
+    KIT_CALL(Impl(this)->system, "Sound::setLoopPoints", loopstart, loopstarttype, loopend, loopendtype);
     SoundImpl* self = Impl(this);
     if (loopstarttype != FMOD_TIMEUNIT_PCM || loopendtype != FMOD_TIMEUNIT_PCM || loopstart > loopend || loopend >= self->data.frames)
         return FMOD_ERR_INVALID_PARAM;
@@ -323,12 +330,14 @@ FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstart
 
 FMOD_RESULT Sound::setUserData(void* userdata)
 {
+    KIT_CALL(Impl(this)->system, "Sound::setUserData", userdata);
     Impl(this)->userData.store(userdata);
     return FMOD_OK;
 }
 
 FMOD_RESULT Sound::getUserData(void** userdata)
 {
+    KIT_CALL(Impl(this)->system, "Sound::getUserData", userdata);
     if (userdata == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *userdata = Impl(this)->userData.load();
@@ -346,6 +355,7 @@ FMOD_RESULT Sound::getUserData(void** userdata)
 
 FMOD_RESULT Channel::stop()
 {
+    KIT_CALL(Impl(this)->system, "Channel::stop");
     ChannelImpl* self = Impl(this);
     {
         std::lock_guard<std::mutex> held(self->system->lock);
@@ -358,6 +368,7 @@ FMOD_RESULT Channel::stop()
 
 FMOD_RESULT Channel::setPaused(bool paused)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setPaused", paused);
     KIT_CHANNEL_LOCKED();
     self->parameters.paused = paused;
     return FMOD_OK;
@@ -365,6 +376,7 @@ FMOD_RESULT Channel::setPaused(bool paused)
 
 FMOD_RESULT Channel::getPaused(bool* paused)
 {
+    KIT_CALL(Impl(this)->system, "Channel::getPaused", paused);
     if (paused == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -374,6 +386,7 @@ FMOD_RESULT Channel::getPaused(bool* paused)
 
 FMOD_RESULT Channel::setVolume(float volume)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setVolume", volume);
     if (!Finite(volume))
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -383,6 +396,7 @@ FMOD_RESULT Channel::setVolume(float volume)
 
 FMOD_RESULT Channel::setFrequency(float frequency)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setFrequency", frequency);
     if (!Finite(frequency))
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -394,6 +408,7 @@ FMOD_RESULT Channel::setFrequency(float frequency)
 
 FMOD_RESULT Channel::getFrequency(float* frequency)
 {
+    KIT_CALL(Impl(this)->system, "Channel::getFrequency", frequency);
     if (frequency == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -403,6 +418,7 @@ FMOD_RESULT Channel::getFrequency(float* frequency)
 
 FMOD_RESULT Channel::setPan(float pan)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setPan", pan);
     if (!Finite(pan))
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -412,6 +428,7 @@ FMOD_RESULT Channel::setPan(float pan)
 
 FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, unsigned int delaylo)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setDelay", delaytype, delayhi, delaylo);
     if (delaytype < FMOD_DELAYTYPE_DSPCLOCK_START || delaytype > FMOD_DELAYTYPE_DSPCLOCK_PAUSE)
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -421,6 +438,7 @@ FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, un
 
 FMOD_RESULT Channel::setMute(bool mute)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setMute", mute);
     KIT_CHANNEL_LOCKED();
     self->parameters.mute = mute;
     return FMOD_OK;
@@ -428,6 +446,7 @@ FMOD_RESULT Channel::setMute(bool mute)
 
 FMOD_RESULT Channel::setPriority(int priority)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setPriority", priority);
     if (priority < 0 || priority > 256)
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -437,6 +456,7 @@ FMOD_RESULT Channel::setPriority(int priority)
 
 FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setPosition", position, postype);
     KIT_CHANNEL_LOCKED();
     const SoundData& data = self->sound->data;
     uint64_t frame = position;
@@ -453,6 +473,7 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 
 FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
 {
+    KIT_CALL(Impl(this)->system, "Channel::getPosition", position, postype);
     if (position == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -468,6 +489,7 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
 
 FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setReverbProperties", properties);
     if (properties == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -477,6 +499,7 @@ FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* pr
 
 FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties)
 {
+    KIT_CALL(Impl(this)->system, "Channel::getReverbProperties", properties);
     if (properties == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -486,6 +509,7 @@ FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properti
 
 FMOD_RESULT Channel::setChannelGroup(ChannelGroup* channelgroup)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setChannelGroup", channelgroup);
     KIT_CHANNEL_LOCKED();
     self->system->WaitForBlock(held);
     if (!self->inUse)
@@ -500,6 +524,7 @@ FMOD_RESULT Channel::setChannelGroup(ChannelGroup* channelgroup)
 
 FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setCallback", callback);
     KIT_CHANNEL_LOCKED();
     self->callback = callback;
     return FMOD_OK;
@@ -515,6 +540,7 @@ bool FiniteVector(const FMOD_VECTOR* v)
 
 FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
 {
+    KIT_CALL(Impl(this)->system, "Channel::set3DAttributes", pos, vel);
     if (!FiniteVector(pos) || !FiniteVector(vel))
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -527,6 +553,7 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* 
 
 FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 {
+    KIT_CALL(Impl(this)->system, "Channel::set3DMinMaxDistance", mindistance, maxdistance);
     if (!Finite(mindistance) || !Finite(maxdistance))
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -537,6 +564,7 @@ FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 
 FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
 {
+    KIT_CALL(Impl(this)->system, "Channel::set3DConeSettings", insideconeangle, outsideconeangle, outsidevolume);
     if (!Finite(insideconeangle) || !Finite(outsideconeangle) || !Finite(outsidevolume))
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -548,6 +576,7 @@ FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconea
 
 FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
 {
+    KIT_CALL(Impl(this)->system, "Channel::set3DConeOrientation", orientation);
     if (orientation == nullptr || !FiniteVector(orientation))
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -557,6 +586,7 @@ FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
 
 FMOD_RESULT Channel::set3DSpread(float angle)
 {
+    KIT_CALL(Impl(this)->system, "Channel::set3DSpread", angle);
     if (!Finite(angle))
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -566,6 +596,7 @@ FMOD_RESULT Channel::set3DSpread(float angle)
 
 FMOD_RESULT Channel::set3DPanLevel(float level)
 {
+    KIT_CALL(Impl(this)->system, "Channel::set3DPanLevel", level);
     if (!Finite(level))
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -575,6 +606,7 @@ FMOD_RESULT Channel::set3DPanLevel(float level)
 
 FMOD_RESULT Channel::addDSP(DSP* dsp, DSPConnection** connection)
 {
+    KIT_CALL(Impl(this)->system, "Channel::addDSP", dsp, connection);
     if (dsp == nullptr || Impl(dsp)->Internal())
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -590,6 +622,7 @@ FMOD_RESULT Channel::addDSP(DSP* dsp, DSPConnection** connection)
 
 FMOD_RESULT Channel::isPlaying(bool* isplaying)
 {
+    KIT_CALL(Impl(this)->system, "Channel::isPlaying", isplaying);
     if (isplaying == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -599,6 +632,7 @@ FMOD_RESULT Channel::isPlaying(bool* isplaying)
 
 FMOD_RESULT Channel::isVirtual(bool* isvirtual)
 {
+    KIT_CALL(Impl(this)->system, "Channel::isVirtual", isvirtual);
     if (isvirtual == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
@@ -608,6 +642,7 @@ FMOD_RESULT Channel::isVirtual(bool* isvirtual)
 
 FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setMode", mode);
     KIT_CHANNEL_LOCKED();
     if ((mode & FMOD_LOOP_NORMAL) != 0)
         self->parameters.loop = true;
@@ -618,6 +653,7 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 
 FMOD_RESULT Channel::setUserData(void* userdata)
 {
+    KIT_CALL(Impl(this)->system, "Channel::setUserData", userdata);
     KIT_CHANNEL_LOCKED();
     self->userData.store(userdata);
     return FMOD_OK;
@@ -625,6 +661,7 @@ FMOD_RESULT Channel::setUserData(void* userdata)
 
 FMOD_RESULT Channel::getUserData(void** userdata)
 {
+    KIT_CALL(Impl(this)->system, "Channel::getUserData", userdata);
     if (userdata == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     ChannelImpl* self = Impl(this);

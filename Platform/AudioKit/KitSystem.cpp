@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include "Platform/AudioKit/KitCallText.h"
 #include "Platform/AudioKit/KitInternal.h"
 
 namespace audiokit
@@ -32,6 +33,11 @@ void OnDeviceListChanged(FMOD_OUTPUT_STATE* state)
         instance->system->deviceListChanged.store(true);
 }
 } // namespace
+
+void SetCallObserver(System* system, KitCallObserver* observer)
+{
+    Impl(system)->observer.store(observer);
+}
 
 FMOD_RESULT System_Create(System** system)
 {
@@ -176,6 +182,7 @@ void SystemImpl::CloseInstance(OutputInstance& instance)
 
 FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output)
 {
+    KIT_CALL(Impl(this), "System::setOutput", output);
     SystemImpl* self = Impl(this);
     if (self->initialised)
         return FMOD_ERR_INVALID_PARAM;
@@ -188,6 +195,7 @@ FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output)
 
 FMOD_RESULT System::getOutput(FMOD_OUTPUTTYPE* output)
 {
+    KIT_CALL(Impl(this), "System::getOutput", output);
     if (output == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     const FMOD_OUTPUTTYPE type = Impl(this)->outputType;
@@ -197,6 +205,7 @@ FMOD_RESULT System::getOutput(FMOD_OUTPUTTYPE* output)
 
 FMOD_RESULT System::getNumDrivers(int* numdrivers)
 {
+    KIT_CALL(Impl(this), "System::getNumDrivers", numdrivers);
     if (numdrivers == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     return Impl(this)->OutputDriverCount(numdrivers);
@@ -204,6 +213,7 @@ FMOD_RESULT System::getNumDrivers(int* numdrivers)
 
 FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, FMOD_GUID* guid)
 {
+    KIT_CALL(Impl(this), "System::getDriverInfo", id, name, namelen, guid);
     SystemImpl* self = Impl(this);
     FMOD_RESULT result = self->CheckDriver(id);
     if (result != FMOD_OK)
@@ -239,6 +249,7 @@ FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, FMOD_GUID* gu
 
 FMOD_RESULT System::getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutputrate, FMOD_SPEAKERMODE* controlpanelspeakermode)
 {
+    KIT_CALL(Impl(this), "System::getDriverCaps", id, caps, controlpaneloutputrate, controlpanelspeakermode);
     SystemImpl* self = Impl(this);
     FMOD_RESULT result = self->CheckDriver(id);
     if (result != FMOD_OK)
@@ -265,6 +276,7 @@ FMOD_RESULT System::getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutp
 
 FMOD_RESULT System::setDriver(int driver)
 {
+    KIT_CALL(Impl(this), "System::setDriver", driver);
     SystemImpl* self = Impl(this);
     if (self->initialised)
         return FMOD_ERR_INVALID_PARAM;
@@ -280,6 +292,7 @@ FMOD_RESULT System::setDriver(int driver)
 
 FMOD_RESULT System::getDriver(int* driver)
 {
+    KIT_CALL(Impl(this), "System::getDriver", driver);
     if (driver == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *driver = Impl(this)->driver;
@@ -288,6 +301,7 @@ FMOD_RESULT System::getDriver(int* driver)
 
 FMOD_RESULT System::registerOutput(const FMOD_OUTPUT_DESCRIPTION* description, unsigned int* handle)
 {
+    KIT_CALL(Impl(this), "System::registerOutput", description, handle);
     SystemImpl* self = Impl(this);
     if (description == nullptr || handle == nullptr || description->name == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -308,6 +322,7 @@ FMOD_RESULT System::registerOutput(const FMOD_OUTPUT_DESCRIPTION* description, u
 
 FMOD_RESULT System::createOutputTap(unsigned int handle, OutputTap** tap, int* id)
 {
+    KIT_CALL(Impl(this), "System::createOutputTap", handle, tap, id);
     SystemImpl* self = Impl(this);
     if (tap == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -344,6 +359,7 @@ FMOD_RESULT System::createOutputTap(unsigned int handle, OutputTap** tap, int* i
 
 FMOD_RESULT OutputTap::release()
 {
+    KIT_CALL(static_cast<OutputTapImpl*>(this)->instance.system, "OutputTap::release");
     OutputTapImpl* self = static_cast<OutputTapImpl*>(this);
     SystemImpl* system = self->instance.system;
     {
@@ -367,6 +383,7 @@ FMOD_RESULT OutputTap::release()
 
 FMOD_RESULT System::setOutputClock(FMOD_OUTPUT_CLOCK clock, void* userdata)
 {
+    KIT_CALL(Impl(this), "System::setOutputClock", clock, userdata);
     SystemImpl* self = Impl(this);
     std::lock_guard<std::mutex> held(self->lock);
     self->clock = clock;
@@ -381,6 +398,7 @@ FMOD_RESULT System::setOutputClock(FMOD_OUTPUT_CLOCK clock, void* userdata)
 
 FMOD_RESULT System::setSoftwareChannels(int numsoftwarechannels)
 {
+    KIT_CALL(Impl(this), "System::setSoftwareChannels", numsoftwarechannels);
     SystemImpl* self = Impl(this);
     if (self->initialised || numsoftwarechannels < 0 || numsoftwarechannels > kMaxChannelSlots)
         return FMOD_ERR_INVALID_PARAM;
@@ -391,6 +409,7 @@ FMOD_RESULT System::setSoftwareChannels(int numsoftwarechannels)
 FMOD_RESULT System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int numoutputchannels, int maxinputchannels,
                                       FMOD_DSP_RESAMPLER resamplemethod)
 {
+    KIT_CALL(Impl(this), "System::setSoftwareFormat", samplerate, format, numoutputchannels, maxinputchannels, resamplemethod);
     SystemImpl* self = Impl(this);
     if (self->initialised || samplerate < 8000 || samplerate > 192000 || numoutputchannels < 0 || numoutputchannels > 8 ||
         maxinputchannels < 0 || maxinputchannels > 8)
@@ -406,6 +425,7 @@ FMOD_RESULT System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, 
 FMOD_RESULT System::getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format, int* numoutputchannels, int* maxinputchannels,
                                       FMOD_DSP_RESAMPLER* resamplemethod, int* bits)
 {
+    KIT_CALL(Impl(this), "System::getSoftwareFormat", samplerate, format, numoutputchannels, maxinputchannels, resamplemethod, bits);
     SystemImpl* self = Impl(this);
     if (samplerate != nullptr)
         *samplerate = self->sampleRate;
@@ -424,6 +444,7 @@ FMOD_RESULT System::getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format
 
 FMOD_RESULT System::setDSPBufferSize(unsigned int bufferlength, int numbuffers)
 {
+    KIT_CALL(Impl(this), "System::setDSPBufferSize", bufferlength, numbuffers);
     SystemImpl* self = Impl(this);
     if (self->initialised || bufferlength < 16 || bufferlength > 16384 || numbuffers < 1 || numbuffers > 64)
         return FMOD_ERR_INVALID_PARAM;
@@ -434,6 +455,7 @@ FMOD_RESULT System::setDSPBufferSize(unsigned int bufferlength, int numbuffers)
 
 FMOD_RESULT System::getDSPBufferSize(unsigned int* bufferlength, int* numbuffers)
 {
+    KIT_CALL(Impl(this), "System::getDSPBufferSize", bufferlength, numbuffers);
     SystemImpl* self = Impl(this);
     if (bufferlength != nullptr)
         *bufferlength = self->blockLength;
@@ -444,6 +466,7 @@ FMOD_RESULT System::getDSPBufferSize(unsigned int* bufferlength, int* numbuffers
 
 FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
 {
+    KIT_CALL(Impl(this), "System::setSpeakerMode", speakermode);
     SystemImpl* self = Impl(this);
     if (self->initialised || speakermode < FMOD_SPEAKERMODE_RAW || speakermode > FMOD_SPEAKERMODE_STEREO_MATRIX)
         return FMOD_ERR_INVALID_PARAM;
@@ -453,6 +476,7 @@ FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
 
 FMOD_RESULT System::setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUNIT filebuffersizetype)
 {
+    KIT_CALL(Impl(this), "System::setStreamBufferSize", filebuffersize, filebuffersizetype);
     SystemImpl* self = Impl(this);
     if (filebuffersize == 0 || (filebuffersizetype != FMOD_TIMEUNIT_MS && filebuffersizetype != FMOD_TIMEUNIT_PCM &&
                                 filebuffersizetype != FMOD_TIMEUNIT_PCMBYTES && filebuffersizetype != FMOD_TIMEUNIT_RAWBYTES))
@@ -466,6 +490,7 @@ FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLO
                                   FMOD_FILE_SEEKCALLBACK userseek, FMOD_FILE_ASYNCREADCALLBACK userasyncread,
                                   FMOD_FILE_ASYNCCANCELCALLBACK userasynccancel, int blockalign)
 {
+    KIT_CALL(Impl(this), "System::setFileSystem", useropen, userclose, userread, userseek, userasyncread, userasynccancel, blockalign);
     (void)blockalign; // every read is whole: there is no block to align
     SystemImpl* self = Impl(this);
     if (userasyncread != nullptr || userasynccancel != nullptr)
@@ -484,18 +509,21 @@ FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLO
 
 FMOD_RESULT System::setCallback(FMOD_SYSTEM_CALLBACK callback)
 {
+    KIT_CALL(Impl(this), "System::setCallback", callback);
     Impl(this)->systemCallback = callback;
     return FMOD_OK;
 }
 
 FMOD_RESULT System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
 {
+    KIT_CALL(Impl(this), "System::set3DRolloffCallback", callback);
     Impl(this)->rolloffCallback = callback;
     return FMOD_OK;
 }
 
 FMOD_RESULT System::set3DSettings(float dopplerscale, float distancefactor, float rolloffscale)
 {
+    KIT_CALL(Impl(this), "System::set3DSettings", dopplerscale, distancefactor, rolloffscale);
     if (!Finite(dopplerscale) || !Finite(distancefactor) || !Finite(rolloffscale) || distancefactor <= 0)
         return FMOD_ERR_INVALID_PARAM;
     SystemImpl* self = Impl(this);
@@ -508,6 +536,7 @@ FMOD_RESULT System::set3DSettings(float dopplerscale, float distancefactor, floa
 FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel, const FMOD_VECTOR* forward,
                                             const FMOD_VECTOR* up)
 {
+    KIT_CALL(Impl(this), "System::set3DListenerAttributes", listener, pos, vel, forward, up);
     if (listener < 0 || listener >= 4)
         return FMOD_ERR_INVALID_PARAM;
     for (const FMOD_VECTOR* v : {pos, vel, forward, up})
@@ -520,6 +549,7 @@ FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos
 
 FMOD_RESULT System::getVersion(unsigned int* version)
 {
+    KIT_CALL(Impl(this), "System::getVersion", version);
     if (version == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *version = kKitVersion;
@@ -530,6 +560,7 @@ FMOD_RESULT System::getVersion(unsigned int* version)
 
 FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata)
 {
+    KIT_CALL(Impl(this), "System::init", maxchannels, flags, extradriverdata);
     (void)flags;
     (void)extradriverdata; // the extra driver data of other platforms' outputs
     SystemImpl* self = Impl(this);
@@ -570,6 +601,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
 
 FMOD_RESULT System::close()
 {
+    KIT_CALL(Impl(this), "System::close");
     SystemImpl* self = Impl(this);
     if (!self->initialised)
         return FMOD_OK;
@@ -592,6 +624,7 @@ FMOD_RESULT System::close()
 
 FMOD_RESULT System::release()
 {
+    KIT_CALL(Impl(this), "System::release");
     close();
     KitDelete(Impl(this));
     return FMOD_OK;
@@ -658,6 +691,7 @@ void SystemImpl::MixerThread()
 
 FMOD_RESULT System::update()
 {
+    KIT_CALL(Impl(this), "System::update");
     SystemImpl* self = Impl(this);
     if (self->initialised)
     {
@@ -691,6 +725,7 @@ FMOD_RESULT System::update()
 
 FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
 {
+    KIT_CALL(Impl(this), "System::getDSPClock", hi, lo);
     SystemImpl* self = Impl(this);
     uint64_t clock;
     {
@@ -706,6 +741,7 @@ FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
 
 FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** channelgroup)
 {
+    KIT_CALL(Impl(this), "System::getMasterChannelGroup", channelgroup);
     if (channelgroup == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *channelgroup = Impl(this)->masterGroup;
@@ -716,6 +752,7 @@ FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** channelgroup)
 
 FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
 {
+    KIT_CALL(Impl(this), "System::createSound", name_or_data, mode, exinfo, sound);
     SystemImpl* self = Impl(this);
     if (sound == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -748,6 +785,7 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
 
 FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
 {
+    KIT_CALL(Impl(this), "System::createDSP", description, dsp);
     SystemImpl* self = Impl(this);
     if (description == nullptr || dsp == nullptr || description->numparameters < 0 ||
         (description->numparameters > 0 && description->paramdesc == nullptr))
@@ -802,6 +840,7 @@ FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
 
 FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
 {
+    KIT_CALL(Impl(this), "System::createDSPByType", type, dsp);
     SystemImpl* self = Impl(this);
     if (dsp == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -818,6 +857,7 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
 
 FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelgroup)
 {
+    KIT_CALL(Impl(this), "System::createChannelGroup", name, channelgroup);
     SystemImpl* self = Impl(this);
     if (channelgroup == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -833,6 +873,7 @@ FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelg
 
 FMOD_RESULT System::createReverb(Reverb** reverb)
 {
+    KIT_CALL(Impl(this), "System::createReverb", reverb);
     SystemImpl* self = Impl(this);
     if (reverb == nullptr)
         return FMOD_ERR_INVALID_PARAM;
@@ -848,6 +889,7 @@ FMOD_RESULT System::createReverb(Reverb** reverb)
 
 FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel)
 {
+    KIT_CALL(Impl(this), "System::playSound", channelid, sound, paused, channel);
     SystemImpl* self = Impl(this);
     if (sound == nullptr || channel == nullptr || channelid != FMOD_CHANNEL_FREE)
         return FMOD_ERR_INVALID_PARAM;
@@ -899,6 +941,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
 
 FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel)
 {
+    KIT_CALL(Impl(this), "System::playDSP", channelid, dsp, paused, channel);
     (void)channelid;
     (void)dsp;
     (void)paused;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 #include "Platform/AudioKit/Tests/AudioKitTestSupport.h"
+#include "Platform/AudioKit/Tests/KitCallRecorder.h"
 #include "Runtime/Misc/Tests/Support/ThreadWaits.h"
 
 using namespace audiokit;
@@ -513,4 +514,29 @@ TEST(AudioKitSystem, DebugLevelIsKept)
     Debug_GetLevel(&level);
     EXPECT_EQ(level, 0x09000000u);
     Debug_SetLevel(before);
+}
+
+// The call log keeps the calls on the watched objects in order with their arguments; the fault
+// hook makes a named call answer a code the next n times, and the call then runs again.
+TEST_F(SilentOutputTest, TheCallLogAndTheFaultHookSeeTheChosenCalls)
+{
+    KitCallRecorder recorder(m_System);
+    Sound* sound = Bank(SineSamples(500, 48000, 4800), 48000);
+    Channel *watched = Play(sound, nullptr, true), *other = Play(sound, nullptr, true);
+    recorder.Watch(watched);
+    watched->setVolume(0.5f);
+    other->setVolume(0.25f);
+    watched->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 4096);
+    watched->setPaused(false);
+    const std::vector<std::string> expected = {"Channel::setVolume(0.5)", "Channel::setDelay(1, 0, 4096)", "Channel::setPaused(false)"};
+    EXPECT_EQ(recorder.Calls(), expected);
+
+    recorder.FailNext("System::playSound", FMOD_ERR_CHANNEL_ALLOC, 2);
+    Channel* channel = nullptr;
+    EXPECT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_ERR_CHANNEL_ALLOC);
+    EXPECT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_ERR_CHANNEL_ALLOC);
+    EXPECT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    recorder.FailNext("Channel::setVolume", FMOD_ERR_INVALID_HANDLE, 1);
+    EXPECT_EQ(watched->setVolume(0.75f), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(recorder.Calls().back(), "Channel::setVolume(0.75)");
 }
