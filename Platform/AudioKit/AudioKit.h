@@ -453,7 +453,6 @@ class Channel
 public:
     FMOD_RESULT stop();
     FMOD_RESULT setPaused(bool paused);
-    FMOD_RESULT getPaused(bool* paused);
     FMOD_RESULT setVolume(float volume);
     FMOD_RESULT setFrequency(float frequency);
     FMOD_RESULT getFrequency(float* frequency);
@@ -462,7 +461,6 @@ public:
     FMOD_RESULT setMute(bool mute);
     FMOD_RESULT setPriority(int priority);
     FMOD_RESULT setPosition(unsigned int position, FMOD_TIMEUNIT postype);
-    FMOD_RESULT getPosition(unsigned int* position, FMOD_TIMEUNIT postype);
     FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties);
     FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties);
     FMOD_RESULT setChannelGroup(ChannelGroup* channelgroup);
@@ -520,7 +518,6 @@ public:
     FMOD_RESULT disconnectAll(bool inputs, bool outputs);
     FMOD_RESULT remove(); // out of the graph, its inputs joined to its outputs
     FMOD_RESULT getNumInputs(int* numinputs);
-    FMOD_RESULT getNumOutputs(int* numoutputs);
     FMOD_RESULT getInput(int index, DSP** input, DSPConnection** inputconnection);
     FMOD_RESULT getOutput(int index, DSP** output, DSPConnection** outputconnection);
     FMOD_RESULT setActive(bool active);
@@ -542,7 +539,6 @@ class DSPConnection
 {
 public:
     FMOD_RESULT setMix(float volume);
-    FMOD_RESULT getMix(float* volume);
 
 protected:
     DSPConnection() = default;

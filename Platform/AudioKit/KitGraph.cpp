@@ -314,17 +314,6 @@ FMOD_RESULT DSP::getNumInputs(int* numinputs)
     return FMOD_OK;
 }
 
-FMOD_RESULT DSP::getNumOutputs(int* numoutputs)
-{
-    KIT_CALL(Impl(this)->system, "DSP::getNumOutputs", numoutputs);
-    if (numoutputs == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    DSPImpl* self = Impl(this);
-    std::lock_guard<std::mutex> held(self->system->lock);
-    *numoutputs = int(self->outputs.size());
-    return FMOD_OK;
-}
-
 FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnection)
 {
     KIT_CALL(Impl(this)->system, "DSP::getInput", index, input, inputconnection);
@@ -485,17 +474,6 @@ FMOD_RESULT DSPConnection::setMix(float volume)
     DSPConnectionImpl* self = Impl(this);
     std::lock_guard<std::mutex> held(self->input->system->lock);
     self->mix = volume;
-    return FMOD_OK;
-}
-
-FMOD_RESULT DSPConnection::getMix(float* volume)
-{
-    KIT_CALL(Impl(this)->input->system, "DSPConnection::getMix", volume);
-    if (volume == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    DSPConnectionImpl* self = Impl(this);
-    std::lock_guard<std::mutex> held(self->input->system->lock);
-    *volume = self->mix;
     return FMOD_OK;
 }
 

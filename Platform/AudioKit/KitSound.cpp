@@ -374,16 +374,6 @@ FMOD_RESULT Channel::setPaused(bool paused)
     return FMOD_OK;
 }
 
-FMOD_RESULT Channel::getPaused(bool* paused)
-{
-    KIT_CALL(Impl(this)->system, "Channel::getPaused", paused);
-    if (paused == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    KIT_CHANNEL_LOCKED();
-    *paused = self->parameters.paused;
-    return FMOD_OK;
-}
-
 FMOD_RESULT Channel::setVolume(float volume)
 {
     KIT_CALL(Impl(this)->system, "Channel::setVolume", volume);
@@ -468,22 +458,6 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
         return FMOD_ERR_INVALID_PARAM;
     self->positionRequested = true;
     self->requestedPosition = double(frame);
-    return FMOD_OK;
-}
-
-FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
-{
-    KIT_CALL(Impl(this)->system, "Channel::getPosition", position, postype);
-    if (position == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    KIT_CHANNEL_LOCKED();
-    const double frame = self->positionRequested ? self->requestedPosition : self->reportedPosition;
-    if (postype == FMOD_TIMEUNIT_PCM)
-        *position = unsigned(frame);
-    else if (postype == FMOD_TIMEUNIT_MS)
-        *position = unsigned(frame * 1000.0 / double(self->sound->data.frequency));
-    else
-        return FMOD_ERR_INVALID_PARAM;
     return FMOD_OK;
 }
 

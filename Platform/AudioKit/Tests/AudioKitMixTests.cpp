@@ -180,9 +180,20 @@ TEST_F(SilentOutputTest, GainsActWhereTheGraphPutsThem)
         for (size_t i = 0; i < left.size(); ++i)
             expected.push_back((Decoded(tone, i) * 1.0f * Centre()) * test.factor);
         EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(left, expected, 0.0f));
-        unsigned int position = 0;
-        ASSERT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
-        EXPECT_EQ(position, test.channelAdvances ? left.size() : 0u) << "an inactive unit pulls nothing";
+        if (!test.channelAdvances)
+        {
+            // Pulled nothing: once the unit is active again, the channel starts from its first frame.
+            DSP* head = nullptr;
+            DSP* unit = nullptr;
+            group->getDSPHead(&head);
+            ASSERT_EQ(head->getInput(0, &unit, nullptr), FMOD_OK);
+            unit->setActive(true);
+            m_Recorder.Clear();
+            AdvanceBlocks(1);
+            const std::vector<float> resumed = Left();
+            for (size_t i = 0; i < resumed.size(); ++i)
+                ASSERT_EQ(resumed[i], (Decoded(tone, i) * 1.0f * Centre()) * 2.0f) << i;
+        }
         channel->stop();
         group->release();
     }
@@ -320,7 +331,7 @@ TEST_F(SilentOutputTest, DelaysStartAndEndAtTheirFrameAndPausesResumeTheWaveform
     for (size_t k = 0; k < heard.size(); ++k)
         ASSERT_EQ(heard[k], Decoded(tone, k + 1) * 1.0f * Centre()) << k;
 
-    // A pause delay pauses at its frame; the channel then reports itself paused.
+    // A pause delay pauses at its frame; unpausing goes on from there.
     m_Recorder.Clear();
     channel->stop();
     unsigned int hi = 0, lo = 0;
@@ -331,9 +342,10 @@ TEST_F(SilentOutputTest, DelaysStartAndEndAtTheirFrameAndPausesResumeTheWaveform
     channel->setPaused(false);
     AdvanceBlocks(2);
     EXPECT_EQ(LastNonZero(Left()), 1499u);
-    bool paused = false;
-    ASSERT_EQ(channel->getPaused(&paused), FMOD_OK);
-    EXPECT_TRUE(paused);
+    m_Recorder.Clear();
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    AdvanceBlocks(1);
+    EXPECT_EQ(Left()[0], Decoded(tone, 1501) * 1.0f * Centre()) << "resumed where the pause delay stopped it";
 }
 
 namespace
