@@ -37,6 +37,7 @@ template<class... Args>
 void FormatCallArguments(char* text, size_t size, const Args&... args)
 {
     text[0] = 0;
+    (void)size; // a call without arguments formats nothing
     (AppendCallArgument(text, size, args), ...);
 }
 } // namespace audiokit

@@ -166,6 +166,11 @@ struct ChannelParameters
     uint64_t delays[4] = {0, 0, 0, 0}; // by FMOD_DELAYTYPE; 0 is none
     uint32_t loopStart = 0, loopEnd = 0;
     float pitch = 1.0f; // the product of the group pitches above
+    // 3D placement: the level L mixes the 2D pan with the positional one, and the gain takes
+    // 1 - L + L x the rolloff answer (both worked out in update from the listener).
+    float panLevel = 0.0f;
+    float pan3D = 0.0f;
+    float gain3D = 1.0f;
 };
 
 struct ChannelImpl : Channel
@@ -181,7 +186,7 @@ struct ChannelImpl : Channel
     FMOD_CHANNEL_CALLBACK callback = nullptr;
     std::atomic<void*> userData{nullptr};
     int priority = 128;
-    float spread = 0, panLevel = 1, minDistance = 1, maxDistance = 10000;
+    float spread = 0, minDistance = 1, maxDistance = 10000;
     float coneInside = 360, coneOutside = 360, coneVolume = 1;
     FMOD_VECTOR position3D{}, velocity3D{}, coneOrientation{0, 0, 1};
     FMOD_REVERB_CHANNELPROPERTIES reverb{};
@@ -291,6 +296,7 @@ struct SystemImpl : System
     void SumInputs(DSPImpl* unit, float* into);
     void RenderChannel(ChannelImpl* channel, float* into, bool accumulate, float mix);
     void TakeSnapshot();
+    void Place3DChannels(); // main thread, in update: positional pans and rolloff answers
     void WriteBack();
     double ClockSeconds();
 
@@ -322,6 +328,7 @@ struct SystemImpl : System
     FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
     float dopplerScale = 1, distanceFactor = 1, rolloffScale = 1;
     FMOD_VECTOR listener[4]{};
+    FMOD_VECTOR listenerVelocity{}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
     FMOD_OUTPUT_CLOCK clock = nullptr;
     void* clockUserData = nullptr;
     double clockStart = 0;

@@ -61,6 +61,56 @@ void SystemImpl::TakeSnapshot()
     mixClock = dspClock;
 }
 
+// The positional pan is the x of the unit direction in the listener's space (right = up x
+// forward), narrowed by the spread; the rolloff callback's answer is the distance gain.
+void SystemImpl::Place3DChannels()
+{
+    struct Placed
+    {
+        ChannelImpl* channel;
+        float distance;
+    };
+    KitVector<Placed> placed;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        const FMOD_VECTOR& f = listenerForward;
+        const FMOD_VECTOR& u = listenerUp;
+        float rx = u.y * f.z - u.z * f.y, ry = u.z * f.x - u.x * f.z, rz = u.x * f.y - u.y * f.x;
+        const float rightLength = std::sqrt(rx * rx + ry * ry + rz * rz);
+        if (rightLength > 0.0f)
+        {
+            rx /= rightLength;
+            ry /= rightLength;
+            rz /= rightLength;
+        }
+        for (ChannelImpl* channel : channelPool)
+        {
+            if (!channel->inUse || channel->sound == nullptr || (channel->sound->mode & FMOD_3D) == 0)
+                continue;
+            const float dx = channel->position3D.x - listener[0].x, dy = channel->position3D.y - listener[0].y,
+                        dz = channel->position3D.z - listener[0].z;
+            const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+            float x = 0.0f;
+            if (distance > 0.0f)
+                x = (dx / distance) * rx + (dy / distance) * ry + (dz / distance) * rz;
+            channel->parameters.pan3D = x * (1.0f - std::min(channel->spread, 180.0f) / 180.0f);
+            placed.push_back({channel, distance});
+        }
+    }
+    // The rolloff callback runs without the lock, on this (the main) thread.
+    for (Placed& one : placed)
+    {
+        float attenuation = 1.0f;
+        if (rolloffCallback != nullptr)
+            attenuation = rolloffCallback(reinterpret_cast<FMOD_CHANNEL*>(static_cast<Channel*>(one.channel)), one.distance);
+        if (!Finite(attenuation))
+            attenuation = 1.0f;
+        std::lock_guard<std::mutex> held(lock);
+        const float level = one.channel->parameters.panLevel;
+        one.channel->parameters.gain3D = (1.0f - level) + level * attenuation;
+    }
+}
+
 void SystemImpl::WriteBack()
 {
     for (ChannelImpl* channel : channelPool)
@@ -196,6 +246,8 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
     const unsigned last = std::min(endAt, pauseAt);
 
     const int sourceChannels = data.channels;
+    const float level = p.panLevel;
+    const float pan = (1.0f - level) * p.pan + level * p.pan3D;
     Layout layout;
     float gainLeft = 1.0f, gainRight = 1.0f;
     if (outChannels == 1)
@@ -203,23 +255,23 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
     else if (sourceChannels == 1)
     {
         layout = Layout::MonoToFront;
-        const float angle = (p.pan + 1.0f) * kQuarterPi;
+        const float angle = (pan + 1.0f) * kQuarterPi;
         gainLeft = std::cos(angle);
         gainRight = std::sin(angle);
     }
-    else if (sourceChannels == outChannels && p.pan == 0.0f)
+    else if (sourceChannels == outChannels && pan == 0.0f)
         layout = Layout::Matched;
     else if (sourceChannels == 2)
     {
         layout = Layout::StereoToFront;
-        gainLeft = std::min(1.0f, 1.0f - p.pan);
-        gainRight = std::min(1.0f, 1.0f + p.pan);
+        gainLeft = std::min(1.0f, 1.0f - pan);
+        gainRight = std::min(1.0f, 1.0f + pan);
     }
     else
         layout = Layout::Truncated;
     const float monoShare = 1.0f / float(sourceChannels);
 
-    const float volume = p.mute ? 0.0f : p.volume;
+    const float volume = p.mute ? 0.0f : p.volume * p.gain3D;
     const double step = double(p.frequency) * double(p.pitch) / double(sampleRate);
     const bool loop = p.loop;
     const uint32_t loopEnd = std::min(p.loopEnd, data.frames - 1);

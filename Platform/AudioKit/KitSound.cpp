@@ -564,7 +564,7 @@ FMOD_RESULT Channel::set3DSpread(float angle)
     if (!Finite(angle))
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
-    self->spread = angle;
+    self->spread = angle < 0.0f ? 0.0f : angle > 360.0f ? 360.0f : angle;
     return FMOD_OK;
 }
 
@@ -574,7 +574,7 @@ FMOD_RESULT Channel::set3DPanLevel(float level)
     if (!Finite(level))
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
-    self->panLevel = level;
+    self->parameters.panLevel = level < 0.0f ? 0.0f : level > 1.0f ? 1.0f : level;
     return FMOD_OK;
 }
 

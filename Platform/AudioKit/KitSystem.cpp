@@ -542,8 +542,19 @@ FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos
     for (const FMOD_VECTOR* v : {pos, vel, forward, up})
         if (v != nullptr && (!Finite(v->x) || !Finite(v->y) || !Finite(v->z)))
             return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = Impl(this);
+    std::lock_guard<std::mutex> held(self->lock);
     if (pos != nullptr)
-        Impl(this)->listener[listener] = *pos;
+        self->listener[listener] = *pos;
+    if (listener == 0)
+    {
+        if (vel != nullptr)
+            self->listenerVelocity = *vel;
+        if (forward != nullptr)
+            self->listenerForward = *forward;
+        if (up != nullptr)
+            self->listenerUp = *up;
+    }
     return FMOD_OK;
 }
 
@@ -693,6 +704,7 @@ FMOD_RESULT System::update()
 {
     KIT_CALL(Impl(this), "System::update");
     SystemImpl* self = Impl(this);
+    self->Place3DChannels();
     if (self->initialised)
     {
         // Every whole block due by the clock since init, mixed on the mixer thread while we wait.
@@ -921,12 +933,12 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     slot->userData.store(nullptr);
     slot->priority = 128;
     slot->spread = 0;
-    slot->panLevel = 1;
     slot->reverb = FMOD_REVERB_CHANNELPROPERTIES{};
     slot->parameters = ChannelParameters();
     slot->parameters.paused = paused;
     slot->parameters.frequency = played->data.frequency;
     slot->parameters.loop = (played->mode & FMOD_LOOP_NORMAL) != 0;
+    slot->parameters.panLevel = (played->mode & FMOD_3D) != 0 ? 1.0f : 0.0f; // 3D channels start placed
     slot->positionRequested = true;
     slot->requestedPosition = 0;
     slot->reportedPosition = 0;

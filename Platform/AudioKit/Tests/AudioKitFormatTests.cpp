@@ -1,6 +1,7 @@
 // Sounds the kit opens: sound-bank containers (whole files and ranges of a larger file) and WAV
 // files in every bit depth, with every kind of damage refused before anything is read past it.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -60,9 +61,9 @@ TEST_F(SilentOutputTest, AContainerOpensAsABankOfOneSoundWithItsLengths)
 TEST_F(SilentOutputTest, ARangeOfALargerFileOpensWithItsOffsetAndLength)
 {
     const std::vector<uint8_t> container = SoundBankBytes(SineSamples(440, 8000, 800), 8000, 1);
-    std::vector<uint8_t> file(100, 0xEE);
-    file.insert(file.end(), container.begin(), container.end());
-    file.insert(file.end(), 37, 0xDD);
+    std::vector<uint8_t> file(100 + container.size() + 37, 0xDD);
+    std::fill(file.begin(), file.begin() + 100, uint8_t(0xEE));
+    std::copy(container.begin(), container.end(), file.begin() + 100);
     const std::string path = m_Folder.Write("sharedassets0.assets.resS", file.data(), file.size());
     int marker = 0;
     FMOD_CREATESOUNDEXINFO info;

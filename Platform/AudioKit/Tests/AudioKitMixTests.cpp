@@ -2,6 +2,7 @@
 // compute with the mixer's stated operation order: gains, pan laws, resampling, loops, delays,
 // and whole scenes against their reference renders.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -218,9 +219,13 @@ TEST_F(SilentOutputTest, PanLawsAtTheEdgesAndTheCentre)
             ASSERT_EQ(left[i], Decoded(tone, i) * 1.0f * std::cos(angle)) << i;
             ASSERT_EQ(right[i], Decoded(tone, i) * 1.0f * std::sin(angle)) << i;
             if (pan == -1.0f)
+            {
                 ASSERT_EQ(right[i], 0.0f) << "the silent side is silent";
+            }
             if (pan == 1.0f)
+            {
                 ASSERT_LT(std::fabs(left[i]), 1e-7f);
+            }
         }
         channel->stop();
     }
@@ -346,6 +351,89 @@ TEST_F(SilentOutputTest, DelaysStartAndEndAtTheirFrameAndPausesResumeTheWaveform
     ASSERT_EQ(channel->setPaused(false), FMOD_OK);
     AdvanceBlocks(1);
     EXPECT_EQ(Left()[0], Decoded(tone, 1501) * 1.0f * Centre()) << "resumed where the pause delay stopped it";
+}
+
+namespace
+{
+float g_Rolloff = 1.0f;
+float AnswerRolloff(FMOD_CHANNEL*, float) { return g_Rolloff; }
+} // namespace
+
+// 3D placement against listener 0, computed here from the documented law: pan (1 - L) p2D + L p3
+// with p3 the x of the unit direction in listener space times (1 - min(spread, 180) / 180), and
+// the gain 1 - L + L x the rolloff answer.
+TEST_F(SilentOutputTest, ThreeDSoundsArePlacedAgainstTheListener)
+{
+    struct Case
+    {
+        const char* name;
+        FMOD_VECTOR position;
+        float spread, level, pan2D;
+        bool rolloff;
+        float answer;
+        float x; // the unit direction's x in listener space
+    };
+    const Case cases[] = {
+        {"right", {4, 0, 0}, 0, 1, 0, false, 1, 1.0f},
+        {"left", {-3, 0, 0}, 0, 1, 0, false, 1, -1.0f},
+        {"ahead", {0, 0, 5}, 0, 1, 0.5f, false, 1, 0.0f},
+        {"behind", {0, 0, -5}, 0, 1, 0, false, 1, 0.0f},
+        {"at the listener", {0, 0, 0}, 0, 1, 0, false, 1, 0.0f},
+        {"right, spread 90", {4, 0, 0}, 90, 1, 0, false, 1, 1.0f},
+        {"right, spread 180", {4, 0, 0}, 180, 1, 0, false, 1, 1.0f},
+        {"right, level 0.5", {4, 0, 0}, 0, 0.5f, -0.5f, false, 1, 1.0f},
+        {"right, level 0", {4, 0, 0}, 0, 0, -0.5f, false, 1, 1.0f},
+        {"rolloff 0.25", {0, 0, 2}, 0, 1, 0, true, 0.25f, 0.0f},
+        {"rolloff 0", {0, 0, 2}, 0, 1, 0, true, 0.0f, 0.0f},
+        {"rolloff 1, level 0.5", {0, 0, 2}, 0, 0.5f, 0, true, 1.0f, 0.0f},
+        {"diagonal", {3, 0, 4}, 0, 1, 0, false, 1, 0.6f},
+    };
+    const std::vector<int16_t> tone = SineSamples(300, 48000, 4096, 0.8);
+    Sound* sound = nullptr;
+    ASSERT_EQ(OpenSoundBytes(m_System, m_Folder, SoundBankBytes(tone, 48000, 1), FMOD_SOUND_TYPE_FSB, FMOD_LOOP_OFF | FMOD_3D, &sound), FMOD_OK);
+    const FMOD_VECTOR origin{0, 0, 0}, forward{0, 0, 1}, up{0, 1, 0};
+    ASSERT_EQ(m_System->set3DListenerAttributes(0, &origin, &origin, &forward, &up), FMOD_OK);
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        g_Rolloff = test.answer;
+        m_System->set3DRolloffCallback(test.rolloff ? AnswerRolloff : nullptr);
+        m_Recorder.Clear();
+        Channel* channel = Play(sound, nullptr, true);
+        ASSERT_EQ(channel->set3DAttributes(&test.position, &origin), FMOD_OK);
+        channel->set3DSpread(test.spread);
+        channel->set3DPanLevel(test.level);
+        channel->setPan(test.pan2D);
+        channel->setPaused(false);
+        AdvanceBlocks(1);
+        const float level = test.level;
+        const float p3 = test.x * (1.0f - std::min(test.spread, 180.0f) / 180.0f);
+        const float pan = (1.0f - level) * test.pan2D + level * p3;
+        const float gain = (1.0f - level) + level * (test.rolloff ? test.answer : 1.0f);
+        const float angle = (pan + 1.0f) * kQuarterPi;
+        const std::vector<float> left = Left(), right = Right();
+        ASSERT_EQ(left.size(), kBlock);
+        for (size_t i = 0; i < kBlock; ++i)
+        {
+            const float v = Decoded(tone, i) * (1.0f * gain);
+            ASSERT_EQ(left[i], v * std::cos(angle)) << i;
+            ASSERT_EQ(right[i], v * std::sin(angle)) << i;
+        }
+        if (std::string(test.name) == "right")
+        {
+            EXPECT_LT(std::fabs(left[100]), 1e-7f) << "silent on the left";
+        }
+        channel->stop();
+    }
+    m_System->set3DRolloffCallback(nullptr);
+    // A 2D sound stays where its 2D pan puts it.
+    m_Recorder.Clear();
+    Channel* flat = Play(Bank(tone, 48000), nullptr, true);
+    const FMOD_VECTOR far{100, 0, 0};
+    flat->set3DAttributes(&far, nullptr);
+    flat->setPaused(false);
+    AdvanceBlocks(1);
+    EXPECT_EQ(Left()[10], Decoded(tone, 10) * 1.0f * Centre());
 }
 
 namespace

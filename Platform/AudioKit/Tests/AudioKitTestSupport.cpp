@@ -49,7 +49,9 @@ void SilentOutputTest::SetUp()
 void SilentOutputTest::TearDown()
 {
     if (m_System != nullptr)
+    {
         EXPECT_EQ(m_System->release(), FMOD_OK);
+    }
     m_System = nullptr;
 }
 
@@ -74,9 +76,13 @@ Channel* SilentOutputTest::Play(Sound* sound, ChannelGroup* group, bool paused)
     if (channel == nullptr)
         return nullptr;
     if (group != nullptr)
+    {
         EXPECT_EQ(channel->setChannelGroup(group), FMOD_OK);
+    }
     if (!paused)
+    {
         EXPECT_EQ(channel->setPaused(false), FMOD_OK);
+    }
     return channel;
 }
 

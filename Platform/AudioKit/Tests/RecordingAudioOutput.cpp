@@ -132,7 +132,8 @@ float RecordingAudioOutput::ReferenceTolerance()
 
 ::testing::AssertionResult RecordingAudioOutput::MatchesReference(const std::string& name) const
 {
-    const std::string path = std::string(ZELKO_AUDIO_REFERENCES) + "/" + name + ".wav";
+    std::string path = ZELKO_AUDIO_REFERENCES;
+    path.append("/").append(name).append(".wav");
     const char* update = getenv("ZELKO_UPDATE_REFERENCES");
     std::string error;
     if (update != nullptr && std::string(update) == "1")
