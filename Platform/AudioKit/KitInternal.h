@@ -171,6 +171,7 @@ struct ChannelParameters
     float panLevel = 0.0f;
     float pan3D = 0.0f;
     float gain3D = 1.0f;
+    bool isVirtual = false; // ranked out of the real voices: silent, its position advancing
 };
 
 struct ChannelImpl : Channel
@@ -179,6 +180,8 @@ struct ChannelImpl : Channel
     bool inUse = false;
     bool ending = false;   // the mixer (or stop) ended it; the end callback is due
     uint64_t freedAt = 0;  // the order slots are reused in
+    uint64_t startedAt = 0; // start order, the last key of the voice ranking
+    float audibility = 0;   // of the last ranking
     SoundImpl* sound = nullptr;
     ChannelGroupImpl* group = nullptr;
     DSPImpl* head = nullptr;
@@ -297,6 +300,12 @@ struct SystemImpl : System
     void RenderChannel(ChannelImpl* channel, float* into, bool accumulate, float mix);
     void TakeSnapshot();
     void Place3DChannels(); // main thread, in update: positional pans and rolloff answers
+    // Under the lock: the playing channels ranked by priority, audibility and start order; the
+    // first softwareChannels are real, the others virtual.
+    void RankVoices();
+    float Audibility(const ChannelImpl* channel) const;
+    // Under the lock: the least important channel of a priority number above the given one.
+    ChannelImpl* StealCandidate(int priority) const;
     void WriteBack();
     double ClockSeconds();
 
@@ -342,6 +351,7 @@ struct SystemImpl : System
 
     KitVector<ChannelImpl*> channelPool;
     uint64_t freeSerial = 0;
+    uint64_t startSerial = 0;
     KitVector<ChannelGroupImpl*> groups;
     KitVector<DSPImpl*> units;
     KitVector<SoundImpl*> sounds;

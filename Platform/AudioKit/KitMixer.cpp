@@ -111,6 +111,60 @@ void SystemImpl::Place3DChannels()
     }
 }
 
+float SystemImpl::Audibility(const ChannelImpl* channel) const
+{
+    const ChannelParameters& p = channel->parameters;
+    float audibility = p.mute ? 0.0f : p.volume * p.gain3D;
+    for (const ChannelGroupImpl* group = channel->group; group != nullptr; group = group->parent)
+        audibility *= group->mute ? 0.0f : group->volume * group->audibility;
+    return audibility;
+}
+
+namespace
+{
+// Lower priority numbers first, then the more audible, then the earlier started.
+bool MoreImportant(const ChannelImpl* a, const ChannelImpl* b)
+{
+    if (a->priority != b->priority)
+        return a->priority < b->priority;
+    if (a->audibility != b->audibility)
+        return a->audibility > b->audibility;
+    return a->startedAt < b->startedAt;
+}
+} // namespace
+
+void SystemImpl::RankVoices()
+{
+    KitVector<ChannelImpl*> playing;
+    for (ChannelImpl* channel : channelPool)
+    {
+        if (channel->inUse && !channel->ending && !channel->parameters.paused)
+        {
+            channel->audibility = Audibility(channel);
+            playing.push_back(channel);
+        }
+        else
+            channel->parameters.isVirtual = false;
+    }
+    std::sort(playing.begin(), playing.end(), MoreImportant);
+    for (size_t i = 0; i < playing.size(); ++i)
+        playing[i]->parameters.isVirtual = i >= size_t(softwareChannels);
+}
+
+ChannelImpl* SystemImpl::StealCandidate(int priority) const
+{
+    ChannelImpl* victim = nullptr;
+    for (ChannelImpl* channel : channelPool)
+    {
+        if (!channel->inUse || channel->ending || channel->priority <= priority)
+            continue;
+        channel->audibility = Audibility(channel);
+        if (victim == nullptr || MoreImportant(victim, channel))
+            victim = channel;
+    }
+    return victim;
+}
+
 void SystemImpl::WriteBack()
 {
     for (ChannelImpl* channel : channelPool)
@@ -286,6 +340,25 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
     const double plainLimit = double(loop ? loopEnd : data.frames - 1);
     const bool tight = step > 0 && (layout == Layout::MonoToFront || layout == Layout::StereoToFront);
     unsigned k = first;
+    if (p.isVirtual)
+    {
+        // Not heard: the position moves as if it were, wraps and end included.
+        for (; k < last; ++k)
+        {
+            if (loop)
+            {
+                if (position >= double(loopEnd) + 1.0 || (step < 0 && position < double(loopStart)))
+                    position = double(loopStart) + (position - double(loopStart) - std::floor((position - double(loopStart)) / loopLength) * loopLength);
+            }
+            else if (position >= double(data.frames) || position < 0)
+            {
+                ranOut = true;
+                break;
+            }
+            position += step;
+        }
+        k = last;
+    }
     while (k < last)
     {
         if (tight && layout == Layout::MonoToFront)

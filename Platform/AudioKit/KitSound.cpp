@@ -610,7 +610,7 @@ FMOD_RESULT Channel::isVirtual(bool* isvirtual)
     if (isvirtual == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
-    *isvirtual = false;
+    *isvirtual = self->parameters.isVirtual;
     return FMOD_OK;
 }
 

@@ -705,6 +705,10 @@ FMOD_RESULT System::update()
     KIT_CALL(Impl(this), "System::update");
     SystemImpl* self = Impl(this);
     self->Place3DChannels();
+    {
+        std::lock_guard<std::mutex> held(self->lock);
+        self->RankVoices();
+    }
     if (self->initialised)
     {
         // Every whole block due by the clock since init, mixed on the mixer thread while we wait.
@@ -911,9 +915,22 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     std::unique_lock<std::mutex> held(self->lock);
     self->WaitForBlock(held);
     ChannelImpl* slot = nullptr;
-    for (ChannelImpl* candidate : self->channelPool)
-        if (!candidate->inUse && (slot == nullptr || candidate->freedAt < slot->freedAt))
-            slot = candidate;
+    for (int attempt = 0; attempt < 2 && slot == nullptr; ++attempt)
+    {
+        for (ChannelImpl* candidate : self->channelPool)
+            if (!candidate->inUse && (slot == nullptr || candidate->freedAt < slot->freedAt))
+                slot = candidate;
+        if (slot != nullptr || attempt == 1)
+            break;
+        // Every channel is taken: the new one (priority 128) takes the place of a less important one.
+        ChannelImpl* victim = self->StealCandidate(128);
+        if (victim == nullptr)
+            break;
+        held.unlock();
+        self->EndChannel(victim);
+        held.lock();
+        self->WaitForBlock(held);
+    }
     if (slot == nullptr)
         return FMOD_ERR_CHANNEL_ALLOC;
     if (slot->head == nullptr)
@@ -928,6 +945,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     // A fresh channel: the sound's own rate, volume 1, pan 0, priority 128, no delays, master group.
     slot->inUse = true;
     slot->ending = false;
+    slot->startedAt = ++self->startSerial;
     slot->sound = played;
     slot->callback = nullptr;
     slot->userData.store(nullptr);

@@ -3,6 +3,7 @@
 // and whole scenes against their reference renders.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -555,4 +556,150 @@ TEST_F(SilentOutputTest, SoxMeasuresACaptureAsWritten)
     ASSERT_NE(at, std::string::npos) << stat;
     const double rms = atof(stat.c_str() + at + strlen("RMS     amplitude:"));
     EXPECT_NEAR(rms, 0.3536, 0.001) << stat;
+}
+
+namespace
+{
+// A system of its own for the voice tests: real and virtual voice counts set before init.
+struct VoiceSystem
+{
+    VoiceSystem(int real, int channels)
+    {
+        EXPECT_EQ(System_Create(&system), FMOD_OK);
+        system->setOutputClock(TestAudioClock::Read, &clock);
+        EXPECT_EQ(system->setSoftwareChannels(real), FMOD_OK);
+        recorder.Attach(system);
+        EXPECT_EQ(system->init(channels, 0, nullptr), FMOD_OK);
+    }
+    ~VoiceSystem() { system->release(); }
+
+    Channel* Play(Sound* sound, int priority, float volume, ChannelGroup* group = nullptr)
+    {
+        Channel* channel = nullptr;
+        EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        if (channel == nullptr)
+            return nullptr;
+        channel->setPriority(priority);
+        channel->setVolume(volume);
+        if (group != nullptr)
+            channel->setChannelGroup(group);
+        channel->setPaused(false);
+        return channel;
+    }
+
+    void Blocks(int n)
+    {
+        blocks += n;
+        clock.seconds = (double(blocks) + 0.5) * 1024.0 / 48000.0;
+        system->update();
+    }
+
+    Sound* Open(const TemporaryFolder& folder, const std::vector<int16_t>& samples, const char* name)
+    {
+        Sound* sound = nullptr;
+        EXPECT_EQ(OpenSoundBytes(system, folder, SoundBankBytes(samples, 48000, 1), FMOD_SOUND_TYPE_FSB, FMOD_LOOP_OFF, &sound, name), FMOD_OK);
+        return sound;
+    }
+
+    System* system = nullptr;
+    TestAudioClock clock;
+    RecordingAudioOutput recorder;
+    long blocks = 0;
+};
+} // namespace
+
+// Two real voices of three: the capture is the render of the two most important alone; the
+// third, virtual, goes on silently and is heard from its advanced position once a real one stops.
+TEST(AudioKitVoices, OnlyTheMostImportantVoicesAreMixed)
+{
+    TemporaryFolder folder("voices");
+    const std::vector<int16_t> a = SineSamples(300, 48000, 48000, 0.5), b = SineSamples(500, 48000, 48000, 0.5),
+                               c = SineSamples(700, 48000, 48000, 0.5);
+    std::vector<float> alone;
+    {
+        VoiceSystem two(8, 8);
+        two.Play(two.Open(folder, a, "a.resS"), 0, 0.3f);
+        two.Play(two.Open(folder, b, "b.resS"), 128, 0.6f);
+        two.Blocks(3);
+        alone = two.recorder.Samples();
+    }
+    VoiceSystem three(2, 8);
+    Sound* soundC = three.Open(folder, c, "c.resS");
+    Channel* first = three.Play(three.Open(folder, a, "a.resS"), 0, 0.3f);
+    three.Play(three.Open(folder, b, "b.resS"), 128, 0.6f);
+    Channel* quiet = three.Play(soundC, 128, 0.4f); // same priority, less audible
+    three.Blocks(3);
+    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(three.recorder.Samples(), alone, 0.0f));
+    bool isVirtual = false;
+    ASSERT_EQ(quiet->isVirtual(&isVirtual), FMOD_OK);
+    EXPECT_TRUE(isVirtual);
+
+    first->stop();
+    three.recorder.Clear();
+    three.Blocks(1);
+    quiet->isVirtual(&isVirtual);
+    EXPECT_FALSE(isVirtual);
+    // The left channel now carries b and c; c alone is what b's render does not explain.
+    const std::vector<float> left = three.recorder.Channel(0);
+    for (size_t k = 0; k < kBlock; ++k)
+    {
+        const float heardB = Decoded(b, 3 * kBlock + k) * 0.6f * Centre();
+        const float heardC = Decoded(c, 3 * kBlock + k) * 0.4f * Centre();
+        ASSERT_EQ(left[k], (0.0f + heardB) + heardC) << k;
+    }
+}
+
+TEST(AudioKitVoices, TheAudibilityFactorRanksWithoutChangingTheGain)
+{
+    TemporaryFolder folder("voices");
+    const std::vector<int16_t> a = SineSamples(300, 48000, 4800, 0.5), b = SineSamples(500, 48000, 4800, 0.5);
+    VoiceSystem one(1, 8);
+    ChannelGroup *loud = nullptr, *ranked = nullptr;
+    one.system->createChannelGroup("loud", &loud);
+    one.system->createChannelGroup("ranked", &ranked);
+    Channel* inRanked = one.Play(one.Open(folder, a, "a.resS"), 128, 1.0f, ranked);
+    Channel* inLoud = one.Play(one.Open(folder, b, "b.resS"), 128, 0.5f, loud);
+    one.Blocks(1);
+    bool isVirtual = true;
+    inRanked->isVirtual(&isVirtual);
+    EXPECT_FALSE(isVirtual) << "louder and started first";
+    ASSERT_EQ(ranked->setAudibilityFactor(0.1f), FMOD_OK);
+    one.recorder.Clear();
+    one.Blocks(1);
+    inRanked->isVirtual(&isVirtual);
+    EXPECT_TRUE(isVirtual);
+    inLoud->isVirtual(&isVirtual);
+    EXPECT_FALSE(isVirtual);
+    const std::vector<float> left = one.recorder.Channel(0);
+    for (size_t k = 0; k < kBlock; ++k)
+        ASSERT_EQ(left[k], Decoded(b, kBlock + k) * 0.5f * Centre()) << "the factor is no gain: " << k;
+}
+
+namespace
+{
+std::atomic<int> g_Stolen{0};
+FMOD_RESULT CountStolen(FMOD_CHANNEL*, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*)
+{
+    if (type == FMOD_CHANNEL_CALLBACKTYPE_END)
+        g_Stolen.fetch_add(1);
+    return FMOD_OK;
+}
+} // namespace
+
+TEST(AudioKitVoices, AFullTableStealsALowerPriorityOrAnswersNoChannel)
+{
+    TemporaryFolder folder("voices");
+    VoiceSystem two(2, 2);
+    Sound* sound = two.Open(folder, SineSamples(300, 48000, 4800, 0.5), "a.resS");
+    Channel* kept = two.Play(sound, 128, 1.0f);
+    Channel* unimportant = two.Play(sound, 200, 1.0f);
+    g_Stolen = 0;
+    unimportant->setCallback(CountStolen);
+    Channel* third = nullptr;
+    ASSERT_EQ(two.system->playSound(FMOD_CHANNEL_FREE, sound, true, &third), FMOD_OK);
+    EXPECT_EQ(g_Stolen.load(), 1) << "the stolen channel's end callback ran";
+    bool playing = false;
+    EXPECT_EQ(kept->isPlaying(&playing), FMOD_OK);
+    Channel* fourth = nullptr;
+    EXPECT_EQ(two.system->playSound(FMOD_CHANNEL_FREE, sound, true, &fourth), FMOD_ERR_CHANNEL_ALLOC);
 }
