@@ -339,18 +339,21 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
     // without the boundary checks: the same operations in the same order as the general frame.
     const double plainLimit = double(loop ? loopEnd : data.frames - 1);
     const bool tight = step > 0 && (layout == Layout::MonoToFront || layout == Layout::StereoToFront);
+    // A looping position wraps into its region; false once a one-shot has run past its end.
+    const auto KeepInRange = [&]() {
+        if (!loop)
+            return position < double(data.frames) && position >= 0;
+        if (position >= double(loopEnd) + 1.0 || (step < 0 && position < double(loopStart)))
+            position = double(loopStart) + (position - double(loopStart) - std::floor((position - double(loopStart)) / loopLength) * loopLength);
+        return true;
+    };
     unsigned k = first;
     if (p.isVirtual)
     {
         // Not heard: the position moves as if it were, wraps and end included.
         for (; k < last; ++k)
         {
-            if (loop)
-            {
-                if (position >= double(loopEnd) + 1.0 || (step < 0 && position < double(loopStart)))
-                    position = double(loopStart) + (position - double(loopStart) - std::floor((position - double(loopStart)) / loopLength) * loopLength);
-            }
-            else if (position >= double(data.frames) || position < 0)
+            if (!KeepInRange())
             {
                 ranOut = true;
                 break;
@@ -389,12 +392,7 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
         if (k >= last)
             break;
         // The general frame: wraps, the sound's end, the last sample of a loop.
-        if (loop)
-        {
-            if (position >= double(loopEnd) + 1.0 || (step < 0 && position < double(loopStart)))
-                position = double(loopStart) + (position - double(loopStart) - std::floor((position - double(loopStart)) / loopLength) * loopLength);
-        }
-        else if (position >= double(data.frames) || position < 0)
+        if (!KeepInRange())
         {
             ranOut = true;
             break;
