@@ -226,6 +226,7 @@ void SystemImpl::FreeChannelLocked(ChannelImpl* channel)
     channel->inUse = false;
     channel->ending = false;
     channel->sound = nullptr;
+    channel->generator = nullptr;
     channel->freedAt = ++freeSerial;
 }
 
@@ -238,6 +239,15 @@ FMOD_RESULT DSP::release()
     SystemImpl* system = self->system;
     if (self->Internal())
         return FMOD_ERR_INVALID_PARAM;
+    KitVector<ChannelImpl*> playing;
+    {
+        std::lock_guard<std::mutex> held(system->lock);
+        for (ChannelImpl* channel : system->channelPool)
+            if (channel->inUse && channel->generator == self)
+                playing.push_back(channel);
+    }
+    for (ChannelImpl* channel : playing)
+        system->EndChannel(channel); // a channel it feeds ends first, with its callback
     {
         std::unique_lock<std::mutex> held(system->lock);
         system->WaitForBlock(held);

@@ -183,6 +183,8 @@ struct ChannelImpl : Channel
     uint64_t startedAt = 0; // start order, the last key of the voice ranking
     float audibility = 0;   // of the last ranking
     SoundImpl* sound = nullptr;
+    DSPImpl* generator = nullptr; // a unit played as the channel's source, at the mixer rate
+    KitBuffer generated;          // mix: its silent input and its block, in its own channel count
     ChannelGroupImpl* group = nullptr;
     DSPImpl* head = nullptr;
     DSPImpl* source = nullptr;
@@ -279,6 +281,7 @@ struct SystemImpl : System
     void DetachGroup(ChannelGroupImpl* child);
 
     // Channels: the end (callback, then the slot is free again).
+    FMOD_RESULT StartChannel(SoundImpl* sound, DSPImpl* generator, bool paused, ChannelImpl** started);
     void EndChannel(ChannelImpl* channel);
     void FreeChannelLocked(ChannelImpl* channel);
 

@@ -42,8 +42,11 @@ void SystemImpl::TakeSnapshot()
         for (ChannelGroupImpl* group = channel->group; group != nullptr; group = group->parent)
             pitch *= group->pitch;
         channel->mix.pitch = pitch;
-        channel->mix.loopStart = channel->sound->loopStart;
-        channel->mix.loopEnd = channel->sound->loopEnd;
+        if (channel->sound != nullptr)
+        {
+            channel->mix.loopStart = channel->sound->loopStart;
+            channel->mix.loopEnd = channel->sound->loopEnd;
+        }
         if (channel->positionRequested)
         {
             channel->position = channel->requestedPosition;
@@ -278,7 +281,29 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
     ChannelParameters& p = channel->mix;
     if (channel->mixEnded || p.paused)
         return;
-    const SoundData& data = channel->sound->data;
+    SoundData generatedData;
+    if (channel->generator != nullptr)
+    {
+        // A unit as the source: one block in its own channel count, read from position 0 at
+        // the mixer rate (each frame a whole step: the value is the unit's own).
+        DSPImpl* unit = channel->generator;
+        const int channels = unit->description.channels;
+        float* silence = channel->generated.data;
+        float* block = silence + size_t(frames) * 8;
+        memset(silence, 0, sizeof(float) * frames * unsigned(channels));
+        memset(block, 0, sizeof(float) * frames * unsigned(channels));
+        if (unit->mixActive)
+            unit->description.read(&unit->state, silence, block, frames, channels, channels);
+        generatedData.samples = block;
+        generatedData.frames = frames;
+        generatedData.channels = channels;
+        generatedData.frequency = float(sampleRate);
+        channel->position = 0;
+        p.frequency = float(sampleRate);
+        p.pitch = 1.0f;
+        p.loop = false;
+    }
+    const SoundData& data = channel->generator != nullptr ? generatedData : channel->sound->data;
     if (data.frames == 0)
     {
         channel->mixEnded = true;
@@ -442,6 +467,8 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
     }
     if (!ranOut && !loop && (position >= double(data.frames) || position < 0) && last > first)
         ranOut = true; // the sound's last frame went out in this block
+    if (channel->generator != nullptr)
+        ranOut = false; // a unit plays until it is stopped
     channel->position = position;
     if (ranOut || endsHere)
         channel->mixEnded = true;

@@ -174,6 +174,38 @@ FMOD_RESULT DecodeWav(const ByteRange& range, SoundImpl* sound)
     return FMOD_OK;
 }
 
+// Raw sounds: the bytes are frames of the extended info's format, channels and rate (8-bit
+// samples signed here, unlike WAV's).
+FMOD_RESULT DecodeRaw(const ByteRange& range, const FMOD_CREATESOUNDEXINFO* exinfo, SoundImpl* sound)
+{
+    if (exinfo == nullptr || exinfo->numchannels < 1 || exinfo->numchannels > int(kWavMaxChannels) ||
+        exinfo->defaultfrequency < int(kWavMinRate) || exinfo->defaultfrequency > int(kWavMaxRate) || BytesPerSample(exinfo->format) == 0)
+        return FMOD_ERR_INVALID_PARAM;
+    const uint64_t frameBytes = uint64_t(exinfo->numchannels) * uint64_t(BytesPerSample(exinfo->format));
+    if (range.size % frameBytes != 0)
+        return FMOD_ERR_FILE_BAD;
+    WavFormat format;
+    format.format = exinfo->format;
+    format.channels = uint32_t(exinfo->numchannels);
+    format.sampleRate = uint32_t(exinfo->defaultfrequency);
+    format.frameCount = uint32_t(range.size / frameBytes);
+    const uint64_t count = uint64_t(format.frameCount) * format.channels;
+    const FMOD_RESULT result = TakeSamples(sound, count);
+    if (result != FMOD_OK)
+        return result;
+    if (format.format == FMOD_SOUND_FORMAT_PCM8)
+        for (uint64_t i = 0; i < count; ++i)
+            sound->data.samples[i] = float(int8_t(range.bytes[i])) / 128.0f;
+    else
+        DecodeWavSamples(range.bytes, format, sound->data.samples);
+    sound->data.frames = format.frameCount;
+    sound->data.channels = int(format.channels);
+    sound->data.frequency = float(format.sampleRate);
+    sound->data.format = format.format;
+    sound->data.rawBytes = range.size;
+    return FMOD_OK;
+}
+
 bool LooksLikeBank(const ByteRange& range)
 {
     return range.size >= 4 && memcmp(range.bytes, "ZSBK", 4) == 0;
@@ -182,13 +214,14 @@ bool LooksLikeBank(const ByteRange& range)
 
 FMOD_RESULT OpenSound(SystemImpl* system, const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, SoundImpl* sound)
 {
-    // User, raw and streamed sounds are not opened by this build.
-    if ((mode & (FMOD_OPENUSER | FMOD_OPENRAW | FMOD_CREATESTREAM)) != 0)
+    // User and streamed sounds are not opened by this build.
+    if ((mode & (FMOD_OPENUSER | FMOD_CREATESTREAM)) != 0)
         return FMOD_ERR_FORMAT;
     if (name == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     const FMOD_SOUND_TYPE suggested = exinfo != nullptr ? exinfo->suggestedsoundtype : FMOD_SOUND_TYPE_UNKNOWN;
-    if (suggested != FMOD_SOUND_TYPE_UNKNOWN && suggested != FMOD_SOUND_TYPE_FSB && suggested != FMOD_SOUND_TYPE_WAV)
+    const bool raw = (mode & FMOD_OPENRAW) != 0 || suggested == FMOD_SOUND_TYPE_RAW;
+    if (!raw && suggested != FMOD_SOUND_TYPE_UNKNOWN && suggested != FMOD_SOUND_TYPE_FSB && suggested != FMOD_SOUND_TYPE_WAV)
         return FMOD_ERR_FORMAT;
     FileHooks hooks;
     if (exinfo != nullptr && exinfo->useropen && exinfo->userclose && exinfo->userread && exinfo->userseek)
@@ -206,7 +239,9 @@ FMOD_RESULT OpenSound(SystemImpl* system, const char* name, FMOD_MODE mode, cons
     // The suggested type is tried first; bytes that are not of it at all answer "unsupported", so
     // that a caller may try again without the suggestion, which probes the header.
     const bool bank = LooksLikeBank(range), wav = LooksLikeWav(range.bytes, range.size);
-    if (suggested == FMOD_SOUND_TYPE_FSB && bank)
+    if (raw)
+        result = DecodeRaw(range, exinfo, sound);
+    else if (suggested == FMOD_SOUND_TYPE_FSB && bank)
         result = DecodeBank(range, sound);
     else if (suggested == FMOD_SOUND_TYPE_WAV && wav)
         result = DecodeWav(range, sound);
@@ -448,6 +483,8 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 {
     KIT_CALL(Impl(this)->system, "Channel::setPosition", position, postype);
     KIT_CHANNEL_LOCKED();
+    if (self->sound == nullptr)
+        return FMOD_ERR_INVALID_PARAM; // a unit's channel has no position
     const SoundData& data = self->sound->data;
     uint64_t frame = position;
     if (postype == FMOD_TIMEUNIT_MS)

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include "Platform/AudioKit/KitCallText.h"
@@ -61,6 +62,12 @@ SystemImpl::SystemImpl()
     masterGroup = NewGroup("ChannelGroup master", true);
     if (outputUnit != nullptr && masterGroup != nullptr)
         Connect(masterGroup->head, outputUnit);
+    // The global reverb unit: a silent input of the output unit that the program may move.
+    if (DSPImpl* reverb = outputUnit != nullptr ? NewUnit(UnitKind::Mixer) : nullptr)
+    {
+        snprintf(reverb->description.name, sizeof(reverb->description.name), "SFX Reverb");
+        Connect(reverb, outputUnit);
+    }
 }
 
 SystemImpl::~SystemImpl()
@@ -906,47 +913,73 @@ FMOD_RESULT System::createReverb(Reverb** reverb)
 FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel)
 {
     KIT_CALL(Impl(this), "System::playSound", channelid, sound, paused, channel);
-    SystemImpl* self = Impl(this);
     if (sound == nullptr || channel == nullptr || channelid != FMOD_CHANNEL_FREE)
         return FMOD_ERR_INVALID_PARAM;
-    if (!self->initialised)
+    ChannelImpl* started = nullptr;
+    const FMOD_RESULT result = Impl(this)->StartChannel(Impl(sound), nullptr, paused, &started);
+    if (result == FMOD_OK)
+        *channel = started;
+    return result;
+}
+
+FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel)
+{
+    KIT_CALL(Impl(this), "System::playDSP", channelid, dsp, paused, channel);
+    if (dsp == nullptr || channel == nullptr || channelid != FMOD_CHANNEL_FREE || Impl(dsp)->Internal())
         return FMOD_ERR_INVALID_PARAM;
-    SoundImpl* played = Impl(sound);
-    std::unique_lock<std::mutex> held(self->lock);
-    self->WaitForBlock(held);
+    const int channels = Impl(dsp)->description.channels;
+    if (channels < 1 || channels > 8 || Impl(dsp)->description.read == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    ChannelImpl* started = nullptr;
+    const FMOD_RESULT result = Impl(this)->StartChannel(nullptr, Impl(dsp), paused, &started);
+    if (result == FMOD_OK)
+        *channel = started;
+    return result;
+}
+
+FMOD_RESULT SystemImpl::StartChannel(SoundImpl* played, DSPImpl* generator, bool paused, ChannelImpl** started)
+{
+    if (!initialised)
+        return FMOD_ERR_INVALID_PARAM;
+    std::unique_lock<std::mutex> held(lock);
+    WaitForBlock(held);
     ChannelImpl* slot = nullptr;
     for (int attempt = 0; attempt < 2 && slot == nullptr; ++attempt)
     {
-        for (ChannelImpl* candidate : self->channelPool)
+        for (ChannelImpl* candidate : channelPool)
             if (!candidate->inUse && (slot == nullptr || candidate->freedAt < slot->freedAt))
                 slot = candidate;
         if (slot != nullptr || attempt == 1)
             break;
         // Every channel is taken: the new one (priority 128) takes the place of a less important one.
-        ChannelImpl* victim = self->StealCandidate(128);
+        ChannelImpl* victim = StealCandidate(128);
         if (victim == nullptr)
             break;
         held.unlock();
-        self->EndChannel(victim);
+        EndChannel(victim);
         held.lock();
-        self->WaitForBlock(held);
+        WaitForBlock(held);
     }
     if (slot == nullptr)
         return FMOD_ERR_CHANNEL_ALLOC;
     if (slot->head == nullptr)
     {
-        slot->head = self->NewUnit(UnitKind::ChannelHead);
-        slot->source = self->NewUnit(UnitKind::ChannelSource);
+        slot->head = NewUnit(UnitKind::ChannelHead);
+        slot->source = NewUnit(UnitKind::ChannelSource);
         if (slot->head == nullptr || slot->source == nullptr)
             return FMOD_ERR_MEMORY;
         slot->head->channel = slot->source->channel = slot;
-        self->Connect(slot->source, slot->head);
+        Connect(slot->source, slot->head);
     }
-    // A fresh channel: the sound's own rate, volume 1, pan 0, priority 128, no delays, master group.
+    if (generator != nullptr && !slot->generated.Resize(size_t(blockLength) * 16))
+        return FMOD_ERR_MEMORY;
+    // A fresh channel: the sound's own rate (a unit's: the mixer's), volume 1, pan 0, priority
+    // 128, no delays, the master group.
     slot->inUse = true;
     slot->ending = false;
-    slot->startedAt = ++self->startSerial;
+    slot->startedAt = ++startSerial;
     slot->sound = played;
+    slot->generator = generator;
     slot->callback = nullptr;
     slot->userData.store(nullptr);
     slot->priority = 128;
@@ -954,9 +987,9 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     slot->reverb = FMOD_REVERB_CHANNELPROPERTIES{};
     slot->parameters = ChannelParameters();
     slot->parameters.paused = paused;
-    slot->parameters.frequency = played->data.frequency;
-    slot->parameters.loop = (played->mode & FMOD_LOOP_NORMAL) != 0;
-    slot->parameters.panLevel = (played->mode & FMOD_3D) != 0 ? 1.0f : 0.0f; // 3D channels start placed
+    slot->parameters.frequency = played != nullptr ? played->data.frequency : float(sampleRate);
+    slot->parameters.loop = played != nullptr && (played->mode & FMOD_LOOP_NORMAL) != 0;
+    slot->parameters.panLevel = played != nullptr && (played->mode & FMOD_3D) != 0 ? 1.0f : 0.0f; // 3D channels start placed
     slot->positionRequested = true;
     slot->requestedPosition = 0;
     slot->reportedPosition = 0;
@@ -964,18 +997,8 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     slot->head->bypass = slot->source->bypass = false;
     for (DSPConnectionImpl* connection : slot->head->inputs)
         connection->mix = 1.0f;
-    self->AttachChannel(slot, self->masterGroup);
-    *channel = slot;
+    AttachChannel(slot, masterGroup);
+    *started = slot;
     return FMOD_OK;
-}
-
-FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel)
-{
-    KIT_CALL(Impl(this), "System::playDSP", channelid, dsp, paused, channel);
-    (void)channelid;
-    (void)dsp;
-    (void)paused;
-    (void)channel;
-    return FMOD_ERR_UNSUPPORTED;
 }
 } // namespace audiokit

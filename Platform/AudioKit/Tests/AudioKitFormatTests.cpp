@@ -135,9 +135,9 @@ TEST_F(SilentOutputTest, TypesOfLaterBuildsAndOtherKitsAreUnsupported)
     const std::vector<uint8_t> bytes = SoundBankBytes(SineSamples(440, 8000, 100), 8000, 1);
     Sound* sound = nullptr;
     for (const FMOD_SOUND_TYPE type : {FMOD_SOUND_TYPE_OGGVORBIS, FMOD_SOUND_TYPE_MPEG, FMOD_SOUND_TYPE_IT, FMOD_SOUND_TYPE_MOD, FMOD_SOUND_TYPE_S3M,
-                                       FMOD_SOUND_TYPE_XM, FMOD_SOUND_TYPE_RAW})
+                                       FMOD_SOUND_TYPE_XM})
         EXPECT_EQ(OpenSoundBytes(m_System, m_Folder, bytes, type, FMOD_LOOP_OFF, &sound), FMOD_ERR_FORMAT) << type;
-    for (const FMOD_MODE mode : {FMOD_OPENUSER, FMOD_OPENRAW, FMOD_CREATESTREAM})
+    for (const FMOD_MODE mode : {FMOD_OPENUSER, FMOD_CREATESTREAM})
         EXPECT_EQ(OpenSoundBytes(m_System, m_Folder, bytes, FMOD_SOUND_TYPE_FSB, mode, &sound), FMOD_ERR_FORMAT) << mode;
     // The ignored flags change nothing.
     EXPECT_EQ(OpenSoundBytes(m_System, m_Folder, bytes, FMOD_SOUND_TYPE_FSB, FMOD_IGNORETAGS | FMOD_MPEGSEARCH | FMOD_NONBLOCKING, &sound),
@@ -220,4 +220,38 @@ TEST_F(SilentOutputTest, DamagedWavFilesAreBadFilesAndOtherEncodingsUnsupported)
         EXPECT_FALSE(WavFile::Decode(bytes.data(), bytes.size(), read, error)) << damage.name;
         EXPECT_FALSE(error.empty());
     }
+}
+
+// Raw bytes take their format, channels and rate from the extended info.
+TEST_F(SilentOutputTest, RawSoundsPlayTheFramesTheExtendedInfoDescribes)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<float> expected;
+    for (int i = 0; i < 2048; ++i)
+    {
+        const int16_t value = int16_t((i % 200 - 100) * 256);
+        bytes.push_back(uint8_t(uint16_t(value)));
+        bytes.push_back(uint8_t(uint16_t(value) >> 8));
+        expected.push_back(float(value) / 32768.0f);
+    }
+    const std::string path = m_Folder.Write("clip.raw", bytes.data(), bytes.size());
+    FMOD_CREATESOUNDEXINFO info;
+    memset(&info, 0, sizeof(info));
+    info.cbsize = sizeof(info);
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.numchannels = 2;
+    info.defaultfrequency = 48000;
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(path.c_str(), FMOD_OPENRAW | FMOD_CREATESAMPLE | FMOD_LOOP_OFF, &info, &sound), FMOD_OK);
+    unsigned int frames = 0;
+    sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(frames, 1024u);
+    Play(sound);
+    AdvanceBlocks(1);
+    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(m_Recorder.Samples(), expected, 0.0f));
+
+    info.numchannels = 0;
+    EXPECT_EQ(m_System->createSound(path.c_str(), FMOD_OPENRAW, &info, &sound), FMOD_ERR_INVALID_PARAM);
+    info.numchannels = 3; // 4096 bytes are no whole frames of three 16-bit samples
+    EXPECT_EQ(m_System->createSound(path.c_str(), FMOD_OPENRAW, &info, &sound), FMOD_ERR_FILE_BAD);
 }

@@ -536,3 +536,76 @@ TEST_F(SilentOutputTest, TheCallLogAndTheFaultHookSeeTheChosenCalls)
     EXPECT_EQ(watched->setVolume(0.75f), FMOD_ERR_INVALID_HANDLE);
     EXPECT_EQ(recorder.Calls().back(), "Channel::setVolume(0.75)");
 }
+
+namespace
+{
+// A unit that generates a ramp per channel: frame k of channel c is (k + 1) x (c + 1) / 8192.
+FMOD_RESULT Ramp(FMOD_DSP_STATE*, float*, float* out, unsigned int length, int, int outchannels)
+{
+    for (unsigned int k = 0; k < length; ++k)
+        for (int c = 0; c < outchannels; ++c)
+            out[k * unsigned(outchannels) + unsigned(c)] = float(k + 1) * float(c + 1) / 8192.0f;
+    return FMOD_OK;
+}
+} // namespace
+
+// A unit played as a channel is read in its own channel count at the mixer rate and panned like
+// a sound of that many channels; the global reverb unit waits, silent, below the output.
+TEST_F(SilentOutputTest, AUnitPlaysAsAChannelOfItsOwnChannelCount)
+{
+    for (const int channels : {1, 6})
+    {
+        SCOPED_TRACE(channels);
+        m_Recorder.Clear();
+        FMOD_DSP_DESCRIPTION description{};
+        snprintf(description.name, sizeof(description.name), "Ramp");
+        description.channels = channels;
+        description.read = Ramp;
+        DSP* dsp = nullptr;
+        ASSERT_EQ(m_System->createDSP(&description, &dsp), FMOD_OK);
+        Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playDSP(FMOD_CHANNEL_FREE, dsp, true, &channel), FMOD_OK);
+        channel->setPaused(false);
+        AdvanceBlocks(2);
+        const std::vector<float> left = Left(), right = Right();
+        ASSERT_EQ(left.size(), 2048u);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            const size_t k = i % 1024;
+            if (channels == 1)
+            {
+                const float v = float(k + 1) / 8192.0f * 1.0f;
+                ASSERT_EQ(left[i], v * std::cos(0.785398163397448309616f)) << i;
+            }
+            else
+            {
+                // Six channels onto two: the first two, channel to channel.
+                ASSERT_EQ(left[i], float(k + 1) * 1.0f / 8192.0f * 1.0f) << i;
+                ASSERT_EQ(right[i], float(k + 1) * 2.0f / 8192.0f * 1.0f) << i;
+            }
+        }
+        EXPECT_EQ(dsp->release(), FMOD_OK) << "its channel ends first";
+        bool playing = true;
+        EXPECT_EQ(channel->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+    }
+    FMOD_DSP_DESCRIPTION none{};
+    none.channels = 9;
+    none.read = Ramp;
+    DSP* wide = nullptr;
+    ASSERT_EQ(m_System->createDSP(&none, &wide), FMOD_OK);
+    Channel* channel = nullptr;
+    EXPECT_EQ(m_System->playDSP(FMOD_CHANNEL_FREE, wide, true, &channel), FMOD_ERR_INVALID_PARAM);
+
+    ChannelGroup* master = nullptr;
+    m_System->getMasterChannelGroup(&master);
+    DSP *head = nullptr, *output = nullptr, *input = nullptr;
+    master->getDSPHead(&head);
+    head->getOutput(0, &output, nullptr);
+    int inputs = 0;
+    output->getNumInputs(&inputs);
+    ASSERT_EQ(inputs, 2);
+    ASSERT_EQ(output->getInput(1, &input, nullptr), FMOD_OK);
+    char name[32];
+    input->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(name, "SFX Reverb");
+}
