@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config git
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libmimalloc-dev libtbb-dev libcereal-dev
+  # measuring written sound files without our own reader
+  sox
   # fuzzing (Tools/run-fuzz.sh): clang with its sanitizer and libFuzzer runtimes
   clang libclang-rt-14-dev
   # engine dependencies

@@ -1,50 +1,24 @@
 #pragma once
-// The sound-bank container in which a clip's samples are stored: one container per clip, at the
-// byte range of a resource file that the clip's m_Resource names. A container is a 32-byte
-// little-endian header and the sample data right after it:
-//   0  "ZSBK"            4  version (1)        8  format (kSoundBankPCM16)
-//   12 channels          16 frequency (Hz)     20 frame count
-//   24 sample-data size in bytes               28 reserved (0)
-// PCM16 data is frame after frame, each frame one signed 16-bit sample per channel. A reader
-// trusts no size it finds: the header must agree with itself and with the range that holds it,
-// and the range must lie inside the file, before anything is allocated for the samples.
-// Plain functions, no shared state; any thread.
+// A clip's samples read from the sound-bank container (Platform/AudioKit/SoundBank.h) at the byte
+// range of a resource file that the clip's m_Resource names, through the engine's file layer. The
+// range must lie inside the file and the header check out before anything is allocated for the
+// samples. Plain functions, no shared state; any thread.
 #include <cstddef>
 #include <cstdint>
+#include "Platform/AudioKit/SoundBank.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 struct StreamedResource;
 
-enum SoundBankFormat : uint32_t
-{
-    kSoundBankPCM16 = 0
-};
-
-struct SoundBankInfo
-{
-    uint32_t format = kSoundBankPCM16;
-    uint32_t channels = 0;
-    uint32_t frequency = 0;
-    uint32_t frameCount = 0;
-};
-
-constexpr size_t kSoundBankHeaderSize = 32;
-constexpr uint32_t kSoundBankVersion = 1;
-constexpr uint32_t kSoundBankMaxChannels = 8;
-constexpr uint32_t kSoundBankMinFrequency = 1000;
-constexpr uint32_t kSoundBankMaxFrequency = 192000;
-// Ten minutes of eight channels at the highest rate, well beyond any clip of ours.
-constexpr uint64_t kSoundBankMaxDataSize = uint64_t(256) * 1024 * 1024;
-
-// The bytes of a PCM16 container of info.frameCount frames of interleaved samples, appended to
-// out. The caller passes a valid info (the builder's own sounds).
-void AppendSoundBank(const SoundBankInfo& info, const int16_t* samples, dynamic_array<uint8_t>& out);
-
-// Checks the header at the start of a range of rangeSize bytes: the magic and version, a format
-// this build decodes, channels and frequency in range, and a data size that is exactly the frames'
-// and exactly what the range holds after the header. False, with what is wrong in error.
-bool ParseSoundBankHeader(const uint8_t* header, uint64_t rangeSize, SoundBankInfo& out, core::string& error);
+// The container's format belongs to the audio kit; the engine reads it through the kit's parser.
+using audiokit::AppendSoundBank;
+using audiokit::kSoundBankHeaderSize;
+using audiokit::kSoundBankMaxChannels;
+using audiokit::kSoundBankPCM16;
+using audiokit::ParseSoundBankHeader;
+using audiokit::SoundBankInfo;
+using audiokit::SoundBankSize;
 
 // Reads the container at the resource's byte range through the engine's file wrapper: the header,
 // then, once it and the range check out, the samples (frame count times channels values). False,

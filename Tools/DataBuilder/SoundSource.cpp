@@ -28,15 +28,15 @@ bool WriteSoundClip(const JSONValue& description, const core::string& resourceFi
     info.channels = 1;
     info.frequency = uint32_t(sound.rate);
     info.frameCount = uint32_t(sound.samples.size());
-    const uint64_t size = kSoundBankHeaderSize + uint64_t(sound.samples.size()) * 2;
+    const uint64_t size = SoundBankSize(info);
     const size_t offset = (resource.size() + kContainerAlignment - 1) / kContainerAlignment * kContainerAlignment;
     if (offset + size > kMaxResourceFileSize)
     {
         error = Format("%s would grow past %llu bytes", resourceFile.c_str(), (unsigned long long)kMaxResourceFileSize);
         return false;
     }
-    resource.resize_initialized(offset, 0);
-    AppendSoundBank(info, sound.samples.data(), resource);
+    resource.resize_initialized(offset + size_t(size), 0);
+    AppendSoundBank(info, sound.samples.data(), resource.data() + offset);
 
     fields.AddMember("m_LoadType", JSONValue(int(SampleClip::kDecompressOnLoad)), allocator);
     fields.AddMember("m_Channels", JSONValue(int(info.channels)), allocator);

@@ -174,8 +174,8 @@ struct ResourceFixture
         info.frameCount = kFrames;
         for (uint32_t i = 0; i < kFrames * 2; ++i)
             samples.push_back(int16_t(i * 977 - 30000));
-        bytes.resize_initialized(kOffset, 0xAB);
-        AppendSoundBank(info, samples.data(), bytes);
+        bytes.resize_initialized(kOffset + SoundBankSize(info), 0xAB);
+        AppendSoundBank(info, samples.data(), bytes.data() + kOffset);
         bytes.resize_initialized(bytes.size() + 20, 0xCD); // the next container's padding
         resource.m_Offset = kOffset;
         resource.m_Size = kSoundBankHeaderSize + kFrames * 4;

@@ -2,6 +2,7 @@
 // writes, every sound slot of the game's data read back from the build's own Data folder, and a
 // changed sound stored again by an incremental build.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <vector>
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/SoundBank.h"
+#include "Platform/AudioKit/AudioKit.h"
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/File/ArchiveFileSystem.h"
 #include "Runtime/File/FileSystem.h"
@@ -76,7 +78,8 @@ TEST(SoundSource, ClipFieldsNameTheContainerAppendedOnABoundary)
     EXPECT_EQ(resource[5], 0); // the padding up to the boundary
 
     SoundBankInfo info;
-    ASSERT_TRUE(ParseSoundBankHeader(resource.data() + 16, resource.size() - 16, info, error)) << error.c_str();
+    char problem[256];
+    ASSERT_TRUE(ParseSoundBankHeader(resource.data() + 16, resource.size() - 16, info, problem, sizeof(problem))) << problem;
     EXPECT_EQ(info.frameCount, 80u);
     EXPECT_EQ(info.frequency, 8000u);
     const uint8_t* data = resource.data() + 16 + kSoundBankHeaderSize;
@@ -101,6 +104,48 @@ TEST(SoundSource, ABrokenDescriptionLeavesTheResourceAsItWas)
 
 namespace
 {
+// The kit's files through the engine's file layer, so that it reads inside the mounted archive.
+struct KitFile
+{
+    File file;
+    uint64_t position = 0;
+};
+
+audiokit::FMOD_RESULT EngineOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
+{
+    KitFile* opened = new KitFile;
+    if (!opened->file.Open(core::string(name), kFileAccessRead, 0))
+    {
+        delete opened;
+        return audiokit::FMOD_ERR_FILE_NOTFOUND;
+    }
+    *filesize = unsigned(opened->file.GetFileLength());
+    *handle = opened;
+    return audiokit::FMOD_OK;
+}
+
+audiokit::FMOD_RESULT EngineClose(void* handle, void*)
+{
+    KitFile* opened = static_cast<KitFile*>(handle);
+    opened->file.Close();
+    delete opened;
+    return audiokit::FMOD_OK;
+}
+
+audiokit::FMOD_RESULT EngineRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    KitFile* opened = static_cast<KitFile*>(handle);
+    *read = unsigned(opened->file.Read(opened->position, buffer, size));
+    opened->position += *read;
+    return *read < size ? audiokit::FMOD_ERR_FILE_EOF : audiokit::FMOD_OK;
+}
+
+audiokit::FMOD_RESULT EngineSeek(void* handle, unsigned int position, void*)
+{
+    static_cast<KitFile*>(handle)->position = position;
+    return audiokit::FMOD_OK;
+}
+
 // A built Data folder mounted as the player mounts it, its files taken back when it goes.
 class BuiltSoundsTest : public ::testing::Test
 {
@@ -203,12 +248,35 @@ TEST_F(BuiltSoundsTest, EverySoundSlotsClipLoadsWithTheSamplesOfItsSource)
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), samples.begin()));
         EXPECT_NEAR(clip.GetLength(), double(samples.size()) / clip.GetFrequency(), 1e-6);
     }
-    // Clips of other fields (the screens' own click sounds) are read back as well.
+    // Clips of other fields (the screens' own click sounds) are read back as well, and every clip
+    // opens in the audio kit from its range as a sound bank of its frames.
+    audiokit::System* kit = nullptr;
+    ASSERT_EQ(audiokit::System_Create(&kit), audiokit::FMOD_OK);
+    ASSERT_EQ(kit->setFileSystem(EngineOpen, EngineClose, EngineRead, EngineSeek, nullptr, nullptr, -1), audiokit::FMOD_OK);
+    ASSERT_EQ(kit->init(8, 0, nullptr), audiokit::FMOD_OK);
     for (const auto& [name, clip] : clips)
     {
         dynamic_array<int16_t> samples(kMemTempAlloc);
         EXPECT_TRUE(clip.first->ReadSamples(samples) && !samples.empty()) << name;
+        const StreamedResource& resource = clip.first->GetResource();
+        audiokit::FMOD_CREATESOUNDEXINFO info;
+        memset(&info, 0, sizeof(info));
+        info.cbsize = sizeof(info);
+        info.fileoffset = unsigned(resource.m_Offset);
+        info.length = unsigned(resource.m_Size);
+        info.suggestedsoundtype = audiokit::FMOD_SOUND_TYPE_FSB;
+        audiokit::Sound* bank = nullptr;
+        ASSERT_EQ(kit->createSound(resource.m_Source.c_str(), audiokit::FMOD_CREATESAMPLE | audiokit::FMOD_LOOP_OFF, &info, &bank),
+                  audiokit::FMOD_OK)
+            << name;
+        audiokit::Sound* sound = nullptr;
+        unsigned int frames = 0;
+        ASSERT_EQ(bank->getSubSound(0, &sound), audiokit::FMOD_OK);
+        ASSERT_EQ(sound->getLength(&frames, audiokit::FMOD_TIMEUNIT_PCM), audiokit::FMOD_OK);
+        EXPECT_EQ(frames, samples.size() / size_t(clip.first->GetChannelCount())) << name;
+        bank->release();
     }
+    kit->release();
     EXPECT_TRUE(log.Entries().empty()) << log.Text();
 }
 

@@ -1,0 +1,390 @@
+#pragma once
+// The kit's objects behind the facade classes of AudioKit.h, shared by the kit's sources only.
+//
+// Ownership: the system owns every object made from it (sounds, units, groups, channel slots,
+// reverbs, taps) and frees what is left at release. Threading: fields marked "main" are written
+// by calls under the system's state lock; fields marked "mix" belong to the mixer thread, which
+// copies the main fields into them under the lock at each block's start; graph links (inputs,
+// outputs, group and channel lists) change only under the lock and only between blocks.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+#include "Platform/AudioKit/AudioKit.h"
+
+namespace audiokit
+{
+class KitCallObserver;
+
+// ---- Memory: every allocation through the hooks, with its type bits ----
+
+void* KitAllocate(size_t size, FMOD_MEMORY_TYPE type, const char* source);
+void KitFree(void* pointer, FMOD_MEMORY_TYPE type, const char* source);
+// For the kit's small bookkeeping containers: a hook refusing a few bytes leaves the kit no way
+// on, so it stops the program with a message (sample data and buffers use KitAllocate and answer
+// FMOD_ERR_MEMORY instead).
+void* KitAllocateOrDie(size_t size, FMOD_MEMORY_TYPE type);
+
+template<class T, FMOD_MEMORY_TYPE Type = FMOD_MEMORY_GENERAL>
+struct KitAllocator
+{
+    typedef T value_type;
+    KitAllocator() = default;
+    template<class U>
+    KitAllocator(const KitAllocator<U, Type>&) {}
+    T* allocate(size_t count)
+    {
+        return static_cast<T*>(KitAllocateOrDie(count * sizeof(T), Type));
+    }
+    void deallocate(T* pointer, size_t) { KitFree(pointer, Type, "container"); }
+    template<class U>
+    struct rebind
+    {
+        typedef KitAllocator<U, Type> other;
+    };
+    bool operator==(const KitAllocator&) const { return true; }
+    bool operator!=(const KitAllocator&) const { return false; }
+};
+
+template<class T>
+using KitVector = std::vector<T, KitAllocator<T> >;
+
+template<class T, class... Args>
+T* KitNew(Args&&... args)
+{
+    void* memory = KitAllocate(sizeof(T), FMOD_MEMORY_GENERAL, "object");
+    return memory == nullptr ? nullptr : new (memory) T(std::forward<Args>(args)...);
+}
+
+template<class T>
+void KitDelete(T* object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    KitFree(object, FMOD_MEMORY_GENERAL, "object");
+}
+
+// A float buffer of the mixer (DSP buffer memory).
+struct KitBuffer
+{
+    float* data = nullptr;
+    size_t count = 0;
+    bool Resize(size_t floats);
+    void Free();
+    ~KitBuffer() { Free(); }
+};
+
+struct SystemImpl;
+struct DSPImpl;
+struct ChannelImpl;
+struct ChannelGroupImpl;
+struct SoundImpl;
+
+// ---- Graph ----
+
+struct DSPConnectionImpl : DSPConnection
+{
+    DSPImpl* input = nullptr;
+    DSPImpl* output = nullptr;
+    float mix = 1.0f;    // main
+    float mixMix = 1.0f; // mix
+};
+
+enum class UnitKind
+{
+    Custom,        // a program's description
+    Mixer,         // createDSPByType(1): passes the sum of its inputs on
+    GroupHead,     // a group's volume and mute at its output
+    GroupMix,      // sums a group's child groups and channels
+    ChannelHead,   // the top of a channel's chain, into its group's mix
+    ChannelSource, // a channel's sound, resampled and panned
+    Output,        // what the output pulls
+};
+
+struct DSPImpl : DSP
+{
+    SystemImpl* system = nullptr;
+    UnitKind kind = UnitKind::Custom;
+    FMOD_DSP_DESCRIPTION description{};
+    FMOD_DSP_STATE state{};
+    KitVector<DSPConnectionImpl*> inputs, outputs;
+    KitVector<float> parameters;
+    std::atomic<void*> userData{nullptr};
+    ChannelGroupImpl* group = nullptr; // of a head or mix unit
+    ChannelImpl* channel = nullptr;    // of a channel's head or source
+    bool active = true, bypass = false; // main
+    bool mixActive = true, mixBypass = false;
+    float mixGain = 1.0f; // mix: a group head's volume, 0 when muted
+    uint64_t processedBlock = ~uint64_t(0);
+    KitBuffer buffer, inBuffer; // mix
+
+    bool Internal() const { return kind != UnitKind::Custom && kind != UnitKind::Mixer; }
+};
+
+// ---- Sounds ----
+
+struct SoundData
+{
+    float* samples = nullptr; // frames x channels, interleaved (sample memory)
+    uint32_t frames = 0;
+    int channels = 0;
+    float frequency = 0;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    uint64_t rawBytes = 0;
+};
+
+struct SoundImpl : Sound
+{
+    SystemImpl* system = nullptr;
+    SoundImpl* parent = nullptr;   // of a bank's sub-sound
+    SoundImpl* subSound = nullptr; // of a bank
+    SoundData data;                // a sub-sound shares its bank's samples
+    bool ownsSamples = false;
+    FMOD_MODE mode = 0;
+    uint32_t loopStart = 0, loopEnd = 0; // main; inclusive PCM frames
+    std::atomic<void*> userData{nullptr};
+
+    bool Compressed() const { return (mode & FMOD_CREATECOMPRESSEDSAMPLE) != 0; }
+};
+
+// ---- Channels ----
+
+struct ChannelParameters
+{
+    bool paused = true;
+    bool mute = false;
+    bool loop = false;
+    float volume = 1.0f;
+    float frequency = 0;
+    float pan = 0;
+    uint64_t delays[4] = {0, 0, 0, 0}; // by FMOD_DELAYTYPE; 0 is none
+    uint32_t loopStart = 0, loopEnd = 0;
+    float pitch = 1.0f; // the product of the group pitches above
+    // 3D placement: the level L mixes the 2D pan with the positional one, and the gain takes
+    // 1 - L + L x the rolloff answer (both worked out in update from the listener).
+    float panLevel = 0.0f;
+    float pan3D = 0.0f;
+    float gain3D = 1.0f;
+    bool isVirtual = false; // ranked out of the real voices: silent, its position advancing
+};
+
+struct ChannelImpl : Channel
+{
+    SystemImpl* system = nullptr;
+    bool inUse = false;
+    bool ending = false;   // the mixer (or stop) ended it; the end callback is due
+    uint64_t freedAt = 0;  // the order slots are reused in
+    uint64_t startedAt = 0; // start order, the last key of the voice ranking
+    float audibility = 0;   // of the last ranking
+    SoundImpl* sound = nullptr;
+    DSPImpl* generator = nullptr; // a unit played as the channel's source, at the mixer rate
+    KitBuffer generated;          // mix: its silent input and its block, in its own channel count
+    ChannelGroupImpl* group = nullptr;
+    DSPImpl* head = nullptr;
+    DSPImpl* source = nullptr;
+    FMOD_CHANNEL_CALLBACK callback = nullptr;
+    std::atomic<void*> userData{nullptr};
+    int priority = 128;
+    float spread = 0, minDistance = 1, maxDistance = 10000;
+    float coneInside = 360, coneOutside = 360, coneVolume = 1;
+    FMOD_VECTOR position3D{}, velocity3D{}, coneOrientation{0, 0, 1};
+    FMOD_REVERB_CHANNELPROPERTIES reverb{};
+    ChannelParameters parameters; // main
+    bool positionRequested = false;
+    double requestedPosition = 0;
+    double reportedPosition = 0;
+    // mix
+    ChannelParameters mix;
+    double position = 0;
+    bool mixEnded = false, mixPausedByDelay = false;
+};
+
+// ---- Groups ----
+
+struct ChannelGroupImpl : ChannelGroup
+{
+    SystemImpl* system = nullptr;
+    KitVector<char> name;
+    DSPImpl* head = nullptr;
+    DSPImpl* mixUnit = nullptr;
+    ChannelGroupImpl* parent = nullptr;
+    KitVector<ChannelGroupImpl*> children;
+    KitVector<ChannelImpl*> channels;
+    float volume = 1.0f, pitch = 1.0f, audibility = 1.0f;
+    bool mute = false;
+    bool master = false;
+};
+
+struct ReverbImpl : Reverb
+{
+    SystemImpl* system = nullptr;
+    FMOD_VECTOR position{};
+    float minDistance = 0, maxDistance = 0;
+    FMOD_REVERB_PROPERTIES properties{};
+    bool active = true;
+};
+
+// ---- Outputs ----
+
+// A registered output as it runs: its state first, so a callback's state finds the instance.
+struct OutputInstance
+{
+    FMOD_OUTPUT_STATE state{};
+    SystemImpl* system = nullptr;
+    const FMOD_OUTPUT_DESCRIPTION* description = nullptr;
+    bool initialised = false;
+};
+
+struct RegisteredOutput
+{
+    FMOD_OUTPUT_DESCRIPTION description{};
+    KitVector<char> name;
+    unsigned int handle = 0;
+};
+
+struct OutputTapImpl : OutputTap
+{
+    OutputInstance instance;
+    int id = 0;
+};
+
+// ---- System ----
+
+struct SystemImpl : System
+{
+    SystemImpl();
+    ~SystemImpl();
+
+    // Waits, under the state lock, until no block is being mixed.
+    void WaitForBlock(std::unique_lock<std::mutex>& lock);
+
+    // Graph links, under the lock between blocks.
+    DSPConnectionImpl* Connect(DSPImpl* input, DSPImpl* output, size_t at = size_t(-1));
+    void Disconnect(DSPConnectionImpl* connection);
+    void DisconnectAll(DSPImpl* unit, bool inputs, bool outputs);
+    void RemoveUnit(DSPImpl* unit); // out of the graph, its inputs joined to its outputs
+    bool Reaches(DSPImpl* from, DSPImpl* target) const; // target is among from's inputs, at any depth
+    DSPImpl* NewUnit(UnitKind kind);
+    void FreeUnit(DSPImpl* unit);
+    bool SizeBuffers(DSPImpl* unit);
+    ChannelGroupImpl* NewGroup(const char* name, bool master);
+    void InsertBelowHead(DSPImpl* head, DSPImpl* dsp, DSPConnectionImpl** connection);
+    void AttachChannel(ChannelImpl* channel, ChannelGroupImpl* group);
+    void DetachChannel(ChannelImpl* channel);
+    void AttachGroup(ChannelGroupImpl* child, ChannelGroupImpl* parent);
+    void DetachGroup(ChannelGroupImpl* child);
+
+    // Channels: the end (callback, then the slot is free again).
+    FMOD_RESULT StartChannel(SoundImpl* sound, DSPImpl* generator, bool paused, ChannelImpl** started);
+    void EndChannel(ChannelImpl* channel);
+    void FreeChannelLocked(ChannelImpl* channel);
+
+    // Output.
+    int OutputChannels() const;
+    FMOD_RESULT OutputDriverCount(int* count);
+    FMOD_RESULT CheckDriver(int id); // FMOD_OK when the output has a driver of that number
+    OutputInstance* SystemOutputInstance();
+    RegisteredOutput* FindRegistered(unsigned int handle);
+    FMOD_RESULT InitInstance(OutputInstance& instance);
+    void CloseInstance(OutputInstance& instance);
+    void StartMixer();
+    void StopMixer();
+    void MixerThread();
+    // Mixer side: one block through the graph, delivered to the output and the taps.
+    void MixBlock();
+    const float* Process(DSPImpl* unit);
+    void SumInputs(DSPImpl* unit, float* into);
+    void RenderChannel(ChannelImpl* channel, float* into, bool accumulate, float mix);
+    void TakeSnapshot();
+    void Place3DChannels(); // main thread, in update: positional pans and rolloff answers
+    // Under the lock: the playing channels ranked by priority, audibility and start order; the
+    // first softwareChannels are real, the others virtual.
+    void RankVoices();
+    float Audibility(const ChannelImpl* channel) const;
+    // Under the lock: the least important channel of a priority number above the given one.
+    ChannelImpl* StealCandidate(int priority) const;
+    void WriteBack();
+    double ClockSeconds();
+
+    std::atomic<KitCallObserver*> observer{nullptr};
+
+    // main
+    std::mutex lock;
+    std::condition_variable blockDone;
+    bool blockInProgress = false;
+
+    FMOD_OUTPUTTYPE outputType = FMOD_OUTPUTTYPE_AUTODETECT;
+    int driver = 0;
+    int sampleRate = 48000;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    int softwareOutputChannels = 0;
+    int maxInputChannels = 8;
+    FMOD_DSP_RESAMPLER resampler = FMOD_DSP_RESAMPLER_LINEAR;
+    unsigned int blockLength = 1024;
+    int blockCount = 4;
+    int softwareChannels = 64;
+    FMOD_SPEAKERMODE speakerMode = FMOD_SPEAKERMODE_STEREO;
+    unsigned int streamBufferSize = 16384;
+    FMOD_TIMEUNIT streamBufferUnit = FMOD_TIMEUNIT_RAWBYTES;
+    FMOD_FILE_OPENCALLBACK fileOpen = nullptr;
+    FMOD_FILE_CLOSECALLBACK fileClose = nullptr;
+    FMOD_FILE_READCALLBACK fileRead = nullptr;
+    FMOD_FILE_SEEKCALLBACK fileSeek = nullptr;
+    FMOD_SYSTEM_CALLBACK systemCallback = nullptr;
+    FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
+    float dopplerScale = 1, distanceFactor = 1, rolloffScale = 1;
+    FMOD_VECTOR listener[4]{};
+    FMOD_VECTOR listenerVelocity{}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
+    FMOD_OUTPUT_CLOCK clock = nullptr;
+    void* clockUserData = nullptr;
+    double clockStart = 0;
+
+    bool initialised = false;
+    KitVector<RegisteredOutput*> registered;
+    KitVector<OutputTapImpl*> taps;
+    int nextTapId = 1;
+    OutputInstance systemOutput;
+    std::atomic<bool> deviceListChanged{false};
+
+    KitVector<ChannelImpl*> channelPool;
+    uint64_t freeSerial = 0;
+    uint64_t startSerial = 0;
+    KitVector<ChannelGroupImpl*> groups;
+    KitVector<DSPImpl*> units;
+    KitVector<SoundImpl*> sounds;
+    KitVector<ReverbImpl*> reverbs;
+    ChannelGroupImpl* masterGroup = nullptr;
+    DSPImpl* outputUnit = nullptr;
+    uint64_t dspClock = 0; // frames mixed since init
+
+    // the mixer thread's hand-off
+    std::thread mixer;
+    std::mutex jobLock;
+    std::condition_variable jobReady, jobFinished;
+    uint64_t blocksAsked = 0, blocksMixed = 0;
+    bool mixerQuit = false;
+    // mix
+    uint64_t blockSerial = 0;
+    uint64_t mixClock = 0;
+    KitVector<OutputInstance*> mixTargets;
+};
+
+inline SystemImpl* Impl(System* system) { return static_cast<SystemImpl*>(system); }
+inline SoundImpl* Impl(Sound* sound) { return static_cast<SoundImpl*>(sound); }
+inline ChannelImpl* Impl(Channel* channel) { return static_cast<ChannelImpl*>(channel); }
+inline ChannelGroupImpl* Impl(ChannelGroup* group) { return static_cast<ChannelGroupImpl*>(group); }
+inline DSPImpl* Impl(DSP* dsp) { return static_cast<DSPImpl*>(dsp); }
+inline DSPConnectionImpl* Impl(DSPConnection* connection) { return static_cast<DSPConnectionImpl*>(connection); }
+inline ReverbImpl* Impl(Reverb* reverb) { return static_cast<ReverbImpl*>(reverb); }
+
+inline bool Finite(float value) { return value - value == 0.0f; }
+
+// Opens a sound's bytes (file hooks, extended info) and decodes them: sound bank or WAV.
+FMOD_RESULT OpenSound(SystemImpl* system, const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, SoundImpl* sound);
+} // namespace audiokit

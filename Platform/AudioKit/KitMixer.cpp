@@ -1,0 +1,481 @@
+// The mixer: one block at a time on the mixer thread, pulled through the graph from the output
+// unit. The operation order is the one AudioKit.h states, so that tests can compute expected
+// samples exactly; keep it when changing anything here.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include "Platform/AudioKit/KitInternal.h"
+
+namespace audiokit
+{
+namespace
+{
+constexpr float kQuarterPi = 0.785398163397448309616f;
+
+enum class Layout
+{
+    MonoToFront,   // the pan law onto the front pair
+    StereoToFront, // balance onto the front pair
+    Matched,       // channel to channel
+    ToMono,        // every source channel into the one output channel
+    Truncated,     // the first channels, channel to channel
+};
+} // namespace
+
+void SystemImpl::TakeSnapshot()
+{
+    for (DSPImpl* unit : units)
+    {
+        unit->mixActive = unit->active;
+        unit->mixBypass = unit->bypass;
+        for (DSPConnectionImpl* connection : unit->inputs)
+            connection->mixMix = connection->mix;
+        if (unit->kind == UnitKind::GroupHead)
+            unit->mixGain = unit->group->mute ? 0.0f : unit->group->volume;
+    }
+    for (ChannelImpl* channel : channelPool)
+    {
+        if (!channel->inUse)
+            continue;
+        channel->mix = channel->parameters;
+        float pitch = 1.0f;
+        for (ChannelGroupImpl* group = channel->group; group != nullptr; group = group->parent)
+            pitch *= group->pitch;
+        channel->mix.pitch = pitch;
+        if (channel->sound != nullptr)
+        {
+            channel->mix.loopStart = channel->sound->loopStart;
+            channel->mix.loopEnd = channel->sound->loopEnd;
+        }
+        if (channel->positionRequested)
+        {
+            channel->position = channel->requestedPosition;
+            channel->positionRequested = false;
+        }
+        channel->mixEnded = channel->ending;
+        channel->mixPausedByDelay = false;
+    }
+    mixTargets.clear();
+    if (OutputInstance* output = SystemOutputInstance(); output != nullptr && output->initialised)
+        mixTargets.push_back(output);
+    for (OutputTapImpl* tap : taps)
+        if (tap->instance.initialised)
+            mixTargets.push_back(&tap->instance);
+    mixClock = dspClock;
+}
+
+// The positional pan is the x of the unit direction in the listener's space (right = up x
+// forward), narrowed by the spread; the rolloff callback's answer is the distance gain.
+void SystemImpl::Place3DChannels()
+{
+    struct Placed
+    {
+        ChannelImpl* channel;
+        float distance;
+    };
+    KitVector<Placed> placed;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        const FMOD_VECTOR& f = listenerForward;
+        const FMOD_VECTOR& u = listenerUp;
+        float rx = u.y * f.z - u.z * f.y, ry = u.z * f.x - u.x * f.z, rz = u.x * f.y - u.y * f.x;
+        const float rightLength = std::sqrt(rx * rx + ry * ry + rz * rz);
+        if (rightLength > 0.0f)
+        {
+            rx /= rightLength;
+            ry /= rightLength;
+            rz /= rightLength;
+        }
+        for (ChannelImpl* channel : channelPool)
+        {
+            if (!channel->inUse || channel->sound == nullptr || (channel->sound->mode & FMOD_3D) == 0)
+                continue;
+            const float dx = channel->position3D.x - listener[0].x, dy = channel->position3D.y - listener[0].y,
+                        dz = channel->position3D.z - listener[0].z;
+            const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+            float x = 0.0f;
+            if (distance > 0.0f)
+                x = (dx / distance) * rx + (dy / distance) * ry + (dz / distance) * rz;
+            channel->parameters.pan3D = x * (1.0f - std::min(channel->spread, 180.0f) / 180.0f);
+            placed.push_back({channel, distance});
+        }
+    }
+    // The rolloff callback runs without the lock, on this (the main) thread.
+    for (Placed& one : placed)
+    {
+        float attenuation = 1.0f;
+        if (rolloffCallback != nullptr)
+            attenuation = rolloffCallback(reinterpret_cast<FMOD_CHANNEL*>(static_cast<Channel*>(one.channel)), one.distance);
+        if (!Finite(attenuation))
+            attenuation = 1.0f;
+        std::lock_guard<std::mutex> held(lock);
+        const float level = one.channel->parameters.panLevel;
+        one.channel->parameters.gain3D = (1.0f - level) + level * attenuation;
+    }
+}
+
+float SystemImpl::Audibility(const ChannelImpl* channel) const
+{
+    const ChannelParameters& p = channel->parameters;
+    float audibility = p.mute ? 0.0f : p.volume * p.gain3D;
+    for (const ChannelGroupImpl* group = channel->group; group != nullptr; group = group->parent)
+        audibility *= group->mute ? 0.0f : group->volume * group->audibility;
+    return audibility;
+}
+
+namespace
+{
+// Lower priority numbers first, then the more audible, then the earlier started.
+bool MoreImportant(const ChannelImpl* a, const ChannelImpl* b)
+{
+    if (a->priority != b->priority)
+        return a->priority < b->priority;
+    if (a->audibility != b->audibility)
+        return a->audibility > b->audibility;
+    return a->startedAt < b->startedAt;
+}
+} // namespace
+
+void SystemImpl::RankVoices()
+{
+    KitVector<ChannelImpl*> playing;
+    for (ChannelImpl* channel : channelPool)
+    {
+        if (channel->inUse && !channel->ending && !channel->parameters.paused)
+        {
+            channel->audibility = Audibility(channel);
+            playing.push_back(channel);
+        }
+        else
+            channel->parameters.isVirtual = false;
+    }
+    std::sort(playing.begin(), playing.end(), MoreImportant);
+    for (size_t i = 0; i < playing.size(); ++i)
+        playing[i]->parameters.isVirtual = i >= size_t(softwareChannels);
+}
+
+ChannelImpl* SystemImpl::StealCandidate(int priority) const
+{
+    ChannelImpl* victim = nullptr;
+    for (ChannelImpl* channel : channelPool)
+    {
+        if (!channel->inUse || channel->ending || channel->priority <= priority)
+            continue;
+        channel->audibility = Audibility(channel);
+        if (victim == nullptr || MoreImportant(victim, channel))
+            victim = channel;
+    }
+    return victim;
+}
+
+void SystemImpl::WriteBack()
+{
+    for (ChannelImpl* channel : channelPool)
+    {
+        if (!channel->inUse)
+            continue;
+        channel->reportedPosition = channel->position;
+        if (channel->mixEnded)
+            channel->ending = true;
+        if (channel->mixPausedByDelay)
+        {
+            channel->parameters.paused = true;
+            channel->parameters.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] = 0;
+        }
+    }
+}
+
+void SystemImpl::MixBlock()
+{
+    {
+        std::lock_guard<std::mutex> held(lock);
+        TakeSnapshot();
+        blockInProgress = true;
+        ++blockSerial;
+    }
+    // Callbacks run without the lock: they may ask for their user data and the like.
+    const float* block = Process(outputUnit);
+    const int channels = OutputChannels();
+    for (OutputInstance* target : mixTargets)
+        if (target->description->block != nullptr)
+            target->description->block(&target->state, block, blockLength, channels, mixClock);
+    {
+        std::lock_guard<std::mutex> held(lock);
+        WriteBack();
+        dspClock += blockLength;
+        blockInProgress = false;
+    }
+    blockDone.notify_all();
+}
+
+const float* SystemImpl::Process(DSPImpl* unit)
+{
+    float* out = unit->buffer.data;
+    if (unit->processedBlock == blockSerial)
+        return out;
+    unit->processedBlock = blockSerial;
+    const size_t count = size_t(blockLength) * size_t(OutputChannels());
+    if (!unit->mixActive)
+    {
+        memset(out, 0, count * sizeof(float));
+        return out;
+    }
+    switch (unit->kind)
+    {
+        case UnitKind::ChannelSource: RenderChannel(unit->channel, out, false, 1.0f); break;
+        case UnitKind::Custom:
+            if (unit->mixBypass || unit->description.read == nullptr)
+                SumInputs(unit, out);
+            else
+            {
+                float* in = unit->inBuffer.data;
+                SumInputs(unit, in);
+                const int channels = OutputChannels();
+                unit->description.read(&unit->state, in, out, blockLength, channels, channels);
+            }
+            break;
+        case UnitKind::GroupHead:
+            SumInputs(unit, out);
+            for (size_t k = 0; k < count; ++k)
+                out[k] = out[k] * unit->mixGain;
+            break;
+        default: SumInputs(unit, out); break;
+    }
+    return out;
+}
+
+void SystemImpl::SumInputs(DSPImpl* unit, float* into)
+{
+    const size_t count = size_t(blockLength) * size_t(OutputChannels());
+    memset(into, 0, count * sizeof(float));
+    for (DSPConnectionImpl* connection : unit->inputs)
+    {
+        DSPImpl* input = connection->input;
+        // A channel with nothing between its source and its head is rendered straight into the
+        // sum: the same operations in the same order as through the two units' buffers.
+        if (input->kind == UnitKind::ChannelHead && input->processedBlock != blockSerial && input->mixActive && input->outputs.size() == 1 &&
+            input->inputs.size() == 1)
+        {
+            DSPConnectionImpl* feed = input->inputs.front();
+            DSPImpl* source = feed->input;
+            if (source->kind == UnitKind::ChannelSource && source->mixActive && source->outputs.size() == 1 && feed->mixMix == 1.0f)
+            {
+                input->processedBlock = source->processedBlock = blockSerial;
+                RenderChannel(input->channel, into, true, connection->mixMix);
+                continue;
+            }
+        }
+        const float* samples = Process(input);
+        const float mix = connection->mixMix;
+        for (size_t k = 0; k < count; ++k)
+            into[k] += samples[k] * mix;
+    }
+}
+
+void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulate, float mix)
+{
+    const int outChannels = OutputChannels();
+    const unsigned frames = blockLength;
+    if (!accumulate)
+        memset(into, 0, size_t(frames) * size_t(outChannels) * sizeof(float));
+    ChannelParameters& p = channel->mix;
+    if (channel->mixEnded || p.paused)
+        return;
+    SoundData generatedData;
+    if (channel->generator != nullptr)
+    {
+        // A unit as the source: one block in its own channel count, read from position 0 at
+        // the mixer rate (each frame a whole step: the value is the unit's own).
+        DSPImpl* unit = channel->generator;
+        const int channels = unit->description.channels;
+        float* silence = channel->generated.data;
+        float* block = silence + size_t(frames) * 8;
+        memset(silence, 0, sizeof(float) * frames * unsigned(channels));
+        memset(block, 0, sizeof(float) * frames * unsigned(channels));
+        if (unit->mixActive)
+            unit->description.read(&unit->state, silence, block, frames, channels, channels);
+        generatedData.samples = block;
+        generatedData.frames = frames;
+        generatedData.channels = channels;
+        generatedData.frequency = float(sampleRate);
+        channel->position = 0;
+        p.frequency = float(sampleRate);
+        p.pitch = 1.0f;
+        p.loop = false;
+    }
+    const SoundData& data = channel->generator != nullptr ? generatedData : channel->sound->data;
+    if (data.frames == 0)
+    {
+        channel->mixEnded = true;
+        return;
+    }
+
+    // The frames of this block the channel plays: after its start delay, before its end or pause.
+    const uint64_t blockStart = mixClock;
+    const auto frameOf = [&](uint64_t clock) -> unsigned {
+        return clock <= blockStart ? 0u : clock - blockStart >= frames ? frames : unsigned(clock - blockStart);
+    };
+    unsigned first = 0;
+    if (p.delays[FMOD_DELAYTYPE_DSPCLOCK_START] != 0)
+        first = frameOf(p.delays[FMOD_DELAYTYPE_DSPCLOCK_START]);
+    const unsigned endAt = p.delays[FMOD_DELAYTYPE_DSPCLOCK_END] != 0 ? frameOf(p.delays[FMOD_DELAYTYPE_DSPCLOCK_END]) : frames;
+    const unsigned pauseAt = p.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] != 0 ? frameOf(p.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE]) : frames;
+    const bool endsHere = p.delays[FMOD_DELAYTYPE_DSPCLOCK_END] != 0 && endAt < frames && endAt <= pauseAt;
+    const bool pausesHere = !endsHere && p.delays[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] != 0 && pauseAt < frames;
+    const unsigned last = std::min(endAt, pauseAt);
+
+    const int sourceChannels = data.channels;
+    const float level = p.panLevel;
+    const float pan = (1.0f - level) * p.pan + level * p.pan3D;
+    Layout layout;
+    float gainLeft = 1.0f, gainRight = 1.0f;
+    if (outChannels == 1)
+        layout = Layout::ToMono;
+    else if (sourceChannels == 1)
+    {
+        layout = Layout::MonoToFront;
+        const float angle = (pan + 1.0f) * kQuarterPi;
+        gainLeft = std::cos(angle);
+        gainRight = std::sin(angle);
+    }
+    else if (sourceChannels == outChannels && pan == 0.0f)
+        layout = Layout::Matched;
+    else if (sourceChannels == 2)
+    {
+        layout = Layout::StereoToFront;
+        gainLeft = std::min(1.0f, 1.0f - pan);
+        gainRight = std::min(1.0f, 1.0f + pan);
+    }
+    else
+        layout = Layout::Truncated;
+    const float monoShare = 1.0f / float(sourceChannels);
+
+    const float volume = p.mute ? 0.0f : p.volume * p.gain3D;
+    const double step = double(p.frequency) * double(p.pitch) / double(sampleRate);
+    const bool loop = p.loop;
+    const uint32_t loopEnd = std::min(p.loopEnd, data.frames - 1);
+    const uint32_t loopStart = std::min(p.loopStart, loopEnd);
+    const double loopLength = double(loopEnd) + 1.0 - double(loopStart);
+    const float* samples = data.samples;
+    double position = channel->position;
+    bool ranOut = false;
+
+    // Frames whose next sample is the one after it, with no wrap or end in reach, take a loop
+    // without the boundary checks: the same operations in the same order as the general frame.
+    const double plainLimit = double(loop ? loopEnd : data.frames - 1);
+    const bool tight = step > 0 && (layout == Layout::MonoToFront || layout == Layout::StereoToFront);
+    // A looping position wraps into its region; false once a one-shot has run past its end.
+    const auto KeepInRange = [&]() {
+        if (!loop)
+            return position < double(data.frames) && position >= 0;
+        if (position >= double(loopEnd) + 1.0 || (step < 0 && position < double(loopStart)))
+            position = double(loopStart) + (position - double(loopStart) - std::floor((position - double(loopStart)) / loopLength) * loopLength);
+        return true;
+    };
+    unsigned k = first;
+    if (p.isVirtual)
+    {
+        // Not heard: the position moves as if it were, wraps and end included.
+        for (; k < last; ++k)
+        {
+            if (!KeepInRange())
+            {
+                ranOut = true;
+                break;
+            }
+            position += step;
+        }
+        k = last;
+    }
+    while (k < last)
+    {
+        if (tight && layout == Layout::MonoToFront)
+            for (; k < last && position >= 0 && position < plainLimit; ++k)
+            {
+                const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
+                const float f = float(position - double(i));
+                const float s0 = samples[i], s1 = samples[i + 1];
+                const float v = (s0 + (s1 - s0) * f) * volume;
+                float* o = into + size_t(k) * size_t(outChannels);
+                o[0] += (v * gainLeft) * mix;
+                o[1] += (v * gainRight) * mix;
+                position += step;
+            }
+        else if (tight)
+            for (; k < last && position >= 0 && position < plainLimit; ++k)
+            {
+                const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
+                const float f = float(position - double(i));
+                const float* s0 = samples + 2 * i;
+                const float l = (s0[0] + (s0[2] - s0[0]) * f) * volume;
+                const float r = (s0[1] + (s0[3] - s0[1]) * f) * volume;
+                float* o = into + size_t(k) * size_t(outChannels);
+                o[0] += (l * gainLeft) * mix;
+                o[1] += (r * gainRight) * mix;
+                position += step;
+            }
+        if (k >= last)
+            break;
+        // The general frame: wraps, the sound's end, the last sample of a loop.
+        if (!KeepInRange())
+        {
+            ranOut = true;
+            break;
+        }
+        const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
+        uint64_t j = i + 1;
+        if (loop && i >= loopEnd)
+            j = loopStart;
+        else if (j >= data.frames)
+            j = i;
+        const float f = float(position - double(i));
+        const float* s0 = samples + i * uint64_t(sourceChannels);
+        const float* s1 = samples + j * uint64_t(sourceChannels);
+        float* o = into + size_t(k) * size_t(outChannels);
+        switch (layout)
+        {
+            case Layout::MonoToFront:
+            {
+                const float v = (s0[0] + (s1[0] - s0[0]) * f) * volume;
+                o[0] += (v * gainLeft) * mix;
+                o[1] += (v * gainRight) * mix;
+                break;
+            }
+            case Layout::StereoToFront:
+            {
+                const float l = (s0[0] + (s1[0] - s0[0]) * f) * volume;
+                const float r = (s0[1] + (s1[1] - s0[1]) * f) * volume;
+                o[0] += (l * gainLeft) * mix;
+                o[1] += (r * gainRight) * mix;
+                break;
+            }
+            case Layout::Matched:
+                for (int c = 0; c < sourceChannels; ++c)
+                    o[c] += ((s0[c] + (s1[c] - s0[c]) * f) * volume) * mix;
+                break;
+            case Layout::ToMono:
+                for (int c = 0; c < sourceChannels; ++c)
+                    o[0] += (((s0[c] + (s1[c] - s0[c]) * f) * volume) * monoShare) * mix;
+                break;
+            case Layout::Truncated:
+                for (int c = 0; c < sourceChannels && c < outChannels; ++c)
+                    o[c] += ((s0[c] + (s1[c] - s0[c]) * f) * volume) * mix;
+                break;
+        }
+        position += step;
+        ++k;
+    }
+    if (!ranOut && !loop && (position >= double(data.frames) || position < 0) && last > first)
+        ranOut = true; // the sound's last frame went out in this block
+    if (channel->generator != nullptr)
+        ranOut = false; // a unit plays until it is stopped
+    channel->position = position;
+    if (ranOut || endsHere)
+        channel->mixEnded = true;
+    if (pausesHere)
+    {
+        channel->mixPausedByDelay = true;
+        p.paused = true;
+    }
+}
+} // namespace audiokit
