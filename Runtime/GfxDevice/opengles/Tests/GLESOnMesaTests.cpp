@@ -73,8 +73,10 @@ TEST(GLESOnMesa, InitAtES30ResolvesTheCoreAndDescribesTheDriver)
     // The EXT multisample alias is taken only where the extension is reported.
     const bool multisampledRenderToTexture = layer.QueryExtension("GL_EXT_multisampled_render_to_texture");
     if (!multisampledRenderToTexture)
+    {
         EXPECT_EQ(reinterpret_cast<void*>(layer.gl.glRenderbufferStorageMultisample),
                   reinterpret_cast<void*>(&glRenderbufferStorageMultisample));
+    }
 
     const std::vector<std::string> lines = ConsoleLines(mesa.log);
     ASSERT_GE(lines.size(), 4u);
