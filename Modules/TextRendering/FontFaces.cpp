@@ -346,7 +346,11 @@ bool RasterizeGlyph(FontCore& core, uint32_t code, int size, float scale, int st
             const float factor = (1.0f / float(converted.num_grays - 1)) * 255.0f;
             const size_t bytes = size_t(converted.rows) * size_t(converted.pitch < 0 ? -converted.pitch : converted.pitch);
             for (size_t i = 0; i < bytes; ++i)
-                converted.buffer[i] = uint8_t(factor * float(converted.buffer[i]));
+            {
+                // Row padding keeps bytes of an earlier conversion above the level count: saturate them.
+                const float level = factor * float(converted.buffer[i]);
+                converted.buffer[i] = level >= 255.0f ? uint8_t(255) : uint8_t(level);
+            }
         }
         bitmap = &converted;
     }

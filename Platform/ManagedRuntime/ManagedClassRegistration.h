@@ -155,6 +155,14 @@ namespace ManagedInvocationDetail
         return types;
     }
 
+    // The method is called through a copy the compiler cannot see through, so it keeps a frame of
+    // its own under its own name: managed stack traces are read from those frames.
+    template<auto Function> __attribute__((always_inline)) inline decltype(Function) OpaqueMethod()
+    {
+        decltype(Function) volatile method = Function;
+        return method;
+    }
+
     template<auto Function> struct MethodTraits;
 
     template<class R, class... A, R (*Free)(A...)> struct MethodTraits<Free>
@@ -169,13 +177,14 @@ namespace ManagedInvocationDetail
         template<size_t... I>
         static ManagedObject* Call(void** arguments, void* rawResult, std::index_sequence<I...>)
         {
+            R (*const method)(A...) = OpaqueMethod<Free>();
             if constexpr (std::is_void_v<R>)
             {
-                Free(Unpack<A>(arguments[I], I)...);
+                method(Unpack<A>(arguments[I], I)...);
                 return nullptr;
             }
             else
-                return Pack(Free(Unpack<A>(arguments[I], I)...), rawResult);
+                return Pack(method(Unpack<A>(arguments[I], I)...), rawResult);
         }
         static ManagedObject* Invoke(const ManagedMethod*, void*, void** arguments, void* rawResult)
         {
@@ -210,13 +219,14 @@ namespace ManagedInvocationDetail
         static ManagedObject* Call(void* target, void** arguments, void* rawResult, std::index_sequence<I...>)   \
         {                                                                                                        \
             C* self = static_cast<C*>(target);                                                                   \
+            R (C::*const method)(A...) CONST = OpaqueMethod<Member>();                                           \
             if constexpr (std::is_void_v<R>)                                                                     \
             {                                                                                                    \
-                (self->*Member)(Unpack<A>(arguments[I], I)...);                                                  \
+                (self->*method)(Unpack<A>(arguments[I], I)...);                                                  \
                 return nullptr;                                                                                  \
             }                                                                                                    \
             else                                                                                                 \
-                return Pack((self->*Member)(Unpack<A>(arguments[I], I)...), rawResult);                          \
+                return Pack((self->*method)(Unpack<A>(arguments[I], I)...), rawResult);                          \
         }                                                                                                        \
         static ManagedObject* Invoke(const ManagedMethod*, void* target, void** arguments, void* rawResult)      \
         {                                                                                                        \

@@ -79,10 +79,12 @@ namespace
     void FrameCallback(void*) {}
 
     // The profiler lives as long as the program: the callbacks' state keeps listening to its frames.
+    // It is never destroyed, since static destruction may come after the memory manager has shut
+    // down, which then keeps the blocks it is handed.
     ProfilerManager& TestProfiler()
     {
-        static ProfilerManager s_Profiler;
-        return s_Profiler;
+        static ProfilerManager* s_Profiler = new ProfilerManager();
+        return *s_Profiler;
     }
 
     class ProfilerCallbacksTest : public ::testing::Test
