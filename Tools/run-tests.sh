@@ -38,7 +38,12 @@ echo "test order seed: $seed (replay with ZELKO_TEST_SEED=$seed)"
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# Mesa under LeakSanitizer: the one suppression file (LLVM's exit-time frees), never
+# fast_unwind_on_malloc=0 (it deadlocks in the unwinder while LLVM registers its code), and no
+# program terminates its EGL display (that unloads the driver with its blocks still counted).
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/Tools/lsan-suppressions.txt:print_suppressions=0}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1}"
+# llvmpipe's rasterizer threads, few: the tests run side by side.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 # Tests run as many at a time as the build's -jN asks (every core when none is given): each
 # sanitized player test holds about a gigabyte.

@@ -73,7 +73,7 @@ void GfxDevice::InvalidateState()
 void GfxDevice::SetGraphicsCapsValue(int value)
 {
     // Nothing in this system calls it; the value goes to the shader capability bits.
-    GraphicsCaps::Instance().shaderFeatureMask = uint32_t(value);
+    GraphicsCaps::Instance().shaderCapsFlags = uint32_t(value);
 }
 
 void GfxDevice::SetInvertProjectionMatrix(bool enable)
@@ -409,12 +409,12 @@ void GfxDevice::GetGlobalDepthBias(float& bias, float& slopeBias) const
 
 int GfxDevice::GetDefaultRenderTextureFormat() const
 {
-    return GetGraphicsFormatRenderTextureFormat(GraphicsCaps::Instance().defaultFormatLDR);
+    return GetGraphicsFormatRenderTextureFormat(GraphicsCaps::Instance().defaultRenderFormat);
 }
 
 int GfxDevice::GetDefaultHDRRenderTextureFormat() const
 {
-    return GetGraphicsFormatRenderTextureFormat(GraphicsCaps::Instance().defaultFormatHDR);
+    return GetGraphicsFormatRenderTextureFormat(GraphicsCaps::Instance().defaultHDRRenderFormat);
 }
 
 void GfxDevice::InvokePluginCallback(GfxPluginCallback callback, int eventID, void* data)

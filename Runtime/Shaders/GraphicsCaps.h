@@ -1,6 +1,57 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Utilities/CoreString.h"
+
+// What the OpenGL ES device decided about its context, read directly by the GLES code. Zero until
+// the GLES capabilities run; the fields keep the order in which the capabilities fill them.
+struct GraphicsCapsGLES
+{
+    int32_t level;  // the device level: 1 ES 2.0, 2 ES 3.0, 3 and 4 ES 3.1, 5-12 desktop GL 3.2-4.5
+    uint8_t clamped;  // "force-clamped": only the device level's core features
+    int32_t maxVertexAttribs;
+    int32_t maxSamples;
+    int32_t hasVertexTextures;
+    int32_t maxUniformBufferBindings;
+    int32_t maxTransformFeedbackBuffers;
+    int32_t maxShaderStorageBufferBindings;
+    int32_t maxAtomicCounterBufferBindings;
+    int32_t maxUniformBlockSize;
+    int32_t maxVertexUniformComponents;
+    uint64_t minBufferSize;
+    int32_t esVersionFromString;
+    // (The accepted GPU program types live in GraphicsCaps, shared with the program creation.)
+    uint32_t uploadBufferTarget;
+
+    // GPU vendors, recognised from the renderer and vendor strings.
+    uint8_t isVideoCore, isPowerVR, isMali, isAdreno, isTegra, isIntel, isNvidia, isAMD, isVivante;
+
+    // How attachments are discarded.
+    uint8_t discardWithClear, discardWithInvalidate;
+    // Shader and pipeline features.
+    uint8_t hasUniformBuffers, hasFragmentHighp, hasShaderTextureLod, hasMultiview, hasProgramPointSize;
+    uint8_t hasClipDistance, hasDepthClamp, hasWireframe, hasDisjointTimerQuery, hasDebugLabel, hasKHRDebug;
+    // Framebuffers.
+    uint8_t hasDrawBuffers, drawBuffersNoneForDepthOnly, hasBlitFramebuffer, hasReadDrawFramebuffers;
+    uint32_t attachFramebufferTarget;
+    uint8_t hasScaledResolve, hasInvalidateFramebuffer, hasRenderToMipmap, hasNVDepthNonlinear, hasNVCoverageSample;
+    // Textures.
+    uint8_t hasSRGBDecode, hasFramebufferSRGBEnable, hasTextureView, hasTextureMaxLevel, hasTextureBaseLevel;
+    uint8_t hasTextureStorage, hasTextureBuffer, hasTextureSwizzle, hasTextureRG, hasDirectStateAccess;
+    uint8_t hasSeamlessCubemap, hasSamplerObjects, hasInternalFormatQuery, noDepthCubemap, hasPackedDepthStencil;
+    uint8_t hasDepth24;
+    // Driver faults no rule detects here: ETC2/EAC or S3TC textures must not take immutable storage,
+    // and binding the element array buffer loses the array buffer binding.
+    uint8_t noTextureStorageETC, noTextureStorageDXT, rebindArrayBufferAfterElementArray;
+    // Buffers and draws.
+    uint8_t hasMapBuffer, hasMapBufferRange, hasCopyBuffer, hasVertexArrayObject, hasSync, hasDrawIndirect;
+    uint8_t hasDrawBaseVertex, hasClearDepthf;
+    // Constant decisions.
+    uint8_t isMaliCopy, hasProgramBinary, hasProgramBinaryHint, keepShadersAttached, msaaDisabled;
+
+    int32_t majorVersion;
+    int32_t minorVersion;
+};
 
 // What the active GPU and graphics API can do, filled by the graphics device when it is created
 // and read by everyone after. Bit n of a format's usage word set means the format supports usage
@@ -9,7 +60,18 @@
 struct GraphicsCaps
 {
     static constexpr uint32_t kDefaultFormatUsage = 0x112;
-    static constexpr int kMaxGLSLProgramTypes = 8;
+    static constexpr int kMaxGLSLProgramTypes = 10;
+    static constexpr int kVertexFormatCount = 13;
+
+    // The driver's identity.
+    core::string rendererName, vendorName, driverVersionString, versionString, driverName;
+    int vendorId = 0, deviceId = 0;
+    // Shader capability bits: 0x8 four render targets, 0x10 eight, 0x400 texture arrays, 0x800
+    // instancing, 0x1000 geometry shaders, 0x2000 cube-map arrays, 0x4000 compute, 0x8000
+    // random-write targets, 0x30000 tessellation.
+    uint32_t shaderCapsFlags = 0;
+    int graphicsTier = 0;
+    float videoMemoryMB = 0.0f;
 
     uint32_t formatUsage[kGraphicsFormatCount];
     // The largest texture side the device takes.
@@ -18,33 +80,97 @@ struct GraphicsCaps
     bool updateTexturesThroughCPUImage = false;
 
     bool hasInstancing = false;
+    int maxAnisotropy = 1;
+    int maxTextureUnits = 8;
     int maxConstantBufferSize = 16384;
+    int maxCubemapSize = 4096;
     int maxRenderTextureSize = 4096;
+    int maxTextureArraySlices = 1;
+    int maxRenderTargets = 1;
+    int maxRandomWriteTargets = 0;
     // The GLSL program types the OpenGL ES device accepts.
     int glslProgramTypeCount = 0;
     int glslProgramTypes[kMaxGLSLProgramTypes] = {};
     // Clip-space depth runs from -1 to 1 (else 0 to 1).
     bool clipDepthMinusOneToOne = false;
     bool usesReversedDepth = false;
-    bool has32BitIndexBuffer = true;
+    bool usesBottomLeftTextureOrigin = false;
+    bool has32BitIndices = true;
     bool hasMemorylessRenderTextures = false;
     bool hasGPUFences = false;
+
+    bool isOpenGLES = false;
+    bool isES2Level = false;
+    bool hasVertexShaderLayer = false;
+    bool hasMultisampleMultiview = false;
+    int singlePassStereo = 0;
+    bool hasTimerQuery = false;
+    bool hasIndependentBlend = false;
+    bool hasBlendMinMax = false;
+    bool hasBlendAdvanced = false;
+    bool hasBlendAdvancedCoherent = false;
+    bool hasMultisampleAutoResolve = false;
+    bool hasMultisampleRenderBuffers = false;
+    bool hasQuadBufferStereo = false;
+    bool hasScissoredClear = false;
+    bool hasSRGBReadWrite = false;
+    bool hasMipLevelBias = false;
+    bool hasMipMaxLevel = false;
+    bool hasMirrorOnceWrap = false;
+    bool hasSparseTextures = false;
+    bool has3DTextures = false;
+    bool hasNativeShadowMaps = false;
+    bool has3DAndArrayTextures = false;
+    bool hasAnisotropicFiltering = false;
+    bool hasDepthTextures = false;
+    bool hasDepthStencilTextures = false;
+    bool hasShadowSamplers = false;
+    bool hasShadowCompare = true;
+    bool hasMipStreaming = false;
+    bool reuseTempBuffers = false;
+    bool clearBeforeFullScreenPass = false;
+    bool autoCameraOptionOff = false;
+    // Non-power-of-two textures and render textures: 0 none, 1 restricted, 2 full.
+    int npotSupport = 0;
+    int npotRenderTextureSupport = 0;
+    // The texture copy kinds the device supports (31 all).
+    int copyTextureSupport = 0;
+    // Per vertex format, the supported component counts (bit n-1 for n components).
+    uint32_t vertexFormatDims[kVertexFormatCount] = {};
+
     // Default render-target graphics formats.
-    int32_t defaultFormatLDR = 8;
-    int32_t defaultFormatHDR = 48;
+    int32_t defaultRenderFormat = 8;
+    int32_t defaultLinearRenderFormat = 8;
+    int32_t defaultHDRRenderFormat = 48;
     int32_t defaultDepthFormat = 92;
-    // Shader capability bits (the analytics' shader level reads them).
-    uint32_t shaderFeatureMask = 0;
+    int32_t defaultShadowFormatIndex = 0;
+
+    GraphicsCapsGLES gles = {};
 
     GraphicsCaps();
+    ~GraphicsCaps();
+    GraphicsCaps(const GraphicsCaps&) = default;
+    GraphicsCaps& operator=(const GraphicsCaps&) = default;
     static GraphicsCaps& Instance();
 
-    // Whether the format has the usage bit; mode 1 also accepts the next format of its fallback.
+    // Whether the format has the usage bit; mode 1 also accepts a supported format on its fallback
+    // chain, every other mode tests the format alone.
     bool IsFormatSupported(int32_t format, int usage, int mode = 0) const;
+    // The format itself when it has the usage, else the first format of its fallback chain that has
+    // it; 0 when none does (the chain ends, loops back or falls back to itself).
+    int32_t FindSupportedFallbackFormat(int32_t format, int usage) const;
+    // Every format's usage becomes baseUsage | 0x112, plus sampling (1) for the formats of the
+    // supported texture formats and render (8) for those of the supported render-texture formats.
+    void InitFormatUsage(uint32_t baseUsage, const uint8_t textureFormatSupport[kTextureFormatCount],
+                         const uint8_t renderTextureFormatSupport[kRenderTextureFormatCount]);
     bool AcceptsGLSLProgramType(int programType) const;
     // The adjustments made once a device exists.
     void FinalizeAfterDeviceCreation();
 };
+
+// The OpenGL ES sub-record of the capabilities in use, published by the GLES capabilities; null
+// before they ran.
+extern GraphicsCapsGLES* g_GraphicsCapsGLES;
 
 // The scripting API's format query: the usage bit, and for the sampling and render-target usages
 // also that the format has a texture or render-texture format to use it through.
