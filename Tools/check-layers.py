@@ -135,6 +135,7 @@ def collect_includes(root):
 def check(root, table):
     problems = []
     unplaced = set()
+    used_arrows = set()
     for path, number, target in collect_includes(root):
         source_layer, source_folder = table.layer_of(path)
         target_layer, target_folder = table.layer_of(target)
@@ -156,12 +157,16 @@ def check(root, table):
             if (source_folder, target_folder) in table.allowed:
                 continue
         elif not is_test(target) and (source_folder, target_folder) in table.allowed:
+            used_arrows.add((source_folder, target_folder))
             continue
         problems.append(f'{path}:{number}: includes {target}: layer '
                         f'{table.layers[source_layer][0]} ({source_folder}) may not include '
                         f'layer {table.layers[target_layer][0]} ({target_folder}) above it')
     for folder in sorted(unplaced):
         problems.append(f'{folder}: no layer of the table holds this folder')
+    # An allowed arrow that no source uses any more is a note, so that the list stays short.
+    for source, target in sorted(set(table.allowed) - used_arrows):
+        print(f'note: no source needs the allowed arrow {source} -> {target} any more', file=sys.stderr)
     return problems
 
 

@@ -661,7 +661,11 @@ void Tween::MoveUpdate(GameObject* target, TweenArgs* args)
     const Vector3 current = local ? transform->get_localPosition() : transform->get_position();
     Vector3 goal = current;
     if (!AsPoint(Find(args, TweenKeys::Position), goal, local))
-        goal = Masked(current, goal, ReadAxes(args, goal));
+    {
+        // Read the axes before the copy of goal is taken: argument order is unspecified.
+        const int32_t axes = ReadAxes(args, goal);
+        goal = Masked(current, goal, axes);
+    }
     float time = kDefaultTime;
     float number = 0.0f;
     if (ReadFloat(args, TweenKeys::Time, number) && std::isfinite(number))

@@ -344,9 +344,15 @@ bool RasterizeGlyph(FontCore& core, uint32_t code, int size, float scale, int st
         if (converted.num_grays != 256 && converted.num_grays > 1)
         {
             const float factor = (1.0f / float(converted.num_grays - 1)) * 255.0f;
-            const size_t bytes = size_t(converted.rows) * size_t(converted.pitch < 0 ? -converted.pitch : converted.pitch);
-            for (size_t i = 0; i < bytes; ++i)
-                converted.buffer[i] = uint8_t(factor * float(converted.buffer[i]));
+            // Only the pixels: the padding at the end of each row keeps whatever an earlier glyph
+            // left there, already scaled, and scaling it again would overflow a byte.
+            const size_t stride = size_t(converted.pitch < 0 ? -converted.pitch : converted.pitch);
+            for (size_t row = 0; row < size_t(converted.rows); ++row)
+            {
+                unsigned char* line = converted.buffer + row * stride;
+                for (size_t x = 0; x < size_t(converted.width); ++x)
+                    line[x] = uint8_t(factor * float(line[x]));
+            }
         }
         bitmap = &converted;
     }

@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/BaseClasses/NativeClassTable.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 
 namespace
 {
