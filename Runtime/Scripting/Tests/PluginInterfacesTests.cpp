@@ -79,10 +79,12 @@ namespace
     void FrameCallback(void*) {}
 
     // The profiler lives as long as the program: the callbacks' state keeps listening to its frames.
+    // It is never destroyed, since its arrays could only be given back after the runtime's cleanup
+    // has already shut the memory manager down.
     ProfilerManager& TestProfiler()
     {
-        static ProfilerManager s_Profiler;
-        return s_Profiler;
+        static ProfilerManager* const s_Profiler = new ProfilerManager();
+        return *s_Profiler;
     }
 
     class ProfilerCallbacksTest : public ::testing::Test
