@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential g++ cmake ninja-build ccache pkg-config git
   # tests and benchmarks
-  libgtest-dev libbenchmark-dev libmimalloc-dev libtbb-dev libcereal-dev
+  libgtest-dev libbenchmark-dev libmimalloc-dev libtbb-dev libcereal-dev python3
   # measuring written sound files without our own reader
   sox
   # fuzzing (Tools/run-fuzz.sh): clang with its sanitizer and libFuzzer runtimes

@@ -22,8 +22,16 @@ else
   compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
 bash "$root/Tools/install-dependencies.sh"
+# No include may run up the layers (seconds, before the build).
+python3 "$root/Tools/check-layers.py"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# A build folder configured with another compiler is configured afresh: CMake keeps the compiler
+# a folder was first set up with.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
+  echo "reconfiguring $build with clang"
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles" "$build/build.ninja"
+fi
 if [ ! -f "$build/build.ninja" ]; then
   # The address-sanitized tree is built with clang, so the tree is checked by both compilers (the
   # player and the benchmarks build with GCC).

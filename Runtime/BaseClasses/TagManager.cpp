@@ -1,7 +1,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include <cstdio>
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"

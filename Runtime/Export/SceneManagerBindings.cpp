@@ -4,7 +4,7 @@
 #include "Runtime/Export/BindingValues.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
-#include "Runtime/Scripting/SceneBindingHelpers.h"
+#include "Runtime/Export/SceneBindingHelpers.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"

@@ -1,7 +1,6 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include "Runtime/Serialization/StreamingInfo.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Threading/Semaphore.h"
 #include "Runtime/Threading/Thread.h"

@@ -1,5 +1,4 @@
 #include "Runtime/Math/SphericalHarmonicsL2.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -9,9 +8,6 @@ const float kConvolution[SphericalHarmonicsL2::kCoeffCount] = {
 
 // 16π/17: the light's colour scale.
 const float kDirectionalLightScale = 2.956793f;
-
-const int kSHBuiltinVectors[SphericalHarmonicsL2::kShaderConstantCount] = {
-    kShaderVecSHAr, kShaderVecSHAg, kShaderVecSHAb, kShaderVecSHBr, kShaderVecSHBg, kShaderVecSHBb, kShaderVecSHC};
 }
 
 void SphericalHarmonicsL2::Clear()
@@ -66,25 +62,4 @@ void SphericalHarmonicsL2::GetShaderConstants(Vector4f out[kShaderConstantCount]
         out[3 + c] = Vector4f(GetCoefficient(c, 4), GetCoefficient(c, 5), 3.0f * GetCoefficient(c, 6), GetCoefficient(c, 7));
     }
     out[6] = Vector4f(GetCoefficient(0, 8), GetCoefficient(1, 8), GetCoefficient(2, 8), 1.0f);
-}
-
-void GetSHConstantsFromPropertySheet(Vector4f out[SphericalHarmonicsL2::kShaderConstantCount], const ShaderPropertySheet* sheet)
-{
-    for (int i = 0; i < SphericalHarmonicsL2::kShaderConstantCount; ++i)
-        out[i] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    out[6].w = 1.0f;
-    if (sheet == nullptr)
-        return;
-    for (int p = sheet->GetVectorsBegin(); p < sheet->GetVectorsEnd(); ++p)
-    {
-        const FastPropertyName name = sheet->GetName(p);
-        for (int i = 0; i < SphericalHarmonicsL2::kShaderConstantCount; ++i)
-        {
-            if (name == MakeBuiltinVectorName(kSHBuiltinVectors[i]))
-            {
-                const float* v = sheet->GetValuePtr(p);
-                out[i] = Vector4f(v[0], v[1], v[2], v[3]);
-            }
-        }
-    }
 }

@@ -2,7 +2,6 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
 
-class ShaderPropertySheet;
 
 // Order-2 spherical-harmonic lighting: nine coefficients for each of red, green and blue,
 // coefficient k of channel c at index c·9 + k; contributions are stored pre-multiplied by their
@@ -31,7 +30,3 @@ struct SphericalHarmonicsL2
     // "zelko_SHAr", "zelko_SHAg", "zelko_SHAb", "zelko_SHBr", "zelko_SHBg", "zelko_SHBb", "zelko_SHC".
     void GetShaderConstants(Vector4f out[kShaderConstantCount]) const;
 };
-
-// The seven constants at their defaults (six zero vectors and (0, 0, 0, 1)), overridden by the
-// sheet's vector properties of those names in sheet order; sheet may be null.
-void GetSHConstantsFromPropertySheet(Vector4f out[SphericalHarmonicsL2::kShaderConstantCount], const ShaderPropertySheet* sheet);

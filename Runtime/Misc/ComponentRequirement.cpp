@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/GI/CoreModuleRuntimeTypes.h"
+#include "Runtime/Scripting/CoreModuleRuntimeTypes.h"
 #include "Runtime/Scripting/StaticModuleRegistration.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/BatchDelete.h"
-#include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"

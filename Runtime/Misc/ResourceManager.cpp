@@ -1,6 +1,6 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include <algorithm>
-#include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"

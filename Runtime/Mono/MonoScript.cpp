@@ -1,6 +1,6 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Scripting/StaticModuleRegistration.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
-#include "Runtime/GI/CoreModuleRuntimeTypes.h"
+#include "Runtime/Scripting/CoreModuleRuntimeTypes.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 
 #include <cstddef>

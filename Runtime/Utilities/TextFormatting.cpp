@@ -1,7 +1,7 @@
 #include "Runtime/Utilities/TextFormatting.h"
 #include <cstdio>
 #include <cstring>
-#include "Runtime/GfxDevice/opengles/ChunkedOutputBuffer.h"
+#include "Runtime/Utilities/ChunkedOutputBuffer.h"
 
 static const size_t kFormatBufferSize = 10240;
 

@@ -35,7 +35,13 @@ namespace ZelkoTests
         static ManagedString* Describe(bool flag, int32_t number, float ratio, ManagedString* text, ManagedObject* object,
                                        Vector3 vector, ManagedArrayOf<int32_t>* array, Mode mode, int64_t big, void* pointer,
                                        uint64_t unsignedBig, int32_t* out);
-        static void Throw(ManagedString* message);
+        // Kept in a frame of its own: the stack-trace tests look for it, and an optimizing
+        // compiler would fold it into its invoker or leave it by a tail call.
+#if defined(__clang__)
+        __attribute__((noinline, disable_tail_calls)) static void Throw(ManagedString* message);
+#else
+        __attribute__((noinline)) static void Throw(ManagedString* message);
+#endif
         static Vector3 MakeVector(float x);
         int32_t Speak();
         int32_t Speak(int32_t times);

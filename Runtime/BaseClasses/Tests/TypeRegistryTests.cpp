@@ -4,7 +4,7 @@
 #include <thread>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
-#include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/BaseClasses/Tests/NativeTypeRegistryTest.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 

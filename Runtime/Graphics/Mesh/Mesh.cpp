@@ -7,7 +7,7 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI Mesh::s_TypeRecord;

@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlatformIdentity.h"
-#include "Runtime/Misc/ShaderPropertyNameToID.h"
+#include "Runtime/Export/ShaderPropertyNameToID.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Transform/Transform.h"
 

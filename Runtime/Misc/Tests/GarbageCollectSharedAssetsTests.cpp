@@ -8,7 +8,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
-#include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Transform/Transform.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "Runtime/GfxDevice/opengles/ChunkedOutputBuffer.h"
+#include "Runtime/Utilities/ChunkedOutputBuffer.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Runtime/Utilities/UnicodeConversion.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/UnusedObjectCollector.h"
+#include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 
 namespace
 {

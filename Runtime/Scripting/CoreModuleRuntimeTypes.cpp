@@ -1,4 +1,4 @@
-#include "Runtime/GI/CoreModuleRuntimeTypes.h"
+#include "Runtime/Scripting/CoreModuleRuntimeTypes.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Scripting/StaticModuleRegistration.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/ShaderPropertyNameToID.h"
+#include "Runtime/Export/ShaderPropertyNameToID.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 

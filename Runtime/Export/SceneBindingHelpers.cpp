@@ -1,4 +1,4 @@
-#include "Runtime/Scripting/SceneBindingHelpers.h"
+#include "Runtime/Export/SceneBindingHelpers.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/opengles/ChunkedOutputBuffer.h"
+#include "Runtime/Utilities/ChunkedOutputBuffer.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 static_assert(sizeof(void*) + sizeof(size_t) <= 16, "chunk header must fit its reserved space");

@@ -1,0 +1,16 @@
+#include "Runtime/BaseClasses/NativeClassTable.h"
+#include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/AudioSource.h"
+
+namespace
+{
+// The native classes of this folder, which the scripting bridge registers at engine start.
+const NativeClassEntry kEntries[] = {
+    ZELKO_NATIVE_CLASS(83, AudioClip),
+    ZELKO_NATIVE_CLASS(271, SampleClip),
+    ZELKO_NATIVE_CLASS(81, AudioListener),
+    ZELKO_NATIVE_CLASS(180, AudioBehaviour),
+    ZELKO_NATIVE_CLASS(82, AudioSource),
+};
+const NativeClassTable s_Table(kEntries);
+}

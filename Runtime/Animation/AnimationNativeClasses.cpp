@@ -1,0 +1,14 @@
+#include "Runtime/BaseClasses/NativeClassTable.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+
+namespace
+{
+// The native classes of this folder, which the scripting bridge registers at engine start.
+const NativeClassEntry kEntries[] = {
+    ZELKO_NATIVE_CLASS(111, Animation),
+    ZELKO_NATIVE_CLASS(207, Motion),
+    ZELKO_NATIVE_CLASS(74, AnimationClip),
+};
+const NativeClassTable s_Table(kEntries);
+}

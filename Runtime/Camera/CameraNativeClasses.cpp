@@ -1,0 +1,21 @@
+#include "Runtime/BaseClasses/NativeClassTable.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLayers/GUIElement.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
+
+namespace
+{
+// The native classes of this folder, which the scripting bridge registers at engine start.
+const NativeClassEntry kEntries[] = {
+    ZELKO_NATIVE_CLASS(20, Camera),
+    ZELKO_NATIVE_CLASS(108, Light),
+    ZELKO_NATIVE_CLASS(133, GUIElement),
+    ZELKO_NATIVE_CLASS(131, GUITexture),
+    ZELKO_NATIVE_CLASS(92, GUILayer),
+    ZELKO_NATIVE_CLASS(30, GraphicsSettings),
+};
+const NativeClassTable s_Table(kEntries);
+}

@@ -1,0 +1,23 @@
+#include "Runtime/BaseClasses/NativeClassTable.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
+
+namespace
+{
+// The native classes of this folder, which the scripting bridge registers at engine start.
+const NativeClassEntry kEntries[] = {
+    ZELKO_NATIVE_CLASS(28, Texture2D),
+    ZELKO_NATIVE_CLASS(27, Texture),
+    ZELKO_NATIVE_CLASS(47, QualitySettings),
+    ZELKO_NATIVE_CLASS(25, Renderer),
+    ZELKO_NATIVE_CLASS(33, MeshFilter),
+    ZELKO_NATIVE_CLASS(23, MeshRenderer),
+    ZELKO_NATIVE_CLASS(43, Mesh),
+    ZELKO_NATIVE_CLASS(96, TrailRenderer),
+};
+const NativeClassTable s_Table(kEntries);
+}

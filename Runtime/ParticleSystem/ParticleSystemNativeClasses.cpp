@@ -1,0 +1,13 @@
+#include "Runtime/BaseClasses/NativeClassTable.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+
+namespace
+{
+// The native classes of this folder, which the scripting bridge registers at engine start.
+const NativeClassEntry kEntries[] = {
+    ZELKO_NATIVE_CLASS(198, ParticleSystem),
+    ZELKO_NATIVE_CLASS(199, ParticleSystemRenderer),
+};
+const NativeClassTable s_Table(kEntries);
+}

@@ -1,0 +1,13 @@
+#include "Runtime/BaseClasses/NativeClassTable.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+// The native classes of this folder, which the scripting bridge registers at engine start.
+const NativeClassEntry kEntries[] = {
+    ZELKO_NATIVE_CLASS(21, Material),
+    ZELKO_NATIVE_CLASS(48, Shader),
+};
+const NativeClassTable s_Table(kEntries);
+}
