@@ -1,12 +1,12 @@
 #pragma once
 // What the transfers of the parsed shader form share: enumerations and narrow numbers moved
 // through a temporary of the stored width, and the one instantiation of a record's transfer for
-// the four kinds of the parsed form. Included only by the parsed form's source files, after the
-// kinds' headers.
+// the four kinds of the parsed form. Included only by the parsed form's source files.
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 // The stored value starts as the member's value, so a field the tolerant reader does not find
 // leaves the member as it was.
@@ -24,8 +24,6 @@ inline void TransferAs(TransferFunction& transfer, Member& member, const char* n
     template void Class::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);       \
     template void Class::Transfer<SafeReadTransfer>(SafeReadTransfer&);             \
     template void Class::Transfer<TypeTreeTransfer>(TypeTreeTransfer&);
-
-#include "Runtime/Shaders/FastPropertyName.h"
 
 // A property name as its string, per kind.
 template<class TransferFunction>
