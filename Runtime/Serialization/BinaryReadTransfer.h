@@ -60,7 +60,14 @@ private:
 template<class T>
 void BinaryReadTransfer::Transfer(T& data, const char*, uint32_t)
 {
-    if constexpr (SerializeBasicType<T>)
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        // A damaged byte other than 0 or 1 reads as true rather than as an invalid bool.
+        uint8_t& byte = reinterpret_cast<uint8_t&>(data);
+        m_Cache.ReadValue(byte);
+        byte = byte != 0 ? 1 : 0;
+    }
+    else if constexpr (SerializeBasicType<T>)
         m_Cache.ReadValue(data);
     else if constexpr (SerializeStringType<T>)
         TransferString(data);

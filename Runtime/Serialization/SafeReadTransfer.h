@@ -148,7 +148,14 @@ void SafeReadTransfer::Transfer(T& data, const char* name, uint32_t)
 template<class T>
 void SafeReadTransfer::ReadBody(T& data)
 {
-    if constexpr (SerializeBasicType<T>)
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        // A damaged byte other than 0 or 1 reads as true rather than as an invalid bool.
+        uint8_t& byte = reinterpret_cast<uint8_t&>(data);
+        ReadStoredBytes(&byte, 1);
+        byte = byte != 0 ? 1 : 0;
+    }
+    else if constexpr (SerializeBasicType<T>)
         ReadStoredBytes(&data, int(sizeof(T)));
     else if constexpr (SerializeStringType<T>)
         ReadStringBody(data);

@@ -116,6 +116,10 @@ constexpr uint64_t MinimumStoredSize()
         return 4;
     else if constexpr (SerializeObjectReference<T>)
         return 12;
+    else if constexpr (requires { T::kMinimumStoredSize; })
+        // A record that states the least its stored form takes, so a stored count can't make
+        // many large records out of few bytes.
+        return uint64_t(T::kMinimumStoredSize);
     else
         return 1;
 }

@@ -6,6 +6,10 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/StlAllocator.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Threading/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -194,4 +198,35 @@ void FastPropertyName::StaticCleanup()
         ZELKO_FREE(kMemShader, const_cast<char*>(entry.first));
     ZELKO_DELETE(table, kMemShader);
     BuiltinShaderParamNames::Destroy();
+}
+
+void FastPropertyName::TransferTypeTree(TypeTreeTransfer& transfer, const char* name)
+{
+    core::string text;
+    transfer.Transfer(text, name);
+    transfer.Align();
+}
+
+void FastPropertyName::TransferSafeRead(SafeReadTransfer& transfer, const char* name)
+{
+    core::string text;
+    transfer.Transfer(text, name);
+    // A name the data does not hold leaves the ID as it was.
+    if (transfer.DidReadLastField())
+        InitByName(*this, text.c_str());
+}
+
+void FastPropertyName::TransferRead(BinaryReadTransfer& transfer, const char* name)
+{
+    core::string text;
+    transfer.Transfer(text, name);
+    transfer.Align();
+    InitByName(*this, text.c_str());
+}
+
+void FastPropertyName::TransferWrite(BinaryWriteTransfer& transfer, const char* name)
+{
+    core::string text(GetName(index));
+    transfer.Transfer(text, name);
+    transfer.Align();
 }

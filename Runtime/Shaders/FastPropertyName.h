@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Serialization/DeclareSerialize.h"
 
 // An interned shader property name: a 32-bit identifier. Names of the device's built-in
 // properties carry their kind in the two top bits (01 vector, 10 matrix, 11 texture) and their
@@ -30,6 +31,13 @@ struct FastPropertyName
     static int32_t FindByHash(uint32_t hash);
     static void StaticInitialize();
     static void StaticCleanup();
+
+    // The name stored as its string, then padding ("<noninit>" for -1): reading interns the
+    // stored text, the type tree declares the string without touching the ID.
+    void TransferTypeTree(TypeTreeTransfer& transfer, const char* name);
+    void TransferSafeRead(SafeReadTransfer& transfer, const char* name);
+    void TransferRead(BinaryReadTransfer& transfer, const char* name);
+    void TransferWrite(BinaryWriteTransfer& transfer, const char* name);
 };
 
 constexpr int32_t kBuiltinVectorNameTag = 0x40000000;

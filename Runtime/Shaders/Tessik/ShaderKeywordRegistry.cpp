@@ -26,6 +26,8 @@ typedef std::map<const char*, int, CStringLess, StlAllocator<std::pair<const cha
 
 // Owns a copy of every name.
 KeywordMap* s_Registry = nullptr;
+// The registry's names by index, pointing at the registry's copies.
+const char* s_NamesByIndex[ShaderKeywordSet::kMaxKeywords] = {};
 ReadWriteSpinLock s_Lock;
 
 char* CopyName(const char* name)
@@ -52,6 +54,8 @@ void CleanupShaderKeywords()
     s_Lock.WriteLock();
     KeywordMap* registry = s_Registry;
     s_Registry = nullptr;
+    for (const char*& name : s_NamesByIndex)
+        name = nullptr;
     s_Lock.WriteUnlock();
     if (registry == nullptr)
         return;
@@ -93,6 +97,7 @@ int GetShaderKeywordIndex(const char* name, bool* ignored)
         {
             index = int(s_Registry->size());
             s_Registry->insert(std::make_pair(static_cast<const char*>(copy), index));
+            s_NamesByIndex[index] = copy;
             copy = nullptr;
         }
         s_Lock.WriteUnlock();
@@ -131,6 +136,14 @@ void FindShaderKeywordIndices(const char* const* names, int count, int* indices)
         if (it != s_Registry->end())
             indices[i] = it->second;
     }
+}
+
+const char* GetShaderKeywordName(int index)
+{
+    if (index < 0 || index >= ShaderKeywordSet::kMaxKeywords)
+        return nullptr;
+    ReadSpinLockScope read(s_Lock);
+    return s_NamesByIndex[index];
 }
 
 int GetShaderKeywordCount()

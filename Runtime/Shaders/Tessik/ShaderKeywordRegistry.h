@@ -26,5 +26,8 @@ void CleanupShaderKeywords();
 int GetShaderKeywordIndex(const char* name, bool* ignored = nullptr);
 // The indices of count registered names under one read lock; -1 for a name not registered yet.
 void FindShaderKeywordIndices(const char* const* names, int count, int* indices);
+// The name registered under the index; null for an index not given out. Valid until
+// CleanupShaderKeywords.
+const char* GetShaderKeywordName(int index);
 // The number of names registered.
 int GetShaderKeywordCount();

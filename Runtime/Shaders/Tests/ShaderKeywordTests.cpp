@@ -7,6 +7,7 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
+#include "Runtime/Shaders/Tests/Support/FreshKeywordRegistry.h"
 
 namespace
 {
@@ -26,21 +27,6 @@ std::vector<int> EnabledBits(const ShaderKeywordSet& set)
             bits.push_back(i);
     return bits;
 }
-
-// The registry made anew with only its built-in names; the test's new names go with it.
-class FreshKeywordRegistry
-{
-public:
-    FreshKeywordRegistry() { Restart(); }
-    ~FreshKeywordRegistry() { Restart(); }
-
-private:
-    static void Restart()
-    {
-        CleanupShaderKeywords();
-        RegisterBuiltinShaderKeywords();
-    }
-};
 }
 
 TEST(ShaderKeywordRegistry, TheBuiltinKeywordsHaveTheirFixedIndices)
