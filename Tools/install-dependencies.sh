@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config git
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libmimalloc-dev libtbb-dev libcereal-dev
+  # the GUI frame's peer in the benchmarks only (never linked into the engine)
+  libimgui-dev
   # fuzzing (Tools/run-fuzz.sh): clang with its sanitizer and libFuzzer runtimes
   clang libclang-rt-14-dev
   # engine dependencies
