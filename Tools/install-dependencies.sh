@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev libmimalloc-dev libtbb-dev libcereal-dev python3
   # measuring written sound files without our own reader
   sox
+  # the GUI frame's peer in the benchmarks only (never linked into the engine)
+  libimgui-dev
   # fuzzing (Tools/run-fuzz.sh): clang with its sanitizer and libFuzzer runtimes
   clang libclang-rt-14-dev
   # engine dependencies

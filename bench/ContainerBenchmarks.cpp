@@ -132,18 +132,23 @@ struct StdMap
     bool Find(int32_t k) const { return map.find(k) != map.end(); }
     void Erase(int32_t k) { map.erase(k); }
 };
-struct DenseMap
+template<class Hash>
+struct DenseMapWith
 {
-    DenseMap()
+    DenseMapWith()
     {
         map.set_empty_key(-1);
         map.set_deleted_key(-2);
     }
-    google::dense_hash_map<int32_t, void*> map;
+    google::dense_hash_map<int32_t, void*, Hash> map;
     void Insert(int32_t k) { map.insert(std::make_pair(k, nullptr)); }
     bool Find(int32_t k) const { return map.find(k) != map.end(); }
     void Erase(int32_t k) { map.erase(k); }
 };
+// The dense hash map with its own default hash, and with the hash the engine's table specifies
+// (the honest anchor for a find: both hash the same way, so only the tables differ).
+typedef DenseMapWith<std::hash<int32_t>> DenseMap;
+typedef DenseMapWith<OpenHashDefaultHash<int32_t>> DenseMapEngineHash;
 
 template<class Map>
 void Fill(Map& m, const std::vector<int32_t>& keys)
@@ -258,11 +263,14 @@ BENCHMARK_TEMPLATE(ArrayPushBackReserved, std::vector<int>)->Arg(1000);
 BENCHMARK_TEMPLATE(MapInsert, EngineMap)->Arg(1000)->Arg(100000);
 BENCHMARK_TEMPLATE(MapInsert, StdMap)->Arg(1000)->Arg(100000);
 BENCHMARK_TEMPLATE(MapInsert, DenseMap)->Arg(1000)->Arg(100000);
-// OpenHashMap find (integer keys, the engine's integer hash) against the dense hash map with its
-// default hash, at three table sizes; the standard unordered map for reference.
+// OpenHashMap find (integer keys, the engine's integer hash, which stored data and iteration
+// orders depend on) against the dense hash map using that same hash, at three table sizes; the
+// dense hash map with its default hash and the standard unordered map for reference.
 #define FIND_PAIR(pair, count) \
     void BM_##pair##_Ours(benchmark::State& state) { MapFind<EngineMap>(state, count); } \
-    void BM_##pair##_Anchor(benchmark::State& state) { MapFind<DenseMap>(state, count); } \
+    void BM_##pair##_Anchor(benchmark::State& state) { MapFind<DenseMapEngineHash>(state, count); } \
+    void BM_##pair##_DenseDefaultHash(benchmark::State& state) { MapFind<DenseMap>(state, count); } \
+    BENCHMARK(BM_##pair##_DenseDefaultHash); \
     BENCHMARK(BM_##pair##_Ours); \
     BENCHMARK(BM_##pair##_Anchor)
 // ratio-target: OpenHashFind1K <= 1.25

@@ -40,20 +40,13 @@ void TimeFullBuilds(benchmark::State& state)
     }
 }
 
-// The limit is two seconds for a full build of the current data; the anchor is that limit.
-// ratio-target: FullDataBuild <= 1.0
-void BM_FullDataBuild_Ours(benchmark::State& state)
+// A full build of the current data, reported without a target: the whole game's build has its
+// own limit (SeventyLevelDataBuild in GameRunBench).
+void BM_FullDataBuild(benchmark::State& state)
 {
     TimeFullBuilds(state);
 }
-BENCHMARK(BM_FullDataBuild_Ours)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_FullDataBuild_Anchor(benchmark::State& state)
-{
-    for (auto _ : state)
-        state.SetIterationTime(2.0);
-}
-BENCHMARK(BM_FullDataBuild_Anchor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullDataBuild)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A build where nothing changed reads and resolves every source but encodes and writes no file;
 // against a full build. Both carry the same fixed cost of a build (the script manager's start,

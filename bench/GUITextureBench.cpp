@@ -1,13 +1,19 @@
 // DrawGUITexture of a quad and of a nine-slice grid into the null device's dynamic buffer,
-// against a plain function that computes and writes the same 4 (16) vertices and 6 (54)
-// indices into a buffer; and a clip Push plus Pop pair, whose counters show that it allocates
-// nothing, beside a reserved std::vector push and pop of the same record.
+// against plain code that takes the same steps: it sets the material's texture and vector
+// properties in standard maps, binds the pass on the null device, and writes the same 4 (16)
+// vertices and 6 (54) indices into the device's dynamic buffer and draws them. The vertex and
+// index arithmetic alone is kept as a reference row. A clip Push plus Pop pair, whose counters
+// show that it allocates nothing, sits beside a reserved std::vector push and pop of the record.
 #include "Modules/IMGUI/GUIClip.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxBoundPass.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "bench/AllocationReport.h"
 #include "bench/EngineScope.h"
@@ -15,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -59,7 +66,76 @@ __attribute__((noinline)) void WriteGridPlain(const Rectf& r, int l, int rt, int
     benchmark::ClobberMemory();
 }
 
-// ratio-target: GUITextureQuad <= 3
+// The material's properties as a plain program would keep them: standard maps by property id.
+struct PlainProperties
+{
+    enum { kMainTex, kManualSRGB, kMainTexST, kMainTexTexelSize, kRect, kCornerRadiuses, kBorderWidths };
+    std::unordered_map<int, Texture*> textures;
+    std::unordered_map<int, float> floats;
+    std::unordered_map<int, Vector4f> vectors;
+};
+PlainProperties s_Plain;
+
+void SetPlainProperties(const Rectf& r)
+{
+    const float w = r.width > 0.0f ? r.width : 0.0f;
+    const float h = r.height > 0.0f ? r.height : 0.0f;
+    s_Plain.textures[PlainProperties::kMainTex] = s_Texture;
+    s_Plain.floats[PlainProperties::kManualSRGB] = 0.0f;
+    s_Plain.vectors[PlainProperties::kMainTexST] = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    s_Plain.vectors[PlainProperties::kMainTexTexelSize] = Vector4f(1.0f / 64.0f, 1.0f / 64.0f, 64.0f, 64.0f);
+    s_Plain.vectors[PlainProperties::kRect] = Vector4f(r.x, r.y, w, h);
+    s_Plain.vectors[PlainProperties::kCornerRadiuses] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    s_Plain.vectors[PlainProperties::kBorderWidths] = Vector4f(w, h, w, h);
+}
+
+// Binds the GUI texture material's pass on the device and hands out the dynamic buffer's room.
+bool BindAndGetChunk(int vertices, int indices, GUITextureVertex*& vertexData, uint16_t*& indexData)
+{
+    Material* material = GetGUITextureMaterial();
+    GfxDevice& device = GetGfxDevice();
+    device.BindPassForDraw(GfxBoundPass{material, material->GetShader(), 0, &material->EnsurePropertySheet()});
+    void* chunk = nullptr;
+    if (!device.GetDynamicVBO().GetChunk(sizeof(GUITextureVertex), vertices, indices, 0, &chunk, &indexData))
+        return false;
+    vertexData = static_cast<GUITextureVertex*>(chunk);
+    return true;
+}
+
+void DrawChunk(int vertices, int indices)
+{
+    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
+    vbo.ReleaseChunk(vertices, indices);
+    vbo.DrawChunk(kDynamicVBOChannelPosition | kDynamicVBOChannelColor | kDynamicVBOChannelTexCoord0);
+}
+
+__attribute__((noinline)) void DrawQuadPlain(const Rectf& r, ColorRGBA32 color)
+{
+    SetPlainProperties(r);
+    GUITextureVertex* v;
+    uint16_t* indices;
+    if (!BindAndGetChunk(4, 6, v, indices))
+        return;
+    WriteQuadPlain(r, color);
+    std::memcpy(v, s_Vertices, 4 * sizeof(GUITextureVertex));
+    std::memcpy(indices, s_Indices, 6 * sizeof(uint16_t));
+    DrawChunk(4, 6);
+}
+
+__attribute__((noinline)) void DrawGridPlain(const Rectf& r, int l, int rt, int t, int b, ColorRGBA32 color)
+{
+    SetPlainProperties(r);
+    GUITextureVertex* v;
+    uint16_t* indices;
+    if (!BindAndGetChunk(16, 54, v, indices))
+        return;
+    WriteGridPlain(r, l, rt, t, b, color);
+    std::memcpy(v, s_Vertices, 16 * sizeof(GUITextureVertex));
+    std::memcpy(indices, s_Indices, 54 * sizeof(uint16_t));
+    DrawChunk(16, 54);
+}
+
+// ratio-target: GUITextureQuad <= 1.5
 void BM_GUITextureQuad_Ours(benchmark::State& state)
 {
     AllocationReport counters;
@@ -72,11 +148,18 @@ BENCHMARK(BM_GUITextureQuad_Ours);
 void BM_GUITextureQuad_Anchor(benchmark::State& state)
 {
     for (auto _ : state)
-        WriteQuadPlain(Rectf{10, 20, 100, 50}, kColor);
+        DrawQuadPlain(Rectf{10, 20, 100, 50}, kColor);
 }
 BENCHMARK(BM_GUITextureQuad_Anchor);
 
-// ratio-target: GUITextureNineSlice <= 3
+void BM_GUITextureQuadVerticesOnly(benchmark::State& state)
+{
+    for (auto _ : state)
+        WriteQuadPlain(Rectf{10, 20, 100, 50}, kColor);
+}
+BENCHMARK(BM_GUITextureQuadVerticesOnly);
+
+// ratio-target: GUITextureNineSlice <= 1.5
 void BM_GUITextureNineSlice_Ours(benchmark::State& state)
 {
     AllocationReport counters;
@@ -89,9 +172,16 @@ BENCHMARK(BM_GUITextureNineSlice_Ours);
 void BM_GUITextureNineSlice_Anchor(benchmark::State& state)
 {
     for (auto _ : state)
-        WriteGridPlain(Rectf{10, 20, 100, 50}, 8, 8, 6, 6, kColor);
+        DrawGridPlain(Rectf{10, 20, 100, 50}, 8, 8, 6, 6, kColor);
 }
 BENCHMARK(BM_GUITextureNineSlice_Anchor);
+
+void BM_GUITextureNineSliceVerticesOnly(benchmark::State& state)
+{
+    for (auto _ : state)
+        WriteGridPlain(Rectf{10, 20, 100, 50}, 8, 8, 6, 6, kColor);
+}
+BENCHMARK(BM_GUITextureNineSliceVerticesOnly);
 
 void BM_GUIClipPushPop_Ours(benchmark::State& state)
 {

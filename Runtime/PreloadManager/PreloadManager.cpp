@@ -33,6 +33,7 @@ PreloadManager::PreloadManager() : m_Queue(kMemDynamicArray), m_IntegrationList(
     SetPriority(kLoadingThreadPriority);
     m_WorkSemaphore.Create();
     m_IntegrationDoneSemaphore.Create();
+    m_PerformedSemaphore.Create();
 }
 
 PreloadManager::~PreloadManager()
@@ -59,6 +60,12 @@ void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
     operation->AddRef();
     m_Queue.push_back(operation);
     m_WorkSemaphore.Signal();
+}
+
+bool PreloadManager::FrontOperationIsPerformed()
+{
+    MutexLock lock(m_QueueMutex);
+    return !m_IntegrationList.empty() && m_IntegrationList[0]->GetState() != PreloadManagerOperation::kQueued;
 }
 
 bool PreloadManager::HasPendingOperations()
@@ -137,6 +144,7 @@ void PreloadManager::PerformNextOperation()
     bool allowsLoadAhead = operation->AllowsLoadAhead();
     // Sequentially consistent: the full barrier the state change needs, in one operation.
     operation->m_State.store(PreloadManagerOperation::kPerformed, std::memory_order_seq_cst);
+    m_PerformedSemaphore.Signal();
     if (!allowsLoadAhead)
         m_IntegrationDoneSemaphore.WaitForSignal();
 }
@@ -246,9 +254,13 @@ void PreloadManager::WaitForAllOperations()
     SetPriority(kWaitingThreadPriority);
     while (HasPendingOperations())
     {
-        ProcessSingleOperation(kWaitingForAll, kWaitBudgetMs);
-        Thread::Sleep(0.01);
-        Thread::Sleep(0.001);
+        if (ProcessSingleOperation(kWaitingForAll, kWaitBudgetMs))
+            continue;
+        // Nothing could be integrated. When the loading thread has yet to perform the front
+        // operation, sleep until it has performed one (a signal given meanwhile is counted, so none
+        // is missed); an operation that is performed but integrates in slices is simply continued.
+        if (IsRunning() && !FrontOperationIsPerformed())
+            m_PerformedSemaphore.WaitForSignal();
     }
     SetPriority(previous);
 }

@@ -88,9 +88,14 @@ private:
     PreloadManagerOperation* PickNextOperation();
     void PerformNextOperation();
     void SettleOperations();
+    // Whether the oldest operation awaiting integration has been performed by the loading thread.
+    bool FrontOperationIsPerformed();
 
     PlatformSemaphore m_WorkSemaphore;
     PlatformSemaphore m_IntegrationDoneSemaphore;
+    // Signalled by the loading thread after each operation it performed; WaitForAllOperations
+    // sleeps on it instead of polling.
+    PlatformSemaphore m_PerformedSemaphore;
     Mutex m_QueueMutex;
     dynamic_array<PreloadManagerOperation*> m_Queue;
     dynamic_array<PreloadManagerOperation*> m_IntegrationList;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -98,6 +99,41 @@ TEST(ThreadsafeLinearAllocator, CountsStayRightAcrossThreadsAndEmptyBlocksComeBa
     EXPECT_TRUE(a.Contains(again));
     EXPECT_EQ(a.GetOverflowAllocationCount(), 0);
     a.Deallocate(again);
+}
+
+// A thread keeps a run of the allocator it used; the run must neither keep a drained block busy
+// once the thread is done nor be touched after its allocator is gone.
+TEST(ThreadsafeLinearAllocator, ThreadRunsCloseWhenTheirThreadEndsAndOutliveTheirAllocator)
+{
+    ThreadsafeLinearAllocator a(64 * 1024, 2, true, "ALLOC_TEMP_JOB");
+    std::vector<void*> made(8);
+    std::thread maker([&] {
+        for (void*& p : made)
+            p = a.Allocate(48, 16);
+    });
+    maker.join();
+    EXPECT_NE(a.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(a.GetFrameCounter(0), 8);
+    for (void* p : made)
+        a.Deallocate(p);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(a.GetFrameCounter(0), 0);
+
+    std::thread user([] {
+        {
+            ThreadsafeLinearAllocator gone(64 * 1024, 2, false, "ALLOC_TEMP_BACKGROUND_JOB");
+            void* p = gone.Allocate(48, 16);
+            gone.Deallocate(p);
+        }
+        // The allocator above is gone while this thread's run entry for it remains.
+        ThreadsafeLinearAllocator b(64 * 1024, 2, false, "ALLOC_TEMP_BACKGROUND_JOB");
+        void* p = b.Allocate(48, 16);
+        EXPECT_TRUE(b.Contains(p));
+        EXPECT_EQ(b.GetFrameCounter(0), 1);
+        b.Deallocate(p);
+        EXPECT_EQ(b.GetAllocatedMemorySize(), 0u);
+    });
+    user.join();
 }
 
 TEST(ThreadsafeLinearAllocator, WarnsOnceAboutAllocationsOlderThanFourFrames)
