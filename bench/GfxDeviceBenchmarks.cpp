@@ -121,7 +121,7 @@ struct Program
         {
             const std::string name = "_Texture" + std::to_string(i);
             params.AddTextureParam(name.c_str(), i, i, false, 2, nullptr);
-            material.SetTextureWithID(FastPropertyName(FastPropertyName::Make(name.c_str())), uint32_t(100 + i), 2);
+            material.SetTextureWithID(FastPropertyName(FastPropertyName::Make(name.c_str())), uint32_t(100 + i), 2, 0);
         }
         params.PrepareLayout();
     }

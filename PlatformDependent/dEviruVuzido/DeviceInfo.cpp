@@ -474,6 +474,16 @@ int GetSystemMemoryMB()
     return int((uint64_t(info.totalram) * info.mem_unit) >> 20);
 }
 
+int GetPhysicalMemoryMB()
+{
+    return GetSystemMemoryMB();
+}
+
+int GetVideoMemoryMB()
+{
+    return GetGraphicsMemoryMB();
+}
+
 int GetGraphicsMemoryMB()
 {
     return GraphicsMemoryForSystemMemory(GetSystemMemoryMB());

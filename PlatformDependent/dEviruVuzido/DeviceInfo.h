@@ -63,6 +63,9 @@ int GetOperatingSystemVersionNumber();
 const char* GetProcessorArchitectureName();
 int GetSystemMemoryMB();
 int GetGraphicsMemoryMB();
+// The memory figures graphics start-up and the capabilities read, under the names they use.
+int GetPhysicalMemoryMB();
+int GetVideoMemoryMB();
 int GetSystemLanguageForInfo();
 bool GetHideHomeButtonSetting();
 uint32_t GetDeferSystemGesturesSetting();

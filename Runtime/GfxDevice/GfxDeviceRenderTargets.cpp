@@ -455,8 +455,11 @@ void GfxDevice::NextSubPassImpl()
     for (int k = 0; k < sub.inputCount; ++k)
     {
         const RenderSurfaceBase* surface = m_Attachments[size_t(sub.inputs[k])].surface;
-        GetGlobalShaderProperties().SetTextureWithID(FastPropertyName(m_FramebufferFetchNames[k]), surface->textureID, 2,
-                                                     surface->samples > 1);
+        const float w = float(surface->width > 0 ? surface->width : 1);
+        const float h = float(surface->height > 0 ? surface->height : 1);
+        TextureBindingDescription input{surface->textureID, kTexBind2D, 0, uint8_t(surface->samples > 1 ? 1 : 0), Vector4f(1.0f / w, 1.0f / h, w, h),
+                                        Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
+        GetGlobalShaderProperties().SetTextureFromDescription(TexturePropertyName(FastPropertyName(m_FramebufferFetchNames[k])), &input);
     }
 }
 

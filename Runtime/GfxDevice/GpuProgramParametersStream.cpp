@@ -243,7 +243,7 @@ thread_local StreamPlan t_UncachedWrites;
 
 // The binding MakeTextureBinding fills, made in place when the multisample states agree (the
 // only case in which it warns is left to it).
-inline void PutTextureBinding(uint8_t* at, const ShaderTextureValue& value, const TextureParam& t)
+inline void PutTextureBinding(uint8_t* at, const Tessik::TextureBinding& value, const TextureParam& t)
 {
     const bool multisampled = t.multisampled != 0;
     if ((value.multisampled != 0) != multisampled && value.textureID != 0)
@@ -384,9 +384,9 @@ __attribute__((always_inline)) inline uint8_t* WriteValues(const std::vector<Val
     return at;
 }
 
-const ShaderTextureValue& TextureAt(const uint8_t* values, uint32_t from)
+const Tessik::TextureBinding& TextureAt(const uint8_t* values, uint32_t from)
 {
-    return *reinterpret_cast<const ShaderTextureValue*>(values + from);
+    return *reinterpret_cast<const Tessik::TextureBinding*>(values + from);
 }
 
 uint32_t BufferAt(const uint8_t* values, uint32_t from)
@@ -457,7 +457,7 @@ void GpuProgramParameters::FillValues(const ShaderPropertySheet& sheet, dynamic_
     for (const BindingOp& op : plan.textures)
     {
         const TextureParam& t = m_Textures[op.param];
-        const ShaderTextureValue& value = TextureAt(values, op.materialFrom);
+        const Tessik::TextureBinding& value = TextureAt(values, op.materialFrom);
         if (value.textureID == 0 || (t.dimension != 1 && t.dimension != value.dimension))
             continue;
         PutTextureBinding(at, value, t);
@@ -513,9 +513,9 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
     for (const BindingOp& op : plan->textures)
     {
         const TextureParam& t = m_Textures[op.param];
-        auto matches = [&](const ShaderTextureValue& value) { return t.dimension == 1 || value.dimension == t.dimension; };
+        auto matches = [&](const Tessik::TextureBinding& value) { return t.dimension == 1 || value.dimension == t.dimension; };
         // The sheets' values are read in place; only the fallback makes a lookup record.
-        const ShaderTextureValue* value;
+        const Tessik::TextureBinding* value;
         int index;
         ShaderValueSource source;
         ShaderTextureLookup looked;

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
+#include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
@@ -22,6 +23,14 @@ Texture::Texture(MemLabelId label, ObjectCreationMode mode)
       m_WrapU(kTexWrapRepeat), m_WrapV(kTexWrapRepeat), m_WrapW(kTexWrapRepeat), m_Aniso(1), m_MipBias(0.0f),
       m_ForcedFallbackFormat(4), m_DownscaleFallback(false)
 {
+}
+
+void Texture::CleanupBeforeDestroy()
+{
+    Super::CleanupBeforeDestroy();
+    // After graphics shutdown there is no context left to hold the ID.
+    if (ShaderContext* context = FindGlobalShaderContext(); context != nullptr && m_TexID != 0)
+        context->m_Properties.ClearTextureReferences(uint32_t(m_TexID));
 }
 
 template<class TransferFunction>

@@ -15,12 +15,28 @@ class Texture : public NamedObject
 public:
     Texture(MemLabelId label, ObjectCreationMode mode);
     bool HasTrackedTypeAttribute() const override { return true; }
+    // Clears the texture's ID from the global shader properties, so no binding there names a
+    // texture that is gone.
+    void CleanupBeforeDestroy() override;
 
     virtual int GetWidth() const = 0;
     virtual int GetHeight() const = 0;
     virtual int GetDataWidth() const { return GetWidth(); }
     virtual int GetDataHeight() const { return GetHeight(); }
     virtual TextureDimension GetDimension() const { return kTexDim2D; }
+    // The size of the device texture (the drawn size unless a class keeps another on the device).
+    virtual int GetGPUWidth() const { return GetWidth(); }
+    virtual int GetGPUHeight() const { return GetHeight(); }
+    // What a texture property binding asks: whether it must not be sampled now, whether it binds
+    // as a multisampled texture (1) and the value it reports for binding; render textures answer
+    // from their state, every other texture false, 0 and 0.
+    virtual bool IsUnsampleable() const { return false; }
+    virtual int IsMultisampledBinding() const { return 0; }
+    virtual uint32_t GetBindingExtraValue() const { return 0; }
+    // The encoding of the texels (0 plain; HDR lightmap encodings and normal maps otherwise) and the
+    // colour-space value stored with the texture; together they give the "_HDR" decode vector.
+    virtual int GetUsageMode() const { return 0; }
+    virtual int GetStoredColorSpace() const { return 0; }
     virtual bool HasMipMap() const { return false; }
     // True where the texture's UVs must not be rescaled for padding.
     virtual bool IsNonScalable() const { return false; }

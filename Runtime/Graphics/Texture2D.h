@@ -36,6 +36,8 @@ public:
     int GetHeight() const override { return m_Height; }
     bool HasMipMap() const override { return m_MipCount > 1; }
     int32_t GetStoredFormatField() const override { return m_TextureFormat; }
+    int GetUsageMode() const override { return m_LightmapFormat; }
+    int GetStoredColorSpace() const override { return m_ColorSpace; }
     int32_t GetTextureFormat() const { return m_TextureFormat; }
     int GetMipCount() const { return m_MipCount; }
     int GetImageCount() const { return m_ImageCount; }

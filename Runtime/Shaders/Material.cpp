@@ -186,18 +186,17 @@ ShaderPropertySheet& Material::EnsurePropertySheet()
     if (m_Properties == nullptr)
     {
         m_Properties = ZELKO_NEW(ShaderPropertySheet, kMemMaterial)(kMemMaterial);
-        m_Properties->SetMadeForShader();
         // Only a shader already in memory: the sheet is also made while the material's file is
         // being loaded, when no other object may be loaded.
         Object* shader = Object::FindObjectInMemory(m_Shader.GetInstanceID());
         if (shader != nullptr && shader->Is<Shader>())
             for (FastPropertyName name : static_cast<Shader*>(shader)->GetTextureProperties())
-                m_Properties->AddTextureSlot(name);
+                m_Properties->AddTexture(TexturePropertyName(name), nullptr);
         for (const auto& [name, value] : m_SavedProperties->m_Floats)
             m_Properties->SetFloat(name, 0, value);
         for (const auto& [name, value] : m_SavedProperties->m_Colors)
             m_Properties->SetVector(name, Vector4f(value.r, value.g, value.b, value.a), 0);
-        // Every float and colour is set above; of the textures only those with a slot.
+        // Every float and colour is set above; of the textures only those the shader declares.
         m_SavedProperties->AssignDefinedTexturesTo(*m_Properties);
     }
     return *m_Properties;
@@ -248,17 +247,17 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
 
 namespace
 {
-FastPropertyName ScaleOffsetName(FastPropertyName texture)
+// The "_ST" companion of the sheet's texture property, or null.
+const Vector4f* FindScaleOffset(const ShaderPropertySheet* sheet, FastPropertyName texture)
 {
-    FastPropertyName name;
-    FastPropertyName::InitByName(name, Format("%s_ST", FastPropertyName::GetName(texture.index)).c_str());
-    return name;
+    const Tessik::TextureBinding* binding = sheet != nullptr ? sheet->FindTextureBinding(texture) : nullptr;
+    return binding != nullptr ? sheet->GetTextureCompanion(binding->scaleOffsetIndex) : nullptr;
 }
 }
 
 Vector2f Material::GetTextureOffset(FastPropertyName name) const
 {
-    const Vector4f* value = m_Properties != nullptr ? m_Properties->FindVector(ScaleOffsetName(name)) : nullptr;
+    const Vector4f* value = FindScaleOffset(m_Properties, name);
     if (value != nullptr)
         return Vector2f(value->z, value->w);
     auto saved = m_SavedProperties->m_TexEnvs.find(name);
@@ -267,9 +266,8 @@ Vector2f Material::GetTextureOffset(FastPropertyName name) const
 
 void Material::SetTextureOffset(FastPropertyName name, const Vector2f& offset)
 {
-    const FastPropertyName scaleOffset = ScaleOffsetName(name);
     ShaderPropertySheet& sheet = EnsurePropertySheet();
-    const Vector4f* current = sheet.FindVector(scaleOffset);
+    const Vector4f* current = FindScaleOffset(&sheet, name);
     auto saved = m_SavedProperties->m_TexEnvs.find(name);
     Vector2f scale(1.0f, 1.0f);
     if (current != nullptr)
@@ -281,33 +279,31 @@ void Material::SetTextureOffset(FastPropertyName name, const Vector2f& offset)
         saved->second.m_Scale = scale;
         saved->second.m_Offset = offset;
     }
-    sheet.SetTextureScaleAndOffset(scaleOffset, Vector4f(scale.x, scale.y, offset.x, offset.y));
+    sheet.SetTextureScaleOffset(TexturePropertyName(name), scale, offset);
     SetChanged();
 }
 
 Texture* Material::GetTexture(FastPropertyName name) const
 {
+    // Texture objects live only in the saved properties; the sheet holds device textures.
     auto saved = m_SavedProperties->m_TexEnvs.find(name);
     if (saved != m_SavedProperties->m_TexEnvs.end())
     {
         Object* texture = Object::IDToPointer(saved->second.m_Texture.GetInstanceID());
         return texture != nullptr && texture->Is<Texture>() ? static_cast<Texture*>(texture) : nullptr;
     }
-    const int32_t id = m_Properties != nullptr ? m_Properties->GetTextureInstanceID(name) : 0;
     Shader* shader = GetShader();
     bool declared = false;
     if (shader != nullptr)
         for (FastPropertyName declaredName : shader->GetTextureProperties())
             declared = declared || declaredName == name;
-    if (!declared && (m_Properties == nullptr || !m_Properties->HasTexture(name)))
+    if (!declared && (m_Properties == nullptr || m_Properties->FindTextureBinding(name) == nullptr))
     {
         if (shader != nullptr && shader->IsSupported())
             ErrorStringObject(Format("Material doesn't have a texture property '%s'", FastPropertyName::GetName(name.index)).c_str(),
                               GetInstanceID());
-        return nullptr;
     }
-    Object* texture = Object::FindObjectInMemory(id);
-    return texture != nullptr && texture->Is<Texture>() ? static_cast<Texture*>(texture) : nullptr;
+    return nullptr;
 }
 
 int Material::SetPass(int pass)

@@ -56,6 +56,18 @@ ShaderValueLookup LookupShaderMatrix(const ShaderPropertySheet* material, const 
     return FindValue(material, global, nameID, kShaderPropMatrix);
 }
 
+namespace
+{
+Tessik::TextureBinding BoundTexture(uint32_t textureID, int dimension, uint32_t multisampled)
+{
+    Tessik::TextureBinding binding = Tessik::TextureBinding::MakeEmpty();
+    binding.textureID = textureID;
+    binding.dimension = dimension;
+    binding.multisampled = multisampled;
+    return binding;
+}
+}
+
 ShaderTextureLookup LookupShaderTexture(const ShaderPropertySheet* material, const ShaderPropertySheet* global, int nameID, int dimension,
                                         bool multisampled)
 {
@@ -68,7 +80,7 @@ ShaderTextureLookup LookupShaderTexture(const ShaderPropertySheet* material, con
         const int index = sheets[s]->FindPropertyInRange(name, kShaderPropTexture);
         if (index < 0)
             continue;
-        const ShaderTextureValue& value = sheets[s]->GetTextureValue(index);
+        const Tessik::TextureBinding& value = sheets[s]->GetTextureBinding(index);
         if (dimension == 1 || value.dimension == dimension)
             return {value, index, ShaderValueSource(s)};
     }
@@ -79,11 +91,11 @@ ShaderTextureLookup LookupShaderTexture(const ShaderPropertySheet* material, con
         {
             const BuiltinTextureSlot& slot = GetGfxDevice().GetBuiltinParamValues().textures[index];
             if (slot.textureID != 0 && (dimension == 1 || slot.dimension == dimension))
-                return {ShaderTextureValue{slot.textureID, slot.dimension, 0}, index, kShaderValueFromBuiltin};
+                return {BoundTexture(slot.textureID, slot.dimension, 0), index, kShaderValueFromBuiltin};
         }
     }
     const int defaultDimension = dimension == 1 ? 2 : dimension;
-    return {ShaderTextureValue{GetDefaultTextureForDimension(defaultDimension), defaultDimension, multisampled ? 1u : 0u}, -1,
+    return {BoundTexture(GetDefaultTextureForDimension(defaultDimension), defaultDimension, multisampled ? 1u : 0u), -1,
             kShaderValueDefault};
 }
 
@@ -102,7 +114,7 @@ ShaderBufferLookup LookupShaderBuffer(const ShaderPropertySheet* material, const
     return {0, -1, kShaderValueDefault};
 }
 
-void MakeTextureBinding(const ShaderTextureValue& value, int textureIndex, int samplerIndex, bool multisampled, TextureID& outTexture,
+void MakeTextureBinding(const Tessik::TextureBinding& value, int textureIndex, int samplerIndex, bool multisampled, TextureID& outTexture,
                         TextureBinding& out)
 {
     const bool textureMultisampled = value.multisampled != 0;

@@ -24,7 +24,7 @@ struct ShaderValueLookup
 
 struct ShaderTextureLookup
 {
-    ShaderTextureValue value;
+    Tessik::TextureBinding value;
     int index;
     ShaderValueSource source;
 };
@@ -51,7 +51,7 @@ ShaderBufferLookup LookupShaderBuffer(const ShaderPropertySheet* material, const
 // Fills a binding; a multisample state that differs from the sampler's is warned about and the
 // binding keeps the texture's own. A value without a texture binds the default texture of its
 // dimension.
-void MakeTextureBinding(const ShaderTextureValue& value, int textureIndex, int samplerIndex, bool multisampled, TextureID& outTexture,
+void MakeTextureBinding(const Tessik::TextureBinding& value, int textureIndex, int samplerIndex, bool multisampled, TextureID& outTexture,
                         TextureBinding& out);
 
 // The default texture of each dimension (0 until the texture module registers them).

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -10,7 +11,7 @@
 
 namespace
 {
-const size_t kElementSize[kShaderPropTypeCount] = {4, 16, 64, sizeof(ShaderTextureValue), 4};
+const size_t kElementSize[kShaderPropTypeCount] = {4, 16, 64, sizeof(Tessik::TextureBinding), 4};
 constexpr uint32_t kLayoutHashSeed = 0x8f37154bu;
 // Range table and the two hashes around the arrays of a flat copy.
 constexpr size_t kFlatRangeBytes = (kShaderPropTypeCount + 1) * sizeof(int32_t);
@@ -59,15 +60,14 @@ float ShaderPropertySheet::LinearToGamma(float v)
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)
     : ThreadSharedObject<ShaderPropertySheet>(label), m_Names(label), m_Descriptors(label), m_ValueBuffer(label), m_RangeBegin(),
-      m_ValueHash(0), m_LayoutHash(0), m_LayoutStamp(NewLayoutStamp()), m_TextureObjects(label)
+      m_ValueHash(0), m_LayoutHash(0), m_LayoutStamp(NewLayoutStamp())
 {
 }
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label, const ShaderPropertySheet& source)
     : ThreadSharedObject<ShaderPropertySheet>(label), m_Names(source.m_Names, label), m_Descriptors(source.m_Descriptors, label),
       m_ValueBuffer(source.m_ValueBuffer, label), m_RangeBegin(), m_ValueHash(source.m_ValueHash), m_LayoutHash(source.m_LayoutHash),
-      m_LayoutStamp(source.m_LayoutStamp), m_TextureObjects(source.m_TextureObjects, label),
-      m_DeclaredTexturesOnly(source.m_DeclaredTexturesOnly)
+      m_LayoutStamp(source.m_LayoutStamp)
 {
     memcpy(m_RangeBegin, source.m_RangeBegin, sizeof(m_RangeBegin));
 }
@@ -129,8 +129,6 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& source)
     m_ValueHash = source.m_ValueHash;
     m_LayoutHash = source.m_LayoutHash;
     m_LayoutStamp = source.m_LayoutStamp;
-    m_TextureObjects.assign(source.m_TextureObjects.begin(), source.m_TextureObjects.end());
-    m_DeclaredTexturesOnly = source.m_DeclaredTexturesOnly;
 }
 
 void ShaderPropertySheet::Clear(bool keepMemory)
@@ -144,14 +142,12 @@ void ShaderPropertySheet::Clear(bool keepMemory)
         m_Names.resize_uninitialized(0);
         m_Descriptors.resize_uninitialized(0);
         m_ValueBuffer.resize_uninitialized(0);
-        m_TextureObjects.resize_uninitialized(0);
     }
     else
     {
         m_Names.clear_dealloc();
         m_Descriptors.clear_dealloc();
         m_ValueBuffer.clear_dealloc();
-        m_TextureObjects.clear_dealloc();
     }
     NewLayout();
 }
@@ -327,14 +323,6 @@ int ShaderPropertySheet::SetBuffer(FastPropertyName name, uint32_t handle, int f
     if (index >= 0)
         memcpy(m_ValueBuffer.data() + GetValueOffset(index), &handle, sizeof(handle));
     return index;
-}
-
-void ShaderPropertySheet::SetTextureWithID(FastPropertyName name, uint32_t textureID, int dimension, bool multisampled)
-{
-    const ShaderTextureValue value{textureID, dimension, multisampled ? 1u : 0u};
-    const int index = GetOrAddProperty(name, kShaderPropTexture, 1, 0);
-    if (index >= 0)
-        memcpy(m_ValueBuffer.data() + GetValueOffset(index), &value, sizeof(value));
 }
 
 int ShaderPropertySheet::SetArray(FastPropertyName name, ShaderPropertyType type, const void* source, int count)
@@ -517,70 +505,285 @@ int ShaderPropertySheet::CopyVectorFrom(const ShaderPropertySheet& source, int s
     return index;
 }
 
-int ShaderPropertySheet::FindTextureObject(FastPropertyName name) const
+// ---- Texture bindings ----
+
+namespace
 {
-    for (size_t i = 0; i < m_TextureObjects.size(); ++i)
-        if (m_TextureObjects[i].name == name)
-            return int(i);
-    return -1;
+const Vector4f kNoScaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
+const Vector4f kNoTexelSize(1.0f, 1.0f, 1.0f, 1.0f);
+constexpr float kScaleOffsetSnap = 0.000001f;
+
+// The "_HDR" value of a texture: its own colour-space value counts only while rendering linear.
+Vector4f DecodeVectorOf(const Texture& texture)
+{
+    return TextureDecodeVector(texture.GetUsageMode(), IsLinearColorSpace() ? texture.GetStoredColorSpace() : 0);
+}
 }
 
-void ShaderPropertySheet::AddTextureSlot(FastPropertyName name)
+const Tessik::TextureBinding* ShaderPropertySheet::FindTextureBinding(FastPropertyName name) const
 {
-    m_DeclaredTexturesOnly = true;
-    const int index = FindTextureObject(name);
-    if (index >= 0)
-        m_TextureObjects[size_t(index)].hasSlot = true;
+    const int offset = FindTextureValueOffset(name);
+    return offset >= 0 ? &GetTextureBindingAt(offset) : nullptr;
+}
+
+const Vector4f* ShaderPropertySheet::GetTextureCompanion(int32_t companionIndex) const
+{
+    const int index = GetVectorsBegin() + companionIndex;
+    if (companionIndex < 0 || index >= GetVectorsEnd())
+        return nullptr;
+    return reinterpret_cast<const Vector4f*>(GetValuePtr(index));
+}
+
+int ShaderPropertySheet::GetOrAddTexture(const TexturePropertyName& name)
+{
+    const int offset = FindTextureValueOffset(name.name);
+    return offset >= 0 ? offset : AddTexture(name, nullptr);
+}
+
+int ShaderPropertySheet::AddTexture(const TexturePropertyName& name, const ShaderTextureDeclaration* declaration)
+{
+    const int index = AddNewProperty(name.name, kShaderPropTexture, 1);
+    if (index < 0)
+        return -1;
+    const int offset = GetValueOffset(index);
+    Tessik::TextureBinding binding = Tessik::TextureBinding::MakeEmpty();
+    if (declaration != nullptr)
+    {
+        binding.requiredDimension = declaration->requiredDimension;
+        binding.extraValue = declaration->extraValue;
+        binding.defaultTextureName = declaration->defaultTextureName.index;
+    }
+    memcpy(m_ValueBuffer.data() + offset, &binding, sizeof(binding));
+    SetTextureST(offset, name, kNoScaleOffset);
+    SetTextureTexelSize(offset, name, kNoTexelSize);
+    SetTextureHDRDecode(offset, name, TextureDecodeVector(0, 0));
+    return offset;
+}
+
+int ShaderPropertySheet::GetOrAddTextureCompanion(FastPropertyName textureName, FastPropertyName companionName, const char* suffix)
+{
+    FastPropertyName companion = companionName;
+    if (companion.index == -1)
+        FastPropertyName::InitByName(companion, Format("%s%s", FastPropertyName::GetName(textureName.index), suffix).c_str());
+    const int index = GetOrAddProperty(companion, kShaderPropVector, 1, 0);
+    if (index < 0)
+        return -1;
+    SetCompanionMark(index);
+    return index - GetVectorsBegin();
+}
+
+void ShaderPropertySheet::StoreTextureCompanion(int valueOffset, const TexturePropertyName& name, TextureCompanion which, const Vector4f& value)
+{
+    static const char* const kSuffixes[] = {"_ST", "_TexelSize", "_HDR"};
+    const FastPropertyName companionNames[] = {name.scaleOffsetName, name.texelSizeName, name.hdrDecodeName};
+    int32_t Tessik::TextureBinding::*const kIndices[] = {&Tessik::TextureBinding::scaleOffsetIndex, &Tessik::TextureBinding::texelSizeIndex,
+                                                 &Tessik::TextureBinding::hdrDecodeIndex};
+    int32_t companion = BindingAt(valueOffset).*kIndices[which];
+    if (companion < 0)
+    {
+        // Adding the vector may move the value bytes: the binding is found again by its offset.
+        companion = GetOrAddTextureCompanion(name.name, companionNames[which], kSuffixes[which]);
+        if (companion < 0)
+            return;
+        BindingAt(valueOffset).*kIndices[which] = companion;
+    }
+    const int index = GetVectorsBegin() + companion;
+    Assert(index < GetVectorsEnd());
+    memcpy(m_ValueBuffer.data() + GetValueOffset(index), &value.x, sizeof(Vector4f));
+}
+
+void ShaderPropertySheet::SetTextureST(int valueOffset, const TexturePropertyName& name, const Vector4f& value)
+{
+    StoreTextureCompanion(valueOffset, name, kCompanionST, value);
+}
+
+void ShaderPropertySheet::SetTextureTexelSize(int valueOffset, const TexturePropertyName& name, const Vector4f& value)
+{
+    StoreTextureCompanion(valueOffset, name, kCompanionTexelSize, value);
+}
+
+void ShaderPropertySheet::SetTextureHDRDecode(int valueOffset, const TexturePropertyName& name, const Vector4f& value)
+{
+    StoreTextureCompanion(valueOffset, name, kCompanionHDR, value);
+}
+
+void ShaderPropertySheet::BindNothingAt(int valueOffset, const TexturePropertyName& name)
+{
+    BindingAt(valueOffset).Assign(0, kTexBindNone, 0, 0, name.name);
+    SetTextureTexelSize(valueOffset, name, kNoTexelSize);
+    SetTextureHDRDecode(valueOffset, name, TextureDecodeVector(0, 0));
+}
+
+void ShaderPropertySheet::SetTextureAt(int valueOffset, const TexturePropertyName& name, const Texture* texture, TextureBindMode mode,
+                                       uint32_t idOverride)
+{
+    if (valueOffset < 0)
+        return;
+    if (texture == nullptr || texture->IsUnsampleable())
+    {
+        BindNothingAt(valueOffset, name);
+        return;
+    }
+    uint32_t id = idOverride != 0 ? idOverride : uint32_t(texture->GetTextureID());
+    if (mode == kTextureBindData)
+        id = uint32_t(texture->GetTextureID());
+    BindingAt(valueOffset).Assign(id, int(texture->GetDimension()), texture->GetBindingExtraValue(), texture->IsMultisampledBinding(), name.name);
+    const int width = mode == kTextureBindData ? texture->GetDataWidth() : texture->GetGPUWidth();
+    const int height = mode == kTextureBindData ? texture->GetDataHeight() : texture->GetGPUHeight();
+    SetTextureTexelSize(valueOffset, name, Vector4f(texture->GetTexelSizeX(), texture->GetTexelSizeY(), float(width), float(height)));
+    SetTextureHDRDecode(valueOffset, name, DecodeVectorOf(*texture));
+}
+
+void ShaderPropertySheet::SetTexture(const TexturePropertyName& name, const Texture* texture)
+{
+    SetTextureAt(GetOrAddTexture(name), name, texture, kTextureBindGPU, 0);
+}
+
+void ShaderPropertySheet::SetTextureDataMode(const TexturePropertyName& name, const Texture* texture, uint32_t idOverride)
+{
+    SetTextureAt(GetOrAddTexture(name), name, texture, kTextureBindData, idOverride);
+}
+
+void ShaderPropertySheet::BindWithScaleOffset(const TexturePropertyName& name, const Texture* texture, TextureBindMode mode, const Vector2f& scale,
+                                              const Vector2f& offset)
+{
+    const int valueOffset = GetOrAddTexture(name);
+    if (valueOffset < 0)
+        return;
+    SetTextureAt(valueOffset, name, texture, mode, 0);
+    SetTextureScaleOffsetAt(valueOffset, name, scale.x, scale.y, offset.x, offset.y);
+}
+
+void ShaderPropertySheet::SetTextureWithScaleOffset(const TexturePropertyName& name, const Texture* texture, const Vector2f& scale,
+                                                    const Vector2f& offset)
+{
+    BindWithScaleOffset(name, texture, kTextureBindGPU, scale, offset);
+}
+
+void ShaderPropertySheet::SetTextureWithScaleOffsetDataMode(const TexturePropertyName& name, const Texture* texture, const Vector2f& scale,
+                                                            const Vector2f& offset)
+{
+    BindWithScaleOffset(name, texture, kTextureBindData, scale, offset);
+}
+
+void ShaderPropertySheet::SetTextureScaleOffset(const TexturePropertyName& name, const Vector2f& scale, const Vector2f& offset)
+{
+    const int valueOffset = GetOrAddTexture(name);
+    if (valueOffset >= 0)
+        SetTextureScaleOffsetAt(valueOffset, name, scale.x, scale.y, offset.x, offset.y);
+}
+
+void ShaderPropertySheet::SetTextureScaleOffsetComponent(const TexturePropertyName& name, int component, float value)
+{
+    if (component < 0 || component > 3)
+    {
+        ErrorString(Format("Texture property (%s) has no scale and offset component %d: components are 0 to 3",
+                           FastPropertyName::GetName(name.name.index), component).c_str());
+        return;
+    }
+    const int valueOffset = GetOrAddTexture(name);
+    if (valueOffset < 0)
+        return;
+    const Vector4f* current = GetTextureCompanion(GetTextureBindingAt(valueOffset).scaleOffsetIndex);
+    Vector4f st = current != nullptr ? *current : kNoScaleOffset;
+    st[component] = value;
+    SetTextureScaleOffsetAt(valueOffset, name, st.x, st.y, st.z, st.w);
+}
+
+void ShaderPropertySheet::SetTextureScaleOffsetAt(int valueOffset, const TexturePropertyName& name, float scaleX, float scaleY, float offsetX,
+                                                  float offsetY)
+{
+    if (fabsf(scaleX - 1.0f) <= kScaleOffsetSnap && fabsf(scaleY - 1.0f) <= kScaleOffsetSnap)
+        scaleX = scaleY = 1.0f;
+    if (fabsf(offsetX) <= kScaleOffsetSnap && fabsf(offsetY) <= kScaleOffsetSnap)
+        offsetX = offsetY = 0.0f;
+    SetTextureST(valueOffset, name, Vector4f(scaleX, scaleY, offsetX, offsetY));
+}
+
+void ShaderPropertySheet::SetTextureIDWithSize(const TexturePropertyName& name, uint32_t textureID, int width, int height, float texelWidth,
+                                               float texelHeight)
+{
+    const int valueOffset = GetOrAddTexture(name);
+    if (valueOffset < 0)
+        return;
+    if (textureID != 0)
+    {
+        BindingAt(valueOffset).Assign(textureID, kTexBind2D, 0, 0, name.name);
+        SetTextureTexelSize(valueOffset, name, Vector4f(texelWidth, texelHeight, float(width), float(height)));
+    }
     else
-        m_TextureObjects.push_back(TextureObject{name, 0, true});
+    {
+        BindingAt(valueOffset).Assign(0, kTexBindNone, 0, 0, name.name);
+        SetTextureTexelSize(valueOffset, name, kNoTexelSize);
+    }
+    SetTextureHDRDecode(valueOffset, name, TextureDecodeVector(0, 0));
 }
 
-void ShaderPropertySheet::SetTexture(FastPropertyName name, Texture* texture)
+void ShaderPropertySheet::SetTextureFromDescription(const TexturePropertyName& name, const TextureBindingDescription* description)
 {
-    SetTextureInstanceID(name, texture != nullptr ? texture->GetInstanceID() : 0);
+    const int valueOffset = GetOrAddTexture(name);
+    if (valueOffset < 0)
+        return;
+    if (description == nullptr || description->textureID == 0)
+    {
+        BindNothingAt(valueOffset, name);
+        return;
+    }
+    BindingAt(valueOffset).Assign(description->textureID, description->dimension, description->extraValue, description->multisampled, name.name);
+    SetTextureTexelSize(valueOffset, name, description->texelSize);
+    SetTextureHDRDecode(valueOffset, name, description->hdrDecode);
 }
 
-void ShaderPropertySheet::SetTextureInstanceID(FastPropertyName name, int32_t id)
+void ShaderPropertySheet::SetTextureWithID(FastPropertyName name, uint32_t textureID, int dimension, uint32_t extraValue)
 {
-    const int index = FindTextureObject(name);
-    if (index >= 0)
-        m_TextureObjects[size_t(index)].instanceID = id;
-    else
-        m_TextureObjects.push_back(TextureObject{name, id, !m_DeclaredTexturesOnly});
+    int valueOffset = FindTextureValueOffset(name);
+    if (valueOffset < 0)
+    {
+        const int index = AddNewProperty(name, kShaderPropTexture, 1);
+        if (index < 0)
+            return;
+        valueOffset = GetValueOffset(index);
+        const Tessik::TextureBinding empty = Tessik::TextureBinding::MakeEmpty();
+        memcpy(m_ValueBuffer.data() + valueOffset, &empty, sizeof(empty));
+    }
+    BindingAt(valueOffset).Assign(textureID, dimension, extraValue, 0, name);
 }
 
-int ShaderPropertySheet::FindTextureValueOffset(FastPropertyName name) const
+void ShaderPropertySheet::SetTextureRecord(FastPropertyName name, const Tessik::TextureBinding& binding)
 {
-    const int index = FindTextureObject(name);
-    return index >= 0 && m_TextureObjects[size_t(index)].hasSlot ? index : -1;
+    const int valueOffset = GetOrAddTexture(TexturePropertyName(name));
+    if (valueOffset >= 0)
+        memcpy(m_ValueBuffer.data() + valueOffset, &binding, sizeof(binding));
 }
 
-bool ShaderPropertySheet::HasTexture(FastPropertyName name) const
+void ShaderPropertySheet::CopyTextureFrom(const ShaderPropertySheet& source, const TexturePropertyName& name)
 {
-    return FindTextureObject(name) >= 0;
+    const Tessik::TextureBinding* from = source.FindTextureBinding(name.name);
+    if (from == nullptr)
+        return;
+    const Tessik::TextureBinding copied = *from;
+    const int valueOffset = GetOrAddTexture(TexturePropertyName(name.name));
+    if (valueOffset < 0)
+        return;
+    Tessik::TextureBinding& to = BindingAt(valueOffset);
+    to = copied;
+    to.scaleOffsetIndex = to.texelSizeIndex = to.hdrDecodeIndex = -1;
+    for (int32_t companion : {copied.scaleOffsetIndex, copied.texelSizeIndex, copied.hdrDecodeIndex})
+        if (companion >= 0 && source.GetVectorsBegin() + companion < source.GetVectorsEnd())
+            CopyVectorFrom(source, source.GetVectorsBegin() + companion);
 }
 
-int32_t ShaderPropertySheet::GetTextureInstanceID(FastPropertyName name) const
+void ShaderPropertySheet::ClearTextureReferences(uint32_t textureID)
 {
-    const int index = FindTextureObject(name);
-    return index >= 0 ? m_TextureObjects[size_t(index)].instanceID : 0;
-}
-
-void ShaderPropertySheet::SetTextureScaleAndOffset(FastPropertyName scaleOffsetName, const Vector4f& scaleOffset)
-{
-    SetVector(scaleOffsetName, scaleOffset, 0);
-}
-
-Vector4f ShaderPropertySheet::TexelSizeOf(const Texture* texture)
-{
-    if (texture == nullptr || texture->GetWidth() <= 0 || texture->GetHeight() <= 0)
-        return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    const float w = float(texture->GetWidth());
-    const float h = float(texture->GetHeight());
-    return Vector4f(1.0f / w, 1.0f / h, w, h);
-}
-
-void ShaderPropertySheet::SetTextureTexelSize(FastPropertyName texelSizeName, const Texture* texture)
-{
-    SetVector(texelSizeName, TexelSizeOf(texture), 0);
+    if (textureID == 0)
+        return;
+    for (int i = GetRangeBegin(kShaderPropTexture); i < GetRangeEnd(kShaderPropTexture); ++i)
+    {
+        Tessik::TextureBinding& binding = BindingAt(GetValueOffset(i));
+        if (binding.textureID == textureID)
+        {
+            OwnBorrowedStorage();
+            BindingAt(GetValueOffset(i)).textureID = 0;
+        }
+    }
 }

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/TextureBinding.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/SharedObject.h"
 
@@ -18,24 +20,15 @@ enum ShaderPropertyType
     kShaderPropTypeCount = 5
 };
 
-// A texture property's value: the texture id (0 none), its dimension (2 2D, 3 3D, 4 cube, ...)
-// and whether it is multisampled.
-struct ShaderTextureValue
-{
-    uint32_t textureID;
-    int32_t dimension;
-    uint32_t multisampled;
-};
-
 // Shader property values by name. Properties of one type occupy one index range, the types in the
 // order float, vector, matrix, texture, buffer; each property has a name and a descriptor word:
 // bits 0-19 locate its value in the value buffer (at most 1 MiB), bits 20-29 hold its element
 // count (1 to 1023), bit 30 marks a value given in gamma space (stored linear while the linear
 // colour space is active) and bit 31 a vector that belongs to a texture. Value bytes are appended
 // in order of addition and never move or change size once added, so an array never grows; only
-// Clear removes properties. Beside them the sheet keeps the textures set as objects (by instance
-// ID): a sheet made for a shader has a texture slot for each texture the shader declares, and a
-// texture set under another name is kept but has no slot (the shader does not sample it).
+// Clear removes properties. A texture property holds a Tessik::TextureBinding (the device texture, not
+// the texture object) and keeps its "_ST", "_TexelSize" and "_HDR" companion vectors by their
+// index among the vectors.
 // Reference counted: a holder that writes a sheet others hold a reference to copies it first
 // (MakePrivate), so readers on jobs and the render thread never see a change. The count is the
 // only atomic field; one writer at a time. A sheet made over flat-copy bytes (InitFromSerialized)
@@ -86,9 +79,13 @@ public:
     {
         return reinterpret_cast<const float*>(m_ValueBuffer.data() + (m_Descriptors[propertyIndex] & kValueOffsetMask));
     }
-    const ShaderTextureValue& GetTextureValue(int propertyIndex) const
+    const Tessik::TextureBinding& GetTextureBinding(int propertyIndex) const
     {
-        return *reinterpret_cast<const ShaderTextureValue*>(m_ValueBuffer.data() + (m_Descriptors[propertyIndex] & kValueOffsetMask));
+        return *reinterpret_cast<const Tessik::TextureBinding*>(m_ValueBuffer.data() + (m_Descriptors[propertyIndex] & kValueOffsetMask));
+    }
+    const Tessik::TextureBinding& GetTextureBindingAt(int valueOffset) const
+    {
+        return *reinterpret_cast<const Tessik::TextureBinding*>(m_ValueBuffer.data() + valueOffset);
     }
     uint32_t GetBufferValue(int propertyIndex) const
     {
@@ -112,6 +109,9 @@ public:
     int FindVectorValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropVector); }
     int FindMatrixValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropMatrix); }
     int FindBufferValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropBuffer); }
+    int FindTextureValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropTexture); }
+    // Null when the sheet has no texture property of that name.
+    const Tessik::TextureBinding* FindTextureBinding(FastPropertyName name) const;
     int FindVectorIndex(FastPropertyName name) const { return FindPropertyInRange(name, kShaderPropVector); }
     bool HasProperty(FastPropertyName name) const;
 
@@ -131,7 +131,6 @@ public:
     int SetVectorComponent(FastPropertyName name, int component, const Vector4f& defaultValue, int flags, float value);
     int SetMatrix(FastPropertyName name, const Matrix4x4f& value, int flags);
     int SetBuffer(FastPropertyName name, uint32_t handle, int flags);
-    void SetTextureWithID(FastPropertyName name, uint32_t textureID, int dimension, bool multisampled = false);
     // count elements from source (zeros for a null source) into the property, capped at 1023 and
     // at the element count it was first given, each cap with its warning; -1 for a count below 1.
     int SetArray(FastPropertyName name, ShaderPropertyType type, const void* source, int count);
@@ -155,7 +154,7 @@ public:
     uint32_t GetLayoutHash() const { return m_LayoutHash; }
 
     // The flat copy for the render thread: range table, name ids, descriptors, value bytes, value
-    // hash and layout hash, little-endian without gaps. The texture objects stay behind.
+    // hash and layout hash, little-endian without gaps.
     size_t GetSerializedSize() const;
     void SerializeTo(void* buffer) const;
     // Reads a flat copy in place (4-byte aligned, kept alive by the caller while the sheet reads
@@ -165,26 +164,46 @@ public:
     // Sets the vector of the same name to the source's stored bytes with its gamma and companion marks.
     int CopyVectorFrom(const ShaderPropertySheet& source, int sourceIndex);
 
-    // A sheet made for a shader: only the textures declared with AddTextureSlot get slots.
-    void SetMadeForShader() { m_DeclaredTexturesOnly = true; }
-    void AddTextureSlot(FastPropertyName name);
-    void SetTexture(FastPropertyName name, Texture* texture);
-    // The same by instance ID (0 none), for a texture that may not be loaded yet.
-    void SetTextureInstanceID(FastPropertyName name, int32_t instanceID);
-    // The textures set or declared, in the order they were first named.
-    int GetTextureObjectCount() const { return int(m_TextureObjects.size()); }
-    FastPropertyName GetTextureObjectName(int i) const { return m_TextureObjects[size_t(i)].name; }
-    bool TextureObjectHasSlot(int i) const { return m_TextureObjects[size_t(i)].hasSlot; }
-    // The texture slot's index, or -1 when the sheet has no slot of that name.
-    int FindTextureValueOffset(FastPropertyName name) const;
-    bool HasTexture(FastPropertyName name) const;
-    // The instance ID of the texture set for the name (0 when none is).
-    int32_t GetTextureInstanceID(FastPropertyName name) const;
-    // "<name>_ST": scale in x, y and offset in z, w.
-    void SetTextureScaleAndOffset(FastPropertyName scaleOffsetName, const Vector4f& scaleOffset);
-    // "<name>_TexelSize": (1 / width, 1 / height, width, height) of the texture; zero without one.
-    void SetTextureTexelSize(FastPropertyName texelSizeName, const Texture* texture);
-    static Vector4f TexelSizeOf(const Texture* texture);
+    // ---- Texture bindings ----
+    // Setters that take a name record add the property (with its three companions) when missing.
+    // The GPU mode binds the texture's stored ID and device size, the data mode the ID the texture
+    // answers and the size of its data.
+    enum TextureBindMode { kTextureBindGPU = 0, kTextureBindData = 1 };
+    // The binding's value offset; added with AddTexture when missing (-1 when the sheet is full).
+    int GetOrAddTexture(const TexturePropertyName& name);
+    // Adds the property with a new binding (required dimension, binding value and default texture
+    // name from the shader's declaration when given) and its three companions.
+    int AddTexture(const TexturePropertyName& name, const ShaderTextureDeclaration* declaration);
+    void SetTexture(const TexturePropertyName& name, const Texture* texture);
+    void SetTextureDataMode(const TexturePropertyName& name, const Texture* texture, uint32_t idOverride);
+    void SetTextureWithScaleOffset(const TexturePropertyName& name, const Texture* texture, const Vector2f& scale, const Vector2f& offset);
+    void SetTextureWithScaleOffsetDataMode(const TexturePropertyName& name, const Texture* texture, const Vector2f& scale,
+                                           const Vector2f& offset);
+    void SetTextureScaleOffset(const TexturePropertyName& name, const Vector2f& scale, const Vector2f& offset);
+    // component 0 to 3 of "_ST" (from (1, 1, 0, 0) when it does not exist); another index writes
+    // nothing and logs an error.
+    void SetTextureScaleOffsetComponent(const TexturePropertyName& name, int component, float value);
+    // A raw device ID bound as a 2D texture of that size; ID 0 binds nothing.
+    void SetTextureIDWithSize(const TexturePropertyName& name, uint32_t textureID, int width, int height, float texelWidth, float texelHeight);
+    void SetTextureFromDescription(const TexturePropertyName& name, const TextureBindingDescription* description);
+    // Binds without a texture object and creates no companion.
+    void SetTextureWithID(FastPropertyName name, uint32_t textureID, int dimension, uint32_t extraValue);
+    // The whole binding, companion indices included.
+    void SetTextureRecord(FastPropertyName name, const Tessik::TextureBinding& binding);
+    // The source's binding of that name with its companion values; the companions are found again
+    // by name on their next store.
+    void CopyTextureFrom(const ShaderPropertySheet& source, const TexturePropertyName& name);
+    // Every binding of that device texture binds nothing afterwards.
+    void ClearTextureReferences(uint32_t textureID);
+    // The core of the texture setters at a binding's value offset.
+    void SetTextureAt(int valueOffset, const TexturePropertyName& name, const Texture* texture, TextureBindMode mode, uint32_t idOverride);
+    void SetTextureST(int valueOffset, const TexturePropertyName& name, const Vector4f& value);
+    void SetTextureTexelSize(int valueOffset, const TexturePropertyName& name, const Vector4f& value);
+    void SetTextureHDRDecode(int valueOffset, const TexturePropertyName& name, const Vector4f& value);
+    // Scale near (1, 1) and offset near (0, 0) are stored exact.
+    void SetTextureScaleOffsetAt(int valueOffset, const TexturePropertyName& name, float scaleX, float scaleY, float offsetX, float offsetY);
+    // A binding's companion vector by its index among the vectors; null for -1.
+    const Vector4f* GetTextureCompanion(int32_t companionIndex) const;
 
     // The sRGB curves of gamma-marked values.
     static float GammaToLinear(float value);
@@ -206,15 +225,19 @@ protected:
 
 private:
     void DropBorrowedStorage();
-
-    struct TextureObject { FastPropertyName name; int32_t instanceID; bool hasSlot; };
-    int FindTextureObject(FastPropertyName name) const;
+    Tessik::TextureBinding& BindingAt(int valueOffset) { return *reinterpret_cast<Tessik::TextureBinding*>(m_ValueBuffer.data() + valueOffset); }
+    // Finds or adds the companion vector (building its name from suffix when companionName is -1),
+    // marks it and answers its index among the vectors.
+    int GetOrAddTextureCompanion(FastPropertyName textureName, FastPropertyName companionName, const char* suffix);
+    enum TextureCompanion { kCompanionST, kCompanionTexelSize, kCompanionHDR };
+    void StoreTextureCompanion(int valueOffset, const TexturePropertyName& name, TextureCompanion which, const Vector4f& value);
+    void BindNothingAt(int valueOffset, const TexturePropertyName& name);
+    void BindWithScaleOffset(const TexturePropertyName& name, const Texture* texture, TextureBindMode mode, const Vector2f& scale,
+                             const Vector2f& offset);
 
     uint32_t m_ValueHash;
     uint32_t m_LayoutHash;
     uint64_t m_LayoutStamp;
-    dynamic_array<TextureObject> m_TextureObjects;
-    bool m_DeclaredTexturesOnly = false;
 };
 
 // The sheet of the global ShaderContext (textures and values every material may read); the context

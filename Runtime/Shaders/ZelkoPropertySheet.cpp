@@ -123,12 +123,6 @@ bool IsCompanionName(const char* name)
     return false;
 }
 
-FastPropertyName ScaleOffsetNameOf(FastPropertyName texture)
-{
-    FastPropertyName name;
-    FastPropertyName::InitByName(name, Format("%s_ST", NameOf(texture)).c_str());
-    return name;
-}
 }
 
 template<class TransferFunction>
@@ -162,9 +156,11 @@ void ZelkoPropertySheet::AssignDefinedTexturesTo(ShaderPropertySheet& sheet) con
     {
         if (sheet.FindTextureValueOffset(name) < 0)
             continue;
-        // The reference is kept even when the texture is not loaded yet: it loads on first use.
-        sheet.SetTextureInstanceID(name, env.m_Texture.GetInstanceID());
-        sheet.SetTextureScaleAndOffset(ScaleOffsetNameOf(name), Vector4f(env.m_Scale.x, env.m_Scale.y, env.m_Offset.x, env.m_Offset.y));
+        // Only a texture already in memory: sheets are also made while files load, when nothing
+        // else may be loaded; a texture not there binds nothing until the sheet is made again.
+        Object* object = Object::FindObjectInMemory(env.m_Texture.GetInstanceID());
+        const Texture* texture = object != nullptr && object->Is<Texture>() ? static_cast<const Texture*>(object) : nullptr;
+        sheet.SetTextureWithScaleOffset(TexturePropertyName(name), texture, env.m_Scale, env.m_Offset);
     }
 }
 
@@ -175,18 +171,18 @@ bool ZelkoPropertySheet::AddMissingFromSheet(const ShaderPropertySheet& sheet)
         added = m_Floats.emplace(sheet.GetName(i), *sheet.GetValuePtr(i)).second || added;
     for (int i = sheet.GetRangeBegin(kShaderPropVector); i < sheet.GetRangeEnd(kShaderPropVector); ++i)
     {
-        if (IsCompanionName(NameOf(sheet.GetName(i))))
+        if (sheet.IsCompanionMarked(i) || IsCompanionName(NameOf(sheet.GetName(i))))
             continue;
         const float* v = sheet.GetValuePtr(i);
         added = m_Colors.emplace(sheet.GetName(i), ColorRGBAf(v[0], v[1], v[2], v[3])).second || added;
     }
-    for (int i = 0; i < sheet.GetTextureObjectCount(); ++i)
+    for (int i = sheet.GetRangeBegin(kShaderPropTexture); i < sheet.GetRangeEnd(kShaderPropTexture); ++i)
     {
-        const FastPropertyName name = sheet.GetTextureObjectName(i);
-        if (!sheet.TextureObjectHasSlot(i) || m_TexEnvs.count(name) != 0)
+        const FastPropertyName name = sheet.GetName(i);
+        if (m_TexEnvs.count(name) != 0)
             continue;
         ZelkoTexEnv env;
-        if (const Vector4f* st = sheet.FindVector(ScaleOffsetNameOf(name)))
+        if (const Vector4f* st = sheet.GetTextureCompanion(sheet.GetTextureBinding(i).scaleOffsetIndex))
         {
             env.m_Scale = Vector2f(st->x, st->y);
             env.m_Offset = Vector2f(st->z, st->w);

@@ -52,11 +52,12 @@ public:
     void Transfer(TransferFunction& transfer);
 
     // Writes the saved values into the sheet for the names it declares with the same type (a
-    // texture: a slot); other saved names are skipped, their values kept here.
+    // texture: a texture property); other saved names are skipped, their values kept here.
     void AssignDefinedPropertiesTo(ShaderPropertySheet& sheet) const;
-    // The texture part of that: each saved texture, scale and offset whose name has a slot.
+    // The texture part of that: each saved texture (bound by its device texture), scale and offset
+    // whose name the sheet holds as a texture property.
     void AssignDefinedTexturesTo(ShaderPropertySheet& sheet) const;
-    // Adds every float, colour (no "_ST", "_TexelSize" or "_HDR" companion) and texture slot of the
+    // Adds every float, colour (no "_ST", "_TexelSize" or "_HDR" companion) and texture property of the
     // sheet that the maps lack, with the sheet's value; true when anything was added.
     bool AddMissingFromSheet(const ShaderPropertySheet& sheet);
     // Adds every entry of other whose name the maps lack; entries present stay.

@@ -109,7 +109,9 @@ protected:
     std::vector<Rectf> SwatchRects(const std::vector<Drawn>& drawn, int32_t swatch)
     {
         auto* style = static_cast<::GUIStyle*>(ManagedListGet(m_Screen->swatchStyles, swatch)->m_NativeStyle);
-        return TextureRects(drawn, style->GetStyleState(0)->m_Background);
+        const ::Object* background = ::Object::IDToPointer(style->GetStyleState(0)->m_Background);
+        const bool isTexture = background != nullptr && background->Is<::Texture>();
+        return TextureRects(drawn, isTexture ? static_cast<const ::Texture*>(background)->GetTextureID() : 0);
     }
 
     // An outfit figure: a body with five material slots and a trim child with one.

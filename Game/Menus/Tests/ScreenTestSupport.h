@@ -62,7 +62,7 @@ struct Drawn
     int kind;
     const void* style; // the native style of a style draw
     std::string text;
-    int32_t texture; // instance ID of a texture draw
+    int32_t texture; // device texture ID of a texture draw
     Rectf rect;
 };
 
@@ -188,7 +188,12 @@ protected:
         return static_cast<ZelkoEngine::Material*>(GetOrCreateScriptingWrapper(material));
     }
 
-    static int32_t IdOf(ZelkoEngine::Object* object) { return static_cast<::Object*>(object->GetNativePointer())->GetInstanceID(); }
+    // The instance ID of an object; of a texture its device texture ID, as the draw records hold it.
+    static int32_t IdOf(ZelkoEngine::Object* object)
+    {
+        const ::Object* native = static_cast<::Object*>(object->GetNativePointer());
+        return native->Is<::Texture>() ? static_cast<const ::Texture*>(native)->GetTextureID() : native->GetInstanceID();
+    }
 
     static ZelkoEngine::GUIStyle* NewStyle()
     {
@@ -219,10 +224,10 @@ protected:
     // told apart on the device.
     ZelkoEngine::GUIStyle* MarkedStyle(ZelkoEngine::GUIStyle* style)
     {
-        const int32_t mark = m_Drawing->MakeTexture(8, 8)->GetInstanceID();
+        Texture2D* mark = m_Drawing->MakeTexture(8, 8);
         for (int state = 0; state < 8; ++state)
-            static_cast<::GUIStyle*>(style->m_NativeStyle)->GetStyleState(state)->m_Background = mark;
-        m_StyleOfMark[mark] = style->m_NativeStyle;
+            static_cast<::GUIStyle*>(style->m_NativeStyle)->GetStyleState(state)->m_Background = mark->GetInstanceID();
+        m_StyleOfMark[mark->GetTextureID()] = style->m_NativeStyle;
         return style;
     }
 
@@ -345,7 +350,7 @@ protected:
             // Whole pixels: the device's rect comes back through the matrices.
             record.pixelRect = Rectf(std::round(record.pixelRect.x), std::round(record.pixelRect.y), std::round(record.pixelRect.width),
                                      std::round(record.pixelRect.height));
-            const auto style = m_StyleOfMark.find(record.textureInstanceID);
+            const auto style = m_StyleOfMark.find(record.textureID);
             if (record.isText)
             {
                 if (!drawn.empty() && drawn.back().kind == Drawn::kStyle && drawn.back().text.empty())
@@ -356,7 +361,7 @@ protected:
             else if (style != m_StyleOfMark.end())
                 drawn.push_back(Drawn{Drawn::kStyle, style->second, "", 0, record.pixelRect});
             else
-                drawn.push_back(Drawn{Drawn::kTexture, nullptr, "", record.textureInstanceID, record.pixelRect});
+                drawn.push_back(Drawn{Drawn::kTexture, nullptr, "", record.textureID, record.pixelRect});
         }
         m_Drawing->ClearRecords();
         return drawn;

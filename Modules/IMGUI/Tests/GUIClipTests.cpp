@@ -271,7 +271,9 @@ TEST(GUIClipTexture, IsSixteenSquareAlpha8WithAZeroBorderAndTheGlobalClipTexture
             ASSERT_EQ(texels[y * 16 + x], border ? 0 : 255) << x << "," << y;
         }
     const FastPropertyName name(FastPropertyName::Make("_GUIClipTexture"));
-    EXPECT_EQ(GetGlobalShaderProperties().GetTextureInstanceID(name), texture->GetInstanceID());
+    const Tessik::TextureBinding* binding = GetGlobalShaderProperties().FindTextureBinding(name);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->textureID, uint32_t(texture->GetTextureID()));
     EXPECT_EQ(GetGUIClipTexture(), texture);
     DeleteObject(texture);
     ResetGUIClipGlobals();

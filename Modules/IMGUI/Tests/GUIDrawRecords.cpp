@@ -73,7 +73,7 @@ std::vector<GUIDrawRecord> ReadGUIDrawRecords(const RecordingGfxDevice& device)
             u0 = std::min(u0, v.u), v0 = std::min(v0, v.v), u1 = std::max(u1, v.u), v1 = std::max(v1, v.v);
         }
         GUIDrawRecord record;
-        record.textureInstanceID = draw.mainTexInstanceID;
+        record.textureID = draw.mainTexTextureID;
         record.pixelRect = Rectf{x0, y0, x1 - x0, y1 - y0};
         record.uvRect = Rectf{u0, v0, u1 - u0, v1 - v0};
         record.color = vertices[0].color;
@@ -101,10 +101,10 @@ const GUIDrawRecord* FindGUITextDraw(const std::vector<GUIDrawRecord>& records, 
     return nullptr;
 }
 
-const GUIDrawRecord* FindGUITextureDraw(const std::vector<GUIDrawRecord>& records, int32_t textureInstanceID)
+const GUIDrawRecord* FindGUITextureDraw(const std::vector<GUIDrawRecord>& records, int32_t textureID)
 {
     for (const GUIDrawRecord& record : records)
-        if (!record.isText && record.textureInstanceID == textureInstanceID)
+        if (!record.isText && record.textureID == textureID)
             return &record;
     return nullptr;
 }
@@ -126,7 +126,7 @@ std::vector<GUIStyleDrawRecord> ReadGUIStyleDraws(const std::vector<GUIDrawRecor
     {
         if (!record.isText)
         {
-            draws.push_back(GUIStyleDrawRecord{record.textureInstanceID, record.pixelRect, "", Vector2f(0, 0), Rectf{0, 0, 0, 0}});
+            draws.push_back(GUIStyleDrawRecord{record.textureID, record.pixelRect, "", Vector2f(0, 0), Rectf{0, 0, 0, 0}});
             open = true;
             continue;
         }

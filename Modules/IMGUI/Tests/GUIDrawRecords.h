@@ -20,7 +20,7 @@ class RecordingGfxDevice;
 
 struct GUIDrawRecord
 {
-    int32_t textureInstanceID;
+    int32_t textureID;
     Rectf pixelRect;
     Rectf uvRect;
     ColorRGBA32 color;
@@ -41,7 +41,7 @@ std::vector<GUIDrawRecord> ReadGUIDrawRecords(const RecordingGfxDevice& device);
 // The first text draw of that text, or null.
 const GUIDrawRecord* FindGUITextDraw(const std::vector<GUIDrawRecord>& records, const std::string& text);
 // The first draw of that texture (by instance ID), or null.
-const GUIDrawRecord* FindGUITextureDraw(const std::vector<GUIDrawRecord>& records, int32_t textureInstanceID);
+const GUIDrawRecord* FindGUITextureDraw(const std::vector<GUIDrawRecord>& records, int32_t textureID);
 // The texts drawn, in draw order (one entry per pass drawn).
 std::vector<std::string> GUIDrawnTexts(const std::vector<GUIDrawRecord>& records);
 

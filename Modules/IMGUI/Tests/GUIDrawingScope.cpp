@@ -66,7 +66,8 @@ GUIDrawingScope::~GUIDrawingScope()
 
 int32_t GUIDrawingScope::FontTextureID() const
 {
-    return m_Font->m_Texture.GetInstanceID();
+    const Object* texture = Object::IDToPointer(m_Font->m_Texture.GetInstanceID());
+    return texture != nullptr && texture->Is<Texture>() ? static_cast<const Texture*>(texture)->GetTextureID() : 0;
 }
 
 Texture2D* GUIDrawingScope::MakeTexture(int width, int height)
@@ -87,10 +88,13 @@ void GUIDrawingScope::GiveEveryStateABackground(GUIStyle& style)
     }
 }
 
-int GUIDrawingScope::StateOfTexture(int32_t textureInstanceID) const
+int GUIDrawingScope::StateOfTexture(int32_t textureID) const
 {
     for (int i = 0; i < 8; ++i)
-        if (textureInstanceID != 0 && m_StateTextures[i] == textureInstanceID)
+    {
+        const Object* texture = Object::IDToPointer(m_StateTextures[i]);
+        if (textureID != 0 && texture != nullptr && texture->Is<Texture>() && static_cast<const Texture*>(texture)->GetTextureID() == textureID)
             return i;
+    }
     return -1;
 }

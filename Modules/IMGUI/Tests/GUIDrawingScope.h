@@ -29,14 +29,15 @@ public:
     void ClearRecords() { m_Device.ClearRecords(); }
 
     TextRendering::Font& Font() { return *m_Font; }
+    // The device texture ID of the font's texture.
     int32_t FontTextureID() const;
     // An RGBA32 texture of that size, destroyed with the scope.
     Texture2D* MakeTexture(int width, int height);
     // Gives state i (0-7) of the style its own 8 x 8 texture, StateTexture(i).
     void GiveEveryStateABackground(GUIStyle& style);
     int32_t StateTexture(int state) const { return m_StateTextures[state]; }
-    // The state index whose texture that is, -1 for none.
-    int StateOfTexture(int32_t textureInstanceID) const;
+    // The state index whose texture has that device texture ID, -1 for none.
+    int StateOfTexture(int32_t textureID) const;
 
 private:
     RecordingGfxDevice m_Device;

@@ -115,10 +115,10 @@ protected:
     {
         std::vector<int32_t> drawn;
         for (const RecordedDraw& draw : m_Drawing.Device().GetDraws())
-            drawn.push_back(draw.mainTexInstanceID);
+            drawn.push_back(draw.mainTexTextureID);
         return drawn;
     }
-    static int32_t TextureOf(GUITexture& element) { return element.GetTexture()->GetInstanceID(); }
+    static int32_t TextureOf(GUITexture& element) { return element.GetTexture()->GetTextureID(); }
 
     GUIDrawingScope m_Drawing;
     ScreenScope m_Screen{640, 480};
@@ -162,7 +162,7 @@ TEST_F(GUILayerTest, BordersKeepTheirPixelSizeInASixteenVertexGridDrawnInScreenP
     const RecordedDraw& draw = m_Drawing.Device().GetDraws()[0];
     EXPECT_EQ(draw.vertexCount, 16u);
     EXPECT_EQ(draw.indexCount, 54u);
-    EXPECT_EQ(draw.mainTexInstanceID, TextureOf(element));
+    EXPECT_EQ(draw.mainTexTextureID, TextureOf(element));
     EXPECT_EQ(draw.materialName, GetGUITextureMaterial()->GetName());
     std::vector<GUITextureVertex> vertices(draw.vertexCount);
     std::memcpy(vertices.data(), draw.vertices.data(), vertices.size() * sizeof(GUITextureVertex));

@@ -127,7 +127,7 @@ TEST_F(GUIStyleDrawing, TheStateChoiceFollowsHoverFocusActiveOnAndTheEnabledFlag
         style.Draw(*m_State, Rectf(10, 10, 80, 20), Content("x"), c.hover, c.active, c.on, c.focus);
         const std::vector<GUIDrawRecord> records = m_Scope.Records();
         ASSERT_EQ(records.size(), 2u);
-        EXPECT_EQ(m_Scope.StateOfTexture(records[0].textureInstanceID), c.expected);
+        EXPECT_EQ(m_Scope.StateOfTexture(records[0].textureID), c.expected);
         // A disabled GUI draws background and text at half alpha; the text colour is the state's.
         EXPECT_EQ(records[0].color.a, c.enabled ? 255 : 128);
         ASSERT_TRUE(records[1].isText);
@@ -142,7 +142,7 @@ TEST_F(GUIStyleDrawing, HoverCountsOnlyWhileTheGUIAllowsIt)
     m_State->m_GlobalState->m_HoverAllowed = 0;
     style.Draw(*m_State, Rectf(0, 0, 10, 10), Content(""), true, false, false, false);
     ASSERT_EQ(m_Scope.Records().size(), 1u);
-    EXPECT_EQ(m_Scope.StateOfTexture(m_Scope.Records()[0].textureInstanceID), 0);
+    EXPECT_EQ(m_Scope.StateOfTexture(m_Scope.Records()[0].textureID), 0);
 }
 
 TEST_F(GUIStyleDrawing, ALabelledButtonIsANineSliceBackgroundAndATextMeshPlacedByAlignmentAndPadding)
@@ -160,7 +160,7 @@ TEST_F(GUIStyleDrawing, ALabelledButtonIsANineSliceBackgroundAndATextMeshPlacedB
     const std::vector<GUIDrawRecord> records = m_Scope.Records();
     ASSERT_EQ(records.size(), 2u);
     const GUIDrawRecord& chunk = records[0];
-    EXPECT_EQ(chunk.textureInstanceID, background->GetInstanceID());
+    EXPECT_EQ(chunk.textureID, background->GetTextureID());
     EXPECT_EQ(chunk.vertexCount, 16u);
     EXPECT_EQ(chunk.indexCount, 54u);
     EXPECT_EQ(chunk.materialName, "Hidden/Internal-GUITextureClip");
@@ -178,7 +178,7 @@ TEST_F(GUIStyleDrawing, ALabelledButtonIsANineSliceBackgroundAndATextMeshPlacedB
     ASSERT_TRUE(text.isText);
     EXPECT_EQ(text.text, "Play");
     EXPECT_EQ(text.materialName, "Hidden/Internal-GUITextureClipText");
-    EXPECT_EQ(text.textureInstanceID, m_Scope.FontTextureID());
+    EXPECT_EQ(text.textureID, m_Scope.FontTextureID());
     // The content rect is (110, 55, 170, 30); the text (4 x 6 wide) is centred in it.
     const Vector2f size = style.CalcSize(Content("Play"));
     const float textWidth = size.x - 30, textHeight = size.y - 10;
@@ -278,7 +278,7 @@ TEST_F(GUIStyleDrawing, AControlsStateFollowsTheHotAndKeyboardControlsAndTheMous
         m_State->GetCurrentEvent().mousePosition[1] = 15.0f;
         style.DrawForControl(*m_State, rect, Content(""), id, false);
         ASSERT_EQ(m_Scope.Records().size(), 1u);
-        EXPECT_EQ(m_Scope.StateOfTexture(m_Scope.Records()[0].textureInstanceID), c.expected);
+        EXPECT_EQ(m_Scope.StateOfTexture(m_Scope.Records()[0].textureID), c.expected);
         EXPECT_EQ(m_State->m_CanvasGUIState.m_IsMouseUsed, c.inside ? 1 : 0);
     }
 }
@@ -337,7 +337,7 @@ TEST_F(GUIStyleDrawing, AnImageIsDrawnWithTheContentColourBesideItsText)
     const std::vector<GUIDrawRecord> records = m_Scope.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_TRUE(records[0].isText);
-    EXPECT_EQ(records[1].textureInstanceID, image->GetInstanceID());
+    EXPECT_EQ(records[1].textureID, image->GetTextureID());
     ExpectRect(records[1].pixelRect, Rectf{0, 0, 20, 10});
     EXPECT_EQ(records[1].color.a, 128);
     // The text starts one pixel after the image.
@@ -569,11 +569,11 @@ TEST_F(GUIStyleDrawing, CursorSelectionAndCompositionBarsAreWhiteQuadsAtTheCurso
     style.m_TextClipping = 0;
     const Rectf rect(10, 20, 200, 50);
     const GUIContent text = Content("hello\nab");
-    const int32_t white = BuiltinTextures::White()->GetInstanceID();
+    const int32_t white = BuiltinTextures::White()->GetTextureID();
     auto bars = [&] {
         std::vector<Rectf> rects;
         for (const GUIDrawRecord& record : m_Scope.Records())
-            if (record.textureInstanceID == white)
+            if (record.textureID == white)
                 rects.push_back(record.pixelRect);
         return rects;
     };

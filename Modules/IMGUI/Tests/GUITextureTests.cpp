@@ -96,7 +96,7 @@ TEST_F(GUITextureDrawing, AQuadIsOneChunkOfFourVerticesWithTheSourceUVsAndTheGUI
     EXPECT_EQ(draw.materialName, "Hidden/Internal-GUITexture");
     EXPECT_EQ(draw.shaderName, "Hidden/Internal-GUITexture");
     EXPECT_EQ(draw.passIndex, 0);
-    EXPECT_EQ(draw.mainTexInstanceID, m_Texture->GetInstanceID());
+    EXPECT_EQ(draw.mainTexTextureID, m_Texture->GetTextureID());
     EXPECT_EQ(draw.rect, Vector4f(10, 20, 30, 40));
     // No widths given: the whole rect is border.
     EXPECT_EQ(draw.borderWidths, Vector4f(30, 40, 30, 40));
@@ -105,7 +105,7 @@ TEST_F(GUITextureDrawing, AQuadIsOneChunkOfFourVerticesWithTheSourceUVsAndTheGUI
 
     const std::vector<GUIDrawRecord> records = ReadGUIDrawRecords(m_Device);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].textureInstanceID, m_Texture->GetInstanceID());
+    EXPECT_EQ(records[0].textureID, m_Texture->GetTextureID());
     EXPECT_EQ(records[0].pixelRect, (Rectf{10, 20, 30, 40}));
     EXPECT_EQ(records[0].uvRect, (Rectf{0.5f, 0, 0.5f, 1}));
 }
@@ -244,7 +244,7 @@ TEST_F(GUITextureDrawing, AShaderWithoutAMainTextureSlotGetsTheTextureButNoScale
     DrawGUITexture(Rectf{0, 0, 10, 10}, m_Texture, kTint, material, -1);
     const RecordedDraw& draw = OnlyDraw();
     EXPECT_FALSE(draw.hasMainTexSlot);
-    EXPECT_EQ(draw.mainTexInstanceID, m_Texture->GetInstanceID());
+    EXPECT_EQ(draw.mainTexTextureID, m_Texture->GetTextureID());
     EXPECT_EQ(draw.mainTexST, Vector4f(0, 0, 0, 0));
 }
 }

@@ -5,6 +5,7 @@
 #include "Modules/IMGUI/GUIWindows.h"
 #include "Modules/IMGUI/IMGUIControls.h"
 #include "Modules/IMGUI/GUIContent.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Utilities/UTF16String.h"
@@ -124,7 +125,9 @@ TEST_F(IMGUIControls, AManagedButtonIsDrawnAsItsBackgroundWithItsTextAndClicksOn
     const GUIStyleDrawRecord* play = FindGUIStyleDraw(draws, "Play");
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->rect, kPlay);
-    EXPECT_EQ(play->backgroundTexture, button.m_Normal.m_Background);
+    const ::Object* background = ::Object::IDToPointer(button.m_Normal.m_Background);
+    ASSERT_TRUE(background != nullptr && background->Is<::Texture>());
+    EXPECT_EQ(play->backgroundTexture, static_cast<const ::Texture*>(background)->GetTextureID());
     // Centred in the padded rect (106, 103, 108, 24): the layout's origin is the centre column.
     EXPECT_FLOAT_EQ(play->textOrigin.x, 160.0f);
     EXPECT_EQ(m_Drawing.Device().GetDraws()[0].vertexCount, 16u);

@@ -111,6 +111,8 @@ TEST(DeviceInfo, GraphicsMemoryIsAQuarterOfTheMemoryRoundedUpToAPowerOfTwo)
         EXPECT_EQ(GraphicsMemoryForSystemMemory(c[0]), c[1]) << c[0];
     EXPECT_GT(GetSystemMemoryMB(), 0);
     EXPECT_EQ(GetGraphicsMemoryMB(), GraphicsMemoryForSystemMemory(GetSystemMemoryMB()));
+    EXPECT_EQ(GetPhysicalMemoryMB(), GetSystemMemoryMB());
+    EXPECT_EQ(GetVideoMemoryMB(), GetGraphicsMemoryMB());
 }
 
 TEST(DeviceInfo, LocaleValuesBecomeLanguageTags)

@@ -29,7 +29,7 @@ constexpr uint32_t kHideAndDontSave = 61;
 
 struct GUITexturePropertyHints
 {
-    int manualTex2SRGB = -1, mainTexST = -1, mainTexTexelSize = -1, rect = -1, cornerRadiuses = -1, borderWidths = -1;
+    int manualTex2SRGB = -1, mainTexST = -1, rect = -1, cornerRadiuses = -1, borderWidths = -1;
 };
 
 struct GUITextureState
@@ -186,11 +186,21 @@ namespace
 {
 void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sheet, Texture* texture, GUITexturePropertyHints& hints)
 {
-    sheet.SetTexture(s.mainTex, texture);
+    // A shader that declares no main texture still gets the texture, without its companions: it
+    // does not sample it, so scale and texel size would be values nothing reads.
+    if (sheet.FindTextureValueOffset(s.mainTex) < 0)
+    {
+        if (texture != nullptr)
+            sheet.SetTextureWithID(s.mainTex, uint32_t(texture->GetTextureID()), int(texture->GetDimension()), texture->GetBindingExtraValue());
+        else
+            sheet.SetTextureWithID(s.mainTex, 0, 0, 0);
+        hints.manualTex2SRGB = sheet.SetFloatHinted(s.manualTex2SRGB, s.manualSRGB && GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f,
+                                                    hints.manualTex2SRGB);
+        return;
+    }
+    sheet.SetTexture(TexturePropertyName(s.mainTex, s.mainTexST, s.mainTexTexelSize, s.mainTexHDR), texture);
     hints.manualTex2SRGB = sheet.SetFloatHinted(s.manualTex2SRGB, s.manualSRGB && GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f,
                                           hints.manualTex2SRGB);
-    if (sheet.FindTextureValueOffset(s.mainTex) < 0)
-        return;
     Vector4f scaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
     if (texture != nullptr)
     {
@@ -207,7 +217,6 @@ void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sh
         }
     }
     hints.mainTexST = sheet.SetVectorHinted(s.mainTexST, scaleOffset, hints.mainTexST);
-    hints.mainTexTexelSize = sheet.SetVectorHinted(s.mainTexTexelSize, ShaderPropertySheet::TexelSizeOf(texture), hints.mainTexTexelSize);
 }
 }
 

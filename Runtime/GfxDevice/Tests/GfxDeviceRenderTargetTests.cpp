@@ -182,7 +182,7 @@ TEST_F(RenderTargets, PassEmulationDerivesLoadAndStorePerSubpassAndClearsOnFirst
     const ShaderPropertySheet& globals = GetGlobalShaderProperties();
     const int input = globals.FindPropertyInRange(FastPropertyName(m_Device.GetFramebufferFetchInputName(0)), kShaderPropTexture);
     ASSERT_GE(input, 0);
-    EXPECT_EQ(globals.GetTextureValue(input).textureID, 321u);
+    EXPECT_EQ(globals.GetTextureBinding(input).textureID, 321u);
 
     LogCapture log;
     m_Device.NextSubPass();

@@ -302,10 +302,10 @@ TEST(ShaderValueStreams, InstancingBuffersTexturesTargetsAndBuiltinValues)
 
     ShaderPropertySheet material;
     material.SetVector(Name("_Tint"), Vector4f(1, 1, 0, 1), 0);
-    material.SetTextureWithID(Name("_MainTex"), 41, 2);
-    material.SetTextureWithID(Name("_Cube"), 42, 2);  // wrong dimension: not used by FillValues
+    material.SetTextureWithID(Name("_MainTex"), 41, 2, 0);
+    material.SetTextureWithID(Name("_Cube"), 42, 2, 0);  // wrong dimension: not used by FillValues
     ShaderPropertySheet global;
-    global.SetTextureWithID(Name("_Cube"), 43, 4);
+    global.SetTextureWithID(Name("_Cube"), 43, 4, 0);
     global.SetBuffer(Name("_Out"), 0x5151, 0);
 
     dynamic_array<uint8_t> filled(kMemTempAlloc);
@@ -361,8 +361,9 @@ TEST(ShaderValueStreams, MultisampleMismatchesAreWarnedAndTheTextureKeepsItsOwnS
     params.AddTextureParam("_Plain", 1, 1, false, 2, nullptr);
     ASSERT_TRUE(params.PrepareLayout());
     ShaderPropertySheet sheet;
-    sheet.SetTextureWithID(Name("_MS"), 50, 2, false);
-    sheet.SetTextureWithID(Name("_Plain"), 51, 2, true);
+    sheet.SetTextureWithID(Name("_MS"), 50, 2, 0);
+    const TextureBindingDescription multisampled{51, kTexBind2D, 0, 1, Vector4f(1, 1, 1, 1), Vector4f(1, 1, 0, 0)};
+    sheet.SetTextureFromDescription(TexturePropertyName(Name("_Plain")), &multisampled);
     LogCapture log;
     dynamic_array<uint8_t> filled(kMemTempAlloc);
     params.FillValues(sheet, filled);
@@ -381,7 +382,7 @@ TEST(ShaderValueStreams, RepeatedWritesFollowSheetsThatGainNamesAndSetsChangedAf
     params.AddTextureParam("_CacheTex", 3, 5, false, 2, nullptr);
     ASSERT_TRUE(params.PrepareLayout());
     ShaderPropertySheet material;
-    material.SetTextureWithID(Name("_CacheTex"), 77, 2);
+    material.SetTextureWithID(Name("_CacheTex"), 77, 2, 0);
     ShaderPropertySheet global;
     const Bytes tail = Bytes().Word(1).Word(3).Word(5).Word(0).Word(77).Word(0xFFFFFFFFu);
 

@@ -537,8 +537,12 @@ void RecordingGfxDevice::BindPassForDraw(const GfxBoundPass& pass)
         return;
     const ShaderPropertySheet& sheet = *pass.properties;
     const FastPropertyName mainTex(FastPropertyName::Make("_MainTex"));
-    m_BoundPass.mainTexInstanceID = sheet.GetTextureInstanceID(mainTex);
-    m_BoundPass.hasMainTexSlot = sheet.FindTextureValueOffset(mainTex) >= 0;
+    const Tessik::TextureBinding* binding = sheet.FindTextureBinding(mainTex);
+    m_BoundPass.mainTexTextureID = binding != nullptr ? int32_t(binding->textureID) : 0;
+    // The slot is the shader's: a texture bound under a name the shader does not declare has none.
+    if (pass.shader != nullptr)
+        for (FastPropertyName declared : pass.shader->GetTextureProperties())
+            m_BoundPass.hasMainTexSlot = m_BoundPass.hasMainTexSlot || declared == mainTex;
     m_BoundPass.mainTexST = VectorOrZero(sheet, "_MainTex_ST");
     m_BoundPass.rect = VectorOrZero(sheet, "_Rect");
     m_BoundPass.borderWidths = VectorOrZero(sheet, "_BorderWidths");

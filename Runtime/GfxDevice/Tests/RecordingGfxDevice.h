@@ -21,7 +21,8 @@ struct RecordedDraw
     std::string shaderName;
     int passIndex = -1;
     // Property values of the bound sheet at draw time; zero when the sheet lacks them.
-    int32_t mainTexInstanceID = 0;
+    // The device texture bound as "_MainTex" (0 none).
+    int32_t mainTexTextureID = 0;
     bool hasMainTexSlot = false;
     Vector4f mainTexST;
     Vector4f rect;

@@ -224,13 +224,14 @@ TEST_F(MaterialStoredFormTest, LoadingBuildsTheLiveSheetFromTheSavedValues)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(loaded->GetFloat(Name("_MatStoredZed")), 2.5f);
     EXPECT_EQ(loaded->GetColor(Name("_Color")).g, 0.5f);
-    EXPECT_GE(sheet->FindTextureValueOffset(Name("_MainTex")), 0);
-    EXPECT_EQ(sheet->GetTextureInstanceID(Name("_MainTex")), mainTexture->GetInstanceID());
+    const Tessik::TextureBinding* binding = sheet->FindTextureBinding(Name("_MainTex"));
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->textureID, uint32_t(mainTexture->GetTextureID()));
     const Vector4f* st = sheet->FindVector(Name("_MainTex_ST"));
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(*st, Vector4f(2.0f, 3.0f, 0.5f, -1.0f));
     EXPECT_EQ(loaded->GetTextureOffset(Name("_MainTex")), Vector2f(0.5f, -1.0f));
-    EXPECT_FALSE(sheet->HasTexture(Name("_Detail")));
+    EXPECT_EQ(sheet->FindTextureBinding(Name("_Detail")), nullptr);
     EXPECT_EQ(loaded->GetTexture(Name("_Detail")), detailTexture);
 
     loaded->SetTextureOffset(Name("_Detail"), Vector2f(0.25f, 0.0f));
@@ -302,18 +303,16 @@ TEST_F(MaterialStoredFormTest, AssigningSkipsNamesTheSheetDeclaresWithAnotherTyp
     ASSERT_TRUE(sheet.GetFloat(Name("_Level"), level));
     EXPECT_EQ(level, 5.0f);
     EXPECT_EQ(sheet.FindPropertyInRange(Name("_Level"), kShaderPropVector), -1);
-    EXPECT_FALSE(sheet.HasTexture(Name("_Unused")));
+    EXPECT_EQ(sheet.FindTextureBinding(Name("_Unused")), nullptr);
 }
 
 TEST_F(MaterialStoredFormTest, AddingMissingTakesTheSheetsValuesOnceAndSkipsCompanions)
 {
     ShaderPropertySheet sheet;
-    sheet.SetMadeForShader();
-    sheet.AddTextureSlot(Name("_Bump"));
-    sheet.SetTextureScaleAndOffset(Name("_Bump_ST"), Vector4f(2, 2, 0.5f, 0));
+    sheet.AddTexture(TexturePropertyName(Name("_Bump")), nullptr);
+    sheet.SetTextureScaleOffset(TexturePropertyName(Name("_Bump")), Vector2f(2, 2), Vector2f(0.5f, 0));
     sheet.SetFloat(Name("_Gloss"), 0, 0.25f);
     sheet.SetVector(Name("_Tint"), Vector4f(1, 0, 0, 1), 0);
-    sheet.SetTexture(Name("_NoSlot"), nullptr);
 
     ZelkoPropertySheet saved;
     saved.m_Floats[Name("_Gloss")] = 0.75f;
@@ -321,7 +320,8 @@ TEST_F(MaterialStoredFormTest, AddingMissingTakesTheSheetsValuesOnceAndSkipsComp
     EXPECT_EQ(saved.m_Floats.at(Name("_Gloss")), 0.75f) << "a saved value stays";
     EXPECT_EQ(saved.m_Colors.count(Name("_Bump_ST")), 0u);
     EXPECT_EQ(saved.m_Colors.at(Name("_Tint")).r, 1.0f);
-    EXPECT_EQ(saved.m_TexEnvs.count(Name("_NoSlot")), 0u);
+    EXPECT_EQ(saved.m_Colors.count(Name("_Bump_TexelSize")), 0u);
+    EXPECT_EQ(saved.m_Colors.count(Name("_Bump_HDR")), 0u);
     const ZelkoTexEnv& bump = saved.m_TexEnvs.at(Name("_Bump"));
     EXPECT_EQ(bump.m_Scale, Vector2f(2, 2));
     EXPECT_EQ(bump.m_Offset, Vector2f(0.5f, 0));

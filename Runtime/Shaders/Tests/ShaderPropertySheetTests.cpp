@@ -54,7 +54,7 @@ void Fill(ShaderPropertySheet& sheet)
     for (int i = 0; i < 16; ++i)
         m.GetPtr()[i] = float(i);
     sheet.SetMatrix(Name("_M0"), m, 0);
-    sheet.SetTextureWithID(Name("_T0"), 9, 2);
+    sheet.SetTextureWithID(Name("_T0"), 9, 2, 0);
     sheet.SetBuffer(Name("_B0"), 0xABCD, 0);
     sheet.SetFloat(Name("_F1"), 0, -2.0f);
     sheet.SetVector(Name("_V1"), Vector4f(5, 6, 7, 8), 0);
@@ -102,7 +102,7 @@ TEST(ShaderPropertySheet, TypesKeepTheirRangesAndAddingMovesIndicesButNoValue)
     }
     EXPECT_EQ(*sheet.FindVector(Name("_V1")), Vector4f(5, 6, 7, 8));
     EXPECT_EQ(sheet.GetBufferValue(sheet.FindPropertyInRange(Name("_B0"), kShaderPropBuffer)), 0xABCDu);
-    EXPECT_EQ(sheet.GetTextureValue(sheet.FindPropertyInRange(Name("_T0"), kShaderPropTexture)).textureID, 9u);
+    EXPECT_EQ(sheet.GetTextureBinding(sheet.FindPropertyInRange(Name("_T0"), kShaderPropTexture)).textureID, 9u);
     EXPECT_EQ(sheet.GetValuePtr(sheet.FindPropertyInRange(Name("_M0"), kShaderPropMatrix))[15], 15.0f);
     // Setting again writes in place.
     const size_t bytes = sheet.GetValueBytes();
@@ -402,12 +402,13 @@ TEST(ShaderPropertySheet, CopiesAndClearing)
     ShaderPropertySheet sheet;
     Fill(sheet);
     sheet.ComputeHash();
-    sheet.SetTextureInstanceID(Name("_Obj"), 77);
+    sheet.SetTextureWithID(Name("_Obj"), 77, 2, 0);
     ShaderPropertySheet copy(kMemTempAlloc, sheet);
     EXPECT_EQ(copy.GetMemoryLabel().identifier, kMemTempAlloc.identifier);
     EXPECT_EQ(Flat(copy), Flat(sheet));
     EXPECT_EQ(copy.GetLayoutStamp(), sheet.GetLayoutStamp());
-    EXPECT_EQ(copy.GetTextureInstanceID(Name("_Obj")), 77);
+    ASSERT_NE(copy.FindTextureBinding(Name("_Obj")), nullptr);
+    EXPECT_EQ(copy.FindTextureBinding(Name("_Obj"))->textureID, 77u);
     ShaderPropertySheet assigned;
     assigned.SetFloat(Name("_Gone"), 0, 3.0f);
     assigned.CopyFrom(sheet);
@@ -420,7 +421,7 @@ TEST(ShaderPropertySheet, CopiesAndClearing)
     EXPECT_EQ(assigned.GetValueHash(), 0u);
     EXPECT_NE(assigned.GetLayoutStamp(), stamp);
     EXPECT_EQ(assigned.FindVectorIndex(Name("_V0")), -1);
-    EXPECT_EQ(assigned.GetTextureInstanceID(Name("_Obj")), 0);
+    EXPECT_EQ(assigned.FindTextureBinding(Name("_Obj")), nullptr);
     assigned.SetVector(Name("_V0"), Vector4f(1, 1, 1, 1), 0);
     EXPECT_EQ(assigned.FindVectorIndex(Name("_V0")), 0);
     assigned.Clear(false);

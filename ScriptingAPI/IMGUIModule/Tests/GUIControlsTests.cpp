@@ -99,7 +99,7 @@ TEST_F(GUIControls, TexturesAreScaledIntoTheirRectAndDrawnWithTheMaterialTheirBo
         ASSERT_EQ(drawn.size(), 1u);
         EXPECT_EQ(drawn[0].pixelRect, c.screen);
         EXPECT_EQ(drawn[0].uvRect, c.source);
-        EXPECT_EQ(drawn[0].textureInstanceID, m_Texture->GetInstanceID());
+        EXPECT_EQ(drawn[0].textureID, m_Texture->GetTextureID());
         EXPECT_EQ(drawn[0].materialName, NameOf(c.material()));
     }
     // A taller image fits by height and crops by width the other way round.

@@ -3,6 +3,7 @@
 // buttons' repeat timing, the scrollbar clamp, and the grid's spacing, styles, drawing order and
 // clicks.
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 #include "Modules/IMGUI/GUIClip.h"
@@ -343,8 +344,13 @@ TEST_F(SelectionGridTest, FirstMiddleAndLastStylesDrawTheirButtonsAndSetTheSpaci
     ZelkoEngine::GUIStyle* first = NewStyle(2);
     ZelkoEngine::GUIStyle* middle = NewStyle(6);
     ZelkoEngine::GUIStyle* last = NewStyle(1);
+    std::map<const ZelkoEngine::GUIStyle*, int32_t> textureIDs;
     for (ZelkoEngine::GUIStyle* style : {first, middle, last})
-        NativeStyleOf(style).m_Normal.m_Background = m_Drawing.MakeTexture(8, 8)->GetInstanceID();
+    {
+        Texture2D* background = m_Drawing.MakeTexture(8, 8);
+        NativeStyleOf(style).m_Normal.m_Background = background->GetInstanceID();
+        textureIDs[style] = background->GetTextureID();
+    }
     EXPECT_EQ(GUI::CalcTotalHorizSpacing(1, first, middle, last), 0);
     EXPECT_EQ(GUI::CalcTotalHorizSpacing(2, first, middle, last), 2);
     // max(2, 6) + max(6, 1) + 6 per further middle gap.
@@ -358,8 +364,7 @@ TEST_F(SelectionGridTest, FirstMiddleAndLastStylesDrawTheirButtonsAndSetTheSpaci
     std::vector<int32_t> backgrounds;
     for (const GUIStyleDrawRecord& command : StyleDraws())
         backgrounds.push_back(command.backgroundTexture);
-    EXPECT_EQ(backgrounds, (std::vector<int32_t>{NativeStyleOf(first).m_Normal.m_Background, NativeStyleOf(middle).m_Normal.m_Background,
-                                                 NativeStyleOf(middle).m_Normal.m_Background, NativeStyleOf(last).m_Normal.m_Background}));
+    EXPECT_EQ(backgrounds, (std::vector<int32_t>{textureIDs[first], textureIDs[middle], textureIDs[middle], textureIDs[last]}));
 }
 
 TEST_F(SelectionGridTest, SizeModeOneMeasuresEachButtonAndRowsWrap)

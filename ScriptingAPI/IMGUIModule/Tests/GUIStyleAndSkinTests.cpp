@@ -215,13 +215,13 @@ protected:
     // The state drawn (by its background) and how many bars went with it.
     std::pair<int, int> Drawn() const
     {
-        const int32_t white = BuiltinTextures::White()->GetInstanceID();
+        const int32_t white = BuiltinTextures::White()->GetTextureID();
         int state = -1, bars = 0;
         for (const GUIDrawRecord& record : m_Drawing.Records())
-            if (record.textureInstanceID == white)
+            if (record.textureID == white)
                 ++bars;
             else if (!record.isText && state < 0)
-                state = m_Drawing.StateOfTexture(record.textureInstanceID);
+                state = m_Drawing.StateOfTexture(record.textureID);
         return {state, bars};
     }
     GUIState* m_State = nullptr;

@@ -139,17 +139,17 @@ public:
     std::vector<FieldDraw> FieldDraws() const
     {
         std::vector<FieldDraw> found;
-        const int32_t white = BuiltinTextures::White()->GetInstanceID();
+        const int32_t white = BuiltinTextures::White()->GetTextureID();
         for (const GUIDrawRecord& record : m_Drawing.Records())
         {
-            const int state = m_Drawing.StateOfTexture(record.textureInstanceID);
+            const int state = m_Drawing.StateOfTexture(record.textureID);
             if (state >= 0)
                 found.push_back(FieldDraw{state, {}, {}});
             else if (found.empty())
                 continue;
             else if (record.isText)
                 found.back().texts.push_back(record.text);
-            else if (record.textureInstanceID == white)
+            else if (record.textureID == white)
                 found.back().bars.push_back(record.pixelRect);
         }
         return found;

@@ -1,0 +1,25 @@
+#include "Runtime/Shaders/TextureBinding.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+const char* GetTextureDimensionName(int dimension)
+{
+    static const char* const kNames[] = {"NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray"};
+    return dimension >= 0 && dimension < int(sizeof(kNames) / sizeof(kNames[0])) ? kNames[dimension] : "unknown";
+}
+
+Tessik::TextureBinding Tessik::TextureBinding::MakeEmpty()
+{
+    return TextureBinding{0, kTexBindNone, kTexBindAny, 0, 0, -1, -1, -1, -1};
+}
+
+void Tessik::TextureBinding::Assign(uint32_t id, int textureDimension, uint32_t extra, int multisampleAnswer, FastPropertyName propertyName)
+{
+    textureID = id;
+    dimension = textureDimension;
+    if ((id != 0 || textureDimension != 0) && requiredDimension != kTexBindAny && requiredDimension != textureDimension)
+        ErrorString(Format("Error assigning %s texture to %s texture property '%s': Dimensions must match", GetTextureDimensionName(textureDimension),
+                           GetTextureDimensionName(requiredDimension), FastPropertyName::GetName(propertyName.index)).c_str());
+    extraValue = extra;
+    multisampled = multisampleAnswer == 1 ? 1u : 0u;
+}
