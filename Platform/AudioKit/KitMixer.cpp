@@ -139,6 +139,7 @@ bool MoreImportant(const ChannelImpl* a, const ChannelImpl* b)
 void SystemImpl::RankVoices()
 {
     KitVector<ChannelImpl*> playing;
+    playing.reserve(channelPool.size()); // one allocation a ranking
     for (ChannelImpl* channel : channelPool)
     {
         if (channel->inUse && !channel->ending && !channel->parameters.paused)
