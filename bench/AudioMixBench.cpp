@@ -5,8 +5,23 @@
 // group volume, summed into one stereo block of 1024 frames at a time. The realtime counter is
 // seconds of sound mixed per second.
 // ratio-target: AudioMix <= 1.5
+//
+// A compressed Vorbis sample from a sound-bank container, opened and played for 10 s through the
+// silent output (the kit decodes it at open and mixes it centred), against decoding the same Ogg
+// stream with ov_read_float in blocks of the mixer's length and adding each into a stereo block
+// with the same two pan gains.
+// ratio-target: VorbisSamplePlay <= 1.15
+//
+// Ranking 512 playing channels for 32 real voices in update (no block due), against computing the
+// same audibility products (channel volume x 3D gain x the group chain's volumes and audibility
+// factors, 0 when muted) from 512 plain records and partial-sorting them by priority, audibility
+// and start order.
+// ratio-target: VoiceRanking <= 1.5
 #include <benchmark/benchmark.h>
+#include <vorbis/vorbisfile.h>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,6 +29,7 @@
 #include <vector>
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/SoundBank.h"
+#include "Platform/AudioKit/VorbisEncoder.h"
 
 using namespace audiokit;
 
@@ -44,6 +60,30 @@ struct Clock
     static double Read(void* clock) { return static_cast<Clock*>(clock)->seconds; }
 };
 
+// A mono container of 16-bit samples at the mixer's rate.
+std::vector<uint8_t> PCMBank(const std::vector<int16_t>& samples)
+{
+    SoundBankInfo info;
+    info.channels = 1;
+    info.frequency = kRate;
+    info.frameCount = uint32_t(samples.size());
+    std::vector<uint8_t> bytes(size_t(SoundBankSize(info)));
+    AppendSoundBank(info, samples.data(), bytes.data());
+    return bytes;
+}
+
+std::string WriteScratch(const char* folder, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = std::string(folder) + "/" + name;
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file != nullptr)
+    {
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+    }
+    return path;
+}
+
 void BM_AudioMix_Ours(benchmark::State& state)
 {
     char folder[] = "/tmp/audiomixbench-XXXXXX";
@@ -65,17 +105,7 @@ void BM_AudioMix_Ours(benchmark::State& state)
     std::vector<std::string> files;
     for (int v = 0; v < kVoices; ++v)
     {
-        const std::vector<int16_t> samples = Voice(v);
-        SoundBankInfo info;
-        info.channels = 1;
-        info.frequency = kRate;
-        info.frameCount = kFrames;
-        std::vector<uint8_t> bytes(size_t(SoundBankSize(info)));
-        AppendSoundBank(info, samples.data(), bytes.data());
-        files.push_back(std::string(folder) + "/voice" + std::to_string(v) + ".resS");
-        FILE* file = fopen(files.back().c_str(), "wb");
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
+        files.push_back(WriteScratch(folder, "voice" + std::to_string(v) + ".resS", PCMBank(Voice(v))));
         Sound* sound = nullptr;
         system->createSound(files.back().c_str(), FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL, nullptr, &sound);
         Channel* channel = nullptr;
@@ -151,6 +181,230 @@ void BM_AudioMix_Anchor(benchmark::State& state)
     state.counters["realtime"] = benchmark::Counter(double(kBlocks) * kBlock / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_AudioMix_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kVorbisSeconds = 10;
+constexpr uint32_t kVorbisFrames = uint32_t(kVorbisSeconds * kRate);
+
+// Ten seconds of a mono chord, encoded once for both sides.
+const std::vector<uint8_t>& VorbisStream()
+{
+    static const std::vector<uint8_t> stream = [] {
+        std::vector<float> samples(kVorbisFrames);
+        for (uint32_t i = 0; i < kVorbisFrames; ++i)
+            samples[i] = float(0.3 * std::sin(2.0 * M_PI * 220.0 * i / kRate) + 0.2 * std::sin(2.0 * M_PI * 331.0 * i / kRate));
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EncodeVorbis(samples.data(), kVorbisFrames, 1, kRate, 0.5f, 1, bytes, error);
+        return bytes;
+    }();
+    return stream;
+}
+
+void BM_VorbisSamplePlay_Ours(benchmark::State& state)
+{
+    char folder[] = "/tmp/audiomixbench-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::vector<uint8_t>& ogg = VorbisStream();
+    SoundBankInfo info;
+    info.channels = 1;
+    info.frequency = kRate;
+    info.frameCount = kVorbisFrames;
+    std::vector<uint8_t> bytes(size_t(SoundBankVorbisSize(ogg.size())));
+    AppendSoundBankVorbis(info, ogg.data(), ogg.size(), bytes.data());
+    const std::string path = WriteScratch(folder, "music.resS", bytes);
+    System* system = nullptr;
+    System_Create(&system);
+    Clock clock;
+    system->setOutputClock(Clock::Read, &clock);
+    system->init(64, 0, nullptr);
+    const long blocksEach = long(kVorbisFrames / kBlock);
+    long blocks = 0;
+    for (auto _ : state)
+    {
+        Sound* bank = nullptr;
+        Sound* sound = nullptr;
+        Channel* channel = nullptr;
+        if (system->createSound(path.c_str(), FMOD_CREATECOMPRESSEDSAMPLE | FMOD_LOOP_OFF, nullptr, &bank) != FMOD_OK ||
+            bank->getSubSound(0, &sound) != FMOD_OK || system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) != FMOD_OK)
+        {
+            state.SkipWithError("the container does not play");
+            break;
+        }
+        blocks += blocksEach;
+        clock.seconds = (double(blocks) + 0.5) * kBlock / kRate;
+        system->update();
+        bank->release();
+    }
+    state.counters["realtime"] = benchmark::Counter(double(kVorbisSeconds), benchmark::Counter::kIsIterationInvariantRate);
+    system->release();
+    unlink(path.c_str());
+    rmdir(folder);
+}
+BENCHMARK(BM_VorbisSamplePlay_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct MemoryStream
+{
+    const uint8_t* bytes;
+    size_t size, position;
+    static size_t Read(void* into, size_t size, size_t count, void* source)
+    {
+        MemoryStream* self = static_cast<MemoryStream*>(source);
+        const size_t items = size == 0 ? 0 : std::min(count, (self->size - self->position) / size);
+        memcpy(into, self->bytes + self->position, items * size);
+        self->position += items * size;
+        return items;
+    }
+};
+
+void BM_VorbisSamplePlay_Anchor(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = VorbisStream();
+    std::vector<float> buffer(kBlock), block(2 * kBlock);
+    const float left = std::cos(kQuarterPi), right = std::sin(kQuarterPi);
+    for (auto _ : state)
+    {
+        MemoryStream stream{ogg.data(), ogg.size(), 0};
+        OggVorbis_File vf;
+        const ov_callbacks callbacks = {MemoryStream::Read, nullptr, nullptr, nullptr};
+        if (ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks) != 0)
+        {
+            state.SkipWithError("the stream does not open");
+            break;
+        }
+        for (;;)
+        {
+            size_t filled = 0;
+            while (filled < kBlock)
+            {
+                float** planes = nullptr;
+                int section = 0;
+                const long got = ov_read_float(&vf, &planes, int(kBlock - filled), &section);
+                if (got <= 0)
+                    break;
+                memcpy(buffer.data() + filled, planes[0], size_t(got) * sizeof(float));
+                filled += size_t(got);
+            }
+            if (filled == 0)
+                break;
+            for (float& sample : block)
+                sample = 0;
+            for (size_t k = 0; k < filled; ++k)
+            {
+                block[2 * k] += buffer[k] * left;
+                block[2 * k + 1] += buffer[k] * right;
+            }
+            benchmark::DoNotOptimize(block.data());
+        }
+        ov_clear(&vf);
+    }
+    state.counters["realtime"] = benchmark::Counter(double(kVorbisSeconds), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_VorbisSamplePlay_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kRankedChannels = 512;
+constexpr int kRealVoices = 32;
+
+int PriorityOf(int channel) { return channel % 3 == 0 ? 64 : 128; }
+float VolumeOf(int channel) { return 0.1f + float((channel * 37) % 101) / 101.0f; }
+
+void BM_VoiceRanking_Ours(benchmark::State& state)
+{
+    char folder[] = "/tmp/audiomixbench-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::string path = WriteScratch(folder, "voice.resS", PCMBank(Voice(0)));
+    System* system = nullptr;
+    System_Create(&system);
+    Clock clock;
+    system->setOutputClock(Clock::Read, &clock);
+    system->setSoftwareChannels(kRealVoices);
+    system->init(kRankedChannels, 0, nullptr);
+    ChannelGroup* groups[2];
+    system->createChannelGroup("even", &groups[0]);
+    system->createChannelGroup("odd", &groups[1]);
+    groups[0]->setVolume(0.7f);
+    groups[1]->setVolume(0.4f);
+    Sound* bank = nullptr;
+    Sound* sound = nullptr;
+    system->createSound(path.c_str(), FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL, nullptr, &bank);
+    bank->getSubSound(0, &sound);
+    for (int c = 0; c < kRankedChannels; ++c)
+    {
+        Channel* channel = nullptr;
+        if (system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel) != FMOD_OK)
+        {
+            state.SkipWithError("a channel does not start");
+            break;
+        }
+        channel->setChannelGroup(groups[c % 2]);
+        channel->setPriority(PriorityOf(c));
+        channel->setVolume(VolumeOf(c));
+        channel->setPaused(false);
+    }
+    for (auto _ : state)
+        system->update(); // the clock stands: ranking and bookkeeping, no block
+    bank->release();
+    system->release();
+    unlink(path.c_str());
+    rmdir(folder);
+}
+BENCHMARK(BM_VoiceRanking_Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+struct GroupRecord
+{
+    float volume, audibility;
+    bool mute;
+    const GroupRecord* parent;
+};
+
+struct ChannelRecord
+{
+    int priority;
+    float volume, gain3D, audibility;
+    bool mute, isVirtual;
+    uint64_t startedAt;
+    const GroupRecord* group;
+};
+
+void BM_VoiceRanking_Anchor(benchmark::State& state)
+{
+    const GroupRecord master{1.0f, 1.0f, false, nullptr};
+    const GroupRecord groups[2] = {{0.7f, 1.0f, false, &master}, {0.4f, 1.0f, false, &master}};
+    std::vector<ChannelRecord> records(kRankedChannels);
+    for (int c = 0; c < kRankedChannels; ++c)
+        records[size_t(c)] = ChannelRecord{PriorityOf(c), VolumeOf(c), 1.0f, 0.0f, false, false, uint64_t(c), &groups[c % 2]};
+    std::vector<ChannelRecord*> playing;
+    for (auto _ : state)
+    {
+        playing.clear();
+        for (ChannelRecord& record : records)
+        {
+            float audibility = record.mute ? 0.0f : record.volume * record.gain3D;
+            for (const GroupRecord* group = record.group; group != nullptr; group = group->parent)
+                audibility *= group->mute ? 0.0f : group->volume * group->audibility;
+            record.audibility = audibility;
+            playing.push_back(&record);
+        }
+        std::partial_sort(playing.begin(), playing.begin() + kRealVoices, playing.end(), [](const ChannelRecord* a, const ChannelRecord* b) {
+            if (a->priority != b->priority)
+                return a->priority < b->priority;
+            if (a->audibility != b->audibility)
+                return a->audibility > b->audibility;
+            return a->startedAt < b->startedAt;
+        });
+        for (size_t i = 0; i < playing.size(); ++i)
+            playing[i]->isVirtual = i >= size_t(kRealVoices);
+        benchmark::DoNotOptimize(playing.data());
+    }
+}
+BENCHMARK(BM_VoiceRanking_Anchor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

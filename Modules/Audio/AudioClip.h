@@ -22,8 +22,10 @@ public:
         kCompressedInMemory = 1,
         kStreaming = 2
     };
-    // m_CompressionFormat: 16-bit PCM, the one format our data stores.
+    // m_CompressionFormat: 16-bit PCM, or Vorbis (our number: one that keeps the kit's mode
+    // software), which our data builder stores for clips marked compressed.
     static constexpr int32_t kCompressionPCM = 0;
+    static constexpr int32_t kCompressionVorbis = 1;
 
     SampleClip(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 

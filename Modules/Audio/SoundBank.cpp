@@ -41,6 +41,12 @@ bool ReadSoundBank(const StreamedResource& resource, SoundBankInfo& info, dynami
         error = Format("%s at %llu of %s", problem, offset, source);
         return false;
     }
+    if (parsed.format != kSoundBankPCM16)
+    {
+        // A Vorbis clip is decoded through the audio kit, not read here as samples.
+        error = Format("the sound bank at %llu of %s holds Vorbis data (format %u), not 16-bit samples", offset, source, parsed.format);
+        return false;
+    }
     const uint64_t dataSize = resource.m_Size - kSoundBankHeaderSize;
     samples.resize_uninitialized(size_t(dataSize / 2));
     if (file.Read(resource.m_Offset + kSoundBankHeaderSize, samples.data(), dataSize) != dataSize)

@@ -139,6 +139,7 @@ bool MoreImportant(const ChannelImpl* a, const ChannelImpl* b)
 void SystemImpl::RankVoices()
 {
     KitVector<ChannelImpl*> playing;
+    playing.reserve(channelPool.size()); // one allocation a ranking
     for (ChannelImpl* channel : channelPool)
     {
         if (channel->inUse && !channel->ending && !channel->parameters.paused)
@@ -149,9 +150,11 @@ void SystemImpl::RankVoices()
         else
             channel->parameters.isVirtual = false;
     }
-    std::sort(playing.begin(), playing.end(), MoreImportant);
+    // Only the real voices need their order; the rest are virtual whatever theirs.
+    const size_t real = playing.size() < size_t(softwareChannels) ? playing.size() : size_t(softwareChannels);
+    std::partial_sort(playing.begin(), playing.begin() + long(real), playing.end(), MoreImportant);
     for (size_t i = 0; i < playing.size(); ++i)
-        playing[i]->parameters.isVirtual = i >= size_t(softwareChannels);
+        playing[i]->parameters.isVirtual = i >= real;
 }
 
 ChannelImpl* SystemImpl::StealCandidate(int priority) const

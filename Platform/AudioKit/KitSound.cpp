@@ -5,6 +5,7 @@
 #include "Platform/AudioKit/KitCallText.h"
 #include "Platform/AudioKit/KitInternal.h"
 #include "Platform/AudioKit/SoundBank.h"
+#include "Platform/AudioKit/VorbisDecoder.h"
 #include "Platform/AudioKit/WavFile.h"
 
 namespace audiokit
@@ -126,24 +127,58 @@ FMOD_RESULT TakeSamples(SoundImpl* sound, uint64_t count)
     return FMOD_OK;
 }
 
+// One Ogg Vorbis stream, decoded whole. A container's header (expected, else null) must name the
+// stream's channels, rate and decoded length; all of it is checked before the samples are
+// allocated. Compressed samples decode here too, so that every mode plays the same samples.
+FMOD_RESULT DecodeVorbis(const uint8_t* bytes, uint64_t size, const SoundBankInfo* expected, SoundImpl* sound)
+{
+    VorbisDecoder decoder;
+    char error[256];
+    if (!decoder.Open(bytes, size, error, sizeof(error)))
+        return FMOD_ERR_FILE_BAD;
+    if (expected != nullptr && (uint32_t(decoder.Channels()) != expected->channels || decoder.Rate() != expected->frequency ||
+                                decoder.Frames() != expected->frameCount))
+        return FMOD_ERR_FILE_BAD;
+    const FMOD_RESULT result = TakeSamples(sound, uint64_t(decoder.Frames()) * uint64_t(decoder.Channels()));
+    if (result != FMOD_OK)
+        return result;
+    if (!decoder.ReadAll(sound->data.samples, error, sizeof(error)))
+        return FMOD_ERR_FILE_BAD; // the caller frees what was taken
+    sound->data.frames = decoder.Frames();
+    sound->data.channels = decoder.Channels();
+    sound->data.frequency = float(decoder.Rate());
+    sound->data.format = FMOD_SOUND_FORMAT_PCM16;
+    sound->data.rawBytes = size;
+    return FMOD_OK;
+}
+
 FMOD_RESULT DecodeBank(const ByteRange& range, SoundImpl* sound)
 {
     SoundBankInfo info;
     char error[256];
     if (!ParseSoundBankHeader(range.bytes, range.size, info, error, sizeof(error)))
         return FMOD_ERR_FILE_BAD;
-    const uint64_t count = uint64_t(info.frameCount) * info.channels;
-    const FMOD_RESULT result = TakeSamples(sound, count);
-    if (result != FMOD_OK)
-        return result;
     const uint8_t* data = range.bytes + kSoundBankHeaderSize;
-    for (uint64_t i = 0; i < count; ++i)
-        sound->data.samples[i] = float(int16_t(uint16_t(data[2 * i] | data[2 * i + 1] << 8))) / 32768.0f;
-    sound->data.frames = info.frameCount;
-    sound->data.channels = int(info.channels);
-    sound->data.frequency = float(info.frequency);
-    sound->data.format = FMOD_SOUND_FORMAT_PCM16;
-    sound->data.rawBytes = count * 2;
+    if (info.format == kSoundBankVorbis)
+    {
+        const FMOD_RESULT result = DecodeVorbis(data, range.size - kSoundBankHeaderSize, &info, sound);
+        if (result != FMOD_OK)
+            return result;
+    }
+    else
+    {
+        const uint64_t count = uint64_t(info.frameCount) * info.channels;
+        const FMOD_RESULT result = TakeSamples(sound, count);
+        if (result != FMOD_OK)
+            return result;
+        for (uint64_t i = 0; i < count; ++i)
+            sound->data.samples[i] = float(int16_t(uint16_t(data[2 * i] | data[2 * i + 1] << 8))) / 32768.0f;
+        sound->data.frames = info.frameCount;
+        sound->data.channels = int(info.channels);
+        sound->data.frequency = float(info.frequency);
+        sound->data.format = FMOD_SOUND_FORMAT_PCM16;
+        sound->data.rawBytes = count * 2;
+    }
     // A container opens as a bank of one sound, the sub-sound that is played.
     SoundImpl* sub = KitNew<SoundImpl>();
     if (sub == nullptr)
@@ -221,7 +256,8 @@ FMOD_RESULT OpenSound(SystemImpl* system, const char* name, FMOD_MODE mode, cons
         return FMOD_ERR_INVALID_PARAM;
     const FMOD_SOUND_TYPE suggested = exinfo != nullptr ? exinfo->suggestedsoundtype : FMOD_SOUND_TYPE_UNKNOWN;
     const bool raw = (mode & FMOD_OPENRAW) != 0 || suggested == FMOD_SOUND_TYPE_RAW;
-    if (!raw && suggested != FMOD_SOUND_TYPE_UNKNOWN && suggested != FMOD_SOUND_TYPE_FSB && suggested != FMOD_SOUND_TYPE_WAV)
+    if (!raw && suggested != FMOD_SOUND_TYPE_UNKNOWN && suggested != FMOD_SOUND_TYPE_FSB && suggested != FMOD_SOUND_TYPE_WAV &&
+        suggested != FMOD_SOUND_TYPE_OGGVORBIS)
         return FMOD_ERR_FORMAT;
     FileHooks hooks;
     if (exinfo != nullptr && exinfo->useropen && exinfo->userclose && exinfo->userread && exinfo->userseek)
@@ -239,6 +275,7 @@ FMOD_RESULT OpenSound(SystemImpl* system, const char* name, FMOD_MODE mode, cons
     // The suggested type is tried first; bytes that are not of it at all answer "unsupported", so
     // that a caller may try again without the suggestion, which probes the header.
     const bool bank = LooksLikeBank(range), wav = LooksLikeWav(range.bytes, range.size);
+    const bool ogg = VorbisDecoder::LooksLikeOgg(range.bytes, range.size);
     if (raw)
         result = DecodeRaw(range, exinfo, sound);
     else if (suggested == FMOD_SOUND_TYPE_FSB && bank)
@@ -249,6 +286,8 @@ FMOD_RESULT OpenSound(SystemImpl* system, const char* name, FMOD_MODE mode, cons
         result = DecodeBank(range, sound);
     else if (suggested == FMOD_SOUND_TYPE_UNKNOWN && wav)
         result = DecodeWav(range, sound);
+    else if ((suggested == FMOD_SOUND_TYPE_OGGVORBIS || suggested == FMOD_SOUND_TYPE_UNKNOWN) && ogg)
+        result = DecodeVorbis(range.bytes, range.size, nullptr, sound);
     else
         result = FMOD_ERR_FORMAT;
     if (result != FMOD_OK)

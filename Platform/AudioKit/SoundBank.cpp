@@ -8,6 +8,29 @@ namespace audiokit
 namespace
 {
 const uint8_t kMagic[4] = {'Z', 'S', 'B', 'K'};
+
+void WriteHeader(const SoundBankInfo& info, uint32_t format, uint64_t dataSize, uint8_t* out)
+{
+    memcpy(out, kMagic, 4);
+    StoreLittle32(out + 4, kSoundBankVersion);
+    StoreLittle32(out + 8, format);
+    StoreLittle32(out + 12, info.channels);
+    StoreLittle32(out + 16, info.frequency);
+    StoreLittle32(out + 20, info.frameCount);
+    StoreLittle32(out + 24, uint32_t(dataSize));
+    StoreLittle32(out + 28, 0);
+}
+} // namespace
+
+uint64_t SoundBankVorbisSize(uint64_t oggSize)
+{
+    return kSoundBankHeaderSize + oggSize;
+}
+
+void AppendSoundBankVorbis(const SoundBankInfo& info, const uint8_t* ogg, uint64_t oggSize, uint8_t* out)
+{
+    WriteHeader(info, kSoundBankVorbis, oggSize, out);
+    memcpy(out + kSoundBankHeaderSize, ogg, size_t(oggSize));
 }
 
 uint64_t SoundBankSize(const SoundBankInfo& info)
@@ -18,14 +41,7 @@ uint64_t SoundBankSize(const SoundBankInfo& info)
 void AppendSoundBank(const SoundBankInfo& info, const int16_t* samples, uint8_t* out)
 {
     const uint64_t count = uint64_t(info.frameCount) * info.channels;
-    memcpy(out, kMagic, 4);
-    StoreLittle32(out + 4, kSoundBankVersion);
-    StoreLittle32(out + 8, info.format);
-    StoreLittle32(out + 12, info.channels);
-    StoreLittle32(out + 16, info.frequency);
-    StoreLittle32(out + 20, info.frameCount);
-    StoreLittle32(out + 24, uint32_t(count * 2));
-    StoreLittle32(out + 28, 0);
+    WriteHeader(info, kSoundBankPCM16, count * 2, out);
     uint8_t* data = out + kSoundBankHeaderSize;
     for (uint64_t i = 0; i < count; ++i)
     {
@@ -59,10 +75,10 @@ bool ParseSoundBankHeader(const uint8_t* header, uint64_t rangeSize, SoundBankIn
     info.frequency = LoadLittle32(header + 16);
     info.frameCount = LoadLittle32(header + 20);
     const uint64_t dataSize = LoadLittle32(header + 24);
-    if (info.format != kSoundBankPCM16)
+    if (info.format != kSoundBankPCM16 && info.format != kSoundBankVorbis)
     {
-        snprintf(error, errorSize, "the sound bank holds format %u, which this build does not decode (16-bit PCM is %u)", info.format,
-                 uint32_t(kSoundBankPCM16));
+        snprintf(error, errorSize, "the sound bank holds format %u, which this build does not decode (16-bit PCM is %u, Vorbis %u)",
+                 info.format, uint32_t(kSoundBankPCM16), uint32_t(kSoundBankVorbis));
         return false;
     }
     if (info.channels == 0 || info.channels > kSoundBankMaxChannels)
@@ -77,7 +93,12 @@ bool ParseSoundBankHeader(const uint8_t* header, uint64_t rangeSize, SoundBankIn
         return false;
     }
     const uint64_t framesSize = uint64_t(info.frameCount) * info.channels * 2;
-    if (dataSize != framesSize || dataSize > kSoundBankMaxDataSize)
+    if (info.format == kSoundBankVorbis && (dataSize == 0 || dataSize > kSoundBankMaxDataSize))
+    {
+        snprintf(error, errorSize, "the sound bank's Vorbis data of %llu bytes is empty or too large", (unsigned long long)dataSize);
+        return false;
+    }
+    if (info.format == kSoundBankPCM16 && (dataSize != framesSize || dataSize > kSoundBankMaxDataSize))
     {
         snprintf(error, errorSize, "the sound bank's %llu data bytes are not its %u frames of %u channels", (unsigned long long)dataSize,
                  info.frameCount, info.channels);

@@ -5,7 +5,9 @@
 //   0  "ZSBK"            4  version (1)        8  format (kSoundBankPCM16)
 //   12 channels          16 frequency (Hz)     20 frame count
 //   24 sample-data size in bytes               28 reserved (0)
-// PCM16 data is frame after frame, each frame one signed 16-bit sample per channel. A reader
+// PCM16 data is frame after frame, each frame one signed 16-bit sample per channel. Vorbis data is
+// the bytes of one Ogg Vorbis stream whose channels and rate are the header's and whose decoded
+// length is the header's frame count (the kit's decoder checks that when it opens one). A reader
 // trusts no size it finds: the header must agree with itself and with the range that holds it
 // before anything is allocated for the samples. Plain functions, no shared state; any thread.
 #include <cstddef>
@@ -15,7 +17,8 @@ namespace audiokit
 {
 enum SoundBankFormat : uint32_t
 {
-    kSoundBankPCM16 = 0
+    kSoundBankPCM16 = 0,
+    kSoundBankVorbis = 1
 };
 
 struct SoundBankInfo
@@ -41,9 +44,17 @@ uint64_t SoundBankSize(const SoundBankInfo& info);
 // caller has made room). The caller passes a valid info (the builder's own sounds).
 void AppendSoundBank(const SoundBankInfo& info, const int16_t* samples, uint8_t* out);
 
+// The size of a Vorbis container holding oggSize bytes of Ogg data.
+uint64_t SoundBankVorbisSize(uint64_t oggSize);
+
+// Writes the SoundBankVorbisSize(oggSize) bytes of a Vorbis container at out: the header of info
+// (its format set to kSoundBankVorbis) and the Ogg bytes. The caller passes a valid info whose
+// channels, frequency and frame count are those of the stream (the builder's own encoding).
+void AppendSoundBankVorbis(const SoundBankInfo& info, const uint8_t* ogg, uint64_t oggSize, uint8_t* out);
+
 // Checks the header at the start of a range of rangeSize bytes: the magic and version, a format
-// this build decodes, channels and frequency in range, and a data size that is exactly the frames'
-// and exactly what the range holds after the header. False, with what is wrong written into error
+// this build decodes, channels and frequency in range, and a data size that is exactly what the
+// range holds after the header (for PCM16 also exactly the frames'; for Vorbis not empty). False, with what is wrong written into error
 // (errorSize bytes, always terminated), when any of it fails.
 bool ParseSoundBankHeader(const uint8_t* header, uint64_t rangeSize, SoundBankInfo& out, char* error, size_t errorSize);
 } // namespace audiokit

@@ -1423,7 +1423,7 @@ private:
         JSONValue fields(rapidjson::kObjectType);
         fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
         core::string error;
-        if (!WriteSoundClip(*source, SoundResourceFileName(asset.file->name), asset.file->resource, fields, allocator, error))
+        if (!WriteSoundClip(*source, asset.key, SoundResourceFileName(asset.file->name), asset.file->resource, fields, allocator, error))
             return Fail(SourcePath(asset.key), error);
         InsertObject(*asset.file, asset.id, "AudioClip", nullptr, fields);
         return true;

@@ -1,7 +1,12 @@
 #include "Tools/DataBuilder/SoundSource.h"
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/SoundBank.h"
+#include <cstring>
+#include <string>
+#include <vector>
 #include "Modules/JSON/JSONDocument.h"
+#include "Platform/AudioKit/VorbisDecoder.h"
+#include "Platform/AudioKit/VorbisEncoder.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 
@@ -10,6 +15,64 @@ namespace
 constexpr size_t kContainerAlignment = 16;
 // The archive holds a resource file whole in memory while it is written: keep it modest.
 constexpr uint64_t kMaxResourceFileSize = uint64_t(1) << 30;
+// One VBR quality for every compressed sound (about 100 kbit/s for mono at 44.1 kHz).
+constexpr float kVorbisQuality = 0.7f;
+
+// The "compression" of a description: false, with error, for anything but "pcm" and "vorbis".
+bool ReadCompression(const JSONValue& description, bool& vorbis, core::string& error)
+{
+    vorbis = false;
+    if (!description.HasMember("compression"))
+        return true;
+    const JSONValue& value = description["compression"];
+    if (value.IsString() && strcmp(value.GetString(), "pcm") == 0)
+        return true;
+    if (value.IsString() && strcmp(value.GetString(), "vorbis") == 0)
+    {
+        vorbis = true;
+        return true;
+    }
+    error = "\"compression\" is \"pcm\" or \"vorbis\"";
+    return false;
+}
+
+// The sound as one Ogg Vorbis stream, checked by decoding it with the kit's decoder: its channels,
+// rate and length must be the sound's own.
+bool EncodeSound(const GeneratedSound& sound, const core::string& sourcePath, std::vector<uint8_t>& ogg, core::string& error)
+{
+    std::vector<float> samples(sound.samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(sound.samples[i]) / 32768.0f;
+    std::string problem;
+    if (!audiokit::EncodeVorbis(samples.data(), uint32_t(samples.size()), 1, sound.rate, kVorbisQuality, VorbisSerialOf(sourcePath), ogg,
+                                problem))
+    {
+        error = problem.c_str();
+        return false;
+    }
+    audiokit::VorbisDecoder decoder;
+    char reason[256];
+    if (!decoder.Open(ogg.data(), ogg.size(), reason, sizeof(reason)))
+    {
+        error = Format("its Vorbis stream does not decode: %s", reason);
+        return false;
+    }
+    if (decoder.Channels() != 1 || decoder.Rate() != uint32_t(sound.rate) || decoder.Frames() != uint32_t(sound.samples.size()))
+    {
+        error = Format("its Vorbis stream decodes to %u frames of %d channels at %u Hz, not its %zu frames of 1 channel at %d Hz",
+                       decoder.Frames(), decoder.Channels(), decoder.Rate(), size_t(sound.samples.size()), sound.rate);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+int VorbisSerialOf(const core::string& sourcePath)
+{
+    uint32_t hash = 2166136261u;
+    for (const char c : sourcePath)
+        hash = (hash ^ uint8_t(c)) * 16777619u;
+    return int(hash);
 }
 
 core::string SoundResourceFileName(const core::string& dataFile)
@@ -17,18 +80,22 @@ core::string SoundResourceFileName(const core::string& dataFile)
     return dataFile + ".resS";
 }
 
-bool WriteSoundClip(const JSONValue& description, const core::string& resourceFile, dynamic_array<uint8_t>& resource, JSONValue& fields,
-                    JSONAllocator& allocator, core::string& error)
+bool WriteSoundClip(const JSONValue& description, const core::string& sourcePath, const core::string& resourceFile,
+                    dynamic_array<uint8_t>& resource, JSONValue& fields, JSONAllocator& allocator, core::string& error)
 {
     GeneratedSound sound;
-    if (!MakeSound(description, sound, error))
+    bool vorbis = false;
+    if (!ReadCompression(description, vorbis, error) || !MakeSound(description, sound, error))
+        return false;
+    std::vector<uint8_t> ogg;
+    if (vorbis && !EncodeSound(sound, sourcePath, ogg, error))
         return false;
     SoundBankInfo info;
-    info.format = kSoundBankPCM16;
+    info.format = vorbis ? kSoundBankVorbis : kSoundBankPCM16;
     info.channels = 1;
     info.frequency = uint32_t(sound.rate);
     info.frameCount = uint32_t(sound.samples.size());
-    const uint64_t size = SoundBankSize(info);
+    const uint64_t size = vorbis ? SoundBankVorbisSize(ogg.size()) : SoundBankSize(info);
     const size_t offset = (resource.size() + kContainerAlignment - 1) / kContainerAlignment * kContainerAlignment;
     if (offset + size > kMaxResourceFileSize)
     {
@@ -36,9 +103,13 @@ bool WriteSoundClip(const JSONValue& description, const core::string& resourceFi
         return false;
     }
     resource.resize_initialized(offset + size_t(size), 0);
-    AppendSoundBank(info, sound.samples.data(), resource.data() + offset);
+    if (vorbis)
+        AppendSoundBankVorbis(info, ogg.data(), ogg.size(), resource.data() + offset);
+    else
+        AppendSoundBank(info, sound.samples.data(), resource.data() + offset);
 
-    fields.AddMember("m_LoadType", JSONValue(int(SampleClip::kDecompressOnLoad)), allocator);
+    // A compressed clip stays compressed in memory: the kit decodes it as it plays.
+    fields.AddMember("m_LoadType", JSONValue(int(vorbis ? SampleClip::kCompressedInMemory : SampleClip::kDecompressOnLoad)), allocator);
     fields.AddMember("m_Channels", JSONValue(int(info.channels)), allocator);
     fields.AddMember("m_Frequency", JSONValue(sound.rate), allocator);
     fields.AddMember("m_BitsPerSample", JSONValue(16), allocator);
@@ -49,6 +120,6 @@ bool WriteSoundClip(const JSONValue& description, const core::string& resourceFi
     range.AddMember("m_Offset", JSONValue(uint64_t(offset)), allocator);
     range.AddMember("m_Size", JSONValue(size), allocator);
     fields.AddMember("m_Resource", range, allocator);
-    fields.AddMember("m_CompressionFormat", JSONValue(int(SampleClip::kCompressionPCM)), allocator);
+    fields.AddMember("m_CompressionFormat", JSONValue(int(vorbis ? SampleClip::kCompressionVorbis : SampleClip::kCompressionPCM)), allocator);
     return true;
 }

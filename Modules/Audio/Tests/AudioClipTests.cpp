@@ -252,6 +252,7 @@ TEST_F(AudioClipTest, DamagedResourcesAreRefusedWithTheirReason)
         {"wrong magic", [](ResourceFixture& f, AudioClip&, std::string&) { f.bytes[f.kOffset] = 'X'; }, "wrong magic"},
         {"another version", [](ResourceFixture& f, AudioClip&, std::string&) { f.Set32(4, 2); }, "version 2"},
         {"a format not decoded", [](ResourceFixture& f, AudioClip&, std::string&) { f.Set32(8, 1); }, "format 1"},
+        {"a format of no build", [](ResourceFixture& f, AudioClip&, std::string&) { f.Set32(8, 2); }, "format 2"},
         {"no channels", [](ResourceFixture& f, AudioClip&, std::string&) { f.Set32(12, 0); }, "0 channels"},
         {"too many channels", [](ResourceFixture& f, AudioClip&, std::string&) { f.Set32(12, 9); }, "9 channels"},
         {"no frequency", [](ResourceFixture& f, AudioClip&, std::string&) { f.Set32(16, 0); }, "frequency of 0 Hz"},

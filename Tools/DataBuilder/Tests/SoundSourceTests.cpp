@@ -2,6 +2,7 @@
 // writes, every sound slot of the game's data read back from the build's own Data folder, and a
 // changed sound stored again by an incremental build.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/SoundBank.h"
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/VorbisDecoder.h"
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/File/ArchiveFileSystem.h"
 #include "Runtime/File/FileSystem.h"
@@ -60,7 +62,9 @@ TEST(SoundSource, ClipFieldsNameTheContainerAppendedOnABoundary)
     JSONDocument out;
     out.SetObject();
     core::string error;
-    ASSERT_TRUE(WriteSoundClip(description, core::string("level3.resS"), resource, out, out.GetAllocator(), error)) << error.c_str();
+    ASSERT_TRUE(WriteSoundClip(description, core::string("Content/Sounds/tone.sound"), core::string("level3.resS"), resource, out,
+                               out.GetAllocator(), error))
+        << error.c_str();
 
     const std::vector<int16_t> expected = SamplesOf(kTone);
     ASSERT_EQ(expected.size(), 80u);
@@ -96,10 +100,133 @@ TEST(SoundSource, ABrokenDescriptionLeavesTheResourceAsItWas)
     JSONDocument out;
     out.SetObject();
     core::string error;
-    EXPECT_FALSE(WriteSoundClip(description, core::string("x.resS"), resource, out, out.GetAllocator(), error));
+    EXPECT_FALSE(WriteSoundClip(description, core::string("x.sound"), core::string("x.resS"), resource, out, out.GetAllocator(), error));
     EXPECT_NE(std::string(error.c_str()).find("duration"), std::string::npos) << error.c_str();
     EXPECT_EQ(resource.size(), 1u);
     EXPECT_EQ(out.MemberCount(), 0u);
+}
+
+namespace
+{
+// The container a description builds, alone in a resource, with the clip's fields.
+bool BuildClip(const char* text, const char* sourcePath, std::vector<uint8_t>& container, JSONDocument& fields, core::string& error)
+{
+    JSONDocument description;
+    ParseJSON(description, text);
+    dynamic_array<uint8_t> resource(kMemTempAlloc);
+    fields.SetObject();
+    if (!WriteSoundClip(description, core::string(sourcePath), core::string("music.resS"), resource, fields, fields.GetAllocator(), error))
+        return false;
+    container.assign(resource.begin(), resource.end());
+    return true;
+}
+} // namespace
+
+// Each value of "compression": absent and "pcm" store 16-bit samples, "vorbis" the Vorbis form
+// with the clip's compression format 1; anything else is refused and names the key.
+TEST(SoundSource, CompressionChoosesTheContainersFormAndTheClipsFields)
+{
+    struct Case
+    {
+        const char* compression; // the member's JSON text, or null for none
+        bool builds;
+        uint32_t format;
+        int compressionFormat, loadType;
+    };
+    const Case cases[] = {
+        {nullptr, true, kSoundBankPCM16, SampleClip::kCompressionPCM, SampleClip::kDecompressOnLoad},
+        {"\"pcm\"", true, kSoundBankPCM16, SampleClip::kCompressionPCM, SampleClip::kDecompressOnLoad},
+        {"\"vorbis\"", true, kSoundBankVorbis, SampleClip::kCompressionVorbis, SampleClip::kCompressedInMemory},
+        {"\"aac\"", false, 0, 0, 0},
+        {"\"Vorbis\"", false, 0, 0, 0},
+        {"1", false, 0, 0, 0},
+    };
+    for (const Case& test : cases)
+    {
+        const std::string text = std::string(R"({"kind": "tone", "frequency": 440, "duration": 0.2, "rate": 22050)") +
+                                 (test.compression != nullptr ? std::string(", \"compression\": ") + test.compression : std::string()) + "}";
+        SCOPED_TRACE(text);
+        std::vector<uint8_t> container;
+        JSONDocument fields;
+        core::string error;
+        ASSERT_EQ(BuildClip(text.c_str(), "Content/Sounds/loop.sound", container, fields, error), test.builds) << error.c_str();
+        if (!test.builds)
+        {
+            EXPECT_NE(std::string(error.c_str()).find("\"compression\""), std::string::npos) << error.c_str();
+            EXPECT_TRUE(container.empty());
+            continue;
+        }
+        SoundBankInfo info;
+        char problem[256];
+        ASSERT_TRUE(ParseSoundBankHeader(container.data(), container.size(), info, problem, sizeof(problem))) << problem;
+        EXPECT_EQ(info.format, test.format);
+        EXPECT_EQ(info.frameCount, 4410u);
+        EXPECT_EQ(info.frequency, 22050u);
+        EXPECT_EQ(fields["m_CompressionFormat"].GetInt(), test.compressionFormat);
+        EXPECT_EQ(fields["m_LoadType"].GetInt(), test.loadType);
+        EXPECT_EQ(fields["m_Channels"].GetInt(), 1);
+        EXPECT_EQ(fields["m_Frequency"].GetInt(), 22050);
+        EXPECT_EQ(fields["m_BitsPerSample"].GetInt(), 16);
+        EXPECT_EQ(fields["m_Resource"]["m_Size"].GetUint64(), container.size());
+    }
+}
+
+// A "vorbis" sound opens in the kit as a container of its header's length, decodes above 40 dB
+// signal-to-noise against the PCM build of the same source, and builds to the same bytes twice
+// (the serial number comes from the source path, so another path gives other bytes).
+TEST(SoundSource, AVorbisClipOpensInTheKitAndMatchesItsPCMBuild)
+{
+    const char kPCM[] = R"({"kind": "tone", "frequency": 440, "duration": 1.5, "rate": 44100, "volume": 0.7})";
+    const char kVorbis[] = R"({"kind": "tone", "frequency": 440, "duration": 1.5, "rate": 44100, "volume": 0.7, "compression": "vorbis"})";
+    std::vector<uint8_t> pcm, vorbis, again, elsewhere;
+    JSONDocument fields;
+    core::string error;
+    ASSERT_TRUE(BuildClip(kPCM, "Content/Sounds/music.sound", pcm, fields, error)) << error.c_str();
+    ASSERT_TRUE(BuildClip(kVorbis, "Content/Sounds/music.sound", vorbis, fields, error)) << error.c_str();
+    ASSERT_TRUE(BuildClip(kVorbis, "Content/Sounds/music.sound", again, fields, error)) << error.c_str();
+    ASSERT_TRUE(BuildClip(kVorbis, "Content/Sounds/other.sound", elsewhere, fields, error)) << error.c_str();
+    EXPECT_EQ(vorbis, again);
+    EXPECT_NE(vorbis, elsewhere);
+    EXPECT_EQ(VorbisSerialOf(core::string("Content/Sounds/music.sound")), VorbisSerialOf(core::string("Content/Sounds/music.sound")));
+    EXPECT_LT(vorbis.size(), pcm.size() / 4) << "compressed";
+
+    SoundBankInfo info;
+    char problem[256];
+    ASSERT_TRUE(ParseSoundBankHeader(vorbis.data(), vorbis.size(), info, problem, sizeof(problem))) << problem;
+    TemporaryFolder folder("vorbisclip");
+    const std::string path = folder.Write("music.resS", vorbis.data(), vorbis.size());
+    audiokit::System* kit = nullptr;
+    ASSERT_EQ(audiokit::System_Create(&kit), audiokit::FMOD_OK);
+    ASSERT_EQ(kit->init(8, 0, nullptr), audiokit::FMOD_OK);
+    audiokit::FMOD_CREATESOUNDEXINFO exinfo;
+    memset(&exinfo, 0, sizeof(exinfo));
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.suggestedsoundtype = audiokit::FMOD_SOUND_TYPE_FSB;
+    audiokit::Sound* bank = nullptr;
+    ASSERT_EQ(kit->createSound(path.c_str(), audiokit::FMOD_CREATECOMPRESSEDSAMPLE | audiokit::FMOD_LOOP_OFF, &exinfo, &bank), audiokit::FMOD_OK);
+    audiokit::Sound* sound = nullptr;
+    unsigned int frames = 0;
+    ASSERT_EQ(bank->getSubSound(0, &sound), audiokit::FMOD_OK);
+    ASSERT_EQ(sound->getLength(&frames, audiokit::FMOD_TIMEUNIT_PCM), audiokit::FMOD_OK);
+    EXPECT_EQ(frames, info.frameCount);
+    EXPECT_EQ(frames, 66150u);
+    bank->release();
+    kit->release();
+
+    // The decoded samples against the PCM build's.
+    audiokit::VorbisDecoder decoder;
+    ASSERT_TRUE(decoder.Open(vorbis.data() + kSoundBankHeaderSize, vorbis.size() - kSoundBankHeaderSize, problem, sizeof(problem))) << problem;
+    std::vector<float> decoded(size_t(decoder.Frames()));
+    ASSERT_TRUE(decoder.ReadAll(decoded.data(), problem, sizeof(problem))) << problem;
+    ASSERT_EQ(pcm.size(), kSoundBankHeaderSize + decoded.size() * 2);
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < decoded.size(); ++i)
+    {
+        const double reference = double(int16_t(uint16_t(pcm[kSoundBankHeaderSize + 2 * i] | pcm[kSoundBankHeaderSize + 2 * i + 1] << 8))) / 32768.0;
+        signal += reference * reference;
+        noise += (double(decoded[i]) - reference) * (double(decoded[i]) - reference);
+    }
+    EXPECT_GT(10.0 * std::log10(signal / noise), 40.0);
 }
 
 namespace

@@ -1,6 +1,7 @@
-// The kit's readers of sound files: the sound-bank container and WAV. The input is a resource file
-// served through the kit's file hooks; its first two bytes (little-endian) choose the container's
-// offset and the next four its size, and the whole input is also opened as a WAV file. A sound
+// The kit's readers of sound files: the sound-bank container (PCM16 and Vorbis forms), WAV and Ogg
+// Vorbis. The input is a resource file served through the kit's file hooks; its first two bytes
+// (little-endian) choose the container's offset and the next four its size, and the whole input
+// is also opened as a WAV file and as an Ogg file. A sound
 // that opens must hold exactly what its bytes name; a refused one must answer a code of the
 // file-format family, never an internal fault.
 #include <cstring>
@@ -88,11 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const uint64_t length = info.length == 0 ? size - info.fileoffset : info.length;
         Check(info.fileoffset + length <= size);
-        unsigned int frames = 0, bytes = 0;
+        unsigned int frames = 0, bytes = 0, raw = 0;
         Sound* sub = nullptr;
         Check(bank->getSubSound(0, &sub) == FMOD_OK && sub->getLength(&frames, FMOD_TIMEUNIT_PCM) == FMOD_OK);
-        Check(sub->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES) == FMOD_OK);
-        Check(length == 32 + uint64_t(bytes) && bytes % (2 * uint64_t(frames == 0 ? 1 : frames)) == 0);
+        Check(sub->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES) == FMOD_OK && sub->getLength(&raw, FMOD_TIMEUNIT_RAWBYTES) == FMOD_OK);
+        Check(length == 32 + uint64_t(raw) && bytes % (2 * uint64_t(frames == 0 ? 1 : frames)) == 0);
+        Check(frames == Little(data, size, info.fileoffset + 20, 4)); // the header's frames, decoded
         Check(bank->release() == FMOD_OK);
     }
     else
@@ -114,5 +116,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else
         CheckRefusal(read);
+
+    info.suggestedsoundtype = FMOD_SOUND_TYPE_OGGVORBIS;
+    Sound* ogg = nullptr;
+    const FMOD_RESULT decoded = g_System->createSound("music.ogg", FMOD_CREATECOMPRESSEDSAMPLE | FMOD_LOOP_OFF, &info, &ogg);
+    if (decoded == FMOD_OK)
+    {
+        unsigned int raw = 0;
+        Check(ogg->getLength(&raw, FMOD_TIMEUNIT_RAWBYTES) == FMOD_OK && raw == size);
+        Channel* channel = nullptr;
+        Check(g_System->playSound(FMOD_CHANNEL_FREE, ogg, false, &channel) == FMOD_OK);
+        Check(ogg->release() == FMOD_OK);
+    }
+    else
+        CheckRefusal(decoded);
     return 0;
 }
