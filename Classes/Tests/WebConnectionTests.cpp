@@ -1,6 +1,7 @@
 #include "Classes/Zelko/ZelkoWWWConnectionDelegate.h"
 #include "Modules/ZelkoWebRequest/Public/HeaderDictionary.h"
 #include "Modules/ZelkoWebRequest/ZelkoWebRequestCallbacks.h"
+#include "Modules/TLS/Tests/TlsTestSupport.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/LoopbackPeer.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -58,6 +59,13 @@ struct EngineRequest
         ZelkoSendWebRequest(connection, body, length, timeout, certificateCheck);
     }
     bool Wait() { return receiver.WaitUntilComplete(kWaitSeconds); }
+    // A 3xx completes the record at its headers; a 304 still finishes after them.
+    bool WaitForFinished()
+    {
+        for (int i = 0; i < int(kWaitSeconds * 100) && Count(ZelkoWebRequestReceiver::kFinished) == 0; ++i)
+            usleep(10000);
+        return Count(ZelkoWebRequestReceiver::kFinished) > 0;
+    }
     void Destroy()
     {
         ZelkoDestroyWebRequest(connection);
@@ -132,7 +140,7 @@ TEST_F(WebConnectionTest, ResponsesReachTheEngineInOrderWithTheirExpectedLength)
         SCOPED_TRACE(std::string(c.method) + " " + c.path);
         EngineRequest request(c.method, Url(c.path));
         request.Send();
-        ASSERT_TRUE(request.Wait());
+        ASSERT_TRUE(request.WaitForFinished());
         request.Destroy();
         EXPECT_EQ(request.receiver.status, c.status);
         EXPECT_EQ(request.receiver.errorCode, 0);
@@ -335,5 +343,107 @@ TEST_F(WebConnectionTest, DestroyWaitsForARunningCallbackAndNoneFollows)
         request->receiver.WaitUntilComplete(0.01);
         EXPECT_EQ(request->receiver.EventNames().length(), events);
     }
+}
+}
+
+namespace
+{
+// The tests' server over TLS with the test CA's "server.pem" (localhost and 127.0.0.1); the
+// store is the test CA, or a file without it for a certificate the store does not know.
+class SecureWebConnectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const TlsTestFiles& files = GetTlsTestFiles();
+        ASSERT_TRUE(files.made);
+        m_Port = m_Server.StartHttpServer(ZELKO_WEB_TEST_SERVER, m_Folder.Path(), m_Folder.PathOf("requests.jsonl"),
+                                          files.Path(m_Certificate + ".pem"), files.Path(m_Certificate + ".key"));
+        ASSERT_NE(m_Port, 0);
+    }
+
+    std::string Url(const std::string& host, const std::string& path) const
+    {
+        return "https://" + host + ":" + std::to_string(m_Port) + path;
+    }
+
+    std::string m_Certificate = "server";
+    TemporaryFolder m_Folder{"securewebconnection"};
+    LoopbackPeer m_Server;
+    int m_Port = 0;
+};
+
+TEST_F(SecureWebConnectionTest, AServerTheStoreTrustsAnswersInOrder)
+{
+    ScopedEnvironment store("SSL_CERT_FILE", GetTlsTestFiles().Path("ca.pem").c_str());
+    // By name: the chain check compares DNS names only.
+    for (const char* host : {"localhost", "LocalHost"})
+    {
+        SCOPED_TRACE(host);
+        LogCapture log;
+        EngineRequest request("GET", Url(host, "/body/5000"));
+        request.Send();
+        ASSERT_TRUE(request.Wait());
+        request.Destroy();
+        EXPECT_EQ(request.receiver.errorCode, 0);
+        EXPECT_EQ(request.receiver.status, 200);
+        EXPECT_EQ(request.receiver.body.length(), 5000u);
+        EXPECT_EQ(request.receiver.expectedLength, 5000);
+        EXPECT_EQ(Text(request.receiver.EventNames()), ResponseOrder(request.receiver.headers.size(), true));
+        EXPECT_EQ(log.Text().find("You are using download over http."), std::string::npos);
+    }
+}
+
+TEST_F(SecureWebConnectionTest, AnUnknownCertificateFailsUnlessTheCertificateCheckAcceptsItsLeaf)
+{
+    // A store that lacks the test CA.
+    ScopedEnvironment store("SSL_CERT_FILE", GetTlsTestFiles().Path("other.pem").c_str());
+    {
+        EngineRequest request("GET", Url("localhost", "/body/10"));
+        request.Send();
+        ASSERT_TRUE(request.Wait());
+        EXPECT_GE(request.receiver.errorCode, -1206);
+        EXPECT_LE(request.receiver.errorCode, -1201);
+        EXPECT_EQ(Text(request.receiver.EventNames()), "error finished");
+    }
+    {
+        // The flag without a yes: the leaf is offered and refused.
+        EngineRequest request("GET", Url("localhost", "/body/10"));
+        request.Send(nullptr, 0, 30, 1);
+        ASSERT_TRUE(request.Wait());
+        EXPECT_NE(request.receiver.errorCode, 0);
+        EXPECT_EQ(Text(request.receiver.EventNames()), "certificate error finished");
+    }
+    {
+        EngineRequest request("GET", Url("localhost", "/body/10"));
+        request.receiver.hasCertificateAnswer = true;
+        request.receiver.certificateAnswer = 1;
+        request.Send(nullptr, 0, 30, 1);
+        ASSERT_TRUE(request.Wait());
+        EXPECT_EQ(request.receiver.errorCode, 0);
+        EXPECT_EQ(request.receiver.status, 200);
+        EXPECT_EQ(Text(request.receiver.EventNames()), "certificate " + ResponseOrder(request.receiver.headers.size(), true));
+        const std::vector<uint8_t> leaf = GetTlsTestFiles().Bytes("server.der");
+        EXPECT_EQ(Text(request.receiver.certificate), std::string(leaf.begin(), leaf.end()));
+    }
+    // Only the accepted request reached the server.
+    const std::string requests = ReadText(m_Folder.PathOf("requests.jsonl"));
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), '\n'), 1);
+}
+
+class WrongNameWebConnectionTest : public SecureWebConnectionTest
+{
+protected:
+    WrongNameWebConnectionTest() { m_Certificate = "wrongname"; }
+};
+
+TEST_F(WrongNameWebConnectionTest, ACertificateForAnotherNameFailsByDefault)
+{
+    ScopedEnvironment store("SSL_CERT_FILE", GetTlsTestFiles().Path("ca.pem").c_str());
+    EngineRequest request("GET", Url("localhost", "/body/10"));
+    request.Send();
+    ASSERT_TRUE(request.Wait());
+    EXPECT_EQ(request.receiver.errorCode, -1202);
+    EXPECT_EQ(Text(request.receiver.EventNames()), "error finished");
 }
 }

@@ -1,6 +1,7 @@
 #include "Classes/Zelko/ZelkoWWWConnectionDelegate.h"
 #include "Classes/Zelko/ZelkoWWWRequestDefaultProvider.h"
 #include "Modules/ZelkoWebRequest/ZelkoWebRequestCallbacks.h"
+#include "Platform/Security/Security.h"
 #include "Platform/Shell/UrlBodyStream.h"
 #include "Platform/Shell/WebUrl.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -207,6 +208,31 @@ void ZelkoWWWConnectionDelegate::DidFailWithError(UrlConnection&, int32_t errorC
 
 void ZelkoWWWConnectionDelegate::WillSendRequestForAuthenticationChallenge(UrlConnection& connection, const UrlAuthenticationChallenge& challenge)
 {
+    if (challenge.authenticationMethod == UrlAuthenticationChallenge::kMethodServerTrust)
+    {
+        if (!m_WantCertificateCallback)
+        {
+            connection.PerformDefaultHandling();
+            return;
+        }
+        SecTrustResultType result = kSecTrustResultOtherError;
+        if (challenge.serverTrust == nullptr || SecTrustEvaluate(challenge.serverTrust, &result) != kSecSuccess)
+            result = kSecTrustResultOtherError;
+        if (result != kSecTrustResultProceed && result != kSecTrustResultUnspecified && result != kSecTrustResultRecoverableTrustFailure)
+        {
+            connection.PerformDefaultHandling();
+            return;
+        }
+        const SecCertificate* leaf = SecTrustGetCertificateCount(challenge.serverTrust) > 0 ? SecTrustGetCertificateAtIndex(challenge.serverTrust, 0) : nullptr;
+        dynamic_array<uint8_t> der;
+        if (leaf != nullptr)
+            SecCertificateCopyData(leaf, der);
+        if (leaf != nullptr && !der.empty() && ZelkoWebRequestValidateCertificate(m_Udata, der.data(), int32_t(der.size())) != 0)
+            connection.UseServerTrust();
+        else
+            connection.CancelChallenge();
+        return;
+    }
     if (HandleAuthenticationChallenge(connection, challenge))
         return;
     ++m_RetryCount;

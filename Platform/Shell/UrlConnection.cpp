@@ -3,6 +3,9 @@
 #include "Platform/Shell/UrlBodyStream.h"
 #include "Platform/Shell/WebConnectionSockets.h"
 #include "Platform/Shell/WebRequestQueue.h"
+#include "Platform/Shell/WebTransportStream.h"
+#include "Platform/Security/Security.h"
+#include "Modules/TLS/TLSInterface.h"
 #include "Platform/Shell/WebUrl.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringUtilities.h"
@@ -10,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -167,6 +169,63 @@ void UrlConnection::CancelChallenge()
     m_ChallengeAnswer = -1;
 }
 
+void UrlConnection::UseServerTrust()
+{
+    m_ChallengeAnswer = 2;
+}
+
+void UrlConnection::PerformDefaultHandling()
+{
+    m_ChallengeAnswer = 0;
+}
+
+TlsVerifyResultValue UrlConnection::VerifyServerChain(void* userData, uint64_t chain, TlsErrorState* state)
+{
+    UrlConnection& connection = *static_cast<UrlConnection*>(userData);
+    const TlsInterface& tls = *GetTlsInterface();
+    // The chain as the peer sent it, the leaf first, for the delegate's own evaluation.
+    dynamic_array<SecCertificate*> certificates;
+    TlsErrorState local = tls.CreateErrorState();
+    for (size_t i = 0; i < 16; ++i)
+    {
+        const TlsCertificateRef certificate = tls.GetCertificate(chain, i, &local);
+        if (certificate == TlsInvalidHandle || local.code != 0)
+            break;
+        dynamic_array<uint8_t> der;
+        der.resize_uninitialized(tls.ExportCertificateDer(certificate, nullptr, 0, &local));
+        if (der.empty() || tls.ExportCertificateDer(certificate, der.data(), der.size(), &local) != der.size())
+            break;
+        if (SecCertificate* made = SecCertificateCreateWithData(der.data(), der.size()))
+            certificates.push_back(made);
+    }
+    SecTrust* trust = nullptr;
+    if (!certificates.empty())
+        SecTrustCreateWithCertificates(certificates.data(), certificates.size(), SecPolicyCreateBasicX509(), &trust);
+    for (SecCertificate* certificate : certificates)
+        SecCertificateRelease(certificate);
+    UrlAuthenticationChallenge challenge;
+    challenge.authenticationMethod = UrlAuthenticationChallenge::kMethodServerTrust;
+    challenge.host = connection.m_Host;
+    challenge.serverTrust = trust;
+    connection.m_ChallengeAnswer = 0;
+    connection.CallDelegate([&](UrlConnectionDelegate& delegate) { delegate.WillSendRequestForAuthenticationChallenge(connection, challenge); });
+    if (trust != nullptr)
+        SecTrustRelease(trust);
+    if (connection.m_ChallengeAnswer == 2)
+        return TlsVerifyResult_Success;
+    if (connection.m_ChallengeAnswer == -1 || connection.m_Cancelled.load())
+    {
+        connection.m_TrustRefusedByDelegate = true;
+        return TlsVerifyResult_NotTrusted;
+    }
+    // The default: the store and the host name.
+    core::string name = connection.m_Host;
+    if (name.length() >= 2 && name[0] == '[')
+        name = name.Substr(1, name.length() - 2);
+    connection.m_ChainVerdict = tls.VerifyWithDefaultCa(chain, name.c_str(), name.length(), nullptr, nullptr, state);
+    return connection.m_ChainVerdict;
+}
+
 void UrlConnection::Fail(int32_t error)
 {
     CallDelegate([&](UrlConnectionDelegate& delegate) { delegate.DidFailWithError(*this, error); });
@@ -188,35 +247,7 @@ void UrlConnection::Run()
     authorization.clear();
 }
 
-bool UrlConnection::SendAll(int socket, const char* data, size_t length, int32_t& error)
-{
-    const int timeout = TimeoutMilliseconds(m_Request.timeoutSeconds);
-    size_t done = 0;
-    while (done < length)
-    {
-        pollfd entry = {socket, POLLOUT, 0};
-        const int ready = poll(&entry, 1, timeout);
-        if (ready == 0)
-        {
-            error = kErrorTimedOut;
-            return false;
-        }
-        if (ready < 0 && errno == EINTR)
-            continue;
-        const ssize_t sent = ready > 0 ? send(socket, data + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT) : -1;
-        if (sent < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        if (sent <= 0)
-        {
-            error = m_Cancelled.load() ? kErrorCancelled : kErrorNetworkConnectionLost;
-            return false;
-        }
-        done += size_t(sent);
-    }
-    return true;
-}
-
-bool UrlConnection::SendBody(int socket, int32_t& error)
+bool UrlConnection::SendBody(WebTransportStream& stream, int32_t& error)
 {
     if (m_Request.bodyStream != nullptr)
     {
@@ -229,8 +260,8 @@ bool UrlConnection::SendBody(int socket, int32_t& error)
             if (length == 0)
                 break;
             const core::string size = Format("%zx\r\n", length);
-            if (!SendAll(socket, size.c_str(), size.length(), error) || !SendAll(socket, piece, length, error) ||
-                !SendAll(socket, "\r\n", 2, error))
+            if (!stream.SendAll(size.c_str(), size.length(), error) || !stream.SendAll(piece, length, error) ||
+                !stream.SendAll("\r\n", 2, error))
                 return false;
             total += int64_t(length);
             CallDelegate([&](UrlConnectionDelegate& delegate) { delegate.DidSendBodyData(*this, int64_t(length), total, -1); });
@@ -240,11 +271,11 @@ bool UrlConnection::SendBody(int socket, int32_t& error)
                 return false;
             }
         }
-        return SendAll(socket, "0\r\n\r\n", 5, error);
+        return stream.SendAll("0\r\n\r\n", 5, error);
     }
     if (m_Request.body.empty())
         return true;
-    if (!SendAll(socket, m_Request.body.c_str(), m_Request.body.length(), error))
+    if (!stream.SendAll(m_Request.body.c_str(), m_Request.body.length(), error))
         return false;
     const int64_t length = int64_t(m_Request.body.length());
     CallDelegate([&](UrlConnectionDelegate& delegate) { delegate.DidSendBodyData(*this, length, length, length); });
@@ -257,12 +288,6 @@ bool UrlConnection::Exchange(const core::string& authorization, core::string& ne
     if (!url.Parse(m_Request.url.c_str()) || (!url.IsHttp() && !url.IsHttps()))
     {
         Fail(kErrorBadURL);
-        return false;
-    }
-    if (url.IsHttps())
-    {
-        ErrorString("A secure connection is not available in this build of the web connections");
-        Fail(-1200);
         return false;
     }
     dynamic_array<WebSocketAddress> addresses;
@@ -321,7 +346,17 @@ bool UrlConnection::Exchange(const core::string& authorization, core::string& ne
 
     bool again = false;
     bool redirected = false;
-    bool ok = SendAll(socket, head.c_str(), head.length(), error) && SendBody(socket, error);
+    WebTransportStream stream(socket, timeout);
+    m_Host = url.host;
+    m_TrustRefusedByDelegate = false;
+    m_ChainVerdict = 0;
+    bool ok = !url.IsHttps() || stream.StartTls(url.host.c_str(), &UrlConnection::VerifyServerChain, this, error);
+    // The handshake only knows that the chain was refused; the verdict says why.
+    if (!ok && m_TrustRefusedByDelegate)
+        error = kErrorUserCancelledAuthentication;
+    else if (!ok && m_ChainVerdict != 0)
+        error = WebErrorForVerifyResult(m_ChainVerdict);
+    ok = ok && stream.SendAll(head.c_str(), head.length(), error) && SendBody(stream, error);
     head.clear();
     const bool headRequest = m_Request.method == "HEAD";
     ResponseCollector collector(
@@ -370,30 +405,14 @@ bool UrlConnection::Exchange(const core::string& authorization, core::string& ne
     uint8_t buffer[16 * 1024];
     while (ok && collector.Continue() && !collector.Complete())
     {
-        pollfd entry = {socket, POLLIN, 0};
-        const int ready = poll(&entry, 1, timeout);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0)
-        {
-            error = kErrorTimedOut;
-            ok = false;
-            break;
-        }
-        const ssize_t received = ready > 0 ? recv(socket, buffer, sizeof(buffer), MSG_DONTWAIT) : -1;
-        if (received < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
+        const long received = stream.Receive(buffer, sizeof(buffer), error);
         if (m_Cancelled.load())
         {
             ok = false;
             error = kErrorCancelled;
-            break;
         }
-        if (received < 0)
-        {
-            error = kErrorNetworkConnectionLost;
+        else if (received < 0)
             ok = false;
-        }
         else if (received == 0)
         {
             // A response cut short is a lost connection.

@@ -6,6 +6,9 @@
 #include "Platform/Shell/UrlRequest.h"
 
 class UrlConnection;
+class WebTransportStream;
+struct SecTrust;
+struct TlsErrorState;
 
 // A response's head as the layer hands it on: status, header fields in the peer's order, and the
 // announced body length (-1 when none).
@@ -17,13 +20,19 @@ struct UrlResponse
     int64_t expectedContentLength = -1;
 };
 
-// A challenge the peer raised: a 401 with its protection space (scheme "Basic", realm). The
-// delegate answers it once with UseCredential or Cancel.
+// A challenge the peer raised, answered once by the delegate: a 401 with its protection space
+// (method "Basic", realm), or the TLS server's chain (method "ServerTrust", with a trust object
+// over the chain, the leaf first, valid for the call).
 struct UrlAuthenticationChallenge
 {
+    static constexpr const char* kMethodServerTrust = "ServerTrust";
+    static constexpr const char* kMethodBasic = "Basic";
+
     core::string authenticationMethod;
     core::string realm;
+    core::string host;
     int previousFailureCount = 0;
+    SecTrust* serverTrust = nullptr;
 };
 
 // What a connection tells its owner, all on the web request queue, in the order a transfer
@@ -41,8 +50,9 @@ public:
     virtual void DidSendBodyData(UrlConnection& connection, int64_t bytesWritten, int64_t totalWritten, int64_t totalExpected) = 0;
     virtual void DidFinishLoading(UrlConnection& connection) = 0;
     virtual void DidFailWithError(UrlConnection& connection, int32_t errorCode) = 0;
-    // Answers with connection.UseCredential or connection.CancelChallenge before it returns; no
-    // answer cancels.
+    // Answers before it returns: UseCredential (a 401), UseServerTrust (the chain is accepted),
+    // PerformDefaultHandling (the trust store and host name decide a chain) or CancelChallenge.
+    // No answer cancels a 401 and leaves a chain to the default handling.
     virtual void WillSendRequestForAuthenticationChallenge(UrlConnection& connection, const UrlAuthenticationChallenge& challenge) = 0;
 };
 
@@ -50,7 +60,10 @@ public:
 // request copy and a delegate, started once onto the web request queue, cancelled from any
 // thread. Every delegate call is made under the connection's callback lock, so DetachDelegate
 // (any thread but a callback's own) returns only when no call is running and none follows.
-// Owned through shared pointers: the queued transfer holds one.
+// Owned through shared pointers: the queued transfer holds one. https goes through the engine's
+// TLS layer; the server's chain is put to the delegate as a server-trust challenge.
+typedef uint32_t TlsVerifyResultValue;
+
 class UrlConnection : public std::enable_shared_from_this<UrlConnection>
 {
 public:
@@ -78,6 +91,8 @@ public:
     // Answers of an authentication challenge (only within the delegate's challenge call).
     void UseCredential(const char* user, const char* password);
     void CancelChallenge();
+    void UseServerTrust();
+    void PerformDefaultHandling();
     // Connections that reached connect, for tests that check a request never went out.
     static int ConnectAttempts();
 
@@ -87,8 +102,8 @@ private:
     // One exchange on the URL with the given Authorization value (empty for none); true when it
     // ended with a 401 the delegate answered, so that Run sends it again.
     bool Exchange(const core::string& authorization, core::string& nextAuthorization);
-    bool SendAll(int socket, const char* data, size_t length, int32_t& error);
-    bool SendBody(int socket, int32_t& error);
+    bool SendBody(WebTransportStream& stream, int32_t& error);
+    static TlsVerifyResultValue VerifyServerChain(void* userData, uint64_t chain, TlsErrorState* state);
     void Fail(int32_t error);
     template<class Call> void CallDelegate(Call call);
 
@@ -103,4 +118,7 @@ private:
     core::string m_ChallengeUser;
     core::string m_ChallengePassword;
     int m_FailureCount = 0;
+    core::string m_Host;
+    bool m_TrustRefusedByDelegate = false;
+    TlsVerifyResultValue m_ChainVerdict = 0;
 };
