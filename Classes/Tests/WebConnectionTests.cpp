@@ -307,6 +307,75 @@ TEST_F(WebConnectionTest, TransportFailuresComeAsErrorThenFinished)
     }
 }
 
+TEST_F(WebConnectionTest, CompressedBodiesAreDecodedAndUnknownCodingsFail)
+{
+    std::string zipped, deflated;
+    for (int i = 0; i < 20; ++i)
+    {
+        zipped += "zipped text ";
+        deflated += "deflated text ";
+    }
+    struct Case
+    {
+        const char* path;
+        int32_t error;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/gzip", 0, zipped},
+        {"/deflate", 0, deflated},
+        {"/coded", UrlConnection::kErrorCannotDecodeContentData, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EngineRequest request("GET", Url(c.path));
+        request.Send();
+        ASSERT_TRUE(request.Wait());
+        EXPECT_EQ(request.receiver.errorCode, c.error);
+        EXPECT_EQ(Text(request.receiver.body), c.body);
+        if (c.error != 0)
+            EXPECT_EQ(Text(request.receiver.EventNames()), "error finished");
+    }
+    EXPECT_NE(Requests().find("[\"Accept-Encoding\", \"gzip, deflate\"]"), std::string::npos);
+}
+
+// curl is the reference client: the same request gives the same status, headers and body.
+TEST_F(WebConnectionTest, TheLayerAndCurlReceiveTheSameResponse)
+{
+    for (const char* path : {"/body/4000", "/chunked", "/status/404", "/unsized"})
+    {
+        SCOPED_TRACE(path);
+        const std::string headPath = m_Folder.PathOf("curl-head.txt");
+        const std::string bodyPath = m_Folder.PathOf("curl-body.bin");
+        ASSERT_EQ(LoopbackPeer::Run({"curl", "--noproxy", "*", "--silent", "--http1.1", "--max-time", "20", "--dump-header",
+                                     headPath, "--output", bodyPath, Url(path)},
+                                    m_Folder.Path(), 25),
+                  0);
+        EngineRequest request("GET", Url(path));
+        request.Send();
+        ASSERT_TRUE(request.WaitForFinished());
+        request.Destroy();
+        EXPECT_EQ(Text(request.receiver.body), ReadText(bodyPath));
+        // "HTTP/1.0 200 OK" then "Name: value" lines; the date may differ by a second.
+        std::istringstream head(ReadText(headPath));
+        std::string line;
+        std::getline(head, line);
+        EXPECT_EQ(line.substr(9, 3), std::to_string(request.receiver.status));
+        size_t index = 0;
+        while (std::getline(head, line) && line != "\r")
+        {
+            ASSERT_LT(index, request.receiver.headers.size());
+            const ZelkoWebRequestReceiver::Header& header = request.receiver.headers[index++];
+            const size_t colon = line.find(':');
+            EXPECT_EQ(line.substr(0, colon), Text(header.name));
+            if (line.compare(0, colon, "Date") != 0)
+                EXPECT_EQ(line.substr(colon + 2, line.size() - colon - 3), Text(header.value));
+        }
+        EXPECT_EQ(index, request.receiver.headers.size());
+    }
+}
+
 TEST_F(WebConnectionTest, ARequestCancelledBeforeItsStartNeverConnects)
 {
     const int attempts = UrlConnection::ConnectAttempts();

@@ -1,4 +1,5 @@
 #include "Platform/Shell/UrlConnection.h"
+#include "Platform/Shell/HttpContentDecoder.h"
 #include "Platform/Shell/HttpResponseReader.h"
 #include "Platform/Shell/UrlBodyStream.h"
 #include "Platform/Shell/WebConnectionSockets.h"
@@ -338,6 +339,9 @@ bool UrlConnection::Exchange(const core::string& authorization, core::string& ne
     }
     if (!authorization.empty())
         head += Format("Authorization: %s\r\n", authorization.c_str());
+    // Compressed bodies are asked for and decoded here, as a URL-loading system does.
+    if (m_Request.FindHeaderField("Accept-Encoding") == nullptr)
+        head += "Accept-Encoding: gzip, deflate\r\n";
     if (m_Request.bodyStream != nullptr)
         head += "Transfer-Encoding: chunked\r\n";
     else if (!m_Request.body.empty())
@@ -359,6 +363,8 @@ bool UrlConnection::Exchange(const core::string& authorization, core::string& ne
     ok = ok && stream.SendAll(head.c_str(), head.length(), error) && SendBody(stream, error);
     head.clear();
     const bool headRequest = m_Request.method == "HEAD";
+    HttpContentDecoder decoder;
+    bool decodeFailed = false;
     ResponseCollector collector(
         url.Text(false),
         [&](UrlResponse& response) {
@@ -395,15 +401,27 @@ bool UrlConnection::Exchange(const core::string& authorization, core::string& ne
                     return false;
                 }
             }
+            for (const UrlRequest::HeaderField& field : response.headerFields)
+            {
+                if (StrICmp(field.name.c_str(), "Content-Encoding") == 0 && !decoder.Begin(field.value.c_str()))
+                {
+                    decodeFailed = true;
+                    return false;
+                }
+            }
             CallDelegate([&](UrlConnectionDelegate& delegate) { delegate.DidReceiveResponse(*this, response); });
             return true;
         },
         [&](const uint8_t* data, size_t length) {
-            CallDelegate([&](UrlConnectionDelegate& delegate) { delegate.DidReceiveData(*this, data, length); });
+            if (decodeFailed)
+                return;
+            decodeFailed = !decoder.Decode(data, length, [&](const uint8_t* decoded, size_t decodedLength) {
+                CallDelegate([&](UrlConnectionDelegate& delegate) { delegate.DidReceiveData(*this, decoded, decodedLength); });
+            });
         });
     HttpResponseReader reader(collector, headRequest);
     uint8_t buffer[16 * 1024];
-    while (ok && collector.Continue() && !collector.Complete())
+    while (ok && collector.Continue() && !collector.Complete() && !decodeFailed)
     {
         const long received = stream.Receive(buffer, sizeof(buffer), error);
         if (m_Cancelled.load())
@@ -434,6 +452,11 @@ bool UrlConnection::Exchange(const core::string& authorization, core::string& ne
         m_Socket = -1;
     }
     close(socket);
+    if (ok && (decodeFailed || (collector.Complete() && !decoder.Finish())))
+    {
+        ok = false;
+        error = kErrorCannotDecodeContentData;
+    }
     if (!ok)
     {
         if (!m_Cancelled.load())
