@@ -335,7 +335,9 @@ TEST_F(WebConnectionTest, CompressedBodiesAreDecodedAndUnknownCodingsFail)
         EXPECT_EQ(request.receiver.errorCode, c.error);
         EXPECT_EQ(Text(request.receiver.body), c.body);
         if (c.error != 0)
+        {
             EXPECT_EQ(Text(request.receiver.EventNames()), "error finished");
+        }
     }
     EXPECT_NE(Requests().find("[\"Accept-Encoding\", \"gzip, deflate\"]"), std::string::npos);
 }
@@ -370,7 +372,9 @@ TEST_F(WebConnectionTest, TheLayerAndCurlReceiveTheSameResponse)
             const size_t colon = line.find(':');
             EXPECT_EQ(line.substr(0, colon), Text(header.name));
             if (line.compare(0, colon, "Date") != 0)
+            {
                 EXPECT_EQ(line.substr(colon + 2, line.size() - colon - 3), Text(header.value));
+            }
         }
         EXPECT_EQ(index, request.receiver.headers.size());
     }
