@@ -105,6 +105,23 @@ bool LoopbackPeer::Start(const std::vector<std::string>& arguments, const std::s
     return true;
 }
 
+int LoopbackPeer::StartHttpServer(const std::string& scriptPath, const std::string& folder, const std::string& recordPath,
+                                  const std::string& certificate, const std::string& key, int requests)
+{
+    // Debian's interpreter by its path: the server must not depend on the user's own set-up.
+    std::vector<std::string> arguments = {"/usr/bin/python3", scriptPath, "--record", recordPath, "--requests", std::to_string(requests)};
+    if (!certificate.empty())
+    {
+        arguments.insert(arguments.end(), {"--certificate", certificate, "--key", key});
+    }
+    if (!Start(arguments, folder, folder + "/http-server.log"))
+        return 0;
+    const int port = ReadAcceptPort(10.0);
+    if (port == 0)
+        ADD_FAILURE() << "the web test server did not start: " << Output();
+    return port;
+}
+
 int LoopbackPeer::ReadAcceptPort(double timeoutSeconds)
 {
     int port = 0;

@@ -45,6 +45,13 @@ public:
     // with the failing step's output logged to the test, when a step fails.
     static bool MakeTestCertificates(const std::string& folder, const std::string& password);
 
+    // Starts the web tests' HTTP server (Python 3's http.server running the script at scriptPath)
+    // on an ephemeral loopback port, plain or, with a certificate and key, over TLS; it answers at
+    // most requests requests and records each as one JSON line in recordPath. The port, or 0
+    // when the server did not come up.
+    int StartHttpServer(const std::string& scriptPath, const std::string& folder, const std::string& recordPath,
+                        const std::string& certificate = std::string(), const std::string& key = std::string(), int requests = 20);
+
     // A listening TCP socket on 127.0.0.1 (or ::1) with an ephemeral port; -1 on failure.
     static int ListenOnLoopback(bool ipv6, int* port);
     // A socket connected to 127.0.0.1 (or ::1) at port; -1 on failure. No name is resolved.

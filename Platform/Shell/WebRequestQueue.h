@@ -1,0 +1,19 @@
+#pragma once
+#include <functional>
+
+// The one queue every web connection runs on: a pool of 5 x the active processor count worker
+// threads, made on the first use and kept for the rest of the process (connections may still be
+// running while the engine shuts down). Operations run in the order queued, as many at once as
+// there are workers. Any thread may queue.
+class WebRequestQueue
+{
+public:
+    static WebRequestQueue& Get();
+    void Queue(std::function<void()> operation);
+    int WorkerCount() const;
+
+private:
+    WebRequestQueue();
+    struct State;
+    State* m_State;
+};
