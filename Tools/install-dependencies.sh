@@ -24,7 +24,7 @@ PACKAGES=(
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri glslang-tools spirv-cross
   fonts-liberation
   openssl ca-certificates  # the TLS layer's trust store; keys and loopback peers of the network tests
-  python3 curl  # the web tests' HTTP server and their reference client
+  curl  # the web tests' reference client (their HTTP server runs on python3, above)
 )
 
 missing=()
