@@ -1,7 +1,9 @@
 // The shader vocabulary's hot paths against what a user writes for the same job: interning a known
 // property name against a string-keyed hash map under a shared read lock, a keyword string turned
 // into a keyword set against the same split with hash-map lookups under that lock, and a property
-// sheet's hash against the three chained XXH32 calls it is made of.
+// sheet's hash against the three chained XXH32 calls it is made of; the per-draw value and texture
+// lookups (a miss in the material's sheet, a hit in the global one) against linear searches of
+// plain vectors of (name, value) pairs.
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
 #include <cstring>
@@ -11,13 +13,17 @@
 #include <unordered_map>
 #include <vector>
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "bench/AllocationCounter.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
 
 // ratio-target: InternKnownName <= 1.6
 // ratio-target: KeywordSetFromString <= 1.5
 // ratio-target: SheetComputeHash <= 1.1
+// ratio-target: LookupVectorValue <= 1.2
+// ratio-target: LookupTextureBinding <= 1.2
 
 namespace
 {
@@ -169,4 +175,117 @@ void BM_SheetComputeHash_Anchor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SheetComputeHash_Anchor);
+
+// A material sheet of 24 and a global sheet of 64 properties of one type; the looked-up name is
+// the global sheet's 41st, absent from the material's.
+constexpr int kMaterialProperties = 24;
+constexpr int kGlobalProperties = 64;
+constexpr int kFoundAt = 40;
+
+int LookupName(const char* prefix, int i)
+{
+    return FastPropertyName::Make((std::string(prefix) + std::to_string(i)).c_str());
+}
+
+void ReportHeapCalls(benchmark::State& state)
+{
+    state.counters["heap_calls_per_iteration"] = double(StopCountingAllocations()) / double(state.iterations());
+}
+
+void BM_LookupVectorValue_Ours(benchmark::State& state)
+{
+    ShaderPropertySheet material;
+    ShaderPropertySheet global;
+    for (int i = 0; i < kMaterialProperties; ++i)
+        material.SetVector(FastPropertyName(LookupName("_MaterialVector", i)), Vector4f(float(i), 0, 0, 0), 0);
+    for (int i = 0; i < kGlobalProperties; ++i)
+        global.SetVector(FastPropertyName(LookupName("_GlobalVector", i)), Vector4f(float(i), 0, 0, 0), 0);
+    const int name = LookupName("_GlobalVector", kFoundAt);
+    StartCountingAllocations();
+    for (auto _ : state)
+    {
+        const Tessik::PropertyValueRef found = Tessik::LookupVectorValue(&material, &global, name);
+        benchmark::DoNotOptimize(found.value);
+    }
+    ReportHeapCalls(state);
+}
+BENCHMARK(BM_LookupVectorValue_Ours);
+
+template<class Value>
+const Value* FindInPairs(const std::vector<std::pair<int, Value>>& pairs, int name)
+{
+    for (const std::pair<int, Value>& entry : pairs)
+        if (entry.first == name)
+            return &entry.second;
+    return nullptr;
+}
+
+void BM_LookupVectorValue_Anchor(benchmark::State& state)
+{
+    std::vector<std::pair<int, Vector4f>> material;
+    std::vector<std::pair<int, Vector4f>> global;
+    for (int i = 0; i < kMaterialProperties; ++i)
+        material.emplace_back(LookupName("_MaterialVector", i), Vector4f(float(i), 0, 0, 0));
+    for (int i = 0; i < kGlobalProperties; ++i)
+        global.emplace_back(LookupName("_GlobalVector", i), Vector4f(float(i), 0, 0, 0));
+    const int name = LookupName("_GlobalVector", kFoundAt);
+    StartCountingAllocations();
+    for (auto _ : state)
+    {
+        const Vector4f* found = FindInPairs(material, name);
+        if (found == nullptr)
+            found = FindInPairs(global, name);
+        benchmark::DoNotOptimize(found);
+    }
+    ReportHeapCalls(state);
+}
+BENCHMARK(BM_LookupVectorValue_Anchor);
+
+void BM_LookupTextureBinding_Ours(benchmark::State& state)
+{
+    ShaderPropertySheet material;
+    ShaderPropertySheet global;
+    for (int i = 0; i < kMaterialProperties; ++i)
+        material.SetTextureWithID(FastPropertyName(LookupName("_MaterialTexture", i)), uint32_t(i + 1), kTexBind2D, 0);
+    for (int i = 0; i < kGlobalProperties; ++i)
+        global.SetTextureWithID(FastPropertyName(LookupName("_GlobalTexture", i)), uint32_t(i + 1), kTexBind2D, 0);
+    const int name = LookupName("_GlobalTexture", kFoundAt);
+    StartCountingAllocations();
+    for (auto _ : state)
+    {
+        const Tessik::TextureBindingRef found = Tessik::LookupTextureBinding(&material, &global, name, kTexBind2D, 0);
+        benchmark::DoNotOptimize(found);
+    }
+    ReportHeapCalls(state);
+}
+BENCHMARK(BM_LookupTextureBinding_Ours);
+
+void BM_LookupTextureBinding_Anchor(benchmark::State& state)
+{
+    std::vector<std::pair<int, Tessik::TextureBinding>> material;
+    std::vector<std::pair<int, Tessik::TextureBinding>> global;
+    Tessik::TextureBinding binding = Tessik::TextureBinding::MakeEmpty();
+    binding.dimension = kTexBind2D;
+    for (int i = 0; i < kMaterialProperties; ++i)
+    {
+        binding.textureID = uint32_t(i + 1);
+        material.emplace_back(LookupName("_MaterialTexture", i), binding);
+    }
+    for (int i = 0; i < kGlobalProperties; ++i)
+    {
+        binding.textureID = uint32_t(i + 1);
+        global.emplace_back(LookupName("_GlobalTexture", i), binding);
+    }
+    const int name = LookupName("_GlobalTexture", kFoundAt);
+    StartCountingAllocations();
+    for (auto _ : state)
+    {
+        const Tessik::TextureBinding* found = FindInPairs(material, name);
+        if (found == nullptr)
+            found = FindInPairs(global, name);
+        benchmark::DoNotOptimize(found);
+    }
+    ReportHeapCalls(state);
+}
+BENCHMARK(BM_LookupTextureBinding_Anchor);
 }

@@ -56,7 +56,7 @@ struct GlobalCallbacks
     CallbackArray<> directorArray38;
     CallbackArray<> xrArray39;
     CallbackArray<> directorArray40;
-    CallbackArray<> graphicsArray41;
+    CallbackArray<> graphicsCapsReady;                                 // the device filled GraphicsCaps for good
     CallbackArray<RuntimeSceneManager*> beforeFirstSceneLoad;
     CallbackArray<Camera&> beforeCameraRender;
     CallbackArray<Camera&> beforeScriptCameraRender;

@@ -190,7 +190,7 @@ GfxDevice* InitializeGfxDevice()
         SetRenderThread(GetCurrentGfxThreadID());
     }
     GraphicsCaps& caps = GraphicsCaps::Instance();
-    caps.FinalizeAfterDeviceCreation();
+    caps.UpdateDerivedFlags();
     CreateRenderTextureRegistry();
     if (caps.hasGPUFences)
         CreateGPUFencePool();

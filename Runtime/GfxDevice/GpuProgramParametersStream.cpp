@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 
 // The value stream: the main values, one section per constant buffer, textures, buffers and
@@ -241,16 +242,16 @@ thread_local ShaderSheetIndices t_SheetIndices[kSheetIndexEntries];
 thread_local ShaderSheetIndices t_UncachedIndices[2];
 thread_local StreamPlan t_UncachedWrites;
 
-// The binding MakeTextureBinding fills, made in place when the multisample states agree (the
-// only case in which it warns is left to it).
+// The record ResolveTextureParameter fills, made in place when the multisample states agree (the
+// mismatch, with its error, is left to it).
 inline void PutTextureBinding(uint8_t* at, const Tessik::TextureBinding& value, const TextureParam& t)
 {
     const bool multisampled = t.multisampled != 0;
+    // An empty binding stands for the default texture, which takes the sampler's kind.
     if ((value.multisampled != 0) != multisampled && value.textureID != 0)
     {
         TextureBinding binding;
-        TextureID texture;
-        MakeTextureBinding(value, t.index, t.samplerIndex, multisampled, texture, binding);
+        ResolveTextureParameter(value, t.index, t.samplerIndex, multisampled, binding);
         memcpy(at, &binding, sizeof(binding));
         return;
     }
@@ -262,22 +263,22 @@ inline void PutTextureBinding(uint8_t* at, const Tessik::TextureBinding& value, 
                       std::endian::native == std::endian::little,
                   "the binding is written as two pairs of fields, the first of each in the low half");
     const uint64_t sampled = value.multisampled != 0 ? 1u : 0u;
-    const TextureID texture = value.textureID != 0 ? value.textureID : GetDefaultTextureForDimension(value.dimension);
+    const TextureID texture = value.textureID != 0 ? value.textureID : BuiltinTextures::DefaultTextureIDForDimension(value.dimension);
     const uint64_t state = sampled | (uint64_t(texture) << 32);
     memcpy(at + offsetof(TextureBinding, textureIndex), &t.index, 8);
     memcpy(at + offsetof(TextureBinding, multisampled), &state, 8);
 }
 
-ShaderValueLookup Lookup(ShaderPropertyType type, const ShaderPropertySheet* material, const ShaderPropertySheet* global, int nameID)
+Tessik::PropertyValueRef Lookup(ShaderPropertyType type, const ShaderPropertySheet* material, const ShaderPropertySheet* global, int nameID)
 {
     switch (type)
     {
         case kShaderPropFloat:
-            return LookupShaderFloat(material, global, nameID);
+            return Tessik::LookupFloatValue(material, global, nameID);
         case kShaderPropVector:
-            return LookupShaderVector(material, global, nameID);
+            return Tessik::LookupVectorValue(material, global, nameID);
         default:
-            return LookupShaderMatrix(material, global, nameID);
+            return Tessik::LookupMatrixValue(material, global, nameID);
     }
 }
 
@@ -321,16 +322,16 @@ void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet
 template<bool kPatches>
 void WriteLookedUp(const ValueOp& op, uint8_t* value, uint64_t valueOffset, ShaderPatchList* patches)
 {
-    const ShaderValueLookup found = Lookup(ShaderPropertyType(op.type), nullptr, nullptr, op.nameID);
+    const Tessik::PropertyValueRef found = Lookup(ShaderPropertyType(op.type), nullptr, nullptr, op.nameID);
     const uint32_t declared = op.header >> 16;
     const uint32_t element = declared != 0 ? op.written / declared : 0;
     const uint32_t copied = element * std::min(declared, uint32_t(std::max(found.count, 0)));
     if (copied != 0)
         memcpy(value, found.value, copied);
     memset(value + copied, 0, op.written - copied);
-    if (kPatches && found.source != kShaderValueFromMaterial)
+    if (kPatches && found.source != Tessik::kPropertyFromFirstSheet)
     {
-        patches->lists[op.type].push_back(ShaderPatchRecord{valueOffset, op.nameID, found.index, 0, uint16_t(found.count), uint16_t(declared)});
+        patches->lists[op.type].push_back(ShaderPatchRecord{valueOffset, op.nameID, found.offset, 0, uint16_t(found.count), uint16_t(declared)});
         patches->counters[op.type] += declared;
     }
 }
@@ -517,38 +518,41 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
         // The sheets' values are read in place; only the fallback makes a lookup record.
         const Tessik::TextureBinding* value;
         int index;
-        ShaderValueSource source;
-        ShaderTextureLookup looked;
+        int32_t source;
+        Tessik::TextureBindingRef looked;
         if (op.materialIndex >= 0 && matches(TextureAt(materialValues, op.materialFrom)))
         {
             value = &TextureAt(materialValues, op.materialFrom);
             index = op.materialIndex;
-            source = kShaderValueFromMaterial;
+            source = Tessik::kPropertyFromFirstSheet;
         }
         else if (op.globalIndex >= 0 && matches(TextureAt(globalValues, op.globalFrom)))
         {
             value = &TextureAt(globalValues, op.globalFrom);
             index = op.globalIndex;
-            source = kShaderValueFromGlobal;
+            source = Tessik::kPropertyFromSecondSheet;
         }
         else
         {
-            looked = LookupShaderTexture(nullptr, nullptr, t.nameID, t.dimension, t.multisampled != 0);
-            value = &looked.value;
+            looked = Tessik::LookupTextureBinding(nullptr, nullptr, t.nameID, t.dimension, 0);
+            // Nothing bound is no multisample mismatch: the default takes the sampler's kind.
+            if (looked.source >= Tessik::kPropertyNoName)
+                looked.binding.multisampled = t.multisampled != 0 ? 1u : 0u;
+            value = &looked.binding;
             index = looked.index;
             source = looked.source;
         }
         const uint64_t bindingAt = out.OffsetOf(at);
         PutTextureBinding(at, *value, t);
         at += sizeof(TextureBinding);
-        if (source == kShaderValueDefault)
+        if (source >= Tessik::kPropertyNoName)
         {
             usedDefault = true;
             continue;
         }
-        if (patches == nullptr || source == kShaderValueFromMaterial)
+        if (patches == nullptr || source == Tessik::kPropertyFromFirstSheet)
             continue;
-        const int32_t name = source == kShaderValueFromBuiltin ? (index | kBuiltinTextureNameTag) : t.nameID;
+        const int32_t name = source == Tessik::kPropertyFromBuiltins ? (index | kBuiltinTextureNameTag) : t.nameID;
         patches->lists[ShaderPatchList::kTextures].push_back(ShaderPatchRecord{
             baseOffset + bindingAt, name, index, (uint64_t(uint32_t(t.samplerIndex)) << 32) | uint32_t(t.index), 1, 1});
         ++patches->counters[ShaderPatchList::kTextures];
@@ -556,19 +560,34 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
     for (const BindingOp& op : plan->targets)
     {
         const int32_t nameID = m_UAVs[op.param].nameID;
-        ShaderBufferLookup found;
+        uint32_t handle;
+        int index;
+        int32_t source;
         if (op.materialIndex >= 0)
-            found = {BufferAt(materialValues, op.materialFrom), op.materialIndex, kShaderValueFromMaterial};
+        {
+            handle = BufferAt(materialValues, op.materialFrom);
+            index = op.materialIndex;
+            source = Tessik::kPropertyFromFirstSheet;
+        }
         else if (op.globalIndex >= 0)
-            found = {BufferAt(globalValues, op.globalFrom), op.globalIndex, kShaderValueFromGlobal};
+        {
+            handle = BufferAt(globalValues, op.globalFrom);
+            index = op.globalIndex;
+            source = Tessik::kPropertyFromSecondSheet;
+        }
         else
-            found = LookupShaderBuffer(nullptr, nullptr, nameID);
+        {
+            const Tessik::PropertyValueRef found = Tessik::LookupBufferValue(nullptr, nullptr, nameID);
+            memcpy(&handle, found.value, sizeof(handle));
+            index = found.offset;
+            source = found.source;
+        }
         PutWord(at, op.param);
         const uint64_t valueAt = out.OffsetOf(at);
-        PutWord(at, found.value);
-        if (patches != nullptr && found.source != kShaderValueFromMaterial)
+        PutWord(at, handle);
+        if (patches != nullptr && source != Tessik::kPropertyFromFirstSheet)
         {
-            patches->lists[ShaderPatchList::kTargets].push_back(ShaderPatchRecord{baseOffset + valueAt, nameID, found.index, 0, 1, 1});
+            patches->lists[ShaderPatchList::kTargets].push_back(ShaderPatchRecord{baseOffset + valueAt, nameID, index, 0, 1, 1});
             ++patches->counters[ShaderPatchList::kTargets];
         }
     }

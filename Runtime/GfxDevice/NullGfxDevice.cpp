@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 template<class Device, class Desc>
 const Device* FindOrCreateDeviceState(dynamic_array<Device*>& states, const Desc& desc, MemLabelId label)
@@ -70,12 +71,21 @@ NullGfxDevice::NullGfxDevice()
       m_RasterStates(kMemGfxDevice)
 {
     SetRenderer(kGfxRendererNull);
+    DescribeLimits(GraphicsCaps::Instance());
     RenderSurfaceBase color = {};
     color.isColor = 1;
     color.samples = 1;
     RenderSurfaceBase depth = {};
     depth.samples = 1;
     SetBackBufferSurfaces(&color, &depth);
+}
+
+void NullGfxDevice::DescribeLimits(GraphicsCaps& caps)
+{
+    caps.maxTextureSize = 16384;
+    caps.maxCubemapSize = 4096;
+    caps.maxRenderTextureSize = 4096;
+    caps.maxConstantBufferSize = 16384;
 }
 
 NullGfxDevice::~NullGfxDevice()

@@ -1,6 +1,8 @@
 #pragma once
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+struct GraphicsCaps;
+
 // The device of a run without a graphics API ("-nographics"): it implements every operation and
 // draws nothing. It keeps what callers read back (viewport, scissor, state objects, active
 // targets, back-buffer records, sRGB and wireframe flags) and counts the frames it began and
@@ -11,6 +13,9 @@ class NullGfxDevice : public GfxThreadableDevice
 public:
     NullGfxDevice();
     ~NullGfxDevice() override;
+    // The limits a device that keeps everything in memory describes: textures and render
+    // textures of the usual desktop sizes, constant buffers of 16 KB.
+    static void DescribeLimits(GraphicsCaps& caps);
 
     void Clear(uint32_t, const ColorRGBAf&, float, int) override {}
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include <atomic>
 #include <cstring>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Graphics/Image.h"
@@ -14,6 +15,11 @@ struct BuiltinTextureIDs
     InstanceID white = 0;
 };
 LazyStaticObject<BuiltinTextureIDs> s_IDs(kMemTexture, "Graphics", "BuiltinTextures", false);
+
+// By binding dimension (kTexBindNone to kTexBindCubeArray and one spare); read by the value
+// writers on whichever thread writes parameters.
+constexpr int kDefaultTextureDimensions = 8;
+std::atomic<uint32_t> s_DefaultTextureIDs[kDefaultTextureDimensions] = {};
 
 void FillWhite(Texture2D*, uint8_t* texels, int, int, int width, int height)
 {
@@ -48,5 +54,41 @@ Texture2D* BuiltinTextures::White()
         return static_cast<Texture2D*>(existing);
     Texture2D* white = CreateGenerated("White", 4, 4, kTexFormatRGBA32, &FillWhite);
     ids.white = white != nullptr ? white->GetInstanceID() : 0;
+    if (white != nullptr)
+        SetDefaultTextureIDForDimension(kTexBind2D, uint32_t(white->GetTextureID()));
     return white;
+}
+
+uint32_t BuiltinTextures::DefaultTextureIDForDimension(int dimension)
+{
+    if (dimension < 0 || dimension >= kDefaultTextureDimensions)
+        return 0;
+    return s_DefaultTextureIDs[dimension].load(std::memory_order_relaxed);
+}
+
+void BuiltinTextures::SetDefaultTextureIDForDimension(int dimension, uint32_t textureID)
+{
+    if (dimension >= 0 && dimension < kDefaultTextureDimensions)
+        s_DefaultTextureIDs[dimension].store(textureID, std::memory_order_relaxed);
+}
+
+void BuiltinTextures::ForgetDefaultTexture(uint32_t textureID)
+{
+    if (textureID == 0)
+        return;
+    for (std::atomic<uint32_t>& id : s_DefaultTextureIDs)
+    {
+        uint32_t expected = textureID;
+        id.compare_exchange_strong(expected, 0, std::memory_order_relaxed);
+    }
+}
+
+Tessik::TextureBinding BuiltinTextures::DefaultTexEnvForDimension(int dimension, int)
+{
+    const int bound = dimension == kTexBindAny ? kTexBind2D : dimension;
+    Tessik::TextureBinding binding = Tessik::TextureBinding::MakeEmpty();
+    binding.textureID = DefaultTextureIDForDimension(bound);
+    binding.dimension = bound;
+    binding.requiredDimension = dimension;
+    return binding;
 }

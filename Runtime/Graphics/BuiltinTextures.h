@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Shaders/TextureBinding.h"
 
 class Texture2D;
 
@@ -15,4 +16,14 @@ namespace BuiltinTextures
     // the size or format is refused.
     Texture2D* CreateGenerated(const char* name, int width, int height, int32_t format, FillCallback fill);
     Texture2D* White();
+
+    // The device texture ID of the default texture of a binding dimension (2D: the white texture
+    // once made), 0 when there is none. Any thread; the main thread records them.
+    uint32_t DefaultTextureIDForDimension(int dimension);
+    void SetDefaultTextureIDForDimension(int dimension, uint32_t textureID);
+    // A destroyed texture stops being anybody's default.
+    void ForgetDefaultTexture(uint32_t textureID);
+    // What a texture property with nothing bound binds: the default texture of the dimension (1,
+    // any, takes the 2D one). The default kind selects no other default yet.
+    Tessik::TextureBinding DefaultTexEnvForDimension(int dimension, int defaultKind);
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -31,6 +32,7 @@ void Texture::CleanupBeforeDestroy()
     // After graphics shutdown there is no context left to hold the ID.
     if (ShaderContext* context = FindGlobalShaderContext(); context != nullptr && m_TexID != 0)
         context->m_Properties.ClearTextureReferences(uint32_t(m_TexID));
+    BuiltinTextures::ForgetDefaultTexture(uint32_t(m_TexID));
 }
 
 template<class TransferFunction>

@@ -24,6 +24,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Threading/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/EngineVersion.h"
@@ -143,8 +144,10 @@ bool InitializeEngineGraphics()
     GetMessageDispatchTable().Build();
     GetBuiltinResourceManager().InitializeResources();
     s_BuiltinResourcesReady = true;
-    RegisterOnce(GetGlobalCallbacks().graphicsArray41, &ResetRendererScene);
+    RegisterOnce(GetGlobalCallbacks().graphicsCapsReady, &ResetRendererScene);
     s_GraphicsInitialized = true;
+    // Shaders read the time vectors before the first camera renders.
+    SetShaderTimeValues(-1.0f);
     GetGlobalCallbacks().initEngineGraphics.Invoke();
     return true;
 }

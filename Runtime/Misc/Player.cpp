@@ -34,6 +34,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -179,8 +180,12 @@ bool PlayerInitEngineGraphics()
         PrintfConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    // The GPU check asks the graphics capabilities, which accept every device until a renderer
-    // that can refuse one is linked in.
+    const core::string unsupported = GraphicsCaps::Instance().CheckGPUSupport();
+    if (!unsupported.empty())
+    {
+        PrintfConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
+        return false;
+    }
     WaitForManagedDebuggerIfAsked();
     const core::string error = LoadGlobalManagersWithGraphics(core::string(kGlobalManagersName), core::string(kGlobalManagersAssetsName), ~0u);
     if (!error.empty())

@@ -1,5 +1,11 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include <bitset>
+#include <cstdio>
+#include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/PlayerSettings.h"
 
 GraphicsCapsGLES* g_GraphicsCapsGLES = nullptr;
 
@@ -37,22 +43,33 @@ bool GraphicsCaps::IsFormatSupported(int32_t format, int usage, int mode) const
     return mode == 1 && FindSupportedFallbackFormat(format, usage) != 0;
 }
 
-int32_t GraphicsCaps::FindSupportedFallbackFormat(int32_t format, int usage) const
+namespace
+{
+int32_t DescribedFallbackFormat(int32_t format)
+{
+    return int32_t(GetGraphicsFormatDesc(format).fallbackFormat);
+}
+}
+
+int32_t FindFormatWithUsageInChain(const uint32_t (&usageWords)[kGraphicsFormatCount], int32_t format, int usage,
+                                   int32_t (*fallbackOf)(int32_t format))
 {
     if (format <= 0 || format >= kGraphicsFormatCount || usage < 0 || usage > 31)
         return 0;
-    const int32_t start = format;
-    // A chain visits each format at most once; the bound also ends a loop that misses its start.
-    for (int32_t step = 0; step < kGraphicsFormatCount; ++step)
+    std::bitset<kGraphicsFormatCount> visited;
+    while (format > 0 && format < kGraphicsFormatCount && !visited.test(size_t(format)))
     {
-        if ((formatUsage[format] & (1u << usage)) != 0)
+        if ((usageWords[format] & (1u << usage)) != 0)
             return format;
-        const int32_t next = int32_t(GetGraphicsFormatDesc(format).fallbackFormat);
-        if (next <= 0 || next >= kGraphicsFormatCount || next == start || next == format)
-            return 0;
-        format = next;
+        visited.set(size_t(format));
+        format = fallbackOf(format);
     }
     return 0;
+}
+
+int32_t GraphicsCaps::FindSupportedFallbackFormat(int32_t format, int usage) const
+{
+    return FindFormatWithUsageInChain(formatUsage, format, usage, &DescribedFallbackFormat);
 }
 
 void GraphicsCaps::InitFormatUsage(uint32_t baseUsage, const uint8_t textureFormatSupport[kTextureFormatCount],
@@ -86,10 +103,87 @@ bool GraphicsCaps::AcceptsGLSLProgramType(int programType) const
     return false;
 }
 
-void GraphicsCaps::FinalizeAfterDeviceCreation()
+void GraphicsCaps::UpdateDerivedFlags()
 {
-    // The devices built so far fill every field themselves; a device without 32-bit indices
-    // still gets 16-bit quad index buffers, so there is nothing to derive yet.
+    UpdateDerivedFlags(GetPhysicalMemoryMB());
+}
+
+void GraphicsCaps::UpdateDerivedFlags(int physicalMemoryMB)
+{
+    // Format 144 is the render-texture format the derived features render into.
+    constexpr int32_t kDerivedFlagsFormat = 144;
+    if ((shaderCapsFlags & kFeatureDerivedFlagsBase) != 0 && (formatUsage[kDerivedFlagsFormat] & 8u) != 0)
+    {
+        // 0 means the platform could not tell the memory size.
+        derivedFlagA = physicalMemoryMB == 0 || physicalMemoryMB > 449;
+        derivedFlagB = derivedFlagA && maxRenderTargets > 3;
+    }
+    else
+    {
+        derivedFlagA = false;
+        derivedFlagB = false;
+    }
+    GetGlobalCallbacks().graphicsCapsReady.Invoke();
+}
+
+namespace
+{
+core::string FormatGPUMessage(const char* format, const core::string& renderer, int major = 0, int minor = 0)
+{
+    char text[512];
+    snprintf(text, sizeof(text), format, renderer.c_str(), major, minor);
+    return core::string(text);
+}
+}
+
+core::string GraphicsCaps::CheckGPUSupport(int renderer) const
+{
+    if (!hasSRGBReadWrite && renderer != kGfxRendererNull && GetActiveColorSpace() == kLinearColorSpace)
+        return FormatGPUMessage("Your GPU (%s) or driver doesn't support linear rendering", rendererName);
+    const int major = gles.majorVersion;
+    const int minor = gles.minorVersion;
+    const int version = major * 10 + minor;
+    if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x)
+    {
+        switch (gles.level)
+        {
+            case 1:
+                if (version < 20)
+                    return FormatGPUMessage("OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
+                                            rendererName, major, minor);
+                return core::string();
+            case 2:
+                if (version == 0)
+                    return FormatGPUMessage("Your GPU (%s) or driver doesn't support OpenGL ES 3", rendererName);
+                if (version < 30)
+                    return FormatGPUMessage("OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
+                                            rendererName, major, minor);
+                return core::string();
+            case 3:
+            case 4:
+                if (version < 31)
+                    return FormatGPUMessage("OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
+                                            rendererName, major, minor);
+                return core::string();
+            default:
+                return core::string();
+        }
+    }
+    if (renderer == kGfxRendererOpenGLESExtra && version < 32)
+        return FormatGPUMessage("OpenGL 3.2 is required. Your GPU (%s) or OpenGL drivers only supports OpenGL %i.%i", rendererName, major,
+                                minor);
+    return core::string();
+}
+
+core::string GraphicsCaps::CheckGPUSupport() const
+{
+    return CheckGPUSupport(IsGfxDevice() ? GetGfxDevice().GetRenderer() : int(kGfxRendererNull));
+}
+
+void GraphicsCaps::ClearStrings()
+{
+    for (core::string* text : {&rendererName, &vendorName, &driverVersionString, &versionString, &driverName})
+        core::string().swap(*text);
 }
 
 bool IsFormatSupportedForScripts(int32_t format, int32_t usage)

@@ -55,36 +55,42 @@ struct GraphicsCapsGLES
 
 // What the active GPU and graphics API can do, filled by the graphics device when it is created
 // and read by everyone after. Bit n of a format's usage word set means the format supports usage
-// n (0 sampling, 3 render target, 9 to 11 multisampled targets). The defaults are those of a
-// device that renders nothing. Main thread writes, any thread reads once the device exists.
+// n (0 sampling, 3 render target, 9 to 11 multisampled targets). The defaults are the small ones
+// of a GPU that nobody described yet; a device writes every limit it relies on. Main thread
+// writes, any thread reads once the device exists.
 struct GraphicsCaps
 {
     static constexpr uint32_t kDefaultFormatUsage = 0x112;
+    // The feature bit the two derived flags require.
+    static constexpr uint32_t kFeatureDerivedFlagsBase = 0x80;
     static constexpr int kMaxGLSLProgramTypes = 10;
     static constexpr int kVertexFormatCount = 13;
 
-    // The driver's identity.
+    // The driver's identity: the GPU's name, its vendor, the API version as the driver gives it
+    // (driverVersionString), the version as users see it ("OpenGL " put before a GL text that
+    // lacks it: versionString) and the driver's own version ("n/a" when unknown: driverName).
     core::string rendererName, vendorName, driverVersionString, versionString, driverName;
     int vendorId = 0, deviceId = 0;
-    // Shader capability bits: 0x8 four render targets, 0x10 eight, 0x400 texture arrays, 0x800
-    // instancing, 0x1000 geometry shaders, 0x2000 cube-map arrays, 0x4000 compute, 0x8000
-    // random-write targets, 0x30000 tessellation.
-    uint32_t shaderCapsFlags = 0;
-    int graphicsTier = 0;
-    float videoMemoryMB = 0.0f;
+    // Feature bits: 0x8 four render targets, 0x10 eight, 0x80 the base of the derived flags, 0x400
+    // texture arrays, 0x800 instancing, 0x1000 geometry shaders, 0x2000 cube-map arrays, 0x4000
+    // compute, 0x8000 random-write targets, 0x30000 tessellation.
+    uint32_t shaderCapsFlags = 1;
+    // The graphics tier (0, 1 or 2) whose settings apply.
+    int graphicsTier = 2;
+    float videoMemoryMB = 16.0f;
 
     uint32_t formatUsage[kGraphicsFormatCount];
     // The largest texture side the device takes.
-    int maxTextureSize = 16384;
+    int maxTextureSize = 256;
     // Textures are changed by writing their CPU image and applying it, not by sub-uploads.
     bool updateTexturesThroughCPUImage = false;
 
     bool hasInstancing = false;
     int maxAnisotropy = 1;
     int maxTextureUnits = 8;
-    int maxConstantBufferSize = 16384;
-    int maxCubemapSize = 4096;
-    int maxRenderTextureSize = 4096;
+    int maxConstantBufferSize = 0;
+    int maxCubemapSize = 64;
+    int maxRenderTextureSize = 128;
     int maxTextureArraySlices = 1;
     int maxRenderTargets = 1;
     int maxRandomWriteTargets = 0;
@@ -106,7 +112,7 @@ struct GraphicsCaps
     int singlePassStereo = 0;
     bool hasTimerQuery = false;
     bool hasIndependentBlend = false;
-    bool hasBlendMinMax = false;
+    bool hasBlendMinMax = true;
     bool hasBlendAdvanced = false;
     bool hasBlendAdvancedCoherent = false;
     bool hasMultisampleAutoResolve = false;
@@ -145,6 +151,11 @@ struct GraphicsCaps
     int32_t defaultDepthFormat = 92;
     int32_t defaultShadowFormatIndex = 0;
 
+    // Set by UpdateDerivedFlags once the device filled the record; their readers lie outside
+    // the shaders (flag B also asks for four render targets).
+    bool derivedFlagA = false;
+    bool derivedFlagB = false;
+
     GraphicsCapsGLES gles = {};
 
     GraphicsCaps();
@@ -164,9 +175,23 @@ struct GraphicsCaps
     void InitFormatUsage(uint32_t baseUsage, const uint8_t textureFormatSupport[kTextureFormatCount],
                          const uint8_t renderTextureFormatSupport[kRenderTextureFormatCount]);
     bool AcceptsGLSLProgramType(int programType) const;
-    // The adjustments made once a device exists.
-    void FinalizeAfterDeviceCreation();
+    // Run by the device set-up once the device filled the record: the derived flags from the
+    // physical memory, then the callbacks waiting for the final capabilities.
+    void UpdateDerivedFlags();
+    void UpdateDerivedFlags(int physicalMemoryMB);
+    // Empty when a device of that renderer number can run the player, else the message to show.
+    core::string CheckGPUSupport(int renderer) const;
+    // The current device's renderer (the null renderer without a device).
+    core::string CheckGPUSupport() const;
+    // Empties the identity strings and gives back their storage (the device is gone).
+    void ClearStrings();
 };
+
+// The fallback walk of FindSupportedFallbackFormat over any chain: the first format from the start
+// on whose usage word has the bit, each format visited at most once; 0 when the chain ends,
+// comes back to a format it passed, or leaves the table.
+int32_t FindFormatWithUsageInChain(const uint32_t (&usageWords)[kGraphicsFormatCount], int32_t format, int usage,
+                                   int32_t (*fallbackOf)(int32_t format));
 
 // The OpenGL ES sub-record of the capabilities in use, published by the GLES capabilities; null
 // before they ran.

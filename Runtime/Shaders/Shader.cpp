@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -8,13 +9,14 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
+#include "Runtime/Shaders/Tessik/ShaderProgramBlob.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI Shader::s_TypeRecord;
 
 Shader::Shader(MemLabelId label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_ParsedForm(ZELKO_NEW_ALIGNED(SerializedShader, kMemShader, 16)()), m_Dependencies(kMemShader),
-      m_ShaderIsBaked(false), m_PassCount(1), m_Supported(true), m_TextureProperties(kMemShader)
+      m_ShaderIsBaked(false), m_ProgramBlob(kMemShader), m_PassCount(1), m_Supported(true), m_TextureProperties(kMemShader)
 {
 }
 
@@ -46,29 +48,26 @@ namespace
 {
 // The compressed per-platform program tables. A loaded shader keeps none of them: they live for
 // one transfer and are written empty.
-struct ProgramBlobTables
+template<class TransferFunction>
+void TransferProgramBlobTables(TransferFunction& transfer, ShaderProgramBlobTables& tables)
 {
-    dynamic_array<uint32_t> platforms{kMemTempAlloc};
-    dynamic_array<uint32_t> offsets{kMemTempAlloc};
-    dynamic_array<uint32_t> compressedLengths{kMemTempAlloc};
-    dynamic_array<uint32_t> decompressedLengths{kMemTempAlloc};
-    dynamic_array<uint8_t> compressedBlob{kMemTempAlloc};
+    transfer.Transfer(tables.platforms, "platforms");
+    transfer.Align();
+    transfer.Transfer(tables.offsets, "offsets");
+    transfer.Align();
+    transfer.Transfer(tables.compressedLengths, "compressedLengths");
+    transfer.Align();
+    transfer.Transfer(tables.decompressedLengths, "decompressedLengths");
+    transfer.Align();
+    transfer.Transfer(tables.compressedBlob, "compressedBlob");
+    transfer.Align();
+}
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(platforms, "platforms");
-        transfer.Align();
-        transfer.Transfer(offsets, "offsets");
-        transfer.Align();
-        transfer.Transfer(compressedLengths, "compressedLengths");
-        transfer.Align();
-        transfer.Transfer(decompressedLengths, "decompressedLengths");
-        transfer.Align();
-        transfer.Transfer(compressedBlob, "compressedBlob");
-        transfer.Align();
-    }
-};
+// The renderer whose programs a read keeps: the executing device's, the null renderer's without one.
+int RendererOfRealDevice()
+{
+    return IsGfxDevice() && IsRealGfxDevicePresent() ? GetRealGfxDevice().GetRenderer() : int(kGfxRendererNull);
+}
 }
 
 template<class TransferFunction>
@@ -96,8 +95,10 @@ void Shader::Transfer(TransferFunction& transfer)
         m_ParsedForm = ZELKO_NEW_ALIGNED(SerializedShader, kMemShader, 16)();
         transfer.Transfer(*m_ParsedForm, "m_ParsedForm");
     }
-    ProgramBlobTables tables;
-    tables.Transfer(transfer);
+    ShaderProgramBlobTables tables;
+    TransferProgramBlobTables(transfer, tables);
+    if constexpr (TransferFunction::kTransferKind == kTransferKindBinaryRead || TransferFunction::kTransferKind == kTransferKindSafeRead)
+        ReadShaderProgramBlob(tables, RendererOfRealDevice(), GetShaderName(), m_ProgramBlob);
     transfer.Transfer(m_Dependencies, "m_Dependencies");
     transfer.Align();
     transfer.Transfer(m_NonModifiableTextures, "m_NonModifiableTextures");
@@ -109,6 +110,11 @@ void Shader::Transfer(TransferFunction& transfer)
         m_ShaderIsBaked = baked;
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER_KINDS(Shader)
+
+bool Shader::GetProgramBlobEntry(uint32_t index, const uint8_t** data, uint32_t* length) const
+{
+    return FindProgramBlobEntry(m_ProgramBlob, index, data, length);
+}
 
 void Shader::VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer)
 {

@@ -10,8 +10,9 @@ struct SerializedShader;
 class Texture;
 
 // A shader asset: its parsed form (owned, allocated empty at construction; a copy made by writing
-// and reading back carries it, the compressed program tables never), the shaders it refers to and
-// the default textures materials may not override. Materials and the GUI read the pass count of
+// and reading back carries it, the compressed program tables never), the program records of the
+// current renderer's platform decompressed from those tables when read, the shaders it refers to
+// and the default textures materials may not override. Materials and the GUI read the pass count of
 // the active subshader and the texture properties: after a load of a form with subshaders they
 // come from the form (first subshader's passes, texture properties of the table), otherwise they
 // stay as set. No shader code runs in this player: setting a pass only tells the device what the
@@ -45,6 +46,10 @@ public:
     dynamic_array<PPtr<Shader> >& GetDependencies() { return m_Dependencies; }
     NonModifiableTextureMap& GetNonModifiableTextures() { return m_NonModifiableTextures; }
     bool IsBaked() const { return m_ShaderIsBaked; }
+    // Record index of the program blob: true with its bytes; false (null, 0) when the blob lacks
+    // it or describes it past its end.
+    bool GetProgramBlobEntry(uint32_t index, const uint8_t** data, uint32_t* length) const;
+    const dynamic_array<uint8_t>& GetProgramBlob() const { return m_ProgramBlob; }
 
     int GetActivePassCount() const { return m_PassCount; }
     void SetActivePassCount(int count) { m_PassCount = count < 0 ? 0 : count; }
@@ -58,6 +63,7 @@ private:
     dynamic_array<PPtr<Shader> > m_Dependencies;
     NonModifiableTextureMap m_NonModifiableTextures;
     bool m_ShaderIsBaked;
+    dynamic_array<uint8_t> m_ProgramBlob;
     int m_PassCount;
     bool m_Supported;
     dynamic_array<FastPropertyName> m_TextureProperties;

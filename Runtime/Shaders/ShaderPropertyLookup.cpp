@@ -1,144 +1,298 @@
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
-#include <atomic>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Shaders/Tessik/SerializedShader.h"
 
 namespace
 {
-constexpr int kDimensionCount = 8;
-std::atomic<TextureID> s_DefaultTextures[kDimensionCount] = {};
-
+// Room for the largest type a lookup answers: the identity matrix.
 const float kZeroValue[16] = {};
+const float kIdentityValue[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const uint32_t kNoBuffer = 0;
 
-ShaderValueLookup FindValue(const ShaderPropertySheet* material, const ShaderPropertySheet* global, int nameID, ShaderPropertyType type)
+bool IsTaggedName(int nameID)
 {
+    return (nameID & kBuiltinNameTagMask) != 0;
+}
+
+// A tagged name's built-in value, whatever type was asked; null past its table or without a device.
+bool FindBuiltinValue(int nameID, Tessik::PropertyValueRef& out)
+{
+    if (!IsGfxDevice())
+        return false;
+    const BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+    const int index = nameID & ~kBuiltinNameTagMask;
+    switch (nameID & kBuiltinNameTagMask)
+    {
+        case kBuiltinVectorNameTag:
+            if (index >= kBuiltinVectorCount)
+                return false;
+            out = {&builtins.vectors[index], index, std::min<int>(GetBuiltinVectorCount(index), kBuiltinVectorCount - index),
+                   Tessik::kPropertyFromBuiltins};
+            return true;
+        case kBuiltinMatrixNameTag:
+            if (index >= kBuiltinMatrixCount)
+                return false;
+            out = {&builtins.matrices[index], index, std::min<int>(GetBuiltinMatrixCount(index), kBuiltinMatrixCount - index),
+                   Tessik::kPropertyFromBuiltins};
+            return true;
+        default:
+            if (index >= kBuiltinTextureCount)
+                return false;
+            out = {&builtins.textures[index], index, 1, Tessik::kPropertyFromBuiltins};
+            return true;
+    }
+}
+
+Tessik::PropertyValueRef FindValue(const ShaderPropertySheet* first, const ShaderPropertySheet* second, int nameID, ShaderPropertyType type,
+                                   const float* defaultValue)
+{
+    if (nameID == -1)
+        return {defaultValue, -1, 1, Tessik::kPropertyNoName};
+    Tessik::PropertyValueRef found;
+    if (IsTaggedName(nameID))
+        return FindBuiltinValue(nameID, found) ? found : Tessik::PropertyValueRef{defaultValue, -1, 1, Tessik::kPropertyNotFound};
     const FastPropertyName name(nameID);
-    const ShaderPropertySheet* sheets[2] = {material, global};
+    const ShaderPropertySheet* sheets[2] = {first, second};
     for (int s = 0; s < 2; ++s)
     {
-        if (sheets[s] == nullptr)
+        if (sheets[s] == nullptr || sheets[s]->GetPropertyCount() == 0)
             continue;
         const int index = sheets[s]->FindPropertyInRange(name, type);
         if (index >= 0)
-            return {sheets[s]->GetValuePtr(index), index, sheets[s]->GetArraySize(index), ShaderValueSource(s)};
+            return {sheets[s]->GetValuePtr(index), sheets[s]->GetValueOffset(index), sheets[s]->GetArraySize(index), s};
     }
-    if (IsGfxDevice() && (type == kShaderPropVector || type == kShaderPropMatrix))
-    {
-        const BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
-        const int index = nameID & ~kBuiltinNameTagMask;
-        if (type == kShaderPropVector && (nameID & kBuiltinNameTagMask) == kBuiltinVectorNameTag && index < kBuiltinVectorCount)
-        {
-            const int count = GetBuiltinVectorCount(index);
-            return {&builtins.vectors[index], index, index + count <= kBuiltinVectorCount ? count : 1, kShaderValueFromBuiltin};
-        }
-        if (type == kShaderPropMatrix && (nameID & kBuiltinNameTagMask) == kBuiltinMatrixNameTag && index < kBuiltinMatrixCount)
-        {
-            const int count = GetBuiltinMatrixCount(index);
-            return {&builtins.matrices[index], index, index + count <= kBuiltinMatrixCount ? count : 1, kShaderValueFromBuiltin};
-        }
-    }
-    return {kZeroValue, -1, 1, kShaderValueDefault};
-}
+    return {defaultValue, -1, 1, Tessik::kPropertyNotFound};
 }
 
-ShaderValueLookup LookupShaderFloat(const ShaderPropertySheet* material, const ShaderPropertySheet* global, int nameID)
+bool FitsDimension(int boundDimension, int requiredDimension)
 {
-    return FindValue(material, global, nameID, kShaderPropFloat);
+    return requiredDimension == kTexBindAny || boundDimension == requiredDimension;
 }
 
-ShaderValueLookup LookupShaderVector(const ShaderPropertySheet* material, const ShaderPropertySheet* global, int nameID)
-{
-    return FindValue(material, global, nameID, kShaderPropVector);
-}
-
-ShaderValueLookup LookupShaderMatrix(const ShaderPropertySheet* material, const ShaderPropertySheet* global, int nameID)
-{
-    return FindValue(material, global, nameID, kShaderPropMatrix);
-}
-
-namespace
-{
-Tessik::TextureBinding BoundTexture(uint32_t textureID, int dimension, uint32_t multisampled)
+Tessik::TextureBinding BindingOfSlot(const BuiltinTextureSlot& slot)
 {
     Tessik::TextureBinding binding = Tessik::TextureBinding::MakeEmpty();
-    binding.textureID = textureID;
-    binding.dimension = dimension;
-    binding.multisampled = multisampled;
+    binding.textureID = slot.textureID;
+    binding.dimension = slot.dimension;
     return binding;
 }
+
+// A sheet's binding for the name: itself when it holds a fitting texture, else the built-in its
+// property names as default; the built-in's index goes to builtinIndex (-1 for the sheet's own).
+bool FindSheetBinding(const ShaderPropertySheet& sheet, int nameID, int requiredDimension, Tessik::TextureBinding& out, int& valueOffset,
+                      int& builtinIndex)
+{
+    if (sheet.GetPropertyCount() == 0)
+        return false;
+    const int index = sheet.FindPropertyInRange(FastPropertyName(nameID), kShaderPropTexture);
+    if (index < 0)
+        return false;
+    const Tessik::TextureBinding& binding = sheet.GetTextureBinding(index);
+    if (binding.textureID != 0 && FitsDimension(binding.dimension, requiredDimension))
+    {
+        out = binding;
+        valueOffset = sheet.GetValueOffset(index);
+        builtinIndex = -1;
+        return true;
+    }
+    const int defaultName = binding.defaultTextureName;
+    if (defaultName == -1 || !IsTaggedName(defaultName))
+        return false;
+    if (const BuiltinTextureSlot* slot = GetBuiltinTextureBinding(defaultName, requiredDimension))
+    {
+        out = BindingOfSlot(*slot);
+        valueOffset = -1;
+        builtinIndex = defaultName & ~kBuiltinNameTagMask;
+        return true;
+    }
+    return false;
+}
 }
 
-ShaderTextureLookup LookupShaderTexture(const ShaderPropertySheet* material, const ShaderPropertySheet* global, int nameID, int dimension,
-                                        bool multisampled)
+Tessik::PropertyValueRef Tessik::LookupFloatValue(const ShaderPropertySheet* first, const ShaderPropertySheet* second, int nameID)
 {
-    const FastPropertyName name(nameID);
-    const ShaderPropertySheet* sheets[2] = {material, global};
-    for (int s = 0; s < 2; ++s)
-    {
-        if (sheets[s] == nullptr)
-            continue;
-        const int index = sheets[s]->FindPropertyInRange(name, kShaderPropTexture);
-        if (index < 0)
-            continue;
-        const Tessik::TextureBinding& value = sheets[s]->GetTextureBinding(index);
-        if (dimension == 1 || value.dimension == dimension)
-            return {value, index, ShaderValueSource(s)};
-    }
-    if ((nameID & kBuiltinNameTagMask) == kBuiltinTextureNameTag && nameID != -1 && IsGfxDevice())
-    {
-        const int index = nameID & ~kBuiltinNameTagMask;
-        if (index < kBuiltinTextureCount)
-        {
-            const BuiltinTextureSlot& slot = GetGfxDevice().GetBuiltinParamValues().textures[index];
-            if (slot.textureID != 0 && (dimension == 1 || slot.dimension == dimension))
-                return {BoundTexture(slot.textureID, slot.dimension, 0), index, kShaderValueFromBuiltin};
-        }
-    }
-    const int defaultDimension = dimension == 1 ? 2 : dimension;
-    return {BoundTexture(GetDefaultTextureForDimension(defaultDimension), defaultDimension, multisampled ? 1u : 0u), -1,
-            kShaderValueDefault};
+    return FindValue(first, second, nameID, kShaderPropFloat, kZeroValue);
 }
 
-ShaderBufferLookup LookupShaderBuffer(const ShaderPropertySheet* material, const ShaderPropertySheet* global, int nameID)
+Tessik::PropertyValueRef Tessik::LookupVectorValue(const ShaderPropertySheet* first, const ShaderPropertySheet* second, int nameID)
 {
+    return FindValue(first, second, nameID, kShaderPropVector, kZeroValue);
+}
+
+Tessik::PropertyValueRef Tessik::LookupMatrixValue(const ShaderPropertySheet* first, const ShaderPropertySheet* second, int nameID)
+{
+    return FindValue(first, second, nameID, kShaderPropMatrix, kIdentityValue);
+}
+
+Tessik::PropertyValueRef Tessik::LookupBufferValue(const ShaderPropertySheet* first, const ShaderPropertySheet* second, int nameID)
+{
+    if (nameID == -1)
+        return {&kNoBuffer, -1, 1, kPropertyNoName};
     const FastPropertyName name(nameID);
-    const ShaderPropertySheet* sheets[2] = {material, global};
+    const ShaderPropertySheet* sheets[2] = {first, second};
     for (int s = 0; s < 2; ++s)
     {
-        if (sheets[s] == nullptr)
+        if (sheets[s] == nullptr || sheets[s]->GetPropertyCount() == 0)
             continue;
         const int index = sheets[s]->FindPropertyInRange(name, kShaderPropBuffer);
-        if (index >= 0)
-            return {sheets[s]->GetBufferValue(index), index, ShaderValueSource(s)};
+        if (index >= 0 && sheets[s]->GetBufferValue(index) != 0)
+            return {sheets[s]->GetValuePtr(index), sheets[s]->GetValueOffset(index), 1, s};
     }
-    return {0, -1, kShaderValueDefault};
+    return {&kNoBuffer, -1, 1, kPropertyNotFound};
 }
 
-void MakeTextureBinding(const Tessik::TextureBinding& value, int textureIndex, int samplerIndex, bool multisampled, TextureID& outTexture,
-                        TextureBinding& out)
+Tessik::TextureBindingRef Tessik::LookupTextureBinding(const ShaderPropertySheet* first, const ShaderPropertySheet* second, int nameID,
+                                                       int requiredDimension, int defaultKind)
 {
-    const bool textureMultisampled = value.multisampled != 0;
-    if (textureMultisampled != multisampled && value.textureID != 0)
+    TextureBindingRef found;
+    if (nameID != -1)
     {
-        if (multisampled)
-            WarningString("A non-multisampled texture being bound to a multisampled sampler. Disabling in order to avoid undefined behavior. Please enable the bindMS flag on the texture.");
-        else
-            WarningString("A multisampled texture being bound to a non-multisampled sampler. Disabling in order to avoid undefined behavior. Please use Texture2DMS in the shader.");
+        if (IsTaggedName(nameID))
+            if (const BuiltinTextureSlot* slot = GetBuiltinTextureBinding(nameID, requiredDimension))
+                return {BindingOfSlot(*slot), nameID & ~kBuiltinNameTagMask, kPropertyFromBuiltins};
+        const FastPropertyName name(nameID);
+        const ShaderPropertySheet* sheets[2] = {first, second};
+        for (int s = 0; s < 2; ++s)
+        {
+            if (sheets[s] == nullptr)
+                continue;
+            const int index = sheets[s]->FindPropertyInRange(name, kShaderPropTexture);
+            if (index < 0)
+                continue;
+            const TextureBinding& binding = sheets[s]->GetTextureBinding(index);
+            if (binding.textureID != 0 && FitsDimension(binding.dimension, requiredDimension))
+            {
+                found.binding = binding;
+                found.index = sheets[s]->GetValueOffset(index);
+                found.source = s;
+                return found;
+            }
+            int valueOffset = -1;
+            int builtinIndex = -1;
+            if (FindSheetBinding(*sheets[s], nameID, requiredDimension, found.binding, valueOffset, builtinIndex))
+            {
+                found.index = builtinIndex;
+                found.source = kPropertyFromBuiltins;
+                return found;
+            }
+        }
     }
-    outTexture = value.textureID != 0 ? value.textureID : GetDefaultTextureForDimension(value.dimension);
-    out.textureIndex = textureIndex;
+    found.binding = BuiltinTextures::DefaultTexEnvForDimension(requiredDimension, defaultKind);
+    found.index = -1;
+    found.source = kPropertyNotFound;
+    return found;
+}
+
+bool Tessik::LookupSheetTextureBinding(const ShaderPropertySheet& sheet, int nameID, int requiredDimension, TextureBinding& out)
+{
+    int valueOffset = -1;
+    int builtinIndex = -1;
+    return nameID != -1 && FindSheetBinding(sheet, nameID, requiredDimension, out, valueOffset, builtinIndex);
+}
+
+Tessik::TextureBinding Tessik::MakeDefaultTextureBinding(const SerializedTextureProperty& property)
+{
+    TextureBinding binding = TextureBinding::MakeEmpty();
+    binding.requiredDimension = int32_t(property.m_TexDim);
+    binding.defaultTextureName = property.m_DefaultName.empty() ? -1 : FastPropertyName::Make(property.m_DefaultName.c_str());
+    return binding;
+}
+
+const BuiltinTextureSlot* GetBuiltinTextureBinding(int nameID, int requiredDimension)
+{
+    if (nameID == -1 || (nameID & kBuiltinNameTagMask) != kBuiltinTextureNameTag || !IsGfxDevice())
+        return nullptr;
+    const int index = nameID & ~kBuiltinNameTagMask;
+    if (index >= kBuiltinTextureCount)
+        return nullptr;
+    const BuiltinTextureSlot& slot = GetGfxDevice().GetBuiltinParamValues().textures[index];
+    return slot.textureID != 0 && FitsDimension(slot.dimension, requiredDimension) ? &slot : nullptr;
+}
+
+TextureID ResolveTextureParameter(const Tessik::TextureBinding& binding, int bindIndex, int samplerIndex, bool samplerMultisampled,
+                                  TextureBinding& out)
+{
+    out.textureIndex = bindIndex;
     out.samplerIndex = samplerIndex;
-    out.multisampled = textureMultisampled ? 1u : 0u;
-    out.textureID = outTexture;
+    const bool textureMultisampled = binding.multisampled != 0;
+    TextureID texture;
+    if (textureMultisampled != samplerMultisampled)
+    {
+        if (textureMultisampled)
+            ErrorString("A multisampled texture being bound to a non-multisampled sampler. Disabling in order to avoid undefined behavior. Please use Texture2DMS in the shader.");
+        else
+            ErrorString("A non-multisampled texture being bound to a multisampled sampler. Disabling in order to avoid undefined behavior. Please enable the bindMS flag on the texture.");
+        out.multisampled = textureMultisampled ? 1u : 0u;
+        texture = BuiltinTextures::DefaultTextureIDForDimension(binding.dimension);
+    }
+    else
+    {
+        out.multisampled = samplerMultisampled ? 1u : 0u;
+        texture = binding.textureID != 0 ? binding.textureID : BuiltinTextures::DefaultTextureIDForDimension(binding.dimension);
+    }
+    out.textureID = texture;
+    return texture;
 }
 
-TextureID GetDefaultTextureForDimension(int dimension)
+void SetShaderTimeValues(float time)
 {
-    return dimension >= 0 && dimension < kDimensionCount ? s_DefaultTextures[dimension].load(std::memory_order_relaxed) : 0;
+    if (!IsGfxDevice())
+        return;
+    float frameDelta = 0.0f;
+    float smoothDelta = 0.0f;
+    if (const TimeManager* timeManager = GetTimeManagerPtr())
+    {
+        if (time < 0.0f)
+            time = float(timeManager->GetCurTime() + timeManager->GetSceneLoadOffset());
+        frameDelta = timeManager->GetDeltaTime();
+        smoothDelta = timeManager->GetActiveChannel().smoothDeltaTime;
+    }
+    else if (time < 0.0f)
+        time = 0.0f;
+    WriteShaderTimeValues(GetGfxDevice().GetBuiltinParamValues(), time, frameDelta, smoothDelta);
 }
 
-void SetDefaultTextureForDimension(int dimension, TextureID texture)
+void WriteShaderTimeValues(BuiltinShaderParamValues& builtins, float t, float frameDelta, float smoothDelta)
 {
-    if (dimension >= 0 && dimension < kDimensionCount)
-        s_DefaultTextures[dimension].store(texture, std::memory_order_relaxed);
+    const float dt = std::clamp(frameDelta, 0.005f, 0.2f);
+    const float sdt = std::clamp(smoothDelta, 0.005f, 0.2f);
+    const float last = t - frameDelta;
+    constexpr float kPi = 3.1415927f;
+    struct TimeVector
+    {
+        const char* name;
+        Vector4f value;
+    };
+    const TimeVector vectors[] = {
+        {"_Time", Vector4f(t / 20.0f, t, 2.0f * t, 3.0f * t)},
+        {"_LastTime", Vector4f(last / 20.0f, last, 2.0f * last, 3.0f * last)},
+        {"_SinTime", Vector4f(std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t))},
+        {"_CosTime", Vector4f(std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t))},
+        {"_PiTime", Vector4f(std::fmod(t, kPi), std::fmod(2.0f * t, kPi), std::fmod(3.0f * t, kPi), std::fmod(4.0f * t, kPi))},
+        {"zelko_DeltaTime", Vector4f(dt, 1.0f / dt, sdt, 1.0f / sdt)},
+    };
+    // Built-in names have fixed IDs: interned once.
+    static const std::array<int32_t, 6> s_NameIDs = [&vectors] {
+        std::array<int32_t, 6> ids{};
+        for (size_t i = 0; i < ids.size(); ++i)
+            ids[i] = FastPropertyName::Make(vectors[i].name);
+        return ids;
+    }();
+    static_assert(std::size(vectors) == s_NameIDs.size());
+    for (size_t i = 0; i < s_NameIDs.size(); ++i)
+    {
+        const int nameID = s_NameIDs[i];
+        const int index = nameID & ~kBuiltinNameTagMask;
+        Assert((nameID & kBuiltinNameTagMask) == kBuiltinVectorNameTag && index < kBuiltinVectorCount);
+        if ((nameID & kBuiltinNameTagMask) == kBuiltinVectorNameTag && index < kBuiltinVectorCount)
+            builtins.vectors[index] = vectors[i].value;
+    }
+    builtins.dirty = 1;
 }

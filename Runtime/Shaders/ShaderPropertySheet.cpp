@@ -180,8 +180,23 @@ ShaderPropertySheet& ShaderPropertySheet::MakePrivate(ShaderPropertySheet*& shee
 
 int ShaderPropertySheet::FindPropertyInRange(FastPropertyName name, ShaderPropertyType type) const
 {
-    for (int i = m_RangeBegin[type]; i < m_RangeBegin[type + 1]; ++i)
-        if (m_Names[i] == name)
+    // Every parameter of every draw searches here: four names a step, then the rest.
+    const FastPropertyName* names = m_Names.data();
+    const int end = m_RangeBegin[type + 1];
+    int i = m_RangeBegin[type];
+    for (; i + 4 <= end; i += 4)
+    {
+        if (names[i] == name)
+            return i;
+        if (names[i + 1] == name)
+            return i + 1;
+        if (names[i + 2] == name)
+            return i + 2;
+        if (names[i + 3] == name)
+            return i + 3;
+    }
+    for (; i < end; ++i)
+        if (names[i] == name)
             return i;
     return -1;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -354,7 +355,7 @@ TEST(ShaderValueStreams, InstancingBuffersTexturesTargetsAndBuiltinValues)
     EXPECT_EQ(ApplySamplerBindings(samplers, device, kShaderFragment), written.data() + written.size());
 }
 
-TEST(ShaderValueStreams, MultisampleMismatchesAreWarnedAndTheTextureKeepsItsOwnState)
+TEST(ShaderValueStreams, MultisampleMismatchesAreReportedAndBindTheDefaultTextureWithTheTexturesOwnState)
 {
     GpuProgramParameters params;
     params.AddTextureParam("_MS", 0, 0, true, 2, nullptr);
@@ -364,13 +365,17 @@ TEST(ShaderValueStreams, MultisampleMismatchesAreWarnedAndTheTextureKeepsItsOwnS
     sheet.SetTextureWithID(Name("_MS"), 50, 2, 0);
     const TextureBindingDescription multisampled{51, kTexBind2D, 0, 1, Vector4f(1, 1, 1, 1), Vector4f(1, 1, 0, 0)};
     sheet.SetTextureFromDescription(TexturePropertyName(Name("_Plain")), &multisampled);
+    // The 2D default stands in for both textures.
+    const uint32_t savedDefault = BuiltinTextures::DefaultTextureIDForDimension(kTexBind2D);
+    BuiltinTextures::SetDefaultTextureIDForDimension(kTexBind2D, 77);
     LogCapture log;
     dynamic_array<uint8_t> filled(kMemTempAlloc);
     params.FillValues(sheet, filled);
+    BuiltinTextures::SetDefaultTextureIDForDimension(kTexBind2D, savedDefault);
     EXPECT_EQ(log.Text(), "A non-multisampled texture being bound to a multisampled sampler. Disabling in order to avoid undefined behavior. Please enable the bindMS flag on the texture.\n"
                           "A multisampled texture being bound to a non-multisampled sampler. Disabling in order to avoid undefined behavior. Please use Texture2DMS in the shader.\n");
     EXPECT_EQ(std::vector<uint8_t>(filled.begin() + 4, filled.begin() + 40),
-              Bytes().Word(2).Word(0).Word(0).Word(0).Word(50).Word(1).Word(1).Word(1).Word(51).data);
+              Bytes().Word(2).Word(0).Word(0).Word(0).Word(77).Word(1).Word(1).Word(1).Word(77).data);
 }
 
 // The writers remember where each name sits in a sheet; a sheet that gains names (moving the

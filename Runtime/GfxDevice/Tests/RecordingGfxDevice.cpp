@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -92,6 +93,7 @@ RecordingGfxDevice::RecordingGfxDevice()
     : GfxThreadableDevice(kMemGfxDevice), m_Blend(kMemGfxDevice), m_Depth(kMemGfxDevice), m_Stencil(kMemGfxDevice), m_Raster(kMemGfxDevice)
 {
     SetRenderer(kGfxRendererNull);
+    NullGfxDevice::DescribeLimits(GraphicsCaps::Instance());
 }
 
 RecordingGfxDevice::~RecordingGfxDevice()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <set>
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -102,4 +103,149 @@ TEST(GraphicsFormat, DescriptionsCarryBlocksComponentsAndFlags)
         EXPECT_FALSE(IsGraphicsFormatCompressed(int32_t(GetGraphicsFormatDesc(format).fallbackFormat))) << format;
         EXPECT_NE(GetGraphicsFormatDesc(format).fallbackFormat, 0u) << format;
     }
+}
+
+TEST(GraphicsCaps, AFreshRecordHasTheSmallDefaultsOfAnUndescribedGPU)
+{
+    const GraphicsCaps caps;
+    for (int format = 0; format < kGraphicsFormatCount; ++format)
+        EXPECT_EQ(caps.formatUsage[format], 0x112u) << format;
+    EXPECT_FALSE(caps.IsFormatSupported(8, 0));
+    EXPECT_FALSE(caps.IsFormatSupported(8, 3));
+    struct Field
+    {
+        const char* name;
+        double value;
+        double expected;
+    };
+    const Field fields[] = {
+        {"feature flags", double(caps.shaderCapsFlags), 1},
+        {"graphics tier", double(caps.graphicsTier), 2},
+        {"video memory", double(caps.videoMemoryMB), 16},
+        {"max anisotropy", double(caps.maxAnisotropy), 1},
+        {"max texture units", double(caps.maxTextureUnits), 8},
+        {"max constant buffer", double(caps.maxConstantBufferSize), 0},
+        {"max texture size", double(caps.maxTextureSize), 256},
+        {"max cubemap size", double(caps.maxCubemapSize), 64},
+        {"max render texture size", double(caps.maxRenderTextureSize), 128},
+        {"max array slices", double(caps.maxTextureArraySlices), 1},
+        {"max render targets", double(caps.maxRenderTargets), 1},
+        {"max random-write targets", double(caps.maxRandomWriteTargets), 0},
+        {"blend min and max", double(caps.hasBlendMinMax), 1},
+        {"32-bit indices", double(caps.has32BitIndices), 1},
+        {"shadow comparison", double(caps.hasShadowCompare), 1},
+        {"sRGB", double(caps.hasSRGBReadWrite), 0},
+        {"derived flag A", double(caps.derivedFlagA), 0},
+        {"derived flag B", double(caps.derivedFlagB), 0},
+        {"GL level", double(caps.gles.level), 0},
+    };
+    for (const Field& field : fields)
+        EXPECT_EQ(field.value, field.expected) << field.name;
+    EXPECT_TRUE(caps.rendererName.empty());
+}
+
+namespace
+{
+// A chain of our own: 10 -> 11 -> 12 -> 11 loops past its start, 20 -> 21 -> 20 comes back to it,
+// 30 falls back to itself, 40 leaves the table.
+int32_t TestFallback(int32_t format)
+{
+    switch (format)
+    {
+        case 10: return 11;
+        case 11: return 12;
+        case 12: return 11;
+        case 20: return 21;
+        case 21: return 20;
+        case 30: return 30;
+        case 40: return kGraphicsFormatCount + 5;
+        default: return 0;
+    }
+}
+}
+
+TEST(GraphicsCaps, TheFallbackWalkVisitsEachFormatOnceAndEndsEveryLoop)
+{
+    struct Case
+    {
+        std::initializer_list<int> supported;
+        int32_t format;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{}, 10, 0},    // A -> B -> C -> B, none supported: ends
+        {{12}, 10, 12},
+        {{11}, 12, 11},
+        {{}, 20, 0},    // A -> B -> A
+        {{21}, 20, 21},
+        {{}, 30, 0},    // falls back to itself
+        {{30}, 30, 30},
+        {{}, 40, 0},    // a fallback outside the table
+    };
+    for (const Case& c : cases)
+    {
+        const GraphicsCaps caps = CapsWithUsage(c.supported, 3);
+        EXPECT_EQ(FindFormatWithUsageInChain(caps.formatUsage, c.format, 3, &TestFallback), c.expected) << c.format;
+    }
+}
+
+namespace
+{
+int s_CapsReadyCalls = 0;
+void CountCapsReady()
+{
+    ++s_CapsReadyCalls;
+}
+}
+
+TEST(GraphicsCaps, DerivedFlagsFollowTheBaseFeatureTheRenderFormatAndTheMemory)
+{
+    struct Case
+    {
+        uint32_t flags;
+        bool renders144;
+        int renderTargets;
+        int memoryMB;
+        bool a;
+        bool b;
+    };
+    const Case cases[] = {
+        {0x80, true, 4, 512, true, true},
+        {0x80, true, 4, 400, false, false},
+        {0x80, true, 4, 450, true, true},
+        {0x80, true, 4, 449, false, false},
+        {0x80, true, 4, 0, true, true},  // the size is unknown
+        {0x80, true, 3, 512, true, false},
+        {0x80, false, 4, 512, false, false},
+        {0x01, true, 4, 512, false, false},
+    };
+    GetGlobalCallbacks().graphicsCapsReady.Register(&CountCapsReady);
+    for (const Case& c : cases)
+    {
+        GraphicsCaps caps;
+        caps.shaderCapsFlags = c.flags;
+        caps.maxRenderTargets = c.renderTargets;
+        caps.derivedFlagA = caps.derivedFlagB = !c.a;
+        if (c.renders144)
+            caps.formatUsage[144] |= 8u;
+        s_CapsReadyCalls = 0;
+        caps.UpdateDerivedFlags(c.memoryMB);
+        EXPECT_EQ(caps.derivedFlagA, c.a) << c.memoryMB << " MB, flags " << c.flags;
+        EXPECT_EQ(caps.derivedFlagB, c.b) << c.memoryMB << " MB, " << c.renderTargets << " targets";
+        EXPECT_EQ(s_CapsReadyCalls, 1);
+    }
+    GetGlobalCallbacks().graphicsCapsReady.Unregister(&CountCapsReady);
+}
+
+TEST(GraphicsCaps, ClearingTheStringsGivesBackTheirStorage)
+{
+    GraphicsCaps caps;
+    caps.rendererName = "a renderer name long enough to leave the string's own buffer";
+    caps.vendorName = "vendor";
+    caps.versionString = "OpenGL ES 3.2";
+    caps.ClearStrings();
+    EXPECT_TRUE(caps.rendererName.empty());
+    EXPECT_TRUE(caps.vendorName.empty());
+    EXPECT_TRUE(caps.versionString.empty());
+    EXPECT_LT(caps.rendererName.capacity(), 60u);
 }

@@ -5,13 +5,16 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tessik/GpuProgramRecord.h"
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
 #include "Runtime/Shaders/Tests/Support/FreshKeywordRegistry.h"
+#include "Runtime/Shaders/Tests/Support/GpuProgramRecordWriter.h"
 #include "Runtime/Shaders/Tests/Support/ShaderLayoutReader.h"
 #include "Runtime/Shaders/Tests/Support/ShaderStoredForm.h"
 #include "Runtime/Shaders/Tests/Support/TestShaders.h"
@@ -763,4 +766,69 @@ TEST_F(SerializedShaderTest, DamagedInputIsRefusedWithoutReadingPastIt)
             EXPECT_LE(tolerant->GetParsedForm()->m_SubShaders.size(), bad.size() / 12);
             EXPECT_LE(read->GetParsedForm()->m_SubShaders.size(), bad.size() / 12);
         }
+}
+
+TEST_F(SerializedShaderTest, AReadKeepsTheProgramsOfTheRenderersPlatformOnly)
+{
+    const StoredData stored = Store(*MakeTestShader());
+    // The written tables are empty: five counts of 0 right after the parsed form.
+    layout::Cursor cursor(stored.bytes.data(), stored.bytes.size());
+    cursor.String();
+    layout::ReadParsedForm(cursor);
+    ASSERT_TRUE(cursor.Ok());
+    const size_t tablesAt = cursor.Offset();
+    ASSERT_EQ(std::vector<uint8_t>(stored.bytes.begin() + long(tablesAt), stored.bytes.begin() + long(tablesAt) + 20), std::vector<uint8_t>(20, 0));
+
+    // Platform 9 (OpenGL ES 3) holds two records, platform 14 (Metal) one.
+    const std::vector<uint8_t> gles0 = MakeTypicalGpuProgramRecord(2, 1, 1, {"FOG_LINEAR"});
+    const std::vector<uint8_t> gles1 = MakeTypicalGpuProgramRecord(5, 2, 3, {});
+    const std::vector<uint8_t> metal0 = MakeTypicalGpuProgramRecord(7, 0, 2, {});
+    const ShaderProgramBlobTables tables = CompressProgramBlobs({9, 14}, {MakeProgramBlob({gles0, gles1}), MakeProgramBlob({metal0})});
+    const std::vector<uint8_t> storedTables = StoreProgramBlobTables(tables);
+    std::vector<uint8_t> bytes(stored.bytes.begin(), stored.bytes.begin() + long(tablesAt));
+    bytes.insert(bytes.end(), storedTables.begin(), storedTables.end());
+    bytes.insert(bytes.end(), stored.bytes.begin() + long(tablesAt) + 20, stored.bytes.end());
+
+    struct Case
+    {
+        int renderer;
+        std::vector<std::vector<uint8_t> > records;
+    };
+    const Case cases[] = {
+        {kGfxRendererOpenGLES3x, {gles0, gles1}},
+        {kGfxRendererMetal, {metal0}},
+        {kGfxRendererNull, {gles0, gles1}},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingGfxDevice device;
+        device.SetRendererForTests(c.renderer);
+        GfxDeviceScope scope(device);
+        Shader* read = MakeEmptyShader();
+        LogCapture log;
+        ASSERT_TRUE(ReadBinary(*read, bytes)) << c.renderer;
+        EXPECT_EQ(log.Text(), "") << c.renderer;
+        for (uint32_t index = 0; index < c.records.size(); ++index)
+        {
+            const uint8_t* data = nullptr;
+            uint32_t length = 0;
+            ASSERT_TRUE(read->GetProgramBlobEntry(index, &data, &length)) << c.renderer;
+            EXPECT_EQ(std::vector<uint8_t>(data, data + length), c.records[index]);
+            EXPECT_NE(ParseGpuProgramRecord(data, data + length, nullptr), nullptr);
+        }
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;
+        EXPECT_FALSE(read->GetProgramBlobEntry(uint32_t(c.records.size()), &data, &length));
+        // The tables are not kept: the shader writes itself as it was written first.
+        EXPECT_EQ(Store(*read).bytes, stored.bytes);
+    }
+    // Without a platform of its own a renderer takes entry 0 and says so.
+    RecordingGfxDevice device;
+    device.SetRendererForTests(kGfxRendererOpenGLES20);
+    GfxDeviceScope scope(device);
+    Shader* read = MakeEmptyShader();
+    LogCapture log;
+    ASSERT_TRUE(ReadBinary(*read, bytes));
+    EXPECT_EQ(log.Text(), "Desired shader compiler platform 5 is not available in shader blob\n");
+    EXPECT_EQ(read->GetProgramBlob().size(), MakeProgramBlob({gles0, gles1}).size());
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
 
 namespace
 {
@@ -17,26 +18,6 @@ FastPropertyName Name(const char* name)
 {
     return FastPropertyName(FastPropertyName::Make(name));
 }
-
-// Player settings with the given colour space for the scope's life.
-class ColorSpaceScope
-{
-public:
-    explicit ColorSpaceScope(int colorSpace) : m_Previous(GetManagerFromTable(kPlayerSettingsSlot)), m_Settings(CreateObject<PlayerSettings>())
-    {
-        m_Settings->SetActiveColorSpace(colorSpace);
-        SetManagerInTable(kPlayerSettingsSlot, m_Settings);
-    }
-    ~ColorSpaceScope()
-    {
-        SetManagerInTable(kPlayerSettingsSlot, m_Previous);
-        DeleteObject(m_Settings);
-    }
-
-private:
-    GameManager* m_Previous;
-    PlayerSettings* m_Settings;
-};
 
 std::vector<uint32_t> Flat(const ShaderPropertySheet& sheet)
 {
