@@ -1,4 +1,5 @@
 // The API layer's shader and program operations.
+#include <string>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/GfxDevice/opengles/GLESTranslationTables.h"
@@ -14,6 +15,19 @@ constexpr GLuint kNoName = 0xFFFFFFFFu;
 bool IsName(GLuint name)
 {
     return name != 0 && name != kNoName;
+}
+
+// A shader's or program's info log; empty when the driver has none.
+template<typename GetParameter, typename GetLog>
+std::string InfoLog(GLuint object, GetParameter getParameter, GetLog getLog)
+{
+    GLint length = 0;
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0)
+        return std::string();
+    std::vector<char> log(size_t(length) + 1, '\0');
+    getLog(object, length, nullptr, log.data());
+    return std::string(log.data());
 }
 }
 
@@ -32,14 +46,9 @@ bool GLESApiLayer::CheckShader(GLuint& shader, int instanceID)
     gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status == GL_TRUE)
         return true;
-    GLint length = 0;
-    gl.glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length > 0)
-    {
-        std::vector<char> log(size_t(length) + 1, '\0');
-        gl.glGetShaderInfoLog(shader, length, nullptr, log.data());
-        PrintfConsole("%s\n", log.data());
-    }
+    const std::string log = InfoLog(shader, gl.glGetShaderiv, gl.glGetShaderInfoLog);
+    if (!log.empty())
+        PrintfConsole("%s\n", log.c_str());
     else
         DebugStringToFile("GLSL compilation failed, no infolog provided", __FILE__, __LINE__, kError, instanceID);
     DeleteShader(shader);
@@ -88,14 +97,9 @@ bool GLESApiLayer::CheckProgram(GLuint& program)
     gl.glGetProgramiv(program, GL_LINK_STATUS, &status);
     if (status == GL_TRUE)
         return true;
-    GLint length = 0;
-    gl.glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (length > 0)
-    {
-        std::vector<char> log(size_t(length) + 1, '\0');
-        gl.glGetProgramInfoLog(program, length, nullptr, log.data());
-        ErrorString(Format("-------- GLSL link error: %s\n\n", log.data()).c_str());
-    }
+    const std::string log = InfoLog(program, gl.glGetProgramiv, gl.glGetProgramInfoLog);
+    if (!log.empty())
+        ErrorString(Format("-------- GLSL link error: %s\n\n", log.c_str()).c_str());
     else
         ErrorString("-------- GLSL link failed, no info log provided.");
     DeleteProgram(program);

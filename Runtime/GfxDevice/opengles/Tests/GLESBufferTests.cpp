@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <set>
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESBufferManager.h"
 #include "Runtime/GfxDevice/opengles/GLESConstantBufferList.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
@@ -264,4 +265,49 @@ TEST(GLESConstantBufferList, ApplyUploadsDirtyEntriesIntoAFreshBufferWhileTheOld
     list.Apply(2, false);
     EXPECT_EQ(scripted.log.Count("glBindBufferBase"), 0);
     EXPECT_EQ(console.Entries().size(), 1u);
+}
+
+TEST(BufferGLES, UsageKindsFollowTheTargetAndUpdateMode)
+{
+    struct Case
+    {
+        uint32_t target, usage, kind;
+    };
+    const Case cases[] = {
+        {1, 0, 0}, {1, 2, 2}, {1, 3, 3}, {1, 7, 1}, {2, 0, 4}, {2, 2, 6}, {2, 3, 5}, {3, 1, 5},
+        {0x04, 0, 9}, {0x21, 1, 9}, {0, 2, 0},
+    };
+    for (const Case& c : cases)
+    {
+        GfxBufferDesc description;
+        description.target = c.target;
+        description.usage = c.usage;
+        EXPECT_EQ(BufferGLES::GetUsageKind(description), c.kind) << c.target << " / " << c.usage;
+    }
+}
+
+TEST(BufferGLES, StorageComesFromThePoolAndAWriteInFlightTakesAFreshBuffer)
+{
+    ScriptedBuffers buffers;
+    GfxBufferDesc description;
+    description.size = 512;
+    description.target = 0x20;  // a compute buffer with a counter
+    {
+        BufferGLES buffer(buffers.manager, description);
+        const uint8_t bytes[512] = {7};
+        buffer.GiveStorage(bytes);
+        ASSERT_NE(buffer.GetDataBuffer(), nullptr);
+        ASSERT_NE(buffer.GetCounterBuffer(), nullptr);
+        EXPECT_EQ(buffer.GetCounterBuffer()->GetCapacity(), 4u);
+        EXPECT_EQ(buffer.GetDataBuffer()->GetUsage(), uint32_t(kGLESBufferUsageCompute));
+        DataBufferGLES* first = buffer.GetDataBuffer();
+        EXPECT_EQ(buffer.EnsureDataBuffer(0, 512, buffer.GetUsage()), first) << "kept while idle";
+        first->MarkUsed();
+        DataBufferGLES* second = buffer.EnsureDataBuffer(0, 512, buffer.GetUsage());
+        EXPECT_NE(second, first) << "in flight: replaced";
+        EXPECT_EQ(buffers.manager.GetPendingCount(), 1u);
+        EXPECT_NE(buffer.EnsureDataBuffer(0, 1024, buffer.GetUsage()), second) << "too small: replaced";
+    }
+    // Destruction handed both back.
+    EXPECT_EQ(buffers.manager.GetPooledCount(kGLESBufferUsageCompute) + buffers.manager.GetPendingCount(), 4u);
 }

@@ -47,7 +47,10 @@ struct MesaOperations
 
 std::string ReferencePath(const char* name)
 {
-    return std::string(ZELKO_GLES_REFERENCES_FOLDER) + "/" + name;
+    std::string path = ZELKO_GLES_REFERENCES_FOLDER;
+    path += '/';
+    path += name;
+    return path;
 }
 
 // The read framebuffer's colour, top row first.

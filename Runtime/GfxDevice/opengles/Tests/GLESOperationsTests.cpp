@@ -259,8 +259,12 @@ TEST(GLESTextures, WithoutImmutableStorageOnlyLevelZeroIsSpecifiedAndArraysUploa
     EXPECT_EQ(images[0].arguments[1], 0) << "level 0";
     EXPECT_EQ(s.log.Count("glGenerateMipmap"), 0) << "one mip";
     for (const GLCallLog::Call& call : s.log.CallsOf("glTexParameteri"))
+    {
         if (call.arguments[1] == GL_TEXTURE_MIN_FILTER)
+        {
             EXPECT_EQ(call.arguments[2], GL_NEAREST);
+        }
+    }
 
     s.log.Clear();
     const uint8_t texels[64 * 64 * 4] = {};
