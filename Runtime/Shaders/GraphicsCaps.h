@@ -43,6 +43,14 @@ struct GraphicsCapsGLES
     // Driver faults no rule detects here: ETC2/EAC or S3TC textures must not take immutable storage,
     // and binding the element array buffer loses the array buffer binding.
     uint8_t noTextureStorageETC, noTextureStorageDXT, rebindArrayBufferAfterElementArray;
+    // Driver rules that no capability rule sets on the drivers we know (0 on Mesa): every buffer
+    // binds through uploadBufferTarget instead of its own target; a buffer operation unbinds its
+    // target afterwards; glUseProgram is repeated for the program already current; glTexStorage
+    // takes the whole mip count, also the levels below one block; framebuffer blits run with sRGB
+    // conversion off; float textures without immutable storage take their internal format on
+    // every level.
+    uint8_t buffersUseUploadTarget, unbindBufferAfterOperation, reapplyCurrentProgram, textureStorageFullMipCount;
+    uint8_t blitWithoutSRGBConversion, useInternalFormatForFloatTextures;
     // Buffers and draws.
     uint8_t hasMapBuffer, hasMapBufferRange, hasCopyBuffer, hasVertexArrayObject, hasSync, hasDrawIndirect;
     uint8_t hasDrawBaseVertex, hasClearDepthf;

@@ -118,10 +118,16 @@ uint64_t GetCurrentGLESContextHandle()
 
 GLESApiLayer::GLESApiLayer()
     : gl(), m_Translation(ZELKO_NEW(GLESTranslationTables, kMemGfxDevice)()), m_ContextHandle(kGLESInvalidContextHandle),
-      m_StateCacheValid(false), m_Level(kGLESDeviceLevelNone)
+      m_StateCacheValid(false), m_Level(kGLESDeviceLevelNone), m_Program(0), m_ProgramHasTessellation(false),
+      m_Framebuffers{kGLESNoContextBoundName, kGLESNoContextBoundName}, m_Buffers(), m_VertexArray(kGLESNoContextBoundName),
+      m_DefaultVertexArray(kGLESNoContextBoundName), m_EnabledVertexAttributes(0), m_CullMode(0), m_PatchVertices(0),
+      m_Stencil(nullptr), m_StencilReference(0), m_EnableBits(0), m_Wireframe(0), m_ClipDistances(0),
+      m_ActiveTextureUnit(0), m_TextureNames(), m_Samplers(), m_WorldMatrixChanged(nullptr)
 {
     for (GLenum& target : m_TextureUnitTargets)
         target = 0;
+    for (VertexAttributeRecord& attribute : m_VertexAttributes)
+        attribute = VertexAttributeRecord{0, 0xFFFFFFFFu, 0};
 }
 
 GLESApiLayer::~GLESApiLayer()
@@ -178,6 +184,11 @@ void GLESApiLayer::InstallElementArrayWorkaround()
         s_LastArrayBuffer = 0;
     }
     gl.glBindBuffer = &BindBufferRestoringArrayBuffer;
+}
+
+void GLESApiLayer::ForgetArrayBufferOfElementArrayWorkaround()
+{
+    s_LastArrayBuffer = 0;
 }
 
 void GLESApiLayer::LoadEntryPoints(GLESDeviceLevel level, GLESEntryPointResolver resolver)

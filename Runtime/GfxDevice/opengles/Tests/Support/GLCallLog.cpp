@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLCallLog.h"
 #include <cstring>
+#include <tuple>
+#include <type_traits>
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 
 namespace
@@ -75,6 +77,8 @@ struct GLCallLogWrappers
     {
         GLCallLog& log = Log();
         log.Record("glClientWaitSync", {Pointer(sync), int64_t(flags), int64_t(timeout)});
+        if (log.m_ClientWaitAnswer)
+            return log.m_ClientWaitAnswer(Pointer(sync));
         if (log.m_ClientWaitScripted)
             return log.m_ClientWaitResult;
         return Saved().glClientWaitSync != nullptr ? Saved().glClientWaitSync(sync, flags, timeout) : GL_ALREADY_SIGNALED;
@@ -135,6 +139,22 @@ struct GLCallLogWrappers
         if (Saved().glGetObjectLabelEXT != nullptr)
             Saved().glGetObjectLabelEXT(type, object, size, length, label);
     }
+    static void GL_APIENTRY VertexAttrib4fv(GLuint index, const GLfloat* values)
+    {
+        Log().Record("glVertexAttrib4fv", {int64_t(index)});
+        Log().m_Calls.back().reals.assign(values, values + 4);
+        if (Saved().glVertexAttrib4fv != nullptr)
+            Saved().glVertexAttrib4fv(index, values);
+    }
+    static void GL_APIENTRY ShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths)
+    {
+        std::string text;
+        for (GLsizei i = 0; i < count; ++i)
+            text += lengths != nullptr && lengths[i] >= 0 ? std::string(strings[i], size_t(lengths[i])) : std::string(strings[i]);
+        Log().Record("glShaderSource", {int64_t(shader), int64_t(count)}, text.c_str());
+        if (Saved().glShaderSource != nullptr)
+            Saved().glShaderSource(shader, count, strings, lengths);
+    }
     static void GL_APIENTRY BindBuffer(GLenum target, GLuint buffer)
     {
         Log().Record("glBindBuffer", {int64_t(target), int64_t(buffer)});
@@ -167,6 +187,8 @@ const Wrapper kWrappers[] = {
     GL_CALL_LOG_WRAPPER(glLabelObjectEXT, LabelObjectEXT),
     GL_CALL_LOG_WRAPPER(glGetObjectLabelEXT, GetObjectLabelEXT),
     GL_CALL_LOG_WRAPPER(glBindBuffer, BindBuffer),
+    GL_CALL_LOG_WRAPPER(glVertexAttrib4fv, VertexAttrib4fv),
+    GL_CALL_LOG_WRAPPER(glShaderSource, ShaderSource),
 };
 #undef GL_CALL_LOG_WRAPPER
 
@@ -177,18 +199,120 @@ void* WrapperFor(const char* name)
             return wrapper.address;
     return nullptr;
 }
+
+enum SlotIndex
+{
+#define GL_CALL_LOG_SLOT_INDEX(name, type) kSlot_##name,
+    GLES_ENTRY_POINTS(GL_CALL_LOG_SLOT_INDEX)
+#undef GL_CALL_LOG_SLOT_INDEX
+};
+
+const char* const kSlotNames[] = {
+#define GL_CALL_LOG_SLOT_NAME(name, type) #name,
+    GLES_ENTRY_POINTS(GL_CALL_LOG_SLOT_NAME)
+#undef GL_CALL_LOG_SLOT_NAME
+};
+
+bool IsTagAddress(const void* address)
+{
+    return address >= static_cast<const void*>(&s_Tags[0]) && address < static_cast<const void*>(&s_Tags[sizeof(s_Tags)]);
 }
 
-GLCallLog::GLCallLog(GLESApiLayer& layer) : m_Layer(layer), m_Saved(layer.gl)
+template<typename T>
+void AddArgument(GLCallLog::Call& call, T value)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        call.reals.push_back(double(value));
+    else if constexpr (std::is_same_v<T, const GLchar*>)
+        call.text = value != nullptr ? value : "";
+    else if constexpr (std::is_pointer_v<T>)
+        call.arguments.push_back(int64_t(reinterpret_cast<intptr_t>(value)));
+    else
+        call.arguments.push_back(int64_t(value));
+}
+}
+
+// One recording wrapper per slot, of the slot's own signature.
+template<int Index, auto Member, typename Slot>
+struct GLCallLogGenericWrapper;
+
+template<int Index, auto Member, typename Result, typename... Arguments>
+struct GLCallLogGenericWrapper<Index, Member, Result(GL_APIENTRY*)(Arguments...)>
+{
+    using Slot = Result(GL_APIENTRY*)(Arguments...);
+
+    static Result GL_APIENTRY Call(Arguments... arguments)
+    {
+        GLCallLog& log = *s_Log;
+        GLCallLog::Call call{kSlotNames[Index], {}, {}, {}};
+        (AddArgument(call, arguments), ...);
+        log.m_Calls.push_back(std::move(call));
+        Slot forward = log.m_Forward.*Member;
+        if (forward != nullptr)
+            return forward(arguments...);
+        return MadeUp(log, arguments...);
+    }
+
+    static Result MadeUp(GLCallLog& log, Arguments... arguments)
+    {
+        // glGen*(count, names): the only slots taking a count and writable names.
+        if constexpr (std::is_same_v<std::tuple<Arguments...>, std::tuple<GLsizei, GLuint*>>)
+        {
+            const auto [count, names] = std::tuple<Arguments...>(arguments...);
+            for (GLsizei i = 0; i < count; ++i)
+                names[i] = log.m_NextName++;
+        }
+        else if constexpr (std::is_same_v<Result, GLuint> && sizeof...(Arguments) <= 1)
+            return log.m_NextName++;  // glCreateShader, glCreateProgram
+        else if constexpr (std::is_same_v<Result, GLsync>)
+            return reinterpret_cast<GLsync>(log.m_NextSync++);
+        else if constexpr (Index == kSlot_glIsVertexArray)
+        {
+            // The vertex arrays it handed out are vertex arrays.
+            const GLuint name = std::get<0>(std::tuple<Arguments...>(arguments...));
+            return name >= 1000 && name < log.m_NextName ? GL_TRUE : GL_FALSE;
+        }
+        if constexpr (!std::is_void_v<Result>)
+            return Result{};
+    }
+};
+
+namespace
+{
+#define GL_CALL_LOG_GENERIC(name, type) \
+    using Generic_##name = GLCallLogGenericWrapper<kSlot_##name, &GLESEntryPoints::name, type>;
+GLES_ENTRY_POINTS(GL_CALL_LOG_GENERIC)
+#undef GL_CALL_LOG_GENERIC
+}
+
+GLCallLog::GLCallLog(GLESApiLayer& layer) : m_Layer(layer), m_Saved(layer.gl), m_Forward(layer.gl)
 {
     if (s_Log != nullptr)
         abort();  // one log at a time
     s_Log = this;
-#define GL_CALL_LOG_INSTALL(name, type)        \
-    if (void* wrapper = WrapperFor(#name))     \
-        m_Layer.gl.name = reinterpret_cast<type>(wrapper);
+#define GL_CALL_LOG_INSTALL(name, type)                    \
+    if (void* wrapper = WrapperFor(#name))                 \
+        m_Layer.gl.name = reinterpret_cast<type>(wrapper); \
+    else                                                   \
+        m_Layer.gl.name = &Generic_##name::Call;
     GLES_ENTRY_POINTS(GL_CALL_LOG_INSTALL)
 #undef GL_CALL_LOG_INSTALL
+}
+
+void GLCallLog::WrapEveryEntryPoint()
+{
+#define GL_CALL_LOG_REWRAP(name, type)                                                            \
+    {                                                                                             \
+        void* current = reinterpret_cast<void*>(m_Layer.gl.name);                                 \
+        void* custom = WrapperFor(#name);                                                          \
+        if ((custom == nullptr || current != custom) && current != reinterpret_cast<void*>(&Generic_##name::Call)) \
+        {                                                                                         \
+            m_Forward.name = IsTagAddress(current) ? nullptr : m_Layer.gl.name;                   \
+            m_Layer.gl.name = &Generic_##name::Call;                                              \
+        }                                                                                         \
+    }
+    GLES_ENTRY_POINTS(GL_CALL_LOG_REWRAP)
+#undef GL_CALL_LOG_REWRAP
 }
 
 GLCallLog::~GLCallLog()
@@ -199,7 +323,7 @@ GLCallLog::~GLCallLog()
 
 void GLCallLog::Record(const char* name, std::vector<int64_t> arguments, const char* text)
 {
-    m_Calls.push_back(Call{name, std::move(arguments), text != nullptr ? text : ""});
+    m_Calls.push_back(Call{name, std::move(arguments), {}, text != nullptr ? text : ""});
 }
 
 void GLCallLog::SetString(GLenum name, const char* value)
@@ -283,6 +407,15 @@ int GLCallLog::Count(const char* name) const
         if (call.name == name)
             ++count;
     return count;
+}
+
+std::vector<GLCallLog::Call> GLCallLog::CallsOf(const char* name) const
+{
+    std::vector<Call> calls;
+    for (const Call& call : m_Calls)
+        if (call.name == name)
+            calls.push_back(call);
+    return calls;
 }
 
 std::vector<std::string> GLCallLog::CommandNames() const

@@ -1,0 +1,115 @@
+// The API layer's draw, clear and dispatch calls: each picks its entry point from the capabilities.
+#include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
+#include "Runtime/GfxDevice/opengles/GLESTranslationTables.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+GLenum GLESApiLayer::PrimitiveMode(int topology, bool indirect) const
+{
+    if (!indirect && m_ProgramHasTessellation)
+        return GL_PATCHES;
+    Assert(topology >= 0 && topology < 6);
+    return kGLESPrimitiveTopology[topology >= 0 && topology < 6 ? topology : 0];
+}
+
+void GLESApiLayer::Dispatch(GLuint x, GLuint y, GLuint z)
+{
+    gl.glDispatchCompute(x, y, z);
+}
+
+void GLESApiLayer::DispatchIndirect(GLuint buffer, GLintptr offset)
+{
+    if (!m_StateCacheValid || m_Buffers[kGLESBufferDispatchIndirect] != buffer)
+    {
+        m_Buffers[kGLESBufferDispatchIndirect] = buffer;
+        gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, buffer);
+    }
+    gl.glDispatchComputeIndirect(offset);
+}
+
+void GLESApiLayer::DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances)
+{
+    const GLenum mode = PrimitiveMode(topology, false);
+    if (instances > 1 && GraphicsCaps::Instance().hasInstancing)
+        gl.glDrawArraysInstanced(mode, first, count, instances);
+    else
+        gl.glDrawArrays(mode, first, count);
+}
+
+void GLESApiLayer::DrawElements(int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize)
+{
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    if (indexSize == 4 && !caps.has32BitIndices)
+    {
+        DebugStringToFile("OpenGL: GPU does not support 32 bit mesh index buffers; skipped draw call", __FILE__, __LINE__,
+                          kScriptingWarning);
+        return;
+    }
+    const GLenum mode = PrimitiveMode(topology, false);
+    const GLenum type = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const void* indices = reinterpret_cast<const void*>(offset);
+    const bool instanced = instances > 1 && caps.hasInstancing;
+    if (baseVertex != 0 && caps.gles.hasDrawBaseVertex)
+    {
+        if (instanced)
+            gl.glDrawElementsInstancedBaseVertex(mode, count, type, indices, instances, baseVertex);
+        else
+            gl.glDrawElementsBaseVertex(mode, count, type, indices, baseVertex);
+        return;
+    }
+    if (instanced)
+        gl.glDrawElementsInstanced(mode, count, type, indices, instances);
+    else
+        gl.glDrawElements(mode, count, type, indices);
+}
+
+void GLESApiLayer::DrawWithTransformFeedback(int topology, GLsizei count)
+{
+    const GLenum primitive = PrimitiveMode(topology, true);
+    gl.glBeginTransformFeedback(primitive);
+    gl.glDrawArrays(PrimitiveMode(topology, false), 0, count);
+    gl.glEndTransformFeedback();
+}
+
+void GLESApiLayer::DrawArraysIndirect(int topology, GLuint buffer, uintptr_t offset)
+{
+    if (!m_StateCacheValid || m_Buffers[kGLESBufferDrawIndirect] != buffer)
+    {
+        m_Buffers[kGLESBufferDrawIndirect] = buffer;
+        gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
+    }
+    gl.glDrawArraysIndirect(PrimitiveMode(topology, true), reinterpret_cast<const void*>(offset));
+}
+
+void GLESApiLayer::DrawElementsIndirect(int topology, GLuint buffer, uintptr_t offset, int indexSize)
+{
+    if (!m_StateCacheValid || m_Buffers[kGLESBufferDrawIndirect] != buffer)
+    {
+        m_Buffers[kGLESBufferDrawIndirect] = buffer;
+        gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
+    }
+    gl.glDrawElementsIndirect(PrimitiveMode(topology, true), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                              reinterpret_cast<const void*>(offset));
+}
+
+void GLESApiLayer::Clear(GLbitfield bits, const float color[4], bool alphaOnly, int stencil, float depth)
+{
+    if (bits == 0)
+        return;
+    if (alphaOnly)
+        gl.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    if ((bits & GL_COLOR_BUFFER_BIT) != 0)
+        gl.glClearColor(color[0], color[1], color[2], color[3]);
+    if ((bits & GL_DEPTH_BUFFER_BIT) != 0)
+    {
+        if (GraphicsCaps::Instance().gles.hasClearDepthf)
+            gl.glClearDepthf(depth);
+        else
+            gl.glClearDepth(double(depth));
+    }
+    if ((bits & GL_STENCIL_BUFFER_BIT) != 0)
+        gl.glClearStencil(stencil);
+    gl.glClear(bits);
+    if (alphaOnly)
+        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
+
+// What the device keeps per GL context it has seen: the context's default vertex array and its
+// default framebuffer (framebuffer 0 until the shell registers another). Lives as long as the
+// device.
+struct GLESContextState
+{
+    uint64_t contextHandle;
+    GLESApiLayer* api;
+    GLESContextBoundName defaultVertexArray;
+    GLESContextBoundName defaultFramebuffer;
+};
+
+// The GL contexts of one device, by context handle. The first context registered is the master.
+// Every switch runs the layer's full state reset, so the shadow always describes the context that
+// is current. Records are never removed. Used on the thread that owns the contexts.
+class GLESContextTable
+{
+public:
+    // The handle value that means "the context current on this thread".
+    static constexpr uint64_t kCurrentContext = 1;
+
+    GLESContextTable();
+    ~GLESContextTable();
+    GLESContextTable(const GLESContextTable&) = delete;
+    GLESContextTable& operator=(const GLESContextTable&) = delete;
+
+    GLESContextState& SwitchToContext(GLESApiLayer& api, uint64_t contextHandle);
+    // The current record's default vertex array, made anew first when GL no longer knows it.
+    GLESContextBoundName GetDefaultVertexArray();
+    GLESContextBoundName GetDefaultFramebuffer() const;
+    void SetDefaultFramebuffer(GLESContextBoundName framebuffer);
+    // Binds each record's default vertex array, then forgets which record is current.
+    void ForgetAll(GLESApiLayer& api);
+
+    GLESContextState* GetCurrent() const { return m_Current; }
+    GLESContextState* GetMaster() const { return m_First; }
+    size_t GetContextCount() const { return m_States.size(); }
+
+private:
+    GLESContextState* CreateState(GLESApiLayer& api, uint64_t handle);
+
+    std::map<uint64_t, GLESContextState*> m_States;
+    uint64_t m_CurrentKey;
+    GLESContextState* m_Current;
+    uint64_t m_FirstKey;
+    GLESContextState* m_First;
+};
