@@ -20,6 +20,8 @@
 namespace audiokit
 {
 class KitCallObserver;
+class DeviceOutput;
+class SoundLoader;
 
 // ---- Memory: every allocation through the hooks, with its type bits ----
 
@@ -129,6 +131,19 @@ struct DSPImpl : DSP
 
 // ---- Sounds ----
 
+// The file calls a sound is opened with: the extended info's, else the system's, else stdio.
+struct FileHooks
+{
+    FMOD_FILE_OPENCALLBACK open;
+    FMOD_FILE_CLOSECALLBACK close;
+    FMOD_FILE_READCALLBACK read;
+    FMOD_FILE_SEEKCALLBACK seek;
+};
+FileHooks SoundFileHooks(SystemImpl* system, const FMOD_CREATESOUNDEXINFO* exinfo);
+// The bytes of the file a sound is: fileoffset and length of the extended info (length 0: to the
+// end), checked against the file's size; FMOD_ERR_FILE_BAD for a range outside it.
+FMOD_RESULT SoundRange(unsigned int fileSize, const FMOD_CREATESOUNDEXINFO* exinfo, uint64_t& offset, uint64_t& length);
+
 struct SoundData
 {
     float* samples = nullptr; // frames x channels, interleaved (sample memory)
@@ -138,6 +153,8 @@ struct SoundData
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
     uint64_t rawBytes = 0;
 };
+
+class SoundStream;
 
 struct SoundImpl : Sound
 {
@@ -149,6 +166,18 @@ struct SoundImpl : Sound
     FMOD_MODE mode = 0;
     uint32_t loopStart = 0, loopEnd = 0; // main; inclusive PCM frames
     std::atomic<void*> userData{nullptr};
+    // A non-blocking open: 1 while the loader has it, then 0 (ready) or 2 (failed, openResult);
+    // the loader's input is kept here until then.
+    std::atomic<int> openState{0};
+    std::atomic<bool> cancelOpen{false};
+    FMOD_RESULT openResult = FMOD_OK;
+    KitVector<char> pendingName;
+    FMOD_CREATESOUNDEXINFO pendingInfo{};
+    bool pendingHasInfo = false;
+
+    bool Ready() const { return openState.load(std::memory_order_acquire) == 0; }
+
+    SoundStream* stream = nullptr; // of a stream or user sound: its frames come while it plays
 
     bool Compressed() const { return (mode & FMOD_CREATECOMPRESSEDSAMPLE) != 0; }
 };
@@ -296,8 +325,15 @@ struct SystemImpl : System
     void StartMixer();
     void StopMixer();
     void MixerThread();
-    // Mixer side: one block through the graph, delivered to the output and the taps.
-    void MixBlock();
+    // The output init runs (or ran) on: a registered one, the silent output or the device.
+    FMOD_OUTPUTTYPE EffectiveOutput();
+    DeviceOutput* Device(); // made on first use; null when out of memory
+    FMOD_RESULT OpenLater(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, SoundImpl* made, Sound** sound);
+    FMOD_RESULT CheckDriverSpec(int id); // FMOD_ERR_OUTPUT_INIT for a format the kit does not mix
+    FMOD_RESULT SwitchDriver(int id);    // while running
+    // Mixer side: one block through the graph, delivered to the output and the taps; the block
+    // stays valid until the next.
+    const float* MixBlock();
     const float* Process(DSPImpl* unit);
     void SumInputs(DSPImpl* unit, float* into);
     void RenderChannel(ChannelImpl* channel, float* into, bool accumulate, float mix);
@@ -346,6 +382,10 @@ struct SystemImpl : System
     double clockStart = 0;
 
     bool initialised = false;
+    bool deviceAllowed = false;
+    FMOD_OUTPUTTYPE runningOutput = FMOD_OUTPUTTYPE_NOSOUND; // while initialised
+    DeviceOutput* device = nullptr;
+    SoundLoader* loader = nullptr; // made on the first non-blocking open
     KitVector<RegisteredOutput*> registered;
     KitVector<OutputTapImpl*> taps;
     int nextTapId = 1;
@@ -385,6 +425,9 @@ inline ReverbImpl* Impl(Reverb* reverb) { return static_cast<ReverbImpl*>(reverb
 
 inline bool Finite(float value) { return value - value == 0.0f; }
 
-// Opens a sound's bytes (file hooks, extended info) and decodes them: sound bank or WAV.
+// Opens a sound's bytes (file hooks, extended info) and decodes them: sound bank or WAV. The
+// sound's cancelOpen stops the reading early.
 FMOD_RESULT OpenSound(SystemImpl* system, const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, SoundImpl* sound);
+// Frees what a failed open left in the sound (its sub-sound and samples).
+void DiscardSoundData(SoundImpl* sound);
 } // namespace audiokit

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include "Platform/AudioKit/KitInternal.h"
+#include "Platform/AudioKit/SoundStream.h"
 
 namespace audiokit
 {
@@ -188,7 +189,7 @@ void SystemImpl::WriteBack()
     }
 }
 
-void SystemImpl::MixBlock()
+const float* SystemImpl::MixBlock()
 {
     {
         std::lock_guard<std::mutex> held(lock);
@@ -209,6 +210,7 @@ void SystemImpl::MixBlock()
         blockInProgress = false;
     }
     blockDone.notify_all();
+    return block;
 }
 
 const float* SystemImpl::Process(DSPImpl* unit)
@@ -306,7 +308,23 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
         p.pitch = 1.0f;
         p.loop = false;
     }
-    const SoundData& data = channel->generator != nullptr ? generatedData : channel->sound->data;
+    // A stream's frames are the window of the play read ahead of the position (loops unrolled, so
+    // the render below sees a one-shot); positions are the window's while rendering.
+    SoundData streamData;
+    int64_t origin = 0; // the frame of the source's sample 0 (a stream's window starts later)
+    if (channel->generator == nullptr && channel->sound->stream != nullptr)
+    {
+        const double span = std::fabs(double(p.frequency) * double(p.pitch) / double(sampleRate)) * double(frames);
+        uint64_t first = 0;
+        if (!channel->sound->stream->Window(channel->startedAt, channel->position, span, p.loop, p.loopStart, p.loopEnd, streamData, first))
+        {
+            channel->mixEnded = true; // the file or the user's callback failed
+            return;
+        }
+        origin = int64_t(first);
+        p.loop = false;
+    }
+    const SoundData& data = channel->generator != nullptr ? generatedData : channel->sound->stream != nullptr ? streamData : channel->sound->data;
     if (data.frames == 0)
     {
         channel->mixEnded = true;
@@ -365,12 +383,13 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
 
     // Frames whose next sample is the one after it, with no wrap or end in reach, take a loop
     // without the boundary checks: the same operations in the same order as the general frame.
-    const double plainLimit = double(loop ? loopEnd : data.frames - 1);
+    const double end = double(origin) + double(data.frames); // positions stay the play's own: the same roundings
+    const double plainLimit = loop ? double(loopEnd) : end - 1.0;
     const bool tight = step > 0 && (layout == Layout::MonoToFront || layout == Layout::StereoToFront);
     // A looping position wraps into its region; false once a one-shot has run past its end.
     const auto KeepInRange = [&]() {
         if (!loop)
-            return position < double(data.frames) && position >= 0;
+            return position < end && position >= 0;
         if (position >= double(loopEnd) + 1.0 || (step < 0 && position < double(loopStart)))
             position = double(loopStart) + (position - double(loopStart) - std::floor((position - double(loopStart)) / loopLength) * loopLength);
         return true;
@@ -397,7 +416,7 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
             {
                 const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
                 const float f = float(position - double(i));
-                const float s0 = samples[i], s1 = samples[i + 1];
+                const float s0 = samples[i - origin], s1 = samples[i - origin + 1];
                 const float v = (s0 + (s1 - s0) * f) * volume;
                 float* o = into + size_t(k) * size_t(outChannels);
                 o[0] += (v * gainLeft) * mix;
@@ -409,7 +428,7 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
             {
                 const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
                 const float f = float(position - double(i));
-                const float* s0 = samples + 2 * i;
+                const float* s0 = samples + 2 * (i - origin);
                 const float l = (s0[0] + (s0[2] - s0[0]) * f) * volume;
                 const float r = (s0[1] + (s0[3] - s0[1]) * f) * volume;
                 float* o = into + size_t(k) * size_t(outChannels);
@@ -426,13 +445,14 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
             break;
         }
         const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
-        uint64_t j = i + 1;
-        if (loop && i >= loopEnd)
+        const float f = float(position - double(i));
+        uint64_t at = uint64_t(i - origin);
+        uint64_t j = at + 1;
+        if (loop && at >= loopEnd)
             j = loopStart;
         else if (j >= data.frames)
-            j = i;
-        const float f = float(position - double(i));
-        const float* s0 = samples + i * uint64_t(sourceChannels);
+            j = at;
+        const float* s0 = samples + at * uint64_t(sourceChannels);
         const float* s1 = samples + j * uint64_t(sourceChannels);
         float* o = into + size_t(k) * size_t(outChannels);
         switch (layout)
@@ -468,7 +488,7 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
         position += step;
         ++k;
     }
-    if (!ranOut && !loop && (position >= double(data.frames) || position < 0) && last > first)
+    if (!ranOut && !loop && (position >= end || position < 0) && last > first)
         ranOut = true; // the sound's last frame went out in this block
     if (channel->generator != nullptr)
         ranOut = false; // a unit plays until it is stopped

@@ -50,8 +50,16 @@ bool LooksLikeWav(const uint8_t* bytes, uint64_t size)
 
 bool ParseWavHeader(const uint8_t* bytes, uint64_t size, WavFormat& out, bool& unsupported, char* error, size_t errorSize)
 {
+    return ParseWavHeaderPrefix(bytes, size, size, out, unsupported, error, errorSize);
+}
+
+bool ParseWavHeaderPrefix(const uint8_t* bytes, uint64_t available, uint64_t size, WavFormat& out, bool& unsupported, char* error,
+                          size_t errorSize)
+{
     unsupported = false;
-    if (!LooksLikeWav(bytes, size))
+    if (available > size)
+        available = size;
+    if (!LooksLikeWav(bytes, available))
         return Fail(error, errorSize, "the bytes are no RIFF file of WAVE sound");
     const uint64_t riffEnd = uint64_t(LoadLittle32(bytes + 4)) + 8;
     const uint64_t end = riffEnd < size ? riffEnd : size; // a RIFF size past the bytes is read to their end
@@ -61,6 +69,8 @@ bool ParseWavHeader(const uint8_t* bytes, uint64_t size, WavFormat& out, bool& u
     uint64_t at = 12;
     while (at + 8 <= end)
     {
+        if (at + 8 > available)
+            return Fail(error, errorSize, "the WAV file's chunks before its data run past what was read of it");
         const uint8_t* chunk = bytes + at;
         const uint64_t chunkSize = LoadLittle32(chunk + 4);
         const uint64_t body = at + 8;
@@ -68,6 +78,8 @@ bool ParseWavHeader(const uint8_t* bytes, uint64_t size, WavFormat& out, bool& u
         {
             if (chunkSize < 16 || chunkSize > end - body)
                 return Fail(error, errorSize, "the format chunk is cut short");
+            if (body + (chunkSize < 40 ? chunkSize : 40) > available)
+                return Fail(error, errorSize, "the format chunk runs past what was read of the file");
             const uint8_t* f = bytes + body;
             tag = LoadLittle16(f);
             format.channels = LoadLittle16(f + 2);

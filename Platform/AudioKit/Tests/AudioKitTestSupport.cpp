@@ -151,13 +151,17 @@ FMOD_RESULT ScriptedAudioOutput::DriverInfo(FMOD_OUTPUT_STATE* state, int id, FM
     return FMOD_OK;
 }
 
-FMOD_RESULT ScriptedAudioOutput::Init(FMOD_OUTPUT_STATE* state, int, FMOD_INITFLAGS, int* rate, int channels, FMOD_SOUND_FORMAT*, int,
-                                      int, void*)
+FMOD_RESULT ScriptedAudioOutput::Init(FMOD_OUTPUT_STATE* state, int driver, FMOD_INITFLAGS, int* rate, int channels, FMOD_SOUND_FORMAT*,
+                                      int, int, void*)
 {
     ScriptedAudioOutput* self = static_cast<ScriptedAudioOutput*>(state->plugindata);
     self->m_State.store(state);
     self->initRate = *rate;
     self->initChannels = channels;
+    if (driver == self->refusedDriver)
+        return FMOD_ERR_OUTPUT_INIT;
+    if (self->initResult == FMOD_OK)
+        self->initDriver = driver;
     return self->initResult;
 }
 

@@ -69,6 +69,8 @@ public:
 
     std::vector<Driver> drivers;
     audiokit::FMOD_RESULT initResult = audiokit::FMOD_OK;
+    int refusedDriver = -1; // init of this driver answers FMOD_ERR_OUTPUT_INIT
+    int initDriver = -1;    // the driver of the last init that succeeded
     std::atomic<int> blocks{0};
     int initRate = 0, initChannels = 0;
 

@@ -52,7 +52,7 @@ void Set32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 }
 } // namespace
 
-// Both carriers, both modes: the same length and the same capture; and the capture is the
+// Both carriers, all three modes: the same length and the same capture; and the capture is the
 // source within the codec's noise (a check that trusts neither carrier).
 TEST_F(SilentOutputTest, VorbisPlaysTheSameFromAnOggFileAndAContainerInBothModes)
 {
@@ -68,7 +68,7 @@ TEST_F(SilentOutputTest, VorbisPlaysTheSameFromAnOggFileAndAContainerInBothModes
         const std::vector<uint8_t> bank = VorbisBank(ogg, c.channels, c.rate, frames);
         std::vector<Sound*> played;
         std::vector<Sound*> owned;
-        for (const FMOD_MODE mode : {FMOD_MODE(0), FMOD_CREATECOMPRESSEDSAMPLE})
+        for (const FMOD_MODE mode : {FMOD_MODE(0), FMOD_CREATECOMPRESSEDSAMPLE, FMOD_CREATESTREAM})
         {
             Sound* file = nullptr;
             ASSERT_EQ(OpenSoundBytes(m_System, m_Folder, ogg, FMOD_SOUND_TYPE_OGGVORBIS, mode | FMOD_LOOP_OFF, &file, "music.ogg"), FMOD_OK);
