@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -338,4 +339,146 @@ TEST_F(StreamTest, DamagedStreamsAreBadFilesAndRawStreamsPlay)
     for (size_t i = 0; i < left.size(); ++i)
         ASSERT_EQ(left[i], i < tone.size() ? (float(tone[i]) / 32768.0f) * std::cos(kQuarterPi) : 0.0f) << i;
     EXPECT_EQ(sound->release(), FMOD_OK);
+}
+
+namespace
+{
+// The reference scene's sounds again, with a WAV stream and a user sound added in a group of
+// their own; without the two when extras is false.
+struct SceneSounds
+{
+    std::vector<int16_t> streamed = SineSamples(523.25, 44100, 30000, 0.3);
+    std::string wavPath;
+};
+
+// A square wave of period 100 frames, amplitude 1/8, as 16-bit samples; a play starts it at the
+// frame its set-position callback names.
+std::atomic<uint32_t> g_SquareFrame{0};
+
+FMOD_RESULT SquareRead(FMOD_SOUND*, void* data, unsigned int bytes)
+{
+    int16_t* out = static_cast<int16_t*>(data);
+    for (unsigned int i = 0; i < bytes / 2; ++i)
+        out[i] = (g_SquareFrame.fetch_add(1) / 50) % 2 == 0 ? 4096 : -4096;
+    return FMOD_OK;
+}
+
+FMOD_RESULT SquareStart(FMOD_SOUND*, int, unsigned int position, FMOD_TIMEUNIT)
+{
+    g_SquareFrame.store(position);
+    return FMOD_OK;
+}
+
+void PlaySceneWithExtras(System* system, const TemporaryFolder& folder, const SceneSounds& extras, bool withExtras, int& files,
+                         const std::function<void(double)>& advance)
+{
+    ChannelGroup *music = nullptr, *effects = nullptr, *voices = nullptr, *more = nullptr;
+    system->createChannelGroup("Music", &music);
+    system->createChannelGroup("Effects", &effects);
+    system->createChannelGroup("Voices", &voices);
+    system->createChannelGroup("Extras", &more);
+    effects->addGroup(voices);
+    music->setVolume(0.6f);
+    voices->setPitch(1.25f);
+    more->setVolume(0.9f);
+    const auto bank = [&](const std::vector<int16_t>& samples, int rate, int channels, FMOD_MODE mode) {
+        Sound* sound = nullptr;
+        const std::string name = "scene" + std::to_string(files++) + ".resS";
+        EXPECT_EQ(OpenSoundBytes(system, folder, SoundBankBytes(samples, rate, channels), FMOD_SOUND_TYPE_FSB, mode, &sound, name.c_str()),
+                  FMOD_OK);
+        return sound;
+    };
+    const auto play = [&](Sound* sound, ChannelGroup* group, float volume, float pan, unsigned int start) {
+        Channel* channel = nullptr;
+        EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        channel->setChannelGroup(group);
+        channel->setVolume(volume);
+        channel->setPan(pan);
+        if (start != 0)
+            channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, start);
+        channel->setPaused(false);
+    };
+    Sound* loop = bank(SineSamples(110, 22050, 2205, 0.4), 22050, 1, FMOD_LOOP_NORMAL);
+    loop->setLoopPoints(0, FMOD_TIMEUNIT_PCM, 2204, FMOD_TIMEUNIT_PCM);
+    play(loop, music, 0.8f, -0.3f, 3000);
+    play(bank(SineSamples(660, 48000, 12000, 0.3), 48000, 1, FMOD_LOOP_OFF), effects, 0.5f, 0.6f, 7000);
+    play(bank(SineSamples(880, 44100, 8000, 0.2, 2), 44100, 2, FMOD_LOOP_OFF), effects, 0.7f, 0.0f, 12000);
+    play(bank(SineSamples(330, 16000, 16000, 0.5), 16000, 1, FMOD_LOOP_OFF), voices, 1.0f, -1.0f, 20000);
+    play(bank(SineSamples(1500, 32000, 6400, 0.25), 32000, 1, FMOD_LOOP_OFF), voices, 0.9f, 0.9f, 30000);
+    if (withExtras)
+    {
+        Sound* stream = nullptr;
+        FMOD_CREATESOUNDEXINFO info;
+        memset(&info, 0, sizeof(info));
+        info.cbsize = sizeof(info);
+        EXPECT_EQ(system->createSound(extras.wavPath.c_str(), FMOD_CREATESTREAM | FMOD_LOOP_OFF, &info, &stream), FMOD_OK);
+        play(stream, more, 0.7f, 0.25f, 5000);
+        info.numchannels = 1;
+        info.defaultfrequency = 24000;
+        info.format = FMOD_SOUND_FORMAT_PCM16;
+        info.length = 12000 * 2;
+        info.pcmreadcallback = SquareRead;
+        info.pcmsetposcallback = SquareStart;
+        Sound* user = nullptr;
+        EXPECT_EQ(system->createSound(nullptr, FMOD_OPENUSER | FMOD_LOOP_OFF, &info, &user), FMOD_OK);
+        play(user, more, 0.5f, -0.5f, 9000);
+    }
+    advance(1.0);
+}
+} // namespace
+
+// The reference scene with a stream and a user sound added matches its own reference; and, trusting
+// no file of ours, the scene minus the same scene without the two is the stream's samples as the
+// test reads them from the WAV file, plus the square, at their gains.
+TEST_F(StreamTest, TheReferenceSceneWithAStreamAndAUserSoundMatchesItsReference)
+{
+    SceneSounds extras;
+    extras.wavPath = m_Folder.Write("extras.wav", Wav16(extras.streamed, 44100, 1).data(), Wav16(extras.streamed, 44100, 1).size());
+    PlaySceneWithExtras(m_System, m_Folder, extras, true, m_Files, [this](double s) { Advance(s); });
+    EXPECT_TRUE(m_Recorder.MatchesReference("FiveSoundsStreamAndUserSound"));
+    const std::vector<float> with = Left();
+
+    System* system = nullptr;
+    ASSERT_EQ(System_Create(&system), FMOD_OK);
+    TestAudioClock clock;
+    system->setOutputClock(TestAudioClock::Read, &clock);
+    RecordingAudioOutput without;
+    ASSERT_TRUE(without.Attach(system));
+    ASSERT_EQ(system->init(64, 0, nullptr), FMOD_OK);
+    PlaySceneWithExtras(system, m_Folder, extras, false, m_Files, [&](double s) {
+        clock.seconds += s;
+        system->update();
+    });
+    const std::vector<float> plain = without.Channel(0);
+    ASSERT_EQ(system->release(), FMOD_OK);
+    ASSERT_EQ(plain.size(), with.size());
+
+    WavFile file;
+    std::string error;
+    ASSERT_TRUE(WavFile::Load(extras.wavPath, file, error)) << error;
+    const float streamGain = std::cos((0.25f + 1.0f) * kQuarterPi), userGain = std::cos((-0.5f + 1.0f) * kQuarterPi);
+    const double streamStep = 44100.0 / 48000.0, userStep = 24000.0 / 48000.0;
+    for (size_t k = 0; k < with.size(); ++k)
+    {
+        double expected = 0;
+        if (k >= 5000)
+        {
+            const double position = double(k - 5000) * streamStep;
+            const size_t i = size_t(position);
+            if (i < file.samples.size())
+            {
+                const double next = i + 1 < file.samples.size() ? file.samples[i + 1] : file.samples[i];
+                expected += (file.samples[i] + (next - file.samples[i]) * (position - double(i))) * 0.7 * streamGain * 0.9;
+            }
+        }
+        if (k >= 9000)
+        {
+            const double position = double(k - 9000) * userStep;
+            const size_t i = size_t(position);
+            const auto square = [](size_t frame) { return (frame / 50) % 2 == 0 ? 0.125 : -0.125; };
+            if (i < 12000)
+                expected += (square(i) + (square(i + 1 < 12000 ? i + 1 : i) - square(i)) * (position - double(i))) * 0.5 * userGain * 0.9;
+        }
+        ASSERT_NEAR(double(with[k]) - double(plain[k]), expected, 2e-6) << "frame " << k;
+    }
 }
