@@ -178,6 +178,11 @@ struct SoundImpl : Sound
     bool Ready() const { return openState.load(std::memory_order_acquire) == 0; }
 
     SoundStream* stream = nullptr; // of a stream or user sound: its frames come while it plays
+    // A compressed Vorbis sample keeps its Ogg stream (sample memory); each channel playing it
+    // decodes its own copy as it plays. A sub-sound shares its bank's.
+    const uint8_t* encoded = nullptr;
+    uint64_t encodedSize = 0;
+    bool ownsEncoded = false;
 
     bool Compressed() const { return (mode & FMOD_CREATECOMPRESSEDSAMPLE) != 0; }
 };
@@ -212,6 +217,7 @@ struct ChannelImpl : Channel
     uint64_t startedAt = 0; // start order, the last key of the voice ranking
     float audibility = 0;   // of the last ranking
     SoundImpl* sound = nullptr;
+    SoundStream* decoder = nullptr; // of a compressed sample: this channel's own decoding
     DSPImpl* generator = nullptr; // a unit played as the channel's source, at the mixer rate
     KitBuffer generated;          // mix: its silent input and its block, in its own channel count
     ChannelGroupImpl* group = nullptr;
@@ -393,6 +399,7 @@ struct SystemImpl : System
     std::atomic<bool> deviceListChanged{false};
 
     KitVector<ChannelImpl*> channelPool;
+    KitVector<ChannelImpl*> rankScratch; // main, under the lock: the voice ranking's list
     uint64_t freeSerial = 0;
     uint64_t startSerial = 0;
     KitVector<ChannelGroupImpl*> groups;

@@ -139,8 +139,10 @@ bool MoreImportant(const ChannelImpl* a, const ChannelImpl* b)
 
 void SystemImpl::RankVoices()
 {
-    KitVector<ChannelImpl*> playing;
-    playing.reserve(channelPool.size()); // one allocation a ranking
+    // The list lives with the system: a ranking allocates nothing once it has grown to the pool.
+    KitVector<ChannelImpl*>& playing = rankScratch;
+    playing.clear();
+    playing.reserve(channelPool.size());
     for (ChannelImpl* channel : channelPool)
     {
         if (channel->inUse && !channel->ending && !channel->parameters.paused)
@@ -312,11 +314,12 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
     // the render below sees a one-shot); positions are the window's while rendering.
     SoundData streamData;
     int64_t origin = 0; // the frame of the source's sample 0 (a stream's window starts later)
-    if (channel->generator == nullptr && channel->sound->stream != nullptr)
+    SoundStream* stream = channel->generator != nullptr ? nullptr : channel->decoder != nullptr ? channel->decoder : channel->sound->stream;
+    if (stream != nullptr)
     {
         const double span = std::fabs(double(p.frequency) * double(p.pitch) / double(sampleRate)) * double(frames);
         uint64_t first = 0;
-        if (!channel->sound->stream->Window(channel->startedAt, channel->position, span, p.loop, p.loopStart, p.loopEnd, streamData, first))
+        if (!stream->Window(channel->startedAt, channel->position, span, p.loop, p.loopStart, p.loopEnd, streamData, first))
         {
             channel->mixEnded = true; // the file or the user's callback failed
             return;
@@ -324,7 +327,7 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
         origin = int64_t(first);
         p.loop = false;
     }
-    const SoundData& data = channel->generator != nullptr ? generatedData : channel->sound->stream != nullptr ? streamData : channel->sound->data;
+    const SoundData& data = channel->generator != nullptr ? generatedData : stream != nullptr ? streamData : channel->sound->data;
     if (data.frames == 0)
     {
         channel->mixEnded = true;

@@ -149,7 +149,7 @@ FMOD_RESULT TakeSamples(SoundImpl* sound, uint64_t count)
 
 // One Ogg Vorbis stream, decoded whole. A container's header (expected, else null) must name the
 // stream's channels, rate and decoded length; all of it is checked before the samples are
-// allocated. Compressed samples decode here too, so that every mode plays the same samples.
+// allocated. A compressed sample keeps the stream's bytes instead, for its channels to decode.
 FMOD_RESULT DecodeVorbis(const uint8_t* bytes, uint64_t size, const SoundBankInfo* expected, SoundImpl* sound)
 {
     VorbisDecoder decoder;
@@ -159,11 +159,25 @@ FMOD_RESULT DecodeVorbis(const uint8_t* bytes, uint64_t size, const SoundBankInf
     if (expected != nullptr && (uint32_t(decoder.Channels()) != expected->channels || decoder.Rate() != expected->frequency ||
                                 decoder.Frames() != expected->frameCount))
         return FMOD_ERR_FILE_BAD;
-    const FMOD_RESULT result = TakeSamples(sound, uint64_t(decoder.Frames()) * uint64_t(decoder.Channels()));
-    if (result != FMOD_OK)
-        return result;
-    if (!decoder.ReadAll(sound->data.samples, error, sizeof(error)))
-        return FMOD_ERR_FILE_BAD; // the caller frees what was taken
+    if (sound->Compressed())
+    {
+        // Kept as it is: the channels decode it as they play (damage past the headers ends them).
+        uint8_t* kept = static_cast<uint8_t*>(KitAllocate(size_t(size), FMOD_MEMORY_SAMPLE, "compressed sound"));
+        if (kept == nullptr)
+            return FMOD_ERR_MEMORY;
+        memcpy(kept, bytes, size_t(size));
+        sound->encoded = kept;
+        sound->encodedSize = size;
+        sound->ownsEncoded = true;
+    }
+    else
+    {
+        const FMOD_RESULT result = TakeSamples(sound, uint64_t(decoder.Frames()) * uint64_t(decoder.Channels()));
+        if (result != FMOD_OK)
+            return result;
+        if (!decoder.ReadAll(sound->data.samples, error, sizeof(error)))
+            return FMOD_ERR_FILE_BAD; // the caller frees what was taken
+    }
     sound->data.frames = decoder.Frames();
     sound->data.channels = decoder.Channels();
     sound->data.frequency = float(decoder.Rate());
@@ -206,6 +220,8 @@ FMOD_RESULT DecodeBank(const ByteRange& range, SoundImpl* sound)
     sub->system = sound->system;
     sub->parent = sound;
     sub->data = sound->data;
+    sub->encoded = sound->encoded;
+    sub->encodedSize = sound->encodedSize;
     sound->subSound = sub;
     return FMOD_OK;
 }
@@ -313,6 +329,7 @@ FMOD_RESULT OpenWhole(SystemImpl* system, const char* name, FMOD_MODE mode, cons
     if (!raw && suggested != FMOD_SOUND_TYPE_UNKNOWN && suggested != FMOD_SOUND_TYPE_FSB && suggested != FMOD_SOUND_TYPE_WAV &&
         suggested != FMOD_SOUND_TYPE_OGGVORBIS)
         return FMOD_ERR_FORMAT;
+    sound->mode = mode; // the decoders ask whether the sound stays compressed
     const FileHooks hooks = SoundFileHooks(system, exinfo);
     ByteRange range;
     FMOD_RESULT result = ReadRange(hooks, name, exinfo, range, sound->cancelOpen);
@@ -342,6 +359,10 @@ FMOD_RESULT OpenWhole(SystemImpl* system, const char* name, FMOD_MODE mode, cons
 
 void DiscardSoundData(SoundImpl* sound)
 {
+    if (sound->ownsEncoded)
+        KitFree(const_cast<uint8_t*>(sound->encoded), FMOD_MEMORY_SAMPLE, "compressed sound");
+    sound->encoded = nullptr;
+    sound->ownsEncoded = false;
     KitDelete(sound->stream);
     sound->stream = nullptr;
     KitDelete(sound->subSound);

@@ -80,7 +80,10 @@ SystemImpl::~SystemImpl()
     KitDelete(loader);
     KitDelete(device);
     for (ChannelImpl* channel : channelPool)
+    {
+        KitDelete(channel->decoder);
         KitDelete(channel);
+    }
     for (SoundImpl* sound : sounds)
     {
         if (sound->ownsSamples)
@@ -1145,12 +1148,21 @@ FMOD_RESULT SystemImpl::StartChannel(SoundImpl* played, DSPImpl* generator, bool
     }
     if (generator != nullptr && !slot->generated.Resize(size_t(blockLength) * 16))
         return FMOD_ERR_MEMORY;
+    SoundStream* decoder = nullptr;
+    if (played != nullptr && played->encoded != nullptr)
+    {
+        // A compressed sample: this channel decodes its own copy as it plays.
+        decoder = SoundStream::OpenCompressed(this, played);
+        if (decoder == nullptr)
+            return FMOD_ERR_MEMORY;
+    }
     // A fresh channel: the sound's own rate (a unit's: the mixer's), volume 1, pan 0, priority
     // 128, no delays, the master group.
     slot->inUse = true;
     slot->ending = false;
     slot->startedAt = ++startSerial;
     slot->sound = played;
+    slot->decoder = decoder;
     slot->generator = generator;
     slot->callback = nullptr;
     slot->userData.store(nullptr);

@@ -125,9 +125,10 @@ FMOD_RESULT SoundStream::OpenFile(SystemImpl* system, const char* name, FMOD_MOD
             return FMOD_ERR_FILE_BAD;
         if (info.format == kSoundBankVorbis)
         {
-            result = stream->OpenVorbis(offset + kSoundBankHeaderSize, length - kSoundBankHeaderSize, &info, sound);
+            result = stream->OpenVorbis(offset + kSoundBankHeaderSize, length - kSoundBankHeaderSize, &info);
             if (result != FMOD_OK)
                 return result;
+            sound->data.frequency = float(stream->m_Rate);
         }
         else
         {
@@ -160,9 +161,10 @@ FMOD_RESULT SoundStream::OpenFile(SystemImpl* system, const char* name, FMOD_MOD
     }
     else if (ogg && (any || suggested == FMOD_SOUND_TYPE_OGGVORBIS))
     {
-        result = stream->OpenVorbis(offset, length, nullptr, sound);
+        result = stream->OpenVorbis(offset, length, nullptr);
         if (result != FMOD_OK)
             return result;
+        sound->data.frequency = float(stream->m_Rate);
     }
     else
         return FMOD_ERR_FORMAT;
@@ -240,7 +242,7 @@ long SoundStream::VorbisTell(void* source)
     return long(static_cast<SoundStream*>(source)->m_VorbisPosition);
 }
 
-FMOD_RESULT SoundStream::OpenVorbis(uint64_t start, uint64_t size, const SoundBankInfo* expected, SoundImpl* sound)
+FMOD_RESULT SoundStream::OpenVorbis(uint64_t start, uint64_t size, const SoundBankInfo* expected)
 {
     m_DataStart = start;
     m_DataSize = size;
@@ -269,7 +271,51 @@ FMOD_RESULT SoundStream::OpenVorbis(uint64_t start, uint64_t size, const SoundBa
     m_Channels = info->channels;
     m_Frames = uint32_t(total);
     m_Format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    sound->data.frequency = float(info->rate);
+    m_Rate = uint32_t(info->rate);
+    return FMOD_OK;
+}
+
+SoundStream* SoundStream::OpenCompressed(SystemImpl* system, SoundImpl* sound)
+{
+    SoundStream* stream = KitNew<SoundStream>();
+    if (stream == nullptr)
+        return nullptr;
+    stream->m_Sound = sound;
+    stream->m_Hooks = FileHooks{nullptr, MemoryClose, MemoryRead, MemorySeek};
+    stream->m_Handle = stream;
+    stream->m_Memory = sound->encoded;
+    // The bytes were checked when the sound opened; they must still say the same.
+    if (stream->OpenVorbis(0, sound->encodedSize, nullptr) != FMOD_OK || stream->m_Frames != sound->data.frames ||
+        stream->m_Channels != sound->data.channels)
+    {
+        KitDelete(stream);
+        return nullptr;
+    }
+    stream->m_AheadFrames = system->blockLength;
+    return stream;
+}
+
+FMOD_RESULT SoundStream::MemoryClose(void*, void*)
+{
+    return FMOD_OK;
+}
+
+FMOD_RESULT SoundStream::MemoryRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    SoundStream* self = static_cast<SoundStream*>(handle);
+    const uint64_t left = self->m_DataSize - std::min(self->m_MemoryPosition, self->m_DataSize);
+    *read = unsigned(std::min<uint64_t>(size, left));
+    memcpy(buffer, self->m_Memory + self->m_MemoryPosition, *read);
+    self->m_MemoryPosition += *read;
+    return *read == size ? FMOD_OK : FMOD_ERR_FILE_EOF;
+}
+
+FMOD_RESULT SoundStream::MemorySeek(void* handle, unsigned int position, void*)
+{
+    SoundStream* self = static_cast<SoundStream*>(handle);
+    if (position > self->m_DataSize)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    self->m_MemoryPosition = position;
     return FMOD_OK;
 }
 

@@ -31,6 +31,9 @@ public:
     static FMOD_RESULT OpenFile(SystemImpl* system, const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
                                 SoundImpl* sound);
     static FMOD_RESULT OpenUser(SystemImpl* system, const FMOD_CREATESOUNDEXINFO* exinfo, SoundImpl* sound);
+    // A channel's own decoding of a compressed Vorbis sample (its kept Ogg bytes); null when the
+    // stream does not open or memory runs out. Main thread, at the play.
+    static SoundStream* OpenCompressed(SystemImpl* system, SoundImpl* sound);
 
     // Mixer thread: the play's frames from the one at position to at least span frames beyond it
     // (all that is left when the sound ends sooner) as view, whose frame 0 is the play's frame
@@ -40,7 +43,7 @@ public:
                 uint64_t& first);
 
 private:
-    FMOD_RESULT OpenVorbis(uint64_t start, uint64_t size, const SoundBankInfo* expected, SoundImpl* sound);
+    FMOD_RESULT OpenVorbis(uint64_t start, uint64_t size, const SoundBankInfo* expected);
     bool Seek(uint32_t frame);
     // Up to count frames from the file position into out; false on a failed read.
     bool Read(float* out, uint32_t count, uint32_t& got);
@@ -49,6 +52,9 @@ private:
     static size_t VorbisRead(void* into, size_t size, size_t count, void* stream);
     static int VorbisSeek(void* stream, int64_t offset, int whence);
     static long VorbisTell(void* stream);
+    static FMOD_RESULT MemoryClose(void* handle, void* userdata);
+    static FMOD_RESULT MemoryRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void* userdata);
+    static FMOD_RESULT MemorySeek(void* handle, unsigned int position, void* userdata);
 
     SoundImpl* m_Sound = nullptr;
     // The source.
@@ -61,6 +67,9 @@ private:
     bool m_Signed8 = false; // raw 8-bit frames are signed, WAV's unsigned
     int m_Channels = 0;
     uint32_t m_Frames = 0;
+    uint32_t m_Rate = 0;
+    const uint8_t* m_Memory = nullptr; // a compressed sample's bytes, read in place of a file
+    uint64_t m_MemoryPosition = 0;
     OggVorbis_File* m_Vorbis = nullptr;
     uint64_t m_VorbisPosition = 0;
     bool m_User = false;
