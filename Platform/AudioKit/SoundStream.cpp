@@ -221,16 +221,9 @@ size_t SoundStream::VorbisRead(void* into, size_t size, size_t count, void* sour
 int SoundStream::VorbisSeek(void* source, int64_t offset, int whence)
 {
     SoundStream* self = static_cast<SoundStream*>(source);
-    int64_t base = 0;
-    if (whence == SEEK_CUR)
-        base = int64_t(self->m_VorbisPosition);
-    else if (whence == SEEK_END)
-        base = int64_t(self->m_DataSize);
-    else if (whence != SEEK_SET)
+    uint64_t to = 0;
+    if (!VorbisDecoder::SeekTarget(self->m_VorbisPosition, self->m_DataSize, offset, whence, to))
         return -1;
-    if ((offset < 0 && -offset > base) || (offset > 0 && uint64_t(offset) > self->m_DataSize - uint64_t(base)))
-        return -1;
-    const uint64_t to = uint64_t(base + offset);
     if (self->m_Hooks.seek(self->m_Handle, unsigned(self->m_DataStart + to), self->m_HandleData) != FMOD_OK)
         return -1;
     self->m_VorbisPosition = to;

@@ -56,14 +56,7 @@ FMOD_RESULT HookOpen(const char* name, int, unsigned int* size, void** handle, v
     std::unique_lock<std::mutex> held(g_Files->lock);
     g_Files->Note();
     g_Files->Hold(g_Files->holdOpen, held);
-    FILE* file = fopen(name, "rb");
-    if (file == nullptr)
-        return FMOD_ERR_FILE_NOTFOUND;
-    fseek(file, 0, SEEK_END);
-    *size = unsigned(ftell(file));
-    fseek(file, 0, SEEK_SET);
-    *handle = file;
-    return FMOD_OK;
+    return OpenStdioFile(name, size, handle);
 }
 
 FMOD_RESULT HookClose(void* handle, void*)

@@ -33,14 +33,7 @@ ReadThreads* g_Reads = nullptr;
 
 FMOD_RESULT NotedOpen(const char* name, int, unsigned int* size, void** handle, void**)
 {
-    FILE* file = fopen(name, "rb");
-    if (file == nullptr)
-        return FMOD_ERR_FILE_NOTFOUND;
-    fseek(file, 0, SEEK_END);
-    *size = unsigned(ftell(file));
-    fseek(file, 0, SEEK_SET);
-    *handle = file;
-    return FMOD_OK;
+    return OpenStdioFile(name, size, handle);
 }
 
 FMOD_RESULT NotedClose(void* handle, void*)
@@ -343,8 +336,8 @@ TEST_F(StreamTest, DamagedStreamsAreBadFilesAndRawStreamsPlay)
 
 namespace
 {
-// The reference scene's sounds again, with a WAV stream and a user sound added in a group of
-// their own; without the two when extras is false.
+// The reference scene with a WAV stream and a user sound added in a group of their own; without
+// the two when withExtras is false.
 struct SceneSounds
 {
     std::vector<int16_t> streamed = SineSamples(523.25, 44100, 30000, 0.3);
@@ -372,16 +365,7 @@ FMOD_RESULT SquareStart(FMOD_SOUND*, int, unsigned int position, FMOD_TIMEUNIT)
 void PlaySceneWithExtras(System* system, const TemporaryFolder& folder, const SceneSounds& extras, bool withExtras, int& files,
                          const std::function<void(double)>& advance)
 {
-    ChannelGroup *music = nullptr, *effects = nullptr, *voices = nullptr, *more = nullptr;
-    system->createChannelGroup("Music", &music);
-    system->createChannelGroup("Effects", &effects);
-    system->createChannelGroup("Voices", &voices);
-    system->createChannelGroup("Extras", &more);
-    effects->addGroup(voices);
-    music->setVolume(0.6f);
-    voices->setPitch(1.25f);
-    more->setVolume(0.9f);
-    const auto bank = [&](const std::vector<int16_t>& samples, int rate, int channels, FMOD_MODE mode) {
+    const SceneBank bank = [&](const std::vector<int16_t>& samples, int rate, int channels, FMOD_MODE mode) {
         Sound* sound = nullptr;
         const std::string name = "scene" + std::to_string(files++) + ".resS";
         EXPECT_EQ(OpenSoundBytes(system, folder, SoundBankBytes(samples, rate, channels), FMOD_SOUND_TYPE_FSB, mode, &sound, name.c_str()),
@@ -394,19 +378,15 @@ void PlaySceneWithExtras(System* system, const TemporaryFolder& folder, const Sc
         channel->setChannelGroup(group);
         channel->setVolume(volume);
         channel->setPan(pan);
-        if (start != 0)
-            channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, start);
+        channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, start);
         channel->setPaused(false);
     };
-    Sound* loop = bank(SineSamples(110, 22050, 2205, 0.4), 22050, 1, FMOD_LOOP_NORMAL);
-    loop->setLoopPoints(0, FMOD_TIMEUNIT_PCM, 2204, FMOD_TIMEUNIT_PCM);
-    play(loop, music, 0.8f, -0.3f, 3000);
-    play(bank(SineSamples(660, 48000, 12000, 0.3), 48000, 1, FMOD_LOOP_OFF), effects, 0.5f, 0.6f, 7000);
-    play(bank(SineSamples(880, 44100, 8000, 0.2, 2), 44100, 2, FMOD_LOOP_OFF), effects, 0.7f, 0.0f, 12000);
-    play(bank(SineSamples(330, 16000, 16000, 0.5), 16000, 1, FMOD_LOOP_OFF), voices, 1.0f, -1.0f, 20000);
-    play(bank(SineSamples(1500, 32000, 6400, 0.25), 32000, 1, FMOD_LOOP_OFF), voices, 0.9f, 0.9f, 30000);
-    if (withExtras)
-    {
+    PlayReferenceScene(system, bank, advance, [&] {
+        if (!withExtras)
+            return;
+        ChannelGroup* more = nullptr;
+        system->createChannelGroup("Extras", &more);
+        more->setVolume(0.9f);
         Sound* stream = nullptr;
         FMOD_CREATESOUNDEXINFO info;
         memset(&info, 0, sizeof(info));
@@ -422,8 +402,7 @@ void PlaySceneWithExtras(System* system, const TemporaryFolder& folder, const Sc
         Sound* user = nullptr;
         EXPECT_EQ(system->createSound(nullptr, FMOD_OPENUSER | FMOD_LOOP_OFF, &info, &user), FMOD_OK);
         play(user, more, 0.5f, -0.5f, 9000);
-    }
-    advance(1.0);
+    });
 }
 } // namespace
 
