@@ -1,6 +1,6 @@
 #include "Runtime/BaseClasses/NativeClassTable.h"
-#include "Modules/Audio/AudioClip.h"
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioSource.h"
 
 namespace
 {
