@@ -1,0 +1,52 @@
+#pragma once
+// The project's audio settings (manager-table slot 3, class "AudioManager"): the listener volume,
+// the 3D rolloff and Doppler scales, the speaker mode, the mixer's rate and buffer length, the
+// virtual and real voice counts, the spatializer and ambisonic-decoder plug-in names, and whether
+// audio is off and effects are virtualised. Stored in this order in every transfer kind; Reset
+// gives the defaults and CheckConsistency clamps what a file holds into the ranges the kit runs
+// with. The kit's start-up over these settings builds on them. Main thread only.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Utilities/CoreString.h"
+
+class AudioManager : public GlobalGameManager
+{
+    ZELKO_DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager)
+    ZELKO_DECLARE_OBJECT_TRANSFER
+public:
+    AudioManager(MemLabelId label, ObjectCreationMode mode);
+
+    void Reset() override;
+    void CheckConsistency() override;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    float GetVolume() const { return m_Volume; }
+    float GetRolloffScale() const { return m_RolloffScale; }
+    float GetDopplerFactor() const { return m_DopplerFactor; }
+    int GetSpeakerMode() const { return m_SpeakerMode; }
+    int GetSampleRate() const { return m_SampleRate; }
+    int GetDSPBufferSize() const { return m_DSPBufferSize; }
+    int GetVirtualVoiceCount() const { return m_VirtualVoiceCount; }
+    int GetRealVoiceCount() const { return m_RealVoiceCount; }
+    const core::string& GetSpatializerPlugin() const { return m_SpatializerPlugin; }
+    const core::string& GetAmbisonicDecoderPlugin() const { return m_AmbisonicDecoderPlugin; }
+    bool IsAudioDisabled() const { return m_DisableAudio; }
+    bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+
+private:
+    float m_Volume;
+    float m_RolloffScale;
+    float m_DopplerFactor;
+    int m_SpeakerMode; // the kit's speaker-mode numbers, 1 to 7
+    int m_SampleRate;    // 0: the kit's rate
+    int m_DSPBufferSize; // 0: the kit's block length
+    int m_VirtualVoiceCount;
+    int m_RealVoiceCount;
+    core::string m_SpatializerPlugin;
+    core::string m_AmbisonicDecoderPlugin;
+    bool m_DisableAudio;
+    bool m_VirtualizeEffects;
+};
+
+// The manager of slot 3; null before the global managers are loaded.
+AudioManager* GetAudioManagerPtr();
