@@ -1,4 +1,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/TextFormatting.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
@@ -75,6 +78,29 @@ void AudioManager::Transfer(TransferFunction& transfer)
 }
 
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(AudioManager)
+
+bool AudioManager::ValidateFMODResult(audiokit::FMOD_RESULT result, const char* message)
+{
+    return ValidateFMODResult(result, 0, "", message);
+}
+
+bool AudioManager::ValidateFMODResult(audiokit::FMOD_RESULT result, int line, const char* file, const char* message)
+{
+    if (result == audiokit::FMOD_OK)
+        return true;
+    m_LastErrorString = audiokit::FMOD_ErrorString(result);
+    m_LastErrorCode = int(result);
+    DebugStringToFile(Format("%s: \"%s\" (%d)", message, m_LastErrorString.c_str(), m_LastErrorCode).c_str(), file, line, kError);
+    return false;
+}
+
+void ReportKitCallFailure(audiokit::FMOD_RESULT result, const char* unit, int line, const char* call)
+{
+    if (result == audiokit::FMOD_OK)
+        return;
+    DebugStringToFile(Format("%s(%d) : Error executing %s (%s)", unit, line, call, audiokit::FMOD_ErrorString(result)).c_str(), unit, line,
+                      kError);
+}
 
 AudioManager* GetAudioManagerPtr()
 {

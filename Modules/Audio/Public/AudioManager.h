@@ -8,6 +8,11 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Utilities/CoreString.h"
 
+namespace audiokit
+{
+enum FMOD_RESULT : int;
+}
+
 class AudioManager : public GlobalGameManager
 {
     ZELKO_DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager)
@@ -33,6 +38,14 @@ public:
     bool IsAudioDisabled() const { return m_DisableAudio; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
 
+    // The result check of the kit calls that stop their caller: FMOD_OK passes; any other result
+    // is kept (text and code) and posted as the error "message: "text" (code)", with the caller's
+    // line and file in the second form; false then.
+    bool ValidateFMODResult(audiokit::FMOD_RESULT result, const char* message);
+    bool ValidateFMODResult(audiokit::FMOD_RESULT result, int line, const char* file, const char* message);
+    const core::string& GetLastErrorString() const { return m_LastErrorString; }
+    int GetLastErrorCode() const { return m_LastErrorCode; }
+
 private:
     float m_Volume;
     float m_RolloffScale;
@@ -46,7 +59,22 @@ private:
     core::string m_AmbisonicDecoderPlugin;
     bool m_DisableAudio;
     bool m_VirtualizeEffects;
+    core::string m_LastErrorString;
+    int m_LastErrorCode = 0;
 };
+
+// The call-text report of a kit call whose failure does not stop its caller: the error
+// "unit(line) : Error executing call (text)", with the unit's source path, the line of the call,
+// the call as written and the kit's text of the result. Nothing for FMOD_OK.
+void ReportKitCallFailure(audiokit::FMOD_RESULT result, const char* unit, int line, const char* call);
+// Runs a kit call and reports its failure in the call-text format; the result, for callers that
+// branch on it.
+#define AUDIO_KIT_CALL(unit, call) ReportedKitCall((call), (unit), __LINE__, #call)
+inline audiokit::FMOD_RESULT ReportedKitCall(audiokit::FMOD_RESULT result, const char* unit, int line, const char* call)
+{
+    ReportKitCallFailure(result, unit, line, call);
+    return result;
+}
 
 // The manager of slot 3; null before the global managers are loaded.
 AudioManager* GetAudioManagerPtr();

@@ -1,5 +1,5 @@
 // The audio settings: their stored form in every transfer kind and both byte orders, the defaults
-// of Reset and the clamps of CheckConsistency.
+// of Reset and the clamps of CheckConsistency; the manager's check of kit results.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 #include "Runtime/Serialization/TransferFlags.h"
@@ -201,4 +204,40 @@ TEST_F(AudioManagerTest, ResetGivesTheDefaultsAndConsistencyClampsEachSetting)
         read->Reset();
         ExpectHolds(*read, defaults);
     }
+}
+
+// The result check and the call-text report: nothing for FMOD_OK; the kit's text and code kept and
+// posted otherwise, "Unknown error." from code 96 on.
+TEST_F(AudioManagerTest, FailedKitCallsAreReportedWithTheKitsText)
+{
+    AudioManager* manager = NewManager();
+    {
+        LogCapture log;
+        EXPECT_TRUE(manager->ValidateFMODResult(audiokit::FMOD_OK, "FMOD failed to create System object ... "));
+        ReportKitCallFailure(audiokit::FMOD_OK, "Modules/Audio/Public/AudioManager", 12, "m_FMODSystem->getVersion(&version)");
+        EXPECT_TRUE(log.Entries().empty());
+        EXPECT_EQ(manager->GetLastErrorCode(), 0);
+    }
+    struct Case
+    {
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {{25, audiokit::FMOD_ErrorString(audiokit::FMOD_RESULT(25))}, {96, "Unknown error."}, {250, "Unknown error."}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        LogCapture log;
+        EXPECT_FALSE(manager->ValidateFMODResult(audiokit::FMOD_RESULT(c.code), 321, "", "FMOD failed to set speaker mode ... "));
+        EXPECT_EQ(manager->GetLastErrorCode(), c.code);
+        EXPECT_STREQ(manager->GetLastErrorString().c_str(), c.text);
+        ReportKitCallFailure(audiokit::FMOD_RESULT(c.code), "Modules/Audio/Public/AudioManager", 77, "m_FMODSystem->getVersion(&version)");
+        ASSERT_EQ(log.Entries().size(), 2u);
+        EXPECT_EQ(log.Entries()[0].message, std::string("FMOD failed to set speaker mode ... : \"") + c.text + "\" (" + std::to_string(c.code) + ")");
+        EXPECT_EQ(log.Entries()[0].line, 321);
+        EXPECT_EQ(log.Entries()[0].mode & kError, kError);
+        EXPECT_EQ(log.Entries()[1].message,
+                  std::string("Modules/Audio/Public/AudioManager(77) : Error executing m_FMODSystem->getVersion(&version) (") + c.text + ")");
+    }
+    EXPECT_STRNE(audiokit::FMOD_ErrorString(audiokit::FMOD_RESULT(25)), "Unknown error.");
 }
