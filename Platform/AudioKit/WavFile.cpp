@@ -170,16 +170,30 @@ void DecodeWavSamples(const uint8_t* bytes, const WavFormat& format, float* out)
     }
 }
 
+std::vector<uint8_t> WavFile::EncodeHeader(FMOD_SOUND_FORMAT format, uint32_t channels, uint32_t sampleRate, uint64_t frames)
+{
+    WavFile header;
+    header.format = format;
+    header.channels = channels;
+    header.sampleRate = sampleRate;
+    return header.EncodeWith(frames);
+}
+
 std::vector<uint8_t> WavFile::Encode() const
 {
+    return EncodeWith(channels == 0 ? 0 : samples.size() / channels);
+}
+
+std::vector<uint8_t> WavFile::EncodeWith(uint64_t frames) const
+{
     const int sampleBytes = BytesPerSample(format);
-    const uint64_t dataSize = uint64_t(samples.size()) * uint64_t(sampleBytes);
+    const uint64_t dataSize = frames * channels * uint64_t(sampleBytes);
     // Float data takes the longer format chunk (with its empty extension) and the frame count in
     // a fact chunk, as readers of non-integer WAV files expect.
     const bool isFloat = format == FMOD_SOUND_FORMAT_PCMFLOAT;
     const uint32_t formatSize = isFloat ? 18 : 16;
     const size_t headerSize = 12 + 8 + formatSize + (isFloat ? 12 : 0) + 8;
-    std::vector<uint8_t> bytes(size_t(headerSize + dataSize), 0);
+    std::vector<uint8_t> bytes(size_t(headerSize + uint64_t(samples.size()) * uint64_t(sampleBytes)), 0);
     uint8_t* h = bytes.data();
     memcpy(h, "RIFF", 4);
     StoreLittle32(h + 4, uint32_t(headerSize - 8 + dataSize));
@@ -196,7 +210,7 @@ std::vector<uint8_t> WavFile::Encode() const
     {
         memcpy(chunk, "fact", 4);
         StoreLittle32(chunk + 4, 4);
-        StoreLittle32(chunk + 8, channels == 0 ? 0 : uint32_t(samples.size() / channels));
+        StoreLittle32(chunk + 8, uint32_t(frames));
         chunk += 12;
     }
     memcpy(chunk, "data", 4);

@@ -54,8 +54,14 @@ public:
 
     // The whole file's bytes in the instance's format.
     std::vector<uint8_t> Encode() const;
+    // The header alone of a file of that many frames (a writer that appends the samples itself).
+    static std::vector<uint8_t> EncodeHeader(FMOD_SOUND_FORMAT format, uint32_t channels, uint32_t sampleRate, uint64_t frames);
     bool Save(const std::string& path, std::string& error) const;
     static bool Decode(const uint8_t* bytes, size_t size, WavFile& out, std::string& error);
     static bool Load(const std::string& path, WavFile& out, std::string& error);
+
+private:
+    // The header for frames frames, then the instance's samples.
+    std::vector<uint8_t> EncodeWith(uint64_t frames) const;
 };
 } // namespace audiokit
