@@ -54,7 +54,7 @@ void Set32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 
 // Both carriers, all three modes: the same length and the same capture; and the capture is the
 // source within the codec's noise (a check that trusts neither carrier).
-TEST_F(SilentOutputTest, VorbisPlaysTheSameFromAnOggFileAndAContainerInBothModes)
+TEST_F(SilentOutputTest, VorbisPlaysTheSameFromAnOggFileAndAContainerInEveryMode)
 {
     struct Case
     {
