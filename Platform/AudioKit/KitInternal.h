@@ -125,6 +125,7 @@ struct DSPImpl : DSP
     float mixGain = 1.0f; // mix: a group head's volume, 0 when muted
     uint64_t processedBlock = ~uint64_t(0);
     KitBuffer buffer, inBuffer; // mix
+    const float* result = nullptr; // mix: the block's output (its buffer, or a sole input's)
 
     bool Internal() const { return kind != UnitKind::Custom && kind != UnitKind::Mixer; }
 };
@@ -340,7 +341,8 @@ struct SystemImpl : System
     // Mixer side: one block through the graph, delivered to the output and the taps; the block
     // stays valid until the next.
     const float* MixBlock();
-    const float* Process(DSPImpl* unit);
+    const float* Process(DSPImpl* unit); // once a block; later pulls get the same block
+    const float* Output(DSPImpl* unit);
     void SumInputs(DSPImpl* unit, float* into);
     void RenderChannel(ChannelImpl* channel, float* into, bool accumulate, float mix);
     void TakeSnapshot();

@@ -215,12 +215,45 @@ const float* SystemImpl::MixBlock()
     return block;
 }
 
+namespace
+{
+// A unit that outputs silence whatever happens: a pass-through mixer unit with nothing to pass
+// (the global reverb unit until the program moves it).
+bool Silent(const DSPImpl* unit)
+{
+    return unit->kind == UnitKind::Mixer && unit->inputs.empty();
+}
+
+// The one input a summing unit has to add (the others silent), when it comes at full mix and is
+// not a channel that SumInputs renders straight into the sum: the unit's output is that input's.
+// Adding it onto zero would give the same values (a negative zero comes out positive there).
+DSPImpl* SoleInput(const DSPImpl* unit)
+{
+    DSPImpl* sole = nullptr;
+    for (const DSPConnectionImpl* connection : unit->inputs)
+    {
+        if (Silent(connection->input))
+            continue;
+        if (sole != nullptr || connection->mixMix != 1.0f || connection->input->kind == UnitKind::ChannelHead)
+            return nullptr;
+        sole = connection->input;
+    }
+    return sole;
+}
+} // namespace
+
 const float* SystemImpl::Process(DSPImpl* unit)
 {
-    float* out = unit->buffer.data;
     if (unit->processedBlock == blockSerial)
-        return out;
+        return unit->result != nullptr ? unit->result : unit->buffer.data;
     unit->processedBlock = blockSerial;
+    unit->result = Output(unit);
+    return unit->result;
+}
+
+const float* SystemImpl::Output(DSPImpl* unit)
+{
+    float* out = unit->buffer.data;
     const size_t count = size_t(blockLength) * size_t(OutputChannels());
     if (!unit->mixActive)
     {
@@ -242,11 +275,18 @@ const float* SystemImpl::Process(DSPImpl* unit)
             }
             break;
         case UnitKind::GroupHead:
+            if (unit->mixGain == 1.0f)
+                if (DSPImpl* sole = SoleInput(unit))
+                    return Process(sole); // x 1 changes nothing
             SumInputs(unit, out);
             for (size_t k = 0; k < count; ++k)
                 out[k] = out[k] * unit->mixGain;
             break;
-        default: SumInputs(unit, out); break;
+        default:
+            if (DSPImpl* sole = SoleInput(unit))
+                return Process(sole);
+            SumInputs(unit, out);
+            break;
     }
     return out;
 }
@@ -258,6 +298,8 @@ void SystemImpl::SumInputs(DSPImpl* unit, float* into)
     for (DSPConnectionImpl* connection : unit->inputs)
     {
         DSPImpl* input = connection->input;
+        if (Silent(input))
+            continue; // adds zeros
         // A channel with nothing between its source and its head is rendered straight into the
         // sum: the same operations in the same order as through the two units' buffers.
         if (input->kind == UnitKind::ChannelHead && input->processedBlock != blockSerial && input->mixActive && input->outputs.size() == 1 &&
