@@ -7,7 +7,7 @@
 // ratio-target: AudioMix <= 1.5
 //
 // A compressed Vorbis sample from a sound-bank container, opened and played for 10 s through the
-// silent output (the kit decodes it at open and mixes it centred), against decoding the same Ogg
+// silent output (the channel decodes its own copy as it plays and mixes it centred), against decoding the same Ogg
 // stream with ov_read_float in blocks of the mixer's length and adding each into a stereo block
 // with the same two pan gains.
 // ratio-target: VorbisSamplePlay <= 1.15

@@ -4,7 +4,7 @@
 #include "Game/Menus/LevelHud.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
-#include "Modules/Audio/AudioScriptingApi.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"

@@ -7,7 +7,7 @@
 #include "Game/Gameplay/ActorController.h"
 #include "Game/Gameplay/LevelProps.h"
 #include "Game/Names/GameNames.h"
-#include "Modules/Audio/AudioScriptingApi.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"

@@ -14,7 +14,7 @@
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/Tween.h"
-#include "Modules/Audio/AudioScriptingApi.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"

@@ -11,7 +11,7 @@
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/Tween.h"
-#include "Modules/Audio/AudioScriptingApi.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"

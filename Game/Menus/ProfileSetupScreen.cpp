@@ -15,7 +15,7 @@
 #include "Game/Services/SessionState.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/Tween.h"
-#include "Modules/Audio/AudioScriptingApi.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/TextureApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"

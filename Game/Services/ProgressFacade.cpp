@@ -1,6 +1,6 @@
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
-#include "Modules/Audio/AudioScriptingApi.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 

@@ -1,6 +1,6 @@
 // The internal calls of the managed audio components into the engine components.
-#include "Modules/Audio/AudioClip.h"
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectSelf.h"
 

@@ -1,5 +1,5 @@
-#include "Modules/Audio/AudioClip.h"
-#include "Modules/Audio/SoundBank.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/SoundBank.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"

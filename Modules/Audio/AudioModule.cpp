@@ -1,4 +1,4 @@
-#include "Modules/Audio/AudioModule.h"
+#include "Modules/Audio/Public/AudioModule.h"
 
 namespace
 {

@@ -1,11 +1,13 @@
 #include "Runtime/BaseClasses/NativeClassTable.h"
-#include "Modules/Audio/AudioClip.h"
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
 const NativeClassEntry kEntries[] = {
+    ZELKO_NATIVE_CLASS(11, AudioManager),
     ZELKO_NATIVE_CLASS(83, AudioClip),
     ZELKO_NATIVE_CLASS(271, SampleClip),
     ZELKO_NATIVE_CLASS(81, AudioListener),

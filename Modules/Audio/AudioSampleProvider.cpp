@@ -1,4 +1,4 @@
-#include "Modules/Audio/AudioSampleProvider.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include <map>
 #include "Runtime/Memory/StlAllocator.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"

@@ -1,4 +1,4 @@
-#include "Modules/Audio/AudioScriptingApi.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "ScriptingAPI/AudioModule/AudioModuleClasses.h"
 

@@ -1,4 +1,4 @@
-#include "Modules/Audio/AudioScriptingClasses.h"
+#include "Modules/Audio/Public/AudioScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 

@@ -1,4 +1,4 @@
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include <algorithm>
 #include <cmath>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"

@@ -1,4 +1,4 @@
-#include "Modules/Audio/SoundBank.h"
+#include "Modules/Audio/Public/SoundBank.h"
 #include <bit>
 #include "Runtime/Serialization/StreamingInfo.h"
 #include "Runtime/Utilities/FileUtilities.h"

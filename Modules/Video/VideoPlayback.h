@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "Modules/Audio/AudioSampleProvider.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class Object;

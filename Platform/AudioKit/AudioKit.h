@@ -21,7 +21,10 @@
 //   onto zero: input x mix.
 // - The silent output (type 2) mixes, inside update, every whole block due by the installed clock
 //   since init, on the mixer thread "ZelkoAudioMixer", and waits for it; taps receive every final
-//   block in order with its DSP-clock start.
+//   block in order with its DSP-clock start. The device output (type 3) mixes on the device's
+//   thread instead, a block each time the device asks.
+// - Streams and user sounds are read on the mixer thread, ahead of the play; FMOD_NONBLOCKING
+//   opens run on the loader thread "ZelkoAudioLoader" (the kernel keeps "ZelkoAudioLoade").
 //
 // Threads: every call comes from one main thread, except createSound (also a loading thread) and
 // getUserData, getSystemObject and getInfo (also from callbacks). DSP read callbacks run on the
@@ -73,7 +76,7 @@ constexpr FMOD_MODE FMOD_OPENUSER = 0x00000400;
 constexpr FMOD_MODE FMOD_OPENRAW = 0x00001000;
 constexpr FMOD_MODE FMOD_ACCURATETIME = 0x00004000;
 constexpr FMOD_MODE FMOD_MPEGSEARCH = 0x00008000;  // accepted and ignored
-constexpr FMOD_MODE FMOD_NONBLOCKING = 0x00010000; // opens blocking in this build
+constexpr FMOD_MODE FMOD_NONBLOCKING = 0x00010000; // opens on the loader thread (getOpenState)
 constexpr FMOD_MODE FMOD_IGNORETAGS = 0x02000000;  // accepted and ignored
 
 enum FMOD_SOUND_TYPE : int
@@ -119,11 +122,15 @@ enum FMOD_DELAYTYPE : int
     FMOD_DELAYTYPE_DSPCLOCK_PAUSE = 3,
 };
 
-// Output types: 0 picks the first that works (the silent output here); registered outputs get
-// numbers from kFirstRegisteredOutput on.
+// Output types: 0 picks the machine's audio device when the program allows it
+// (System::allowDeviceOutput) and a playback device exists, else the silent output; registered
+// outputs get numbers from kFirstRegisteredOutput on.
 typedef int FMOD_OUTPUTTYPE;
 constexpr FMOD_OUTPUTTYPE FMOD_OUTPUTTYPE_AUTODETECT = 0;
 constexpr FMOD_OUTPUTTYPE FMOD_OUTPUTTYPE_NOSOUND = 2;
+// The machine's audio device: its playback devices are the drivers (ids from their names), and
+// the mixer runs on the device's own thread, pulled a block at a time.
+constexpr FMOD_OUTPUTTYPE FMOD_OUTPUTTYPE_DEVICE = 3;
 constexpr FMOD_OUTPUTTYPE kFirstRegisteredOutput = 1000;
 
 // Speaker modes 1 to 6 mix 1, 2, 4, 5, 6 and 8 channels; mode 7 mixes stereo.
@@ -226,7 +233,8 @@ typedef FMOD_RESULT (*FMOD_FILE_SEEKCALLBACK)(void* handle, unsigned int pos, vo
 typedef FMOD_RESULT (*FMOD_FILE_ASYNCREADCALLBACK)(void* info, void* userdata);
 typedef FMOD_RESULT (*FMOD_FILE_ASYNCCANCELCALLBACK)(void* handle, void* userdata);
 
-// Sound readers of user sounds (issue of streams; declared for the extended info's layout).
+// The frames of a user sound (FMOD_OPENUSER), asked for on the mixer thread while it plays: a
+// result other than FMOD_OK ends the sound.
 typedef FMOD_RESULT (*FMOD_SOUND_PCMREADCALLBACK)(FMOD_SOUND* sound, void* data, unsigned int datalen);
 typedef FMOD_RESULT (*FMOD_SOUND_PCMSETPOSCALLBACK)(FMOD_SOUND* sound, int subsound, unsigned int position, FMOD_TIMEUNIT postype);
 
@@ -377,12 +385,18 @@ public:
     FMOD_RESULT getNumDrivers(int* numdrivers);
     FMOD_RESULT getDriverInfo(int id, char* name, int namelen, FMOD_GUID* guid);
     FMOD_RESULT getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutputrate, FMOD_SPEAKERMODE* controlpanelspeakermode);
+    // Before init it chooses the driver init opens; while running it moves the output to that
+    // driver, and a driver that does not open (or whose format is outside 1000 to 192000 Hz and
+    // 1 to 8 channels) answers FMOD_ERR_OUTPUT_INIT with the previous one still playing.
     FMOD_RESULT setDriver(int driver);
     FMOD_RESULT getDriver(int* driver);
     // Extension: registers an output description (copied) and gives its handle, which is also its
     // output type number; creates a tap from a handle (id: the tap's number, from 1).
     FMOD_RESULT registerOutput(const FMOD_OUTPUT_DESCRIPTION* description, unsigned int* handle);
     FMOD_RESULT createOutputTap(unsigned int handle, OutputTap** tap, int* id);
+    // Extension: whether output 0 may pick the machine's audio device (off by default, so that a
+    // program that does not ask stays on the silent output whatever the machine has).
+    FMOD_RESULT allowDeviceOutput(bool allowed);
     // Extension: the clock the silent output mixes by (null: the steady clock).
     FMOD_RESULT setOutputClock(FMOD_OUTPUT_CLOCK clock, void* userdata);
 

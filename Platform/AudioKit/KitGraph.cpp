@@ -6,6 +6,7 @@
 #include <cstring>
 #include "Platform/AudioKit/KitCallText.h"
 #include "Platform/AudioKit/KitInternal.h"
+#include "Platform/AudioKit/SoundStream.h"
 
 namespace audiokit
 {
@@ -225,6 +226,8 @@ void SystemImpl::FreeChannelLocked(ChannelImpl* channel)
         Connect(channel->source, channel->head);
     channel->inUse = false;
     channel->ending = false;
+    KitDelete(channel->decoder); // no block is being mixed: the caller waited for it
+    channel->decoder = nullptr;
     channel->sound = nullptr;
     channel->generator = nullptr;
     channel->freedAt = ++freeSerial;

@@ -20,6 +20,8 @@
 namespace audiokit
 {
 class KitCallObserver;
+class DeviceOutput;
+class SoundLoader;
 
 // ---- Memory: every allocation through the hooks, with its type bits ----
 
@@ -123,11 +125,25 @@ struct DSPImpl : DSP
     float mixGain = 1.0f; // mix: a group head's volume, 0 when muted
     uint64_t processedBlock = ~uint64_t(0);
     KitBuffer buffer, inBuffer; // mix
+    const float* result = nullptr; // mix: the block's output (its buffer, or a sole input's)
 
     bool Internal() const { return kind != UnitKind::Custom && kind != UnitKind::Mixer; }
 };
 
 // ---- Sounds ----
+
+// The file calls a sound is opened with: the extended info's, else the system's, else stdio.
+struct FileHooks
+{
+    FMOD_FILE_OPENCALLBACK open;
+    FMOD_FILE_CLOSECALLBACK close;
+    FMOD_FILE_READCALLBACK read;
+    FMOD_FILE_SEEKCALLBACK seek;
+};
+FileHooks SoundFileHooks(SystemImpl* system, const FMOD_CREATESOUNDEXINFO* exinfo);
+// The bytes of the file a sound is: fileoffset and length of the extended info (length 0: to the
+// end), checked against the file's size; FMOD_ERR_FILE_BAD for a range outside it.
+FMOD_RESULT SoundRange(unsigned int fileSize, const FMOD_CREATESOUNDEXINFO* exinfo, uint64_t& offset, uint64_t& length);
 
 struct SoundData
 {
@@ -139,6 +155,8 @@ struct SoundData
     uint64_t rawBytes = 0;
 };
 
+class SoundStream;
+
 struct SoundImpl : Sound
 {
     SystemImpl* system = nullptr;
@@ -149,6 +167,23 @@ struct SoundImpl : Sound
     FMOD_MODE mode = 0;
     uint32_t loopStart = 0, loopEnd = 0; // main; inclusive PCM frames
     std::atomic<void*> userData{nullptr};
+    // A non-blocking open: 1 while the loader has it, then 0 (ready) or 2 (failed, openResult);
+    // the loader's input is kept here until then.
+    std::atomic<int> openState{0};
+    std::atomic<bool> cancelOpen{false};
+    FMOD_RESULT openResult = FMOD_OK;
+    KitVector<char> pendingName;
+    FMOD_CREATESOUNDEXINFO pendingInfo{};
+    bool pendingHasInfo = false;
+
+    bool Ready() const { return openState.load(std::memory_order_acquire) == 0; }
+
+    SoundStream* stream = nullptr; // of a stream or user sound: its frames come while it plays
+    // A compressed Vorbis sample keeps its Ogg stream (sample memory); each channel playing it
+    // decodes its own copy as it plays. A sub-sound shares its bank's.
+    const uint8_t* encoded = nullptr;
+    uint64_t encodedSize = 0;
+    bool ownsEncoded = false;
 
     bool Compressed() const { return (mode & FMOD_CREATECOMPRESSEDSAMPLE) != 0; }
 };
@@ -183,6 +218,7 @@ struct ChannelImpl : Channel
     uint64_t startedAt = 0; // start order, the last key of the voice ranking
     float audibility = 0;   // of the last ranking
     SoundImpl* sound = nullptr;
+    SoundStream* decoder = nullptr; // of a compressed sample: this channel's own decoding
     DSPImpl* generator = nullptr; // a unit played as the channel's source, at the mixer rate
     KitBuffer generated;          // mix: its silent input and its block, in its own channel count
     ChannelGroupImpl* group = nullptr;
@@ -296,9 +332,17 @@ struct SystemImpl : System
     void StartMixer();
     void StopMixer();
     void MixerThread();
-    // Mixer side: one block through the graph, delivered to the output and the taps.
-    void MixBlock();
-    const float* Process(DSPImpl* unit);
+    // The output init runs (or ran) on: a registered one, the silent output or the device.
+    FMOD_OUTPUTTYPE EffectiveOutput();
+    DeviceOutput* Device(); // made on first use; null when out of memory
+    FMOD_RESULT OpenLater(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, SoundImpl* made, Sound** sound);
+    FMOD_RESULT CheckDriverSpec(int id); // FMOD_ERR_OUTPUT_INIT for a format the kit does not mix
+    FMOD_RESULT SwitchDriver(int id);    // while running
+    // Mixer side: one block through the graph, delivered to the output and the taps; the block
+    // stays valid until the next.
+    const float* MixBlock();
+    const float* Process(DSPImpl* unit); // once a block; later pulls get the same block
+    const float* Output(DSPImpl* unit);
     void SumInputs(DSPImpl* unit, float* into);
     void RenderChannel(ChannelImpl* channel, float* into, bool accumulate, float mix);
     void TakeSnapshot();
@@ -346,6 +390,10 @@ struct SystemImpl : System
     double clockStart = 0;
 
     bool initialised = false;
+    bool deviceAllowed = false;
+    FMOD_OUTPUTTYPE runningOutput = FMOD_OUTPUTTYPE_NOSOUND; // while initialised
+    DeviceOutput* device = nullptr;
+    SoundLoader* loader = nullptr; // made on the first non-blocking open
     KitVector<RegisteredOutput*> registered;
     KitVector<OutputTapImpl*> taps;
     int nextTapId = 1;
@@ -353,6 +401,7 @@ struct SystemImpl : System
     std::atomic<bool> deviceListChanged{false};
 
     KitVector<ChannelImpl*> channelPool;
+    KitVector<ChannelImpl*> rankScratch; // main, under the lock: the voice ranking's list
     uint64_t freeSerial = 0;
     uint64_t startSerial = 0;
     KitVector<ChannelGroupImpl*> groups;
@@ -385,6 +434,9 @@ inline ReverbImpl* Impl(Reverb* reverb) { return static_cast<ReverbImpl*>(reverb
 
 inline bool Finite(float value) { return value - value == 0.0f; }
 
-// Opens a sound's bytes (file hooks, extended info) and decodes them: sound bank or WAV.
+// Opens a sound's bytes (file hooks, extended info) and decodes them: sound bank or WAV. The
+// sound's cancelOpen stops the reading early.
 FMOD_RESULT OpenSound(SystemImpl* system, const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, SoundImpl* sound);
+// Frees what a failed open left in the sound (its sub-sound and samples).
+void DiscardSoundData(SoundImpl* sound);
 } // namespace audiokit

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include "Platform/AudioKit/KitInternal.h"
+#include "Platform/AudioKit/SoundStream.h"
 
 namespace audiokit
 {
@@ -138,8 +139,10 @@ bool MoreImportant(const ChannelImpl* a, const ChannelImpl* b)
 
 void SystemImpl::RankVoices()
 {
-    KitVector<ChannelImpl*> playing;
-    playing.reserve(channelPool.size()); // one allocation a ranking
+    // The list lives with the system: a ranking allocates nothing once it has grown to the pool.
+    KitVector<ChannelImpl*>& playing = rankScratch;
+    playing.clear();
+    playing.reserve(channelPool.size());
     for (ChannelImpl* channel : channelPool)
     {
         if (channel->inUse && !channel->ending && !channel->parameters.paused)
@@ -188,7 +191,7 @@ void SystemImpl::WriteBack()
     }
 }
 
-void SystemImpl::MixBlock()
+const float* SystemImpl::MixBlock()
 {
     {
         std::lock_guard<std::mutex> held(lock);
@@ -209,14 +212,48 @@ void SystemImpl::MixBlock()
         blockInProgress = false;
     }
     blockDone.notify_all();
+    return block;
 }
+
+namespace
+{
+// A unit that outputs silence whatever happens: a pass-through mixer unit with nothing to pass
+// (the global reverb unit until the program moves it).
+bool Silent(const DSPImpl* unit)
+{
+    return unit->kind == UnitKind::Mixer && unit->inputs.empty();
+}
+
+// The one input a summing unit has to add (the others silent), when it comes at full mix and is
+// not a channel that SumInputs renders straight into the sum: the unit's output is that input's.
+// Adding it onto zero would give the same values (a negative zero comes out positive there).
+DSPImpl* SoleInput(const DSPImpl* unit)
+{
+    DSPImpl* sole = nullptr;
+    for (const DSPConnectionImpl* connection : unit->inputs)
+    {
+        if (Silent(connection->input))
+            continue;
+        if (sole != nullptr || connection->mixMix != 1.0f || connection->input->kind == UnitKind::ChannelHead)
+            return nullptr;
+        sole = connection->input;
+    }
+    return sole;
+}
+} // namespace
 
 const float* SystemImpl::Process(DSPImpl* unit)
 {
-    float* out = unit->buffer.data;
     if (unit->processedBlock == blockSerial)
-        return out;
+        return unit->result != nullptr ? unit->result : unit->buffer.data;
     unit->processedBlock = blockSerial;
+    unit->result = Output(unit);
+    return unit->result;
+}
+
+const float* SystemImpl::Output(DSPImpl* unit)
+{
+    float* out = unit->buffer.data;
     const size_t count = size_t(blockLength) * size_t(OutputChannels());
     if (!unit->mixActive)
     {
@@ -238,11 +275,18 @@ const float* SystemImpl::Process(DSPImpl* unit)
             }
             break;
         case UnitKind::GroupHead:
+            if (unit->mixGain == 1.0f)
+                if (DSPImpl* sole = SoleInput(unit))
+                    return Process(sole); // x 1 changes nothing
             SumInputs(unit, out);
             for (size_t k = 0; k < count; ++k)
                 out[k] = out[k] * unit->mixGain;
             break;
-        default: SumInputs(unit, out); break;
+        default:
+            if (DSPImpl* sole = SoleInput(unit))
+                return Process(sole);
+            SumInputs(unit, out);
+            break;
     }
     return out;
 }
@@ -254,6 +298,8 @@ void SystemImpl::SumInputs(DSPImpl* unit, float* into)
     for (DSPConnectionImpl* connection : unit->inputs)
     {
         DSPImpl* input = connection->input;
+        if (Silent(input))
+            continue; // adds zeros
         // A channel with nothing between its source and its head is rendered straight into the
         // sum: the same operations in the same order as through the two units' buffers.
         if (input->kind == UnitKind::ChannelHead && input->processedBlock != blockSerial && input->mixActive && input->outputs.size() == 1 &&
@@ -306,7 +352,24 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
         p.pitch = 1.0f;
         p.loop = false;
     }
-    const SoundData& data = channel->generator != nullptr ? generatedData : channel->sound->data;
+    // A stream's frames are the window of the play read ahead of the position (loops unrolled, so
+    // the render below sees a one-shot); positions are the window's while rendering.
+    SoundData streamData;
+    int64_t origin = 0; // the frame of the source's sample 0 (a stream's window starts later)
+    SoundStream* stream = channel->generator != nullptr ? nullptr : channel->decoder != nullptr ? channel->decoder : channel->sound->stream;
+    if (stream != nullptr)
+    {
+        const double span = std::fabs(double(p.frequency) * double(p.pitch) / double(sampleRate)) * double(frames);
+        uint64_t first = 0;
+        if (!stream->Window(channel->startedAt, channel->position, span, p.loop, p.loopStart, p.loopEnd, streamData, first))
+        {
+            channel->mixEnded = true; // the file or the user's callback failed
+            return;
+        }
+        origin = int64_t(first);
+        p.loop = false;
+    }
+    const SoundData& data = channel->generator != nullptr ? generatedData : stream != nullptr ? streamData : channel->sound->data;
     if (data.frames == 0)
     {
         channel->mixEnded = true;
@@ -365,12 +428,13 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
 
     // Frames whose next sample is the one after it, with no wrap or end in reach, take a loop
     // without the boundary checks: the same operations in the same order as the general frame.
-    const double plainLimit = double(loop ? loopEnd : data.frames - 1);
+    const double end = double(origin) + double(data.frames); // positions stay the play's own: the same roundings
+    const double plainLimit = loop ? double(loopEnd) : end - 1.0;
     const bool tight = step > 0 && (layout == Layout::MonoToFront || layout == Layout::StereoToFront);
     // A looping position wraps into its region; false once a one-shot has run past its end.
     const auto KeepInRange = [&]() {
         if (!loop)
-            return position < double(data.frames) && position >= 0;
+            return position < end && position >= 0;
         if (position >= double(loopEnd) + 1.0 || (step < 0 && position < double(loopStart)))
             position = double(loopStart) + (position - double(loopStart) - std::floor((position - double(loopStart)) / loopLength) * loopLength);
         return true;
@@ -397,7 +461,7 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
             {
                 const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
                 const float f = float(position - double(i));
-                const float s0 = samples[i], s1 = samples[i + 1];
+                const float s0 = samples[i - origin], s1 = samples[i - origin + 1];
                 const float v = (s0 + (s1 - s0) * f) * volume;
                 float* o = into + size_t(k) * size_t(outChannels);
                 o[0] += (v * gainLeft) * mix;
@@ -409,7 +473,7 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
             {
                 const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
                 const float f = float(position - double(i));
-                const float* s0 = samples + 2 * i;
+                const float* s0 = samples + 2 * (i - origin);
                 const float l = (s0[0] + (s0[2] - s0[0]) * f) * volume;
                 const float r = (s0[1] + (s0[3] - s0[1]) * f) * volume;
                 float* o = into + size_t(k) * size_t(outChannels);
@@ -426,13 +490,14 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
             break;
         }
         const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
-        uint64_t j = i + 1;
-        if (loop && i >= loopEnd)
+        const float f = float(position - double(i));
+        uint64_t at = uint64_t(i - origin);
+        uint64_t j = at + 1;
+        if (loop && at >= loopEnd)
             j = loopStart;
         else if (j >= data.frames)
-            j = i;
-        const float f = float(position - double(i));
-        const float* s0 = samples + i * uint64_t(sourceChannels);
+            j = at;
+        const float* s0 = samples + at * uint64_t(sourceChannels);
         const float* s1 = samples + j * uint64_t(sourceChannels);
         float* o = into + size_t(k) * size_t(outChannels);
         switch (layout)
@@ -468,7 +533,7 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
         position += step;
         ++k;
     }
-    if (!ranOut && !loop && (position >= double(data.frames) || position < 0) && last > first)
+    if (!ranOut && !loop && (position >= end || position < 0) && last > first)
         ranOut = true; // the sound's last frame went out in this block
     if (channel->generator != nullptr)
         ranOut = false; // a unit plays until it is stopped

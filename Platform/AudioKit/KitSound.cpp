@@ -1,10 +1,13 @@
 // Sounds (opened whole through the file hooks and decoded: sound-bank containers and WAV files)
 // and the channel calls.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include "Platform/AudioKit/KitCallText.h"
 #include "Platform/AudioKit/KitInternal.h"
 #include "Platform/AudioKit/SoundBank.h"
+#include "Platform/AudioKit/SoundLoader.h"
+#include "Platform/AudioKit/SoundStream.h"
 #include "Platform/AudioKit/VorbisDecoder.h"
 #include "Platform/AudioKit/WavFile.h"
 
@@ -56,13 +59,6 @@ FMOD_RESULT StdSeek(void* handle, unsigned int pos, void*)
     return fseek(static_cast<FILE*>(handle), long(pos), SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_COULDNOTSEEK;
 }
 
-struct FileHooks
-{
-    FMOD_FILE_OPENCALLBACK open = StdOpen;
-    FMOD_FILE_CLOSECALLBACK close = StdClose;
-    FMOD_FILE_READCALLBACK read = StdRead;
-    FMOD_FILE_SEEKCALLBACK seek = StdSeek;
-};
 
 struct ByteRange
 {
@@ -73,7 +69,8 @@ struct ByteRange
 
 // The sound's bytes: the range at fileoffset of length bytes (0: to the end), checked against the
 // file's size before anything is allocated for it.
-FMOD_RESULT ReadRange(const FileHooks& hooks, const char* name, const FMOD_CREATESOUNDEXINFO* exinfo, ByteRange& out)
+FMOD_RESULT ReadRange(const FileHooks& hooks, const char* name, const FMOD_CREATESOUNDEXINFO* exinfo, ByteRange& out,
+                      const std::atomic<bool>& cancel)
 {
     unsigned int fileSize = 0;
     void* handle = nullptr;
@@ -81,17 +78,8 @@ FMOD_RESULT ReadRange(const FileHooks& hooks, const char* name, const FMOD_CREAT
     FMOD_RESULT result = hooks.open(name, 0, &fileSize, &handle, &userdata);
     if (result != FMOD_OK)
         return result;
-    const uint64_t offset = exinfo != nullptr ? exinfo->fileoffset : 0;
-    uint64_t length = exinfo != nullptr ? exinfo->length : 0;
-    if (offset > fileSize)
-        result = FMOD_ERR_FILE_BAD;
-    else
-    {
-        if (length == 0)
-            length = fileSize - offset;
-        if (length > fileSize - offset || length > kMaxSoundBytes)
-            result = FMOD_ERR_FILE_BAD;
-    }
+    uint64_t offset = 0, length = 0;
+    result = SoundRange(fileSize, exinfo, offset, length);
     if (result == FMOD_OK)
         result = hooks.seek(handle, unsigned(offset), userdata);
     if (result == FMOD_OK)
@@ -103,6 +91,11 @@ FMOD_RESULT ReadRange(const FileHooks& hooks, const char* name, const FMOD_CREAT
     uint64_t got = 0;
     while (result == FMOD_OK && got < length)
     {
+        if (cancel.load())
+        {
+            result = FMOD_ERR_FILE_BAD; // released while opening: nobody reads the result
+            break;
+        }
         unsigned int read = 0;
         const unsigned int want = unsigned(length - got < (1u << 20) ? length - got : (1u << 20));
         const FMOD_RESULT step = hooks.read(handle, out.bytes + got, want, &read, userdata);
@@ -118,6 +111,33 @@ FMOD_RESULT ReadRange(const FileHooks& hooks, const char* name, const FMOD_CREAT
     return result;
 }
 
+} // namespace
+
+FMOD_RESULT SoundRange(unsigned int fileSize, const FMOD_CREATESOUNDEXINFO* exinfo, uint64_t& offset, uint64_t& length)
+{
+    offset = exinfo != nullptr ? exinfo->fileoffset : 0;
+    length = exinfo != nullptr ? exinfo->length : 0;
+    if (offset > fileSize)
+        return FMOD_ERR_FILE_BAD;
+    if (length == 0)
+        length = fileSize - offset;
+    if (length > fileSize - offset || length > kMaxSoundBytes)
+        return FMOD_ERR_FILE_BAD;
+    return FMOD_OK;
+}
+
+FileHooks SoundFileHooks(SystemImpl* system, const FMOD_CREATESOUNDEXINFO* exinfo)
+{
+    if (exinfo != nullptr && exinfo->useropen && exinfo->userclose && exinfo->userread && exinfo->userseek)
+        return FileHooks{exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek};
+    std::lock_guard<std::mutex> held(system->lock);
+    if (system->fileOpen != nullptr)
+        return FileHooks{system->fileOpen, system->fileClose, system->fileRead, system->fileSeek};
+    return FileHooks{StdOpen, StdClose, StdRead, StdSeek};
+}
+
+namespace
+{
 FMOD_RESULT TakeSamples(SoundImpl* sound, uint64_t count)
 {
     sound->data.samples = static_cast<float*>(KitAllocate(size_t(count) * sizeof(float), FMOD_MEMORY_SAMPLE, "sound"));
@@ -129,7 +149,7 @@ FMOD_RESULT TakeSamples(SoundImpl* sound, uint64_t count)
 
 // One Ogg Vorbis stream, decoded whole. A container's header (expected, else null) must name the
 // stream's channels, rate and decoded length; all of it is checked before the samples are
-// allocated. Compressed samples decode here too, so that every mode plays the same samples.
+// allocated. A compressed sample keeps the stream's bytes instead, for its channels to decode.
 FMOD_RESULT DecodeVorbis(const uint8_t* bytes, uint64_t size, const SoundBankInfo* expected, SoundImpl* sound)
 {
     VorbisDecoder decoder;
@@ -139,11 +159,25 @@ FMOD_RESULT DecodeVorbis(const uint8_t* bytes, uint64_t size, const SoundBankInf
     if (expected != nullptr && (uint32_t(decoder.Channels()) != expected->channels || decoder.Rate() != expected->frequency ||
                                 decoder.Frames() != expected->frameCount))
         return FMOD_ERR_FILE_BAD;
-    const FMOD_RESULT result = TakeSamples(sound, uint64_t(decoder.Frames()) * uint64_t(decoder.Channels()));
-    if (result != FMOD_OK)
-        return result;
-    if (!decoder.ReadAll(sound->data.samples, error, sizeof(error)))
-        return FMOD_ERR_FILE_BAD; // the caller frees what was taken
+    if (sound->Compressed())
+    {
+        // Kept as it is: the channels decode it as they play (damage past the headers ends them).
+        uint8_t* kept = static_cast<uint8_t*>(KitAllocate(size_t(size), FMOD_MEMORY_SAMPLE, "compressed sound"));
+        if (kept == nullptr)
+            return FMOD_ERR_MEMORY;
+        memcpy(kept, bytes, size_t(size));
+        sound->encoded = kept;
+        sound->encodedSize = size;
+        sound->ownsEncoded = true;
+    }
+    else
+    {
+        const FMOD_RESULT result = TakeSamples(sound, uint64_t(decoder.Frames()) * uint64_t(decoder.Channels()));
+        if (result != FMOD_OK)
+            return result;
+        if (!decoder.ReadAll(sound->data.samples, error, sizeof(error)))
+            return FMOD_ERR_FILE_BAD; // the caller frees what was taken
+    }
     sound->data.frames = decoder.Frames();
     sound->data.channels = decoder.Channels();
     sound->data.frequency = float(decoder.Rate());
@@ -186,6 +220,8 @@ FMOD_RESULT DecodeBank(const ByteRange& range, SoundImpl* sound)
     sub->system = sound->system;
     sub->parent = sound;
     sub->data = sound->data;
+    sub->encoded = sound->encoded;
+    sub->encodedSize = sound->encodedSize;
     sound->subSound = sub;
     return FMOD_OK;
 }
@@ -245,31 +281,58 @@ bool LooksLikeBank(const ByteRange& range)
 {
     return range.size >= 4 && memcmp(range.bytes, "ZSBK", 4) == 0;
 }
+
+FMOD_RESULT OpenWhole(SystemImpl* system, const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD_SOUND_TYPE suggested,
+                      SoundImpl* sound);
 } // namespace
 
 FMOD_RESULT OpenSound(SystemImpl* system, const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, SoundImpl* sound)
 {
-    // User and streamed sounds are not opened by this build.
-    if ((mode & (FMOD_OPENUSER | FMOD_CREATESTREAM)) != 0)
-        return FMOD_ERR_FORMAT;
-    if (name == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
     const FMOD_SOUND_TYPE suggested = exinfo != nullptr ? exinfo->suggestedsoundtype : FMOD_SOUND_TYPE_UNKNOWN;
+    FMOD_RESULT result = FMOD_OK;
+    if ((mode & FMOD_OPENUSER) != 0)
+        result = SoundStream::OpenUser(system, exinfo, sound);
+    else if (name == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    else if ((mode & FMOD_CREATESTREAM) != 0)
+    {
+        if (suggested != FMOD_SOUND_TYPE_UNKNOWN && suggested != FMOD_SOUND_TYPE_FSB && suggested != FMOD_SOUND_TYPE_WAV &&
+            suggested != FMOD_SOUND_TYPE_OGGVORBIS && suggested != FMOD_SOUND_TYPE_RAW)
+            return FMOD_ERR_FORMAT;
+        result = SoundStream::OpenFile(system, name, mode, exinfo, sound);
+    }
+    else
+        result = OpenWhole(system, name, mode, exinfo, suggested, sound);
+    if (result != FMOD_OK)
+        return result;
+    sound->mode = mode;
+    sound->loopStart = 0;
+    sound->loopEnd = sound->data.frames > 0 ? sound->data.frames - 1 : 0;
+    sound->userData.store(exinfo != nullptr ? exinfo->userdata : nullptr);
+    if (SoundImpl* sub = sound->subSound)
+    {
+        sub->mode = mode;
+        sub->loopStart = sound->loopStart;
+        sub->loopEnd = sound->loopEnd;
+        sub->userData.store(sound->userData.load());
+    }
+    return FMOD_OK;
+}
+
+namespace
+{
+// A sample or compressed sample: the range read whole, then decoded.
+FMOD_RESULT OpenWhole(SystemImpl* system, const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD_SOUND_TYPE suggested,
+                      SoundImpl* sound)
+{
     const bool raw = (mode & FMOD_OPENRAW) != 0 || suggested == FMOD_SOUND_TYPE_RAW;
     if (!raw && suggested != FMOD_SOUND_TYPE_UNKNOWN && suggested != FMOD_SOUND_TYPE_FSB && suggested != FMOD_SOUND_TYPE_WAV &&
         suggested != FMOD_SOUND_TYPE_OGGVORBIS)
         return FMOD_ERR_FORMAT;
-    FileHooks hooks;
-    if (exinfo != nullptr && exinfo->useropen && exinfo->userclose && exinfo->userread && exinfo->userseek)
-        hooks = FileHooks{exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek};
-    else
-    {
-        std::lock_guard<std::mutex> held(system->lock);
-        if (system->fileOpen != nullptr)
-            hooks = FileHooks{system->fileOpen, system->fileClose, system->fileRead, system->fileSeek};
-    }
+    sound->mode = mode; // the decoders ask whether the sound stays compressed
+    const FileHooks hooks = SoundFileHooks(system, exinfo);
     ByteRange range;
-    FMOD_RESULT result = ReadRange(hooks, name, exinfo, range);
+    FMOD_RESULT result = ReadRange(hooks, name, exinfo, range, sound->cancelOpen);
     if (result != FMOD_OK)
         return result;
     // The suggested type is tried first; bytes that are not of it at all answer "unsupported", so
@@ -290,20 +353,24 @@ FMOD_RESULT OpenSound(SystemImpl* system, const char* name, FMOD_MODE mode, cons
         result = DecodeVorbis(range.bytes, range.size, nullptr, sound);
     else
         result = FMOD_ERR_FORMAT;
-    if (result != FMOD_OK)
-        return result;
-    sound->mode = mode;
-    sound->loopStart = 0;
-    sound->loopEnd = sound->data.frames > 0 ? sound->data.frames - 1 : 0;
-    sound->userData.store(exinfo != nullptr ? exinfo->userdata : nullptr);
-    if (SoundImpl* sub = sound->subSound)
-    {
-        sub->mode = mode;
-        sub->loopStart = sound->loopStart;
-        sub->loopEnd = sound->loopEnd;
-        sub->userData.store(sound->userData.load());
-    }
-    return FMOD_OK;
+    return result;
+}
+} // namespace
+
+void DiscardSoundData(SoundImpl* sound)
+{
+    if (sound->ownsEncoded)
+        KitFree(const_cast<uint8_t*>(sound->encoded), FMOD_MEMORY_SAMPLE, "compressed sound");
+    sound->encoded = nullptr;
+    sound->ownsEncoded = false;
+    KitDelete(sound->stream);
+    sound->stream = nullptr;
+    KitDelete(sound->subSound);
+    sound->subSound = nullptr;
+    if (sound->ownsSamples)
+        KitFree(sound->data.samples, FMOD_MEMORY_SAMPLE, "sound");
+    sound->ownsSamples = false;
+    sound->data = SoundData();
 }
 
 // ---- Sound ----
@@ -315,6 +382,9 @@ FMOD_RESULT Sound::release()
     SystemImpl* system = self->system;
     if (self->parent != nullptr)
         return FMOD_ERR_INVALID_PARAM; // a sub-sound goes with its bank
+    // Still opening: the loader lets go of it first.
+    if (self->openState.load() == 1 && system->loader != nullptr)
+        system->loader->Cancel(self);
     // Channels playing it (or its sub-sound) end first, with their callbacks.
     KitVector<ChannelImpl*> playing;
     {
@@ -333,9 +403,7 @@ FMOD_RESULT Sound::release()
             if (system->sounds[i] == self || system->sounds[i] == self->subSound)
                 system->sounds.erase(system->sounds.begin() + long(i));
     }
-    KitDelete(self->subSound);
-    if (self->ownsSamples)
-        KitFree(self->data.samples, FMOD_MEMORY_SAMPLE, "sound");
+    DiscardSoundData(self);
     KitDelete(self);
     return FMOD_OK;
 }
@@ -344,6 +412,8 @@ FMOD_RESULT Sound::getSubSound(int index, Sound** subsound)
 {
     KIT_CALL(Impl(this)->system, "Sound::getSubSound", index, subsound);
     SoundImpl* self = Impl(this);
+    if (!self->Ready())
+        return FMOD_ERR_NOTREADY;
     if (subsound == nullptr || index != 0 || self->subSound == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *subsound = self->subSound;
@@ -355,6 +425,8 @@ FMOD_RESULT Sound::getNumSubSounds(int* numsubsounds)
     KIT_CALL(Impl(this)->system, "Sound::getNumSubSounds", numsubsounds);
     if (numsubsounds == nullptr)
         return FMOD_ERR_INVALID_PARAM;
+    if (!Impl(this)->Ready())
+        return FMOD_ERR_NOTREADY;
     *numsubsounds = Impl(this)->subSound != nullptr ? 1 : 0;
     return FMOD_OK;
 }
@@ -364,6 +436,8 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
     KIT_CALL(Impl(this)->system, "Sound::getLength", length, lengthtype);
     if (length == nullptr)
         return FMOD_ERR_INVALID_PARAM;
+    if (!Impl(this)->Ready())
+        return FMOD_ERR_NOTREADY;
     const SoundData& data = Impl(this)->data;
     switch (lengthtype)
     {
@@ -380,11 +454,12 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
 FMOD_RESULT Sound::getOpenState(int* openstate, unsigned int* percentbuffered, bool* starving)
 {
     KIT_CALL(Impl(this)->system, "Sound::getOpenState", openstate, percentbuffered, starving);
-    // Sounds open whole inside createSound: a sound that exists is ready.
+    // Blocking opens are whole inside createSound; a non-blocking one is the loader's until it ends.
+    const int state = Impl(this)->openState.load(std::memory_order_acquire);
     if (openstate != nullptr)
-        *openstate = 0;
+        *openstate = state;
     if (percentbuffered != nullptr)
-        *percentbuffered = 100;
+        *percentbuffered = state == 1 ? 0 : 100;
     if (starving != nullptr)
         *starving = false;
     return FMOD_OK;
@@ -394,6 +469,8 @@ FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstart
 {
     KIT_CALL(Impl(this)->system, "Sound::setLoopPoints", loopstart, loopstarttype, loopend, loopendtype);
     SoundImpl* self = Impl(this);
+    if (!self->Ready())
+        return FMOD_ERR_NOTREADY;
     if (loopstarttype != FMOD_TIMEUNIT_PCM || loopendtype != FMOD_TIMEUNIT_PCM || loopstart > loopend || loopend >= self->data.frames)
         return FMOD_ERR_INVALID_PARAM;
     std::lock_guard<std::mutex> held(self->system->lock);
@@ -464,8 +541,8 @@ FMOD_RESULT Channel::setFrequency(float frequency)
     if (!Finite(frequency))
         return FMOD_ERR_INVALID_PARAM;
     KIT_CHANNEL_LOCKED();
-    if (frequency < 0 && self->sound != nullptr && self->sound->Compressed())
-        return FMOD_ERR_INVALID_PARAM; // compressed samples play forwards only
+    if (frequency < 0 && self->sound != nullptr && (self->sound->Compressed() || self->sound->stream != nullptr))
+        return FMOD_ERR_INVALID_PARAM; // compressed samples and streams play forwards only
     self->parameters.frequency = frequency;
     return FMOD_OK;
 }

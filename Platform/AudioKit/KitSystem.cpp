@@ -1,13 +1,17 @@
 // The system object: configuration, outputs and taps, start and stop, the update that mixes the
 // silent output's due blocks on the mixer thread, and the object factories.
 #include <pthread.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include "Platform/AudioKit/DeviceOutput.h"
 #include "Platform/AudioKit/KitCallText.h"
 #include "Platform/AudioKit/KitInternal.h"
+#include "Platform/AudioKit/SoundLoader.h"
+#include "Platform/AudioKit/SoundStream.h"
 
 namespace audiokit
 {
@@ -72,12 +76,20 @@ SystemImpl::SystemImpl()
 
 SystemImpl::~SystemImpl()
 {
+    // The loader lets go of every sound before the sounds go.
+    KitDelete(loader);
+    KitDelete(device);
     for (ChannelImpl* channel : channelPool)
+    {
+        KitDelete(channel->decoder);
         KitDelete(channel);
+    }
     for (SoundImpl* sound : sounds)
     {
         if (sound->ownsSamples)
             KitFree(sound->data.samples, FMOD_MEMORY_SAMPLE, "sound");
+        if (sound->parent == nullptr)
+            KitDelete(sound->stream); // a bank's sub-sound plays its bank's stream
         KitDelete(sound);
     }
     for (ChannelGroupImpl* group : groups)
@@ -139,8 +151,30 @@ OutputInstance* SystemImpl::SystemOutputInstance()
     return &systemOutput;
 }
 
+DeviceOutput* SystemImpl::Device()
+{
+    if (device == nullptr)
+        device = KitNew<DeviceOutput>(this);
+    return device;
+}
+
+FMOD_OUTPUTTYPE SystemImpl::EffectiveOutput()
+{
+    if (initialised)
+        return runningOutput;
+    if (outputType != FMOD_OUTPUTTYPE_AUTODETECT)
+        return outputType;
+    // Only a program that allows it gets the device: headless runs stay silent and repeatable.
+    return deviceAllowed && Device() != nullptr && device->DriverCount() > 0 ? FMOD_OUTPUTTYPE_DEVICE : FMOD_OUTPUTTYPE_NOSOUND;
+}
+
 FMOD_RESULT SystemImpl::OutputDriverCount(int* count)
 {
+    if (EffectiveOutput() == FMOD_OUTPUTTYPE_DEVICE)
+    {
+        *count = Device() != nullptr ? device->DriverCount() : 0;
+        return FMOD_OK;
+    }
     OutputInstance* instance = SystemOutputInstance();
     if (instance == nullptr)
     {
@@ -193,7 +227,8 @@ FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output)
     SystemImpl* self = Impl(this);
     if (self->initialised)
         return FMOD_ERR_INVALID_PARAM;
-    if (output != FMOD_OUTPUTTYPE_AUTODETECT && output != FMOD_OUTPUTTYPE_NOSOUND && self->FindRegistered(unsigned(output)) == nullptr)
+    if (output != FMOD_OUTPUTTYPE_AUTODETECT && output != FMOD_OUTPUTTYPE_NOSOUND && output != FMOD_OUTPUTTYPE_DEVICE &&
+        self->FindRegistered(unsigned(output)) == nullptr)
         return FMOD_ERR_UNSUPPORTED;
     self->outputType = output;
     self->driver = 0;
@@ -205,8 +240,7 @@ FMOD_RESULT System::getOutput(FMOD_OUTPUTTYPE* output)
     KIT_CALL(Impl(this), "System::getOutput", output);
     if (output == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    const FMOD_OUTPUTTYPE type = Impl(this)->outputType;
-    *output = type == FMOD_OUTPUTTYPE_AUTODETECT ? FMOD_OUTPUTTYPE_NOSOUND : type;
+    *output = Impl(this)->EffectiveOutput();
     return FMOD_OK;
 }
 
@@ -225,6 +259,8 @@ FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, FMOD_GUID* gu
     FMOD_RESULT result = self->CheckDriver(id);
     if (result != FMOD_OK)
         return result;
+    if (self->EffectiveOutput() == FMOD_OUTPUTTYPE_DEVICE)
+        return self->device->DriverInfo(id, name, namelen, guid, nullptr, nullptr);
     OutputInstance* instance = self->SystemOutputInstance();
     if (instance == nullptr)
     {
@@ -265,7 +301,13 @@ FMOD_RESULT System::getDriverCaps(int id, FMOD_CAPS* caps, int* controlpaneloutp
     int rate = kSilentDriverRate;
     FMOD_SPEAKERMODE mode = FMOD_SPEAKERMODE_STEREO;
     OutputInstance* instance = self->SystemOutputInstance();
-    if (instance != nullptr && instance->description->getdriverinfo != nullptr)
+    if (self->EffectiveOutput() == FMOD_OUTPUTTYPE_DEVICE)
+    {
+        result = self->device->DriverInfo(id, nullptr, 0, nullptr, &rate, &mode);
+        if (result != FMOD_OK)
+            return result;
+    }
+    else if (instance != nullptr && instance->description->getdriverinfo != nullptr)
     {
         FMOD_GUID guid{};
         result = instance->description->getdriverinfo(&instance->state, id, &guid, &foundCaps, &rate, &mode);
@@ -285,15 +327,72 @@ FMOD_RESULT System::setDriver(int driver)
 {
     KIT_CALL(Impl(this), "System::setDriver", driver);
     SystemImpl* self = Impl(this);
-    if (self->initialised)
-        return FMOD_ERR_INVALID_PARAM;
     int count = 0;
-    const FMOD_RESULT result = self->OutputDriverCount(&count);
+    FMOD_RESULT result = self->OutputDriverCount(&count);
     if (result != FMOD_OK)
         return result;
     if (driver < -1 || driver >= count)
         return FMOD_ERR_INVALID_PARAM;
-    self->driver = driver < 0 ? 0 : driver;
+    if (driver < 0)
+        driver = 0;
+    result = self->CheckDriverSpec(driver);
+    if (result != FMOD_OK)
+        return result;
+    if (self->initialised)
+        return self->SwitchDriver(driver);
+    self->driver = driver;
+    return FMOD_OK;
+}
+
+FMOD_RESULT SystemImpl::CheckDriverSpec(int id)
+{
+    if (EffectiveOutput() == FMOD_OUTPUTTYPE_DEVICE)
+        return device->CheckSpec(id);
+    OutputInstance* instance = SystemOutputInstance();
+    if (instance == nullptr || instance->description->getdriverinfo == nullptr)
+        return FMOD_OK;
+    // A driver's facts are outside data: a rate or layout the mixer cannot run is refused.
+    FMOD_GUID guid{};
+    FMOD_CAPS caps = 0;
+    int rate = 0;
+    FMOD_SPEAKERMODE mode = FMOD_SPEAKERMODE_STEREO;
+    if (instance->description->getdriverinfo(&instance->state, id, &guid, &caps, &rate, &mode) != FMOD_OK)
+        return FMOD_OK; // a driver without facts may still open; init says
+    if ((rate != 0 && (rate < 1000 || rate > 192000)) || mode < FMOD_SPEAKERMODE_RAW || mode > FMOD_SPEAKERMODE_STEREO_MATRIX)
+        return FMOD_ERR_OUTPUT_INIT;
+    return FMOD_OK;
+}
+
+FMOD_RESULT SystemImpl::SwitchDriver(int id)
+{
+    if (runningOutput == FMOD_OUTPUTTYPE_DEVICE)
+    {
+        const FMOD_RESULT result = device->Open(id);
+        if (result == FMOD_OK)
+            driver = id;
+        return result;
+    }
+    OutputInstance* instance = SystemOutputInstance();
+    if (instance == nullptr)
+    {
+        driver = id; // the silent output's one driver
+        return FMOD_OK;
+    }
+    // Blocks reach a registered output only inside update, on this thread: none is in flight.
+    const int previous = driver;
+    CloseInstance(*instance);
+    driver = id;
+    if (InitInstance(*instance) == FMOD_OK)
+        return FMOD_OK;
+    driver = previous;
+    InitInstance(*instance);
+    return FMOD_ERR_OUTPUT_INIT;
+}
+
+FMOD_RESULT System::allowDeviceOutput(bool allowed)
+{
+    KIT_CALL(Impl(this), "System::allowDeviceOutput", allowed);
+    Impl(this)->deviceAllowed = allowed;
     return FMOD_OK;
 }
 
@@ -584,7 +683,15 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
     SystemImpl* self = Impl(this);
     if (self->initialised || maxchannels < 1 || maxchannels > kMaxChannelSlots)
         return FMOD_ERR_INVALID_PARAM;
-    OutputInstance* output = self->SystemOutputInstance();
+    const FMOD_OUTPUTTYPE running = self->EffectiveOutput();
+    OutputInstance* output = running == FMOD_OUTPUTTYPE_DEVICE ? nullptr : self->SystemOutputInstance();
+    if (running == FMOD_OUTPUTTYPE_DEVICE)
+    {
+        int drivers = 0;
+        if (self->OutputDriverCount(&drivers) != FMOD_OK || drivers < 1 || self->driver >= drivers ||
+            self->CheckDriverSpec(self->driver) != FMOD_OK)
+            return FMOD_ERR_OUTPUT_INIT;
+    }
     if (output != nullptr)
     {
         int drivers = 0;
@@ -612,7 +719,20 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
     for (OutputTapImpl* tap : self->taps)
         self->InitInstance(tap->instance);
     self->blocksAsked = self->blocksMixed = 0;
+    self->runningOutput = running;
     self->initialised = true;
+    if (running == FMOD_OUTPUTTYPE_DEVICE)
+    {
+        // The device's own thread mixes from here on.
+        if (self->device->Open(self->driver) != FMOD_OK)
+        {
+            self->initialised = false;
+            for (OutputTapImpl* tap : self->taps)
+                self->CloseInstance(tap->instance);
+            return FMOD_ERR_OUTPUT_INIT;
+        }
+        return FMOD_OK;
+    }
     self->StartMixer();
     return FMOD_OK;
 }
@@ -627,6 +747,8 @@ FMOD_RESULT System::close()
         if (channel->inUse)
             self->EndChannel(channel);
     self->StopMixer();
+    if (self->device != nullptr)
+        self->device->Close();
     self->initialised = false;
     if (OutputInstance* output = self->SystemOutputInstance())
         self->CloseInstance(*output);
@@ -651,8 +773,11 @@ FMOD_RESULT System::release()
 void SystemImpl::StartMixer()
 {
     mixerQuit = false;
-    mixer = std::thread([this] { MixerThread(); });
-    pthread_setname_np(mixer.native_handle(), "ZelkoAudioMixer");
+    mixer = std::thread([this] {
+        // Named by itself before its first block: a thread starts with its creator's name.
+        pthread_setname_np(pthread_self(), "ZelkoAudioMixer");
+        MixerThread();
+    });
 }
 
 void SystemImpl::StopMixer()
@@ -716,7 +841,7 @@ FMOD_RESULT System::update()
         std::lock_guard<std::mutex> held(self->lock);
         self->RankVoices();
     }
-    if (self->initialised)
+    if (self->initialised && self->runningOutput != FMOD_OUTPUTTYPE_DEVICE)
     {
         // Every whole block due by the clock since init, mixed on the mixer thread while we wait.
         const double elapsed = self->ClockSeconds() - self->clockStart;
@@ -786,13 +911,12 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     if (made == nullptr)
         return FMOD_ERR_MEMORY;
     made->system = self;
+    if ((mode & FMOD_NONBLOCKING) != 0)
+        return self->OpenLater(name_or_data, mode, exinfo, made, sound);
     const FMOD_RESULT result = OpenSound(self, name_or_data, mode, exinfo, made);
     if (result != FMOD_OK)
     {
-        if (made->subSound != nullptr)
-            KitDelete(made->subSound);
-        if (made->ownsSamples)
-            KitFree(made->data.samples, FMOD_MEMORY_SAMPLE, "sound");
+        DiscardSoundData(made);
         KitDelete(made);
         return result;
     }
@@ -801,6 +925,38 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         self->sounds.push_back(made);
         if (made->subSound != nullptr)
             self->sounds.push_back(made->subSound);
+    }
+    *sound = made;
+    return FMOD_OK;
+}
+
+// The sound exists at once, opening (state 1), and the loader opens it as createSound would.
+FMOD_RESULT SystemImpl::OpenLater(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, SoundImpl* made, Sound** sound)
+{
+    if (name == nullptr)
+    {
+        KitDelete(made);
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    made->pendingName.assign(name, name + strlen(name) + 1);
+    made->pendingHasInfo = exinfo != nullptr;
+    if (exinfo != nullptr)
+        made->pendingInfo = *exinfo;
+    made->mode = mode;
+    made->userData.store(exinfo != nullptr ? exinfo->userdata : nullptr);
+    made->openState.store(1);
+    if (loader == nullptr)
+        loader = KitNew<SoundLoader>(this);
+    {
+        std::lock_guard<std::mutex> held(lock);
+        sounds.push_back(made);
+    }
+    if (loader == nullptr || !loader->Queue(made))
+    {
+        std::lock_guard<std::mutex> held(lock);
+        sounds.erase(std::find(sounds.begin(), sounds.end(), made));
+        KitDelete(made);
+        return FMOD_ERR_MEMORY;
     }
     *sound = made;
     return FMOD_OK;
@@ -915,6 +1071,8 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     KIT_CALL(Impl(this), "System::playSound", channelid, sound, paused, channel);
     if (sound == nullptr || channel == nullptr || channelid != FMOD_CHANNEL_FREE)
         return FMOD_ERR_INVALID_PARAM;
+    if (!Impl(sound)->Ready())
+        return FMOD_ERR_NOTREADY;
     ChannelImpl* started = nullptr;
     const FMOD_RESULT result = Impl(this)->StartChannel(Impl(sound), nullptr, paused, &started);
     if (result == FMOD_OK)
@@ -962,6 +1120,23 @@ FMOD_RESULT SystemImpl::StartChannel(SoundImpl* played, DSPImpl* generator, bool
     }
     if (slot == nullptr)
         return FMOD_ERR_CHANNEL_ALLOC;
+    if (played != nullptr && played->stream != nullptr)
+    {
+        // One channel plays a stream at a time: a second play starts it again.
+        ChannelImpl* previous = nullptr;
+        for (ChannelImpl* candidate : channelPool)
+            if (candidate->inUse && candidate->sound != nullptr && candidate->sound->stream == played->stream)
+                previous = candidate;
+        if (previous != nullptr)
+        {
+            held.unlock();
+            EndChannel(previous);
+            held.lock();
+            WaitForBlock(held);
+            if (slot->inUse)
+                return FMOD_ERR_CHANNEL_ALLOC; // taken by an end callback's play meanwhile
+        }
+    }
     if (slot->head == nullptr)
     {
         slot->head = NewUnit(UnitKind::ChannelHead);
@@ -973,12 +1148,21 @@ FMOD_RESULT SystemImpl::StartChannel(SoundImpl* played, DSPImpl* generator, bool
     }
     if (generator != nullptr && !slot->generated.Resize(size_t(blockLength) * 16))
         return FMOD_ERR_MEMORY;
+    SoundStream* decoder = nullptr;
+    if (played != nullptr && played->encoded != nullptr)
+    {
+        // A compressed sample: this channel decodes its own copy as it plays.
+        decoder = SoundStream::OpenCompressed(this, played);
+        if (decoder == nullptr)
+            return FMOD_ERR_MEMORY;
+    }
     // A fresh channel: the sound's own rate (a unit's: the mixer's), volume 1, pan 0, priority
     // 128, no delays, the master group.
     slot->inUse = true;
     slot->ending = false;
     slot->startedAt = ++startSerial;
     slot->sound = played;
+    slot->decoder = decoder;
     slot->generator = generator;
     slot->callback = nullptr;
     slot->userData.store(nullptr);

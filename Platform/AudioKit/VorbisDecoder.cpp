@@ -32,20 +32,25 @@ size_t VorbisDecoder::ReadBytes(void* into, size_t size, size_t count, void* sou
     return size_t(items);
 }
 
+bool VorbisDecoder::SeekTarget(uint64_t position, uint64_t size, int64_t offset, int whence, uint64_t& target)
+{
+    int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = int64_t(position);
+    else if (whence == SEEK_END)
+        base = int64_t(size);
+    else if (whence != SEEK_SET)
+        return false;
+    if ((offset < 0 && -offset > base) || (offset > 0 && uint64_t(offset) > size - uint64_t(base)))
+        return false;
+    target = uint64_t(base + offset);
+    return true;
+}
+
 int VorbisDecoder::SeekBytes(void* source, int64_t offset, int whence)
 {
     VorbisDecoder* self = static_cast<VorbisDecoder*>(source);
-    int64_t base = 0;
-    if (whence == SEEK_CUR)
-        base = int64_t(self->m_Position);
-    else if (whence == SEEK_END)
-        base = int64_t(self->m_Size);
-    else if (whence != SEEK_SET)
-        return -1;
-    if ((offset < 0 && -offset > base) || (offset > 0 && uint64_t(offset) > self->m_Size - uint64_t(base)))
-        return -1;
-    self->m_Position = uint64_t(base + offset);
-    return 0;
+    return SeekTarget(self->m_Position, self->m_Size, offset, whence, self->m_Position) ? 0 : -1;
 }
 
 long VorbisDecoder::TellBytes(void* source)

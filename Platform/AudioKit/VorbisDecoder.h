@@ -32,6 +32,10 @@ public:
     // the stream is damaged or holds fewer or more frames than it declares.
     bool ReadAll(float* out, char* error, size_t errorSize);
 
+    // vorbisfile's seek within a stream of size bytes standing at position: the new position, false
+    // when whence is unknown or the target lies outside the stream.
+    static bool SeekTarget(uint64_t position, uint64_t size, int64_t offset, int whence, uint64_t& target);
+
     // True when the bytes start like an Ogg stream (the probe of sound type 14).
     static bool LooksLikeOgg(const uint8_t* bytes, uint64_t size);
 

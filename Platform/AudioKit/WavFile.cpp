@@ -50,8 +50,16 @@ bool LooksLikeWav(const uint8_t* bytes, uint64_t size)
 
 bool ParseWavHeader(const uint8_t* bytes, uint64_t size, WavFormat& out, bool& unsupported, char* error, size_t errorSize)
 {
+    return ParseWavHeaderPrefix(bytes, size, size, out, unsupported, error, errorSize);
+}
+
+bool ParseWavHeaderPrefix(const uint8_t* bytes, uint64_t available, uint64_t size, WavFormat& out, bool& unsupported, char* error,
+                          size_t errorSize)
+{
     unsupported = false;
-    if (!LooksLikeWav(bytes, size))
+    if (available > size)
+        available = size;
+    if (!LooksLikeWav(bytes, available))
         return Fail(error, errorSize, "the bytes are no RIFF file of WAVE sound");
     const uint64_t riffEnd = uint64_t(LoadLittle32(bytes + 4)) + 8;
     const uint64_t end = riffEnd < size ? riffEnd : size; // a RIFF size past the bytes is read to their end
@@ -61,6 +69,8 @@ bool ParseWavHeader(const uint8_t* bytes, uint64_t size, WavFormat& out, bool& u
     uint64_t at = 12;
     while (at + 8 <= end)
     {
+        if (at + 8 > available)
+            return Fail(error, errorSize, "the WAV file's chunks before its data run past what was read of it");
         const uint8_t* chunk = bytes + at;
         const uint64_t chunkSize = LoadLittle32(chunk + 4);
         const uint64_t body = at + 8;
@@ -68,6 +78,8 @@ bool ParseWavHeader(const uint8_t* bytes, uint64_t size, WavFormat& out, bool& u
         {
             if (chunkSize < 16 || chunkSize > end - body)
                 return Fail(error, errorSize, "the format chunk is cut short");
+            if (body + (chunkSize < 40 ? chunkSize : 40) > available)
+                return Fail(error, errorSize, "the format chunk runs past what was read of the file");
             const uint8_t* f = bytes + body;
             tag = LoadLittle16(f);
             format.channels = LoadLittle16(f + 2);
@@ -158,16 +170,30 @@ void DecodeWavSamples(const uint8_t* bytes, const WavFormat& format, float* out)
     }
 }
 
+std::vector<uint8_t> WavFile::EncodeHeader(FMOD_SOUND_FORMAT format, uint32_t channels, uint32_t sampleRate, uint64_t frames)
+{
+    WavFile header;
+    header.format = format;
+    header.channels = channels;
+    header.sampleRate = sampleRate;
+    return header.EncodeWith(frames);
+}
+
 std::vector<uint8_t> WavFile::Encode() const
 {
+    return EncodeWith(channels == 0 ? 0 : samples.size() / channels);
+}
+
+std::vector<uint8_t> WavFile::EncodeWith(uint64_t frames) const
+{
     const int sampleBytes = BytesPerSample(format);
-    const uint64_t dataSize = uint64_t(samples.size()) * uint64_t(sampleBytes);
+    const uint64_t dataSize = frames * channels * uint64_t(sampleBytes);
     // Float data takes the longer format chunk (with its empty extension) and the frame count in
     // a fact chunk, as readers of non-integer WAV files expect.
     const bool isFloat = format == FMOD_SOUND_FORMAT_PCMFLOAT;
     const uint32_t formatSize = isFloat ? 18 : 16;
     const size_t headerSize = 12 + 8 + formatSize + (isFloat ? 12 : 0) + 8;
-    std::vector<uint8_t> bytes(size_t(headerSize + dataSize), 0);
+    std::vector<uint8_t> bytes(size_t(headerSize + uint64_t(samples.size()) * uint64_t(sampleBytes)), 0);
     uint8_t* h = bytes.data();
     memcpy(h, "RIFF", 4);
     StoreLittle32(h + 4, uint32_t(headerSize - 8 + dataSize));
@@ -184,7 +210,7 @@ std::vector<uint8_t> WavFile::Encode() const
     {
         memcpy(chunk, "fact", 4);
         StoreLittle32(chunk + 4, 4);
-        StoreLittle32(chunk + 8, channels == 0 ? 0 : uint32_t(samples.size() / channels));
+        StoreLittle32(chunk + 8, uint32_t(frames));
         chunk += 12;
     }
     memcpy(chunk, "data", 4);

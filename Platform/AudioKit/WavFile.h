@@ -34,6 +34,10 @@ bool LooksLikeWav(const uint8_t* bytes, uint64_t size);
 // bytes, always terminated); unsupported is set when the file is sound but of an encoding this
 // build does not decode (the kit answers 25 then, 19 otherwise).
 bool ParseWavHeader(const uint8_t* bytes, uint64_t size, WavFormat& out, bool& unsupported, char* error, size_t errorSize);
+// The same over the first available bytes of a file of size bytes (a stream's header): the chunks
+// before the data must lie inside what is available; the data itself is not read.
+bool ParseWavHeaderPrefix(const uint8_t* bytes, uint64_t available, uint64_t size, WavFormat& out, bool& unsupported, char* error,
+                          size_t errorSize);
 // Decodes the format's frameCount x channels samples, interleaved, into out.
 void DecodeWavSamples(const uint8_t* bytes, const WavFormat& format, float* out);
 int BytesPerSample(FMOD_SOUND_FORMAT format); // 0 for none
@@ -50,8 +54,14 @@ public:
 
     // The whole file's bytes in the instance's format.
     std::vector<uint8_t> Encode() const;
+    // The header alone of a file of that many frames (a writer that appends the samples itself).
+    static std::vector<uint8_t> EncodeHeader(FMOD_SOUND_FORMAT format, uint32_t channels, uint32_t sampleRate, uint64_t frames);
     bool Save(const std::string& path, std::string& error) const;
     static bool Decode(const uint8_t* bytes, size_t size, WavFile& out, std::string& error);
     static bool Load(const std::string& path, WavFile& out, std::string& error);
+
+private:
+    // The header for frames frames, then the instance's samples.
+    std::vector<uint8_t> EncodeWith(uint64_t frames) const;
 };
 } // namespace audiokit

@@ -1,7 +1,7 @@
 #include "Runtime/Misc/Player.h"
 #include "PlatformDependent/dEviruVuzido/PlayerPrefs.h"
 #include <chrono>
-#include "Modules/Audio/AudioModule.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
 #include "Runtime/Animation/DirectorManager.h"

@@ -88,7 +88,7 @@ const NativeClass kNativeClasses[] = {
     {55, nullptr, "", 0, "Physics", 0, false},
     {116, nullptr, "", 0, "Core", 0, false},
     {115, nullptr, "", 0, "Core", 0, false},
-    {11, "AudioManager", "", 6, "Audio", 0, false},
+    {11, nullptr, "", 0, "Audio", 0, false},
     {310, "ZelkoConnectSettings", "", 6, "ZelkoConnect", 0, false},
     {301, "CloudWebServicesManager", "", 6, "CloudWebServices", 0, false},
     {303, "ZelkoAnalyticsManager", "", 6, "ZelkoAnalytics", 0, false},

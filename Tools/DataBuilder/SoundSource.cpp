@@ -1,6 +1,6 @@
 #include "Tools/DataBuilder/SoundSource.h"
-#include "Modules/Audio/AudioClip.h"
-#include "Modules/Audio/SoundBank.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/SoundBank.h"
 #include <cstring>
 #include <string>
 #include <vector>

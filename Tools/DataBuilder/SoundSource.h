@@ -1,6 +1,6 @@
 #pragma once
 // A sound source stored as an AudioClip: the samples its description makes (MakeSound in
-// GeneratedAssets.h) go in a sound-bank container (Modules/Audio/SoundBank.h) into the resource
+// GeneratedAssets.h) go in a sound-bank container (Modules/Audio/Public/SoundBank.h) into the resource
 // file beside the data file that holds the clip, and the clip's stored fields name that byte
 // range. The description's "compression" chooses the form: "pcm" (the default) stores 16-bit
 // samples, "vorbis" (music loops and long sounds) one Ogg Vorbis stream encoded at a fixed quality

@@ -42,8 +42,8 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
-#include "Modules/Audio/AudioClip.h"
-#include "Modules/Audio/AudioScriptingApi.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include <gtest/gtest.h>

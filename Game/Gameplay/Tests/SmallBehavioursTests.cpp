@@ -8,7 +8,7 @@
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SaveRecords.h"
-#include "Modules/Audio/AudioScriptingApi.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "PlatformDependent/dEviruVuzido/ApplicationServices.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"

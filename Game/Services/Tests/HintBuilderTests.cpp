@@ -9,8 +9,8 @@
 #include "Game/Services/SoundEffects.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Game/Services/Tests/TextsTestSupport.h"
-#include "Modules/Audio/AudioClip.h"
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 
 using namespace ServicesTestSupport;

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "Modules/Audio/AudioClip.h"
-#include "Modules/Audio/SoundBank.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/SoundBank.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"

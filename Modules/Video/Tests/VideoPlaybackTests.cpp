@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "Modules/Audio/AudioSampleProvider.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Video/VideoPlayback.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Object.h"

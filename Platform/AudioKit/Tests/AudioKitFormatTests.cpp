@@ -137,8 +137,6 @@ TEST_F(SilentOutputTest, TypesOfLaterBuildsAndOtherKitsAreUnsupported)
     for (const FMOD_SOUND_TYPE type : {FMOD_SOUND_TYPE_OGGVORBIS, FMOD_SOUND_TYPE_MPEG, FMOD_SOUND_TYPE_IT, FMOD_SOUND_TYPE_MOD, FMOD_SOUND_TYPE_S3M,
                                        FMOD_SOUND_TYPE_XM})
         EXPECT_EQ(OpenSoundBytes(m_System, m_Folder, bytes, type, FMOD_LOOP_OFF, &sound), FMOD_ERR_FORMAT) << type;
-    for (const FMOD_MODE mode : {FMOD_OPENUSER, FMOD_CREATESTREAM})
-        EXPECT_EQ(OpenSoundBytes(m_System, m_Folder, bytes, FMOD_SOUND_TYPE_FSB, mode, &sound), FMOD_ERR_FORMAT) << mode;
     // The ignored flags change nothing.
     EXPECT_EQ(OpenSoundBytes(m_System, m_Folder, bytes, FMOD_SOUND_TYPE_FSB, FMOD_IGNORETAGS | FMOD_MPEGSEARCH | FMOD_NONBLOCKING, &sound),
               FMOD_OK);

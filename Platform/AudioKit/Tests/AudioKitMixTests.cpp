@@ -26,24 +26,6 @@ float CentreRight() { return std::sin(kQuarterPi); }
 // The source's decoded value at a frame, as the mixer decodes it.
 float Decoded(const std::vector<int16_t>& samples, size_t i) { return float(samples[i]) / 32768.0f; }
 
-// A DSP unit that doubles its block.
-FMOD_RESULT Double(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inchannels, int)
-{
-    for (unsigned int i = 0; i < length * unsigned(inchannels); ++i)
-        out[i] = in[i] * 2.0f;
-    return FMOD_OK;
-}
-
-DSP* Doubler(System* system)
-{
-    FMOD_DSP_DESCRIPTION description{};
-    snprintf(description.name, sizeof(description.name), "Doubler");
-    description.read = Double;
-    DSP* dsp = nullptr;
-    EXPECT_EQ(system->createDSP(&description, &dsp), FMOD_OK);
-    return dsp;
-}
-
 size_t FirstNonZero(const std::vector<float>& samples)
 {
     for (size_t i = 0; i < samples.size(); ++i)
@@ -437,48 +419,13 @@ TEST_F(SilentOutputTest, ThreeDSoundsArePlacedAgainstTheListener)
     EXPECT_EQ(Left()[10], Decoded(tone, 10) * 1.0f * Centre());
 }
 
-namespace
-{
-// Five sounds over three groups, a custom unit and a looping sample.
-void PlayScene(SilentOutputTest* test, System* system, const std::function<Sound*(const std::vector<int16_t>&, int, int, FMOD_MODE)>& bank,
-               const std::function<void(double)>& advance)
-{
-    ChannelGroup *music = nullptr, *effects = nullptr, *voices = nullptr;
-    system->createChannelGroup("Music", &music);
-    system->createChannelGroup("Effects", &effects);
-    system->createChannelGroup("Voices", &voices);
-    effects->addGroup(voices);
-    music->setVolume(0.6f);
-    voices->setPitch(1.25f);
-    effects->addDSP(Doubler(system), nullptr);
-    Sound* loop = bank(SineSamples(110, 22050, 2205, 0.4), 22050, 1, FMOD_LOOP_NORMAL);
-    loop->setLoopPoints(0, FMOD_TIMEUNIT_PCM, 2204, FMOD_TIMEUNIT_PCM);
-    const auto play = [&](Sound* sound, ChannelGroup* group, float volume, float pan, unsigned int start) {
-        Channel* channel = nullptr;
-        system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel);
-        channel->setChannelGroup(group);
-        channel->setVolume(volume);
-        channel->setPan(pan);
-        if (start != 0)
-            channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, start);
-        channel->setPaused(false);
-    };
-    play(loop, music, 0.8f, -0.3f, 3000);
-    play(bank(SineSamples(660, 48000, 12000, 0.3), 48000, 1, FMOD_LOOP_OFF), effects, 0.5f, 0.6f, 7000);
-    play(bank(SineSamples(880, 44100, 8000, 0.2, 2), 44100, 2, FMOD_LOOP_OFF), effects, 0.7f, 0.0f, 12000);
-    play(bank(SineSamples(330, 16000, 16000, 0.5), 16000, 1, FMOD_LOOP_OFF), voices, 1.0f, -1.0f, 20000);
-    play(bank(SineSamples(1500, 32000, 6400, 0.25), 32000, 1, FMOD_LOOP_OFF), voices, 0.9f, 0.9f, 30000);
-    (void)test;
-    advance(1.0);
-}
-} // namespace
 
 TEST_F(SilentOutputTest, ASceneRendersAsItsReferenceAndTheSameEachRun)
 {
     const auto bank = [this](const std::vector<int16_t>& samples, int rate, int channels, FMOD_MODE mode) {
         return Bank(samples, rate, channels, mode);
     };
-    PlayScene(this, m_System, bank, [this](double s) { Advance(s); });
+    PlayReferenceScene(m_System, bank, [this](double s) { Advance(s); });
     const std::string first = m_Folder.PathOf("first.wav");
     std::string error;
     ASSERT_TRUE(m_Recorder.WriteWav(first, error)) << error;
@@ -510,7 +457,7 @@ TEST_F(SilentOutputTest, ASceneRendersAsItsReferenceAndTheSameEachRun)
                   FMOD_OK);
         return sound;
     };
-    PlayScene(this, system, bank2, [&](double s) {
+    PlayReferenceScene(system, bank2, [&](double s) {
         clock.seconds += s;
         system->update();
     });

@@ -1,5 +1,6 @@
 #include "Platform/AudioKit/Tests/AudioKitTestSupport.h"
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include "Platform/AudioKit/SoundBank.h"
 
@@ -35,6 +36,71 @@ FMOD_RESULT OpenSoundBytes(System* system, const TemporaryFolder& folder, const 
     info.cbsize = sizeof(info);
     info.suggestedsoundtype = type;
     return system->createSound(path.c_str(), mode | FMOD_CREATESAMPLE | FMOD_SOFTWARE, &info, sound);
+}
+
+namespace
+{
+FMOD_RESULT DoubleBlock(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    for (unsigned int i = 0; i < length * unsigned(inchannels); ++i)
+        out[i] = in[i] * 2.0f;
+    return FMOD_OK;
+}
+} // namespace
+
+DSP* Doubler(System* system)
+{
+    FMOD_DSP_DESCRIPTION description{};
+    snprintf(description.name, sizeof(description.name), "Doubler");
+    description.read = DoubleBlock;
+    DSP* dsp = nullptr;
+    EXPECT_EQ(system->createDSP(&description, &dsp), FMOD_OK);
+    return dsp;
+}
+
+FMOD_RESULT OpenStdioFile(const char* name, unsigned int* size, void** handle)
+{
+    FILE* file = fopen(name, "rb");
+    if (file == nullptr)
+        return FMOD_ERR_FILE_NOTFOUND;
+    fseek(file, 0, SEEK_END);
+    *size = unsigned(ftell(file));
+    fseek(file, 0, SEEK_SET);
+    *handle = file;
+    return FMOD_OK;
+}
+
+void PlayReferenceScene(System* system, const SceneBank& bank, const std::function<void(double)>& advance,
+                        const std::function<void()>& extras)
+{
+    ChannelGroup *music = nullptr, *effects = nullptr, *voices = nullptr;
+    system->createChannelGroup("Music", &music);
+    system->createChannelGroup("Effects", &effects);
+    system->createChannelGroup("Voices", &voices);
+    effects->addGroup(voices);
+    music->setVolume(0.6f);
+    voices->setPitch(1.25f);
+    effects->addDSP(Doubler(system), nullptr);
+    Sound* loop = bank(SineSamples(110, 22050, 2205, 0.4), 22050, 1, FMOD_LOOP_NORMAL);
+    loop->setLoopPoints(0, FMOD_TIMEUNIT_PCM, 2204, FMOD_TIMEUNIT_PCM);
+    const auto play = [&](Sound* sound, ChannelGroup* group, float volume, float pan, unsigned int start) {
+        Channel* channel = nullptr;
+        system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel);
+        channel->setChannelGroup(group);
+        channel->setVolume(volume);
+        channel->setPan(pan);
+        if (start != 0)
+            channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, start);
+        channel->setPaused(false);
+    };
+    play(loop, music, 0.8f, -0.3f, 3000);
+    play(bank(SineSamples(660, 48000, 12000, 0.3), 48000, 1, FMOD_LOOP_OFF), effects, 0.5f, 0.6f, 7000);
+    play(bank(SineSamples(880, 44100, 8000, 0.2, 2), 44100, 2, FMOD_LOOP_OFF), effects, 0.7f, 0.0f, 12000);
+    play(bank(SineSamples(330, 16000, 16000, 0.5), 16000, 1, FMOD_LOOP_OFF), voices, 1.0f, -1.0f, 20000);
+    play(bank(SineSamples(1500, 32000, 6400, 0.25), 32000, 1, FMOD_LOOP_OFF), voices, 0.9f, 0.9f, 30000);
+    if (extras)
+        extras();
+    advance(1.0);
 }
 
 void SilentOutputTest::SetUp()
@@ -151,13 +217,17 @@ FMOD_RESULT ScriptedAudioOutput::DriverInfo(FMOD_OUTPUT_STATE* state, int id, FM
     return FMOD_OK;
 }
 
-FMOD_RESULT ScriptedAudioOutput::Init(FMOD_OUTPUT_STATE* state, int, FMOD_INITFLAGS, int* rate, int channels, FMOD_SOUND_FORMAT*, int,
-                                      int, void*)
+FMOD_RESULT ScriptedAudioOutput::Init(FMOD_OUTPUT_STATE* state, int driver, FMOD_INITFLAGS, int* rate, int channels, FMOD_SOUND_FORMAT*,
+                                      int, int, void*)
 {
     ScriptedAudioOutput* self = static_cast<ScriptedAudioOutput*>(state->plugindata);
     self->m_State.store(state);
     self->initRate = *rate;
     self->initChannels = channels;
+    if (driver == self->refusedDriver)
+        return FMOD_ERR_OUTPUT_INIT;
+    if (self->initResult == FMOD_OK)
+        self->initDriver = driver;
     return self->initResult;
 }
 

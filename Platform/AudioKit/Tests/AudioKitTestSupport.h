@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include "Platform/AudioKit/AudioKit.h"
@@ -27,6 +28,20 @@ std::vector<uint8_t> SoundBankBytes(const std::vector<int16_t>& samples, int rat
 audiokit::FMOD_RESULT OpenSoundBytes(audiokit::System* system, const TemporaryFolder& folder, const std::vector<uint8_t>& bytes,
                                      audiokit::FMOD_SOUND_TYPE type, audiokit::FMOD_MODE mode, audiokit::Sound** sound,
                                      const char* name = "sound.bin");
+
+// A unit that doubles its block.
+audiokit::DSP* Doubler(audiokit::System* system);
+
+// stdio's open of a file for the tests' file hooks: its size and handle (a FILE*).
+audiokit::FMOD_RESULT OpenStdioFile(const char* name, unsigned int* size, void** handle);
+
+// The reference scene: five sounds over three groups ("Effects" holding "Voices", a doubling unit
+// on "Effects", "Music" at 0.6), one of them a looping sample, each with its start delay; then
+// extras (if any) plays more, and the clock moves on by one second. bank opens samples as a
+// container sound of the system.
+typedef std::function<audiokit::Sound*(const std::vector<int16_t>&, int, int, audiokit::FMOD_MODE)> SceneBank;
+void PlayReferenceScene(audiokit::System* system, const SceneBank& bank, const std::function<void(double)>& advance,
+                        const std::function<void()>& extras = {});
 
 // A test with the kit started on the silent output (48000 Hz stereo, blocks of 1024) and recorded.
 class SilentOutputTest : public ::testing::Test
@@ -69,6 +84,8 @@ public:
 
     std::vector<Driver> drivers;
     audiokit::FMOD_RESULT initResult = audiokit::FMOD_OK;
+    int refusedDriver = -1; // init of this driver answers FMOD_ERR_OUTPUT_INIT
+    int initDriver = -1;    // the driver of the last init that succeeded
     std::atomic<int> blocks{0};
     int initRate = 0, initChannels = 0;
 

@@ -52,9 +52,9 @@ void Set32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 }
 } // namespace
 
-// Both carriers, both modes: the same length and the same capture; and the capture is the
+// Both carriers, all three modes: the same length and the same capture; and the capture is the
 // source within the codec's noise (a check that trusts neither carrier).
-TEST_F(SilentOutputTest, VorbisPlaysTheSameFromAnOggFileAndAContainerInBothModes)
+TEST_F(SilentOutputTest, VorbisPlaysTheSameFromAnOggFileAndAContainerInEveryMode)
 {
     struct Case
     {
@@ -68,7 +68,7 @@ TEST_F(SilentOutputTest, VorbisPlaysTheSameFromAnOggFileAndAContainerInBothModes
         const std::vector<uint8_t> bank = VorbisBank(ogg, c.channels, c.rate, frames);
         std::vector<Sound*> played;
         std::vector<Sound*> owned;
-        for (const FMOD_MODE mode : {FMOD_MODE(0), FMOD_CREATECOMPRESSEDSAMPLE})
+        for (const FMOD_MODE mode : {FMOD_MODE(0), FMOD_CREATECOMPRESSEDSAMPLE, FMOD_CREATESTREAM})
         {
             Sound* file = nullptr;
             ASSERT_EQ(OpenSoundBytes(m_System, m_Folder, ogg, FMOD_SOUND_TYPE_OGGVORBIS, mode | FMOD_LOOP_OFF, &file, "music.ogg"), FMOD_OK);
@@ -210,4 +210,33 @@ TEST(VorbisEncoderTest, TheSameInputEncodesToTheSameBytes)
     EXPECT_EQ(first, second);
     EXPECT_NE(first, other);
     EXPECT_FALSE(EncodeVorbis(source.data(), 8820, 0, 44100, 0.4f, 1, other, error));
+}
+
+// Channels playing one compressed sample at once each decode their own copy: two plays a little
+// apart, one on each side, render as the same two plays of the decoded sample.
+TEST_F(SilentOutputTest, ChannelsOfACompressedSampleDecodeTheirOwnCopies)
+{
+    const std::vector<uint8_t> ogg = Ogg(Sine(440, 48000, 9600, 1), 1, 48000);
+    std::vector<std::vector<float> > captures;
+    for (const FMOD_MODE mode : {FMOD_MODE(0), FMOD_CREATECOMPRESSEDSAMPLE})
+    {
+        Sound* sound = nullptr;
+        ASSERT_EQ(OpenSoundBytes(m_System, m_Folder, ogg, FMOD_SOUND_TYPE_OGGVORBIS, mode | FMOD_LOOP_OFF, &sound, "twice.ogg"), FMOD_OK);
+        m_Recorder.Clear();
+        unsigned int hi = 0, lo = 0;
+        ASSERT_EQ(m_System->getDSPClock(&hi, &lo), FMOD_OK);
+        Channel* first = Play(sound, nullptr, true);
+        Channel* second = Play(sound, nullptr, true);
+        ASSERT_NE(first, second);
+        first->setPan(-1.0f);
+        second->setPan(1.0f);
+        second->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, hi, lo + 2 * kBlock + 1000);
+        first->setPaused(false);
+        second->setPaused(false);
+        AdvanceBlocks(14);
+        captures.push_back(m_Recorder.Samples());
+        ASSERT_EQ(sound->release(), FMOD_OK);
+    }
+    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(captures[1], captures[0], 0.0f));
+    EXPECT_NE(captures[1][2 * (2 * kBlock + 1000 + 100) + 1], 0.0f) << "the second play is heard on the right";
 }

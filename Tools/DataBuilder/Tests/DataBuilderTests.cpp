@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Shaders/Material.h"
@@ -193,10 +194,19 @@ TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)
         EXPECT_EQ(className, table.types[localID - 1]->className) << "local ID " << localID;
         slots.push_back(className);
     }
-    EXPECT_EQ(slots, (std::vector<std::string>{"PlayerSettings", "InputManager", "TagManager", "MonoManager",
+    EXPECT_EQ(slots, (std::vector<std::string>{"PlayerSettings", "InputManager", "TagManager", "AudioManager", "MonoManager",
                                                 "GraphicsSettings", "TimeManager", "DelayedCallManager", "PhysicsManager",
                                                 "BuildSettings", "QualitySettings", "ResourceManager",
                                                 "RuntimeInitializeOnLoadManager"}));
+
+    AudioManager* audio = Load<AudioManager>("globalgamemanagers", kAudioManagerSlot + 1);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->GetVolume(), 1.0f);
+    EXPECT_EQ(audio->GetSpeakerMode(), 2);
+    EXPECT_EQ(audio->GetVirtualVoiceCount(), 512);
+    EXPECT_EQ(audio->GetRealVoiceCount(), 32);
+    EXPECT_FALSE(audio->IsAudioDisabled());
+    EXPECT_TRUE(audio->GetVirtualizeEffects());
 
     TimeManager* time = Load<TimeManager>("globalgamemanagers", kTimeManagerSlot + 1);
     ASSERT_NE(time, nullptr);

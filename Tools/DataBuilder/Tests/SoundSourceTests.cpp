@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "Modules/Audio/AudioClip.h"
-#include "Modules/Audio/SoundBank.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/SoundBank.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/VorbisDecoder.h"
 #include "Modules/JSON/JSONDocument.h"

@@ -1,7 +1,7 @@
 // The kit's readers of sound files: the sound-bank container (PCM16 and Vorbis forms), WAV and Ogg
 // Vorbis. The input is a resource file served through the kit's file hooks; its first two bytes
 // (little-endian) choose the container's offset and the next four its size, and the whole input
-// is also opened as a WAV file and as an Ogg file. A sound
+// is also opened as a WAV file (whole and as a stream) and as an Ogg file. A sound
 // that opens must hold exactly what its bytes name; a refused one must answer a code of the
 // file-format family, never an internal fault.
 #include <cstring>
@@ -105,11 +105,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     info.suggestedsoundtype = FMOD_SOUND_TYPE_WAV;
     Sound* wav = nullptr;
     const FMOD_RESULT read = g_System->createSound("sound.wav", FMOD_CREATESAMPLE | FMOD_LOOP_OFF, &info, &wav);
+    // A stream reads only the header at its open: what it accepts, the whole file's reader accepts
+    // with the same length.
+    Sound* stream = nullptr;
+    const FMOD_RESULT streamed = g_System->createSound("sound.wav", FMOD_CREATESTREAM | FMOD_LOOP_OFF, &info, &stream);
+    unsigned int streamFrames = 0;
+    if (streamed == FMOD_OK)
+    {
+        Check(stream->getLength(&streamFrames, FMOD_TIMEUNIT_PCM) == FMOD_OK);
+        Check(stream->release() == FMOD_OK);
+        Check(read == FMOD_OK);
+    }
+    else
+        CheckRefusal(streamed);
     if (read == FMOD_OK)
     {
         unsigned int frames = 0, bytes = 0;
         Check(wav->getLength(&frames, FMOD_TIMEUNIT_PCM) == FMOD_OK && wav->getLength(&bytes, FMOD_TIMEUNIT_PCMBYTES) == FMOD_OK);
         Check(bytes <= size);
+        Check(streamed != FMOD_OK || streamFrames == frames);
         Channel* channel = nullptr;
         Check(g_System->playSound(FMOD_CHANNEL_FREE, wav, false, &channel) == FMOD_OK);
         Check(wav->release() == FMOD_OK);

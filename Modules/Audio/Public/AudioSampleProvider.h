@@ -75,7 +75,7 @@ public:
 };
 
 // The audio source component, which the video playback plays its tracks through.
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioSource.h"
 
 // The audio system counts as enabled once an audio manager runs its mixer; none does yet.
 bool IsAudioSystemEnabled();
