@@ -8,6 +8,7 @@
 #include "Modules/TextRendering/Public/TextRenderingModule.h"
 #include "PlatformDependent/dEviruVuzido/PlatformServices.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 namespace TextRendering
@@ -37,8 +38,28 @@ struct FreeTypeState
     SystemFontRegistry* registry = nullptr;
     FT_Matrix lastMatrix = {0x10000, 0, 0, 0x10000};
     long lastCharHeight = 0;
+    // The missing default font has been reported since FreeType started.
+    bool defaultFontMissingReported = false;
 };
 FreeTypeState s_FreeType;
+
+// The default font as the fallback for glyphs and metrics that a font lacks. Without the built-in
+// resources every missing glyph would ask again: their absence is reported once, then the lookup
+// is quiet until the font is there again.
+Font* FallbackDefaultFont()
+{
+    if (!s_FreeType.defaultFontMissingReported)
+    {
+        Font* font = GetDefaultFont();
+        s_FreeType.defaultFontMissingReported = font == nullptr;
+        return font;
+    }
+    const int32_t id = GetBuiltinResourceManager().GetResourceInstanceID(Font::GetTypeStatic(), core::string("Arial.ttf"));
+    Font* font = dynamic_pptr_cast<Font>(Object::IDToPointer(id));
+    if (font != nullptr)
+        s_FreeType.defaultFontMissingReported = false;
+    return font;
+}
 
 void* FreeTypeAlloc(FT_Memory, long size)
 {
@@ -237,6 +258,7 @@ void StopFreeType()
     s_FreeType.library = nullptr;
     s_FreeType.memory = nullptr;
     s_FreeType.started = false;
+    s_FreeType.defaultFontMissingReported = false;
     delete s_FreeType.registry;
     s_FreeType.registry = nullptr;
     DestroyOSFallbackFontList();
@@ -305,7 +327,7 @@ bool RasterizeGlyph(FontCore& core, uint32_t code, int size, float scale, int st
         size = core.m_Owner->m_FontSize;
     FT_Face face = static_cast<FT_Face>(FindFaceForCharacter(core, style, code));
     if (face == nullptr)
-        if (Font* defaultFont = GetDefaultFont())
+        if (Font* defaultFont = FallbackDefaultFont())
             if (defaultFont != core.m_Owner)
                 face = static_cast<FT_Face>(FindFaceForCharacter(defaultFont->GetCore(), style, code));
     if (face == nullptr)
@@ -422,7 +444,7 @@ void Font::SetUpDynamicFaces()
     for (const core::string& name : GetOSFallbackFonts())
         if (metricsFrom(name))
             return;
-    if (Font* defaultFont = GetDefaultFont())
+    if (Font* defaultFont = FallbackDefaultFont())
         if (defaultFont != this)
         {
             core.m_Ascent = defaultFont->GetCore().m_Ascent;

@@ -759,6 +759,10 @@ struct Layout
                 pen.x += value;
                 lineWidth += value;
                 wordWidth += value;
+                // The glyph's stored advance carries its kerning, so that its cursor plus its
+                // advance is where the next character begins: a line's right end is then the same
+                // whether it ends at this glyph or at a tag after it.
+                advances[size_t(i)] = advance + value;
             }
         // Read before the stores below, which the compiler cannot tell apart from the pen.
         const float x = pen.x, y = pen.y, drop = lineDrop;

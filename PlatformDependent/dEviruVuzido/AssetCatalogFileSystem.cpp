@@ -1,22 +1,21 @@
 #include "PlatformDependent/dEviruVuzido/AssetCatalogFileSystem.h"
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <SDL2/SDL.h>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileSystemEntry.h"
+#include "Runtime/File/LocalFileSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
-// One open asset: its file, the size taken at open and the next byte to read.
+// One open asset: the catalog file opened through the local handler, the size taken at open and
+// the next byte to read.
 struct AssetCatalogFile
 {
-    int descriptor = -1;
+    FileSystemEntry file;
     uint64_t size = 0;
     uint64_t position = 0;
 };
@@ -32,13 +31,36 @@ bool Unsupported(FileSystemEntry& entry)
     return false;
 }
 
+// The catalog's files are read through the process's local handler; null before the file system
+// is set up.
+FileSystemHandler* LocalHandler()
+{
+    FileSystem* fileSystem = GetFileSystem();
+    if (fileSystem == nullptr)
+        return nullptr;
+    return fileSystem->GetLocalHandler();
+}
+
+// An entry of the local handler on a catalog file; false when the path is empty, too long or
+// there is no local handler.
+bool LocalEntryOf(const core::string& file, FileSystemEntry& out, FileSystemHandler*& local)
+{
+    local = LocalHandler();
+    if (local == nullptr || file.empty() || file.size() >= sizeof(out.m_Path))
+        return false;
+    memcpy(out.m_Path, file.c_str(), file.size() + 1);
+    local->Attach(out);
+    return true;
+}
+
 // The size of a regular file, false when the path names none.
 bool RegularFileSize(const core::string& file, uint64_t& size)
 {
-    struct stat info;
-    if (file.empty() || stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    FileSystemEntry entry;
+    FileSystemHandler* local = nullptr;
+    if (!LocalEntryOf(file, entry, local) || !local->Exists(entry) || local->IsDirectory(entry))
         return false;
-    size = uint64_t(info.st_size);
+    size = local->Size(entry);
     return true;
 }
 
@@ -86,19 +108,16 @@ bool AssetCatalogFileSystemHandler::Open(FileSystemEntry& entry, FileAccessMode 
         Close(entry);
     const core::string file = CatalogFileOf(entry.m_Path);
     uint64_t size = 0;
-    if (!RegularFileSize(file, size))
-    {
-        entry.m_LastError = kFileSystemNotFound;
-        return false;
-    }
-    const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-    {
-        entry.m_LastError = kFileSystemNotFound;
-        return false;
-    }
+    FileSystemHandler* local = nullptr;
     AssetCatalogFile* record = ZELKO_NEW(AssetCatalogFile, kMemFile)();
-    record->descriptor = descriptor;
+    if (!RegularFileSize(file, size) || !LocalEntryOf(file, record->file, local) || !local->Open(record->file, kFileAccessRead, 0))
+    {
+        if (local != nullptr)
+            local->Close(record->file);
+        ZelkoDeleteObject(record, kMemFile);
+        entry.m_LastError = kFileSystemNotFound;
+        return false;
+    }
     record->size = size;
     Attach(entry);
     entry.m_FileData = record;
@@ -110,16 +129,17 @@ bool AssetCatalogFileSystemHandler::ReadAt(FileSystemEntry& entry, uint64_t posi
     AssetCatalogFile* file = FileOf(entry);
     if (file == nullptr)
         return false;
-    uint64_t count = position > file->size ? 0 : std::min(size, file->size - position);
+    FileAccessorHandler* local = file->file.m_AccessorHandler;
+    const uint64_t count = position > file->size ? 0 : std::min(size, file->size - position);
     uint64_t copied = 0;
     while (copied < count)
     {
-        const ssize_t n = pread(file->descriptor, static_cast<char*>(buffer) + copied, size_t(count - copied), off_t(position + copied));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;   // the file got shorter since it was opened: what was read is reported
-        copied += uint64_t(n);
+        uint64_t n = 0;
+        // The file got shorter since it was opened when the local read ends early: what was read
+        // is reported.
+        if (local == nullptr || !local->ReadAt(file->file, position + copied, count - copied, static_cast<char*>(buffer) + copied, &n) || n == 0)
+            break;
+        copied += n;
     }
     if (bytesRead != nullptr)
         *bytesRead = copied;
@@ -152,7 +172,8 @@ bool AssetCatalogFileSystemHandler::Close(FileSystemEntry& entry)
     AssetCatalogFile* file = FileOf(entry);
     if (file == nullptr)
         return false;
-    close(file->descriptor);
+    if (FileAccessorHandler* local = file->file.m_AccessorHandler)
+        local->Close(file->file);
     ZelkoDeleteObject(file, kMemFile);
     entry.m_FileData = nullptr;
     entry.m_LastError = kFileSystemNoError;

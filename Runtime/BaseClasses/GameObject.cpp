@@ -495,6 +495,9 @@ void GameObject::UpdateMessageMask()
 void GameObject::SetLayer(uint32_t layer)
 {
     m_Layer = layer;
+    // Colliders keep the layer in their filter data; they read it again on this message.
+    MessageData data;
+    SendMessage(kLayersChanged, data);
 }
 
 void GameObject::SetTag(uint16_t tag)

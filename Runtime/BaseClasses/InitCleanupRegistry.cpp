@@ -38,7 +38,8 @@ InitCleanupRegistry::Node* InitCleanupRegistry::GetHead()
 
 namespace
 {
-    // The node pointers of the list, sorted by order ascending, in a block of the given label.
+    // The node pointers of the list, sorted by order ascending and, within one order, by
+    // registration, in a block of the given label.
     class SortedNodes
     {
     public:
@@ -54,11 +55,14 @@ namespace
                 m_Count = 0;
                 return;
             }
-            size_t i = 0;
+            // The list holds the last registered node first: filled from the back, the array is in
+            // registration order, and the stable sort keeps that order among equal orders, so a
+            // node registered later never moves earlier ones of its order.
+            size_t i = m_Count;
             for (InitCleanupRegistry::Node* n = s_Head; n != nullptr; n = n->next)
-                m_Nodes[i++] = n;
-            std::sort(m_Nodes, m_Nodes + m_Count,
-                      [](const InitCleanupRegistry::Node* a, const InitCleanupRegistry::Node* b) { return a->order < b->order; });
+                m_Nodes[--i] = n;
+            std::stable_sort(m_Nodes, m_Nodes + m_Count,
+                             [](const InitCleanupRegistry::Node* a, const InitCleanupRegistry::Node* b) { return a->order < b->order; });
         }
         ~SortedNodes() { ZELKO_FREE(m_Label, m_Nodes); }
 

@@ -10,6 +10,10 @@
 // only links a node (at program load); the passes run on the main thread at runtime start-up and
 // shutdown. The list has no lock: register and unregister only during static initialization and
 // process exit.
+// The rule for statics: one that owns memory of the memory manager frees it from a clean-up node
+// here (or is a LazyStaticObject). The memory manager shuts down after the cleanup pass, and a
+// block released after that is never returned; with ZELKO_CHECK_TEARDOWN set a process counts
+// such blocks at its end and exits with code 70 when there are any.
 class InitCleanupRegistry
 {
 public:
@@ -28,9 +32,11 @@ public:
 
     static Node* Register(Node& node, Callback initialize, Callback cleanup, int32_t order, void* userData);
     static void Unregister(Node& node);
-    // Runs the initializers of the nodes not yet initialized, lowest order first.
+    // Runs the initializers of the nodes not yet initialized, lowest order first; nodes of one
+    // order in the order they were registered.
     static void RunInitializers();
-    // Runs the cleanups of the initialized nodes, highest order first.
+    // Runs the cleanups of the initialized nodes, highest order first; nodes of one order in the
+    // reverse of their registration.
     static void RunCleanups();
 
     static Node* GetHead();

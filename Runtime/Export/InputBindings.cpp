@@ -35,7 +35,8 @@ bool Input_GetKeyDownString(ScriptingStringPtr name)
     const int code = KeyCodeForName(utf8);
     if (code == 0)
         RaiseArgumentException("Input Key named: %s is unknown", utf8.c_str());
-    return GetInputManager().IsKeyDownThisFrame(code);
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->IsKeyDownThisFrame(code);
 }
 
 // A button pressed and released within one frame counts as held during that frame.
@@ -61,9 +62,13 @@ int32_t Input_get_touchCount()
     return int32_t(GetTouchCount());
 }
 
+// Without an input manager nothing is being composed: an empty string, never null.
 ScriptingStringPtr Input_get_compositionString()
 {
-    const core::string& text = GetInputManager().m_CompositionString;
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return CreateScriptingStringWithLength("", 0);
+    const core::string& text = input->m_CompositionString;
     return CreateScriptingStringWithLength(text.c_str(), text.size());
 }
 
@@ -97,7 +102,10 @@ void Input_INTERNAL_get_mousePosition(ZelkoEngine::Vector3* value)
 void Input_INTERNAL_set_compositionCursorPos(const ZelkoEngine::Vector2* value)
 {
     CheckBindingPointer(value, "value");
-    float* cursor = GetInputManager().m_CompositionCursorPos;
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    float* cursor = input->m_CompositionCursorPos;
     cursor[0] = value->x;
     cursor[1] = value->y;
 }

@@ -625,7 +625,16 @@ void InputManager::RegisterClass()
 
 int32_t GetJoystickRowForName(const char* name)
 {
-    return InputManager::GetJoystickIndexByName(name);
+    DeviceNameRegistry& registry = s_JoystickNames.GetOrCreate();
+    const int32_t entry = registry.FindOrAdd(name);
+    if (entry < 0)
+        return -1;
+    // The platform's own controllers hold the first rows.
+    const dynamic_array<core::string>& connected = registry.GetConnectedNames();
+    for (size_t i = 0; i < connected.size(); ++i)
+        if (strcmp(connected[i].c_str(), name) == 0)
+            return int32_t(i);
+    return int32_t(connected.size()) + entry;
 }
 
 InputManager& GetInputManager()

@@ -125,6 +125,7 @@ private:
 InputManager& GetInputManager();
 InputManager* GetInputManagerPtr();
 
-// The joystick number (from 0) a device name is listed under in the joystick-name registry; a
-// new name is appended. -1 for a null name.
+// The joystick number (from 0) a device name is listed under: the platform's connected game
+// controllers come first, then the entries of the joystick-name registry, where a new name is
+// added. -1 for a null name.
 int32_t GetJoystickRowForName(const char* name);

@@ -31,6 +31,15 @@ int32_t DeviceNameRegistry::Find(const char* name, bool add)
             return static_cast<int32_t>(i);
     if (!add)
         return -1;
+    // An entry whose device is gone (value 0) is taken over, so that devices coming and going
+    // under new names keep the registry, and the rows counted from it, as small as the devices
+    // present at one time.
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        if (m_Entries[i].value == 0)
+        {
+            m_Entries[i] = Entry{ core::string(name), 1 };
+            return static_cast<int32_t>(i);
+        }
     m_Entries.push_back(Entry{ core::string(name), 1 });
     return static_cast<int32_t>(m_Entries.size() - 1);
 }

@@ -11,7 +11,8 @@ class DeviceNameRegistry
 public:
     DeviceNameRegistry();
 
-    // Null gives -1; a known name its index; otherwise a new entry {name, 1}.
+    // Null gives -1; a known name its index; otherwise a new entry {name, 1}, in the place of the
+    // first entry whose value is 0 (a device that went away) when there is one.
     int32_t FindOrAdd(const char* name);
     // As FindOrAdd; with add false a missing name gives -1 and nothing is added.
     int32_t Find(const char* name, bool add);

@@ -14,7 +14,9 @@
 #include "Runtime/Threading/Thread.h"
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <new>
 
 namespace
@@ -37,6 +39,28 @@ T* PlaceInStaticArea(Args&&... args)
 
 std::atomic<MemoryManager*> s_Manager{nullptr};
 std::atomic_flag s_ManagerCreationLock = ATOMIC_FLAG_INIT;
+// Blocks released after the shutdown whose allocator was already gone. Each is memory that a
+// static kept past the cleanup pass; statics that own memory free it from a clean-up node of the
+// init and cleanup registry (or are a LazyStaticObject), so a clean run counts none.
+std::atomic<uint64_t> s_BlocksReleasedAfterShutdown{0};
+
+// With ZELKO_CHECK_TEARDOWN set, the process's end tells the blocks released after the memory
+// manager shut down and ends with exit code 70 when there are any. Constructed before every other
+// static of the program, so it is destroyed after all of them.
+struct TeardownCheck
+{
+    ~TeardownCheck()
+    {
+        const uint64_t late = s_BlocksReleasedAfterShutdown.load(std::memory_order_relaxed);
+        const char* check = getenv("ZELKO_CHECK_TEARDOWN");
+        if (late == 0 || check == nullptr || check[0] == '\0')
+            return;
+        fprintf(stderr, "%llu blocks were released after the memory manager shut down\n", static_cast<unsigned long long>(late));
+        fflush(stderr);
+        _exit(70);
+    }
+};
+__attribute__((init_priority(101))) TeardownCheck s_TeardownCheck;
 
 // -1 while the option is absent, otherwise the debug allocator's mode.
 int s_DebugAllocatorMode = -1;
@@ -305,9 +329,12 @@ void MemoryManager::DeallocateByOwner(void* ptr)
         owner->Deallocate(ptr);
         return;
     }
-    // After shutdown the blocks of the destroyed allocators come back here; they stay as they are.
+    // After shutdown the blocks of the destroyed allocators come back here; they stay as they are,
+    // and are counted: the process-end check below names the count.
     if (m_IsActive || !m_IsMainThreadInitialized)
         ReportUnownedPointer(ptr);
+    else
+        s_BlocksReleasedAfterShutdown.fetch_add(1, std::memory_order_relaxed);
 }
 
 void* MemoryManager::AllocateRetryingTemp(size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line)

@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "ScriptingAPI/IMGUIModule/GUIUtility.h"
@@ -45,13 +46,20 @@ namespace ZelkoEngine
             return nullptr;
         }
 
+        // Found on first use (main thread, as all layout), forgotten by the cleanup pass.
+        EntryVirtuals s_Virtuals;
+        bool s_VirtualsFound = false;
+
         const EntryVirtuals& Virtuals()
         {
-            static const EntryVirtuals virtuals = {EntryMethod("get_margin"), EntryMethod("CalcWidth"),
-                                                   EntryMethod("CalcHeight"), EntryMethod("SetHorizontal"),
-                                                   EntryMethod("SetVertical"), EntryMethod("ApplyStyleSettings"),
-                                                   EntryMethod("ApplyOptions")};
-            return virtuals;
+            if (!s_VirtualsFound)
+            {
+                s_Virtuals = {EntryMethod("get_margin"),         EntryMethod("CalcWidth"),   EntryMethod("CalcHeight"),
+                              EntryMethod("SetHorizontal"),      EntryMethod("SetVertical"), EntryMethod("ApplyStyleSettings"),
+                              EntryMethod("ApplyOptions")};
+                s_VirtualsFound = true;
+            }
+            return s_Virtuals;
         }
 
         float Max(float a, float b) { return a > b ? a : b; }
@@ -978,6 +986,16 @@ namespace ZelkoEngine
             GUILayoutCache* cache = nullptr;
         };
         SelectedCache s_LastSelected;
+
+        // The layout's native statics go with the runtime, as every static does.
+        void CleanupLayoutStatics(void*)
+        {
+            s_LastSelected = SelectedCache();
+            s_Virtuals = EntryVirtuals();
+            s_VirtualsFound = false;
+        }
+        InitCleanupRegistry::Node s_LayoutStaticsNode;
+        RegisterInitCleanup s_LayoutStaticsRegistration(s_LayoutStaticsNode, nullptr, &CleanupLayoutStatics, 0);
     }
 
     void GUILayoutUtility::StaticInitialize()

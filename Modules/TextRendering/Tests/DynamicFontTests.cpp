@@ -368,6 +368,12 @@ TEST_P(DynamicFontTest, DamagedFontDataIsReportedAndTheFontStillWorksWithoutFace
     const uint16_t code = 'A';
     EXPECT_TRUE(font->RequestGlyphs(&code, 1, 0, 0, nullptr, 0, 1.0f));
     EXPECT_EQ(font->GetGlyphAdvance('A', 0, 0, nullptr, 1.0f), 0);
+    // Every glyph falls back to the default font, which these tests run without: its absence is
+    // told once at most (an earlier test of the process may have told it already), never per glyph.
+    const uint16_t codes[] = {'B', 'C', 'D', 'E', 'F', 0xE9};
+    EXPECT_TRUE(font->RequestGlyphs(codes, 6, 0, 0, nullptr, 0, 1.0f));
+    EXPECT_TRUE(font->RequestGlyphs(codes, 6, 20, 1, nullptr, 0, 1.0f));
+    EXPECT_LE(CountOccurrences(log.Text(), "The resource Arial.ttf could not be loaded from the resource file!"), 1) << log.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(UploadPaths, DynamicFontTest, ::testing::Values(false, true),

@@ -373,10 +373,13 @@ TEST_F(TextMeshGeneratorTest, PlainLinesLieExactlyWhereTheSameLinesWithMarkupLie
         {"aa bb\ncc", 0, 1.37f, 0, false, 0},
         {"ab\rc\x7f d\xe9\xe9" "f ab  \r cd", 22, 1.37f, 0, false, 1},
         {"aW bW cab W\tab ba", 21, 1.19f, 1.5f, false, 2},
-        // Kerned lines are left-aligned: a tag after a line's last glyph moves the line's right
-        // end from that glyph's extent to the kerned pen.
         {"ab ba abab\nb a b", 19, 1.37f, 0, true, 0},
         {"abW ab\xe9" "b\tab", 16, 0.91f, 1.5f, true, 0},
+        // Lines ending in a kerned glyph, centred and right-aligned: the tag after the last glyph
+        // must not move the line.
+        {"ab ba ab\nba b ab", 19, 1.37f, 0, true, 1},
+        {"ab ba ab\nba b ab", 19, 1.37f, 1.5f, true, 2},
+        {"aab", 0, 1.0f, 0, true, 2},
         {"aa  bb   cc dd ee", 17, 1.0f, 0, false, 2},
         {"aa  bb   cc dd ee", 17, 1.0f, 2.0f, false, 1},
     };

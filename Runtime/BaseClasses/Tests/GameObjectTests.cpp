@@ -133,6 +133,11 @@ TEST_F(GameObjectTest, TagsFileActiveObjectsAndPersistentOnesAreNeverActive)
     EXPECT_FALSE(InActiveList(go, lists.activeNodes));
     EXPECT_EQ(static_cast<ListNode<GameObject>*>(lists.taggedNodes.First())->GetData(), &go);
     EXPECT_EQ(TestEventLog(), std::vector<std::string>{"t.message"});
+    // A new layer is announced the same way, so that colliders refilter on it.
+    TestEventLog().clear();
+    go.SetLayer(9);
+    EXPECT_EQ(go.GetLayer(), 9u);
+    EXPECT_EQ(TestEventLog(), std::vector<std::string>{"t.message"});
     go.Deactivate(0);
     EXPECT_FALSE(InActiveList(go, lists.taggedNodes));
 

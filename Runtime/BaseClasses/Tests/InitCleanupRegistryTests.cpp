@@ -76,6 +76,41 @@ TEST_F(InitCleanupRegistryTest, InitializersRunAscendingCleanupsDescendingOnlyFo
     InitCleanupRegistry::RunInitializers();
 }
 
+TEST_F(InitCleanupRegistryTest, NodesOfOneOrderInitializeAsRegisteredAndCleanUpTheOtherWay)
+{
+    // Enough nodes that an unstable sort would mix them, and one registered between the passes.
+    static const char* const kNames[] = {"e0",  "e1",  "e2",  "e3",  "e4",  "e5",  "e6",  "e7",  "e8",  "e9",
+                                         "e10", "e11", "e12", "e13", "e14", "e15", "e16", "e17", "e18", "e19",
+                                         "e20", "e21", "e22", "e23", "e24", "e25", "e26", "e27", "e28", "e29"};
+    const int kOrder = 777;
+    std::vector<std::string> initializations, cleanups;
+    for (const char* name : kNames)
+    {
+        Add(kOrder, name);
+        initializations.push_back(std::string("init ") + name);
+        cleanups.insert(cleanups.begin(), std::string("cleanup ") + name);
+    }
+    Add(kOrder + 1, "after");
+    Add(kOrder - 1, "before");
+    InitCleanupRegistry::RunInitializers();
+    initializations.insert(initializations.begin(), "init before");
+    initializations.push_back("init after");
+    EXPECT_EQ(s_Calls, initializations);
+
+    s_Calls.clear();
+    Add(kOrder, "late");
+    InitCleanupRegistry::RunInitializers();
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"init late"}));
+
+    s_Calls.clear();
+    InitCleanupRegistry::RunCleanups();
+    cleanups.insert(cleanups.begin(), "cleanup late");
+    cleanups.insert(cleanups.begin(), "cleanup after");
+    cleanups.push_back("cleanup before");
+    EXPECT_EQ(s_Calls, cleanups);
+    InitCleanupRegistry::RunInitializers();
+}
+
 TEST_F(InitCleanupRegistryTest, UnregisterRelinksTheListAroundTheNode)
 {
     InitCleanupRegistry::Node* const before = InitCleanupRegistry::GetHead();

@@ -162,4 +162,24 @@ TEST_F(InputBindingsTest, AccelerationMousePositionAndCompositionStateReadAndWri
         EXPECT_NE(RaisedBy([&] { (*call)(nullptr); }).find("ArgumentNullException"), std::string::npos);
     EXPECT_NE(RaisedBy([] { s_SetCompositionCursorPos(nullptr); }).find("ArgumentNullException"), std::string::npos);
 }
+
+TEST_F(InputBindingsTest, WithoutAnInputManagerTheCallsAnswerNothingPressedAndNothingComposed)
+{
+    SetManagerInTable(kInputManagerSlot, nullptr);
+    ScriptingStringPtr composition = s_GetCompositionString();
+    ASSERT_NE(composition, nullptr);
+    EXPECT_EQ(GetScriptingStringLength(composition), 0);
+    const ZelkoEngine::Vector2 cursor = {3.0f, 4.5f};
+    s_SetCompositionCursorPos(&cursor);
+    EXPECT_FALSE(s_GetKeyDownString(CreateScriptingString("space")));
+    EXPECT_FALSE(s_GetMouseButton(0));
+    EXPECT_FALSE(s_GetMouseButtonDown(0));
+    ZelkoEngine::Vector3 position = {9.0f, 9.0f, 9.0f};
+    s_GetMousePosition(&position);
+    EXPECT_EQ(position.x, 0.0f);
+    // Unknown names are refused whether or not a manager exists.
+    EXPECT_NE(RaisedBy([] { s_GetKeyDownString(CreateScriptingString("no such key")); }).find("ArgumentException"),
+              std::string::npos);
+    SetManagerInTable(kInputManagerSlot, input);
+}
 }

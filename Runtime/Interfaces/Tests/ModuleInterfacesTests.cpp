@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string>
 #include "Runtime/Interfaces/DeviceNameRegistry.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 
@@ -41,4 +42,23 @@ TEST(DeviceNameRegistry, NamesAreFoundExactlyAndAddedOnce)
     EXPECT_EQ(registry.GetValue(1), 1);
     registry.SetValue("Missing", 3);
     EXPECT_EQ(registry.Find("Missing", false), -1);
+}
+
+TEST(DeviceNameRegistry, ANewNameTakesThePlaceOfADeviceThatWentAway)
+{
+    // Devices that come and go under new names, one at a time, keep using one entry.
+    DeviceNameRegistry registry;
+    EXPECT_EQ(registry.FindOrAdd("Stays"), 0);
+    for (int i = 0; i < 40; ++i)
+    {
+        const std::string name = "Passing " + std::to_string(i);
+        EXPECT_EQ(registry.FindOrAdd(name.c_str()), 1) << name;
+        EXPECT_EQ(registry.GetValue(1), 1);
+        registry.SetValue(name.c_str(), 0);
+    }
+    EXPECT_EQ(registry.Find("Passing 0", false), -1);
+    // A name connected again is not taken over while it is present.
+    EXPECT_EQ(registry.FindOrAdd("Back"), 1);
+    EXPECT_EQ(registry.FindOrAdd("Other"), 2);
+    EXPECT_EQ(registry.FindOrAdd("Stays"), 0);
 }

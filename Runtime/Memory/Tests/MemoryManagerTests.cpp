@@ -304,3 +304,20 @@ TEST(MemoryManagerDeathTest, AfterShutdownTheFallbackServesEveryLabel)
         },
         testing::ExitedWithCode(0), "");
 }
+
+TEST(MemoryManagerDeathTest, ABlockReleasedAfterShutdownFailsTheTeardownCheckAtTheProcessEnd)
+{
+    // What a static that keeps memory past the cleanup pass does; asked for, the process's end
+    // says so and fails.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("ZELKO_CHECK_TEARDOWN", "1", 1);
+            StartManager();
+            void* kept = ZELKO_MALLOC(kMemDefault, 32);
+            MemoryManager::ThreadCleanup();
+            ZELKO_FREE(kMemDefault, kept);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(70), "blocks were released after the memory manager shut down");
+}

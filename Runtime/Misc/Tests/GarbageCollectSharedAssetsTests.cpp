@@ -8,6 +8,8 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -226,6 +228,27 @@ TEST_F(GarbageCollectTest, TheGlobalManagersAndTheExtraRootsKeepTheirObjects)
         EXPECT_TRUE(manager.Alive()) << manager.object->GetClassName();
     EXPECT_TRUE(e.Alive());
     EXPECT_FALSE(n.Alive());
+}
+
+TEST_F(GarbageCollectTest, TheScriptManagerKeepsTheScriptsItListsThoughNoBehaviourUsesThem)
+{
+    MonoManager* manager = GetMonoManager();
+    if (manager == nullptr)
+    {
+        manager = CreateObject<MonoManager>();
+        m_Made.push_back(manager->GetInstanceID());
+    }
+    // Made at run time and used by no behaviour: only the manager's list reaches them.
+    MonoScript* listed = Make<MonoScript>("listed script", false);
+    MonoScript* unlisted = Make<MonoScript>("unlisted script", false);
+    manager->GetScripts().push_back(PPtr<MonoScript>(listed->GetInstanceID()));
+    Tracked l = Track(listed), u = Track(unlisted);
+
+    LogCapture console;
+    GarbageCollectSharedAssets(false, false);
+    manager->GetScripts().pop_back();
+    EXPECT_TRUE(l.Alive());
+    EXPECT_FALSE(u.Alive());
 }
 
 TEST_F(GarbageCollectTest, LoadingDuringTheCollectionIsReportedAndTheCollectionFinishes)

@@ -91,6 +91,8 @@ TEST_F(XRJoystickTest, FeaturesMapByTheirUsageTypeAndDeviceRole)
         }
         ASSERT_EQ(manager.GetDevices().size(), 1u) << c.name;
         EXPECT_EQ(MappingsOf(manager, 0), c.mappings) << c.name;
+        // Gone again, so that its joystick name leaves its row to later devices.
+        manager.OnDeviceDisconnected(&device.record);
         subsystem.devices.clear();
     }
 }
@@ -145,6 +147,30 @@ TEST_F(XRJoystickTest, DevicesDriveTheirJoystickAndTogetherTheAnyJoystickKeys)
     DisconnectXRInputDevice(&a.record);
     DisconnectXRInputDevice(&b.record);
     EXPECT_TRUE(manager.GetDevices().empty());
+}
+
+TEST_F(XRJoystickTest, DevicesComingAndGoingUnderNewNamesKeepGettingAJoystick)
+{
+    // More devices than there are joystick rows, one at a time, each under a name of its own.
+    XRInputManager manager;
+    for (int i = 0; i < 2 * kMaxJoysticks; ++i)
+    {
+        const std::string name = UniqueName("Passing wand");
+        TestXRDevice& device = Controller(uint32_t(20 + i), 2, name);
+        device.AddFeature("stick", kXRInputFeatureAxis2D, {"Primary2DAxis"}, 8);
+        device.Finish();
+        ConnectXRInputDevice(&device.record);
+        ASSERT_EQ(manager.GetDevices().size(), 1u) << name;
+        const int joystick = GetJoystickRowForName(name.c_str()) + 1;
+        ASSERT_GE(joystick, 1) << name;
+        ASSERT_LE(joystick, kMaxJoysticks) << name;
+        device.SetFloat(0, 0.75f, 0.0f);
+        input->EndInputFrame();
+        UpdateXRInput(0);
+        EXPECT_EQ(input->GetJoystickAxis(joystick, 0), 0.75f) << name;
+        DisconnectXRInputDevice(&device.record);
+        EXPECT_TRUE(manager.GetDevices().empty());
+    }
 }
 
 namespace

@@ -836,6 +836,26 @@ TEST_P(ContentErrorTest, FailsTheBuildNamingThePlace)
 INSTANTIATE_TEST_SUITE_P(DataBuilder, ContentErrorTest, ::testing::ValuesIn(kContentCases),
                          [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
 
+TEST(DataBuilderContent, TheScriptManagerListsEveryModuleAssemblyOfTheManagedCode)
+{
+    // Each module folder of the managed code is one assembly "ZelkoEngine.<folder>.dll"; the
+    // player opens only the assemblies that the script manager's stored list names.
+    std::ifstream file(fs::path(ZELKO_ASSETS_FOLDER) / "Content/Managers.settings");
+    const std::string managers((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(managers.empty());
+    int modules = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(ZELKO_ASSETS_FOLDER) / "../ScriptingAPI"))
+    {
+        const std::string folder = entry.path().filename().string();
+        if (!entry.is_directory() || folder.size() <= 6 || folder.compare(folder.size() - 6, 6, "Module") != 0)
+            continue;
+        ++modules;
+        const std::string assembly = "\"ZelkoEngine." + folder + ".dll\"";
+        EXPECT_NE(managers.find(assembly), std::string::npos) << assembly;
+    }
+    EXPECT_GT(modules, 0);
+}
+
 TEST(DataBuilderContent, BuildsScenesPrefabsAndManagersAndReportsEachFile)
 {
     TemporaryFolder sources("content");
