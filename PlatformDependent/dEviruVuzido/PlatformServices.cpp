@@ -3,6 +3,8 @@
 #include <unistd.h>
 #include <atomic>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <fontconfig/fontconfig.h>
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
@@ -39,12 +41,35 @@ void SetProcessorCountOverride(int count)
     s_ProcessorCountOverride.store(count > 0 ? count : 0, std::memory_order_relaxed);
 }
 
+namespace
+{
+// The catalogue is loaded once per process: its loading reads every font cache of the system,
+// far more than a lookup. Kept in a plain global so it stays reachable until the process ends.
+FcConfig* s_SystemFontConfig = nullptr;
+std::mutex s_SystemFontMutex;
+
+const std::shared_future<FcConfig*>& SystemFontCatalogue()
+{
+    static const std::shared_future<FcConfig*> catalogue = std::async(std::launch::async, [] {
+                                                               s_SystemFontConfig = FcInitLoadConfigAndFonts();
+                                                               return s_SystemFontConfig;
+                                                           }).share();
+    return catalogue;
+}
+}
+
+void PrepareSystemFontLookup()
+{
+    SystemFontCatalogue();
+}
+
 SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic)
 {
     SystemFontInfo info;
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = SystemFontCatalogue().get();
     if (config == nullptr)
         return info;
+    std::lock_guard<std::mutex> lock(s_SystemFontMutex);
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -76,7 +101,6 @@ SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic
     if (match != nullptr)
         FcPatternDestroy(match);
     FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
     return info;
 }
 
