@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <fontconfig/fontconfig.h>
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
@@ -48,12 +49,25 @@ namespace
 FcConfig* s_SystemFontConfig = nullptr;
 std::mutex s_SystemFontMutex;
 
+FcConfig* LoadSystemFontCatalogue()
+{
+    s_SystemFontConfig = FcInitLoadConfigAndFonts();
+    return s_SystemFontConfig;
+}
+
 const std::shared_future<FcConfig*>& SystemFontCatalogue()
 {
-    static const std::shared_future<FcConfig*> catalogue = std::async(std::launch::async, [] {
-                                                               s_SystemFontConfig = FcInitLoadConfigAndFonts();
-                                                               return s_SystemFontConfig;
-                                                           }).share();
+    static const std::shared_future<FcConfig*> catalogue = [] {
+        try
+        {
+            return std::async(std::launch::async, LoadSystemFontCatalogue).share();
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to spare: the first lookup loads it.
+            return std::async(std::launch::deferred, LoadSystemFontCatalogue).share();
+        }
+    }();
     return catalogue;
 }
 }
