@@ -1,11 +1,11 @@
 #include "PlatformDependent/dEviruVuzido/PlatformServices.h"
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
-#include <future>
 #include <mutex>
-#include <system_error>
 #include <fontconfig/fontconfig.h>
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
@@ -45,45 +45,82 @@ void SetProcessorCountOverride(int count)
 namespace
 {
 // The catalogue is loaded once per process: its loading reads every font cache of the system,
-// far more than a lookup. Kept in a plain global so it stays reachable until the process ends.
+// far more than a lookup. Loaded at most once (s_SystemFontLoaded); after the release, lookups
+// load a catalogue of their own each time. s_SystemFontMutex guards lookups and the release.
 FcConfig* s_SystemFontConfig = nullptr;
+std::once_flag s_SystemFontLoaded;
+std::atomic<bool> s_SystemFontLoadStarted(false);
+bool s_SystemFontReleased = false;
 std::mutex s_SystemFontMutex;
 
-FcConfig* LoadSystemFontCatalogue()
+void ReleaseSystemFontCatalogueAtExit()
 {
-    s_SystemFontConfig = FcInitLoadConfigAndFonts();
-    return s_SystemFontConfig;
+    ReleaseSystemFontLookup();
 }
 
-const std::shared_future<FcConfig*>& SystemFontCatalogue()
+// The catalogue's caches refer to their blocks by offsets a leak checker cannot follow, so the
+// catalogue is freed before the process ends, whoever started it.
+void MarkSystemFontLoadStarted()
 {
-    static const std::shared_future<FcConfig*> catalogue = [] {
-        try
-        {
-            return std::async(std::launch::async, LoadSystemFontCatalogue).share();
-        }
-        catch (const std::system_error&)
-        {
-            // No thread to spare: the first lookup loads it.
-            return std::async(std::launch::deferred, LoadSystemFontCatalogue).share();
-        }
-    }();
-    return catalogue;
+    if (!s_SystemFontLoadStarted.exchange(true))
+        std::atexit(ReleaseSystemFontCatalogueAtExit);
+}
+
+void LoadSystemFontCatalogue()
+{
+    MarkSystemFontLoadStarted();
+    s_SystemFontConfig = FcInitLoadConfigAndFonts();
+}
+
+// Waits for a load in progress.
+void EnsureSystemFontCatalogue()
+{
+    std::call_once(s_SystemFontLoaded, LoadSystemFontCatalogue);
+}
+
+void* LoadSystemFontCatalogueOnItsThread(void*)
+{
+    EnsureSystemFontCatalogue();
+    return nullptr;
 }
 }
 
 void PrepareSystemFontLookup()
 {
-    SystemFontCatalogue();
+    static std::atomic<bool> prepared(false);
+    if (prepared.exchange(true))
+        return;
+    MarkSystemFontLoadStarted();
+    // A detached thread that holds nothing on the heap, so nothing of it outlives the engine.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    // Without a thread to spare the first lookup loads it.
+    pthread_create(&thread, &attributes, LoadSystemFontCatalogueOnItsThread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+void ReleaseSystemFontLookup()
+{
+    if (!s_SystemFontLoadStarted.load())
+        return;
+    EnsureSystemFontCatalogue();
+    std::lock_guard<std::mutex> lock(s_SystemFontMutex);
+    if (s_SystemFontConfig != nullptr)
+        FcConfigDestroy(s_SystemFontConfig);
+    s_SystemFontConfig = nullptr;
+    s_SystemFontReleased = true;
 }
 
 SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic)
 {
     SystemFontInfo info;
-    FcConfig* config = SystemFontCatalogue().get();
+    EnsureSystemFontCatalogue();
+    std::lock_guard<std::mutex> lock(s_SystemFontMutex);
+    FcConfig* config = s_SystemFontReleased ? FcInitLoadConfigAndFonts() : s_SystemFontConfig;
     if (config == nullptr)
         return info;
-    std::lock_guard<std::mutex> lock(s_SystemFontMutex);
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -115,6 +152,8 @@ SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic
     if (match != nullptr)
         FcPatternDestroy(match);
     FcPatternDestroy(pattern);
+    if (config != s_SystemFontConfig)
+        FcConfigDestroy(config);
     return info;
 }
 

@@ -512,6 +512,7 @@ void ZelkoShutdown()
     PlayerCleanup(true);
     DestroyGfxDevice();
     UnmountAssetCatalogFileSystem();
+    ReleaseSystemFontLookup();
     RuntimeCleanup();
 }
 
@@ -525,6 +526,7 @@ bool ZelkoRequestQuit()
     ReleaseFirstSceneOperation();
     DestroyGfxDevice();
     UnmountAssetCatalogFileSystem();
+    ReleaseSystemFontLookup();
     RuntimeCleanup();
     return true;
 }
