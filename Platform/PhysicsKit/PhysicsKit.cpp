@@ -308,6 +308,11 @@ public:
     PxU32 getNbHeightFields() const override { return m_HeightFieldCount; }
     void release() override;
 
+    // A scene's collision configuration (its algorithm tables and pools) outlives the scene:
+    // the next scene takes it instead of building one again, as a level load does every time.
+    btDefaultCollisionConfiguration* TakeCollisionConfiguration();
+    void KeepCollisionConfiguration(btDefaultCollisionConfiguration* configuration);
+
     void FreeMaterialSlot(MaterialImpl& material)
     {
         m_Materials[material.m_Slot] = nullptr;
@@ -331,6 +336,8 @@ public:
     PxU32 m_HeightFieldCount = 0;
     // Shapes are numbered in creation order; a number is never reused, so pair keys stay unique.
     PxU32 m_NextShapeSerial = 1;
+    // The configuration of the last scene released, for the next one; at most one is kept.
+    btDefaultCollisionConfiguration* m_SpareConfiguration = nullptr;
 };
 
 PhysicsImpl* s_Physics = nullptr;
@@ -1504,7 +1511,7 @@ public:
     SceneImpl(PhysicsImpl& physics, const PxSceneDesc& desc)
         : m_Physics(physics), m_Desc(desc), m_TaskManager(desc.cpuDispatcher), m_StepTask(*this)
     {
-        m_Configuration = WorldNew<btDefaultCollisionConfiguration>();
+        m_Configuration = physics.TakeCollisionConfiguration();
         m_Dispatcher = WorldNew<btCollisionDispatcher>(m_Configuration);
         m_Broadphase = WorldNew<btDbvtBroadphase>();
         m_Solver = WorldNew<btSequentialImpulseConstraintSolver>();
@@ -1517,7 +1524,7 @@ public:
         WorldDelete(m_Solver);
         WorldDelete(m_Broadphase);
         WorldDelete(m_Dispatcher);
-        WorldDelete(m_Configuration);
+        m_Physics.KeepCollisionConfiguration(m_Configuration);
     }
 
     void release() override;
@@ -3078,6 +3085,21 @@ void SceneImpl::release()
     KitDelete(this);
 }
 
+btDefaultCollisionConfiguration* PhysicsImpl::TakeCollisionConfiguration()
+{
+    btDefaultCollisionConfiguration* configuration = m_SpareConfiguration;
+    m_SpareConfiguration = nullptr;
+    return configuration != nullptr ? configuration : WorldNew<btDefaultCollisionConfiguration>();
+}
+
+void PhysicsImpl::KeepCollisionConfiguration(btDefaultCollisionConfiguration* configuration)
+{
+    if (m_SpareConfiguration == nullptr)
+        m_SpareConfiguration = configuration;
+    else
+        WorldDelete(configuration);
+}
+
 PxScene* PhysicsImpl::createScene(const PxSceneDesc& desc)
 {
     if (!desc.isValid())
@@ -3133,6 +3155,8 @@ void PhysicsImpl::release()
             material->m_References = 1;
             material->RemoveUser();
         }
+    WorldDelete(m_SpareConfiguration);
+    m_SpareConfiguration = nullptr;
     gContactAddedCallback = nullptr;
     --m_Foundation.m_Children;
     s_Physics = nullptr;

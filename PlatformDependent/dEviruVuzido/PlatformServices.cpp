@@ -1,8 +1,11 @@
 #include "PlatformDependent/dEviruVuzido/PlatformServices.h"
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fontconfig/fontconfig.h>
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
@@ -39,10 +42,83 @@ void SetProcessorCountOverride(int count)
     s_ProcessorCountOverride.store(count > 0 ? count : 0, std::memory_order_relaxed);
 }
 
+namespace
+{
+// The catalogue is loaded once per process: its loading reads every font cache of the system,
+// far more than a lookup. Loaded at most once (s_SystemFontLoaded); after the release, lookups
+// load a catalogue of their own each time. s_SystemFontMutex guards lookups and the release.
+FcConfig* s_SystemFontConfig = nullptr;
+std::once_flag s_SystemFontLoaded;
+std::atomic<bool> s_SystemFontLoadStarted(false);
+bool s_SystemFontReleased = false;
+std::mutex s_SystemFontMutex;
+
+void ReleaseSystemFontCatalogueAtExit()
+{
+    ReleaseSystemFontLookup();
+}
+
+// The catalogue's caches refer to their blocks by offsets a leak checker cannot follow, so the
+// catalogue is freed before the process ends, whoever started it.
+void MarkSystemFontLoadStarted()
+{
+    if (!s_SystemFontLoadStarted.exchange(true))
+        std::atexit(ReleaseSystemFontCatalogueAtExit);
+}
+
+void LoadSystemFontCatalogue()
+{
+    MarkSystemFontLoadStarted();
+    s_SystemFontConfig = FcInitLoadConfigAndFonts();
+}
+
+// Waits for a load in progress.
+void EnsureSystemFontCatalogue()
+{
+    std::call_once(s_SystemFontLoaded, LoadSystemFontCatalogue);
+}
+
+void* LoadSystemFontCatalogueOnItsThread(void*)
+{
+    EnsureSystemFontCatalogue();
+    return nullptr;
+}
+}
+
+void PrepareSystemFontLookup()
+{
+    static std::atomic<bool> prepared(false);
+    if (prepared.exchange(true))
+        return;
+    MarkSystemFontLoadStarted();
+    // A detached thread that holds nothing on the heap, so nothing of it outlives the engine.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    // Without a thread to spare the first lookup loads it.
+    pthread_create(&thread, &attributes, LoadSystemFontCatalogueOnItsThread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+void ReleaseSystemFontLookup()
+{
+    if (!s_SystemFontLoadStarted.load())
+        return;
+    EnsureSystemFontCatalogue();
+    std::lock_guard<std::mutex> lock(s_SystemFontMutex);
+    if (s_SystemFontConfig != nullptr)
+        FcConfigDestroy(s_SystemFontConfig);
+    s_SystemFontConfig = nullptr;
+    s_SystemFontReleased = true;
+}
+
 SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic)
 {
     SystemFontInfo info;
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    EnsureSystemFontCatalogue();
+    std::lock_guard<std::mutex> lock(s_SystemFontMutex);
+    FcConfig* config = s_SystemFontReleased ? FcInitLoadConfigAndFonts() : s_SystemFontConfig;
     if (config == nullptr)
         return info;
     FcPattern* pattern = FcPatternCreate();
@@ -76,7 +152,8 @@ SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic
     if (match != nullptr)
         FcPatternDestroy(match);
     FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
+    if (config != s_SystemFontConfig)
+        FcConfigDestroy(config);
     return info;
 }
 

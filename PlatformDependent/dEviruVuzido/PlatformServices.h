@@ -23,8 +23,14 @@ struct SystemFontInfo
     bool bold = false;
     bool italic = false;
 };
+// Starts loading the system's font catalogue on a thread of its own, so the first lookup (a
+// level's first text) does not pay for it; any thread, any number of times.
+void PrepareSystemFontLookup();
+// Frees the catalogue (waiting for a load in progress); later lookups load one of their own each
+// time. The player's shutdown calls it.
+void ReleaseSystemFontLookup();
 // The system font of that family nearest the weight and slant; a match of another family is the
-// empty result.
+// empty result. Waits for the catalogue when it is still loading; any thread.
 SystemFontInfo FindSystemFont(const core::string& family, bool bold, bool italic);
 // The font file of a family for the text renderer, through the lookup in force (the system's
 // catalogue unless one was set); an empty path means no such file.

@@ -7,6 +7,7 @@
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
+#include "PlatformDependent/dEviruVuzido/PlatformServices.h"
 #include "PlatformDependent/dEviruVuzido/PlayerPrefs.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/MotionSensors.h"
@@ -150,6 +151,7 @@ void ZelkoInitPlayerNoGraphics(const char* bundlePath)
     const core::string dataFolder = AppendPathName(core::string(bundlePath), "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");
     s_EngineStarted = true;
+    PrepareSystemFontLookup();
     const char* arguments[] = {""};
     if (!StartScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments))
         FailStartup("KELTO intialization failed");
@@ -510,6 +512,7 @@ void ZelkoShutdown()
     PlayerCleanup(true);
     DestroyGfxDevice();
     UnmountAssetCatalogFileSystem();
+    ReleaseSystemFontLookup();
     RuntimeCleanup();
 }
 
@@ -523,6 +526,7 @@ bool ZelkoRequestQuit()
     ReleaseFirstSceneOperation();
     DestroyGfxDevice();
     UnmountAssetCatalogFileSystem();
+    ReleaseSystemFontLookup();
     RuntimeCleanup();
     return true;
 }

@@ -1,4 +1,5 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include <chrono>
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -14,6 +15,8 @@ constexpr uint64_t kLoadingThreadTempAllocatorSize = 256 * 1024;
 constexpr int kLoadingThreadPriority = 1;
 constexpr int kWaitingThreadPriority = 4;
 constexpr int kWaitBudgetMs = 16;
+// The longest a wait for the loading thread sleeps before it looks again whether the thread still runs.
+constexpr int kPerformedWaitMs = 100;
 // A settling update integrates an operation whole: no real-time slice may split it over frames.
 constexpr int kSettleBudgetMs = 1 << 30;
 constexpr int kShutdownBudgetMs = 2147483647;
@@ -33,7 +36,6 @@ PreloadManager::PreloadManager() : m_Queue(kMemDynamicArray), m_IntegrationList(
     SetPriority(kLoadingThreadPriority);
     m_WorkSemaphore.Create();
     m_IntegrationDoneSemaphore.Create();
-    m_PerformedSemaphore.Create();
 }
 
 PreloadManager::~PreloadManager()
@@ -144,7 +146,11 @@ void PreloadManager::PerformNextOperation()
     bool allowsLoadAhead = operation->AllowsLoadAhead();
     // Sequentially consistent: the full barrier the state change needs, in one operation.
     operation->m_State.store(PreloadManagerOperation::kPerformed, std::memory_order_seq_cst);
-    m_PerformedSemaphore.Signal();
+    {
+        // Taken after the state changed, so a waiter that saw the old state is already waiting.
+        std::lock_guard<std::mutex> lock(m_PerformedMutex);
+    }
+    m_Performed.notify_all();
     if (!allowsLoadAhead)
         m_IntegrationDoneSemaphore.WaitForSignal();
 }
@@ -257,10 +263,15 @@ void PreloadManager::WaitForAllOperations()
         if (ProcessSingleOperation(kWaitingForAll, kWaitBudgetMs))
             continue;
         // Nothing could be integrated. When the loading thread has yet to perform the front
-        // operation, sleep until it has performed one (a signal given meanwhile is counted, so none
-        // is missed); an operation that is performed but integrates in slices is simply continued.
-        if (IsRunning() && !FrontOperationIsPerformed())
-            m_PerformedSemaphore.WaitForSignal();
+        // operation, sleep until it has (the state is checked under the notifier's mutex, so no
+        // notification is missed); an operation that is performed but integrates in slices is simply
+        // continued. The time-out only guards against a loading thread that ended meanwhile.
+        if (IsRunning())
+        {
+            std::unique_lock<std::mutex> lock(m_PerformedMutex);
+            m_Performed.wait_for(lock, std::chrono::milliseconds(kPerformedWaitMs),
+                                 [this] { return !IsRunning() || FrontOperationIsPerformed(); });
+        }
     }
     SetPriority(previous);
 }

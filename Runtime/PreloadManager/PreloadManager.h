@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Threading/Semaphore.h"
@@ -93,9 +95,11 @@ private:
 
     PlatformSemaphore m_WorkSemaphore;
     PlatformSemaphore m_IntegrationDoneSemaphore;
-    // Signalled by the loading thread after each operation it performed; WaitForAllOperations
-    // sleeps on it instead of polling.
-    PlatformSemaphore m_PerformedSemaphore;
+    // Notified by the loading thread after each operation it performed; WaitForAllOperations
+    // sleeps on it until the front operation is performed instead of polling. A condition, not a
+    // count: performs nobody waited for must not wake a later wait early.
+    std::mutex m_PerformedMutex;
+    std::condition_variable m_Performed;
     Mutex m_QueueMutex;
     dynamic_array<PreloadManagerOperation*> m_Queue;
     dynamic_array<PreloadManagerOperation*> m_IntegrationList;

@@ -633,3 +633,35 @@ TEST_F(PhysicsKitTest, SettingAShapeItsOwnPoseKeepsTheRestingTouch)
     ball->release();
     floor->release();
 }
+
+// A scene made after others were released takes their collision configuration: a ball dropped on
+// a box comes to rest exactly where it did in the first scene, with two scenes alive at a time too.
+TEST_F(PhysicsKitTest, ScenesMadeAfterReleasedOnesCollideAsTheFirstDid)
+{
+    auto dropBall = [this]() {
+        PxRigidStatic* ground = physics->createRigidStatic(PxTransform(PxVec3(0, -1, 0)));
+        ground->createShape(PxBoxGeometry(PxVec3(5, 1, 5)), *material);
+        scene->addActor(*ground);
+        PxRigidDynamic* ball = MakeBall(PxVec3(0, 2, 0));
+        for (int i = 0; i < 90; ++i)
+            Step(1.0f / 60.0f);
+        const float y = ball->getGlobalPose().p.y;
+        ball->release();
+        ground->release();
+        return y;
+    };
+    const float first = dropBall();
+    EXPECT_NEAR(first, 0.5f, 0.05f) << "the ball rests on the box";
+    PxSceneDesc desc = scene->getDescription();
+    PxScene* other = physics->createScene(desc);
+    ASSERT_NE(other, nullptr);
+    scene->release();
+    scene = physics->createScene(desc);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(dropBall(), first);
+    other->release();
+    scene->release();
+    scene = physics->createScene(desc);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(dropBall(), first);
+}

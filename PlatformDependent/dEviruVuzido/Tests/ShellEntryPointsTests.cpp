@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 #include "Platform/Shell/PreferencesStore.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "PlatformDependent/dEviruVuzido/DebugAlert.h"
@@ -224,6 +226,29 @@ TEST(ShellEntryPoints, SystemFontsAreFoundByFamilyAndAnotherFamilyIsNoMatch)
     EXPECT_FALSE(bold.italic);
     EXPECT_FALSE(bold.path.empty());
     EXPECT_TRUE(FindSystemFont(core::string("Liberation Sans"), false, true).italic);
+}
+
+// The catalogue is loaded once and shared: lookups from several threads, started while it may
+// still be loading, give the answers of the main thread's.
+TEST(ShellEntryPoints, SystemFontLookupsFromSeveralThreadsShareOneCatalogue)
+{
+    PrepareSystemFontLookup();
+    std::vector<SystemFontInfo> found(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < found.size(); ++i)
+        threads.emplace_back([&found, i] {
+            PrepareSystemFontLookup();
+            found[i] = FindSystemFont(core::string("Liberation Sans"), (i & 1) != 0, false);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        const SystemFontInfo expected = FindSystemFont(core::string("Liberation Sans"), (i & 1) != 0, false);
+        EXPECT_EQ(found[i].familyName, expected.familyName) << i;
+        EXPECT_EQ(found[i].path, expected.path) << i;
+        EXPECT_EQ(found[i].bold, expected.bold) << i;
+    }
 }
 
 TEST(ShellEntryPoints, PreferencesKeepTheKeyAndKindRules)
