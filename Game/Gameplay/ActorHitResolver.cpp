@@ -7,6 +7,7 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/LevelEffects.h"
 #include "Game/Gameplay/TweenMovers.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
@@ -16,8 +17,6 @@
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using Gameplay::Text;

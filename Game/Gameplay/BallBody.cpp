@@ -2,6 +2,7 @@
 #include <cmath>
 #include "Game/Gameplay/BallSpawner.h"
 #include "Game/Menus/LevelHud.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Modules/Audio/AudioScriptingApi.h"
@@ -10,8 +11,6 @@
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 

@@ -10,12 +10,11 @@
 #include "Game/Gameplay/VisualEffects.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Menus/NoticeWidgets.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using Gameplay::ComponentOf;

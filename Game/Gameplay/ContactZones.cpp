@@ -6,13 +6,12 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/ActorController.h"
 #include "Game/Gameplay/LevelProps.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Modules/Audio/AudioScriptingApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using Gameplay::HasTag;

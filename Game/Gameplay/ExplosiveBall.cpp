@@ -8,6 +8,7 @@
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Menus/InLevelHud.h"
 #include "Game/Menus/LevelHud.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
@@ -20,8 +21,6 @@
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/ParticleSystemModule/ParticleSystemModuleClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using Gameplay::ComponentOf;

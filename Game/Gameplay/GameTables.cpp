@@ -1,11 +1,10 @@
 #include "Game/Gameplay/GameTables.h"
 #include <cstring>
 #include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include "Game/Gameplay/BallBody.h"
 #include "Game/Gameplay/Collectible.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
@@ -12,8 +13,6 @@
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/ParticleSystemModule/ParticleSystemModuleClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 

@@ -7,6 +7,7 @@
 #include "Game/Menus/LevelEndScreens.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Menus/NoticeWidgets.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/SaveManager.h"
@@ -14,8 +15,6 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using Gameplay::ComponentOf;

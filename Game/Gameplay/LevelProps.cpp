@@ -8,6 +8,7 @@
 #include "Game/Gameplay/LevelEffects.h"
 #include "Game/Menus/HintPopup.h"
 #include "Game/Menus/LevelHud.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/ProgressFacade.h"
@@ -21,8 +22,6 @@
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 

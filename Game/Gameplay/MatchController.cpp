@@ -14,6 +14,7 @@
 #include "Game/Menus/CameraHeightSlider.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Menus/ScoreboardScreen.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/ProgressFacade.h"
@@ -30,8 +31,6 @@
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "ScriptingAPI/ParticleSystemModule/ParticleSystemModuleClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using System::Collections::IEnumerator;

@@ -4,6 +4,7 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/ActorController.h"
 #include "Game/Gameplay/LevelProps.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Tween/Tween.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
@@ -12,8 +13,6 @@
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using Gameplay::Text;

@@ -1,11 +1,10 @@
 #include "Game/Gameplay/PathRiders.h"
 #include <algorithm>
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Tween/Tween.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using ZelkoEngine::Transform;

@@ -1,11 +1,10 @@
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using ZelkoEngine::GameObject;
 using ZelkoEngine::Random;

@@ -6,6 +6,7 @@
 #include "Game/Menus/HintPopup.h"
 #include "Game/Menus/LevelSelectScreen.h"
 #include "Game/Menus/Overlays.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProgressFacade.h"
@@ -17,8 +18,6 @@
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 

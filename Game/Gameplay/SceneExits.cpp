@@ -2,11 +2,10 @@
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Menus/HintPopup.h"
 #include "Game/Menus/LoadingOverlay.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Tween/Tween.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 

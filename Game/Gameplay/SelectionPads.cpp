@@ -5,6 +5,7 @@
 #include "Game/Gameplay/VisualEffects.h"
 #include "Game/Menus/EntryCards.h"
 #include "Game/Menus/LevelSelectScreen.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
@@ -16,8 +17,6 @@
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 

@@ -1,6 +1,7 @@
 #include "Game/Gameplay/SmallBehaviours.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/Spinners.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SaveRecords.h"
@@ -16,8 +17,6 @@
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/TextRenderingModule/TextRenderingModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 

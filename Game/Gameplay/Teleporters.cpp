@@ -2,13 +2,12 @@
 #include "Game/Gameplay/BallBody.h"
 #include "Game/Gameplay/ContactZones.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Tween/Tween.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 

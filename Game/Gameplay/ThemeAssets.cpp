@@ -1,10 +1,9 @@
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveRecords.h"
 #include "Game/Services/ScriptSupport.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 

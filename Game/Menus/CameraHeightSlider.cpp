@@ -2,14 +2,13 @@
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveRecords.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/ScriptSupport.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using ZelkoEngine::GUI;

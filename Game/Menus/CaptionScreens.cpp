@@ -1,13 +1,12 @@
 #include "Game/Menus/CaptionScreens.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/MenuScreenParts.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Tween/Tween.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using namespace MenuScreenParts;

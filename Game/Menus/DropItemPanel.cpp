@@ -2,6 +2,7 @@
 #include "Game/Gameplay/LevelEffects.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ScriptSupport.h"
@@ -11,8 +12,6 @@
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using namespace InLevelScreens;

@@ -3,6 +3,7 @@
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/LoadingOverlay.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/ScriptSupport.h"
@@ -12,8 +13,6 @@
 #include <utility>
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using namespace InLevelScreens;

@@ -1,11 +1,10 @@
 #include "Game/Menus/IntroScreen.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ScriptSupport.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using ZelkoEngine::GUI;

@@ -3,6 +3,7 @@
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/ScriptSupport.h"
@@ -16,8 +17,6 @@
 #include "ScriptingAPI/CoreModule/Mathf.h"
 
 #include <string>
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 void LevelHud::Ctor()
 {

@@ -7,6 +7,7 @@
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/MenuScreenParts.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SoundEffects.h"
@@ -17,8 +18,6 @@
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using namespace MenuScreenParts;

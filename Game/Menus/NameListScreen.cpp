@@ -6,6 +6,7 @@
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/MenuScreenParts.h"
 #include "Game/Menus/ScreenLoadCoroutine.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveRecords.h"
@@ -15,8 +16,6 @@
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using namespace MenuScreenParts;

@@ -2,6 +2,7 @@
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Menus/HintPopup.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Tween/Tween.h"
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/GuiLayoutHelper.h"
@@ -19,8 +20,6 @@
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using namespace ScreenSlots;

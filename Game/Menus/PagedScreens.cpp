@@ -1,7 +1,6 @@
 #include "Game/Menus/PagedScreens.h"
+#include "Game/Names/GameAssembly.h"
 #include <algorithm>
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 void TextPagesScreen::Previous()
 {

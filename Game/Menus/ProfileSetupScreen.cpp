@@ -9,6 +9,7 @@
 #include "Game/Menus/MenuScreenParts.h"
 #include "Game/Menus/ScreenLoadCoroutine.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveRecords.h"
@@ -20,8 +21,6 @@
 #include "ScriptingAPI/CoreModule/TextureApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using namespace MenuScreenParts;

@@ -3,6 +3,7 @@
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveRecords.h"
@@ -13,8 +14,6 @@
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
 #include <string>
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using ZelkoEngine::GUI;

@@ -4,6 +4,7 @@
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/SoundEffects.h"
@@ -12,8 +13,6 @@
 #include "ScriptingAPI/AudioModule/AudioModuleClasses.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 

@@ -3,6 +3,7 @@
 #include <limits>
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
@@ -10,8 +11,6 @@
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using namespace ScreenSlots;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
@@ -12,8 +13,6 @@
 #include "ScriptingAPI/CoreModule/PlayerPrefsApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using namespace ScreenSlots;

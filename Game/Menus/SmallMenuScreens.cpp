@@ -8,6 +8,7 @@
 #include "Game/Menus/NoticeWidgets.h"
 #include "Game/Menus/PagedScreens.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveRecords.h"
@@ -16,8 +17,6 @@
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using namespace MenuScreenParts;

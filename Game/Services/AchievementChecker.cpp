@@ -1,4 +1,5 @@
 #include "Game/Services/AchievementChecker.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/AchievementNotices.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
@@ -7,8 +8,6 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using Notices = AchievementNotices;
 

@@ -1,6 +1,7 @@
 #include "Game/Services/AchievementNotices.h"
 #include <cstring>
 #include "Game/Menus/AchievementScreen.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/AchievementChecker.h"
 #include "Game/Services/LocalizedTexts.h"
@@ -9,8 +10,6 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using System::StringOperations;
 

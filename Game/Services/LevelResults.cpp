@@ -3,6 +3,7 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/LevelEffects.h"
 #include "Game/Gameplay/MatchController.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
@@ -10,8 +11,6 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using Gameplay::ComponentOf;

@@ -1,5 +1,6 @@
 #include "Game/Services/LocalizedTexts.h"
 #include <cstring>
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SceneRegistry.h"
@@ -9,8 +10,6 @@
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Platform/ManagedRuntime/ManagedXml.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using ZelkoEngine::Object;
 using ZelkoEngine::TextAsset;

@@ -1,10 +1,9 @@
 #include "Game/Services/ProgressFacade.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/SaveManager.h"
 #include "Modules/Audio/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 namespace
 {

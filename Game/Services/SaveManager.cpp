@@ -8,6 +8,7 @@
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/SaveCipher.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/JsonCodec.h"
 #include "Game/Tween/Tween.h"
@@ -19,8 +20,6 @@
 #include "Runtime/Utilities/BootConfigData.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 #include "ScriptingAPI/CoreModule/PlayerPrefsApi.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using System::Collections::Generic::StringObjectDictionary;
 using ZelkoEngine::PlayerPrefs;

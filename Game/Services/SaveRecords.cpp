@@ -1,7 +1,6 @@
 #include "Game/Services/SaveRecords.h"
+#include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 template<class Record> Record* NewRecord()
 {

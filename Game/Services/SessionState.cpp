@@ -1,13 +1,12 @@
 #include "Game/Services/SessionState.h"
 #include <string>
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using System::Collections::Generic::StringObjectDictionary;
 

@@ -1,10 +1,9 @@
 #include "Game/Services/TouchStick.h"
 #include <cmath>
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ScriptSupport.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using ScriptSupport::Needed;

@@ -1,4 +1,5 @@
 #include "Game/Tween/Tween.h"
+#include "Game/Names/GameAssembly.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,8 +18,6 @@
 #include "ScriptingAPI/TextRenderingModule/TextRenderingModuleClasses.h"
 
 using namespace ZelkoEngine;
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 ManagedArray* Tween::s_Records = nullptr;
 int32_t Tween::s_RecordCount = 0;
