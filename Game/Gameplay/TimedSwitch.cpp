@@ -2,7 +2,7 @@
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Menus/HintPopup.h"
-#include "Game/Menus/InLevelHud.h"
+#include "Game/Menus/FillBarHud.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"

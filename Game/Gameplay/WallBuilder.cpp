@@ -1,5 +1,7 @@
 #include "Game/Gameplay/WallBuilder.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/WallLine.h"
+#include "Game/Gameplay/WallPiece.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/ProfileRecord.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"

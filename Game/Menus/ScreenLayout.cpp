@@ -1,5 +1,5 @@
 #include "Game/Menus/ScreenLayout.h"
-#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiRectSpec.h"
 #include "Game/Menus/ScreenSizeHelper.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/ScriptSupport.h"

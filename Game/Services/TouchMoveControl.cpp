@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 #include "Game/Names/GameAssembly.h"
-#include "Game/Services/CameraUtilities.h"
+#include "Game/Services/CameraZoomer.h"
 #include "Game/Services/CharacterControls.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/TouchStick.h"
