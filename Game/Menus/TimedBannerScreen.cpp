@@ -10,7 +10,7 @@
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/MenuScreenParts.h"
 #include "Game/Menus/NoticePanelScreen.h"
-#include "Game/Menus/PagedScreens.h"
+#include "Game/Menus/TextPagesScreen.h"
 #include "Game/Menus/PagerScreen.h"
 #include "Game/Menus/PlayerNameCard.h"
 #include "Game/Menus/ScreenSizeHelper.h"

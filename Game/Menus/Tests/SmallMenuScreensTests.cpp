@@ -4,7 +4,7 @@
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/RailCamera.h"
 #include "Game/Menus/NoticePanelScreen.h"
-#include "Game/Menus/PagedScreens.h"
+#include "Game/Menus/TextPagesScreen.h"
 #include "Game/Menus/PagerScreen.h"
 #include "Game/Menus/PlayerNameCard.h"
 #include "Game/Menus/SingleButtonScreen.h"

@@ -1,4 +1,4 @@
-#include "Game/Menus/PagedScreens.h"
+#include "Game/Menus/TextPagesScreen.h"
 #include "Game/Names/GameAssembly.h"
 #include <algorithm>
 
