@@ -200,11 +200,11 @@ void ActorController::OnBallState1()
         Tween::Pause(PathMover());
     GameObject* base = Base()->get_gameObject();
     Tween::Stop(base);
-    Tween::RotateTo(base, Tween::Hash({{TweenKeys::X, -90.0f}, {TweenKeys::Time, 0.25f}, {TweenKeys::Loop, 0}, {TweenKeys::Easing, 21}}));
+    Tween::RotateTo(base, Tween::Hash({{TweenKeys::X, -90.0f}, {TweenKeys::Time, 0.25f}, {TweenKeys::Loop, TweenLoop::None}, {TweenKeys::Easing, TweenEasing::Linear}}));
     Tween::MoveTo(base, Tween::Hash({{TweenKeys::Y, startHeight + 10.0f},
                                      {TweenKeys::Time, 1.0f},
-                                     {TweenKeys::Loop, 0},
-                                     {TweenKeys::Easing, 4},
+                                     {TweenKeys::Loop, TweenLoop::None},
+                                     {TweenKeys::Easing, TweenEasing::OutCubic},
                                      {TweenKeys::OnComplete, GameNames::ActorFallMessage},
                                      {TweenKeys::OnCompleteTarget, get_gameObject()}}));
     PlayClip(GameNames::ActorAlertBClip);
@@ -216,8 +216,8 @@ void ActorController::LaunchFall()
 {
     Tween::MoveTo(Base()->get_gameObject(), Tween::Hash({{TweenKeys::Y, startHeight},
                                                          {TweenKeys::Time, 1.5f},
-                                                         {TweenKeys::Loop, 0},
-                                                         {TweenKeys::Easing, 24},
+                                                         {TweenKeys::Loop, TweenLoop::None},
+                                                         {TweenKeys::Easing, TweenEasing::OutBounce},
                                                          {TweenKeys::OnComplete, GameNames::ActorRecoverMessage},
                                                          {TweenKeys::OnCompleteTarget, get_gameObject()}}));
 }
@@ -226,8 +226,8 @@ void ActorController::LaunchRecover()
 {
     Tween::RotateTo(Base()->get_gameObject(), Tween::Hash({{TweenKeys::X, 0.0f},
                                                            {TweenKeys::Time, 0.25f},
-                                                           {TweenKeys::Loop, 0},
-                                                           {TweenKeys::Easing, 21},
+                                                           {TweenKeys::Loop, TweenLoop::None},
+                                                           {TweenKeys::Easing, TweenEasing::Linear},
                                                            {TweenKeys::OnComplete, GameNames::ActorEndStateMessage},
                                                            {TweenKeys::OnCompleteTarget, get_gameObject()}}));
 }

@@ -41,7 +41,7 @@ void AxisMover::MoveTo(float value)
     if (!Object::op_Implicit(target))
         RaiseManagedNullReference();
     Tween::Stop(target);
-    Tween::MoveTo(target, Tween::Hash({{TweenKeys::Y, value}, {TweenKeys::Time, moveTime}, {TweenKeys::Loop, 0}, {TweenKeys::Easing, 21}}));
+    Tween::MoveTo(target, Tween::Hash({{TweenKeys::Y, value}, {TweenKeys::Time, moveTime}, {TweenKeys::Loop, TweenLoop::None}, {TweenKeys::Easing, TweenEasing::Linear}}));
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(AxisMover, GAME_ASSEMBLY, "", "AxisMover", ZelkoEngine::MonoBehaviour)

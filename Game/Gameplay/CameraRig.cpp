@@ -57,7 +57,7 @@ void CameraRig::Start()
         Tween::MoveTo(get_gameObject(), Tween::Hash({{TweenKeys::Path, nodes},
                                                       {TweenKeys::Time, introFlightTime},
                                                       {TweenKeys::Loop, GameNames::IntroFlightLoopKind},
-                                                      {TweenKeys::Easing, 21},
+                                                      {TweenKeys::Easing, TweenEasing::Linear},
                                                       {TweenKeys::LookTarget, defaultTarget},
                                                       {TweenKeys::OnComplete, GameNames::IntroFlightDoneMessage}}));
         return;
@@ -118,7 +118,7 @@ void CameraRig::SetState(int32_t value)
         followSpeed = slowFollowSpeed;
         break;
     case 2:
-        Tween::CameraFadeTo(Tween::Hash({{TweenKeys::Amount, 1.0f}, {TweenKeys::Time, 1.0f}, {TweenKeys::Easing, 21}}));
+        Tween::CameraFadeTo(Tween::Hash({{TweenKeys::Amount, 1.0f}, {TweenKeys::Time, 1.0f}, {TweenKeys::Easing, TweenEasing::Linear}}));
         break;
     default:
         break;

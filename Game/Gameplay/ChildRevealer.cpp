@@ -60,7 +60,7 @@ void ChildRevealer::Reveal()
     Transform* self = get_transform();
     for (int32_t i = 0; i < self->get_childCount(); ++i)
         self->GetChild(i)->get_gameObject()->SetActive(true);
-    Tween::MoveTo(get_gameObject(), Tween::Hash({{TweenKeys::Y, targetY}, {TweenKeys::Time, time}, {TweenKeys::Loop, 0}, {TweenKeys::Easing, easing}}));
+    Tween::MoveTo(get_gameObject(), Tween::Hash({{TweenKeys::Y, targetY}, {TweenKeys::Time, time}, {TweenKeys::Loop, TweenLoop::None}, {TweenKeys::Easing, easing}}));
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(ChildRevealer, GAME_ASSEMBLY, "", "ChildRevealer", ZelkoEngine::MonoBehaviour)

@@ -4,6 +4,7 @@
 // BallResetZone puts a ball back at the centre, CollisionIgnorer and ImpactSound, the empty
 // MarkerBehaviour, and ProfileBadge, the player's figure and profile lines. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Game/Tween/TweenCurves.h"
 
 struct ChildRevealer : ZelkoEngine::MonoBehaviour
 {
@@ -11,7 +12,7 @@ struct ChildRevealer : ZelkoEngine::MonoBehaviour
     float time;
     int32_t easing;
 
-    void Ctor() { easing = 21; }
+    void Ctor() { easing = int32_t(TweenEasing::Linear); }
     void Start();
     // Shows the children and moves this object to targetY in time seconds.
     void Reveal();

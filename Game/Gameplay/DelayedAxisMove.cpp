@@ -65,7 +65,7 @@ void DelayedAxisMove::Update()
     const Vector3 at = target->get_position();
     const float value = which == 0 ? at.x : which == 1 ? at.y : at.z;
     const char* key = which == 0 ? GameNames::AxisXName : which == 1 ? GameNames::AxisYName : GameNames::AxisZName;
-    Tween::MoveTo(get_gameObject(), Tween::Hash({{key, value}, {TweenKeys::Time, time}, {TweenKeys::Loop, 1}, {TweenKeys::Easing, 21}}));
+    Tween::MoveTo(get_gameObject(), Tween::Hash({{key, value}, {TweenKeys::Time, time}, {TweenKeys::Loop, TweenLoop::Repeat}, {TweenKeys::Easing, TweenEasing::Linear}}));
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(DelayedAxisMove, GAME_ASSEMBLY, "", "DelayedAxisMove", ZelkoEngine::MonoBehaviour)

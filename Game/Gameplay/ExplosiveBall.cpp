@@ -105,7 +105,7 @@ void ExplosiveBall::Start()
     fuseHeightOffset = fuseZone->get_transform()->get_position().y - startPosition.y;
     Explode();
     self->set_localScale(Vector3{0.1f, 0.1f, 0.1f});
-    Tween::ScaleTo(get_gameObject(), Tween::Hash({{TweenKeys::Scale, fullScale}, {TweenKeys::Time, 2.0f}, {TweenKeys::Loop, 0}, {TweenKeys::Easing, 30}}));
+    Tween::ScaleTo(get_gameObject(), Tween::Hash({{TweenKeys::Scale, fullScale}, {TweenKeys::Time, 2.0f}, {TweenKeys::Loop, TweenLoop::None}, {TweenKeys::Easing, TweenEasing::OutElastic}}));
 }
 
 void ExplosiveBall::Explode()

@@ -47,7 +47,7 @@ void LightPulse::Start()
 void LightPulse::Alarm()
 {
     RequiredLight(this)->set_color(alarmLightColour);
-    Tween::ColorTo(get_gameObject(), Tween::Hash({{TweenKeys::Color, alarmColour}, {TweenKeys::Time, 0.5f}, {TweenKeys::Loop, 2}}));
+    Tween::ColorTo(get_gameObject(), Tween::Hash({{TweenKeys::Color, alarmColour}, {TweenKeys::Time, 0.5f}, {TweenKeys::Loop, TweenLoop::PingPong}}));
     StartCoroutine(Gameplay::Text(GameNames::LightRestoreMethod));
 }
 
@@ -68,7 +68,7 @@ void LightPulse::Restore()
 void LightPulse::PulseDim(float seconds)
 {
     RequiredLight(this)->set_color(Color{0.0f, 0.0f, 0.0f, 1.0f});
-    Tween::ColorTo(get_gameObject(), Tween::Hash({{TweenKeys::Color, dimColour}, {TweenKeys::Time, seconds}, {TweenKeys::Loop, 2}}));
+    Tween::ColorTo(get_gameObject(), Tween::Hash({{TweenKeys::Color, dimColour}, {TweenKeys::Time, seconds}, {TweenKeys::Loop, TweenLoop::PingPong}}));
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(LightPulse, GAME_ASSEMBLY, "", "LightPulse", ZelkoEngine::MonoBehaviour)

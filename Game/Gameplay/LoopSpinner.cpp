@@ -19,7 +19,7 @@ void LoopSpinner::Ctor()
 {
     axisKey = Gameplay::Text(GameNames::AxisYName);
     amount = 1.0f;
-    easing = 21;
+    easing = int32_t(TweenEasing::Linear);
     autoStart = true;
 }
 
@@ -34,7 +34,7 @@ void LoopSpinner::Spin()
     if (running)
         return;
     const std::string key = axisKey != nullptr ? ManagedStringToUtf8(axisKey) : std::string();
-    Tween::RotateBy(get_gameObject(), Tween::Hash({{key.c_str(), amount}, {TweenKeys::Time, 1.0f}, {TweenKeys::Loop, 1}, {TweenKeys::Easing, easing}}));
+    Tween::RotateBy(get_gameObject(), Tween::Hash({{key.c_str(), amount}, {TweenKeys::Time, 1.0f}, {TweenKeys::Loop, TweenLoop::Repeat}, {TweenKeys::Easing, easing}}));
     running = true;
 }
 

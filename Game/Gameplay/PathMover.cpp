@@ -16,7 +16,7 @@ using ZelkoEngine::Transform;
 void PathMover::Ctor()
 {
     tweenTime = 2.0f;
-    loopMode = 2;
+    loopMode = int32_t(TweenLoop::PingPong);
 }
 
 void PathMover::Start()
@@ -38,7 +38,7 @@ void PathMover::TweenValue(float target)
                                                   {TweenKeys::To, target},
                                                   {TweenKeys::Time, tweenTime},
                                                   {TweenKeys::Easing, easing},
-                                                  {TweenKeys::Loop, 2},
+                                                  {TweenKeys::Loop, TweenLoop::PingPong},
                                                   {TweenKeys::OnUpdate, GameNames::PathValueMethodName}}));
 }
 

@@ -17,7 +17,7 @@ void PathSlider::Ctor()
 {
     tweenName = NewManagedString("", 0);
     tweenTime = 2.0f;
-    loopMode = 2;
+    loopMode = int32_t(TweenLoop::PingPong);
 }
 
 void PathSlider::Init()

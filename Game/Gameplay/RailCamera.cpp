@@ -46,7 +46,7 @@ void RailCamera::TweenTo(float target)
     Tween::ValueTo(get_gameObject(), Tween::Hash({{TweenKeys::From, fraction},
                                                   {TweenKeys::To, target},
                                                   {TweenKeys::Time, tweenTime},
-                                                  {TweenKeys::Easing, 5},
+                                                  {TweenKeys::Easing, TweenEasing::InOutCubic},
                                                   {TweenKeys::OnUpdate, GameNames::RailFractionMethodName}}));
 }
 

@@ -40,7 +40,7 @@ using Gameplay::Text;
 void RailMover::Ctor()
 {
     slideTime = 2.0f;
-    loopKind = 2;
+    loopKind = int32_t(TweenLoop::PingPong);
 }
 
 void RailMover::Start()
@@ -83,7 +83,7 @@ void RailMover::SlideTo(float fraction)
                                                    {TweenKeys::To, fraction},
                                                    {TweenKeys::Time, slideTime},
                                                    {TweenKeys::Easing, easeKind},
-                                                   {TweenKeys::Loop, 2},
+                                                   {TweenKeys::Loop, TweenLoop::PingPong},
                                                    {TweenKeys::OnUpdate, GameNames::SetPercentMessage}}));
 }
 

@@ -63,8 +63,8 @@ void ShrinkOnContact::ShrinkAway()
 {
     Tween::ScaleTo(get_gameObject(), Tween::Hash({{TweenKeys::Scale, Vector3{0.1f, 0.1f, 0.1f}},
                                                    {TweenKeys::Time, 1.0f},
-                                                   {TweenKeys::Loop, 0},
-                                                   {TweenKeys::Easing, 21},
+                                                   {TweenKeys::Loop, TweenLoop::None},
+                                                   {TweenKeys::Easing, TweenEasing::Linear},
                                                    {TweenKeys::OnComplete, GameNames::ShrinkDoneMessage}}));
 }
 

@@ -16,8 +16,8 @@ void SpinLoop::Ctor()
     axisKey = Gameplay::Text(TweenKeys::Y);
     amount = 1.0f;
     time = 1.0f;
-    easing = 21;
-    loop = 1;
+    easing = int32_t(TweenEasing::Linear);
+    loop = int32_t(TweenLoop::Repeat);
 }
 
 void SpinLoop::Start()

@@ -27,14 +27,14 @@ void SwingBase::StartSwing(float time)
     storedRotation = get_transform()->get_rotation();
     Tween::RotateBy(get_gameObject(), Tween::Hash({{TweenKeys::X, -1.0f},
                                                    {TweenKeys::Time, time},
-                                                   {TweenKeys::Loop, 0},
-                                                   {TweenKeys::Easing, 21},
+                                                   {TweenKeys::Loop, TweenLoop::None},
+                                                   {TweenKeys::Easing, TweenEasing::Linear},
                                                    {TweenKeys::OnComplete, GameNames::SwingDoneMessage}}));
 }
 
 void SwingBase::TurnTo(float angle, float time)
 {
-    Tween::RotateTo(get_gameObject(), Tween::Hash({{TweenKeys::X, angle}, {TweenKeys::Time, time}, {TweenKeys::Loop, 0}, {TweenKeys::Easing, 21}}));
+    Tween::RotateTo(get_gameObject(), Tween::Hash({{TweenKeys::X, angle}, {TweenKeys::Time, time}, {TweenKeys::Loop, TweenLoop::None}, {TweenKeys::Easing, TweenEasing::Linear}}));
     swinging = true;
 }
 

@@ -38,17 +38,17 @@ using Gameplay::Text;
 
 void SwingMover::SwingNegative()
 {
-    Tween::RotateTo(get_gameObject(), Tween::Hash({{TweenKeys::Z, -swingAmount}, {TweenKeys::Time, 0.5f}, {TweenKeys::Loop, 0}, {TweenKeys::Easing, 21}}));
+    Tween::RotateTo(get_gameObject(), Tween::Hash({{TweenKeys::Z, -swingAmount}, {TweenKeys::Time, 0.5f}, {TweenKeys::Loop, TweenLoop::None}, {TweenKeys::Easing, TweenEasing::Linear}}));
 }
 
 void SwingMover::SwingPositive()
 {
-    Tween::RotateTo(get_gameObject(), Tween::Hash({{TweenKeys::Z, swingAmount}, {TweenKeys::Time, 0.5f}, {TweenKeys::Loop, 0}, {TweenKeys::Easing, 21}}));
+    Tween::RotateTo(get_gameObject(), Tween::Hash({{TweenKeys::Z, swingAmount}, {TweenKeys::Time, 0.5f}, {TweenKeys::Loop, TweenLoop::None}, {TweenKeys::Easing, TweenEasing::Linear}}));
 }
 
 void SwingMover::SwingCenter()
 {
-    Tween::RotateTo(get_gameObject(), Tween::Hash({{TweenKeys::Z, 0}, {TweenKeys::Time, 0.5f}, {TweenKeys::Loop, 0}, {TweenKeys::Easing, 21}}));
+    Tween::RotateTo(get_gameObject(), Tween::Hash({{TweenKeys::Z, 0}, {TweenKeys::Time, 0.5f}, {TweenKeys::Loop, TweenLoop::None}, {TweenKeys::Easing, TweenEasing::Linear}}));
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(SwingMover, GAME_ASSEMBLY, "", "SwingMover", ZelkoEngine::MonoBehaviour)

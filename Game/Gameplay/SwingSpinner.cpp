@@ -17,7 +17,7 @@ void SwingSpinner::Ctor()
     amount = 1.0f;
     time = 1.0f;
     delay = 3.0f;
-    easing = 21;
+    easing = int32_t(TweenEasing::Linear);
     current = 1.0f;
 }
 

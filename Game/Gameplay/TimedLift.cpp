@@ -73,7 +73,7 @@ void TimedLift::Ctor()
     liftAmount = 0.25f;
     liftTime = 1.0f;
     delay = 3.0f;
-    easing = 21;
+    easing = int32_t(TweenEasing::Linear);
     amount = 1.0f;
 }
 

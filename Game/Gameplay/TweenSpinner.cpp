@@ -41,7 +41,7 @@ void TweenSpinner::StartSpin()
 {
     if (spinning)
         return;
-    Tween::RotateBy(get_gameObject(), Tween::Hash({{TweenKeys::Amount, amount}, {TweenKeys::Time, 1.0f}, {TweenKeys::Loop, 1}, {TweenKeys::Easing, 21}}));
+    Tween::RotateBy(get_gameObject(), Tween::Hash({{TweenKeys::Amount, amount}, {TweenKeys::Time, 1.0f}, {TweenKeys::Loop, TweenLoop::Repeat}, {TweenKeys::Easing, TweenEasing::Linear}}));
     spinning = true;
 }
 

@@ -8,6 +8,7 @@
 #include "Game/Menus/ScreenLayoutSet.h"
 #include "Game/Menus/ScreenLayoutSets.h"
 #include "Game/Menus/ScreenNavigation.h"
+#include "Game/Tween/TweenCurves.h"
 
 struct BannerDropScreen : ZelkoEngine::MonoBehaviour
 {
@@ -15,7 +16,7 @@ struct BannerDropScreen : ZelkoEngine::MonoBehaviour
     using Layout = ScreenSlots::Layout;
     enum Slots { kScreen, kCover, kBanner, kSlotCount };
     static constexpr float kDefaultDrop = 200.0f;
-    static constexpr int32_t kDropEasing = 24;
+    static constexpr TweenEasing kDropEasing = TweenEasing::OutBounce;
 
     ZelkoEngine::GUISkin* skin0;
     ZelkoEngine::GUISkin* skin1;

@@ -113,7 +113,7 @@ void NameListScreen::OnGUI()
         Tween::ValueTo(get_gameObject(), Tween::Hash({{TweenKeys::From, float(slideOffset)},
                                                       {TweenKeys::To, to},
                                                       {TweenKeys::OnUpdate, GameNames::SlideOffsetMethodName},
-                                                      {TweenKeys::Easing, 2}}));
+                                                      {TweenKeys::Easing, TweenEasing::InOutQuadratic}}));
         panelOpen = panelOpen == 1 ? 0 : 1;
     }
     DrawIconInside(slide, ScreenLayout::Descriptor(layoutInUse, kSlideIcon), panelOpen == 1 ? openIcon : closedIcon);

@@ -46,8 +46,8 @@ void ScrollingTextScreen::StartScroll(float duration)
     Tween::ValueTo(get_gameObject(), Tween::Hash({{TweenKeys::From, ZelkoEngine::Screen::get_height()},
                                                   {TweenKeys::To, end},
                                                   {TweenKeys::Time, duration},
-                                                  {TweenKeys::Easing, 21},
-                                                  {TweenKeys::Loop, 0},
+                                                  {TweenKeys::Easing, TweenEasing::Linear},
+                                                  {TweenKeys::Loop, TweenLoop::None},
                                                   {TweenKeys::OnUpdate, GameNames::TextYMethodName}}));
 }
 

@@ -52,7 +52,7 @@ void SlideInScreen::ShowPicture(float duration)
                                                   {TweenKeys::To, target},
                                                   {TweenKeys::OnUpdate, GameNames::PictureYMethodName},
                                                   {TweenKeys::Time, duration},
-                                                  {TweenKeys::Easing, 24}}));
+                                                  {TweenKeys::Easing, TweenEasing::OutBounce}}));
     pictureShown = true;
 }
 
@@ -68,7 +68,7 @@ void SlideInScreen::ShowCaption()
     Tween::ValueTo(get_gameObject(), Tween::Hash({{TweenKeys::From, captionY},
                                                   {TweenKeys::To, target},
                                                   {TweenKeys::OnUpdate, GameNames::CaptionYMethodName},
-                                                  {TweenKeys::Easing, 2}}));
+                                                  {TweenKeys::Easing, TweenEasing::InOutQuadratic}}));
     captionShown = true;
 }
 

@@ -76,7 +76,7 @@ void SlidingMenuScreen::Show()
     Tween::ValueTo(get_gameObject(), Tween::Hash({{TweenKeys::From, start},
                                                   {TweenKeys::To, end},
                                                   {TweenKeys::OnUpdate, GameNames::SlidePanelMethodName},
-                                                  {TweenKeys::Easing, 2}}));
+                                                  {TweenKeys::Easing, TweenEasing::InOutQuadratic}}));
     shown = true;
 }
 

@@ -15,6 +15,9 @@ struct TweenArgument
     TweenArgument(const char* k, float v);
     TweenArgument(const char* k, double v);
     TweenArgument(const char* k, int32_t v);
+    // An easing or loop kind goes in by the kit's number, as a script's integer would.
+    TweenArgument(const char* k, TweenEasing v) : TweenArgument(k, int32_t(v)) {}
+    TweenArgument(const char* k, TweenLoop v) : TweenArgument(k, int32_t(v)) {}
     TweenArgument(const char* k, bool v);
     TweenArgument(const char* k, const char* text);
     TweenArgument(const char* k, ZelkoEngine::Vector3 v);
