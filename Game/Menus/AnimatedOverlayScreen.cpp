@@ -41,7 +41,6 @@
 using namespace ScriptSupport;
 using namespace ScreenSlots;
 using ZelkoEngine::GUI;
-using namespace OverlaysHelpers;
 
 void AnimatedOverlayScreen::Ctor()
 {

@@ -37,7 +37,6 @@
 using namespace ScriptSupport;
 using namespace ScreenSlots;
 using ZelkoEngine::GUI;
-using namespace OverlaysHelpers;
 
 namespace
 {

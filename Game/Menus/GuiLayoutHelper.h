@@ -9,6 +9,10 @@
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Game/Menus/GuiRectSpec.h"
 
+// The scale mode the screens draw their pictures in: the whole texture fitted into the rectangle
+// (GUI.ScaleMode.ScaleToFit).
+inline constexpr int32_t kFitted = 2;
+
 struct GuiLayoutHelper : ManagedObject
 {
     using Rect = ZelkoEngine::Rect;

@@ -27,11 +27,6 @@ using namespace ScriptSupport;
 using namespace ScreenSlots;
 using ZelkoEngine::GUI;
 
-namespace
-{
-constexpr int32_t kFitted = 2;
-}
-
 void HubButtonScreen::Start()
 {
     sets = ScreenLayoutSets::Collect(this, &HubButtonLayoutSet::s_ManagedClass);

@@ -14,8 +14,6 @@ using ZelkoEngine::GUI;
 
 namespace
 {
-constexpr int32_t kFitted = 2;
-
 constexpr int32_t kSplash = 0;
 }
 

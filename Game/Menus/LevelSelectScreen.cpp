@@ -39,8 +39,6 @@ using Rect = ZelkoEngine::Rect;
 
 namespace
 {
-constexpr int32_t kFitted = 2;
-
 // The world's entry of a level number; null outside its entries.
 LevelRecord* EntryOf(WorldRecord* world, int32_t level)
 {

@@ -39,11 +39,6 @@ using ZelkoEngine::GUI;
 
 using Rect = ZelkoEngine::Rect;
 
-namespace OverlaysHelpers
-{
-constexpr int32_t kFitted = 2;
-}
-
 #define ZELKO_OVERLAY_SKINS()                                                                                        \
     ZELKO_FIELD(skin0, kManagedFieldPublic)                                                                          \
     ZELKO_FIELD(skin1, kManagedFieldPublic)                                                                          \

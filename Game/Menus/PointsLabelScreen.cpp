@@ -33,7 +33,6 @@
 using namespace ScriptSupport;
 using namespace ScreenSlots;
 using ZelkoEngine::GUI;
-using namespace OverlaysHelpers;
 
 namespace
 {

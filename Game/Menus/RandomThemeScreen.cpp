@@ -36,7 +36,6 @@
 using namespace ScriptSupport;
 using namespace ScreenSlots;
 using ZelkoEngine::GUI;
-using namespace OverlaysHelpers;
 
 void RandomThemeScreen::Start()
 {

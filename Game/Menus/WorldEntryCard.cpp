@@ -32,8 +32,6 @@ using namespace EntryCardsHelpers;
 
 namespace
 {
-constexpr int32_t kFitted = 2;
-
 constexpr int32_t kHomeScene = 0;
 
 constexpr int32_t kWorldScenePrefix = 2;
