@@ -7,6 +7,7 @@
 #include "Game/Menus/CollectCounterScreen.h"
 #include "Game/Menus/ItemConfirmScreen.h"
 #include "Game/Menus/NoticePanelScreen.h"
+#include "Game/Menus/NoticeWidgets.h"
 #include "Game/Menus/TextCounter.h"
 #include "Game/Menus/TimedNoticeScreen.h"
 #include "Game/Menus/TipNoticeScreen.h"
