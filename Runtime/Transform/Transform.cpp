@@ -16,6 +16,7 @@
 #include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyCheck.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformWorldSpace.h"
 
@@ -820,9 +821,16 @@ bool Transform::SetParentInternal(Transform* parent, int flags)
 
     GameObject* gameObject = GetGameObjectPtr();
     GameObject* parentObject = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
-    if ((gameObject != nullptr && (gameObject->GetActivationState() & kBeingDestroyed)) ||
-        (parentObject != nullptr && (parentObject->GetActivationState() & kBeingDestroyed)))
+    if (gameObject != nullptr && (gameObject->GetActivationState() & kBeingDestroyed))
+    {
+        WarningStringObject("Cannot set the parent of a transform whose GameObject is being destroyed.", GetInstanceID());
         return false;
+    }
+    if (parentObject != nullptr && (parentObject->GetActivationState() & kBeingDestroyed))
+    {
+        WarningStringObject("Cannot set a parent whose GameObject is being destroyed.", GetInstanceID());
+        return false;
+    }
     const uint32_t activating = kActivatingChildren | kActivatingComponents | kDeactivatingChildren | kDeactivatingComponents;
     GameObject* oldObject = oldFather != nullptr ? oldFather->GetGameObjectPtr() : nullptr;
     if ((oldObject != nullptr && (oldObject->GetActivationState() & activating)) ||
@@ -833,7 +841,11 @@ bool Transform::SetParentInternal(Transform* parent, int flags)
     }
     for (const Transform* t = parent; t != nullptr; t = t->m_Father)
         if (t == this)
+        {
+            WarningStringObject(t == parent ? "Cannot make a transform its own parent." : "Cannot set a parent below the transform itself: it is one of its descendants.",
+                                GetInstanceID());
             return false;
+        }
 
     MessageData none;
     SendMessageToHierarchy(kBeforeTransformParentChanged, none);
@@ -898,6 +910,11 @@ bool Transform::SetParentInternal(Transform* parent, int flags)
         if (scene != nullptr && !IsPersistent())
             scene->AddRootTransform(*this);
     }
+#if ZELKO_ENABLE_ASSERTS
+    CheckTransformHierarchyAfterMutation(*this);
+    if (oldFather != nullptr && oldFather->m_Hierarchy != m_Hierarchy)
+        CheckTransformHierarchyAfterMutation(*oldFather);
+#endif
     return true;
 }
 
