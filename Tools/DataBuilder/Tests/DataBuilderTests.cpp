@@ -33,6 +33,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Tools/DataBuilder/Tests/MountedDataFolder.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -99,13 +100,8 @@ protected:
         s_Root = new TemporaryFolder("data");
         s_Data = s_Root->PathOf("Data");
         ASSERT_TRUE(BuildDataFolder(core::string(ZELKO_ASSETS_FOLDER), core::string(s_Data.c_str())));
-        s_PreviousDirectory = SetCurrentDirectory(core::string(s_Data.c_str()));
-        s_Archives = ZELKO_NEW(ArchiveFileSystem, kMemFile)(kMemFile, s_Data.c_str());
-        ASSERT_TRUE(s_Archives->Mount((s_Data + "/data.zelko3d").c_str(), nullptr));
-        s_Mount = ZELKO_NEW(HandlerChain, kMemFile)(kMemFile);
-        s_Mount->Add(GetFileSystem()->GetLocalHandler());
-        s_Mount->Add(s_Archives);
-        ASSERT_TRUE(GetFileSystem()->RegisterHandler(s_Mount));
+        s_Mounted = new MountedDataFolder;
+        ASSERT_TRUE(s_Mounted->Mount(s_Data));
         s_Scripts = new BuildScriptManager;
         s_OpenedFiles = new OpenedFilesScope;
         // As the player does with the global managers: the scripts are loaded before any scene,
@@ -121,10 +117,8 @@ protected:
         s_OpenedFiles = nullptr;
         delete s_Scripts;
         s_Scripts = nullptr;
-        GetFileSystem()->UnregisterHandler(s_Mount);
-        ZELKO_DELETE(s_Mount, kMemFile);
-        ZELKO_DELETE(s_Archives, kMemFile);
-        SetCurrentDirectory(s_PreviousDirectory);
+        delete s_Mounted;
+        s_Mounted = nullptr;
         delete s_Root;
         s_Root = nullptr;
     }
@@ -140,17 +134,13 @@ protected:
 
     static TemporaryFolder* s_Root;
     static std::string s_Data;
-    static core::string s_PreviousDirectory;
-    static ArchiveFileSystem* s_Archives;
-    static HandlerChain* s_Mount;
+    static MountedDataFolder* s_Mounted;
     static OpenedFilesScope* s_OpenedFiles;
     static BuildScriptManager* s_Scripts;
 };
 TemporaryFolder* BuiltDataTest::s_Root = nullptr;
 std::string BuiltDataTest::s_Data;
-core::string BuiltDataTest::s_PreviousDirectory;
-ArchiveFileSystem* BuiltDataTest::s_Archives = nullptr;
-HandlerChain* BuiltDataTest::s_Mount = nullptr;
+MountedDataFolder* BuiltDataTest::s_Mounted = nullptr;
 OpenedFilesScope* BuiltDataTest::s_OpenedFiles = nullptr;
 BuildScriptManager* BuiltDataTest::s_Scripts = nullptr;
 }
