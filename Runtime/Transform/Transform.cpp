@@ -821,16 +821,11 @@ bool Transform::SetParentInternal(Transform* parent, int flags)
 
     GameObject* gameObject = GetGameObjectPtr();
     GameObject* parentObject = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
-    if (gameObject != nullptr && (gameObject->GetActivationState() & kBeingDestroyed))
-    {
-        WarningStringObject("Cannot set the parent of a transform whose GameObject is being destroyed.", GetInstanceID());
+    // Refused without a word: destroying a hierarchy detaches and reattaches its transforms as a
+    // matter of course, so this is no mistake of the caller's.
+    if ((gameObject != nullptr && (gameObject->GetActivationState() & kBeingDestroyed)) ||
+        (parentObject != nullptr && (parentObject->GetActivationState() & kBeingDestroyed)))
         return false;
-    }
-    if (parentObject != nullptr && (parentObject->GetActivationState() & kBeingDestroyed))
-    {
-        WarningStringObject("Cannot set a parent whose GameObject is being destroyed.", GetInstanceID());
-        return false;
-    }
     const uint32_t activating = kActivatingChildren | kActivatingComponents | kDeactivatingChildren | kDeactivatingComponents;
     GameObject* oldObject = oldFather != nullptr ? oldFather->GetGameObjectPtr() : nullptr;
     if ((oldObject != nullptr && (oldObject->GetActivationState() & activating)) ||
