@@ -24,6 +24,8 @@ fi
 bash "$root/Tools/install-dependencies.sh"
 # No include may run up the layers (seconds, before the build).
 python3 "$root/Tools/check-layers.py"
+# Every class of the game is found by its name: a header of its own name holds it.
+python3 "$root/Tools/check-game-classes.py"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 # A build folder configured with another compiler is configured afresh: CMake keeps the compiler

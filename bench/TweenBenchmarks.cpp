@@ -1,6 +1,7 @@
 // The tweening kit's per-frame advance of 1000 running move tweens against a hand-written loop
 // that moves 1000 engine transforms with the same easing.
 #include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenSupport.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"

@@ -1,20 +1,20 @@
 #include "Game/Gameplay/ActorController.h"
 #include "Game/Gameplay/BallBody.h"
-#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/ActorTypeTable.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Gameplay/TweenMovers.h"
+#include "Game/Gameplay/SwingBase.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenSupport.h"
 #include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/ParticleSystemModule/ParticleSystemModuleClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using Gameplay::Text;
@@ -200,11 +200,11 @@ void ActorController::OnBallState1()
         Tween::Pause(PathMover());
     GameObject* base = Base()->get_gameObject();
     Tween::Stop(base);
-    Tween::RotateTo(base, Tween::Hash({{TweenKeys::X, -90.0f}, {TweenKeys::Time, 0.25f}, {TweenKeys::Loop, 0}, {TweenKeys::Easing, 21}}));
+    Tween::RotateTo(base, Tween::Hash({{TweenKeys::X, -90.0f}, {TweenKeys::Time, 0.25f}, {TweenKeys::Loop, TweenLoop::None}, {TweenKeys::Easing, TweenEasing::Linear}}));
     Tween::MoveTo(base, Tween::Hash({{TweenKeys::Y, startHeight + 10.0f},
                                      {TweenKeys::Time, 1.0f},
-                                     {TweenKeys::Loop, 0},
-                                     {TweenKeys::Easing, 4},
+                                     {TweenKeys::Loop, TweenLoop::None},
+                                     {TweenKeys::Easing, TweenEasing::OutCubic},
                                      {TweenKeys::OnComplete, GameNames::ActorFallMessage},
                                      {TweenKeys::OnCompleteTarget, get_gameObject()}}));
     PlayClip(GameNames::ActorAlertBClip);
@@ -216,8 +216,8 @@ void ActorController::LaunchFall()
 {
     Tween::MoveTo(Base()->get_gameObject(), Tween::Hash({{TweenKeys::Y, startHeight},
                                                          {TweenKeys::Time, 1.5f},
-                                                         {TweenKeys::Loop, 0},
-                                                         {TweenKeys::Easing, 24},
+                                                         {TweenKeys::Loop, TweenLoop::None},
+                                                         {TweenKeys::Easing, TweenEasing::OutBounce},
                                                          {TweenKeys::OnComplete, GameNames::ActorRecoverMessage},
                                                          {TweenKeys::OnCompleteTarget, get_gameObject()}}));
 }
@@ -226,8 +226,8 @@ void ActorController::LaunchRecover()
 {
     Tween::RotateTo(Base()->get_gameObject(), Tween::Hash({{TweenKeys::X, 0.0f},
                                                            {TweenKeys::Time, 0.25f},
-                                                           {TweenKeys::Loop, 0},
-                                                           {TweenKeys::Easing, 21},
+                                                           {TweenKeys::Loop, TweenLoop::None},
+                                                           {TweenKeys::Easing, TweenEasing::Linear},
                                                            {TweenKeys::OnComplete, GameNames::ActorEndStateMessage},
                                                            {TweenKeys::OnCompleteTarget, get_gameObject()}}));
 }

@@ -1,12 +1,18 @@
 #include "Game/Gameplay/ActorHitResolver.h"
 #include <cmath>
 #include "Game/Gameplay/ActorController.h"
+#include "Game/Gameplay/ActorHitResolverHelpers.h"
+#include "Game/Gameplay/ActorHitResolverSupport.h"
 #include "Game/Gameplay/BallBody.h"
-#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/ActorTypeTable.h"
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Gameplay/LevelEffects.h"
-#include "Game/Gameplay/TweenMovers.h"
+#include "Game/Gameplay/HitChanceSettings.h"
+#include "Game/Gameplay/HitForceInput.h"
+#include "Game/Gameplay/EffectSpawner.h"
+#include "Game/Gameplay/SwingTrigger.h"
+#include "Game/Gameplay/SwingBase.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
@@ -17,21 +23,12 @@
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
-
 using namespace ZelkoEngine;
 using Gameplay::Text;
+using namespace ActorHitResolverHelpers;
 
 namespace
 {
-// Null raises NullReferenceException, as using it would.
-template<class T> T* Required(T* value)
-{
-    return ManagedNonNull(value);
-}
-
-constexpr float kCollisionPause = 1.5f;
-
 // Actor types 3 and 4 make the other hit effect.
 void SpawnHitEffect(EffectSpawner* effects, int32_t actorType, Vector3 at)
 {
@@ -47,39 +44,7 @@ SwingBase* BaseSwing(ActorController* actor)
     Transform* base = actor->get_transform()->get_parent();
     return base != nullptr ? base->GetComponent<SwingBase>() : nullptr;
 }
-
-void SetIgnored(GameObject* ball, Transform* actor, bool ignore)
-{
-    Collider* ballCollider = Required(ball->GetComponent<Collider>());
-    Collider* actorCollider = Required(Required(actor)->GetComponent<Collider>());
-    Physics::IgnoreCollision(ballCollider, actorCollider, ignore);
 }
-}
-
-System::Collections::IEnumerator* MakeCollisionPause(MonoBehaviour*, Transform* actor, GameObject* ball)
-{
-    if (!Object::op_Implicit(ball))
-        RaiseManagedNullReference();
-    SetIgnored(ball, actor, true);
-    return GameRoutine::Make(actor, [](GameRoutine& r) {
-        if (r.m_State == 0)
-            return r.Wait(kCollisionPause);
-        GameObject* pausedBall = static_cast<GameObject*>(r.m_Value);
-        if (Object::op_Implicit(pausedBall) && Object::op_Implicit(r.Owner<Transform>()))
-            SetIgnored(pausedBall, r.Owner<Transform>(), false);
-        return false;
-    }, ball);
-}
-
-// ---- HitChanceSettings
-
-void HitChanceSettings::Ctor()
-{
-    chanceSide0 = 0.1f;
-    chanceSide1 = 0.3f;
-}
-
-// ---- ActorHitResolver
 
 void ActorHitResolver::Ctor()
 {
@@ -269,33 +234,6 @@ System::Collections::IEnumerator* ActorHitResolver::IgnoreActorCollision(GameObj
     return MakeCollisionPause(this, Required(get_transform()->get_parent()), ball);
 }
 
-// ---- SwingTrigger
-
-void SwingTrigger::OnTriggerEnter(Collider* other)
-{
-    if (other == nullptr)
-        RaiseManagedNullReference();
-    if (!Gameplay::HasTag(other, GameNames::BallTag))
-        return;
-    Transform* actorTransform = Required(get_transform()->get_parent());
-    ActorController* actor = Required(actorTransform->GetComponent<ActorController>());
-    if (actor->GetState() != ActorController::kIdle)
-        return;
-    StartCoroutine(IgnoreActorCollision(other->get_gameObject()));
-    Required(Required(actorTransform->get_parent())->GetComponent<SwingBase>())->StartSwing(swingTime);
-}
-
-System::Collections::IEnumerator* SwingTrigger::IgnoreActorCollision(GameObject* ball)
-{
-    return MakeCollisionPause(this, Required(get_transform()->get_parent()), ball);
-}
-
-ZELKO_BEGIN_MANAGED_CLASS(HitChanceSettings, GAME_ASSEMBLY, "", "HitChanceSettings", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(chanceSide0, kManagedFieldPublic)
-    ZELKO_FIELD(chanceSide1, kManagedFieldPublic)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(ActorHitResolver, GAME_ASSEMBLY, "", "ActorHitResolver", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(hitClip, kManagedFieldPublic)
     ZELKO_FIELD(actor, kManagedFieldPrivate)
@@ -329,14 +267,5 @@ ZELKO_BEGIN_MANAGED_CLASS(ActorHitResolver, GAME_ASSEMBLY, "", "ActorHitResolver
     ZELKO_METHOD(Update, kManagedMethodPrivate)
     ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
     ZELKO_METHOD(Cooldown, kManagedMethodPrivate)
-    ZELKO_METHOD(IgnoreActorCollision, kManagedMethodPrivate)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(SwingTrigger, GAME_ASSEMBLY, "", "SwingTrigger", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(swingTime, kManagedFieldPublic)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
     ZELKO_METHOD(IgnoreActorCollision, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()

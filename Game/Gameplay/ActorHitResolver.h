@@ -1,45 +1,26 @@
 #pragma once
 // The hitting trigger of an actor: a ball that enters while the actor is idle is launched with a
-// force made of the actor type's hit force, a random bonus and the level's, side's, swing's,
-// kind's and mode's terms, toward a target of the actor's side with a random spread or along the
-// actor's facing; the ball's state is then reported to the actor, which may give the ball a new
-// one. A 0.4 s cooldown keeps one swing from launching twice; a reversed hit pauses the ball's
-// collisions with the actor for 1.5 s. Alert actors push the level's pushable objects. Also the
-// level's bonus chances and the swing trigger that turns the actor's base when a ball comes near.
-// Main thread, in engine messages and coroutines.
+// force made of the actor type's hit force, a random bonus and the level's, side's, swing's, kind's
+// and mode's terms, toward a target of the actor's side with a random spread or along the actor's
+// facing; the ball's state is then reported to the actor, which may give the ball a new one. A 0.4
+// s cooldown keeps one swing from launching twice; a reversed hit pauses the ball's collisions with
+// the actor for 1.5 s. Alert actors push the level's pushable objects. Also the level's bonus
+// chances and the swing trigger that turns the actor's base when a ball comes near. Main thread, in
+// engine messages and coroutines.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Game/Gameplay/HitChanceSettings.h"
+#include "Game/Gameplay/HitForceInput.h"
 
 namespace ZelkoEngine
 {
-struct AudioClip;
-struct Collider;
+    struct AudioClip;
+    struct Collider;
 }
 struct ActorController;
 struct BallBody;
 struct EffectSpawner;
 struct SceneRegistry;
 struct SoundEffects;
-
-struct HitChanceSettings : ZelkoEngine::MonoBehaviour
-{
-    float chanceSide0;
-    float chanceSide1;
-
-    void Ctor();
-    ZELKO_MANAGED_CLASS();
-};
-
-// The force of one launch, by its terms (every term from the table's hit force, without the bonus).
-struct HitForceInput
-{
-    float hitForce;   // the table value for the actor type
-    int32_t side;     // 0 or 1
-    bool bonusDrawn;
-    bool lastLevel;   // the level is the world's last
-    bool swinging;
-    int32_t ballKind;
-    int32_t mode;
-};
 
 struct ActorHitResolver : ZelkoEngine::MonoBehaviour
 {
@@ -89,20 +70,3 @@ private:
 public:
     ZELKO_MANAGED_CLASS();
 };
-
-struct SwingTrigger : ZelkoEngine::MonoBehaviour
-{
-    float swingTime;
-
-    void Ctor() { swingTime = 0.2f; }
-    void Start() {}
-    void Update() {}
-    void OnTriggerEnter(ZelkoEngine::Collider* other);
-    System::Collections::IEnumerator* IgnoreActorCollision(ZelkoEngine::GameObject* ball);
-    ZELKO_MANAGED_CLASS();
-};
-
-// Ignores collisions between the ball's collider and the actor's for 1.5 s (restored when the
-// ball still exists).
-System::Collections::IEnumerator* MakeCollisionPause(ZelkoEngine::MonoBehaviour* owner, ZelkoEngine::Transform* actor,
-                                                     ZelkoEngine::GameObject* ball);

@@ -1,7 +1,10 @@
 #include "Game/Gameplay/BallBody.h"
 #include <cmath>
+#include "Game/Gameplay/BallBoundsBox.h"
 #include "Game/Gameplay/BallSpawner.h"
+#include "Game/Gameplay/TiltRoller.h"
 #include "Game/Menus/LevelHud.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Modules/Audio/Public/AudioScriptingApi.h"
@@ -10,8 +13,6 @@
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 
@@ -22,12 +23,14 @@ struct StateLook
     Color light;
     int32_t icon;
 };
+
 // By state 1 to 5: the light colour and the HUD icon.
 const StateLook kStateLooks[] = {{{1.0f, 0.0f, 0.0f, 1.0f}, 0},
                                  {{0.0f, 0.0f, 1.0f, 1.0f}, 1},
                                  {{1.0f, 1.0f, 0.8f, 1.0f}, 2},
                                  {{0.0f, 1.0f, 0.0f, 1.0f}, 3},
                                  {{0.22f, 0.0f, 1.0f, 1.0f}, 4}};
+
 // The normal state's light colour by kind 0 to 4.
 const Color kKindColours[] = {{0.95f, 0.03f, 1.0f, 1.0f},
                               {0.18f, 0.33f, 1.0f, 1.0f},
@@ -221,13 +224,6 @@ void BallBody::Update()
     previousPosition = samplePosition;
 }
 
-bool BallBoundsBox::IsOutside(BallBoundsBox* box, Vector3 at)
-{
-    if (box == nullptr || !Object::op_Implicit(box))
-        return at.y <= -50.0f;
-    return !(box->minX < at.x && at.x < box->maxX && box->minY < at.y && at.y < box->maxY && box->minZ < at.z && at.z < box->maxZ);
-}
-
 void BallBody::FixedUpdate()
 {
     const Vector3 at = get_transform()->get_position();
@@ -352,48 +348,6 @@ void BallBody::Replace(bool keepState, Vector3 position, Quaternion rotation)
         spawner->RespawnKeepingState(keepState, get_gameObject(), position, rotation);
 }
 
-void TiltRoller::Start()
-{
-    Collider* collider = GetComponent<Collider>();
-    if (collider == nullptr)
-        RaiseManagedNullReference();
-    circumference = collider->get_bounds().m_Extents.x * 6.2831855f;
-    lastPosition = get_transform()->get_position();
-    factor = baseFactor;
-}
-
-void TiltRoller::Update()
-{
-    const Vector3 acceleration = Input::get_acceleration();
-    tilt.x = acceleration.x;
-    tilt.z = acceleration.y;
-    const float dt = Time::get_deltaTime();
-    const Vector3 force{tilt.x * factor * dt, tilt.y * factor * dt, tilt.z * factor * dt};
-    Rigidbody* body = GetComponent<Rigidbody>();
-    if (body == nullptr)
-        RaiseManagedNullReference();
-    body->AddForce(force, ForceMode::Force);
-}
-
-void TiltRoller::RollVisual()
-{
-    Transform* transform = get_transform();
-    const Vector3 at = transform->get_position();
-    const Vector3 d{at.x - lastPosition.x, at.y - lastPosition.y, at.z - lastPosition.z};
-    if (circumference > 0.0f && std::isfinite(circumference))
-        transform->Rotate(Vector3{d.z / circumference * 360.0f, 0.0f, -d.x / circumference * 360.0f}, Space::World);
-    lastPosition = at;
-}
-
-ZELKO_BEGIN_MANAGED_CLASS(BallBoundsBox, GAME_ASSEMBLY, "", "BallBoundsBox", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(maxX, kManagedFieldPublic)
-    ZELKO_FIELD(minX, kManagedFieldPublic)
-    ZELKO_FIELD(maxY, kManagedFieldPublic)
-    ZELKO_FIELD(minY, kManagedFieldPublic)
-    ZELKO_FIELD(maxZ, kManagedFieldPublic)
-    ZELKO_FIELD(minZ, kManagedFieldPublic)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(BallBody, GAME_ASSEMBLY, "", "BallBody", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(boosted, kManagedFieldPrivate)
     ZELKO_FIELD(boostTime, kManagedFieldPrivate)
@@ -459,18 +413,4 @@ ZELKO_BEGIN_MANAGED_CLASS(BallBody, GAME_ASSEMBLY, "", "BallBody", ZelkoEngine::
     ZELKO_METHOD(RequestRespawn, kManagedMethodPublic)
     ZELKO_METHOD(RemoveSelf, kManagedMethodPublic)
     ZELKO_METHOD(Replace, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(TiltRoller, GAME_ASSEMBLY, "", "TiltRoller", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(tilt, kManagedFieldPrivate)
-    ZELKO_FIELD(baseFactor, kManagedFieldPublic)
-    ZELKO_FIELD(circumference, kManagedFieldPrivate)
-    ZELKO_FIELD(lastPosition, kManagedFieldPrivate)
-    ZELKO_FIELD(factor, kManagedFieldPrivate)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-    ZELKO_METHOD(LateUpdate, kManagedMethodPrivate)
-    ZELKO_METHOD(RollVisual, kManagedMethodPublic)
-    ZELKO_METHOD(SetFactor, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

@@ -1,34 +1,23 @@
 #pragma once
-// The behaviours every ball carries beside its rigid body and collider: BallBody keeps the
-// ball's kind, its normal or timed state with the time left (each with its light colour and an
-// extra material), the boost marker and the marker child, plays its impact sound, and hands the
-// ball back to its spawner when it leaves the level's box or sits stuck while the device is
-// shaken (once: until the spawner resets it); TiltRoller turns the device tilt into a force each
-// frame and turns the ball by the distance it rolled. Main thread.
+// The behaviours every ball carries beside its rigid body and collider: BallBody keeps the ball's
+// kind, its normal or timed state with the time left (each with its light colour and an extra
+// material), the boost marker and the marker child, plays its impact sound, and hands the ball back
+// to its spawner when it leaves the level's box or sits stuck while the device is shaken (once:
+// until the spawner resets it). Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Game/Gameplay/BallBoundsBox.h"
 
 namespace ZelkoEngine
 {
-struct Collision;
-struct Light;
-struct Material;
-struct Renderer;
+    struct Collision;
+    struct Light;
+    struct Material;
+    struct Renderer;
 }
-
 struct BallSpawner;
 struct LevelHud;
 struct SceneRegistry;
 struct SoundEffects;
-
-// The level's box for balls, on the registry's ball-bounds object.
-struct BallBoundsBox : ZelkoEngine::MonoBehaviour
-{
-    float maxX, minX, maxY, minY, maxZ, minZ;
-    // Whether a point is off the field: outside the box, or without one at 50 below the origin
-    // or lower.
-    static bool IsOutside(BallBoundsBox* box, ZelkoEngine::Vector3 at);
-    ZELKO_MANAGED_CLASS();
-};
 
 struct BallBody : ZelkoEngine::MonoBehaviour
 {
@@ -109,25 +98,5 @@ private:
     bool HasSpawner();
 
 public:
-    ZELKO_MANAGED_CLASS();
-};
-
-struct TiltRoller : ZelkoEngine::MonoBehaviour
-{
-    ZelkoEngine::Vector3 tilt;
-    float baseFactor;
-    float circumference;
-    ZelkoEngine::Vector3 lastPosition;
-    float factor;
-
-    void Ctor() { baseFactor = 1000.0f; }
-    void Start();
-    void Update();
-    // The roll step runs after the frame's moves.
-    void LateUpdate() { RollVisual(); }
-    // Turns the ball by the distance it moved since the last roll step; while the circumference
-    // is 0 or not finite (a collider without extent) only the position is taken.
-    void RollVisual();
-    void SetFactor(float value) { factor = value; }
     ZELKO_MANAGED_CLASS();
 };

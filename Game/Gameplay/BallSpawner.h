@@ -6,6 +6,7 @@
 // it, a tie starts the tie-break piece. The outcome is decided once per level. The balls list
 // holds only live balls of this spawner; a ball leaves the list before it is destroyed. One per
 // level scene, on the registry's spawner object. Main thread.
+#include "Game/Gameplay/GameObjectList.h"
 #include "Game/Gameplay/GameRoutine.h"
 
 struct CameraRig;

@@ -1,35 +1,28 @@
 #include "Game/Gameplay/CameraRig.h"
 #include <cmath>
+#include "Game/Gameplay/CameraRigSupport.h"
+#include "Game/Gameplay/CameraZone.h"
+#include "Game/Gameplay/FollowCamera.h"
+#include "Game/Gameplay/FollowStepResult.h"
+#include "Game/Gameplay/GameObjectList.h"
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Menus/CameraHeightSlider.h"
 #include "Game/Menus/LevelHud.h"
+#include "Game/Menus/PointsDisplay.h"
+#include "Game/Menus/ProfileDisplay.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenSupport.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
-#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
 using namespace ZelkoEngine;
 using Gameplay::ComponentOf;
 using Gameplay::Text;
-
-FollowStepResult ComputeFollowStep(Vector3 camera, Vector3 t, float pitch, float dt, float followSpeed, float heightSpeed, float pitchSpeed,
-                                   float height, float distance)
-{
-    FollowStepResult out;
-    out.position.x = Mathf::Lerp(camera.x, t.x, dt * followSpeed);
-    out.position.z = Mathf::Lerp(camera.z, t.z - distance, dt * followSpeed);
-    out.position.y = Mathf::Lerp(camera.y, t.y + height, dt * heightSpeed);
-    out.dy = out.position.y - t.y;
-    out.dz = t.z - out.position.z;
-    out.pitchGoal = std::atan2(out.dy, out.dz) * 57.29578f;
-    out.pitch = Mathf::Lerp(pitch, out.pitchGoal, dt * pitchSpeed);
-    return out;
-}
 
 void CameraRig::Ctor()
 {
@@ -64,7 +57,7 @@ void CameraRig::Start()
         Tween::MoveTo(get_gameObject(), Tween::Hash({{TweenKeys::Path, nodes},
                                                       {TweenKeys::Time, introFlightTime},
                                                       {TweenKeys::Loop, GameNames::IntroFlightLoopKind},
-                                                      {TweenKeys::Easing, 21},
+                                                      {TweenKeys::Easing, TweenEasing::Linear},
                                                       {TweenKeys::LookTarget, defaultTarget},
                                                       {TweenKeys::OnComplete, GameNames::IntroFlightDoneMessage}}));
         return;
@@ -125,7 +118,7 @@ void CameraRig::SetState(int32_t value)
         followSpeed = slowFollowSpeed;
         break;
     case 2:
-        Tween::CameraFadeTo(Tween::Hash({{TweenKeys::Amount, 1.0f}, {TweenKeys::Time, 1.0f}, {TweenKeys::Easing, 21}}));
+        Tween::CameraFadeTo(Tween::Hash({{TweenKeys::Amount, 1.0f}, {TweenKeys::Time, 1.0f}, {TweenKeys::Easing, TweenEasing::Linear}}));
         break;
     default:
         break;
@@ -174,87 +167,6 @@ void CameraRig::ZoomOut()
                                                    {TweenKeys::OnUpdate, GameNames::SetDistanceMessage}}));
 }
 
-void FollowCamera::Ctor()
-{
-    followSpeed = 5.0f;
-    heightSpeed = 3.0f;
-    pitchSpeed = 3.0f;
-    startHeight = 20.0f;
-    height = 20.0f;
-    distance = 3.0f;
-}
-
-void FollowCamera::Start()
-{
-    heightSlider = Gameplay::RequiredComponentOf<FollowCameraHeightSlider>(SceneRegistry::FindCameraHelperObject());
-    height = startHeight;
-}
-
-void FollowCamera::FrameStep()
-{
-    Transform* camera = get_transform();
-    if (Object::op_Implicit(targetMarker))
-        targetMarker->set_position(camera->get_position());
-    if (!Object::op_Implicit(target))
-        return;
-    const Vector3 t = target->get_position();
-    if (Object::op_Implicit(targetMarker))
-        targetMarker->set_position(t);
-    if (heightSlider == nullptr)
-        RaiseManagedNullReference();
-    heightOffset = heightSlider->GetValue();
-    const FollowStepResult step = ComputeFollowStep(camera->get_position(), t, pitch, Time::get_deltaTime(), followSpeed, heightSpeed,
-                                                    pitchSpeed, height + heightOffset, distance);
-    camera->set_position(step.position);
-    dy = step.dy;
-    dz = step.dz;
-    pitchGoal = step.pitchGoal;
-    pitch = step.pitch;
-    euler = Vector3{pitch, 0.0f, 0.0f};
-    camera->set_eulerDegrees(euler);
-}
-
-void CameraZone::Start()
-{
-    registry = Gameplay::RequiredRegistry();
-    cameraRig = ComponentOf<CameraRig>(registry->GetCameraRigObject());
-    inside = GameObjectList::New();
-}
-
-void CameraZone::Update()
-{
-    if (!active || inside == nullptr)
-        return;
-    for (int32_t i = inside->Count() - 1; i >= 0; --i)
-        if (!Object::op_Implicit(inside->Get(i)))
-            inside->RemoveAt(i);
-}
-
-void CameraZone::OnTriggerEnter(Collider* other)
-{
-    if (!active)
-        return;
-    inside->Add(other->get_gameObject());
-    if (cameraRig == nullptr)
-        RaiseManagedNullReference();
-    cameraRig->ZoomIn();
-}
-
-void CameraZone::OnTriggerExit(Collider* other)
-{
-    if (!active)
-        return;
-    const int32_t at = inside->IndexOf(other->get_gameObject());
-    if (at >= 0)
-        inside->RemoveAt(at);
-    if (inside->Count() == 0)
-    {
-        if (cameraRig == nullptr)
-            RaiseManagedNullReference();
-        cameraRig->ZoomOut();
-    }
-}
-
 ZELKO_BEGIN_MANAGED_CLASS(CameraRig, GAME_ASSEMBLY, "", "CameraRig", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(defaultTarget, kManagedFieldPublic)
     ZELKO_FIELD(target, kManagedFieldPublic)
@@ -295,37 +207,4 @@ ZELKO_BEGIN_MANAGED_CLASS(CameraRig, GAME_ASSEMBLY, "", "CameraRig", ZelkoEngine
     ZELKO_METHOD(ZoomOut, kManagedMethodPublic)
     ZELKO_METHOD(SetDistance, kManagedMethodPublic)
     ZELKO_METHOD(IntroFlightDone, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(FollowCamera, GAME_ASSEMBLY, "", "FollowCamera", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(target, kManagedFieldPublic)
-    ZELKO_FIELD(targetMarker, kManagedFieldPublic)
-    ZELKO_FIELD(followSpeed, kManagedFieldPublic)
-    ZELKO_FIELD(heightSpeed, kManagedFieldPublic)
-    ZELKO_FIELD(pitchSpeed, kManagedFieldPublic)
-    ZELKO_FIELD(startHeight, kManagedFieldPublic)
-    ZELKO_FIELD(height, kManagedFieldPublic)
-    ZELKO_FIELD(distance, kManagedFieldPublic)
-    ZELKO_FIELD(heightSlider, kManagedFieldPrivate)
-    ZELKO_FIELD(heightOffset, kManagedFieldPrivate)
-    ZELKO_FIELD(euler, kManagedFieldPrivate)
-    ZELKO_FIELD(pitchGoal, kManagedFieldPrivate)
-    ZELKO_FIELD(pitch, kManagedFieldPrivate)
-    ZELKO_FIELD(dz, kManagedFieldPrivate)
-    ZELKO_FIELD(dy, kManagedFieldPrivate)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(CameraZone, GAME_ASSEMBLY, "", "CameraZone", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(registry, kManagedFieldPrivate)
-    ZELKO_FIELD(cameraRig, kManagedFieldPrivate)
-    ZELKO_FIELD(active, kManagedFieldPrivate)
-    ZELKO_FIELD(inside, kManagedFieldPrivate)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-    ZELKO_METHOD(SetActive, kManagedMethodPublic)
-    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
-    ZELKO_METHOD(OnTriggerExit, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()

@@ -1,36 +1,16 @@
 #pragma once
-// The level's main camera: flies its intro path when the level starts, then follows a target
-// (the first ball, a new explosive piece, a prop) from above and behind with smoothed position
-// and pitch, fades the screen out on request, flies toward an object for a celebration and zooms
-// between a near and a far distance. The camera never yaws or rolls. Driven by a small state
-// number (0 follow, 1 follow the default target, 2 fade out, 3 celebration, 5 intro flight).
-// FollowCamera always follows its one target the same way. CameraZone is the trigger that
-// travels with the target and asks for the zooms. Main thread.
+// The level's main camera: flies its intro path when the level starts, then follows a target (the
+// first ball, a new explosive piece, a prop) from above and behind with smoothed position and
+// pitch, fades the screen out on request, flies toward an object for a celebration and zooms
+// between a near and a far distance. The camera never yaws or rolls. Driven by a small state number
+// (0 follow, 1 follow the default target, 2 fade out, 3 celebration, 5 intro flight). FollowCamera
+// always follows its one target the same way. CameraZone is the trigger that travels with the
+// target and asks for the zooms. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
-namespace ZelkoEngine
-{
-struct Collider;
-}
-
 struct CameraHeightSlider;
-struct FollowCameraHeightSlider;
-struct CameraZone;
 struct SceneRegistry;
-struct GameObjectList;
-
-// One frame of the follow: the camera moves from `camera` toward the target and its pitch toward
-// the angle that looks at it; rates are per second and Lerp clamps, so a long frame snaps.
-struct FollowStepResult
-{
-    ZelkoEngine::Vector3 position;
-    float pitchGoal;
-    float pitch;
-    float dy;
-    float dz;
-};
-FollowStepResult ComputeFollowStep(ZelkoEngine::Vector3 camera, ZelkoEngine::Vector3 target, float pitch, float dt, float followSpeed,
-                                   float heightSpeed, float pitchSpeed, float height, float distance);
+struct CameraZone;
 
 struct CameraRig : ZelkoEngine::MonoBehaviour
 {
@@ -81,47 +61,5 @@ private:
     void FollowStep();
 
 public:
-    ZELKO_MANAGED_CLASS();
-};
-
-struct FollowCamera : ZelkoEngine::MonoBehaviour
-{
-    ZelkoEngine::Transform* target;
-    ZelkoEngine::Transform* targetMarker;
-    float followSpeed;
-    float heightSpeed;
-    float pitchSpeed;
-    float startHeight;
-    float height;
-    float distance;
-    FollowCameraHeightSlider* heightSlider;
-    float heightOffset;
-    ZelkoEngine::Vector3 euler;
-    float pitchGoal;
-    float pitch;
-    float dz;
-    float dy;
-
-    void Ctor();
-    void Start();
-    void Update() { FrameStep(); }
-    void FrameStep();
-    ZELKO_MANAGED_CLASS();
-};
-
-// A trigger that follows the camera's target: while active, the first body that enters zooms
-// the camera in and the last one that leaves (or is destroyed) zooms it out.
-struct CameraZone : ZelkoEngine::MonoBehaviour
-{
-    SceneRegistry* registry;
-    CameraRig* cameraRig;
-    bool active;
-    GameObjectList* inside;
-
-    void Start();
-    void Update();
-    void SetActive(bool value) { active = value; }
-    void OnTriggerEnter(ZelkoEngine::Collider* other);
-    void OnTriggerExit(ZelkoEngine::Collider* other);
     ZELKO_MANAGED_CLASS();
 };

@@ -1,17 +1,49 @@
 #include "Game/Gameplay/ExplosiveBall.h"
 #include <cmath>
 #include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/BallBoundsBox.h"
 #include "Game/Gameplay/BallSpawner.h"
+#include "Game/Gameplay/ExplosiveBallSupport.h"
+#include "Game/Gameplay/ExplosiveBallVariant.h"
+#include "Game/Gameplay/ExplosiveFollower.h"
+#include "Game/Gameplay/ExplosiveFuseZone.h"
+#include "Game/Gameplay/FuseKey.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/BallResetZone.h"
+#include "Game/Gameplay/BonusPrize.h"
+#include "Game/Gameplay/ChildRevealer.h"
+#include "Game/Gameplay/CollectibleGroup.h"
+#include "Game/Gameplay/CollectibleSpawner.h"
+#include "Game/Gameplay/CollectionReward.h"
+#include "Game/Gameplay/CollisionIgnorer.h"
+#include "Game/Gameplay/ImpactSound.h"
+#include "Game/Gameplay/KillZone.h"
 #include "Game/Gameplay/LevelProps.h"
+#include "Game/Gameplay/MarkerBehaviour.h"
+#include "Game/Gameplay/ProfileBadge.h"
+#include "Game/Gameplay/SpawnEntry.h"
+#include "Game/Gameplay/GoalTrigger.h"
+#include "Game/Gameplay/LightList.h"
 #include "Game/Gameplay/MatchController.h"
+#include "Game/Gameplay/ParticlePlayer.h"
+#include "Game/Gameplay/ScoreKeeper.h"
+#include "Game/Gameplay/PieceBreaker.h"
 #include "Game/Gameplay/PrefabSet.h"
-#include "Game/Menus/InLevelHud.h"
+#include "Game/Menus/ExplosiveBallHud.h"
+#include "Game/Menus/ExplosiveBallList.h"
+#include "Game/Menus/FillBarHud.h"
+#include "Game/Menus/PauseScreen.h"
+#include "Game/Menus/StockCountHud.h"
+#include "Game/Menus/StockCountLayout.h"
 #include "Game/Menus/LevelHud.h"
+#include "Game/Menus/PointsDisplay.h"
+#include "Game/Menus/ProfileDisplay.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenSupport.h"
 #include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
@@ -20,8 +52,6 @@
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/ParticleSystemModule/ParticleSystemModuleClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using Gameplay::ComponentOf;
@@ -75,7 +105,7 @@ void ExplosiveBall::Start()
     fuseHeightOffset = fuseZone->get_transform()->get_position().y - startPosition.y;
     Explode();
     self->set_localScale(Vector3{0.1f, 0.1f, 0.1f});
-    Tween::ScaleTo(get_gameObject(), Tween::Hash({{TweenKeys::Scale, fullScale}, {TweenKeys::Time, 2.0f}, {TweenKeys::Loop, 0}, {TweenKeys::Easing, 30}}));
+    Tween::ScaleTo(get_gameObject(), Tween::Hash({{TweenKeys::Scale, fullScale}, {TweenKeys::Time, 2.0f}, {TweenKeys::Loop, TweenLoop::None}, {TweenKeys::Easing, TweenEasing::OutElastic}}));
 }
 
 void ExplosiveBall::Explode()
@@ -225,118 +255,6 @@ void ExplosiveBall::ReportUsed()
     spawner->StartCoroutine(Text(GameNames::CheckRemainingMessage));
 }
 
-void ExplosiveBallVariant::Ctor()
-{
-    launchLiftMin = 70.0f;
-    launchLiftMax = 130.0f;
-    launchSpinMin = 500.0f;
-    launchSpinMax = 700.0f;
-    ExplosiveBall::Ctor();
-}
-
-void ExplosiveBallVariant::Detonate()
-{
-    if (!Object::op_Implicit(blastParticles))
-        RaiseManagedNullReference();
-    blastParticles->Play();
-    if (sounds == nullptr)
-        RaiseManagedNullReference();
-    sounds->PlayBlast();
-    if (reward == nullptr || !Object::op_Implicit(reward))
-        RaiseManagedNullReference();
-    reward->Award(spawnCount);
-    if (Object::op_Implicit(fuseZone))
-        Object::Destroy(fuseZone->get_gameObject(), 0.0f);
-    Object::Destroy(get_gameObject(), 0.0f);
-    Transform* parent = get_transform()->get_parent();
-    if (!Object::op_Implicit(parent))
-        RaiseManagedNullReference();
-    Object::Destroy(parent->get_gameObject(), 0.0f);
-}
-
-void ExplosiveBallVariant::Launch()
-{
-    KickWithin(launchLiftMin, launchLiftMax, launchSpinMin, launchSpinMax);
-}
-
-int32_t ExplosiveFuseZone::KeyCount(Component* other)
-{
-    if (!HasTag(other, GameNames::PropFTag))
-        return -1;
-    Transform* keyParent = other->get_transform()->get_parent();
-    Transform* piece = Object::op_Implicit(keyParent) ? keyParent->get_parent() : nullptr;
-    if (!Object::op_Implicit(piece) || piece != get_transform()->get_parent())
-        return -1;
-    return RequiredComponentOf<FuseKey>(other)->count;
-}
-
-void ExplosiveFuseZone::OnTriggerEnter(Collider* other)
-{
-    const int32_t count = KeyCount(other);
-    if (count < 0)
-        return;
-    if (ball == nullptr)
-        RaiseManagedNullReference();
-    ball->spawnCount = count;
-    if (armed && !detonated)
-        ball->mark = 1;
-}
-
-void ExplosiveFuseZone::OnTriggerStay(Collider* other)
-{
-    const int32_t count = KeyCount(other);
-    if (count < 0)
-        return;
-    if (ball == nullptr)
-        RaiseManagedNullReference();
-    ball->spawnCount = count;
-    if (!armed || detonated)
-        return;
-    if (fuseLeft > 0.0f)
-    {
-        fuseLeft -= Time::get_deltaTime();
-        return;
-    }
-    detonated = true;
-    ball->spawnCount = count;
-    ball->DetonateVirtual();
-}
-
-void ExplosiveFuseZone::OnTriggerExit(Collider* other)
-{
-    if (KeyCount(other) < 0)
-        return;
-    fuseLeft = fuseTime;
-    if (ball == nullptr)
-        RaiseManagedNullReference();
-    ball->mark = 0;
-}
-
-void ExplosiveFollower::Ctor()
-{
-    followRate = 2.0f;
-    heightOffset = 2.0f;
-}
-
-void ExplosiveFollower::Update()
-{
-    if (ball == nullptr || !Object::op_Implicit(ball))
-        RaiseManagedNullReference();
-    Transform* self = get_transform();
-    const Vector3 at = self->get_position();
-    const float y = Mathf::Lerp(at.y, ball->get_transform()->get_position().y + heightOffset, Time::get_deltaTime() * followRate);
-    self->set_position(Vector3{at.x, y, at.z});
-}
-
-void ExplosiveFollower::OnTriggerEnter(Collider* other)
-{
-    if (!HasTag(other, GameNames::PropETag))
-        return;
-    if (ball == nullptr)
-        RaiseManagedNullReference();
-    ball->Ignite();
-}
-
 ZELKO_BEGIN_MANAGED_CLASS(ExplosiveBall, GAME_ASSEMBLY, "", "ExplosiveBall", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(kind, kManagedFieldPublic)
     ZELKO_FIELD(fuseZone, kManagedFieldPublic)
@@ -380,221 +298,4 @@ ZELKO_BEGIN_MANAGED_CLASS(ExplosiveBall, GAME_ASSEMBLY, "", "ExplosiveBall", Zel
     ZELKO_METHOD(GetHudValue, kManagedMethodPublic)
     ZELKO_METHOD(IsHudVisible, kManagedMethodPublic)
     ZELKO_METHOD(GetHudSlotMode, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(ExplosiveBallVariant, GAME_ASSEMBLY, "", "ExplosiveBallVariant", ExplosiveBall)
-    ZELKO_FIELD(reward, kManagedFieldPublic)
-    ZELKO_FIELD(blastParticles, kManagedFieldPublic)
-    ZELKO_FIELD(launchLiftMin, kManagedFieldPublic)
-    ZELKO_FIELD(launchLiftMax, kManagedFieldPublic)
-    ZELKO_FIELD(launchSpinMin, kManagedFieldPublic)
-    ZELKO_FIELD(launchSpinMax, kManagedFieldPublic)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_VIRTUAL_METHOD(Detonate, kManagedMethodPublic)
-    ZELKO_METHOD(Launch, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(ExplosiveFuseZone, GAME_ASSEMBLY, "", "ExplosiveFuseZone", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(fuseTime, kManagedFieldPublic)
-    ZELKO_FIELD(fuseLeft, kManagedFieldPrivate)
-    ZELKO_FIELD(ball, kManagedFieldPublic)
-    ZELKO_FIELD(detonated, kManagedFieldPrivate)
-    ZELKO_FIELD(armed, kManagedFieldPrivate)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
-    ZELKO_METHOD(OnTriggerStay, kManagedMethodPrivate)
-    ZELKO_METHOD(OnTriggerExit, kManagedMethodPrivate)
-    ZELKO_METHOD(SetBall, kManagedMethodPublic)
-    ZELKO_METHOD(SetArmed, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(ExplosiveFollower, GAME_ASSEMBLY, "", "ExplosiveFollower", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(ball, kManagedFieldPublic)
-    ZELKO_FIELD(followRate, kManagedFieldPublic)
-    ZELKO_FIELD(heightOffset, kManagedFieldPublic)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-    ZELKO_METHOD(SetBall, kManagedMethodPublic)
-    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(FuseKey, GAME_ASSEMBLY, "", "FuseKey", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(count, kManagedFieldPublic)
-ZELKO_END_MANAGED_CLASS()
-
-namespace
-{
-GameObject* FirstChild(GameObject* piece)
-{
-    if (!Object::op_Implicit(piece))
-        RaiseManagedNullReference();
-    return piece->get_transform()->GetChild(0)->get_gameObject();
-}
-}
-
-ExplosiveBall* BallOfPiece(GameObject* piece)
-{
-    return RequiredComponentOf<ExplosiveBall>(FirstChild(piece));
-}
-
-void PieceBreaker::Ctor()
-{
-    fuseDelay = 3.0f;
-    minLift = 500.0f;
-    maxLift = 600.0f;
-    minSpin = 400.0f;
-    maxSpin = 500.0f;
-}
-
-void PieceBreaker::Start()
-{
-    registry = Gameplay::RequiredRegistry();
-    matchController = ComponentOf<MatchController>(registry->GetMatchObject());
-    prefabs = ComponentOf<PrefabPicker>(registry->GetPieceSourceObject());
-    indicator = ComponentOf<ExplosiveBallHud>(SceneRegistry::FindBreakerScreenObject());
-    pieces = GameObjectList::New();
-    GameObject* placed = registry->GetBreakablePartsObject();
-    if (!Object::op_Implicit(placed))
-        return;
-    Transform* parent = placed->get_transform();
-    for (int32_t i = 0; i < parent->get_childCount(); ++i)
-    {
-        ExplosiveBall* ball = BallOfPiece(parent->GetChild(i)->get_gameObject());
-        ball->SetOwner(this);
-        if (indicator == nullptr)
-            RaiseManagedNullReference();
-        indicator->Register(ball);
-    }
-}
-
-GameObject* PieceBreaker::Place(GameObject* prefab, Vector3 position)
-{
-    if (!Object::op_Implicit(spawnPoint))
-        RaiseManagedNullReference();
-    GameObject* piece = Object::Instantiate<GameObject>(prefab, position, spawnPoint->get_transform()->get_rotation());
-    piece->set_name(Text(GameNames::PieceName));
-    piece->get_transform()->set_parent(get_transform());
-    return piece;
-}
-
-void PieceBreaker::Adopt(GameObject* piece, int32_t kind)
-{
-    pieces->Add(piece);
-    ExplosiveBall* ball = BallOfPiece(piece);
-    ball->SetOwner(this);
-    ball->SetKind(kind);
-    if (indicator == nullptr)
-        RaiseManagedNullReference();
-    indicator->Register(ball);
-}
-
-void PieceBreaker::SpawnAt(float x, float y, float z)
-{
-    if (prefabs == nullptr)
-        RaiseManagedNullReference();
-    GameObject* piece = Place(prefabs->PickRandom(), Vector3{x, y, z});
-    RequiredComponentOf<Rigidbody>(FirstChild(piece))->AddForce(Vector3{0.0f, 200.0f, 0.0f});
-    Adopt(piece, 0);
-}
-
-GameObject* PieceBreaker::SpawnFused(GameObject* prefab)
-{
-    if (!Object::op_Implicit(spawnPoint))
-        RaiseManagedNullReference();
-    GameObject* piece = Place(prefab, spawnPoint->get_transform()->get_position());
-    Adopt(piece, 1);
-    StartCoroutine(Text(GameNames::FuseMessage), piece);
-    return piece;
-}
-
-GameObject* PieceBreaker::SpawnRandom()
-{
-    if (prefabs == nullptr)
-        RaiseManagedNullReference();
-    return SpawnFused(prefabs->PickRandom());
-}
-
-GameObject* PieceBreaker::SpawnSpecial()
-{
-    if (prefabs == nullptr)
-        RaiseManagedNullReference();
-    return SpawnFused(prefabs->GetSpecial());
-}
-
-System::Collections::IEnumerator* PieceBreaker::FuseRoutine(GameObject* piece)
-{
-    return MakeDelayedRoutine(
-        this, fuseDelay,
-        [](GameRoutine& r) {
-            PieceBreaker* self = r.Owner<PieceBreaker>();
-            auto* piece = static_cast<GameObject*>(r.m_Value);
-            // The piece may have detonated or been destroyed during the wait.
-            if (!Object::op_Implicit(piece) || piece->get_transform()->get_childCount() == 0)
-                return false;
-            GameObject* first = FirstChild(piece);
-            ExplosiveBall* ball = first->GetComponent<ExplosiveBall>();
-            Rigidbody* body = first->GetComponent<Rigidbody>();
-            if (ball == nullptr || body == nullptr)
-                return false;
-            ball->Ignite();
-            body->AddForce(Vector3{0.0f, Random::Range(self->minLift, self->maxLift), 0.0f});
-            for (int turn = 0; turn < 2; ++turn)
-            {
-                const float a = Random::Range(self->minSpin, self->maxSpin);
-                const float b = Random::Range(self->minSpin, self->maxSpin);
-                const float c = Random::Range(self->minSpin, self->maxSpin);
-                body->AddTorque(Vector3{a, b, c});
-            }
-            return false;
-        },
-        piece);
-}
-
-bool PieceBreaker::AnyMarked()
-{
-    for (int32_t i = 0; pieces != nullptr && i < pieces->Count(); ++i)
-        if (BallOfPiece(pieces->Get(i))->GetMark() == 1)
-            return true;
-    return false;
-}
-
-bool PieceBreaker::Forget(GameObject* piece)
-{
-    const int32_t at = pieces != nullptr ? pieces->IndexOf(piece) : -1;
-    if (at < 0)
-        return false;
-    pieces->RemoveAt(at);
-    return true;
-}
-
-bool PieceBreaker::IsMatchRunning()
-{
-    if (matchController == nullptr)
-        RaiseManagedNullReference();
-    return matchController->state != 2;
-}
-
-ZELKO_BEGIN_MANAGED_CLASS(PieceBreaker, GAME_ASSEMBLY, "", "PieceBreaker", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(spawnPoint, kManagedFieldPublic)
-    ZELKO_FIELD(pieces, kManagedFieldPrivate)
-    ZELKO_FIELD(fuseDelay, kManagedFieldPublic)
-    ZELKO_FIELD(minLift, kManagedFieldPublic)
-    ZELKO_FIELD(maxLift, kManagedFieldPublic)
-    ZELKO_FIELD(minSpin, kManagedFieldPublic)
-    ZELKO_FIELD(maxSpin, kManagedFieldPublic)
-    ZELKO_FIELD(registry, kManagedFieldPrivate)
-    ZELKO_FIELD(prefabs, kManagedFieldPrivate)
-    ZELKO_FIELD(matchController, kManagedFieldPrivate)
-    ZELKO_FIELD(indicator, kManagedFieldPrivate)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-    ZELKO_METHOD(SpawnAt, kManagedMethodPublic)
-    ZELKO_METHOD(SpawnRandom, kManagedMethodPublic)
-    ZELKO_METHOD(SpawnSpecial, kManagedMethodPublic)
-    ZELKO_METHOD(FuseRoutine, kManagedMethodPublic)
-    ZELKO_METHOD(AnyMarked, kManagedMethodPublic)
-    ZELKO_METHOD(Forget, kManagedMethodPublic)
-    ZELKO_METHOD(IsMatchRunning, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

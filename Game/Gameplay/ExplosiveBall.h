@@ -1,32 +1,23 @@
 #pragma once
 // An explosive piece, made by the piece breaker: a parent object whose first child carries the
-// ExplosiveBall, a rigid body and an audio source, with its ExplosiveFuseZone trigger partner.
-// At start the piece blasts nearby props away and grows to full size; it stays on its vertical
-// line. A hard hit by a boosted ball, or an actor, ignites it; once ignited, a key object that
-// stays in its fuse zone for the fuse time detonates it: the piece goes and balls appear in its
-// place. A fused piece stands for an entry of the ball sequence: used up (detonated, or off the
-// field), it makes the spawner go on. A piece detonates at most once. Main thread.
+// ExplosiveBall, a rigid body and an audio source, with its ExplosiveFuseZone trigger partner. Main
+// thread.
+#include "Game/Gameplay/GameObjectList.h"
 #include "Game/Gameplay/GameRoutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
-namespace ZelkoEngine
-{
-struct Collider;
-}
-
 struct BallBoundsBox;
 struct BallSpawner;
-struct BonusPrize;
-struct ExplosiveFuseZone;
-struct PieceBreaker;
 struct PrefabSet;
 struct SceneRegistry;
 struct SoundEffects;
 namespace ZelkoEngine
 {
-struct Collision;
-struct ParticleSystem;
+    struct Collision;
 }
+struct SceneRegistry;
+struct ExplosiveFuseZone;
+struct PieceBreaker;
 
 // The impact strength of a contact: with n the first contact's normal, r the relative velocity
 // and m the other body's mass, |r.x m n.x| + |r.y m n.y| + |r.z m n.z|. IndexOutOfRangeException
@@ -93,114 +84,3 @@ struct ExplosiveBall : ZelkoEngine::MonoBehaviour
     int32_t GetHudSlotMode() { return kind; }
     ZELKO_MANAGED_CLASS();
 };
-
-// A piece whose detonation pays a reward instead of making balls: it blasts its particles, plays
-// the blast and lets the reward (the level's bonus prize) pay for its spawn count, and it is
-// thrown with ranges of its own when the prize launches it. Its owner is not told and no ball
-// appears. The reward, the particles and the sounds are required at the detonation.
-struct ExplosiveBallVariant : ExplosiveBall
-{
-    BonusPrize* reward;
-    ZelkoEngine::ParticleSystem* blastParticles;
-    float launchLiftMin, launchLiftMax;
-    float launchSpinMin, launchSpinMax;
-
-    void Ctor();
-    void Detonate();
-    void Launch();
-    ZELKO_MANAGED_CLASS();
-};
-
-struct ExplosiveFuseZone : ZelkoEngine::MonoBehaviour
-{
-    float fuseTime;
-    float fuseLeft;
-    ExplosiveBall* ball;
-    bool detonated;
-    bool armed;
-
-    void Ctor() { fuseTime = 3.0f; }
-    void Start() { fuseLeft = fuseTime; }
-    void OnTriggerEnter(ZelkoEngine::Collider* other);
-    void OnTriggerStay(ZelkoEngine::Collider* other);
-    void OnTriggerExit(ZelkoEngine::Collider* other);
-    void SetBall(ExplosiveBall* value) { ball = value; }
-    void SetArmed(bool value) { armed = value; }
-
-private:
-    // The count of a key object two levels under this zone's piece; -1 when the collider is none.
-    int32_t KeyCount(ZelkoEngine::Component* other);
-
-public:
-    ZELKO_MANAGED_CLASS();
-};
-
-// Rises and falls with its ball; a prop of the ignite tag touching it lights the ball.
-struct ExplosiveFollower : ZelkoEngine::MonoBehaviour
-{
-    ExplosiveBall* ball;
-    float followRate;
-    float heightOffset;
-
-    void Ctor();
-    void Update();
-    void SetBall(ExplosiveBall* value) { ball = value; }
-    void OnTriggerEnter(ZelkoEngine::Collider* other);
-    ZELKO_MANAGED_CLASS();
-};
-
-// The count a key object hands to the fuse zone it sits in: how many balls the detonation makes.
-struct FuseKey : ZelkoEngine::MonoBehaviour
-{
-    int32_t count;
-    ZELKO_MANAGED_CLASS();
-};
-
-// Makes the explosive pieces of a level, at its spawn point (a tie-break or a special entry of
-// the ball sequence, with a fuse) or at a given point (for props, without one), keeps the list of
-// the pieces it made until each is forgotten, and registers every piece with the explosive
-// indicator. A fuse ignites its piece and throws it upwards after fuseDelay seconds, unless the
-// piece is gone by then. One per level scene, on the registry's breaker object. Main thread.
-
-struct ExplosiveBall;
-struct ExplosiveBallHud;
-struct MatchController;
-struct PrefabPicker;
-struct SceneRegistry;
-
-struct PieceBreaker : ZelkoEngine::MonoBehaviour
-{
-    ZelkoEngine::GameObject* spawnPoint;
-    GameObjectList* pieces;
-    float fuseDelay;
-    float minLift;
-    float maxLift;
-    float minSpin;
-    float maxSpin;
-    SceneRegistry* registry;
-    PrefabPicker* prefabs;
-    MatchController* matchController;
-    ExplosiveBallHud* indicator;
-
-    void Ctor();
-    void Start();
-    void Update() {}
-    void SpawnAt(float x, float y, float z);
-    ZelkoEngine::GameObject* SpawnRandom();
-    ZelkoEngine::GameObject* SpawnSpecial();
-    System::Collections::IEnumerator* FuseRoutine(ZelkoEngine::GameObject* piece);
-    bool AnyMarked();
-    bool Forget(ZelkoEngine::GameObject* piece);
-    bool IsMatchRunning();
-
-private:
-    ZelkoEngine::GameObject* SpawnFused(ZelkoEngine::GameObject* prefab);
-    ZelkoEngine::GameObject* Place(ZelkoEngine::GameObject* prefab, ZelkoEngine::Vector3 position);
-    void Adopt(ZelkoEngine::GameObject* piece, int32_t kind);
-
-public:
-    ZELKO_MANAGED_CLASS();
-};
-
-// The explosive ball of a piece: the component on its first child; raises when there is none.
-ExplosiveBall* BallOfPiece(ZelkoEngine::GameObject* piece);

@@ -1,8 +1,8 @@
 #include "Game/Gameplay/GameRoutine.h"
+#include "Game/Gameplay/GameObjectList.h"
+#include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using ZelkoEngine::GameObject;
 
@@ -59,29 +59,6 @@ System::Collections::IEnumerator* MakeDelayedRoutine(ManagedObject* owner, float
     return GameRoutine::Make(owner, &DelayedStep::Run, follow, seconds);
 }
 
-GameObjectList* GameObjectList::New()
-{
-    return static_cast<GameObjectList*>(AllocateManagedObject(&s_ManagedClass));
-}
-
-void GameObjectList::Insert(int32_t index, GameObject* object)
-{
-    if (index < 0 || index > m_Size)
-        RaiseManagedExceptionByName("System", "ArgumentOutOfRangeException", "Index must be within the bounds of the List.");
-    Add(object);
-    for (int32_t i = m_Size - 1; i > index; --i)
-        m_Items->At<GameObject*>(i) = m_Items->At<GameObject*>(i - 1);
-    m_Items->At<GameObject*>(index) = object;
-}
-
-int32_t GameObjectList::IndexOf(GameObject* object)
-{
-    for (int32_t i = 0; i < m_Size; ++i)
-        if (m_Items->At<GameObject*>(i) == object)
-            return i;
-    return -1;
-}
-
 ZELKO_BEGIN_MANAGED_CLASS(GameRoutine, GAME_ASSEMBLY, "", "GameRoutine", ManagedObject)
     ZELKO_INTERFACE(System::Collections::IEnumerator)
     ZELKO_FIELD(m_Owner, kManagedFieldPrivate)
@@ -92,9 +69,4 @@ ZELKO_BEGIN_MANAGED_CLASS(GameRoutine, GAME_ASSEMBLY, "", "GameRoutine", Managed
     ZELKO_VIRTUAL_METHOD(MoveNext, kManagedMethodPublic)
     ZELKO_VIRTUAL_METHOD(get_Current, kManagedMethodPublic)
     ZELKO_VIRTUAL_METHOD(Reset, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(GameObjectList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-    ZELKO_MANAGED_LIST_MEMBERS(&ZelkoEngine::GameObject::s_ManagedClass)
 ZELKO_END_MANAGED_CLASS()

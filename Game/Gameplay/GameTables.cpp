@@ -1,55 +1,19 @@
 #include "Game/Gameplay/GameTables.h"
 #include <cstring>
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Gameplay/TextSlotDefaults.h"
 #include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntry.h"
+#include "Game/Gameplay/ThemeEntryList.h"
+#include "Game/Gameplay/WorldThemeItem.h"
+#include "Game/Gameplay/WorldThemeItemList.h"
+#include "Game/Gameplay/WorldThemeTable.h"
+#include "Game/Gameplay/ThemeList.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
-
-namespace
-{
-constexpr const char* kSceneNames[SceneNameTable::kCount] = {
-    GameNames::SceneNames::Entry0, GameNames::SceneNames::Entry1, GameNames::SceneNames::Entry2,
-    GameNames::SceneNames::Entry3, GameNames::SceneNames::Entry4, GameNames::SceneNames::Entry5,
-    GameNames::SceneNames::Entry6, GameNames::SceneNames::Entry7, GameNames::SceneNames::Entry8,
-    GameNames::SceneNames::Entry9, GameNames::SceneNames::Entry10, GameNames::SceneNames::Entry11,
-    GameNames::SceneNames::Entry12, GameNames::SceneNames::Entry13};
-
-constexpr const char* kTextSlotDefaults[TextSlotDefaults::kCount] = {"Player", "Ball", "Classic", "Easy", "On"};
-
-ManagedString* Entry(const char* const* table, int32_t count, int32_t index)
-{
-    if (index < 0 || index >= count)
-        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
-    return NewManagedString(table[index], std::strlen(table[index]));
-}
-}
-
-ManagedString* SceneNameTable::Get(int32_t index)
-{
-    return Entry(kSceneNames, kCount, index);
-}
-
-ManagedString* TextSlotDefaults::Get(int32_t index)
-{
-    return Entry(kTextSlotDefaults, kCount, index);
-}
-
-int32_t ThemeList::IndexOfId(ThemeEntryList* list, int32_t id)
-{
-    if (list == nullptr)
-        RaiseManagedNullReference();
-    for (int32_t i = 0; i < list->m_Size; ++i)
-    {
-        const ThemeEntry* entry = list->m_Items->At<ThemeEntry*>(i);
-        if (entry == nullptr)
-            RaiseManagedNullReference();
-        if (entry->Id == id)
-            return i;
-    }
-    return 0;
-}
 
 ZELKO_BEGIN_MANAGED_ENUM(NamedFlagId, GAME_ASSEMBLY, "", "NamedFlagId")
     ZELKO_ENUM_VALUE("Classic", NamedFlagId::Classic)
@@ -78,42 +42,4 @@ ZELKO_BEGIN_MANAGED_ENUM(OnceFlagId, GAME_ASSEMBLY, "", "OnceFlagId")
     ZELKO_ENUM_VALUE("WorldBonus7", OnceFlagId::WorldBonus7)
     ZELKO_ENUM_VALUE("MapHintShown", OnceFlagId::MapHintShown)
     ZELKO_ENUM_VALUE("ProfileHintShown", OnceFlagId::ProfileHintShown)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(SceneNameTable, GAME_ASSEMBLY, "", "SceneNameTable", ManagedObject)
-    ZELKO_METHOD(Get, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(TextSlotDefaults, GAME_ASSEMBLY, "", "TextSlotDefaults", ManagedObject)
-    ZELKO_METHOD(Get, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-void ThemeList::Start()
-{
-    // Scenes that place the list without a panel have nothing to hide.
-    if (ZelkoEngine::Object::op_Implicit(panel))
-        panel->SetActive(false);
-}
-
-void ThemeList::Show()
-{
-    if (!ZelkoEngine::Object::op_Implicit(panel))
-        RaiseManagedNullReference();
-    panel->SetActive(true);
-}
-
-void ThemeList::Hide()
-{
-    if (!ZelkoEngine::Object::op_Implicit(panel))
-        RaiseManagedNullReference();
-    panel->SetActive(false);
-}
-
-ZELKO_BEGIN_MANAGED_CLASS(ThemeList, GAME_ASSEMBLY, "", "ThemeList", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(panel, kManagedFieldPublic)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(EnumCount, kManagedMethodPublic)
-    ZELKO_METHOD(Show, kManagedMethodPublic)
-    ZELKO_METHOD(Hide, kManagedMethodPublic)
-    ZELKO_METHOD(IndexOfId, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

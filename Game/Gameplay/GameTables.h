@@ -1,7 +1,7 @@
 #pragma once
-// The game's fixed tables that the services read: the scene names, the default text slots and
-// the two flag enumerations whose member names name the members of the saved flag records.
-// Constant data; main thread for the managed strings they hand out.
+// The game's fixed tables that the services read: the scene names, the default text slots and the
+// two flag enumerations whose member names name the members of the saved flag records. Constant
+// data; main thread for the managed strings they hand out.
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
@@ -21,8 +21,8 @@ enum class NamedFlagId : int32_t
     Marble,
     Star
 };
+
 ZELKO_DECLARE_MANAGED_ENUM(NamedFlagId);
-inline constexpr int32_t kNamedFlagIdCount = 11;
 
 // The flags that are set once and stay set: shown hints and screens, and the completion bonus of
 // each world (WorldBonus1 also stands for any world number outside 2 to 7).
@@ -41,42 +41,7 @@ enum class OnceFlagId : int32_t
     MapHintShown,
     ProfileHintShown
 };
+
 ZELKO_DECLARE_MANAGED_ENUM(OnceFlagId);
+
 inline constexpr int32_t kOnceFlagIdCount = 12;
-
-// The fourteen scene names of the game; entry 3 is the prefix of the level scenes.
-struct SceneNameTable : ManagedObject
-{
-    static constexpr int32_t kCount = 14;
-    static constexpr int32_t kLevelScenePrefix = 3;
-    // IndexOutOfRangeException outside 0 to 13.
-    static ManagedString* Get(int32_t index);
-    ZELKO_MANAGED_CLASS();
-};
-
-// The five default texts of the text slots.
-struct TextSlotDefaults : ManagedObject
-{
-    static constexpr int32_t kCount = 5;
-    // IndexOutOfRangeException outside 0 to 4.
-    static ManagedString* Get(int32_t index);
-    ZELKO_MANAGED_CLASS();
-};
-
-struct ThemeEntryList;
-
-// The theme list's panel: the services need its count of named flags, the level's zones show
-// and hide its panel object.
-struct ThemeList : ZelkoEngine::MonoBehaviour
-{
-    ZelkoEngine::GameObject* panel;
-
-    static int32_t EnumCount() { return kNamedFlagIdCount; }
-    void Start();
-    void Show();
-    void Hide();
-    // The position of the first entry with the id, 0 when none has it (a null list raises
-    // NullReferenceException).
-    static int32_t IndexOfId(ThemeEntryList* list, int32_t id);
-    ZELKO_MANAGED_CLASS();
-};

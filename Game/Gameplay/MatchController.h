@@ -1,48 +1,25 @@
 #pragma once
-// One level's match. MatchController sorts the actors into side A (the player's) and side B,
-// counts the seconds of unpaused play, pauses and resumes for the pause screens, answers every
-// goal with a sound, particles and, when the goal decides the match, a celebration of the
-// scoring side, and ends the level as won (with the longer world-end sequence on a world's last
-// level and the game's ending on the very last one) or lost; the first of the two endings
-// decides the level. ScoreKeeper holds the two scores and hears the goals' point messages;
-// GoalTrigger takes a ball that enters it out of play, scores for its side and runs its lights.
-// ParticlePlayer plays the particle system of its object. All on the match object, the goals or
-// the effect objects of a level scene. Main thread: engine messages, coroutine steps and calls
-// of the ball spawner and the in-level screens.
+// MatchController sorts the actors into side A (the player's) and side B, counts the seconds of
+// unpaused play, pauses and resumes for the pause screens, answers every goal with a sound,
+// particles and, when the goal decides the match, a celebration of the scoring side, and ends the
+// level as won (with the longer world-end sequence on a world's last level and the game's ending on
+// the very last one) or lost; the first of the two endings decides the level.
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
-
-namespace ZelkoEngine
-{
-struct Collider;
-struct Light;
-}
+#include "Game/Gameplay/ParticlePlayer.h"
 
 struct BallSpawner;
 struct CameraHeightSlider;
 struct CameraRig;
 struct ChildRevealer;
 struct GameObjectList;
-struct GoalCounter;
 struct HintPopup;
-struct LevelHud;
 struct LevelResults;
 struct OnceFlags;
 struct ProgressFacade;
 struct SceneRegistry;
-struct ScoreboardScreen;
 struct SettingsRecord;
 struct SoundEffects;
-struct ThemeAssets;
-
-struct ParticlePlayer : ZelkoEngine::MonoBehaviour
-{
-    void Start() {}
-    void Update() {}
-    // Plays the particle system of this object (with its children's).
-    void Play();
-    ZELKO_MANAGED_CLASS();
-};
 
 struct MatchController : ZelkoEngine::MonoBehaviour
 {
@@ -120,56 +97,4 @@ struct MatchController : ZelkoEngine::MonoBehaviour
 private:
     void Celebrate(GameObjectList* side);
     void StoreCameraHeight();
-};
-
-struct ScoreKeeper : ZelkoEngine::MonoBehaviour
-{
-    int32_t scoreB;
-    int32_t scoreA;
-    ScoreboardScreen* scoreboard;
-    GoalCounter* goalCounter;
-    SceneRegistry* registry;
-
-    void Start();
-    void Update() {}
-    int32_t GetScoreA() { return scoreA; }
-    int32_t GetScoreB() { return scoreB; }
-    // Side A (the player's) scored: the goal also earns goal points.
-    void OnPointA();
-    void OnPointB();
-    ZELKO_MANAGED_CLASS();
-};
-
-// List<Light>: the lights of a goal.
-struct LightList : ManagedList<ZelkoEngine::Light*>
-{
-    ZELKO_MANAGED_CLASS();
-};
-
-struct GoalTrigger : ZelkoEngine::MonoBehaviour
-{
-    static constexpr float kLightStep = 0.2f;
-    static constexpr int32_t kBlinkSteps = 8;
-    static constexpr int32_t kChasePasses = 3;
-
-    LightList* lights;
-    SoundEffects* sound;
-    LevelHud* hud;
-    SceneRegistry* registry;
-    BallSpawner* spawner;
-    ThemeAssets* theme;
-    int32_t side; // 1 scores for side A, 0 for side B
-    ZelkoEngine::GameObject* matchObject;
-
-    void Start();
-    void Update() {}
-    void OnTriggerEnter(ZelkoEngine::Collider* other);
-    void SetLightsColor(ZelkoEngine::Color color);
-    System::Collections::IEnumerator* Blink();
-    System::Collections::IEnumerator* Chase();
-    ZELKO_MANAGED_CLASS();
-
-    void SetLightsEnabled(bool enabled);
-    int32_t LightCount();
-    ZelkoEngine::Light* LightAt(int32_t index);
 };

@@ -1,11 +1,12 @@
 #include "Game/Gameplay/MessageTimeline.h"
+#include "Game/Gameplay/MessageTimelineSupport.h"
+#include "Game/Gameplay/TimelineEntry.h"
+#include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 
@@ -67,14 +68,6 @@ void MessageTimeline::Update()
     own->SendMessage(entry->message, value, SendMessageOptions::RequireReceiver);
 }
 
-ZELKO_BEGIN_MANAGED_CLASS(TimelineEntry, GAME_ASSEMBLY, "", "TimelineEntry", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-    ZELKO_FIELD(time, kManagedFieldPublic)
-    ZELKO_FIELD(message, kManagedFieldPublic)
-    ZELKO_FIELD(argument, kManagedFieldPublic)
-    ZELKO_FIELD(argumentKind, kManagedFieldPublic)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(MessageTimeline, GAME_ASSEMBLY, "", "MessageTimeline", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(startDelay, kManagedFieldPublic)
     ZELKO_FIELD(entries, kManagedFieldPublic)
@@ -85,12 +78,3 @@ ZELKO_BEGIN_MANAGED_CLASS(MessageTimeline, GAME_ASSEMBLY, "", "MessageTimeline",
     ZELKO_METHOD(Start, kManagedMethodPrivate)
     ZELKO_METHOD(Update, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
-
-#define ZELKO_IDLE_BEHAVIOUR_CLASS(NAME)                                                                             \
-    ZELKO_BEGIN_MANAGED_CLASS(NAME, GAME_ASSEMBLY, "", #NAME, ZelkoEngine::MonoBehaviour)                           \
-        ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)                  \
-        ZELKO_METHOD(Start, kManagedMethodPrivate)                                                                  \
-        ZELKO_METHOD(Update, kManagedMethodPrivate)                                                                 \
-    ZELKO_END_MANAGED_CLASS()
-ZELKO_IDLE_BEHAVIOURS(ZELKO_IDLE_BEHAVIOUR_CLASS)
-#undef ZELKO_IDLE_BEHAVIOUR_CLASS

@@ -1,10 +1,9 @@
 #include "Game/Gameplay/NoticeSpot.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/PropSupport.h"
-#include "Game/Menus/NoticeWidgets.h"
+#include "Game/Menus/NoticePanelScreen.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 

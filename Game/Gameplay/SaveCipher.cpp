@@ -1,10 +1,9 @@
 #include "Game/Gameplay/SaveCipher.h"
+#include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedCryptography.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using System::IO::MemoryStream;
 using System::Security::Cryptography::CryptoStream;

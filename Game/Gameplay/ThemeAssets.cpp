@@ -1,32 +1,19 @@
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/ThemeAssetsHelpers.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntry.h"
+#include "Game/Gameplay/ThemeEntryList.h"
+#include "Game/Gameplay/ThemeList.h"
+#include "Game/Gameplay/WorldThemeItem.h"
+#include "Game/Gameplay/WorldThemeItemList.h"
+#include "Game/Gameplay/WorldThemeTable.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ProgressFacade.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
 #include "Game/Services/ScriptSupport.h"
 
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
-
 using namespace ScriptSupport;
-
-namespace
-{
-#define ZELKO_COPY_THEME_SET(PREFIX, ENTRY)                                                                          \
-    do                                                                                                               \
-    {                                                                                                                \
-        ThemeEntry* entry_ = Needed(ENTRY);                                                                          \
-        PREFIX##Color = entry_->Tint;                                                                                \
-        PREFIX##Texture1 = entry_->Texture1;                                                                         \
-        PREFIX##Texture2 = entry_->Texture2;                                                                         \
-        PREFIX##Texture3 = entry_->Texture3;                                                                         \
-        PREFIX##Texture4 = entry_->Texture4;                                                                         \
-        PREFIX##Material1 = entry_->Material1;                                                                       \
-        PREFIX##Material2 = entry_->Material2;                                                                       \
-        PREFIX##VariantMaterial2 = entry_->VariantMaterial2;                                                         \
-        PREFIX##VariantMaterial1 = entry_->VariantMaterial1;                                                         \
-        PREFIX##VariantMaterial0 = entry_->VariantMaterial0;                                                         \
-        PREFIX##Material3 = entry_->Material3;                                                                       \
-    } while (false)
-}
 
 void ThemeAssets::Start()
 {
@@ -59,22 +46,39 @@ void ThemeAssets::Refresh()
             Refresh();                                                                                               \
         return FIELD;                                                                                                \
     }
+
 ZELKO_THEME_GETTER(ThemeAssets::Color, GetColor, selectedColor)
+
 ZELKO_THEME_GETTER(ThemeAssets::Color, GetWorldColor, worldColor)
+
 ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetTexture1, selectedTexture1)
+
 ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetTexture2, selectedTexture2)
+
 ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetTexture3, selectedTexture3)
+
 ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetTexture4, selectedTexture4)
+
 ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetWorldTexture1, worldTexture1)
+
 ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetWorldTexture2, worldTexture2)
+
 ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetWorldTexture3, worldTexture3)
+
 ZELKO_THEME_GETTER(ThemeAssets::Texture*, GetWorldTexture4, worldTexture4)
+
 ZELKO_THEME_GETTER(ThemeAssets::Material*, GetMaterial1, selectedMaterial1)
+
 ZELKO_THEME_GETTER(ThemeAssets::Material*, GetMaterial2, selectedMaterial2)
+
 ZELKO_THEME_GETTER(ThemeAssets::Material*, GetMaterial3, selectedMaterial3)
+
 ZELKO_THEME_GETTER(ThemeAssets::Material*, GetWorldMaterial1, worldMaterial1)
+
 ZELKO_THEME_GETTER(ThemeAssets::Material*, GetWorldMaterial2, worldMaterial2)
+
 ZELKO_THEME_GETTER(ThemeAssets::Material*, GetWorldMaterial3, worldMaterial3)
+
 #undef ZELKO_THEME_GETTER
 
 ThemeAssets::Material* ThemeAssets::GetVariantMaterial(int32_t index)
@@ -118,48 +122,6 @@ int32_t ThemeAssets::GetEntryCount()
     }
     return entries->m_Size;
 }
-
-ZELKO_BEGIN_MANAGED_CLASS(ThemeEntry, GAME_ASSEMBLY, "", "ThemeEntry", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-    ZELKO_FIELD(Id, kManagedFieldPublic)
-    ZELKO_FIELD(Tint, kManagedFieldPublic)
-    ZELKO_FIELD(Extra, kManagedFieldPublic)
-    ZELKO_FIELD(Material1, kManagedFieldPublic)
-    ZELKO_FIELD(Material2, kManagedFieldPublic)
-    ZELKO_FIELD(VariantMaterial2, kManagedFieldPublic)
-    ZELKO_FIELD(VariantMaterial1, kManagedFieldPublic)
-    ZELKO_FIELD(VariantMaterial0, kManagedFieldPublic)
-    ZELKO_FIELD(Material3, kManagedFieldPublic)
-    ZELKO_FIELD(Texture1, kManagedFieldPublic)
-    ZELKO_FIELD(Texture2, kManagedFieldPublic)
-    ZELKO_FIELD(Texture3, kManagedFieldPublic)
-    ZELKO_FIELD(Texture4, kManagedFieldPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(ThemeEntryList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-    ZELKO_MANAGED_LIST_MEMBERS(&ThemeEntry::s_ManagedClass)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(ThemeCatalog, GAME_ASSEMBLY, "", "ThemeCatalog", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(entries, kManagedFieldPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(WorldThemeItem, GAME_ASSEMBLY, "", "WorldThemeItem", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-    ZELKO_FIELD(Value, kManagedFieldPublic)
-    ZELKO_FIELD(ThemeId, kManagedFieldPublic)
-    ZELKO_FIELD(AlternativeThemeId, kManagedFieldPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(WorldThemeItemList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-    ZELKO_MANAGED_LIST_MEMBERS(&WorldThemeItem::s_ManagedClass)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(WorldThemeTable, GAME_ASSEMBLY, "", "WorldThemeTable", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(items, kManagedFieldPublic)
-ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ThemeAssets, GAME_ASSEMBLY, "", "ThemeAssets", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(registry, kManagedFieldPrivate)

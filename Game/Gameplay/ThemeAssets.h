@@ -2,69 +2,17 @@
 // The themes of the game: the catalogue of theme entries (colour, six materials, four textures,
 // searched by id), the table of each world's prescribed and alternative theme, and ThemeAssets,
 // which resolves once per instance the player's selected entry and the current world's entry and
-// keeps their values. A load that fails part-way keeps what it copied, stays unloaded and is run
-// again from the start by the next getter. The entry list is the catalogue's own (shared, never
-// copied), so GetEntryById and GetEntryCount see it live. Main thread.
+// keeps their values. Main thread.
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include "Game/Gameplay/ThemeEntry.h"
+#include "Game/Gameplay/ThemeEntryList.h"
 
 struct ProgressFacade;
 struct SceneRegistry;
 struct SettingsRecord;
-
-// One theme of the catalogue; scene data, never made by code.
-struct ThemeEntry : ManagedObject
-{
-    int32_t Id;
-    ZelkoEngine::Color Tint;
-    ZelkoEngine::Object* Extra; // not read by the game's scripts
-    ZelkoEngine::Material* Material1;
-    ZelkoEngine::Material* Material2;
-    ZelkoEngine::Material* VariantMaterial2;
-    ZelkoEngine::Material* VariantMaterial1;
-    ZelkoEngine::Material* VariantMaterial0;
-    ZelkoEngine::Material* Material3;
-    ZelkoEngine::Texture* Texture1;
-    ZelkoEngine::Texture* Texture2;
-    ZelkoEngine::Texture* Texture3;
-    ZelkoEngine::Texture* Texture4;
-    ZELKO_MANAGED_CLASS();
-};
-
-struct ThemeEntryList : ManagedList<ThemeEntry*>
-{
-    ZELKO_MANAGED_CLASS();
-};
-
-// The catalogue, on the registry's theme-list object.
-struct ThemeCatalog : ZelkoEngine::MonoBehaviour
-{
-    ThemeEntryList* entries;
-    ZELKO_MANAGED_CLASS();
-};
-
-// The themes of one world: the first value is not read by the game's scripts.
-struct WorldThemeItem : ManagedObject
-{
-    int32_t Value;
-    int32_t ThemeId;
-    int32_t AlternativeThemeId;
-    ZELKO_MANAGED_CLASS();
-};
-
-struct WorldThemeItemList : ManagedList<WorldThemeItem*>
-{
-    ZELKO_MANAGED_CLASS();
-};
-
-// World n's item at position n - 1, on the registry's world-theme object.
-struct WorldThemeTable : ZelkoEngine::MonoBehaviour
-{
-    WorldThemeItemList* items;
-    ZELKO_MANAGED_CLASS();
-};
 
 // The eleven values ThemeAssets keeps of one entry, in their declared order.
 #define ZELKO_THEME_SET_FIELDS(PREFIX)                                                                               \

@@ -2,7 +2,8 @@
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Menus/HintPopup.h"
-#include "Game/Menus/InLevelHud.h"
+#include "Game/Menus/FillBarHud.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
@@ -10,8 +11,6 @@
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 

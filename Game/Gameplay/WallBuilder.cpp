@@ -1,13 +1,14 @@
 #include "Game/Gameplay/WallBuilder.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/WallLine.h"
+#include "Game/Gameplay/WallPiece.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Platform/ManagedRuntime/ManagedXml.h"
 #include "ScriptingAPI/CoreModule/SmallCoreClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 

@@ -2,29 +2,15 @@
 // WallBuilder places the level's walls at start: one copy of the segment prefab under its own
 // object for every segment element of the line list (XML; the element may stand at any depth),
 // stretched to the line's plan length (+0.5 for the corners), given the wall height and turned a
-// quarter for lines along plan y. A bad value stops the build at its element with the parse
-// error; the pieces placed before stay. Main thread.
+// quarter for lines along plan y. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Game/Gameplay/WallLine.h"
+#include "Game/Gameplay/WallPiece.h"
 
 namespace ZelkoEngine
 {
-struct TextAsset;
+    struct TextAsset;
 }
-
-// One line of the plan, in plan units.
-struct WallLine
-{
-    float x1, y1, x2, y2;
-};
-
-// Where a copy of the segment sits under the builder: local position and scale, and the turn
-// about y in degrees.
-struct WallPiece
-{
-    ZelkoEngine::Vector3 position;
-    ZelkoEngine::Vector3 scale;
-    float turn;
-};
 
 struct WallBuilder : ZelkoEngine::MonoBehaviour
 {

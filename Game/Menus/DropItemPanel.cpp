@@ -1,7 +1,13 @@
 #include "Game/Menus/DropItemPanel.h"
-#include "Game/Gameplay/LevelEffects.h"
 #include "Game/Gameplay/MatchController.h"
+#include "Game/Gameplay/SceneDecorations.h"
+#include "Game/Menus/DropItemLayout.h"
+#include "Game/Menus/DropMessageCoroutine.h"
+#include "Game/Menus/DropPanelReadyCoroutine.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiRectSpec.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ScriptSupport.h"
@@ -12,11 +18,10 @@
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
-
 using namespace ScriptSupport;
 using namespace InLevelScreens;
 using ZelkoEngine::GUI;
+
 using Rect = ZelkoEngine::Rect;
 
 namespace
@@ -27,43 +32,6 @@ ManagedString* StockText(int32_t stock)
     arguments->At<ManagedObject*>(0) = BoxManagedValue(ManagedClassOf<int32_t>::Get(), &stock);
     return System::StringOperations::Format(NameText(GameNames::DropStockFormat), arguments);
 }
-}
-
-bool DropPanelReadyCoroutine::MoveNext()
-{
-    switch (state)
-    {
-        case 0:
-            current = WaitSeconds(Needed(screen)->startDelay);
-            state = 1;
-            return true;
-        case 1:
-            state = -1;
-            current = nullptr;
-            Needed(screen)->ready = true;
-            return false;
-        default:
-            return false;
-    }
-}
-
-bool DropMessageCoroutine::MoveNext()
-{
-    switch (state)
-    {
-        case 0:
-            Needed(screen)->messageShown = true;
-            current = WaitSeconds(DropItemPanel::kMessageSeconds);
-            state = 1;
-            return true;
-        case 1:
-            state = -1;
-            current = nullptr;
-            Needed(screen)->messageShown = false;
-            return false;
-        default:
-            return false;
-    }
 }
 
 void DropItemPanel::Ctor()
@@ -183,28 +151,6 @@ System::Collections::IEnumerator* DropItemPanel::ShowMessage()
     routine->screen = this;
     return reinterpret_cast<System::Collections::IEnumerator*>(routine);
 }
-
-// ---- registration ------------------------------------------------------------------------------
-
-#define ZELKO_DROP_COROUTINE_MEMBERS()                                                                                 \
-    ZELKO_INTERFACE(System::Collections::IEnumerator)                                                                  \
-    ZELKO_FIELD(screen, kManagedFieldPrivate)                                                                          \
-    ZELKO_FIELD(current, kManagedFieldPrivate)                                                                         \
-    ZELKO_FIELD(state, kManagedFieldPrivate)                                                                           \
-    ZELKO_VIRTUAL_METHOD(MoveNext, kManagedMethodPublic)                                                               \
-    ZELKO_VIRTUAL_METHOD(get_Current, kManagedMethodPublic | kManagedMethodSpecialName)                                \
-    ZELKO_VIRTUAL_METHOD(Reset, kManagedMethodPublic)
-
-ZELKO_BEGIN_MANAGED_CLASS(DropPanelReadyCoroutine, GAME_ASSEMBLY, "", "DropPanelReadyCoroutine", ManagedObject)
-    ZELKO_DROP_COROUTINE_MEMBERS()
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(DropMessageCoroutine, GAME_ASSEMBLY, "", "DropMessageCoroutine", ManagedObject)
-    ZELKO_DROP_COROUTINE_MEMBERS()
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(DropItemLayout, GAME_ASSEMBLY, "", "DropItemLayout", ScreenLayout)
-ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(DropItemPanel, GAME_ASSEMBLY, "", "DropItemPanel", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(itemAIcon, kManagedFieldPublic)

@@ -1,9 +1,9 @@
 #pragma once
-// The level's drop-item panel: after its start delay, while the match runs, a panel per drop
-// item kind the level allows, with the stock the player owns; a press with stock spends one item
-// and drops a new object from 50 units above the world-end view, pushed down with a random force
-// and a fixed spin; a press without stock shows the localized message for 3 s of game time (which
-// stays its time even when the match stops running). Main thread.
+// The level's drop-item panel: after its start delay, while the match runs, a panel per drop item
+// kind the level allows, with the stock the player owns; a press with stock spends one item and
+// drops a new object from 50 units above the world-end view, pushed down with a random force and a
+// fixed spin; a press without stock shows the localized message for 3 s of game time (which stays
+// its time even when the match stops running). Main thread.
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Menus/ScreenLayout.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
@@ -14,11 +14,6 @@ struct MatchController;
 struct SceneDecorations;
 struct SceneRegistry;
 struct SoundEffects;
-
-struct DropItemLayout : ScreenLayout
-{
-    ZELKO_MANAGED_CLASS();
-};
 
 struct DropItemPanel : ZelkoEngine::MonoBehaviour
 {
@@ -55,30 +50,4 @@ struct DropItemPanel : ZelkoEngine::MonoBehaviour
 
 private:
     void DrawPanel(int32_t kind);
-};
-
-// Waits the panel's start delay, then makes it ready.
-struct DropPanelReadyCoroutine : ManagedObject
-{
-    DropItemPanel* screen;
-    ManagedObject* current;
-    int32_t state;
-
-    bool MoveNext();
-    ManagedObject* get_Current() { return current; }
-    void Reset() {}
-    ZELKO_MANAGED_CLASS();
-};
-
-// Shows the no-stock message for its 3 s.
-struct DropMessageCoroutine : ManagedObject
-{
-    DropItemPanel* screen;
-    ManagedObject* current;
-    int32_t state;
-
-    bool MoveNext();
-    ManagedObject* get_Current() { return current; }
-    void Reset() {}
-    ZELKO_MANAGED_CLASS();
 };

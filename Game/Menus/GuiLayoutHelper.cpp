@@ -1,22 +1,20 @@
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiAlignment.h"
+#include "Game/Menus/GuiLayoutHelperHelpers.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiMargins.h"
+#include "Game/Menus/GuiRectSpec.h"
+#include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
+using namespace GuiLayoutHelperHelpers;
 
 namespace
 {
-template<class T>
-T* Required(T* reference)
-{
-    if (reference == nullptr)
-        RaiseManagedNullReference();
-    return reference;
-}
-
 // Where an anchor code puts the origin along an axis of the parent; unknown codes leave it at 0.
 float AnchorAt(int32_t code, float parentSize)
 {
@@ -38,21 +36,6 @@ float PivotShift(int32_t code, float size)
         default: return 0.0f;
     }
 }
-}
-
-ZelkoEngine::GUIStyle* CustomStyleOf(int32_t index)
-{
-    ManagedArrayOf<ZelkoEngine::GUIStyle*>* styles = Required(ZelkoEngine::GUI::get_skin())->get_customStyles();
-    if (Required(styles)->length <= index || index < 0)
-        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
-    return styles->At<ZelkoEngine::GUIStyle*>(index);
-}
-
-GuiRectSpec* LayoutSlotOf(ManagedArrayOf<GuiRectSpec*>* layout, int32_t slot)
-{
-    if (Required(layout)->length <= slot || slot < 0)
-        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
-    return layout->At<GuiRectSpec*>(slot);
 }
 
 GuiLayoutHelper::Rect GuiLayoutHelper::ScreenRect(GuiRectSpec* spec)
@@ -83,33 +66,6 @@ GuiLayoutHelper::Rect GuiLayoutHelper::LayoutRect(GuiRectSpec* spec, Rect parent
     r.m_YMin += spec->offsetY;
     return r;
 }
-
-ZELKO_BEGIN_MANAGED_CLASS(GuiMargins, GAME_ASSEMBLY, "", "GuiMargins", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-    ZELKO_FIELD(left, kManagedFieldPublic)
-    ZELKO_FIELD(right, kManagedFieldPublic)
-    ZELKO_FIELD(top, kManagedFieldPublic)
-    ZELKO_FIELD(bottom, kManagedFieldPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(GuiAlignment, GAME_ASSEMBLY, "", "GuiAlignment", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-    ZELKO_FIELD(horizontal, kManagedFieldPublic)
-    ZELKO_FIELD(vertical, kManagedFieldPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(GuiRectSpec, GAME_ASSEMBLY, "", "GuiRectSpec", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-    ZELKO_FIELD(width, kManagedFieldPublic)
-    ZELKO_FIELD(height, kManagedFieldPublic)
-    ZELKO_FIELD(widthMode, kManagedFieldPublic)
-    ZELKO_FIELD(heightMode, kManagedFieldPublic)
-    ZELKO_FIELD(margins, kManagedFieldPublic)
-    ZELKO_FIELD(pivot, kManagedFieldPublic)
-    ZELKO_FIELD(anchor, kManagedFieldPublic)
-    ZELKO_FIELD(offsetX, kManagedFieldPublic)
-    ZELKO_FIELD(offsetY, kManagedFieldPublic)
-ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(GuiLayoutHelper, GAME_ASSEMBLY, "", "GuiLayoutHelper", ManagedObject)
     ZELKO_METHOD(ScreenRect, kManagedMethodPublic)

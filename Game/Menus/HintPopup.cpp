@@ -1,10 +1,21 @@
 #include "Game/Menus/HintPopup.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntryList.h"
+#include "Game/Gameplay/ThemeList.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiRectSpec.h"
+#include "Game/Menus/HintDelayCoroutine.h"
+#include "Game/Menus/HintPopupHelpers.h"
+#include "Game/Menus/HintPopupScreen.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Menus/StringList.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
-#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/SoundEffects.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
@@ -13,19 +24,13 @@
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
-
 using namespace ScriptSupport;
 using System::StringOperations;
 using ZelkoEngine::GUI;
+using namespace HintPopupHelpers;
 
 namespace
 {
-ManagedString* Empty()
-{
-    return NewManagedString("", 0);
-}
-
 // The text with the first occurrence of the token replaced by the item, taken literally.
 ManagedString* ReplaceFirst(ManagedString* text, ManagedString* token, ManagedString* item)
 {
@@ -47,8 +52,6 @@ void Notify(GameObjectList* objects, bool shown)
                           ZelkoEngine::SendMessageOptions::RequireReceiver);
 }
 }
-
-// ---- HintPopup -------------------------------------------------------------------------------
 
 void HintPopup::Ctor()
 {
@@ -191,128 +194,6 @@ System::Collections::IEnumerator* HintPopup::DelayedShow()
     return reinterpret_cast<System::Collections::IEnumerator*>(routine);
 }
 
-bool HintDelayCoroutine::MoveNext()
-{
-    switch (step)
-    {
-        case 0:
-        {
-            Needed(popup)->wasShown = true; // no second coroutine from Update meanwhile
-            current = WaitSeconds(popup->delay);
-            step = 1;
-            return true;
-        }
-        case 1:
-            step = -1;
-            current = nullptr;
-            Needed(popup)->Display();
-            return false;
-        default:
-            return false;
-    }
-}
-
-// ---- HintPopupScreen -------------------------------------------------------------------------
-
-void HintPopupScreen::Ctor()
-{
-    text = Empty();
-    themeId = 3;
-}
-
-void HintPopupScreen::Start()
-{
-    registry = FindRegistry();
-    menuState = ComponentOf<MenuState>(Needed(registry)->GetMenuStateObject());
-    themeEntries = Needed(ComponentOf<ThemeCatalog>(registry->GetThemeListObject()))->entries;
-    RefreshIcon();
-}
-
-void HintPopupScreen::SetPopup(bool show, ManagedString* newText, int32_t newThemeId, Texture* frame)
-{
-    if (show)
-        Needed(menuState)->SetMode(1);
-    else if (shown)
-        Needed(menuState)->SetMode(0);
-    text = newText;
-    shown = show;
-    themeId = newThemeId;
-    RefreshIcon();
-    frameTexture = frame;
-}
-
-void HintPopupScreen::SetShown(bool show)
-{
-    if (show)
-        Needed(menuState)->SetMode(1);
-    else if (shown)
-        Needed(menuState)->SetMode(0);
-    shown = show;
-}
-
-void HintPopupScreen::RefreshIcon()
-{
-    iconTexture = Needed(ManagedListGet(themeEntries, ThemeList::IndexOfId(themeEntries, themeId)))->Texture1;
-}
-
-void HintPopupScreen::ApplyLayout()
-{
-    const int32_t deviceClass = ScreenSizeHelper::GetDeviceClass();
-    GUI::set_skin(deviceClass == 0 ? skin0 : deviceClass == 1 ? skin1 : skin2);
-    GuiRectSpec* const sets[4][kSlots] = {{screen0, panel0, label0, picture0},
-                                           {screen1, panel1, label1, picture1},
-                                           {screen2, panel2, label2, picture2},
-                                           {screen3, panel3, label3, picture3}};
-    screenInUse = sets[deviceClass][0];
-    panelInUse = sets[deviceClass][1];
-    labelInUse = sets[deviceClass][2];
-    pictureInUse = sets[deviceClass][3];
-}
-
-void HintPopupScreen::CopyLayoutToClasses()
-{
-    screen0 = screen1 = screen2 = screenInUse;
-    panel0 = panel1 = panel2 = panelInUse;
-    label0 = label1 = label2 = labelInUse;
-    picture0 = picture1 = picture2 = pictureInUse;
-}
-
-void HintPopupScreen::OnGUI()
-{
-    using Rect = ZelkoEngine::Rect;
-    ApplyLayout();
-    GUI::set_depth(0);
-    const Rect screen = GuiLayoutHelper::ScreenRect(screenInUse);
-    GUI::PushGroup(screen);
-    if (shown)
-    {
-        const Rect panel = GuiLayoutHelper::LayoutRect(panelInUse, screen);
-        GUI::Button(panel, Empty(), CustomStyleOf(1)); // takes the touches on the panel
-        const Rect picture = GuiLayoutHelper::LayoutRect(pictureInUse, screen);
-        if (ZelkoEngine::Object::op_Implicit(frameTexture))
-        {
-            GUI::DrawTexture(picture, iconTexture);
-            GUI::DrawTexture(picture, frameTexture);
-        }
-        else
-        {
-            GUI::DrawTexture(picture, defaultIcon);
-            GUI::DrawTexture(picture, defaultFrame);
-        }
-        GUI::PushGroup(panel);
-        GUI::Label(GuiLayoutHelper::LayoutRect(labelInUse, panel), text, CustomStyleOf(9));
-        GUI::PopGroup();
-    }
-    GUI::PopGroup();
-}
-
-// ---- registration ----------------------------------------------------------------------------
-
-ZELKO_BEGIN_MANAGED_CLASS(StringList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-    ZELKO_MANAGED_LIST_MEMBERS(&ManagedCore::g_String)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(HintPopup, GAME_ASSEMBLY, "", "HintPopup", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(textKey, kManagedFieldPublic)
     ZELKO_FIELD(displayTime, kManagedFieldPublic)
@@ -358,49 +239,4 @@ ZELKO_BEGIN_MANAGED_CLASS(HintPopup, GAME_ASSEMBLY, "", "HintPopup", ZelkoEngine
     ZELKO_METHOD(WasShown, kManagedMethodPublic)
     ZELKO_METHOD(GetDisplayTime, kManagedMethodPublic)
     ZELKO_METHOD(DelayedShow, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(HintDelayCoroutine, GAME_ASSEMBLY, "", "HintDelayCoroutine", ManagedObject)
-    ZELKO_INTERFACE(System::Collections::IEnumerator)
-    ZELKO_FIELD(popup, kManagedFieldPrivate)
-    ZELKO_FIELD(current, kManagedFieldPrivate)
-    ZELKO_FIELD(step, kManagedFieldPrivate)
-    ZELKO_VIRTUAL_METHOD(MoveNext, kManagedMethodPublic)
-    ZELKO_VIRTUAL_METHOD(get_Current, kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_VIRTUAL_METHOD(Reset, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(HintPopupScreen, GAME_ASSEMBLY, "", "HintPopupScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(defaultIcon, kManagedFieldPublic)
-    ZELKO_FIELD(defaultFrame, kManagedFieldPublic)
-    ZELKO_FIELD(skin0, kManagedFieldPublic)
-    ZELKO_FIELD(skin1, kManagedFieldPublic)
-    ZELKO_FIELD(skin2, kManagedFieldPublic)
-#define ZELKO_HINT_LAYOUT_FIELDS(CLASS, FLAGS)                                                                       \
-    ZELKO_FIELD(screen##CLASS, FLAGS) ZELKO_FIELD(panel##CLASS, FLAGS) ZELKO_FIELD(label##CLASS, FLAGS)              \
-    ZELKO_FIELD(picture##CLASS, FLAGS)
-    ZELKO_HINT_LAYOUT_FIELDS(0, kManagedFieldPublic)
-    ZELKO_HINT_LAYOUT_FIELDS(1, kManagedFieldPublic)
-    ZELKO_HINT_LAYOUT_FIELDS(2, kManagedFieldPublic)
-    ZELKO_HINT_LAYOUT_FIELDS(3, kManagedFieldPublic)
-    ZELKO_HINT_LAYOUT_FIELDS(InUse, kManagedFieldPrivate)
-#undef ZELKO_HINT_LAYOUT_FIELDS
-    ZELKO_FIELD(shown, kManagedFieldPrivate)
-    ZELKO_FIELD(text, kManagedFieldPrivate)
-    ZELKO_FIELD(frameTexture, kManagedFieldPrivate)
-    ZELKO_FIELD(iconTexture, kManagedFieldPrivate)
-    ZELKO_FIELD(themeId, kManagedFieldPrivate)
-    ZELKO_FIELD(themeEntries, kManagedFieldPrivate)
-    ZELKO_FIELD(registry, kManagedFieldPrivate)
-    ZELKO_FIELD(menuState, kManagedFieldPrivate)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-    ZELKO_METHOD(SetPopup, kManagedMethodPublic)
-    ZELKO_METHOD(SetShown, kManagedMethodPublic)
-    ZELKO_METHOD(IsShown, kManagedMethodPublic)
-    ZELKO_METHOD(RefreshIcon, kManagedMethodPublic)
-    ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
-    ZELKO_METHOD(CopyLayoutToClasses, kManagedMethodPublic)
-    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()

@@ -1,6 +1,7 @@
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Gameplay/GameTables.h"
-#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Menus/GuiRectSpec.h"
 #include "Game/Menus/ScreenSizeHelper.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedException.h"

@@ -1,19 +1,19 @@
 #include "Game/Menus/IntroScreen.h"
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/IntroLayoutSet.h"
+#include "Game/Menus/IntroWaitCoroutine.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ScriptSupport.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using ZelkoEngine::GUI;
 
 namespace
 {
-constexpr int32_t kPhonePlayer = 8;
-constexpr int32_t kFitted = 2;
 constexpr int32_t kSplash = 0;
 }
 
@@ -58,37 +58,6 @@ System::Collections::IEnumerator* IntroScreen::LoadSceneAfterClick(ManagedString
     return reinterpret_cast<System::Collections::IEnumerator*>(routine);
 }
 
-bool IntroWaitCoroutine::MoveNext()
-{
-    switch (state)
-    {
-        case 0:
-            if (ZelkoEngine::Application::get_platform() == kPhonePlayer)
-                Needed(screen)->waitSeconds += screen->iPhoneExtraSeconds;
-            current = WaitSeconds(Needed(screen)->waitSeconds);
-            state = 1;
-            return true;
-        case 1:
-            return ScreenNavigation::LoadStep(state, current, target);
-        default:
-            return false;
-    }
-}
-
-void IntroWaitCoroutine::Dispose()
-{
-    disposing = true;
-    state = -1;
-}
-
-void IntroWaitCoroutine::Reset()
-{
-    ScreenNavigation::RefuseReset();
-}
-
-ZELKO_BEGIN_MANAGED_CLASS(IntroLayoutSet, GAME_ASSEMBLY, "", "IntroLayoutSet", ScreenLayoutSet)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(IntroScreen, GAME_ASSEMBLY, "", "IntroScreen", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(waitSeconds, kManagedFieldPublic)
     ZELKO_FIELD(iPhoneExtraSeconds, kManagedFieldPublic)
@@ -101,17 +70,4 @@ ZELKO_BEGIN_MANAGED_CLASS(IntroScreen, GAME_ASSEMBLY, "", "IntroScreen", ZelkoEn
     ZELKO_METHOD(CollectLayoutSets, kManagedMethodPublic)
     ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
     ZELKO_METHOD(LoadSceneAfterClick, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(IntroWaitCoroutine, GAME_ASSEMBLY, "", "IntroWaitCoroutine", ManagedObject)
-    ZELKO_INTERFACE(System::Collections::IEnumerator)
-    ZELKO_FIELD(target, kManagedFieldPrivate)
-    ZELKO_FIELD(screen, kManagedFieldPrivate)
-    ZELKO_FIELD(current, kManagedFieldPrivate)
-    ZELKO_FIELD(disposing, kManagedFieldPrivate)
-    ZELKO_FIELD(state, kManagedFieldPrivate)
-    ZELKO_VIRTUAL_METHOD(MoveNext, kManagedMethodPublic)
-    ZELKO_VIRTUAL_METHOD(get_Current, kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_VIRTUAL_METHOD(Dispose, kManagedMethodPublic)
-    ZELKO_VIRTUAL_METHOD(Reset, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

@@ -1,23 +1,25 @@
 #include "Game/Menus/LevelHud.h"
-#include "Game/Menus/HintPopup.h"
+#include <string>
+#include "Game/Gameplay/ExplosiveBall.h"
+#include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiRectSpec.h"
+#include "Game/Menus/PointsDisplay.h"
+#include "Game/Menus/ProfileDisplay.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Menus/StringList.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
-#include "ScriptingAPI/IMGUIModule/GUI.h"
-#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-#include "Game/Gameplay/ExplosiveBall.h"
-#include "Game/Gameplay/GameplaySupport.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
-
-#include <string>
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
 void LevelHud::Ctor()
 {
@@ -124,13 +126,4 @@ ZELKO_BEGIN_MANAGED_CLASS(LevelHud, GAME_ASSEMBLY, "", "LevelHud", ZelkoEngine::
     ZELKO_METHOD(IsIconVisible, kManagedMethodPublic)
     ZELKO_METHOD(SetMeter, kManagedMethodPublic)
     ZELKO_METHOD(CopyLayoutToClasses, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(PointsDisplay, GAME_ASSEMBLY, "", "PointsDisplay", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(points, kManagedFieldPrivate)
-    ZELKO_METHOD(SetPoints, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(ProfileDisplay, GAME_ASSEMBLY, "", "ProfileDisplay", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(lines, kManagedFieldPublic)
 ZELKO_END_MANAGED_CLASS()

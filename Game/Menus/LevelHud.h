@@ -1,17 +1,14 @@
 #pragma once
-// The in-level HUD and small screens that the level's behaviours feed, as far as those need
-// them: each keeps the values it is given (the remaining-balls counter, the state meter and
-// icon, shown points, the height slider's value); the HUD draws them. One of each per level
-// scene, on the objects the registry names. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
-namespace ZelkoEngine { struct GUISkin; }
-struct ExplosiveBall;
+namespace ZelkoEngine
+{
+    struct GUISkin;
+}
 struct GuiRectSpec;
 struct MatchController;
 struct SceneRegistry;
-struct StringList;
 
 // The heads-up display of a level: the ball counter with its caption, two fixed textures and the
 // state icon of the first ball, which shrinks with the time its state has left. Only the group
@@ -67,20 +64,5 @@ struct LevelHud : ZelkoEngine::MonoBehaviour
     // 0.6 and 1 of its base width.
     void SetMeter(float fraction);
     void CopyLayoutToClasses();
-    ZELKO_MANAGED_CLASS();
-};
-
-struct PointsDisplay : ZelkoEngine::MonoBehaviour
-{
-    int32_t points;
-    void SetPoints(int32_t value) { points = value; }
-    ZELKO_MANAGED_CLASS();
-};
-
-
-// The profile display the profile badge fills: the text lines it shows.
-struct ProfileDisplay : ZelkoEngine::MonoBehaviour
-{
-    StringList* lines;
     ZELKO_MANAGED_CLASS();
 };

@@ -1,14 +1,27 @@
 #include "Game/Menus/LevelSelectScreen.h"
 #include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/ThemeAssets.h"
-#include "Game/Menus/EntryCards.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Gameplay/ThemeList.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntryList.h"
+#include "Game/Gameplay/WorldThemeItem.h"
+#include "Game/Gameplay/WorldThemeTable.h"
+#include "Game/Menus/LevelItemCard.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/LoadingOverlay.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/BackdropComponent.h"
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/LevelRecord.h"
 #include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/WorldRecord.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/SoundEffects.h"
@@ -19,8 +32,6 @@
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
-
 using namespace ScriptSupport;
 using namespace ScreenSlots;
 using ZelkoEngine::GUI;
@@ -28,8 +39,6 @@ using Rect = ZelkoEngine::Rect;
 
 namespace
 {
-constexpr int32_t kFitted = 2;
-
 // The world's entry of a level number; null outside its entries.
 LevelRecord* EntryOf(WorldRecord* world, int32_t level)
 {

@@ -1,10 +1,16 @@
 #include "Game/Menus/LinksScreen.h"
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Menus/ButtonLinkCoroutine.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiRectSpec.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/MenuState.h"
 #include "Game/Services/ProgressFacade.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/TextSlotsRecord.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/SoundEffects.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
@@ -13,10 +19,9 @@
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
-
 using namespace ScriptSupport;
 using ZelkoEngine::GUI;
+
 using Rect = ZelkoEngine::Rect;
 
 namespace
@@ -35,25 +40,6 @@ ManagedString* LinkOf(TextSlotsRecord* slots, int32_t link)
     ManagedString* const links[LinksScreen::kLinkCount] = {slots->Slot1, slots->Slot2, slots->Slot3, slots->Slot4};
     return links[link];
 }
-}
-
-bool ButtonLinkCoroutine::MoveNext()
-{
-    switch (state)
-    {
-        case 0:
-            Needed(Needed(screen)->soundEffects)->PlayClick();
-            current = WaitSeconds(ButtonLoadCoroutine::kWaitSeconds);
-            state = 1;
-            return true;
-        case 1:
-            state = -1;
-            current = nullptr;
-            ZelkoEngine::Application::OpenURL(url);
-            return false;
-        default:
-            return false;
-    }
 }
 
 void LinksScreen::Ctor()
@@ -135,20 +121,6 @@ System::Collections::IEnumerator* LinksScreen::OpenLinkAfterClick(ManagedString*
     routine->screen = this;
     return reinterpret_cast<System::Collections::IEnumerator*>(routine);
 }
-
-#define ZELKO_SCREEN_COROUTINE_MEMBERS()                                                                             \
-    ZELKO_INTERFACE(System::Collections::IEnumerator)                                                                \
-    ZELKO_FIELD(screen, kManagedFieldPrivate)                                                                        \
-    ZELKO_FIELD(current, kManagedFieldPrivate)                                                                       \
-    ZELKO_FIELD(state, kManagedFieldPrivate)                                                                         \
-    ZELKO_VIRTUAL_METHOD(MoveNext, kManagedMethodPublic)                                                             \
-    ZELKO_VIRTUAL_METHOD(get_Current, kManagedMethodPublic | kManagedMethodSpecialName)                              \
-    ZELKO_VIRTUAL_METHOD(Reset, kManagedMethodPublic)
-
-ZELKO_BEGIN_MANAGED_CLASS(ButtonLinkCoroutine, GAME_ASSEMBLY, "", "ButtonLinkCoroutine", ManagedObject)
-    ZELKO_FIELD(url, kManagedFieldPrivate)
-    ZELKO_SCREEN_COROUTINE_MEMBERS()
-ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(LinksScreen, GAME_ASSEMBLY, "", "LinksScreen", MenuScreen)
     ZELKO_FIELD(skin0, kManagedFieldPublic)

@@ -1,50 +1,18 @@
 #pragma once
-// FrameAnimator plays a flip-book of textures, each for its own duration, advanced by the
-// per-frame update in scaled game time (it stands still while the time scale is 0): loop modes 1
-// and 2 start again at the first frame after the last, any other mode plays the list once and
-// stops on its first frame. LoadingOverlay is the full-screen screen a button shows between its
-// click and the scene load: once shown (nothing hides it; the scene ends it) it draws at GUI
-// depth -3 a button taking the touches, the background, the localized caption and the
-// animator's current texture. A missing frame list raises NullReferenceException, an index past
-// it IndexOutOfRangeException. Main thread.
+// LoadingOverlay is the full-screen screen a button shows between its click and the scene load:
+// once shown (nothing hides it; the scene ends it) it draws at GUI depth -3 a button taking the
+// touches, the background, the localized caption and the animator's current texture. Main thread.
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
-namespace ZelkoEngine { struct GUISkin; }
+namespace ZelkoEngine
+{
+    struct GUISkin;
+}
 struct GuiRectSpec;
 struct SceneRegistry;
 struct TextTable;
-
-struct AnimationFrame : ManagedObject
-{
-    ZelkoEngine::Texture* texture;
-    float duration; // seconds
-    ZELKO_MANAGED_CLASS();
-};
-
-struct AnimationFrameList : ManagedList<AnimationFrame*>
-{
-    ZELKO_MANAGED_CLASS();
-};
-
-struct FrameAnimator : ZelkoEngine::MonoBehaviour
-{
-    AnimationFrameList* frames;
-    int32_t loopMode;
-    bool isPlaying;
-    float timeLeft;
-    int32_t currentFrame;
-
-    void Start() {}
-    void Update();
-    // Starts or stops at the current frame, with that frame's full duration again.
-    void SetPlaying(bool playing);
-    bool IsPlaying() { return isPlaying; }
-    void NextFrame();
-    ZelkoEngine::Texture* GetCurrentTexture();
-    ZELKO_MANAGED_CLASS();
-};
 
 struct LoadingOverlay : ZelkoEngine::MonoBehaviour
 {

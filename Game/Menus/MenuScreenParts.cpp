@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiRectSpec.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/ScreenSizeHelper.h"
 #include "Game/Services/ScriptSupport.h"

@@ -1,22 +1,42 @@
 #include "Game/Menus/NameListScreen.h"
-#include "Game/Gameplay/EntryList.h"
+#include "Game/Gameplay/NamedEntryList.h"
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiRectSpec.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/MenuScreenParts.h"
 #include "Game/Menus/ScreenLoadCoroutine.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/MenuState.h"
 #include "Game/Services/ProgressFacade.h"
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
 #include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
 #include "Game/Services/SessionState.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenSupport.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using namespace MenuScreenParts;
@@ -93,7 +113,7 @@ void NameListScreen::OnGUI()
         Tween::ValueTo(get_gameObject(), Tween::Hash({{TweenKeys::From, float(slideOffset)},
                                                       {TweenKeys::To, to},
                                                       {TweenKeys::OnUpdate, GameNames::SlideOffsetMethodName},
-                                                      {TweenKeys::Easing, 2}}));
+                                                      {TweenKeys::Easing, TweenEasing::InOutQuadratic}}));
         panelOpen = panelOpen == 1 ? 0 : 1;
     }
     DrawIconInside(slide, ScreenLayout::Descriptor(layoutInUse, kSlideIcon), panelOpen == 1 ? openIcon : closedIcon);

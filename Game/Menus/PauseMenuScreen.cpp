@@ -1,12 +1,17 @@
 #include "Game/Menus/PauseMenuScreen.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/LevelExitScreen.h"
 #include "Game/Menus/LoadingOverlay.h"
+#include "Game/Menus/PauseMenuScreenHelpers.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/SoundEffects.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
@@ -14,12 +19,9 @@
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
-
 using namespace ScriptSupport;
 using namespace InLevelScreens;
 using ZelkoEngine::GUI;
-using Rect = ZelkoEngine::Rect;
 
 namespace
 {
@@ -34,8 +36,6 @@ bool IconButton(Layout* inUse, int32_t button, int32_t icon, const Rect& parent,
     return clicked;
 }
 }
-
-// ---- the pause menu ---------------------------------------------------------------------------
 
 void PauseMenuScreen::Ctor()
 {
@@ -107,94 +107,6 @@ void PauseMenuScreen::OnGUI()
     GUI::PopGroup();
 }
 
-// ---- the leave-level question -----------------------------------------------------------------
-
-void LevelExitScreen::Ctor()
-{
-    inUse = NewLayout(kSlotCount);
-}
-
-void LevelExitScreen::Start()
-{
-    registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    texts = Needed(ComponentOf<LocalizedTexts>(registry->GetTextsObject()))->GetTable();
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
-    match = ComponentOf<MatchController>(registry->GetMatchObject());
-    world = registry->GetWorldNumber();
-    results = ComponentOf<LevelResults>(SceneRegistry::FindResultsObject());
-}
-
-void LevelExitScreen::ApplyLayout()
-{
-    ApplyInlineSet({skin0, skin1, skin2, skin3}, {layout0, layout1, layout2, layout3}, inUse);
-}
-
-void LevelExitScreen::CopyLayoutToClasses()
-{
-    CopyToClasses({layout0, layout1, layout2, layout3}, inUse, {kScreen, kQuestion, kYesButton, kNoButton});
-}
-
-bool LevelExitScreen::BeginLeaving()
-{
-    if (busy)
-        return false; // an earlier click of this screen is already on its way out
-    busy = true;
-    Needed(loadingOverlay)->Show(true);
-    Needed(soundEffects)->PlayClick();
-    return true;
-}
-
-void LevelExitScreen::OnGUI()
-{
-    ApplyLayout();
-    const Rect screen = GuiLayoutHelper::ScreenRect(SlotOf(inUse, kScreen));
-    GUI::PushGroup(screen);
-    const int32_t state = Needed(match)->state;
-    if (state != MatchController::kStateExitAsked && state != MatchController::kStateRestartAsked)
-    {
-        GUI::PopGroup();
-        return;
-    }
-    GUI::Box(Rect{0.0f, 0.0f, screen.m_Width, screen.m_Height}, EmptyText());
-    GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kQuestion), screen),
-               Needed(texts)->GetField(state == MatchController::kStateExitAsked ? kExitQuestion : kRestartQuestion), CustomStyleOf(11));
-    if (GUI::Button(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kYesButton), screen), texts->GetField(kYesText)))
-    {
-        ZelkoEngine::Time::set_timeScale(1.0f);
-        ManagedString* target = nullptr;
-        if (match->state == MatchController::kStateExitAsked)
-        {
-            // Leaving a level scene keeps nothing of it; other scenes keep what was found.
-            if (SaveManager::IsNotLevelScene(ZelkoEngine::Application::get_activeSceneName()))
-                Needed(results)->RecordLevelEnd();
-            target = WorldMenuSceneName(world);
-        }
-        else
-        {
-            Needed(results)->UpdateCounters(kRestartOutcome);
-            target = ZelkoEngine::Application::get_activeSceneName();
-        }
-        StartCoroutine(NameText(GameNames::LoadSceneMethodName), target);
-    }
-    if (GUI::Button(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kNoButton), screen), texts->GetField(kNoText)))
-    {
-        Needed(soundEffects)->PlayClick();
-        match->state = MatchController::kStatePaused;
-    }
-    GUI::PopGroup();
-}
-
-System::Collections::IEnumerator* LevelExitScreen::LoadSceneAfterClick(ManagedString* target)
-{
-    return ScreenLoadCoroutine<LevelExitScreen>::New(this, target);
-}
-
-// ---- registration ------------------------------------------------------------------------------
-
-using LevelExitLoadCoroutine = ScreenLoadCoroutine<LevelExitScreen>;
-ZELKO_SCREEN_LOAD_COROUTINE(LevelExitLoadCoroutine, GAME_ASSEMBLY, "LevelExitLoadCoroutine")
-
 ZELKO_BEGIN_MANAGED_CLASS(PauseMenuScreen, GAME_ASSEMBLY, "", "PauseMenuScreen", ZelkoEngine::MonoBehaviour)
     ZELKO_INLINE_SET_FIELDS()
     ZELKO_FIELD(soundOnIcon, kManagedFieldPublic)
@@ -215,24 +127,4 @@ ZELKO_BEGIN_MANAGED_CLASS(PauseMenuScreen, GAME_ASSEMBLY, "", "PauseMenuScreen",
     ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
     ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
     ZELKO_METHOD(CopyLayoutToClasses, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(LevelExitScreen, GAME_ASSEMBLY, "", "LevelExitScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_INLINE_SET_FIELDS()
-    ZELKO_FIELD(world, kManagedFieldPrivate)
-    ZELKO_FIELD(registry, kManagedFieldPrivate)
-    ZELKO_FIELD(soundEffects, kManagedFieldPrivate)
-    ZELKO_FIELD(texts, kManagedFieldPrivate)
-    ZELKO_FIELD(loadingOverlay, kManagedFieldPrivate)
-    ZELKO_FIELD(busy, kManagedFieldPrivate)
-    ZELKO_FIELD(results, kManagedFieldPrivate)
-    ZELKO_FIELD(match, kManagedFieldPrivate)
-    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
-    ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
-    ZELKO_METHOD(CopyLayoutToClasses, kManagedMethodPublic)
-    ZELKO_METHOD(LoadSceneAfterClick, kManagedMethodPublic)
-    ZELKO_METHOD(BeginLeaving, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

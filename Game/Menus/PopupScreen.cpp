@@ -1,12 +1,11 @@
 #include "Game/Menus/PopupScreen.h"
 #include <cstring>
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/ProfileRecord.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 void PopupScreen::ShowEntry(int32_t shownMode, ProfileRecord* shownEntry)
 {

@@ -1,54 +1,49 @@
 #include "Game/Menus/ProfileSetupScreen.h"
 #include <algorithm>
 #include <cmath>
-#include "Game/Gameplay/ActorSetup.h"
+#include "Game/Gameplay/ActorOutfit.h"
 #include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntry.h"
+#include "Game/Gameplay/ThemeEntryList.h"
+#include "Game/Gameplay/ThemeList.h"
+#include "Game/Menus/ActorOutfitList.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiRectSpec.h"
+#include "Game/Menus/GuiStyleList.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/MenuScreenParts.h"
+#include "Game/Menus/ProfileShowCoroutine.h"
 #include "Game/Menus/ScreenLoadCoroutine.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/OnceFlags.h"
 #include "Game/Services/ProgressFacade.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/SettingsRecord.h"
 #include "Game/Services/SessionState.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenSupport.h"
 #include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/TextureApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
-
 using namespace ScriptSupport;
 using namespace MenuScreenParts;
 using ZelkoEngine::GUI;
+
 using Rect = ZelkoEngine::Rect;
 
 namespace
 {
 constexpr int32_t kFirstRunFlag = 0;
-}
-
-bool ProfileShowCoroutine::MoveNext()
-{
-    switch (state)
-    {
-        case 0:
-            current = WaitSeconds(Needed(screen)->startDelay);
-            state = 1;
-            return true;
-        case 1:
-            state = -1;
-            current = nullptr;
-            Needed(screen)->shown = true;
-            return false;
-        default:
-            return false;
-    }
 }
 
 void ProfileSetupScreen::Ctor()
@@ -277,28 +272,9 @@ bool ProfileSetupScreen::BeginLeaving()
     return BeginLeavingOnce(busy, loadingOverlay, soundEffects);
 }
 
-// ---- registration ------------------------------------------------------------------------------
-
 using ProfileLoadCoroutine = ScreenLoadCoroutine<ProfileSetupScreen>;
+
 ZELKO_SCREEN_LOAD_COROUTINE(ProfileLoadCoroutine, GAME_ASSEMBLY, "ProfileLoadCoroutine")
-
-ZELKO_BEGIN_MANAGED_CLASS(GuiStyleList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
-    ZELKO_MANAGED_LIST_MEMBERS(&ZelkoEngine::GUIStyle::s_ManagedClass)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(ActorOutfitList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
-    ZELKO_MANAGED_LIST_MEMBERS(&ActorOutfit::s_ManagedClass)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(ProfileShowCoroutine, GAME_ASSEMBLY, "", "ProfileShowCoroutine", ManagedObject)
-    ZELKO_INTERFACE(System::Collections::IEnumerator)
-    ZELKO_FIELD(screen, kManagedFieldPrivate)
-    ZELKO_FIELD(current, kManagedFieldPrivate)
-    ZELKO_FIELD(state, kManagedFieldPrivate)
-    ZELKO_VIRTUAL_METHOD(MoveNext, kManagedMethodPublic)
-    ZELKO_VIRTUAL_METHOD(get_Current, kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_VIRTUAL_METHOD(Reset, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(ProfileSetupScreen, GAME_ASSEMBLY, "", "ProfileSetupScreen", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(skin0, kManagedFieldPublic)

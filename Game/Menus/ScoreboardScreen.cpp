@@ -1,11 +1,17 @@
 #include "Game/Menus/ScoreboardScreen.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntryList.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiRectSpec.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
 #include "Game/Services/ProgressFacade.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
@@ -13,8 +19,6 @@
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
 #include <string>
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using ZelkoEngine::GUI;

@@ -1,12 +1,11 @@
 #include "Game/Menus/ScreenLayout.h"
-#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiRectSpec.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 

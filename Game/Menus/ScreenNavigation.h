@@ -1,22 +1,24 @@
 #pragma once
 // What the game's screens share: the layout step (the device class's skin made current and its
 // descriptors copied into the set in use; a class value without a set changes nothing), the
-// layout-set components some screens keep per device class (filed by class at start-up, a later
-// one of a class replacing an earlier one), the scene names the buttons build (prefix, "-",
-// number, plain decimal, so the scene-name parser reads them back), and the two navigations a
-// button starts by the one coroutine method name. Form A (MenuScreen) ends at once when the
-// screen is busy, else sets busy for good, shows the loading overlay, plays the shared click,
-// waits 0.35 s of game time and loads; form B (ClipMenuScreen) plays the screen's own click clip
-// on its audio source, waits and loads, with no busy flag and no overlay. Both quit instead for
-// the quit marker. Main thread.
+// layout-set components some screens keep per device class (filed by class at start-up, a later one
+// of a class replacing an earlier one), the scene names the buttons build (prefix, "-", number,
+// plain decimal, so the scene-name parser reads them back), and the two navigations a button starts
+// by the one coroutine method name. Form A (MenuScreen) ends at once when the screen is busy, else
+// sets busy for good, shows the loading overlay, plays the shared click, waits 0.35 s of game time
+// and loads; form B (ClipMenuScreen) plays the screen's own click clip on its audio source, waits
+// and loads, with no busy flag and no overlay. Both quit instead for the quit marker. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include <initializer_list>
 
-namespace ZelkoEngine { struct AudioClip; struct GUISkin; struct GUIStyle; }
+namespace ZelkoEngine
+{
+    struct GUISkin;
+    struct GUIStyle;
+}
 struct GuiRectSpec;
-struct LoadingOverlay;
-struct SoundEffects;
+struct TextTable;
 
 namespace ScreenSlots
 {
@@ -59,58 +61,6 @@ ManagedString* Number(int32_t value);
 ManagedString* Concat(std::initializer_list<ManagedString*> parts);
 }
 
-// A layout-set component: small behaviour on a screen's object, one per device class.
-struct ScreenLayoutSet : ZelkoEngine::MonoBehaviour
-{
-    int32_t deviceClass; // 0 to 3; other values are skipped
-    ZelkoEngine::GUISkin* skin;
-    ScreenSlots::Layout* descriptors;
-    ManagedArrayOf<ZelkoEngine::Texture*>* textures;
-    ZELKO_MANAGED_CLASS();
-};
-
-// A screen's four filed sets; the layout step picks the current class's and makes its skin
-// current (no set for the class keeps the previous current set).
-struct ScreenLayoutSets : ManagedObject
-{
-    ScreenLayoutSet* set0;
-    ScreenLayoutSet* set1;
-    ScreenLayoutSet* set2;
-    ScreenLayoutSet* set3;
-    ScreenLayoutSet* current;
-
-    // Files the components of the managed class on the object by their device class.
-    static ScreenLayoutSets* Collect(ZelkoEngine::Component* owner, ManagedClass* setClass);
-    ScreenLayoutSet* Apply();
-    GuiRectSpec* Slot(int32_t slot);
-    ZELKO_MANAGED_CLASS();
-};
-
-// A screen whose buttons leave with form A.
-struct MenuScreen : ZelkoEngine::MonoBehaviour
-{
-    SoundEffects* soundEffects;
-    LoadingOverlay* loadingOverlay;
-    bool busy; // a navigation has begun; never cleared
-
-    // The coroutine method every button starts by name.
-    System::Collections::IEnumerator* LoadSceneAfterClick(ManagedString* target);
-    void StartLoad(ManagedString* target);
-    ZELKO_MANAGED_CLASS();
-};
-
-// A screen whose buttons leave with form B, playing its own click clip.
-struct ClipMenuScreen : ZelkoEngine::MonoBehaviour
-{
-    ZelkoEngine::AudioClip* clickClip;
-
-    System::Collections::IEnumerator* LoadSceneAfterClick(ManagedString* target);
-    void StartLoad(ManagedString* target);
-    // The click clip once on the audio source of the screen's object.
-    void PlayClick();
-    ZELKO_MANAGED_CLASS();
-};
-
 namespace ScreenNavigation
 {
 // A navigation's reset: NotSupportedException.
@@ -119,41 +69,6 @@ namespace ScreenNavigation
 bool LoadStep(int32_t& state, ManagedObject*& current, ManagedString* target);
 }
 
-// Form A's two-state coroutine.
-struct ButtonLoadCoroutine : ManagedObject
-{
-    static constexpr float kWaitSeconds = 0.35f;
-
-    ManagedString* target; // a scene name or the quit marker
-    MenuScreen* screen;
-    ManagedObject* current;
-    bool disposing;
-    int32_t state; // 0 before the first step, 1 after the wait, -1 finished
-
-    bool MoveNext();
-    ManagedObject* get_Current() { return current; }
-    void Dispose();
-    void Reset();
-    ZELKO_MANAGED_CLASS();
-};
-
-// Form B's two-state coroutine.
-struct PlainLoadCoroutine : ManagedObject
-{
-    ManagedString* target;
-    ClipMenuScreen* screen;
-    ManagedObject* current;
-    bool disposing;
-    int32_t state;
-
-    bool MoveNext();
-    ManagedObject* get_Current() { return current; }
-    void Dispose();
-    void Reset();
-    ZELKO_MANAGED_CLASS();
-};
-
-struct TextTable;
 namespace ScreenSlots
 {
 // Text n of the table, counted from 1 as the screens name them.

@@ -1,9 +1,8 @@
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 namespace
 {

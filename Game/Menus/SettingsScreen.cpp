@@ -1,19 +1,22 @@
 #include "Game/Menus/SettingsScreen.h"
 #include <cstdint>
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
 #include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/OnceFlags.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/SettingsRecord.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/CoreModule/PlayerPrefsApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ScriptSupport;
 using namespace ScreenSlots;

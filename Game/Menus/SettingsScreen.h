@@ -7,6 +7,12 @@
 // the reset code empties the store and reloads the once flags; anything else, a coins number
 // that is missing or no whole number included, shows the invalid-code status. Device classes 2
 // and 3 share the third set. Main thread.
+#include "Game/Menus/ButtonLoadCoroutine.h"
+#include "Game/Menus/ClipMenuScreen.h"
+#include "Game/Menus/MenuScreen.h"
+#include "Game/Menus/PlainLoadCoroutine.h"
+#include "Game/Menus/ScreenLayoutSet.h"
+#include "Game/Menus/ScreenLayoutSets.h"
 #include "Game/Menus/ScreenNavigation.h"
 
 struct LocalizedTexts;

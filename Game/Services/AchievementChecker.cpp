@@ -1,26 +1,21 @@
 #include "Game/Services/AchievementChecker.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/AchievementCheckerHelpers.h"
 #include "Game/Services/AchievementNotices.h"
+#include "Game/Services/AchievementProbe.h"
+#include "Game/Services/AchievementProbeCounters.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
+#include "Game/Services/SceneAchievement.h"
 #include "Game/Services/SceneRegistry.h"
+#include "Game/Services/PendingItemRecord.h"
+#include "Game/Services/ProgressGate.h"
 #include "Game/Services/SessionState.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
-
-using Notices = AchievementNotices;
-
-namespace
-{
-ProgressFacade* FacadeOf(SceneRegistry* registry)
-{
-    return ManagedNonNull(SceneRegistry::ComponentOf<ProgressFacade>(registry->GetProgressObject()));
-}
-}
-
-// ---- the checker ----------------------------------------------------------------------------------
+using namespace AchievementCheckerHelpers;
 
 void AchievementChecker::Init()
 {
@@ -105,49 +100,6 @@ void AchievementChecker::Commit()
     ManagedNonNull(progress)->UnlockMany(ids);
 }
 
-// ---- the probes -----------------------------------------------------------------------------------
-
-void AchievementProbe::Init()
-{
-    if (initialized)
-        return;
-    registry = SceneRegistry::Require();
-    progress = FacadeOf(registry);
-    SaveManager::ExtendNamedFlags();
-    SaveManager::ExtendUnlockFlags();
-    SaveManager::ExtendOptionFlags();
-    initialized = true;
-}
-
-void AchievementProbe::CheckAllCollected()
-{
-    ManagedNonNull(progress);
-    if (!progress->IsUnlocked(Notices::AllCollectedId) &&
-        progress->IsUnlocked(Notices::WorldAchievementId(SaveManager::WorldCount) - 1) && progress->CountCompleted())
-        progress->Unlock(Notices::AllCollectedId);
-}
-
-void AchievementProbeCounters::Start()
-{
-    registry = SceneRegistry::Require();
-    probe = ManagedNonNull(SceneRegistry::ComponentOf<AchievementProbe>(registry->GetAchievementProbeObject()));
-    progress = FacadeOf(registry);
-    sessionState = ManagedNonNull(SceneRegistry::ComponentOf<SessionState>(registry->GetSessionStateObject()));
-    probe->Init();
-    sessionState->OnProbe();
-    sessionState->OnCounters(progress->GetCounters());
-    sessionState->OnUnlockFlags(progress->GetUnlockFlags());
-}
-
-void SceneAchievement::Start()
-{
-    registry = SceneRegistry::Require();
-    progress = FacadeOf(registry);
-    sessionState = ManagedNonNull(SceneRegistry::ComponentOf<SessionState>(registry->GetSessionStateObject()));
-    const int32_t world = SaveManager::WorldOfScene(ZelkoEngine::Application::get_activeSceneName());
-    sessionState->OnWorld(progress->GetWorld(world));
-}
-
 ZELKO_BEGIN_MANAGED_CLASS(AchievementChecker, GAME_ASSEMBLY, "", "AchievementChecker", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(registry, kManagedFieldPrivate)
     ZELKO_FIELD(progress, kManagedFieldPrivate)
@@ -165,31 +117,4 @@ ZELKO_BEGIN_MANAGED_CLASS(AchievementChecker, GAME_ASSEMBLY, "", "AchievementChe
     ZELKO_METHOD(CheckAllCollected, kManagedMethodPrivate)
     ZELKO_METHOD(CheckEntries, kManagedMethodPrivate)
     ZELKO_METHOD(Commit, kManagedMethodPrivate)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(AchievementProbe, GAME_ASSEMBLY, "", "AchievementProbe", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(registry, kManagedFieldPrivate)
-    ZELKO_FIELD(progress, kManagedFieldPrivate)
-    ZELKO_FIELD(initialized, kManagedFieldPrivate)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-    ZELKO_METHOD(Init, kManagedMethodPublic)
-    ZELKO_METHOD(CheckAllCollected, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(AchievementProbeCounters, GAME_ASSEMBLY, "", "AchievementProbeCounters", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(registry, kManagedFieldPrivate)
-    ZELKO_FIELD(probe, kManagedFieldPrivate)
-    ZELKO_FIELD(progress, kManagedFieldPrivate)
-    ZELKO_FIELD(sessionState, kManagedFieldPrivate)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(SceneAchievement, GAME_ASSEMBLY, "", "SceneAchievement", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(registry, kManagedFieldPrivate)
-    ZELKO_FIELD(progress, kManagedFieldPrivate)
-    ZELKO_FIELD(sessionState, kManagedFieldPrivate)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()

@@ -1,19 +1,29 @@
 #pragma once
-// The fifteen achievements (unlock ids 21 to 35) earned from the saved progress alone.
-// AchievementChecker evaluates every condition once per instance against the facade's records
-// and sets the newly earned flags in one save (none when nothing is new); a failing check (a
-// world with fewer than ten level entries, an unlock array shorter than 36) ends the run before
-// anything is saved and the next Init tries again. Earned achievements are never taken back.
-// AchievementProbe grows the saved flag records to their current sizes; AchievementProbeCounters
-// and SceneAchievement load records into the facade's caches and hand them to the session state.
-// One of each per scene. Main thread.
+// AchievementChecker evaluates every condition once per instance against the facade's records and
+// sets the newly earned flags in one save (none when nothing is new); a failing check (a world with
+// fewer than ten level entries, an unlock array shorter than 36) ends the run before anything is
+// saved and the next Init tries again. Main thread.
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
 #include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SceneRegistry;
 struct ProgressFacade;
-struct SessionState;
 
 struct AchievementChecker : ZelkoEngine::MonoBehaviour
 {
@@ -34,42 +44,5 @@ struct AchievementChecker : ZelkoEngine::MonoBehaviour
     void CheckAllCollected();
     void CheckEntries();
     void Commit();
-    ZELKO_MANAGED_CLASS();
-};
-
-struct AchievementProbe : ZelkoEngine::MonoBehaviour
-{
-    SceneRegistry* registry;
-    ProgressFacade* progress;
-    bool initialized;
-
-    void Start() { Init(); }
-    void Update() {}
-    void Init();
-    // Unlocks the every-collectible achievement once the last world's achievement is unlocked.
-    void CheckAllCollected();
-    ZELKO_MANAGED_CLASS();
-};
-
-struct AchievementProbeCounters : ZelkoEngine::MonoBehaviour
-{
-    SceneRegistry* registry;
-    AchievementProbe* probe;
-    ProgressFacade* progress;
-    SessionState* sessionState;
-
-    void Start();
-    void Update() {}
-    ZELKO_MANAGED_CLASS();
-};
-
-struct SceneAchievement : ZelkoEngine::MonoBehaviour
-{
-    SceneRegistry* registry;
-    ProgressFacade* progress;
-    SessionState* sessionState;
-
-    void Start();
-    void Update() {}
     ZELKO_MANAGED_CLASS();
 };

@@ -1,16 +1,16 @@
 #include "Game/Services/AchievementNotices.h"
 #include <cstring>
-#include "Game/Menus/AchievementScreen.h"
+#include "Game/Menus/AchievementViewer.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/AchievementChecker.h"
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using System::StringOperations;
 

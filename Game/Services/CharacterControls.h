@@ -1,15 +1,15 @@
 #pragma once
 // Behaviours that move a player character from touch sticks or the device tilt. Four drive a
-// character controller with their own gravity and jumps and differ in how a stick value becomes
-// a horizontal movement, when a jump is allowed and how the camera turns; AccelRollControl rolls
-// a rigid body by tilting. No scene of the game uses them. Missing sticks, pivot or controller
-// raise NullReferenceException each frame; a missing spawn object leaves the character where it
-// is. Main thread.
+// character controller with their own gravity and jumps and differ in how a stick value becomes a
+// horizontal movement, when a jump is allowed and how the camera turns; AccelRollControl rolls a
+// rigid body by tilting. No scene of the game uses them. Missing sticks, pivot or controller raise
+// NullReferenceException each frame; a missing spawn object leaves the character where it is. Main
+// thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine
 {
-struct CharacterController;
+    struct CharacterController;
 }
 struct TouchStick;
 
@@ -39,119 +39,3 @@ void FaceMovement(ZelkoEngine::Transform* owner, ZelkoEngine::CharacterControlle
 ZelkoEngine::Vector3 CharacterRelative(ZelkoEngine::Transform* owner, ZelkoEngine::Vector2 stick, float forward, float backward,
                                        float sideways);
 }
-
-struct StickCharacterControl : ZelkoEngine::MonoBehaviour
-{
-    TouchStick* moveStick;
-    TouchStick* rotateStick;
-    ZelkoEngine::Transform* cameraPivot;
-    ZelkoEngine::Transform* cameraTransform;
-    float speed;
-    float jumpSpeed;
-    float airMultiplier;
-    ZelkoEngine::Vector2 turnRate;
-    ZelkoEngine::Transform* ownTransform;
-    ZelkoEngine::CharacterController* character;
-    ZelkoEngine::Vector3 velocity;
-    bool canJump;
-
-    void Ctor();
-    void Start();
-    void Update();
-    void Shutdown();
-    void FaceMovement();
-    void Placeholder() {}
-    ZELKO_MANAGED_CLASS();
-};
-
-struct TiltCharacterControl : ZelkoEngine::MonoBehaviour
-{
-    TouchStick* moveStick;
-    TouchStick* rotateStick;
-    ZelkoEngine::Transform* cameraPivot;
-    float speedForward;
-    float speedBackward;
-    float speedSideways;
-    float jumpSpeed;
-    float airMultiplier;
-    ZelkoEngine::Vector2 turnRate;
-    float tiltHigh;
-    float tiltLow;
-    float tiltMinimum;
-    ZelkoEngine::Transform* ownTransform;
-    ZelkoEngine::CharacterController* character;
-    ZelkoEngine::Vector3 velocity;
-    bool canJump;
-
-    void Ctor();
-    void Start();
-    void Update();
-    void Shutdown();
-    void Placeholder() {}
-    // The turn the device tilt asks for: y from the sideways lean past the high or low mark
-    // (only while the screen faces up and the device leans left), x from the forward lean past
-    // the minimum.
-    ZelkoEngine::Vector2 TiltTurn(ZelkoEngine::Vector3 acceleration) const;
-    ZELKO_MANAGED_CLASS();
-};
-
-struct PivotRelativeControl : ZelkoEngine::MonoBehaviour
-{
-    TouchStick* moveStick;
-    TouchStick* rotateStick;
-    ZelkoEngine::Transform* cameraPivot;
-    float speedForward;
-    float speedBackward;
-    float speedSideways;
-    float jumpSpeed;
-    float airMultiplier;
-    ZelkoEngine::Vector2 turnRate;
-    ZelkoEngine::Transform* ownTransform;
-    ZelkoEngine::CharacterController* character;
-    ZelkoEngine::Vector3 velocity;
-    ZelkoEngine::Vector2 pivotVelocity;
-
-    void Ctor();
-    void Start();
-    void Update();
-    void Shutdown();
-    void Placeholder() {}
-    ZELKO_MANAGED_CLASS();
-};
-
-struct StickCharacterControlB : ZelkoEngine::MonoBehaviour
-{
-    TouchStick* moveStick;
-    TouchStick* jumpStick;
-    float speedForward;
-    float speedBackward;
-    float jumpSpeed;
-    float airMultiplier;
-    ZelkoEngine::Transform* ownTransform;
-    ZelkoEngine::CharacterController* character;
-    ZelkoEngine::Vector3 velocity;
-    bool canJump;
-
-    void Ctor();
-    void Start();
-    void Update();
-    void Shutdown();
-    void Placeholder() {}
-    ZELKO_MANAGED_CLASS();
-};
-
-// Pushes its rigid body with the tilt and turns the object as a ball of its collider's size would
-// roll over the distance it moved; a collider without extent gives no turn.
-struct AccelRollControl : ZelkoEngine::MonoBehaviour
-{
-    ZelkoEngine::Vector3 push;
-    float pushScale;
-    float circumference;
-    ZelkoEngine::Vector3 lastPosition;
-
-    void Start();
-    void Update();
-    void LateUpdate();
-    void Placeholder() {}
-    ZELKO_MANAGED_CLASS();
-};

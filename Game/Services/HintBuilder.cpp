@@ -1,8 +1,10 @@
 #include "Game/Services/HintBuilder.h"
 #include <cstring>
 #include <string>
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
@@ -10,8 +12,6 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using System::StringOperations;
 

@@ -1,4 +1,5 @@
 #include "Game/Services/JsonCodec.h"
+#include "Game/Names/GameAssembly.h"
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -11,8 +12,6 @@
 #include "Platform/ManagedRuntime/ManagedNumberFormat.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using System::Collections::Generic::ObjectList;
 using System::Collections::Generic::StringObjectDictionary;

@@ -1,8 +1,12 @@
 #include "Game/Services/LevelResults.h"
 #include <cmath>
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Gameplay/LevelEffects.h"
+#include "Game/Gameplay/ChildCounterA.h"
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/TagScanner.h"
 #include "Game/Gameplay/MatchController.h"
+#include "Game/Gameplay/ScoreKeeper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
@@ -10,8 +14,6 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using Gameplay::ComponentOf;

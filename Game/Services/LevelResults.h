@@ -6,7 +6,22 @@
 // The next world is unlocked when the kept level-10 entry is a win. Initialises once, at start
 // or on the first call that needs it; a failed load leaves it uninitialised to try again. One per
 // level scene, on the registry's results object. Main thread.
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
 #include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct ChildCounterA;

@@ -1,16 +1,16 @@
 #include "Game/Services/LocalizedTexts.h"
 #include <cstring>
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SceneRegistry.h"
+#include "Game/Services/TextTable.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedReflection.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Platform/ManagedRuntime/ManagedXml.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using ZelkoEngine::Object;
 using ZelkoEngine::TextAsset;
@@ -22,13 +22,6 @@ ManagedString* Text(const char* utf8)
     return NewManagedString(utf8, std::strlen(utf8));
 }
 
-#define ZELKO_TEXT_FIELD(POSITION, NAME) +1
-constexpr int32_t kListedFields = 0
-#include "Game/Services/TextTableFields.inc"
-    ;
-#undef ZELKO_TEXT_FIELD
-static_assert(kListedFields == TextTable::kFieldCount, "the text table has one field per position");
-
 // The text of the language's asset: language 1 the second, 0 the first, any other the empty text.
 ManagedString* SelectText(int32_t language, TextAsset* first, TextAsset* second)
 {
@@ -39,18 +32,6 @@ ManagedString* SelectText(int32_t language, TextAsset* first, TextAsset* second)
         RaiseManagedNullReference();
     return asset->get_text();
 }
-}
-
-ManagedString* TextTable::GetField(int32_t position)
-{
-    switch (position)
-    {
-#define ZELKO_TEXT_FIELD(POSITION, NAME) \
-    case POSITION: return NAME;
-#include "Game/Services/TextTableFields.inc"
-#undef ZELKO_TEXT_FIELD
-    }
-    RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
 }
 
 void LocalizedTexts::Start()
@@ -135,14 +116,6 @@ ManagedString* LocalizedTexts::GetLongText()
         Load();
     return SelectText(language, longTextAsset0, longTextAsset1);
 }
-
-ZELKO_BEGIN_MANAGED_CLASS(TextTable, GAME_ASSEMBLY, "", "TextTable", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-#define ZELKO_TEXT_FIELD(POSITION, NAME) ZELKO_FIELD(NAME, kManagedFieldPublic)
-#include "Game/Services/TextTableFields.inc"
-#undef ZELKO_TEXT_FIELD
-    ZELKO_METHOD(GetField, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(LocalizedTexts, GAME_ASSEMBLY, "", "LocalizedTexts", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(tableAsset0, kManagedFieldPublic)

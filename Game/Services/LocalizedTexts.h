@@ -1,33 +1,20 @@
 #pragma once
-// The game's user-visible texts in the current language (0 English, 1 German). Each language has
-// an XML text asset, read whole into a TextTable whose fields the screens read, and searched by
-// key for the keyed texts (the elements under GameNames::KeyedTextPathPrefix, parsed afresh on
-// every lookup), plus one long plain text. The first Start, GetTable, GetNodeText, GetLongText or
-// SetLanguage loads: it finds the registry (raising NullReferenceException without one, so the
-// next call tries again) and takes the language of the saved settings, or language 0 with a
-// logged line when the scene has no progress facade. SetLanguage parses again at once; a table
-// taken earlier keeps its texts. Malformed XML raises to the caller and keeps the table. The
-// language is saved by the settings screens, not here. One per scene, on the object
-// SceneRegistry::GetTextsObject finds. Main thread.
+// The game's user-visible texts in the current language (0 English, 1 German). Each language has an
+// XML text asset, read whole into a TextTable whose fields the screens read, and searched by key
+// for the keyed texts (the elements under GameNames::KeyedTextPathPrefix, parsed afresh on every
+// lookup), plus one long plain text. The first Start, GetTable, GetNodeText, GetLongText or
+// SetLanguage loads: it finds the registry (raising NullReferenceException without one, so the next
+// call tries again) and takes the language of the saved settings, or language 0 with a logged line
+// when the scene has no progress facade. SetLanguage parses again at once; a table taken earlier
+// keeps its texts. Malformed XML raises to the caller and keeps the table. The language is saved by
+// the settings screens, not here. One per scene, on the object SceneRegistry::GetTextsObject finds.
+// Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/SmallCoreClasses.h"
+#include "Game/Services/TextTable.h"
 
 struct SceneRegistry;
 struct ProgressFacade;
-
-// The texts of one language, one field per position (TextTableFields.inc); a text missing from
-// the asset stays null.
-struct TextTable : ManagedObject
-{
-#define ZELKO_TEXT_FIELD(POSITION, NAME) ManagedString* NAME;
-#include "Game/Services/TextTableFields.inc"
-#undef ZELKO_TEXT_FIELD
-
-    static constexpr int32_t kFieldCount = 105;
-    // The text at a position; raises IndexOutOfRangeException outside 0 to kFieldCount - 1.
-    ManagedString* GetField(int32_t position);
-    ZELKO_MANAGED_CLASS();
-};
 
 struct LocalizedTexts : ZelkoEngine::MonoBehaviour
 {

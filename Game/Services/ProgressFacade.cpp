@@ -1,34 +1,15 @@
 #include "Game/Services/ProgressFacade.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/ProfileRecordList.h"
+#include "Game/Services/ProgressFacadeHelpers.h"
 #include "Game/Services/SaveManager.h"
 #include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
-
-namespace
-{
-[[noreturn]] void RaiseIndex()
-{
-    RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
-}
-
-bool& FlagAt(ManagedArray* flags, int32_t index)
-{
-    if (flags == nullptr)
-        RaiseManagedNullReference();
-    if (index < 0 || index >= flags->length)
-        RaiseIndex();
-    return flags->At<bool>(index);
-}
-}
-
-ProfileRecordList* ProfileRecordList::New()
-{
-    return static_cast<ProfileRecordList*>(AllocateManagedObject(&s_ManagedClass));
-}
-
-// ---- the records ------------------------------------------------------------------------------
+using namespace ProgressFacadeHelpers;
 
 SettingsRecord* ProgressFacade::ReloadSettings()
 {
@@ -201,8 +182,6 @@ void ProgressFacade::SetTextSlots(TextSlotsRecord* record)
     SaveManager::SaveTextSlots(record);
 }
 
-// ---- questions over the records ---------------------------------------------------------------
-
 void ProgressFacade::ApplyVolume()
 {
     if (m_Settings == nullptr)
@@ -272,43 +251,6 @@ bool ProgressFacade::CountCompleted()
     return sum == SaveManager::WorldCount * SaveManager::StagesPerWorld * SaveManager::ItemsPerStage;
 }
 
-// ---- once flags ---------------------------------------------------------------------------------
-
-void OnceFlags::Start()
-{
-    if (!m_Loaded)
-        Reload();
-}
-
-void OnceFlags::Reload()
-{
-    m_Flags = SaveManager::LoadOptionFlags();
-    m_Loaded = true;
-}
-
-bool OnceFlags::IsSet(int32_t index)
-{
-    if (!m_Loaded)
-        Reload();
-    return FlagAt(m_Flags->Flags, index);
-}
-
-void OnceFlags::Set(int32_t index)
-{
-    if (!m_Loaded)
-        Reload();
-    bool& flag = FlagAt(m_Flags->Flags, index);
-    if (flag)
-        return;
-    flag = true;
-    SaveManager::SaveOptionFlags(m_Flags);
-}
-
-ZELKO_BEGIN_MANAGED_CLASS(ProfileRecordList, "mscorlib.dll", "System.Collections.Generic", "List`1", ManagedObject)
-    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
-    ZELKO_MANAGED_LIST_MEMBERS(&ProfileRecord::s_ManagedClass)
-ZELKO_END_MANAGED_CLASS()
-
 ZELKO_BEGIN_MANAGED_CLASS(ProgressFacade, GAME_ASSEMBLY, "", "ProgressFacade", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(m_Settings, kManagedFieldPrivate)
     ZELKO_FIELD(m_NamedFlags, kManagedFieldPrivate)
@@ -352,22 +294,4 @@ ZELKO_BEGIN_MANAGED_CLASS(ProgressFacade, GAME_ASSEMBLY, "", "ProgressFacade", Z
     ZELKO_METHOD(UnlockMany, kManagedMethodPublic)
     ZELKO_METHOD(CountUnlocked, kManagedMethodPublic)
     ZELKO_METHOD(CountCompleted, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(OnceFlags, GAME_ASSEMBLY, "", "OnceFlags", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(m_Flags, kManagedFieldPrivate)
-    ZELKO_FIELD(m_Loaded, kManagedFieldPrivate)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-    ZELKO_METHOD(Reload, kManagedMethodPublic)
-    ZELKO_METHOD(IsSet, kManagedMethodPublic)
-    ZELKO_METHOD(Set, kManagedMethodPublic)
-ZELKO_END_MANAGED_CLASS()
-
-ZELKO_BEGIN_MANAGED_CLASS(MenuState, GAME_ASSEMBLY, "", "MenuState", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(m_Mode, kManagedFieldPrivate)
-    ZELKO_METHOD(Start, kManagedMethodPrivate)
-    ZELKO_METHOD(Update, kManagedMethodPrivate)
-    ZELKO_METHOD(SetMode, kManagedMethodPublic)
-    ZELKO_METHOD(GetMode, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

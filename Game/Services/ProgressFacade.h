@@ -1,21 +1,26 @@
 #pragma once
-// The scene's caches of the saved records. ProgressFacade loads each record through the save
-// manager on first use, hands out the same object afterwards (callers change it in place) and
-// stores it only through its set operations; every settings read applies the master volume.
-// OnceFlags keeps the option flags that are set once and stay set; MenuState holds the menu mode
-// (1 while a popup screen is open). Load failures pass through and leave the cache as it was;
-// a world outside 1 to 7 or a flag index outside its array raises IndexOutOfRangeException.
-// One of each per scene. Main thread.
+// ProgressFacade loads each record through the save manager on first use, hands out the same object
+// afterwards (callers change it in place) and stores it only through its set operations; every
+// settings read applies the master volume. Main thread.
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
 #include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
-
-// List<ProfileRecord>, the form in which the named entry list takes and gives its profiles.
-struct ProfileRecordList : ManagedList<ProfileRecord*>
-{
-    static ProfileRecordList* New();
-    ZELKO_MANAGED_CLASS();
-};
+#include "Game/Services/ProfileRecordList.h"
 
 struct ProgressFacade : ZelkoEngine::MonoBehaviour
 {
@@ -69,31 +74,5 @@ struct ProgressFacade : ZelkoEngine::MonoBehaviour
     int32_t CountUnlocked();
     // Whether every stage item of every world is collected.
     bool CountCompleted();
-    ZELKO_MANAGED_CLASS();
-};
-
-struct OnceFlags : ZelkoEngine::MonoBehaviour
-{
-    OptionFlagsRecord* m_Flags;
-    bool m_Loaded;
-
-    void Start();
-    void Update() {}
-    // Loads again, as after all saved data was deleted.
-    void Reload();
-    bool IsSet(int32_t index);
-    // Stores only when the flag was not set yet.
-    void Set(int32_t index);
-    ZELKO_MANAGED_CLASS();
-};
-
-struct MenuState : ZelkoEngine::MonoBehaviour
-{
-    int32_t m_Mode;
-
-    void Start() { m_Mode = 0; }
-    void Update() {}
-    void SetMode(int32_t mode) { m_Mode = mode; }
-    int32_t GetMode() { return m_Mode; }
     ZELKO_MANAGED_CLASS();
 };

@@ -6,11 +6,16 @@
 #include <map>
 #include <string>
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Gameplay/TextSlotDefaults.h"
+#include "Game/Gameplay/ThemeList.h"
 #include "Game/Gameplay/SaveCipher.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/JsonCodec.h"
 #include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenSupport.h"
 #include "Platform/ManagedRuntime/ManagedDictionary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -19,8 +24,6 @@
 #include "Runtime/Utilities/BootConfigData.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 #include "ScriptingAPI/CoreModule/PlayerPrefsApi.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using System::Collections::Generic::StringObjectDictionary;
 using ZelkoEngine::PlayerPrefs;

@@ -10,7 +10,22 @@
 // Stored numbers beyond a field's range are clamped to it. The cipher's pass phrase and
 // vector are settings of the game's data (boot options), never built in. The behaviour part pops
 // its object in at start. Main thread.
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
 #include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SaveManager : ZelkoEngine::MonoBehaviour

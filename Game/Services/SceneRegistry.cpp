@@ -1,12 +1,11 @@
 #include "Game/Services/SceneRegistry.h"
 #include <cstring>
+#include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using ZelkoEngine::GameObject;
 using ZelkoEngine::Object;

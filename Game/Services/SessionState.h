@@ -1,27 +1,31 @@
 #pragma once
-// The connection point for results that arrive from outside a scene's own logic. In this
-// program nothing delivers any: the notification handlers do nothing, the pending fields stay
-// null (their pollers keep waiting, one check a frame) and no request ever starts. One per
-// scene, on the object SceneRegistry::GetSessionStateObject finds. Main thread.
-//
-// ProgressGate adopts replacement text slots from the session state into the saved text slots:
-// it polls each frame until the session state has some, then saves them when any of the five
-// differs from the saved ones, and stops. Without a progress or session-state object its start
-// and its updates raise NullReferenceException. Main thread.
+// The connection point for results that arrive from outside a scene's own logic. In this program
+// nothing delivers any: the notification handlers do nothing, the pending fields stay null (their
+// pollers keep waiting, one check a frame) and no request ever starts. One per scene, on the object
+// SceneRegistry::GetSessionStateObject finds. Main thread. ProgressGate adopts replacement text
+// slots from the session state into the saved text slots: it polls each frame until the session
+// state has some, then saves them when any of the five differs from the saved ones, and stops.
+// Without a progress or session-state object its start and its updates raise
+// NullReferenceException. Main thread.
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
 #include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "Platform/ManagedRuntime/ManagedDictionary.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
-
-struct SceneRegistry;
-struct ProgressFacade;
-
-// The pending item the session state may hold: whether the item was granted. Nothing here makes one.
-struct PendingItemRecord : ManagedObject
-{
-    bool Granted;
-    ZELKO_MANAGED_CLASS();
-};
 
 struct SessionState : ZelkoEngine::MonoBehaviour
 {
@@ -61,20 +65,5 @@ struct SessionState : ZelkoEngine::MonoBehaviour
     // integer; raises KeyNotFoundException for a missing key and the conversion's error for a
     // value that is no number.
     static int32_t SumIndexedValues(System::Collections::Generic::StringObjectDictionary* values);
-    ZELKO_MANAGED_CLASS();
-};
-
-struct ProgressGate : ZelkoEngine::MonoBehaviour
-{
-    SceneRegistry* registry;
-    ProgressFacade* progress;
-    SessionState* sessionState;
-    TextSlotsRecord* savedSlots;
-    TextSlotsRecord* pendingSlots;
-    bool synced;
-
-    void Start();
-    void Update();
-    void Sync();
     ZELKO_MANAGED_CLASS();
 };

@@ -1,7 +1,6 @@
 #include "Game/Services/SoundEffects.h"
+#include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using ZelkoEngine::AudioSource;
 

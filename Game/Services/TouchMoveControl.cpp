@@ -1,14 +1,13 @@
 #include "Game/Services/TouchMoveControl.h"
 #include <cmath>
 #include <limits>
-#include "Game/Services/CameraUtilities.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/CameraZoomer.h"
 #include "Game/Services/CharacterControls.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/TouchStick.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using ScriptSupport::Needed;

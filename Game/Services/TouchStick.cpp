@@ -1,10 +1,10 @@
 #include "Game/Services/TouchStick.h"
 #include <cmath>
+#include "Game/Names/GameAssembly.h"
 #include "Game/Services/ScriptSupport.h"
+#include "Game/Services/StickBounds.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
-
-#define GAME_ASSEMBLY "Assembly-CSharp.dll"
 
 using namespace ZelkoEngine;
 using ScriptSupport::Needed;
@@ -12,6 +12,7 @@ using ScriptSupport::Needed;
 namespace
 {
 constexpr float kPadIdleAlpha = 0.025f;
+
 constexpr float kPadHeldAlpha = 0.15f;
 
 // A ratio whose divisor is zero reads 0: a pad or stick without extent along an axis has no value.
@@ -29,7 +30,9 @@ void SetAlpha(GUITexture* texture, float alpha)
 }
 
 ManagedArray* TouchStick::allSticks = nullptr;
+
 bool TouchStick::sticksCollected = false;
+
 float TouchStick::tapWindow = 0.3f;
 
 void TouchStick::StaticInitialize()
@@ -174,11 +177,6 @@ void TouchStick::Update()
     value.x = ApplyDeadBand(value.x, deadBand.x, rescaleOutsideDeadBand);
     value.y = ApplyDeadBand(value.y, deadBand.y, rescaleOutsideDeadBand);
 }
-
-ZELKO_BEGIN_MANAGED_CLASS(StickBounds, GAME_ASSEMBLY, "", "StickBounds", ManagedObject)
-    ZELKO_FIELD(min, kManagedFieldPublic)
-    ZELKO_FIELD(max, kManagedFieldPublic)
-ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(TouchStick, GAME_ASSEMBLY, "", "TouchStick", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(padMode, kManagedFieldPublic)

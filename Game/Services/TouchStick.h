@@ -1,12 +1,6 @@
 #pragma once
-// An on-screen control for touch devices over a GUI texture: the touches that fall on it become a
-// two-axis value in -1 to 1 and a tap count. As a stick the texture follows the finger inside a
-// square around its resting place; as a touch pad the texture stays, the value is the finger's
-// travel from where it came down, and the texture brightens while touched. A finger belongs to at
-// most one stick at a time: a stick that takes a finger tells every other stick, which lets go of
-// it. The sticks of the scene are collected once, and again after any stick was disabled. Main
-// thread.
 #include "ScriptingAPI/CoreModule/LegacyGUIApi.h"
+#include "Game/Services/StickBounds.h"
 
 // The phases of a touch as the input reports them, for the touch controls.
 namespace TouchPhases
@@ -15,14 +9,6 @@ constexpr int32_t kBegan = 0;
 constexpr int32_t kEnded = 3;
 constexpr int32_t kCanceled = 4;
 }
-
-// Where the stick's rectangle corner may go, in screen pixels.
-struct StickBounds : ManagedObject
-{
-    ZelkoEngine::Vector2 min;
-    ZelkoEngine::Vector2 max;
-    ZELKO_MANAGED_CLASS();
-};
 
 struct TouchStick : ZelkoEngine::MonoBehaviour
 {

@@ -1,91 +1,18 @@
 #pragma once
 // The tweening kit of the game's scripts: a static facade that starts timed moves, turns, looks,
 // scales, punches, volume and colour fades and value tweens on game objects, advanced once per
-// frame in scaled game time by one hidden driver behaviour (time scale 0 freezes them all).
-// Callers pass an argument table (TweenArgs: keys of TweenKeys.inc, compared without case;
-// integer, double and enumeration values read as floats). Completion and update methods are sent
-// by name without requiring a receiver. The kit never raises: tweens of destroyed objects are
-// dropped silently, unusable arguments are ignored. Main thread only.
+// frame in scaled game time by one hidden driver behaviour (time scale 0 freezes them all). Callers
+// pass an argument table (TweenArgs: keys of TweenKeys.inc, compared without case; integer, double
+// and enumeration values read as floats). Completion and update methods are sent by name without
+// requiring a receiver. The kit never raises: tweens of destroyed objects are dropped silently,
+// unusable arguments are ignored. Main thread only.
 #include <initializer_list>
 #include <type_traits>
 #include "Game/Tween/TweenCurves.h"
 #include "Platform/ManagedRuntime/ManagedDictionary.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
-
-using TweenArgs = System::Collections::Generic::StringObjectDictionary;
-
-// One entry of an argument table as the game's C++ scripts write it: a key and a boxed value.
-struct TweenArgument
-{
-    const char* key;
-    ManagedObject* value;
-
-    TweenArgument(const char* k, float v);
-    TweenArgument(const char* k, double v);
-    TweenArgument(const char* k, int32_t v);
-    TweenArgument(const char* k, bool v);
-    TweenArgument(const char* k, const char* text);
-    TweenArgument(const char* k, ZelkoEngine::Vector3 v);
-    TweenArgument(const char* k, ZelkoEngine::Color v);
-    template<class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
-    TweenArgument(const char* k, E v) : key(k), value(BoxManagedValue(ManagedClassOf<E>::Get(), &v)) {}
-    template<class T, std::enable_if_t<std::is_base_of_v<ManagedObject, T>, int> = 0>
-    TweenArgument(const char* k, T* object) : key(k), value(object) {}
-};
-
-enum class TweenKind : int32_t
-{
-    Move,
-    MovePath,
-    Rotate,
-    Look,
-    Scale,
-    Punch,
-    Audio,
-    Color,
-    Value
-};
-
-// One running tween: the target, what it changes, its timing and its callbacks. Values are taken
-// from the target when the delay has passed.
-struct TweenRecord : ManagedObject
-{
-    ZelkoEngine::GameObject* m_Target;
-    ZelkoEngine::Transform* m_Transform;
-    ManagedString* m_Name;
-    ManagedString* m_OnComplete;
-    ZelkoEngine::GameObject* m_OnCompleteTarget;
-    ManagedString* m_OnUpdate;
-    ZelkoEngine::GameObject* m_OnUpdateTarget;
-    ManagedArray* m_Path;               // Vector3 elements
-    ZelkoEngine::Transform* m_LookTransform;
-    ZelkoEngine::Component* m_Component; // the audio source, light or GUI texture of the target
-    ManagedArray* m_Materials;           // the renderer materials a colour tween changes
-    int32_t m_Kind;
-    int32_t m_Easing;
-    int32_t m_Loop;
-    float m_Time;
-    float m_DelayLeft;
-    float m_Elapsed;
-    ZelkoEngine::Vector3 m_From;
-    ZelkoEngine::Vector3 m_To;
-    ZelkoEngine::Vector3 m_LookPoint;
-    ZelkoEngine::Color m_FromColor;
-    ZelkoEngine::Color m_ToColor;
-    float m_FromValue;
-    float m_ToValue;
-    int32_t m_Axes;     // bit 0 x, 1 y, 2 z: the axes a move, turn or scale changes
-    bool m_Local;
-    bool m_Orient;
-    bool m_FromCurrent;
-    bool m_HasLook;
-    bool m_RelativeTurn; // a turn by whole turns: no shortest-way wrapping
-    bool m_Started;
-    bool m_Paused;
-    bool m_Reverse;
-    bool m_Stopped;
-    ZELKO_MANAGED_CLASS();
-};
+#include "Game/Tween/TweenArgument.h"
+#include "Game/Tween/TweenSupport.h"
 
 struct Tween : ManagedObject
 {
@@ -151,23 +78,5 @@ struct Tween : ManagedObject
     static ZelkoEngine::MonoBehaviour* s_Driver;
     static ZelkoEngine::GameObject* s_FadeOverlay;
     static System::Collections::Generic::StringObjectDictionary* s_Paths;
-    ZELKO_MANAGED_CLASS();
-};
-
-// The hidden behaviour that advances the kit once per frame; made on the first tween and kept
-// across scene loads.
-struct TweenDriver : ZelkoEngine::MonoBehaviour
-{
-    void Update();
-    ZELKO_MANAGED_CLASS();
-};
-
-// A named path of points for the kit: registered under its lower-cased name while enabled.
-struct TweenPath : ZelkoEngine::MonoBehaviour
-{
-    ManagedString* pathName;
-    ManagedArrayOf<ZelkoEngine::Vector3>* nodes;
-    void OnEnable();
-    void OnDisable();
     ZELKO_MANAGED_CLASS();
 };

@@ -16,6 +16,7 @@
 #include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyCheck.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformWorldSpace.h"
 
@@ -820,6 +821,8 @@ bool Transform::SetParentInternal(Transform* parent, int flags)
 
     GameObject* gameObject = GetGameObjectPtr();
     GameObject* parentObject = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+    // Refused without a word: destroying a hierarchy detaches and reattaches its transforms as a
+    // matter of course, so this is no mistake of the caller's.
     if ((gameObject != nullptr && (gameObject->GetActivationState() & kBeingDestroyed)) ||
         (parentObject != nullptr && (parentObject->GetActivationState() & kBeingDestroyed)))
         return false;
@@ -833,7 +836,11 @@ bool Transform::SetParentInternal(Transform* parent, int flags)
     }
     for (const Transform* t = parent; t != nullptr; t = t->m_Father)
         if (t == this)
+        {
+            WarningStringObject(t == parent ? "Cannot make a transform its own parent." : "Cannot set a parent below the transform itself: it is one of its descendants.",
+                                GetInstanceID());
             return false;
+        }
 
     MessageData none;
     SendMessageToHierarchy(kBeforeTransformParentChanged, none);
@@ -898,6 +905,11 @@ bool Transform::SetParentInternal(Transform* parent, int flags)
         if (scene != nullptr && !IsPersistent())
             scene->AddRootTransform(*this);
     }
+#if ZELKO_ENABLE_ASSERTS
+    CheckTransformHierarchyAfterMutation(*this);
+    if (oldFather != nullptr && oldFather->m_Hierarchy != m_Hierarchy)
+        CheckTransformHierarchyAfterMutation(*oldFather);
+#endif
     return true;
 }
 

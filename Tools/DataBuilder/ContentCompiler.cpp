@@ -196,6 +196,18 @@ struct OutFile
     dynamic_array<uint8_t> resource{kMemTempAlloc};
 };
 
+// The kinds of asset the builder makes of a source of its own kind (one asset a source file).
+enum class GeneratedAssetKind
+{
+    None, // made otherwise: prefabs, text assets, tables, materials and stored-field assets
+    Skin,
+    Texture,
+    Sound,
+    Mesh,
+    Shader,
+    Font
+};
+
 // One asset made from the sources: where it lives once a scene has asked for it.
 struct AssetRecord
 {
@@ -203,39 +215,21 @@ struct AssetRecord
     OutFile* file = nullptr;
     int64_t id = 0;
     SourceObject* prefabRoot = nullptr;
-    bool skin = false; // a GUI skin of the skin source
-    bool texture = false; // a texture of an image source
-    bool sound = false; // an audio clip of a sound source
-    bool mesh = false; // a mesh of a mesh source
-    bool shader = false; // a shader of a shader source
-    bool font = false; // a font of a font source
+    GeneratedAssetKind kind = GeneratedAssetKind::None;
 };
 
-// The assets the builder makes of a source of its own kind, and the field classes that can hold
-// each.
-struct GeneratedAssetKind
+class Compiler;
+
+// One row a generated kind: the source extensions it is made of, what a refusal calls it, the
+// field classes that can hold it and the compiler's writer of its stored form.
+struct GeneratedAssetRow
 {
-    bool AssetRecord::*flag;
+    GeneratedAssetKind kind;
+    const char* extensions[2];
     const char* what;
     const char* holders[6];
+    bool (Compiler::*writer)(AssetRecord& asset);
 };
-
-const GeneratedAssetKind kGeneratedAssetKinds[] = {
-    {&AssetRecord::skin, "a GUI skin", {"$GUISkin", "$ScriptableObject", "MonoBehaviour", "Object"}},
-    {&AssetRecord::texture, "a Texture2D", {"Texture2D", "Texture", "Object", "NamedObject", "EditorExtension"}},
-    {&AssetRecord::shader, "a Shader", {"Shader", "Object", "NamedObject", "EditorExtension"}},
-    {&AssetRecord::sound, "an AudioClip", {"AudioClip", "SampleClip", "Object", "NamedObject", "EditorExtension"}},
-    {&AssetRecord::font, "a Font", {"Font", "Object", "NamedObject", "EditorExtension"}},
-    {&AssetRecord::mesh, "a Mesh", {"Mesh", "Object", "NamedObject", "EditorExtension"}},
-};
-
-const GeneratedAssetKind* GeneratedKindOf(const AssetRecord& asset)
-{
-    for (const GeneratedAssetKind& kind : kGeneratedAssetKinds)
-        if (asset.*kind.flag)
-            return &kind;
-    return nullptr;
-}
 
 class Compiler
 {
@@ -301,6 +295,28 @@ public:
     }
 
 private:
+    // The table of generated kinds, one row each (defined below the class: it names the writers).
+    static const GeneratedAssetRow s_GeneratedAssetRows[6];
+
+    // The row of the kind; null for None.
+    static const GeneratedAssetRow* GeneratedRowOf(GeneratedAssetKind kind)
+    {
+        for (const GeneratedAssetRow& row : s_GeneratedAssetRows)
+            if (row.kind == kind)
+                return &row;
+        return nullptr;
+    }
+
+    // The generated kind a whole source file (no "#part") is made into; None for other sources.
+    static GeneratedAssetKind GeneratedKindOfSource(const core::string& file)
+    {
+        for (const GeneratedAssetRow& row : s_GeneratedAssetRows)
+            for (const char* extension : row.extensions)
+                if (extension != nullptr && EndsWith(file, extension))
+                    return row.kind;
+        return GeneratedAssetKind::None;
+    }
+
     bool Fail(const core::string& source, const core::string& message)
     {
         ErrorString(Format("%s: %s", source.c_str(), message.c_str()).c_str());
@@ -1161,13 +1177,8 @@ private:
             const bool table = EndsWith(file, ".table") && hash != core::string::npos;
             const bool prefab = EndsWith(file, ".prefab") && hash == core::string::npos;
             const bool material = FieldAssetClass(file) != nullptr && hash == core::string::npos;
-            const bool skin = EndsWith(file, ".guiskin") && hash == core::string::npos;
-            const bool texture = (EndsWith(file, ".texture") || EndsWith(file, ".png")) && hash == core::string::npos;
-            const bool sound = EndsWith(file, ".sound") && hash == core::string::npos;
-            const bool mesh = EndsWith(file, ".mesh") && hash == core::string::npos;
-            const bool shader = EndsWith(file, ".shader") && hash == core::string::npos;
-            const bool font = EndsWith(file, ".font") && hash == core::string::npos;
-            if (!text && !table && !prefab && !material && !skin && !texture && !sound && !shader && !font && !mesh)
+            const GeneratedAssetKind generated = hash == core::string::npos ? GeneratedKindOfSource(file) : GeneratedAssetKind::None;
+            if (!text && !table && !prefab && !material && generated == GeneratedAssetKind::None)
             {
                 error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, physic materials, "
                                "materials, animation clips, GUI skins, textures, audio clips, meshes, shaders, fonts and prefabs)",
@@ -1189,12 +1200,7 @@ private:
             m_Assets.push_back(asset);
             m_AssetsByKey.emplace(asset->key.c_str(), asset);
             asset->file = m_SharedFile;
-            asset->skin = skin;
-            asset->texture = texture;
-            asset->sound = sound;
-            asset->mesh = mesh;
-            asset->shader = shader;
-            asset->font = font;
+            asset->kind = generated;
             if (prefab)
             {
                 const Scope* saved = m_CurrentScope;
@@ -1222,14 +1228,14 @@ private:
                 return false;
             }
         }
-        else if (const GeneratedAssetKind* kind = GeneratedKindOf(*asset))
+        else if (const GeneratedAssetRow* row = GeneratedRowOf(asset->kind))
         {
             bool accepted = false;
-            for (const char* holder : kind->holders)
+            for (const char* holder : row->holders)
                 accepted = accepted || (holder != nullptr && className == holder);
             if (!label.empty() || !accepted)
             {
-                error = Format("%s: \"%s\" is %s, the field holds a %s", fieldPath.c_str(), path.c_str(), kind->what, className.c_str());
+                error = Format("%s: \"%s\" is %s, the field holds a %s", fieldPath.c_str(), path.c_str(), row->what, className.c_str());
                 return false;
             }
         }
@@ -1262,18 +1268,8 @@ private:
         bool ok = true;
         if (asset.prefabRoot != nullptr)
             ok = EmitObject(*asset.prefabRoot, *asset.file, asset.prefabRoot->name);
-        else if (asset.skin)
-            ok = EmitSkin(asset);
-        else if (asset.texture)
-            ok = EmitTexture(asset);
-        else if (asset.sound)
-            ok = EmitSound(asset);
-        else if (asset.mesh)
-            ok = EmitMesh(asset);
-        else if (asset.shader)
-            ok = EmitShader(asset);
-        else if (asset.font)
-            ok = EmitFont(asset);
+        else if (const GeneratedAssetRow* row = GeneratedRowOf(asset.kind))
+            ok = (this->*row->writer)(asset);
         else if (EndsWith(asset.key, ".material"))
             ok = EmitMaterial(asset);
         else if (const char* assetClass = FieldAssetClass(asset.key))
@@ -1819,6 +1815,17 @@ private:
     OutFile* m_SharedFile = nullptr;
     OutFile* m_Current = nullptr;
     const Scope* m_CurrentScope = nullptr;
+};
+
+const GeneratedAssetRow Compiler::s_GeneratedAssetRows[6] = {
+    {GeneratedAssetKind::Skin, {".guiskin"}, "a GUI skin", {"$GUISkin", "$ScriptableObject", "MonoBehaviour", "Object"}, &Compiler::EmitSkin},
+    {GeneratedAssetKind::Texture, {".texture", ".png"}, "a Texture2D", {"Texture2D", "Texture", "Object", "NamedObject", "EditorExtension"},
+     &Compiler::EmitTexture},
+    {GeneratedAssetKind::Shader, {".shader"}, "a Shader", {"Shader", "Object", "NamedObject", "EditorExtension"}, &Compiler::EmitShader},
+    {GeneratedAssetKind::Sound, {".sound"}, "an AudioClip", {"AudioClip", "SampleClip", "Object", "NamedObject", "EditorExtension"},
+     &Compiler::EmitSound},
+    {GeneratedAssetKind::Font, {".font"}, "a Font", {"Font", "Object", "NamedObject", "EditorExtension"}, &Compiler::EmitFont},
+    {GeneratedAssetKind::Mesh, {".mesh"}, "a Mesh", {"Mesh", "Object", "NamedObject", "EditorExtension"}, &Compiler::EmitMesh},
 };
 }
 

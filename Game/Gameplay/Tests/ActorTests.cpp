@@ -2,8 +2,15 @@
 // reaction's tween chain, the hit modes and their particles, walking and following, the skins of
 // the themes, the set-up behaviours, the chasing, home and alert zones, and the hit trigger's
 // cooldown, state exchange, reversed hits and collision pause.
-#include "Game/Gameplay/ActorSetup.h"
-#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/ActorAimEntry.h"
+#include "Game/Gameplay/ActorAimSetup.h"
+#include "Game/Gameplay/ActorSkin.h"
+#include "Game/Gameplay/ActorTypeSetup.h"
+#include "Game/Gameplay/ActorValueEntry.h"
+#include "Game/Gameplay/AlertZone.h"
+#include "Game/Gameplay/BallChaser.h"
+#include "Game/Gameplay/HomeZone.h"
+#include "Game/Gameplay/ActorTypeTable.h"
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Gameplay/Tests/CollisionMessage.h"
 #include "Game/Gameplay/Tests/MatchTestSupport.h"

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <string>
 #include "Game/Gameplay/ActorController.h"
-#include "Game/Gameplay/BallFollower.h"
-#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/FollowZone.h"
+#include "Game/Gameplay/MovingFollower.h"
+#include "Game/Gameplay/ActorTypeTable.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 
 using namespace PropsTestSupport;

@@ -5,7 +5,10 @@
 // lights, pause and resume, the first ending deciding, the ball's roll and its respawn request.
 #include "Game/Gameplay/Tests/MatchTestSupport.h"
 #include "Game/Gameplay/ExplosiveBall.h"
-#include "Game/Menus/InLevelHud.h"
+#include "Game/Gameplay/ExplosiveBallSupport.h"
+#include "Game/Gameplay/ExplosiveFuseZone.h"
+#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Menus/ExplosiveBallHud.h"
 
 using namespace MatchTestSupport;
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Gameplay/TextSlotDefaults.h"
+#include "Game/Gameplay/ThemeList.h"
 #include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"

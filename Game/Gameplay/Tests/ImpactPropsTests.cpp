@@ -3,9 +3,12 @@
 // impacts of boosted balls and go below zero health with effect, sound and points.
 #include <string>
 #include "Game/Gameplay/BallBody.h"
-#include "Game/Gameplay/ImpactProps.h"
+#include "Game/Gameplay/BreakableBlock.h"
+#include "Game/Gameplay/FlatRebounder.h"
+#include "Game/Gameplay/Rebounder.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenSupport.h"
 
 using namespace PropsTestSupport;
 using ServicesTestSupport::Text;

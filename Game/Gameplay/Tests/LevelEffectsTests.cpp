@@ -1,6 +1,12 @@
 // The effect spawner: a placed effect stands at the point with the spawner's turn, bursts its
 // particles and goes after the effect lifetime; the two rate-limited kinds share one cooldown.
-#include "Game/Gameplay/LevelEffects.h"
+#include "Game/Gameplay/ChildCounter.h"
+#include "Game/Gameplay/ChildCounterA.h"
+#include "Game/Gameplay/EffectSpawner.h"
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/ObjectToggler.h"
+#include "Game/Gameplay/SceneDecorations.h"
+#include "Game/Gameplay/TagScanner.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"

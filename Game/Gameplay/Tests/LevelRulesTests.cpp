@@ -2,11 +2,13 @@
 // and clamp, the impact strength that ignites explosive pieces, the drop chances by scene kind
 // and the rail mover's stops.
 #include <cmath>
-#include "Game/Gameplay/CameraRig.h"
+#include "Game/Gameplay/CameraRigSupport.h"
+#include "Game/Gameplay/FollowStepResult.h"
+#include "Game/Gameplay/BoosterStep.h"
 #include "Game/Gameplay/ContactZones.h"
 #include "Game/Gameplay/ExplosiveBall.h"
-#include "Game/Gameplay/LevelEffects.h"
-#include "Game/Gameplay/Movers.h"
+#include "Game/Gameplay/SceneDecorations.h"
+#include "Game/Gameplay/RailMover.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"

@@ -4,7 +4,8 @@
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Menus/HintPopup.h"
 #include "Game/Services/LocalizedTexts.h"
-#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "ScriptingAPI/ParticleSystemModule/ParticleSystemModuleClasses.h"
 

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 #include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/ProgressProps.h"
+#include "Game/Gameplay/FlagReveal.h"
+#include "Game/Gameplay/FlagSwitch.h"
+#include "Game/Gameplay/RewardSpawner.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
+#include "Game/Services/OnceFlags.h"
 #include "Game/Services/ProgressFacade.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/NamedFlagsRecord.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 using namespace PropsTestSupport;

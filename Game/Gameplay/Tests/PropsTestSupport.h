@@ -5,10 +5,20 @@
 // trigger and collision messages as the physics delivers them. Clones the props make are
 // destroyed with the test.
 #include <string>
-#include "Game/Gameplay/LevelEffects.h"
+#include "Game/Gameplay/ChildCounter.h"
+#include "Game/Gameplay/ChildCounterA.h"
+#include "Game/Gameplay/EffectSpawner.h"
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/ObjectToggler.h"
+#include "Game/Gameplay/SceneDecorations.h"
+#include "Game/Gameplay/TagScanner.h"
 #include "Game/Gameplay/Tests/CollisionMessage.h"
-#include "Game/Menus/LevelEndScreens.h"
+#include "Game/Menus/LeaveLevelCoroutine.h"
+#include "Game/Menus/LevelLostScreen.h"
+#include "Game/Menus/LevelResultScreen.h"
 #include "Game/Menus/LevelHud.h"
+#include "Game/Menus/PointsDisplay.h"
+#include "Game/Menus/ProfileDisplay.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <string>
 #include <vector>
-#include "Game/Gameplay/PadPuzzle.h"
-#include "Game/Gameplay/Spinners.h"
+#include "Game/Gameplay/Pad.h"
+#include "Game/Gameplay/PadGroup.h"
+#include "Game/Gameplay/SwingSpinner.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
-#include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenSupport.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/Material.h"

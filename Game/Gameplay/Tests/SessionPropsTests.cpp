@@ -6,12 +6,15 @@
 // outside source would.
 #include <string>
 #include "Game/Gameplay/NoticeSpot.h"
-#include "Game/Gameplay/SessionProps.h"
-#include "Game/Menus/NoticeWidgets.h"
+#include "Game/Gameplay/CollectedItemSpawner.h"
+#include "Game/Gameplay/ProgressDeposit.h"
+#include "Game/Menus/NoticePanelScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/SaveManager.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
+#include "Game/Services/PendingItemRecord.h"
 #include "Game/Services/SessionState.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"

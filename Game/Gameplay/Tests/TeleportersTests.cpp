@@ -2,8 +2,9 @@
 // come straight back; blast triggers throw balls and props away from their centre (props harder)
 // and suspend their force field after a ball; other objects are left alone.
 #include "Game/Gameplay/BallBody.h"
-#include "Game/Gameplay/ContactZones.h"
-#include "Game/Gameplay/Teleporters.h"
+#include "Game/Gameplay/ForceField.h"
+#include "Game/Gameplay/BlastTrigger.h"
+#include "Game/Gameplay/Teleporter.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 #include "Game/Gameplay/TimedSwitch.h"
 #include "Game/Menus/HintPopup.h"
-#include "Game/Menus/InLevelHud.h"
+#include "Game/Menus/FillBarHud.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Runtime/Dynamics/Collider.h"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 #include "Game/Gameplay/MessageTimeline.h"
+#include "Game/Gameplay/MessageTimelineSupport.h"
+#include "Game/Gameplay/TimelineEntry.h"
 #include "Game/Gameplay/WallBuilder.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Game/Services/Tests/TextsTestSupport.h"

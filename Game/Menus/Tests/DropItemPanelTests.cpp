@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
-#include "Game/Gameplay/LevelEffects.h"
+#include "Game/Gameplay/SceneDecorations.h"
+#include "Game/Menus/DropItemLayout.h"
 #include "Game/Menus/DropItemPanel.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/HintBuilder.h"

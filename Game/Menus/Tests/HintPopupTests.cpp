@@ -2,8 +2,11 @@
 // without a delay), the once-only rule and the once-flag, the placeholders, the frame choice, the
 // display time, the menu mode and the screen's drawing.
 #include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/ThemeEntry.h"
+#include "Game/Gameplay/ThemeEntryList.h"
 #include "Game/Menus/HintPopup.h"
+#include "Game/Menus/HintPopupScreen.h"
+#include "Game/Menus/StringList.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include "Game/Gameplay/ExplosiveBall.h"
-#include "Game/Menus/InLevelHud.h"
+#include "Game/Menus/ExplosiveBallHud.h"
+#include "Game/Menus/FillBarHud.h"
+#include "Game/Menus/PauseScreen.h"
+#include "Game/Menus/StockCountHud.h"
+#include "Game/Menus/StockCountLayout.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/SaveManager.h"

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 #include "Game/Gameplay/CameraRig.h"
-#include "Game/Gameplay/ExplosiveBall.h"
-#include "Game/Gameplay/LevelProps.h"
-#include "Game/Menus/LevelEndScreens.h"
+#include "Game/Gameplay/ExplosiveBallVariant.h"
+#include "Game/Gameplay/BonusPrize.h"
+#include "Game/Menus/LevelLostScreen.h"
+#include "Game/Menus/LevelResultScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/SaveManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"

@@ -2,9 +2,27 @@
 // where each entry leads and how often it clicks, the sliding panel and its highlight steps.
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Menus/LevelSelectScreen.h"
-#include "Game/Menus/MainMenuScreens.h"
+#include "Game/Menus/BoardScreen.h"
+#include "Game/Menus/MainMenuScreen.h"
+#include "Game/Menus/SlidingMenuScreen.h"
+#include "Game/Menus/UnlockCounterScreen.h"
 #include "Game/Menus/Tests/MenuScreenTestSupport.h"
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
 #include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
 
 using namespace MenuScreenTestSupport;
 

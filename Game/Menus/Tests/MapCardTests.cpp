@@ -1,12 +1,15 @@
 // The map cards: the level card's prices, unlocks, last-level rule, stars and hub button, the
 // hub's entry card and the world map's item card, driven by scripted clicks at their buttons.
 #include "Game/Gameplay/GameTables.h"
-#include "Game/Menus/EntryCards.h"
+#include "Game/Menus/LevelItemCard.h"
+#include "Game/Menus/WorldEntryCard.h"
 #include "Game/Menus/LevelSelectScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/BackdropComponent.h"
 #include "Game/Services/SaveManager.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/WorldRecord.h"
 
 using namespace ScreenTestSupport;
 

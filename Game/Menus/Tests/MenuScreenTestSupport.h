@@ -5,6 +5,11 @@
 #include <string>
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenArgument.h"
+#include "Game/Tween/TweenDriver.h"
+#include "Game/Tween/TweenPath.h"
+#include "Game/Tween/TweenRecord.h"
+#include "Game/Tween/TweenSupport.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace MenuScreenTestSupport

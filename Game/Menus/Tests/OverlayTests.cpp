@@ -3,13 +3,20 @@
 // overlay's depth.
 #include "Game/Gameplay/BallSpawner.h"
 #include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/LevelEffects.h"
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/TagScanner.h"
 #include "Game/Gameplay/MatchController.h"
-#include "Game/Menus/Overlays.h"
+#include "Game/Gameplay/ScoreKeeper.h"
+#include "Game/Menus/AnimatedOverlayScreen.h"
+#include "Game/Menus/BannerDropScreen.h"
+#include "Game/Menus/ExitZonePopup.h"
+#include "Game/Menus/PointsLabelScreen.h"
+#include "Game/Menus/RandomThemeLayoutSet.h"
+#include "Game/Menus/RandomThemeScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/SaveManager.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/LevelRecord.h"
 #include "Modules/IMGUI/GUIManager.h"
 
 using namespace ScreenTestSupport;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
-#include "Game/Gameplay/LevelEffects.h"
-#include "Game/Menus/NoticeWidgets.h"
+#include "Game/Gameplay/ChildCounterA.h"
+#include "Game/Gameplay/TagScanner.h"
+#include "Game/Menus/CollectCounterScreen.h"
+#include "Game/Menus/LevelExitScreen.h"
 #include "Game/Menus/PauseMenuScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/LevelResults.h"

@@ -1,7 +1,14 @@
 // What shows a profile entry in a level: the launcher's labels, whose hint popups take the
 // entry's style and text, and the popup screen's message made from its template and the entry.
+#include "Game/Gameplay/LaunchingSlotSpawner.h"
 #include "Game/Gameplay/RandomActivator.h"
 #include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntry.h"
+#include "Game/Gameplay/ThemeEntryList.h"
+#include "Game/Gameplay/WorldThemeItem.h"
+#include "Game/Gameplay/WorldThemeItemList.h"
+#include "Game/Gameplay/WorldThemeTable.h"
 #include "Game/Menus/HintPopup.h"
 #include "Game/Menus/PopupScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"

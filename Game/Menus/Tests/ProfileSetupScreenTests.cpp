@@ -2,12 +2,15 @@
 // swatches in ascending id, the theme shown on the preview outfits, the screen without unlocked themes, the sound switch, the language
 // switch and OK's targets.
 #include <algorithm>
-#include "Game/Gameplay/ActorSetup.h"
+#include "Game/Gameplay/ActorOutfit.h"
 #include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntry.h"
+#include "Game/Gameplay/ThemeEntryList.h"
+#include "Game/Menus/ActorOutfitList.h"
 #include "Game/Menus/ProfileSetupScreen.h"
 #include "Game/Menus/Tests/MenuScreenTestSupport.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
 #include "Game/Services/SessionState.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Runtime/Graphics/Renderer.h"

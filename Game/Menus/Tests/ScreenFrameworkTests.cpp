@@ -2,6 +2,7 @@
 // two button coroutines driven by scripted GUI events, the loading overlay and the frame
 // animator.
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
 #include "Game/Menus/LinksScreen.h"
 #include "Game/Menus/ScreenSizeHelper.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"

@@ -3,6 +3,8 @@
 // rectangles and navigation.
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Menus/ScrollLists.h"
+#include "Game/Menus/TouchScrollScreen.h"
+#include "Game/Menus/VerticalScrollList.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ScriptedTouches.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"

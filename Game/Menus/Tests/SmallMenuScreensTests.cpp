@@ -2,12 +2,17 @@
 // screens, the two one-button screens, the name card and the statistics with their time text.
 #include <cmath>
 #include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/PathRiders.h"
-#include "Game/Menus/NoticeWidgets.h"
-#include "Game/Menus/PagedScreens.h"
-#include "Game/Menus/SmallMenuScreens.h"
+#include "Game/Gameplay/RailCamera.h"
+#include "Game/Menus/NoticePanelScreen.h"
+#include "Game/Menus/TextPagesScreen.h"
+#include "Game/Menus/PagerScreen.h"
+#include "Game/Menus/PlayerNameCard.h"
+#include "Game/Menus/SingleButtonScreen.h"
+#include "Game/Menus/SoundButtonScreen.h"
+#include "Game/Menus/StatisticsScreen.h"
+#include "Game/Menus/TimedBannerScreen.h"
 #include "Game/Menus/Tests/MenuScreenTestSupport.h"
-#include "Game/Services/SaveRecords.h"
+#include "Game/Services/CountersRecord.h"
 
 using namespace MenuScreenTestSupport;
 

@@ -2,9 +2,14 @@
 // evaluation per checker, failures that save nothing), the probes that grow and load records,
 // and the achievement list entries with what they hand the achievement screen.
 #include "Game/Gameplay/GameTables.h"
-#include "Game/Menus/AchievementScreen.h"
+#include "Game/Gameplay/ThemeList.h"
+#include "Game/Menus/AchievementViewer.h"
 #include "Game/Services/AchievementChecker.h"
+#include "Game/Services/AchievementProbe.h"
+#include "Game/Services/AchievementProbeCounters.h"
+#include "Game/Services/SceneAchievement.h"
 #include "Game/Services/AchievementNotices.h"
+#include "Game/Services/ProfileRecordList.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"

@@ -1,7 +1,11 @@
 // The camera and transform utilities: trackers follow, the zoomer keeps its camera in front of
 // obstacles (jumping out, easing in), the axis clamp holds a local rotation inside its range and
 // the near-plane skew makes its camera clip at a horizontal plane.
-#include "Game/Services/CameraUtilities.h"
+#include "Game/Services/AxisClamp.h"
+#include "Game/Services/Camera2DTracker.h"
+#include "Game/Services/CameraZoomer.h"
+#include "Game/Services/NearPlaneSkew.h"
+#include "Game/Services/TransformTracker.h"
 #include "Game/Services/Tests/TouchControlsTestSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Dynamics/BoxCollider.h"

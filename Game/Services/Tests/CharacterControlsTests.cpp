@@ -2,7 +2,11 @@
 // taps and holding finger set by the test) and tilt: speeds and directions, jumps and their
 // re-arming, camera turns, the pivot's slide, the spawn placement and the rolling ball.
 #include <cmath>
-#include "Game/Services/CharacterControls.h"
+#include "Game/Services/AccelRollControl.h"
+#include "Game/Services/PivotRelativeControl.h"
+#include "Game/Services/StickCharacterControl.h"
+#include "Game/Services/StickCharacterControlB.h"
+#include "Game/Services/TiltCharacterControl.h"
 #include "Game/Services/Tests/TouchControlsTestSupport.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Dynamics/BoxCollider.h"

@@ -3,8 +3,11 @@
 // won last level, the play time rounded, and a stage's newly collected items credited.
 #include "Game/Services/LevelResults.h"
 #include "Game/Gameplay/BallSpawner.h"
-#include "Game/Gameplay/LevelEffects.h"
+#include "Game/Gameplay/ChildCounterA.h"
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/TagScanner.h"
 #include "Game/Gameplay/MatchController.h"
+#include "Game/Gameplay/ScoreKeeper.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"

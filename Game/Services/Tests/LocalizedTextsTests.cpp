@@ -2,6 +2,7 @@
 // settings, the table's fields by position, keyed texts and their failures, malformed documents
 // and the long texts.
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"

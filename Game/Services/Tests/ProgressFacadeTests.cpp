@@ -1,6 +1,9 @@
 // The settings and progress facade, the once flags and the menu state over a real preferences
 // file: one cached object per record, store writes only on the set operations, the master volume
 // on every settings read; and the sound-effects player's one-shots and mute switch.
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/ProfileRecordList.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SoundEffects.h"

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <map>
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/ThemeList.h"
 #include "Game/Gameplay/SaveCipher.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenSupport.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"

@@ -3,6 +3,7 @@
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
+#include "Game/Services/ProgressGate.h"
 #include "Game/Services/SessionState.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedDictionary.h"

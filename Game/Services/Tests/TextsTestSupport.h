@@ -7,6 +7,7 @@
 #include <vector>
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"

@@ -6,6 +6,7 @@
 // behaviours.
 #include <memory>
 #include "Game/Services/Tests/ServicesTestSupport.h"
+#include "Game/Services/StickBounds.h"
 #include "Game/Services/TouchStick.h"
 #include "Platform/Shell/ShellEventFile.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ScriptedTouches.h"

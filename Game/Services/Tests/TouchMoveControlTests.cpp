@@ -2,7 +2,7 @@
 // ground point, the jump button jumps, and two fingers are told apart as a pinch or a twist that
 // zooms the camera or turns its pivot, until the fingers lift.
 #include <cmath>
-#include "Game/Services/CameraUtilities.h"
+#include "Game/Services/CameraZoomer.h"
 #include "Game/Services/TouchMoveControl.h"
 #include "Game/Services/Tests/TouchControlsTestSupport.h"
 #include "Runtime/Camera/Camera.h"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 #include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenPath.h"
+#include "Game/Tween/TweenSupport.h"
 #include "Modules/Audio/Public/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Runtime/GameCode/BehaviourManager.h"

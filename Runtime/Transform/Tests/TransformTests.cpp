@@ -1,13 +1,16 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
 #include <cmath>
+#include <functional>
 #include <map>
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyCheck.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformWorldSpace.h"
 #include "Runtime/Serialization/MemoryCacher.h"
@@ -36,37 +39,11 @@ Transform& T(GameObject& go)
     return *go.GetTransformPtr();
 }
 
-// Checks the storage of the tree against the transforms' own links: one block, slots naming
-// their transforms, parent slots, subtree sizes and a tree list in depth-first order.
+// The storage of the tree agrees with the transforms' own links (the engine's own check).
 void ExpectConsistentTree(Transform& anyNode)
 {
-    Transform* root = anyNode.GetRoot();
-    TransformHierarchy* block = root->GetHierarchyNoSync();
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(root->GetNodeIndexNoSync(), 0u);
-    EXPECT_EQ(block->subtreeSize[0], root->CountSubtree());
-    std::vector<Transform*> preOrder;
-    std::vector<Transform*> stack{root};
-    while (!stack.empty())
-    {
-        Transform* t = stack.back();
-        stack.pop_back();
-        preOrder.push_back(t);
-        for (int i = t->GetChildrenCount() - 1; i >= 0; --i)
-            stack.push_back(&t->GetChild(i));
-    }
-    int32_t slot = 0;
-    for (Transform* t : preOrder)
-    {
-        ASSERT_NE(slot, -1);
-        EXPECT_EQ(t->GetHierarchyNoSync(), block);
-        EXPECT_EQ(t->GetNodeIndexNoSync(), uint32_t(slot));
-        EXPECT_EQ(block->transforms[slot], t);
-        EXPECT_EQ(block->subtreeSize[slot], t->CountSubtree());
-        EXPECT_EQ(block->parentIndex[slot], t->GetParent() != nullptr ? int32_t(t->GetParent()->GetNodeIndexNoSync()) : -1);
-        slot = block->nextIndex[slot];
-    }
-    EXPECT_EQ(slot, -1);
+    core::string problem;
+    EXPECT_TRUE(ValidateTransformHierarchy(anyNode, problem)) << problem.c_str();
 }
 
 // A change system per kind (translation, rotation, scale, self) on the global dispatch, with
@@ -501,6 +478,63 @@ TEST_F(TransformTest, StorageSplitsMergesAndReusesFreedSlots)
     EXPECT_EQ(T(a).GetRoot()->CountSubtree(), 6u);
     EXPECT_FALSE(T(a).SetParent(&T(d), true)) << "a transform cannot go below its own descendant";
     ExpectConsistentTree(T(a));
+}
+
+// Each broken rule of the storage is found and named; restored, the tree passes again.
+TEST_F(TransformTest, TheHierarchyCheckNamesEachBrokenRule)
+{
+    GameObject& a = Root("A");
+    GameObject& b = MakeGameObject("B", &a);
+    GameObject& c = MakeGameObject("C", &b);
+    MakeGameObject("D", &a);
+    TransformHierarchy& block = *T(a).GetHierarchyNoSync();
+    const uint32_t bSlot = T(b).GetNodeIndexNoSync();
+    const uint32_t cSlot = T(c).GetNodeIndexNoSync();
+    struct Case
+    {
+        const char* name;
+        std::function<void(bool)> breakOrRestore; // true breaks, false restores
+        const char* rule;
+    };
+    const int32_t cParent = block.parentIndex[cSlot];
+    const uint32_t bSize = block.subtreeSize[bSlot];
+    const int32_t bNext = block.nextIndex[bSlot];
+    Case cases[] = {
+        {"parent slot", [&](bool on) { block.parentIndex[cSlot] = on ? 0 : cParent; }, "parent slot"},
+        {"subtree size", [&](bool on) { block.subtreeSize[bSlot] = on ? bSize + 1 : bSize; }, "subtree size"},
+        {"slot's transform", [&](bool on) { block.transforms[cSlot] = on ? &T(b) : &T(c); }, "names another transform"},
+        {"tree list", [&](bool on) { block.nextIndex[bSlot] = on ? -1 : bNext; }, "tree list ends"},
+    };
+    for (Case& k : cases)
+    {
+        core::string problem;
+        ASSERT_TRUE(ValidateTransformHierarchy(T(c), problem)) << k.name << ": " << problem.c_str();
+        k.breakOrRestore(true);
+        EXPECT_FALSE(ValidateTransformHierarchy(T(c), problem)) << k.name;
+        EXPECT_NE(std::string(problem.c_str()).find(k.rule), std::string::npos) << k.name << ": " << problem.c_str();
+        if (std::string(k.name) == "subtree size")
+        {
+            // The check that runs after each reparenting reports it as an assertion.
+            LogCapture log;
+            CheckTransformHierarchyAfterMutation(T(a));
+            EXPECT_EQ(CountOccurrences(log.Text(), "The transform hierarchy is inconsistent: slot"), 1) << log.Text();
+        }
+        k.breakOrRestore(false);
+        EXPECT_TRUE(ValidateTransformHierarchy(T(c), problem)) << k.name << ": " << problem.c_str();
+    }
+}
+
+// The refusals of reparenting say which rule refused.
+TEST_F(TransformTest, RefusedReparentingSaysWhy)
+{
+    GameObject& a = Root("A");
+    GameObject& b = MakeGameObject("B", &a);
+    LogCapture log;
+    EXPECT_FALSE(T(a).SetParent(&T(a), false));
+    EXPECT_FALSE(T(a).SetParent(&T(b), false));
+    EXPECT_EQ(CountOccurrences(log.Text(), "Cannot make a transform its own parent."), 1) << log.Text();
+    EXPECT_EQ(CountOccurrences(log.Text(), "Cannot set a parent below the transform itself"), 1) << log.Text();
+    ExpectConsistentTree(T(b));
 }
 
 TEST_F(TransformTest, HierarchySystemsHearStorageAndParentChanges)

@@ -24,6 +24,7 @@
 #include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Tools/DataBuilder/Tests/MountedDataFolder.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
@@ -136,13 +137,8 @@ protected:
         WriteText(content / "Skins/Plain.guiskin", kSkin);
         s_Data = s_Root->PathOf("Data");
         ASSERT_TRUE(BuildDataFolder(core::string((s_Root->Path() + "/Assets").c_str()), core::string(s_Data.c_str())));
-        s_PreviousDirectory = SetCurrentDirectory(core::string(s_Data.c_str()));
-        s_Archives = ZELKO_NEW(ArchiveFileSystem, kMemFile)(kMemFile, s_Data.c_str());
-        ASSERT_TRUE(s_Archives->Mount((s_Data + "/data.zelko3d").c_str(), nullptr));
-        s_Mount = ZELKO_NEW(HandlerChain, kMemFile)(kMemFile);
-        s_Mount->Add(GetFileSystem()->GetLocalHandler());
-        s_Mount->Add(s_Archives);
-        ASSERT_TRUE(GetFileSystem()->RegisterHandler(s_Mount));
+        s_Mounted = new MountedDataFolder;
+        ASSERT_TRUE(s_Mounted->Mount(s_Data));
         s_OpenedFiles = new OpenedFilesScope;
         // As the player does with the global managers: the scripts are loaded before any scene.
         PreloadData* scripts = Load<PreloadData>("globalgamemanagers.assets", 1);
@@ -157,10 +153,8 @@ protected:
     {
         delete s_OpenedFiles;
         s_OpenedFiles = nullptr;
-        GetFileSystem()->UnregisterHandler(s_Mount);
-        ZELKO_DELETE(s_Mount, kMemFile);
-        ZELKO_DELETE(s_Archives, kMemFile);
-        SetCurrentDirectory(s_PreviousDirectory);
+        delete s_Mounted;
+        s_Mounted = nullptr;
         delete s_Root;
         s_Root = nullptr;
         SetManagerInTable(kMonoManagerSlot, s_PreviousScripts);
@@ -186,9 +180,7 @@ protected:
 
     static TemporaryFolder* s_Root;
     static std::string s_Data;
-    static core::string s_PreviousDirectory;
-    static ArchiveFileSystem* s_Archives;
-    static HandlerChain* s_Mount;
+    static MountedDataFolder* s_Mounted;
     static OpenedFilesScope* s_OpenedFiles;
     static MonoManager* s_Scripts;
     static GameManager* s_PreviousScripts;
@@ -197,9 +189,7 @@ MonoManager* ContentRoundTripTest::s_Scripts = nullptr;
 GameManager* ContentRoundTripTest::s_PreviousScripts = nullptr;
 TemporaryFolder* ContentRoundTripTest::s_Root = nullptr;
 std::string ContentRoundTripTest::s_Data;
-core::string ContentRoundTripTest::s_PreviousDirectory;
-ArchiveFileSystem* ContentRoundTripTest::s_Archives = nullptr;
-HandlerChain* ContentRoundTripTest::s_Mount = nullptr;
+MountedDataFolder* ContentRoundTripTest::s_Mounted = nullptr;
 OpenedFilesScope* ContentRoundTripTest::s_OpenedFiles = nullptr;
 }
 

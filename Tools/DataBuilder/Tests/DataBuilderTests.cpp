@@ -18,9 +18,10 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Platform/ManagedRuntime/ManagedReflection.h"
 #include "Platform/ManagedRuntime/ManagedXml.h"
-#include "Game/Menus/NoticeWidgets.h"
+#include "Game/Menus/TipNoticeScreen.h"
 #include "Game/Menus/PauseMenuScreen.h"
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
 #include "Game/Services/SoundEffects.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/File/ArchiveFileSystem.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Tools/DataBuilder/Tests/MountedDataFolder.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -59,10 +61,16 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/ThemeList.h"
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/SaveCipher.h"
-#include "Game/Gameplay/ThemeAssets.h"
-#include "Game/Menus/HintPopup.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntry.h"
+#include "Game/Gameplay/WorldThemeItem.h"
+#include "Game/Gameplay/WorldThemeTable.h"
+#include "Game/Menus/HintPopupScreen.h"
+#include "Game/Menus/StringList.h"
+#include "Game/Menus/FrameAnimator.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SaveManager.h"
@@ -93,13 +101,8 @@ protected:
         s_Root = new TemporaryFolder("data");
         s_Data = s_Root->PathOf("Data");
         ASSERT_TRUE(BuildDataFolder(core::string(ZELKO_ASSETS_FOLDER), core::string(s_Data.c_str())));
-        s_PreviousDirectory = SetCurrentDirectory(core::string(s_Data.c_str()));
-        s_Archives = ZELKO_NEW(ArchiveFileSystem, kMemFile)(kMemFile, s_Data.c_str());
-        ASSERT_TRUE(s_Archives->Mount((s_Data + "/data.zelko3d").c_str(), nullptr));
-        s_Mount = ZELKO_NEW(HandlerChain, kMemFile)(kMemFile);
-        s_Mount->Add(GetFileSystem()->GetLocalHandler());
-        s_Mount->Add(s_Archives);
-        ASSERT_TRUE(GetFileSystem()->RegisterHandler(s_Mount));
+        s_Mounted = new MountedDataFolder;
+        ASSERT_TRUE(s_Mounted->Mount(s_Data));
         s_Scripts = new BuildScriptManager;
         s_OpenedFiles = new OpenedFilesScope;
         // As the player does with the global managers: the scripts are loaded before any scene,
@@ -115,10 +118,8 @@ protected:
         s_OpenedFiles = nullptr;
         delete s_Scripts;
         s_Scripts = nullptr;
-        GetFileSystem()->UnregisterHandler(s_Mount);
-        ZELKO_DELETE(s_Mount, kMemFile);
-        ZELKO_DELETE(s_Archives, kMemFile);
-        SetCurrentDirectory(s_PreviousDirectory);
+        delete s_Mounted;
+        s_Mounted = nullptr;
         delete s_Root;
         s_Root = nullptr;
     }
@@ -134,17 +135,13 @@ protected:
 
     static TemporaryFolder* s_Root;
     static std::string s_Data;
-    static core::string s_PreviousDirectory;
-    static ArchiveFileSystem* s_Archives;
-    static HandlerChain* s_Mount;
+    static MountedDataFolder* s_Mounted;
     static OpenedFilesScope* s_OpenedFiles;
     static BuildScriptManager* s_Scripts;
 };
 TemporaryFolder* BuiltDataTest::s_Root = nullptr;
 std::string BuiltDataTest::s_Data;
-core::string BuiltDataTest::s_PreviousDirectory;
-ArchiveFileSystem* BuiltDataTest::s_Archives = nullptr;
-HandlerChain* BuiltDataTest::s_Mount = nullptr;
+MountedDataFolder* BuiltDataTest::s_Mounted = nullptr;
 OpenedFilesScope* BuiltDataTest::s_OpenedFiles = nullptr;
 BuildScriptManager* BuiltDataTest::s_Scripts = nullptr;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include "Game/Names/GameNames.h"
-#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedReflection.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"

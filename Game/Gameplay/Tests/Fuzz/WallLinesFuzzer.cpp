@@ -5,6 +5,8 @@
 // nothing else; reading the same text again hands over the same lines and ends the same way. Each
 // line's piece keeps the builder's height, sits at the line's start and is turned 0 or 90 degrees.
 #include "Game/Gameplay/WallBuilder.h"
+#include "Game/Gameplay/WallLine.h"
+#include "Game/Gameplay/WallPiece.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"

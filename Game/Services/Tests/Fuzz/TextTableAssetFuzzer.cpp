@@ -4,7 +4,7 @@
 // XmlException, and a selection from a loaded document never fails; a table read from a document
 // holds each field's element text.
 #include "Game/Names/GameNames.h"
-#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedReflection.h"

@@ -1,0 +1,62 @@
+#pragma once
+// What the classes of this family share in their sources; include it only from them.
+#include <cmath>
+#include "Game/Gameplay/ActorController.h"
+#include "Game/Gameplay/ActorHitResolverSupport.h"
+#include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/BallBoundsBox.h"
+#include "Game/Gameplay/TiltRoller.h"
+#include "Game/Gameplay/ActorTypeTable.h"
+#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/EmptyBehaviour.h"
+#include "Game/Gameplay/ImpactSoundProp.h"
+#include "Game/Gameplay/LevelValueList.h"
+#include "Game/Gameplay/OnOffCycler.h"
+#include "Game/Gameplay/ShrinkOnContact.h"
+#include "Game/Gameplay/TweenSpinner.h"
+#include "Game/Gameplay/GameObjectList.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/ChildCounter.h"
+#include "Game/Gameplay/ChildCounterA.h"
+#include "Game/Gameplay/EffectSpawner.h"
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/ObjectToggler.h"
+#include "Game/Gameplay/SceneDecorations.h"
+#include "Game/Gameplay/TagScanner.h"
+#include "Game/Gameplay/DelayedAxisMove.h"
+#include "Game/Gameplay/LoopSpinner.h"
+#include "Game/Gameplay/NamedPathMover.h"
+#include "Game/Gameplay/SwingBase.h"
+#include "Game/Gameplay/Wobbler.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/SaveManager.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+using Gameplay::Text;
+
+namespace ActorHitResolverHelpers
+{
+// Null raises NullReferenceException, as using it would.
+template<class T> T* Required(T* value)
+{
+    return ManagedNonNull(value);
+}
+
+constexpr float kCollisionPause = 1.5f;
+
+inline void SetIgnored(GameObject* ball, Transform* actor, bool ignore)
+{
+    Collider* ballCollider = Required(ball->GetComponent<Collider>());
+    Collider* actorCollider = Required(Required(actor)->GetComponent<Collider>());
+    Physics::IgnoreCollision(ballCollider, actorCollider, ignore);
+}
+}

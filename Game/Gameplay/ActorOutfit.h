@@ -1,0 +1,17 @@
+#pragma once
+// ActorOutfit dresses a preview figure in a theme entry.
+#include "Game/Gameplay/GameObjectList.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+struct ThemeEntry;
+
+struct ActorOutfit : ZelkoEngine::MonoBehaviour
+{
+    ZelkoEngine::GameObject* bodyObject;
+    ZelkoEngine::GameObject* trimObject;
+    bool useSecondLayout;
+
+    void Apply(ThemeEntry* entry);
+    ZELKO_MANAGED_CLASS();
+};

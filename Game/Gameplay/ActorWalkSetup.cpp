@@ -1,0 +1,42 @@
+#include "Game/Gameplay/ActorWalkSetup.h"
+#include "Game/Gameplay/ActorAimEntry.h"
+#include "Game/Gameplay/ActorAimSetup.h"
+#include "Game/Gameplay/ActorController.h"
+#include "Game/Gameplay/ActorOutfit.h"
+#include "Game/Gameplay/ActorSetup.h"
+#include "Game/Gameplay/ActorSetupHelpers.h"
+#include "Game/Gameplay/ActorSkin.h"
+#include "Game/Gameplay/ActorTypeSetup.h"
+#include "Game/Gameplay/ActorValueEntry.h"
+#include "Game/Gameplay/AlertZone.h"
+#include "Game/Gameplay/BallChaser.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/HomeZone.h"
+#include "Game/Gameplay/OutfitMaterials.h"
+#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntry.h"
+#include "Game/Gameplay/ThemeEntryList.h"
+#include "Game/Gameplay/WorldThemeItem.h"
+#include "Game/Gameplay/WorldThemeItemList.h"
+#include "Game/Gameplay/WorldThemeTable.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+using Gameplay::Text;
+using namespace ActorSetupHelpers;
+
+void ActorWalkSetup::Start()
+{
+    ForEachEntry(entries, [](ActorValueEntry& entry) { Required(entry.actor)->SetWalkType(entry.value); });
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(ActorWalkSetup, GAME_ASSEMBLY, "", "ActorWalkSetup", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(entries, kManagedFieldPublic)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

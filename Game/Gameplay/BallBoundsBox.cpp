@@ -1,0 +1,35 @@
+#include "Game/Gameplay/BallBoundsBox.h"
+#include <cmath>
+#include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/BallSpawner.h"
+#include "Game/Gameplay/TiltRoller.h"
+#include "Game/Menus/LevelHud.h"
+#include "Game/Menus/PointsDisplay.h"
+#include "Game/Menus/ProfileDisplay.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+
+bool BallBoundsBox::IsOutside(BallBoundsBox* box, Vector3 at)
+{
+    if (box == nullptr || !Object::op_Implicit(box))
+        return at.y <= -50.0f;
+    return !(box->minX < at.x && at.x < box->maxX && box->minY < at.y && at.y < box->maxY && box->minZ < at.z && at.z < box->maxZ);
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(BallBoundsBox, GAME_ASSEMBLY, "", "BallBoundsBox", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(maxX, kManagedFieldPublic)
+    ZELKO_FIELD(minX, kManagedFieldPublic)
+    ZELKO_FIELD(maxY, kManagedFieldPublic)
+    ZELKO_FIELD(minY, kManagedFieldPublic)
+    ZELKO_FIELD(maxZ, kManagedFieldPublic)
+    ZELKO_FIELD(minZ, kManagedFieldPublic)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,63 @@
+#include "Game/Gameplay/BallResetZone.h"
+#include <string>
+#include "Game/Gameplay/BonusPrize.h"
+#include "Game/Gameplay/CameraRig.h"
+#include "Game/Gameplay/ChildRevealer.h"
+#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/CollectibleGroup.h"
+#include "Game/Gameplay/CollectibleSpawner.h"
+#include "Game/Gameplay/CollectionReward.h"
+#include "Game/Gameplay/CollisionIgnorer.h"
+#include "Game/Gameplay/EffectSpawner.h"
+#include "Game/Gameplay/ExplosiveBallVariant.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/ImpactSound.h"
+#include "Game/Gameplay/KillZone.h"
+#include "Game/Gameplay/LevelProps.h"
+#include "Game/Gameplay/MarkerBehaviour.h"
+#include "Game/Gameplay/ProfileBadge.h"
+#include "Game/Gameplay/SpawnEntry.h"
+#include "Game/Gameplay/TagScanner.h"
+#include "Game/Menus/HintDelayCoroutine.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/HintPopupScreen.h"
+#include "Game/Menus/StringList.h"
+#include "Game/Menus/LevelHud.h"
+#include "Game/Menus/PointsDisplay.h"
+#include "Game/Menus/ProfileDisplay.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/HintBuilder.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/ProfileRecordList.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenArgument.h"
+#include "Game/Tween/TweenDriver.h"
+#include "Game/Tween/TweenPath.h"
+#include "Game/Tween/TweenRecord.h"
+#include "Game/Tween/TweenSupport.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+
+void BallResetZone::OnTriggerEnter(Collider* other)
+{
+    if (Gameplay::HasTag(other, GameNames::BallTag))
+        other->get_transform()->set_position(Vector3{0.0f, 0.5f, 0.0f});
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(BallResetZone, GAME_ASSEMBLY, "", "BallResetZone", ZelkoEngine::MonoBehaviour)
+    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

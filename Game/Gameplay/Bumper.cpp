@@ -1,0 +1,76 @@
+#include "Game/Gameplay/Bumper.h"
+#include <cmath>
+#include "Game/Gameplay/ActorController.h"
+#include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/BoosterStep.h"
+#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/ContactZones.h"
+#include "Game/Gameplay/ContactZonesHelpers.h"
+#include "Game/Gameplay/DampingZone.h"
+#include "Game/Gameplay/DirectionalBooster.h"
+#include "Game/Gameplay/DirectionalBoosterData.h"
+#include "Game/Gameplay/DrainZone.h"
+#include "Game/Gameplay/ForceField.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Gameplay/TextSlotDefaults.h"
+#include "Game/Gameplay/ThemeList.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/BallResetZone.h"
+#include "Game/Gameplay/BonusPrize.h"
+#include "Game/Gameplay/ChildRevealer.h"
+#include "Game/Gameplay/CollectibleGroup.h"
+#include "Game/Gameplay/CollectibleSpawner.h"
+#include "Game/Gameplay/CollectionReward.h"
+#include "Game/Gameplay/CollisionIgnorer.h"
+#include "Game/Gameplay/ImpactSound.h"
+#include "Game/Gameplay/KillZone.h"
+#include "Game/Gameplay/LevelProps.h"
+#include "Game/Gameplay/MarkerBehaviour.h"
+#include "Game/Gameplay/ProfileBadge.h"
+#include "Game/Gameplay/SpawnEntry.h"
+#include "Game/Gameplay/SpeedCapZone.h"
+#include "Game/Gameplay/TiltBoostZone.h"
+#include "Game/Gameplay/TiltRoller.h"
+#include "Game/Gameplay/VelocityChanger.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+using Gameplay::HasTag;
+using Gameplay::RequiredComponentOf;
+using namespace ContactZonesHelpers;
+
+void Bumper::OnTriggerEnter(Collider* other)
+{
+    if (IsBall(other))
+    {
+        if (Object::op_Implicit(hitClip))
+            RequiredComponentOf<AudioSource>(this)->PlayOneShot(hitClip);
+        BodyOf(other)->AddForce(Scaled(get_transform()->get_forward(), force));
+        return;
+    }
+    if (HasTag(other, GameNames::ActorTag))
+        RequiredComponentOf<ActorController>(other)->OnBallState3();
+}
+
+void Bumper::OnTriggerStay(Collider* other)
+{
+    if (!IsBall(other))
+        return;
+    if (Object::op_Implicit(hitClip))
+        RequiredComponentOf<AudioSource>(this)->PlayOneShot(hitClip);
+    BodyOf(other)->AddForce(Scaled(get_transform()->get_forward(), force / 5.0f));
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(Bumper, GAME_ASSEMBLY, "", "Bumper", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(hitClip, kManagedFieldPublic)
+    ZELKO_FIELD(force, kManagedFieldPublic)
+    ZELKO_ZONE_CTOR()
+    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
+    ZELKO_METHOD(OnTriggerStay, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

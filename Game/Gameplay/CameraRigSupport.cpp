@@ -1,0 +1,45 @@
+#include "Game/Gameplay/CameraRigSupport.h"
+#include <cmath>
+#include "Game/Gameplay/CameraRig.h"
+#include "Game/Gameplay/CameraZone.h"
+#include "Game/Gameplay/FollowCamera.h"
+#include "Game/Gameplay/FollowStepResult.h"
+#include "Game/Gameplay/GameObjectList.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Menus/CameraHeightSlider.h"
+#include "Game/Menus/CameraSliderBase.h"
+#include "Game/Menus/FollowCameraHeightSlider.h"
+#include "Game/Menus/LevelHud.h"
+#include "Game/Menus/PointsDisplay.h"
+#include "Game/Menus/ProfileDisplay.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenArgument.h"
+#include "Game/Tween/TweenDriver.h"
+#include "Game/Tween/TweenPath.h"
+#include "Game/Tween/TweenRecord.h"
+#include "Game/Tween/TweenSupport.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+using Gameplay::ComponentOf;
+using Gameplay::Text;
+
+FollowStepResult ComputeFollowStep(Vector3 camera, Vector3 t, float pitch, float dt, float followSpeed, float heightSpeed, float pitchSpeed,
+                                   float height, float distance)
+{
+    FollowStepResult out;
+    out.position.x = Mathf::Lerp(camera.x, t.x, dt * followSpeed);
+    out.position.z = Mathf::Lerp(camera.z, t.z - distance, dt * followSpeed);
+    out.position.y = Mathf::Lerp(camera.y, t.y + height, dt * heightSpeed);
+    out.dy = out.position.y - t.y;
+    out.dz = t.z - out.position.z;
+    out.pitchGoal = std::atan2(out.dy, out.dz) * 57.29578f;
+    out.pitch = Mathf::Lerp(pitch, out.pitchGoal, dt * pitchSpeed);
+    return out;
+}

@@ -1,0 +1,73 @@
+#include "Game/Gameplay/ChildRevealer.h"
+#include <string>
+#include "Game/Gameplay/BallResetZone.h"
+#include "Game/Gameplay/BonusPrize.h"
+#include "Game/Gameplay/CameraRig.h"
+#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/CollectibleGroup.h"
+#include "Game/Gameplay/CollectibleSpawner.h"
+#include "Game/Gameplay/CollectionReward.h"
+#include "Game/Gameplay/CollisionIgnorer.h"
+#include "Game/Gameplay/EffectSpawner.h"
+#include "Game/Gameplay/ExplosiveBallVariant.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/ImpactSound.h"
+#include "Game/Gameplay/KillZone.h"
+#include "Game/Gameplay/LevelProps.h"
+#include "Game/Gameplay/MarkerBehaviour.h"
+#include "Game/Gameplay/ProfileBadge.h"
+#include "Game/Gameplay/SpawnEntry.h"
+#include "Game/Gameplay/TagScanner.h"
+#include "Game/Menus/HintDelayCoroutine.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/HintPopupScreen.h"
+#include "Game/Menus/StringList.h"
+#include "Game/Menus/LevelHud.h"
+#include "Game/Menus/PointsDisplay.h"
+#include "Game/Menus/ProfileDisplay.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/HintBuilder.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/ProfileRecordList.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenSupport.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+
+void ChildRevealer::Start()
+{
+    Transform* self = get_transform();
+    for (int32_t i = 0; i < self->get_childCount(); ++i)
+        self->GetChild(i)->get_gameObject()->SetActive(false);
+}
+
+void ChildRevealer::Reveal()
+{
+    Transform* self = get_transform();
+    for (int32_t i = 0; i < self->get_childCount(); ++i)
+        self->GetChild(i)->get_gameObject()->SetActive(true);
+    Tween::MoveTo(get_gameObject(), Tween::Hash({{TweenKeys::Y, targetY}, {TweenKeys::Time, time}, {TweenKeys::Loop, TweenLoop::None}, {TweenKeys::Easing, easing}}));
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(ChildRevealer, GAME_ASSEMBLY, "", "ChildRevealer", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(targetY, kManagedFieldPublic)
+    ZELKO_FIELD(time, kManagedFieldPublic)
+    ZELKO_FIELD(easing, kManagedFieldPublic)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Reveal, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

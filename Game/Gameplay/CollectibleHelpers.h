@@ -1,0 +1,62 @@
+#pragma once
+// What the classes of this family share in their sources; include it only from them.
+#include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/ExplosiveBall.h"
+#include "Game/Gameplay/ExplosiveBallSupport.h"
+#include "Game/Gameplay/ExplosiveBallVariant.h"
+#include "Game/Gameplay/ExplosiveFollower.h"
+#include "Game/Gameplay/ExplosiveFuseZone.h"
+#include "Game/Gameplay/FuseKey.h"
+#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/ChildCounter.h"
+#include "Game/Gameplay/ChildCounterA.h"
+#include "Game/Gameplay/EffectSpawner.h"
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/ObjectToggler.h"
+#include "Game/Gameplay/SceneDecorations.h"
+#include "Game/Gameplay/TagScanner.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenArgument.h"
+#include "Game/Tween/TweenDriver.h"
+#include "Game/Tween/TweenPath.h"
+#include "Game/Tween/TweenRecord.h"
+#include "Game/Tween/TweenSupport.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+using Gameplay::ComponentOf;
+using Gameplay::RequiredComponentOf;
+using Gameplay::Text;
+
+namespace CollectibleHelpers
+{
+constexpr float kFallenHeight = -50.0f;
+
+// A ball by its name, and its body; null for anything else.
+inline BallBody* BallOf(Collision* collision)
+{
+    GameObject* other = collision->get_gameObject();
+    if (!Gameplay::HasName(other, GameNames::BallName))
+        return nullptr;
+    return other->GetComponent<BallBody>();
+}
+
+inline void DestroyWhenFallen(Component* self)
+{
+    if (self->get_transform()->get_position().y <= kFallenHeight)
+        Object::Destroy(self->get_gameObject(), 0.0f);
+}
+
+[[noreturn]] inline void RaiseIndex()
+{
+    RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+}
+}

@@ -1,0 +1,104 @@
+#include "Game/Gameplay/CollectibleSpawner.h"
+#include <string>
+#include "Game/Gameplay/BallResetZone.h"
+#include "Game/Gameplay/BonusPrize.h"
+#include "Game/Gameplay/CameraRig.h"
+#include "Game/Gameplay/ChildRevealer.h"
+#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/CollectibleGroup.h"
+#include "Game/Gameplay/CollectionReward.h"
+#include "Game/Gameplay/CollisionIgnorer.h"
+#include "Game/Gameplay/EffectSpawner.h"
+#include "Game/Gameplay/ExplosiveBallVariant.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/ImpactSound.h"
+#include "Game/Gameplay/KillZone.h"
+#include "Game/Gameplay/LevelProps.h"
+#include "Game/Gameplay/MarkerBehaviour.h"
+#include "Game/Gameplay/ProfileBadge.h"
+#include "Game/Gameplay/SpawnEntry.h"
+#include "Game/Gameplay/TagScanner.h"
+#include "Game/Menus/HintDelayCoroutine.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/HintPopupScreen.h"
+#include "Game/Menus/StringList.h"
+#include "Game/Menus/LevelHud.h"
+#include "Game/Menus/PointsDisplay.h"
+#include "Game/Menus/ProfileDisplay.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/HintBuilder.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/ProfileRecordList.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Game/Tween/TweenSupport.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+
+void CollectibleSpawner::Ctor()
+{
+    interval = 2.0f;
+    firstDelay = 8.0f;
+}
+
+void CollectibleSpawner::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    root = Gameplay::ComponentOf<TagScanner>(registry->GetTagScannerObject());
+    timer = firstDelay;
+}
+
+void CollectibleSpawner::Update()
+{
+    timer -= Time::get_deltaTime();
+    if (timer > 0.0f)
+        return;
+    if (!started)
+    {
+        started = true;
+        for (GameObject* guard : {guardA, guardB})
+            Gameplay::RequiredComponentOf<Animation>(guard)->Play(Gameplay::Text(GameNames::GuardStartClip));
+    }
+    const int32_t picked = PickSpawnEntry(entries, Random::get_value());
+    if (picked >= 0)
+    {
+        Transform* self = get_transform();
+        Vector3 at = self->get_position();
+        at.y += 1.0f;
+        GameObject* spawned = Object::Instantiate<GameObject>(Item(entries, picked)->prefab, at, self->get_rotation());
+        Collider* own = spawned->GetComponent<Collider>();
+        for (GameObject* guard : {guardA, guardB})
+            Physics::IgnoreCollision(own, guard->GetComponent<Collider>(), true);
+        if (root == nullptr)
+            RaiseManagedNullReference();
+        root->Adopt(spawned);
+    }
+    timer = interval;
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(CollectibleSpawner, GAME_ASSEMBLY, "", "CollectibleSpawner", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(entries, kManagedFieldPublic)
+    ZELKO_FIELD(interval, kManagedFieldPublic)
+    ZELKO_FIELD(firstDelay, kManagedFieldPublic)
+    ZELKO_FIELD(guardA, kManagedFieldPublic)
+    ZELKO_FIELD(guardB, kManagedFieldPublic)
+    ZELKO_FIELD(timer, kManagedFieldPrivate)
+    ZELKO_FIELD(started, kManagedFieldPrivate)
+    ZELKO_FIELD(root, kManagedFieldPrivate)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,19 @@
+#pragma once
+// And the level props designers place: KillZone removes pickups and debris, CollectibleSpawner
+// drops weighted random pickups between two guards, ChildRevealer shows its children on demand,
+// BallResetZone puts a ball back at the centre, CollisionIgnorer and ImpactSound, the empty
+// MarkerBehaviour, and ProfileBadge, the player's figure and profile lines. Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+namespace ZelkoEngine
+{
+    struct Collider;
+}
+
+struct CollisionIgnorer : ZelkoEngine::MonoBehaviour
+{
+    ManagedArrayOf<ZelkoEngine::Collider*>* colliders;
+
+    void Start();
+    ZELKO_MANAGED_CLASS();
+};

@@ -1,0 +1,54 @@
+#include "Game/Gameplay/CountedExit.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/MenuReturn.h"
+#include "Game/Gameplay/SceneExitCoroutine.h"
+#include "Game/Gameplay/SceneExitsHelpers.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/ScriptSupport.h"
+#include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenArgument.h"
+#include "Game/Tween/TweenDriver.h"
+#include "Game/Tween/TweenPath.h"
+#include "Game/Tween/TweenRecord.h"
+#include "Game/Tween/TweenSupport.h"
+
+using namespace ScriptSupport;
+using namespace SceneExitsHelpers;
+
+void CountedExit::Start()
+{
+    registry = FindRegistry();
+    onceFlags = ComponentOf<OnceFlags>(Needed(registry)->GetOnceFlagsObject());
+    overlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
+}
+
+void CountedExit::Finish()
+{
+    Needed(hintPopup)->Show(true);
+    if (!Needed(onceFlags)->IsSet(0))
+        onceFlags->Set(0);
+    StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(1));
+}
+
+System::Collections::IEnumerator* CountedExit::LoadSceneAfterClick(ManagedString* target)
+{
+    return NewExitCoroutine(target, nullptr, this);
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(CountedExit, GAME_ASSEMBLY, "", "CountedExit", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(hintPopup, kManagedFieldPublic)
+    ZELKO_FIELD(delay, kManagedFieldPublic)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(onceFlags, kManagedFieldPrivate)
+    ZELKO_FIELD(overlay, kManagedFieldPrivate)
+    ZELKO_FIELD(busy, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(Finish, kManagedMethodPublic)
+    ZELKO_METHOD(LoadSceneAfterClick, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

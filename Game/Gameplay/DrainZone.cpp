@@ -1,0 +1,93 @@
+#include "Game/Gameplay/DrainZone.h"
+#include <cmath>
+#include "Game/Gameplay/ActorController.h"
+#include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/BoosterStep.h"
+#include "Game/Gameplay/Bumper.h"
+#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/ContactZones.h"
+#include "Game/Gameplay/ContactZonesHelpers.h"
+#include "Game/Gameplay/DampingZone.h"
+#include "Game/Gameplay/DirectionalBooster.h"
+#include "Game/Gameplay/DirectionalBoosterData.h"
+#include "Game/Gameplay/ForceField.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Gameplay/TextSlotDefaults.h"
+#include "Game/Gameplay/ThemeList.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/BallResetZone.h"
+#include "Game/Gameplay/BonusPrize.h"
+#include "Game/Gameplay/ChildRevealer.h"
+#include "Game/Gameplay/CollectibleGroup.h"
+#include "Game/Gameplay/CollectibleSpawner.h"
+#include "Game/Gameplay/CollectionReward.h"
+#include "Game/Gameplay/CollisionIgnorer.h"
+#include "Game/Gameplay/ImpactSound.h"
+#include "Game/Gameplay/KillZone.h"
+#include "Game/Gameplay/LevelProps.h"
+#include "Game/Gameplay/MarkerBehaviour.h"
+#include "Game/Gameplay/ProfileBadge.h"
+#include "Game/Gameplay/SpawnEntry.h"
+#include "Game/Gameplay/SpeedCapZone.h"
+#include "Game/Gameplay/TiltBoostZone.h"
+#include "Game/Gameplay/TiltRoller.h"
+#include "Game/Gameplay/VelocityChanger.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+using Gameplay::HasTag;
+using Gameplay::RequiredComponentOf;
+using namespace ContactZonesHelpers;
+
+void DrainZone::Ctor()
+{
+    maxSpeed = 1.0f;
+    holdTime = 4.0f;
+}
+
+void DrainZone::OnTriggerEnter(Collider* other)
+{
+    if (IsBall(other))
+    {
+        RequiredComponentOf<BallBody>(other)->SetState1();
+        timer = holdTime;
+        return;
+    }
+    if (HasTag(other, GameNames::PropATag) && !Gameplay::HasName(other->get_gameObject(), GameNames::DrainExemptName))
+        RequiredComponentOf<Collectible>(other)->Collect(0.0f);
+}
+
+void DrainZone::OnTriggerStay(Collider* other)
+{
+    if (!IsBall(other))
+        return;
+    if (timer > 0.0f)
+    {
+        timer -= Time::get_deltaTime();
+        Rigidbody* body = BodyOf(other);
+        const Vector3 v = body->get_velocity();
+        const float speed = Length(v);
+        if (speed > maxSpeed)
+        {
+            const Vector3 capped = Scaled(v, maxSpeed / speed);
+            body->set_velocity(Vector3{capped.x, -0.2f, capped.z});
+        }
+        return;
+    }
+    RequiredComponentOf<BallBody>(other)->RequestRespawn();
+    timer = holdTime;
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(DrainZone, GAME_ASSEMBLY, "", "DrainZone", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(maxSpeed, kManagedFieldPublic)
+    ZELKO_FIELD(holdTime, kManagedFieldPublic)
+    ZELKO_FIELD(timer, kManagedFieldPublic)
+    ZELKO_ZONE_CTOR()
+    ZELKO_ZONE_TRIGGERS()
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,12 @@
+#pragma once
+#include "Game/Gameplay/GameObjectList.h"
+#include "Game/Gameplay/GameRoutine.h"
+
+struct ProfileRecord;
+
+// The label's reference to the entry it shows.
+struct EntryLabel : ZelkoEngine::MonoBehaviour
+{
+    ProfileRecord* entry;
+    ZELKO_MANAGED_CLASS();
+};

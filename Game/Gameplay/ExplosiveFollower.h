@@ -1,0 +1,24 @@
+#pragma once
+#include "Game/Gameplay/GameObjectList.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Game/Gameplay/ExplosiveBall.h"
+
+namespace ZelkoEngine
+{
+    struct Collider;
+}
+
+// Rises and falls with its ball; a prop of the ignite tag touching it lights the ball.
+struct ExplosiveFollower : ZelkoEngine::MonoBehaviour
+{
+    ExplosiveBall* ball;
+    float followRate;
+    float heightOffset;
+
+    void Ctor();
+    void Update();
+    void SetBall(ExplosiveBall* value) { ball = value; }
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    ZELKO_MANAGED_CLASS();
+};

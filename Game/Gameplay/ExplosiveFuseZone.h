@@ -1,0 +1,37 @@
+#pragma once
+// An explosive piece, made by the piece breaker: a parent object whose first child carries the
+// ExplosiveBall, a rigid body and an audio source, with its ExplosiveFuseZone trigger partner. Main
+// thread.
+#include "Game/Gameplay/GameObjectList.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Game/Gameplay/ExplosiveBall.h"
+
+namespace ZelkoEngine
+{
+    struct Collider;
+}
+
+struct ExplosiveFuseZone : ZelkoEngine::MonoBehaviour
+{
+    float fuseTime;
+    float fuseLeft;
+    ExplosiveBall* ball;
+    bool detonated;
+    bool armed;
+
+    void Ctor() { fuseTime = 3.0f; }
+    void Start() { fuseLeft = fuseTime; }
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerStay(ZelkoEngine::Collider* other);
+    void OnTriggerExit(ZelkoEngine::Collider* other);
+    void SetBall(ExplosiveBall* value) { ball = value; }
+    void SetArmed(bool value) { armed = value; }
+
+private:
+    // The count of a key object two levels under this zone's piece; -1 when the collider is none.
+    int32_t KeyCount(ZelkoEngine::Component* other);
+
+public:
+    ZELKO_MANAGED_CLASS();
+};

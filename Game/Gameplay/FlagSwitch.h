@@ -1,0 +1,36 @@
+#pragma once
+// The props that act once on saved progress: FlagSwitch (switches its targets on for onSeconds, at
+// start or after a delay, by a once-flag set or not set), FlagReveal (shows two objects and
+// activates the first 9 s later while a once-flag is not set), RewardSpawner (a reward per pair
+// unless its named flag says it was claimed, when its unlock holds) and LowCounterHint (its hint
+// 1.5 s after start while the unlock counter is at most its threshold). Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+struct OnceFlags;
+struct SceneRegistry;
+struct SoundEffects;
+
+struct FlagSwitch : ZelkoEngine::MonoBehaviour
+{
+    ManagedString* flagName;
+    bool whenNotSet;
+    int32_t onSeconds;
+    bool destroyWhenDone;
+    ManagedArrayOf<ZelkoEngine::GameObject*>* targets;
+    float startDelay;
+    SceneRegistry* registry;
+    SoundEffects* sounds;
+    OnceFlags* onceFlags;
+    float timer;
+    bool active;
+    bool activated;
+    bool flagWasSet;
+
+    void Ctor();
+    void Start();
+    void Update();
+    void TurnOn();
+    void TurnOff();
+    System::Collections::IEnumerator* TurnOnLater();
+    ZELKO_MANAGED_CLASS();
+};

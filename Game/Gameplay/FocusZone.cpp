@@ -1,0 +1,86 @@
+#include "Game/Gameplay/FocusZone.h"
+#include "Game/Gameplay/AllLevelsHint.h"
+#include "Game/Gameplay/CameraRig.h"
+#include "Game/Gameplay/FlagReveal.h"
+#include "Game/Gameplay/FlagSwitch.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/LowCounterHint.h"
+#include "Game/Gameplay/ProgressProps.h"
+#include "Game/Gameplay/RewardSpawner.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/LevelSelectScreen.h"
+#include "Game/Menus/ExitZonePopup.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/SaveManager.h"
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
+#include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+
+void FocusZone::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    focusScreen = Gameplay::RequiredComponentOf<ExitZonePopup>(GameObject::Find(Gameplay::Text(GameNames::ExitPopupObjectName)));
+    hintPopup = Gameplay::RequiredComponentOf<HintPopup>(SceneRegistry::FindTaggedPopupObject());
+    menuState = SceneRegistry::ComponentOf<MenuState>(registry->GetMenuStateObject());
+    cameraRig = SceneRegistry::ComponentOf<CameraRig>(registry->GetCameraRigObject());
+}
+
+void FocusZone::OnTriggerEnter(Collider* other)
+{
+    if (!Gameplay::HasTag(other, GameNames::BallTag))
+        return;
+    if (cameraRig == nullptr || menuState == nullptr || hintPopup == nullptr || focusScreen == nullptr)
+        RaiseManagedNullReference();
+    Transform* followed = cameraRig->target;
+    if (!Object::op_Implicit(followed) || followed != other->get_transform() || !Gameplay::HasTag(followed->get_gameObject(), GameNames::BallTag))
+        return;
+    if (cameraRig->state != 0 || menuState->GetMode() != 0 || !hintPopup->wasShown)
+        return;
+    focusScreen->SetFocus(true);
+}
+
+void FocusZone::OnTriggerExit(Collider* other)
+{
+    if (!Gameplay::HasTag(other, GameNames::BallTag))
+        return;
+    if (focusScreen == nullptr)
+        RaiseManagedNullReference();
+    focusScreen->SetFocus(false);
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(FocusZone, GAME_ASSEMBLY, "", "FocusZone", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(focusScreen, kManagedFieldPrivate)
+    ZELKO_FIELD(hintPopup, kManagedFieldPrivate)
+    ZELKO_FIELD(menuState, kManagedFieldPrivate)
+    ZELKO_FIELD(cameraRig, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
+    ZELKO_METHOD(OnTriggerExit, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,25 @@
+#pragma once
+// What the classes of this family share in their sources; include it only from them.
+#include <cstring>
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntry.h"
+#include "Game/Gameplay/ThemeEntryList.h"
+#include "Game/Gameplay/WorldThemeItem.h"
+#include "Game/Gameplay/WorldThemeItemList.h"
+#include "Game/Gameplay/WorldThemeTable.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+
+namespace GameTablesHelpers
+{
+inline ManagedString* Entry(const char* const* table, int32_t count, int32_t index)
+{
+    if (index < 0 || index >= count)
+        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+    return NewManagedString(table[index], std::strlen(table[index]));
+}
+}

@@ -1,0 +1,103 @@
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/BallSpawner.h"
+#include "Game/Gameplay/ChildCounter.h"
+#include "Game/Gameplay/ChildCounterA.h"
+#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/EffectSpawner.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/BallResetZone.h"
+#include "Game/Gameplay/BonusPrize.h"
+#include "Game/Gameplay/ChildRevealer.h"
+#include "Game/Gameplay/CollectibleGroup.h"
+#include "Game/Gameplay/CollectibleSpawner.h"
+#include "Game/Gameplay/CollectionReward.h"
+#include "Game/Gameplay/CollisionIgnorer.h"
+#include "Game/Gameplay/ImpactSound.h"
+#include "Game/Gameplay/KillZone.h"
+#include "Game/Gameplay/LevelProps.h"
+#include "Game/Gameplay/MarkerBehaviour.h"
+#include "Game/Gameplay/ProfileBadge.h"
+#include "Game/Gameplay/SpawnEntry.h"
+#include "Game/Gameplay/ObjectToggler.h"
+#include "Game/Gameplay/SceneDecorations.h"
+#include "Game/Gameplay/TagScanner.h"
+#include "Game/Menus/LevelResultScreen.h"
+#include "Game/Menus/PointsDisplay.h"
+#include "Game/Menus/BonusHudScreen.h"
+#include "Game/Menus/CollectCounterScreen.h"
+#include "Game/Menus/ItemConfirmScreen.h"
+#include "Game/Menus/NoticePanelScreen.h"
+#include "Game/Menus/NoticeWidgets.h"
+#include "Game/Menus/TextCounter.h"
+#include "Game/Menus/TimedNoticeScreen.h"
+#include "Game/Menus/TipLinkCoroutine.h"
+#include "Game/Menus/TipNoticeDelay.h"
+#include "Game/Menus/TipNoticeScreen.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/LevelResults.h"
+#include "Game/Services/SaveManager.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+
+using namespace ZelkoEngine;
+using Gameplay::ComponentOf;
+using Gameplay::RequiredComponentOf;
+using Gameplay::Text;
+
+void GoalCounter::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    pointsDisplay = RequiredComponentOf<PointsDisplay>(SceneRegistry::FindGoalDisplayObjectB());
+    resultScreen = RequiredComponentOf<LevelResultScreen>(SceneRegistry::FindGoalDisplayObjectA());
+    pointsDisplay->SetPoints(points);
+    resultScreen->SetGoalPoints(points);
+    results = RequiredComponentOf<LevelResults>(SceneRegistry::FindResultsObject());
+    spawner = RequiredComponentOf<BallSpawner>(registry->GetSpawnerObject());
+    ManagedArrayOf<GameObject*>* tagged = GameObject::FindGameObjectsWithTag(Text(GameNames::PropATag));
+    taggedCount = tagged != nullptr ? tagged->length : 0;
+    ComputeTarget();
+    resultScreen->SetTargetPoints(targetPoints);
+    resultScreen->SetRecordPoints(bestPoints);
+}
+
+void GoalCounter::ComputeTarget()
+{
+    LevelRecord* record = results->GetLevelEntry(registry->GetLevelNumber());
+    bestPoints = record->Points;
+    if (record->TargetPoints != 0)
+        targetPoints = record->TargetPoints;
+    else
+        targetPoints = spawner->GetSequenceLength() * PointsPerGoal + PointsPerItem * taggedCount;
+}
+
+void GoalCounter::AddPoints(int32_t amount)
+{
+    points += amount;
+    if (pointsDisplay == nullptr || resultScreen == nullptr)
+        RaiseManagedNullReference();
+    pointsDisplay->SetPoints(points);
+    resultScreen->SetGoalPoints(points);
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(GoalCounter, GAME_ASSEMBLY, "", "GoalCounter", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(points, kManagedFieldPrivate)
+    ZELKO_FIELD(pointsDisplay, kManagedFieldPrivate)
+    ZELKO_FIELD(resultScreen, kManagedFieldPrivate)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(spawner, kManagedFieldPrivate)
+    ZELKO_FIELD(taggedCount, kManagedFieldPrivate)
+    ZELKO_FIELD(targetPoints, kManagedFieldPrivate)
+    ZELKO_FIELD(bestPoints, kManagedFieldPrivate)
+    ZELKO_FIELD(results, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(ComputeTarget, kManagedMethodPublic)
+    ZELKO_METHOD(AddGoalPoints, kManagedMethodPublic)
+    ZELKO_METHOD(AddItemPoints, kManagedMethodPublic)
+    ZELKO_METHOD(AddBonusPoints, kManagedMethodPublic)
+    ZELKO_METHOD(GetPoints, kManagedMethodPublic)
+    ZELKO_METHOD(GetTargetPoints, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,43 @@
+#pragma once
+// The pads of the selection scenes: a ball resting on a LevelPad tells the level card which level
+// it stands for and lights the pad with the scene's spotlight; a LevelItemsPad does the same for
+// the level-item card. Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Game/Gameplay/RatingDisplay.h"
+
+struct LevelRecord;
+struct LevelSelectScreen;
+struct MaterialList;
+struct MenuState;
+struct SceneRegistry;
+struct SoundEffects;
+namespace ZelkoEngine
+{
+    struct Collider;
+}
+
+struct LevelPad : ZelkoEngine::MonoBehaviour
+{
+    RatingDisplay* ratingDisplay;
+    int32_t levelId;
+    int32_t padNumber;
+    LevelSelectScreen* selectScreen;
+    MaterialList* materialList;
+    LevelRecord* levelRecord;
+    SceneRegistry* registry;
+    SoundEffects* sounds;
+    MenuState* menuState;
+    ZelkoEngine::GameObject* spotlight;
+    ZelkoEngine::GameObject* spotlightMover;
+    float highlightIntensity;
+    float normalIntensity;
+
+    void Ctor();
+    void Start();
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void OnTriggerExit(ZelkoEngine::Collider* other);
+    void OnTriggerStay(ZelkoEngine::Collider*) {}
+    int32_t GetPadNumber();
+    int32_t GetLevelId();
+    ZELKO_MANAGED_CLASS();
+};

@@ -1,0 +1,79 @@
+#include "Game/Gameplay/LowCounterHint.h"
+#include "Game/Gameplay/AllLevelsHint.h"
+#include "Game/Gameplay/CameraRig.h"
+#include "Game/Gameplay/FlagReveal.h"
+#include "Game/Gameplay/FlagSwitch.h"
+#include "Game/Gameplay/FocusZone.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/ProgressProps.h"
+#include "Game/Gameplay/RewardSpawner.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/LevelSelectScreen.h"
+#include "Game/Menus/AnimatedOverlayScreen.h"
+#include "Game/Menus/BannerDropScreen.h"
+#include "Game/Menus/ExitZonePopup.h"
+#include "Game/Menus/PointsLabelScreen.h"
+#include "Game/Menus/RandomThemeLayoutSet.h"
+#include "Game/Menus/RandomThemeScreen.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SaveManager.h"
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
+#include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+
+void LowCounterHint::Start()
+{
+    registry = Gameplay::RequiredRegistry();
+    progress = Gameplay::ComponentOf<ProgressFacade>(registry->GetProgressObject());
+    if (progress == nullptr)
+        RaiseManagedNullReference();
+    if (progress->GetCounters()->Credits <= threshold)
+        StartCoroutine(Gameplay::Text(GameNames::HintLaterMethod));
+}
+
+System::Collections::IEnumerator* LowCounterHint::ShowHintLater()
+{
+    return MakeDelayedRoutine(this, kHintWait, [](GameRoutine& r) {
+        LowCounterHint* self = r.Owner<LowCounterHint>();
+        if (!Object::op_Implicit(self->hintPopup))
+            RaiseManagedNullReference();
+        self->hintPopup->Show(true);
+        return false;
+    });
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(LowCounterHint, GAME_ASSEMBLY, "", "LowCounterHint", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(hintPopup, kManagedFieldPublic)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(progress, kManagedFieldPrivate)
+    ZELKO_FIELD(threshold, kManagedFieldPublic)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(ShowHintLater, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,54 @@
+#include "Game/Gameplay/MenuReturn.h"
+#include "Game/Gameplay/CountedExit.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneExitCoroutine.h"
+#include "Game/Gameplay/SceneExitsHelpers.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Menus/HintDelayCoroutine.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/HintPopupScreen.h"
+#include "Game/Menus/StringList.h"
+#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/ProfileRecordList.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/ScriptSupport.h"
+#include "Game/Tween/Tween.h"
+
+using namespace ScriptSupport;
+using namespace SceneExitsHelpers;
+
+void MenuReturn::Start()
+{
+    Tween::CameraFadeAdd();
+    registry = FindRegistry();
+    overlay = ComponentOf<LoadingOverlay>(Needed(registry)->GetLoadingOverlayObject());
+}
+
+void MenuReturn::FadeOut()
+{
+    Tween::CameraFadeTo(Tween::Hash({{TweenKeys::Amount, 1.0f}, {TweenKeys::Time, kFadeSeconds}}));
+}
+
+void MenuReturn::GoToMenu()
+{
+    StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(0));
+}
+
+System::Collections::IEnumerator* MenuReturn::LoadSceneAfterClick(ManagedString* target)
+{
+    return NewExitCoroutine(target, this, nullptr);
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(MenuReturn, GAME_ASSEMBLY, "", "MenuReturn", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(overlay, kManagedFieldPrivate)
+    ZELKO_FIELD(busy, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(FadeOut, kManagedMethodPublic)
+    ZELKO_METHOD(GoToMenu, kManagedMethodPublic)
+    ZELKO_METHOD(LoadSceneAfterClick, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,14 @@
+#include "Game/Gameplay/MessageTimelineSupport.h"
+#include "Game/Gameplay/MessageTimeline.h"
+#include "Game/Gameplay/MessageTimelineHelpers.h"
+#include "Game/Gameplay/TimelineEntry.h"
+#include "Game/Names/GameAssembly.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+
+using namespace ZelkoEngine;
+
+ZELKO_IDLE_BEHAVIOURS(ZELKO_IDLE_BEHAVIOUR_CLASS)

@@ -1,0 +1,32 @@
+#pragma once
+// A pad puzzle: PadGroup on the parent, a Pad on each child. Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Game/Gameplay/PadGroup.h"
+
+struct SceneRegistry;
+struct SoundEffects;
+namespace ZelkoEngine
+{
+    struct Collider;
+    struct Material;
+}
+
+struct Pad : ZelkoEngine::MonoBehaviour
+{
+    ZelkoEngine::Material* litMaterial;
+    ZelkoEngine::Material* unlitMaterial;
+    bool lit;
+    PadGroup* group;
+    SceneRegistry* registry;
+    SoundEffects* sound;
+
+    void Start();
+    void OnTriggerEnter(ZelkoEngine::Collider* other);
+    void Press();
+    void TurnOff();
+    bool IsLit() { return lit; }
+    ZELKO_MANAGED_CLASS();
+};
+
+// The renderer of the object shows only that material.
+void ShowOnlyMaterial(ZelkoEngine::Component* holder, ZelkoEngine::Material* material);

@@ -1,0 +1,14 @@
+#pragma once
+// TextureScroller scrolls a texture of its renderer and QueuedAnimationPlayer queues a clip on its
+// legacy animation. Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+// Queues its clip after the clips that play, when told to by message or animation event.
+struct QueuedAnimationPlayer : ZelkoEngine::MonoBehaviour
+{
+    ManagedString* clipName;
+
+    // NullReferenceException without an Animation on the object.
+    void Play();
+    ZELKO_MANAGED_CLASS();
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The pads show the level's rating (RatingDisplay), the material of a level not yet played, or the
+// number of found items (ItemsDisplay). Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+namespace ZelkoEngine
+{
+    struct Material;
+}
+
+// Shows one of three rating materials on its renderer (other ratings: the default material).
+struct RatingDisplay : ZelkoEngine::MonoBehaviour
+{
+    ManagedArrayOf<ZelkoEngine::Material*>* ratingMaterials; // ratings 1, 2, 3
+    ZelkoEngine::Material* defaultMaterial;
+    void ShowRating(int32_t rating);
+    void Hide();
+    ZELKO_MANAGED_CLASS();
+};

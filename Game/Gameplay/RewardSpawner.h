@@ -1,0 +1,30 @@
+#pragma once
+// The props that act once on saved progress: FlagSwitch (switches its targets on for onSeconds, at
+// start or after a delay, by a once-flag set or not set), FlagReveal (shows two objects and
+// activates the first 9 s later while a once-flag is not set), RewardSpawner (a reward per pair
+// unless its named flag says it was claimed, when its unlock holds) and LowCounterHint (its hint
+// 1.5 s after start while the unlock counter is at most its threshold). Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+struct ProgressFacade;
+struct SceneRegistry;
+
+struct RewardSpawner : ZelkoEngine::MonoBehaviour
+{
+    static constexpr int32_t kFlagA = 6;
+    static constexpr int32_t kFlagB = 8;
+    static constexpr int32_t kUnlockA = 14;
+    static constexpr int32_t kUnlockB = 15;
+
+    ZelkoEngine::GameObject* prefabA;
+    ZelkoEngine::Transform* pointA;
+    ZelkoEngine::GameObject* placeholderA;
+    ZelkoEngine::GameObject* placeholderB;
+    ZelkoEngine::GameObject* prefabB;
+    ZelkoEngine::Transform* pointB;
+    SceneRegistry* registry;
+    ProgressFacade* progress;
+
+    void Start();
+    ZELKO_MANAGED_CLASS();
+};

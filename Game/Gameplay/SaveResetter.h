@@ -1,0 +1,14 @@
+#pragma once
+// Small behaviours of the scenes, each a thin layer over one engine or game service: SpinGate (a
+// gate with lights and spinners), SoundRelay, SceneSound, KeepAwake, Recenter, GuiTextLog (an
+// on-screen log that grows without a limit), LinkOpener and SaveResetter. Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+struct SaveResetter : ZelkoEngine::MonoBehaviour
+{
+    void MarkAllNamedFlags();
+    void ResetOnceFlags();
+    void DeleteSavedKey();
+    void DeleteAllSaved();
+    ZELKO_MANAGED_CLASS();
+};

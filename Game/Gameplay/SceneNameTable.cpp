@@ -1,0 +1,38 @@
+#include "Game/Gameplay/SceneNameTable.h"
+#include <cstring>
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/GameTablesHelpers.h"
+#include "Game/Gameplay/TextSlotDefaults.h"
+#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntry.h"
+#include "Game/Gameplay/ThemeEntryList.h"
+#include "Game/Gameplay/WorldThemeItem.h"
+#include "Game/Gameplay/WorldThemeItemList.h"
+#include "Game/Gameplay/WorldThemeTable.h"
+#include "Game/Gameplay/ThemeList.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+
+using namespace GameTablesHelpers;
+
+namespace
+{
+constexpr const char* kSceneNames[SceneNameTable::kCount] = {
+    GameNames::SceneNames::Entry0, GameNames::SceneNames::Entry1, GameNames::SceneNames::Entry2,
+    GameNames::SceneNames::Entry3, GameNames::SceneNames::Entry4, GameNames::SceneNames::Entry5,
+    GameNames::SceneNames::Entry6, GameNames::SceneNames::Entry7, GameNames::SceneNames::Entry8,
+    GameNames::SceneNames::Entry9, GameNames::SceneNames::Entry10, GameNames::SceneNames::Entry11,
+    GameNames::SceneNames::Entry12, GameNames::SceneNames::Entry13};
+}
+
+ManagedString* SceneNameTable::Get(int32_t index)
+{
+    return Entry(kSceneNames, kCount, index);
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(SceneNameTable, GAME_ASSEMBLY, "", "SceneNameTable", ManagedObject)
+    ZELKO_METHOD(Get, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

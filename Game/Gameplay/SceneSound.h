@@ -1,0 +1,16 @@
+#pragma once
+// Small behaviours of the scenes, each a thin layer over one engine or game service: SpinGate (a
+// gate with lights and spinners), SoundRelay, SceneSound, KeepAwake, Recenter, GuiTextLog (an
+// on-screen log that grows without a limit), LinkOpener and SaveResetter. Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+struct SceneRegistry;
+struct SoundEffects;
+
+struct SceneSound : ZelkoEngine::MonoBehaviour
+{
+    SoundEffects* sounds;
+    SceneRegistry* registry;
+    void Start();
+    ZELKO_MANAGED_CLASS();
+};

@@ -1,0 +1,24 @@
+#pragma once
+// SlotSpawner shows one random entry at its own place. Main thread.
+#include "Game/Gameplay/GameObjectList.h"
+#include "Game/Gameplay/GameRoutine.h"
+
+struct ProfileRecord;
+struct ProfileRecordList;
+struct ProgressFacade;
+struct SceneRegistry;
+
+struct SlotSpawner : ZelkoEngine::MonoBehaviour
+{
+    ZelkoEngine::GameObject* propPrefabA;
+    ZelkoEngine::GameObject* propPrefabB;
+    ManagedArrayOf<ZelkoEngine::GameObject*>* labelPrefabs;
+    SceneRegistry* registry;
+    ProgressFacade* progress;
+    ProfileRecordList* entries;
+
+    void Start();
+    void Update() {}
+    void Show(ProfileRecord* entry);
+    ZELKO_MANAGED_CLASS();
+};

@@ -1,0 +1,72 @@
+#include "Game/Gameplay/SwingTrigger.h"
+#include <cmath>
+#include "Game/Gameplay/ActorController.h"
+#include "Game/Gameplay/ActorHitResolver.h"
+#include "Game/Gameplay/ActorHitResolverHelpers.h"
+#include "Game/Gameplay/ActorHitResolverSupport.h"
+#include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/BallBoundsBox.h"
+#include "Game/Gameplay/TiltRoller.h"
+#include "Game/Gameplay/ActorTypeTable.h"
+#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/EmptyBehaviour.h"
+#include "Game/Gameplay/ImpactSoundProp.h"
+#include "Game/Gameplay/LevelValueList.h"
+#include "Game/Gameplay/OnOffCycler.h"
+#include "Game/Gameplay/ShrinkOnContact.h"
+#include "Game/Gameplay/TweenSpinner.h"
+#include "Game/Gameplay/GameObjectList.h"
+#include "Game/Gameplay/GameRoutine.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/HitChanceSettings.h"
+#include "Game/Gameplay/HitForceInput.h"
+#include "Game/Gameplay/ChildCounter.h"
+#include "Game/Gameplay/ChildCounterA.h"
+#include "Game/Gameplay/EffectSpawner.h"
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/ObjectToggler.h"
+#include "Game/Gameplay/SceneDecorations.h"
+#include "Game/Gameplay/TagScanner.h"
+#include "Game/Gameplay/SwingBase.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/SaveManager.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+using Gameplay::Text;
+using namespace ActorHitResolverHelpers;
+
+void SwingTrigger::OnTriggerEnter(Collider* other)
+{
+    if (other == nullptr)
+        RaiseManagedNullReference();
+    if (!Gameplay::HasTag(other, GameNames::BallTag))
+        return;
+    Transform* actorTransform = Required(get_transform()->get_parent());
+    ActorController* actor = Required(actorTransform->GetComponent<ActorController>());
+    if (actor->GetState() != ActorController::kIdle)
+        return;
+    StartCoroutine(IgnoreActorCollision(other->get_gameObject()));
+    Required(Required(actorTransform->get_parent())->GetComponent<SwingBase>())->StartSwing(swingTime);
+}
+
+System::Collections::IEnumerator* SwingTrigger::IgnoreActorCollision(GameObject* ball)
+{
+    return MakeCollisionPause(this, Required(get_transform()->get_parent()), ball);
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(SwingTrigger, GAME_ASSEMBLY, "", "SwingTrigger", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(swingTime, kManagedFieldPublic)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnTriggerEnter, kManagedMethodPrivate)
+    ZELKO_METHOD(IgnoreActorCollision, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

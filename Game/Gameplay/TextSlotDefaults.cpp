@@ -1,0 +1,33 @@
+#include "Game/Gameplay/TextSlotDefaults.h"
+#include <cstring>
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/GameTablesHelpers.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Gameplay/ThemeCatalog.h"
+#include "Game/Gameplay/ThemeEntry.h"
+#include "Game/Gameplay/ThemeEntryList.h"
+#include "Game/Gameplay/WorldThemeItem.h"
+#include "Game/Gameplay/WorldThemeItemList.h"
+#include "Game/Gameplay/WorldThemeTable.h"
+#include "Game/Gameplay/ThemeList.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+
+using namespace GameTablesHelpers;
+
+namespace
+{
+constexpr const char* kTextSlotDefaults[TextSlotDefaults::kCount] = {"Player", "Ball", "Classic", "Easy", "On"};
+}
+
+ManagedString* TextSlotDefaults::Get(int32_t index)
+{
+    return Entry(kTextSlotDefaults, kCount, index);
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(TextSlotDefaults, GAME_ASSEMBLY, "", "TextSlotDefaults", ManagedObject)
+    ZELKO_METHOD(Get, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

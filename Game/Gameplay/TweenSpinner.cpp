@@ -1,0 +1,61 @@
+#include "Game/Gameplay/TweenSpinner.h"
+#include "Game/Gameplay/ActorTypeTable.h"
+#include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/EmptyBehaviour.h"
+#include "Game/Gameplay/ExplosiveBall.h"
+#include "Game/Gameplay/ExplosiveBallSupport.h"
+#include "Game/Gameplay/ExplosiveBallVariant.h"
+#include "Game/Gameplay/ExplosiveFollower.h"
+#include "Game/Gameplay/ExplosiveFuseZone.h"
+#include "Game/Gameplay/FuseKey.h"
+#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/ImpactSoundProp.h"
+#include "Game/Gameplay/ChildCounter.h"
+#include "Game/Gameplay/ChildCounterA.h"
+#include "Game/Gameplay/EffectSpawner.h"
+#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/ObjectToggler.h"
+#include "Game/Gameplay/SceneDecorations.h"
+#include "Game/Gameplay/TagScanner.h"
+#include "Game/Gameplay/LevelValueList.h"
+#include "Game/Gameplay/OnOffCycler.h"
+#include "Game/Gameplay/ShrinkOnContact.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
+#include "Game/Tween/Tween.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+using Gameplay::ComponentOf;
+using Gameplay::RequiredComponentOf;
+using Gameplay::Text;
+
+void TweenSpinner::StartSpin()
+{
+    if (spinning)
+        return;
+    Tween::RotateBy(get_gameObject(), Tween::Hash({{TweenKeys::Amount, amount}, {TweenKeys::Time, 1.0f}, {TweenKeys::Loop, TweenLoop::Repeat}, {TweenKeys::Easing, TweenEasing::Linear}}));
+    spinning = true;
+}
+
+void TweenSpinner::StopSpin()
+{
+    if (!spinning)
+        return;
+    Tween::Stop(get_gameObject());
+    spinning = false;
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(TweenSpinner, GAME_ASSEMBLY, "", "TweenSpinner", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(amount, kManagedFieldPublic)
+    ZELKO_FIELD(spinning, kManagedFieldPrivate)
+    ZELKO_METHOD(StartSpin, kManagedMethodPublic)
+    ZELKO_METHOD(StopSpin, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

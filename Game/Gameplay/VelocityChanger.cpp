@@ -1,0 +1,85 @@
+#include "Game/Gameplay/VelocityChanger.h"
+#include <cmath>
+#include "Game/Gameplay/ActorController.h"
+#include "Game/Gameplay/BallBody.h"
+#include "Game/Gameplay/BoosterStep.h"
+#include "Game/Gameplay/Bumper.h"
+#include "Game/Gameplay/Collectible.h"
+#include "Game/Gameplay/ContactZones.h"
+#include "Game/Gameplay/ContactZonesHelpers.h"
+#include "Game/Gameplay/DampingZone.h"
+#include "Game/Gameplay/DirectionalBooster.h"
+#include "Game/Gameplay/DirectionalBoosterData.h"
+#include "Game/Gameplay/DrainZone.h"
+#include "Game/Gameplay/ForceField.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Gameplay/TextSlotDefaults.h"
+#include "Game/Gameplay/ThemeList.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/BallResetZone.h"
+#include "Game/Gameplay/BonusPrize.h"
+#include "Game/Gameplay/ChildRevealer.h"
+#include "Game/Gameplay/CollectibleGroup.h"
+#include "Game/Gameplay/CollectibleSpawner.h"
+#include "Game/Gameplay/CollectionReward.h"
+#include "Game/Gameplay/CollisionIgnorer.h"
+#include "Game/Gameplay/ImpactSound.h"
+#include "Game/Gameplay/KillZone.h"
+#include "Game/Gameplay/LevelProps.h"
+#include "Game/Gameplay/MarkerBehaviour.h"
+#include "Game/Gameplay/ProfileBadge.h"
+#include "Game/Gameplay/SpawnEntry.h"
+#include "Game/Gameplay/SpeedCapZone.h"
+#include "Game/Gameplay/TiltBoostZone.h"
+#include "Game/Gameplay/TiltRoller.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+using Gameplay::HasTag;
+using Gameplay::RequiredComponentOf;
+using namespace ContactZonesHelpers;
+
+void VelocityChanger::OnTriggerEnter(Collider* other)
+{
+    if (!IsBall(other))
+        return;
+    BallBody* ball = RequiredComponentOf<BallBody>(other);
+    if (ball->GetState() == 1)
+        ball->SetNormalState();
+}
+
+void VelocityChanger::OnTriggerStay(Collider* other)
+{
+    const float t = Time::get_time();
+    if (IsBall(other) && RequiredComponentOf<BallBody>(other)->GetKind() != 1)
+    {
+        Rigidbody* body = BodyOf(other);
+        const Vector3 v = body->get_velocity();
+        body->set_velocity(Vector3{v.x, Mathf::PingPong(4.0f, t) - 2.0f, v.z});
+    }
+    const float c = t > 2.0f ? t : 2.0f;
+    if (HasTag(other, GameNames::PropATag))
+    {
+        Rigidbody* body = BodyOf(other);
+        const Vector3 v = body->get_velocity();
+        body->set_velocity(Vector3{v.x, (Mathf::PingPong(2.0f, c) - 1.2f) * 0.5f, v.z});
+    }
+    if (HasTag(other, GameNames::PropBTag))
+    {
+        Rigidbody* body = BodyOf(other);
+        const Vector3 v = body->get_velocity();
+        body->set_velocity(Vector3{v.x, (Mathf::PingPong(2.0f, c) - 1.0f) * 1.5f, v.z});
+    }
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(VelocityChanger, GAME_ASSEMBLY, "", "VelocityChanger", ZelkoEngine::MonoBehaviour)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_ZONE_TRIGGERS()
+ZELKO_END_MANAGED_CLASS()

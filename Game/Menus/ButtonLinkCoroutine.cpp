@@ -1,0 +1,76 @@
+#include "Game/Menus/ButtonLinkCoroutine.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiRectSpec.h"
+#include "Game/Menus/LinksScreen.h"
+#include "Game/Menus/AnimationFrame.h"
+#include "Game/Menus/AnimationFrameList.h"
+#include "Game/Menus/FrameAnimator.h"
+#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/ProfileRecordList.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
+#include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
+#include "Game/Services/ScriptSupport.h"
+#include "Game/Services/SoundEffects.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+using namespace ScriptSupport;
+using ZelkoEngine::GUI;
+
+bool ButtonLinkCoroutine::MoveNext()
+{
+    switch (state)
+    {
+        case 0:
+            Needed(Needed(screen)->soundEffects)->PlayClick();
+            current = WaitSeconds(ButtonLoadCoroutine::kWaitSeconds);
+            state = 1;
+            return true;
+        case 1:
+            state = -1;
+            current = nullptr;
+            ZelkoEngine::Application::OpenURL(url);
+            return false;
+        default:
+            return false;
+    }
+}
+
+#define ZELKO_SCREEN_COROUTINE_MEMBERS()                                                                             \
+    ZELKO_INTERFACE(System::Collections::IEnumerator)                                                                \
+    ZELKO_FIELD(screen, kManagedFieldPrivate)                                                                        \
+    ZELKO_FIELD(current, kManagedFieldPrivate)                                                                       \
+    ZELKO_FIELD(state, kManagedFieldPrivate)                                                                         \
+    ZELKO_VIRTUAL_METHOD(MoveNext, kManagedMethodPublic)                                                             \
+    ZELKO_VIRTUAL_METHOD(get_Current, kManagedMethodPublic | kManagedMethodSpecialName)                              \
+    ZELKO_VIRTUAL_METHOD(Reset, kManagedMethodPublic)
+
+ZELKO_BEGIN_MANAGED_CLASS(ButtonLinkCoroutine, GAME_ASSEMBLY, "", "ButtonLinkCoroutine", ManagedObject)
+    ZELKO_FIELD(url, kManagedFieldPrivate)
+    ZELKO_SCREEN_COROUTINE_MEMBERS()
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,45 @@
+#pragma once
+// What the classes of this family share in their sources; include it only from them.
+#include "Game/Menus/GuiAlignment.h"
+#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiMargins.h"
+#include "Game/Menus/GuiRectSpec.h"
+#include "Game/Menus/MenuScreenParts.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/ScriptSupport.h"
+#include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenArgument.h"
+#include "Game/Tween/TweenDriver.h"
+#include "Game/Tween/TweenPath.h"
+#include "Game/Tween/TweenRecord.h"
+#include "Game/Tween/TweenSupport.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+using namespace ScriptSupport;
+using namespace MenuScreenParts;
+using ZelkoEngine::GUI;
+
+using Rect = ZelkoEngine::Rect;
+
+namespace CaptionScreensHelpers
+{
+inline ManagedArrayOf<GuiRectSpec*>* NewInUse(int32_t slots)
+{
+    return static_cast<ManagedArrayOf<GuiRectSpec*>*>(NewManagedArray(&GuiRectSpec::s_ManagedClass, slots));
+}
+}
+
+#define ZELKO_CAPTION_SCREEN_LAYOUT_FIELDS()                                                                         \
+    ZELKO_FIELD(skin0, kManagedFieldPublic)                                                                          \
+    ZELKO_FIELD(skin1, kManagedFieldPublic)                                                                          \
+    ZELKO_FIELD(skin2, kManagedFieldPublic)                                                                          \
+    ZELKO_FIELD(skin3, kManagedFieldPublic)                                                                          \
+    ZELKO_FIELD(layout0, kManagedFieldPublic)                                                                        \
+    ZELKO_FIELD(layout1, kManagedFieldPublic)                                                                        \
+    ZELKO_FIELD(layout2, kManagedFieldPublic)                                                                        \
+    ZELKO_FIELD(layout3, kManagedFieldPublic)                                                                        \
+    ZELKO_FIELD(inUse, kManagedFieldPrivate)

@@ -1,0 +1,50 @@
+#include "Game/Menus/DropMessageCoroutine.h"
+#include "Game/Gameplay/MatchController.h"
+#include "Game/Gameplay/SceneDecorations.h"
+#include "Game/Menus/DropItemLayout.h"
+#include "Game/Menus/DropItemPanel.h"
+#include "Game/Menus/DropItemPanelHelpers.h"
+#include "Game/Menus/DropPanelReadyCoroutine.h"
+#include "Game/Menus/GuiAlignment.h"
+#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiMargins.h"
+#include "Game/Menus/GuiRectSpec.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/HintBuilder.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/ScriptSupport.h"
+#include "Game/Services/SoundEffects.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ScriptSupport;
+using namespace InLevelScreens;
+using ZelkoEngine::GUI;
+
+bool DropMessageCoroutine::MoveNext()
+{
+    switch (state)
+    {
+        case 0:
+            Needed(screen)->messageShown = true;
+            current = WaitSeconds(DropItemPanel::kMessageSeconds);
+            state = 1;
+            return true;
+        case 1:
+            state = -1;
+            current = nullptr;
+            Needed(screen)->messageShown = false;
+            return false;
+        default:
+            return false;
+    }
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(DropMessageCoroutine, GAME_ASSEMBLY, "", "DropMessageCoroutine", ManagedObject)
+    ZELKO_DROP_COROUTINE_MEMBERS()
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,125 @@
+#include "Game/Menus/ExitZonePopup.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/MatchController.h"
+#include "Game/Gameplay/ThemeAssets.h"
+#include "Game/Menus/AnimatedOverlayScreen.h"
+#include "Game/Menus/BannerDropScreen.h"
+#include "Game/Menus/FrameAnimator.h"
+#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiRectSpec.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Menus/OverlaysHelpers.h"
+#include "Game/Menus/PointsLabelScreen.h"
+#include "Game/Menus/RandomThemeLayoutSet.h"
+#include "Game/Menus/RandomThemeScreen.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/BackdropComponent.h"
+#include "Game/Services/LevelResults.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/SaveManager.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/ScriptSupport.h"
+#include "Game/Services/SoundEffects.h"
+#include "Game/Tween/TweenSupport.h"
+#include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+using namespace ScriptSupport;
+using namespace ScreenSlots;
+using ZelkoEngine::GUI;
+
+namespace
+{
+constexpr int32_t kWorldScenePrefix = 2;
+}
+
+void ExitZonePopup::Ctor()
+{
+    inUse = NewSet(kSlotCount);
+}
+
+void ExitZonePopup::Start()
+{
+    registry = FindRegistry();
+    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
+    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
+    texts = Needed(ComponentOf<LocalizedTexts>(registry->GetTextsObject()))->GetTable();
+    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
+    levelResults = ComponentOf<LevelResults>(SceneRegistry::FindResultsObject());
+    pictureTexture = Needed(ComponentOf<ThemeAssets>(registry->GetThemeObject()))->GetTexture2();
+    if (BackdropComponent* backdrop = ComponentOn<BackdropComponent>(SceneRegistry::FindBackdropObject()))
+        backdropTexture = backdrop->texture1;
+}
+
+void ExitZonePopup::SetVisible(bool show)
+{
+    if (show)
+        Needed(menuState)->SetMode(1);
+    else if (visible)
+        Needed(menuState)->SetMode(0);
+    visible = show;
+}
+
+void ExitZonePopup::ApplyLayout()
+{
+    ScreenSlots::ApplyInline(this, kSlotCount);
+}
+
+void ExitZonePopup::OnGUI()
+{
+    ApplyLayout();
+    if (!Filled(inUse))
+        return;
+    GUI::set_depth(0);
+    const Rect screen = GuiLayoutHelper::ScreenRect(ScreenSlots::Slot(inUse, kScreen));
+    GUI::PushGroup(screen);
+    if (visible)
+    {
+        const Rect box = Place(inUse, kBox, screen);
+        GUI::Box(box, Empty(), Style(1));
+        const Rect picture = Place(inUse, kPicture, screen);
+        GUI::DrawTexture(picture, backdropTexture);
+        GUI::DrawTexture(picture, pictureTexture);
+        GUI::PushGroup(box);
+        GUI::Label(Place(inUse, kTitle, box), Text(texts, 58), Style(9));
+        GUI::PopGroup();
+        if (GUI::Button(Place(inUse, kContinue, screen), Text(texts, 2)))
+        {
+            Needed(levelResults)->RecordLevelEnd();
+            StartLoad(SceneName(kWorldScenePrefix, SaveManager::WorldOfScene(ZelkoEngine::Application::get_activeSceneName())));
+        }
+    }
+    GUI::PopGroup();
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(ExitZonePopup, GAME_ASSEMBLY, "", "ExitZonePopup", MenuScreen)
+    ZELKO_FIELD(skin0, kManagedFieldPublic)
+    ZELKO_FIELD(skin1, kManagedFieldPublic)
+    ZELKO_FIELD(skin2, kManagedFieldPublic)
+    ZELKO_FIELD(skin3, kManagedFieldPublic)
+    ZELKO_FIELD(layout0, kManagedFieldPublic)
+    ZELKO_FIELD(layout1, kManagedFieldPublic)
+    ZELKO_FIELD(layout2, kManagedFieldPublic)
+    ZELKO_FIELD(layout3, kManagedFieldPublic)
+    ZELKO_FIELD(inUse, kManagedFieldPrivate)
+    ZELKO_FIELD(visible, kManagedFieldPrivate)
+    ZELKO_FIELD(pictureTexture, kManagedFieldPrivate)
+    ZELKO_FIELD(backdropTexture, kManagedFieldPrivate)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(menuState, kManagedFieldPrivate)
+    ZELKO_FIELD(texts, kManagedFieldPrivate)
+    ZELKO_FIELD(levelResults, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
+    ZELKO_METHOD(SetVisible, kManagedMethodPublic)
+    ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
+    ZELKO_METHOD(SetFocus, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

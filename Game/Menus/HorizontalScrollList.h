@@ -1,0 +1,24 @@
+#pragma once
+// VerticalScrollList, HorizontalScrollList and ScrollGrid draw in a window that fills the screen
+// less a margin and only log their clicks. Main thread.
+#include "Game/Menus/ButtonLoadCoroutine.h"
+#include "Game/Menus/ClipMenuScreen.h"
+#include "Game/Menus/MenuScreen.h"
+#include "Game/Menus/PlainLoadCoroutine.h"
+#include "Game/Menus/ScreenLayoutSet.h"
+#include "Game/Menus/ScreenLayoutSets.h"
+#include "Game/Menus/ScreenNavigation.h"
+#include "Game/Menus/WindowScrollList.h"
+
+struct HorizontalScrollList : WindowScrollList
+{
+    int32_t selected;
+    int32_t count;
+
+    void Ctor() { selected = -1; }
+    void Update();
+    void OnGUI() { DrawInWindow(&s_ManagedClass); }
+    void DrawWindow(int32_t id);
+    int32_t IndexAt(float x);
+    ZELKO_MANAGED_CLASS();
+};

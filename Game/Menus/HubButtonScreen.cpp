@@ -1,0 +1,76 @@
+#include "Game/Menus/HubButtonScreen.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Menus/ChoiceGridScreen.h"
+#include "Game/Menus/FixedTextPanel.h"
+#include "Game/Menus/FixedTextPanelAlt.h"
+#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/HubButtonLayoutSet.h"
+#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Menus/MenuPanelsHelpers.h"
+#include "Game/Menus/PlaceholderBehaviour.h"
+#include "Game/Menus/StringTables.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/ScriptSupport.h"
+#include "Game/Services/SessionState.h"
+#include "Game/Services/SoundEffects.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+using namespace ScriptSupport;
+using namespace ScreenSlots;
+using ZelkoEngine::GUI;
+
+void HubButtonScreen::Start()
+{
+    sets = ScreenLayoutSets::Collect(this, &HubButtonLayoutSet::s_ManagedClass);
+    registry = FindRegistry();
+    localizedTexts = ComponentOf<LocalizedTexts>(Needed(registry)->GetTextsObject());
+    texts = Needed(localizedTexts)->GetTable();
+    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
+    soundEffects = ComponentOf<SoundEffects>(registry->GetSoundObject());
+    progress = ComponentOf<ProgressFacade>(registry->GetProgressObject());
+    sessionState = ComponentOn<SessionState>(registry->GetSessionStateObject());
+    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
+}
+
+void HubButtonScreen::OnGUI()
+{
+    if (sets == nullptr || sets->Apply() == nullptr)
+        return;
+    GUI::PushGroup(GuiLayoutHelper::ScreenRect(sets->Slot(kScreen)));
+    GUI::PopGroup();
+    if (Needed(menuState)->GetMode() != 0)
+        return;
+    const Rect button = GuiLayoutHelper::ScreenRect(sets->Slot(kButton));
+    if (GUI::Button(button, Empty()))
+    {
+        ProgressFlagsRecord* flags = Needed(progress)->GetProgressFlags();
+        if (ZelkoEngine::Object::op_Implicit(sessionState))
+            sessionState->OnProgressFlags(flags);
+        StartLoad(SceneNameTable::Get(1));
+    }
+    GUI::PushGroup(button);
+    GUI::DrawTexture(GuiLayoutHelper::LayoutRect(sets->Slot(kIcon), button), iconTexture, kFitted);
+    GUI::PopGroup();
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(HubButtonScreen, GAME_ASSEMBLY, "", "HubButtonScreen", MenuScreen)
+    ZELKO_FIELD(iconTexture, kManagedFieldPublic)
+    ZELKO_FIELD(sets, kManagedFieldPrivate)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(localizedTexts, kManagedFieldPrivate)
+    ZELKO_FIELD(progress, kManagedFieldPrivate)
+    ZELKO_FIELD(menuState, kManagedFieldPrivate)
+    ZELKO_FIELD(sessionState, kManagedFieldPrivate)
+    ZELKO_FIELD(texts, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

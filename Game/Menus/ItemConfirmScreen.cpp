@@ -1,0 +1,154 @@
+#include "Game/Menus/ItemConfirmScreen.h"
+#include <algorithm>
+#include <cmath>
+#include "Game/Gameplay/BonusPrize.h"
+#include "Game/Gameplay/ExplosiveBall.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/MatchController.h"
+#include "Game/Gameplay/NamedEntryList.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Menus/BonusHudScreen.h"
+#include "Game/Menus/CollectCounterScreen.h"
+#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/HintPopupScreen.h"
+#include "Game/Menus/NoticePanelScreen.h"
+#include "Game/Menus/NoticeWidgets.h"
+#include "Game/Menus/NoticeWidgetsHelpers.h"
+#include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Menus/StringList.h"
+#include "Game/Menus/TextCounter.h"
+#include "Game/Menus/TimedNoticeScreen.h"
+#include "Game/Menus/TipLinkCoroutine.h"
+#include "Game/Menus/TipNoticeDelay.h"
+#include "Game/Menus/TipNoticeScreen.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/HintBuilder.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ScriptSupport.h"
+#include "Game/Services/SessionState.h"
+#include "Game/Services/SoundEffects.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+#include "ScriptingAPI/TextRenderingModule/TextRenderingModuleClasses.h"
+
+using namespace ScriptSupport;
+using namespace InLevelScreens;
+using System::StringOperations;
+using ZelkoEngine::GUI;
+using namespace NoticeWidgetsHelpers;
+
+void ItemConfirmScreen::Ctor()
+{
+    placeholder = NameText(GameNames::HintPlaceholderToken);
+}
+
+void ItemConfirmScreen::Start()
+{
+    registry = FindRegistry();
+    progress = ComponentOf<ProgressFacade>(Needed(registry)->GetProgressObject());
+    ZelkoEngine::GameObject* session = registry->GetSessionStateObject();
+    sessionState = ZelkoEngine::Object::op_Implicit(session) ? session->GetComponent<SessionState>() : nullptr;
+    soundEffects = ComponentOf<SoundEffects>(registry->GetSoundObject());
+    texts = ComponentOf<LocalizedTexts>(registry->GetTextsObject());
+    table = Needed(texts)->GetTable();
+    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
+    entryList = ComponentOf<NamedEntryList>(registry->GetEntryListObject());
+    hintScreen = ComponentOf<HintPopupScreen>(SceneRegistry::FindHintScreenObject());
+    layouts = ScreenLayout::CollectOf<ItemConfirmLayout>(this);
+}
+
+void ItemConfirmScreen::ApplyLayout()
+{
+    layoutInUse = ScreenLayout::Select(layouts);
+}
+
+void ItemConfirmScreen::Open(int32_t armedFlag, ProfileRecord* offered)
+{
+    armed = armedFlag != 0;
+    entry = offered;
+    question = StringOperations::Replace(Needed(table)->GetField(kQuestionText), placeholder, Needed(offered)->Text1);
+}
+
+void ItemConfirmScreen::OnGUI()
+{
+    GUI::set_depth(0);
+    ApplyLayout();
+    const Rect screen = OnScreen(layoutInUse, kScreen);
+    GUI::PushGroup(screen);
+    if (Needed(hintScreen)->IsShown() && armed)
+    {
+        state = kOfferShown;
+        const Rect offer = At(layoutInUse, kOfferButton, screen);
+        if (GUI::Button(offer, EmptyText()))
+        {
+            Needed(soundEffects)->PlayClick();
+            state = kAsking;
+            hintScreen->SetShown(false);
+            Needed(menuState)->SetMode(1);
+        }
+        GUI::PushGroup(offer);
+        GUI::DrawTexture(At(layoutInUse, kOfferIcon, offer), icon, 2);
+        GUI::PopGroup();
+    }
+    else if (!hintScreen->IsShown())
+        armed = false; // the popup closed without the offer taken: it does not come back by itself
+    if (state == kAsking)
+    {
+        const Rect dialog = At(layoutInUse, kDialog, screen);
+        GUI::PushGroup(dialog);
+        const Rect whole{0.0f, 0.0f, dialog.m_Width, dialog.m_Height};
+        PanelBackdrop(whole, CustomStyleOf(1), true);
+        GUI::Label(At(layoutInUse, kQuestion, dialog), question, CustomStyleOf(2));
+        const Rect buttons = At(layoutInUse, kButtons, dialog);
+        GUI::PushGroup(buttons);
+        if (GUI::Button(At(layoutInUse, kYesButton, buttons), Needed(table)->GetField(kYesText)))
+        {
+            Needed(soundEffects)->PlayClick();
+            state = kIdle;
+            Needed(menuState)->SetMode(0);
+            Needed(entryList)->Add(entry);
+        }
+        else if (GUI::Button(At(layoutInUse, kNoButton, buttons), table->GetField(kNoText)))
+        {
+            Needed(soundEffects)->PlayClick();
+            state = kIdle;
+            Needed(menuState)->SetMode(0);
+        }
+        GUI::PopGroup();
+        PanelBackdrop(whole, CustomStyleOf(1), false);
+        GUI::PopGroup();
+    }
+    GUI::PopGroup();
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(ItemConfirmScreen, GAME_ASSEMBLY, "", "ItemConfirmScreen", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(icon, kManagedFieldPublic)
+    ZELKO_FIELD(state, kManagedFieldPrivate)
+    ZELKO_FIELD(armed, kManagedFieldPrivate)
+    ZELKO_FIELD(entry, kManagedFieldPrivate)
+    ZELKO_FIELD(question, kManagedFieldPrivate)
+    ZELKO_FIELD(placeholder, kManagedFieldPrivate)
+    ZELKO_LAYOUT_COMPONENT_FIELDS()
+    ZELKO_FIELD(progress, kManagedFieldPrivate)
+    ZELKO_FIELD(sessionState, kManagedFieldPrivate)
+    ZELKO_FIELD(soundEffects, kManagedFieldPrivate)
+    ZELKO_FIELD(texts, kManagedFieldPrivate)
+    ZELKO_FIELD(menuState, kManagedFieldPrivate)
+    ZELKO_FIELD(entryList, kManagedFieldPrivate)
+    ZELKO_FIELD(hintScreen, kManagedFieldPrivate)
+    ZELKO_FIELD(table, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_WIDGET_BASICS()
+    ZELKO_METHOD(Open, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,164 @@
+#include "Game/Menus/MainMenuScreen.h"
+#include <cstring>
+#include <string>
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Menus/BoardScreen.h"
+#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiRectSpec.h"
+#include "Game/Menus/LevelSelectScreen.h"
+#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Menus/MainMenuScreensHelpers.h"
+#include "Game/Menus/MenuScreenParts.h"
+#include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Menus/SlidingMenuScreen.h"
+#include "Game/Menus/UnlockCounterScreen.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/SoundEffects.h"
+#include "Game/Tween/TweenSupport.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+using namespace ScriptSupport;
+using namespace MenuScreenParts;
+using ZelkoEngine::GUI;
+using namespace MainMenuScreensHelpers;
+
+namespace
+{
+constexpr int32_t kEntryStyle = 16;
+}
+
+void MainMenuScreen::Ctor()
+{
+    inUse = static_cast<Layout*>(NewManagedArray(&GuiRectSpec::s_ManagedClass, kSlotCount));
+    menuName = NameText(GameNames::MainMenuDefaultName);
+}
+
+void MainMenuScreen::Start()
+{
+    registry = FindRegistry();
+    onceFlags = ComponentOf<OnceFlags>(Needed(registry)->GetOnceFlagsObject());
+    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
+    shadowOffset = ScreenSizeHelper::GetClassSize();
+}
+
+void MainMenuScreen::ApplyLayout()
+{
+    ApplyInlineSets({skin0, skin1, skin2, skin3}, {layout0, layout1, layout2, layout3}, inUse, kSlotCount);
+    static constexpr int32_t kShadowOffsets[4] = {5, 10, 20, 20};
+    shadowOffset = kShadowOffsets[ScreenSizeHelper::GetDeviceClass()];
+}
+
+void MainMenuScreen::OnGUI()
+{
+    ApplyLayout();
+    const Rect screen = GuiLayoutHelper::ScreenRect(SlotOf(inUse, kScreen));
+    GUI::PushGroup(screen);
+    if (System::StringOperations::Equals(menuName, NameText(GameNames::MainMenuDefaultName)))
+    {
+        const Rect panel = GuiLayoutHelper::LayoutRect(SlotOf(inUse, kPanel), screen);
+        GUI::PushGroup(panel);
+        const bool firstRunOver = Needed(onceFlags)->IsSet(kFirstRunFlag);
+        const float offset = float(shadowOffset);
+        const Rect play = GuiLayoutHelper::LayoutRect(SlotOf(inUse, firstRunOver ? kPlay : kFirstRunPlay), panel);
+        if (DrawEntry(play, firstRunOver ? 1.25f * offset : offset, shadowTexture, kEntryStyle, SlotOf(inUse, kPlayIcon), playIcon))
+            StartCoroutine(NameText(GameNames::LoadSceneMethodName), PlayTarget(onceFlags));
+
+        struct Entry
+        {
+            int32_t button;
+            Texture* icon;
+            int32_t target;
+        };
+        const Entry entries[] = {{kEntry2, entry2Icon, 5}, {kEntry3, entry3Icon, 7}, {kEntry4, entry4Icon, 9}};
+        for (const Entry& entry : entries)
+        {
+            if (entry.button == kEntry2 && !firstRunOver)
+                continue;
+            const Rect button = GuiLayoutHelper::LayoutRect(SlotOf(inUse, entry.button), panel);
+            if (DrawEntry(button, offset, shadowTexture, kEntryStyle, SlotOf(inUse, entry.button + 1), entry.icon))
+            {
+                PlayClick();
+                StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(entry.target));
+            }
+        }
+        GUI::PopGroup();
+
+        const Rect quit = GuiLayoutHelper::LayoutRect(SlotOf(inUse, kQuit), screen);
+        if (GUI::Button(quit, Empty()))
+            StartCoroutine(NameText(GameNames::LoadSceneMethodName), NameText(GameNames::QuitMarker));
+        DrawIconInside(quit, SlotOf(inUse, kQuitIcon), quitIcon);
+
+        const Rect corner{300.0f, float(ZelkoEngine::Screen::get_height() - 100), 120.0f, 100.0f};
+        if (GUI::Button(corner, NameText(GameNames::MainMenuCornerCaption)))
+        {
+            PlayClick();
+            StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(8));
+        }
+    }
+    GUI::PopGroup();
+}
+
+System::Collections::IEnumerator* MainMenuScreen::LoadSceneAfterClick(ManagedString* target)
+{
+    return ScreenLoadCoroutine<MainMenuScreen>::New(this, target);
+}
+
+bool MainMenuScreen::BeginLeaving()
+{
+    if (busy)
+        return false; // an earlier click of this screen is already on its way out
+    busy = true;
+    Needed(loadingOverlay)->Show(true);
+    PlayClick();
+    return true;
+}
+
+void MainMenuScreen::PlayClick()
+{
+    PlayOnOwnSource(this, clickClip);
+}
+
+using MainMenuLoadCoroutine = ScreenLoadCoroutine<MainMenuScreen>;
+
+ZELKO_SCREEN_LOAD_COROUTINE(MainMenuLoadCoroutine, GAME_ASSEMBLY, "MainMenuLoadCoroutine")
+
+ZELKO_BEGIN_MANAGED_CLASS(MainMenuScreen, GAME_ASSEMBLY, "", "MainMenuScreen", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(skin0, kManagedFieldPublic)
+    ZELKO_FIELD(skin1, kManagedFieldPublic)
+    ZELKO_FIELD(skin2, kManagedFieldPublic)
+    ZELKO_FIELD(skin3, kManagedFieldPublic)
+    ZELKO_FIELD(layout0, kManagedFieldPublic)
+    ZELKO_FIELD(layout1, kManagedFieldPublic)
+    ZELKO_FIELD(layout2, kManagedFieldPublic)
+    ZELKO_FIELD(layout3, kManagedFieldPublic)
+    ZELKO_FIELD(inUse, kManagedFieldPrivate)
+    ZELKO_FIELD(clickClip, kManagedFieldPublic)
+    ZELKO_FIELD(playIcon, kManagedFieldPublic)
+    ZELKO_FIELD(entry2Icon, kManagedFieldPublic)
+    ZELKO_FIELD(entry3Icon, kManagedFieldPublic)
+    ZELKO_FIELD(entry4Icon, kManagedFieldPublic)
+    ZELKO_FIELD(quitIcon, kManagedFieldPublic)
+    ZELKO_FIELD(shadowTexture, kManagedFieldPublic)
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(onceFlags, kManagedFieldPrivate)
+    ZELKO_FIELD(loadingOverlay, kManagedFieldPrivate)
+    ZELKO_FIELD(menuName, kManagedFieldPublic)
+    ZELKO_FIELD(shadowOffset, kManagedFieldPrivate)
+    ZELKO_FIELD(busy, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
+    ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
+    ZELKO_METHOD(LoadSceneAfterClick, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,12 @@
+#pragma once
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+
+struct StringList;
+
+// The profile display the profile badge fills: the text lines it shows.
+struct ProfileDisplay : ZelkoEngine::MonoBehaviour
+{
+    StringList* lines;
+    ZELKO_MANAGED_CLASS();
+};

@@ -1,0 +1,27 @@
+#pragma once
+// VerticalScrollList, HorizontalScrollList and ScrollGrid draw in a window that fills the screen
+// less a margin and only log their clicks. Main thread.
+#include "Game/Menus/ButtonLoadCoroutine.h"
+#include "Game/Menus/ClipMenuScreen.h"
+#include "Game/Menus/MenuScreen.h"
+#include "Game/Menus/PlainLoadCoroutine.h"
+#include "Game/Menus/ScreenLayoutSet.h"
+#include "Game/Menus/ScreenLayoutSets.h"
+#include "Game/Menus/ScreenNavigation.h"
+#include "Game/Menus/WindowScrollList.h"
+
+struct ScrollGrid : WindowScrollList
+{
+    int32_t selectedRow;
+    int32_t selectedColumn;
+    int32_t rowCount;
+    int32_t columnCount;
+
+    void Ctor() { selectedRow = selectedColumn = -1; }
+    void Update();
+    void OnGUI() { DrawInWindow(&s_ManagedClass); }
+    void DrawWindow(int32_t id);
+    // The row and column under the touch (each capped by its count).
+    void CellAt(float x, float y, int32_t* row, int32_t* column);
+    ZELKO_MANAGED_CLASS();
+};

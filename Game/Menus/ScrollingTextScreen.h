@@ -1,0 +1,48 @@
+#pragma once
+// Screens whose content moves into view by value tweens of the tweening kit calling back by name:
+// the slide-in screen raises its picture from the screen's bottom edge (bouncing into place) and
+// drops its caption from above the top edge; the scrolling text screen moves the long text of the
+// current language from below the screen to above it at constant speed and leaves it there. Their
+// start operations are reached by name from the scene's data. Main thread.
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+
+namespace ZelkoEngine
+{
+    struct GUISkin;
+}
+struct GuiRectSpec;
+struct LocalizedTexts;
+struct SceneRegistry;
+
+struct ScrollingTextScreen : ZelkoEngine::MonoBehaviour
+{
+    using Layout = ManagedArrayOf<GuiRectSpec*>;
+    enum Slot { kScreen, kBackground, kText, kSlotCount };
+
+    ZelkoEngine::GUISkin* skin0;
+    ZelkoEngine::GUISkin* skin1;
+    ZelkoEngine::GUISkin* skin2;
+    ZelkoEngine::GUISkin* skin3;
+    Layout* layout0;
+    Layout* layout1;
+    Layout* layout2;
+    Layout* layout3;
+    Layout* inUse;
+    ZelkoEngine::Texture* background;
+    float textY;
+    bool textShown;
+    SceneRegistry* registry;
+    LocalizedTexts* texts;
+
+    void Ctor();
+    void Start();
+    void Update() {}
+    void OnGUI();
+    void ApplyLayout();
+    void CopyLayoutToClasses();
+    // Without a screen descriptor in use raises NullReferenceException before any tween starts.
+    void StartScroll(float duration);
+    void SetTextY(float y);
+    ZELKO_MANAGED_CLASS();
+};

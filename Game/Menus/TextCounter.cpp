@@ -1,0 +1,90 @@
+#include "Game/Menus/TextCounter.h"
+#include <algorithm>
+#include <cmath>
+#include "Game/Gameplay/BonusPrize.h"
+#include "Game/Gameplay/ExplosiveBall.h"
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/MatchController.h"
+#include "Game/Gameplay/NamedEntryList.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Menus/BonusHudScreen.h"
+#include "Game/Menus/CollectCounterScreen.h"
+#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/HintPopupScreen.h"
+#include "Game/Menus/ItemConfirmScreen.h"
+#include "Game/Menus/NoticePanelScreen.h"
+#include "Game/Menus/NoticeWidgets.h"
+#include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Menus/StringList.h"
+#include "Game/Menus/TimedNoticeScreen.h"
+#include "Game/Menus/TipLinkCoroutine.h"
+#include "Game/Menus/TipNoticeDelay.h"
+#include "Game/Menus/TipNoticeScreen.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/HintBuilder.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/ProfileRecordList.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
+#include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
+#include "Game/Services/ScriptSupport.h"
+#include "Game/Services/PendingItemRecord.h"
+#include "Game/Services/ProgressGate.h"
+#include "Game/Services/SessionState.h"
+#include "Game/Services/SoundEffects.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+#include "ScriptingAPI/TextRenderingModule/TextRenderingModuleClasses.h"
+
+using namespace ScriptSupport;
+using namespace InLevelScreens;
+using System::StringOperations;
+using ZelkoEngine::GUI;
+
+void TextCounter::Update()
+{
+    frameTime = ZelkoEngine::Time::get_deltaTime();
+    // No time passes while the game is paused: the rate is 0 then, not the infinite quotient.
+    fps = frameTime > 0.0f ? float(std::nearbyint(1.0 / double(frameTime))) : 0.0f;
+    static constexpr const char* kDeviceClassNames[] = {"Small", "Medium", "Large", "ExtraLarge"};
+    const int32_t rate = fps < 2147483648.0f ? int32_t(fps) : 2147483647;
+    ManagedString* const parts[] = {
+        NameText(GameNames::CounterLabelWidth), NumberText(ZelkoEngine::Screen::get_width()), NameText(GameNames::CounterLabelHeight),
+        NumberText(ZelkoEngine::Screen::get_height()), NameText(GameNames::CounterLabelClass),
+        NameText(kDeviceClassNames[ScreenSizeHelper::GetDeviceClass()]), NameText(GameNames::CounterLabelRate), NumberText(rate)};
+    ManagedString* line = EmptyText();
+    for (ManagedString* part : parts)
+        line = StringOperations::Concat(line, part);
+    Needed(GetComponent<ZelkoEngine::GUIText>())->set_text(line);
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(TextCounter, GAME_ASSEMBLY, "", "TextCounter", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(fps, kManagedFieldPrivate)
+    ZELKO_FIELD(frameTime, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,42 @@
+#pragma once
+// The small screens other objects feed. NoticePanelScreen shows one of three pages of notice offers
+// (the notice of the page's slot, and while it can be had its cost and a use button that shows the
+// success or the failure popup). ItemConfirmScreen offers, while the hint popup is up and it was
+// armed, a button that asks whether to take the offered entry. BonusHudScreen shows the exploding
+// ball's bonus while the ball lives and the collected total after it. The collect counter shows
+// found / total while the match runs; the timed notice shows its two lines for duration seconds of
+// game time after each Show while the match runs; the tip notice picks, at start, the tip of the
+// last of its three pairs whose once-flag is set and shows it from 3 s to 7 s, with a link button
+// where its key has one. TextCounter writes the screen size, the device class and the frame rate
+// into its GUI text every frame (0 while no time passes). Main thread.
+#include "Game/Menus/InLevelScreenSupport.h"
+#include "Game/Menus/ScreenLayout.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+
+struct MatchController;
+struct SceneRegistry;
+struct TextTable;
+
+struct TimedNoticeScreen : ZelkoEngine::MonoBehaviour
+{
+    enum Slot { kScreen, kFirstLine, kSecondLine, kSlotCount };
+    static constexpr int32_t kFirstText = 21;
+    static constexpr int32_t kSecondText = 22;
+
+    ZELKO_INLINE_SETS()
+    float duration;
+    float timeLeft;
+    bool shown;
+    SceneRegistry* registry;
+    TextTable* table;
+    MatchController* match;
+
+    void Ctor();
+    void Start();
+    void Update();
+    void OnGUI();
+    void ApplyLayout();
+    void CopyLayoutToClasses();
+    void Show() { shown = true; }
+    ZELKO_MANAGED_CLASS();
+};

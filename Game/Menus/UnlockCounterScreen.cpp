@@ -1,0 +1,91 @@
+#include "Game/Menus/UnlockCounterScreen.h"
+#include <cstring>
+#include <string>
+#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Menus/BoardScreen.h"
+#include "Game/Menus/GuiLayoutHelper.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
+#include "Game/Menus/GuiRectSpec.h"
+#include "Game/Menus/LevelSelectScreen.h"
+#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Menus/MainMenuScreen.h"
+#include "Game/Menus/MainMenuScreensHelpers.h"
+#include "Game/Menus/MenuScreenParts.h"
+#include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Menus/SlidingMenuScreen.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/ProfileRecordList.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SoundEffects.h"
+#include "Game/Tween/TweenSupport.h"
+#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+using namespace ScriptSupport;
+using namespace MenuScreenParts;
+using ZelkoEngine::GUI;
+using namespace MainMenuScreensHelpers;
+
+void UnlockCounterScreen::Ctor()
+{
+    inUse = static_cast<Layout*>(NewManagedArray(&GuiRectSpec::s_ManagedClass, kSlotCount));
+}
+
+void UnlockCounterScreen::Start()
+{
+    levelSelect = ComponentOf<LevelSelectScreen>(ZelkoEngine::GameObject::Find(NameText(GameNames::LevelSelectObjectName)));
+}
+
+void UnlockCounterScreen::ApplyLayout()
+{
+    ApplyInlineSets({skin0, skin1, skin2, skin3}, {layout0, layout1, layout2, layout3}, inUse, kSlotCount);
+}
+
+void UnlockCounterScreen::CopyLayoutToClasses()
+{
+    CopyInUse({layout0, layout1, layout2}, inUse, {kScreen, kIcon, kBackdrop, kNumber});
+}
+
+void UnlockCounterScreen::OnGUI()
+{
+    ApplyLayout();
+    const Rect screen = GuiLayoutHelper::ScreenRect(SlotOf(inUse, kScreen));
+    GUI::PushGroup(screen);
+    GUI::Button(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kBackdrop), screen), Empty(), CustomStyleOf(0));
+    number = Needed(levelSelect)->GetUnlockCount();
+    GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kNumber), screen),
+               FormatValue(BoxManagedValue(ManagedClassOf<int32_t>::Get(), &number), GameNames::UnlockCountFormat), CustomStyleOf(2));
+    GUI::DrawTexture(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kIcon), screen), iconTexture, 0);
+    GUI::PopGroup();
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(UnlockCounterScreen, GAME_ASSEMBLY, "", "UnlockCounterScreen", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(skin0, kManagedFieldPublic)
+    ZELKO_FIELD(skin1, kManagedFieldPublic)
+    ZELKO_FIELD(skin2, kManagedFieldPublic)
+    ZELKO_FIELD(skin3, kManagedFieldPublic)
+    ZELKO_FIELD(layout0, kManagedFieldPublic)
+    ZELKO_FIELD(layout1, kManagedFieldPublic)
+    ZELKO_FIELD(layout2, kManagedFieldPublic)
+    ZELKO_FIELD(layout3, kManagedFieldPublic)
+    ZELKO_FIELD(inUse, kManagedFieldPrivate)
+    ZELKO_FIELD(iconTexture, kManagedFieldPublic)
+    ZELKO_FIELD(levelSelect, kManagedFieldPrivate)
+    ZELKO_FIELD(number, kManagedFieldPrivate)
+    ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
+    ZELKO_METHOD(ApplyLayout, kManagedMethodPublic)
+    ZELKO_METHOD(CopyLayoutToClasses, kManagedMethodPublic)
+    ZELKO_METHOD(SetNumber, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()

@@ -1,0 +1,37 @@
+#pragma once
+// AchievementProbe grows the saved flag records to their current sizes. Main thread.
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
+#include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
+#include "Platform/ManagedRuntime/ManagedCollections.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+struct SceneRegistry;
+struct ProgressFacade;
+
+struct AchievementProbe : ZelkoEngine::MonoBehaviour
+{
+    SceneRegistry* registry;
+    ProgressFacade* progress;
+    bool initialized;
+
+    void Start() { Init(); }
+    void Update() {}
+    void Init();
+    // Unlocks the every-collectible achievement once the last world's achievement is unlocked.
+    void CheckAllCollected();
+    ZELKO_MANAGED_CLASS();
+};

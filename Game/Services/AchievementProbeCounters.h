@@ -1,0 +1,38 @@
+#pragma once
+// AchievementProbeCounters and SceneAchievement load records into the facade's caches and hand them
+// to the session state. Main thread.
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
+#include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
+#include "Platform/ManagedRuntime/ManagedCollections.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Game/Services/AchievementProbe.h"
+
+struct SceneRegistry;
+struct ProgressFacade;
+struct SessionState;
+
+struct AchievementProbeCounters : ZelkoEngine::MonoBehaviour
+{
+    SceneRegistry* registry;
+    AchievementProbe* probe;
+    ProgressFacade* progress;
+    SessionState* sessionState;
+
+    void Start();
+    void Update() {}
+    ZELKO_MANAGED_CLASS();
+};

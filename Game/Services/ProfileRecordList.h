@@ -1,0 +1,26 @@
+#pragma once
+#include "Game/Services/CountersRecord.h"
+#include "Game/Services/EntryListRecord.h"
+#include "Game/Services/EntryRecord.h"
+#include "Game/Services/HintNotice.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
+#include "Game/Services/NamedFlagsRecord.h"
+#include "Game/Services/OptionFlagsRecord.h"
+#include "Game/Services/ProfileListRecord.h"
+#include "Game/Services/ProfileRecord.h"
+#include "Game/Services/ProgressFlagsRecord.h"
+#include "Game/Services/SaveRecords.h"
+#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/TextSlotsRecord.h"
+#include "Game/Services/UnlockFlagsRecord.h"
+#include "Game/Services/WorldRecord.h"
+#include "Platform/ManagedRuntime/ManagedCollections.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+
+// List<ProfileRecord>, the form in which the named entry list takes and gives its profiles.
+struct ProfileRecordList : ManagedList<ProfileRecord*>
+{
+    static ProfileRecordList* New();
+    ZELKO_MANAGED_CLASS();
+};
