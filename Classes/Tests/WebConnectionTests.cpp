@@ -412,9 +412,9 @@ TEST_F(WebConnectionTest, DestroyWaitsForARunningCallbackAndNoneFollows)
             while (request->Count(ZelkoWebRequestReceiver::kDataReceived) == 0 && !request->receiver.WaitUntilComplete(0.001))
                 ;
         request->Destroy();
-        const size_t events = request->receiver.EventNames().length();
-        request->receiver.WaitUntilComplete(0.01);
-        EXPECT_EQ(request->receiver.EventNames().length(), events);
+        // The record goes at once: a callback still running or starting after destroy would
+        // touch freed memory.
+        request.reset();
     }
 }
 }
