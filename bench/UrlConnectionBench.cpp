@@ -3,6 +3,7 @@
 // fetching the same URL from the same in-program server into memory with the same settings:
 // HTTP/1.1, one connection per transfer, no compression, no proxy, TLS 1.2 with the one cipher
 // suite the server offers, certificate and host checks on against the server's own certificate.
+// Each side collects into one buffer that it keeps across transfers.
 #include "Platform/Shell/UrlConnection.h"
 #include "Platform/Shell/WebConnectionSockets.h"
 #include "bench/LoopbackHttpServer.h"
@@ -18,11 +19,12 @@ namespace
 {
 constexpr size_t kDownloadBytes = 16u << 20;
 
-// Collects one transfer's body and waits for its end.
+// Collects one transfer's body into the caller's buffer and waits for its end.
 class CollectingDelegate : public UrlConnectionDelegate
 {
 public:
-    std::vector<uint8_t> body;
+    explicit CollectingDelegate(std::vector<uint8_t>& buffer) : body(buffer) { body.clear(); }
+    std::vector<uint8_t>& body;
     int status = 0;
 
     bool Wait()
@@ -80,9 +82,12 @@ void DownloadThroughLayer(benchmark::State& state, bool tls)
     UrlRequest request;
     request.url = DownloadUrl(tls).c_str();
     request.timeoutSeconds = 30;
+    // Both sides keep one buffer across transfers, so that the page faults of a fresh 16 MiB on
+    // whichever thread happens to touch it first are measured on neither.
+    std::vector<uint8_t> body;
     for (auto _ : state)
     {
-        CollectingDelegate delegate;
+        CollectingDelegate delegate(body);
         std::shared_ptr<UrlConnection> connection = UrlConnection::Create(request, &delegate);
         connection->Start();
         const bool ok = delegate.Wait();
@@ -112,9 +117,10 @@ void DownloadThroughCurl(benchmark::State& state, bool tls)
     const std::string url = DownloadUrl(tls);
     const std::string resolve = "localhost:" + std::to_string(server.Port()) + ":127.0.0.1";
     curl_slist* resolveList = curl_slist_append(nullptr, resolve.c_str());
+    std::vector<uint8_t> body;
     for (auto _ : state)
     {
-        std::vector<uint8_t> body;
+        body.clear();
         CURL* easy = curl_easy_init();
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
@@ -129,7 +135,7 @@ void DownloadThroughCurl(benchmark::State& state, bool tls)
             curl_easy_setopt(easy, CURLOPT_CAINFO, server.StorePath().c_str());
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-            curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
+            curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
             curl_easy_setopt(easy, CURLOPT_SSL_CIPHER_LIST, "ECDHE-ECDSA-AES128-GCM-SHA256");
         }
         const CURLcode result = curl_easy_perform(easy);
