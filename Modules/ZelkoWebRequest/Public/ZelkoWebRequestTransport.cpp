@@ -11,6 +11,18 @@ bool IsLocalFileURL(const char* url)
     return BeginsWithCaseInsensitive(rest, "localhost") || BeginsWithCaseInsensitive(rest, "127.0.0.1");
 }
 
+core::string FileURLToPath(const char* url)
+{
+    if (url == nullptr)
+        return core::string(kMemWebRequest);
+    if (!BeginsWithCaseInsensitive(url, "file://"))
+        return core::string(url, kMemWebRequest);
+    const char* path = url + 7;
+    if (BeginsWithCaseInsensitive(path, "localhost") || BeginsWithCaseInsensitive(path, "127.0.0.1"))
+        path += 9;
+    return core::string(path, kMemWebRequest);
+}
+
 ZelkoWebRequestError MapConnectionError(int32_t platformCode)
 {
     if (platformCode >= -1206 && platformCode <= -1201)
