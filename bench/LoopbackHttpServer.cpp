@@ -13,18 +13,6 @@
 namespace
 {
 constexpr size_t kChunkBytes = 16384;
-
-int SendAll(void* data, const unsigned char* buffer, size_t length)
-{
-    const ssize_t sent = send(*static_cast<int*>(data), buffer, length, MSG_NOSIGNAL);
-    return sent < 0 ? MBEDTLS_ERR_SSL_INTERNAL_ERROR : int(sent);
-}
-
-int ReceiveSome(void* data, unsigned char* buffer, size_t length)
-{
-    const ssize_t got = recv(*static_cast<int*>(data), buffer, length, 0);
-    return got < 0 ? MBEDTLS_ERR_SSL_INTERNAL_ERROR : int(got);
-}
 }
 
 LoopbackHttpServer::LoopbackHttpServer(bool tls)
@@ -132,7 +120,7 @@ void LoopbackHttpServer::Serve()
             mbedtls_ssl_context ssl;
             mbedtls_ssl_init(&ssl);
             mbedtls_ssl_setup(&ssl, &m_Config);
-            mbedtls_ssl_set_bio(&ssl, &connection, SendAll, ReceiveSome, nullptr);
+            mbedtls_ssl_set_bio(&ssl, &connection, &LoopbackTlsIdentity::SocketSend, &LoopbackTlsIdentity::SocketReceive, nullptr);
             if (mbedtls_ssl_handshake(&ssl) == 0)
             {
                 Answer(

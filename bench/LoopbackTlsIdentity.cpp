@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +16,18 @@ const int kSuites[] = {MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256, 0};
 const int* LoopbackTlsIdentity::CipherSuites()
 {
     return kSuites;
+}
+
+int LoopbackTlsIdentity::SocketSend(void* data, const unsigned char* buffer, size_t length)
+{
+    const ssize_t sent = send(*static_cast<int*>(data), buffer, length, MSG_NOSIGNAL);
+    return sent < 0 ? MBEDTLS_ERR_SSL_INTERNAL_ERROR : int(sent);
+}
+
+int LoopbackTlsIdentity::SocketReceive(void* data, unsigned char* buffer, size_t length)
+{
+    const ssize_t got = recv(*static_cast<int*>(data), buffer, length, 0);
+    return got < 0 ? MBEDTLS_ERR_SSL_INTERNAL_ERROR : int(got);
 }
 
 LoopbackTlsIdentity::LoopbackTlsIdentity()

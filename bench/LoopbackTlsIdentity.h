@@ -27,6 +27,9 @@ public:
     // The certificate as a PEM file; empty when it could not be written.
     const std::string& StorePath() const { return m_StorePath; }
     static const int* CipherSuites();
+    // mbed TLS's send and receive callbacks over a blocking socket (data: the descriptor).
+    static int SocketSend(void* data, const unsigned char* buffer, size_t length);
+    static int SocketReceive(void* data, unsigned char* buffer, size_t length);
 
 private:
     mbedtls_entropy_context m_Entropy;

@@ -32,18 +32,6 @@ constexpr size_t kChunkBytes = 16384;
 // One suite for both sides: ECDHE with ECDSA over P-256 and AES-128-GCM.
 const int* const kSuites = LoopbackTlsIdentity::CipherSuites();
 
-int SendAll(void* data, const unsigned char* buffer, size_t length)
-{
-    const ssize_t sent = send(*static_cast<int*>(data), buffer, length, MSG_NOSIGNAL);
-    return sent < 0 ? MBEDTLS_ERR_SSL_INTERNAL_ERROR : int(sent);
-}
-
-int ReceiveSome(void* data, unsigned char* buffer, size_t length)
-{
-    const ssize_t got = recv(*static_cast<int*>(data), buffer, length, 0);
-    return got < 0 ? MBEDTLS_ERR_SSL_INTERNAL_ERROR : int(got);
-}
-
 // A loopback server thread with the benchmarks' TLS identity that answers every connection:
 // handshake, read the transfer, one byte back.
 class LoopbackTlsServer
@@ -109,7 +97,7 @@ private:
             mbedtls_ssl_context ssl;
             mbedtls_ssl_init(&ssl);
             mbedtls_ssl_setup(&ssl, &m_Config);
-            mbedtls_ssl_set_bio(&ssl, &connection, SendAll, ReceiveSome, nullptr);
+            mbedtls_ssl_set_bio(&ssl, &connection, &LoopbackTlsIdentity::SocketSend, &LoopbackTlsIdentity::SocketReceive, nullptr);
             if (mbedtls_ssl_handshake(&ssl) == 0)
             {
                 size_t received = 0;
@@ -208,7 +196,7 @@ bool RunDirectly(int connection, mbedtls_ctr_drbg_context& drbg)
     mbedtls_ssl_init(&ssl);
     mbedtls_ssl_setup(&ssl, &config);
     mbedtls_ssl_set_hostname(&ssl, "localhost");
-    mbedtls_ssl_set_bio(&ssl, &connection, SendAll, ReceiveSome, nullptr);
+    mbedtls_ssl_set_bio(&ssl, &connection, &LoopbackTlsIdentity::SocketSend, &LoopbackTlsIdentity::SocketReceive, nullptr);
     bool ok = mbedtls_ssl_handshake(&ssl) == 0;
     for (size_t sent = 0; ok && sent < kTransferBytes;)
     {
