@@ -51,7 +51,7 @@ struct EngineRequest
 
     EngineRequest(const std::string& method, const std::string& url, const HeaderDictionary* headers = nullptr)
     {
-        connection = ZelkoCreateWebRequest(&receiver, method.c_str(), headers, url.c_str());
+        connection = ZelkoCreateWebRequest(receiver.UserData(), method.c_str(), headers, url.c_str());
     }
     ~EngineRequest() { Destroy(); }
     void Send(const void* body = nullptr, uint32_t length = 0, uint64_t timeout = 30, int certificateCheck = 0)

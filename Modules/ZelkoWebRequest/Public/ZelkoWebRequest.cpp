@@ -2,6 +2,8 @@
 #include "Modules/ZelkoWebRequest/Public/CertificateHandler/CertificateHandler.h"
 #include "Modules/ZelkoWebRequest/Public/DownloadHandler/DownloadHandler.h"
 #include "Modules/ZelkoWebRequest/Public/TransportVFS.h"
+#include "Modules/ZelkoWebRequest/Public/TransportiPhone.h"
+#include "Modules/ZelkoWebRequest/Public/WebConnectionFunctions.h"
 #include "Modules/ZelkoWebRequest/Public/UploadHandler/UploadHandler.h"
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequestManager.h"
 #include "Runtime/JobSystem/BackgroundJobQueue.h"
@@ -57,6 +59,8 @@ ZelkoWebRequestTransport* ZelkoWebRequest::CreateTransport()
 {
     if (IsLocalFileURL(m_Url.c_str()))
         return ZELKO_NEW(TransportVFS, kMemWebRequest)();
+    if (const WebConnectionFunctions* functions = GetWebConnectionFunctions())
+        return ZELKO_NEW(TransportiPhone, kMemWebRequest)(*functions);
     return nullptr;
 }
 

@@ -40,8 +40,9 @@ public:
     ZelkoWebRequest& operator=(const ZelkoWebRequest&) = delete;
 
     // The operations in the order of the request's table.
-    // A new transport for the current URL: the file transport for local file URLs; HTTP(S) has no
-    // transport in this build yet (null, and the request fails with 4).
+    // A new transport for the current URL: the file transport for local file URLs, else the
+    // HTTP(S) transport over the shell's installed connection functions; null when the shell
+    // installed none (the request then fails with 4).
     virtual ZelkoWebRequestTransport* CreateTransport();
     virtual ~ZelkoWebRequest();
     virtual ZelkoWebRequestError Begin();
