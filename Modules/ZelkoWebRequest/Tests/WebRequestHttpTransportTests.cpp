@@ -1,8 +1,11 @@
 #include "Classes/Zelko/ZelkoWWWConnectionDelegate.h"
+#include "Modules/TLS/Tests/TlsTestSupport.h"
+#include "Modules/ZelkoWebRequest/Public/CertificateHandler/CertificateHandler.h"
 #include "Modules/ZelkoWebRequest/Public/DownloadHandler/DownloadHandlerBuffer.h"
 #include "Modules/ZelkoWebRequest/Public/HeaderDictionary.h"
 #include "Modules/ZelkoWebRequest/Public/TransportiPhone.h"
 #include "Modules/ZelkoWebRequest/Public/UploadHandler/UploadHandlerRaw.h"
+#include "Modules/ZelkoWebRequest/Public/StatusHelper.h"
 #include "Modules/ZelkoWebRequest/Public/WebConnectionFunctions.h"
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequest.h"
 #include "Modules/ZelkoWebRequest/ZelkoWebRequestCallbacks.h"
@@ -17,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -147,6 +151,119 @@ TEST_F(HttpTransportServerTest, ARequestCarriesTheEngineHeadersAndItsBody)
     request->Release();
     download->Release();
     upload->Release();
+}
+
+TEST_F(HttpTransportServerTest, ATimeOutPassedBeforeTheAnswerEndsTheHopWithFourteen)
+{
+    const WebConnectionFunctions* functions = GetWebConnectionFunctions();
+    ASSERT_NE(functions, nullptr);
+    TransportiPhone transport(*functions);
+    DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(SCRIPTING_NULL);
+    StatusHelper response;
+    TransportRequest hop;
+    // The server answers after a second; the time-out is a fifth of that.
+    hop.url = Url("/slow/1").c_str();
+    hop.timeout = 200;
+    hop.downloadHandler = download;
+    hop.response = &response;
+    ASSERT_EQ(transport.Send(hop), kWebErrorOK);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (transport.GetError() != kWebErrorTimeout && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    EXPECT_EQ(transport.GetError(), kWebErrorTimeout);
+    transport.Cleanup();
+    // The late body was dropped.
+    EXPECT_EQ(download->GetDataLength(), 0u);
+    download->Release();
+}
+
+// Answers the server's chain as the test says and keeps the leaf it was shown.
+class LeafKeepingCertificateHandler : public CertificateHandler
+{
+public:
+    explicit LeafKeepingCertificateHandler(int32_t answer) : m_Answer(answer) {}
+    std::vector<uint8_t> leaf;
+    int32_t ValidateCertificate(uint64_t chain) override
+    {
+        TlsErrorState state = Tls().CreateErrorState();
+        const TlsCertificateRef certificate = Tls().GetCertificate(chain, 0, &state);
+        uint8_t buffer[4096];
+        const size_t length = Tls().ExportCertificateDer(certificate, buffer, sizeof(buffer), &state);
+        if (state.code == 0)
+            leaf.assign(buffer, buffer + length);
+        return m_Answer;
+    }
+
+private:
+    int32_t m_Answer;
+};
+
+class SecureHttpTransportTest : public HttpTransportTest
+{
+protected:
+    void SetUp() override
+    {
+        HttpTransportTest::SetUp();
+        const TlsTestFiles& files = GetTlsTestFiles();
+        ASSERT_TRUE(files.made);
+        m_Port = m_Server.StartHttpServer(ZELKO_WEB_TEST_SERVER, m_Folder.Path(), m_Folder.PathOf("requests.jsonl"),
+                                          files.Path("server.pem"), files.Path("server.key"));
+        ASSERT_NE(m_Port, 0);
+    }
+    std::string Url(const std::string& path) const { return "https://localhost:" + std::to_string(m_Port) + path; }
+
+    TemporaryFolder m_Folder{"securewebtransport"};
+    LoopbackPeer m_Server;
+    int m_Port = 0;
+};
+
+TEST_F(SecureHttpTransportTest, TheStoreDecidesUnlessACertificateHandlerJudgesTheLeaf)
+{
+    const std::vector<uint8_t> serverLeaf = GetTlsTestFiles().Bytes("server.der");
+    struct Case
+    {
+        const char* store;
+        int handlerAnswer; // -1: no handler
+        ZelkoWebRequestState state;
+        ZelkoWebRequestError error;
+    };
+    // A refused leaf is a cancelled challenge for the shell, a code without a meaning of its own.
+    for (const Case& c : {Case{"ca.pem", -1, kWebRequestDone, kWebErrorOK}, Case{"other.pem", -1, kWebRequestNetworkError, kWebErrorSSLCertificateError},
+                          Case{"other.pem", 1, kWebRequestDone, kWebErrorOK}, Case{"other.pem", 0, kWebRequestNetworkError, kWebErrorUnknown}})
+    {
+        SCOPED_TRACE(std::string(c.store) + " " + std::to_string(c.handlerAnswer));
+        ScopedEnvironment store("SSL_CERT_FILE", GetTlsTestFiles().Path(c.store).c_str());
+        ZelkoWebRequest* request = ZelkoWebRequest::Create();
+        DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(SCRIPTING_NULL);
+        LeafKeepingCertificateHandler* handler = nullptr;
+        ASSERT_EQ(request->SetUrl(Url("/body/3000").c_str()), kWebErrorOK);
+        request->SetDownloadHandler(download);
+        if (c.handlerAnswer >= 0)
+        {
+            handler = ZELKO_NEW(LeafKeepingCertificateHandler, kMemWebRequest)(c.handlerAnswer);
+            request->SetCertificateHandler(handler);
+        }
+        ASSERT_EQ(request->Begin(), kWebErrorOK);
+        ASSERT_TRUE(WaitUntilDone(*request));
+        EXPECT_EQ(request->GetState(), c.state);
+        EXPECT_EQ(request->GetError(), c.error);
+        if (c.state == kWebRequestDone)
+        {
+            EXPECT_EQ(request->GetResponseCode(), 200);
+            EXPECT_TRUE(Body(*download) == ServerBody(3000));
+        }
+        else
+        {
+            EXPECT_EQ(download->GetDataLength(), 0u);
+        }
+        if (handler != nullptr)
+        {
+            EXPECT_TRUE(handler->leaf == serverLeaf);
+            handler->Release();
+        }
+        request->Release();
+        download->Release();
+    }
 }
 
 TEST_F(HttpTransportTest, PeersThatCannotBeReachedEndInNetworkErrors)
