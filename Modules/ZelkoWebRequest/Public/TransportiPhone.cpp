@@ -115,17 +115,10 @@ ZelkoWebRequestError TransportiPhone::Send(const TransportRequest& request)
     }
     const uint64_t timeoutSeconds = request.timeout == UINT64_MAX ? UINT64_MAX : request.timeout / 1000;
 
-    void* previous = nullptr;
-    void* connection = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_ConnectionLock);
-        previous = m_Connection;
-        m_Connection = nullptr;
-    }
-    if (previous != nullptr)
-        m_Functions.destroy(previous);
+    // The connection of an earlier hop goes first.
+    Cleanup();
     m_ContinuationPending.store(true, std::memory_order_release);
-    connection = m_Functions.create(ToUserData(this), MethodText(request.method, request.customMethod), &headers, request.url.c_str());
+    void* connection = m_Functions.create(ToUserData(this), MethodText(request.method, request.customMethod), &headers, request.url.c_str());
     {
         std::lock_guard<std::mutex> lock(m_ConnectionLock);
         m_Connection = connection;

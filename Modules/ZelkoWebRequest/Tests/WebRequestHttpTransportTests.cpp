@@ -4,10 +4,11 @@
 #include "Modules/ZelkoWebRequest/Public/DownloadHandler/DownloadHandlerBuffer.h"
 #include "Modules/ZelkoWebRequest/Public/HeaderDictionary.h"
 #include "Modules/ZelkoWebRequest/Public/TransportiPhone.h"
-#include "Modules/ZelkoWebRequest/Public/UploadHandler/UploadHandlerRaw.h"
 #include "Modules/ZelkoWebRequest/Public/StatusHelper.h"
+#include "Modules/ZelkoWebRequest/Public/UploadHandler/UploadHandlerRaw.h"
 #include "Modules/ZelkoWebRequest/Public/WebConnectionFunctions.h"
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequest.h"
+#include "Modules/ZelkoWebRequest/Tests/WebRequestWaiting.h"
 #include "Modules/ZelkoWebRequest/ZelkoWebRequestCallbacks.h"
 #include "Runtime/JobSystem/BackgroundJobQueue.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -15,29 +16,16 @@
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
-bool WaitUntilDone(const ZelkoWebRequest& request)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!request.IsDone())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 std::string Body(const DownloadHandler& download)
 {
     return std::string(reinterpret_cast<const char*>(download.GetData()), download.GetDataLength());

@@ -2,6 +2,7 @@
 #include "Modules/ZelkoWebRequest/Public/UploadHandler/UploadHandlerRaw.h"
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequest.h"
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequestManager.h"
+#include "Modules/ZelkoWebRequest/Tests/WebRequestWaiting.h"
 #include "Runtime/JobSystem/BackgroundJobQueue.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -14,20 +15,6 @@
 
 namespace
 {
-// Waits (bounded) for a request to reach a terminal state, running the main-thread jobs it queues.
-bool WaitUntilDone(const ZelkoWebRequest& request)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!request.IsDone())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 // A buffer that records how the request drives it and can answer OnStart, refuse bytes or
 // complete on the main thread.
 class RecordingDownloadHandler : public DownloadHandlerBuffer
