@@ -10,14 +10,14 @@
 #include <atomic>
 #include <mutex>
 #include "Modules/ZelkoWebRequest/Public/WebConnectionClient.h"
+#include "Modules/ZelkoWebRequest/Public/WebConnectionFunctions.h"
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequestTransport.h"
-
-struct WebConnectionFunctions;
 
 class TransportiPhone : public ZelkoWebRequestTransport, public WebConnectionClient
 {
 public:
-    // functions: the shell's installed table, which outlives the transport.
+    // functions: the shell's installed table, copied, so that the connections this transport
+    // made are always destroyed by the functions that made them.
     explicit TransportiPhone(const WebConnectionFunctions& functions);
     ~TransportiPhone() override;
 
@@ -57,7 +57,7 @@ private:
     // Cancels with 14 and answers true once the time-out has passed.
     bool TimedOut();
 
-    const WebConnectionFunctions& m_Functions;
+    const WebConnectionFunctions m_Functions;
     ZelkoWebRequest* m_Request = nullptr;
     UploadHandler* m_UploadHandler = nullptr;
     DownloadHandler* m_DownloadHandler = nullptr;

@@ -84,6 +84,13 @@ protected:
         ASSERT_NE(m_Port, 0);
     }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
+    // The server's record of the requests it answered, once it has ended.
+    std::string Requests()
+    {
+        m_Server.Stop();
+        std::ifstream in(m_Folder.PathOf("requests.jsonl"), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
 
     TemporaryFolder m_Folder{"webtransport"};
     LoopbackPeer m_Server;
@@ -130,12 +137,36 @@ TEST_F(HttpTransportServerTest, ARequestCarriesTheEngineHeadersAndItsBody)
     ASSERT_TRUE(WaitUntilDone(*request));
     EXPECT_EQ(request->GetState(), kWebRequestDone);
     EXPECT_EQ(Body(*download), "posted");
-    m_Server.Stop();
-    std::ifstream in(m_Folder.PathOf("requests.jsonl"), std::ios::binary);
-    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string record = Requests();
     EXPECT_NE(record.find("\"method\": \"POST\""), std::string::npos) << record;
     EXPECT_NE(record.find("[\"X-Zelko-Version\", \"2018.2.5f1\"]"), std::string::npos) << record;
     EXPECT_NE(record.find("[\"Content-Type\", \"application/octet-stream\"]"), std::string::npos) << record;
+    request->Release();
+    download->Release();
+    upload->Release();
+}
+
+TEST_F(HttpTransportServerTest, AChunkedUploadIsReadFromItsHandlerInPieces)
+{
+    std::string text;
+    for (size_t i = 0; i < 2500; ++i)
+        text += char('a' + i % 26);
+    ZelkoWebRequest* request = ZelkoWebRequest::Create();
+    DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(SCRIPTING_NULL);
+    UploadHandlerRaw* upload = UploadHandlerRaw::Create(SCRIPTING_NULL, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    ASSERT_EQ(request->SetUrl(Url("/echo").c_str()), kWebErrorOK);
+    ASSERT_EQ(request->SetMethod(kWebRequestMethodPost), kWebErrorOK);
+    ASSERT_EQ(request->SetChunked(true), kWebErrorOK);
+    request->SetDownloadHandler(download);
+    request->SetUploadHandler(upload);
+    ASSERT_EQ(request->Begin(), kWebErrorOK);
+    ASSERT_TRUE(WaitUntilDone(*request));
+    EXPECT_EQ(request->GetState(), kWebRequestDone);
+    EXPECT_TRUE(Body(*download) == text);
+    // Every byte was handed over and advanced past.
+    EXPECT_EQ(upload->GetRemaining(), 0u);
+    const std::string record = Requests();
+    EXPECT_NE(record.find("\"pieces\": [1024, 1024, 452]"), std::string::npos) << record;
     request->Release();
     download->Release();
     upload->Release();
