@@ -1,4 +1,5 @@
 #include "Classes/ZelkoShellStartup.h"
+#include "Classes/Zelko/ZelkoWWWConnectionDelegate.h"
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <cstdio>
@@ -52,6 +53,8 @@ std::string Backtrace()
 void ZelkoInitShell()
 {
     ZelkoInstallUncaughtExceptionHandler();
+    // Web requests reach the network through the shell's connections.
+    ZelkoInstallWebConnectionFunctions();
     const char* version = ZelkoGetSystemVersion();
     g_ZelkoSystemAtLeast9_0 = IsVersionAtLeast(version, "9.0");
     g_ZelkoSystemAtLeast9_1 = IsVersionAtLeast(version, "9.1");

@@ -17,8 +17,8 @@ extern bool g_ZelkoSystemAtLeast11_0;
 extern bool g_ZelkoGyroscopeEnabled;
 extern bool g_ZelkoStylusEnabled;
 
-// Exception handler, OS-version flags and, without a debugger, the engine log through the system
-// console.
+// Exception handler, the web request module's connection functions, OS-version flags and,
+// without a debugger, the engine log through the system console.
 void ZelkoInitShell();
 void ZelkoRegisterManagedModules();
 void ZelkoConfigureFeatures();

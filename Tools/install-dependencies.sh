@@ -25,6 +25,7 @@ PACKAGES=(
   fonts-liberation
   openssl ca-certificates  # the TLS layer's trust store; keys and loopback peers of the network tests
   curl  # the web tests' reference client (their HTTP server runs on python3, above)
+  libcurl4-openssl-dev  # the web benchmarks' reference client (never linked into the engine)
 )
 
 missing=()

@@ -4,14 +4,13 @@
 // driven directly on the same kind of socket with the same configuration, certificate and cipher
 // suite (the server verified against the same certificate).
 #include "Modules/TLS/TLSInterface.h"
+#include "bench/LoopbackTlsIdentity.h"
 
 #include <benchmark/benchmark.h>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
-#include <mbedtls/pk.h>
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
-#include <mbedtls/x509_csr.h>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -31,39 +30,17 @@ namespace
 constexpr size_t kTransferBytes = 16u << 20;
 constexpr size_t kChunkBytes = 16384;
 // One suite for both sides: ECDHE with ECDSA over P-256 and AES-128-GCM.
-const int kSuites[] = {MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256, 0};
+const int* const kSuites = LoopbackTlsIdentity::CipherSuites();
 
-int SendAll(void* data, const unsigned char* buffer, size_t length)
-{
-    const ssize_t sent = send(*static_cast<int*>(data), buffer, length, MSG_NOSIGNAL);
-    return sent < 0 ? MBEDTLS_ERR_SSL_INTERNAL_ERROR : int(sent);
-}
-
-int ReceiveSome(void* data, unsigned char* buffer, size_t length)
-{
-    const ssize_t got = recv(*static_cast<int*>(data), buffer, length, 0);
-    return got < 0 ? MBEDTLS_ERR_SSL_INTERNAL_ERROR : int(got);
-}
-
-// A self-signed certificate for "localhost" with its key, made once with the library, and a
-// loopback server thread that answers every connection: handshake, read the transfer, one byte back.
+// A loopback server thread with the benchmarks' TLS identity that answers every connection:
+// handshake, read the transfer, one byte back.
 class LoopbackTlsServer
 {
 public:
     LoopbackTlsServer()
     {
-        mbedtls_entropy_init(&m_Entropy);
-        mbedtls_ctr_drbg_init(&m_Drbg);
-        mbedtls_ctr_drbg_seed(&m_Drbg, mbedtls_entropy_func, &m_Entropy, nullptr, 0);
-        mbedtls_pk_init(&m_Key);
-        mbedtls_pk_setup(&m_Key, mbedtls_pk_info_from_type(MBEDTLS_PK_ECKEY));
-        mbedtls_ecp_gen_key(MBEDTLS_ECP_DP_SECP256R1, mbedtls_pk_ec(m_Key), mbedtls_ctr_drbg_random, &m_Drbg);
-        MakeCertificate();
         mbedtls_ssl_config_init(&m_Config);
-        mbedtls_ssl_config_defaults(&m_Config, MBEDTLS_SSL_IS_SERVER, MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
-        mbedtls_ssl_conf_rng(&m_Config, mbedtls_ctr_drbg_random, &m_Drbg);
-        mbedtls_ssl_conf_ciphersuites(&m_Config, kSuites);
-        mbedtls_ssl_conf_own_cert(&m_Config, &m_Certificate, &m_Key);
+        m_Identity.ConfigureServer(m_Config);
 
         m_Listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = {};
@@ -84,12 +61,6 @@ public:
         close(m_Listener);
         m_Thread.join();
         mbedtls_ssl_config_free(&m_Config);
-        mbedtls_x509_crt_free(&m_Certificate);
-        mbedtls_pk_free(&m_Key);
-        mbedtls_ctr_drbg_free(&m_Drbg);
-        mbedtls_entropy_free(&m_Entropy);
-        if (!m_StorePath.empty())
-            unlink(m_StorePath.c_str());
     }
 
     int Connect() const
@@ -109,44 +80,10 @@ public:
         return connection;
     }
 
-    const mbedtls_x509_crt& Certificate() const { return m_Certificate; }
-    const std::string& StorePath() const { return m_StorePath; }
+    const mbedtls_x509_crt& Certificate() const { return m_Identity.Certificate(); }
+    const std::string& StorePath() const { return m_Identity.StorePath(); }
 
 private:
-    void MakeCertificate()
-    {
-        mbedtls_x509write_cert writer;
-        mbedtls_x509write_crt_init(&writer);
-        mbedtls_x509write_crt_set_version(&writer, MBEDTLS_X509_CRT_VERSION_3);
-        mbedtls_x509write_crt_set_md_alg(&writer, MBEDTLS_MD_SHA256);
-        mbedtls_x509write_crt_set_subject_key(&writer, &m_Key);
-        mbedtls_x509write_crt_set_issuer_key(&writer, &m_Key);
-        mbedtls_x509write_crt_set_subject_name(&writer, "CN=localhost");
-        mbedtls_x509write_crt_set_issuer_name(&writer, "CN=localhost");
-        mbedtls_mpi serial;
-        mbedtls_mpi_init(&serial);
-        mbedtls_mpi_lset(&serial, 1);
-        mbedtls_x509write_crt_set_serial(&writer, &serial);
-        mbedtls_x509write_crt_set_validity(&writer, "20200101000000", "20991231235959");
-        mbedtls_x509write_crt_set_basic_constraints(&writer, 1, -1);
-        std::vector<unsigned char> pem(4096);
-        mbedtls_x509write_crt_pem(&writer, pem.data(), pem.size(), mbedtls_ctr_drbg_random, &m_Drbg);
-        mbedtls_mpi_free(&serial);
-        mbedtls_x509write_crt_free(&writer);
-        mbedtls_x509_crt_init(&m_Certificate);
-        mbedtls_x509_crt_parse(&m_Certificate, pem.data(), strlen(reinterpret_cast<char*>(pem.data())) + 1);
-        // The trust store the layer's client reads: this certificate alone.
-        char path[] = "/tmp/zelko-tls-bench-XXXXXX";
-        const int file = mkstemp(path);
-        if (file >= 0)
-        {
-            const size_t length = strlen(reinterpret_cast<char*>(pem.data()));
-            if (write(file, pem.data(), length) == ssize_t(length))
-                m_StorePath = path;
-            close(file);
-        }
-    }
-
     void Serve()
     {
         std::vector<unsigned char> buffer(kChunkBytes);
@@ -160,7 +97,7 @@ private:
             mbedtls_ssl_context ssl;
             mbedtls_ssl_init(&ssl);
             mbedtls_ssl_setup(&ssl, &m_Config);
-            mbedtls_ssl_set_bio(&ssl, &connection, SendAll, ReceiveSome, nullptr);
+            mbedtls_ssl_set_bio(&ssl, &connection, &LoopbackTlsIdentity::SocketSend, &LoopbackTlsIdentity::SocketReceive, nullptr);
             if (mbedtls_ssl_handshake(&ssl) == 0)
             {
                 size_t received = 0;
@@ -180,16 +117,12 @@ private:
         }
     }
 
-    mbedtls_entropy_context m_Entropy;
-    mbedtls_ctr_drbg_context m_Drbg;
-    mbedtls_pk_context m_Key;
-    mbedtls_x509_crt m_Certificate;
+    LoopbackTlsIdentity m_Identity;
     mbedtls_ssl_config m_Config;
     int m_Listener = -1;
     int m_Port = 0;
     std::atomic<bool> m_Stopping{false};
     std::thread m_Thread;
-    std::string m_StorePath;
 };
 
 LoopbackTlsServer& GetServer()
@@ -263,7 +196,7 @@ bool RunDirectly(int connection, mbedtls_ctr_drbg_context& drbg)
     mbedtls_ssl_init(&ssl);
     mbedtls_ssl_setup(&ssl, &config);
     mbedtls_ssl_set_hostname(&ssl, "localhost");
-    mbedtls_ssl_set_bio(&ssl, &connection, SendAll, ReceiveSome, nullptr);
+    mbedtls_ssl_set_bio(&ssl, &connection, &LoopbackTlsIdentity::SocketSend, &LoopbackTlsIdentity::SocketReceive, nullptr);
     bool ok = mbedtls_ssl_handshake(&ssl) == 0;
     for (size_t sent = 0; ok && sent < kTransferBytes;)
     {

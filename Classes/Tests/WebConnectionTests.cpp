@@ -51,7 +51,7 @@ struct EngineRequest
 
     EngineRequest(const std::string& method, const std::string& url, const HeaderDictionary* headers = nullptr)
     {
-        connection = ZelkoCreateWebRequest(&receiver, method.c_str(), headers, url.c_str());
+        connection = ZelkoCreateWebRequest(receiver.UserData(), method.c_str(), headers, url.c_str());
     }
     ~EngineRequest() { Destroy(); }
     void Send(const void* body = nullptr, uint32_t length = 0, uint64_t timeout = 30, int certificateCheck = 0)
@@ -412,9 +412,9 @@ TEST_F(WebConnectionTest, DestroyWaitsForARunningCallbackAndNoneFollows)
             while (request->Count(ZelkoWebRequestReceiver::kDataReceived) == 0 && !request->receiver.WaitUntilComplete(0.001))
                 ;
         request->Destroy();
-        const size_t events = request->receiver.EventNames().length();
-        request->receiver.WaitUntilComplete(0.01);
-        EXPECT_EQ(request->receiver.EventNames().length(), events);
+        // The record goes at once: a callback still running or starting after destroy would
+        // touch freed memory.
+        request.reset();
     }
 }
 }

@@ -1,5 +1,6 @@
 #include "Classes/Zelko/ZelkoWWWConnectionDelegate.h"
 #include "Classes/Zelko/ZelkoWWWRequestDefaultProvider.h"
+#include "Modules/ZelkoWebRequest/Public/WebConnectionFunctions.h"
 #include "Modules/ZelkoWebRequest/ZelkoWebRequestCallbacks.h"
 #include "Platform/Security/Security.h"
 #include "Platform/Shell/UrlBodyStream.h"
@@ -271,4 +272,10 @@ void ZelkoDestroyWebRequest(void* connection)
         return;
     delegate->Cleanup();
     delete delegate;
+}
+
+void ZelkoInstallWebConnectionFunctions()
+{
+    const WebConnectionFunctions functions = {&ZelkoCreateWebRequest, &ZelkoSendWebRequest, &ZelkoCancelWebRequest, &ZelkoDestroyWebRequest};
+    SetWebConnectionFunctions(&functions);
 }

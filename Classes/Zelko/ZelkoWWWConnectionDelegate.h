@@ -81,3 +81,6 @@ void* ZelkoCreateWebRequest(void* udata, const char* method, const HeaderDiction
 void ZelkoSendWebRequest(void* connection, const void* body, uint32_t length, uint64_t timeoutSeconds, int certificateCheck);
 void ZelkoCancelWebRequest(void* connection);
 void ZelkoDestroyWebRequest(void* connection);
+// Installs the four functions above as the web request module's connection functions; the shell
+// calls it at start-up, before any request is made.
+void ZelkoInstallWebConnectionFunctions();

@@ -5,10 +5,10 @@
 
 namespace
 {
-ZelkoWebRequestReceiver& Receiver(void* request)
+WebConnectionClient& Client(void* request)
 {
     Assert(request != nullptr);
-    return *static_cast<ZelkoWebRequestReceiver*>(request);
+    return *WebConnectionClient::FromUserData(request);
 }
 
 void Complete(ZelkoWebRequestReceiver& receiver)
@@ -58,25 +58,25 @@ core::string ZelkoWebRequestReceiver::EventNames() const
     return names;
 }
 
-void ZelkoWebRequestSetStatus(void* request, int32_t status)
+void ZelkoWebRequestReceiver::OnStatus(int32_t status)
 {
-    ZelkoWebRequestReceiver& receiver = Receiver(request);
+    ZelkoWebRequestReceiver& receiver = *this;
     std::lock_guard<std::mutex> lock(receiver.mutex);
     receiver.events.push_back(ZelkoWebRequestReceiver::kSetStatus);
     receiver.status = status;
 }
 
-void ZelkoWebRequestSetError(void* request, int32_t errorCode)
+void ZelkoWebRequestReceiver::OnError(int32_t errorCode)
 {
-    ZelkoWebRequestReceiver& receiver = Receiver(request);
+    ZelkoWebRequestReceiver& receiver = *this;
     std::lock_guard<std::mutex> lock(receiver.mutex);
     receiver.events.push_back(ZelkoWebRequestReceiver::kSetError);
     receiver.errorCode = errorCode;
 }
 
-void ZelkoWebRequestAddResponseHeader(void* request, const char* name, const char* value)
+void ZelkoWebRequestReceiver::OnResponseHeader(const char* name, const char* value)
 {
-    ZelkoWebRequestReceiver& receiver = Receiver(request);
+    ZelkoWebRequestReceiver& receiver = *this;
     std::lock_guard<std::mutex> lock(receiver.mutex);
     receiver.events.push_back(ZelkoWebRequestReceiver::kAddResponseHeader);
     ZelkoWebRequestReceiver::Header header;
@@ -85,9 +85,9 @@ void ZelkoWebRequestAddResponseHeader(void* request, const char* name, const cha
     receiver.headers.push_back(header);
 }
 
-void ZelkoWebRequestHeadersReceived(void* request, int32_t expectedLength)
+void ZelkoWebRequestReceiver::OnHeadersReceived(int32_t expectedLength)
 {
-    ZelkoWebRequestReceiver& receiver = Receiver(request);
+    ZelkoWebRequestReceiver& receiver = *this;
     std::lock_guard<std::mutex> lock(receiver.mutex);
     receiver.events.push_back(ZelkoWebRequestReceiver::kHeadersReceived);
     receiver.expectedLength = expectedLength;
@@ -95,34 +95,34 @@ void ZelkoWebRequestHeadersReceived(void* request, int32_t expectedLength)
         Complete(receiver);
 }
 
-void ZelkoWebRequestDataReceived(void* request, const void* bytes, int32_t length, int32_t)
+void ZelkoWebRequestReceiver::OnData(const void* bytes, int32_t length, int32_t)
 {
-    ZelkoWebRequestReceiver& receiver = Receiver(request);
+    ZelkoWebRequestReceiver& receiver = *this;
     std::lock_guard<std::mutex> lock(receiver.mutex);
     receiver.events.push_back(ZelkoWebRequestReceiver::kDataReceived);
     if (bytes != nullptr && length > 0)
         receiver.body.Append(static_cast<const char*>(bytes), size_t(length));
 }
 
-void ZelkoWebRequestFinished(void* request)
+void ZelkoWebRequestReceiver::OnFinished()
 {
-    ZelkoWebRequestReceiver& receiver = Receiver(request);
+    ZelkoWebRequestReceiver& receiver = *this;
     std::lock_guard<std::mutex> lock(receiver.mutex);
     receiver.events.push_back(ZelkoWebRequestReceiver::kFinished);
     Complete(receiver);
 }
 
-void ZelkoWebRequestUploadProgress(void* request, int64_t totalBytesSent, int64_t)
+void ZelkoWebRequestReceiver::OnUploadProgress(int64_t totalBytesSent, int64_t)
 {
-    ZelkoWebRequestReceiver& receiver = Receiver(request);
+    ZelkoWebRequestReceiver& receiver = *this;
     std::lock_guard<std::mutex> lock(receiver.mutex);
     receiver.events.push_back(ZelkoWebRequestReceiver::kUploadProgress);
     receiver.uploadProgressSent = uint64_t(std::max<int64_t>(totalBytesSent, 0));
 }
 
-int ZelkoWebRequestValidateCertificate(void* request, const void* certificate, int32_t length)
+int ZelkoWebRequestReceiver::OnValidateCertificate(const void* certificate, int32_t length)
 {
-    ZelkoWebRequestReceiver& receiver = Receiver(request);
+    ZelkoWebRequestReceiver& receiver = *this;
     std::lock_guard<std::mutex> lock(receiver.mutex);
     receiver.events.push_back(ZelkoWebRequestReceiver::kValidateCertificate);
     if (certificate == nullptr || length <= 0)
@@ -131,9 +131,9 @@ int ZelkoWebRequestValidateCertificate(void* request, const void* certificate, i
     return receiver.hasCertificateAnswer ? receiver.certificateAnswer : 0;
 }
 
-const void* ZelkoWebRequestReadUploadData(void* request, uint32_t* size)
+const void* ZelkoWebRequestReceiver::OnReadUploadData(uint32_t* size)
 {
-    ZelkoWebRequestReceiver& receiver = Receiver(request);
+    ZelkoWebRequestReceiver& receiver = *this;
     std::lock_guard<std::mutex> lock(receiver.mutex);
     receiver.events.push_back(ZelkoWebRequestReceiver::kReadUploadData);
     if (size == nullptr)
@@ -144,11 +144,61 @@ const void* ZelkoWebRequestReadUploadData(void* request, uint32_t* size)
     return *size == 0 ? nullptr : receiver.upload.c_str() + receiver.uploadConsumed;
 }
 
-void ZelkoWebRequestUploadAdvance(void* request, uint32_t count)
+void ZelkoWebRequestReceiver::OnUploadAdvance(uint32_t count)
 {
-    ZelkoWebRequestReceiver& receiver = Receiver(request);
+    ZelkoWebRequestReceiver& receiver = *this;
     std::lock_guard<std::mutex> lock(receiver.mutex);
     receiver.events.push_back(ZelkoWebRequestReceiver::kUploadAdvance);
     Assert(receiver.uploadConsumed + count <= receiver.upload.length());
     receiver.uploadConsumed = std::min(receiver.uploadConsumed + count, receiver.upload.length());
+}
+
+void ZelkoWebRequestSetStatus(void* request, int32_t status)
+{
+    Client(request).OnStatus(status);
+}
+
+void ZelkoWebRequestSetError(void* request, int32_t errorCode)
+{
+    Client(request).OnError(errorCode);
+}
+
+void ZelkoWebRequestAddResponseHeader(void* request, const char* name, const char* value)
+{
+    Client(request).OnResponseHeader(name, value);
+}
+
+void ZelkoWebRequestHeadersReceived(void* request, int32_t expectedLength)
+{
+    Client(request).OnHeadersReceived(expectedLength);
+}
+
+void ZelkoWebRequestDataReceived(void* request, const void* bytes, int32_t length, int32_t expectedLength)
+{
+    Client(request).OnData(bytes, length, expectedLength);
+}
+
+void ZelkoWebRequestFinished(void* request)
+{
+    Client(request).OnFinished();
+}
+
+void ZelkoWebRequestUploadProgress(void* request, int64_t totalBytesSent, int64_t totalBytesExpected)
+{
+    Client(request).OnUploadProgress(totalBytesSent, totalBytesExpected);
+}
+
+int ZelkoWebRequestValidateCertificate(void* request, const void* certificate, int32_t length)
+{
+    return Client(request).OnValidateCertificate(certificate, length);
+}
+
+const void* ZelkoWebRequestReadUploadData(void* request, uint32_t* size)
+{
+    return Client(request).OnReadUploadData(size);
+}
+
+void ZelkoWebRequestUploadAdvance(void* request, uint32_t count)
+{
+    Client(request).OnUploadAdvance(count);
 }

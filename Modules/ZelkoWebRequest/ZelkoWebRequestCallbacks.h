@@ -2,16 +2,16 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include "Modules/ZelkoWebRequest/Public/WebConnectionClient.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
-// What the shell's connection hands the engine, in the least form the transport needs until the
-// request itself receives it: the status, the error code, the response headers, the body bytes,
+// A record of what the shell's connection hands the engine, for the shell's own tests: the status, the error code, the response headers, the body bytes,
 // the callbacks in the order they came, an upload source read in pieces, and an optional answer
 // to the certificate check. The callbacks come from the web request queue's threads; every
 // member is read and written under the record's lock. A 3xx status completes the record when its
 // headers are in (the engine follows redirects itself), anything else when it is finished.
-struct ZelkoWebRequestReceiver
+struct ZelkoWebRequestReceiver : WebConnectionClient
 {
     enum Event
     {
@@ -32,6 +32,18 @@ struct ZelkoWebRequestReceiver
         core::string name;
         core::string value;
     };
+
+    void* UserData() { return ToUserData(this); }
+    void OnStatus(int32_t status) override;
+    void OnError(int32_t platformCode) override;
+    void OnResponseHeader(const char* name, const char* value) override;
+    void OnHeadersReceived(int32_t expectedLength) override;
+    void OnData(const void* bytes, int32_t length, int32_t expectedLength) override;
+    void OnFinished() override;
+    void OnUploadProgress(int64_t totalBytesSent, int64_t totalBytesExpected) override;
+    int OnValidateCertificate(const void* certificate, int32_t length) override;
+    const void* OnReadUploadData(uint32_t* size) override;
+    void OnUploadAdvance(uint32_t count) override;
 
     // Waits at most seconds for completion; true once complete.
     bool WaitUntilComplete(double seconds);
@@ -58,8 +70,8 @@ struct ZelkoWebRequestReceiver
     core::string certificate;
 };
 
-// The engine callbacks of the shell's connections; request is the record the transport passed
-// when it created the connection.
+// The engine callbacks of the shell's connections; request is the udata the engine passed when
+// it created the connection, a WebConnectionClient, to which each call goes on.
 void ZelkoWebRequestSetStatus(void* request, int32_t status);
 void ZelkoWebRequestSetError(void* request, int32_t errorCode);
 void ZelkoWebRequestAddResponseHeader(void* request, const char* name, const char* value);
