@@ -16,10 +16,12 @@ if [ "$mode" = tsan ]; then
   # GCC's thread sanitizer is a shared library that the engine's own operators new and delete
   # stand over; clang links a static one whose operators clash with them.
   compilers=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
+  compiler=g++
 else
   sanitize=address,undefined
   build="${ZELKO_BUILD_DIR:-$root/build-asan}"
   compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  compiler=clang++
 fi
 bash "$root/Tools/install-dependencies.sh"
 # No include may run up the layers (seconds, before the build).
@@ -27,9 +29,9 @@ python3 "$root/Tools/check-layers.py"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 # A build folder configured with another compiler is configured afresh: CMake keeps the compiler
-# a folder was first set up with.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
-  echo "reconfiguring $build with clang"
+# a folder was first set up with. (The mode's own compiler keeps the folder and its objects.)
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\?$compiler\(-[0-9.]*\)\?\$" "$build/CMakeCache.txt"; then
+  echo "reconfiguring $build with $compiler"
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles" "$build/build.ninja"
 fi
 if [ ! -f "$build/build.ninja" ]; then
