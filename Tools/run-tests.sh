@@ -52,7 +52,8 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # fast_unwind_on_malloc=0 (it deadlocks in the unwinder while LLVM registers its code), and no
 # program terminates its EGL display (that unloads the driver with its blocks still counted).
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/Tools/lsan-suppressions.txt:print_suppressions=0}"
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1}"
+# Mesa under ThreadSanitizer: the one suppression file (a race inside the software rasterizer).
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1:suppressions=$root/Tools/tsan-suppressions.txt}"
 # llvmpipe's rasterizer threads, few: the tests run side by side.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 # Tests run as many at a time as the build's -jN asks (every core when none is given): each
