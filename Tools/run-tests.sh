@@ -16,10 +16,12 @@ if [ "$mode" = tsan ]; then
   # GCC's thread sanitizer is a shared library that the engine's own operators new and delete
   # stand over; clang links a static one whose operators clash with them.
   compilers=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
+  compiler=g++
 else
   sanitize=address,undefined
   build="${ZELKO_BUILD_DIR:-$root/build-asan}"
   compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  compiler=clang++
 fi
 bash "$root/Tools/install-dependencies.sh"
 # No include may run up the layers (seconds, before the build).
@@ -29,9 +31,9 @@ python3 "$root/Tools/check-game-classes.py"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 # A build folder configured with another compiler is configured afresh: CMake keeps the compiler
-# a folder was first set up with.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
-  echo "reconfiguring $build with clang"
+# a folder was first set up with. (The mode's own compiler keeps the folder and its objects.)
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\?$compiler\(-[0-9.]*\)\?\$" "$build/CMakeCache.txt"; then
+  echo "reconfiguring $build with $compiler"
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles" "$build/build.ninja"
 fi
 if [ ! -f "$build/build.ninja" ]; then
@@ -52,7 +54,8 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # fast_unwind_on_malloc=0 (it deadlocks in the unwinder while LLVM registers its code), and no
 # program terminates its EGL display (that unloads the driver with its blocks still counted).
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/Tools/lsan-suppressions.txt:print_suppressions=0}"
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1}"
+# Mesa under ThreadSanitizer: the one suppression file (a race inside the software rasterizer).
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1:suppressions=$root/Tools/tsan-suppressions.txt}"
 # llvmpipe's rasterizer threads, few: the tests run side by side.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 # Tests run as many at a time as the build's -jN asks (every core when none is given): each

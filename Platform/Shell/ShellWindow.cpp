@@ -396,8 +396,12 @@ void ShellWindow::HandleInputEvent(const void* raw)
             if (m_TextHandler != nullptr)
                 m_TextHandler(event.text.text, -1);
             break;
+        case SDL_KEYUP:
+            SetArrowHeld(event.key.keysym.scancode, false);
+            break;
         case SDL_KEYDOWN:
         {
+            SetArrowHeld(event.key.keysym.scancode, true);
             if (m_TextHandler == nullptr || !SDL_IsTextInputActive())
                 break;
             const SDL_Keycode key = event.key.keysym.sym;
@@ -445,6 +449,7 @@ void ShellWindow::CloseControllers()
     }
     std::map<int, OpenController>().swap(m_Controllers);
     GetWindowTouchSource().Clear();
+    m_ArrowsHeld = 0;
 }
 
 void ShellWindow::UpdateAccelerometer()
@@ -457,10 +462,25 @@ void ShellWindow::UpdateAccelerometer()
             source.SetWindowTilt(a[0], a[1], a[2]);
             return;
         }
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    if (keys == nullptr)
-        return;
-    const double x = 0.5 * (double(keys[SDL_SCANCODE_RIGHT]) - double(keys[SDL_SCANCODE_LEFT]));
-    const double y = 0.5 * (double(keys[SDL_SCANCODE_UP]) - double(keys[SDL_SCANCODE_DOWN]));
+    const auto held = [this](int arrow) { return (m_ArrowsHeld & (1u << arrow)) != 0 ? 1.0 : 0.0; };
+    const double x = 0.5 * (held(kArrowRight) - held(kArrowLeft));
+    const double y = 0.5 * (held(kArrowUp) - held(kArrowDown));
     source.SetWindowTilt(x, y, -std::sqrt(1.0 - x * x - y * y));
+}
+
+void ShellWindow::SetArrowHeld(int scancode, bool held)
+{
+    int arrow;
+    switch (scancode)
+    {
+        case SDL_SCANCODE_LEFT: arrow = kArrowLeft; break;
+        case SDL_SCANCODE_RIGHT: arrow = kArrowRight; break;
+        case SDL_SCANCODE_UP: arrow = kArrowUp; break;
+        case SDL_SCANCODE_DOWN: arrow = kArrowDown; break;
+        default: return;
+    }
+    if (held)
+        m_ArrowsHeld |= 1u << arrow;
+    else
+        m_ArrowsHeld &= ~(1u << arrow);
 }

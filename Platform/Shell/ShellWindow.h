@@ -45,8 +45,11 @@ public:
     int PollRequests();
     typedef void (*TouchBatchHandler)(int phase, const ShellTouchSet& changed, const ShellTouchSet& all);
     void SetInputHandler(TouchBatchHandler handler, float scale);
-    // The frame's accelerometer sample: a controller's accelerometer, else the arrow keys
-    // (0.5 g an axis).
+    // The frame's accelerometer sample: a controller's accelerometer, else the arrow keys held
+    // (0.5 g an axis), as the key events that arrived through PollRequests left them. The
+    // events, not SDL's keyboard state, decide, so that events put into SDL's queue by a test
+    // or an input tool tilt like typed ones (SDL releases held keys with events of their own when
+    // the window loses the keyboard).
     void UpdateAccelerometer();
     // Closes the SDL controllers (they disconnect) and lets go of the window's touches.
     void CloseControllers();
@@ -58,6 +61,7 @@ public:
 private:
     void HandleInputEvent(const void* event);
     void TouchEvent(long long identity, int phase, float x, float y);
+    void SetArrowHeld(int scancode, bool held);
 
     void* m_Window = nullptr;
     void* m_Context = nullptr;
@@ -66,6 +70,15 @@ private:
     float m_Scale = 1.0f;
     bool m_MouseDown = false;
     bool m_ControllersOpen = false;
+    enum Arrow
+    {
+        kArrowLeft,
+        kArrowRight,
+        kArrowUp,
+        kArrowDown
+    };
+    // A bit per Arrow held down.
+    unsigned m_ArrowsHeld = 0;
     // Open SDL controllers by instance id, with the last accelerometer reading of each.
     struct OpenController
     {

@@ -135,7 +135,9 @@ TEST_P(SavedGameProcess, TheLevelEndsAndTheRecordsTheDamageDidNotTouchKeepTheirV
     EXPECT_EQ(ExceptionLines(run.output), 0u) << run.output;
     // Each log entry is printed as "Logged Error (frame n): <text>" and as the text alone.
     if (*c.reportedOnce != '\0')
+    {
         EXPECT_EQ(Count(run.output, std::string("): ") + c.reportedOnce), 1u) << run.output;
+    }
 
     if (*c.counters == '\0')
     {
@@ -147,7 +149,9 @@ TEST_P(SavedGameProcess, TheLevelEndsAndTheRecordsTheDamageDidNotTouchKeepTheirV
     EXPECT_NE(StoredValue(store, "counters").find(c.counters), std::string::npos) << store << run.output;
     EXPECT_NE(StoredValue(store, "world02").find(R"("level00":{"levelNumber":1,"playerGoals":2,)"), std::string::npos) << store;
     if (c.slotsKept)
+    {
         EXPECT_EQ(StoredValue(store, "textSlots"), kSlots) << store;
+    }
     if (c.after)
         c.after(home);
 }

@@ -136,7 +136,8 @@ TEST_F(SmallBehavioursTest, TheLinkOpenerShowsItsTextsAndItsButtonOpensTheLink)
     ASSERT_NE(button, nullptr);
     LogCapture log;
     Click(button->rect);
-    EXPECT_EQ(log.CountLines(std::string("Open URL: ") + GameNames::LinkOpenerLink), 1);
+    const std::string opened = std::string("Open URL: ").append(GameNames::LinkOpenerLink);
+    EXPECT_EQ(log.CountLines(opened), 1);
 }
 
 TEST_F(SmallBehavioursTest, TheSaveResetterMarksEveryNamedFlagResetsTheOnceFlagsAndDeletesOneKeyOrAll)

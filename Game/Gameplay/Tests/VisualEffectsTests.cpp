@@ -4,6 +4,7 @@
 // spinners, with the tween kit driving the colours and turns. The pulse scaler's twinkle between
 // its small and big pulses, the animation sequence's clips queued one after another for their
 // durations, and the pose held at one frame, over a real legacy animation with clips.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include "Game/Gameplay/SoundRelay.h"
@@ -73,9 +74,7 @@ protected:
     template<class T> static ManagedArrayOf<T*>* ListOf(std::initializer_list<T*> items)
     {
         auto* list = static_cast<ManagedArrayOf<T*>*>(NewManagedArray(&T::s_ManagedClass, int32_t(items.size())));
-        int32_t i = 0;
-        for (T* item : items)
-            list->template At<T*>(i++) = item;
+        std::copy(items.begin(), items.end(), static_cast<T**>(list->Elements()));
         return list;
     }
 

@@ -1,6 +1,7 @@
 // The overlays: the banner's drop, the cover's sizing, the exit popup's menu mode and its way
 // back to the world, the points label, the random theme picture and popup, and the animated
 // overlay's depth.
+#include <algorithm>
 #include "Game/Gameplay/BallSpawner.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/GoalCounter.h"
@@ -31,9 +32,7 @@ protected:
         m_Skin = NewSkin(customStyles);
         screen->skin0 = screen->skin1 = screen->skin2 = screen->skin3 = m_Skin;
         ManagedArrayOf<GuiRectSpec*>* layout = NewLayout(int32_t(slots.size()));
-        int32_t slot = 0;
-        for (GuiRectSpec* spec : slots)
-            layout->At<GuiRectSpec*>(slot++) = spec;
+        std::copy(slots.begin(), slots.end(), static_cast<GuiRectSpec**>(layout->Elements()));
         screen->layout0 = screen->layout1 = screen->layout2 = screen->layout3 = layout;
     }
 

@@ -454,7 +454,13 @@ protected:
     }
 
     // The line a load of a scene that the test build does not hold writes.
-    static std::string LoadFailureOf(const std::string& scene) { return "Scene '" + scene + "' couldn't be loaded"; }
+    static std::string LoadFailureOf(const std::string& scene)
+    {
+        // Appended in place: GCC 12 sees the moved temporaries of "a" + b + "c" overflow at -O2.
+        std::string line = "Scene '";
+        line.append(scene).append("' couldn't be loaded");
+        return line;
+    }
 
     static bool DrewTextureAt(const std::vector<Drawn>& drawn, int32_t texture, const Rectf& rect)
     {

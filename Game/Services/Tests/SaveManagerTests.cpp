@@ -263,7 +263,9 @@ TEST_F(SaveManagerTest, StoredTextsReadByTheRulesOfTheirMembers)
         c.read();
         EXPECT_EQ(log.Entries().size(), 1u) << "the same damage is logged once";
         if (std::string(c.key) != Key::NamedFlags)
+        {
             EXPECT_EQ(Stored(c.key), c.stored) << "the damaged text stays until the next save";
+        }
     }
 }
 
@@ -401,8 +403,12 @@ TEST_F(SaveManagerTest, ADamagedRecordOfEachTypeReadsAsAbsentWhileTheOthersKeepT
             EXPECT_NE(log.Entries()[0].message.find(std::string("The saved record '") + type.key + "' cannot be read ("), std::string::npos)
                 << log.Entries()[0].message;
             for (const RecordType& other : types)
+            {
                 if (other.key != type.key)
+                {
                     EXPECT_EQ(other.summary(), kept[other.key]) << other.key << " keeps its value";
+                }
+            }
             type.resave();
             EXPECT_EQ(type.summary(), defaults[type.key]);
             EXPECT_EQ(log.Entries().size(), 1u) << "rewritten whole, the record reads again: " << log.Text();

@@ -22,6 +22,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Misc/Tests/Support/DeathTestChild.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
 TEST(ShellEntryPoints, RenderingAPIsMapTheBuildSettingsRenderersInOrderAndNeverAnswerNothing)
@@ -137,7 +138,7 @@ TEST(ShellEntryPoints, RequestFlagsActOnceAndGoWithTheRunsCleanUp)
             RuntimeInitialize();
             ok = ok && !ZelkoIsResumePending();
             RuntimeCleanup();
-            exit(ok ? 0 : 1);
+            EndDeathTestChild(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -302,7 +303,7 @@ TEST(ShellEntryPoints, PathGettersNameTheApplicationsXdgFolders)
                  strcmp(ZelkoGetLibraryPath(), "/home/player/.config/zelko") == 0 &&
                  strcmp(ZelkoGetCachesPath(), "/home/player/.cache/zelko") == 0 && GetCachesPath() == core::string("/home/player/.cache/zelko");
             RuntimeCleanup();
-            exit(ok ? 0 : 1);
+            EndDeathTestChild(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -341,10 +342,10 @@ TEST(ShellEntryPoints, TheDebugAlertWaitsForItsAnswerAndKeepsCallingBack)
             // The answer is already waiting: the first step sees it, after one callback.
             int answer[2];
             if (pipe(answer) != 0 || write(answer[1], "\n", 1) != 1)
-                exit(2);
+                EndDeathTestChild(2);
             dup2(answer[0], 0);
             ShowDebugAlert("You can attach a native debugger now if you want", &CountAlertCallback);
-            exit(s_AlertCallbacks == 1 ? 0 : 1);
+            EndDeathTestChild(s_AlertCallbacks == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -10,6 +10,7 @@
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "ScriptingAPI/CoreModule/DisplayAndPipelineApi.h"
+#include "Runtime/Misc/Tests/Support/DeathTestChild.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -183,10 +184,7 @@ TEST(CameraApi, NotificationsReachTheHandlersThatAreSetAndRaysDropDepth)
     EXPECT_EXIT(
         {
             CameraCallsAgainstDoubles();
-            // Without the exit-time destructors: the engine's threads still run in the child, and
-            // destroying the statics they lock is a race the thread sanitizer reports.
-            fflush(nullptr);
-            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+            EndDeathTestChild(::testing::Test::HasFailure() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
 }

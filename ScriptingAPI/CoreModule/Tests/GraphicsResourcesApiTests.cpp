@@ -21,6 +21,7 @@
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/LegacyGUIApi.h"
+#include "Runtime/Misc/Tests/Support/DeathTestChild.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -295,10 +296,7 @@ TEST_F(GraphicsResourcesApi, HitTestsUseTheCameraRectOrTheWholeScreenAndIgnoreDe
     EXPECT_EXIT(
         {
             HitTestsAgainstDoubles();
-            // Without the exit-time destructors: the engine's threads still run in the child, and
-            // destroying the statics they lock is a race the thread sanitizer reports.
-            fflush(nullptr);
-            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+            EndDeathTestChild(::testing::Test::HasFailure() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
 }

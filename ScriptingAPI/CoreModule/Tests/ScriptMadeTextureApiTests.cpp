@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjectSelf.h"
 #include "ScriptingAPI/CoreModule/TextureApi.h"
+#include "Runtime/Misc/Tests/Support/DeathTestChild.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -28,7 +29,7 @@ constexpr int32_t kDXT1 = 10;
     if (!(CONDITION))                                                                                                            \
     {                                                                                                                            \
         std::fprintf(stderr, "failed: %s\n", #CONDITION);                                                                        \
-        std::exit(1);                                                                                                            \
+        EndDeathTestChild(1);                                                                                                    \
     }
 
 Z::Texture2D* NewManagedTexture() { return static_cast<Z::Texture2D*>(AllocateManagedObject(&Z::Texture2D::s_ManagedClass)); }
@@ -79,7 +80,7 @@ std::vector<int> Pixel(Texture2D& texture, int mip, int x, int y)
     small->Apply(false, true);
     REQUIRE_IN_CHILD(!small->get_isReadable() && engineSmall.GetImageData() == nullptr);
     REQUIRE_IN_CHILD(RaisedBy([&] { small->SetPixel(0, 0, Z::Color{}); }).find("ZelkoException: ") == 0);
-    std::exit(0);
+    EndDeathTestChild(0);
 }
 
 [[noreturn]] void RefuseBadTexturesAndExit()
@@ -105,7 +106,7 @@ std::vector<int> Pixel(Texture2D& texture, int mip, int x, int y)
         REQUIRE_IN_CHILD(LiveTextureCount() == before);
         REQUIRE_IN_CHILD(RaisedBy([&] { texture->get_isReadable(); }) == "NullReferenceException: ");
     }
-    std::exit(0);
+    EndDeathTestChild(0);
 }
 
 TEST(ScriptMadeTexture2D, ScriptsMakeReadableTexturesWithMipChainsWriteTheirPixelsAndApplyThem)

@@ -9,6 +9,7 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "Runtime/Misc/Tests/Support/DeathTestChild.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -69,7 +70,7 @@ SendFunction Resolve(const char* name)
     if (target == nullptr)
     {
         std::fprintf(stderr, "no game object\n");
-        std::exit(2);
+        EndDeathTestChild(2);
     }
     ManagedString* ping = NewManagedString("Ping", 4);
     {
@@ -87,7 +88,7 @@ SendFunction Resolve(const char* name)
         std::fprintf(stderr, "sent from %s with options %d\n", sent.from.c_str(), sent.options);
     DestroyObjectImmediately(static_cast<GameObject*>(target->m_CachedPtr));
     s_Sent.clear();
-    std::exit(same ? 0 : 1);
+    EndDeathTestChild(same ? 0 : 1);
 }
 
 TEST(SendMessageOptions, TheShortOverloadsRequireAReceiverAndTheFullOnesPassTheirs)

@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "ScriptingAPI/CoreModule/TextureApi.h"
 #include "ScriptingAPI/GameCenterModule/GameCenterPlatform.h"
+#include "Runtime/Misc/Tests/Support/DeathTestChild.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -882,7 +883,7 @@ TEST(SocialPlatformRecord, TheEngineFindsThePlatformClassEveryMethodItAnswersThr
     if (!(CONDITION))                                                                                                \
     {                                                                                                                \
         std::fprintf(stderr, "failed: %s\n", #CONDITION);                                                            \
-        std::exit(1);                                                                                                \
+        EndDeathTestChild(1);                                                                                        \
     }
 
 // Signs in and asks for achievements as a script would, against the engine's bridge without the
@@ -912,7 +913,7 @@ TEST(SocialPlatformRecord, TheEngineFindsThePlatformClassEveryMethodItAnswersThr
     platform->LoadAchievements(Callback<SP::AchievementsCallback>("OnAchievements"));
     REQUIRE_IN_CHILD(Receiver::s_Heard.back() == "achievements 0");
     REQUIRE_IN_CHILD(Messages(log) == std::vector<std::string>{kNotSignedIn});
-    std::exit(0);
+    EndDeathTestChild(0);
 }
 
 TEST(SocialPlatformBridge, SignInWithoutTheServiceAnswersNotSupportedAndLoadsAnswerEmpty)

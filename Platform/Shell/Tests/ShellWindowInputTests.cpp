@@ -1,0 +1,270 @@
+// The window's input as a user's devices send it: a window under SDL's offscreen video driver (no
+// display server, no OpenGL ES context) gets mouse, finger, key and game-controller events put into
+// SDL's own event queue, or made by an SDL virtual controller, and the tests read what the engine
+// reads from the shell: the touch batches, the controller list and the accelerometer sample.
+#include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include "Platform/Shell/ShellGameControllers.h"
+#include "Platform/Shell/ShellMotion.h"
+#include "Platform/Shell/ShellTextInput.h"
+#include "Platform/Shell/ShellTouches.h"
+#include "Platform/Shell/ShellWindow.h"
+
+namespace
+{
+struct DeliveredTouch
+{
+    int phase;
+    float x, y;
+    size_t downCount;
+};
+std::vector<DeliveredTouch> s_Delivered;
+
+void RecordTouchBatch(int phase, const ShellTouchSet& changed, const ShellTouchSet& all)
+{
+    for (const ShellTouchRef& touch : changed)
+        s_Delivered.push_back({phase, touch->location[0], touch->location[1], all.size()});
+}
+
+std::vector<int> s_TextKeys;
+void RecordTextKey(const char*, int key)
+{
+    s_TextKeys.push_back(key);
+}
+
+void PushMouseButton(Uint32 type, Uint8 button, int x, int y, Uint32 which = 0)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = type;
+    event.button.button = button;
+    event.button.which = which;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void PushMouseMotion(int x, int y)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void PushFinger(Uint32 type, SDL_FingerID finger, float x, float y)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = type;
+    event.tfinger.touchId = 7;
+    event.tfinger.fingerId = finger;
+    event.tfinger.x = x;
+    event.tfinger.y = y;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void PushKey(Uint32 type, SDL_Scancode scancode)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+class ShellWindowInputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* driver = getenv("SDL_VIDEODRIVER"))
+            m_SavedDriver = driver;
+        m_HadDriver = getenv("SDL_VIDEODRIVER") != nullptr;
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        m_SavedView = GetShellMainView();
+        // The player's default headless screen: 1334 x 750 pixels at scale 2.
+        GetShellMainView().width = 667.0f;
+        GetShellMainView().height = 375.0f;
+        ShellMotionSource::Get().Reset();
+        s_Delivered.clear();
+        s_TextKeys.clear();
+        ASSERT_TRUE(m_Window.Create(1334, 750, 0));
+        m_Window.SetInputHandler(&RecordTouchBatch, 2.0f);
+        // Whatever SDL queued for the new window (shown, exposed, focus) goes first.
+        m_Window.PollRequests();
+    }
+
+    void TearDown() override
+    {
+        m_Window.Destroy();
+        SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+        ShellGameControllers::Get().Reset();
+        ShellMotionSource::Get().Reset();
+        GetShellMainView() = m_SavedView;
+        if (m_HadDriver)
+            setenv("SDL_VIDEODRIVER", m_SavedDriver.c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+    }
+
+    // The frame's accelerometer sample after the queued events.
+    ShellAccelerometerData SampleAfterEvents()
+    {
+        m_Window.PollRequests();
+        m_Window.UpdateAccelerometer();
+        ShellMotionSource::Get().Tick(1.0);
+        ShellAccelerometerData sample;
+        EXPECT_TRUE(ShellMotionSource::Get().GetLatest(sample));
+        return sample;
+    }
+
+    ShellWindow m_Window;
+    ShellView m_SavedView;
+    std::string m_SavedDriver;
+    bool m_HadDriver = false;
+};
+}
+
+TEST_F(ShellWindowInputTest, TheLeftMouseButtonAndEachFingerAreTouchesInTheWindowsPoints)
+{
+    PushMouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 200, 100);
+    PushMouseMotion(240, 120);
+    PushMouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 10);                  // not a touch
+    PushMouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 30, SDL_TOUCH_MOUSEID); // SDL's copy of a finger
+    PushFinger(SDL_FINGERDOWN, 1, 0.25f, 0.5f);
+    PushFinger(SDL_FINGERMOTION, 1, 0.5f, 0.5f);
+    PushMouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 240, 120);
+    PushMouseMotion(300, 300);                                                        // no button held
+    PushFinger(SDL_FINGERDOWN, 2, 1.0f, 1.0f);
+    PushFinger(SDL_FINGERUP, 1, 0.5f, 0.5f);
+    PushFinger(SDL_FINGERUP, 2, 1.0f, 1.0f);
+    m_Window.PollRequests();
+
+    const DeliveredTouch expected[] = {
+        {kShellTouchBegan, 100.0f, 50.0f, 1},      // mouse pixels over the scale
+        {kShellTouchMoved, 120.0f, 60.0f, 1},
+        {kShellTouchBegan, 166.75f, 187.5f, 2},    // a finger's place over the main view
+        {kShellTouchMoved, 333.5f, 187.5f, 2},
+        {kShellTouchEnded, 120.0f, 60.0f, 2},
+        {kShellTouchBegan, 667.0f, 375.0f, 2},
+        {kShellTouchEnded, 333.5f, 187.5f, 2},
+        {kShellTouchEnded, 667.0f, 375.0f, 1},
+    };
+    ASSERT_EQ(s_Delivered.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s_Delivered[i].phase, expected[i].phase);
+        EXPECT_FLOAT_EQ(s_Delivered[i].x, expected[i].x);
+        EXPECT_FLOAT_EQ(s_Delivered[i].y, expected[i].y);
+        EXPECT_EQ(s_Delivered[i].downCount, expected[i].downCount);
+    }
+    EXPECT_EQ(GetWindowTouchSource().GetDownCount(), 0u);
+}
+
+TEST_F(ShellWindowInputTest, HeldArrowKeysLeanTheAccelerometerAndAddToTheEventFilesTilt)
+{
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_RIGHT);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_UP);
+    ShellAccelerometerData sample = SampleAfterEvents();
+    EXPECT_DOUBLE_EQ(sample.x, 0.5);
+    EXPECT_DOUBLE_EQ(sample.y, 0.5);
+    EXPECT_NEAR(sample.z, -std::sqrt(0.5), 1e-12);
+
+    // A tilt of the event file is the base the window's lean adds to.
+    ShellMotionSource::Get().SetTilt(0.25, 0.0, -1.0);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_UP);
+    sample = SampleAfterEvents();
+    EXPECT_DOUBLE_EQ(sample.x, 0.75);
+    EXPECT_DOUBLE_EQ(sample.y, 0.0);
+    EXPECT_NEAR(sample.z, -1.0 + (1.0 - std::sqrt(0.75)), 1e-12);
+
+    PushKey(SDL_KEYUP, SDL_SCANCODE_RIGHT);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_A); // not an arrow
+    sample = SampleAfterEvents();
+    EXPECT_DOUBLE_EQ(sample.x, 0.25);
+    EXPECT_DOUBLE_EQ(sample.y, 0.0);
+    EXPECT_DOUBLE_EQ(sample.z, -1.0);
+}
+
+TEST_F(ShellWindowInputTest, TextKeysReachTheTextHandlerOnlyWhileTextInputIsOn)
+{
+    m_Window.SetTextHandler(&RecordTextKey);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    m_Window.PollRequests();
+    EXPECT_TRUE(s_TextKeys.empty());
+
+    ShellWindow::SetTextInputActive(true);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+    m_Window.PollRequests();
+    ShellWindow::SetTextInputActive(false);
+    m_Window.SetTextHandler(nullptr);
+    EXPECT_EQ(s_TextKeys, (std::vector<int>{kShellTextKeyBackspace, kShellTextKeyReturn, kShellTextKeyEscape}));
+}
+
+TEST_F(ShellWindowInputTest, AVirtualControllerConnectsMovesItsSticksPressesItsButtonsAndGoes)
+{
+    // SDL passes a controller's changes on only to a focused window, which the offscreen one
+    // never is.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_VirtualJoystickDesc description;
+    SDL_zero(description);
+    description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    description.naxes = 4;
+    description.nbuttons = 2;
+    description.axis_mask = (1u << SDL_CONTROLLER_AXIS_LEFTX) | (1u << SDL_CONTROLLER_AXIS_LEFTY) |
+                            (1u << SDL_CONTROLLER_AXIS_RIGHTX) | (1u << SDL_CONTROLLER_AXIS_RIGHTY);
+    description.button_mask = (1u << SDL_CONTROLLER_BUTTON_A) | (1u << SDL_CONTROLLER_BUTTON_START);
+    description.name = "Test controller";
+    const int device = SDL_JoystickAttachVirtualEx(&description);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(device);
+    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    m_Window.PollRequests();
+
+    ShellGameControllers& pads = ShellGameControllers::Get();
+    ASSERT_EQ(pads.Controllers().size(), 1u);
+    const ShellControllerRef controller = pads.Controllers()[0];
+    EXPECT_EQ(controller->vendorName, "Test controller");
+    EXPECT_FALSE(controller->hasMotion);
+    int pauses = 0;
+    controller->pausedHandler = [&pauses](ShellController*) { ++pauses; };
+
+    // The virtual controller's axes and buttons are numbered in the order of its masks.
+    SDL_JoystickSetVirtualAxis(joystick, 0, 32767);  // left stick right
+    SDL_JoystickSetVirtualAxis(joystick, 1, -32768); // left stick up: SDL's y grows downwards
+    SDL_JoystickSetVirtualAxis(joystick, 3, 32767);  // right stick down
+    SDL_JoystickSetVirtualButton(joystick, 0, SDL_PRESSED);
+    SDL_JoystickSetVirtualButton(joystick, 1, SDL_PRESSED);
+    m_Window.PollRequests();
+    EXPECT_FLOAT_EQ(controller->leftThumbstick.xAxis, 1.0f);
+    EXPECT_FLOAT_EQ(controller->leftThumbstick.yAxis, 1.0f);
+    EXPECT_FLOAT_EQ(controller->rightThumbstick.xAxis, 0.0f);
+    EXPECT_FLOAT_EQ(controller->rightThumbstick.yAxis, -1.0f);
+    EXPECT_TRUE(controller->a.pressed);
+    EXPECT_EQ(pauses, 1) << "START is the controller's pause";
+
+    SDL_JoystickSetVirtualButton(joystick, 0, SDL_RELEASED);
+    SDL_JoystickSetVirtualAxis(joystick, 0, 0);
+    m_Window.PollRequests();
+    EXPECT_FALSE(controller->a.pressed);
+    EXPECT_FLOAT_EQ(controller->leftThumbstick.xAxis, 0.0f);
+
+    SDL_JoystickClose(joystick);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
+    m_Window.PollRequests();
+    EXPECT_TRUE(pads.Controllers().empty());
+}
