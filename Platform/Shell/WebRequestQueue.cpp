@@ -1,5 +1,8 @@
 #include "Platform/Shell/WebRequestQueue.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -10,21 +13,34 @@ struct WebRequestQueue::State
 {
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable idle;
     std::deque<std::function<void()>> operations;
     int workers = 0;
+    int running = 0;
 };
 
 namespace
 {
 std::once_flag s_QueueOnce;
-WebRequestQueue* s_Queue = nullptr;
+std::atomic<WebRequestQueue*> s_Queue{nullptr};
+
+// The engine's memory goes away after the clean-ups: connections that are ending (cancelled or
+// finished, their last references on a worker) get a few seconds to free what they hold first.
+// One that is still transferring after that is left to the process exit.
+void WaitForEndingConnections(void*)
+{
+    if (WebRequestQueue* queue = s_Queue.load(std::memory_order_acquire))
+        queue->WaitUntilIdle(5.0);
+}
+InitCleanupRegistry::Node s_CleanupNode;
+RegisterInitCleanup s_CleanupRegistration(s_CleanupNode, nullptr, &WaitForEndingConnections, 0, nullptr);
 }
 
 WebRequestQueue& WebRequestQueue::Get()
 {
     // Made once and never freed: workers may be inside a connection at process exit.
-    std::call_once(s_QueueOnce, [] { s_Queue = new WebRequestQueue(); });
-    return *s_Queue;
+    std::call_once(s_QueueOnce, [] { s_Queue.store(new WebRequestQueue(), std::memory_order_release); });
+    return *s_Queue.load(std::memory_order_acquire);
 }
 
 WebRequestQueue::WebRequestQueue()
@@ -43,8 +59,18 @@ WebRequestQueue::WebRequestQueue()
                     state->wake.wait(lock, [state] { return !state->operations.empty(); });
                     operation = std::move(state->operations.front());
                     state->operations.pop_front();
+                    ++state->running;
                 }
                 operation();
+                // What the operation holds (a connection's last reference, say) is freed here,
+                // before the queue counts it as done, so that a wait for the idle queue also
+                // waits for those frees.
+                operation = nullptr;
+                {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    --state->running;
+                }
+                state->idle.notify_all();
             }
         }).detach();
     }
@@ -57,6 +83,14 @@ void WebRequestQueue::Queue(std::function<void()> operation)
         m_State->operations.push_back(std::move(operation));
     }
     m_State->wake.notify_one();
+}
+
+bool WebRequestQueue::WaitUntilIdle(double seconds)
+{
+    std::unique_lock<std::mutex> lock(m_State->mutex);
+    return m_State->idle.wait_for(lock, std::chrono::duration<double>(seconds), [this] {
+        return m_State->operations.empty() && m_State->running == 0;
+    });
 }
 
 int WebRequestQueue::WorkerCount() const

@@ -10,6 +10,8 @@ class WebRequestQueue
 public:
     static WebRequestQueue& Get();
     void Queue(std::function<void()> operation);
+    // Waits until nothing is queued or running, at most `seconds`; false when time ran out.
+    bool WaitUntilIdle(double seconds);
     int WorkerCount() const;
 
 private:
