@@ -98,16 +98,19 @@ private:
 class ManualTransportRequest : public ZelkoWebRequest
 {
 public:
-    ManualTransport* transport = nullptr;
+    // Made on a worker while the test's thread waits for it.
+    std::atomic<ManualTransport*> transport{nullptr};
+    ManualTransport* Transport() const { return transport.load(); }
     ZelkoWebRequestTransport* CreateTransport() override
     {
-        transport = ZELKO_NEW(ManualTransport, kMemWebRequest)();
-        return transport;
+        ManualTransport* made = ZELKO_NEW(ManualTransport, kMemWebRequest)();
+        transport.store(made);
+        return made;
     }
     bool WaitForSend() const
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (transport == nullptr || transport->sends.load() == 0)
+        while (Transport() == nullptr || Transport()->sends.load() == 0)
         {
             if (std::chrono::steady_clock::now() > end)
                 return false;
@@ -272,7 +275,7 @@ TEST(WebRequest, ConfigurationIsAllowedOnlyBeforeBegin)
     EXPECT_EQ(download->GetReferenceCount(), 1);
     EXPECT_EQ(request->Begin(), kWebErrorAlreadySent);
     ASSERT_TRUE(request->WaitForSend());
-    request->transport->Finish(200);
+    request->Transport()->Finish(200);
     ASSERT_TRUE(WaitUntilDone(*request));
     EXPECT_EQ(request->GetState(), kWebRequestDone);
     request->Release();
@@ -313,7 +316,7 @@ TEST(WebRequest, AbortBeforeBeginEndsTheRequestWithoutATransfer)
     EXPECT_EQ(request->Begin(), kWebErrorAborted);
     EXPECT_EQ(request->GetState(), kWebRequestNetworkError);
     EXPECT_EQ(request->GetError(), kWebErrorAborted);
-    EXPECT_EQ(request->transport, nullptr);
+    EXPECT_EQ(request->Transport(), nullptr);
     EXPECT_EQ(request->GetUploadProgress(), 1.0f);
     request->Release();
     download->Release();
@@ -346,21 +349,21 @@ TEST(WebRequest, AnAsynchronousTransferEndsByItsStatusAndAnAbortStopsItOnce)
         if (c.abort)
         {
             // Both aborts land while the transfer still runs.
-            request->transport->resumeOnAbort = false;
+            request->Transport()->resumeOnAbort = false;
             request->Abort();
             request->Abort();
-            request->transport->EndAborted();
+            request->Transport()->EndAborted();
         }
         else
-            request->transport->Finish(c.status);
+            request->Transport()->Finish(c.status);
         ASSERT_TRUE(WaitUntilDone(*request));
         EXPECT_EQ(request->GetState(), c.state);
         EXPECT_EQ(request->GetError(), c.error);
         EXPECT_EQ(request->GetResponseCode(), c.status);
-        EXPECT_EQ(request->transport->sends.load(), 1);
+        EXPECT_EQ(request->Transport()->sends.load(), 1);
         // Once from Abort and once as the failed request finishes.
         EXPECT_EQ(download->aborts.load(), c.abort ? 2 : (c.error >= 2 ? 1 : 0));
-        EXPECT_EQ(request->transport->aborts.load(), c.abort ? 2 : 0);
+        EXPECT_EQ(request->Transport()->aborts.load(), c.abort ? 2 : 0);
         request->Release();
         download->Release();
     }
@@ -378,7 +381,7 @@ TEST(WebRequest, AHandlerThatSkipsTheTransferStillCompletesAndMayCompleteOnTheMa
         request->SetDownloadHandler(download);
         ASSERT_EQ(request->Begin(), kWebErrorOK);
         ASSERT_TRUE(WaitUntilDone(*request));
-        EXPECT_EQ(request->transport, nullptr);
+        EXPECT_EQ(request->Transport(), nullptr);
         EXPECT_EQ(request->GetState(), kWebRequestDone);
         EXPECT_EQ(request->GetError(), kWebErrorOK);
         EXPECT_EQ(download->completions.load(), 1);
@@ -395,7 +398,7 @@ TEST(WebRequest, ARunningRequestWhoseCreatorLetsGoFinishesAndGivesItsHandlersBac
     request->SetDownloadHandler(download);
     ASSERT_EQ(request->Begin(), kWebErrorOK);
     ASSERT_TRUE(request->WaitForSend());
-    ManualTransport* transport = request->transport;
+    ManualTransport* transport = request->Transport();
     const size_t live = GetZelkoWebRequestManager().GetLiveRequestCount();
     request->Release();
     EXPECT_EQ(download->aborts.load(), 0);
