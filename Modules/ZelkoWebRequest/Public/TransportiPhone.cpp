@@ -9,6 +9,7 @@
 #include "Modules/ZelkoWebRequest/Public/WebConnectionFunctions.h"
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequest.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/JobSystem/BackgroundJobQueue.h"
 #include <algorithm>
 #include <vector>
 
@@ -148,8 +149,21 @@ void TransportiPhone::Cancel(ZelkoWebRequestError code)
 
 void TransportiPhone::ContinueRequest()
 {
+    // The resume runs as a job of its own: the connection's callbacks hold the connection's
+    // delegate lock, and the request's steps hold the step lock while they destroy the connection,
+    // so resuming from inside a callback would take the two locks in the other order.
     if (m_ContinuationPending.exchange(false, std::memory_order_acq_rel) && m_Request != nullptr)
-        m_Request->ResumeRequest(GetError());
+    {
+        m_ResumeCode.store(int32_t(GetError()), std::memory_order_release);
+        GetBackgroundJobQueue()->ScheduleJob(&TransportiPhone::ResumeRequestJob, this);
+    }
+}
+
+void TransportiPhone::ResumeRequestJob(void* userData)
+{
+    // The paused chain keeps the request, and with it this transport, alive until this resume.
+    TransportiPhone* transport = static_cast<TransportiPhone*>(userData);
+    transport->m_Request->ResumeRequest(ZelkoWebRequestError(transport->m_ResumeCode.load(std::memory_order_acquire)));
 }
 
 bool TransportiPhone::TimedOut()

@@ -54,6 +54,7 @@ public:
 private:
     // Resumes the request when the continuation is still pending (clearing it).
     void ContinueRequest();
+    static void ResumeRequestJob(void* userData);
     // Cancels with 14 and answers true once the time-out has passed.
     bool TimedOut();
 
@@ -67,6 +68,7 @@ private:
     void* m_Connection = nullptr;
     std::atomic<bool> m_Aborted{false};
     std::atomic<bool> m_ContinuationPending{false};
+    std::atomic<int32_t> m_ResumeCode{0};
     std::atomic<int32_t> m_Error{kWebErrorOK};
     double m_StartTime = 0.0;
     double m_TimeoutSeconds = 0.0;
