@@ -269,12 +269,14 @@ TEST(WebRequest, ConfigurationIsAllowedOnlyBeforeBegin)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.result, kWebErrorCannotModifyRequest) << c.name;
+    EXPECT_EQ(request->Begin(), kWebErrorAlreadySent);
+    // The request's own headers are written by its preparing step on a worker: read them once
+    // the hop has been sent.
+    ASSERT_TRUE(request->WaitForSend());
     EXPECT_STREQ(request->GetUrl().c_str(), "http://127.0.0.1/first");
     EXPECT_EQ(request->GetMethod(), kWebRequestMethodCustom);
     EXPECT_EQ(GetHeaderValue(request->GetRequestHeaders(), "X-Late"), nullptr);
     EXPECT_EQ(download->GetReferenceCount(), 1);
-    EXPECT_EQ(request->Begin(), kWebErrorAlreadySent);
-    ASSERT_TRUE(request->WaitForSend());
     request->Transport()->Finish(200);
     ASSERT_TRUE(WaitUntilDone(*request));
     EXPECT_EQ(request->GetState(), kWebRequestDone);
