@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Every class the game declares sits in a header named after it, so `find Game -name '<Class>.h'`
-finds it. Exits non-zero and names each class that does not, unless it is one of the private
-helpers listed below (each kept with its one user)."""
+finds it. Exits non-zero and names each class that does not, unless it is one of the classes
+listed below (private helpers kept with their one user, and one class filed with its family)."""
 import os
 import re
 import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
-# Private helpers kept beside their one user: {class: header it lives in}.
+# Classes kept in a header of another name: {class: header it lives in}.
 PRIVATE_HELPERS = {
     'TweenNameEntry': 'Game/Tween/TweenCurves.h',  # a row of the easing-name table
     'GameNameEntry': 'Game/Names/GameNames.h',  # a row of the names table
+    'PieceBreaker': 'Game/Gameplay/ExplosiveBreaker.h',  # filed with the explosive family it breaks
 }
 
 DEFINITION = re.compile(r'^(?:template\s*<[^>]*>\s*)?(?:struct|class)\s+([A-Za-z_]\w*)\b(?:\s+final)?\s*(?::[^;{]*)?$', re.M)

@@ -17,7 +17,7 @@
 #include "Game/Gameplay/SpawnEntry.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/ScoreKeeper.h"
-#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/ExplosiveBreaker.h"
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/RandomActivator.h"
 #include "Game/Gameplay/LightPulse.h"

@@ -5,7 +5,7 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/EffectSpawner.h"
 #include "Game/Gameplay/GoalCounter.h"
-#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/ExplosiveBreaker.h"
 #include "Game/Gameplay/Rebounder.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"

@@ -4,7 +4,7 @@
 #include "Game/Gameplay/CollectibleHelpers.h"
 #include "Game/Gameplay/EmptyBehaviour.h"
 #include "Game/Gameplay/ExplosiveBall.h"
-#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/ExplosiveBreaker.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/ImpactSoundProp.h"
 #include "Game/Gameplay/EffectSpawner.h"

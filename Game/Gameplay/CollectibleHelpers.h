@@ -7,7 +7,7 @@
 #include "Game/Gameplay/ExplosiveFollower.h"
 #include "Game/Gameplay/ExplosiveFuseZone.h"
 #include "Game/Gameplay/FuseKey.h"
-#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/ExplosiveBreaker.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/ChildCounter.h"
 #include "Game/Gameplay/ChildCounterA.h"

@@ -27,7 +27,7 @@
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/ParticlePlayer.h"
 #include "Game/Gameplay/ScoreKeeper.h"
-#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/ExplosiveBreaker.h"
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Menus/ExplosiveBallHud.h"
 #include "Game/Menus/ExplosiveBallList.h"

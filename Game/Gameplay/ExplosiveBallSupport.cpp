@@ -28,7 +28,7 @@
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/ParticlePlayer.h"
 #include "Game/Gameplay/ScoreKeeper.h"
-#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/ExplosiveBreaker.h"
 #include "Game/Gameplay/PrefabPicker.h"
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/SlotPool.h"

@@ -11,7 +11,7 @@
 #include "Game/Gameplay/ObjectToggler.h"
 #include "Game/Gameplay/SceneDecorations.h"
 #include "Game/Gameplay/TagScanner.h"
-#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/ExplosiveBreaker.h"
 #include "Game/Gameplay/Rebounder.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"

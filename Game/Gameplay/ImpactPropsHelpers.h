@@ -10,7 +10,7 @@
 #include "Game/Gameplay/ObjectToggler.h"
 #include "Game/Gameplay/SceneDecorations.h"
 #include "Game/Gameplay/TagScanner.h"
-#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/ExplosiveBreaker.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"

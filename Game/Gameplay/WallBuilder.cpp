@@ -1,7 +1,7 @@
 #include "Game/Gameplay/WallBuilder.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/WallLine.h"
-#include "Game/Gameplay/WallPiece.h"
+#include "Game/Gameplay/WallSegmentPlacement.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
@@ -55,7 +55,7 @@ void WallBuilder::ReadLines(ManagedString* lineText, void (*each)(void* context,
     }
 }
 
-WallPiece WallBuilder::PieceFor(const WallLine& line, float s, float height)
+WallSegmentPlacement WallBuilder::PlacementFor(const WallLine& line, float s, float height)
 {
     const float dx = line.x2 * s - line.x1 * s;
     const float dz = line.y2 * s - line.y1 * s;
@@ -72,7 +72,7 @@ WallPiece WallBuilder::PieceFor(const WallLine& line, float s, float height)
     else
         depth = dz; // a diagonal spans both differences unturned
     // Plan y runs along world -z.
-    return WallPiece{Vector3{line.x1 * s, 0.0f, -line.y1 * s}, Vector3{length + 0.5f, height, depth}, angle};
+    return WallSegmentPlacement{Vector3{line.x1 * s, 0.0f, -line.y1 * s}, Vector3{length + 0.5f, height, depth}, angle};
 }
 
 void WallBuilder::Start()
@@ -81,7 +81,7 @@ void WallBuilder::Start()
         RaiseManagedNullReference();
     ReadLines(lineData->get_text(), [](void* context, const WallLine& line) {
         WallBuilder* self = static_cast<WallBuilder*>(context);
-        const WallPiece at = PieceFor(line, self->scale, self->height);
+        const WallSegmentPlacement at = PlacementFor(line, self->scale, self->height);
         GameObject* piece = Object::Instantiate<GameObject>(self->segmentPrefab);
         Transform* placed = piece->get_transform();
         placed->SetParent(self->get_transform(), true);

@@ -5,7 +5,7 @@
 // quarter for lines along plan y. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Game/Gameplay/WallLine.h"
-#include "Game/Gameplay/WallPiece.h"
+#include "Game/Gameplay/WallSegmentPlacement.h"
 
 namespace ZelkoEngine
 {
@@ -28,6 +28,6 @@ struct WallBuilder : ZelkoEngine::MonoBehaviour
     // raises ArgumentNullException, a value that is no number FormatException and one beyond the
     // float range OverflowException. The lines before the fault have been handed over.
     static void ReadLines(ManagedString* text, void (*each)(void* context, const WallLine& line), void* context);
-    static WallPiece PieceFor(const WallLine& line, float scale, float height);
+    static WallSegmentPlacement PlacementFor(const WallLine& line, float scale, float height);
     ZELKO_MANAGED_CLASS();
 };

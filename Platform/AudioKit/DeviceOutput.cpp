@@ -30,11 +30,11 @@ FMOD_SPEAKERMODE ModeOfChannels(int channels)
     }
 }
 
-// A device that states no spec (SDL's default-only drivers) takes the mixer's.
-bool ReadSpec(int id, SDL_AudioSpec& spec)
+// A device that states no format (SDL's default-only drivers) takes the mixer's.
+bool ReadFormat(int id, SDL_AudioSpec& format)
 {
-    SDL_zero(spec);
-    return SDL_GetAudioDeviceSpec(id, 0, &spec) == 0;
+    SDL_zero(format);
+    return SDL_GetAudioDeviceSpec(id, 0, &format) == 0;
 }
 
 void SDLCALL PullDevice(void* output, Uint8* stream, int length)
@@ -111,31 +111,31 @@ FMOD_RESULT DeviceOutput::DriverInfo(int id, char* name, int namelen, FMOD_GUID*
         for (int i = 0; i < 8; ++i)
             guid->Data4[i] = uint8_t(b >> (56 - 8 * i));
     }
-    SDL_AudioSpec spec;
-    const bool known = ReadSpec(id, spec);
+    SDL_AudioSpec format;
+    const bool known = ReadFormat(id, format);
     if (rate != nullptr)
-        *rate = known && spec.freq > 0 ? spec.freq : 48000;
+        *rate = known && format.freq > 0 ? format.freq : 48000;
     if (mode != nullptr)
-        *mode = ModeOfChannels(known ? spec.channels : 2);
+        *mode = ModeOfChannels(known ? format.channels : 2);
     return FMOD_OK;
 }
 
-FMOD_RESULT DeviceOutput::CheckSpec(int id)
+FMOD_RESULT DeviceOutput::CheckFormat(int id)
 {
     if (id < 0 || id >= DriverCount())
         return FMOD_ERR_INVALID_PARAM;
-    SDL_AudioSpec spec;
-    if (!ReadSpec(id, spec))
+    SDL_AudioSpec format;
+    if (!ReadFormat(id, format))
         return FMOD_OK;
     // Zero is a device that does not say; anything else must be a format the kit mixes.
-    if ((spec.freq != 0 && (spec.freq < 1000 || spec.freq > 192000)) || spec.channels > 8)
+    if ((format.freq != 0 && (format.freq < 1000 || format.freq > 192000)) || format.channels > 8)
         return FMOD_ERR_OUTPUT_INIT;
     return FMOD_OK;
 }
 
 FMOD_RESULT DeviceOutput::Open(int id)
 {
-    FMOD_RESULT result = CheckSpec(id);
+    FMOD_RESULT result = CheckFormat(id);
     if (result != FMOD_OK)
         return result == FMOD_ERR_INVALID_PARAM ? FMOD_ERR_OUTPUT_INIT : result;
     const int channels = m_System->OutputChannels();

@@ -1,8 +1,9 @@
 #pragma once
 // The machine's audio device as a kit output: SDL2's playback devices are its drivers, each with
-// an id derived from its name (the same in every run), its rate and speaker mode from the device's
-// spec. While it runs, the mixer runs on SDL's audio thread, one block each time the device asks
-// for one; SDL's device additions and removals mark the device list changed for the next update.
+// an id derived from its name (the same in every run), its rate and speaker mode from the format
+// the device states. While it runs, the mixer runs on SDL's audio thread, one block each time the
+// device asks for one; SDL's device additions and removals mark the device list changed for the
+// next update.
 // SDL's audio subsystem is started on first use and stopped when the output goes. Every call
 // except the device's pull comes from the kit's main thread.
 #include <cstdint>
@@ -22,12 +23,12 @@ public:
 
     // SDL's audio started (tried once); 0 drivers when it did not.
     int DriverCount();
-    // FMOD_OK with the driver's facts (name and id may be null); the spec's rate and speaker mode,
+    // FMOD_OK with the driver's facts (name and id may be null); the device's own rate and speaker mode,
     // the mixer's defaults where the device does not say.
     FMOD_RESULT DriverInfo(int id, char* name, int namelen, FMOD_GUID* guid, int* rate, FMOD_SPEAKERMODE* mode);
-    // FMOD_ERR_OUTPUT_INIT when the driver's spec is outside the kit's limits (1 to 8 channels,
+    // FMOD_ERR_OUTPUT_INIT when the driver's format is outside the kit's limits (1 to 8 channels,
     // 1000 to 192000 Hz).
-    FMOD_RESULT CheckSpec(int id);
+    FMOD_RESULT CheckFormat(int id);
     // Opens the driver for the system's format and starts pulling blocks; a device already running
     // keeps running until the new one has opened, so a failure (FMOD_ERR_OUTPUT_INIT) leaves it as
     // it was.

@@ -336,7 +336,7 @@ struct SystemImpl : System
     FMOD_OUTPUTTYPE EffectiveOutput();
     DeviceOutput* Device(); // made on first use; null when out of memory
     FMOD_RESULT OpenLater(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, SoundImpl* made, Sound** sound);
-    FMOD_RESULT CheckDriverSpec(int id); // FMOD_ERR_OUTPUT_INIT for a format the kit does not mix
+    FMOD_RESULT CheckDriverFormat(int id); // FMOD_ERR_OUTPUT_INIT for a format the kit does not mix
     FMOD_RESULT SwitchDriver(int id);    // while running
     // Mixer side: one block through the graph, delivered to the output and the taps; the block
     // stays valid until the next.

@@ -335,7 +335,7 @@ FMOD_RESULT System::setDriver(int driver)
         return FMOD_ERR_INVALID_PARAM;
     if (driver < 0)
         driver = 0;
-    result = self->CheckDriverSpec(driver);
+    result = self->CheckDriverFormat(driver);
     if (result != FMOD_OK)
         return result;
     if (self->initialised)
@@ -344,10 +344,10 @@ FMOD_RESULT System::setDriver(int driver)
     return FMOD_OK;
 }
 
-FMOD_RESULT SystemImpl::CheckDriverSpec(int id)
+FMOD_RESULT SystemImpl::CheckDriverFormat(int id)
 {
     if (EffectiveOutput() == FMOD_OUTPUTTYPE_DEVICE)
-        return device->CheckSpec(id);
+        return device->CheckFormat(id);
     OutputInstance* instance = SystemOutputInstance();
     if (instance == nullptr || instance->description->getdriverinfo == nullptr)
         return FMOD_OK;
@@ -689,7 +689,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
     {
         int drivers = 0;
         if (self->OutputDriverCount(&drivers) != FMOD_OK || drivers < 1 || self->driver >= drivers ||
-            self->CheckDriverSpec(self->driver) != FMOD_OK)
+            self->CheckDriverFormat(self->driver) != FMOD_OK)
             return FMOD_ERR_OUTPUT_INIT;
     }
     if (output != nullptr)

@@ -7,7 +7,7 @@
 #include "Game/Gameplay/ExplosiveBall.h"
 #include "Game/Gameplay/ExplosiveBallSupport.h"
 #include "Game/Gameplay/ExplosiveFuseZone.h"
-#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/ExplosiveBreaker.h"
 #include "Game/Menus/ExplosiveBallHud.h"
 
 using namespace MatchTestSupport;

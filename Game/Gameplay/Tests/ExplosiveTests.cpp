@@ -11,7 +11,7 @@
 #include "Game/Gameplay/ExplosiveBallVariant.h"
 #include "Game/Gameplay/ExplosiveFuseZone.h"
 #include "Game/Gameplay/FuseKey.h"
-#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/ExplosiveBreaker.h"
 #include "Game/Gameplay/BonusPrize.h"
 #include "Game/Gameplay/GoalTrigger.h"
 #include "Game/Gameplay/LightList.h"

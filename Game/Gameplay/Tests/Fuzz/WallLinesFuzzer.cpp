@@ -6,7 +6,7 @@
 // line's piece keeps the builder's height, sits at the line's start and is turned 0 or 90 degrees.
 #include "Game/Gameplay/WallBuilder.h"
 #include "Game/Gameplay/WallLine.h"
-#include "Game/Gameplay/WallPiece.h"
+#include "Game/Gameplay/WallSegmentPlacement.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -78,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const WallLine& b = again.lines[i];
         if (!Same(a.x1, b.x1) || !Same(a.y1, b.y1) || !Same(a.x2, b.x2) || !Same(a.y2, b.y2))
             abort();
-        const WallPiece piece = WallBuilder::PieceFor(a, kScale, kHeight);
-        if (piece.scale.y != kHeight || !(piece.turn == 0.0f || piece.turn == 90.0f))
+        const WallSegmentPlacement placement = WallBuilder::PlacementFor(a, kScale, kHeight);
+        if (placement.scale.y != kHeight || !(placement.turn == 0.0f || placement.turn == 90.0f))
             abort();
-        if (piece.position.y != 0.0f || !Same(piece.position.x, a.x1 * kScale) || !Same(piece.position.z, -(a.y1 * kScale)))
+        if (placement.position.y != 0.0f || !Same(placement.position.x, a.x1 * kScale) || !Same(placement.position.z, -(a.y1 * kScale)))
             abort();
     }
     return 0;

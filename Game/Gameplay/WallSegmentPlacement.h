@@ -3,7 +3,7 @@
 
 // Where a copy of the segment sits under the builder: local position and scale, and the turn
 // about y in degrees.
-struct WallPiece
+struct WallSegmentPlacement
 {
     ZelkoEngine::Vector3 position;
     ZelkoEngine::Vector3 scale;

@@ -1,4 +1,4 @@
-#include "Game/Gameplay/PieceBreaker.h"
+#include "Game/Gameplay/ExplosiveBreaker.h"
 #include <cmath>
 #include "Game/Gameplay/BallBody.h"
 #include "Game/Gameplay/BallBoundsBox.h"
