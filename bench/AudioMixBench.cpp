@@ -84,6 +84,16 @@ std::string WriteScratch(const char* folder, const std::string& name, const std:
     return path;
 }
 
+// Each side's timed step is out of line, so that an instruction count can be taken of it alone
+// (valgrind --tool=callgrind --toggle-collect='*AudioMixOursStep*' --toggle-collect='*MixBlock*',
+// the count over the step's calls; ours mixes on its mixer thread, whose blocks come with it).
+__attribute__((noinline)) void AudioMixOursStep(System* system, Clock& clock, long& blocks)
+{
+    blocks += kBlocks;
+    clock.seconds = (double(blocks) + 0.5) * kBlock / kRate;
+    system->update();
+}
+
 void BM_AudioMix_Ours(benchmark::State& state)
 {
     char folder[] = "/tmp/audiomixbench-XXXXXX";
@@ -117,11 +127,7 @@ void BM_AudioMix_Ours(benchmark::State& state)
     }
     long blocks = 0;
     for (auto _ : state)
-    {
-        blocks += kBlocks;
-        clock.seconds = (double(blocks) + 0.5) * kBlock / kRate;
-        system->update();
-    }
+        AudioMixOursStep(system, clock, blocks);
     unsigned int hi = 0, lo = 0;
     system->getDSPClock(&hi, &lo);
     if ((uint64_t(hi) << 32 | lo) != uint64_t(blocks) * kBlock)
@@ -133,6 +139,39 @@ void BM_AudioMix_Ours(benchmark::State& state)
     rmdir(folder);
 }
 BENCHMARK(BM_AudioMix_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+__attribute__((noinline)) void AudioMixAnchorStep(const std::vector<std::vector<float> >& voices, std::vector<double>& positions, std::vector<float>& block,
+                                                  std::vector<float>& out)
+{
+    const double step = double(float(kRate) * kPitch) / double(kRate);
+    for (int b = 0; b < kBlocks; ++b)
+    {
+        for (float& sample : block)
+            sample = 0;
+        for (int v = 0; v < kVoices; ++v)
+        {
+            const float* s = voices[size_t(v)].data();
+            const float angle = (PanOf(v) + 1.0f) * kQuarterPi;
+            const float left = std::cos(angle), right = std::sin(angle), volume = GroupVolume(v);
+            double position = positions[size_t(v)];
+            for (unsigned k = 0; k < kBlock; ++k)
+            {
+                if (position >= double(kFrames))
+                    position -= double(kFrames);
+                const int64_t i = int64_t(position);
+                const int64_t j = i + 1 < int64_t(kFrames) ? i + 1 : 0;
+                const float f = float(position - double(i));
+                const float value = s[i] + (s[j] - s[i]) * f;
+                block[2 * k] += (value * left) * volume;
+                block[2 * k + 1] += (value * right) * volume;
+                position += step;
+            }
+            positions[size_t(v)] = position;
+        }
+        out = block;
+        benchmark::DoNotOptimize(out.data());
+    }
+}
 
 void BM_AudioMix_Anchor(benchmark::State& state)
 {
@@ -147,37 +186,8 @@ void BM_AudioMix_Anchor(benchmark::State& state)
     }
     std::vector<double> positions(kVoices, 0.0);
     std::vector<float> block(2 * kBlock), out(2 * kBlock);
-    const double step = double(float(kRate) * kPitch) / double(kRate);
     for (auto _ : state)
-    {
-        for (int b = 0; b < kBlocks; ++b)
-        {
-            for (float& sample : block)
-                sample = 0;
-            for (int v = 0; v < kVoices; ++v)
-            {
-                const float* s = voices[size_t(v)].data();
-                const float angle = (PanOf(v) + 1.0f) * kQuarterPi;
-                const float left = std::cos(angle), right = std::sin(angle), volume = GroupVolume(v);
-                double position = positions[size_t(v)];
-                for (unsigned k = 0; k < kBlock; ++k)
-                {
-                    if (position >= double(kFrames))
-                        position -= double(kFrames);
-                    const int64_t i = int64_t(position);
-                    const int64_t j = i + 1 < int64_t(kFrames) ? i + 1 : 0;
-                    const float f = float(position - double(i));
-                    const float value = s[i] + (s[j] - s[i]) * f;
-                    block[2 * k] += (value * left) * volume;
-                    block[2 * k + 1] += (value * right) * volume;
-                    position += step;
-                }
-                positions[size_t(v)] = position;
-            }
-            out = block;
-            benchmark::DoNotOptimize(out.data());
-        }
-    }
+        AudioMixAnchorStep(voices, positions, block, out);
     state.counters["realtime"] = benchmark::Counter(double(kBlocks) * kBlock / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_AudioMix_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -198,6 +208,21 @@ const std::vector<uint8_t>& VorbisStream()
         return bytes;
     }();
     return stream;
+}
+
+__attribute__((noinline)) bool VorbisSamplePlayOursStep(System* system, Clock& clock, const std::string& path, long& blocks)
+{
+    Sound* bank = nullptr;
+    Sound* sound = nullptr;
+    Channel* channel = nullptr;
+    if (system->createSound(path.c_str(), FMOD_CREATECOMPRESSEDSAMPLE | FMOD_LOOP_OFF, nullptr, &bank) != FMOD_OK ||
+        bank->getSubSound(0, &sound) != FMOD_OK || system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) != FMOD_OK)
+        return false;
+    blocks += long(kVorbisFrames / kBlock);
+    clock.seconds = (double(blocks) + 0.5) * kBlock / kRate;
+    system->update();
+    bank->release();
+    return true;
 }
 
 void BM_VorbisSamplePlay_Ours(benchmark::State& state)
@@ -221,24 +246,13 @@ void BM_VorbisSamplePlay_Ours(benchmark::State& state)
     Clock clock;
     system->setOutputClock(Clock::Read, &clock);
     system->init(64, 0, nullptr);
-    const long blocksEach = long(kVorbisFrames / kBlock);
     long blocks = 0;
     for (auto _ : state)
-    {
-        Sound* bank = nullptr;
-        Sound* sound = nullptr;
-        Channel* channel = nullptr;
-        if (system->createSound(path.c_str(), FMOD_CREATECOMPRESSEDSAMPLE | FMOD_LOOP_OFF, nullptr, &bank) != FMOD_OK ||
-            bank->getSubSound(0, &sound) != FMOD_OK || system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) != FMOD_OK)
+        if (!VorbisSamplePlayOursStep(system, clock, path, blocks))
         {
             state.SkipWithError("the container does not play");
             break;
         }
-        blocks += blocksEach;
-        clock.seconds = (double(blocks) + 0.5) * kBlock / kRate;
-        system->update();
-        bank->release();
-    }
     state.counters["realtime"] = benchmark::Counter(double(kVorbisSeconds), benchmark::Counter::kIsIterationInvariantRate);
     system->release();
     unlink(path.c_str());
@@ -260,47 +274,52 @@ struct MemoryStream
     }
 };
 
+__attribute__((noinline)) bool VorbisSamplePlayAnchorStep(const std::vector<uint8_t>& ogg, std::vector<float>& buffer, std::vector<float>& block)
+{
+    const float left = std::cos(kQuarterPi), right = std::sin(kQuarterPi);
+    MemoryStream stream{ogg.data(), ogg.size(), 0};
+    OggVorbis_File vf;
+    const ov_callbacks callbacks = {MemoryStream::Read, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks) != 0)
+        return false;
+    for (;;)
+    {
+        size_t filled = 0;
+        while (filled < kBlock)
+        {
+            float** planes = nullptr;
+            int section = 0;
+            const long got = ov_read_float(&vf, &planes, int(kBlock - filled), &section);
+            if (got <= 0)
+                break;
+            memcpy(buffer.data() + filled, planes[0], size_t(got) * sizeof(float));
+            filled += size_t(got);
+        }
+        if (filled == 0)
+            break;
+        for (float& sample : block)
+            sample = 0;
+        for (size_t k = 0; k < filled; ++k)
+        {
+            block[2 * k] += buffer[k] * left;
+            block[2 * k + 1] += buffer[k] * right;
+        }
+        benchmark::DoNotOptimize(block.data());
+    }
+    ov_clear(&vf);
+    return true;
+}
+
 void BM_VorbisSamplePlay_Anchor(benchmark::State& state)
 {
     const std::vector<uint8_t>& ogg = VorbisStream();
     std::vector<float> buffer(kBlock), block(2 * kBlock);
-    const float left = std::cos(kQuarterPi), right = std::sin(kQuarterPi);
     for (auto _ : state)
-    {
-        MemoryStream stream{ogg.data(), ogg.size(), 0};
-        OggVorbis_File vf;
-        const ov_callbacks callbacks = {MemoryStream::Read, nullptr, nullptr, nullptr};
-        if (ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks) != 0)
+        if (!VorbisSamplePlayAnchorStep(ogg, buffer, block))
         {
             state.SkipWithError("the stream does not open");
             break;
         }
-        for (;;)
-        {
-            size_t filled = 0;
-            while (filled < kBlock)
-            {
-                float** planes = nullptr;
-                int section = 0;
-                const long got = ov_read_float(&vf, &planes, int(kBlock - filled), &section);
-                if (got <= 0)
-                    break;
-                memcpy(buffer.data() + filled, planes[0], size_t(got) * sizeof(float));
-                filled += size_t(got);
-            }
-            if (filled == 0)
-                break;
-            for (float& sample : block)
-                sample = 0;
-            for (size_t k = 0; k < filled; ++k)
-            {
-                block[2 * k] += buffer[k] * left;
-                block[2 * k + 1] += buffer[k] * right;
-            }
-            benchmark::DoNotOptimize(block.data());
-        }
-        ov_clear(&vf);
-    }
     state.counters["realtime"] = benchmark::Counter(double(kVorbisSeconds), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_VorbisSamplePlay_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -310,6 +329,11 @@ constexpr int kRealVoices = 32;
 
 int PriorityOf(int channel) { return channel % 3 == 0 ? 64 : 128; }
 float VolumeOf(int channel) { return 0.1f + float((channel * 37) % 101) / 101.0f; }
+
+__attribute__((noinline)) void VoiceRankingOursStep(System* system)
+{
+    system->update(); // the clock stands: ranking and bookkeeping, no block
+}
 
 void BM_VoiceRanking_Ours(benchmark::State& state)
 {
@@ -349,7 +373,7 @@ void BM_VoiceRanking_Ours(benchmark::State& state)
         channel->setPaused(false);
     }
     for (auto _ : state)
-        system->update(); // the clock stands: ranking and bookkeeping, no block
+        VoiceRankingOursStep(system);
     bank->release();
     system->release();
     unlink(path.c_str());
@@ -373,6 +397,29 @@ struct ChannelRecord
     const GroupRecord* group;
 };
 
+__attribute__((noinline)) void VoiceRankingAnchorStep(std::vector<ChannelRecord>& records, std::vector<ChannelRecord*>& playing)
+{
+    playing.clear();
+    for (ChannelRecord& record : records)
+    {
+        float audibility = record.mute ? 0.0f : record.volume * record.gain3D;
+        for (const GroupRecord* group = record.group; group != nullptr; group = group->parent)
+            audibility *= group->mute ? 0.0f : group->volume * group->audibility;
+        record.audibility = audibility;
+        playing.push_back(&record);
+    }
+    std::partial_sort(playing.begin(), playing.begin() + kRealVoices, playing.end(), [](const ChannelRecord* a, const ChannelRecord* b) {
+        if (a->priority != b->priority)
+            return a->priority < b->priority;
+        if (a->audibility != b->audibility)
+            return a->audibility > b->audibility;
+        return a->startedAt < b->startedAt;
+    });
+    for (size_t i = 0; i < playing.size(); ++i)
+        playing[i]->isVirtual = i >= size_t(kRealVoices);
+    benchmark::DoNotOptimize(playing.data());
+}
+
 void BM_VoiceRanking_Anchor(benchmark::State& state)
 {
     const GroupRecord master{1.0f, 1.0f, false, nullptr};
@@ -382,27 +429,7 @@ void BM_VoiceRanking_Anchor(benchmark::State& state)
         records[size_t(c)] = ChannelRecord{PriorityOf(c), VolumeOf(c), 1.0f, 0.0f, false, false, uint64_t(c), &groups[c % 2]};
     std::vector<ChannelRecord*> playing;
     for (auto _ : state)
-    {
-        playing.clear();
-        for (ChannelRecord& record : records)
-        {
-            float audibility = record.mute ? 0.0f : record.volume * record.gain3D;
-            for (const GroupRecord* group = record.group; group != nullptr; group = group->parent)
-                audibility *= group->mute ? 0.0f : group->volume * group->audibility;
-            record.audibility = audibility;
-            playing.push_back(&record);
-        }
-        std::partial_sort(playing.begin(), playing.begin() + kRealVoices, playing.end(), [](const ChannelRecord* a, const ChannelRecord* b) {
-            if (a->priority != b->priority)
-                return a->priority < b->priority;
-            if (a->audibility != b->audibility)
-                return a->audibility > b->audibility;
-            return a->startedAt < b->startedAt;
-        });
-        for (size_t i = 0; i < playing.size(); ++i)
-            playing[i]->isVirtual = i >= size_t(kRealVoices);
-        benchmark::DoNotOptimize(playing.data());
-    }
+        VoiceRankingAnchorStep(records, playing);
 }
 BENCHMARK(BM_VoiceRanking_Anchor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace

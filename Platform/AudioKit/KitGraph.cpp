@@ -228,6 +228,8 @@ void SystemImpl::FreeChannelLocked(ChannelImpl* channel)
     channel->ending = false;
     KitDelete(channel->decoder); // no block is being mixed: the caller waited for it
     channel->decoder = nullptr;
+    if (channel->sound != nullptr && (channel->sound->mode & FMOD_3D) != 0)
+        --channels3D;
     channel->sound = nullptr;
     channel->generator = nullptr;
     channel->freedAt = ++freeSerial;

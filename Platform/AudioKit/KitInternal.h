@@ -190,48 +190,50 @@ struct SoundImpl : Sound
 
 // ---- Channels ----
 
+// What the voice ranking reads comes first, so that a ranking of many channels reads few lines.
 struct ChannelParameters
 {
     bool paused = true;
     bool mute = false;
     bool loop = false;
+    bool isVirtual = false; // ranked out of the real voices: silent, its position advancing
     float volume = 1.0f;
+    // 3D placement: the level L mixes the 2D pan with the positional one, and the gain takes
+    // 1 - L + L x the rolloff answer (both worked out in update from the listener).
+    float gain3D = 1.0f;
+    float panLevel = 0.0f;
+    float pan3D = 0.0f;
     float frequency = 0;
     float pan = 0;
     uint64_t delays[4] = {0, 0, 0, 0}; // by FMOD_DELAYTYPE; 0 is none
     uint32_t loopStart = 0, loopEnd = 0;
     float pitch = 1.0f; // the product of the group pitches above
-    // 3D placement: the level L mixes the 2D pan with the positional one, and the gain takes
-    // 1 - L + L x the rolloff answer (both worked out in update from the listener).
-    float panLevel = 0.0f;
-    float pan3D = 0.0f;
-    float gain3D = 1.0f;
-    bool isVirtual = false; // ranked out of the real voices: silent, its position advancing
 };
 
+// The fields every update reads of every channel (the voice ranking's) come first.
 struct ChannelImpl : Channel
 {
     SystemImpl* system = nullptr;
     bool inUse = false;
     bool ending = false;   // the mixer (or stop) ended it; the end callback is due
-    uint64_t freedAt = 0;  // the order slots are reused in
+    int priority = 128;
     uint64_t startedAt = 0; // start order, the last key of the voice ranking
-    float audibility = 0;   // of the last ranking
     SoundImpl* sound = nullptr;
+    ChannelGroupImpl* group = nullptr;
+    ChannelParameters parameters; // main
+    float audibility = 0;   // of the last steal
+    uint64_t freedAt = 0;  // the order slots are reused in
     SoundStream* decoder = nullptr; // of a compressed sample: this channel's own decoding
     DSPImpl* generator = nullptr; // a unit played as the channel's source, at the mixer rate
     KitBuffer generated;          // mix: its silent input and its block, in its own channel count
-    ChannelGroupImpl* group = nullptr;
     DSPImpl* head = nullptr;
     DSPImpl* source = nullptr;
     FMOD_CHANNEL_CALLBACK callback = nullptr;
     std::atomic<void*> userData{nullptr};
-    int priority = 128;
     float spread = 0, minDistance = 1, maxDistance = 10000;
     float coneInside = 360, coneOutside = 360, coneVolume = 1;
     FMOD_VECTOR position3D{}, velocity3D{}, coneOrientation{0, 0, 1};
     FMOD_REVERB_CHANNELPROPERTIES reverb{};
-    ChannelParameters parameters; // main
     bool positionRequested = false;
     double requestedPosition = 0;
     double reportedPosition = 0;
@@ -239,6 +241,15 @@ struct ChannelImpl : Channel
     ChannelParameters mix;
     double position = 0;
     bool mixEnded = false, mixPausedByDelay = false;
+};
+
+// A playing channel in the voice ranking: priority and audibility in one number that orders as
+// the two do, copied out of the channel so that the ranking reads it in place (the start order,
+// for the ties, is read from the channel).
+struct VoiceRank
+{
+    uint64_t key;
+    ChannelImpl* channel;
 };
 
 // ---- Groups ----
@@ -255,6 +266,7 @@ struct ChannelGroupImpl : ChannelGroup
     float volume = 1.0f, pitch = 1.0f, audibility = 1.0f;
     bool mute = false;
     bool master = false;
+    float rankFactor = 1.0f; // main: volume x audibility factor (0 when muted), as of the last ranking
 };
 
 struct ReverbImpl : Reverb
@@ -350,9 +362,10 @@ struct SystemImpl : System
     // Under the lock: the playing channels ranked by priority, audibility and start order; the
     // first softwareChannels are real, the others virtual.
     void RankVoices();
-    float Audibility(const ChannelImpl* channel) const;
+    void RefreshRankFactors();
+    float Audibility(const ChannelImpl* channel) const; // the group factors as of the last refresh
     // Under the lock: the least important channel of a priority number above the given one.
-    ChannelImpl* StealCandidate(int priority) const;
+    ChannelImpl* StealCandidate(int priority);
     void WriteBack();
     double ClockSeconds();
 
@@ -401,7 +414,10 @@ struct SystemImpl : System
     std::atomic<bool> deviceListChanged{false};
 
     KitVector<ChannelImpl*> channelPool;
-    KitVector<ChannelImpl*> rankScratch; // main, under the lock: the voice ranking's list
+    int channels3D = 0;   // main, under the lock: channels playing a 3D sound
+    bool endsDue = false; // main, under the lock: the mixer ended channels since update last looked
+    KitVector<VoiceRank> rankScratch; // main, under the lock: the voice ranking's list
+    KitVector<uint64_t> rankHeap;     // main, under the lock: the ranking's lowest keys
     uint64_t freeSerial = 0;
     uint64_t startSerial = 0;
     KitVector<ChannelGroupImpl*> groups;

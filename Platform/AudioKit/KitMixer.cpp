@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include "Platform/AudioKit/KitInternal.h"
+#include "Platform/AudioKit/KitMixKernels.h"
 #include "Platform/AudioKit/SoundStream.h"
 
 namespace audiokit
@@ -77,6 +78,8 @@ void SystemImpl::Place3DChannels()
     KitVector<Placed> placed;
     {
         std::lock_guard<std::mutex> held(lock);
+        if (channels3D == 0)
+            return;
         const FMOD_VECTOR& f = listenerForward;
         const FMOD_VECTOR& u = listenerUp;
         float rx = u.y * f.z - u.z * f.y, ry = u.z * f.x - u.x * f.z, rz = u.x * f.y - u.y * f.x;
@@ -115,60 +118,128 @@ void SystemImpl::Place3DChannels()
     }
 }
 
+void SystemImpl::RefreshRankFactors()
+{
+    for (ChannelGroupImpl* group : groups)
+        group->rankFactor = group->mute ? 0.0f : group->volume * group->audibility;
+}
+
 float SystemImpl::Audibility(const ChannelImpl* channel) const
 {
     const ChannelParameters& p = channel->parameters;
     float audibility = p.mute ? 0.0f : p.volume * p.gain3D;
     for (const ChannelGroupImpl* group = channel->group; group != nullptr; group = group->parent)
-        audibility *= group->mute ? 0.0f : group->volume * group->audibility;
+        audibility *= group->rankFactor;
     return audibility;
 }
 
 namespace
 {
-// Lower priority numbers first, then the more audible, then the earlier started.
-bool MoreImportant(const ChannelImpl* a, const ChannelImpl* b)
+// Lower priority numbers first, then the more audible, then the earlier started (of a channel or
+// its ranking record).
+template<class Ranked>
+bool MoreImportant(const Ranked& a, const Ranked& b)
 {
-    if (a->priority != b->priority)
-        return a->priority < b->priority;
-    if (a->audibility != b->audibility)
-        return a->audibility > b->audibility;
-    return a->startedAt < b->startedAt;
+    if (a.priority != b.priority)
+        return a.priority < b.priority;
+    if (a.audibility != b.audibility)
+        return a.audibility > b.audibility;
+    return a.startedAt < b.startedAt;
 }
+
+// Lower numbers first: the priority, then the audibility from the loudest down. A finite
+// audibility's bits, the sign folded in, order as its value does (zero of either sign the same).
+uint64_t RankKey(int priority, float audibility)
+{
+    uint32_t bits;
+    const float value = audibility + 0.0f; // -0 becomes +0
+    memcpy(&bits, &value, sizeof bits);
+    const uint32_t descending = bits ^ (uint32_t(int32_t(bits) >> 31) >> 1 | 0x80000000u) ^ 0xFFFFFFFFu;
+    return uint64_t(uint32_t(priority) ^ 0x80000000u) << 32 | descending;
+}
+
+// A max-heap of count keys (the standard heap's order) takes key in place of its largest.
+void ReplaceLargest(uint64_t* heap, size_t count, uint64_t key)
+{
+    size_t hole = 0;
+    for (size_t child = 1; child < count; child = 2 * hole + 1)
+    {
+        if (child + 1 < count && heap[child + 1] > heap[child])
+            ++child;
+        if (heap[child] <= key)
+            break;
+        heap[hole] = heap[child];
+        hole = child;
+    }
+    heap[hole] = key;
+}
+
 } // namespace
 
 void SystemImpl::RankVoices()
 {
-    // The list lives with the system: a ranking allocates nothing once it has grown to the pool.
-    KitVector<ChannelImpl*>& playing = rankScratch;
-    playing.clear();
-    playing.reserve(channelPool.size());
+    // The lists live with the system: a ranking allocates nothing once they have grown to the pool.
+    RefreshRankFactors();
+    KitVector<VoiceRank>& playing = rankScratch;
+    if (playing.size() < channelPool.size())
+        playing.resize(channelPool.size());
+    size_t count = 0;
     for (ChannelImpl* channel : channelPool)
     {
         if (channel->inUse && !channel->ending && !channel->parameters.paused)
-        {
-            channel->audibility = Audibility(channel);
-            playing.push_back(channel);
-        }
+            playing[count++] = VoiceRank{RankKey(channel->priority, Audibility(channel)), channel};
         else
             channel->parameters.isVirtual = false;
     }
-    // Only the real voices need their order; the rest are virtual whatever theirs.
-    const size_t real = playing.size() < size_t(softwareChannels) ? playing.size() : size_t(softwareChannels);
-    std::partial_sort(playing.begin(), playing.begin() + long(real), playing.end(), MoreImportant);
-    for (size_t i = 0; i < playing.size(); ++i)
-        playing[i]->parameters.isVirtual = i >= real;
+    // Which channels are the real voices is all the ranking decides, not their order: the key of
+    // the last real one (a heap of the real count's lowest keys finds it), then every channel below
+    // it is real, every one above virtual, and equal keys take the places left in start order.
+    const size_t real = count < size_t(softwareChannels) ? count : size_t(softwareChannels);
+    if (real == 0 || real == count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            playing[i].channel->parameters.isVirtual = real == 0;
+        return;
+    }
+    KitVector<uint64_t>& lowest = rankHeap;
+    lowest.clear();
+    for (size_t i = 0; i < real; ++i)
+        lowest.push_back(playing[i].key);
+    std::make_heap(lowest.begin(), lowest.end());
+    for (size_t i = real; i < count; ++i)
+        if (playing[i].key < lowest.front())
+            ReplaceLargest(lowest.data(), real, playing[i].key);
+    const uint64_t last = lowest.front();
+    size_t below = 0, equal = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint64_t key = playing[i].key;
+        playing[i].channel->parameters.isVirtual = key > last;
+        below += key < last ? 1 : 0;
+        if (key == last)
+            playing[equal++].channel = playing[i].channel; // gathered at the front: i >= equal
+    }
+    const size_t places = real - below;
+    if (equal > places)
+    {
+        const auto first = playing.begin();
+        std::nth_element(first, first + long(places), first + long(equal),
+                         [](const VoiceRank& a, const VoiceRank& b) { return a.channel->startedAt < b.channel->startedAt; });
+        for (size_t i = places; i < equal; ++i)
+            playing[i].channel->parameters.isVirtual = true;
+    }
 }
 
-ChannelImpl* SystemImpl::StealCandidate(int priority) const
+ChannelImpl* SystemImpl::StealCandidate(int priority)
 {
     ChannelImpl* victim = nullptr;
+    RefreshRankFactors();
     for (ChannelImpl* channel : channelPool)
     {
         if (!channel->inUse || channel->ending || channel->priority <= priority)
             continue;
         channel->audibility = Audibility(channel);
-        if (victim == nullptr || MoreImportant(victim, channel))
+        if (victim == nullptr || MoreImportant(*victim, *channel))
             victim = channel;
     }
     return victim;
@@ -181,8 +252,11 @@ void SystemImpl::WriteBack()
         if (!channel->inUse)
             continue;
         channel->reportedPosition = channel->position;
-        if (channel->mixEnded)
+        if (channel->mixEnded && !channel->ending)
+        {
             channel->ending = true;
+            endsDue = true;
+        }
         if (channel->mixPausedByDelay)
         {
             channel->parameters.paused = true;
@@ -279,8 +353,7 @@ const float* SystemImpl::Output(DSPImpl* unit)
                 if (DSPImpl* sole = SoleInput(unit))
                     return Process(sole); // x 1 changes nothing
             SumInputs(unit, out);
-            for (size_t k = 0; k < count; ++k)
-                out[k] = out[k] * unit->mixGain;
+            ScaleBlock(out, unit->mixGain, count);
             break;
         default:
             if (DSPImpl* sole = SoleInput(unit))
@@ -314,10 +387,7 @@ void SystemImpl::SumInputs(DSPImpl* unit, float* into)
                 continue;
             }
         }
-        const float* samples = Process(input);
-        const float mix = connection->mixMix;
-        for (size_t k = 0; k < count; ++k)
-            into[k] += samples[k] * mix;
+        AddScaledBlock(into, Process(input), connection->mixMix, count);
     }
 }
 
@@ -457,17 +527,8 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
     while (k < last)
     {
         if (tight && layout == Layout::MonoToFront)
-            for (; k < last && position >= 0 && position < plainLimit; ++k)
-            {
-                const int64_t i = int64_t(position); // never negative here; the signed conversion is the quick one
-                const float f = float(position - double(i));
-                const float s0 = samples[i - origin], s1 = samples[i - origin + 1];
-                const float v = (s0 + (s1 - s0) * f) * volume;
-                float* o = into + size_t(k) * size_t(outChannels);
-                o[0] += (v * gainLeft) * mix;
-                o[1] += (v * gainRight) * mix;
-                position += step;
-            }
+            k += ResampleMonoToFront(samples, origin, position, step, plainLimit, last - k, MonoToStereoGains{volume, gainLeft, gainRight, mix},
+                                     into + size_t(k) * size_t(outChannels), unsigned(outChannels));
         else if (tight)
             for (; k < last && position >= 0 && position < plainLimit; ++k)
             {

@@ -859,9 +859,11 @@ FMOD_RESULT System::update()
     KitVector<ChannelImpl*> ended;
     {
         std::lock_guard<std::mutex> held(self->lock);
-        for (ChannelImpl* channel : self->channelPool)
-            if (channel->inUse && channel->ending)
-                ended.push_back(channel);
+        if (self->endsDue)
+            for (ChannelImpl* channel : self->channelPool)
+                if (channel->inUse && channel->ending)
+                    ended.push_back(channel);
+        self->endsDue = false;
     }
     for (ChannelImpl* channel : ended)
         self->EndChannel(channel);
@@ -1162,6 +1164,8 @@ FMOD_RESULT SystemImpl::StartChannel(SoundImpl* played, DSPImpl* generator, bool
     slot->ending = false;
     slot->startedAt = ++startSerial;
     slot->sound = played;
+    if (played != nullptr && (played->mode & FMOD_3D) != 0)
+        ++channels3D;
     slot->decoder = decoder;
     slot->generator = generator;
     slot->callback = nullptr;

@@ -650,3 +650,68 @@ TEST(AudioKitVoices, AFullTableStealsALowerPriorityOrAnswersNoChannel)
     Channel* fourth = nullptr;
     EXPECT_EQ(two.system->playSound(FMOD_CHANNEL_FREE, sound, true, &fourth), FMOD_ERR_CHANNEL_ALLOC);
 }
+
+// Many channels with few distinct priorities and audibilities, so that keys tie often: the real
+// ones are the first of the order by priority, then audibility (the group's factor included, zero
+// of either sign equal, below zero last), then start order, whatever the real count.
+TEST(AudioKitVoices, TheRealVoicesAreTheFirstInPriorityAudibilityAndStartOrder)
+{
+    TemporaryFolder folder("voices");
+    const int priorities[] = {0, 64, 128};
+    const float volumes[] = {-0.5f, -0.0f, 0.0f, 0.25f, 0.5f, 1.0f};
+    const float groupVolumes[] = {1.0f, 0.5f};
+    const int channelCount = 40;
+    for (const int real : {1, 3, 7, 16, 39, 40, 50})
+    {
+        SCOPED_TRACE(real);
+        VoiceSystem voices(real, 64);
+        ChannelGroup* groups[2] = {nullptr, nullptr};
+        voices.system->createChannelGroup("full", &groups[0]);
+        voices.system->createChannelGroup("half", &groups[1]);
+        groups[1]->setVolume(groupVolumes[1]);
+        Sound* sound = voices.Open(folder, SineSamples(300, 48000, 4800, 0.5), "a.resS");
+        struct Played
+        {
+            Channel* channel;
+            int priority;
+            float audibility;
+            int started;
+        };
+        std::vector<Played> played;
+        unsigned draw = 12345u;
+        for (int c = 0; c < channelCount; ++c)
+        {
+            draw = draw * 1103515245u + 12345u;
+            const int priority = priorities[(draw >> 8) % 3];
+            const float volume = volumes[(draw >> 12) % 6];
+            const int group = int((draw >> 16) % 2);
+            played.push_back({voices.Play(sound, priority, volume, groups[group]), priority, (volume * 1.0f) * groupVolumes[group], c});
+        }
+        voices.Blocks(0); // ranks, mixes nothing
+        std::vector<Played> order = played;
+        std::sort(order.begin(), order.end(), [](const Played& a, const Played& b) {
+            if (a.priority != b.priority)
+                return a.priority < b.priority;
+            if (a.audibility != b.audibility)
+                return a.audibility > b.audibility;
+            return a.started < b.started;
+        });
+        for (size_t i = 0; i < order.size(); ++i)
+        {
+            bool isVirtual = !(int(i) >= real);
+            ASSERT_EQ(order[i].channel->isVirtual(&isVirtual), FMOD_OK);
+            EXPECT_EQ(isVirtual, int(i) >= real) << "channel " << order[i].started << ", place " << i;
+        }
+    }
+    // Silent of either sign is the same audibility: the earlier started stays real.
+    VoiceSystem voices(1, 8);
+    Sound* sound = voices.Open(folder, SineSamples(300, 48000, 4800, 0.5), "b.resS");
+    Channel* negative = voices.Play(sound, 128, -0.0f);
+    Channel* positive = voices.Play(sound, 128, 0.0f);
+    voices.Blocks(0);
+    bool negativeVirtual = true, positiveVirtual = false;
+    negative->isVirtual(&negativeVirtual);
+    positive->isVirtual(&positiveVirtual);
+    EXPECT_FALSE(negativeVirtual);
+    EXPECT_TRUE(positiveVirtual);
+}
