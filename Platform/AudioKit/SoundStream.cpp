@@ -341,9 +341,12 @@ bool SoundStream::Read(float* out, uint32_t count, uint32_t& got)
             const long frames = ov_read_float(m_Vorbis, &planes, int(std::min<uint32_t>(count - got, 4096)), &section);
             if (frames <= 0)
                 return frames == 0 && got > 0; // the stream ended before its declared length, or broke
-            for (long i = 0; i < frames; ++i)
-                for (int c = 0; c < m_Channels; ++c)
-                    out[(size_t(got) + size_t(i)) * size_t(m_Channels) + size_t(c)] = planes[c][i];
+            if (m_Channels == 1)
+                memcpy(out + got, planes[0], size_t(frames) * sizeof(float)); // a mono plane is already interleaved
+            else
+                for (long i = 0; i < frames; ++i)
+                    for (int c = 0; c < m_Channels; ++c)
+                        out[(size_t(got) + size_t(i)) * size_t(m_Channels) + size_t(c)] = planes[c][i];
             got += uint32_t(frames);
         }
         return true;
