@@ -3,10 +3,9 @@
 // tests compute expected samples from those loops); plain functions over the caller's buffers, no
 // state, any thread.
 //
-// The resampling of the commonest case: a mono source, linearly resampled at a positive
-// step, panned onto the front pair of an interleaved block (stereo output takes the quick path). Its results are the ones of the plain per-frame
-// loop bit for bit (the tests compute expected samples from that loop), so it can stand in for it
-// anywhere: per frame, i = int(position), f = float(position - i),
+// The resampling of the commonest case: a mono source, linearly resampled at a positive step,
+// panned onto the front pair of an interleaved block (a stereo block takes the quick path). The
+// plain per-frame loop it stands for: i = int(position), f = float(position - i),
 //   v = (s[i] + (s[i + 1] - s[i]) x f) x volume, out[L] += (v x left) x mix,
 //   out[R] += (v x right) x mix, position += step (in double).
 #include <cstddef>

@@ -173,7 +173,6 @@ void ReplaceLargest(uint64_t* heap, size_t count, uint64_t key)
     }
     heap[hole] = key;
 }
-
 } // namespace
 
 void SystemImpl::RankVoices()
