@@ -186,10 +186,11 @@ public:
     virtual void UpdateSkinBonePosesCompute(const void* skin) { (void)skin; }
 
     // ---- Render surfaces ----
+    // dimension: the surface's texture dimension (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array).
     virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID textureID, int width, int height, int samples, int depth, int format,
-                                                        uint32_t createFlags, uint32_t flags);
+                                                        uint32_t createFlags, uint32_t flags, int dimension = 2);
     virtual RenderSurfaceBase* CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples, int depth, int format,
-                                                        uint32_t createFlags, uint32_t flags);
+                                                        uint32_t createFlags, uint32_t flags, int dimension = 2);
     virtual void DestroyRenderSurface(RenderSurfaceBase** surface);
     virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) = 0;
     virtual void ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) { (void)source, (void)destination; }
