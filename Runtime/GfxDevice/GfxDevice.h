@@ -154,7 +154,7 @@ public:
     virtual void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) = 0;
     virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
     virtual void DrawBatchedItems(const void* batch) { (void)batch; }
-    virtual VertexDeclaration* GetVertexDeclaration(uint32_t channels) { (void)channels; return nullptr; }
+    virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) { (void)channels; return nullptr; }
     virtual GfxBuffer* GetDefaultVertexBuffer(int kind, int vertexCount);
     virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                              int rangeCount, VertexDeclaration* declaration, uint32_t channels);
@@ -399,8 +399,8 @@ public:
     DynamicVBO& GetDynamicVBO();
     void DestroyDynamicVBO();
     TextureID CreateTrackedTextureID();
-    // The vertex declaration of a channel mask through the lookup record of draw kind 0-3.
-    VertexDeclaration* GetVertexDeclarationForKind(int kind, uint32_t channels);
+    // The vertex declaration of a layout through the recent cache of draw kind 0-3.
+    VertexDeclaration* GetVertexDeclarationForKind(int kind, const VertexChannelsInfo& channels);
     // Validating entry points: they log and change nothing on a bad set-up.
     void SetRenderTargets(const RenderTargetSetup& setup);
     void BeginRenderPass(const RenderPassSetup& pass);
@@ -471,7 +471,7 @@ protected:
     int32_t m_DepthAttachment = -1;
     dynamic_array<SubPassTargets> m_SubPassTargets;
     DynamicVBO* m_DynamicVBO = nullptr;
-    VertexDeclarationLookup m_VertexDeclarationLookups[4];
+    RecentVertexDeclarationCache m_RecentVertexDeclarations[4];
     GfxBuffer m_LiveBuffers;
     dynamic_array<TextureID> m_TrackedTextureIDs;
     int m_FramebufferFetchNames[kMaxSupportedRenderTargets];

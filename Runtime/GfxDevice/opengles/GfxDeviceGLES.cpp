@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Mesh/GenericDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -134,7 +135,7 @@ GfxDeviceGLES* GfxDeviceGLES::GetCurrent()
 
 // ---- Lifetime ----
 
-GfxDeviceGLES::GfxDeviceGLES() : GfxThreadableDevice(kMemGfxDevice)
+GfxDeviceGLES::GfxDeviceGLES() : GfxThreadableDevice(kMemGfxDevice), m_VertexDeclarations(ZELKO_NEW(VertexDeclarationCacheGLES, kMemGfxDevice)())
 {
 }
 
@@ -217,6 +218,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_ContextTable = nullptr;
         ReleaseGLESFrameRecord();
     }
+    m_VertexDeclarations->Clear();
+    ZELKO_DELETE(m_VertexDeclarations, kMemGfxDevice);
     FreeStates(m_BlendStates);
     FreeStates(m_DepthStates);
     FreeStates(m_StencilStates);
@@ -1121,6 +1124,11 @@ void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
     DataBufferGLES* data = buffer != nullptr ? static_cast<BufferGLES*>(buffer)->GetDataBuffer() : nullptr;
     if (data != nullptr)
         m_Api.SetObjectLabel(0, data->GetName(), name);
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    return m_VertexDeclarations->GetVertexDeclaration(channels);
 }
 
 void* GfxDeviceGLES::GetNativeBufferPointer(GfxBuffer* buffer)

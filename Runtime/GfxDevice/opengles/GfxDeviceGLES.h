@@ -10,6 +10,7 @@
 class GLESContextTable;
 class GLESFramebufferManager;
 class GLESStateRecord;
+class VertexDeclarationCacheGLES;
 struct RenderSurfaceGLES;
 
 // The OpenGL ES device is built: the factory makes it for renderers 8, 11 and 17.
@@ -167,6 +168,7 @@ public:
     void SetTextureName(TextureID texture, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
@@ -219,6 +221,7 @@ private:
     GLESContextTable* m_ContextTable = nullptr;
     GLESApiLayer m_Api;
     std::unique_ptr<GLESStateRecord> m_StateRecord;
+    VertexDeclarationCacheGLES* m_VertexDeclarations = nullptr;
     GLESDeviceLevel m_Level = kGLESDeviceLevelNone;
     std::vector<BlendStateGLES*> m_BlendStates;
     std::vector<DepthStateGLES*> m_DepthStates;

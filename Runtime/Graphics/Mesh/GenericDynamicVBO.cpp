@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/GenericDynamicVBO.h"
 #include <algorithm>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -105,7 +106,8 @@ void GenericDynamicVBO::DrawChunk(uint32_t channels)
     range.topology = m_Topology;
     range.indexCount = uint32_t(m_IndexCount);
     range.vertexCount = uint32_t(m_VertexCount);
-    m_Device.DrawBuffers(indices, &stream, 1, &range, 1, m_Device.GetVertexDeclaration(channels), channels);
+    VertexDeclaration* declaration = m_Device.GetVertexDeclarationForKind(0, VertexChannelsInfo::FromDynamicChannels(channels));
+    m_Device.DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
     ++m_DrawnChunks;
 }
 
