@@ -469,3 +469,55 @@ TEST(GfxDeviceGLESOnMesa, BufferWritesOutsideTheBufferAreRefused)
         device->DeleteBuffer(buffer);
     }
 }
+
+TEST(GfxDeviceGLESOnMesa, AttachmentsFollowTheTargetsKindWithFaceAndMipClamped)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    struct Case
+    {
+        const char* what;
+        int dimension;
+        int depth;
+        int mipLevel;
+        int face;
+        int slice;
+        const char* call;
+        int64_t target;  // the texture target or the layer the call names, -1 for none
+        int64_t level;
+    };
+    const Case cases[] = {
+        {"cube face 7 attaches the last face", 4, 1, 0, 7, 0, "glFramebufferTexture2D", GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0},
+        {"cube face -1 with a slice attaches +X", 4, 1, 0, -1, 0, "glFramebufferTexture2D", GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0},
+        {"a whole cube is layered", 4, 1, 0, -1, -1, "glFramebufferTexture", -1, 0},
+        {"an array slice is one layer", 5, 4, 0, -1, 2, "glFramebufferTextureLayer", 2, 0},
+        {"a whole array is layered", 5, 4, 0, -1, -1, "glFramebufferTexture", -1, 0},
+        {"mip 12 of a texture with one mip attaches mip 0", 2, 1, 12, -1, 0, "glFramebufferTexture2D", GL_TEXTURE_2D, 0},
+    };
+    for (const Case& c : cases)
+    {
+        RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, c.depth, 0, 0, 0, c.dimension);
+        RenderTargetSetup setup = OneTarget(color, nullptr);
+        setup.mipLevel = c.mipLevel;
+        setup.cubemapFace = c.face;
+        setup.depthSlice = c.slice;
+        {
+            GLCallLog calls(device->GetApi());
+            device->SetRenderTargets(setup);
+            ASSERT_EQ(calls.Count(c.call), 1) << c.what;
+            const GLCallLog::Call call = calls.CallsOf(c.call)[0];
+            EXPECT_EQ(call.arguments[1], GL_COLOR_ATTACHMENT0) << c.what;
+            if (std::string(c.call) == "glFramebufferTexture2D")
+            {
+                EXPECT_EQ(call.arguments[2], c.target) << c.what;
+                EXPECT_EQ(call.arguments[4], c.level) << c.what;
+            }
+            if (std::string(c.call) == "glFramebufferTextureLayer")
+            {
+                EXPECT_EQ(call.arguments[4], c.target) << c.what;
+            }
+        }
+        device->SetBackBufferActive();
+        device->DestroyRenderSurface(&color);
+    }
+}
