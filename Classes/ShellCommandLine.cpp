@@ -41,6 +41,9 @@ const ShellOption kOptions[] = {
     {"screen-height", kOneValue, "N", "the headless screen's height in pixels (750)"},
     {"screen-scale", kOneValue, "X", "pixels per point (2)"},
     {"screen-dpi", kOneValue, "X", "the screen's dots per inch (326)"},
+    {"capture-frames", kOneValue, "DIR", "write each presented frame as DIR/frame-NNNNN.png, NNNNN its frame number (the folder is made)"},
+    {"capture-frame-list", kOneValue, "N[,N...]", "with -capture-frames: write only those frames"},
+    {"force-clamped", kNoValue, nullptr, nullptr},
     // The engine's run modes and log settings.
     {"batchmode", kNoValue, nullptr, nullptr},
     {"automated", kNoValue, nullptr, nullptr},

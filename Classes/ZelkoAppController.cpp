@@ -22,6 +22,9 @@
 #include "Runtime/Graphics/SplashScreen.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
+#include "PlatformDependent/dEviruVuzido/GLESContexts.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
 #include "PlatformDependent/dEviruVuzido/PlatformServices.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
@@ -123,11 +126,20 @@ bool ReadPositiveNumber(const char* name, float maximum, float& out)
     return true;
 }
 
-// The engine's OpenGL ES rendering needs a context of that major version; it is made with the
-// graphics device (kept by its factory), so the shell only checks that the API can be named.
-bool CanCreateGLESContext(int)
+// The tests' choice of API over the shell's selection (-1: the shell's).
+int s_SelectedAPIForTests = -1;
+
+// The engine's OpenGL ES rendering needs a master context of that major version: headless the
+// shell makes it now (and keeps it for the device), windowed the window's context will be it.
+bool CanCreateGLESContext(int api, bool windowed)
 {
-    return true;
+    return windowed || CanMakeMasterGLESContext(api == kZelkoApiOpenGLES2 ? 2 : 3);
+}
+
+// The window's context made current for the device.
+bool MakeWindowContextCurrent(void* window)
+{
+    return static_cast<ShellWindow*>(window)->MakeCurrent();
 }
 
 // Headless there is no Metal device to create.
@@ -162,7 +174,24 @@ bool ReadShellOptions(ZelkoShellOptions& options)
     options.framePacing = !HasCommandLineOption(core::string("no-frame-pacing"));
     options.noGraphics = HasCommandLineOption(core::string("nographics"));
     options.metal = HasCommandLineOption(core::string("metal"));
-    return true;
+    if (!ReadText("capture-frames", "folder", options.capture.folder, sizeof(options.capture.folder)))
+        return false;
+    if (HasCommandLineOption(core::string("capture-frame-list")))
+    {
+        const core::string list = GetCommandLineOptionValue(core::string("capture-frame-list"));
+        if (!options.capture.IsOn())
+        {
+            PrintfConsole("-capture-frame-list is refused: it needs -capture-frames DIR\n");
+            return false;
+        }
+        if (!options.capture.ReadFrameList(list.c_str()))
+        {
+            PrintfConsole("-capture-frame-list '%s' is refused: not a list of frame numbers (N[,N...], at most %d)\n", list.c_str(),
+                          FrameCapture::kMaxListedFrames);
+            return false;
+        }
+    }
+    return !options.capture.IsOn() || MakeCaptureFolder(options.capture.folder);
 }
 
 ZelkoAppController::ZelkoAppController(const ZelkoShellOptions& options)
@@ -291,6 +320,9 @@ void ZelkoAppController::ApplicationWillTerminate()
     m_Window.CloseControllers();
     // Posted before the engine goes: the notification centre goes with the runtime's clean-up.
     PostLifeCycle(kWillTerminate);
+    // A master context no device took over goes now; a device takes its contexts with it.
+    if (!IsGfxDevice())
+        ZelkoDestroyGLESContexts();
     ZelkoShutdown();
 }
 
@@ -323,6 +355,13 @@ bool ZelkoAppController::CreateWindow()
         return false;
     ZelkoSetScreenOwnDPI(m_Window.GetDPI(m_Options.screenDPI));
     m_Window.SetInputHandler(&ZelkoDeliverTouchBatch, m_Options.screenScale);
+    if (m_Window.HasGLESContext())
+    {
+        ShellWindowGLESContext context;
+        context.makeCurrent = &MakeWindowContextCurrent;
+        context.window = &m_Window;
+        ZelkoSetWindowGLESContext(context);
+    }
     m_Window.SetTextHandler(&ZelkoKeyboardTypeText);
     return true;
 }
@@ -396,7 +435,7 @@ void ZelkoAppController::SelectRenderingAPI()
     for (int i = 0; i < count; ++i)
     {
         const int api = wanted[i];
-        if ((api == kZelkoApiOpenGLES2 || api == kZelkoApiOpenGLES3) && CanCreateGLESContext(api))
+        if ((api == kZelkoApiOpenGLES2 || api == kZelkoApiOpenGLES3) && CanCreateGLESContext(api, m_Options.window))
         {
             m_RenderingAPI = api;
             return;
@@ -448,7 +487,9 @@ void ZelkoAppController::RepaintDisplayLink()
         link->SetPaused(true);
     if (!m_Inactive)
     {
+        m_InDisplayLinkTick = true;
         Repaint();
+        m_InDisplayLinkTick = false;
         ProcessTouchEvents();
     }
     if (link != nullptr)
@@ -487,7 +528,7 @@ void ZelkoAppController::RecreateRenderingSurface()
         m_RenderDelegate->OnAfterMainDisplaySurfaceRecreate();
 }
 
-void ZelkoAppController::CallbackPresent()
+void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord*)
 {
     if (m_PresentSuppressed || m_Inactive)
         return;
@@ -495,6 +536,17 @@ void ZelkoAppController::CallbackPresent()
     if (m_RenderDelegate != nullptr && m_RenderDelegate->RespondsTo(kOnFrameResolved))
         m_RenderDelegate->OnFrameResolved();
     ++m_Presents;
+    // The frames the display link draws carry the event file's numbers; the start's own frames
+    // come before its first one.
+    const long long frame = m_RunLoop.GetTickCount();
+    if (m_InDisplayLinkTick && m_Options.capture.Wants(frame))
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> pixels;
+        if (ZelkoReadSystemFramebufferGLES(&width, &height, pixels) && m_Options.capture.WriteFrame(frame, width, height, pixels.data()))
+            ++m_CapturedFrames;
+    }
     m_Window.Present();
 }
 
@@ -737,6 +789,7 @@ int ZelkoAppController::Run()
     // A quit the scripts agreed to has taken the engine down already.
     if (!m_Terminated)
         ApplicationWillTerminate();
+    ZelkoSetWindowGLESContext(ShellWindowGLESContext());
     m_Window.Destroy();
     return m_ExitCode;
 }
@@ -780,8 +833,15 @@ void ZelkoDrawFrame()
         observer->Observe();
 }
 
+void ZelkoSetSelectedRenderingAPIForTests(int api)
+{
+    s_SelectedAPIForTests = api;
+}
+
 int ZelkoSelectedRenderingAPI()
 {
+    if (s_SelectedAPIForTests >= 0)
+        return s_SelectedAPIForTests;
     const ZelkoAppController* controller = GetAppController();
     return controller != nullptr ? controller->GetSelectedRenderingAPI() : kZelkoApiNone;
 }
@@ -792,10 +852,10 @@ void ZelkoNotifyGfxInited()
         controller->CallbackGfxInited();
 }
 
-void ZelkoNotifyPresent()
+void ZelkoNotifyPresent(const ZelkoPresentRecord* record)
 {
     if (ZelkoAppController* controller = GetAppController())
-        controller->CallbackPresent();
+        controller->CallbackPresent(record);
 }
 
 void ZelkoQuitApplication()

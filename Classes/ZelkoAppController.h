@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <optional>
+#include "Classes/FrameCapture.h"
 #include "Platform/Shell/DisplayLink.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellTouches.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Utilities/CoreString.h"
 
 struct ShellEvent;
+struct ZelkoPresentRecord;
 struct ShellNotification;
 class RenderPluginDelegate;
 
@@ -34,6 +36,8 @@ struct ZelkoShellOptions
     int screenHeight = 750;
     float screenScale = 2.0f;
     float screenDPI = 326.0f;
+    // "-capture-frames DIR" with its optional "-capture-frame-list".
+    FrameCapture capture;
 };
 // Reads the shell options of the parsed command line. False, with the reason printed, for a value
 // that is refused.
@@ -94,7 +98,9 @@ public:
     void Repaint();
     void ProcessTouchEvents() {}
     void CallbackGfxInited();
-    void CallbackPresent();
+    void CallbackPresent(const ZelkoPresentRecord* record = nullptr);
+    // How many frames the capture wrote, and the record of the last present.
+    int GetCapturedFrameCount() const { return m_CapturedFrames; }
     void CallbackFramerateChange(int framesPerSecond);
     bool IsPaused() const;
     void SetPaused(bool paused);
@@ -146,6 +152,9 @@ private:
     uint32_t m_DamagedReadsAtStart = 0;
     bool m_NamedSceneRequested = false;
     int m_Presents = 0;
+    int m_CapturedFrames = 0;
+    // Set while the display link's tick draws: the frames the event file's counter numbers.
+    bool m_InDisplayLinkTick = false;
 };
 
 ZelkoAppController* GetAppController();

@@ -14,8 +14,9 @@
 #   --home DIR      use that folder as the user's home and keep it, so the saved game goes on
 #                   from one run to the next (its store is DIR/data/zelko/preferences.txt)
 #   --full-log      print the whole log instead of the play's lines
-# Other arguments go to the player as they are; a player option given there (-frame-count,
-# -scene, -input-events) takes the place of the command's own.
+# Other arguments go to the player as they are (-nographics, -capture-frames DIR with an absolute
+# folder, -capture-frame-list N,N); a player option given there (-frame-count, -scene,
+# -input-events) takes the place of the command's own.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # The default play: the recorded touches from the first scene through the menus into world 1
@@ -76,8 +77,9 @@ fi
 [ "${ZELKO_RUN_PLAYER_BUILT:-0}" = 1 ] || bash "$root/Tools/build.sh" --target ZelkoPlayer ZelkoData
 build="${ZELKO_BUILD_DIR:-$root/build}"
 cd "$build/Classes"
-# No graphics API until the OpenGL ES device exists.
-arguments=(-nographics -play-trace)
+# The player renders through OpenGL ES (headless into its system framebuffer, which
+# -capture-frames DIR writes out); -nographics given to the command runs the null device instead.
+arguments=(-play-trace)
 passes frame-count || arguments+=(-frame-count "$frames")
 if ! passes scene; then [ -n "$level" ] && arguments+=(-scene "$level"); fi
 if ! passes input-events; then [ -n "$input" ] && arguments+=(-input-events "$input"); fi

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/File/ArchiveStorageReader.h"
 #include "Runtime/File/ArchiveStorageWriter.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -130,15 +132,15 @@ public:
         }
     }
 
-    // Headless runs go without a graphics API ("-nographics") until the OpenGL ES device exists.
+    // Headless runs render through OpenGL ES on Mesa, the API the shell selects.
     RunResult Run(const std::string& arguments, const std::string& environment = std::string()) const
     {
-        return RunPlayerIn(m_Folder.Path(), "-nographics " + arguments, environment);
-    }
-    // A run that lets the shell select its rendering API.
-    RunResult RunWithRenderingAPI(const std::string& arguments, const std::string& environment = std::string()) const
-    {
         return RunPlayerIn(m_Folder.Path(), arguments, environment);
+    }
+    // A run on the null device ("-nographics").
+    RunResult RunWithoutGraphics(const std::string& arguments, const std::string& environment = std::string()) const
+    {
+        return RunPlayerIn(m_Folder.Path(), "-nographics " + arguments, environment);
     }
     // A file in the bundle folder; its path.
     std::string WriteFile(const std::string& name, const std::string& text) const { return m_Folder.Write(name, text); }
@@ -179,6 +181,8 @@ private:
         BuildSettings* build = Make<BuildSettings>();
         build->m_Version = options.buildVersion;
         build->scenes.push_back(core::string("Assets/Scenes/First.zelko"));
+        // The player's build asks for OpenGL ES 3, as the game's does.
+        build->m_GraphicsAPIs.push_back(kGfxRendererOpenGLES3x);
         Add(managers, *build, kBuildSettingsSlot + 1);
         if (options.qualitySettings)
             Add(managers, *Make<QualitySettings>(), kQualitySettingsSlot + 1);
@@ -266,20 +270,109 @@ TEST(PlayerProcess, ValidDataRunsTheGivenFramesAndExitsCleanly)
     }
 }
 
-TEST(PlayerProcess, ARunWithARenderingAPIWhoseDeviceIsNotBuiltUsesTheNullDevice)
+TEST(PlayerProcess, ARunRendersThroughOpenGLESAndNoGraphicsThroughTheNullDevice)
 {
     PlayerBundle bundle;
     bundle.Write(DataOptions());
-    const RunResult result = bundle.RunWithRenderingAPI("-frame-count 5 -no-frame-pacing");
+    const RunResult result = bundle.Run("-frame-count 5 -no-frame-pacing");
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(CountOccurrences(result.output, "GfxDevice: the OpenGL ES device is not built; the run uses the null graphics device\n"), 1)
+    EXPECT_EQ(CountOccurrences(result.output, "OPENGL LOG: Creating OpenGL ES 3.2 graphics device ; Context level  <OpenGL ES 3.0> ; Context handle "), 1)
         << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "the run uses the null graphics device"), 0) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "gfx device intialization failed"), 0) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "UnloadTime: "), 1) << result.output;
 
-    const RunResult without = bundle.Run("-frame-count 5 -no-frame-pacing");
+    const RunResult without = bundle.RunWithoutGraphics("-frame-count 5 -no-frame-pacing");
     EXPECT_EQ(without.exitCode, 0) << without.output;
-    EXPECT_EQ(CountOccurrences(without.output, "the run uses the null graphics device"), 0) << without.output;
+    EXPECT_EQ(CountOccurrences(without.output, "OPENGL LOG: "), 0) << without.output;
+    EXPECT_EQ(CountOccurrences(without.output, "UnloadTime: "), 1) << without.output;
+}
+
+TEST(PlayerProcess, ARunWithoutAnyGLContextIsAGraphicsStartUpFailure)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    // No driver Mesa can load: no context can be made.
+    const RunResult result = bundle.Run("-frame-count 3 -no-frame-pacing", "MESA_LOADER_DRIVER_OVERRIDE=no-such-driver LIBGL_DRIVERS_PATH=/nonexistent");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "   gfx device intialization failed\n"), 1) << result.output;
+}
+
+namespace
+{
+// The width and height of a PNG file; 0 x 0 when it does not read.
+std::pair<int, int> PNGSize(const std::string& path)
+{
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return {0, 0};
+    const std::pair<int, int> size(int(image.width), int(image.height));
+    png_image_free(&image);
+    return size;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+}
+
+TEST(PlayerProcess, CapturedFramesAreNamedByTheEventFilesFrameNumbers)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    TemporaryFolder captures("captures");
+    // The run ends at the start of frame 4, before it is drawn: frames 0 to 3 are the run's.
+    const std::string events = bundle.WriteFile("events.txt", "4 terminate\n");
+    const std::string folder = captures.PathOf("every/frame");
+    const RunResult result = bundle.Run("-frame-count 30 -no-frame-pacing -screen-width 320 -screen-height 200 -input-events " + events +
+                                        " -capture-frames " + folder);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::vector<std::string> expected = {"frame-00000.png", "frame-00001.png", "frame-00002.png", "frame-00003.png"};
+    EXPECT_EQ(FilesIn(folder), expected) << result.output;
+    for (const std::string& name : FilesIn(folder))
+        EXPECT_EQ(PNGSize(folder + "/" + name), std::make_pair(320, 200)) << name;
+
+    const std::string listed = captures.PathOf("listed");
+    const RunResult some = bundle.Run("-frame-count 6 -no-frame-pacing -capture-frames " + listed + " -capture-frame-list 2,5,40");
+    EXPECT_EQ(some.exitCode, 0) << some.output;
+    EXPECT_EQ(FilesIn(listed), (std::vector<std::string>{"frame-00002.png", "frame-00005.png"})) << some.output;
+    EXPECT_EQ(PNGSize(listed + "/frame-00002.png"), std::make_pair(1334, 750));
+}
+
+TEST(PlayerProcess, RefusedCaptureOptionsEndWithExitCodeTwo)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    TemporaryFolder captures("captures");
+    const std::string file = bundle.WriteFile("a-file", "not a folder");
+    struct Case
+    {
+        std::string arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"-capture-frames", "-capture-frames is refused: it names no folder\n"},
+        {"-capture-frame-list 3", "-capture-frame-list is refused: it needs -capture-frames DIR\n"},
+        {"-capture-frames " + captures.Path() + " -capture-frame-list 3,,4", "-capture-frame-list '3,,4' is refused: not a list of frame numbers"},
+        {"-capture-frames " + captures.Path() + " -capture-frame-list 3,-4", "-capture-frame-list '3,-4' is refused"},
+        {"-capture-frames " + captures.Path() + " -capture-frame-list 3x", "-capture-frame-list '3x' is refused"},
+        {"-capture-frames " + captures.Path() + " -capture-frame-list", "-capture-frame-list '' is refused"},
+        {"-capture-frames " + file + "/below", "-capture-frames '" + file + "/below' is refused: the folder cannot be made"},
+    };
+    for (const Case& c : cases)
+    {
+        const RunResult result = bundle.Run("-frame-count 3 " + c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, c.line), 1) << c.arguments << "\n" << result.output;
+    }
 }
 
 TEST(PlayerProcess, RefusedShellOptionsEndWithExitCodeTwo)
@@ -639,7 +732,7 @@ TEST(PlayerProcess, AWindowedRunUnderTheOffscreenDriverKeepsTheSameLifeCycle)
     // Mesa's compiler keeps allocations to the end of the process, so the leak check is off for
     // this child alone.
     const std::string environment = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
-    const RunResult result = bundle.RunWithRenderingAPI("-window -frame-count 1000 -input-events " + events, environment);
+    const RunResult result = bundle.Run("-window -frame-count 1000 -input-events " + events, environment);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     size_t previous = 0;
     for (const char* line : {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n", "Initialize engine version: ",
@@ -650,13 +743,15 @@ TEST(PlayerProcess, AWindowedRunUnderTheOffscreenDriverKeepsTheSameLifeCycle)
         previous = at + 1;
     }
     EXPECT_EQ(CountOccurrences(result.output, "window intialization failed"), 0) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "OPENGL LOG: Creating OpenGL ES 3.2 graphics device ; Context level  <OpenGL ES 3.0> ; Context handle "), 1)
+        << result.output;
 }
 
 TEST(PlayerProcess, AWindowThatCannotBeMadeIsAStartUpFailure)
 {
     PlayerBundle bundle;
     bundle.Write(DataOptions());
-    const RunResult result = bundle.RunWithRenderingAPI("-window -frame-count 3", "SDL_VIDEODRIVER=no-such-driver");
+    const RunResult result = bundle.Run("-window -frame-count 3", "SDL_VIDEODRIVER=no-such-driver");
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "   window intialization failed\n"), 1) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "The window cannot be made: "), 1) << result.output;
@@ -697,13 +792,13 @@ TEST(PlayerProcess, TheLaunchImageOfTheBundleCoversTheStartHeadlessAsAChoiceWind
 
     // Windowed the chosen image is drawn: one that does not decode is reported, and the run goes on.
     const std::string environment = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
-    const RunResult broken = bundle.RunWithRenderingAPI("-window -frame-count 3", environment);
+    const RunResult broken = bundle.Run("-window -frame-count 3", environment);
     EXPECT_EQ(broken.exitCode, 0) << broken.output;
     EXPECT_EQ(CountOccurrences(broken.output, "The launch image '" + scaled + "' cannot be read"), 1) << broken.output;
     ASSERT_EQ(unlink(scaled.c_str()), 0);
     for (const char* api : {"", "-nographics "})
     {
-        const RunResult windowed = bundle.RunWithRenderingAPI(std::string(api) + "-window -frame-count 3", environment);
+        const RunResult windowed = bundle.Run(std::string(api) + "-window -frame-count 3", environment);
         EXPECT_EQ(windowed.exitCode, 0) << windowed.output;
         EXPECT_EQ(CountOccurrences(windowed.output, "launch image"), 0) << api << windowed.output;
         EXPECT_EQ(CountOccurrences(windowed.output, "Launch screen: "), 0) << "a window shows the image instead of naming it";

@@ -18,6 +18,8 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
 {
     if (m_Window != nullptr)
         return true;
+    // An EGL context on every video driver: the engine's contexts and entry points are EGL's.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         ErrorString(Format("The window cannot be made: %s", SDL_GetError()).c_str());
@@ -84,6 +86,18 @@ float ShellWindow::GetDPI(float fallback) const
     if (SDL_GetDisplayDPI(display >= 0 ? display : 0, &diagonal, nullptr, nullptr) == 0 && diagonal > 0.0f)
         return diagonal;
     return fallback;
+}
+
+bool ShellWindow::MakeCurrent()
+{
+    if (m_Context == nullptr)
+        return false;
+    if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_Window), static_cast<SDL_GLContext>(m_Context)) != 0)
+    {
+        ErrorString(Format("The window's context cannot be made current: %s", SDL_GetError()).c_str());
+        return false;
+    }
+    return true;
 }
 
 void ShellWindow::Present()

@@ -28,6 +28,8 @@ public:
     void Destroy();
     bool IsCreated() const { return m_Window != nullptr; }
     bool HasGLESContext() const { return m_Context != nullptr; }
+    // Makes the window's context current on the calling thread with the window's surface.
+    bool MakeCurrent();
 
     // The display mode's refresh rate, 60 when the display does not say.
     int GetRefreshRate() const;

@@ -1,5 +1,7 @@
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
+#include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 
 struct DisplayConnection
@@ -78,4 +80,7 @@ void ZelkoRecreateMainDisplaySurface(const RenderingSurfaceParams& params)
     surface.wideColor = params.wideColor;
     surface.disableDepthAndStencil = params.disableDepthAndStencil;
     ++surface.recreations;
+    // On OpenGL ES the surface is the system framebuffer the device renders the display into.
+    if (IsGLESDeviceRunning())
+        ZelkoRecreateSystemFramebufferGLES(surface.targetW, surface.targetH, ZelkoIsWindowedGLES());
 }

@@ -37,7 +37,8 @@ struct ZelkoDisplaySurfaceBase
 // The main display's surface record; it lives as long as the main display.
 ZelkoDisplaySurfaceBase* ZelkoGetMainDisplaySurface();
 // Rebuilds the main display's surface from the request: a size of -1 (or below 1) takes the
-// screen's rendering size.
+// screen's rendering size. With the OpenGL ES device running it makes the system framebuffer of
+// that size (headless a framebuffer object, windowed the window's framebuffer 0).
 void ZelkoRecreateMainDisplaySurface(const RenderingSurfaceParams& params);
 
 // How many displays the shell drives.

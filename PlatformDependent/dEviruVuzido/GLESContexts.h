@@ -1,8 +1,67 @@
 #pragma once
 #include <cstdint>
 
-// The shell's OpenGL ES contexts as the engine sees them. Any thread.
+class ShellGLContext;
+
+// The shell's OpenGL ES contexts as the engine sees them. Headless the master context is one the
+// shell makes on the process's EGL display and current without a surface (the engine renders
+// into the system framebuffer object); windowed the window's context is the master, current with
+// the window's surface. Contexts go at the shell's end; the EGL display is never terminated.
+// Main thread, except ZelkoGetCurrentGLESContext (any thread).
 
 // The context current on the calling thread (made by the shell or by the window's library) as a
 // 64-bit handle; 0 when none is.
 uint64_t ZelkoGetCurrentGLESContext();
+
+// The window's context: make-current for the calling thread, the handle, and the window's swap.
+struct ShellWindowGLESContext
+{
+    bool (*makeCurrent)(void* window) = nullptr;
+    void* window = nullptr;
+    uint64_t handle = 0;
+};
+// Windowed: the window's context becomes the master (null target: headless again).
+void ZelkoSetWindowGLESContext(const ShellWindowGLESContext& context);
+bool ZelkoIsWindowedGLES();
+
+// Whether a master context of that major version (2 or 3) can be made: the headless context is
+// made on the first ask and kept; windowed the window's context answers.
+bool CanMakeMasterGLESContext(int majorVersion);
+// The shell's contexts: the headless master (null windowed or before it exists), the context the
+// engine renders the main display with, the context current as the shell set it.
+ShellGLContext* ZelkoGetMasterGLESContext();
+ShellGLContext* ZelkoGetGLESContext();
+ShellGLContext* ZelkoMainDisplayGLESContext();
+// Makes the context current (null: none); false when it cannot be.
+bool ZelkoSetCurrentGLESContext(ShellGLContext* context);
+
+// Makes the master context of that major version (or takes the window's), prepares the main
+// display's rendering and makes the main display's context current; zeroes the frame record.
+// Answers whether a master context exists.
+bool CreateMasterGraphicsContext(int apiVersion);
+void ZelkoInitMainDisplayRendering();
+// The main display's context current on the calling thread (always true once a master exists).
+bool AcquireGLESContext();
+void ReleaseGLESContext();
+// Never lost here: lost becomes false, the answer is true.
+bool IsGLESContextLost(bool* lost);
+// Releases the master context (the shell's end).
+void ZelkoDestroyGLESContexts();
+
+// What a present hands the shell: the device's frame statistics.
+struct ZelkoPresentRecord
+{
+    int32_t drawCalls = 0;
+    int32_t batches = 0;
+    int64_t primitives = 0;
+    int64_t vertices = 0;
+    int64_t renderTargetChanges = 0;
+    int64_t bufferUploads = 0;
+    int64_t clears = 0;
+    int64_t presents = 0;
+};
+// Hands the frame's record to the shell's present (ZelkoNotifyPresent).
+void PresentFrameGLES(const ZelkoPresentRecord& record);
+// The last record handed over (zero after CreateMasterGraphicsContext and ReleaseGLESFrameRecord).
+const ZelkoPresentRecord& GetLastGLESFrameRecord();
+void ReleaseGLESFrameRecord();

@@ -129,6 +129,10 @@ void ZelkoQuitApplication();
 void ZelkoDestroyDisplayLink();
 // The rendering API the shell selected (0 none, 2, 3 OpenGL ES, 4 Metal).
 int ZelkoSelectedRenderingAPI();
-// The device was created / a frame is finished and may be presented.
+// The device was created / a frame is finished and may be presented (the record: the device's
+// frame statistics, null from a device that keeps none).
+struct ZelkoPresentRecord;
 void ZelkoNotifyGfxInited();
-void ZelkoNotifyPresent();
+void ZelkoNotifyPresent(const ZelkoPresentRecord* record);
+// Tests: the API ZelkoSelectedRenderingAPI answers instead of the shell's selection (-1: none).
+void ZelkoSetSelectedRenderingAPIForTests(int api);

@@ -495,11 +495,11 @@ DynamicVBO& GfxDevice::GetDynamicVBO()
     return *m_DynamicVBO;
 }
 
-VertexDeclaration* GfxDevice::GetVertexDeclarationForKind(int kind, uint32_t channels)
+VertexDeclaration* GfxDevice::GetVertexDeclarationForKind(int kind, const VertexChannelsInfo& channels)
 {
     if (kind < 0 || kind >= 4)
         return GetVertexDeclaration(channels);
-    return m_VertexDeclarationLookups[kind].Find(*this, channels);
+    return m_RecentVertexDeclarations[kind].Get(*this, channels);
 }
 
 void GfxDevice::DestroyDynamicVBO()

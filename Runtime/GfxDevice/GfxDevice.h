@@ -154,7 +154,7 @@ public:
     virtual void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) = 0;
     virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
     virtual void DrawBatchedItems(const void* batch) { (void)batch; }
-    virtual VertexDeclaration* GetVertexDeclaration(uint32_t channels) { (void)channels; return nullptr; }
+    virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) { (void)channels; return nullptr; }
     virtual GfxBuffer* GetDefaultVertexBuffer(int kind, int vertexCount);
     virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                              int rangeCount, VertexDeclaration* declaration, uint32_t channels);
@@ -186,10 +186,11 @@ public:
     virtual void UpdateSkinBonePosesCompute(const void* skin) { (void)skin; }
 
     // ---- Render surfaces ----
+    // dimension: the surface's texture dimension (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array).
     virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID textureID, int width, int height, int samples, int depth, int format,
-                                                        uint32_t createFlags, uint32_t flags);
+                                                        uint32_t createFlags, uint32_t flags, int dimension = 2);
     virtual RenderSurfaceBase* CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples, int depth, int format,
-                                                        uint32_t createFlags, uint32_t flags);
+                                                        uint32_t createFlags, uint32_t flags, int dimension = 2);
     virtual void DestroyRenderSurface(RenderSurfaceBase** surface);
     virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) = 0;
     virtual void ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) { (void)source, (void)destination; }
@@ -398,8 +399,8 @@ public:
     DynamicVBO& GetDynamicVBO();
     void DestroyDynamicVBO();
     TextureID CreateTrackedTextureID();
-    // The vertex declaration of a channel mask through the lookup record of draw kind 0-3.
-    VertexDeclaration* GetVertexDeclarationForKind(int kind, uint32_t channels);
+    // The vertex declaration of a layout through the recent cache of draw kind 0-3.
+    VertexDeclaration* GetVertexDeclarationForKind(int kind, const VertexChannelsInfo& channels);
     // Validating entry points: they log and change nothing on a bad set-up.
     void SetRenderTargets(const RenderTargetSetup& setup);
     void BeginRenderPass(const RenderPassSetup& pass);
@@ -470,7 +471,7 @@ protected:
     int32_t m_DepthAttachment = -1;
     dynamic_array<SubPassTargets> m_SubPassTargets;
     DynamicVBO* m_DynamicVBO = nullptr;
-    VertexDeclarationLookup m_VertexDeclarationLookups[4];
+    RecentVertexDeclarationCache m_RecentVertexDeclarations[4];
     GfxBuffer m_LiveBuffers;
     dynamic_array<TextureID> m_TrackedTextureIDs;
     int m_FramebufferFetchNames[kMaxSupportedRenderTargets];

@@ -35,6 +35,7 @@ RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool isColor)
     RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(ZELKO_MALLOC_ALIGNED(kMemGfxDevice, size, 16));
     memset(static_cast<void*>(surface), 0, size);
     surface->samples = 1;
+    surface->dimension = 2;
     surface->isColor = isColor ? 1 : 0;
     return surface;
 }
@@ -53,7 +54,7 @@ void GfxDevice::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const Rend
 namespace
 {
 RenderSurfaceBase* CreateSurface(GfxDevice& device, bool isColor, TextureID textureID, int width, int height, int samples, int depth,
-                                 int format, uint32_t createFlags, uint32_t flags)
+                                 int format, uint32_t createFlags, uint32_t flags, int dimension)
 {
     RenderSurfaceBase* surface = device.AllocRenderSurface(isColor);
     surface->textureID = textureID;
@@ -63,6 +64,7 @@ RenderSurfaceBase* CreateSurface(GfxDevice& device, bool isColor, TextureID text
     surface->samples = uint32_t(samples);
     surface->flags = flags;
     surface->format = format;
+    surface->dimension = uint32_t(dimension);
     surface->isBackBuffer = 0;
     if ((flags & kSurfaceCreateMemoryless) != 0 && GraphicsCaps::Instance().hasMemorylessRenderTextures)
         surface->storeAction = kGfxStoreActionDontCare;
@@ -78,15 +80,15 @@ RenderSurfaceBase* CreateSurface(GfxDevice& device, bool isColor, TextureID text
 }
 
 RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID textureID, int width, int height, int samples, int depth, int format,
-                                                       uint32_t createFlags, uint32_t flags)
+                                                       uint32_t createFlags, uint32_t flags, int dimension)
 {
-    return CreateSurface(*this, true, textureID, width, height, samples, depth, format, createFlags, flags);
+    return CreateSurface(*this, true, textureID, width, height, samples, depth, format, createFlags, flags, dimension);
 }
 
 RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples, int depth, int format,
-                                                       uint32_t createFlags, uint32_t flags)
+                                                       uint32_t createFlags, uint32_t flags, int dimension)
 {
-    return CreateSurface(*this, false, textureID, width, height, samples, depth, format, createFlags, flags);
+    return CreateSurface(*this, false, textureID, width, height, samples, depth, format, createFlags, flags, dimension);
 }
 
 void GfxDevice::DestroyRenderSurface(RenderSurfaceBase** ref)

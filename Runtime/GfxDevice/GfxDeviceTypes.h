@@ -83,6 +83,8 @@ struct RenderSurfaceBase
     uint32_t samples;
     uint32_t flags;
     int32_t format;
+    // The texture dimension: 2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array.
+    uint32_t dimension;
     uint8_t loadAction;
     uint8_t storeAction;
     uint8_t isColor;

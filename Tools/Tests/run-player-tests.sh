@@ -62,6 +62,16 @@ check "the kept home holds the store" test -f "$scratch/home/data/zelko/preferen
 play "$scratch/again" --frames 100 --home "$scratch/home"
 check "a second run keeps the store" test -f "$scratch/home/data/zelko/preferences.txt"
 
+# The run renders through OpenGL ES; the captured frames are the screen's size, named by frame.
+play "$scratch/capture" --frames 30 -capture-frames "$scratch/captured"
+check "a run starts the OpenGL ES device" grep -q "^OPENGL LOG: Creating OpenGL ES 3.2 graphics device ; Context level  <OpenGL ES 3.0> ; Context handle " "$(first_line_folder "$scratch/capture")/player.log"
+check "30 frames are captured" test "$(ls "$scratch/captured" | wc -l)" = 30
+check "the frames are named by their numbers" test -f "$scratch/captured/frame-00000.png" -a -f "$scratch/captured/frame-00029.png"
+png_size() { python3 -c 'import struct, sys; print("%d x %d" % struct.unpack(">II", open(sys.argv[1], "rb").read(24)[16:24]))' "$1"; }
+check "a frame is the screen's size" test "$(png_size "$scratch/captured/frame-00029.png")" = "1334 x 750"
+play "$scratch/listed" --frames 30 -capture-frames "$scratch/listed-frames" -capture-frame-list 10,20
+check "only the listed frames are captured" test "$(ls "$scratch/listed-frames" | tr '\n' ' ')" = "frame-00010.png frame-00020.png "
+
 if [ "$failures" != 0 ]; then
   for f in "$scratch"/*; do case "$f" in *.status|*.txt|*.events) ;; *) [ -f "$f" ] && { echo "== $f"; cat "$f"; } ;; esac; done
   exit 1

@@ -42,7 +42,8 @@ std::string ActiveSceneLine(const std::string& scene)
 }
 
 // Lines of the output that report a fault: exceptions and errors (the start-up list of managed
-// types not built yet aside).
+// types not built yet aside, and the driver's extension names the graphics start-up lists, such as
+// "GL_KHR_no_error").
 size_t FaultLines(const std::string& output)
 {
     size_t faults = 0;
@@ -54,7 +55,7 @@ size_t FaultLines(const std::string& output)
             end = output.size();
         const std::string line = output.substr(from, end - from);
         from = end + 1;
-        if (line.find("Unable to find type") != std::string::npos)
+        if (line.find("Unable to find type") != std::string::npos || line.rfind("GL_", 0) == 0)
             continue;
         if (line.find("Exception") != std::string::npos || line.find("rror") != std::string::npos || line.find("arning") != std::string::npos)
             ++faults;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "PlatformDependent/dEviruVuzido/PlatformServices.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -103,17 +104,18 @@ TEST_F(GfxDeviceSetup, PerRendererAdjustmentAndTheAPIToRendererTable)
     EXPECT_FALSE(IsGfxThreadingModeThreaded(5));
 }
 
-TEST_F(GfxDeviceSetup, AnAPIWhoseDeviceIsNotBuiltFallsBackToTheNullDevice)
+TEST_F(GfxDeviceSetup, TheOpenGLESDeviceRunsDirectAndAnAPIWhoseDeviceIsNotBuiltFallsBackToTheNullDevice)
 {
     {
         LogCapture log;
         SetGfxThreadingMode(kGfxThreadingModeThreaded);
         GfxDevice* gles = CreateGfxDeviceForRenderer(kGfxRendererOpenGLES3x, 0);
         ASSERT_NE(gles, nullptr);
-        EXPECT_NE(dynamic_cast<NullGfxDevice*>(gles), nullptr);
+        EXPECT_NE(dynamic_cast<GfxDeviceGLES*>(gles), nullptr);
         // The OpenGL ES device always runs direct.
         EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
-        EXPECT_EQ(log.CountLines("GfxDevice: the OpenGL ES device is not built; the run uses the null graphics device"), 1);
+        EXPECT_EQ(log.CountLines("the run uses the null graphics device"), 0);
+        EXPECT_EQ(log.CountLines("OPENGL LOG: Creating OpenGL ES "), 1);
         EXPECT_EQ(log.CountLines("creating device client"), 0);
         EXPECT_TRUE(IsRealGfxDevicePresent());
         EXPECT_TRUE(IsRenderThread());

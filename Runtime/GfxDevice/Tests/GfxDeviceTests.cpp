@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -320,22 +321,35 @@ TEST_F(GfxDeviceBase, PluginEventsAreBracketedAndTrackedTextureIDsAreFreedWithTh
     EXPECT_EQ(tileHeight, 1);
 }
 
-TEST_F(GfxDeviceBase, VertexDeclarationLookupsKeepTheFourNewestLayoutsPerDrawKind)
+TEST_F(GfxDeviceBase, RecentDeclarationCachesKeepTheFourNewestLayoutsPerDrawKind)
 {
-    for (uint32_t channels : {1u, 1u, 3u, 1u})
-        m_Device.GetVertexDeclarationForKind(0, channels);
+    // Layouts by the mask of their present channels: 1 position, 5 position and colour, ...
+    auto layout = [](uint32_t mask) { return VertexChannelsInfo::FromDynamicChannels(mask); };
+    for (uint32_t channels : {1u, 1u, 5u, 1u})
+        m_Device.GetVertexDeclarationForKind(0, layout(channels));
     EXPECT_EQ(m_Device.CountCalls("GetVertexDeclaration"), 2);
-    // Another draw kind has its own record.
-    m_Device.GetVertexDeclarationForKind(1, 1u);
+    // Another draw kind has its own cache.
+    m_Device.GetVertexDeclarationForKind(1, layout(1u));
     EXPECT_EQ(m_Device.CountCalls("GetVertexDeclaration"), 3);
-    // Four more layouts push the least recently used one (3) out of kind 0's record; 1 stays.
-    for (uint32_t channels : {5u, 7u, 9u})
-        m_Device.GetVertexDeclarationForKind(0, channels);
+
+    // A, B, C, D, E in turn: E takes the slot of A, the least recent; B is still there and comes
+    // to the front without asking the device, so F then evicts C.
+    m_Device.GetVertexDeclarationForKind(2, layout(1u));
+    m_Device.GetVertexDeclarationForKind(2, layout(5u));
+    m_Device.GetVertexDeclarationForKind(2, layout(9u));
+    m_Device.GetVertexDeclarationForKind(2, layout(13u));
+    m_Device.GetVertexDeclarationForKind(2, layout(4u));
     m_Device.ClearCalls();
-    m_Device.GetVertexDeclarationForKind(0, 1u);
+    m_Device.GetVertexDeclarationForKind(2, layout(5u));
     EXPECT_EQ(m_Device.CountCalls("GetVertexDeclaration"), 0);
-    m_Device.GetVertexDeclarationForKind(0, 3u);
-    EXPECT_EQ(m_Device.CallsText(), "GetVertexDeclaration(3)\n");
+    m_Device.GetVertexDeclarationForKind(2, layout(8u));
+    m_Device.GetVertexDeclarationForKind(2, layout(13u));
+    m_Device.GetVertexDeclarationForKind(2, layout(5u));
+    EXPECT_EQ(m_Device.CountCalls("GetVertexDeclaration"), 1);
+    // C and A were evicted: both are asked again.
+    m_Device.GetVertexDeclarationForKind(2, layout(9u));
+    m_Device.GetVertexDeclarationForKind(2, layout(1u));
+    EXPECT_EQ(m_Device.CallsText(), "GetVertexDeclaration(8)\nGetVertexDeclaration(9)\nGetVertexDeclaration(1)\n");
 }
 
 TEST(NullGfxDevice, DrawsNothingButAnswersWhatCallersReadBack)

@@ -489,9 +489,10 @@ void RecordingGfxDevice::NewDynamicVBOFrame(uint32_t frameIndex)
     GfxThreadableDevice::NewDynamicVBOFrame(frameIndex);
 }
 
-VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(uint32_t channels)
+VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
-    Record("GetVertexDeclaration", Args(channels));
+    // The layout by the mask of its present channels.
+    Record("GetVertexDeclaration", Args(channels.GetChannelMask()));
     return nullptr;
 }
 

@@ -190,7 +190,7 @@ public:
     void OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer) override;
     bool EndsFrameInPlayerLoop() const override { return m_EndsFrameInPlayerLoop; }
     void NewDynamicVBOFrame(uint32_t frameIndex) override;
-    VertexDeclaration* GetVertexDeclaration(uint32_t channels) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/GLESContextTable.h"
+#include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -10,7 +11,10 @@ GLESContextTable::GLESContextTable()
 GLESContextTable::~GLESContextTable()
 {
     for (auto& entry : m_States)
+    {
+        ZELKO_DELETE(entry.second->framebuffers, kMemGfxDevice);
         ZELKO_DELETE(entry.second, kMemGfxDevice);
+    }
 }
 
 GLESContextState* GLESContextTable::CreateState(GLESApiLayer& api, uint64_t handle)
@@ -21,6 +25,7 @@ GLESContextState* GLESContextTable::CreateState(GLESApiLayer& api, uint64_t hand
     state->defaultFramebuffer = GLESContextBoundName{0, handle};
     state->defaultVertexArray =
         GraphicsCaps::Instance().gles.hasVertexArrayObject ? api.GenerateVertexArray() : kGLESNoContextBoundName;
+    state->framebuffers = ZELKO_NEW(GLESFramebufferManager, kMemGfxDevice)(api, *state);
     return state;
 }
 
@@ -90,7 +95,10 @@ void GLESContextTable::SetDefaultFramebuffer(GLESContextBoundName framebuffer)
 void GLESContextTable::ForgetAll(GLESApiLayer& api)
 {
     for (auto& entry : m_States)
+    {
         api.BindVertexArray(entry.second->defaultVertexArray);
+        entry.second->framebuffers->DropCache();
+    }
     m_CurrentKey = kGLESInvalidContextHandle;
     m_Current = nullptr;
 }

@@ -3,15 +3,18 @@
 #include <map>
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 
-// What the device keeps per GL context it has seen: the context's default vertex array and its
-// default framebuffer (framebuffer 0 until the shell registers another). Lives as long as the
-// device.
+class GLESFramebufferManager;
+
+// What the device keeps per GL context it has seen: the context's default vertex array, its
+// default framebuffer (framebuffer 0 until the shell registers another) and its render targets
+// with their framebuffer cache (owned). Lives as long as the device.
 struct GLESContextState
 {
     uint64_t contextHandle;
     GLESApiLayer* api;
     GLESContextBoundName defaultVertexArray;
     GLESContextBoundName defaultFramebuffer;
+    GLESFramebufferManager* framebuffers;
 };
 
 // The GL contexts of one device, by context handle. The first context registered is the master.
@@ -35,6 +38,13 @@ public:
     void SetDefaultFramebuffer(GLESContextBoundName framebuffer);
     // Binds each record's default vertex array, then forgets which record is current.
     void ForgetAll(GLESApiLayer& api);
+
+    template<class Function>
+    void ForEachState(Function function)
+    {
+        for (auto& entry : m_States)
+            function(*entry.second);
+    }
 
     GLESContextState* GetCurrent() const { return m_Current; }
     GLESContextState* GetMaster() const { return m_First; }

@@ -1,0 +1,93 @@
+#include "Classes/FrameCapture.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <filesystem>
+#include "Modules/ImageConversion/ImageConversion.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+bool FrameCapture::Wants(long long frame) const
+{
+    if (!IsOn())
+        return false;
+    if (!listed)
+        return true;
+    for (int i = 0; i < frameCount; ++i)
+        if (frames[i] == frame)
+            return true;
+    return false;
+}
+
+bool FrameCapture::ReadFrameList(const char* text)
+{
+    long long parsed[kMaxListedFrames];
+    int count = 0;
+    const char* cursor = text;
+    if (cursor == nullptr || *cursor == '\0')
+        return false;
+    for (;;)
+    {
+        const char* start = cursor;
+        while (*cursor >= '0' && *cursor <= '9')
+            ++cursor;
+        // An item is digits only: no sign, blank or empty item between commas.
+        if (cursor == start || cursor - start > 18 || count == kMaxListedFrames)
+            return false;
+        parsed[count++] = strtoll(start, nullptr, 10);
+        if (*cursor == '\0')
+            break;
+        if (*cursor != ',')
+            return false;
+        ++cursor;
+    }
+    memcpy(frames, parsed, sizeof(long long) * size_t(count));
+    frameCount = count;
+    listed = true;
+    return true;
+}
+
+void FrameCapture::FramePath(long long frame, char* out, size_t size) const
+{
+    snprintf(out, size, "%s/frame-%05lld.png", folder, frame);
+}
+
+bool FrameCapture::WriteFrame(long long frame, int width, int height, const uint8_t* bottomUpRows) const
+{
+    ImageView view;
+    view.Init(width, height, width * 4, kTexFormatRGBA32, const_cast<uint8_t*>(bottomUpRows));
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    char path[4200];
+    FramePath(frame, path, sizeof(path));
+    if (!EncodeImageToPNG(view, file))
+    {
+        ErrorString(Format("-capture-frames: frame %lld could not be encoded", frame).c_str());
+        return false;
+    }
+    FILE* out = fopen(path, "wb");
+    const bool written = out != nullptr && fwrite(file.data(), 1, file.size(), out) == file.size();
+    const bool closed = out != nullptr && fclose(out) == 0;
+    if (!written || !closed)
+    {
+        ErrorString(Format("-capture-frames: '%s' could not be written: %s", path, strerror(errno)).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool MakeCaptureFolder(const char* folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error))
+    {
+        PrintfConsole("-capture-frames '%s' is refused: the folder cannot be made (%s)\n", folder, error ? error.message().c_str() : "not a folder");
+        return false;
+    }
+    return true;
+}
