@@ -133,9 +133,10 @@ public:
     void StartOnStore(const std::map<std::string, std::string>& texts) { m_Store = texts; }
 
     // Builds the Data folder (once) and runs the player for the frames with the events and the
-    // options (the screen first).
+    // options (the screen first), with the environment's "NAME=value" words added to its own.
     PlayerRun Run(const char* player, int frames, const std::string& events,
-                  const std::string& options = "-screen-width 1024 -screen-height 768 -screen-scale 1")
+                  const std::string& options = "-screen-width 1024 -screen-height 768 -screen-scale 1",
+                  const std::string& environment = std::string())
     {
         PlayerRun run;
         if (!m_Built)
@@ -153,7 +154,7 @@ public:
         if (!m_Store.empty())
             WriteStore(fs::path(home) / "data" / "zelko" / "preferences.txt");
         const ChildRun child = RunWithOwnUserFolders(m_Folder.Path(), home,
-                                                     "./ZelkoPlayer " + options + " -frame-count " + std::to_string(frames) +
+                                                     environment + " ./ZelkoPlayer " + options + " -frame-count " + std::to_string(frames) +
                                                          " -no-frame-pacing -input-events events.txt");
         run.output = child.output;
         run.exitStatus = child.exitCode;

@@ -4,6 +4,7 @@
 // PreUpdate step that sends the queued events and the per-display repaint hook, and publishes
 // itself through SetIIMGUI; its cleanup undoes all of it. Main thread only.
 #include "Runtime/Interfaces/IIMGUI.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 
 class IMGUIModule : public IIMGUI
 {

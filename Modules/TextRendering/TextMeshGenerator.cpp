@@ -1291,7 +1291,8 @@ void FlushTextMeshGenerators()
     // Taken out first: destroying a mesh may not lead back here, but the list stays consistent if it does.
     std::vector<TextMeshGenerator*> doomed;
     doomed.swap(cache);
-    CachedKeys().clear();
+    // Swapped out, not cleared: the lists' memory goes back before the memory manager shuts down.
+    std::vector<CachedKey>().swap(CachedKeys());
     for (size_t k = doomed.size(); k-- > 0;)
         delete doomed[k];
 }

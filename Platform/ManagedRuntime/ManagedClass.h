@@ -5,10 +5,44 @@
 // read them. They are the single source for every lookup by name.
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 struct ManagedClass;
 struct ManagedObject;
+
+// The runtime's long-lived containers (the records' lists, its work queue) take their memory
+// from the system allocator, as the runtime's heap does. The runtime has no shutdown: its records
+// are statics read until the process ends (the finalizer thread runs until exit), so they are
+// destroyed with the program's statics, after the engine's memory manager has shut down; memory
+// of the manager released then would never be returned.
+template<class T>
+struct ManagedRuntimeAllocator
+{
+    typedef T value_type;
+
+    ManagedRuntimeAllocator() = default;
+    template<class U>
+    ManagedRuntimeAllocator(const ManagedRuntimeAllocator<U>&) {}
+
+    T* allocate(size_t count)
+    {
+        if (count > size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        void* memory = std::malloc(count * sizeof(T));
+        if (memory == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* pointer, size_t) { std::free(pointer); }
+
+    template<class U>
+    bool operator==(const ManagedRuntimeAllocator<U>&) const { return true; }
+};
+
+template<class T>
+using ManagedMetadataList = std::vector<T, ManagedRuntimeAllocator<T>>;
 
 // Element-type codes of the managed type system.
 enum ManagedTypeCode : uint8_t
@@ -103,7 +137,7 @@ struct ManagedField
     int32_t offset = 0;          // byte offset within the object, header included; -1 for statics
     uint16_t flags = 0;
     void* staticAddress = nullptr; // static fields only: where the value lives
-    std::vector<ManagedAttribute> attributes;
+    ManagedMetadataList<ManagedAttribute> attributes;
 };
 
 struct ManagedMethod;
@@ -118,13 +152,13 @@ struct ManagedMethod
     const char* name = nullptr;
     ManagedClass* declaringClass = nullptr;
     uint32_t flags = 0;
-    std::vector<const ManagedType*> parameterTypes;
+    ManagedMetadataList<const ManagedType*> parameterTypes;
     const ManagedType* returnType = nullptr;
     int32_t vtableSlot = -1;
     void* function = nullptr;      // plain function: (self, arguments...) for instance methods
     const void* codeAddress = nullptr; // the C++ function's code, for stack traces
     ManagedInvoker invoker = nullptr;
-    std::vector<ManagedAttribute> attributes;
+    ManagedMetadataList<ManagedAttribute> attributes;
 
     int ParameterCount() const { return static_cast<int>(parameterTypes.size()); }
     bool IsStatic() const { return (flags & kManagedMethodStatic) != 0; }
@@ -166,24 +200,24 @@ struct ManagedClass
     bool isInterface = false;
     bool isGenericDefinition = false;
     ManagedClass* enumUnderlyingClass = nullptr;
-    std::vector<ManagedEnumValue> enumValues;
+    ManagedMetadataList<ManagedEnumValue> enumValues;
     int32_t instanceSize = 0;   // bytes including the header (boxed size for value types)
     int32_t elementSize = 0;    // array classes: element width; value types: unboxed size
-    std::vector<ManagedField> fields;
-    std::vector<ManagedMethod> methods;
-    std::vector<ManagedClass*> nestedClasses;
-    std::vector<ManagedClass*> interfaces;
-    std::vector<ManagedAttribute> attributes;
+    ManagedMetadataList<ManagedField> fields;
+    ManagedMetadataList<ManagedMethod> methods;
+    ManagedMetadataList<ManagedClass*> nestedClasses;
+    ManagedMetadataList<ManagedClass*> interfaces;
+    ManagedMetadataList<ManagedAttribute> attributes;
     ManagedStaticInitializer staticInitializer = nullptr;
     ManagedClass* elementClass = nullptr;      // array classes
     ManagedClass* genericDefinition = nullptr; // closed generic instances
-    std::vector<ManagedClass*> genericArguments;
+    ManagedMetadataList<ManagedClass*> genericArguments;
 
     // Filled when the runtime starts.
     ManagedImage* image = nullptr;
     ManagedType byValueType;
     ManagedType byReferenceType;
-    std::vector<const ManagedMethod*> vtable;
+    ManagedMetadataList<const ManagedMethod*> vtable;
     const ManagedMethod* finalizer = nullptr;
     bool hasReferences = false;
     // Made on first request (under the metadata lock), read without it.

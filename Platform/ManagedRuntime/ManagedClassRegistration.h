@@ -260,7 +260,7 @@ void AddManagedField(ManagedClass& klass, const char* name, int32_t offset, cons
                      void* staticAddress);
 void AddManagedMethod(ManagedClass& klass, const char* name, uint32_t flags, const ManagedType* const* parameterTypes,
                       const ManagedType* returnType, void* function, const void* code, ManagedInvoker invoker);
-void AddManagedAttribute(std::vector<ManagedAttribute>& attributes, ManagedClass* attributeClass, const void* data);
+void AddManagedAttribute(ManagedMetadataList<ManagedAttribute>& attributes, ManagedClass* attributeClass, const void* data);
 
 template<auto Function>
 void AddManagedMethodFrom(ManagedClass& klass, const char* name, uint32_t flags)

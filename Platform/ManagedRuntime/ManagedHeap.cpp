@@ -145,7 +145,8 @@ namespace
     FinalizerSync& s_Finalizer = *new FinalizerSync();
 
     std::mutex s_MainThreadWorkMutex;
-    std::deque<std::pair<void (*)(void*), void*>> s_MainThreadWork;
+    // Lives as long as the runtime, to the process's end: its memory is the system's.
+    std::deque<std::pair<void (*)(void*), void*>, ManagedRuntimeAllocator<std::pair<void (*)(void*), void*>>> s_MainThreadWork;
 
 #if defined(ZELKO_ADDRESS_SANITIZER)
     // Set by the exit-time collection below: what it finds unreachable is not finalized any more.

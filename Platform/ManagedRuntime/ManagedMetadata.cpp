@@ -399,7 +399,7 @@ void AddManagedMethod(ManagedClass& klass, const char* name, uint32_t flags, con
     klass.methods.push_back(std::move(method));
 }
 
-void AddManagedAttribute(std::vector<ManagedAttribute>& attributes, ManagedClass* attributeClass, const void* data)
+void AddManagedAttribute(ManagedMetadataList<ManagedAttribute>& attributes, ManagedClass* attributeClass, const void* data)
 {
     attributes.push_back(ManagedAttribute{attributeClass, data});
 }
@@ -511,7 +511,7 @@ bool ManagedClassIsSubclassOf(const ManagedClass* klass, const ManagedClass* oth
     return false;
 }
 
-bool ManagedAttributesContain(const std::vector<ManagedAttribute>& attributes, const ManagedClass* attributeClass)
+bool ManagedAttributesContain(const ManagedMetadataList<ManagedAttribute>& attributes, const ManagedClass* attributeClass)
 {
     for (const ManagedAttribute& attribute : attributes)
         if (ManagedClassHasParent(attribute.klass, attributeClass))

@@ -28,7 +28,7 @@ const ManagedField* FindManagedFieldInHierarchy(const ManagedClass* klass, const
 
 bool ManagedClassHasParent(const ManagedClass* klass, const ManagedClass* parent);
 bool ManagedClassIsSubclassOf(const ManagedClass* klass, const ManagedClass* other);
-bool ManagedAttributesContain(const std::vector<ManagedAttribute>& attributes, const ManagedClass* attributeClass);
+bool ManagedAttributesContain(const ManagedMetadataList<ManagedAttribute>& attributes, const ManagedClass* attributeClass);
 bool ManagedParameterTypesEqual(const ManagedMethod* a, const ManagedMethod* b);
 
 // The override of a virtual or interface method that the object's class uses; the method itself

@@ -1,14 +1,17 @@
 #include "PlatformDependent/dEviruVuzido/GameCenter.h"
-#include "Modules/GameCenter/GameCenterScriptingClasses.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/ScopedThreadAttach.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Threading/Mutex.h"
 
 namespace
 {
+GameCenterPlatformClassFinder s_PlatformClassFinder = nullptr;
+PlaceholderUserImageMaker s_PlaceholderUserImageMaker = nullptr;
+
 struct GameCenterCallbackQueue
 {
     Mutex mutex;
@@ -67,7 +70,8 @@ ScriptingArguments ArgumentsOf(const GcCallbackMessage& message)
 void InvokeGameCenterPlatformMethod(const char* methodName, const ScriptingArguments& arguments)
 {
     ScopedThreadAttach attach(GetScriptingDomain());
-    ScriptingInvocation invocation(GetGameCenterScriptingClasses().gameCenterPlatform, methodName);
+    ScriptingClassPtr platformClass = s_PlatformClassFinder != nullptr ? s_PlatformClassFinder() : nullptr;
+    ScriptingInvocation invocation(platformClass, methodName);
     invocation.Arguments() = arguments;
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
@@ -129,6 +133,16 @@ void ExecuteQueuedGameCenterCallback()
 
 // ---- the local player ----------------------------------------------------------------------
 
+void SetGameCenterPlatformClassFinder(GameCenterPlatformClassFinder finder)
+{
+    s_PlatformClassFinder = finder;
+}
+
+void SetPlaceholderUserImageMaker(PlaceholderUserImageMaker maker)
+{
+    s_PlaceholderUserImageMaker = maker;
+}
+
 namespace GameCenter
 {
 GcLocalUser& GcLocalUser::GetInstance()
@@ -138,7 +152,7 @@ GcLocalUser& GcLocalUser::GetInstance()
 }
 
 // The platform's local-player class does not exist here.
-GcLocalUser::GcLocalUser() : m_Supported(false) {}
+GcLocalUser::GcLocalUser() : m_Supported(false), m_ImageInstanceID(0) {}
 
 void GcLocalUser::Authenticate()
 {
@@ -173,7 +187,12 @@ bool GcLocalUser::IsUnderage() const
 
 ScriptingObjectPtr GcLocalUser::GetUserImage()
 {
-    return nullptr;
+    if (IsAuthenticated() && m_ImageInstanceID != 0)
+        if (Object* image = Object::IDToPointer(m_ImageInstanceID))
+            return GetOrCreateScriptingWrapper(image);
+    ScriptingObjectPtr placeholder = s_PlaceholderUserImageMaker != nullptr ? s_PlaceholderUserImageMaker() : nullptr;
+    m_ImageInstanceID = placeholder != nullptr ? GetInstanceIDFromScriptingWrapper(placeholder) : 0;
+    return placeholder;
 }
 
 // Without a player class there is nobody to ask, so the load never answers; the callback is not

@@ -49,6 +49,17 @@ size_t GetQueuedGameCenterCallbackCount();
 // removes it. At most one per call; the per-frame step of the leaderboard module.
 void ExecuteQueuedGameCenterCallback();
 
+// What the bridge needs of the leaderboard module, a layer above this one, which installs both
+// when it starts. Main thread.
+// The managed GameCenterPlatform class, whose static methods receive the answers; without a
+// finder (or a class) no answer reaches managed code.
+typedef ScriptingClassPtr (*GameCenterPlatformClassFinder)();
+void SetGameCenterPlatformClassFinder(GameCenterPlatformClassFinder finder);
+// Makes the placeholder photo: a new 76 x 76 texture without contents, as its managed wrapper
+// (textures belong to the graphics module); without a maker there is no placeholder (null).
+typedef ScriptingObjectPtr (*PlaceholderUserImageMaker)();
+void SetPlaceholderUserImageMaker(PlaceholderUserImageMaker maker);
+
 namespace GameCenter
 {
 // The single local-player record, created on first use and kept for the process.
@@ -64,7 +75,8 @@ public:
     core::string GetUserName() const;
     core::string GetUserID() const;
     bool IsUnderage() const;
-    // The local player's photo; none without the service.
+    // The local player's photo when the player is authenticated and the record holds one;
+    // otherwise a new placeholder, which becomes the record's image.
     ScriptingObjectPtr GetUserImage();
     // Friends load: answers through TriggerFriendsCallbackWrapper once the service has answered.
     void LoadFriends(ScriptingObjectPtr callback);
@@ -74,6 +86,9 @@ public:
 private:
     GcLocalUser();
     bool m_Supported;
+    // The texture of the record's image, by instance ID (0: none); the texture's owner is the
+    // object registry, not the record.
+    int32_t m_ImageInstanceID;
 };
 }
 

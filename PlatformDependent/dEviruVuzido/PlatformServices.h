@@ -1,12 +1,8 @@
 #pragma once
 
-// The device facts the engine asks of the platform. Safe from any thread.
-
-// Processors this process may run on (its CPU affinity), at least 1.
-int GetProcessorCount();
-// Makes GetProcessorCount answer `count` (tests use 1 and many); 0 restores the system's answer.
-void SetProcessorCountOverride(int count);
-
+// The device facts the engine asks of the platform. Safe from any thread. The processor count
+// is the core's own (the job system sizes its workers by it, below this layer).
+#include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Utilities/CoreString.h"
 
 // ---- Engine-side platform services (main thread) ----

@@ -96,6 +96,10 @@ void ForgetInputState(void*)
     s_Touches.legacyTouches = false;
     s_Touches.mainViewCoordinates.clear();
     s_Touches.ignoredViews.clear();
+    // Every reference to a platform touch goes, in the slots past the frame's count too: the
+    // tables are a static, and their touches' memory goes back before the memory manager shuts down.
+    for (ShellTouchRef& touch : s_Touches.frameTouches)
+        touch.reset();
     {
         MutexLock hold(s_Acceleration.lock);
         s_Acceleration.count = 0;

@@ -1,11 +1,10 @@
 // Internal calls of the managed Application, Screen, Display and SystemInfo classes: quitting,
 // platform facts, the persistent data path, URLs, the screen and display sizes, the idle timer
-// and format support. All static, main thread only; each forwards to its service.
-#include "PlatformDependent/dEviruVuzido/ApplicationServices.h"
-#include "PlatformDependent/dEviruVuzido/DisplayManager.h"
-#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+// and format support. All static, main thread only; each forwards to its service (the platform's
+// through its services table: without one, sizes are 0 and requests do nothing).
 #include "Runtime/File/ApplicationPaths.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Interfaces/IPlatformServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlatformIdentity.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -40,27 +39,32 @@ ScriptingStringPtr Application_get_persistentDataPath()
 
 void Application_OpenURL(ScriptingStringPtr url)
 {
-    ZelkoOpenURL(ScriptingStringToUtf8(url));
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->OpenURL(ScriptingStringToUtf8(url));
 }
 
 int32_t Screen_get_width()
 {
-    return ScreenManager::Instance().GetWidth();
+    IPlatformServices* platform = GetIPlatformServices();
+    return platform != nullptr ? platform->GetScreenWidth() : 0;
 }
 
 int32_t Screen_get_height()
 {
-    return ScreenManager::Instance().GetHeight();
+    IPlatformServices* platform = GetIPlatformServices();
+    return platform != nullptr ? platform->GetScreenHeight() : 0;
 }
 
 void Screen_set_sleepTimeout(int32_t value)
 {
-    ScreenManager::Instance().SetSleepTimeout(value);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->SetScreenSleepTimeout(value);
 }
 
 void Display_GetSystemExtImpl(void* nativeDisplay, int32_t* width, int32_t* height)
 {
-    ZelkoGetDisplayRenderingSize(nativeDisplay, width, height);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->GetDisplayRenderingSize(nativeDisplay, width, height);
 }
 
 // The platform has no mouse position relative to a display.

@@ -1,5 +1,6 @@
-// Internal calls behind GUIUtility.systemCopyBuffer: the system clipboard's text. Any thread.
-#include "PlatformDependent/dEviruVuzido/AssetCatalogFileSystem.h"
+// Internal calls behind GUIUtility.systemCopyBuffer: the system clipboard's text (through the
+// platform's services table; "" without one). Any thread.
+#include "Runtime/Interfaces/IPlatformServices.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 
@@ -7,14 +8,16 @@ namespace
 {
 ScriptingStringPtr GUIUtility_get_systemCopyBuffer()
 {
-    const core::string text = GetPasteboardString();
+    IPlatformServices* platform = GetIPlatformServices();
+    const core::string text = platform != nullptr ? platform->GetPasteboardString() : core::string();
     return CreateScriptingStringWithLength(text.c_str(), text.size());
 }
 
 // A null string leaves the clipboard holding "".
 void GUIUtility_set_systemCopyBuffer(ScriptingStringPtr value)
 {
-    SetPasteboardString(value != nullptr ? ScriptingStringToUtf8(value) : core::string());
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->SetPasteboardString(value != nullptr ? ScriptingStringToUtf8(value) : core::string());
 }
 }
 

@@ -2,9 +2,9 @@
 // local player, friends and players, achievements, scores and the service's screens. All static,
 // main thread only; each forwards to the platform bridge, and none raises. Requests that answer
 // later take a managed callback object, which reaches managed code again through the bridge's
-// per-frame delivery.
-#include "PlatformDependent/dEviruVuzido/GameCenter.h"
-#include "Runtime/Memory/MemoryManager.h"
+// per-frame delivery. The bridge is reached through the platform's services table; without one,
+// the queries answer false, "" or null and the requests start nothing.
+#include "Runtime/Interfaces/IPlatformServices.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 
@@ -46,116 +46,133 @@ ScriptingStringPtr NewString(const core::string& text)
 
 void GameCenterPlatform_Authenticate()
 {
-    GameCenter::GcLocalUser::GetInstance().Authenticate();
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->Authenticate();
 }
 
 bool GameCenterPlatform_GetAuthenticated()
 {
-    return GameCenter::GcLocalUser::GetInstance().IsAuthenticated();
+    IPlatformServices* platform = GetIPlatformServices();
+    return platform != nullptr && platform->IsAuthenticated();
 }
 
 ScriptingStringPtr GameCenterPlatform_Internal_UserName()
 {
-    return NewString(GameCenter::GcLocalUser::GetInstance().GetUserName());
+    IPlatformServices* platform = GetIPlatformServices();
+    return NewString(platform != nullptr ? platform->GetUserName() : core::string());
 }
 
 ScriptingStringPtr GameCenterPlatform_Internal_UserID()
 {
-    return NewString(GameCenter::GcLocalUser::GetInstance().GetUserID());
+    IPlatformServices* platform = GetIPlatformServices();
+    return NewString(platform != nullptr ? platform->GetUserID() : core::string());
 }
 
 bool GameCenterPlatform_GetIsUnderage()
 {
-    return GameCenter::GcLocalUser::GetInstance().IsUnderage();
+    IPlatformServices* platform = GetIPlatformServices();
+    return platform != nullptr && platform->IsUnderage();
 }
 
 ScriptingObjectPtr GameCenterPlatform_GetUserImage()
 {
-    return GameCenter::GcLocalUser::GetInstance().GetUserImage();
+    IPlatformServices* platform = GetIPlatformServices();
+    return platform != nullptr ? platform->GetUserImage() : nullptr;
 }
 
 void GameCenterPlatform_LoadFriends(ScriptingObjectPtr callback)
 {
-    GameCenter::GcLocalUser::GetInstance().LoadFriends(callback);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->LoadFriends(callback);
 }
 
 void GameCenterPlatform_InternalLoadAchievementDescriptions(ScriptingObjectPtr callback)
 {
-    GameCenterBridge::LoadAchievementDescriptions(callback);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->LoadAchievementDescriptions(callback);
 }
 
 void GameCenterPlatform_InternalLoadAchievements(ScriptingObjectPtr callback)
 {
-    GameCenterBridge::LoadAchievements(callback);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->LoadAchievements(callback);
 }
 
 void GameCenterPlatform_InternalReportProgress(ScriptingStringPtr id, double progress, ScriptingObjectPtr callback)
 {
-    GameCenterBridge::ReportProgress(BridgeText(id).Get(), progress, callback);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->ReportProgress(BridgeText(id).Get(), progress, callback);
 }
 
 void GameCenterPlatform_InternalReportScore(int64_t score, ScriptingStringPtr leaderboardID, ScriptingObjectPtr callback)
 {
-    GameCenterBridge::ReportScore(score, BridgeText(leaderboardID).Get(), callback);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->ReportScore(score, BridgeText(leaderboardID).Get(), callback);
 }
 
 void GameCenterPlatform_InternalLoadScores(ScriptingStringPtr leaderboardID, ScriptingObjectPtr callback)
 {
-    GameCenterBridge::LoadScores(BridgeText(leaderboardID).Get(), callback);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->LoadScores(BridgeText(leaderboardID).Get(), callback);
 }
 
 void GameCenterPlatform_Internal_ShowAchievementsUI()
 {
-    GameCenterBridge::ShowAchievementsUI();
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->ShowAchievementsUI();
 }
 
 void GameCenterPlatform_Internal_ShowLeaderboardUI()
 {
-    GameCenterBridge::ShowLeaderboardUI();
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->ShowLeaderboardUI();
 }
 
 void GameCenterPlatform_Internal_LoadUsers(ScriptingArrayPtr playerIDs, ScriptingObjectPtr callback)
 {
-    GameCenter::GcLocalUser::GetInstance().LoadUsers(PlayerIDs(playerIDs), callback);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->LoadUsers(PlayerIDs(playerIDs), callback);
 }
 
 void GameCenterPlatform_ResetAllAchievements()
 {
-    GameCenterBridge::ResetAllAchievements();
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->ResetAllAchievements();
 }
 
 void GameCenterPlatform_ShowDefaultAchievementBanner(bool show)
 {
-    GameCenterBridge::SetShowDefaultAchievementBanner(show);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->SetShowDefaultAchievementBanner(show);
 }
 
 void GameCenterPlatform_ShowSpecificLeaderboardUI(ScriptingStringPtr leaderboardID, int32_t timeScope)
 {
-    GameCenterBridge::ShowSpecificLeaderboardUI(BridgeText(leaderboardID).Get(), timeScope);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->ShowSpecificLeaderboardUI(BridgeText(leaderboardID).Get(), timeScope);
 }
 
 void* GcLeaderboard_GcLeaderboard_LoadScores(ScriptingObjectPtr leaderboard, ScriptingStringPtr leaderboardID,
                                              int32_t firstRank, int32_t count, ScriptingArrayPtr playerIDs,
                                              int32_t playerScope, int32_t timeScope, ScriptingObjectPtr callback)
 {
-    GcLeaderboardHolder* holder = ZELKO_NEW(GcLeaderboardHolder, kMemManager)(leaderboard);
-    holder->LoadScores(PlayerIDs(playerIDs), BridgeText(leaderboardID).Get(), firstRank, count, playerScope, timeScope,
-                       callback);
-    return holder;
+    IPlatformServices* platform = GetIPlatformServices();
+    if (platform == nullptr)
+        return nullptr;
+    return platform->LoadLeaderboardScores(leaderboard, PlayerIDs(playerIDs), BridgeText(leaderboardID).Get(), firstRank, count,
+                                           playerScope, timeScope, callback);
 }
 
 bool GcLeaderboard_GcLeaderboard_Loading(void* holder)
 {
-    return holder != nullptr && static_cast<GcLeaderboardHolder*>(holder)->Loading();
+    IPlatformServices* platform = GetIPlatformServices();
+    return platform != nullptr && platform->IsLeaderboardLoading(holder);
 }
 
 void GcLeaderboard_GcLeaderboard_Dispose(void* holder)
 {
-    if (holder == nullptr)
-        return;
-    GcLeaderboardHolder* leaderboard = static_cast<GcLeaderboardHolder*>(holder);
-    leaderboard->Release();
-    ZELKO_DELETE(leaderboard, kMemManager);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->DisposeLeaderboard(holder);
 }
 }
 

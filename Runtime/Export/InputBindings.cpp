@@ -1,16 +1,17 @@
 // Internal calls of the managed Input class: key and mouse-button state and the composition
-// state of the input manager, the touches and acceleration sample that the shell publishes.
+// state of the input manager, the touches and acceleration sample that the shell publishes
+// (through the platform's services table: without one there are no touches and no acceleration).
 // All static, main thread only; each reads or writes the service's current state and keeps none.
 // Indices and out-pointers arrive from managed code and are checked before anything is touched.
-#include "PlatformDependent/dEviruVuzido/TouchInput.h"
 #include "Runtime/Export/BindingValues.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Interfaces/IPlatformServices.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
-#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/InputValueTypes.h"
 
-#include <cstring>
+static_assert(sizeof(ZelkoEngine::Touch) == kPlatformTouchRecordSize, "the managed touch is the platform's touch record");
 
 namespace
 {
@@ -57,9 +58,15 @@ bool Input_GetMouseButtonDown(int32_t button)
     return input != nullptr && (input->m_KeysDownThisFrame[code >> 5] & KeyBit(code)) != 0;
 }
 
+uint32_t TouchCount()
+{
+    IPlatformServices* platform = GetIPlatformServices();
+    return platform != nullptr ? platform->GetTouchCount() : 0;
+}
+
 int32_t Input_get_touchCount()
 {
-    return int32_t(GetTouchCount());
+    return int32_t(TouchCount());
 }
 
 // Without an input manager nothing is being composed: an empty string, never null.
@@ -75,20 +82,18 @@ ScriptingStringPtr Input_get_compositionString()
 void Input_INTERNAL_CALL_GetTouch(int32_t index, ZelkoEngine::Touch* touch)
 {
     CheckBindingPointer(touch, "touch");
-    if (index < 0 || unsigned(index) >= GetTouchCount())
+    if (index < 0 || uint32_t(index) >= TouchCount())
         RaiseArgumentException("Index out of bounds.");
-    Touch copy;
-    if (!GetTouch(unsigned(index), &copy))
+    if (!GetIPlatformServices()->GetTouch(uint32_t(index), touch))
         RaiseZelkoException("Internal error.");
-    static_assert(sizeof(copy) == sizeof(*touch), "the managed touch is the engine's touch record");
-    std::memcpy(touch, &copy, sizeof(copy));
 }
 
 void Input_INTERNAL_get_acceleration(ZelkoEngine::Vector3* value)
 {
     CheckBindingPointer(value, "value");
-    float sample[3];
-    GetAcceleration(sample);
+    float sample[3] = {0.0f, 0.0f, 0.0f};
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->GetAcceleration(sample);
     *value = {sample[0], sample[1], sample[2]};
 }
 

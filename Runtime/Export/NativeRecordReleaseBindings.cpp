@@ -1,7 +1,7 @@
 // Internal calls through which the finalizers of managed RemoteConfigSettings and notification
 // objects free the native records they own (label "Default"). A null record frees nothing.
 #include "Modules/ZelkoAnalytics/RemoteConfigSettings.h"
-#include "PlatformDependent/dEviruVuzido/Notifications.h"
+#include "Runtime/Interfaces/IPlatformServices.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 
@@ -14,15 +14,14 @@ void RemoteConfigSettings_Internal_Destroy(void* record)
 
 void NotificationHelper_DestroyLocal(void* holder)
 {
-    LocalNotificationHolder* local = static_cast<LocalNotificationHolder*>(holder);
-    if (local != nullptr)
-        local->Release();
-    ZelkoDeleteObject(local, kMemDefault);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->DestroyLocalNotification(holder);
 }
 
 void NotificationHelper_DestroyRemote(void* notification)
 {
-    ZelkoDeleteObject(static_cast<RemoteNotification*>(notification), kMemDefault);
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->DestroyRemoteNotification(notification);
 }
 }
 

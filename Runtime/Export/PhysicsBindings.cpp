@@ -12,7 +12,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingObjectSelf.h"
-#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleValueTypes.h"
 
 #include <cstring>
 

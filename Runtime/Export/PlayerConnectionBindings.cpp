@@ -1,9 +1,10 @@
 // Internal calls of the managed player connection, which is inert in this player (it keeps no
 // connection to a development host), and the native end of the managed unhandled-exception
 // handler, which records the exception for the crash report and ends the process.
-#include "PlatformDependent/dEviruVuzido/CrashReporter.h"
-#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include <cstdlib>
+#include "Runtime/Interfaces/IPlatformServices.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Threading/Thread.h"
 
 namespace
@@ -25,8 +26,9 @@ void UnhandledExceptionHandler_NativeUnhandledExceptionHandler(ScriptingStringPt
 {
     if (!IsMainThread())
         return;
-    RecordManagedExceptionForCrashReport(first, second, third);
-    ZelkoAbort();
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->AbortWithManagedException(first, second, third);
+    abort();
 }
 }
 

@@ -1,6 +1,7 @@
 // Internal calls of the managed PlayerPrefs class over the platform's preferences. All static,
-// main thread only. Keys pass through the platform's key rule ("@" stored as "_").
-#include "PlatformDependent/dEviruVuzido/PlayerPrefs.h"
+// main thread only. Keys pass through the platform's key rule ("@" stored as "_"). Without the
+// platform's services table nothing is stored and every read gives its default.
+#include "Runtime/Interfaces/IPlatformServices.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
@@ -11,31 +12,39 @@ namespace
 // raises its own exception instead of believing the value stored.
 bool PlayerPrefs_TrySetSetString(ScriptingStringPtr key, ScriptingStringPtr value)
 {
-    return PlayerPrefsSetString(ScriptingStringToUtf8(key), ScriptingStringToUtf8(value));
+    IPlatformServices* platform = GetIPlatformServices();
+    return platform != nullptr && platform->PlayerPrefsSetString(ScriptingStringToUtf8(key), ScriptingStringToUtf8(value));
 }
 
 ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
 {
-    const core::string value = PlayerPrefsGetString(ScriptingStringToUtf8(key), ScriptingStringToUtf8(defaultValue));
+    IPlatformServices* platform = GetIPlatformServices();
+    const core::string fallback = ScriptingStringToUtf8(defaultValue);
+    const core::string value = platform != nullptr ? platform->PlayerPrefsGetString(ScriptingStringToUtf8(key), fallback) : fallback;
     return CreateScriptingStringWithLength(value.c_str(), value.size());
 }
 
 void PlayerPrefs_DeleteKey(ScriptingStringPtr key)
 {
-    PlayerPrefsDeleteKey(ScriptingStringToUtf8(key));
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->PlayerPrefsDeleteKey(ScriptingStringToUtf8(key));
 }
 
 void PlayerPrefs_DeleteAll()
 {
+    IPlatformServices* platform = GetIPlatformServices();
     PlayerPrefsDeleteAllCallbacks().Invoke(0);
-    PlayerPrefsDeleteAllKeys();
+    if (platform != nullptr)
+        platform->PlayerPrefsDeleteAllKeys();
     PlayerPrefsDeleteAllCallbacks().Invoke(1);
-    SyncPlayerPrefs();
+    if (platform != nullptr)
+        platform->SyncPlayerPrefs();
 }
 
 void PlayerPrefs_Save()
 {
-    SyncPlayerPrefs();
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->SyncPlayerPrefs();
 }
 }
 

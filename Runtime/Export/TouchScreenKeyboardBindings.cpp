@@ -1,13 +1,14 @@
 // Internal calls of the managed TouchScreenKeyboard class: its native record (the parameters it
-// was opened with, label "Default") and the shell keyboard's text and status. Main thread only.
-#include "PlatformDependent/dEviruVuzido/Keyboard.h"
-#include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
+// was opened with, label "Default") and the shell keyboard's text and status, through the
+// platform's services table (without one nothing opens, the text is "" and the status 0). Main
+// thread only.
 #include "Runtime/Export/BindingValues.h"
+#include "Runtime/Interfaces/IPlatformServices.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
-#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/InputValueTypes.h"
 
 namespace
 {
@@ -39,10 +40,10 @@ void* TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper(const Ke
     record->multiline = arguments->multiline != 0;
     record->secure = arguments->secure != 0;
     record->alert = arguments->alert != 0;
-    ZelkoKeyboardShow(record->keyboardType, record->autocorrection, record->multiline, record->secure, record->alert,
-                      utf8Text, utf8Placeholder, arguments->characterLimit);
     // The shell brings the input up when it next handles the engine's requests.
-    ZelkoSetKeyboardShowPending();
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->ShowKeyboard(record->keyboardType, record->autocorrection, record->multiline, record->secure, record->alert,
+                               utf8Text, utf8Placeholder, arguments->characterLimit);
     return record;
 }
 
@@ -54,14 +55,16 @@ void TouchScreenKeyboard_Internal_Destroy(void* record)
 ScriptingStringPtr TouchScreenKeyboard_get_text(ScriptingObjectPtr self)
 {
     GetNativeRecordSelf<TouchScreenKeyboardRecord>(self);
-    const core::string text = ZelkoKeyboardGetText();
+    IPlatformServices* platform = GetIPlatformServices();
+    const core::string text = platform != nullptr ? platform->GetKeyboardText() : core::string();
     return CreateScriptingStringWithLength(text.c_str(), text.size());
 }
 
 int32_t TouchScreenKeyboard_get_status(ScriptingObjectPtr self)
 {
     GetNativeRecordSelf<TouchScreenKeyboardRecord>(self);
-    return ZelkoKeyboardStatus();
+    IPlatformServices* platform = GetIPlatformServices();
+    return platform != nullptr ? platform->GetKeyboardStatus() : 0;
 }
 }
 

@@ -1,7 +1,7 @@
 #include "Runtime/Interfaces/DeviceNameRegistry.h"
 #include <cstring>
-#include "PlatformDependent/dEviruVuzido/GameControllers.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/Interfaces/IPlatformServices.h"
 
 DeviceNameRegistry::DeviceNameRegistry() : m_LastRefresh(-2.0)
 {
@@ -12,7 +12,12 @@ void DeviceNameRegistry::RefreshConnectedNamesIfDue()
     const double now = GetTimeSinceStartup();
     if (now - m_LastRefresh <= 1.0)
         return;
-    GetJoystickNames(m_ConnectedNames);
+    // Without the platform's services (a program of the lower layers alone) no controller is
+    // connected.
+    if (IPlatformServices* platform = GetIPlatformServices())
+        platform->GetConnectedControllerNames(m_ConnectedNames);
+    else
+        m_ConnectedNames.clear();
     m_LastRefresh = now;
 }
 

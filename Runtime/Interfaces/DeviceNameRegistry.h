@@ -5,7 +5,7 @@
 
 // Device names the input system registers, each with a value; an entry's index is its identity.
 // Before every lookup the names of the connected game controllers are refreshed, at most once a
-// second. Main thread only.
+// second, from the platform's services table. Main thread only.
 class DeviceNameRegistry
 {
 public:

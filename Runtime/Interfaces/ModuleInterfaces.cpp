@@ -1,5 +1,6 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include <atomic>
+#include "Runtime/Interfaces/IPlatformServices.h"
 
 // One atomic word a slot: a job thread reading a slot during a module's registration sees null
 // or a live interface, never a torn value.
@@ -16,6 +17,7 @@ ZELKO_MODULE_INTERFACE_SLOT(IIMGUI, GetIIMGUI, SetIIMGUI)
 ZELKO_MODULE_INTERFACE_SLOT(IParticleSystem, GetIParticleSystem, SetIParticleSystem)
 ZELKO_MODULE_INTERFACE_SLOT(IPhysics, GetIPhysics, SetIPhysics)
 ZELKO_MODULE_INTERFACE_SLOT(IRaycast, GetIRaycast, SetIRaycast)
+ZELKO_MODULE_INTERFACE_SLOT(IPlatformServices, GetIPlatformServices, SetIPlatformServices)
 ZELKO_MODULE_INTERFACE_SLOT(TextRendering::ITextRendering, GetTextRenderingInterface, SetTextRenderingInterface)
 #undef ZELKO_MODULE_INTERFACE_SLOT
 

@@ -2,10 +2,10 @@
 #include <sched.h>
 #include <cstring>
 #include <new>
-#include "PlatformDependent/dEviruVuzido/PlatformServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/AtomicQueue.h"
+#include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Threading/Semaphore.h"
 #include "Runtime/Threading/Thread.h"
 #include "Runtime/Threading/ThreadLocalValue.h"

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/File/AsyncReadManager.h"
@@ -53,6 +54,15 @@ bool s_Focus = true;
 core::string s_DataFolder;
 core::string s_DataArchive;
 bool s_FirstSceneFailed = false;
+
+// The paths are statics: their memory goes back with the run, before the memory manager shuts down.
+void ForgetDataPaths(void*)
+{
+    core::string().swap(s_DataFolder);
+    core::string().swap(s_DataArchive);
+}
+InitCleanupRegistry::Node s_DataPathsNode;
+RegisterInitCleanup s_DataPathsRegistration(s_DataPathsNode, nullptr, &ForgetDataPaths, 0);
 
 const char* const kArchiveName = "data.zelko3d";
 const char* const kGlobalManagersName = "globalgamemanagers";

@@ -129,6 +129,10 @@ void FastPropertyName::InitByName(FastPropertyName& out, const char* name)
 
 int32_t FastPropertyName::Make(const char* name)
 {
+    // The answer is returned at once, so it cannot wait in the pending table (which would keep a
+    // pointer to this local): the table is made first.
+    if (s_Table == nullptr)
+        StaticInitialize();
     FastPropertyName id;
     InitByName(id, name);
     return id.index;

@@ -22,6 +22,7 @@ struct FastPropertyName
     // Interns the name and stores its ID in out. Before the table exists the request waits in
     // a table of 500 entries and is answered by StaticInitialize; "<noninit>" gives -1.
     static void InitByName(FastPropertyName& out, const char* name);
+    // Interns the name and returns its ID; makes the table first when it does not exist yet.
     static int32_t Make(const char* name);
     // "<noninit>" for -1 and for IDs the table has not given out.
     static const char* GetName(int32_t id);

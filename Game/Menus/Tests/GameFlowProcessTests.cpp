@@ -137,7 +137,9 @@ std::string WithoutTheLaunchScreen(const std::string& events)
 // The run command's default play: the recorded input, on the player's own screen, goes from the
 // first scene through the title menu, the first run's introduction, the hub and world 1's map into
 // its first level, whose tilt wins it 2-0; the trace shows each scene once in that order, both
-// goals and the outcome, and the world's record keeps the win.
+// goals and the outcome, and the world's record keeps the win. The play keeps the teardown rule:
+// no block of the memory manager is released after it shut down (such blocks end the run with
+// exit code 70 and their count).
 TEST(GameFlowProcess, TheRecordedPlayGoesFromTheFirstSceneThroughTheMenusIntoTheFirstLevelAndWinsIt)
 {
     // In the order of the play: the title menu, the introduction, the hub.
@@ -147,7 +149,7 @@ TEST(GameFlowProcess, TheRecordedPlayGoesFromTheFirstSceneThroughTheMenusIntoThe
     bundle.KeepScenes(scenes);
     const std::string events = WithoutTheLaunchScreen(bundle.Source("Content/Inputs/Intro-To-Level-1-1.events"));
     ASSERT_NE(Count(events, " touch 1 began "), 0u) << events;
-    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, 1140, events, "-nographics -play-trace");
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, 1140, events, "-nographics -play-trace", "ZELKO_CHECK_TEARDOWN=1");
     EXPECT_EQ(run.exitStatus, 0) << run.output;
 
     const std::vector<std::string> order = {"Scene loaded: " + scenes[0], "Scene loaded: " + scenes[1], "Scene loaded: " + scenes[2],

@@ -3,7 +3,11 @@
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/Tests/ModuleAssemblyStandIn.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +127,31 @@ TEST_F(GameCenterTest, AuthenticateWithoutTheServiceAnswersDuringTheCall)
     EXPECT_FALSE(s_GetIsUnderage());
     EXPECT_EQ(ScriptingStringToUtf8(s_UserName()), "");
     EXPECT_EQ(ScriptingStringToUtf8(s_UserID()), "");
-    EXPECT_EQ(s_GetUserImage(), nullptr);
+}
+
+// Without the service the player is never authenticated, so each call answers a new placeholder:
+// a 76 x 76 texture of format 5 with one image and no mip chain.
+TEST_F(GameCenterTest, UserImageIsANewPlaceholderEachCallWithoutTheService)
+{
+    ScriptingObjectPtr first = s_GetUserImage();
+    ScriptingObjectPtr second = s_GetUserImage();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    Texture2D* images[] = {static_cast<Texture2D*>(GetCachedPtrFromScriptingWrapper(first)),
+                           static_cast<Texture2D*>(GetCachedPtrFromScriptingWrapper(second))};
+    ASSERT_NE(images[0], nullptr);
+    ASSERT_NE(images[1], nullptr);
+    EXPECT_NE(images[0], images[1]);
+    for (Texture2D* image : images)
+    {
+        EXPECT_EQ(image->GetWidth(), 76);
+        EXPECT_EQ(image->GetHeight(), 76);
+        EXPECT_EQ(image->GetTextureFormat(), kTexFormatARGB32);
+        EXPECT_EQ(image->GetImageCount(), 1);
+        EXPECT_EQ(image->GetMipCount(), 1);
+    }
+    DestroyObjectImmediately(images[0]);
+    DestroyObjectImmediately(images[1]);
 }
 
 TEST_F(GameCenterTest, QueuedAnswersArriveOnePerFrameOldestFirst)

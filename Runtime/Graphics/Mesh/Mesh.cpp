@@ -235,17 +235,21 @@ void Mesh::RegisterClass()
 
 namespace
 {
+std::vector<uint32_t> s_Formats;
+
+// The built-in format is always the first.
 std::vector<uint32_t>& Formats()
 {
-    static std::vector<uint32_t> formats{MeshVertexFormatManager::kPositionColorUV0};
-    return formats;
+    if (s_Formats.empty())
+        s_Formats.push_back(MeshVertexFormatManager::kPositionColorUV0);
+    return s_Formats;
 }
 
 // Each run starts from the built-in format alone: handles registered by one run mean nothing
-// to the next.
+// to the next. The list's memory goes back before the memory manager shuts down.
 void ForgetRegisteredFormats(void*)
 {
-    Formats().assign(1, MeshVertexFormatManager::kPositionColorUV0);
+    std::vector<uint32_t>().swap(s_Formats);
 }
 
 InitCleanupRegistry::Node s_FormatsNode;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <atomic>
-#include "PlatformDependent/dEviruVuzido/PlatformServices.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/JobSystem/BackgroundJobQueue.h"
 #include "Runtime/JobSystem/JobBatchDispatcher.h"
 #include "Runtime/JobSystem/JobQueue.h"
 #include "Runtime/JobSystem/JobRanges.h"
+#include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Threading/Thread.h"
 
 namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <vector>
-#include "PlatformDependent/dEviruVuzido/PlatformServices.h"
 #include "Runtime/JobSystem/JobQueue.h"
 #include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Threading/Thread.h"
 
 namespace

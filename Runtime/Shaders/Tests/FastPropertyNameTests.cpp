@@ -171,3 +171,34 @@ TEST(FastPropertyNameDeathTest, PendingRegistrationsGetIDsInOrderAndThe501stIsRe
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(_exit(RestartWithPendingNames()), ::testing::ExitedWithCode(0), "");
 }
+
+// Make answers at once, so before start-up it makes the name table itself (with "" first) instead
+// of leaving its answer to start-up; the names waiting for start-up get theirs then too.
+namespace
+{
+FastPropertyName s_WaitingName;
+
+int MakeBeforeStartUp()
+{
+    FastPropertyName::StaticCleanup();
+    FastPropertyName::InitByName(s_WaitingName, "_Waiting");
+    const int32_t made = FastPropertyName::Make("_MadeEarly");
+    if (made <= 0 || strcmp(FastPropertyName::GetName(made), "_MadeEarly") != 0)
+        return 2;
+    if (FastPropertyName::Make("") != 0 || s_WaitingName.index <= 0 || s_WaitingName.index == made)
+        return 3;
+    if (strcmp(FastPropertyName::GetName(s_WaitingName.index), "_Waiting") != 0)
+        return 4;
+    // Start-up after that keeps the table and its IDs.
+    FastPropertyName::StaticInitialize();
+    if (FastPropertyName::Make("_MadeEarly") != made)
+        return 5;
+    return 0;
+}
+}
+
+TEST(FastPropertyNameDeathTest, MakeBeforeStartUpCreatesTheTableAndAnswersAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(MakeBeforeStartUp()), ::testing::ExitedWithCode(0), "");
+}

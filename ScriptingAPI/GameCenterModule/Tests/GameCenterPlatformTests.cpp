@@ -908,7 +908,10 @@ TEST(SocialPlatformRecord, TheEngineFindsThePlatformClassEveryMethodItAnswersThr
     platform->Authenticate(reinterpret_cast<SP::ILocalUser*>(user), Callback<SP::AuthenticationCallback>("OnAuthentication"));
     REQUIRE_IN_CHILD(Receiver::s_Heard == std::vector<std::string>{"not signed in (GameCenter is not supported)"});
     REQUIRE_IN_CHILD(GameCenterPlatform::authenticateCallback == nullptr);
-    REQUIRE_IN_CHILD(Utf8(user->m_ID).empty() && user->m_Image == nullptr);
+    // The answer fills the user in from the engine: no ID, and the placeholder photo a player
+    // who is not signed in gets.
+    REQUIRE_IN_CHILD(Utf8(user->m_ID).empty() && user->m_Image != nullptr);
+    REQUIRE_IN_CHILD(user->m_Image->get_width() == 76 && user->m_Image->get_height() == 76);
 
     platform->LoadAchievements(Callback<SP::AchievementsCallback>("OnAchievements"));
     REQUIRE_IN_CHILD(Receiver::s_Heard.back() == "achievements 0");

@@ -1,0 +1,8 @@
+#pragma once
+// How many processors this process may run on: the device fact the job system sizes its workers
+// by. Safe from any thread.
+
+// Processors this process may run on (its CPU affinity), at least 1.
+int GetProcessorCount();
+// Makes GetProcessorCount answer `count` (tests use 1 and many); 0 restores the system's answer.
+void SetProcessorCountOverride(int count);
