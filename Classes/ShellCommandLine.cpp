@@ -41,6 +41,9 @@ const ShellOption kOptions[] = {
     {"screen-height", kOneValue, "N", "the headless screen's height in pixels (750)"},
     {"screen-scale", kOneValue, "X", "pixels per point (2)"},
     {"screen-dpi", kOneValue, "X", "the screen's dots per inch (326)"},
+    {"audio-record", kOneValue, "FILE", "write the final audio mix to FILE as a 32-bit float WAV"},
+    {"audio-output", kOneValue, "silent|device",
+     "mix on the silent output (the headless default) or the machine's audio device (the -window default)"},
     // The engine's run modes and log settings.
     {"batchmode", kNoValue, nullptr, nullptr},
     {"automated", kNoValue, nullptr, nullptr},
