@@ -5,6 +5,7 @@
 #include "Modules/Audio/AudioOutputRecorder.h"
 #include "Modules/Audio/Public/AudioEffect.h"
 #include "Modules/Audio/Public/AudioScriptingClasses.h"
+#include "Modules/Audio/Public/ScriptSampleBuffers.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -48,6 +49,8 @@ int MasterDSPProcess(AudioEffectState* state, float* in, float* out, unsigned in
     return 0;
 }
 
+} // namespace
+
 AudioEffectDefinition MasterDSPDefinition()
 {
     AudioEffectDefinition definition{};
@@ -58,6 +61,8 @@ AudioEffectDefinition MasterDSPDefinition()
     return definition;
 }
 
+namespace
+{
 bool SameDevice(const FMOD_GUID& a, const FMOD_GUID& b)
 {
     return memcmp(&a, &b, sizeof(FMOD_GUID)) == 0;
@@ -333,7 +338,22 @@ bool AudioManager::InitFMOD(int requestedOutput)
 
     RerouteReverbUnit();
     m_ActiveConfiguration = {m_SpeakerMode, m_SampleRate, m_DSPBufferSize, m_VirtualVoiceCount, m_RealVoiceCount};
+    // The scripts' arrays follow the format the system now runs with.
+    if (m_ScriptSampleBuffers != nullptr)
+        m_ScriptSampleBuffers->Allocate(m_FMODSystem);
     return true;
+}
+
+ScriptSampleBuffers* AudioManager::GetScriptSampleBuffers()
+{
+    if (m_DisableAudio || m_FMODSystem == nullptr)
+        return m_ScriptSampleBuffers;
+    if (m_ScriptSampleBuffers == nullptr)
+    {
+        m_ScriptSampleBuffers = ZELKO_NEW(ScriptSampleBuffers, kMemAudio)();
+        m_ScriptSampleBuffers->Allocate(m_FMODSystem);
+    }
+    return m_ScriptSampleBuffers;
 }
 
 bool AudioManager::SetupFMODOutput(bool forceDriverRate, int outputType)
@@ -539,6 +559,8 @@ void AudioManager::CleanupBeforeDestroy()
         m_OutputRecorder->Close();
         ZELKO_DELETE(m_OutputRecorder, kMemAudio);
     }
+    if (m_ScriptSampleBuffers != nullptr)
+        ZELKO_DELETE(m_ScriptSampleBuffers, kMemAudio);
     ReleaseEffectDefinitions();
     DestroyAudioEffectHandle(m_MasterDSPHandle);
     m_MasterDSPHandle = nullptr;

@@ -16,6 +16,7 @@
 #include "Platform/AudioKit/AudioKit.h"
 
 class AudioOutputRecorder;
+class ScriptSampleBuffers;
 struct AudioEffectHandle;
 struct SpatializerData;
 
@@ -80,6 +81,9 @@ public:
     AudioEffectHandle* const* GetEffectDefinitions(size_t* count);
     SpatializerData* GetDefaultSpatializerData() { return m_DefaultSpatializerData; }
     const AudioOutputRecorder* GetOutputRecorder() const { return m_OutputRecorder; }
+    // The managed sample arrays of script readers and filters, made for the running format on
+    // first use and again after every start of the system; null while audio is off.
+    ScriptSampleBuffers* GetScriptSampleBuffers();
 
     // ---- Run time ----
 
@@ -131,6 +135,11 @@ public:
     // A system made by a test (with its call recorder or scripted output) that InitFMOD then sets
     // up instead of creating its own; the manager owns it from here on.
     void AdoptFMODSystemForTests(audiokit::System* system) { m_FMODSystem = system; }
+    void SetPluginNamesForTests(const char* spatializer, const char* ambisonicDecoder)
+    {
+        m_SpatializerPlugin = spatializer;
+        m_AmbisonicDecoderPlugin = ambisonicDecoder;
+    }
     // The five numeric settings a configuration holds, as a project file would give them.
     void SetSettingsForTests(const Configuration& settings)
     {
@@ -202,6 +211,7 @@ private:
     bool m_RunningOnEmulatedOutput = false;
     AudioOutputRecorder* m_OutputRecorder = nullptr;
     int m_OutputRecorderId = 1;
+    ScriptSampleBuffers* m_ScriptSampleBuffers = nullptr;
     EngineClock m_Clock;
 };
 
@@ -220,6 +230,10 @@ inline audiokit::FMOD_RESULT ReportedKitCall(audiokit::FMOD_RESULT result, const
 
 // The manager of slot 3; null before the global managers are loaded.
 AudioManager* GetAudioManagerPtr();
+// The master DSP's effect definition: a pass-through copy that adds each block's frame count to
+// the host record's DSP tick (named "MasterDSP", no parameters, only a process callback).
+struct AudioEffectDefinition;
+AudioEffectDefinition MasterDSPDefinition();
 // The manager's default spatializer data; null without a manager.
 SpatializerData* GetDefaultSpatializerData();
 // The start tick of a scheduled source at time t (seconds; positive: absolute on the DSP clock

@@ -16,6 +16,7 @@
 #include "Modules/Audio/Public/AudioEffect.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/ScriptSampleBuffers.h"
 #include "Platform/AudioKit/KitCallObserver.h"
 #include "Platform/AudioKit/Tests/AudioKitTestSupport.h"
 #include "Platform/AudioKit/Tests/KitCallRecorder.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/BootConfigData.h"
 
@@ -652,4 +654,42 @@ TEST(AudioScheduledStart, TickIsTheTimeAtTheRateSaturated)
     for (const Case& c : cases)
         EXPECT_EQ(ScheduledStartTick(c.t, 48000, paused, now), c.expected) << c.t;
     EXPECT_EQ(ScheduledStartTick(1.0, 48000, UINT64_MAX - 10, now), UINT64_MAX);
+}
+
+// The scripts' sample arrays: one object at every length asked, never longer than it is; the
+// filter array holds a block of the larger channel count, which with 8 input channels stays the
+// same from stereo to 5.1; a new start of the system makes them for its format.
+TEST_F(AudioStartupTest, ScriptSampleBuffersHandOutOneArrayAtTheLengthsAskedWithinItsSize)
+{
+    System* system = AdoptSystem();
+    ScriptedAudioOutput output;
+    output.drivers = {{"Surround", {1, 0, 0, {0}}, 0, 48000, FMOD_SPEAKERMODE_5POINT1}};
+    const int type = int(output.Register(system));
+    ASSERT_TRUE(m_Manager->InitFMOD(type));
+    ScriptSampleBuffers* buffers = m_Manager->GetScriptSampleBuffers();
+    ASSERT_NE(buffers, nullptr);
+    EXPECT_EQ(buffers->GetReaderCapacity(), 4096);
+    EXPECT_EQ(buffers->GetFilterCapacity(), 1024 * 8);
+    ScriptingArrayPtr first = buffers->GetReaderArray(1024);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(first), 1024);
+    ScriptingArrayPtr second = buffers->GetReaderArray(512);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(GetScriptingArrayLength(second), 512);
+    EXPECT_EQ(GetScriptingArrayLength(buffers->GetReaderArray(100000)), 4096) << "the length word stays within the array";
+    EXPECT_EQ(GetScriptingArrayLength(buffers->GetFilterArray(1 << 30)), 1024 * 8);
+
+    // The same device in 5.1: 6 output channels, still 8 inputs at most; then a shorter block.
+    for (int blockLength : {1024, 256})
+    {
+        m_Manager->CloseFMOD();
+        m_Manager->SetSettingsForTests({5, 0, blockLength, 512, 32});
+        ASSERT_TRUE(m_Manager->InitFMOD(type));
+        int channels = 0;
+        system->getSoftwareFormat(nullptr, nullptr, &channels, nullptr, nullptr, nullptr);
+        EXPECT_EQ(channels, 6);
+        EXPECT_EQ(output.initChannels, 6);
+        EXPECT_EQ(m_Manager->GetScriptSampleBuffers(), buffers);
+        EXPECT_EQ(buffers->GetFilterCapacity(), blockLength * 8);
+    }
 }
