@@ -852,17 +852,9 @@ FloatWav ReadFloatWav(const std::string& path)
 }
 
 // What sox's file inspector says of one fact ("r" rate, "c" channels, "s" samples per channel).
-std::string SoxInfo(const std::string& option, const std::string& path)
+std::string SoxInfo(const std::string& option, const std::string& path, const std::string& home)
 {
-    const std::string command = "sox --i -" + option + " '" + path + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    if (pipe == nullptr)
-        return text;
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
-        text += buffer;
-    pclose(pipe);
+    std::string text = RunWithOwnUserFolders("/", home, "sox --i -" + option + " '" + path + "'").output;
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
@@ -918,9 +910,9 @@ TEST(PlayerProcess, TheBuiltDataRecordsItsSilentMixOnTheVirtualClockTheSameEvery
         EXPECT_EQ(capture.Frames(), due);
         for (float sample : capture.samples)
             ASSERT_EQ(sample, 0.0f);
-        EXPECT_EQ(SoxInfo("r", wav), "48000");
-        EXPECT_EQ(SoxInfo("c", wav), "2");
-        EXPECT_EQ(SoxInfo("s", wav), std::to_string(due));
+        EXPECT_EQ(SoxInfo("r", wav, home.Path()), "48000");
+        EXPECT_EQ(SoxInfo("c", wav, home.Path()), "2");
+        EXPECT_EQ(SoxInfo("s", wav, home.Path()), std::to_string(due));
         const std::string bytes = FileBytes(wav);
         if (run == 0)
             first = bytes;

@@ -1,8 +1,10 @@
 #include "Modules/Audio/Public/AudioManager.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "Modules/Audio/AudioKitHooks.h"
 #include "Modules/Audio/AudioOutputRecorder.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioEffect.h"
 #include "Modules/Audio/Public/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/ScriptSampleBuffers.h"
@@ -517,8 +519,17 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Custom filters, sources, listeners, reverb zones, mixers and sample-provider channels are
-    // released here once they exist; none is kept by the manager yet.
+    // Script filters keep their bypass through the reset; their DSPs go with the system.
+    while (!m_CustomFilters.empty())
+    {
+        AudioCustomFilter* customFilter = m_CustomFilters.back();
+        DSP* dsp = customFilter->GetDSPIfCreated();
+        KIT_CALL(dsp->getBypass(&customFilter->m_SavedBypassState));
+        customFilter->Release(); // leaves the list
+        m_ResetFilters.push_back(customFilter);
+    }
+    // Sources, listeners, reverb zones, mixers and sample-provider channels are released here
+    // once the manager keeps them.
     ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                &m_ChannelGroup_NoFX_UseVolume};
     for (ChannelGroup** group : groups)
@@ -559,6 +570,7 @@ void AudioManager::CleanupBeforeDestroy()
         m_OutputRecorder->Close();
         ZELKO_DELETE(m_OutputRecorder, kMemAudio);
     }
+    m_ResetFilters.clear();
     if (m_ScriptSampleBuffers != nullptr)
         ZELKO_DELETE(m_ScriptSampleBuffers, kMemAudio);
     ReleaseEffectDefinitions();
@@ -787,8 +799,9 @@ void AudioManager::ResetSoundSystem()
         return;
     CloseFMOD();
     InitFMOD(0);
-    // Clips reload from disk, sources wake again, listeners re-attach their filters, filters get
-    // their bypass back and reverb zones their reverbs here once the manager keeps them.
+    // Clips reload from disk, sources wake again, listeners re-attach their filters and reverb
+    // zones get their reverbs here once the manager keeps them.
+    RestoreCustomFilters();
     m_ConfigurationChangedPending = true;
     ProcessConfigurationChanged();
 }
@@ -810,6 +823,27 @@ void AudioManager::ProcessConfigurationChanged()
                     "two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration in response to device "
                     "changes.");
     --m_ConfigurationChangedDepth;
+}
+
+void AudioManager::AddCustomFilter(AudioCustomFilter* filter)
+{
+    RemoveCustomFilter(filter);
+    m_CustomFilters.push_back(filter);
+}
+
+void AudioManager::RemoveCustomFilter(AudioCustomFilter* filter)
+{
+    for (std::vector<AudioCustomFilter*>* list : {&m_CustomFilters, &m_ResetFilters})
+        list->erase(std::remove(list->begin(), list->end(), filter), list->end());
+}
+
+void AudioManager::RestoreCustomFilters()
+{
+    std::vector<AudioCustomFilter*> filters;
+    filters.swap(m_ResetFilters);
+    for (AudioCustomFilter* customFilter : filters)
+        if (DSP* dsp = customFilter->GetDSP())
+            KIT_CALL(dsp->setBypass(customFilter->m_SavedBypassState));
 }
 
 // ---- Effect plug-ins ----

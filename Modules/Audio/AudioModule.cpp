@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
@@ -64,11 +65,20 @@ public:
         const int format = AudioClip::GetFormatFromExtension(core::string(extension != nullptr ? extension : ""));
         return format != 0 && format != 13;
     }
-    // Script filters are not built yet: no filter exists to own a DSP.
-    audiokit::DSP* GetCustomFilterDSP(AudioCustomFilter*) override { return nullptr; }
-    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour*) override { return nullptr; }
-    void DestroyAudioCustomFilter(AudioCustomFilter*) override {}
-    audiokit::DSP* GetCustomFilterDSPIfCreated(AudioCustomFilter*) override { return nullptr; }
+    audiokit::DSP* GetCustomFilterDSP(AudioCustomFilter* filter) override { return filter != nullptr ? filter->GetDSP() : nullptr; }
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override
+    {
+        return ZELKO_NEW(AudioCustomFilter, kMemAudio)(behaviour);
+    }
+    void DestroyAudioCustomFilter(AudioCustomFilter* filter) override
+    {
+        if (filter != nullptr)
+            ZELKO_DELETE(filter, kMemAudio);
+    }
+    audiokit::DSP* GetCustomFilterDSPIfCreated(AudioCustomFilter* filter) override
+    {
+        return filter != nullptr ? filter->GetDSPIfCreated() : nullptr;
+    }
     audiokit::FMOD_RESULT SetDSPBypass(audiokit::DSP* dsp, bool bypass) override
     {
         return dsp != nullptr ? dsp->setBypass(bypass) : audiokit::FMOD_ERR_INVALID_PARAM;

@@ -1,7 +1,7 @@
 #include "Runtime/Misc/Player.h"
 #include "PlatformDependent/dEviruVuzido/PlayerPrefs.h"
 #include <chrono>
-#include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"

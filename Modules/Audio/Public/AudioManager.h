@@ -11,10 +11,12 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include "Runtime/Utilities/CoreString.h"
 
 #include "Platform/AudioKit/AudioKit.h"
 
+class AudioCustomFilter;
 class AudioOutputRecorder;
 class ScriptSampleBuffers;
 struct AudioEffectHandle;
@@ -84,6 +86,10 @@ public:
     // The managed sample arrays of script readers and filters, made for the running format on
     // first use and again after every start of the system; null while audio is off.
     ScriptSampleBuffers* GetScriptSampleBuffers();
+    // The script filters whose DSP exists: a reset saves their bypass, releases their DSPs and
+    // makes them again with the bypass they had.
+    void AddCustomFilter(AudioCustomFilter* filter);
+    void RemoveCustomFilter(AudioCustomFilter* filter);
 
     // ---- Run time ----
 
@@ -212,6 +218,9 @@ private:
     AudioOutputRecorder* m_OutputRecorder = nullptr;
     int m_OutputRecorderId = 1;
     ScriptSampleBuffers* m_ScriptSampleBuffers = nullptr;
+    std::vector<AudioCustomFilter*> m_CustomFilters; // with a DSP
+    std::vector<AudioCustomFilter*> m_ResetFilters;  // their DSP released by CloseFMOD
+    void RestoreCustomFilters();
     EngineClock m_Clock;
 };
 
