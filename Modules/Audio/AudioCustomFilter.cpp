@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include <cstring>
+#include <new>
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/ScriptSampleBuffers.h"
 #include "Runtime/JobSystem/BackgroundJobQueue.h"

@@ -45,7 +45,8 @@ AudioEffectDefinition Definition(const char* name, uint64_t flags = 0)
     definition.structSize = AudioEffectDefinition::kSize;
     definition.parameterStructSize = AudioEffectDefinition::kParameterSize;
     definition.flags = flags;
-    strncpy(definition.name, name, sizeof(definition.name)); // a name of 32 bytes fills the field
+    // A name of 32 bytes fills the field, with no terminator.
+    memcpy(definition.name, name, std::min(strlen(name), sizeof(definition.name)));
     definition.create = CountCreate;
     definition.release = CountRelease;
     definition.process = Halve;

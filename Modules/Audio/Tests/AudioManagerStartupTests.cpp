@@ -367,7 +367,9 @@ TEST_F(AudioStartupTest, OutputSetUpFallsBackAsEachDeviceAnswers)
         for (const std::string& text : c.texts)
             EXPECT_NE(said.find(text), std::string::npos) << text << "\nin: " << said;
         if (c.texts.empty())
+        {
             EXPECT_EQ(log.Text(), "");
+        }
         EXPECT_EQ(m_Manager->IsRunningOnEmulatedOutput(), c.emulated);
         if (!c.started)
         {
@@ -387,7 +389,9 @@ TEST_F(AudioStartupTest, OutputSetUpFallsBackAsEachDeviceAnswers)
         EXPECT_EQ(m_Manager->GetConfiguredDSPBufferSize(), c.dspBufferSize);
         EXPECT_EQ(m_Manager->GetVirtualVoiceCount(), c.virtualVoices);
         if (!c.drivers.empty() && !c.emulated)
+        {
             EXPECT_EQ(output.initDriver, 0);
+        }
         // The kit system goes before its scripted output and call recorder.
         DeleteObject(m_Manager);
         m_Manager = nullptr;
