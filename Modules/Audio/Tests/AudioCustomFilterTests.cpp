@@ -11,6 +11,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Tests/AudioManagerTestSupport.h"
 #include "Platform/AudioKit/Tests/AudioKitTestSupport.h"
 #include "Platform/AudioKit/Tests/RecordingAudioOutput.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -72,34 +73,17 @@ ZELKO_END_MANAGED_CLASS()
 
 namespace
 {
-double s_Now = 0;
-double Now()
-{
-    return s_Now;
-}
-
 using AudioFilterTests::Halving;
 
-class AudioCustomFilterTest : public ::testing::Test
+class AudioCustomFilterTest : public AudioManagerFixture
 {
 protected:
     void SetUp() override
     {
         Halving::s_Calls = 0;
         Halving::s_Throw = Halving::s_Hold = Halving::s_Held = Halving::s_ReleaseAsked = Halving::s_Finished = false;
-        m_SavedAudio = GetManagerFromTable(kAudioManagerSlot);
-        m_SavedTime = GetManagerFromTable(kTimeManagerSlot);
-        m_Time = CreateObject<TimeManager>();
-        m_Time->SetTimeSource(&Now);
-        SetManagerInTable(kTimeManagerSlot, m_Time);
-        s_Now = 0;
-        GetBootConfigData().Set("audio-record", nullptr);
-        m_Manager = CreateObject<AudioManager>();
-        SetManagerInTable(kAudioManagerSlot, m_Manager);
-        audiokit::System* system = nullptr;
-        ASSERT_EQ(audiokit::System_Create(&system), FMOD_OK);
-        m_Manager->AdoptFMODSystemForTests(system);
-        ASSERT_TRUE(m_Capture.Attach(system));
+        AudioManagerFixture::SetUp();
+        ASSERT_TRUE(m_Capture.Attach(AdoptSystem()));
         ASSERT_TRUE(m_Manager->InitFMOD(0));
         m_CreatedModule = GetIAudio() == nullptr;
         if (m_CreatedModule)
@@ -113,18 +97,9 @@ protected:
             DestroyObjectImmediately(m_GameObject);
         if (m_Sound != nullptr)
             m_Sound->release();
-        DeleteObject(m_Manager);
-        DeleteObject(m_Time);
-        SetManagerInTable(kAudioManagerSlot, m_SavedAudio);
-        SetManagerInTable(kTimeManagerSlot, m_SavedTime);
+        AudioManagerFixture::TearDown();
         if (m_CreatedModule)
             DestroyAudioModule();
-    }
-    void AdvanceBlocks(int n)
-    {
-        m_Blocks += n;
-        s_Now = (double(m_Blocks) + 0.5) * 1024.0 / 48000.0;
-        m_Manager->Update();
     }
     // A stereo tone playing below FX_UseVol; its left channel's samples.
     std::vector<float> PlayTone(size_t frames)
@@ -155,17 +130,11 @@ protected:
         return dsp;
     }
 
-    GameManager* m_SavedAudio = nullptr;
-    GameManager* m_SavedTime = nullptr;
-    TimeManager* m_Time = nullptr;
-    AudioManager* m_Manager = nullptr;
     RecordingAudioOutput m_Capture;
-    TemporaryFolder m_Folder{"audiofilter"};
     Sound* m_Sound = nullptr;
     GameObject* m_GameObject = nullptr;
     MonoBehaviour* m_Behaviour = nullptr;
     bool m_CreatedModule = false;
-    long m_Blocks = 0;
 };
 
 std::vector<float> Slice(const std::vector<float>& samples, size_t from, size_t count)

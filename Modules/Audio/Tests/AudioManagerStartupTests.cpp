@@ -17,6 +17,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/ScriptSampleBuffers.h"
+#include "Modules/Audio/Tests/AudioManagerTestSupport.h"
 #include "Platform/AudioKit/KitCallObserver.h"
 #include "Platform/AudioKit/Tests/AudioKitTestSupport.h"
 #include "Platform/AudioKit/Tests/KitCallRecorder.h"
@@ -34,12 +35,6 @@ using namespace audiokit;
 
 namespace
 {
-double s_TestNow = 0;
-double TestNow()
-{
-    return s_TestNow;
-}
-
 std::string DSPName(DSP* dsp)
 {
     char name[32] = {};
@@ -92,58 +87,9 @@ private:
     System* m_System;
 };
 
-// A manager in slot 3 on a clock the test moves (the time manager of slot 7), with the boot
-// options and the run mode put back afterwards.
-class AudioStartupTest : public ::testing::Test
+// The manager's tests of start-up and run time.
+class AudioStartupTest : public AudioManagerFixture
 {
-protected:
-    void SetUp() override
-    {
-        m_SavedAudio = GetManagerFromTable(kAudioManagerSlot);
-        m_SavedTime = GetManagerFromTable(kTimeManagerSlot);
-        m_Time = CreateObject<TimeManager>();
-        m_Time->SetTimeSource(&TestNow);
-        SetManagerInTable(kTimeManagerSlot, m_Time);
-        s_TestNow = 0;
-        m_Manager = CreateObject<AudioManager>();
-        SetManagerInTable(kAudioManagerSlot, m_Manager);
-        GetBootConfigData().Set("audio-record", nullptr);
-        GetBootConfigData().Set("audio-output", nullptr);
-        m_BatchMode = IsBatchMode();
-    }
-    void TearDown() override
-    {
-        if (m_Manager != nullptr)
-            DeleteObject(m_Manager);
-        DeleteObject(m_Time);
-        SetManagerInTable(kAudioManagerSlot, m_SavedAudio);
-        SetManagerInTable(kTimeManagerSlot, m_SavedTime);
-        SetBatchMode(m_BatchMode);
-        AudioManager::SetDeviceOutputByDefault(false);
-    }
-    // Moves the clock on by n whole blocks of 1024 frames at 48000 Hz (to the middle of the next).
-    void AdvanceBlocks(int n)
-    {
-        m_Blocks += n;
-        s_TestNow = (double(m_Blocks) + 0.5) * 1024.0 / 48000.0;
-        m_Manager->Update();
-    }
-    // A system of the test's own (with the scripted output registered) that the manager adopts.
-    System* AdoptSystem()
-    {
-        System* system = nullptr;
-        EXPECT_EQ(System_Create(&system), FMOD_OK);
-        m_Manager->AdoptFMODSystemForTests(system);
-        return system;
-    }
-
-    GameManager* m_SavedAudio = nullptr;
-    GameManager* m_SavedTime = nullptr;
-    TimeManager* m_Time = nullptr;
-    AudioManager* m_Manager = nullptr;
-    bool m_BatchMode = false;
-    long m_Blocks = 0;
-    TemporaryFolder m_Folder{"audiomanager"};
 };
 } // namespace
 
@@ -621,7 +567,7 @@ TEST_F(AudioStartupTest, ModuleStepsReachTheManager)
     EXPECT_EQ(audio->GetOutputSampleRate(), 48000);
     EXPECT_EQ(audio->GetDSPBufferSize(), 1024u);
     EXPECT_EQ(audio->GetNumOutputDrivers(), 1);
-    s_TestNow = 3.5 * 1024 / 48000;
+    s_Now = 3.5 * 1024 / 48000;
     UpdateAudioStep();
     EXPECT_EQ(audio->GetDSPClock(), 3u * 1024);
     audio->SetPause(true);
