@@ -28,6 +28,8 @@ public:
     // The DSP released and forgotten; the domain cleared.
     void Release();
     MonoBehaviour* GetBehaviour() const { return m_Behaviour; }
+    // The DSP's read callback as the kit calls it (kit thread), for measuring one block.
+    static audiokit::FMOD_DSP_READCALLBACK ReadCallback() { return &AudioCustomFilter::Read; }
 
     // The bypass a reset keeps: read before the system closes, set again on the new DSP.
     bool m_SavedBypassState = true;
