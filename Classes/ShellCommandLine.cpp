@@ -44,6 +44,9 @@ const ShellOption kOptions[] = {
     {"capture-frames", kOneValue, "DIR", "write each presented frame as DIR/frame-NNNNN.png, NNNNN its frame number (the folder is made)"},
     {"capture-frame-list", kOneValue, "N[,N...]", "with -capture-frames: write only those frames"},
     {"force-clamped", kNoValue, nullptr, nullptr},
+    {"audio-record", kOneValue, "FILE", "write the final audio mix to FILE as a 32-bit float WAV"},
+    {"audio-output", kOneValue, "silent|device",
+     "mix on the silent output (the headless default) or the machine's audio device (the -window default)"},
     // The engine's run modes and log settings.
     {"batchmode", kNoValue, nullptr, nullptr},
     {"automated", kNoValue, nullptr, nullptr},

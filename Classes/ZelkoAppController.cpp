@@ -3,6 +3,7 @@
 #include "Classes/ShellCommandLine.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/SplashScreen.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Platform/Shell/ShellEventFile.h"
 #include <cerrno>
 #include <climits>
@@ -191,6 +192,21 @@ bool ReadShellOptions(ZelkoShellOptions& options)
             return false;
         }
     }
+    char recordPath[4096];
+    if (!ReadText("audio-record", "file", recordPath, sizeof(recordPath)))
+        return false;
+    if (HasCommandLineOption(core::string("audio-output")))
+    {
+        const core::string output = GetCommandLineOptionValue(core::string("audio-output"));
+        if (output != "silent" && output != "device")
+        {
+            PrintfConsole("-audio-output '%s' is refused: not an output (silent or device)\n", output.c_str());
+            return false;
+        }
+    }
+    // Windowed runs play on the machine's audio device unless "audio-output" says otherwise.
+    AudioManager::SetDeviceOutputByDefault(options.window);
+    // The capture folder is made last, so a refused option leaves nothing behind.
     return !options.capture.IsOn() || MakeCaptureFolder(options.capture.folder);
 }
 

@@ -3,16 +3,19 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <cmath>
 #include <csignal>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -52,6 +55,8 @@ struct DataOptions
     bool firstLevel = true;
     // "data.zelko3d" is an old-style archive whose directory claims more nodes than the file holds.
     bool damagedArchive = false;
+    // The project's audio settings in slot 3, so that the player starts the audio kit.
+    bool audioManager = false;
 };
 
 std::vector<uint8_t> DamagedRawArchive()
@@ -176,6 +181,8 @@ private:
         player->GetSplashScreenSettings().m_ShowZelkoSplashScreen = options.splashScreen;
         Add(managers, *player, kPlayerSettingsSlot + 1);
         Add(managers, *Make<InputManager>(), kInputManagerSlot + 1);
+        if (options.audioManager)
+            Add(managers, *Make<AudioManager>(), kAudioManagerSlot + 1);
         Add(managers, *Make<GraphicsSettings>(), kGraphicsSettingsSlot + 1);
         Add(managers, *Make<TimeManager>(), kTimeManagerSlot + 1);
         BuildSettings* build = Make<BuildSettings>();
@@ -398,6 +405,9 @@ TEST(PlayerProcess, RefusedShellOptionsEndWithExitCodeTwo)
         {"-scene", "-scene is refused: it names no scene\n"},
         {"-random-seed 4294967296", "-random-seed '4294967296' is refused: out of range (0 to 4294967295)\n"},
         {"-random-seed -1", "-random-seed '-1' is refused: not a seed"},
+        {"-audio-output loud", "-audio-output 'loud' is refused: not an output (silent or device)\n"},
+        {"-audio-output", "-audio-output '' is refused: not an output (silent or device)\n"},
+        {"-audio-record", "-audio-record is refused: it names no file\n"},
     };
     // No data at all: a refused option ends the player before it looks for any.
     PlayerBundle bundle;
@@ -877,4 +887,199 @@ TEST(PlayerProcess, ASceneTheBuildDoesNotHoldIsNamedWithTheBuildsScenes)
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "To add a scene to the build settings use the menu File->Build Settings..."), 1) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, "-scene 'NoSuchScene': the build's scenes are First\n"), 1) << result.output;
+}
+
+namespace
+{
+// A 32-bit float WAV file as the recorder writes it: the format's facts and the samples.
+struct FloatWav
+{
+    bool read = false;
+    uint16_t format = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    std::vector<float> samples;
+    size_t Frames() const { return channels != 0 ? samples.size() / channels : 0; }
+};
+
+std::string FileBytes(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    std::string bytes;
+    if (file == nullptr)
+        return bytes;
+    char buffer[65536];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), file)) > 0;)
+        bytes.append(buffer, n);
+    fclose(file);
+    return bytes;
+}
+
+FloatWav ReadFloatWav(const std::string& path)
+{
+    FloatWav wav;
+    const std::string bytes = FileBytes(path);
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return wav;
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        uint32_t size = 0;
+        memcpy(&size, bytes.data() + at + 4, 4);
+        const std::string id = bytes.substr(at, 4);
+        if (id == "fmt " && size >= 16)
+        {
+            memcpy(&wav.format, bytes.data() + at + 8, 2);
+            memcpy(&wav.channels, bytes.data() + at + 10, 2);
+            memcpy(&wav.rate, bytes.data() + at + 12, 4);
+            memcpy(&wav.bits, bytes.data() + at + 22, 2);
+        }
+        if (id == "data")
+        {
+            if (at + 8 + size != bytes.size())
+                return wav; // the header's size disagrees with the file
+            wav.samples.resize(size / 4);
+            memcpy(wav.samples.data(), bytes.data() + at + 8, wav.samples.size() * 4);
+            wav.read = true;
+            return wav;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return wav;
+}
+
+// What sox's file inspector says of one fact ("r" rate, "c" channels, "s" samples per channel).
+std::string SoxInfo(const std::string& option, const std::string& path, const std::string& home)
+{
+    std::string text = RunWithOwnUserFolders("/", home, "sox --i -" + option + " '" + path + "'").output;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The virtual seconds of the last frame a headless run drew, from its state-hash file's last
+// line ("<frame> <seconds> <scene> <hash>").
+double LastFrameSeconds(const std::string& stateHash)
+{
+    const std::string text = FileBytes(stateHash);
+    const size_t end = text.find_last_not_of('\n');
+    const size_t start = text.rfind('\n', end);
+    const std::string line = text.substr(start == std::string::npos ? 0 : start + 1);
+    double seconds = -1;
+    long frame = 0;
+    sscanf(line.c_str(), "%ld %lf", &frame, &seconds);
+    return seconds;
+}
+} // namespace
+
+// A headless run of the built data mixes on its virtual clock and records every final block:
+// exactly the whole 1024-frame blocks due at 48000 Hz by the last frame's virtual time, all
+// silent (nothing plays yet), the same bytes in every run; sox reads the same rate, channels and
+// length. Nothing from audio reaches the console.
+TEST(PlayerProcess, TheBuiltDataRecordsItsSilentMixOnTheVirtualClockTheSameEveryRun)
+{
+    std::string folder = ZELKO_PLAYER_PATH;
+    folder.erase(folder.rfind('/'));
+    TemporaryFolder out("audiorecord");
+    std::string first;
+    for (int run = 0; run < 2; ++run)
+    {
+        TemporaryFolder home("playerhome");
+        const std::string wav = out.PathOf("run" + std::to_string(run) + ".wav");
+        const std::string hashes = out.PathOf("hashes" + std::to_string(run) + ".txt");
+        const RunResult result = RunPlayerIn(folder, "-nographics -no-frame-pacing -frame-count 300 -state-hash " + hashes +
+                                                         " -audio-record " + wav,
+                                             std::string(), home.Path());
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "FMOD"), 0) << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "recording"), 0) << result.output;
+        const FloatWav capture = ReadFloatWav(wav);
+        ASSERT_TRUE(capture.read) << wav;
+        EXPECT_EQ(capture.format, 3u);
+        EXPECT_EQ(capture.bits, 32u);
+        EXPECT_EQ(capture.rate, 48000u);
+        EXPECT_EQ(capture.channels, 2u);
+        // The run draws 302 frames; the virtual clock starts at 0 with the third and moves on by
+        // the game's frame step of 1/30 s, so the last frame's audio update sees 300 steps.
+        const double seconds = 300.0 / 30.0;
+        EXPECT_NEAR(LastFrameSeconds(hashes), seconds, 1e-4);
+        const size_t due = size_t(std::floor(seconds * 48000.0 / 1024.0)) * 1024;
+        EXPECT_EQ(capture.Frames(), due);
+        for (float sample : capture.samples)
+            ASSERT_EQ(sample, 0.0f);
+        EXPECT_EQ(SoxInfo("r", wav, home.Path()), "48000");
+        EXPECT_EQ(SoxInfo("c", wav, home.Path()), "2");
+        EXPECT_EQ(SoxInfo("s", wav, home.Path()), std::to_string(due));
+        const std::string bytes = FileBytes(wav);
+        if (run == 0)
+            first = bytes;
+        else
+            EXPECT_TRUE(bytes == first) << "two runs record the same bytes";
+    }
+}
+
+// A recording file that cannot be written is reported once with its path and the run goes on; a
+// value of "audio-output" in boot.config that the player does not know is reported once and the
+// default is used; -audio-output is refused on the command line before anything starts.
+TEST(PlayerProcess, AudioOptionsThatCannotBeFollowedAreReportedOnce)
+{
+    PlayerBundle bundle;
+    DataOptions options;
+    options.audioManager = true;
+    bundle.Write(options);
+    const RunResult unwritable = bundle.Run("-frame-count 30 -no-frame-pacing -audio-record /no-such-folder/out.wav");
+    EXPECT_EQ(unwritable.exitCode, 0) << unwritable.output;
+    EXPECT_EQ(CountOccurrences(unwritable.output,
+                               "The audio recording file \"/no-such-folder/out.wav\" could not be opened; the recording stops."),
+              1)
+        << unwritable.output;
+
+    bundle.WriteFile("Data/boot.config", "audio-output=loud\n");
+    const RunResult unknown = bundle.Run("-frame-count 30 -no-frame-pacing");
+    EXPECT_EQ(unknown.exitCode, 0) << unknown.output;
+    EXPECT_EQ(CountOccurrences(unknown.output, "The boot option audio-output \"loud\" is unknown (silent or device); the silent output is used."),
+              1)
+        << unknown.output;
+}
+
+// Windowed, the mix goes to the machine's device (SDL's disk driver here): the device's file
+// holds the recorder's capture from the first block the device pulled (silence); with
+// -audio-output silent the device is never opened and its file stays empty.
+TEST(PlayerProcess, AWindowedRunPlaysOnTheDeviceUnlessTheSilentOutputIsAsked)
+{
+    PlayerBundle bundle;
+    DataOptions options;
+    options.audioManager = true;
+    bundle.Write(options);
+    TemporaryFolder out("audiodevice");
+    for (bool silent : {false, true})
+    {
+        const std::string disk = out.PathOf(silent ? "silent.raw" : "device.raw");
+        const std::string wav = out.PathOf(silent ? "silent.wav" : "device.wav");
+        const std::string environment = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + disk +
+                                        " LP_NUM_THREADS=2 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
+        const RunResult result = bundle.RunWithRenderingAPI(
+            "-window -frame-count 150 -audio-record " + wav + (silent ? " -audio-output silent" : ""), environment);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const FloatWav capture = ReadFloatWav(wav);
+        ASSERT_TRUE(capture.read) << result.output;
+        struct stat info;
+        const bool diskExists = stat(disk.c_str(), &info) == 0;
+        if (silent)
+        {
+            EXPECT_TRUE(!diskExists || info.st_size == 0) << "the device was opened";
+            continue;
+        }
+        ASSERT_TRUE(diskExists) << result.output;
+        const std::string raw = FileBytes(disk);
+        ASSERT_GT(capture.samples.size(), 0u);
+        // The device takes the mix as stereo floats: its file is the recorder's capture from the
+        // first block it pulled, and at most the block in flight at the close beyond it.
+        const size_t captured = capture.samples.size() * sizeof(float);
+        const size_t block = 1024 * 2 * sizeof(float);
+        EXPECT_GE(raw.size(), captured);
+        EXPECT_LE(raw.size(), captured + 2 * block);
+        EXPECT_EQ(raw.size() % block, 0u);
+        EXPECT_EQ(memcmp(raw.data(), capture.samples.data(), std::min(raw.size(), captured)), 0);
+        for (char byte : raw)
+            ASSERT_EQ(byte, 0);
+    }
 }

@@ -1,7 +1,10 @@
 // The internal calls of the managed audio components into the engine components.
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioEffect.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingObjectSelf.h"
 
 namespace
@@ -59,9 +62,32 @@ bool AudioClip_get_ambisonic(ScriptingObjectPtr self)
     return GetScriptingObjectSelf<AudioClip>(self).IsAmbisonic();
 }
 
+// The plug-in names of the project's settings that resolve to a registered effect; "" without a
+// manager or a match.
+ScriptingStringPtr AudioSettings_GetSpatializerPluginName()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return CreateScriptingString(manager != nullptr ? manager->GetSpatializerPluginName().c_str() : "");
+}
+
+ScriptingStringPtr AudioSettings_GetAmbisonicDecoderPluginName()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return CreateScriptingString(manager != nullptr ? manager->GetAmbisonicDecoderPluginName(kAudioEffectAmbisonicDecoder).c_str() : "");
+}
+
+// The active listener's managed object: none while the manager keeps no listeners.
+ScriptingObjectPtr AudioExtensionManager_GetAudioListener()
+{
+    return nullptr;
+}
+
+// The static keeps the volume while no system runs; a running one gets it on its UseVol groups.
 void AudioListener_set_volume(float value)
 {
     AudioListener::SetMasterVolume(value);
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetVolume(AudioListener::GetMasterVolume());
 }
 }
 
@@ -77,4 +103,7 @@ ZELKO_REGISTER_AUDIO_CALL(AudioSource, get_clip)
 ZELKO_REGISTER_AUDIO_CALL(AudioSource, set_clip)
 ZELKO_REGISTER_AUDIO_CALL(AudioSource, PlayOneShotHelper)
 ZELKO_REGISTER_AUDIO_CALL(AudioClip, get_ambisonic)
+ZELKO_REGISTER_AUDIO_CALL(AudioSettings, GetSpatializerPluginName)
+ZELKO_REGISTER_AUDIO_CALL(AudioExtensionManager, GetAudioListener)
+ZELKO_REGISTER_AUDIO_CALL(AudioSettings, GetAmbisonicDecoderPluginName)
 #undef ZELKO_REGISTER_AUDIO_CALL

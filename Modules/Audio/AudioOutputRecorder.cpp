@@ -20,6 +20,15 @@ AudioOutputRecorder::~AudioOutputRecorder()
 
 FMOD_RESULT AudioOutputRecorder::Attach(System* system, const core::string& path, int* id)
 {
+    unsigned int handle = 0;
+    FMOD_RESULT result = Register(system, path, &handle);
+    if (result == FMOD_OK)
+        result = Create(system, handle, id);
+    return result;
+}
+
+FMOD_RESULT AudioOutputRecorder::Register(System* system, const core::string& path, unsigned int* handle)
+{
     FMOD_OUTPUT_DESCRIPTION description{};
     description.name = kName;
     description.version = 0x10000;
@@ -30,11 +39,22 @@ FMOD_RESULT AudioOutputRecorder::Attach(System* system, const core::string& path
     description.block = Block;
     description.userdata = this;
     m_Path = path;
-    unsigned int handle = 0;
-    FMOD_RESULT result = system->registerOutput(&description, &handle);
-    if (result == FMOD_OK)
-        result = system->createOutputTap(handle, &m_Tap, id);
-    return result;
+    return system->registerOutput(&description, handle);
+}
+
+FMOD_RESULT AudioOutputRecorder::Create(System* system, unsigned int handle, int* id)
+{
+    return system->createOutputTap(handle, &m_Tap, id);
+}
+
+void AudioOutputRecorder::Detach()
+{
+    if (m_Tap != nullptr)
+    {
+        m_Tap->release();
+        m_Tap = nullptr;
+    }
+    Update();
 }
 
 FMOD_RESULT AudioOutputRecorder::NumDrivers(FMOD_OUTPUT_STATE*, int* count)

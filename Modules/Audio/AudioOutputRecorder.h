@@ -28,6 +28,13 @@ public:
     // Registers the description with the system and creates the recorder from its handle; path
     // empty records the output's state only. False (with the kit's result) when the kit refuses.
     audiokit::FMOD_RESULT Attach(audiokit::System* system, const core::string& path, int* id = nullptr);
+    // The two halves of Attach: the description registered (its handle out), then the recorder
+    // created from the handle. A recorder that already writes a file keeps writing it.
+    audiokit::FMOD_RESULT Register(audiokit::System* system, const core::string& path, unsigned int* handle);
+    audiokit::FMOD_RESULT Create(audiokit::System* system, unsigned int handle, int* id);
+    // Before the system closes: the tap released, the header's sizes written; the file stays open
+    // for the next start of the system (a reset).
+    void Detach();
     void Update();
     // The final sizes, the file closed, the recorder released from the system (before it closes).
     void Close();

@@ -6,7 +6,20 @@ ZELKO_DEFINE_SCRIPTING_CLASS_RECORD(AudioScriptingClasses, "ZelkoEngine.AudioMod
 
 ScriptingObjectPtr AudioSettingsProxy::InvokeOnAudioManagerUpdate(ScriptingExceptionPtr* exception)
 {
-    ScriptingInvocation invocation(GetAudioScriptingClasses().audioSettings_InvokeOnAudioManagerUpdate);
+    ScriptingMethodPtr method = GetAudioScriptingClasses().audioSettings_InvokeOnAudioManagerUpdate;
+    if (method == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(method);
+    return InvokeScriptingRecordMethod(invocation, exception);
+}
+
+ScriptingObjectPtr AudioSettingsProxy::InvokeOnAudioConfigurationChanged(bool deviceWasChanged, ScriptingExceptionPtr* exception)
+{
+    ScriptingMethodPtr method = GetAudioScriptingClasses().audioSettings_InvokeOnAudioConfigurationChanged;
+    if (method == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(method);
+    invocation.AddBoolean(deviceWasChanged);
     return InvokeScriptingRecordMethod(invocation, exception);
 }
 

@@ -57,3 +57,13 @@ int32_t GetNativePluginEffectDefinitions(int32_t index, void** definitions)
         return 0;
     return Plugins()[index].effectDefinitions(definitions);
 }
+
+void AddNativePluginForTests(const NativePluginRecord& record)
+{
+    Plugins().push_back(record);
+}
+
+void RemoveNativePluginsForTests()
+{
+    Plugins().clear_dealloc();
+}

@@ -33,3 +33,7 @@ int32_t GetNativePluginCount();
 // The count the plug-in's effect-definitions function stores at *definitions; 0 for an index out
 // of range or a plug-in without that function.
 int32_t GetNativePluginEffectDefinitions(int32_t index, void** definitions);
+
+// Tests stand in for loaded plug-ins: a record appended to the list, and the list emptied again.
+void AddNativePluginForTests(const NativePluginRecord& record);
+void RemoveNativePluginsForTests();

@@ -1,7 +1,8 @@
 #include "Runtime/Misc/Player.h"
 #include "PlatformDependent/dEviruVuzido/PlayerPrefs.h"
 #include <chrono>
-#include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
 #include "Runtime/Animation/DirectorManager.h"
@@ -125,8 +126,8 @@ bool RunQuitSequence(bool forceQuit)
         return false;
     if (core != nullptr)
         InvokeCoreMethod(core->application_Internal_ApplicationQuit);
-    if (AudioModule* audio = GetAudioModule())
-        audio->VideoPlayersQuit();
+    if (IAudio* audio = GetIAudio())
+        audio->NotifyVideoPlayersQuit();
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
         screen->SetCursorLockMode(kCursorLockNone);
@@ -263,7 +264,7 @@ void SetPlayerPause(PlayerPauseState newState, bool invokeCallbacks)
     if (FindBuildSettings() == nullptr)
         return;
     const bool paused = newState != kPlayerRunning;
-    if (AudioModule* audio = GetAudioModule())
+    if (IAudio* audio = GetIAudio())
         audio->SetPlayerPause(paused);
     GetDirectorManager().SetPaused(paused);
     // The time spent paused must not count as a frame.

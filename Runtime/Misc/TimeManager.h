@@ -52,6 +52,9 @@ public:
     // The clock every real-time measurement reads: seconds since start-up by default; a headless
     // frame pump or a test gives a virtual one. Call RestartClocks after changing it.
     void SetTimeSource(TimeSource source) { m_TimeSource = source; }
+    TimeSource GetTimeSource() const { return m_TimeSource; }
+    // The time source's reading now (the audio output mixes by it).
+    double Now() const { return m_TimeSource(); }
 
     const TimeChannel& GetActiveChannel() const { return m_ActiveChannel; }
     const TimeChannel& GetFrameChannel() const { return m_FrameChannel; }
@@ -77,8 +80,6 @@ public:
     void SetIsInFixedStep(bool fixedStep);
 
 private:
-    double Now() const { return m_TimeSource(); }
-
     TimeChannel m_FixedChannel;
     TimeChannel m_FrameChannel;
     TimeChannel m_ActiveChannel;

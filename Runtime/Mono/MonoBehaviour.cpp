@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/IIMGUI.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -60,13 +61,47 @@ MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
 
 MonoBehaviour::~MonoBehaviour()
 {
+    if (m_AudioCustomFilter != nullptr)
+        if (IAudio* audio = GetIAudio())
+            audio->DestroyAudioCustomFilter(m_AudioCustomFilter);
+    m_AudioCustomFilter = nullptr;
     ZELKO_DELETE(m_GUIState, kMemScriptManager);
     if (m_ScriptCache != nullptr)
         m_ScriptCache->Release();
 }
 
+void* MonoBehaviour::GetOrCreateAudioCustomFilterDSP()
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr || GetMethod(kSlotAudioFilterRead) == nullptr)
+        return nullptr;
+    if (m_AudioCustomFilter == nullptr)
+        m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
+    return audio->GetCustomFilterDSP(m_AudioCustomFilter);
+}
+
+void* MonoBehaviour::GetAudioCustomFilterDSPIfCreated() const
+{
+    IAudio* audio = GetIAudio();
+    return audio != nullptr ? audio->GetCustomFilterDSPIfCreated(m_AudioCustomFilter) : nullptr;
+}
+
+void MonoBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return;
+    if (audiokit::DSP* dsp = audio->GetCustomFilterDSPIfCreated(m_AudioCustomFilter))
+        audio->SetDSPBypass(dsp, bypass);
+}
+
 void MonoBehaviour::CleanupBeforeDestroy()
 {
+    // The filter's DSP goes before the script it calls.
+    if (m_AudioCustomFilter != nullptr)
+        if (IAudio* audio = GetIAudio())
+            audio->DestroyAudioCustomFilter(m_AudioCustomFilter);
+    m_AudioCustomFilter = nullptr;
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();

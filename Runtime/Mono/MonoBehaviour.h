@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
 
+class AudioCustomFilter;
 class MonoScript;
 struct MonoScriptCache;
 struct ObjectGUIState;
@@ -107,9 +108,11 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     void AddImageEffect() {}
-    void* GetOrCreateAudioCustomFilterDSP() { return nullptr; }
-    void* GetAudioCustomFilterDSPIfCreated() const { return nullptr; }
-    void SetAudioFilterBypass(bool) {}
+    // The kit DSP of the behaviour's OnAudioFilterRead, made on first request through the audio
+    // module; null without that method or an audio module. Bypassed while the behaviour is off.
+    void* GetOrCreateAudioCustomFilterDSP();
+    void* GetAudioCustomFilterDSPIfCreated() const;
+    void SetAudioFilterBypass(bool bypass);
 
     // Before an unused scriptable object is deleted: false when the script destroyed it.
     bool WillUnloadScriptInstance();
@@ -147,5 +150,5 @@ private:
     bool m_DidStart;
     bool m_UseGUILayout;
     bool m_IsDestroying;
-    void* m_AudioCustomFilter;
+    AudioCustomFilter* m_AudioCustomFilter;
 };

@@ -43,8 +43,9 @@ namespace ZelkoEngine
         ManagedInternalCall<float(Ptr, int32_t)> s_ListenerPropertyValue("ZelkoEngine.AudioListener::ReadExtensionPropertyValue(System.Int32)");
         ManagedInternalCall<void(Ptr, PropertyName*)> s_ListenerClearProperties(
             "ZelkoEngine.AudioListener::INTERNAL_CALL_ClearExtensionProperties(ZelkoEngine.AudioListener,ZelkoEngine.PropertyName&)");
-        ManagedInternalCall<ManagedString*()> s_SpatializerPluginName("ZelkoEngine.AudioSettings::GetSpatializerPluginName()");
-        ManagedInternalCall<ManagedString*()> s_AmbisonicPluginName("ZelkoEngine.AudioSettings::GetAmbisonicDecoderPluginName()");
+        // The engine answers strings as objects of class System.String.
+        ManagedInternalCall<ManagedObject*()> s_SpatializerPluginName("ZelkoEngine.AudioSettings::GetSpatializerPluginName()");
+        ManagedInternalCall<ManagedObject*()> s_AmbisonicPluginName("ZelkoEngine.AudioSettings::GetAmbisonicDecoderPluginName()");
         ManagedInternalCall<Ptr()> s_GetAudioListener("ZelkoEngine.AudioExtensionManager::GetAudioListener()");
         ManagedInternalCall<void(uint32_t, Ptr)> s_SetScriptingPtr(
             "ZelkoEngine.Experimental.Audio.AudioSampleProvider::InternalSetScriptingPtr(System.UInt32,"
@@ -243,8 +244,8 @@ namespace ZelkoEngine
 
     AudioSettings::AudioConfigurationChangeHandler* AudioSettings::s_ConfigurationChanged = nullptr;
 
-    ManagedString* AudioSettings::GetSpatializerPluginName() { return s_SpatializerPluginName(); }
-    ManagedString* AudioSettings::GetAmbisonicDecoderPluginName() { return s_AmbisonicPluginName(); }
+    ManagedString* AudioSettings::GetSpatializerPluginName() { return static_cast<ManagedString*>(s_SpatializerPluginName()); }
+    ManagedString* AudioSettings::GetAmbisonicDecoderPluginName() { return static_cast<ManagedString*>(s_AmbisonicPluginName()); }
     void AudioSettings::InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
     {
         if (s_ConfigurationChanged != nullptr)

@@ -1,17 +1,14 @@
 #pragma once
+// The audio module: it publishes its IAudio object through GetIAudio when the module registry
+// initializes its modules, with its three player-loop steps, and withdraws both at its cleanup.
+// Main thread only.
+#include "Runtime/Interfaces/IAudio.h"
 
-// The engine's way into the audio subsystem: one interface object that the audio module installs
-// when it initializes and removes at its cleanup; null while no audio module is installed. Main
-// thread only.
-class AudioModule
-{
-public:
-    virtual ~AudioModule() = default;
-    // The player paused (true) or resumed (false).
-    virtual void SetPlayerPause(bool paused) = 0;
-    // The player is quitting: video players stop feeding audio.
-    virtual void VideoPlayersQuit() = 0;
-};
+// The module's player-loop steps (installed while the module exists).
+void AudioFixedUpdateStep();
+void UpdateAudioStep();
+void UpdateVideoTexturesStep();
 
-AudioModule* GetAudioModule();
-void SetAudioModule(AudioModule* module);
+// The module registry's callbacks of the audio module.
+void CreateAudioModule();
+void DestroyAudioModule();

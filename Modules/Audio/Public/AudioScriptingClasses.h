@@ -24,6 +24,8 @@ ZELKO_DECLARE_SCRIPTING_CLASS_RECORD(AudioScriptingClasses, AUDIO_SCRIPTING_CLAS
 // there only; without one it is logged.
 namespace AudioSettingsProxy
 {
+// Nothing (null) while the module's classes are not loaded.
 ScriptingObjectPtr InvokeOnAudioManagerUpdate(ScriptingExceptionPtr* exception = nullptr);
+ScriptingObjectPtr InvokeOnAudioConfigurationChanged(bool deviceWasChanged, ScriptingExceptionPtr* exception = nullptr);
 ScriptingObjectPtr InvokeOnAudioSourcePlay(ScriptingObjectPtr audioSource, ScriptingExceptionPtr* exception = nullptr);
 }

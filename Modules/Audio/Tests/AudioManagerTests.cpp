@@ -54,7 +54,7 @@ void ExpectHolds(const AudioManager& manager, const StoredSettings& stored)
     EXPECT_EQ(manager.GetDopplerFactor(), stored.doppler);
     EXPECT_EQ(manager.GetSpeakerMode(), stored.speakerMode);
     EXPECT_EQ(manager.GetSampleRate(), stored.sampleRate);
-    EXPECT_EQ(manager.GetDSPBufferSize(), stored.bufferSize);
+    EXPECT_EQ(manager.GetConfiguredDSPBufferSize(), stored.bufferSize);
     EXPECT_EQ(manager.GetVirtualVoiceCount(), stored.virtualVoices);
     EXPECT_EQ(manager.GetRealVoiceCount(), stored.realVoices);
     EXPECT_STREQ(manager.GetSpatializerPlugin().c_str(), stored.spatializer.c_str());
