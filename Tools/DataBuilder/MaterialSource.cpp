@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 #include "Modules/JSON/JSONDocument.h"
@@ -219,12 +220,14 @@ core::string FindShaderSourceByName(const core::string& folder, const char* name
         FILE* file = fopen(path.c_str(), "rb");
         if (file == nullptr)
             continue;
-        char text[4096];
-        const size_t read = fread(text, 1, sizeof(text) - 1, file);
+        std::string text;
+        char buffer[4096];
+        size_t read;
+        while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0)
+            text.append(buffer, read);
         fclose(file);
-        text[read] = '\0';
         JSONDocument document;
-        ParseJSON(document, text);
+        ParseJSON(document, text.c_str());
         if (!document.HasParseError() && document.IsObject() && document.HasMember("name") && document["name"].IsString() &&
             strcmp(document["name"].GetString(), name) == 0)
             return core::string(fs::relative(path, folder.c_str(), error).c_str());
