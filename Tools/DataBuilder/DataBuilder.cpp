@@ -217,6 +217,10 @@ public:
         }
         for (const CopiedFile& copy : m_Copies)
             cache.Record(CopyKey(copy), BuildFingerprint(copy.bytes.c_str(), copy.bytes.size(), 0), nullptr, 0);
+        // The shaders of an unchanged serialized-file source were compiled by the build that made
+        // it; their compiled fields stay for the build that makes it again.
+        cache.CarryUnrecorded(core::string("shader|") + (m_SourceFolder / kShaderSourceFolder).c_str());
+        cache.CarryUnrecorded(core::string("tool|"));
         if (cache.MatchesLastBuild() && OutputIsComplete(output))
         {
             // The bytes stay; only their times move on, so that build tools which compare them

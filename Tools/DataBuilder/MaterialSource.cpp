@@ -9,6 +9,7 @@
 #include <vector>
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include "Tools/DataBuilder/ShaderToolRunner.h"
 
 namespace fs = std::filesystem;
 
@@ -217,15 +218,9 @@ core::string FindShaderSourceByName(const core::string& folder, const char* name
     std::sort(sources.begin(), sources.end());
     for (const fs::path& path : sources)
     {
-        FILE* file = fopen(path.c_str(), "rb");
-        if (file == nullptr)
-            continue;
         std::string text;
-        char buffer[4096];
-        size_t read;
-        while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0)
-            text.append(buffer, read);
-        fclose(file);
+        if (!ReadWholeText(path.string(), text))
+            continue;
         JSONDocument document;
         ParseJSON(document, text.c_str());
         if (!document.HasParseError() && document.IsObject() && document.HasMember("name") && document["name"].IsString() &&

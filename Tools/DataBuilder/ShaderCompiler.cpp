@@ -326,13 +326,15 @@ bool SplitProgramStages(const std::string& program, std::string& vertex, std::st
 
 namespace
 {
-// The program text of a variant: its keywords defined after the version line.
-std::string VariantText(const std::string& program, const std::vector<std::string>& keywords)
+// The program text of a variant: the pass's defines and the variant's keywords defined after the
+// version line.
+std::string VariantText(const std::string& program, const std::vector<std::string>& passDefines, const std::vector<std::string>& keywords)
 {
     const size_t line = program.find('\n');
     std::string defines;
-    for (const std::string& keyword : keywords)
-        defines += "#define " + keyword + " 1\n";
+    for (const std::vector<std::string>* names : {&passDefines, &keywords})
+        for (const std::string& name : *names)
+            defines += "#define " + name + " 1\n";
     return program.substr(0, line + 1) + defines + program.substr(line + 1);
 }
 
@@ -345,6 +347,8 @@ struct PassProgram
     std::string where;
     std::string programPath;
     std::string text;
+    // Defined in every variant before its keywords: one program text serves several shaders.
+    std::vector<std::string> defines;
     std::vector<std::vector<std::string> > variants;
 };
 
@@ -707,7 +711,7 @@ private:
             return !value.HasMember("tags") || Tags(value["tags"], where + ".tags", pass.m_Tags);
         }
         static const char* const kMembers[] = {"name", "tags", "blend", "zWrite", "zTest", "cull", "offsetFactor", "offsetUnits", "zClip",
-                                               "stencil", "alphaToMask", "lighting", "program", "keywords", "instancing", nullptr};
+                                               "stencil", "alphaToMask", "lighting", "program", "defines", "keywords", "instancing", nullptr};
         if (!Members(value, where, kMembers))
             return false;
         pass.m_Type = kSerializedPassNormal;
@@ -761,20 +765,31 @@ private:
             return false;
         program.programPath = programPath.c_str();
         const fs::path path = fs::path(m_Folder) / programPath.c_str();
-        FILE* file = fopen(path.c_str(), "rb");
-        if (file == nullptr)
+        if (!ReadWholeText(path.string(), program.text))
             return Fail(where + ".program", Text("the program text \"%s\" can't be read", programPath.c_str()));
-        char buffer[16384];
-        size_t read;
-        while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0)
-            program.text.append(buffer, read);
-        fclose(file);
         if (program.text.compare(0, 15, "#version 300 es") != 0 || program.text.find('\n') == std::string::npos)
             return Fail(where + ".program", Text("\"%s\" starts with the line \"#version 300 es\"", programPath.c_str()));
+        if (value.HasMember("defines"))
+        {
+            const JSONValue& defines = value["defines"];
+            if (!defines.IsArray())
+                return Fail(where + ".defines", "a list of names defined in every variant");
+            for (const JSONValue& define : defines.GetArray())
+            {
+                if (!IsName(define))
+                    return Fail(where + ".defines", "a define is a name of letters, digits and underscores");
+                program.defines.push_back(define.GetString());
+            }
+        }
         if (!Variants(value, where, program.variants))
             return false;
         programs.push_back(std::move(program));
         return true;
+    }
+
+    static bool IsName(const JSONValue& value)
+    {
+        return value.IsString() && value.GetStringLength() != 0 && std::regex_match(value.GetString(), std::regex("[A-Za-z_][A-Za-z0-9_]*"));
     }
 
     bool Variants(const JSONValue& pass, const std::string& where, std::vector<std::vector<std::string> >& variants)
@@ -793,8 +808,7 @@ private:
             std::vector<std::vector<std::string> > product;
             for (const JSONValue& keyword : sets[s].GetArray())
             {
-                if (!keyword.IsString() || keyword.GetStringLength() == 0 ||
-                    !std::regex_match(keyword.GetString(), std::regex("[A-Za-z_][A-Za-z0-9_]*")))
+                if (!IsName(keyword))
                     return Fail(at, "a keyword is a name of letters, digits and underscores");
                 for (const std::vector<std::string>& variant : variants)
                 {
@@ -1037,14 +1051,12 @@ struct CompiledPrograms
 class VariantCompiler
 {
 public:
-    VariantCompiler(ShaderToolRunner& runner, const std::string& source, std::string& error) : m_Runner(runner), m_Source(source), m_Error(error)
-    {
-    }
+    VariantCompiler(ShaderToolRunner& runner, std::string& error) : m_Runner(runner), m_Error(error) {}
 
     // Adds the variant's records and its subprograms to the pass.
     bool Compile(const PassProgram& program, const std::vector<std::string>& keywords, SerializedPass& pass, CompiledPrograms& out)
     {
-        const std::string text = VariantText(program.text, keywords);
+        const std::string text = VariantText(program.text, program.defines, keywords);
         std::string stages[2];
         const bool otherStages = !SplitProgramStages(text, stages[0], stages[1]);
         for (int s = 0; s < 2; ++s)
@@ -1058,21 +1070,55 @@ public:
         gles.programType = kProgramTypeGLES3;
         gles.keywords = keywords;
         gles.code = text;
-        Reflection merged;
-        ProgramRecord metal[2];
+        // Both stages at once: the checks with their reflection and the SPIR-V compiles, then the
+        // cross compiler's program texts and reflections.
+        const ShaderToolPaths& tools = GetShaderToolPaths();
+        std::string spirv[2];
+        std::vector<ShaderToolJob> first;
         for (int s = 0; s < 2; ++s)
         {
-            const ShaderToolResult checked = m_Runner.Run({GetShaderToolPaths().glslangValidator, "-l", "-q", "--stdin", "-S", kStages[s].glslang}, stages[s]);
-            if (!checked.started)
-                return Fail(program, keywords, kStages[s].shown, Text("%s can't be run", GetShaderToolPaths().glslangValidator.c_str()));
-            if (checked.exitStatus != 0)
+            spirv[s] = m_Runner.TemporaryPath(Text("stage-%d.spv", s).c_str());
+            if (spirv[s].empty())
+                return Fail(program, keywords, kStages[s].shown, "no temporary folder can be made");
+            first.push_back({{tools.glslangValidator, "-l", "-q", "--stdin", "-S", kStages[s].glslang}, stages[s]});
+        }
+        // glslang refuses "#version 300 es" for SPIR-V and loose uniforms without the relaxed
+        // rules, which put them into one default block.
+        for (int s = 0; s < 2; ++s)
+            first.push_back({{tools.glslangValidator, "-V", "-R", "--aml", "--amb", "--glsl-version", "310es", "--stdin", "-S",
+                              kStages[s].glslang, "-o", spirv[s]},
+                             stages[s]});
+        const std::vector<ShaderToolResult> checked = m_Runner.RunAll(first);
+        Reflection merged;
+        for (int s = 0; s < 2; ++s)
+        {
+            if (!checked[s].started)
+                return Fail(program, keywords, kStages[s].shown, Text("%s can't be run", tools.glslangValidator.c_str()));
+            if (checked[s].exitStatus != 0)
                 return Fail(program, keywords, kStages[s].shown,
-                            Text("glslangValidator exit status %d:%s", checked.exitStatus, ErrorLines(checked).c_str()));
-            Reflection stage = ParseReflection(checked.output);
+                            Text("glslangValidator exit status %d:%s", checked[s].exitStatus, ErrorLines(checked[s]).c_str()));
+            Reflection stage = ParseReflection(checked[s].output);
             if (s != 0)
                 stage.inputs.clear();
             MergeReflection(stage, merged);
-            if (!Metal(program, keywords, s, stages[s], metal[s]))
+        }
+        for (int s = 0; s < 2; ++s)
+            if (!checked[2 + s].started || checked[2 + s].exitStatus != 0)
+                return Fail(program, keywords, kStages[s].shown,
+                            Text("SPIR-V: glslangValidator exit status %d:%s", checked[2 + s].exitStatus, ErrorLines(checked[2 + s]).c_str()));
+        std::vector<ShaderToolJob> second;
+        for (int s = 0; s < 2; ++s)
+        {
+            second.push_back({{tools.spirvCross, spirv[s], "--msl"}, std::string()});
+            second.push_back({{tools.spirvCross, spirv[s], "--reflect"}, std::string()});
+        }
+        const std::vector<ShaderToolResult> crossed = m_Runner.RunAll(second);
+        std::error_code ignored;
+        ProgramRecord metal[2];
+        for (int s = 0; s < 2; ++s)
+        {
+            fs::remove(spirv[s], ignored);
+            if (!Metal(program, keywords, s, crossed[2 * s], crossed[2 * s + 1], metal[s]))
                 return false;
         }
         std::string error;
@@ -1125,23 +1171,11 @@ private:
         return false;
     }
 
-    // The stage through SPIR-V (the relaxed rules put loose uniforms into one default block) into
-    // a Metal program text with entry "main0", reflected by the cross compiler.
-    bool Metal(const PassProgram& program, const std::vector<std::string>& keywords, int s, const std::string& text, ProgramRecord& record)
+    // A stage's Metal record from the cross compiler's program text (entry "main0") and
+    // reflection of its SPIR-V.
+    bool Metal(const PassProgram& program, const std::vector<std::string>& keywords, int s, const ShaderToolResult& msl,
+               const ShaderToolResult& reflected, ProgramRecord& record)
     {
-        const std::string spirv = m_Runner.TemporaryPath(Text("stage-%d.spv", s).c_str());
-        if (spirv.empty())
-            return Fail(program, keywords, kStages[s].shown, "no temporary folder can be made");
-        const ShaderToolResult compiled = m_Runner.Run({GetShaderToolPaths().glslangValidator, "-V", "-R", "--aml", "--amb", "--glsl-version", "310es",
-                                                        "--stdin", "-S", kStages[s].glslang, "-o", spirv},
-                                                       text);
-        if (!compiled.started || compiled.exitStatus != 0)
-            return Fail(program, keywords, kStages[s].shown,
-                        Text("SPIR-V: glslangValidator exit status %d:%s", compiled.exitStatus, ErrorLines(compiled).c_str()));
-        const ShaderToolResult msl = m_Runner.Run({GetShaderToolPaths().spirvCross, spirv, "--msl"}, std::string());
-        const ShaderToolResult reflected = m_Runner.Run({GetShaderToolPaths().spirvCross, spirv, "--reflect"}, std::string());
-        std::error_code ignored;
-        fs::remove(spirv, ignored);
         for (const ShaderToolResult* result : {&msl, &reflected})
             if (!result->started || result->exitStatus != 0)
                 return Fail(program, keywords, kStages[s].shown,
@@ -1160,26 +1194,10 @@ private:
     }
 
     ShaderToolRunner& m_Runner;
-    std::string m_Source;
     std::string& m_Error;
     std::vector<SerializedSubProgram> m_MetalVertex;
     std::vector<SerializedSubProgram> m_MetalFragment;
 };
-
-bool ReadText(const std::string& path, std::string& out)
-{
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    out.clear();
-    char buffer[16384];
-    size_t read;
-    while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        out.append(buffer, read);
-    const bool ok = ferror(file) == 0;
-    fclose(file);
-    return ok;
-}
 
 JSONValue NumberArray(const dynamic_array<uint32_t>& values, JSONAllocator& allocator)
 {
@@ -1197,7 +1215,7 @@ namespace
 bool ParseShaderSource(const std::string& sourcePath, std::string& text, JSONDocument& source, SerializedShader& form,
                        std::vector<PassProgram>& programs, std::string& error)
 {
-    if (!ReadText(sourcePath, text))
+    if (!ReadWholeText(sourcePath, text))
     {
         error = sourcePath + ": can't be read";
         return false;
@@ -1318,7 +1336,7 @@ bool ShaderCompiler::Compile(const std::string& sourcePath, const std::string& s
 
     CompiledPrograms compiled;
     std::string where;
-    VariantCompiler variants(m_Runner, sourcePath, where);
+    VariantCompiler variants(m_Runner, where);
     for (const PassProgram& program : programs)
     {
         SerializedPass& pass = form.m_SubShaders[program.subShader].m_Passes[program.pass];

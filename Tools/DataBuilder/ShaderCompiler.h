@@ -15,7 +15,8 @@
 // "writeMask", "comp", "pass", "fail", "zFail", "front": {...}, "back": {...}}, each a number or
 // the name of a declared property; "lighting": bool), "program" (a GLSL ES 3.00 text beside the
 // source holding every stage in "#ifdef VERTEX" and "#ifdef FRAGMENT" blocks, the text outside
-// them shared), "keywords" (a list of sets of alternatives, "none" for no keyword of a set; their
+// them shared), "defines" (names defined in every variant, so that shaders can share a text),
+// "keywords" (a list of sets of alternatives, "none" for no keyword of a set; their
 // product gives the variants) and "instancing".
 // Each variant's stages are checked and reflected by the GLSL validator, and turned into Metal
 // programs by way of SPIR-V; the records of both platforms go into LZ4-compressed blobs that the

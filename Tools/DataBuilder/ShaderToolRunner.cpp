@@ -21,7 +21,18 @@ namespace
 std::atomic<uint64_t> s_ProcessCount{0};
 ShaderToolPaths s_TestPaths;
 
-bool ReadFileText(const std::string& path, std::string& out)
+bool WriteFileText(const std::string& path, const std::string& text)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = text.empty() || fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = fclose(file) == 0 && ok;
+    return ok;
+}
+}
+
+bool ReadWholeText(const std::string& path, std::string& out)
 {
     out.clear();
     FILE* file = fopen(path.c_str(), "rb");
@@ -34,17 +45,6 @@ bool ReadFileText(const std::string& path, std::string& out)
     const bool ok = ferror(file) == 0;
     fclose(file);
     return ok;
-}
-
-bool WriteFileText(const std::string& path, const std::string& text)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = text.empty() || fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = fclose(file) == 0 && ok;
-    return ok;
-}
 }
 
 const ShaderToolPaths& GetShaderToolPaths()
@@ -87,42 +87,62 @@ std::string ShaderToolRunner::TemporaryPath(const char* name)
 
 ShaderToolResult ShaderToolRunner::Run(const std::vector<std::string>& argv, const std::string& input)
 {
-    ShaderToolResult result;
-    const std::string run = std::to_string(m_Runs++);
-    const std::string inputPath = TemporaryPath(("in-" + run).c_str());
-    const std::string outputPath = TemporaryPath(("out-" + run).c_str());
-    const std::string errorPath = TemporaryPath(("err-" + run).c_str());
-    if (inputPath.empty() || argv.empty() || !WriteFileText(inputPath, input))
-        return result;
+    return RunAll({ShaderToolJob{argv, input}})[0];
+}
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> arguments;
-    for (const std::string& argument : argv)
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return result;
-    ++s_ProcessCount;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+std::vector<ShaderToolResult> ShaderToolRunner::RunAll(const std::vector<ShaderToolJob>& jobs)
+{
+    struct Running
     {
+        pid_t child = 0;
+        std::string input, output, errors;
+    };
+    std::vector<ShaderToolResult> results(jobs.size());
+    std::vector<Running> running(jobs.size());
+    for (size_t j = 0; j < jobs.size(); ++j)
+    {
+        const std::string run = std::to_string(m_Runs++);
+        Running& r = running[j];
+        r.input = TemporaryPath(("in-" + run).c_str());
+        r.output = TemporaryPath(("out-" + run).c_str());
+        r.errors = TemporaryPath(("err-" + run).c_str());
+        if (r.input.empty() || jobs[j].argv.empty() || !WriteFileText(r.input, jobs[j].input))
+            continue;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, r.input.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, r.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, r.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char*> arguments;
+        for (const std::string& argument : jobs[j].argv)
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        if (posix_spawn(&r.child, arguments[0], &actions, nullptr, arguments.data(), environ) != 0)
+            r.child = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (r.child != 0)
+            ++s_ProcessCount;
     }
-    result.started = true;
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    ReadFileText(outputPath, result.output);
-    ReadFileText(errorPath, result.errors);
-    std::error_code ignored;
-    fs::remove(inputPath, ignored);
-    fs::remove(outputPath, ignored);
-    fs::remove(errorPath, ignored);
-    return result;
+    for (size_t j = 0; j < jobs.size(); ++j)
+    {
+        Running& r = running[j];
+        std::error_code ignored;
+        if (r.child != 0)
+        {
+            int status = 0;
+            while (waitpid(r.child, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+            results[j].started = true;
+            results[j].exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            ReadWholeText(r.output, results[j].output);
+            ReadWholeText(r.errors, results[j].errors);
+        }
+        for (const std::string* path : {&r.input, &r.output, &r.errors})
+            if (!path->empty())
+                fs::remove(*path, ignored);
+    }
+    return results;
 }
 
 std::string ShaderToolRunner::VersionString(const std::string& tool, const char* versionArgument, BuildCache* cache)

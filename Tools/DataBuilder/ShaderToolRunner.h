@@ -23,6 +23,10 @@ const ShaderToolPaths& GetShaderToolPaths();
 // For tests: the tools used from now on (empty strings restore the build's).
 void SetShaderToolPathsForTesting(const ShaderToolPaths& paths);
 
+// The whole content of a file (a source, a program text, a tool's output); false when it can't be
+// read.
+bool ReadWholeText(const std::string& path, std::string& out);
+
 // Child processes the runners of this process have started.
 uint64_t GetShaderToolProcessCount();
 
@@ -32,6 +36,13 @@ struct ShaderToolResult
     int exitStatus = -1;
     std::string output;
     std::string errors;
+};
+
+// One run of a tool: its argument vector (argv[0] the tool's path) and its standard input.
+struct ShaderToolJob
+{
+    std::vector<std::string> argv;
+    std::string input;
 };
 
 class ShaderToolRunner
@@ -46,6 +57,8 @@ public:
     std::string TemporaryPath(const char* name);
     // Runs argv[0] with the arguments, input on its standard input; waits for it.
     ShaderToolResult Run(const std::vector<std::string>& argv, const std::string& input);
+    // Starts every job at once and waits for all of them: the results in the jobs' order.
+    std::vector<ShaderToolResult> RunAll(const std::vector<ShaderToolJob>& jobs);
     // The first line a tool prints about its version (asked with versionArgument), from cache
     // when the same binary answered before; empty when the tool can't be run.
     std::string VersionString(const std::string& tool, const char* versionArgument, BuildCache* cache);

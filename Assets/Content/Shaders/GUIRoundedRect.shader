@@ -65,7 +65,11 @@
                     "zWrite": 0,
                     "cull": 0,
                     "lighting": false,
-                    "program": "GUIRoundedRect.glsl"
+                    "program": "GUITexture.glsl",
+                    "defines": [
+                        "GUI_CLIP",
+                        "GUI_ROUNDED_RECT"
+                    ]
                 }
             ]
         }

@@ -31,7 +31,10 @@
                     "zWrite": 0,
                     "cull": 0,
                     "lighting": false,
-                    "program": "GUITextureBlit.glsl"
+                    "program": "GUITexture.glsl",
+                    "defines": [
+                        "GUI_MANUAL_SRGB"
+                    ]
                 }
             ]
         }

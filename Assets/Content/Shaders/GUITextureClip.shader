@@ -32,7 +32,10 @@
                     "zWrite": 0,
                     "cull": 0,
                     "lighting": false,
-                    "program": "GUITextureClip.glsl"
+                    "program": "GUITexture.glsl",
+                    "defines": [
+                        "GUI_CLIP"
+                    ]
                 }
             ]
         }

@@ -32,7 +32,11 @@
                     "zWrite": 0,
                     "cull": 0,
                     "lighting": false,
-                    "program": "GUITextureClipText.glsl"
+                    "program": "GUITexture.glsl",
+                    "defines": [
+                        "GUI_CLIP",
+                        "GUI_TEXT"
+                    ]
                 }
             ]
         }

@@ -62,7 +62,9 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
 #include "Tools/DataBuilder/Tests/TestShaderSource.h"
+#include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/ShaderCompiler.h"
+#include "Modules/JSON/JSONDocument.h"
 #include "Tools/DataBuilder/ShaderToolRunner.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/HeadlessGLContext.h"
 #include "Runtime/Shaders/Tessik/GpuProgramRecord.h"
@@ -1512,4 +1514,28 @@ TEST_F(BuiltDataTest, EveryOpenGLESRecordLinksOnMesaWithTheParametersItLists)
             glDeleteShader(fragment);
         }
     }
+}
+
+// A shader the builder wrote reads back in the player with the parsed form the builder made:
+// written again by the engine, the loaded form gives the fields the builder stored.
+TEST_F(BuiltDataTest, ABuiltShaderReadsBackWithTheParsedFormTheBuilderMade)
+{
+    Shader* standard = ScriptMapper::Instance().LookupShader("Standard");
+    ASSERT_NE(standard, nullptr);
+    ClassLayouts layouts;
+    ShaderCompiler compiler(layouts, nullptr, 0);
+    JSONDocument made;
+    std::string error;
+    ASSERT_TRUE(compiler.Compile(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Shaders/Standard.shader", "Shaders/Standard", made,
+                                 made.GetAllocator(), error))
+        << error;
+    const ClassLayout* layout = layouts.Of(Shader::GetTypeStatic());
+    ASSERT_NE(layout, nullptr);
+    JSONDocument loaded;
+    ASSERT_TRUE(DecodeObjectFields(*standard, layout->tree, loaded, loaded.GetAllocator()));
+    core::string expected, actual;
+    PrintJSON(made["m_ParsedForm"], expected, kJSONPrintIndented);
+    PrintJSON(loaded["m_ParsedForm"], actual, kJSONPrintIndented);
+    EXPECT_EQ(std::string(actual.c_str()), std::string(expected.c_str()));
+    EXPECT_FALSE(made["m_ParsedForm"]["m_SubShaders"].Empty());
 }

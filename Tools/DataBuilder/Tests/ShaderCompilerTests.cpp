@@ -57,7 +57,9 @@ std::unique_ptr<CompiledShader> CompileIn(const TemporaryFolder& folder, const s
     compiled->ok = compiler.Compile(folder.PathOf("T.shader"), "T", compiled->fields, compiled->fields.GetAllocator(), compiled->error);
     // The compiler keeps what the cache records until it is saved.
     if (cache != nullptr)
+    {
         EXPECT_TRUE(cache->Save());
+    }
     return compiled;
 }
 
@@ -173,7 +175,9 @@ TEST_P(ShaderSourceErrorTest, IsRefusedNamingTheSourceAndThePlace)
     EXPECT_EQ(compiled->error.rfind(folder.PathOf("T.shader") + ": ", 0), 0u) << compiled->error;
     EXPECT_NE(compiled->error.find(c.message), std::string::npos) << compiled->error;
     if (strstr(c.name, "StageError") != nullptr || strstr(c.name, "ErrorOfOneVariant") != nullptr)
+    {
         EXPECT_NE(compiled->error.find("'undeclaredThing' : undeclared identifier"), std::string::npos) << compiled->error;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ShaderCompiler, ShaderSourceErrorTest, ::testing::ValuesIn(kSourceErrorCases),
@@ -330,8 +334,9 @@ TEST(ShaderCompiler, AnUnchangedShaderRunsNoToolAndAChangedToolVersionCompilesIt
 }
 
 // A folder built twice from the same sources holds the same bytes, and a build with nothing
-// changed starts no child process.
-TEST(ShaderCompiler, BuildsOfTheSameSourcesAreByteIdenticalAndAnUnchangedBuildRunsNoTool)
+// changed starts no child process; nor does one that makes a serialized file again whose shader
+// (compiled from the sources' shader folder) is unchanged.
+TEST(ShaderCompiler, BuildsOfTheSameSourcesAreByteIdenticalAndAnUnchangedShaderRunsNoTool)
 {
     TemporaryFolder sources("content");
     const fs::path content = fs::path(sources.Path()) / "Assets/Content";
@@ -340,19 +345,32 @@ TEST(ShaderCompiler, BuildsOfTheSameSourcesAreByteIdenticalAndAnUnchangedBuildRu
               R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}, "GraphicsSettings": {"m_AlwaysIncludedShaders": ["Shaders/T.shader"]}})");
     WriteText(content / "Scenes/A.scene", R"({"objects": [{"name": "A"}]})");
     WriteTestShaderSource(content / "Shaders", "T", "Test/Shader");
+    WriteTestShaderSource(fs::path(sources.Path()) / "Assets/BuiltinShaders", "B", "Test/Builtin");
+    const std::string resources = sources.Path() + "/Assets/resources.json";
+    WriteText(resources, R"({"objects": [{"id": 1, "class": "Shader", "fields": {"shader": "B.shader"}}]})");
     const std::string assets = sources.Path() + "/Assets";
-    auto archive = [&](const char* data) {
-        std::ifstream in(sources.PathOf(std::string(data) + "/data.zelko3d"), std::ios::binary);
+    auto bytes = [&](const std::string& file) {
+        std::ifstream in(sources.PathOf(file), std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    ASSERT_TRUE(BuildDataFolder(core::string(assets.c_str()), core::string(sources.PathOf("Data").c_str())));
-    ASSERT_TRUE(BuildDataFolder(core::string(assets.c_str()), core::string(sources.PathOf("Other").c_str())));
-    const std::string built = archive("Data");
-    EXPECT_FALSE(built.empty());
-    EXPECT_EQ(archive("Other"), built);
+    auto build = [&](const char* data) {
+        const uint64_t before = GetShaderToolProcessCount();
+        EXPECT_TRUE(BuildDataFolder(core::string(assets.c_str()), core::string(sources.PathOf(data).c_str())));
+        return GetShaderToolProcessCount() - before;
+    };
+    EXPECT_GT(build("Data"), 0u);
+    EXPECT_GT(build("Other"), 0u);
+    const std::string archive = bytes("Data/data.zelko3d");
+    EXPECT_FALSE(archive.empty());
+    EXPECT_EQ(bytes("Other/data.zelko3d"), archive);
+    EXPECT_EQ(bytes("Other/resources"), bytes("Data/resources"));
+    EXPECT_NE(bytes("Data/resources").find("Test/Builtin"), std::string::npos);
 
-    const uint64_t before = GetShaderToolProcessCount();
-    ASSERT_TRUE(BuildDataFolder(core::string(assets.c_str()), core::string(sources.PathOf("Data").c_str())));
-    EXPECT_EQ(GetShaderToolProcessCount(), before);
-    EXPECT_EQ(archive("Data"), built);
+    EXPECT_EQ(build("Data"), 0u);
+    EXPECT_EQ(bytes("Data/data.zelko3d"), archive);
+    WriteText(resources, R"({"objects": [{"id": 1, "class": "Shader", "fields": {"shader": "B.shader"}}, {"id": 2, "class": "TextAsset"}]})");
+    EXPECT_EQ(build("Data"), 0u) << "the built-in shader's compiled fields are kept while its source is unchanged";
+    WriteTestShaderSource(fs::path(sources.Path()) / "Assets/BuiltinShaders", "B", "Test/Builtin2");
+    EXPECT_GT(build("Data"), 0u);
+    EXPECT_NE(bytes("Data/resources").find("Test/Builtin2"), std::string::npos);
 }
