@@ -1360,6 +1360,15 @@ TEST_F(BuiltDataTest, TheBallPrefabsShowTheStoredBallMesh)
 
 namespace
 {
+// "Standard", loaded with the first level's theme materials that use it.
+Shader* LoadStandardShader()
+{
+    ThemeCatalog* catalog = BehaviourOf<ThemeCatalog>(LevelFile(1), GameNames::ThemeListObjectName);
+    ThemeEntry* theme = catalog != nullptr ? ManagedListGet(catalog->entries, 0) : nullptr;
+    ::Material* floor = theme != nullptr ? NativeOf<::Material>(theme->Material1) : nullptr;
+    return floor != nullptr ? floor->GetShader() : nullptr;
+}
+
 // Every shader of the built data: the GUI's (the graphics settings'), "Standard" (the theme
 // materials') and the built-in text shader.
 std::vector<Shader*> BuiltShaders(const std::string& data)
@@ -1370,7 +1379,7 @@ std::vector<Shader*> BuiltShaders(const std::string& data)
         for (const PPtr<Shader>& shader : settings->GetAlwaysIncludedShaders())
             if (Shader* loaded = dynamic_pptr_cast<Shader>(Object::IDToPointer(shader.GetInstanceID())))
                 shaders.push_back(loaded);
-    if (Shader* standard = ScriptMapper::Instance().LookupShader("Standard"))
+    if (Shader* standard = LoadStandardShader())
         shaders.push_back(standard);
     if (Shader* text = BuiltFileObjects::Load<Shader>((data + "/zelko default resources").c_str(), 10101))
         shaders.push_back(text);
@@ -1520,8 +1529,9 @@ TEST_F(BuiltDataTest, EveryOpenGLESRecordLinksOnMesaWithTheParametersItLists)
 // written again by the engine, the loaded form gives the fields the builder stored.
 TEST_F(BuiltDataTest, ABuiltShaderReadsBackWithTheParsedFormTheBuilderMade)
 {
-    Shader* standard = ScriptMapper::Instance().LookupShader("Standard");
+    Shader* standard = LoadStandardShader();
     ASSERT_NE(standard, nullptr);
+    EXPECT_STREQ(standard->GetName(), "Standard");
     ClassLayouts layouts;
     ShaderCompiler compiler(layouts, nullptr, 0);
     JSONDocument made;
