@@ -176,6 +176,24 @@ void BuildCache::Record(const core::string& key, uint64_t fingerprint, const dyn
     m_Now.push_back(entry);
 }
 
+void BuildCache::CarryUnrecorded(const core::string& prefix)
+{
+    for (const Entry& last : m_Last)
+    {
+        if (last.key.size() < prefix.size() || memcmp(last.key.c_str(), prefix.c_str(), prefix.size()) != 0)
+            continue;
+        bool recorded = false;
+        for (const Entry& now : m_Now)
+            recorded = recorded || now.key == last.key;
+        if (!recorded)
+        {
+            Entry carried = last;
+            carried.image = nullptr;
+            m_Now.push_back(carried);
+        }
+    }
+}
+
 bool BuildCache::MatchesLastBuild() const
 {
     if (m_Now.size() != m_Last.size())

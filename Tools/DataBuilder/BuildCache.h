@@ -23,6 +23,10 @@ public:
     bool Has(const core::string& key, uint64_t fingerprint) const;
     // Records what this build made; only the entries recorded are kept by Save.
     void Record(const core::string& key, uint64_t fingerprint, const dynamic_array<uint8_t>* image, size_t objects);
+    // Records again, as they were, the last build's entries whose key starts with prefix and that
+    // this build has not recorded: what an input taken over unchanged was made with (their images
+    // stay on disk).
+    void CarryUnrecorded(const core::string& prefix);
     // True when this build recorded exactly the entries of the last one, each unchanged.
     bool MatchesLastBuild() const;
     // Writes the images first (those of an unchanged input are on disk already) and the list

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "Tools/DataBuilder/SoundSource.h"
 #include "Tools/DataBuilder/MaterialSource.h"
 #include "Tools/DataBuilder/MeshSource.h"
+#include "Tools/DataBuilder/ShaderCompiler.h"
 #include "Tools/DataBuilder/TextTableSource.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 #include "Tools/DataBuilder/UniqueMembers.h"
@@ -53,17 +55,11 @@ const BuiltinName kBuiltinLayers[] = {{0, "Default"}, {1, "TransparentFX"}, {2, 
 
 bool ReadText(const fs::path& path, core::string& out)
 {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    std::string text;
+    if (!ReadWholeText(path.string(), text))
         return false;
-    out.clear();
-    char buffer[16384];
-    size_t read;
-    while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        out.append(buffer, read);
-    const bool ok = ferror(file) == 0;
-    fclose(file);
-    return ok;
+    out.assign(text.data(), text.size());
+    return true;
 }
 
 bool EndsWith(const core::string& text, const char* suffix)
@@ -234,7 +230,15 @@ struct GeneratedAssetRow
 class Compiler
 {
 public:
-    Compiler(const core::string& folder, ClassLayouts& layouts) : m_Folder(folder.c_str()), m_Layouts(layouts) {}
+    Compiler(const core::string& folder, ClassLayouts& layouts, ShaderCompiler* shaders)
+        : m_Folder(folder.c_str()), m_Layouts(layouts), m_Shaders(shaders)
+    {
+        if (m_Shaders == nullptr)
+        {
+            m_OwnShaders = std::make_unique<ShaderCompiler>(layouts, nullptr, 0);
+            m_Shaders = m_OwnShaders.get();
+        }
+    }
 
     ~Compiler()
     {
@@ -1440,19 +1444,32 @@ private:
         return true;
     }
 
-    // A shader from its source {"name": "<the name materials find it by>"}. The shader class
-    // stores its name alone yet (one pass, no code runs), so that is all a source gives.
+    // A shader compiled from its source (ShaderCompiler.h); its non-modifiable textures are
+    // named by source path.
     bool EmitShader(AssetRecord& asset)
     {
-        const JSONDocument* source = ParseDocument(asset.key);
-        if (source == nullptr)
-            return false;
-        if (!source->IsObject() || source->MemberCount() != 1 || !source->HasMember("name") || !(*source)["name"].IsString() ||
-            (*source)["name"].GetStringLength() == 0)
-            return Fail(SourcePath(asset.key), "a shader source is {\"name\": \"<the shader's name>\"}");
         JSONAllocator& allocator = asset.file->document->GetAllocator();
         JSONValue fields(rapidjson::kObjectType);
-        fields.AddMember("m_Name", JSONValue((*source)["name"].GetString(), allocator), allocator);
+        std::string message;
+        std::string shown(asset.key.c_str());
+        shown.resize(shown.size() - strlen(".shader"));
+        if (!m_Shaders->Compile(SourcePath(asset.key).c_str(), shown, fields, allocator, message))
+        {
+            ErrorString(message.c_str());
+            return false;
+        }
+        if (fields.HasMember("m_NonModifiableTextures") && fields["m_NonModifiableTextures"].IsArray() && !fields["m_NonModifiableTextures"].Empty())
+        {
+            const ClassLayout* layout = m_Layouts.Of(FindTypeByName("Shader"));
+            core::string error;
+            m_Current = asset.file;
+            const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
+                                                           int32_t& fileID, int64_t& pathID, core::string& failure) {
+                return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, failure);
+            };
+            if (layout == nullptr || !ResolveNamedReferences(layout->tree, fields, allocator, resolve, error))
+                return Fail(SourcePath(asset.key), error);
+        }
         InsertObject(*asset.file, asset.id, "Shader", nullptr, fields);
         return true;
     }
@@ -1796,6 +1813,8 @@ private:
 
     fs::path m_Folder;
     ClassLayouts& m_Layouts;
+    ShaderCompiler* m_Shaders;
+    std::unique_ptr<ShaderCompiler> m_OwnShaders;
     dynamic_array<core::string> m_Scenes{kMemTempAlloc};
     dynamic_array<core::string> m_Tags{kMemTempAlloc};
     std::vector<std::pair<core::string, int> > m_Layers;
@@ -1842,9 +1861,9 @@ core::string StoredScenePath(const core::string& sourcePath)
 }
 
 bool CompileContent(const core::string& contentFolder, ClassLayouts& layouts, dynamic_array<CompiledFile>& out,
-                    const ContentCheckedBefore& checkedBefore)
+                    const ContentCheckedBefore& checkedBefore, ShaderCompiler* shaders)
 {
-    Compiler compiler(contentFolder, layouts);
+    Compiler compiler(contentFolder, layouts, shaders);
     const bool ok = compiler.Run(out, checkedBefore);
     if (!ok)
         FreeCompiledFiles(out);

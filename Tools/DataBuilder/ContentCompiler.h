@@ -21,8 +21,9 @@
 //                         a font as a dynamic Font with its glyph texture and a sound as an
 //                         AudioClip (its samples in the resource file beside the clip's data
 //                         file, SoundSource.h) where a field names it
-//   "*.shader"            {"name": "<shader name>"}: a shader that materials made by code find
-//                         by its name (the GUI's, listed in the graphics settings)
+//   "*.shader"            a shader source (ShaderCompiler.h) with the GLSL ES program texts it
+//                         names beside it ("*.glsl", no assets of their own); materials find a
+//                         shader by its source path or by its name
 // A game object is {"name", "tag", "layer", "active", "position", "rotation" (Euler degrees),
 // "scale", "components": [{"class": engine class | "script": script class, "enabled",
 // "fields": {...}}], "children": [...]}, or a prefab instance {"prefab": path, "name", the
@@ -40,6 +41,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 class ClassLayouts;
+class ShaderCompiler;
 
 // One serialized file to write, as an object-list source document; or, without a document, a
 // resource file beside one (its clips' samples) as its bytes.
@@ -56,9 +58,10 @@ struct CompiledFile
 typedef std::function<bool(const CompiledFile& file)> ContentCheckedBefore;
 
 // The files made (each goes into the "data.zelko3d" archive). False after logging the first
-// error. out owns the documents (FreeCompiledFiles).
+// error. out owns the documents (FreeCompiledFiles). Shaders are compiled by shaders (one of the
+// compiler's own, without a cache, when null).
 bool CompileContent(const core::string& contentFolder, ClassLayouts& layouts, dynamic_array<CompiledFile>& out,
-                    const ContentCheckedBefore& checkedBefore = nullptr);
+                    const ContentCheckedBefore& checkedBefore = nullptr, ShaderCompiler* shaders = nullptr);
 void FreeCompiledFiles(dynamic_array<CompiledFile>& files);
 
 // The scene name the player knows a scene source by ("Scenes/Start.scene" -> "Start") and the

@@ -33,6 +33,7 @@
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/ContentCompiler.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/ShaderCompiler.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 #include "Tools/DataBuilder/UniqueMembers.h"
 
@@ -45,6 +46,9 @@ const char kSourceExtension[] = ".json";
 // The folder of readable game content at the top of the sources (ContentCompiler.h).
 const char kContentFolder[] = "Content";
 const char kContentArchive[] = "data.zelko3d";
+// The shader sources of serialized-file sources (the built-in resources' shaders), which are
+// compiled into the objects that name them and not copied.
+const char kShaderSourceFolder[] = "BuiltinShaders";
 // Part of every file's fingerprint with the builder program's own identity: raise it when the
 // form of the cache's images changes.
 const char kBuilderVersion[] = "2";
@@ -187,8 +191,11 @@ public:
         BuildCache cache(output);
         cache.Load();
         m_Seed = ProgramSeed();
+        m_SourceFolder = fs::path(sourceFolder.c_str());
+        ShaderCompiler shaders(m_Layouts, &cache, m_Seed);
+        m_Shaders = &shaders;
         const fs::path content = fs::path(sourceFolder.c_str()) / kContentFolder;
-        if (fs::is_directory(content, error) && !CompileContentFolder(content, cache))
+        if (fs::is_directory(content, error) && !CompileContentFolder(content, cache, shaders))
             return false;
         if (!Fingerprint())
             return false;
@@ -210,6 +217,10 @@ public:
         }
         for (const CopiedFile& copy : m_Copies)
             cache.Record(CopyKey(copy), BuildFingerprint(copy.bytes.c_str(), copy.bytes.size(), 0), nullptr, 0);
+        // The shaders of an unchanged serialized-file source were compiled by the build that made
+        // it; their compiled fields stay for the build that makes it again.
+        cache.CarryUnrecorded(core::string("shader|") + (m_SourceFolder / kShaderSourceFolder).c_str());
+        cache.CarryUnrecorded(core::string("tool|"));
         if (cache.MatchesLastBuild() && OutputIsComplete(output))
         {
             // The bytes stay; only their times move on, so that build tools which compare them
@@ -263,6 +274,20 @@ private:
             if (!ReadWholeFile(file->sourcePath, file->text))
                 return false;
             sources = BuildFingerprint(file->text.c_str(), file->text.size(), BuildFingerprint(file->name.c_str(), file->name.size(), sources));
+        }
+        // The shader sources those files name, with their program texts.
+        std::error_code error;
+        std::vector<fs::path> shaderSources;
+        for (fs::recursive_directory_iterator it(m_SourceFolder / kShaderSourceFolder, error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file(error))
+                shaderSources.push_back(it->path());
+        std::sort(shaderSources.begin(), shaderSources.end());
+        for (const fs::path& path : shaderSources)
+        {
+            core::string text;
+            if (!ReadWholeFile(core::string(path.c_str()), text))
+                return false;
+            sources = BuildFingerprint(text.c_str(), text.size(), BuildFingerprint(path.c_str(), strlen(path.c_str()), sources));
         }
         for (BuiltFile* file : m_Files)
         {
@@ -324,7 +349,7 @@ private:
             if (name.empty() || name[0] == '.')
                 continue;
             const fs::path inner = relative / name;
-            if (entry.is_directory(error) && relative.empty() && archive.empty() && name == kContentFolder)
+            if (entry.is_directory(error) && relative.empty() && archive.empty() && (name == kContentFolder || name == kShaderSourceFolder))
                 continue;
             if (entry.is_directory(error))
             {
@@ -364,7 +389,7 @@ private:
         return false;
     }
 
-    bool CompileContentFolder(const fs::path& content, const BuildCache& cache)
+    bool CompileContentFolder(const fs::path& content, const BuildCache& cache, ShaderCompiler& shaders)
     {
         dynamic_array<CompiledFile> compiled(kMemTempAlloc);
         // A file the last build made from the same input passed the compiler's checks then.
@@ -373,7 +398,7 @@ private:
             m_ContentFingerprints[file.name.c_str()] = fingerprint;
             return cache.Has(FileKey(core::string(kContentArchive), file.name), fingerprint);
         };
-        if (!CompileContent(core::string(content.c_str()), m_Layouts, compiled, checkedBefore))
+        if (!CompileContent(core::string(content.c_str()), m_Layouts, compiled, checkedBefore, &shaders))
             return false;
         for (const CompiledFile& made : compiled)
         {
@@ -487,7 +512,8 @@ private:
             MergeJsonMembers(merged, fields->value, merged.GetAllocator());
         const core::string object = Format("object %lld (%s)", (long long)id->value.GetInt64(), type->className);
         const JSONValue* given = fields != entry.MemberEnd() ? &fields->value : nullptr;
-        if (!ExpandFontFace(file, object, merged) || !ExpandGeneratedImage(file, object, *type, merged))
+        if (!ExpandFontFace(file, object, merged) || !ExpandGeneratedImage(file, object, *type, merged) ||
+            !ExpandShaderSource(file, object, *type, merged))
             return false;
         if (type == BuildSettings::GetTypeStatic() && !StampBuildVersion(file, object, given, merged))
             return false;
@@ -550,6 +576,29 @@ private:
         merged.RemoveMember("image");
         JSONValue fields(rapidjson::kObjectType);
         WriteTextureFields(image, fields, merged.GetAllocator());
+        MergeJsonMembers(merged, fields, merged.GetAllocator());
+        return true;
+    }
+
+    // A shader is written {"shader": "<shader source>"}, a path under the sources' shader folder:
+    // the builder compiles it (ShaderCompiler.h) into the shader's fields.
+    bool ExpandShaderSource(const BuiltFile& file, const core::string& object, const RTTI& type, JSONDocument& merged)
+    {
+        if (!merged.HasMember("shader"))
+            return true;
+        if (strcmp(type.className, "Shader") != 0)
+            return Fail(file, object + ": only a Shader is compiled from a \"shader\" source");
+        const JSONValue& named = merged["shader"];
+        const std::string path = named.IsString() ? named.GetString() : "";
+        if (path.empty() || path.find("..") != std::string::npos || path[0] == '/' || !EndsWith(path, ".shader"))
+            return Fail(file, object + ": \"shader\" names a \".shader\" source under " + kShaderSourceFolder + "/");
+        std::string shown = std::string(kShaderSourceFolder) + "/" + path;
+        JSONValue fields(rapidjson::kObjectType);
+        std::string error;
+        if (!m_Shaders->Compile((m_SourceFolder / kShaderSourceFolder / path).string(), shown.substr(0, shown.size() - 7), fields,
+                                merged.GetAllocator(), error))
+            return Fail(file, Format("%s: %s", object.c_str(), error.c_str()));
+        merged.RemoveMember("shader");
         MergeJsonMembers(merged, fields, merged.GetAllocator());
         return true;
     }
@@ -867,6 +916,9 @@ private:
     ClassLayouts m_Layouts;
     // The builder program's part of every fingerprint, and the content files' fingerprints.
     uint64_t m_Seed = 0;
+    fs::path m_SourceFolder;
+    // Lives for one Run.
+    ShaderCompiler* m_Shaders = nullptr;
     std::unordered_map<std::string, uint64_t> m_ContentFingerprints;
     size_t m_WrittenFiles = 0;
     size_t m_MadeFiles = 0;

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include "Tools/DataBuilder/ShaderToolRunner.h"
 
 namespace fs = std::filesystem;
 
@@ -216,15 +218,11 @@ core::string FindShaderSourceByName(const core::string& folder, const char* name
     std::sort(sources.begin(), sources.end());
     for (const fs::path& path : sources)
     {
-        FILE* file = fopen(path.c_str(), "rb");
-        if (file == nullptr)
+        std::string text;
+        if (!ReadWholeText(path.string(), text))
             continue;
-        char text[4096];
-        const size_t read = fread(text, 1, sizeof(text) - 1, file);
-        fclose(file);
-        text[read] = '\0';
         JSONDocument document;
-        ParseJSON(document, text);
+        ParseJSON(document, text.c_str());
         if (!document.HasParseError() && document.IsObject() && document.HasMember("name") && document["name"].IsString() &&
             strcmp(document["name"].GetString(), name) == 0)
             return core::string(fs::relative(path, folder.c_str(), error).c_str());

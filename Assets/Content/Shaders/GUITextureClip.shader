@@ -1,1 +1,43 @@
-{"name": "Hidden/Internal-GUITextureClip"}
+{
+    "name": "Hidden/Internal-GUITextureClip",
+    "properties": [
+        {
+            "name": "_MainTex",
+            "description": "Texture",
+            "kind": "texture",
+            "default": "white",
+            "dimension": "2D"
+        },
+        {
+            "name": "_GUIClipTexture",
+            "description": "Clip texture",
+            "kind": "texture",
+            "default": "white",
+            "dimension": "2D"
+        }
+    ],
+    "subShaders": [
+        {
+            "tags": {
+                "RenderType": "Overlay"
+            },
+            "passes": [
+                {
+                    "name": "GUI",
+                    "blend": {
+                        "src": 5,
+                        "dst": 10
+                    },
+                    "zTest": 8,
+                    "zWrite": 0,
+                    "cull": 0,
+                    "lighting": false,
+                    "program": "GUITexture.glsl",
+                    "defines": [
+                        "GUI_CLIP"
+                    ]
+                }
+            ]
+        }
+    ]
+}

@@ -1,1 +1,50 @@
-{"name": "Standard"}
+{
+    "name": "Standard",
+    "properties": [
+        {
+            "name": "_Color",
+            "description": "Color",
+            "kind": "colour",
+            "default": [
+                1,
+                1,
+                1,
+                1
+            ]
+        },
+        {
+            "name": "_MainTex",
+            "description": "Albedo",
+            "kind": "texture",
+            "default": "white",
+            "dimension": "2D"
+        },
+        {
+            "name": "_Glossiness",
+            "description": "Smoothness",
+            "kind": "range",
+            "default": 0.5,
+            "range": [
+                0,
+                1
+            ]
+        }
+    ],
+    "subShaders": [
+        {
+            "tags": {
+                "RenderType": "Opaque"
+            },
+            "lod": 300,
+            "passes": [
+                {
+                    "name": "FORWARD",
+                    "tags": {
+                        "LIGHTMODE": "FORWARDBASE"
+                    },
+                    "program": "Standard.glsl"
+                }
+            ]
+        }
+    ]
+}

@@ -36,6 +36,7 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
 #include "Tools/DataBuilder/Tests/ContentProbeScript.h"
+#include "Tools/DataBuilder/Tests/TestShaderSource.h"
 
 namespace fs = std::filesystem;
 using namespace ContentProbe;
@@ -377,7 +378,7 @@ TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
         WriteText(content / "Textures/Star.texture", R"({"kind": "star", "width": 8, "height": 8})");
         WriteText(content / "Meshes/Cube.mesh", R"({"kind": "box", "size": [1, 1, 1]})");
         WriteText(content / "Sounds/Beep.sound", R"({"kind": "tone", "frequency": 440, "duration": 0.1})");
-        WriteText(content / "Shaders/Flat.shader", R"({"name": "Probe/Flat"})");
+        WriteTestShaderSource(content / "Shaders", "Flat", "Probe/Flat");
         WriteText(content / "Scenes/Probe.scene",
                   std::string(R"({"objects": [{"name": "Level", "components": [{"script": "ProbeBehaviour", "fields": )") + c.fields + "}]}]}");
         WriteText(fs::path(sources.Path()) / "Data/marker", "previous");

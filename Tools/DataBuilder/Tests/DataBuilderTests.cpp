@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,16 @@
 #include "Runtime/Utilities/EngineVersion.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
+#include "Tools/DataBuilder/Tests/TestShaderSource.h"
+#include "Tools/DataBuilder/ClassLayouts.h"
+#include "Tools/DataBuilder/ShaderCompiler.h"
+#include "Modules/JSON/JSONDocument.h"
+#include "Tools/DataBuilder/ShaderToolRunner.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/HeadlessGLContext.h"
+#include "Runtime/Shaders/Tessik/GpuProgramRecord.h"
+#include "Runtime/Shaders/Tessik/SerializedShader.h"
+// The check on Mesa calls GL by name, as the GL test support does.
+#include <GLES3/gl3.h>
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/ThemeList.h"
 #include "Game/Gameplay/PrefabSet.h"
@@ -1277,7 +1288,7 @@ void WriteMaterialContent(const TemporaryFolder& sources, const char* material)
     WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
     WriteText(content / "Scenes/A.scene",
               R"({"objects": [{"name": "Floor", "components": [{"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/M.material"]}}]}]})");
-    WriteText(content / "Shaders/Standard.shader", R"({"name": "Standard"})");
+    WriteTestShaderSource(content / "Shaders", "Standard", "Standard");
     WriteText(content / "Textures/T.texture", R"({"kind": "solid", "width": 4, "height": 4, "color": [1, 1, 1, 1]})");
     WriteText(content / "Fonts/F.font", R"({"face": "LiberationSans-Regular"})");
     WriteText(content / "Materials/M.material", material);
@@ -1343,4 +1354,198 @@ TEST_F(BuiltDataTest, TheBallPrefabsShowTheStoredBallMesh)
     for (uint32_t index : indices)
         ASSERT_LT(index, shown->GetVertexCount());
     EXPECT_NEAR(shown->GetLocalAABB().m_Extent.y, 0.5f, 1e-5f);
+}
+
+// ---------------------------------------------------------------- shaders
+
+namespace
+{
+// "Standard", loaded with the first level's theme materials that use it.
+Shader* LoadStandardShader()
+{
+    ThemeCatalog* catalog = BehaviourOf<ThemeCatalog>(LevelFile(1), GameNames::ThemeListObjectName);
+    ThemeEntry* theme = catalog != nullptr ? ManagedListGet(catalog->entries, 0) : nullptr;
+    ::Material* floor = theme != nullptr ? NativeOf<::Material>(theme->Material1) : nullptr;
+    return floor != nullptr ? floor->GetShader() : nullptr;
+}
+
+// Every shader of the built data: the GUI's (the graphics settings'), "Standard" (the theme
+// materials') and the built-in text shader.
+std::vector<Shader*> BuiltShaders(const std::string& data)
+{
+    std::vector<Shader*> shaders;
+    GraphicsSettings* settings = BuiltFileObjects::Load<GraphicsSettings>("globalgamemanagers", kGraphicsSettingsSlot + 1);
+    if (settings != nullptr)
+        for (const PPtr<Shader>& shader : settings->GetAlwaysIncludedShaders())
+            if (Shader* loaded = dynamic_pptr_cast<Shader>(Object::IDToPointer(shader.GetInstanceID())))
+                shaders.push_back(loaded);
+    if (Shader* standard = LoadStandardShader())
+        shaders.push_back(standard);
+    if (Shader* text = BuiltFileObjects::Load<Shader>((data + "/zelko default resources").c_str(), 10101))
+        shaders.push_back(text);
+    return shaders;
+}
+
+std::vector<std::unique_ptr<ParsedGpuProgram> > ProgramRecords(const Shader& shader)
+{
+    std::vector<std::unique_ptr<ParsedGpuProgram> > records;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    for (uint32_t i = 0; shader.GetProgramBlobEntry(i, &data, &length); ++i)
+    {
+        uint32_t codeOffset = 0;
+        records.push_back(ParseGpuProgramRecord(data, data + length, &codeOffset));
+    }
+    return records;
+}
+
+// The GL shader of the text, or 0 with the driver's log.
+GLuint CompileStage(GLenum stage, const std::string& text, std::string& log)
+{
+    const GLuint shader = glCreateShader(stage);
+    const char* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE)
+        return shader;
+    char info[4096] = {};
+    glGetShaderInfoLog(shader, sizeof(info), nullptr, info);
+    log += info;
+    glDeleteShader(shader);
+    return 0;
+}
+
+// A uniform name as the record lists it: without the "[0]" GL puts after an array's name.
+std::string RecordName(const char* name)
+{
+    std::string text(name);
+    if (text.size() > 3 && text.compare(text.size() - 3, 3, "[0]") == 0)
+        text.resize(text.size() - 3);
+    return text;
+}
+}
+
+// The built-in resources' text shader is compiled from its source: its parsed form and the
+// programs of the null device's entry (OpenGL ES 3) are there.
+TEST_F(BuiltDataTest, TheBuiltinTextShaderIsCompiledFromItsSource)
+{
+    Shader* text = Load<Shader>((s_Data + "/zelko default resources").c_str(), 10101);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->GetName(), "GUI/Text Shader");
+    ASSERT_NE(text->GetParsedForm(), nullptr);
+    std::vector<std::string> properties;
+    for (const SerializedProperty& property : text->GetParsedForm()->m_PropInfo.m_Props)
+        properties.push_back(property.m_Name.c_str());
+    EXPECT_EQ(properties, (std::vector<std::string>{"_MainTex", "_Color"}));
+    const auto records = ProgramRecords(*text);
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_NE(records[0], nullptr);
+    EXPECT_EQ(records[0]->subProgram.m_GpuProgramType, 4);
+}
+
+// Every OpenGL ES 3 record of the built data compiles and links on Mesa, GL's own reflection of
+// the linked program names the same parameters as the record, and the validator accepts every
+// stage text taken back out of the records.
+TEST_F(BuiltDataTest, EveryOpenGLESRecordLinksOnMesaWithTheParametersItLists)
+{
+    const std::vector<Shader*> shaders = BuiltShaders(s_Data);
+    ASSERT_EQ(shaders.size(), 7u);
+    HeadlessGLContext context(3, 4, 4);
+    ASSERT_TRUE(context.IsValid());
+    ShaderToolRunner runner;
+    for (Shader* shader : shaders)
+    {
+        SCOPED_TRACE(shader->GetName());
+        const auto records = ProgramRecords(*shader);
+        ASSERT_FALSE(records.empty());
+        for (const auto& record : records)
+        {
+            ASSERT_NE(record, nullptr);
+            ASSERT_EQ(record->subProgram.m_GpuProgramType, 4);
+            const std::string code(reinterpret_cast<const char*>(record->code.data()), record->code.size());
+            std::string stages[2];
+            ASSERT_TRUE(SplitProgramStages(code, stages[0], stages[1]));
+            for (int s = 0; s < 2; ++s)
+            {
+                const ShaderToolResult checked =
+                    runner.Run({GetShaderToolPaths().glslangValidator, "--stdin", "-S", s == 0 ? "vert" : "frag"}, stages[s]);
+                EXPECT_EQ(checked.exitStatus, 0) << checked.output << checked.errors;
+            }
+
+            std::string log;
+            const GLuint vertex = CompileStage(GL_VERTEX_SHADER, stages[0], log);
+            const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, stages[1], log);
+            ASSERT_NE(vertex, 0u) << log;
+            ASSERT_NE(fragment, 0u) << log;
+            const GLuint program = glCreateProgram();
+            glAttachShader(program, vertex);
+            glAttachShader(program, fragment);
+            glLinkProgram(program);
+            GLint linked = 0;
+            glGetProgramiv(program, GL_LINK_STATUS, &linked);
+            char info[4096] = {};
+            glGetProgramInfoLog(program, sizeof(info), nullptr, info);
+            EXPECT_EQ(linked, GL_TRUE) << info;
+
+            std::vector<std::string> reflected, listed;
+            GLint count = 0;
+            glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+            for (GLint u = 0; u < count; ++u)
+            {
+                char name[256] = {};
+                GLint size = 0;
+                GLenum type = 0;
+                glGetActiveUniform(program, GLuint(u), sizeof(name), nullptr, &size, &type, name);
+                reflected.push_back(RecordName(name));
+            }
+            const SerializedSubProgram& parsed = record->subProgram;
+            for (const VectorParameter& p : parsed.m_VectorParams)
+                listed.push_back(p.m_Name.c_str());
+            for (const MatrixParameter& p : parsed.m_MatrixParams)
+                listed.push_back(p.m_Name.c_str());
+            for (const TextureParameter& p : parsed.m_TextureParams)
+                listed.push_back(p.m_Name.c_str());
+            for (const ConstantBuffer& buffer : parsed.m_ConstantBuffers)
+            {
+                for (const VectorParameter& p : buffer.m_VectorParams)
+                    listed.push_back(p.m_Name.c_str());
+                for (const MatrixParameter& p : buffer.m_MatrixParams)
+                    listed.push_back(p.m_Name.c_str());
+            }
+            std::sort(reflected.begin(), reflected.end());
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(reflected, listed);
+            EXPECT_FALSE(listed.empty());
+            glDeleteProgram(program);
+            glDeleteShader(vertex);
+            glDeleteShader(fragment);
+        }
+    }
+}
+
+// A shader the builder wrote reads back in the player with the parsed form the builder made:
+// written again by the engine, the loaded form gives the fields the builder stored.
+TEST_F(BuiltDataTest, ABuiltShaderReadsBackWithTheParsedFormTheBuilderMade)
+{
+    Shader* standard = LoadStandardShader();
+    ASSERT_NE(standard, nullptr);
+    EXPECT_STREQ(standard->GetName(), "Standard");
+    ClassLayouts layouts;
+    ShaderCompiler compiler(layouts, nullptr, 0);
+    JSONDocument made;
+    std::string error;
+    ASSERT_TRUE(compiler.Compile(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Shaders/Standard.shader", "Shaders/Standard", made,
+                                 made.GetAllocator(), error))
+        << error;
+    const ClassLayout* layout = layouts.Of(Shader::GetTypeStatic());
+    ASSERT_NE(layout, nullptr);
+    JSONDocument loaded;
+    ASSERT_TRUE(DecodeObjectFields(*standard, layout->tree, loaded, loaded.GetAllocator()));
+    core::string expected, actual;
+    PrintJSON(made["m_ParsedForm"], expected, kJSONPrintIndented);
+    PrintJSON(loaded["m_ParsedForm"], actual, kJSONPrintIndented);
+    EXPECT_EQ(std::string(actual.c_str()), std::string(expected.c_str()));
+    EXPECT_FALSE(made["m_ParsedForm"]["m_SubShaders"].Empty());
 }
