@@ -1,7 +1,6 @@
 #pragma once
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
-#include "Game/Gameplay/GameTables.h"
 
 // The fourteen scene names of the game; entry 3 is the prefix of the level scenes.
 struct SceneNameTable : ManagedObject
