@@ -25,7 +25,7 @@ void CountedExit::Finish()
     Needed(hintPopup)->Show(true);
     if (!Needed(onceFlags)->IsSet(0))
         onceFlags->Set(0);
-    StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(1));
+    StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kHub));
 }
 
 System::Collections::IEnumerator* CountedExit::LoadSceneAfterClick(ManagedString* target)

@@ -26,7 +26,7 @@ void MenuReturn::FadeOut()
 
 void MenuReturn::GoToMenu()
 {
-    StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(0));
+    StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kMainMenu));
 }
 
 System::Collections::IEnumerator* MenuReturn::LoadSceneAfterClick(ManagedString* target)
