@@ -1,7 +1,5 @@
 #pragma once
 // ActorOutfit dresses a preview figure in a theme entry.
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct ThemeEntry;

@@ -5,10 +5,8 @@
 // BallChaser makes an actor follow the nearest ball inside its volume and HomeZone puts it back
 // home; AlertZone holds an actor in its alert stance while balls are near. Balls are known by the
 // ball tag, actors by the actor tag. Main thread, in engine messages.
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
-#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Game/Gameplay/OutfitMaterials.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 // Dresses the two objects (found as the body child and its trim child when not given): with the
 // second layout body slot 0, trim slot 0 and body slot 4 take material 2, the variant and

@@ -1,7 +1,5 @@
 #pragma once
 // ActorSkin dresses an actor in the player's theme (side A) or the world's (side B), once at start.
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SceneRegistry;

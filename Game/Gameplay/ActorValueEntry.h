@@ -5,8 +5,6 @@
 // BallChaser makes an actor follow the nearest ball inside its volume and HomeZone puts it back
 // home. AlertZone holds an actor in its alert stance while balls are near. Balls are known by the
 // ball tag, actors by the actor tag. Main thread, in engine messages.
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct ActorController;

@@ -1,7 +1,6 @@
 #pragma once
 // AlertZone holds an actor in its alert stance while balls are near.
 #include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

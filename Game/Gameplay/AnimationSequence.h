@@ -8,7 +8,6 @@
 // thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Game/Gameplay/AnimationStep.h"
-#include "Game/Gameplay/VisualEffects.h"
 
 struct AnimationSequence : ZelkoEngine::MonoBehaviour
 {

@@ -2,7 +2,6 @@
 #include <cmath>
 #include "Game/Gameplay/BallBoundsBox.h"
 #include "Game/Gameplay/BallSpawner.h"
-#include "Game/Gameplay/TiltRoller.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"

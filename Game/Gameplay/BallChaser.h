@@ -2,7 +2,6 @@
 // BallChaser makes an actor follow the nearest ball inside its volume and HomeZone puts it back
 // home.
 #include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

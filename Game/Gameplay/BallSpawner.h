@@ -7,7 +7,6 @@
 // holds only live balls of this spawner; a ball leaves the list before it is destroyed. One per
 // level scene, on the registry's spawner object. Main thread.
 #include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 
 struct CameraRig;
 struct LevelHud;

@@ -1,18 +1,16 @@
 #include "Game/Gameplay/BreakableBlock.h"
 #include "Game/Gameplay/BallBody.h"
-#include "Game/Gameplay/ExplosiveBall.h"
-#include "Game/Gameplay/FlatRebounder.h"
-#include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/EffectSpawner.h"
-#include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/ExplosiveBall.h"
 #include "Game/Gameplay/ExplosiveBreaker.h"
-#include "Game/Gameplay/Rebounder.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Gameplay/GoalCounter.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
-#include "Game/Tween/TweenSupport.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+#include "Platform/ManagedRuntime/ManagedDictionary.h"
 
 using namespace ZelkoEngine;
 

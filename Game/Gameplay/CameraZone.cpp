@@ -1,24 +1,14 @@
 #include "Game/Gameplay/CameraZone.h"
 #include <cmath>
 #include "Game/Gameplay/CameraRig.h"
-#include "Game/Gameplay/CameraRigSupport.h"
-#include "Game/Gameplay/FollowCamera.h"
-#include "Game/Gameplay/FollowStepResult.h"
 #include "Game/Gameplay/GameObjectList.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Menus/CameraHeightSlider.h"
-#include "Game/Menus/CameraSliderBase.h"
-#include "Game/Menus/FollowCameraHeightSlider.h"
-#include "Game/Menus/LevelHud.h"
-#include "Game/Menus/PointsDisplay.h"
-#include "Game/Menus/ProfileDisplay.h"
 #include "Game/Names/GameAssembly.h"
-#include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
-#include "Game/Tween/TweenSupport.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+#include "Platform/ManagedRuntime/ManagedDictionary.h"
 
 using namespace ZelkoEngine;
 using Gameplay::ComponentOf;

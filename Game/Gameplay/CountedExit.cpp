@@ -1,20 +1,14 @@
 #include "Game/Gameplay/CountedExit.h"
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/MenuReturn.h"
-#include "Game/Gameplay/SceneExitCoroutine.h"
 #include "Game/Gameplay/SceneExitsHelpers.h"
 #include "Game/Gameplay/SceneNameTable.h"
 #include "Game/Menus/HintPopup.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
 #include "Game/Services/OnceFlags.h"
+#include "Game/Services/SceneRegistry.h"
 #include "Game/Services/ScriptSupport.h"
-#include "Game/Tween/Tween.h"
-#include "Game/Tween/TweenArgument.h"
-#include "Game/Tween/TweenDriver.h"
-#include "Game/Tween/TweenPath.h"
-#include "Game/Tween/TweenRecord.h"
-#include "Game/Tween/TweenSupport.h"
+#include "Platform/ManagedRuntime/ManagedDictionary.h"
 
 using namespace ScriptSupport;
 using namespace SceneExitsHelpers;
@@ -31,7 +25,7 @@ void CountedExit::Finish()
     Needed(hintPopup)->Show(true);
     if (!Needed(onceFlags)->IsSet(0))
         onceFlags->Set(0);
-    StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(1));
+    StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kHub));
 }
 
 System::Collections::IEnumerator* CountedExit::LoadSceneAfterClick(ManagedString* target)

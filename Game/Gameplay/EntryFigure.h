@@ -1,6 +1,5 @@
 #pragma once
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 // The figure of an entry's prop: shown with the entry's kind.
 struct EntryFigure : ZelkoEngine::MonoBehaviour

@@ -1,6 +1,5 @@
 #pragma once
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct ProfileRecord;
 

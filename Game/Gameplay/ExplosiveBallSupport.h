@@ -6,10 +6,8 @@
 // fuse zone for the fuse time detonates it: the piece goes and balls appear in its place. A fused
 // piece stands for an entry of the ball sequence: used up (detonated, or off the field), it makes
 // the spawner go on. A piece detonates at most once. Main thread.
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
-#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Game/Gameplay/ExplosiveBall.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 // Makes the explosive pieces of a level, at its spawn point (a tie-break or a special entry of
 // the ball sequence, with a fuse) or at a given point (for props, without one), keeps the list of

@@ -7,7 +7,6 @@
 // piece stands for an entry of the ball sequence: used up (detonated, or off the field), it makes
 // the spawner go on. A piece detonates at most once. Main thread.
 #include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SceneRegistry;

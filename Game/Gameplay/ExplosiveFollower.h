@@ -1,8 +1,6 @@
 #pragma once
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
-#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Game/Gameplay/ExplosiveBall.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine
 {

@@ -2,10 +2,8 @@
 // An explosive piece, made by the piece breaker: a parent object whose first child carries the
 // ExplosiveBall, a rigid body and an audio source, with its ExplosiveFuseZone trigger partner. Main
 // thread.
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
-#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Game/Gameplay/ExplosiveBall.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine
 {

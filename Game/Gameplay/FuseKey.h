@@ -1,6 +1,4 @@
 #pragma once
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 // The count a key object hands to the fuse zone it sits in: how many balls the detonation makes.

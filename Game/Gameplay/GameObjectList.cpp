@@ -1,6 +1,4 @@
 #include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
-#include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 

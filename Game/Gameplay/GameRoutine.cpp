@@ -1,5 +1,4 @@
 #include "Game/Gameplay/GameRoutine.h"
-#include "Game/Gameplay/GameObjectList.h"
 #include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"

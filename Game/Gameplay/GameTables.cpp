@@ -1,17 +1,6 @@
 #include "Game/Gameplay/GameTables.h"
 #include <cstring>
-#include "Game/Gameplay/SceneNameTable.h"
-#include "Game/Gameplay/TextSlotDefaults.h"
-#include "Game/Gameplay/ThemeAssets.h"
-#include "Game/Gameplay/ThemeCatalog.h"
-#include "Game/Gameplay/ThemeEntry.h"
-#include "Game/Gameplay/ThemeEntryList.h"
-#include "Game/Gameplay/WorldThemeItem.h"
-#include "Game/Gameplay/WorldThemeItemList.h"
-#include "Game/Gameplay/WorldThemeTable.h"
-#include "Game/Gameplay/ThemeList.h"
 #include "Game/Names/GameAssembly.h"
-#include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 

@@ -1,16 +1,6 @@
 #pragma once
 // What the classes of this family share in their sources; include it only from them.
 #include <cstring>
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/ThemeAssets.h"
-#include "Game/Gameplay/ThemeCatalog.h"
-#include "Game/Gameplay/ThemeEntry.h"
-#include "Game/Gameplay/ThemeEntryList.h"
-#include "Game/Gameplay/WorldThemeItem.h"
-#include "Game/Gameplay/WorldThemeItemList.h"
-#include "Game/Gameplay/WorldThemeTable.h"
-#include "Game/Names/GameAssembly.h"
-#include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 

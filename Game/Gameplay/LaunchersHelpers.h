@@ -1,11 +1,7 @@
 #pragma once
 // What the classes of this family share in their sources; include it only from them.
-#include "Game/Gameplay/ActorController.h"
 #include "Game/Gameplay/BallBody.h"
-#include "Game/Gameplay/Collectible.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Names/GameAssembly.h"
-#include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Modules/Audio/Public/AudioScriptingApi.h"

@@ -7,7 +7,6 @@
 // queued one after another for their durations) and AnimationPose (a clip held at one frame). Main
 // thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
-#include "Game/Gameplay/VisualEffects.h"
 
 namespace ZelkoEngine
 {

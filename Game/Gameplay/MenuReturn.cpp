@@ -1,21 +1,13 @@
 #include "Game/Gameplay/MenuReturn.h"
-#include "Game/Gameplay/CountedExit.h"
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/SceneExitCoroutine.h"
 #include "Game/Gameplay/SceneExitsHelpers.h"
 #include "Game/Gameplay/SceneNameTable.h"
-#include "Game/Menus/HintDelayCoroutine.h"
-#include "Game/Menus/HintPopup.h"
-#include "Game/Menus/HintPopupScreen.h"
-#include "Game/Menus/StringList.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Names/GameAssembly.h"
-#include "Game/Services/MenuState.h"
-#include "Game/Services/OnceFlags.h"
-#include "Game/Services/ProfileRecordList.h"
-#include "Game/Services/ProgressFacade.h"
+#include "Game/Names/GameNames.h"
+#include "Game/Services/SceneRegistry.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Tween/Tween.h"
+#include "Game/Tween/TweenCurves.h"
 
 using namespace ScriptSupport;
 using namespace SceneExitsHelpers;
@@ -34,7 +26,7 @@ void MenuReturn::FadeOut()
 
 void MenuReturn::GoToMenu()
 {
-    StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(0));
+    StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kMainMenu));
 }
 
 System::Collections::IEnumerator* MenuReturn::LoadSceneAfterClick(ManagedString* target)

@@ -1,5 +1,4 @@
 #include "Game/Gameplay/MessageTimeline.h"
-#include "Game/Gameplay/MessageTimelineSupport.h"
 #include "Game/Gameplay/TimelineEntry.h"
 #include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"

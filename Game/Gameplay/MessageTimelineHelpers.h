@@ -1,6 +1,5 @@
 #pragma once
 // What the classes of this family share in their sources; include it only from them.
-#include "Game/Gameplay/MessageTimelineSupport.h"
 #include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"

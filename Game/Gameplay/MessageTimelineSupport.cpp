@@ -1,8 +1,5 @@
 #include "Game/Gameplay/MessageTimelineSupport.h"
-#include "Game/Gameplay/MessageTimeline.h"
 #include "Game/Gameplay/MessageTimelineHelpers.h"
-#include "Game/Gameplay/TimelineEntry.h"
-#include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"

@@ -2,18 +2,17 @@
 #include <algorithm>
 #include "Game/Gameplay/ActorController.h"
 #include "Game/Gameplay/ActorTypeTable.h"
-#include "Game/Gameplay/FollowZone.h"
 #include "Game/Gameplay/GameObjectList.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Names/GameAssembly.h"
-#include "Game/Names/GameNames.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
-#include "Game/Tween/TweenSupport.h"
+#include "Game/Tween/TweenCurves.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+#include "Platform/ManagedRuntime/ManagedDictionary.h"
 
 using namespace ZelkoEngine;
 

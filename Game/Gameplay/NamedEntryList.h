@@ -1,8 +1,7 @@
 #pragma once
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 // NamedEntryList keeps the working copy (from the progress facade), adds and removes entries by
 // name with a popup for each, and saves the list back once it has changed. Main thread.
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 
 struct HintPopup;
 struct ProfileRecord;

@@ -1,10 +1,6 @@
 #pragma once
 // What the classes of this family share in their sources; include it only from them.
-#include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/Pad.h"
-#include "Game/Names/GameAssembly.h"
-#include "Game/Names/GameNames.h"
-#include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"

@@ -1,11 +1,7 @@
 #include "Game/Gameplay/PathNodeList.h"
 #include <algorithm>
-#include "Game/Gameplay/PathMover.h"
-#include "Game/Gameplay/PathSlider.h"
-#include "Game/Gameplay/RailCamera.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/ScriptSupport.h"
-#include "Game/Tween/TweenSupport.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 

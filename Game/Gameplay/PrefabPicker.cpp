@@ -1,8 +1,5 @@
 #include "Game/Gameplay/PrefabPicker.h"
-#include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/PrefabSetHelpers.h"
-#include "Game/Gameplay/SlotPool.h"
 #include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"

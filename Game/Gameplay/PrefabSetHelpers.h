@@ -1,7 +1,6 @@
 #pragma once
 // What the classes of this family share in their sources; include it only from them.
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"

@@ -1,12 +1,11 @@
 #include "Game/Gameplay/RailCamera.h"
 #include <algorithm>
-#include "Game/Gameplay/PathMover.h"
 #include "Game/Gameplay/PathNodeList.h"
-#include "Game/Gameplay/PathSlider.h"
 #include "Game/Names/GameAssembly.h"
+#include "Game/Names/GameNames.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Tween/Tween.h"
-#include "Game/Tween/TweenSupport.h"
+#include "Game/Tween/TweenCurves.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 

@@ -1,6 +1,5 @@
 #pragma once
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 // Moves its object between the numbered stops of a kit path: stop n is the fraction n x step,
 // reached in the time at index n - 1 of its list (2 s without one).

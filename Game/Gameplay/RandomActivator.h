@@ -4,9 +4,8 @@
 // LaunchingSlotSpawner at random shows one of the entries as a prop at its anchor, plays a short
 // timed show and launches a prop; four seconds later the camera turns to the activator, and the
 // next ball waits 9 s longer. Main thread.
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/LaunchingSlotSpawnerList.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct CameraRig;
 struct ProfileRecord;

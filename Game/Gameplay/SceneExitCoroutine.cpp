@@ -1,20 +1,9 @@
 #include "Game/Gameplay/SceneExitCoroutine.h"
 #include "Game/Gameplay/CountedExit.h"
-#include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/MenuReturn.h"
-#include "Game/Gameplay/SceneNameTable.h"
-#include "Game/Menus/HintDelayCoroutine.h"
-#include "Game/Menus/HintPopup.h"
-#include "Game/Menus/HintPopupScreen.h"
-#include "Game/Menus/StringList.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Names/GameAssembly.h"
-#include "Game/Services/MenuState.h"
-#include "Game/Services/OnceFlags.h"
-#include "Game/Services/ProfileRecordList.h"
-#include "Game/Services/ProgressFacade.h"
 #include "Game/Services/ScriptSupport.h"
-#include "Game/Tween/TweenSupport.h"
 
 using namespace ScriptSupport;
 

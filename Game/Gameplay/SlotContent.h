@@ -1,6 +1,5 @@
 #pragma once
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 // One shown entry: its prop, its label and the slot they stand in.
 struct SlotContent : ManagedObject

@@ -6,9 +6,8 @@
 // pending entries once they arrive. SlotSpawner shows one random entry at its own place. Entry
 // fields: Text1 the name (the key), Text2 the shown text, Value1 style and kind, Value2 the prop
 // prefab (0 A, otherwise B), Value3 and Value4 the label's numbers. Main thread.
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/SlotContent.h"
+#include "Platform/ManagedRuntime/ManagedCollections.h"
 
 struct SlotContentList : ManagedList<SlotContent*>
 {

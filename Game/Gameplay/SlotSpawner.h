@@ -1,7 +1,6 @@
 #pragma once
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 // SlotSpawner shows one random entry at its own place. Main thread.
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 
 struct ProfileRecord;
 struct ProfileRecordList;

@@ -2,8 +2,6 @@
 // SlotSpawnerCleaner shows each entry as a prop in a random free slot of the slot pool with a label
 // beside it, in the order of the entries, and adopts the session state's pending entries once they
 // arrive. Main thread.
-#include "Game/Gameplay/GameObjectList.h"
-#include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/NamedEntryList.h"
 #include "Game/Gameplay/SlotContent.h"
 #include "Game/Gameplay/SlotContentList.h"

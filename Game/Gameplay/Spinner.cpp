@@ -1,11 +1,6 @@
 #include "Game/Gameplay/Spinner.h"
-#include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Gameplay/SpinLoop.h"
 #include "Game/Gameplay/Spinners.h"
-#include "Game/Gameplay/SwingSpinner.h"
 #include "Game/Names/GameAssembly.h"
-#include "Game/Names/GameNames.h"
-#include "Game/Tween/TweenSupport.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 

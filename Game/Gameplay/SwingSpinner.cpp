@@ -1,13 +1,12 @@
 #include "Game/Gameplay/SwingSpinner.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Gameplay/SpinLoop.h"
-#include "Game/Gameplay/Spinner.h"
 #include "Game/Gameplay/Spinners.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
-#include "Game/Tween/TweenSupport.h"
+#include "Game/Tween/TweenCurves.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "Platform/ManagedRuntime/ManagedDictionary.h"
 
 using namespace ZelkoEngine;
 

@@ -1,19 +1,12 @@
 #include "Game/Gameplay/Teleporter.h"
 #include "Game/Gameplay/BallBody.h"
-#include "Game/Gameplay/BlastTrigger.h"
-#include "Game/Gameplay/ForceField.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
-#include "Game/Tween/Tween.h"
-#include "Game/Tween/TweenArgument.h"
-#include "Game/Tween/TweenDriver.h"
-#include "Game/Tween/TweenPath.h"
-#include "Game/Tween/TweenRecord.h"
-#include "Game/Tween/TweenSupport.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+#include "Platform/ManagedRuntime/ManagedDictionary.h"
 
 using namespace ZelkoEngine;
 

@@ -1,7 +1,6 @@
 #pragma once
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
-#include "Game/Gameplay/GameTables.h"
 
 // The five default texts of the text slots.
 struct TextSlotDefaults : ManagedObject

@@ -1,17 +1,16 @@
 #include "Game/Gameplay/ThemeAssets.h"
-#include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/ThemeAssetsHelpers.h"
 #include "Game/Gameplay/ThemeCatalog.h"
 #include "Game/Gameplay/ThemeEntry.h"
 #include "Game/Gameplay/ThemeEntryList.h"
 #include "Game/Gameplay/ThemeList.h"
 #include "Game/Gameplay/WorldThemeItem.h"
-#include "Game/Gameplay/WorldThemeItemList.h"
 #include "Game/Gameplay/WorldThemeTable.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/ProgressFacade.h"
-#include "Game/Services/SettingsRecord.h"
+#include "Game/Services/SceneRegistry.h"
 #include "Game/Services/ScriptSupport.h"
+#include "Game/Services/SettingsRecord.h"
 
 using namespace ScriptSupport;
 

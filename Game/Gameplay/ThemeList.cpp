@@ -1,12 +1,8 @@
 #include "Game/Gameplay/ThemeList.h"
 #include <cstring>
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/SceneNameTable.h"
-#include "Game/Gameplay/TextSlotDefaults.h"
 #include "Game/Gameplay/ThemeEntry.h"
 #include "Game/Gameplay/ThemeEntryList.h"
 #include "Game/Names/GameAssembly.h"
-#include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 

@@ -4,7 +4,6 @@
 // data; main thread for the managed strings they hand out.
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
-#include "Game/Gameplay/GameTables.h"
 
 struct ThemeEntryList;
 

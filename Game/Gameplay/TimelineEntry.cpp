@@ -1,6 +1,4 @@
 #include "Game/Gameplay/TimelineEntry.h"
-#include "Game/Gameplay/MessageTimeline.h"
-#include "Game/Gameplay/MessageTimelineSupport.h"
 #include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"

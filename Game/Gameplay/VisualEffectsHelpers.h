@@ -1,18 +1,6 @@
 #pragma once
 // What the classes of this family share in their sources; include it only from them.
 #include <string>
-#include "Game/Gameplay/GameRoutine.h"
-#include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Gameplay/SoundRelay.h"
-#include "Game/Gameplay/VisualEffects.h"
-#include "Game/Names/GameAssembly.h"
-#include "Game/Names/GameNames.h"
-#include "Game/Tween/Tween.h"
-#include "Game/Tween/TweenArgument.h"
-#include "Game/Tween/TweenDriver.h"
-#include "Game/Tween/TweenPath.h"
-#include "Game/Tween/TweenRecord.h"
-#include "Game/Tween/TweenSupport.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"

@@ -1,4 +1,5 @@
 #include "Game/Menus/AchievementViewer.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
 #include "Game/Menus/AchievementLayoutSet.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Names/GameAssembly.h"
@@ -70,11 +71,11 @@ void AchievementViewer::OnGUI()
     if (index >= 0)
     {
         const Rect title = GuiLayoutHelper::LayoutRect(sets->Slot(kTitleBox), screen);
-        GUI::Box(title, Empty(), Style(1));
-        GUI::Label(title, EntryOrEmpty(entryTitles, index), Style(11));
+        GUI::Box(title, Empty(), Style(SkinStyle::Panel));
+        GUI::Label(title, EntryOrEmpty(entryTitles, index), Style(SkinStyle::Title));
         const Rect description = GuiLayoutHelper::LayoutRect(sets->Slot(kDescriptionBox), screen);
         GUI::Box(description, Empty(), Needed(GUI::get_skin())->get_box());
-        GUI::Label(description, Concat({NameText(GameNames::TitleSeparator), EntryOrEmpty(entryDescriptions, index)}), Style(9));
+        GUI::Label(description, Concat({NameText(GameNames::TitleSeparator), EntryOrEmpty(entryDescriptions, index)}), Style(SkinStyle::Status));
     }
     GUI::PopGroup();
 }

@@ -52,20 +52,8 @@ using ZelkoEngine::GUI;
 
 bool BannerHideCoroutine::MoveNext()
 {
-    switch (state)
-    {
-        case 0:
-            current = WaitSeconds(kShownSeconds);
-            state = 1;
-            return true;
-        case 1:
-            state = -1;
-            current = nullptr;
-            Needed(screen)->shown = false;
-            return false;
-        default:
-            return false;
-    }
+    return WaitThenFinish(state, current, [] { return kShownSeconds; },
+                          [this] { Needed(screen)->shown = false; });
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(BannerHideCoroutine, GAME_ASSEMBLY, "", "BannerHideCoroutine", ManagedObject)

@@ -38,7 +38,7 @@ using namespace MainMenuScreensHelpers;
 void BoardScreen::Start()
 {
     registry = FindRegistry();
-    textTable = Needed(ComponentOf<LocalizedTexts>(Needed(registry)->GetTextsObject()))->GetTable();
+    textTable = TextTableOf(registry);
 }
 
 void BoardScreen::OnGUI()
@@ -68,7 +68,7 @@ void BoardScreen::OnGUI()
     if (GUI::Button(back, Needed(textTable)->GetField(1), GUI::get_skin()->get_button()))
     {
         PlayClick();
-        StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(0));
+        StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kMainMenu));
     }
     GUI::PopGroup();
 }

@@ -83,7 +83,7 @@ ZelkoEngine::Texture* ValueIcon(ManagedArrayOf<ZelkoEngine::Texture*>* icons, in
 void BonusHudScreen::Start()
 {
     registry = FindRegistry();
-    hints = ComponentOf<HintBuilder>(Needed(registry)->GetHintsObject());
+    hints = ServiceOf<HintBuilder>(registry, &SceneRegistry::GetHintsObject);
     layouts = ScreenLayout::CollectOf<BonusHudLayout>(this);
 }
 
@@ -103,20 +103,20 @@ void BonusHudScreen::OnGUI()
     const int32_t bonus = Needed(hints)->RewardFor(Needed(prize)->GetOutcome());
     ManagedString* const total = NumberText(value * bonus);
     const Rect screen = OnScreen(layoutInUse, kScreen);
-    GUI::Button(screen, EmptyText(), CustomStyleOf(1)); // nothing on it takes a press
+    GUI::Button(screen, EmptyText(), CustomStyleOf(SkinStyle::Panel)); // nothing on it takes a press
     GUI::PushGroup(screen);
     GUI::DrawTexture(At(layoutInUse, kIconA, screen), iconA, 2);
     GUI::Button(At(layoutInUse, kBonusButton, screen), StringOperations::Concat(NumberText(bonus), NameText(GameNames::BonusValueSuffix)),
-                CustomStyleOf(2));
+                CustomStyleOf(SkinStyle::Value));
     ZelkoEngine::Texture* const valueIcon = ValueIcon(valueIcons, value);
     GUI::DrawTexture(At(layoutInUse, kIconB, screen), valueIcon != nullptr ? valueIcon : iconB, 2);
-    GUI::Button(At(layoutInUse, kCaptionButton, screen), NameText(GameNames::BonusTotalCaption), CustomStyleOf(2));
+    GUI::Button(At(layoutInUse, kCaptionButton, screen), NameText(GameNames::BonusTotalCaption), CustomStyleOf(SkinStyle::Value));
     GUI::DrawTexture(At(layoutInUse, kIconA2, screen), iconA, 2);
-    GUI::Button(At(layoutInUse, kTotalButton, screen), total, CustomStyleOf(2));
+    GUI::Button(At(layoutInUse, kTotalButton, screen), total, CustomStyleOf(SkinStyle::Value));
     GUI::PopGroup();
     if (!ballExists)
         GUI::Button(OnScreen(layoutInUse, kCollectButton), StringOperations::Concat(NameText(GameNames::BonusCollectPrefix), total),
-                    CustomStyleOf(7));
+                    CustomStyleOf(SkinStyle::Notice));
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(BonusHudScreen, GAME_ASSEMBLY, "", "BonusHudScreen", ZelkoEngine::MonoBehaviour)

@@ -44,21 +44,11 @@ using ZelkoEngine::GUI;
 
 bool ButtonLinkCoroutine::MoveNext()
 {
-    switch (state)
-    {
-        case 0:
+    return WaitThenFinish(state, current, [this] {
             Needed(Needed(screen)->soundEffects)->PlayClick();
-            current = WaitSeconds(ButtonLoadCoroutine::kWaitSeconds);
-            state = 1;
-            return true;
-        case 1:
-            state = -1;
-            current = nullptr;
-            ZelkoEngine::Application::OpenURL(url);
-            return false;
-        default:
-            return false;
-    }
+            return ButtonLoadCoroutine::kWaitSeconds;
+        },
+                          [this] { ZelkoEngine::Application::OpenURL(url); });
 }
 
 #define ZELKO_SCREEN_COROUTINE_MEMBERS()                                                                             \

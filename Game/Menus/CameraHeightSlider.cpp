@@ -25,7 +25,7 @@ void CameraHeightSlider::Start()
     ZelkoEngine::GameObject* matchObject = Needed(registry)->GetMatchObject();
     match = ZelkoEngine::Object::op_Implicit(matchObject) ? matchObject->GetComponent<MatchController>() : nullptr;
     bottomValue = ScreenSizeHelper::GetClassScale();
-    progress = ComponentOf<ProgressFacade>(registry->GetProgressObject());
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
     settings = Needed(progress)->GetSettings();
     value = Needed(settings)->TextSize;
 }

@@ -1,9 +1,11 @@
 #include "Game/Menus/CameraSliderBase.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Menus/CameraHeightSlider.h"
 #include "Game/Menus/FollowCameraHeightSlider.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/MenuState.h"
 #include "Game/Services/OnceFlags.h"
@@ -63,9 +65,9 @@ void CameraSliderBase::Draw(bool contents, bool clampFirst)
     {
         GUI::Box(Rect{0, 0, screen.m_Width, screen.m_Height}, ScreenSlots::Empty(), Needed(GUI::get_skin())->get_box());
         GUI::Label(GuiLayoutHelper::LayoutRect(ScreenSlots::Slot(inUse, kUpperLabel), screen),
-                   NameText(GameNames::CameraSliderUpperText), ScreenSlots::Style(3));
+                   NameText(GameNames::CameraSliderUpperText), ScreenSlots::Style(SkinStyle::Message));
         GUI::Label(GuiLayoutHelper::LayoutRect(ScreenSlots::Slot(inUse, kLowerLabel), screen),
-                   NameText(GameNames::CameraSliderLowerText), ScreenSlots::Style(3));
+                   NameText(GameNames::CameraSliderLowerText), ScreenSlots::Style(SkinStyle::Message));
         if (clampFirst && value > bottomValue)
             value = bottomValue;
         value = GUI::VerticalSlider(GuiLayoutHelper::LayoutRect(ScreenSlots::Slot(inUse, kSlider), screen), value, topValue,
@@ -75,15 +77,7 @@ void CameraSliderBase::Draw(bool contents, bool clampFirst)
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(CameraSliderBase, GAME_ASSEMBLY, "", "CameraSliderBase", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(skin0, kManagedFieldPublic)
-    ZELKO_FIELD(skin1, kManagedFieldPublic)
-    ZELKO_FIELD(skin2, kManagedFieldPublic)
-    ZELKO_FIELD(skin3, kManagedFieldPublic)
-    ZELKO_FIELD(layout0, kManagedFieldPublic)
-    ZELKO_FIELD(layout1, kManagedFieldPublic)
-    ZELKO_FIELD(layout2, kManagedFieldPublic)
-    ZELKO_FIELD(layout3, kManagedFieldPublic)
-    ZELKO_FIELD(inUse, kManagedFieldPrivate)
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(value, kManagedFieldPublic)
     ZELKO_FIELD(topValue, kManagedFieldPublic)
     ZELKO_FIELD(bottomValue, kManagedFieldPublic)

@@ -33,13 +33,3 @@ inline ManagedArrayOf<GuiRectSpec*>* NewInUse(int32_t slots)
 }
 }
 
-#define ZELKO_CAPTION_SCREEN_LAYOUT_FIELDS()                                                                         \
-    ZELKO_FIELD(skin0, kManagedFieldPublic)                                                                          \
-    ZELKO_FIELD(skin1, kManagedFieldPublic)                                                                          \
-    ZELKO_FIELD(skin2, kManagedFieldPublic)                                                                          \
-    ZELKO_FIELD(skin3, kManagedFieldPublic)                                                                          \
-    ZELKO_FIELD(layout0, kManagedFieldPublic)                                                                        \
-    ZELKO_FIELD(layout1, kManagedFieldPublic)                                                                        \
-    ZELKO_FIELD(layout2, kManagedFieldPublic)                                                                        \
-    ZELKO_FIELD(layout3, kManagedFieldPublic)                                                                        \
-    ZELKO_FIELD(inUse, kManagedFieldPrivate)

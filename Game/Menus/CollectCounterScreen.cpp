@@ -23,6 +23,7 @@
 #include "Game/Menus/TipLinkCoroutine.h"
 #include "Game/Menus/TipNoticeDelay.h"
 #include "Game/Menus/TipNoticeScreen.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/LocalizedTexts.h"
@@ -104,17 +105,17 @@ void CollectCounterScreen::OnGUI()
     GUI::PushGroup(screen);
     if (match == nullptr || match->runState == 0)
     {
-        GUI::Button(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kButton), screen), EmptyText(), CustomStyleOf(1));
+        GUI::Button(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kButton), screen), EmptyText(), CustomStyleOf(SkinStyle::Panel));
         GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kLabel), screen),
                    StringOperations::Concat3(NumberText(found), NameText(GameNames::EntryLabelSeparator), NumberText(total)),
-                   CustomStyleOf(2));
+                   CustomStyleOf(SkinStyle::Value));
         GUI::DrawTexture(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kIcon), screen), icon, 0);
     }
     GUI::PopGroup();
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(CollectCounterScreen, GAME_ASSEMBLY, "", "CollectCounterScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_INLINE_SET_FIELDS()
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(icon, kManagedFieldPublic)
     ZELKO_FIELD(total, kManagedFieldPrivate)
     ZELKO_FIELD(found, kManagedFieldPrivate)

@@ -43,11 +43,11 @@ void DropItemPanel::Ctor()
 void DropItemPanel::Start()
 {
     registry = FindRegistry();
-    hints = ComponentOf<HintBuilder>(Needed(registry)->GetHintsObject());
-    soundEffects = ComponentOf<SoundEffects>(registry->GetSoundObject());
-    decorations = ComponentOf<SceneDecorations>(registry->GetDecorationsObject());
-    texts = ComponentOf<LocalizedTexts>(registry->GetTextsObject());
-    match = ComponentOf<MatchController>(registry->GetMatchObject());
+    hints = ServiceOf<HintBuilder>(registry, &SceneRegistry::GetHintsObject);
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    decorations = ServiceOf<SceneDecorations>(registry, &SceneRegistry::GetDecorationsObject);
+    texts = ServiceOf<LocalizedTexts>(registry, &SceneRegistry::GetTextsObject);
+    match = ServiceOf<MatchController>(registry, &SceneRegistry::GetMatchObject);
     const ZelkoEngine::Vector3 view = Needed(registry->GetWorldEndViewObject())->get_transform()->get_position();
     dropPoint = ZelkoEngine::Vector3{view.x, view.y + kDropHeight, view.z};
     layouts = ScreenLayout::CollectOf<DropItemLayout>(this);
@@ -82,8 +82,8 @@ void DropItemPanel::OnGUI()
     if (messageShown)
     {
         const Rect message = GuiLayoutHelper::ScreenRect(ScreenLayout::Descriptor(layoutInUse, kMessage));
-        GUI::Button(message, EmptyText(), CustomStyleOf(1));
-        GUI::Label(message, messageText, CustomStyleOf(3));
+        GUI::Button(message, EmptyText(), CustomStyleOf(SkinStyle::Panel));
+        GUI::Label(message, messageText, CustomStyleOf(SkinStyle::Message));
     }
 }
 
@@ -98,7 +98,7 @@ void DropItemPanel::DrawPanel(int32_t kind)
     GUI::PushGroup(group);
     GUI::DrawTexture(GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, first + 1), group), panelBackground);
     const int32_t owned = stock();
-    GUI::Label(GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, first + 2), group), StockText(owned), CustomStyleOf(3));
+    GUI::Label(GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, first + 2), group), StockText(owned), CustomStyleOf(SkinStyle::Message));
     const Rect button = GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, first + 3), group);
     GuiRectSpec* const iconSpec = ScreenLayout::Descriptor(layoutInUse, first + 4);
     auto drawIcon = [&] {
@@ -109,7 +109,7 @@ void DropItemPanel::DrawPanel(int32_t kind)
     ZelkoEngine::GUIStyle* style = Needed(GUI::get_skin())->get_button();
     if (owned <= 0)
     {
-        style = CustomStyleOf(10);
+        style = CustomStyleOf(SkinStyle::DisabledButton);
         drawIcon(); // under the button, which shows it greyed
     }
     if (GUI::Button(button, EmptyText(), style))

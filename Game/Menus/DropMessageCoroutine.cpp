@@ -28,21 +28,11 @@ using ZelkoEngine::GUI;
 
 bool DropMessageCoroutine::MoveNext()
 {
-    switch (state)
-    {
-        case 0:
+    return WaitThenFinish(state, current, [this] {
             Needed(screen)->messageShown = true;
-            current = WaitSeconds(DropItemPanel::kMessageSeconds);
-            state = 1;
-            return true;
-        case 1:
-            state = -1;
-            current = nullptr;
-            Needed(screen)->messageShown = false;
-            return false;
-        default:
-            return false;
-    }
+            return DropItemPanel::kMessageSeconds;
+        },
+                          [this] { Needed(screen)->messageShown = false; });
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(DropMessageCoroutine, GAME_ASSEMBLY, "", "DropMessageCoroutine", ManagedObject)

@@ -28,20 +28,8 @@ using ZelkoEngine::GUI;
 
 bool DropPanelReadyCoroutine::MoveNext()
 {
-    switch (state)
-    {
-        case 0:
-            current = WaitSeconds(Needed(screen)->startDelay);
-            state = 1;
-            return true;
-        case 1:
-            state = -1;
-            current = nullptr;
-            Needed(screen)->ready = true;
-            return false;
-        default:
-            return false;
-    }
+    return WaitThenFinish(state, current, [this] { return Needed(screen)->startDelay; },
+                          [this] { Needed(screen)->ready = true; });
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(DropPanelReadyCoroutine, GAME_ASSEMBLY, "", "DropPanelReadyCoroutine", ManagedObject)

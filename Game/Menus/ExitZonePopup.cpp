@@ -1,4 +1,6 @@
 #include "Game/Menus/ExitZonePopup.h"
+#include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/ThemeAssets.h"
@@ -13,6 +15,7 @@
 #include "Game/Menus/PointsLabelScreen.h"
 #include "Game/Menus/RandomThemeLayoutSet.h"
 #include "Game/Menus/RandomThemeScreen.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/BackdropComponent.h"
 #include "Game/Services/LevelResults.h"
@@ -36,7 +39,7 @@ using ZelkoEngine::GUI;
 
 namespace
 {
-constexpr int32_t kWorldScenePrefix = 2;
+constexpr int32_t kWorldScenePrefix = SceneNameTable::kWorld;
 }
 
 void ExitZonePopup::Ctor()
@@ -47,12 +50,12 @@ void ExitZonePopup::Ctor()
 void ExitZonePopup::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
-    texts = Needed(ComponentOf<LocalizedTexts>(registry->GetTextsObject()))->GetTable();
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
+    texts = TextTableOf(registry);
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
     levelResults = ComponentOf<LevelResults>(SceneRegistry::FindResultsObject());
-    pictureTexture = Needed(ComponentOf<ThemeAssets>(registry->GetThemeObject()))->GetTexture2();
+    pictureTexture = Needed(ServiceOf<ThemeAssets>(registry, &SceneRegistry::GetThemeObject))->GetTexture2();
     if (BackdropComponent* backdrop = ComponentOn<BackdropComponent>(SceneRegistry::FindBackdropObject()))
         backdropTexture = backdrop->texture1;
 }
@@ -82,14 +85,14 @@ void ExitZonePopup::OnGUI()
     if (visible)
     {
         const Rect box = Place(inUse, kBox, screen);
-        GUI::Box(box, Empty(), Style(1));
+        GUI::Box(box, Empty(), Style(SkinStyle::Panel));
         const Rect picture = Place(inUse, kPicture, screen);
         GUI::DrawTexture(picture, backdropTexture);
         GUI::DrawTexture(picture, pictureTexture);
         GUI::PushGroup(box);
-        GUI::Label(Place(inUse, kTitle, box), Text(texts, 58), Style(9));
+        GUI::Label(Place(inUse, kTitle, box), Text(texts, TextField::ResultsTitle), Style(SkinStyle::Status));
         GUI::PopGroup();
-        if (GUI::Button(Place(inUse, kContinue, screen), Text(texts, 2)))
+        if (GUI::Button(Place(inUse, kContinue, screen), Text(texts, TextField::OkButton)))
         {
             Needed(levelResults)->RecordLevelEnd();
             StartLoad(SceneName(kWorldScenePrefix, SaveManager::WorldOfScene(ZelkoEngine::Application::get_activeSceneName())));
@@ -99,15 +102,7 @@ void ExitZonePopup::OnGUI()
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(ExitZonePopup, GAME_ASSEMBLY, "", "ExitZonePopup", MenuScreen)
-    ZELKO_FIELD(skin0, kManagedFieldPublic)
-    ZELKO_FIELD(skin1, kManagedFieldPublic)
-    ZELKO_FIELD(skin2, kManagedFieldPublic)
-    ZELKO_FIELD(skin3, kManagedFieldPublic)
-    ZELKO_FIELD(layout0, kManagedFieldPublic)
-    ZELKO_FIELD(layout1, kManagedFieldPublic)
-    ZELKO_FIELD(layout2, kManagedFieldPublic)
-    ZELKO_FIELD(layout3, kManagedFieldPublic)
-    ZELKO_FIELD(inUse, kManagedFieldPrivate)
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(visible, kManagedFieldPrivate)
     ZELKO_FIELD(pictureTexture, kManagedFieldPrivate)
     ZELKO_FIELD(backdropTexture, kManagedFieldPrivate)

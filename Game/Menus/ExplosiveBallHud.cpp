@@ -111,8 +111,8 @@ void ExplosiveBallHud::OnGUI()
             slot.m_XMin += shift;
             GUI::PushGroup(slot);
             const int32_t value = ball->GetHudValue();
-            GUI::Button(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kButton), slot), EmptyText(), CustomStyleOf(6));
-            GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kLabel), slot), NumberText(value), CustomStyleOf(3));
+            GUI::Button(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kButton), slot), EmptyText(), CustomStyleOf(SkinStyle::HudButton));
+            GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kLabel), slot), NumberText(value), CustomStyleOf(SkinStyle::Message));
             GUI::DrawTexture(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kFrame), slot), frameTexture);
             if (value >= 1 && value <= kValueIcons)
             {

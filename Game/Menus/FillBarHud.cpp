@@ -15,6 +15,7 @@
 #include "Game/Menus/PauseScreen.h"
 #include "Game/Menus/StockCountHud.h"
 #include "Game/Menus/StockCountLayout.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/MenuState.h"
@@ -73,7 +74,7 @@ void FillBarHud::OnGUI()
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(FillBarHud, GAME_ASSEMBLY, "", "FillBarHud", ZelkoEngine::MonoBehaviour)
-    ZELKO_INLINE_SET_FIELDS()
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(backgroundTexture, kManagedFieldPublic)
     ZELKO_FIELD(barTexture, kManagedFieldPublic)
     ZELKO_FIELD(visible, kManagedFieldPrivate)

@@ -1,4 +1,5 @@
 #include "Game/Menus/FixedTextPanel.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/SceneNameTable.h"
 #include "Game/Menus/ChoiceGridScreen.h"
@@ -10,6 +11,7 @@
 #include "Game/Menus/MenuPanelsHelpers.h"
 #include "Game/Menus/PlaceholderBehaviour.h"
 #include "Game/Menus/StringTables.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/TextTable.h"
@@ -34,7 +36,7 @@ using ZelkoEngine::GUI;
 void FixedTextPanel::Start()
 {
     registry = FindRegistry();
-    texts = Needed(ComponentOf<LocalizedTexts>(Needed(registry)->GetTextsObject()))->GetTable();
+    texts = TextTableOf(registry);
 }
 
 void FixedTextPanel::Draw(int32_t textNumber)
@@ -45,21 +47,13 @@ void FixedTextPanel::Draw(int32_t textNumber)
     GUI::set_depth(10);
     const Rect screen = GuiLayoutHelper::ScreenRect(Slot(inUse, kScreen));
     GUI::PushGroup(screen);
-    GUI::Box(Whole(screen), Empty(), Style(1));
-    GUI::Label(Place(inUse, kLabel, screen), Text(texts, textNumber), Style(11));
+    GUI::Box(Whole(screen), Empty(), Style(SkinStyle::Panel));
+    GUI::Label(Place(inUse, kLabel, screen), Text(texts, textNumber), Style(SkinStyle::Title));
     GUI::PopGroup();
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(FixedTextPanel, GAME_ASSEMBLY, "", "FixedTextPanel", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(skin0, kManagedFieldPublic)
-    ZELKO_FIELD(skin1, kManagedFieldPublic)
-    ZELKO_FIELD(skin2, kManagedFieldPublic)
-    ZELKO_FIELD(skin3, kManagedFieldPublic)
-    ZELKO_FIELD(layout0, kManagedFieldPublic)
-    ZELKO_FIELD(layout1, kManagedFieldPublic)
-    ZELKO_FIELD(layout2, kManagedFieldPublic)
-    ZELKO_FIELD(layout3, kManagedFieldPublic)
-    ZELKO_FIELD(inUse, kManagedFieldPrivate)
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(registry, kManagedFieldPrivate)
     ZELKO_FIELD(texts, kManagedFieldPrivate)
     ZELKO_METHOD(Start, kManagedMethodPrivate)

@@ -69,13 +69,13 @@ void HintPopup::Init()
         return;
     registry = FindRegistry();
     Needed(registry);
-    texts = ComponentOf<LocalizedTexts>(registry->GetTextsObject());
-    themeAssets = ComponentOf<ThemeAssets>(registry->GetThemeObject());
+    texts = ServiceOf<LocalizedTexts>(registry, &SceneRegistry::GetTextsObject);
+    themeAssets = ServiceOf<ThemeAssets>(registry, &SceneRegistry::GetThemeObject);
     ZelkoEngine::GameObject* onceHolder = registry->GetOnceFlagsObject();
     if (ZelkoEngine::Object::op_Implicit(onceHolder))
         onceFlags = onceHolder->GetComponent<OnceFlags>();
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
-    soundEffects = ComponentOf<SoundEffects>(registry->GetSoundObject());
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
     ZelkoEngine::GameObject* screenHolder = SceneRegistry::FindHintScreenObject();
     popupScreen = ZelkoEngine::Object::op_Implicit(screenHolder) ? screenHolder->GetComponent<HintPopupScreen>() : nullptr;
     timeLeft = float(displayTime);

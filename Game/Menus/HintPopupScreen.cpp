@@ -38,8 +38,8 @@ void HintPopupScreen::Ctor()
 void HintPopupScreen::Start()
 {
     registry = FindRegistry();
-    menuState = ComponentOf<MenuState>(Needed(registry)->GetMenuStateObject());
-    themeEntries = Needed(ComponentOf<ThemeCatalog>(registry->GetThemeListObject()))->entries;
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
+    themeEntries = Needed(ServiceOf<ThemeCatalog>(registry, &SceneRegistry::GetThemeListObject))->entries;
     RefreshIcon();
 }
 
@@ -102,7 +102,7 @@ void HintPopupScreen::OnGUI()
     if (shown)
     {
         const Rect panel = GuiLayoutHelper::LayoutRect(panelInUse, screen);
-        GUI::Button(panel, Empty(), CustomStyleOf(1)); // takes the touches on the panel
+        GUI::Button(panel, Empty(), CustomStyleOf(SkinStyle::Panel)); // takes the touches on the panel
         const Rect picture = GuiLayoutHelper::LayoutRect(pictureInUse, screen);
         if (ZelkoEngine::Object::op_Implicit(frameTexture))
         {
@@ -115,7 +115,7 @@ void HintPopupScreen::OnGUI()
             GUI::DrawTexture(picture, defaultFrame);
         }
         GUI::PushGroup(panel);
-        GUI::Label(GuiLayoutHelper::LayoutRect(labelInUse, panel), text, CustomStyleOf(9));
+        GUI::Label(GuiLayoutHelper::LayoutRect(labelInUse, panel), text, CustomStyleOf(SkinStyle::Status));
         GUI::PopGroup();
     }
     GUI::PopGroup();

@@ -31,13 +31,13 @@ void HubButtonScreen::Start()
 {
     sets = ScreenLayoutSets::Collect(this, &HubButtonLayoutSet::s_ManagedClass);
     registry = FindRegistry();
-    localizedTexts = ComponentOf<LocalizedTexts>(Needed(registry)->GetTextsObject());
+    localizedTexts = ServiceOf<LocalizedTexts>(registry, &SceneRegistry::GetTextsObject);
     texts = Needed(localizedTexts)->GetTable();
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
-    soundEffects = ComponentOf<SoundEffects>(registry->GetSoundObject());
-    progress = ComponentOf<ProgressFacade>(registry->GetProgressObject());
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
     sessionState = ComponentOn<SessionState>(registry->GetSessionStateObject());
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
 }
 
 void HubButtonScreen::OnGUI()
@@ -54,7 +54,7 @@ void HubButtonScreen::OnGUI()
         ProgressFlagsRecord* flags = Needed(progress)->GetProgressFlags();
         if (ZelkoEngine::Object::op_Implicit(sessionState))
             sessionState->OnProgressFlags(flags);
-        StartLoad(SceneNameTable::Get(1));
+        StartLoad(SceneNameTable::Get(SceneNameTable::kHub));
     }
     GUI::PushGroup(button);
     GUI::DrawTexture(GuiLayoutHelper::LayoutRect(sets->Slot(kIcon), button), iconTexture, kFitted);

@@ -33,6 +33,6 @@ namespace InLevelHudHelpers
 {
 inline MatchController* MatchOf(SceneRegistry* registry)
 {
-    return ComponentOf<MatchController>(Needed(registry)->GetMatchObject());
+    return ServiceOf<MatchController>(registry, &SceneRegistry::GetMatchObject);
 }
 }

@@ -58,7 +58,7 @@ ManagedString* NumberText(int32_t value)
 
 ManagedString* WorldMenuSceneName(int32_t world)
 {
-    return System::StringOperations::Concat3(SceneNameTable::Get(2), NameText(GameNames::SceneNameSeparator), NumberText(world));
+    return System::StringOperations::Concat3(SceneNameTable::Get(SceneNameTable::kWorld), NameText(GameNames::SceneNameSeparator), NumberText(world));
 }
 
 ManagedString* LevelSceneName(int32_t world, int32_t level)

@@ -49,13 +49,3 @@ void PanelBackdrop(const ZelkoEngine::Rect& panel, ZelkoEngine::GUIStyle* style,
     InLevelScreens::Layout* layout2;                                                                                   \
     InLevelScreens::Layout* layout3;                                                                                   \
     InLevelScreens::Layout* inUse;
-#define ZELKO_INLINE_SET_FIELDS()                                                                                      \
-    ZELKO_FIELD(skin0, kManagedFieldPublic)                                                                            \
-    ZELKO_FIELD(skin1, kManagedFieldPublic)                                                                            \
-    ZELKO_FIELD(skin2, kManagedFieldPublic)                                                                            \
-    ZELKO_FIELD(skin3, kManagedFieldPublic)                                                                            \
-    ZELKO_FIELD(layout0, kManagedFieldPublic)                                                                          \
-    ZELKO_FIELD(layout1, kManagedFieldPublic)                                                                          \
-    ZELKO_FIELD(layout2, kManagedFieldPublic)                                                                          \
-    ZELKO_FIELD(layout3, kManagedFieldPublic)                                                                          \
-    ZELKO_FIELD(inUse, kManagedFieldPrivate)

@@ -26,7 +26,7 @@ void IntroScreen::Ctor()
 void IntroScreen::Start()
 {
     CollectLayoutSets();
-    StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(0));
+    StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kMainMenu));
 }
 
 void IntroScreen::CollectLayoutSets()

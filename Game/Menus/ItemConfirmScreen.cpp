@@ -56,14 +56,14 @@ void ItemConfirmScreen::Ctor()
 void ItemConfirmScreen::Start()
 {
     registry = FindRegistry();
-    progress = ComponentOf<ProgressFacade>(Needed(registry)->GetProgressObject());
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
     ZelkoEngine::GameObject* session = registry->GetSessionStateObject();
     sessionState = ZelkoEngine::Object::op_Implicit(session) ? session->GetComponent<SessionState>() : nullptr;
-    soundEffects = ComponentOf<SoundEffects>(registry->GetSoundObject());
-    texts = ComponentOf<LocalizedTexts>(registry->GetTextsObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    texts = ServiceOf<LocalizedTexts>(registry, &SceneRegistry::GetTextsObject);
     table = Needed(texts)->GetTable();
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
-    entryList = ComponentOf<NamedEntryList>(registry->GetEntryListObject());
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
+    entryList = ServiceOf<NamedEntryList>(registry, &SceneRegistry::GetEntryListObject);
     hintScreen = ComponentOf<HintPopupScreen>(SceneRegistry::FindHintScreenObject());
     layouts = ScreenLayout::CollectOf<ItemConfirmLayout>(this);
 }
@@ -108,8 +108,8 @@ void ItemConfirmScreen::OnGUI()
         const Rect dialog = At(layoutInUse, kDialog, screen);
         GUI::PushGroup(dialog);
         const Rect whole{0.0f, 0.0f, dialog.m_Width, dialog.m_Height};
-        PanelBackdrop(whole, CustomStyleOf(1), true);
-        GUI::Label(At(layoutInUse, kQuestion, dialog), question, CustomStyleOf(2));
+        PanelBackdrop(whole, CustomStyleOf(SkinStyle::Panel), true);
+        GUI::Label(At(layoutInUse, kQuestion, dialog), question, CustomStyleOf(SkinStyle::Value));
         const Rect buttons = At(layoutInUse, kButtons, dialog);
         GUI::PushGroup(buttons);
         if (GUI::Button(At(layoutInUse, kYesButton, buttons), Needed(table)->GetField(kYesText)))
@@ -126,7 +126,7 @@ void ItemConfirmScreen::OnGUI()
             Needed(menuState)->SetMode(0);
         }
         GUI::PopGroup();
-        PanelBackdrop(whole, CustomStyleOf(1), false);
+        PanelBackdrop(whole, CustomStyleOf(SkinStyle::Panel), false);
         GUI::PopGroup();
     }
     GUI::PopGroup();

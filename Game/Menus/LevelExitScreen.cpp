@@ -5,6 +5,7 @@
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/PauseMenuScreen.h"
 #include "Game/Menus/PauseMenuScreenHelpers.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/LocalizedTexts.h"
@@ -49,10 +50,10 @@ void LevelExitScreen::Ctor()
 void LevelExitScreen::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    texts = Needed(ComponentOf<LocalizedTexts>(registry->GetTextsObject()))->GetTable();
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
-    match = ComponentOf<MatchController>(registry->GetMatchObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    texts = TextTableOf(registry);
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
+    match = ServiceOf<MatchController>(registry, &SceneRegistry::GetMatchObject);
     world = registry->GetWorldNumber();
     results = ComponentOf<LevelResults>(SceneRegistry::FindResultsObject());
 }
@@ -90,7 +91,7 @@ void LevelExitScreen::OnGUI()
     }
     GUI::Box(Rect{0.0f, 0.0f, screen.m_Width, screen.m_Height}, EmptyText());
     GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kQuestion), screen),
-               Needed(texts)->GetField(state == MatchController::kStateExitAsked ? kExitQuestion : kRestartQuestion), CustomStyleOf(11));
+               Needed(texts)->GetField(state == MatchController::kStateExitAsked ? kExitQuestion : kRestartQuestion), CustomStyleOf(SkinStyle::Title));
     if (GUI::Button(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kYesButton), screen), texts->GetField(kYesText)))
     {
         ZelkoEngine::Time::set_timeScale(1.0f);
@@ -127,7 +128,7 @@ using LevelExitLoadCoroutine = ScreenLoadCoroutine<LevelExitScreen>;
 ZELKO_SCREEN_LOAD_COROUTINE(LevelExitLoadCoroutine, GAME_ASSEMBLY, "LevelExitLoadCoroutine")
 
 ZELKO_BEGIN_MANAGED_CLASS(LevelExitScreen, GAME_ASSEMBLY, "", "LevelExitScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_INLINE_SET_FIELDS()
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(world, kManagedFieldPrivate)
     ZELKO_FIELD(registry, kManagedFieldPrivate)
     ZELKO_FIELD(soundEffects, kManagedFieldPrivate)

@@ -66,10 +66,10 @@ void LevelHud::OnGUI()
     GUI::PushGroup(group);
     if (ScriptSupport::Needed(match)->runState == 0)
     {
-        GUI::Button(GuiLayoutHelper::LayoutRect(LayoutSlotOf(inUse, kButton), group), ScriptSupport::NameText(""), CustomStyleOf(6));
+        GUI::Button(GuiLayoutHelper::LayoutRect(LayoutSlotOf(inUse, kButton), group), ScriptSupport::NameText(""), CustomStyleOf(SkinStyle::HudButton));
         const std::string caption = std::string(GameNames::HudCounterCaption) + std::to_string(ballCount);
         GUI::Label(GuiLayoutHelper::LayoutRect(LayoutSlotOf(inUse, kCounter), group), ScriptSupport::NameText(caption.c_str()),
-                   CustomStyleOf(3));
+                   CustomStyleOf(SkinStyle::Message));
         GUI::DrawTexture(GuiLayoutHelper::LayoutRect(LayoutSlotOf(inUse, kFirstTexture), group), firstTexture, 0);
         GUI::DrawTexture(GuiLayoutHelper::LayoutRect(LayoutSlotOf(inUse, kSecondTexture), group), secondTexture, 0);
         if (iconVisible)

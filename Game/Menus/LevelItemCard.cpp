@@ -1,4 +1,5 @@
 #include "Game/Menus/LevelItemCard.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/SceneNameTable.h"
 #include "Game/Gameplay/ThemeAssets.h"
@@ -30,7 +31,7 @@ using namespace EntryCardsHelpers;
 
 namespace
 {
-constexpr int32_t kItemScenePrefix = 4;
+constexpr int32_t kItemScenePrefix = SceneNameTable::kItem;
 }
 
 void LevelItemCard::Ctor()
@@ -42,10 +43,10 @@ void LevelItemCard::Ctor()
 void LevelItemCard::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    texts = Needed(ComponentOf<LocalizedTexts>(registry->GetTextsObject()))->GetTable();
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
-    onceFlags = ComponentOf<OnceFlags>(registry->GetOnceFlagsObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    texts = TextTableOf(registry);
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
+    onceFlags = ServiceOf<OnceFlags>(registry, &SceneRegistry::GetOnceFlagsObject);
     if (BackdropComponent* backdrop = ComponentOn<BackdropComponent>(SceneRegistry::FindBackdropObject()))
     {
         backdrop1 = backdrop->texture1;
@@ -89,18 +90,18 @@ void LevelItemCard::OnGUI()
     GUI::PushGroup(screen);
     if (visible)
     {
-        GUI::Box(Whole(screen), Empty(), Style(1));
+        GUI::Box(Whole(screen), Empty(), Style(SkinStyle::Panel));
         const Rect backdrop = Place(inUse, kBackdrop, screen);
         GUI::DrawTexture(backdrop, backdrop1);
         GUI::DrawTexture(backdrop, backdrop2);
-        GUI::Label(Place(inUse, kTitle, screen), Text(texts, 44), Style(12));
+        GUI::Label(Place(inUse, kTitle, screen), Text(texts, TextField::ItemTitle), Style(SkinStyle::CardTitle));
         const Rect icon = Place(inUse, kIconGroup, screen);
         GUI::PushGroup(icon);
         GUI::DrawTexture(Place(inUse, kIcon, icon), itemIcon);
-        GUI::Label(Place(inUse, kCount, icon), Concat({Number(collectedCount), NameText(GameNames::CountSuffix)}), Style(2));
+        GUI::Label(Place(inUse, kCount, icon), Concat({Number(collectedCount), NameText(GameNames::CountSuffix)}), Style(SkinStyle::Value));
         GUI::PopGroup();
-        GUI::Label(Place(inUse, kStatus, screen), Text(texts, 45), Style(9));
-        if (GUI::Button(Place(inUse, kPlay, screen), Text(texts, 32)))
+        GUI::Label(Place(inUse, kStatus, screen), Text(texts, TextField::LevelStatus), Style(SkinStyle::Status));
+        if (GUI::Button(Place(inUse, kPlay, screen), Text(texts, TextField::PlayButton)))
         {
             Needed(onceFlags)->Set(2);
             StartLoad(SceneName(kItemScenePrefix, WorldOfActiveScene(), Needed(shownItem)->Stage));

@@ -11,6 +11,7 @@
 #include "Game/Menus/LevelEndScreensHelpers.h"
 #include "Game/Menus/LevelResultScreen.h"
 #include "Game/Menus/LoadingOverlay.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/TextTable.h"
@@ -57,13 +58,13 @@ void LevelLostScreen::Ctor()
 void LevelLostScreen::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    texts = Needed(ComponentOf<LocalizedTexts>(registry->GetTextsObject()))->GetTable();
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
-    match = ComponentOf<MatchController>(registry->GetMatchObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    texts = TextTableOf(registry);
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
+    match = ServiceOf<MatchController>(registry, &SceneRegistry::GetMatchObject);
     world = registry->GetWorldNumber();
     level = registry->GetLevelNumber();
-    theme = ComponentOf<ThemeAssets>(registry->GetThemeObject());
+    theme = ServiceOf<ThemeAssets>(registry, &SceneRegistry::GetThemeObject);
     themeDecoration = Needed(theme)->GetTexture4();
 }
 
@@ -90,9 +91,9 @@ void LevelLostScreen::OnGUI()
         return;
     }
     const Rect panel = RectIn(inUse, kPanel, screen);
-    PanelBackdrop(panel, CustomStyleOf(0), true);
+    PanelBackdrop(panel, CustomStyleOf(SkinStyle::Backdrop), true);
     GUI::PushGroup(panel);
-    GUI::Label(RectIn(inUse, kMessage, panel), Needed(texts)->GetField(kMessageText), CustomStyleOf(11));
+    GUI::Label(RectIn(inUse, kMessage, panel), Needed(texts)->GetField(kMessageText), CustomStyleOf(SkinStyle::Title));
     const Rect buttons = RectIn(inUse, kButtons, panel);
     GUI::PushGroup(buttons);
     if (IconButton(inUse, kWorldButton, kWorldIcon, buttons, worldIcon))
@@ -102,7 +103,7 @@ void LevelLostScreen::OnGUI()
         StartCoroutine(NameText(GameNames::LoadSceneMethodName), LevelSceneName(world, level));
     GUI::PopGroup();
     GUI::PopGroup();
-    PanelBackdrop(panel, CustomStyleOf(0), false);
+    PanelBackdrop(panel, CustomStyleOf(SkinStyle::Backdrop), false);
     const Rect decoration = RectIn(inUse, kDecoration, screen);
     GUI::DrawTexture(decoration, decorationTexture, 0);
     GUI::DrawTexture(decoration, themeDecoration, 0);
@@ -115,7 +116,7 @@ System::Collections::IEnumerator* LevelLostScreen::LoadSceneAfterClick(ManagedSt
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(LevelLostScreen, GAME_ASSEMBLY, "", "LevelLostScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_INLINE_SET_FIELDS()
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(decorationTexture, kManagedFieldPublic)
     ZELKO_FIELD(themeDecoration, kManagedFieldPrivate)
     ZELKO_FIELD(worldIcon, kManagedFieldPublic)

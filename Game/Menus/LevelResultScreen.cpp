@@ -11,6 +11,7 @@
 #include "Game/Menus/LevelEndScreensHelpers.h"
 #include "Game/Menus/LevelLostScreen.h"
 #include "Game/Menus/LoadingOverlay.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/TextTable.h"
@@ -61,19 +62,19 @@ void LevelResultScreen::Ctor()
 void LevelResultScreen::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    texts = Needed(ComponentOf<LocalizedTexts>(registry->GetTextsObject()))->GetTable();
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
-    progress = ComponentOf<ProgressFacade>(registry->GetProgressObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    texts = TextTableOf(registry);
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
     ZelkoEngine::GameObject* session = registry->GetSessionStateObject();
     sessionState = ZelkoEngine::Object::op_Implicit(session) ? session->GetComponent<SessionState>() : nullptr;
-    match = ComponentOf<MatchController>(registry->GetMatchObject());
-    scores = ComponentOf<ScoreKeeper>(registry->GetMatchObject());
+    match = ServiceOf<MatchController>(registry, &SceneRegistry::GetMatchObject);
+    scores = ServiceOf<ScoreKeeper>(registry, &SceneRegistry::GetMatchObject);
     world = registry->GetWorldNumber();
     level = registry->GetLevelNumber();
     worldRecord = Needed(progress)->GetWorld(world);
     counters = progress->GetCounters();
-    theme = ComponentOf<ThemeAssets>(registry->GetThemeObject());
+    theme = ServiceOf<ThemeAssets>(registry, &SceneRegistry::GetThemeObject);
     themeDecoration = Needed(theme)->GetTexture3();
 }
 
@@ -99,9 +100,9 @@ void LevelResultScreen::OnGUI()
         return;
     }
     const Rect panel = RectIn(inUse, kPanel, screen);
-    PanelBackdrop(panel, CustomStyleOf(0), true);
+    PanelBackdrop(panel, CustomStyleOf(SkinStyle::Backdrop), true);
     GUI::PushGroup(panel);
-    GUI::Label(RectIn(inUse, kTitle, panel), Needed(texts)->GetField(kTitleText), CustomStyleOf(11));
+    GUI::Label(RectIn(inUse, kTitle, panel), Needed(texts)->GetField(kTitleText), CustomStyleOf(SkinStyle::Title));
 
     const Rect result = RectIn(inUse, kResultBox, panel);
     GUI::PushGroup(result);
@@ -109,7 +110,7 @@ void LevelResultScreen::OnGUI()
     const Rect points = RectIn(inUse, kPointsGroup, result);
     GUI::PushGroup(points);
     GUI::Label(RectIn(inUse, kPointsCaption, points), texts->GetField(kPointsText));
-    GUI::Label(RectIn(inUse, kPointsNumber, points), NumberText(goalPoints), CustomStyleOf(12));
+    GUI::Label(RectIn(inUse, kPointsNumber, points), NumberText(goalPoints), CustomStyleOf(SkinStyle::CardTitle));
     GUI::PopGroup();
     stars = SaveManager::RateLevel(goalPoints, targetPoints, Needed(scores)->GetScoreA(), scores->GetScoreB());
     DrawStars(inUse, kStarsGroup, kStar1, result, stars, fullStar, emptyStar);
@@ -121,17 +122,17 @@ void LevelResultScreen::OnGUI()
     recordStars = SaveManager::RateLevel(recordPoints, targetPoints, kept->PlayerGoals, kept->OpponentGoals);
     if (goalPoints < recordPoints)
     {
-        GUI::Label(RectIn(inUse, kRecordCaption, record), texts->GetField(kRecordText), CustomStyleOf(2));
-        GUI::Label(RectIn(inUse, kRecordNumber, record), NumberText(recordPoints), CustomStyleOf(2));
+        GUI::Label(RectIn(inUse, kRecordCaption, record), texts->GetField(kRecordText), CustomStyleOf(SkinStyle::Value));
+        GUI::Label(RectIn(inUse, kRecordNumber, record), NumberText(recordPoints), CustomStyleOf(SkinStyle::Value));
         DrawStars(inUse, kRecordStarsGroup, kRecordStar1, record, recordStars, fullStar, emptyStar);
     }
     else
-        GUI::Label(RectIn(inUse, kNewRecordNote, record), texts->GetField(kNewRecordText), CustomStyleOf(14));
+        GUI::Label(RectIn(inUse, kNewRecordNote, record), texts->GetField(kNewRecordText), CustomStyleOf(SkinStyle::NewRecord));
     GUI::PopGroup();
 
     DrawButtons(panel);
     GUI::PopGroup();
-    PanelBackdrop(panel, CustomStyleOf(0), false);
+    PanelBackdrop(panel, CustomStyleOf(SkinStyle::Backdrop), false);
 
     const Rect decoration = RectIn(inUse, kDecoration, screen);
     GUI::DrawTexture(decoration, decorationTexture, 0);
@@ -146,7 +147,7 @@ void LevelResultScreen::DrawButtons(const Rect& panel)
     const int32_t next = level + 1;
     ManagedString* const loadMethod = NameText(GameNames::LoadSceneMethodName);
     if (IconButton(inUse, kMenuButton, kMenuIcon, buttons, menuIcon))
-        StartCoroutine(loadMethod, next > SaveManager::LevelsPerWorld ? SceneNameTable::Get(1) : WorldMenuSceneName(world));
+        StartCoroutine(loadMethod, next > SaveManager::LevelsPerWorld ? SceneNameTable::Get(SceneNameTable::kHub) : WorldMenuSceneName(world));
     if (IconButton(inUse, kReplayButton, kReplayIcon, buttons, replayIcon))
         StartCoroutine(loadMethod, LevelSceneName(world, level));
     if (next < SaveManager::LevelsPerWorld)
@@ -160,7 +161,7 @@ void LevelResultScreen::DrawButtons(const Rect& panel)
                    : EmptyText();
         const Rect nextButton = RectIn(inUse, kNextButton, buttons);
         if (locked && Needed(counters)->Credits < price)
-            GUI::Button(nextButton, EmptyText(), CustomStyleOf(10)); // out of reach: it only shows so
+            GUI::Button(nextButton, EmptyText(), CustomStyleOf(SkinStyle::DisabledButton)); // out of reach: it only shows so
         else if (GUI::Button(nextButton, EmptyText()))
         {
             if (locked)
@@ -182,7 +183,7 @@ void LevelResultScreen::DrawButtons(const Rect& panel)
         if (locked)
         {
             GUI::DrawTexture(RectIn(inUse, kPriceIcon, buttons), priceIcon, 0);
-            GUI::Label(RectIn(inUse, kPriceLabel, buttons), priceText, CustomStyleOf(2));
+            GUI::Label(RectIn(inUse, kPriceLabel, buttons), priceText, CustomStyleOf(SkinStyle::Value));
         }
     }
     GUI::PopGroup();
@@ -194,7 +195,7 @@ System::Collections::IEnumerator* LevelResultScreen::LoadSceneAfterClick(Managed
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(LevelResultScreen, GAME_ASSEMBLY, "", "LevelResultScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_INLINE_SET_FIELDS()
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(fullStar, kManagedFieldPublic)
     ZELKO_FIELD(emptyStar, kManagedFieldPublic)
     ZELKO_FIELD(priceIcon, kManagedFieldPublic)

@@ -1,4 +1,5 @@
 #include "Game/Menus/LevelSelectScreen.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/SceneNameTable.h"
 #include "Game/Gameplay/ThemeList.h"
@@ -112,12 +113,12 @@ void LevelSelectScreen::Init()
         return;
     initialized = true;
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    texts = Needed(ComponentOf<LocalizedTexts>(registry->GetTextsObject()))->GetTable();
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
-    progress = ComponentOf<ProgressFacade>(registry->GetProgressObject());
-    onceFlags = ComponentOf<OnceFlags>(registry->GetOnceFlagsObject());
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    texts = TextTableOf(registry);
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
+    onceFlags = ServiceOf<OnceFlags>(registry, &SceneRegistry::GetOnceFlagsObject);
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
     if (BackdropComponent* backdrop = ComponentOn<BackdropComponent>(SceneRegistry::FindBackdropObject()))
     {
         backdrop1 = backdrop->texture1;
@@ -255,20 +256,20 @@ void LevelSelectScreen::OnGUI()
     if (visible)
     {
         LevelRecord* level = Needed(shownLevel);
-        GUI::Box(Whole(screen), Empty(), Style(1));
+        GUI::Box(Whole(screen), Empty(), Style(SkinStyle::Panel));
         const Rect backdrop = Place(inUse, kBackdrop, screen);
         GUI::DrawTexture(backdrop, backdrop1);
         GUI::DrawTexture(backdrop, backdrop2);
-        GUI::Label(Place(inUse, kTitle, screen), Concat({Text(texts, 43), NameText(GameNames::TitleSeparator), Number(level->Level)}),
-                   Style(12));
+        GUI::Label(Place(inUse, kTitle, screen), Concat({Text(texts, TextField::LevelTitle), NameText(GameNames::TitleSeparator), Number(level->Level)}),
+                   Style(SkinStyle::CardTitle));
 
         const Rect scores = Place(inUse, kScoreGroup, screen);
         GUI::PushGroup(scores);
         GUI::DrawTexture(Place(inUse, kPlayerTheme, scores), playerThemeTexture);
         GUI::DrawTexture(Place(inUse, kWorldTheme, scores), worldThemeTexture);
-        GUI::Label(Place(inUse, kFirstScore, scores), Number(level->PlayerGoals), Style(3));
-        GUI::Label(Place(inUse, kSeparator, scores), NameText(GameNames::ScoreSeparator), Style(3));
-        GUI::Label(Place(inUse, kSecondScore, scores), Number(level->OpponentGoals), Style(3));
+        GUI::Label(Place(inUse, kFirstScore, scores), Number(level->PlayerGoals), Style(SkinStyle::Message));
+        GUI::Label(Place(inUse, kSeparator, scores), NameText(GameNames::ScoreSeparator), Style(SkinStyle::Message));
+        GUI::Label(Place(inUse, kSecondScore, scores), Number(level->OpponentGoals), Style(SkinStyle::Message));
         GUI::PopGroup();
 
         starRating = SaveManager::Stars(level->Points, level->PlayerGoals, level->OpponentGoals);
@@ -280,20 +281,20 @@ void LevelSelectScreen::OnGUI()
 
         const bool lastLevel = level->Level == SaveManager::LevelsPerWorld;
         const bool short_ = level->IsDefault && GetCoins() < level->Spare;
-        int32_t status = 45;
+        TextField status = TextField::LevelStatus;
         if (lastLevel && !AllLevelsWon())
-            status = 47;
+            status = TextField::WinAllLevels;
         else if (!lastLevel && short_)
-            status = 46;
-        GUI::Label(Place(inUse, kStatus, screen), Text(texts, status), Style(9));
+            status = TextField::NotEnoughCoins;
+        GUI::Label(Place(inUse, kStatus, screen), Text(texts, status), Style(SkinStyle::Status));
 
         const Rect action = Place(inUse, kAction, screen);
-        ManagedString* play = Text(texts, 32);
+        ManagedString* play = Text(texts, TextField::PlayButton);
         bool open = false;
         if (lastLevel || !level->IsDefault)
         {
             if (lastLevel && !AllLevelsWon())
-                GUI::Button(action, play, Style(10)); // drawn only: the earlier levels are not all won
+                GUI::Button(action, play, Style(SkinStyle::DisabledButton)); // drawn only: the earlier levels are not all won
             else if (GUI::Button(action, play))
             {
                 if (level->IsDefault)
@@ -310,7 +311,7 @@ void LevelSelectScreen::OnGUI()
         {
             ManagedString* label = Concat({NameText(GameNames::PricePrefix), Number(level->Spare), NameText(GameNames::PriceSpacer), play});
             if (short_)
-                GUI::Button(action, label, Style(10));
+                GUI::Button(action, label, Style(SkinStyle::DisabledButton));
             else if (GUI::Button(action, label))
             {
                 level->IsDefault = false;
@@ -338,7 +339,7 @@ void LevelSelectScreen::OnGUI()
     {
         const Rect hub = Place(inUse, kHubButton, screen);
         if (GUI::Button(hub, Empty()))
-            StartLoad(SceneNameTable::Get(1));
+            StartLoad(SceneNameTable::Get(SceneNameTable::kHub));
         GUI::PushGroup(hub);
         GUI::DrawTexture(Place(inUse, kHubIcon, hub), hubIcon, kFitted);
         GUI::PopGroup();

@@ -50,10 +50,10 @@ void LinksScreen::Ctor()
 void LinksScreen::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    progress = ComponentOf<ProgressFacade>(registry->GetProgressObject());
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
     shadowOffset = ScreenSizeHelper::GetClassSize();
 }
 
@@ -95,7 +95,7 @@ void LinksScreen::OnGUI()
         GUI::DrawTexture(Rect{button.m_XMin + float(shadowOffset), button.m_YMin + float(shadowOffset), button.m_Width,
                               button.m_Height},
                          shadowTexture, 2);
-        if (GUI::Button(button, NewManagedString("", 0), CustomStyleOf(16)))
+        if (GUI::Button(button, NewManagedString("", 0), CustomStyleOf(SkinStyle::MenuEntry)))
             StartCoroutine(NameText(GameNames::OpenLinkMethodName), LinkOf(progress->GetTextSlots(), link));
         GUI::PushGroup(button);
         GUI::DrawTexture(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kLink0Icon + 2 * link), button), icons[link], 2);
@@ -106,7 +106,7 @@ void LinksScreen::OnGUI()
     {
         const Rect back = GuiLayoutHelper::LayoutRect(SlotOf(inUse, kBackButton), screen);
         if (GUI::Button(back, NewManagedString("", 0)))
-            StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(0));
+            StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kMainMenu));
         GUI::PushGroup(back);
         GUI::DrawTexture(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kBackIcon), back), backIcon, 2);
         GUI::PopGroup();

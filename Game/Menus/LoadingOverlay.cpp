@@ -28,7 +28,7 @@ void LoadingOverlay::Ctor()
 void LoadingOverlay::Start()
 {
     registry = FindRegistry();
-    textTable = Needed(ComponentOf<LocalizedTexts>(Needed(registry)->GetTextsObject()))->GetTable();
+    textTable = TextTableOf(registry);
 }
 
 void LoadingOverlay::Show(bool shown)
@@ -58,10 +58,10 @@ void LoadingOverlay::OnGUI()
     ApplyLayout();
     const Rect screen = GuiLayoutHelper::ScreenRect(inUse->At<GuiRectSpec*>(kScreen));
     GUI::PushGroup(screen);
-    GUI::Button(Rect{0.0f, 0.0f, screen.m_Width, screen.m_Height}, NewManagedString("", 0), CustomStyleOf(0));
+    GUI::Button(Rect{0.0f, 0.0f, screen.m_Width, screen.m_Height}, NewManagedString("", 0), CustomStyleOf(SkinStyle::Backdrop));
     GUI::DrawTexture(screen, background, 1);
     const Rect caption = GuiLayoutHelper::LayoutRect(inUse->At<GuiRectSpec*>(kCaption), screen);
-    GUI::Label(caption, Needed(textTable)->GetField(0), CustomStyleOf(11));
+    GUI::Label(caption, Needed(textTable)->GetField(0), CustomStyleOf(SkinStyle::Title));
     const Rect animation = GuiLayoutHelper::LayoutRect(inUse->At<GuiRectSpec*>(kAnimation), screen);
     GUI::DrawTexture(animation, Needed(GetComponent<FrameAnimator>())->GetCurrentTexture());
     GUI::PopGroup();

@@ -14,6 +14,7 @@
 #include "Game/Menus/ScreenSizeHelper.h"
 #include "Game/Menus/SlidingMenuScreen.h"
 #include "Game/Menus/UnlockCounterScreen.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/TextTable.h"
@@ -46,8 +47,8 @@ void MainMenuScreen::Ctor()
 void MainMenuScreen::Start()
 {
     registry = FindRegistry();
-    onceFlags = ComponentOf<OnceFlags>(Needed(registry)->GetOnceFlagsObject());
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
+    onceFlags = ServiceOf<OnceFlags>(registry, &SceneRegistry::GetOnceFlagsObject);
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
     shadowOffset = ScreenSizeHelper::GetClassSize();
 }
 
@@ -102,7 +103,7 @@ void MainMenuScreen::OnGUI()
         if (GUI::Button(corner, NameText(GameNames::MainMenuCornerCaption)))
         {
             PlayClick();
-            StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(8));
+            StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kAchievements));
         }
     }
     GUI::PopGroup();
@@ -133,15 +134,7 @@ using MainMenuLoadCoroutine = ScreenLoadCoroutine<MainMenuScreen>;
 ZELKO_SCREEN_LOAD_COROUTINE(MainMenuLoadCoroutine, GAME_ASSEMBLY, "MainMenuLoadCoroutine")
 
 ZELKO_BEGIN_MANAGED_CLASS(MainMenuScreen, GAME_ASSEMBLY, "", "MainMenuScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(skin0, kManagedFieldPublic)
-    ZELKO_FIELD(skin1, kManagedFieldPublic)
-    ZELKO_FIELD(skin2, kManagedFieldPublic)
-    ZELKO_FIELD(skin3, kManagedFieldPublic)
-    ZELKO_FIELD(layout0, kManagedFieldPublic)
-    ZELKO_FIELD(layout1, kManagedFieldPublic)
-    ZELKO_FIELD(layout2, kManagedFieldPublic)
-    ZELKO_FIELD(layout3, kManagedFieldPublic)
-    ZELKO_FIELD(inUse, kManagedFieldPrivate)
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(clickClip, kManagedFieldPublic)
     ZELKO_FIELD(playIcon, kManagedFieldPublic)
     ZELKO_FIELD(entry2Icon, kManagedFieldPublic)

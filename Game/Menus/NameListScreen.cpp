@@ -63,15 +63,15 @@ void NameListScreen::Start()
 {
     layouts = ScreenLayout::CollectOf<NameListLayout>(this);
     registry = FindRegistry();
-    texts = ComponentOf<LocalizedTexts>(Needed(registry)->GetTextsObject());
+    texts = ServiceOf<LocalizedTexts>(registry, &SceneRegistry::GetTextsObject);
     textTable = Needed(texts)->GetTable();
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
-    soundEffects = ComponentOf<SoundEffects>(registry->GetSoundObject());
-    progress = ComponentOf<ProgressFacade>(registry->GetProgressObject());
-    sessionState = ComponentOf<SessionState>(registry->GetSessionStateObject());
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
-    entryList = ComponentOf<NamedEntryList>(registry->GetEntryListObject());
-    themeAssets = ComponentOf<ThemeAssets>(registry->GetThemeObject());
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
+    sessionState = ServiceOf<SessionState>(registry, &SceneRegistry::GetSessionStateObject);
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
+    entryList = ServiceOf<NamedEntryList>(registry, &SceneRegistry::GetEntryListObject);
+    themeAssets = ServiceOf<ThemeAssets>(registry, &SceneRegistry::GetThemeObject);
     lookupState = kIdle;
 }
 
@@ -122,9 +122,9 @@ void NameListScreen::OnGUI()
     GUI::PushGroup(form);
     // The form's backdrop is a box: a button there, drawn before the field and the search button,
     // would take every press inside the form, and neither could ever be used.
-    GUI::Box(Rect{0.0f, 0.0f, form.m_Width, form.m_Height}, Empty(), CustomStyleOf(1));
+    GUI::Box(Rect{0.0f, 0.0f, form.m_Width, form.m_Height}, Empty(), CustomStyleOf(SkinStyle::Panel));
     GUI::Label(GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, kFormCaption), form), Needed(textTable)->GetField(kFormCaptionText),
-               CustomStyleOf(2));
+               CustomStyleOf(SkinStyle::Value));
     enteredName = GUI::TextField(GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, kNameField), form), enteredName, kNameLength);
     const Rect search = GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, kSearchButton), form);
     if (GUI::Button(search, Empty()))
@@ -140,8 +140,8 @@ void NameListScreen::OnGUI()
         const Rect panel = GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, kMessagePanel), screen);
         GUI::PushGroup(panel);
         const Rect whole{0.0f, 0.0f, panel.m_Width, panel.m_Height};
-        GUI::Button(whole, Empty(), CustomStyleOf(1));
-        GUI::Label(whole, message, CustomStyleOf(3));
+        GUI::Button(whole, Empty(), CustomStyleOf(SkinStyle::Panel));
+        GUI::Label(whole, message, CustomStyleOf(SkinStyle::Message));
         GUI::PopGroup();
     }
     GUI::PopGroup();
@@ -153,7 +153,7 @@ void NameListScreen::OnGUI()
         if (GUI::Button(back, Empty()))
         {
             Needed(entryList)->Save();
-            StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(0));
+            StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kMainMenu));
         }
         DrawIconInside(back, ScreenLayout::Descriptor(layoutInUse, kBackIcon), backIcon);
     }

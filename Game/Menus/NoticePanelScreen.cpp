@@ -52,10 +52,10 @@ using namespace NoticeWidgetsHelpers;
 void NoticePanelScreen::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    hints = ComponentOf<HintBuilder>(registry->GetHintsObject());
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
-    texts = ComponentOf<LocalizedTexts>(registry->GetTextsObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    hints = ServiceOf<HintBuilder>(registry, &SceneRegistry::GetHintsObject);
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
+    texts = ServiceOf<LocalizedTexts>(registry, &SceneRegistry::GetTextsObject);
     table = Needed(texts)->GetTable();
     if (slots == nullptr)
         slots = static_cast<ManagedArrayOf<int32_t>*>(NewManagedArray(ManagedClassOf<int32_t>::Get(), kSlotsLength));
@@ -92,7 +92,7 @@ void NoticePanelScreen::OnGUI()
     if (Needed(menuState)->GetMode() != 0 || page < 0)
         return;
     const Rect screen = OnScreen(layoutInUse, kScreen);
-    PanelBackdrop(screen, CustomStyleOf(1), true);
+    PanelBackdrop(screen, CustomStyleOf(SkinStyle::Panel), true);
     GUI::PushGroup(screen);
     const Rect inner = At(layoutInUse, kInner, screen);
     GUI::PushGroup(inner);
@@ -100,15 +100,15 @@ void NoticePanelScreen::OnGUI()
         RaiseIndex();
     const int32_t kind = slots->At<int32_t>(page);
     HintNotice* notice = Needed(Needed(hints)->GetItemTexts(kind));
-    GUI::Label(At(layoutInUse, kTitle, inner), notice->Title, CustomStyleOf(9));
+    GUI::Label(At(layoutInUse, kTitle, inner), notice->Title, CustomStyleOf(SkinStyle::Status));
     GUI::Label(At(layoutInUse, kText, inner), StringOperations::Concat(NameText(GameNames::NoticeTextPrefix), notice->Description),
-               CustomStyleOf(9));
+               CustomStyleOf(SkinStyle::Status));
     GUI::PopGroup();
     if (hints->IsAvailable(kind))
     {
         GUI::DrawTexture(At(layoutInUse, kIcon, screen), icon, 2);
         GUI::Label(At(layoutInUse, kCost, screen),
-                   StringOperations::Concat(NameText(GameNames::NoticeCostPrefix), NumberText(hints->GetPrice(kind))), CustomStyleOf(4));
+                   StringOperations::Concat(NameText(GameNames::NoticeCostPrefix), NumberText(hints->GetPrice(kind))), CustomStyleOf(SkinStyle::Cost));
         if (GUI::Button(At(layoutInUse, kUseButton, screen), Needed(table)->GetField(kUseText)))
         {
             Needed(soundEffects)->PlayClick();
@@ -116,7 +116,7 @@ void NoticePanelScreen::OnGUI()
         }
     }
     GUI::PopGroup();
-    PanelBackdrop(screen, CustomStyleOf(1), false);
+    PanelBackdrop(screen, CustomStyleOf(SkinStyle::Panel), false);
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(NoticePanelScreen, GAME_ASSEMBLY, "", "NoticePanelScreen", ZelkoEngine::MonoBehaviour)

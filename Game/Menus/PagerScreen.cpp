@@ -18,6 +18,7 @@
 #include "Game/Menus/SoundButtonScreen.h"
 #include "Game/Menus/StatisticsScreen.h"
 #include "Game/Menus/TimedBannerScreen.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/TextTable.h"
@@ -47,7 +48,6 @@
 using namespace ScriptSupport;
 using namespace MenuScreenParts;
 using ZelkoEngine::GUI;
-using namespace SmallMenuScreensHelpers;
 
 namespace
 {
@@ -67,9 +67,9 @@ void PagerScreen::Ctor()
 void PagerScreen::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
     textPages = OptionalComponentOf<TextPagesScreen>(registry->GetTextPagesObject());
     noticePanel = OptionalComponentOf<NoticePanelScreen>(registry->GetNoticePanelObject());
 }
@@ -117,7 +117,7 @@ void PagerScreen::OnGUI()
         // Drawn outside the screen's group: the rectangle counts from the screen's origin.
         const Rect back = GuiLayoutHelper::LayoutRect(SlotOf(inUse, kBackButton), screen);
         if (GUI::Button(back, Empty()))
-            StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(0));
+            StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kMainMenu));
         DrawIconInside(back, SlotOf(inUse, kBackIcon), backIcon);
     }
 }
@@ -137,15 +137,7 @@ using PagerLoadCoroutine = ScreenLoadCoroutine<PagerScreen>;
 ZELKO_SCREEN_LOAD_COROUTINE(PagerLoadCoroutine, GAME_ASSEMBLY, "PagerLoadCoroutine")
 
 ZELKO_BEGIN_MANAGED_CLASS(PagerScreen, GAME_ASSEMBLY, "", "PagerScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(skin0, kManagedFieldPublic)
-    ZELKO_FIELD(skin1, kManagedFieldPublic)
-    ZELKO_FIELD(skin2, kManagedFieldPublic)
-    ZELKO_FIELD(skin3, kManagedFieldPublic)
-    ZELKO_FIELD(layout0, kManagedFieldPublic)
-    ZELKO_FIELD(layout1, kManagedFieldPublic)
-    ZELKO_FIELD(layout2, kManagedFieldPublic)
-    ZELKO_FIELD(layout3, kManagedFieldPublic)
-    ZELKO_FIELD(inUse, kManagedFieldPrivate)
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(previousIcon, kManagedFieldPublic)
     ZELKO_FIELD(nextIcon, kManagedFieldPublic)
     ZELKO_FIELD(backIcon, kManagedFieldPublic)

@@ -5,6 +5,7 @@
 #include "Game/Menus/LevelExitScreen.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/PauseMenuScreenHelpers.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LevelResults.h"
 #include "Game/Services/LocalizedTexts.h"
@@ -45,10 +46,10 @@ void PauseMenuScreen::Ctor()
 void PauseMenuScreen::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    texts = Needed(ComponentOf<LocalizedTexts>(registry->GetTextsObject()))->GetTable();
-    match = ComponentOf<MatchController>(registry->GetMatchObject());
-    progress = ComponentOf<ProgressFacade>(registry->GetProgressObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    texts = TextTableOf(registry);
+    match = ServiceOf<MatchController>(registry, &SceneRegistry::GetMatchObject);
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
     notLevelScene = SaveManager::IsNotLevelScene(ZelkoEngine::Application::get_activeSceneName());
 }
 
@@ -108,7 +109,7 @@ void PauseMenuScreen::OnGUI()
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(PauseMenuScreen, GAME_ASSEMBLY, "", "PauseMenuScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_INLINE_SET_FIELDS()
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(soundOnIcon, kManagedFieldPublic)
     ZELKO_FIELD(soundOffIcon, kManagedFieldPublic)
     ZELKO_FIELD(currentSoundIcon, kManagedFieldPrivate)

@@ -15,6 +15,7 @@
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Menus/StockCountHud.h"
 #include "Game/Menus/StockCountLayout.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/MenuState.h"
@@ -38,8 +39,8 @@ void PauseScreen::Ctor()
 void PauseScreen::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
     match = MatchOf(registry);
 }
 
@@ -74,7 +75,7 @@ void PauseScreen::OnGUI()
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(PauseScreen, GAME_ASSEMBLY, "", "PauseScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_INLINE_SET_FIELDS()
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(pauseIcon, kManagedFieldPublic)
     ZELKO_FIELD(registry, kManagedFieldPrivate)
     ZELKO_FIELD(soundEffects, kManagedFieldPrivate)

@@ -47,7 +47,6 @@
 using namespace ScriptSupport;
 using namespace MenuScreenParts;
 using ZelkoEngine::GUI;
-using namespace SmallMenuScreensHelpers;
 
 void PlayerNameCard::Ctor()
 {
@@ -58,8 +57,8 @@ void PlayerNameCard::Start()
 {
     layouts = ScreenLayout::CollectOf<PlayerNameCardLayout>(this);
     registry = FindRegistry();
-    progress = ComponentOf<ProgressFacade>(Needed(registry)->GetProgressObject());
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
     textTable = TextTableOf(registry);
     playerName = Needed(Needed(progress)->GetSettings())->ExtraText;
 }
@@ -78,8 +77,8 @@ void PlayerNameCard::OnGUI()
     GUI::PushGroup(screen);
     GUI::Box(Rect{0.0f, 0.0f, screen.m_Width, screen.m_Height}, Empty());
     GUI::Label(GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, kCaption), screen), Needed(textTable)->GetField(6),
-               CustomStyleOf(2));
-    GUI::Label(GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, kName), screen), playerName, CustomStyleOf(18));
+               CustomStyleOf(SkinStyle::Value));
+    GUI::Label(GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, kName), screen), playerName, CustomStyleOf(SkinStyle::Name));
     GUI::PopGroup();
 }
 

@@ -1,4 +1,5 @@
 #include "Game/Menus/PointsLabelScreen.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/ThemeAssets.h"
@@ -52,8 +53,8 @@ void PointsLabelScreen::Start()
     registry = FindRegistry();
     ZelkoEngine::GameObject* matchObject = Needed(registry)->GetMatchObject();
     match = ZelkoEngine::Object::op_Implicit(matchObject) ? matchObject->GetComponent<MatchController>() : nullptr;
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
-    texts = Needed(ComponentOf<LocalizedTexts>(registry->GetTextsObject()))->GetTable();
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
+    texts = TextTableOf(registry);
 }
 
 void PointsLabelScreen::ApplyLayout()
@@ -70,8 +71,8 @@ void PointsLabelScreen::OnGUI()
     GUI::PushGroup(screen);
     if (!MatchPaused(match) && Needed(menuState)->GetMode() == 0)
     {
-        GUI::Box(Whole(screen), Empty(), Style(1));
-        GUI::Label(Place(inUse, kLabel, screen), Concat({Text(texts, 27), Number(points)}), Style(3));
+        GUI::Box(Whole(screen), Empty(), Style(SkinStyle::Panel));
+        GUI::Label(Place(inUse, kLabel, screen), Concat({Text(texts, TextField::PointsLabel), Number(points)}), Style(SkinStyle::Message));
     }
     GUI::PopGroup();
 }

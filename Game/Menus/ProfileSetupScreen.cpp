@@ -57,13 +57,13 @@ void ProfileSetupScreen::Ctor()
 void ProfileSetupScreen::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    texts = ComponentOf<LocalizedTexts>(registry->GetTextsObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    texts = ServiceOf<LocalizedTexts>(registry, &SceneRegistry::GetTextsObject);
     textTable = Needed(texts)->GetTable();
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
-    onceFlags = ComponentOf<OnceFlags>(registry->GetOnceFlagsObject());
-    progress = ComponentOf<ProgressFacade>(registry->GetProgressObject());
-    sessionState = ComponentOf<SessionState>(registry->GetSessionStateObject());
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
+    onceFlags = ServiceOf<OnceFlags>(registry, &SceneRegistry::GetOnceFlagsObject);
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
+    sessionState = ServiceOf<SessionState>(registry, &SceneRegistry::GetSessionStateObject);
     settings = Needed(progress)->GetSettings();
     namedFlags = progress->GetNamedFlags();
 
@@ -168,8 +168,8 @@ void ProfileSetupScreen::OnGUI()
     GUI::PushGroup(option);
     chosenOption = settings->PrefabVariant;
     // Custom style 10 marks the option that is not chosen.
-    option0Style = chosenOption != 0 ? CustomStyleOf(10) : skin->get_button();
-    option1Style = chosenOption != 0 ? skin->get_button() : CustomStyleOf(10);
+    option0Style = chosenOption != 0 ? CustomStyleOf(SkinStyle::DisabledButton) : skin->get_button();
+    option1Style = chosenOption != 0 ? skin->get_button() : CustomStyleOf(SkinStyle::DisabledButton);
     const Rect option0 = GuiLayoutHelper::LayoutRect(SlotOf(inUse, kOption0Button), option);
     if (GUI::Button(option0, Empty(), option0Style))
         chosenOption = 0;
@@ -219,7 +219,7 @@ void ProfileSetupScreen::OnGUI()
     ManagedArray* choices = NewManagedArray(&ManagedCore::g_String, 2);
     choices->At<ManagedString*>(0) = textTable->GetField(15);
     choices->At<ManagedString*>(1) = textTable->GetField(16);
-    chosenLanguage = ZelkoEngine::GUILayout::SelectionGrid(settings->Language, choices, 2, CustomStyleOf(15), nullptr);
+    chosenLanguage = ZelkoEngine::GUILayout::SelectionGrid(settings->Language, choices, 2, CustomStyleOf(SkinStyle::Choice), nullptr);
     if (chosenLanguage != settings->Language)
     {
         settings->Language = chosenLanguage;

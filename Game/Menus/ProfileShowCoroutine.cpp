@@ -58,20 +58,8 @@ using ZelkoEngine::GUI;
 
 bool ProfileShowCoroutine::MoveNext()
 {
-    switch (state)
-    {
-        case 0:
-            current = WaitSeconds(Needed(screen)->startDelay);
-            state = 1;
-            return true;
-        case 1:
-            state = -1;
-            current = nullptr;
-            Needed(screen)->shown = true;
-            return false;
-        default:
-            return false;
-    }
+    return WaitThenFinish(state, current, [this] { return Needed(screen)->startDelay; },
+                          [this] { Needed(screen)->shown = true; });
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(ProfileShowCoroutine, GAME_ASSEMBLY, "", "ProfileShowCoroutine", ManagedObject)

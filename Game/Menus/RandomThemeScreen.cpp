@@ -40,7 +40,7 @@ using ZelkoEngine::GUI;
 void RandomThemeScreen::Start()
 {
     registry = FindRegistry();
-    themeAssets = ComponentOf<ThemeAssets>(Needed(registry)->GetThemeObject());
+    themeAssets = ServiceOf<ThemeAssets>(registry, &SceneRegistry::GetThemeObject);
     sets = ScreenLayoutSets::Collect(this, &RandomThemeLayoutSet::s_ManagedClass);
     const int32_t themes = Needed(themeAssets)->GetEntryCount();
     int32_t theme = 0;

@@ -7,6 +7,7 @@
 #include "Game/Menus/GuiLayoutHelperSupport.h"
 #include "Game/Menus/GuiRectSpec.h"
 #include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/TextTable.h"
@@ -40,11 +41,11 @@ void ScoreboardScreen::Ctor()
 void ScoreboardScreen::Start()
 {
     registry = FindRegistry();
-    texts = Needed(ComponentOf<LocalizedTexts>(Needed(registry)->GetTextsObject()))->GetTable();
-    match = ComponentOf<MatchController>(registry->GetMatchObject());
-    progress = Needed(ComponentOf<ProgressFacade>(registry->GetProgressObject()));
-    themeEntries = Needed(ComponentOf<ThemeCatalog>(registry->GetThemeListObject()))->entries;
-    theme = Needed(ComponentOf<ThemeAssets>(registry->GetThemeObject()));
+    texts = TextTableOf(registry);
+    match = ServiceOf<MatchController>(registry, &SceneRegistry::GetMatchObject);
+    progress = Needed(ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject));
+    themeEntries = Needed(ServiceOf<ThemeCatalog>(registry, &SceneRegistry::GetThemeListObject))->entries;
+    theme = Needed(ServiceOf<ThemeAssets>(registry, &SceneRegistry::GetThemeObject));
     pictureA = theme->GetTexture1();
     pictureB = theme->GetWorldTexture1();
     settings = progress->GetSettings();
@@ -105,25 +106,17 @@ void ScoreboardScreen::OnGUI()
     {
         const Rect area = GuiLayoutHelper::ScreenRect(LayoutSlotOf(inUse, panel.first));
         GUI::PushGroup(area);
-        GUI::Button(GuiLayoutHelper::LayoutRect(LayoutSlotOf(inUse, panel.first + 3), area), NameText(""), CustomStyleOf(0));
+        GUI::Button(GuiLayoutHelper::LayoutRect(LayoutSlotOf(inUse, panel.first + 3), area), NameText(""), CustomStyleOf(SkinStyle::Backdrop));
         GUI::Label(GuiLayoutHelper::LayoutRect(LayoutSlotOf(inUse, panel.first + 4), area), panel.name, CustomStyleOf(panel.nameStyle));
         GUI::DrawTexture(GuiLayoutHelper::LayoutRect(LayoutSlotOf(inUse, panel.first + 1), area), panel.picture, 0);
-        GUI::Label(GuiLayoutHelper::LayoutRect(LayoutSlotOf(inUse, panel.first + 2), area), Digits(panel.score), CustomStyleOf(5));
+        GUI::Label(GuiLayoutHelper::LayoutRect(LayoutSlotOf(inUse, panel.first + 2), area), Digits(panel.score), CustomStyleOf(SkinStyle::Score));
         GUI::PopGroup();
     }
     GUI::PopGroup();
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(ScoreboardScreen, GAME_ASSEMBLY, "", "ScoreboardScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(skin0, kManagedFieldPublic)
-    ZELKO_FIELD(skin1, kManagedFieldPublic)
-    ZELKO_FIELD(skin2, kManagedFieldPublic)
-    ZELKO_FIELD(skin3, kManagedFieldPublic)
-    ZELKO_FIELD(layout0, kManagedFieldPublic)
-    ZELKO_FIELD(layout1, kManagedFieldPublic)
-    ZELKO_FIELD(layout2, kManagedFieldPublic)
-    ZELKO_FIELD(layout3, kManagedFieldPublic)
-    ZELKO_FIELD(inUse, kManagedFieldPrivate)
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(themeEntries, kManagedFieldPrivate)
     ZELKO_FIELD(pictureA, kManagedFieldPrivate)
     ZELKO_FIELD(pictureB, kManagedFieldPrivate)

@@ -80,6 +80,11 @@ ZelkoEngine::GUIStyle* Style(int32_t index)
     return CustomStyleOf(index);
 }
 
+ZelkoEngine::GUIStyle* Style(SkinStyle style)
+{
+    return CustomStyleOf(style);
+}
+
 ManagedString* Empty()
 {
     return NewManagedString("", 0);
@@ -107,6 +112,11 @@ ZelkoEngine::GameObject* FindObject(const char* name)
 ManagedString* Text(TextTable* table, int32_t n)
 {
     return Needed(table)->GetField(n - 1);
+}
+
+ManagedString* Text(TextTable* table, TextField field)
+{
+    return Needed(table)->GetField(static_cast<int32_t>(field));
 }
 
 ZelkoEngine::Rect Place(Layout* layout, int32_t slot, ZelkoEngine::Rect parent)

@@ -12,6 +12,9 @@
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include <initializer_list>
 
+enum class SkinStyle : int32_t;
+enum class TextField : int32_t;
+
 namespace ZelkoEngine
 {
     struct GUISkin;
@@ -52,6 +55,7 @@ template<class Screen> void CopyInline(Screen* screen)
 Layout* NewSet(int32_t slots);
 // The custom style of the current skin by its fixed index.
 ZelkoEngine::GUIStyle* Style(int32_t index);
+ZelkoEngine::GUIStyle* Style(SkinStyle style);
 ManagedString* Empty();
 // Prefix entry of the scene-name table, "-", number (and "-", second number).
 ManagedString* SceneName(int32_t prefixEntry, int32_t number);
@@ -73,6 +77,8 @@ namespace ScreenSlots
 {
 // Text n of the table, counted from 1 as the screens name them.
 ManagedString* Text(TextTable* table, int32_t n);
+// The text of the field.
+ManagedString* Text(TextTable* table, TextField field);
 // The rectangle of a slot in the parent (the current group).
 ZelkoEngine::Rect Place(Layout* layout, int32_t slot, ZelkoEngine::Rect parent);
 // The whole of a group's own rectangle.

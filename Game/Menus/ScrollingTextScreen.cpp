@@ -5,6 +5,7 @@
 #include "Game/Menus/GuiRectSpec.h"
 #include "Game/Menus/MenuScreenParts.h"
 #include "Game/Menus/SlideInScreen.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/ScriptSupport.h"
@@ -27,7 +28,7 @@ void ScrollingTextScreen::Start()
     textY = 0.0f;
     textShown = false;
     registry = FindRegistry();
-    texts = ComponentOf<LocalizedTexts>(Needed(registry)->GetTextsObject());
+    texts = ServiceOf<LocalizedTexts>(registry, &SceneRegistry::GetTextsObject);
 }
 
 void ScrollingTextScreen::ApplyLayout()
@@ -66,12 +67,12 @@ void ScrollingTextScreen::OnGUI()
     screen.m_YMin = textY;
     GUI::PushGroup(screen);
     GUI::DrawTexture(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kBackground), screen), background, 2);
-    GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kText), screen), Needed(texts)->GetLongText(), CustomStyleOf(3));
+    GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kText), screen), Needed(texts)->GetLongText(), CustomStyleOf(SkinStyle::Message));
     GUI::PopGroup();
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(ScrollingTextScreen, GAME_ASSEMBLY, "", "ScrollingTextScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_CAPTION_SCREEN_LAYOUT_FIELDS()
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(background, kManagedFieldPublic)
     ZELKO_FIELD(textY, kManagedFieldPrivate)
     ZELKO_FIELD(textShown, kManagedFieldPrivate)

@@ -1,4 +1,5 @@
 #include "Game/Menus/SettingsScreen.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
 #include <cstdint>
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/SceneNameTable.h"
@@ -78,10 +79,10 @@ void SettingsScreen::Ctor()
 void SettingsScreen::Start()
 {
     registry = FindRegistry();
-    texts = Needed(ComponentOf<LocalizedTexts>(Needed(registry)->GetTextsObject()))->GetTable();
-    onceFlags = ComponentOf<OnceFlags>(registry->GetOnceFlagsObject());
-    localizedTexts = ComponentOf<LocalizedTexts>(registry->GetTextsObject());
-    progress = ComponentOf<ProgressFacade>(registry->GetProgressObject());
+    texts = TextTableOf(registry);
+    onceFlags = ServiceOf<OnceFlags>(registry, &SceneRegistry::GetOnceFlagsObject);
+    localizedTexts = ServiceOf<LocalizedTexts>(registry, &SceneRegistry::GetTextsObject);
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
     settings = Needed(progress)->GetSettings();
 }
 
@@ -138,18 +139,18 @@ void SettingsScreen::OnGUI()
     GUI::set_depth(10);
     const Rect screen = GuiLayoutHelper::ScreenRect(Slot(inUse, kScreen));
     GUI::PushGroup(screen);
-    GUI::Box(Whole(screen), Empty(), Style(1));
+    GUI::Box(Whole(screen), Empty(), Style(SkinStyle::Panel));
     typedText = GUI::TextField(Place(inUse, kField, screen), typedText, kMaxCodeLength);
     if (GUI::Button(Place(inUse, kSubmit, screen), NameText(GameNames::CodeSubmitText)))
     {
         PlayClick();
         ApplyCode();
     }
-    GUI::Label(Place(inUse, kStatus, screen), statusText, Style(2));
-    if (GUI::Button(Place(inUse, kBack, screen), Text(texts, 2)))
+    GUI::Label(Place(inUse, kStatus, screen), statusText, Style(SkinStyle::Value));
+    if (GUI::Button(Place(inUse, kBack, screen), Text(texts, TextField::OkButton)))
     {
         PlayClick();
-        StartLoad(SceneNameTable::Get(0));
+        StartLoad(SceneNameTable::Get(SceneNameTable::kMainMenu));
     }
     GUI::PopGroup();
 }

@@ -50,14 +50,13 @@
 using namespace ScriptSupport;
 using namespace MenuScreenParts;
 using ZelkoEngine::GUI;
-using namespace SmallMenuScreensHelpers;
 
 void SingleButtonScreen::Start()
 {
     layouts = ScreenLayout::CollectOf<SingleButtonLayout>(this);
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
 }
 
 void SingleButtonScreen::ApplyLayout()
@@ -72,7 +71,7 @@ void SingleButtonScreen::OnGUI()
     GUI::PushGroup(screen);
     const Rect button = GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, kButton), screen);
     if (GUI::Button(button, Empty()))
-        StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(13));
+        StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kBonusWorld));
     DrawIconInside(button, ScreenLayout::Descriptor(layoutInUse, kIcon), icon);
     GUI::PopGroup();
 }

@@ -5,6 +5,7 @@
 #include "Game/Menus/GuiRectSpec.h"
 #include "Game/Menus/MenuScreenParts.h"
 #include "Game/Menus/ScrollingTextScreen.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/TextTable.h"
@@ -87,13 +88,13 @@ void SlideInScreen::OnGUI()
     {
         Rect c = GuiLayoutHelper::LayoutRect(SlotOf(inUse, kCaption), screen);
         c.m_YMin = captionY;
-        GUI::Label(c, NameText(GameNames::SlideInCaption), CustomStyleOf(3));
+        GUI::Label(c, NameText(GameNames::SlideInCaption), CustomStyleOf(SkinStyle::Message));
     }
     GUI::PopGroup();
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(SlideInScreen, GAME_ASSEMBLY, "", "SlideInScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_CAPTION_SCREEN_LAYOUT_FIELDS()
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(picture, kManagedFieldPublic)
     ZELKO_FIELD(pictureY, kManagedFieldPrivate)
     ZELKO_FIELD(pictureShown, kManagedFieldPrivate)

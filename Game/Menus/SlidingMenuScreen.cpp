@@ -46,9 +46,9 @@ void SlidingMenuScreen::Start()
 {
     layouts = ScreenLayout::CollectOf<SlidingMenuLayout>(this);
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    onceFlags = ComponentOf<OnceFlags>(registry->GetOnceFlagsObject());
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    onceFlags = ServiceOf<OnceFlags>(registry, &SceneRegistry::GetOnceFlagsObject);
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
     shadowOffset = ScreenSizeHelper::GetClassSize();
     if (!Needed(onceFlags)->IsSet(kFirstRunFlag))
         highlightCount = 2;

@@ -46,11 +46,3 @@ using namespace MenuScreenParts;
 using ZelkoEngine::GUI;
 
 using Rect = ZelkoEngine::Rect;
-
-namespace SmallMenuScreensHelpers
-{
-inline TextTable* TextTableOf(SceneRegistry* registry)
-{
-    return Needed(ComponentOf<LocalizedTexts>(Needed(registry)->GetTextsObject()))->GetTable();
-}
-}

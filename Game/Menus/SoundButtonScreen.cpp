@@ -50,7 +50,6 @@
 using namespace ScriptSupport;
 using namespace MenuScreenParts;
 using ZelkoEngine::GUI;
-using namespace SmallMenuScreensHelpers;
 
 void SoundButtonScreen::OnGUI()
 {
@@ -60,7 +59,7 @@ void SoundButtonScreen::OnGUI()
     if (GUI::Button(GuiLayoutHelper::LayoutRect(SlotOf(layout, kButton), screen), Empty()))
     {
         PlayOnOwnSource(this, clickClip);
-        StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(1));
+        StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kHub));
     }
     GUI::PopGroup();
 }

@@ -32,7 +32,6 @@
 using namespace ScriptSupport;
 using namespace MenuScreenParts;
 using ZelkoEngine::GUI;
-using namespace SmallMenuScreensHelpers;
 
 namespace
 {
@@ -52,7 +51,7 @@ void StatisticsScreen::Ctor()
 void StatisticsScreen::Start()
 {
     registry = FindRegistry();
-    progress = ComponentOf<ProgressFacade>(Needed(registry)->GetProgressObject());
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
     counters = Needed(progress)->GetCounters();
 }
 
@@ -100,13 +99,13 @@ void StatisticsScreen::OnGUI()
                              {GameNames::StatisticsFormat5, counters->TaggedTotal}};
     for (int32_t i = 0; i < 5; ++i)
         GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kNumber1 + i), screen),
-                   Composite(numbers[i].format, BoxManagedValue(ManagedClassOf<int32_t>::Get(), &numbers[i].value)), CustomStyleOf(2));
+                   Composite(numbers[i].format, BoxManagedValue(ManagedClassOf<int32_t>::Get(), &numbers[i].value)), CustomStyleOf(SkinStyle::Value));
     GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kLevelTime), screen),
                System::StringOperations::Concat(NameText(GameNames::StatisticsLevelTimePrefix), FormatTime(counters->LevelPlayTime)),
-               CustomStyleOf(2));
+               CustomStyleOf(SkinStyle::Value));
     GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kStageTime), screen),
                System::StringOperations::Concat(NameText(GameNames::StatisticsStageTimePrefix), FormatTime(counters->StagePlayTime)),
-               CustomStyleOf(2));
+               CustomStyleOf(SkinStyle::Value));
     GUI::PopGroup();
 }
 

@@ -33,7 +33,7 @@ using namespace InLevelHudHelpers;
 void StockCountHud::Start()
 {
     registry = FindRegistry();
-    hints = ComponentOf<HintBuilder>(Needed(registry)->GetHintsObject());
+    hints = ServiceOf<HintBuilder>(registry, &SceneRegistry::GetHintsObject);
     animator = GetComponent<FrameAnimator>();
     layouts = ScreenLayout::CollectOf<StockCountLayout>(this);
 }
@@ -60,13 +60,13 @@ void StockCountHud::OnGUI()
         const Rect group = GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, first), screen);
         GUI::PushGroup(group);
         const Rect button = GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, first + 1), group);
-        GUI::Button(button, EmptyText(), CustomStyleOf(0));
+        GUI::Button(button, EmptyText(), CustomStyleOf(SkinStyle::Backdrop));
         if (count == 0 && Needed(animator)->IsPlaying())
             GUI::DrawTexture(button, animator->GetCurrentTexture(), 1);
         // The saved progress's three counts: the balance and the two drop-item stocks.
         HintBuilder* const builder = Needed(hints);
         const int32_t value = count == 0 ? builder->GetBalance() : count == 1 ? builder->GetStockA() : builder->GetStockB();
-        GUI::Label(button, NumberText(value), CustomStyleOf(3));
+        GUI::Label(button, NumberText(value), CustomStyleOf(SkinStyle::Message));
         GUI::DrawTexture(GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, first + 2), group), icons[count], 2);
         GUI::PopGroup();
     }

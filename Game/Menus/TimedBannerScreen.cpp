@@ -49,7 +49,6 @@
 using namespace ScriptSupport;
 using namespace MenuScreenParts;
 using ZelkoEngine::GUI;
-using namespace SmallMenuScreensHelpers;
 
 void TimedBannerScreen::Start()
 {
@@ -73,7 +72,7 @@ void TimedBannerScreen::OnGUI()
     GUI::Box(screen, Empty(), Needed(GUI::get_skin())->get_box());
     GUI::PushGroup(screen);
     GUI::Button(GuiLayoutHelper::LayoutRect(ScreenLayout::Descriptor(layoutInUse, kCaption), screen), Needed(textTable)->GetField(23),
-                CustomStyleOf(7));
+                CustomStyleOf(SkinStyle::Notice));
     GUI::PopGroup();
 }
 

@@ -23,6 +23,7 @@
 #include "Game/Menus/TipLinkCoroutine.h"
 #include "Game/Menus/TipNoticeDelay.h"
 #include "Game/Menus/TipNoticeScreen.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/LocalizedTexts.h"
@@ -77,8 +78,8 @@ void TimedNoticeScreen::Start()
 {
     timeLeft = duration;
     registry = FindRegistry();
-    table = Needed(ComponentOf<LocalizedTexts>(Needed(registry)->GetTextsObject()))->GetTable();
-    match = ComponentOf<MatchController>(registry->GetMatchObject());
+    table = TextTableOf(registry);
+    match = ServiceOf<MatchController>(registry, &SceneRegistry::GetMatchObject);
 }
 
 void TimedNoticeScreen::Update()
@@ -111,14 +112,14 @@ void TimedNoticeScreen::OnGUI()
     GUI::PushGroup(screen);
     if (Needed(match)->runState == 0 && shown)
     {
-        GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kFirstLine), screen), Needed(table)->GetField(kFirstText), CustomStyleOf(7));
-        GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kSecondLine), screen), table->GetField(kSecondText), CustomStyleOf(7));
+        GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kFirstLine), screen), Needed(table)->GetField(kFirstText), CustomStyleOf(SkinStyle::Notice));
+        GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kSecondLine), screen), table->GetField(kSecondText), CustomStyleOf(SkinStyle::Notice));
     }
     GUI::PopGroup();
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(TimedNoticeScreen, GAME_ASSEMBLY, "", "TimedNoticeScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_INLINE_SET_FIELDS()
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(duration, kManagedFieldPublic)
     ZELKO_FIELD(timeLeft, kManagedFieldPrivate)
     ZELKO_FIELD(shown, kManagedFieldPrivate)

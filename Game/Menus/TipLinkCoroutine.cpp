@@ -79,7 +79,7 @@ bool TipLinkCoroutine::MoveNext()
         case 1:
             state = -1;
             current = nullptr;
-            if (StringOperations::Equals(url, SceneNameTable::Get(8)) || StringOperations::Equals(url, SceneNameTable::Get(13)))
+            if (StringOperations::Equals(url, SceneNameTable::Get(SceneNameTable::kAchievements)) || StringOperations::Equals(url, SceneNameTable::Get(SceneNameTable::kBonusWorld)))
                 LoadSceneOrQuit(url);
             else if (!StringOperations::IsNullOrEmpty(url))
                 ZelkoEngine::Application::OpenURL(url);

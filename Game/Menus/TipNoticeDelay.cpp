@@ -69,20 +69,8 @@ using namespace NoticeWidgetsHelpers;
 
 bool TipNoticeDelay::MoveNext()
 {
-    switch (state)
-    {
-        case 0:
-            current = WaitSeconds(seconds);
-            state = 1;
-            return true;
-        case 1:
-            state = -1;
-            current = nullptr;
-            Needed(screen)->shown = show;
-            return false;
-        default:
-            return false;
-    }
+    return WaitThenFinish(state, current, [this] { return seconds; },
+                          [this] { Needed(screen)->shown = show; });
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(TipNoticeDelay, GAME_ASSEMBLY, "", "TipNoticeDelay", ManagedObject)

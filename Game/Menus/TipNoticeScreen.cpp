@@ -53,10 +53,10 @@ using namespace NoticeWidgetsHelpers;
 void TipNoticeScreen::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
-    progress = ComponentOf<ProgressFacade>(registry->GetProgressObject());
-    onceFlags = ComponentOf<OnceFlags>(registry->GetOnceFlagsObject());
-    texts = ComponentOf<LocalizedTexts>(registry->GetTextsObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
+    progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
+    onceFlags = ServiceOf<OnceFlags>(registry, &SceneRegistry::GetOnceFlagsObject);
+    texts = ServiceOf<LocalizedTexts>(registry, &SceneRegistry::GetTextsObject);
     table = Needed(texts)->GetTable();
     layouts = ScreenLayout::CollectOf<TipNoticeLayout>(this);
     const std::pair<ManagedString*, StringList*> pairs[] = {{flagName3, keys3}, {flagName2, keys2}, {flagName1, keys1}};
@@ -87,7 +87,7 @@ void TipNoticeScreen::ShowTip(StringList* keys)
     TextSlotsRecord* const slots = Needed(progress)->GetTextSlots();
     const std::pair<const char*, ManagedString*> links[] = {
         {GameNames::TipKeyLink0, Needed(slots)->Slot1}, {GameNames::TipKeyLink1, slots->Slot2}, {GameNames::TipKeyLink4, slots->Slot5},
-        {GameNames::TipKeyBonusWorld, SceneNameTable::Get(13)}, {GameNames::TipKeyAchievements, SceneNameTable::Get(8)}};
+        {GameNames::TipKeyBonusWorld, SceneNameTable::Get(SceneNameTable::kBonusWorld)}, {GameNames::TipKeyAchievements, SceneNameTable::Get(SceneNameTable::kAchievements)}};
     for (const auto& [name, target] : links)
         if (StringOperations::Equals(key, NameText(name)))
             link = target;
@@ -126,8 +126,8 @@ void TipNoticeScreen::OnGUI()
     ApplyLayout();
     const Rect panel = OnScreen(layoutInUse, kPanel);
     GUI::PushGroup(panel);
-    GUI::Button(Rect{0.0f, 0.0f, panel.m_Width, panel.m_Height}, EmptyText(), CustomStyleOf(1));
-    GUI::Label(At(layoutInUse, kText, panel), text, CustomStyleOf(9));
+    GUI::Button(Rect{0.0f, 0.0f, panel.m_Width, panel.m_Height}, EmptyText(), CustomStyleOf(SkinStyle::Panel));
+    GUI::Label(At(layoutInUse, kText, panel), text, CustomStyleOf(SkinStyle::Status));
     GUI::PopGroup();
     if (!StringOperations::IsNullOrEmpty(link) &&
         GUI::Button(OnScreen(layoutInUse, kLinkButton), Needed(table)->GetField(kLinkText)))

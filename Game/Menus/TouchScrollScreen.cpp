@@ -106,13 +106,13 @@ void TouchScrollScreen::OnGUI()
                                          buttonWidth, buttonHeight};
         ZelkoEngine::GUIStyle* style = i == selected ? selectedStyle : skin->get_button();
         if (GUI::Button(button, Label(GameNames::ScrollLabelPrefix, i), style) && ScrollTouch::ClicksCount())
-            StartLoad(SceneName(2, i + 1));
+            StartLoad(SceneName(SceneNameTable::kWorld, i + 1));
     }
     GUI::EndScrollView();
     if (GUI::Button(GuiLayoutHelper::LayoutRect(backButton, screen), Empty()))
     {
         PlayClick();
-        StartLoad(SceneNameTable::Get(0));
+        StartLoad(SceneNameTable::Get(SceneNameTable::kMainMenu));
     }
     GUI::PopGroup();
 }

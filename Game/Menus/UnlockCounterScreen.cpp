@@ -14,6 +14,7 @@
 #include "Game/Menus/MenuScreenParts.h"
 #include "Game/Menus/ScreenSizeHelper.h"
 #include "Game/Menus/SlidingMenuScreen.h"
+#include "Game/Menus/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/TextTable.h"
@@ -60,24 +61,16 @@ void UnlockCounterScreen::OnGUI()
     ApplyLayout();
     const Rect screen = GuiLayoutHelper::ScreenRect(SlotOf(inUse, kScreen));
     GUI::PushGroup(screen);
-    GUI::Button(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kBackdrop), screen), Empty(), CustomStyleOf(0));
+    GUI::Button(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kBackdrop), screen), Empty(), CustomStyleOf(SkinStyle::Backdrop));
     number = Needed(levelSelect)->GetUnlockCount();
     GUI::Label(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kNumber), screen),
-               FormatValue(BoxManagedValue(ManagedClassOf<int32_t>::Get(), &number), GameNames::UnlockCountFormat), CustomStyleOf(2));
+               FormatValue(BoxManagedValue(ManagedClassOf<int32_t>::Get(), &number), GameNames::UnlockCountFormat), CustomStyleOf(SkinStyle::Value));
     GUI::DrawTexture(GuiLayoutHelper::LayoutRect(SlotOf(inUse, kIcon), screen), iconTexture, 0);
     GUI::PopGroup();
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(UnlockCounterScreen, GAME_ASSEMBLY, "", "UnlockCounterScreen", ZelkoEngine::MonoBehaviour)
-    ZELKO_FIELD(skin0, kManagedFieldPublic)
-    ZELKO_FIELD(skin1, kManagedFieldPublic)
-    ZELKO_FIELD(skin2, kManagedFieldPublic)
-    ZELKO_FIELD(skin3, kManagedFieldPublic)
-    ZELKO_FIELD(layout0, kManagedFieldPublic)
-    ZELKO_FIELD(layout1, kManagedFieldPublic)
-    ZELKO_FIELD(layout2, kManagedFieldPublic)
-    ZELKO_FIELD(layout3, kManagedFieldPublic)
-    ZELKO_FIELD(inUse, kManagedFieldPrivate)
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
     ZELKO_FIELD(iconTexture, kManagedFieldPublic)
     ZELKO_FIELD(levelSelect, kManagedFieldPrivate)
     ZELKO_FIELD(number, kManagedFieldPrivate)

@@ -1,4 +1,5 @@
 #include "Game/Menus/WorldEntryCard.h"
+#include "Game/Menus/GuiLayoutHelperSupport.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/SceneNameTable.h"
 #include "Game/Gameplay/ThemeAssets.h"
@@ -34,7 +35,7 @@ namespace
 {
 constexpr int32_t kHomeScene = 0;
 
-constexpr int32_t kWorldScenePrefix = 2;
+constexpr int32_t kWorldScenePrefix = SceneNameTable::kWorld;
 
 constexpr int32_t kSpecialScene = 13;
 }
@@ -48,14 +49,14 @@ void WorldEntryCard::Ctor()
 void WorldEntryCard::Start()
 {
     registry = FindRegistry();
-    soundEffects = ComponentOf<SoundEffects>(Needed(registry)->GetSoundObject());
+    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
     progress = ComponentNamed<ProgressFacade>(GameNames::ProgressObjectName);
-    menuState = ComponentOf<MenuState>(registry->GetMenuStateObject());
-    onceFlags = ComponentOf<OnceFlags>(registry->GetOnceFlagsObject());
+    menuState = ServiceOf<MenuState>(registry, &SceneRegistry::GetMenuStateObject);
+    onceFlags = ServiceOf<OnceFlags>(registry, &SceneRegistry::GetOnceFlagsObject);
     worldList = ComponentOn<WorldThemeTable>(registry->GetThemeSecondObject());
-    themeAssets = ComponentOf<ThemeAssets>(registry->GetThemeObject());
-    texts = Needed(ComponentOf<LocalizedTexts>(registry->GetTextsObject()))->GetTable();
-    loadingOverlay = ComponentOf<LoadingOverlay>(registry->GetLoadingOverlayObject());
+    themeAssets = ServiceOf<ThemeAssets>(registry, &SceneRegistry::GetThemeObject);
+    texts = TextTableOf(registry);
+    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
     entries = Needed(progress)->GetEntries();
     pictureTexture = Needed(themeAssets)->GetTexture2();
 }
@@ -104,18 +105,18 @@ void WorldEntryCard::OnGUI()
     if (visible)
     {
         const bool special = entryIndex < 1;
-        GUI::Box(Whole(screen), Empty(), Style(1));
+        GUI::Box(Whole(screen), Empty(), Style(SkinStyle::Panel));
         const Rect picture = Place(inUse, kPicture, screen);
         GUI::DrawTexture(picture, frameTexture);
         GUI::DrawTexture(picture, pictureTexture);
         ManagedString* title =
-            special ? Text(texts, 93) : Concat({Text(texts, 39), NameText(GameNames::PriceSpacer), Number(Needed(shownEntry)->Id)});
-        GUI::Label(Place(inUse, kTitle, screen), title, Style(12));
-        GUI::Label(Place(inUse, kStatus, screen), Text(texts, special ? 94 : 40), Style(9));
+            special ? Text(texts, TextField::SpecialEntryTitle) : Concat({Text(texts, TextField::WorldTitle), NameText(GameNames::PriceSpacer), Number(Needed(shownEntry)->Id)});
+        GUI::Label(Place(inUse, kTitle, screen), title, Style(SkinStyle::CardTitle));
+        GUI::Label(Place(inUse, kStatus, screen), Text(texts, special ? 94 : 40), Style(SkinStyle::Status));
         const Rect enter = Place(inUse, kEnter, screen);
         if (!special && shownEntry->Locked)
-            GUI::Button(enter, Text(texts, 32), Style(10)); // drawn only: the world is not open yet
-        else if (GUI::Button(enter, Text(texts, 32)))
+            GUI::Button(enter, Text(texts, TextField::PlayButton), Style(SkinStyle::DisabledButton)); // drawn only: the world is not open yet
+        else if (GUI::Button(enter, Text(texts, TextField::PlayButton)))
         {
             Needed(onceFlags)->Set(1);
             StartLoad(special ? SceneNameTable::Get(kSpecialScene) : SceneName(kWorldScenePrefix, shownEntry->Id));

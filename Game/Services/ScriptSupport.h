@@ -45,14 +45,53 @@ inline ManagedString* NameText(const char* name)
 {
     return NewManagedString(name, std::strlen(name));
 }
+
+// The T of one of the registry's service objects, found as the screens find their services: a
+// missing or destroyed registry raises NullReferenceException, a holder without a T gives null.
+template<class T>
+T* ServiceOf(SceneRegistry* registry, ZelkoEngine::GameObject* (SceneRegistry::*holder)())
+{
+    return ComponentOf<T>((Needed(registry)->*holder)());
+}
 }
 
 namespace ZelkoEngine { struct WaitForSeconds; }
+struct TextTable;
 
 namespace ScriptSupport
 {
 // A yield value that resumes a coroutine after that many seconds of scaled game time.
 ZelkoEngine::WaitForSeconds* WaitSeconds(float seconds);
+// The same as the coroutine's current value.
+ManagedObject* WaitSecondsValue(float seconds);
+
+// The two steps of the game's "wait, then act" coroutines, over the coroutine's state (0 first,
+// 1 after the wait, -1 finished) and current value: the first step runs start, which answers the
+// seconds to wait, and yields the wait; the second runs finish and ends; a finished coroutine
+// stays finished. Each part runs at the step the behaviour ran it, so a screen destroyed during
+// the wait raises when finish reaches it.
+template<class Start, class Finish>
+bool WaitThenFinish(int32_t& state, ManagedObject*& current, Start start, Finish finish)
+{
+    switch (state)
+    {
+        case 0:
+            current = WaitSecondsValue(start());
+            state = 1;
+            return true;
+        case 1:
+            state = -1;
+            current = nullptr;
+            finish();
+            return false;
+        default:
+            return false;
+    }
+}
+
+// The text table of the registry's texts: raises NullReferenceException for a missing registry
+// and for texts without their component.
+TextTable* TextTableOf(SceneRegistry* registry);
 // The last step of every way out of a scene: loads the named scene (single mode), or, for the
 // quit marker, asks the application to quit and logs the game's quit line.
 void LoadSceneOrQuit(ManagedString* target);

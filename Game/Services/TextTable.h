@@ -18,3 +18,11 @@ struct TextTable : ManagedObject
     ManagedString* GetField(int32_t position);
     ZELKO_MANAGED_CLASS();
 };
+
+// The table's positions by field name, for the screens that show a fixed text.
+enum class TextField : int32_t
+{
+#define ZELKO_TEXT_FIELD(POSITION, NAME) NAME = POSITION,
+#include "Game/Services/TextTableFields.inc"
+#undef ZELKO_TEXT_FIELD
+};

@@ -1,6 +1,7 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/KitGeometry.h"
 #include "Platform/PhysicsKit/KitInternal.h"
+#include "Platform/PhysicsKit/KitSceneCheck.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
@@ -18,7 +19,9 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 
 namespace physkit
@@ -1586,6 +1589,7 @@ public:
         core.m_World = m_World;
         core.ApplyGravityFlag();
         m_Actors.PushBack(&core);
+        CheckRegistrations();
     }
     void RemoveCore(ActorCore& core, bool wakeOnLostTouch = true)
     {
@@ -1600,7 +1604,11 @@ public:
         core.m_Scene = nullptr;
         core.m_World = nullptr;
         m_Actors.Remove(&core);
+        CheckRegistrations();
     }
+    // Where assertions are on, a broken registration is reported as an internal error naming the
+    // rule (KitSceneCheck).
+    void CheckRegistrations() const;
 
     // ---- Pairs and reports ----
     PxU32 FindPair(PxU32 serial0, PxU32 serial1) const;
@@ -3249,6 +3257,45 @@ bool CheckVersion(PxU32 version, const char* operation)
     KIT_REPORT(eINVALID_PARAMETER, "%s: version mismatch: the program asks for 0x%08x, the kit is 0x%08x.", operation, version,
                PX_PHYSICS_VERSION);
     return false;
+}
+
+void SceneImpl::CheckRegistrations() const
+{
+#if ZELKO_ENABLE_ASSERTS
+    std::string problem;
+    if (!internal::ValidateKitScene(internal::RecordOfScene(*this), problem))
+        KIT_REPORT(eINTERNAL_ERROR, "PxScene: the scene's registrations are inconsistent: %s.", problem.c_str());
+#endif
+}
+}
+
+namespace internal
+{
+KitSceneRecord RecordOfScene(const PxScene& scene)
+{
+    const SceneImpl& impl = static_cast<const SceneImpl&>(scene);
+    std::unordered_set<const void*> known;
+    for (PxU32 i = 0; i < impl.m_Physics.m_Actors.Size(); ++i)
+        known.insert(impl.m_Physics.m_Actors[i]);
+    KitSceneRecord record;
+    record.scene = &impl;
+    record.world = impl.m_World;
+    for (PxU32 i = 0; i < impl.m_Actors.Size(); ++i)
+    {
+        const ActorCore& core = *impl.m_Actors[i];
+        KitSceneRecord::Actor actor;
+        actor.core = &core;
+        actor.scene = core.m_Scene;
+        actor.world = core.m_World;
+        actor.inPhysics = known.count(&core) != 0;
+        actor.boundsDirty = core.m_BoundsDirty;
+        for (PxU32 j = 0; j < core.m_Shapes.Size(); ++j)
+            actor.shapeActors.push_back(core.m_Shapes[j]->m_Actor);
+        record.actors.push_back(std::move(actor));
+    }
+    for (PxU32 i = 0; i < impl.m_DirtyBounds.Size(); ++i)
+        record.dirtyBounds.push_back(impl.m_DirtyBounds[i]);
+    return record;
 }
 }
 

@@ -2,6 +2,7 @@
 #include <sched.h>
 #include <cstring>
 #include <new>
+#include "Runtime/JobSystem/JobGroupCheck.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/AtomicQueue.h"
@@ -352,6 +353,7 @@ JobFence JobQueue::Kick(JobGroup* group, int flags)
         RecycleGroup(group);
         return JobFence();
     }
+    CheckJobGroupBeforeScheduling(*group);
     const int32_t fenceVersion = static_cast<int32_t>(static_cast<uint32_t>(state.version) + 2);
     const uint32_t jobs = GetGroupJobCount(group);
     m_PendingJobs.fetch_add(static_cast<int32_t>(jobs));
@@ -695,6 +697,7 @@ JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int count, JobFu
         job->userData = nullptr;
         job->info = static_cast<uint32_t>(i) | kJobInstanceTakesIndex | kJobInstanceInDifferentJobsGroup | kJobInstanceOwnDependency;
     }
+    CheckJobGroupBeforeScheduling(*group);
     m_PendingJobs.fetch_add(open);
     AtomicDoubleWord scheduled = { nullptr, state.version + 1 };
     while (!AtomicCompareExchangeDoubleWord(&group->state, state, scheduled))
@@ -764,6 +767,7 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last)
     uint32_t jobs = 0;
     for (JobGroupNode* node = first->node;; node = node->next)
     {
+        CheckJobGroupBeforeScheduling(*static_cast<JobGroup*>(node->data[0]));
         jobs += GetGroupJobCount(static_cast<JobGroup*>(node->data[0]));
         if (node == last->node || node->next == nullptr)
             break;

@@ -1,12 +1,14 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 // Issues 32-bit handles of a 24-bit slot index and an 8-bit version, so that a handle whose slot
 // has been reused is recognised as stale. A slot in use holds its own handle; a free slot holds the
 // index of the next free slot. Slot 0 is reserved, so handle 0 is never issued.
 // Freeing a stale or already freed handle is ignored. No lock: one thread at a time, under its
-// owner's locking.
+// owner's locking. Where assertions are on, each change checks the slots it touched and FreeAll
+// checks the whole table.
 class HandleAllocator
 {
 public:
@@ -33,8 +35,18 @@ public:
     // Releases the slot array's storage.
     void Clear();
 
+    // Whether the slots agree with the free list: slot 0 reserved, the free list linking only
+    // free slots, each once, and ending at the first slot not yet made, and every slot off the
+    // list holding its own handle. False with the first rule broken (and its slot) in problem.
+    // Linear in the slots.
+    bool Validate(core::string& problem) const;
+
 private:
+    friend struct HandleAllocatorTestAccess;
     void PushFree(uint32_t index);
+    // The rules a change can break at the slot it touched; an assertion names the one broken.
+    void CheckSlotAfterMutation(uint32_t index) const;
+    void CheckAfterMutation() const;
     void ReserveSlotZero();
 
     dynamic_array<uint32_t> slots;

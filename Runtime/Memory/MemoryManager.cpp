@@ -1,4 +1,5 @@
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/AllocatorTableCheck.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/DebugAllocator.h"
 #include "Runtime/Memory/DynamicHeapAllocator.h"
@@ -218,6 +219,7 @@ void MemoryManager::InitializeDefaultAllocators()
     RegisterAllocator(temp);
     m_IsMainThreadInitialized = true;
     m_IsActive = true;
+    CheckAllocatorTable(*this);
 }
 
 void MemoryManager::ThreadInitialize(size_t tempAllocatorSize)
@@ -252,6 +254,7 @@ void MemoryManager::ThreadCleanup()
         m.m_Allocators[i] = nullptr;
         allocator->~BaseAllocator();
     }
+    CheckAllocatorTable(m);
 }
 
 void MemoryManager::EnsureMainThreadInitialized()

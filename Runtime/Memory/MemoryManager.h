@@ -55,7 +55,8 @@ class Mutex;
 // ThreadInitialize, and returned to the fallback at the main thread's ThreadCleanup.
 // Invariant: every built-in label's table entry points at a live allocator. Threading: the label
 // table, flags and the registered allocators change only on the main thread during start-up and
-// shutdown and are read without a lock; the custom-slot search holds m_Mutex.
+// shutdown and are read without a lock; the custom-slot search holds m_Mutex. Where assertions
+// are on, start and shutdown check the table (AllocatorTableCheck).
 class MemoryManager
 {
 public:
@@ -100,6 +101,7 @@ public:
     BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
 
 private:
+    friend struct AllocatorTableView;
     struct LabelEntry
     {
         BaseAllocator* allocator;

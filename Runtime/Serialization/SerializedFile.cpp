@@ -242,34 +242,40 @@ SerializedFile::OpenResult SerializedFile::ReadHeader()
     return kOpened;
 }
 
+bool SerializedFile::Refuse(const char* rule) const
+{
+    ErrorString(Format("The serialized file \"%s\" is damaged: %s.", m_Path.c_str(), rule).c_str());
+    return false;
+}
+
 bool SerializedFile::ReadType(MetadataCursor& c, SerializedType& type, int32_t& storedClassID)
 {
     const int32_t v = m_Version;
     int32_t classID = 0;
     if (!c.Read(classID))
-        return false;
+        return Refuse("a type's class ID runs past the metadata");
     storedClassID = classID;
     if (v >= 16)
     {
         if (!c.Read(type.stripped))
-            return false;
+            return Refuse("a type's stripped flag runs past the metadata");
     }
     else if (classID < 0)
         classID = -1;
     type.type = FindTypeByClassID(classID);
     if (v >= 17 && !c.Read(type.scriptTypeIndex))
-        return false;
+        return Refuse("a type's script type index runs past the metadata");
     if (v >= 13)
     {
         if (classID == -1 || classID == kMonoBehaviourClassID || type.scriptTypeIndex >= 0)
         {
             if (!c.ReadID(type.scriptID))
-                return false;
+                return Refuse("a type's script ID runs past the metadata");
         }
         else if (classID == kAlwaysDiffersClassID)
             type.layoutState = 1;
         if (!c.ReadID(type.typeHash))
-            return false;
+            return Refuse("a type's hash runs past the metadata");
     }
     if (m_TypeTreesStored)
     {
@@ -277,7 +283,7 @@ bool SerializedFile::ReadType(MetadataCursor& c, SerializedType& type, int32_t& 
         if (!tree->Read(c.at, c.end, v, m_Swap != 0))
         {
             ZELKO_DELETE(tree, kMemTypeTree);
-            return false;
+            return Refuse(Format("the type tree of class %d cannot be read", classID).c_str());
         }
         type.tree = tree;
     }
@@ -345,12 +351,12 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
     const int32_t v = m_Version;
     const char* engineVersion = "";
     if (v >= 7 && !c.ReadText(engineVersion))
-        return false;
+        return Refuse("the engine version has no end");
     if (v >= 8)
     {
         uint32_t platform = 0;
         if (!c.Read(platform))
-            return false;
+            return Refuse("the target platform runs past the metadata");
         m_TargetPlatform = int32_t(platform);
         if (platform != uint32_t(kTargetPlatform))
         {
@@ -360,11 +366,11 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
     }
     m_TypeTreesStored = 1;
     if (v >= 13 && !c.Read(m_TypeTreesStored))
-        return false;
+        return Refuse("the type-tree flag runs past the metadata");
 
     int32_t typeCount = 0;
     if (!c.Read(typeCount) || typeCount < 0)
-        return false;
+        return Refuse("the type count is missing or negative");
     if (typeCount == 0 && v <= 15)
     {
         ErrorString("Unable to load type information from this file.");
@@ -373,23 +379,23 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
     // Each entry takes at least four bytes, so a count beyond the block is damage, not a request
     // for memory.
     if (uint64_t(typeCount) * 4 > uint64_t(c.end - c.at))
-        return false;
+        return Refuse(Format("%d types cannot fit in the metadata", typeCount).c_str());
     m_Types.resize_initialized(size_t(typeCount), SerializedType());
     ClassIDMap classToIndex;
     for (int32_t i = 0; i < typeCount; ++i)
     {
         int32_t stored = 0;
         if (!ReadType(c, m_Types[i], stored))
-            return false;
+            return false; // ReadType said why
         if (v <= 15)
             classToIndex[stored] = i;
     }
     if (v >= 7 && v <= 13 && !c.Skip(4))
-        return false;
+        return Refuse("the word after the types runs past the metadata");
 
     int32_t objectCount = 0;
     if (!c.Read(objectCount) || objectCount < 0 || uint64_t(objectCount) * 12 > uint64_t(c.end - c.at))
-        return false;
+        return Refuse("the object count is missing, negative or larger than the metadata holds");
     m_Objects.reserve(size_t(objectCount));
     dynamic_array<uint8_t> typeSeen(kMemTempAlloc);
     typeSeen.resize_initialized(m_Types.size(), 0);
@@ -403,36 +409,36 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
         if (v >= 14)
         {
             if (!c.AlignFromStart() || !c.Read(o.localID))
-                return false;
+                return Refuse(Format("object %d's local ID runs past the metadata", i).c_str());
         }
         else
         {
             int32_t local32 = 0;
             if (!c.Read(local32))
-                return false;
+                return Refuse(Format("object %d's local ID runs past the metadata", i).c_str());
             o.localID = local32;
         }
         if (!c.Read(o.byteStart) || !c.Read(o.byteSize) || !c.Read(storedType))
-            return false;
+            return Refuse(Format("object %d's byte range or type runs past the metadata", i).c_str());
         if (v <= 15 && !c.Read(classID16))
-            return false;
+            return Refuse(Format("object %d's class ID runs past the metadata", i).c_str());
         if (v <= 10 && !c.Skip(2))
-            return false;
+            return Refuse(Format("object %d's padding runs past the metadata", i).c_str());
         if (v >= 11 && v <= 16 && !c.Read(scriptTypeIndex))
-            return false;
+            return Refuse(Format("object %d's script type index runs past the metadata", i).c_str());
         if ((v == 15 || v == 16) && !c.Read(stripped))
-            return false;
+            return Refuse(Format("object %d's stripped flag runs past the metadata", i).c_str());
 
         // The range is made absolute first: the script extraction below reads the object's bytes.
         const uint64_t start = uint64_t(o.byteStart) + dataOffset;
         if (start > 0xffffffffu || start + o.byteSize > 0xffffffffu || start + o.byteSize > dataEnd)
-            return false;
+            return Refuse(Format("object %d's bytes reach past the data", i).c_str());
         o.byteStart = uint32_t(start);
 
         if (v >= 16)
         {
             if (storedType < 0 || size_t(storedType) >= m_Types.size())
-                return false;
+                return Refuse(Format("object %d names type %d of %zu", i, storedType, m_Types.size()).c_str());
             o.typeIndex = storedType;
         }
         else
@@ -508,22 +514,22 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
     {
         int32_t scriptCount = 0;
         if (!c.Read(scriptCount) || scriptCount < 0 || uint64_t(scriptCount) * 8 > uint64_t(c.end - c.at))
-            return false;
+            return Refuse("the script count is missing, negative or larger than the metadata holds");
         for (int32_t i = 0; i < scriptCount; ++i)
         {
             LocalScriptReference s;
             if (!c.Read(s.localSerializedFileIndex))
-                return false;
+                return Refuse(Format("script %d's file index runs past the metadata", i).c_str());
             if (v >= 14)
             {
                 if (!c.AlignFromStart() || !c.Read(s.localIdentifierInFile))
-                    return false;
+                    return Refuse(Format("script %d's local ID runs past the metadata", i).c_str());
             }
             else
             {
                 int32_t local32 = 0;
                 if (!c.Read(local32))
-                    return false;
+                    return Refuse(Format("script %d's local ID runs past the metadata", i).c_str());
                 s.localIdentifierInFile = local32;
             }
             m_ScriptTypes.push_back(s);
@@ -532,17 +538,17 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
 
     int32_t externalCount = 0;
     if (!c.Read(externalCount) || externalCount < 0 || uint64_t(externalCount) > uint64_t(c.end - c.at))
-        return false;
+        return Refuse("the external count is missing, negative or larger than the metadata holds");
     for (int32_t i = 0; i < externalCount; ++i)
     {
         FileIdentifier f;
         const char* text = nullptr;
         if (v >= 6 && !c.ReadText(text))
-            return false;
+            return Refuse(Format("external %d's asset path has no end", i).c_str());
         if (v >= 5 && (!c.ReadID(f.guid) || !c.Read(f.type)))
-            return false;
+            return Refuse(Format("external %d's GUID or type runs past the metadata", i).c_str());
         if (!c.ReadText(text))
-            return false;
+            return Refuse(Format("external %d's path has no end", i).c_str());
         f.pathName = text;
         m_Externals.push_back(f);
     }
@@ -550,9 +556,11 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
     {
         const char* userInformation = nullptr;
         if (!c.ReadText(userInformation))
-            return false;
+            return Refuse("the user information has no end");
     }
-    return c.at == c.end;
+    if (c.at != c.end)
+        return Refuse(Format("%zu bytes are left over after the metadata", size_t(c.end - c.at)).c_str());
+    return true;
 }
 
 void SerializedFile::PostProcess()

@@ -116,6 +116,9 @@ public:
 private:
     struct MetadataCursor;
     OpenResult ReadHeader();
+    // Logs which field or rule a damaged file breaks ("The serialized file \"<path>\" is damaged:
+    // <rule>.") and answers false.
+    bool Refuse(const char* rule) const;
     bool ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t dataOffset);
     bool ReadType(MetadataCursor& c, SerializedType& type, int32_t& storedClassID);
     bool ExtractScriptReference(const SerializedType& type, const ObjectInfo& object, LocalScriptReference& out);

@@ -32,6 +32,7 @@
 #include "Tools/DataBuilder/BuildCache.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/ContentCompiler.h"
+#include "Tools/DataBuilder/ContentSources.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/ShaderCompiler.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
@@ -103,22 +104,10 @@ struct CopiedFile
 
 bool ReadWholeFile(const core::string& path, core::string& out)
 {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
-    {
-        ErrorString(Format("%s: can't be read", path.c_str()).c_str());
-        return false;
-    }
-    out.clear();
-    char buffer[16384];
-    size_t read;
-    while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        out.append(buffer, read);
-    const bool failed = ferror(file) != 0;
-    fclose(file);
-    if (failed)
-        ErrorString(Format("%s: can't be read", path.c_str()).c_str());
-    return !failed;
+    if (ContentBuild::ReadText(path.c_str(), out))
+        return true;
+    ErrorString(Format("%s: can't be read", path.c_str()).c_str());
+    return false;
 }
 
 bool WriteWholeFile(const fs::path& path, const void* data, size_t size)

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstring>
+#include <functional>
+#include <string>
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
@@ -165,6 +167,45 @@ TEST(SerializedFile, OpenRefusesDamagedAndForeignFiles)
         c.damage(damaged);
         EXPECT_EQ(OpenResult(damaged), c.expected);
     }
+}
+
+// A damaged metadata block is refused with one line that names the field or rule it breaks.
+TEST(SerializedFile, DamagedMetadataIsRefusedWithTheRuleItBreaks)
+{
+    TestFile source(17, false);
+    const dynamic_array<uint8_t> good = BuildImage(source.writer);
+    // Version 17 metadata: the engine version text, the platform (4 bytes), the type-tree flag
+    // (1 byte), then the type count.
+    const uint8_t* text = good.data() + 20;
+    const size_t typeCountAt = 20 + strlen(reinterpret_cast<const char*>(text)) + 1 + 4 + 1;
+    const uint32_t metadataSize = uint32_t(good[0]) << 24 | uint32_t(good[1]) << 16 | uint32_t(good[2]) << 8 | good[3];
+    struct Case
+    {
+        const char* name;
+        std::function<void(dynamic_array<uint8_t>&)> damage;
+        const char* rule;
+    };
+    const Case cases[] = {
+        {"type count beyond the block", [&](dynamic_array<uint8_t>& f) { memcpy(&f[typeCountAt], "\xff\xff\xff\x7f", 4); },
+         "2147483647 types cannot fit in the metadata"},
+        {"negative type count", [&](dynamic_array<uint8_t>& f) { memcpy(&f[typeCountAt], "\xff\xff\xff\xff", 4); },
+         "the type count is missing or negative"},
+        {"metadata a byte short", [&](dynamic_array<uint8_t>& f) { PutBigEndian(f, 0, metadataSize - 1); }, "the user information has no end"},
+        {"metadata a byte long", [&](dynamic_array<uint8_t>& f) { PutBigEndian(f, 0, metadataSize + 1); }, "1 bytes are left over after the metadata"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dynamic_array<uint8_t> damaged(good);
+        c.damage(damaged);
+        LogCapture log;
+        EXPECT_EQ(OpenResult(damaged), -1);
+        EXPECT_EQ(CountOccurrences(log.Text(), "is damaged: "), 1) << log.Text();
+        EXPECT_NE(log.Text().find(std::string(c.rule) + ".\n"), std::string::npos) << log.Text();
+    }
+    LogCapture log;
+    EXPECT_EQ(OpenResult(good), 0);
+    EXPECT_EQ(log.Text(), "");
 }
 
 TEST(SerializedFile, FileInsideALargerFileOpensAtItsOffsetWithinItsLimit)

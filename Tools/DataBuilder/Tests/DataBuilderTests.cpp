@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -968,14 +969,44 @@ std::string FirstLevelFile() { return LevelFile(1 + kMenuSceneCount); }
 // menus' sources, so that a screen given a new style is checked against the skins at once.
 int HighestCustomStyleTheScreensUse()
 {
+    const fs::path menus = fs::path(ZELKO_ASSETS_FOLDER) / "../Game/Menus";
+    auto read = [](const fs::path& path) {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    // The screens name the styles by the skins' list ("SkinStyle::Title"): its rows read
+    // "    Title = 11,".
+    std::map<std::string, int> named;
+    const std::string list = read(menus / "GuiLayoutHelperSupport.h");
+    const size_t begin = list.find("enum class SkinStyle");
+    const size_t end = list.find("};", begin);
+    std::istringstream rows(list.substr(begin, end - begin));
+    for (std::string row; std::getline(rows, row);)
+    {
+        std::string name;
+        char equals = 0;
+        int value = -1;
+        std::istringstream fields(row);
+        if (fields >> name >> equals >> value && equals == '=')
+            named[name] = value;
+    }
     int highest = -1;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(ZELKO_ASSETS_FOLDER) / "../Game/Menus"))
+    for (const fs::directory_entry& entry : fs::directory_iterator(menus))
     {
         if (entry.path().extension() != ".cpp")
             continue;
-        std::ifstream file(entry.path());
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        // Calls look like CustomStyleOf(12) or Style(12): a digit run and a closing parenthesis.
+        const std::string text = read(entry.path());
+        for (size_t at = text.find("SkinStyle::"); at != std::string::npos; at = text.find("SkinStyle::", at + 1))
+        {
+            size_t last = at + 11;
+            while (last < text.size() && std::isalnum(static_cast<unsigned char>(text[last])))
+                ++last;
+            const auto found = named.find(text.substr(at + 11, last - at - 11));
+            if (found != named.end())
+                highest = std::max(highest, found->second);
+        }
+        // Calls by a bare index look like CustomStyleOf(12) or Style(12): a digit run and a
+        // closing parenthesis.
         for (const std::string& call : {std::string("CustomStyleOf("), std::string("Style(")})
         {
             for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1))

@@ -1,0 +1,76 @@
+#include "Tools/DataBuilder/ContentSources.h"
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace ContentBuild
+{
+bool ReadText(const fs::path& path, core::string& out)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    out.clear();
+    char buffer[16384];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        out.append(buffer, read);
+    const bool ok = ferror(file) == 0;
+    fclose(file);
+    return ok;
+}
+
+bool EndsWith(const core::string& text, const char* suffix)
+{
+    const size_t n = strlen(suffix);
+    return text.size() >= n && strcmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+const char* FieldAssetClass(const core::string& file)
+{
+    static const struct
+    {
+        const char* extension;
+        const char* className;
+    } kKinds[] = {{".physicmaterial", "PhysicMaterial"}, {".material", "Material"}, {".anim", "AnimationClip"}};
+    for (const auto& kind : kKinds)
+        if (EndsWith(file, kind.extension))
+            return kind.className;
+    return nullptr;
+}
+
+bool IsContentPath(const core::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return false;
+    for (const fs::path& step : fs::path(path.c_str()))
+        if (step == ".." || step == "." || step.empty())
+            return false;
+    return true;
+}
+
+dynamic_array<core::string> ListLines(const core::string& text)
+{
+    dynamic_array<core::string> lines(kMemTempAlloc);
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == core::string::npos)
+            end = text.size();
+        core::string line(text.c_str() + start, end - start);
+        start = end + 1;
+        const size_t hash = line.find('#');
+        if (hash != core::string::npos)
+            line.resize(hash);
+        size_t first = 0;
+        while (first < line.size() && isspace((unsigned char)line[first]))
+            ++first;
+        size_t last = line.size();
+        while (last > first && isspace((unsigned char)line[last - 1]))
+            --last;
+        lines.push_back(core::string(line.c_str() + first, last - first));
+    }
+    return lines;
+}
+}

@@ -1,0 +1,427 @@
+#include "Tools/DataBuilder/SourceCompiler.h"
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+#include "Game/Names/GameNames.h"
+#include "Modules/JSON/JSONDocument.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/TextFormatting.h"
+#include "Tools/DataBuilder/ClassLayouts.h"
+#include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/SoundSource.h"
+#include "Tools/DataBuilder/MaterialSource.h"
+#include "Tools/DataBuilder/MeshSource.h"
+#include "Tools/DataBuilder/TextTableSource.h"
+#include "Tools/DataBuilder/TypeTreeJson.h"
+#include "Tools/DataBuilder/UniqueMembers.h"
+
+namespace ContentBuild
+{
+const GeneratedAssetRow SourceCompiler::s_GeneratedAssetRows[6] = {
+    {GeneratedAssetKind::Skin, {".guiskin"}, "a GUI skin", {"$GUISkin", "$ScriptableObject", "MonoBehaviour", "Object"}, &SourceCompiler::EmitSkin},
+    {GeneratedAssetKind::Texture, {".texture", ".png"}, "a Texture2D", {"Texture2D", "Texture", "Object", "NamedObject", "EditorExtension"},
+     &SourceCompiler::EmitTexture},
+    {GeneratedAssetKind::Shader, {".shader"}, "a Shader", {"Shader", "Object", "NamedObject", "EditorExtension"}, &SourceCompiler::EmitShader},
+    {GeneratedAssetKind::Sound, {".sound"}, "an AudioClip", {"AudioClip", "SampleClip", "Object", "NamedObject", "EditorExtension"},
+     &SourceCompiler::EmitSound},
+    {GeneratedAssetKind::Font, {".font"}, "a Font", {"Font", "Object", "NamedObject", "EditorExtension"}, &SourceCompiler::EmitFont},
+    {GeneratedAssetKind::Mesh, {".mesh"}, "a Mesh", {"Mesh", "Object", "NamedObject", "EditorExtension"}, &SourceCompiler::EmitMesh},
+};
+
+const GeneratedAssetRow* SourceCompiler::GeneratedRowOf(GeneratedAssetKind kind)
+{
+    for (const GeneratedAssetRow& row : s_GeneratedAssetRows)
+        if (row.kind == kind)
+            return &row;
+    return nullptr;
+}
+
+GeneratedAssetKind SourceCompiler::GeneratedKindOfSource(const core::string& file)
+{
+    for (const GeneratedAssetRow& row : s_GeneratedAssetRows)
+        for (const char* extension : row.extensions)
+            if (extension != nullptr && EndsWith(file, extension))
+                return row.kind;
+    return GeneratedAssetKind::None;
+}
+
+AssetRecord* SourceCompiler::FindAsset(const core::string& key)
+{
+    auto found = m_AssetsByKey.find(key.c_str());
+    return found != m_AssetsByKey.end() ? found->second : nullptr;
+}
+
+bool SourceCompiler::ResolveAsset(const core::string& path, const core::string& label, const core::string& givenClass, const core::string& fieldPath,
+                  int32_t& fileID, int64_t& pathID, core::string& error)
+{
+    const core::string className = EngineClassOf(givenClass);
+    const size_t hash = path.find('#');
+    const core::string file(path.c_str(), hash == core::string::npos ? path.size() : hash);
+    std::error_code ignored;
+    // An asset recorded already was found on disk when it was first named.
+    AssetRecord* asset = FindAsset(path);
+    if (asset == nullptr && (!IsContentPath(file) || !fs::is_regular_file(m_Folder / file.c_str(), ignored)))
+    {
+        error = Format("%s: \"%s\" names no asset source", fieldPath.c_str(), path.c_str());
+        return false;
+    }
+    if (asset == nullptr)
+    {
+        const bool text = hash == core::string::npos && (EndsWith(file, ".txt") || EndsWith(file, ".xml"));
+        const bool table = EndsWith(file, ".table") && hash != core::string::npos;
+        const bool prefab = EndsWith(file, ".prefab") && hash == core::string::npos;
+        const bool material = FieldAssetClass(file) != nullptr && hash == core::string::npos;
+        const GeneratedAssetKind generated = hash == core::string::npos ? GeneratedKindOfSource(file) : GeneratedAssetKind::None;
+        if (!text && !table && !prefab && !material && generated == GeneratedAssetKind::None)
+        {
+            error = Format("%s: \"%s\" is no asset this build can write (text assets, text tables, physic materials, "
+                           "materials, animation clips, GUI skins, textures, audio clips, meshes, shaders, fonts and prefabs)",
+                           fieldPath.c_str(), path.c_str());
+            return false;
+        }
+        if (table)
+        {
+            const core::string part(path.c_str() + hash + 1);
+            if (part != "table0" && part != "table1" && part != "long0" && part != "long1")
+            {
+                error = Format("%s: a text table gives \"#table0\", \"#table1\", \"#long0\" and \"#long1\", not \"#%s\"",
+                               fieldPath.c_str(), part.c_str());
+                return false;
+            }
+        }
+        asset = ZELKO_NEW(AssetRecord, kMemTempAlloc)();
+        asset->key = path;
+        m_Assets.push_back(asset);
+        m_AssetsByKey.emplace(asset->key.c_str(), asset);
+        asset->file = m_SharedFile;
+        asset->kind = generated;
+        if (prefab)
+        {
+            const Scope* saved = m_CurrentScope;
+            asset->prefabRoot = InstantiatePrefab(file, saved->source, fieldPath, 0);
+            m_CurrentScope = saved;
+            if (asset->prefabRoot == nullptr)
+            {
+                error = Format("%s: the prefab \"%s\" can't be made", fieldPath.c_str(), path.c_str());
+                return false;
+            }
+            AssignIDs(*asset->prefabRoot, *asset->file);
+            asset->id = asset->prefabRoot->gameObjectID;
+        }
+        else
+            asset->id = asset->file->nextID++;
+        m_PendingAssets.push_back(asset);
+    }
+    int64_t id = asset->id;
+    if (asset->prefabRoot != nullptr)
+    {
+        if (!SelectTarget(*asset->prefabRoot, label, className, id))
+        {
+            error = Format("%s: the prefab \"%s\" has no %s", fieldPath.c_str(), path.c_str(),
+                           label.empty() ? className.c_str() : label.c_str());
+            return false;
+        }
+    }
+    else if (const GeneratedAssetRow* row = GeneratedRowOf(asset->kind))
+    {
+        bool accepted = false;
+        for (const char* holder : row->holders)
+            accepted = accepted || (holder != nullptr && className == holder);
+        if (!label.empty() || !accepted)
+        {
+            error = Format("%s: \"%s\" is %s, the field holds a %s", fieldPath.c_str(), path.c_str(), row->what, className.c_str());
+            return false;
+        }
+    }
+    else if (const char* assetClass = FieldAssetClass(file))
+    {
+        if (!label.empty() || (className != assetClass && className != "Object" && className != "NamedObject" &&
+                               !(className == "Motion" && strcmp(assetClass, "AnimationClip") == 0)))
+        {
+            error = Format("%s: \"%s\" is a %s, the field holds a %s", fieldPath.c_str(), path.c_str(), assetClass,
+                           className.c_str());
+            return false;
+        }
+    }
+    else if (!label.empty() || (className != "TextAsset" && className != "Object" && className != "EditorExtension" &&
+                                className != "NamedObject"))
+    {
+        error = Format("%s: \"%s\" is a TextAsset, the field holds a %s", fieldPath.c_str(), path.c_str(), className.c_str());
+        return false;
+    }
+    NoteUse(*asset->file, id);
+    fileID = FileIDOf(*m_Current, *asset->file);
+    pathID = id;
+    return true;
+}
+
+bool SourceCompiler::EmitAsset(AssetRecord& asset)
+{
+    OutFile* saved = m_Current;
+    m_Current = asset.file;
+    bool ok = true;
+    if (asset.prefabRoot != nullptr)
+        ok = EmitObject(*asset.prefabRoot, *asset.file, asset.prefabRoot->name);
+    else if (const GeneratedAssetRow* row = GeneratedRowOf(asset.kind))
+        ok = (this->*row->writer)(asset);
+    else if (EndsWith(asset.key, ".material"))
+        ok = EmitMaterial(asset);
+    else if (const char* assetClass = FieldAssetClass(asset.key))
+    {
+        // {"<field>": value, ...}: the asset's stored fields by their names.
+        const JSONDocument* source = ParseDocument(asset.key);
+        ok = source != nullptr;
+        if (ok)
+        {
+            JSONAllocator& allocator = asset.file->document->GetAllocator();
+            JSONValue fields(*source, allocator);
+            fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
+            InsertObject(*asset.file, asset.id, assetClass, nullptr, fields);
+        }
+    }
+    else
+    {
+        core::string name;
+        core::string text;
+        ok = AssetText(asset.key, name, text);
+        if (ok)
+        {
+            JSONAllocator& allocator = asset.file->document->GetAllocator();
+            JSONValue fields(rapidjson::kObjectType);
+            fields.AddMember("m_Name", JSONValue(name.c_str(), allocator), allocator);
+            fields.AddMember("m_Script", JSONValue(text.c_str(), rapidjson::SizeType(text.size()), allocator), allocator);
+            InsertObject(*asset.file, asset.id, "TextAsset", nullptr, fields);
+        }
+    }
+    m_Current = saved;
+    return ok;
+}
+
+bool SourceCompiler::EmitSkin(AssetRecord& asset)
+{
+    const JSONDocument* source = ParseDocument(asset.key);
+    if (source == nullptr)
+        return false;
+    ScriptingClassPtr skinClass = FindBehaviourScriptClass("ZelkoEngine.GUISkin");
+    const ClassLayout* layout = skinClass != nullptr ? m_Layouts.Of(MonoBehaviour::GetTypeStatic(), skinClass) : nullptr;
+    if (layout == nullptr)
+        return Fail(SourcePath(asset.key), "the GUI skin class gives no stored layout");
+    JSONAllocator& allocator = asset.file->document->GetAllocator();
+    JSONValue fields(*source, allocator);
+    if (fields.HasMember("m_GameObject") || fields.HasMember("m_Script"))
+        return Fail(SourcePath(asset.key), "m_GameObject and m_Script are set by the builder");
+    if (!fields.HasMember("m_Name"))
+        fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
+    JSONValue none(rapidjson::kObjectType);
+    none.AddMember("m_FileID", JSONValue(0), allocator);
+    none.AddMember("m_PathID", JSONValue(int64_t(0)), allocator);
+    fields.AddMember("m_GameObject", none, allocator);
+    fields.AddMember("m_Script", ReferenceValue(*asset.file, *m_ScriptFile, ScriptID(skinClass), allocator), allocator);
+    core::string error;
+    // The styles' backgrounds (and the skin's font) name their assets by source path.
+    m_Current = asset.file;
+    const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
+                                                   int32_t& fileID, int64_t& pathID, core::string& message) {
+        return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, message);
+    };
+    if (!ResolveNamedReferences(layout->tree, fields, allocator, resolve, error))
+        return Fail(SourcePath(asset.key), error);
+    JSONDocument probe;
+    probe.CopyFrom(layout->defaults, probe.GetAllocator());
+    MergeJsonMembers(probe, fields, probe.GetAllocator());
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    dynamic_array<EncodedReference> references(kMemTempAlloc);
+    if (!EncodeStoredData(layout->tree, probe, bytes, references, error))
+        return Fail(SourcePath(asset.key), error);
+    InsertObject(*asset.file, asset.id, "MonoBehaviour", "ZelkoEngine.GUISkin", fields);
+    return true;
+}
+
+bool SourceCompiler::EmitMaterial(AssetRecord& asset)
+{
+    const JSONDocument* source = ParseDocument(asset.key);
+    if (source == nullptr)
+        return false;
+    JSONAllocator& allocator = asset.file->document->GetAllocator();
+    OutFile* file = asset.file;
+    auto reference = [&](const char* path, const char* className, const core::string& fieldPath, JSONValue& out, core::string& error) {
+        int32_t fileID = 0;
+        int64_t pathID = 0;
+        m_Current = file;
+        if (!ResolveAsset(core::string(path), core::string(), core::string(className), fieldPath, fileID, pathID, error))
+            return false;
+        out.SetObject();
+        out.AddMember("m_FileID", JSONValue(fileID), allocator);
+        out.AddMember("m_PathID", JSONValue(pathID), allocator);
+        return true;
+    };
+    MaterialSourceResolvers resolvers;
+    resolvers.shader = [&](const char* shader, JSONValue& out, core::string& error) {
+        // A source path (a file of the content) or the name a shader source gives.
+        core::string path(shader);
+        std::error_code ignored;
+        if (!EndsWith(path, ".shader") && !(IsContentPath(path) && fs::is_regular_file(m_Folder / shader, ignored)))
+            path = FindShaderSourceByName(core::string(m_Folder.c_str()), shader);
+        if (path.empty())
+        {
+            error = Format("shader: no shader source gives the name \"%s\"", shader);
+            return false;
+        }
+        return reference(path.c_str(), "Shader", core::string("shader"), out, error);
+    };
+    resolvers.texture = [&](const char* texture, const core::string& fieldPath, JSONValue& out, core::string& error) {
+        return reference(texture, "Texture", fieldPath, out, error);
+    };
+    JSONValue fields(rapidjson::kObjectType);
+    fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
+    core::string error;
+    if (!MakeMaterialFields(*source, resolvers, fields, allocator, error))
+        return Fail(SourcePath(asset.key), error);
+    InsertObject(*asset.file, asset.id, "Material", nullptr, fields);
+    return true;
+}
+
+bool SourceCompiler::EmitTexture(AssetRecord& asset)
+{
+    core::string bytes;
+    if (!ReadText(m_Folder / asset.key.c_str(), bytes))
+        return Fail(SourcePath(asset.key), "can't be read");
+    GeneratedImage image;
+    core::string error;
+    if (!MakeTextureImage(fs::path(asset.key.c_str()).extension().c_str(), bytes, image, error))
+        return Fail(SourcePath(asset.key), error);
+    JSONAllocator& allocator = asset.file->document->GetAllocator();
+    JSONValue fields(rapidjson::kObjectType);
+    fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
+    WriteTextureFields(image, fields, allocator);
+    InsertObject(*asset.file, asset.id, "Texture2D", nullptr, fields);
+    return true;
+}
+
+bool SourceCompiler::EmitSound(AssetRecord& asset)
+{
+    const JSONDocument* source = ParseDocument(asset.key);
+    if (source == nullptr)
+        return false;
+    JSONAllocator& allocator = asset.file->document->GetAllocator();
+    JSONValue fields(rapidjson::kObjectType);
+    fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
+    core::string error;
+    if (!WriteSoundClip(*source, asset.key, SoundResourceFileName(asset.file->name), asset.file->resource, fields, allocator, error))
+        return Fail(SourcePath(asset.key), error);
+    InsertObject(*asset.file, asset.id, "AudioClip", nullptr, fields);
+    return true;
+}
+
+bool SourceCompiler::EmitMesh(AssetRecord& asset)
+{
+    const JSONDocument* source = ParseDocument(asset.key);
+    if (source == nullptr)
+        return false;
+    JSONAllocator& allocator = asset.file->document->GetAllocator();
+    JSONValue fields(rapidjson::kObjectType);
+    core::string error;
+    if (!MakeMeshFields(*source, fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, error))
+        return Fail(SourcePath(asset.key), error);
+    InsertObject(*asset.file, asset.id, "Mesh", nullptr, fields);
+    return true;
+}
+
+// A shader compiled from its source (ShaderCompiler.h); its non-modifiable textures are named by
+// source path.
+bool SourceCompiler::EmitShader(AssetRecord& asset)
+{
+    JSONAllocator& allocator = asset.file->document->GetAllocator();
+    JSONValue fields(rapidjson::kObjectType);
+    std::string message;
+    std::string shown(asset.key.c_str());
+    shown.resize(shown.size() - strlen(".shader"));
+    if (!m_Shaders->Compile(SourcePath(asset.key).c_str(), shown, fields, allocator, message))
+    {
+        ErrorString(message.c_str());
+        return false;
+    }
+    if (fields.HasMember("m_NonModifiableTextures") && fields["m_NonModifiableTextures"].IsArray() && !fields["m_NonModifiableTextures"].Empty())
+    {
+        const ClassLayout* layout = m_Layouts.Of(FindTypeByName("Shader"));
+        core::string error;
+        m_Current = asset.file;
+        const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
+                                                       int32_t& fileID, int64_t& pathID, core::string& failure) {
+            return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, failure);
+        };
+        if (layout == nullptr || !ResolveNamedReferences(layout->tree, fields, allocator, resolve, error))
+            return Fail(SourcePath(asset.key), error);
+    }
+    InsertObject(*asset.file, asset.id, "Shader", nullptr, fields);
+    return true;
+}
+
+bool SourceCompiler::EmitFont(AssetRecord& asset)
+{
+    const JSONDocument* source = ParseDocument(asset.key);
+    if (source == nullptr)
+        return false;
+    if (!source->IsObject() || source->MemberCount() != 1 || !source->HasMember("face") || !(*source)["face"].IsString())
+        return Fail(SourcePath(asset.key), "a font source is {\"face\": \"<face of the fonts package>\"}");
+    JSONAllocator& allocator = asset.file->document->GetAllocator();
+    const core::string name(fs::path(asset.key.c_str()).stem().c_str());
+    const int64_t textureID = asset.file->nextID++;
+    JSONValue face(rapidjson::kObjectType);
+    face.AddMember("face", JSONValue((*source)["face"].GetString(), allocator), allocator);
+    JSONValue names(rapidjson::kArrayType);
+    names.PushBack(JSONValue(name.c_str(), allocator), allocator);
+    JSONValue fields(rapidjson::kObjectType);
+    fields.AddMember("m_Name", JSONValue(name.c_str(), allocator), allocator);
+    fields.AddMember("m_FontSize", JSONValue(16), allocator);
+    fields.AddMember("m_ConvertCase", JSONValue(-2), allocator);
+    fields.AddMember("m_FontNames", names, allocator);
+    fields.AddMember("m_FontData", face, allocator);
+    fields.AddMember("m_Texture", ReferenceValue(*asset.file, *asset.file, textureID, allocator), allocator);
+    InsertObject(*asset.file, asset.id, "Font", nullptr, fields);
+    JSONValue texture(rapidjson::kObjectType);
+    texture.AddMember("m_Name", JSONValue("Font Texture", allocator), allocator);
+    InsertObject(*asset.file, textureID, "Texture2D", nullptr, texture);
+    return true;
+}
+
+bool SourceCompiler::AssetText(const core::string& key, core::string& name, core::string& text)
+{
+    const size_t hash = key.find('#');
+    const core::string file(key.c_str(), hash == core::string::npos ? key.size() : hash);
+    name = fs::path(file.c_str()).stem().c_str();
+    core::string source;
+    if (!ReadText(m_Folder / file.c_str(), source))
+        return Fail(SourcePath(file), "can't be read");
+    if (hash == core::string::npos)
+    {
+        text = source;
+        return true;
+    }
+    TextTableSource table;
+    core::string error;
+    if (!table.Parse(source, error))
+        return Fail(SourcePath(file), error);
+    const core::string part(key.c_str() + hash + 1);
+    const int language = part.back() - '0';
+    name = name + "_" + part;
+    text = part[0] == 't' ? table.WriteXml(language, GameNames::KeyedTextPathPrefix) : table.longText.texts[language];
+    return true;
+}
+}
