@@ -76,6 +76,9 @@ ZelkoWebRequestError TransportiPhone::Send(const TransportRequest& request)
 {
     if (m_Aborted.load(std::memory_order_acquire))
         return kWebErrorAborted;
+    // The connection of an earlier hop goes first: a redirect's connection may still be delivering
+    // its body, which must reach neither this hop's response nor its handler.
+    Cleanup();
     m_Request = request.request;
     m_StartTime = GetTimeSinceStartup();
     m_TimeoutSeconds = double(request.timeout) / 1000.0;
@@ -116,8 +119,6 @@ ZelkoWebRequestError TransportiPhone::Send(const TransportRequest& request)
     }
     const uint64_t timeoutSeconds = request.timeout == UINT64_MAX ? UINT64_MAX : request.timeout / 1000;
 
-    // The connection of an earlier hop goes first.
-    Cleanup();
     m_ContinuationPending.store(true, std::memory_order_release);
     void* connection = m_Functions.create(ToUserData(this), MethodText(request.method, request.customMethod), &headers, request.url.c_str());
     {

@@ -1,0 +1,189 @@
+// Web requests end to end against libcurl, both fetching from the same in-program loopback server:
+// - a 16 MiB download, plain and over TLS, through a ZelkoWebRequest with a DownloadHandlerBuffer
+//   (the step chain on job workers, the shell's connection, completion on the main thread, polled
+//   as the player loop would: the manager's update and the main-thread jobs), against libcurl
+//   fetching into a growing buffer with the same settings (HTTP/1.1, a connection per transfer,
+//   no proxy, TLS 1.2 with the server's one cipher suite, peer and host checked);
+// - 200 sequential GETs of 1 KiB bodies, a new request and handler each, against libcurl with a
+//   fresh easy handle each and no connection reuse.
+#include "Classes/Zelko/ZelkoWWWConnectionDelegate.h"
+#include "Modules/ZelkoWebRequest/Public/DownloadHandler/DownloadHandlerBuffer.h"
+#include "Modules/ZelkoWebRequest/Public/WebConnectionFunctions.h"
+#include "Modules/ZelkoWebRequest/Public/ZelkoWebRequest.h"
+#include "Modules/ZelkoWebRequest/Public/ZelkoWebRequestManager.h"
+#include "Platform/Shell/WebConnectionSockets.h"
+#include "Runtime/JobSystem/BackgroundJobQueue.h"
+#include "bench/LoopbackHttpServer.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <curl/curl.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr size_t kDownloadBytes = 16u << 20;
+constexpr size_t kSmallBytes = 1024;
+constexpr int kSmallRequests = 200;
+
+LoopbackHttpServer& Server(bool tls)
+{
+    static LoopbackHttpServer s_Plain(false);
+    static LoopbackHttpServer s_Secure(true);
+    return tls ? s_Secure : s_Plain;
+}
+
+std::string Url(bool tls, size_t bytes)
+{
+    return Server(tls).BaseUrl() + "/bytes/" + std::to_string(bytes);
+}
+
+// The engine side as the player sets it up: the shell's connection functions installed, the
+// trust store of the server's certificate, names answered by the loopback only.
+class EngineWebScope
+{
+public:
+    explicit EngineWebScope(bool tls)
+    {
+        if (!GetZelkoWebRequestManager().IsInitialized())
+            GetZelkoWebRequestManager().Initialize();
+        ZelkoInstallWebConnectionFunctions();
+        setenv("SSL_CERT_FILE", Server(tls).StorePath().c_str(), 1);
+        SetWebResolver(&ResolveLoopbackOnly);
+    }
+    ~EngineWebScope()
+    {
+        SetWebResolver(nullptr);
+        unsetenv("SSL_CERT_FILE");
+        SetWebConnectionFunctions(nullptr);
+    }
+};
+
+// One GET run to its end by the player loop's two steps; true for a 200 with the whole body.
+bool FetchThroughRequest(const std::string& url, size_t expected)
+{
+    ZelkoWebRequest* request = ZelkoWebRequest::Create();
+    DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(SCRIPTING_NULL);
+    request->SetUrl(url.c_str());
+    request->SetDownloadHandler(download);
+    bool ok = request->Begin() == kWebErrorOK;
+    while (ok && !request->IsDone())
+    {
+        GetZelkoWebRequestManager().Update();
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        std::this_thread::yield();
+    }
+    ok = ok && request->GetState() == kWebRequestDone && request->GetResponseCode() == 200 && download->GetDataLength() == expected;
+    request->Release();
+    download->Release();
+    return ok;
+}
+
+void FetchManyThroughRequests(benchmark::State& state, bool tls, size_t bytes, int count)
+{
+    EngineWebScope scope(tls);
+    const std::string url = Url(tls, bytes);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (!FetchThroughRequest(url, bytes))
+            {
+                state.SkipWithError("the web request failed");
+                return;
+            }
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes) * count);
+}
+
+size_t AppendToBuffer(char* data, size_t size, size_t count, void* buffer)
+{
+    std::vector<uint8_t>& body = *static_cast<std::vector<uint8_t>*>(buffer);
+    body.insert(body.end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + size * count);
+    return size * count;
+}
+
+void FetchManyThroughCurl(benchmark::State& state, bool tls, size_t bytes, int count)
+{
+    LoopbackHttpServer& server = Server(tls);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const std::string url = Url(tls, bytes);
+    const std::string resolve = "localhost:" + std::to_string(server.Port()) + ":127.0.0.1";
+    curl_slist* resolveList = curl_slist_append(nullptr, resolve.c_str());
+    for (auto _ : state)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            // A buffer of its own for each transfer, growing as the body arrives.
+            std::vector<uint8_t> body;
+            CURL* easy = curl_easy_init();
+            curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+            curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+            curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+            curl_easy_setopt(easy, CURLOPT_RESOLVE, resolveList);
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT, 30L);
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+            if (tls)
+            {
+                curl_easy_setopt(easy, CURLOPT_CAINFO, server.StorePath().c_str());
+                curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+                curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+                curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
+                curl_easy_setopt(easy, CURLOPT_SSL_CIPHER_LIST, "ECDHE-ECDSA-AES128-GCM-SHA256");
+            }
+            const CURLcode result = curl_easy_perform(easy);
+            long status = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            curl_easy_cleanup(easy);
+            if (result != CURLE_OK || status != 200 || body.size() != bytes)
+            {
+                state.SkipWithError(curl_easy_strerror(result));
+                curl_slist_free_all(resolveList);
+                return;
+            }
+        }
+    }
+    curl_slist_free_all(resolveList);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes) * count);
+}
+
+void BM_WebRequestHttpDownload_Ours(benchmark::State& state)
+{
+    FetchManyThroughRequests(state, false, kDownloadBytes, 1);
+}
+void BM_WebRequestHttpDownload_Anchor(benchmark::State& state)
+{
+    FetchManyThroughCurl(state, false, kDownloadBytes, 1);
+}
+void BM_WebRequestHttpsDownload_Ours(benchmark::State& state)
+{
+    FetchManyThroughRequests(state, true, kDownloadBytes, 1);
+}
+void BM_WebRequestHttpsDownload_Anchor(benchmark::State& state)
+{
+    FetchManyThroughCurl(state, true, kDownloadBytes, 1);
+}
+void BM_WebRequestSmallGets_Ours(benchmark::State& state)
+{
+    FetchManyThroughRequests(state, false, kSmallBytes, kSmallRequests);
+}
+void BM_WebRequestSmallGets_Anchor(benchmark::State& state)
+{
+    FetchManyThroughCurl(state, false, kSmallBytes, kSmallRequests);
+}
+}
+
+// ratio-target: WebRequestHttpDownload >= 0.7
+// ratio-target: WebRequestHttpsDownload >= 0.7
+// ratio-target: WebRequestSmallGets <= 1.5
+BENCHMARK(BM_WebRequestHttpDownload_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WebRequestHttpDownload_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WebRequestHttpsDownload_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WebRequestHttpsDownload_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WebRequestSmallGets_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WebRequestSmallGets_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();
