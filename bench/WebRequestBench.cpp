@@ -11,9 +11,9 @@
 #include "Modules/ZelkoWebRequest/Public/WebConnectionFunctions.h"
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequest.h"
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequestManager.h"
-#include "Platform/Shell/WebConnectionSockets.h"
 #include "Runtime/JobSystem/BackgroundJobQueue.h"
 #include "bench/LoopbackHttpServer.h"
+#include "bench/LoopbackResolver.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -51,11 +51,11 @@ public:
             GetZelkoWebRequestManager().Initialize();
         ZelkoInstallWebConnectionFunctions();
         setenv("SSL_CERT_FILE", Server(tls).StorePath().c_str(), 1);
-        SetWebResolver(&ResolveLoopbackOnly);
+        UseLoopbackResolver(true);
     }
     ~EngineWebScope()
     {
-        SetWebResolver(nullptr);
+        UseLoopbackResolver(false);
         unsetenv("SSL_CERT_FILE");
         SetWebConnectionFunctions(nullptr);
     }
