@@ -389,9 +389,9 @@ void ZelkoWebRequest::ResolveRedirect()
         const core::string* location = GetHeaderValue(m_Responses.back()->GetResponseHeaders(), "Location");
         const core::string target = ResolveRedirectURL(m_Url.c_str(), location != nullptr ? location->c_str() : "");
         // Only the web's own schemes may follow: a peer must not turn the request into a read of
-        // a local file or of anything else the first hop did not ask for.
-        if (!target.empty() && !BeginsWithCaseInsensitive(target.c_str(), "http://") &&
-            !BeginsWithCaseInsensitive(target.c_str(), "https://"))
+        // a local file or of anything else the first hop did not ask for. A target that did not
+        // resolve is a redirect that cannot be followed.
+        if (!BeginsWithCaseInsensitive(target.c_str(), "http://") && !BeginsWithCaseInsensitive(target.c_str(), "https://"))
             StoreError(kWebErrorInvalidRedirect);
         else
             m_Url = target;

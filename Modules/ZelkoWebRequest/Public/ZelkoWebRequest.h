@@ -98,7 +98,8 @@ public:
     uint32_t GetRedirectCount() const { return m_Redirects.GetRedirectCount(); }
 
     // The absolute URL a redirect's location names against base, by the managed redirect rule;
-    // empty when that rule raised (the exception is logged). The calling thread is attached.
+    // empty when the rule refused the target or raised (the exception is logged). The calling
+    // thread is attached.
     static core::string ResolveRedirectURL(const char* base, const char* location);
 
 protected:

@@ -609,30 +609,30 @@ TEST(Redirects, TargetsResolveAgainstTheCurrentUrl)
                           Case{"http://a.test/x", "HTTP://B.Test:80/Path", "http://b.test/Path"},
                           Case{"http://a.test/x", "has space", "http://a.test/has%20space"},
                           Case{"http://a.test/x", "%41ready%20escaped", "http://a.test/%41ready%20escaped"},
-                          // The rule resolves any scheme; the request is what refuses other ones.
-                          Case{"http://a.test/x", "file:///etc/hosts", "file:///etc/hosts"}})
+                          // The rule resolves other schemes; the request refuses them.
+                          Case{"http://a.test/x", "ftp://b.test/f", "ftp://b.test/f"}})
     {
         EXPECT_STREQ(ZelkoWebRequest::ResolveRedirectURL(c.base, c.location).c_str(), c.target) << c.base << " + " << c.location;
     }
 }
 
-TEST(Redirects, ATargetThatDoesNotResolveIsLoggedAndEmpty)
+TEST(Redirects, TargetsThatCannotBeFollowedAreEmpty)
 {
     struct Case
     {
         const char* base;
         const char* location;
-        const char* exception;
     };
-    for (const Case& c : {Case{"http://a.test/x", "", "IndexOutOfRangeException"}, Case{"not a url", "relative", "UriFormatException"},
-                          Case{"http://a.test/", "http://[broken/", "UriFormatException"}})
+    // Empty, malformed, or a local file reached from the web.
+    for (const Case& c : {Case{"http://a.test/x", ""}, Case{"not a url", "relative"}, Case{"http://a.test/", "http://[broken/"},
+                          Case{"http://a.test/", "file:///etc/hosts"},
+                          Case{"http://a.test/", "FILE://localhost/etc/hosts"}})
     {
-        SCOPED_TRACE(c.location);
         LogCapture log;
-        EXPECT_STREQ(ZelkoWebRequest::ResolveRedirectURL(c.base, c.location).c_str(), "");
-        ASSERT_EQ(log.Entries().size(), 1u) << log.Text();
-        EXPECT_EQ(log.Entries()[0].message.rfind("ZelkoWebRequest redirect failed: ", 0), 0u) << log.Text();
-        EXPECT_NE(log.Entries()[0].message.find(c.exception), std::string::npos) << log.Text();
+        EXPECT_STREQ(ZelkoWebRequest::ResolveRedirectURL(c.base, c.location).c_str(), "") << c.base << " + " << c.location;
+        EXPECT_EQ(log.Entries().size(), 0u) << log.Text();
     }
+    // A file URL may name another file.
+    EXPECT_STREQ(ZelkoWebRequest::ResolveRedirectURL("file:///a/b", "c").c_str(), "file:///a/c");
 }
 }
