@@ -88,6 +88,17 @@ const ManagedMethod* FindOwnMethod(const ManagedClass& klass, const char* name)
     return nullptr;
 }
 
+// A handler's release drops its native reference once.
+template<auto& Release, class T>
+void ReleaseOnce(T* self)
+{
+    if (self->m_Ptr != nullptr)
+    {
+        Release(self);
+        self->m_Ptr = nullptr;
+    }
+}
+
 // A finalized object's release touches engine objects, so it runs on the main thread; a strong
 // handle keeps the object until then.
 template<class T>
@@ -188,11 +199,7 @@ void DownloadHandler::ReceiveContentLength(int32_t)
 
 void DownloadHandler::Dispose()
 {
-    if (m_Ptr != nullptr)
-    {
-        s_ReleaseDownload(this);
-        m_Ptr = nullptr;
-    }
+    ReleaseOnce<s_ReleaseDownload>(this);
 }
 
 void DownloadHandler::Finalize()
@@ -232,11 +239,7 @@ void UploadHandler::set_contentType(ManagedString* value)
 
 void UploadHandler::Dispose()
 {
-    if (m_Ptr != nullptr)
-    {
-        s_ReleaseUpload(this);
-        m_Ptr = nullptr;
-    }
+    ReleaseOnce<s_ReleaseUpload>(this);
 }
 
 void UploadHandler::Finalize()
@@ -274,11 +277,7 @@ bool CertificateHandler::ValidateCertificateNative(ManagedArrayOf<uint8_t>* cert
 
 void CertificateHandler::Dispose()
 {
-    if (m_Ptr != nullptr)
-    {
-        s_ReleaseCertificate(this);
-        m_Ptr = nullptr;
-    }
+    ReleaseOnce<s_ReleaseCertificate>(this);
 }
 
 void CertificateHandler::Finalize()

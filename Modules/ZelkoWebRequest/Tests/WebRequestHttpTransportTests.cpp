@@ -81,9 +81,11 @@ protected:
     void SetUp() override
     {
         HttpTransportTest::SetUp();
-        m_Port = m_Server.StartHttpServer(ZELKO_WEB_TEST_SERVER, m_Folder.Path(), m_Folder.PathOf("requests.jsonl"));
+        m_Port = m_Server.StartHttpServer(ZELKO_WEB_TEST_SERVER, m_Folder.Path(), m_Folder.PathOf("requests.jsonl"), "", "", MaxRequests());
         ASSERT_NE(m_Port, 0);
     }
+    // How many requests the server answers before it ends.
+    virtual int MaxRequests() const { return 20; }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
     // The server's record of the requests it answered, once it has ended.
     std::string Requests()
@@ -524,21 +526,11 @@ TEST_F(HttpTransportTest, ARedirectIsFollowedWithTheMethodAndBodyItsStatusCalls)
     }
 }
 
-class RedirectServerTest : public HttpTransportTest
+class RedirectServerTest : public HttpTransportServerTest
 {
 protected:
-    void SetUp() override
-    {
-        HttpTransportTest::SetUp();
-        // The longest chain here is 33 redirects and its target.
-        m_Port = m_Server.StartHttpServer(ZELKO_WEB_TEST_SERVER, m_Folder.Path(), m_Folder.PathOf("requests.jsonl"), "", "", 120);
-        ASSERT_NE(m_Port, 0);
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
-
-    TemporaryFolder m_Folder{"webredirects"};
-    LoopbackPeer m_Server;
-    int m_Port = 0;
+    // The longest chain here is 33 redirects and its target.
+    int MaxRequests() const override { return 120; }
 };
 
 TEST_F(RedirectServerTest, ChainsEndAtTheLimitAndBadTargetsEndWithThirty)
