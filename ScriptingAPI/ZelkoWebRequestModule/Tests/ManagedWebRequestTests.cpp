@@ -261,12 +261,11 @@ TEST_F(WWWTest, LocalFilesAreWaitedForAndOthersReadEarlyGiveNothing)
     EXPECT_EQ(Utf8(local->get_text()), "local text");
     EXPECT_TRUE(local->get_isDone());
 
+    // The capture starts before the request, whose worker logs too.
+    LogCapture log;
     WWW* slow = WWW::New(Text(Url("/slow/2")), nullptr, none);
-    {
-        LogCapture log;
-        EXPECT_EQ(Utf8(slow->get_text()), "");
-        EXPECT_NE(log.Text().find("The WWW request has not finished yet"), std::string::npos) << log.Text();
-    }
+    EXPECT_EQ(Utf8(slow->get_text()), "");
+    EXPECT_NE(log.Text().find("The WWW request has not finished yet"), std::string::npos) << log.Text();
     EXPECT_TRUE(slow->get_keepWaiting());
     EXPECT_EQ(slow->get_error(), nullptr);
     slow->Dispose();
