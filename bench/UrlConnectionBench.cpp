@@ -11,6 +11,7 @@
 // check, an HTTP/1.1 GET written by hand, the body read into the same kept buffer).
 #include "Platform/Shell/UrlConnection.h"
 #include "Platform/Shell/WebConnectionSockets.h"
+#include "bench/CurlLoopbackGet.h"
 #include "bench/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
@@ -118,13 +119,6 @@ void DownloadThroughLayer(benchmark::State& state, bool tls)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDownloadBytes));
 }
 
-size_t AppendToBuffer(char* data, size_t size, size_t count, void* buffer)
-{
-    std::vector<uint8_t>& body = *static_cast<std::vector<uint8_t>*>(buffer);
-    body.insert(body.end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + size * count);
-    return size * count;
-}
-
 void DownloadThroughCurl(benchmark::State& state, bool tls)
 {
     LoopbackHttpServer& server = Server(tls);
@@ -136,27 +130,8 @@ void DownloadThroughCurl(benchmark::State& state, bool tls)
     for (auto _ : state)
     {
         body.clear();
-        CURL* easy = curl_easy_init();
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(easy, CURLOPT_RESOLVE, resolveList);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT, 30L);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-        if (tls)
-        {
-            curl_easy_setopt(easy, CURLOPT_CAINFO, server.StorePath().c_str());
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-            curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
-            curl_easy_setopt(easy, CURLOPT_SSL_CIPHER_LIST, "ECDHE-ECDSA-AES128-GCM-SHA256");
-        }
-        const CURLcode result = curl_easy_perform(easy);
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(easy);
+        const CURLcode result = CurlLoopbackGet(url, resolveList, tls ? server.StorePath().c_str() : nullptr, body, status);
         if (result != CURLE_OK || status != 200 || body.size() != kDownloadBytes)
         {
             state.SkipWithError(curl_easy_strerror(result));

@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedHeapInternal.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -170,6 +171,7 @@ namespace
 
     System::Text::Encoding* s_Utf8;
     System::Text::Encoding* s_Ascii;
+    System::Text::Encoding* s_Latin1;
     System::AppDomain* s_CurrentDomain;
 }
 
@@ -488,10 +490,42 @@ namespace System
         namespace
         {
         bool IsAscii(const Encoding* encoding) { return encoding->klass == &ASCIIEncoding::s_ManagedClass; }
+        bool IsLatin1(const Encoding* encoding) { return encoding->klass == &Latin1Encoding::s_ManagedClass; }
+
+        Encoding* GetLatin1()
+        {
+            Encoding* encoding = std::atomic_ref<Encoding*>(s_Latin1).load(std::memory_order_acquire);
+            if (encoding != nullptr)
+                return encoding;
+            auto* fresh = static_cast<Encoding*>(AllocateManagedObject(&Latin1Encoding::s_ManagedClass));
+            Encoding* expected = nullptr;
+            if (std::atomic_ref<Encoding*>(s_Latin1).compare_exchange_strong(expected, fresh))
+                return fresh;
+            return expected;
+        }
+        }
+
+        Encoding* Encoding::GetEncoding(ManagedString* name)
+        {
+            if (name == nullptr)
+                RaiseManagedException(CreateManagedException(&ArgumentNullException::s_ManagedClass, "name"));
+            std::string key = ManagedStringToUtf8(name);
+            for (char& c : key)
+                c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+            if (key == "utf-8" || key == "utf8")
+                return get_UTF8();
+            if (key == "us-ascii" || key == "ascii" || key == "ansi_x3.4-1968")
+                return get_ASCII();
+            if (key == "iso-8859-1" || key == "iso8859-1" || key == "latin1" || key == "l1" || key == "iso_8859-1")
+                return GetLatin1();
+            const std::string message = "'" + ManagedStringToUtf8(name) + "' is not a supported encoding name.";
+            RaiseManagedException(CreateManagedException(&ArgumentException::s_ManagedClass, message.c_str()));
         }
 
         ManagedString* Encoding::get_WebName()
         {
+            if (IsLatin1(this))
+                return NewManagedString("iso-8859-1", 10);
             return IsAscii(this) ? NewManagedString("us-ascii", 8) : NewManagedString("utf-8", 5);
         }
 
@@ -499,13 +533,14 @@ namespace System
         {
             if (text == nullptr)
                 RaiseManagedException(CreateManagedException(&ArgumentNullException::s_ManagedClass, "s"));
-            if (IsAscii(this))
+            if (IsAscii(this) || IsLatin1(this))
             {
+                const char16_t limit = IsAscii(this) ? 0x80 : 0x100;
                 ManagedArray* bytes = NewManagedArray(&ManagedCore::g_Byte, text->length);
                 if (bytes == nullptr)
                     RaiseManagedExceptionByName("System", "OutOfMemoryException", "bytes");
                 for (int32_t i = 0; i < text->length; ++i)
-                    bytes->At<uint8_t>(i) = text->chars[i] < 0x80 ? uint8_t(text->chars[i]) : uint8_t('?');
+                    bytes->At<uint8_t>(i) = text->chars[i] < limit ? uint8_t(text->chars[i]) : uint8_t('?');
                 return bytes;
             }
             std::string utf8(size_t(text->length) * 4, '\0');
@@ -537,6 +572,14 @@ namespace System
                 for (int32_t i = 0; i < count; ++i)
                     if (uint8_t(start[i]) < 0x80)
                         text[size_t(i)] = char16_t(start[i]);
+                return NewManagedStringUtf16(text.data(), int32_t(text.size()));
+            }
+            if (IsLatin1(this))
+            {
+                // Each byte is the code point of the same number.
+                std::u16string text(size_t(count), u'\0');
+                for (int32_t i = 0; i < count; ++i)
+                    text[size_t(i)] = char16_t(uint8_t(start[i]));
                 return NewManagedStringUtf16(text.data(), int32_t(text.size()));
             }
             return NewManagedString(start, size_t(count));
@@ -707,8 +750,10 @@ ZELKO_BEGIN_MANAGED_CLASS(System::Text::Encoding, CORLIB, "System.Text", "Encodi
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic)
     ZELKO_STATIC_FIELD(s_Utf8, "s_Utf8", kManagedFieldPrivate)
     ZELKO_STATIC_FIELD(s_Ascii, "s_Ascii", kManagedFieldPrivate)
+    ZELKO_STATIC_FIELD(s_Latin1, "s_Latin1", kManagedFieldPrivate)
     ZELKO_METHOD(get_UTF8, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(get_ASCII, kManagedMethodPublic | kManagedMethodSpecialName)
+    ZELKO_METHOD(GetEncoding, kManagedMethodPublic)
     ZELKO_METHOD(get_WebName, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(GetBytes, kManagedMethodPublic)
     ZELKO_METHOD_NAMED(static_cast<ManagedString* (Self::*)(ManagedArray*)>(&Self::GetString), "GetString", kManagedMethodPublic)
@@ -721,6 +766,10 @@ ZELKO_BEGIN_MANAGED_CLASS(System::Text::UTF8Encoding, CORLIB, "System.Text", "UT
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(System::Text::ASCIIEncoding, CORLIB, "System.Text", "ASCIIEncoding", System::Text::Encoding)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(System::Text::Latin1Encoding, CORLIB, "System.Text", "Latin1Encoding", System::Text::Encoding)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic)
 ZELKO_END_MANAGED_CLASS()
 

@@ -190,12 +190,15 @@ namespace System
 
     namespace Text
     {
-        // UTF-8 (no byte-order mark; invalid bytes decode to U+FFFD) or 7-bit ASCII (what it
-        // cannot hold becomes '?').
+        // UTF-8 (no byte-order mark; invalid bytes decode to U+FFFD), 7-bit ASCII or ISO-8859-1
+        // (what they cannot hold becomes '?').
         struct Encoding : ManagedObject
         {
             static Encoding* get_UTF8();
             static Encoding* get_ASCII();
+            // By its name or an alias, letter case ignored ("utf-8", "us-ascii", "iso-8859-1",
+            // "latin1", ...); another name raises ArgumentException.
+            static Encoding* GetEncoding(ManagedString* name);
             ManagedString* get_WebName();
             ManagedArray* GetBytes(ManagedString* text);
             ManagedString* GetString(ManagedArray* bytes);
@@ -209,6 +212,10 @@ namespace System
             ZELKO_MANAGED_CLASS();
         };
         struct ASCIIEncoding : Encoding
+        {
+            ZELKO_MANAGED_CLASS();
+        };
+        struct Latin1Encoding : Encoding
         {
             ZELKO_MANAGED_CLASS();
         };

@@ -382,6 +382,16 @@ namespace
         return c;
     }
 
+    // The mirror of LowerInvariant: ASCII and Latin-1 letters.
+    char16_t UpperInvariant(char16_t c)
+    {
+        if (c >= u'a' && c <= u'z')
+            return char16_t(c - 32);
+        if ((c >= 0xE0 && c <= 0xFE && c != 0xF7))
+            return char16_t(c - 32);
+        return c;
+    }
+
     ManagedString* Self(ManagedString* self)
     {
         if (self == nullptr)
@@ -777,6 +787,14 @@ namespace System
         return FromView(text);
     }
 
+    ManagedString* StringOperations::ToUpperInvariant(ManagedString* self)
+    {
+        std::u16string text(ManagedStringView(Self(self)));
+        for (char16_t& c : text)
+            c = UpperInvariant(c);
+        return FromView(text);
+    }
+
     bool StringOperations::Equals(ManagedString* a, ManagedString* b)
     {
         if (a == b)
@@ -1012,6 +1030,7 @@ void DescribeManagedStringMethods(ManagedClass& klass)
     ZELKO_METHOD_NAMED(&Self::SplitAtStrings, "Split", kManagedMethodPublic)
     ZELKO_METHOD(IsNullOrEmpty, kManagedMethodPublic)
     ZELKO_METHOD(ToLowerInvariant, kManagedMethodPublic)
+    ZELKO_METHOD(ToUpperInvariant, kManagedMethodPublic)
     ZELKO_METHOD(Equals, kManagedMethodPublic)
     ZELKO_METHOD(Format, kManagedMethodPublic)
 }

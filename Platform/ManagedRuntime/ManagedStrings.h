@@ -38,6 +38,7 @@ namespace System
         static ManagedArray* SplitAtStrings(ManagedString* self, ManagedArray* separators, int32_t options);
         static bool IsNullOrEmpty(ManagedString* value);
         static ManagedString* ToLowerInvariant(ManagedString* self);
+        static ManagedString* ToUpperInvariant(ManagedString* self);
         static bool Equals(ManagedString* a, ManagedString* b);
         static bool EqualsIgnoreCase(ManagedString* a, ManagedString* b);
         // Composite formatting: "{index[,alignment][:format]}", "{{" and "}}" for braces. A null

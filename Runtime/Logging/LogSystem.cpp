@@ -1,6 +1,7 @@
 #include "Runtime/Logging/LogSystem.h"
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -24,6 +25,15 @@ static ThreadLocalValue<intptr_t>& GetDispatchDepth()
 {
     static ThreadLocalValue<intptr_t> s_DispatchDepth;
     return s_DispatchDepth;
+}
+
+// Entries come from any thread, and the log callbacks are one callback array that is not made to
+// be walked by two threads at once: its walks take turns. Recursive, since a callback may log.
+// Made on first use, as the depth above; it holds nothing a test would reset.
+static std::recursive_mutex& GetLogCallbackMutex()
+{
+    static std::recursive_mutex s_Mutex;
+    return s_Mutex;
 }
 
 static void ResetDispatchDepth(void*)
@@ -315,7 +325,10 @@ void DispatchLogEntry(const LogEntry& entry)
     depthValue = depth + 1;
 
     if (entry.callHandlers)
+    {
+        std::lock_guard<std::recursive_mutex> lock(GetLogCallbackMutex());
         GetGlobalCallbacks().log.Invoke(entry, type, IsMainThread());
+    }
 
     if (entry.errorNum != 0)
         CallOutputHandlers(type, "%s (Error: %d)\n\n", message, entry.errorNum);

@@ -13,14 +13,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace
-{
-bool IsRedirectRange(int64_t status)
-{
-    return status >= 300 && status <= 399;
-}
-}
-
 TransportiPhone::TransportiPhone(const WebConnectionFunctions& functions) : m_Functions(functions)
 {
 }
@@ -76,6 +68,9 @@ ZelkoWebRequestError TransportiPhone::Send(const TransportRequest& request)
 {
     if (m_Aborted.load(std::memory_order_acquire))
         return kWebErrorAborted;
+    // The connection of an earlier hop goes first: a redirect's connection may still be delivering
+    // its body, which must reach neither this hop's response nor its handler.
+    Cleanup();
     m_Request = request.request;
     m_StartTime = GetTimeSinceStartup();
     m_TimeoutSeconds = double(request.timeout) / 1000.0;
@@ -116,8 +111,6 @@ ZelkoWebRequestError TransportiPhone::Send(const TransportRequest& request)
     }
     const uint64_t timeoutSeconds = request.timeout == UINT64_MAX ? UINT64_MAX : request.timeout / 1000;
 
-    // The connection of an earlier hop goes first.
-    Cleanup();
     m_ContinuationPending.store(true, std::memory_order_release);
     void* connection = m_Functions.create(ToUserData(this), MethodText(request.method, request.customMethod), &headers, request.url.c_str());
     {
@@ -197,9 +190,12 @@ void TransportiPhone::OnHeadersReceived(int32_t expectedLength)
 {
     if (m_DownloadHandler != nullptr && m_Response != nullptr)
         m_DownloadHandler->OnHeadersReceived(m_Response->GetResponseHeaders());
-    if (IsRedirectRange(GetResponseCode()))
+    // The shell stops a connection whose redirect names its target, so the request may follow it
+    // now; any other answer, a redirect without a target too, is delivered to its end first (the
+    // request must not read this hop's response while the shell still writes it).
+    if (IsRedirectStatusCode(GetResponseCode()) && m_Response != nullptr &&
+        GetHeaderValue(m_Response->GetResponseHeaders(), "Location") != nullptr)
     {
-        // The shell stops a redirected connection itself; the request follows the redirect.
         ContinueRequest();
         return;
     }
@@ -211,9 +207,8 @@ void TransportiPhone::OnData(const void* bytes, int32_t length, int32_t expected
 {
     if (m_Aborted.load(std::memory_order_acquire) || TimedOut())
         return;
-    const int64_t status = GetResponseCode();
     // A redirect's body is dropped.
-    if (status >= 300 && status <= 308 && status != 304 && status != 306)
+    if (IsRedirectStatusCode(GetResponseCode()))
         return;
     if (m_DownloadHandler == nullptr || bytes == nullptr || length <= 0)
         return;

@@ -2,7 +2,7 @@
 // The transport of HTTP(S) URLs: Send (on the request's job worker) hands one hop to the shell's
 // connection through the installed connection functions and returns; the shell's callbacks then
 // arrive on its delivery threads, feed the download handler and the hop's StatusHelper, and the
-// first of the end-of-transfer paths (finished, a redirect's headers, a cancel) resumes the
+// first of the end-of-transfer paths (finished, the headers of a redirect that names its target, a cancel) resumes the
 // request. One transport serves every hop of its request; a new hop destroys the connection of
 // the last. Abort may come from any thread. The aborted flag, the pending continuation and the
 // error are atomic; the connection handle is guarded by its lock, which is never held while the

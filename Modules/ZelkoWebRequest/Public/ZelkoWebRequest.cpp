@@ -5,9 +5,19 @@
 #include "Modules/ZelkoWebRequest/Public/TransportiPhone.h"
 #include "Modules/ZelkoWebRequest/Public/WebConnectionFunctions.h"
 #include "Modules/ZelkoWebRequest/Public/UploadHandler/UploadHandler.h"
+#include "Modules/ZelkoWebRequest/Public/ZelkoWebRequestAsyncOperation.h"
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequestManager.h"
+#include "Modules/ZelkoWebRequest/ZelkoWebRequestScriptingClasses.h"
 #include "Runtime/JobSystem/BackgroundJobQueue.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Scripting/ScopedThreadAttach.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Threading/Thread.h"
+#include "Runtime/Utilities/StringUtilities.h"
+#include "Runtime/Utilities/TextFormatting.h"
 #include <thread>
 
 namespace
@@ -39,6 +49,9 @@ ZelkoWebRequest::~ZelkoWebRequest()
         m_DownloadHandler->Release();
     if (m_CertificateHandler != nullptr)
         m_CertificateHandler->Release();
+    // Normally detached by the chain; a request destroyed without running it still holds it.
+    if (m_AsyncOperation != nullptr)
+        m_AsyncOperation->Release();
     ZelkoWebRequestTransport* transport = m_Transport.load(std::memory_order_acquire);
     ZELKO_DELETE(transport, kMemWebRequest);
     for (StatusHelper* response : m_Responses)
@@ -189,9 +202,19 @@ ZelkoWebRequestError ZelkoWebRequest::Begin()
     if (error >= 2)
     {
         // Aborted before it began.
+        if (m_AsyncOperation != nullptr)
+        {
+            m_AsyncOperation->Release();
+            m_AsyncOperation = nullptr;
+        }
         SetState(error == kWebErrorGenericHttpError ? kWebRequestHttpError : kWebRequestNetworkError);
         return error;
     }
+    m_ScriptingDomain = GetScriptingDomain();
+    // Redirects are resolved by managed code on a worker, which reads the module's record: it is
+    // built here, on the main thread, before the chain starts.
+    if (m_ScriptingDomain != nullptr && IsMainThread())
+        GetZelkoWebRequestScriptingClasses();
     PushStep(&ZelkoWebRequest::StepFinishRequest);
     PushStep(&ZelkoWebRequest::StepTransferRequest);
     PushStep(&ZelkoWebRequest::StepPrepareRequest);
@@ -328,9 +351,82 @@ ZelkoWebRequestError ZelkoWebRequest::HandleResponse()
             return counted;
         if (GetHeaderValue(response.GetResponseHeaders(), "Location") == nullptr)
             return kWebErrorInvalidRedirect;
-        // Following a redirect is not built yet: the redirect response ends the request.
+        // The next hop runs once the target is resolved; the method is adjusted first.
+        PushStep(&ZelkoWebRequest::StepTransferRequest);
+        PushStep(&ZelkoWebRequest::StepApplyRedirectMethod);
+        PushStep(nullptr);
+        ScheduleRedirect();
+        return kWebErrorOK;
     }
     return transport->GetResult();
+}
+
+void ZelkoWebRequest::ScheduleRedirect()
+{
+    if (m_ScriptingDomain != nullptr)
+        GetBackgroundJobQueue()->ScheduleJob(&ZelkoWebRequest::ResolveRedirectOnWorker, this);
+    else
+        GetBackgroundJobQueue()->ScheduleMainThreadJob(&ZelkoWebRequest::ResolveRedirectOnMainThread, this);
+}
+
+void ZelkoWebRequest::ResolveRedirectOnWorker(void* userData)
+{
+    ZelkoWebRequest* request = static_cast<ZelkoWebRequest*>(userData);
+    ScopedThreadAttach attach(request->m_ScriptingDomain);
+    request->ResolveRedirect();
+}
+
+void ZelkoWebRequest::ResolveRedirectOnMainThread(void* userData)
+{
+    static_cast<ZelkoWebRequest*>(userData)->ResolveRedirect();
+}
+
+void ZelkoWebRequest::ResolveRedirect()
+{
+    // The paused chain holds its reference, so the request lives until the steps resume.
+    {
+        Mutex::AutoLock lock(m_StepLock);
+        const core::string* location = GetHeaderValue(m_Responses.back()->GetResponseHeaders(), "Location");
+        const core::string target = ResolveRedirectURL(m_Url.c_str(), location != nullptr ? location->c_str() : "");
+        // Only the web's own schemes may follow: a peer must not turn the request into a read of
+        // a local file or of anything else the first hop did not ask for. A target that did not
+        // resolve is a redirect that cannot be followed.
+        if (!BeginsWithCaseInsensitive(target.c_str(), "http://") && !BeginsWithCaseInsensitive(target.c_str(), "https://"))
+            StoreError(kWebErrorInvalidRedirect);
+        else
+            m_Url = target;
+    }
+    ScheduleSteps();
+}
+
+core::string ZelkoWebRequest::ResolveRedirectURL(const char* base, const char* location)
+{
+    const ZelkoWebRequestScriptingClasses* record = GetZelkoWebRequestScriptingClassesIfBuilt();
+    if (record == nullptr && IsMainThread())
+        record = &GetZelkoWebRequestScriptingClasses();
+    ScriptingInvocation invocation(record != nullptr ? record->webRequestUtils_RedirectTo : nullptr);
+    invocation.AddString(base);
+    invocation.AddString(location);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = InvokeScriptingRecordMethod(invocation, &exception);
+    if (exception != nullptr)
+    {
+        LogScriptingException(exception, 0, "ZelkoWebRequest redirect failed: ");
+        return core::string(kMemWebRequest);
+    }
+    return core::string(ScriptingStringToUtf8(static_cast<ScriptingStringPtr>(result)).c_str(), kMemWebRequest);
+}
+
+void ZelkoWebRequest::StepApplyRedirectMethod()
+{
+    if (IsRedirectToGet(m_Responses.back()->GetStatusCode()))
+    {
+        // A custom method's text stays, unused.
+        m_Method = kWebRequestMethodGet;
+        if (m_DownloadHandler == nullptr)
+            WarningString(Format("Redirect to %s expects a GET, but DownloadHandler is not set", m_Url.c_str()).c_str());
+    }
+    StoreError(GetTransport()->GetResult());
 }
 
 void ZelkoWebRequest::ResumeRequest(ZelkoWebRequestError code)
@@ -388,7 +484,55 @@ void ZelkoWebRequest::StepMarkDone()
     if (m_DownloadHandler != nullptr)
         StoreError(m_DownloadHandler->GetErrorCode());
     const ZelkoWebRequestError error = GetError();
+    // Detached before the state says done: the main thread may let go of the request as soon as
+    // it sees it ended.
+    ZelkoWebRequestAsyncOperation* operation = m_AsyncOperation;
+    m_AsyncOperation = nullptr;
     SetState(error < 2 ? kWebRequestDone : error == kWebErrorGenericHttpError ? kWebRequestHttpError : kWebRequestNetworkError);
+    if (operation != nullptr)
+        GetBackgroundJobQueue()->ScheduleMainThreadJob(&ZelkoWebRequest::CompleteAsyncOperationOnMainThread, operation);
+}
+
+void ZelkoWebRequest::CompleteAsyncOperationOnMainThread(void* userData)
+{
+    // The completion, then the reference the request held.
+    ZelkoWebRequestAsyncOperation* operation = static_cast<ZelkoWebRequestAsyncOperation*>(userData);
+    operation->InvokeCompletion();
+    operation->Release();
+}
+
+ScriptingObjectPtr ZelkoWebRequest::BeginWebRequest(ScriptingExceptionPtr* exception)
+{
+    *exception = nullptr;
+    if (GetState() != kWebRequestCreated)
+    {
+        *exception = CreateInvalidOperationException("ZelkoWebRequest has already been sent; cannot begin sending the request again");
+        return SCRIPTING_NULL;
+    }
+    ZelkoWebRequestAsyncOperation* operation = ZELKO_NEW(ZelkoWebRequestAsyncOperation, kMemWebRequest)(this);
+    // The request's own reference; the creator's goes to the managed object.
+    operation->AddRef();
+    m_AsyncOperation = operation;
+    const ZelkoWebRequestError result = Begin();
+    if (result < 2)
+    {
+        ScriptingClassPtr klass = GetZelkoWebRequestScriptingClasses().zelkoWebRequestAsyncOperation;
+        ScriptingObjectPtr wrapper = klass != nullptr ? NewScriptingObject(klass) : SCRIPTING_NULL;
+        if (wrapper == SCRIPTING_NULL)
+        {
+            // The request runs on; only nobody can wait for it.
+            ErrorString("ZelkoWebRequest: the managed class ZelkoWebRequestAsyncOperation is missing");
+            operation->Release();
+            return SCRIPTING_NULL;
+        }
+        *static_cast<AsyncOperation**>(UnboxScriptingObject(wrapper)) = operation;
+        operation->SetScriptingObject(wrapper);
+        return wrapper;
+    }
+    operation->Release();
+    if (result != kWebErrorAborted)
+        *exception = CreateInvalidOperationException("%s", GetWebErrorString(result));
+    return SCRIPTING_NULL;
 }
 
 void ZelkoWebRequest::Abort()

@@ -6,19 +6,22 @@
 // and destroys it. The first error of 2 or more is kept (stored by compare-and-swap while the
 // stored code is below 2); the state is written by the chain with release order and read with
 // acquire order, so the main thread's queries see what the chain wrote before it. The step lock
-// (recursive) serializes the chain and a transport's resume.
+// (recursive) serializes the chain, a transport's resume and a redirect's resolution. A redirect
+// replaces the URL on the chain's side: while the request runs, only its chain reads the URL.
 #include <atomic>
 #include <cstdint>
 #include "Modules/ZelkoWebRequest/Public/HeaderHelper.h"
 #include "Modules/ZelkoWebRequest/Public/RedirectHelper.h"
 #include "Modules/ZelkoWebRequest/Public/StatusHelper.h"
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequestTransport.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class CertificateHandler;
 class DownloadHandler;
 class UploadHandler;
+class ZelkoWebRequestAsyncOperation;
 
 enum ZelkoWebRequestState : uint32_t
 {
@@ -87,6 +90,18 @@ public:
     // Called by an asynchronous transport, on its own thread, when its hop ended or was cancelled.
     void ResumeRequest(ZelkoWebRequestError code);
 
+    // Main thread, for scripts: begins the request with an operation attached and answers the
+    // operation's new managed object. Null when the request was aborted before (no exception) or
+    // could not begin (an InvalidOperationException in exception).
+    ScriptingObjectPtr BeginWebRequest(ScriptingExceptionPtr* exception);
+    ZelkoWebRequestAsyncOperation* GetAsyncOperation() const { return m_AsyncOperation; }
+    uint32_t GetRedirectCount() const { return m_Redirects.GetRedirectCount(); }
+
+    // The absolute URL a redirect's location names against base, by the managed redirect rule;
+    // empty when the rule refused the target or raised (the exception is logged). The calling
+    // thread is attached.
+    static core::string ResolveRedirectURL(const char* base, const char* location);
+
 protected:
     // Stores a step's result by the error rule: only while the stored code is below 2.
     void StoreError(ZelkoWebRequestError code);
@@ -107,6 +122,12 @@ private:
     ZelkoWebRequestError StartTransfer();
     ZelkoWebRequestError HandleResponse();
     static void CompleteContentOnMainThread(void* userData);
+    static void CompleteAsyncOperationOnMainThread(void* userData);
+    void ScheduleRedirect();
+    static void ResolveRedirectOnWorker(void* userData);
+    static void ResolveRedirectOnMainThread(void* userData);
+    void ResolveRedirect();
+    void StepApplyRedirectMethod();
     void SetState(ZelkoWebRequestState state) { m_State.store(uint32_t(state), std::memory_order_release); }
     ZelkoWebRequestTransport* GetTransport() const { return m_Transport.load(std::memory_order_acquire); }
 
@@ -129,4 +150,9 @@ private:
     bool m_ChainRunning = false;
     uint64_t m_Timeout = 0;
     bool m_Chunked = false;
+    // Taken by Begin; redirects are resolved on a worker attached to it, or on the main thread
+    // without one.
+    ScriptingDomainPtr m_ScriptingDomain = nullptr;
+    // Holds one reference from BeginWebRequest until the chain delivers its completion.
+    ZelkoWebRequestAsyncOperation* m_AsyncOperation = nullptr;
 };

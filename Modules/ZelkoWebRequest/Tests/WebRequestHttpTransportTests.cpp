@@ -12,6 +12,7 @@
 #include "Modules/ZelkoWebRequest/ZelkoWebRequestCallbacks.h"
 #include "Runtime/JobSystem/BackgroundJobQueue.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/LoopbackPeer.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include <chrono>
@@ -80,9 +81,11 @@ protected:
     void SetUp() override
     {
         HttpTransportTest::SetUp();
-        m_Port = m_Server.StartHttpServer(ZELKO_WEB_TEST_SERVER, m_Folder.Path(), m_Folder.PathOf("requests.jsonl"));
+        m_Port = m_Server.StartHttpServer(ZELKO_WEB_TEST_SERVER, m_Folder.Path(), m_Folder.PathOf("requests.jsonl"), "", "", MaxRequests());
         ASSERT_NE(m_Port, 0);
     }
+    // How many requests the server answers before it ends.
+    virtual int MaxRequests() const { return 20; }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
     // The server's record of the requests it answered, once it has ended.
     std::string Requests()
@@ -459,5 +462,169 @@ TEST(HttpTransport, MethodTextsForTheShell)
     for (const Case& c : {Case{kWebRequestMethodGet, "GET"}, Case{kWebRequestMethodPost, "POST"}, Case{kWebRequestMethodPut, "PUT"},
                           Case{kWebRequestMethodHead, "HEAD"}, Case{kWebRequestMethodCustom, "PATCH"}, Case{9, "unknown"}})
         EXPECT_STREQ(TransportiPhone::MethodText(c.method, custom), c.text);
+}
+}
+
+namespace
+{
+// A POST with a body through one hop of the given redirect status, followed to "/echo".
+struct RedirectCase
+{
+    int status;
+    const char* method; // what reaches the target
+    const char* body;   // what reaches the target
+};
+
+std::string RecordOf(const std::string& records, const std::string& path)
+{
+    const size_t at = records.find("\"path\": \"" + path + "\"");
+    if (at == std::string::npos)
+        return std::string();
+    const size_t begin = records.rfind('\n', at);
+    const size_t end = records.find('\n', at);
+    return records.substr(begin == std::string::npos ? 0 : begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
+}
+
+TEST_F(HttpTransportTest, ARedirectIsFollowedWithTheMethodAndBodyItsStatusCalls)
+{
+    for (const RedirectCase& c : {RedirectCase{301, "POST", ""}, RedirectCase{302, "GET", ""}, RedirectCase{303, "GET", ""},
+                                  RedirectCase{307, "POST", "posted"}, RedirectCase{308, "POST", ""}})
+    {
+        SCOPED_TRACE(c.status);
+        TemporaryFolder folder("webredirect");
+        LoopbackPeer server;
+        const int port = server.StartHttpServer(ZELKO_WEB_TEST_SERVER, folder.Path(), folder.PathOf("requests.jsonl"));
+        ASSERT_NE(port, 0);
+        const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+        ZelkoWebRequest* request = ZelkoWebRequest::Create();
+        DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(SCRIPTING_NULL);
+        const uint8_t bytes[] = {'p', 'o', 's', 't', 'e', 'd'};
+        UploadHandlerRaw* upload = UploadHandlerRaw::Create(SCRIPTING_NULL, bytes, sizeof(bytes));
+        ASSERT_EQ(request->SetUrl((origin + "/redirect/" + std::to_string(c.status) + "/1").c_str()), kWebErrorOK);
+        ASSERT_EQ(request->SetMethod(kWebRequestMethodPost), kWebErrorOK);
+        request->SetDownloadHandler(download);
+        request->SetUploadHandler(upload);
+        ASSERT_EQ(request->Begin(), kWebErrorOK);
+        ASSERT_TRUE(WaitUntilDone(*request));
+        EXPECT_EQ(request->GetState(), kWebRequestDone);
+        EXPECT_EQ(request->GetError(), kWebErrorOK);
+        EXPECT_EQ(request->GetResponseCode(), 200);
+        EXPECT_EQ(request->GetRedirectCount(), 1u);
+        EXPECT_EQ(std::string(request->GetUrl().c_str()), origin + "/echo");
+        // The redirect's own body went nowhere; the target echoes what reached it.
+        EXPECT_EQ(Body(*download), c.body);
+        server.Stop();
+        std::ifstream in(folder.PathOf("requests.jsonl"), std::ios::binary);
+        const std::string records((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string target = RecordOf(records, "/echo");
+        EXPECT_NE(target.find(std::string("\"method\": \"") + c.method + "\""), std::string::npos) << records;
+        EXPECT_NE(target.find(std::string("\"body\": \"") + c.body + "\""), std::string::npos) << records;
+        EXPECT_NE(target.find("[\"X-Zelko-Version\", \"2018.2.5f1\"]"), std::string::npos) << records;
+        request->Release();
+        download->Release();
+        upload->Release();
+    }
+}
+
+class RedirectServerTest : public HttpTransportServerTest
+{
+protected:
+    // The longest chain here is 33 redirects and its target.
+    int MaxRequests() const override { return 120; }
+};
+
+TEST_F(RedirectServerTest, ChainsEndAtTheLimitAndBadTargetsEndWithThirty)
+{
+    const std::string secret = m_Folder.Write("secret.txt", "local file text");
+    struct Case
+    {
+        std::string path;
+        ZelkoWebRequestState state;
+        ZelkoWebRequestError error;
+        uint32_t redirects;
+        std::string body;
+    };
+    for (const Case& c : {Case{"/redirect/301/32", kWebRequestDone, kWebErrorOK, 32, ""},
+                          Case{"/redirect/302/33", kWebRequestNetworkError, kWebErrorTooManyRedirects, 33, ""},
+                          Case{"/redirect-without-location", kWebRequestNetworkError, kWebErrorInvalidRedirect, 1, ""},
+                          // A peer cannot make the request read a local file or leave the web's schemes.
+                          Case{"/redirect-to?file://localhost" + secret, kWebRequestNetworkError, kWebErrorInvalidRedirect, 1, ""},
+                          Case{"/redirect-to?ftp://127.0.0.1/file", kWebRequestNetworkError, kWebErrorInvalidRedirect, 1, ""},
+                          Case{"/redirect-to?/echo", kWebRequestDone, kWebErrorOK, 1, ""}})
+    {
+        SCOPED_TRACE(c.path);
+        const Outcome outcome = Get(Url(c.path));
+        EXPECT_EQ(outcome.state, c.state);
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(outcome.body, c.body);
+    }
+    // The counts, on a request of its own.
+    ZelkoWebRequest* request = ZelkoWebRequest::Create();
+    ASSERT_EQ(request->SetUrl(Url("/redirect/307/33").c_str()), kWebErrorOK);
+    ASSERT_EQ(request->Begin(), kWebErrorOK);
+    ASSERT_TRUE(WaitUntilDone(*request));
+    EXPECT_EQ(request->GetError(), kWebErrorTooManyRedirects);
+    EXPECT_EQ(request->GetRedirectCount(), 33u);
+    request->Release();
+}
+
+TEST_F(RedirectServerTest, ARedirectToGetWithoutADownloadHandlerIsWarnedOf)
+{
+    LogCapture log;
+    ZelkoWebRequest* request = ZelkoWebRequest::Create();
+    ASSERT_EQ(request->SetUrl(Url("/redirect/303/1").c_str()), kWebErrorOK);
+    ASSERT_EQ(request->SetMethod(kWebRequestMethodPost), kWebErrorOK);
+    ASSERT_EQ(request->Begin(), kWebErrorOK);
+    ASSERT_TRUE(WaitUntilDone(*request));
+    EXPECT_EQ(request->GetState(), kWebRequestDone);
+    EXPECT_EQ(request->GetMethod(), kWebRequestMethodGet);
+    EXPECT_NE(log.Text().find("Redirect to " + Url("/echo") + " expects a GET, but DownloadHandler is not set"), std::string::npos)
+        << log.Text();
+    request->Release();
+}
+
+TEST(Redirects, TargetsResolveAgainstTheCurrentUrl)
+{
+    struct Case
+    {
+        const char* base;
+        const char* location;
+        const char* target;
+    };
+    for (const Case& c : {Case{"http://a.test/dir/page?q=1", "other", "http://a.test/dir/other"},
+                          Case{"http://a.test/dir/page", "/root/x?y=2#f", "http://a.test/root/x?y=2#f"},
+                          Case{"http://a.test/a/b/c", "../../d", "http://a.test/d"},
+                          Case{"http://a.test/a/b/c", "../../../../d/./e", "http://a.test/d/e"},
+                          Case{"http://a.test/a/b", "?only", "http://a.test/a/b?only"},
+                          Case{"http://a.test", "page", "http://a.test/page"},
+                          Case{"https://a.test:443/x", "//b.test:8080/y", "https://b.test:8080/y"},
+                          Case{"http://a.test/x", "HTTP://B.Test:80/Path", "http://b.test/Path"},
+                          Case{"http://a.test/x", "has space", "http://a.test/has%20space"},
+                          Case{"http://a.test/x", "%41ready%20escaped", "http://a.test/%41ready%20escaped"},
+                          // The rule resolves other schemes; the request refuses them.
+                          Case{"http://a.test/x", "ftp://b.test/f", "ftp://b.test/f"}})
+    {
+        EXPECT_STREQ(ZelkoWebRequest::ResolveRedirectURL(c.base, c.location).c_str(), c.target) << c.base << " + " << c.location;
+    }
+}
+
+TEST(Redirects, TargetsThatCannotBeFollowedAreEmpty)
+{
+    struct Case
+    {
+        const char* base;
+        const char* location;
+    };
+    // Empty, malformed, or a local file reached from the web.
+    for (const Case& c : {Case{"http://a.test/x", ""}, Case{"not a url", "relative"}, Case{"http://a.test/", "http://[broken/"},
+                          Case{"http://a.test/", "file:///etc/hosts"},
+                          Case{"http://a.test/", "FILE://localhost/etc/hosts"}})
+    {
+        LogCapture log;
+        EXPECT_STREQ(ZelkoWebRequest::ResolveRedirectURL(c.base, c.location).c_str(), "") << c.base << " + " << c.location;
+        EXPECT_EQ(log.Entries().size(), 0u) << log.Text();
+    }
+    // A file URL may name another file.
+    EXPECT_STREQ(ZelkoWebRequest::ResolveRedirectURL("file:///a/b", "c").c_str(), "file:///a/c");
 }
 }

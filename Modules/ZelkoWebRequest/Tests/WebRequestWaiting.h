@@ -4,12 +4,13 @@
 #include <chrono>
 #include <thread>
 
-// Waits (at most 20 s) for a request to reach a terminal state, running the main-thread jobs it
-// queues meanwhile; false when it did not.
-inline bool WaitUntilDone(const ZelkoWebRequest& request)
+// Waits (at most 20 s) until done() holds, running the main-thread jobs queued meanwhile; false
+// when it did not.
+template<class Done>
+bool WaitWithMainThreadJobs(Done done)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!request.IsDone())
+    while (!done())
     {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -17,4 +18,10 @@ inline bool WaitUntilDone(const ZelkoWebRequest& request)
         std::this_thread::yield();
     }
     return true;
+}
+
+// Waits (at most 20 s) for a request to reach a terminal state.
+inline bool WaitUntilDone(const ZelkoWebRequest& request)
+{
+    return WaitWithMainThreadJobs([&] { return request.IsDone(); });
 }

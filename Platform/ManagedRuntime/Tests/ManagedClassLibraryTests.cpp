@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <thread>
@@ -291,6 +292,7 @@ TEST(ManagedStrings, OrdinalOperations)
     ManagedString* text = Text("  Hello, World  ");
     EXPECT_EQ(ManagedStringToUtf8(S::Trim(text)), "Hello, World");
     EXPECT_EQ(ManagedStringToUtf8(S::ToLowerInvariant(text)), "  hello, world  ");
+    EXPECT_EQ(ManagedStringToUtf8(S::ToUpperInvariant(Text("Patch \xC3\xA9t\xC3\xA9 \xC3\xB7 1"))), "PATCH \xC3\x89T\xC3\x89 \xC3\xB7 1");
     EXPECT_EQ(S::IndexOf(text, Text("World")), 9);
     EXPECT_EQ(S::LastIndexOf(text, Text(" ")), 15);
     EXPECT_TRUE(S::StartsWith(text, Text("  He")));
@@ -571,4 +573,30 @@ TEST(ManagedReflection, TypesMethodsConstructorsAndGenericInstances)
     ManagedClass* listDefinition = &System::Collections::Generic::ListDefinition::s_ManagedClass;
     EXPECT_EQ(MakeManagedGenericClass(listDefinition, &Circle::s_ManagedClass), nullptr) << "no shared List instance is registered";
     EXPECT_EQ(Raised([&] { T::MakeGenericType(circle, typeList({&Circle::s_ManagedClass})); }).rfind("InvalidOperationException", 0), 0u);
+}
+
+TEST(ManagedEncodings, NamesFindTheirEncodingAndLatin1KeepsEveryByte)
+{
+    using System::Text::Encoding;
+    struct Case
+    {
+        const char* name;
+        Encoding* encoding;
+    };
+    for (const Case& c : {Case{"utf-8", Encoding::get_UTF8()}, Case{"UTF8", Encoding::get_UTF8()}, Case{"US-ASCII", Encoding::get_ASCII()},
+                          Case{"ascii", Encoding::get_ASCII()}})
+        EXPECT_EQ(Encoding::GetEncoding(Text(c.name)), c.encoding) << c.name;
+    Encoding* latin1 = Encoding::GetEncoding(Text("ISO-8859-1"));
+    EXPECT_EQ(Encoding::GetEncoding(Text("latin1")), latin1);
+    EXPECT_EQ(ManagedStringToUtf8(latin1->get_WebName()), "iso-8859-1");
+    ManagedArray* bytes = NewManagedArray(&ManagedCore::g_Byte, 4);
+    const uint8_t raw[] = {'c', 'a', 'f', 0xE9};
+    std::memcpy(bytes->Elements(), raw, sizeof(raw));
+    EXPECT_EQ(ManagedStringToUtf8(latin1->GetString(bytes)), "caf\xC3\xA9");
+    ManagedArray* encoded = latin1->GetBytes(Text("caf\xC3\xA9\xE2\x82\xAC"));
+    ASSERT_EQ(encoded->length, 5);
+    EXPECT_EQ(encoded->At<uint8_t>(3), 0xE9);
+    EXPECT_EQ(encoded->At<uint8_t>(4), uint8_t('?')) << "what Latin-1 cannot hold";
+    EXPECT_EQ(Raised([] { Encoding::GetEncoding(Text("klingon-1")); }), "ArgumentException: 'klingon-1' is not a supported encoding name.");
+    EXPECT_EQ(Raised([] { Encoding::GetEncoding(nullptr); }).rfind("ArgumentNullException", 0), 0u);
 }

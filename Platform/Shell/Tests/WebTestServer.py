@@ -66,6 +66,16 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(int(parts[1]), b"" if parts[1] in ("204", "304") else b"status body", sized=parts[1] not in ("204", "304"))
         elif parts[0] == "redirect-relative":
             self.answer(302, b"moved", [("Location", "../target/page?x=1")])
+        elif parts[0] == "redirect" and len(parts) == 3:
+            # "/redirect/<status>/<n>": n hops of that status, then "/echo".
+            status, left = int(parts[1]), int(parts[2])
+            target = "/redirect/%d/%d" % (status, left - 1) if left > 1 else "/echo"
+            self.answer(status, b"moved body", [("Location", target)])
+        elif parts[0] == "redirect-without-location":
+            self.answer(302, b"moved")
+        elif parts[0] == "redirect-to":
+            # The target is the query, as written.
+            self.answer(302, b"moved", [("Location", self.path.split("?", 1)[1])])
         elif parts[0] == "redirect-absolute":
             self.answer(301, b"moved", [("Location", "http://127.0.0.1:%d/target" % self.server.server_port)])
         elif parts[0] == "chunked":
