@@ -1056,7 +1056,7 @@ TEST(PlayerProcess, AWindowedRunPlaysOnTheDeviceUnlessTheSilentOutputIsAsked)
         const std::string wav = out.PathOf(silent ? "silent.wav" : "device.wav");
         const std::string environment = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + disk +
                                         " LP_NUM_THREADS=2 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
-        const RunResult result = bundle.RunWithRenderingAPI(
+        const RunResult result = bundle.Run(
             "-window -frame-count 150 -audio-record " + wav + (silent ? " -audio-output silent" : ""), environment);
         ASSERT_EQ(result.exitCode, 0) << result.output;
         const FloatWav capture = ReadFloatWav(wav);
