@@ -266,6 +266,41 @@ struct GraphicsFormatTable
 // Built at compile time, so static initializers may read it.
 constexpr GraphicsFormatTable kGraphicsFormatTable;
 
+constexpr GraphicsFormatTables::Tables BuildTables()
+{
+    GraphicsFormatTables::Tables tables{};
+    for (int32_t format = 0; format < kGraphicsFormatCount; ++format)
+    {
+        tables.descs[format] = kGraphicsFormatTable.descs[format];
+        const uint32_t d = kGraphicsFormatTable.descs[format].blockWidth;
+        if (d == 0)
+        {
+            tables.rowDivisors[format] = {0, 0};
+            continue;
+        }
+        uint32_t l = 0;
+        while ((1u << l) < d)
+            ++l;
+        // ceil(2^(32 + l) / d): exact for every dividend below 2^32.
+        tables.rowDivisors[format] = {((uint64_t(1) << (32 + l)) + d - 1) / d, 32 + l};
+    }
+    for (int32_t t = 0; t < kTextureFormatCount; ++t)
+    {
+        tables.textureFormatPairs[t][0] = kTextureRows[t].linear;
+        tables.textureFormatPairs[t][1] = kTextureRows[t].sRGB;
+    }
+    return tables;
+}
+
+}
+
+namespace GraphicsFormatTables
+{
+constinit const Tables kTables = BuildTables();
+}
+
+namespace
+{
 bool HasFlag(int32_t format, uint32_t flag)
 {
     return (GetGraphicsFormatDesc(format).flags & flag) != 0;
@@ -288,18 +323,6 @@ uint64_t CeilDiv(uint64_t value, uint64_t divisor)
 }
 }
 
-const GraphicsFormatDesc& GetGraphicsFormatDesc(int32_t format)
-{
-    // An unsigned compare folds both bounds into one test; outside values read format 0's record
-    // (None: no texture format, no render-texture format, no flags) rather than past the table.
-    return kGraphicsFormatTable.descs[uint32_t(format) < uint32_t(kGraphicsFormatCount) ? format : 0];
-}
-
-uint32_t GetGraphicsFormatBlockSize(int32_t format)
-{
-    return GetGraphicsFormatDesc(format).blockSize;
-}
-
 uint32_t GetGraphicsFormatColorComponents(int32_t format)
 {
     return GetGraphicsFormatDesc(format).colorComponents;
@@ -318,11 +341,6 @@ int32_t GetGraphicsFormatTextureFormat(int32_t format)
 int32_t GetGraphicsFormatRenderTextureFormat(int32_t format)
 {
     return int32_t(GetGraphicsFormatDesc(format).renderTextureFormat);
-}
-
-bool IsGraphicsFormatCompressed(int32_t format)
-{
-    return HasFlag(format, kGraphicsFormatFlagCompressed);
 }
 
 bool IsGraphicsFormatSRGB(int32_t format)
@@ -375,12 +393,6 @@ int GetGraphicsFormatMinimumSize(int32_t format)
         return 1;
     uint8_t side = desc.blockWidth > desc.blockHeight ? desc.blockWidth : desc.blockHeight;
     return side > desc.blockDepth ? side : desc.blockDepth;
-}
-
-int32_t ComputeGraphicsFormatRowBytes(int32_t width, int32_t format)
-{
-    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
-    return desc.blockWidth == 0 ? 0 : width * int32_t(desc.blockSize) / int32_t(desc.blockWidth);
 }
 
 uint64_t ComputeGraphicsFormatImageSize(int32_t width, int32_t height, int32_t format)
@@ -511,12 +523,6 @@ core::string GetGraphicsFormatName(int32_t format)
 void WarnGraphicsFormatDecompression(int32_t format)
 {
     PrintfConsole("WARNING: %s format is not supported, decompressing texture\n", GetGraphicsFormatName(format).c_str());
-}
-
-int32_t GetGraphicsFormat(int32_t textureFormat, bool sRGB)
-{
-    Assert(textureFormat >= 0 && textureFormat < kTextureFormatCount);
-    return GetGraphicsFormatForTextureFormat(textureFormat, sRGB);
 }
 
 int32_t GetGraphicsFormatOfRenderTextureFormat(int32_t renderTextureFormat, bool sRGB)

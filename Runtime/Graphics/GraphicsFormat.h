@@ -63,7 +63,7 @@ struct GraphicsFormatDesc
 };
 
 // The queries read the description of a format in 0-146 (format 0's for any other value, which
-// the engine's own callers never pass).
+// the engine's own callers never pass). They are one table read each, inline below.
 const GraphicsFormatDesc& GetGraphicsFormatDesc(int32_t format);
 uint32_t GetGraphicsFormatBlockSize(int32_t format);
 uint32_t GetGraphicsFormatColorComponents(int32_t format);
@@ -82,6 +82,7 @@ bool IsGraphicsFormatHalfFloat(int32_t format);
 bool IsGraphicsFormatPacked16BitColor(int32_t format);
 // The smallest image side: the block footprint for PVRTC, ETC, ETC2 and EAC, else 1.
 int GetGraphicsFormatMinimumSize(int32_t format);
+// width x blockSize / blockWidth in signed 32-bit arithmetic; 0 when blockWidth is 0.
 int32_t ComputeGraphicsFormatRowBytes(int32_t width, int32_t format);
 uint64_t ComputeGraphicsFormatImageSize(int32_t width, int32_t height, int32_t format);
 uint64_t ComputeGraphicsFormatVolumeSize(int32_t width, int32_t height, int32_t depth, int32_t format);
@@ -100,7 +101,7 @@ core::string GetGraphicsFormatName(int32_t format);
 void WarnGraphicsFormatDecompression(int32_t format);
 
 // The graphics format of a texture format 0-65: its sRGB entry when asked and it has one, else
-// its linear entry.
+// its linear entry (inline below).
 int32_t GetGraphicsFormat(int32_t textureFormat, bool sRGB);
 // The same for a render-texture format 0-27.
 int32_t GetGraphicsFormatOfRenderTextureFormat(int32_t renderTextureFormat, bool sRGB);
@@ -122,3 +123,64 @@ const MSAAFormatUsage& GetMSAAFormatUsage(int index);
 // The usage bits a device marks a format with when it fills its capability record: a format it
 // renders to (usage 3) that carries kGraphicsFormatFlagRenderUsage7 is also marked with usage 7.
 uint32_t AddImpliedGraphicsFormatUsage(int32_t format, uint32_t usageBits);
+
+// ---- Inline table reads ----
+
+namespace GraphicsFormatTables
+{
+// Per format: a multiplier and shift that divide a non-negative 32-bit value by blockWidth
+// exactly (q = n x multiplier >> shift), so row sizes take no hardware division.
+struct RowDivisor
+{
+    uint64_t multiplier;
+    uint32_t shift;
+};
+struct Tables
+{
+    GraphicsFormatDesc descs[kGraphicsFormatCount];
+    RowDivisor rowDivisors[kGraphicsFormatCount];
+    // The linear and sRGB graphics formats of texture formats 0-65.
+    int16_t textureFormatPairs[kTextureFormatCount][2];
+};
+// Constant data, complete before any static initializer runs.
+extern const Tables kTables;
+
+inline int32_t Index(int32_t format)
+{
+    // An unsigned compare folds both bounds into one test; outside values read format 0's record
+    // (None: no texture format, no render-texture format, no flags) rather than past the table.
+    return uint32_t(format) < uint32_t(kGraphicsFormatCount) ? format : 0;
+}
+}
+
+inline const GraphicsFormatDesc& GetGraphicsFormatDesc(int32_t format)
+{
+    return GraphicsFormatTables::kTables.descs[GraphicsFormatTables::Index(format)];
+}
+
+inline uint32_t GetGraphicsFormatBlockSize(int32_t format)
+{
+    return GetGraphicsFormatDesc(format).blockSize;
+}
+
+inline bool IsGraphicsFormatCompressed(int32_t format)
+{
+    return (GetGraphicsFormatDesc(format).flags & kGraphicsFormatFlagCompressed) != 0;
+}
+
+inline int32_t ComputeGraphicsFormatRowBytes(int32_t width, int32_t format)
+{
+    const int32_t index = GraphicsFormatTables::Index(format);
+    const GraphicsFormatDesc& desc = GraphicsFormatTables::kTables.descs[index];
+    const int32_t bytes = width * int32_t(desc.blockSize);
+    if (bytes < 0)
+        return desc.blockWidth == 0 ? 0 : bytes / int32_t(desc.blockWidth);
+    const GraphicsFormatTables::RowDivisor& divisor = GraphicsFormatTables::kTables.rowDivisors[index];
+    return int32_t((uint64_t(uint32_t(bytes)) * divisor.multiplier) >> divisor.shift);
+}
+
+inline int32_t GetGraphicsFormat(int32_t textureFormat, bool sRGB)
+{
+    const int16_t* pair = GraphicsFormatTables::kTables.textureFormatPairs[uint32_t(textureFormat) < uint32_t(kTextureFormatCount) ? textureFormat : 0];
+    return sRGB && pair[1] != 0 ? pair[1] : pair[0];
+}

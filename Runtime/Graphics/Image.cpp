@@ -36,19 +36,6 @@ int HalvedSize(int size, int level)
     return shifted > 0 ? shifted : 1;
 }
 
-int AstcFootprint(int32_t format)
-{
-    switch (format)
-    {
-        case 49: case 55: return 5;
-        case 50: case 56: return 6;
-        case 51: case 57: return 8;
-        case 52: case 58: return 10;
-        case 53: case 59: return 12;
-        default: return 4;
-    }
-}
-
 int MaxInt(int a, int b)
 {
     return a > b ? a : b;
@@ -76,7 +63,7 @@ uint64_t ComputeImageByteSize(int w, int h, int32_t format)
     }
     if (format >= 48 && format <= 59)
     {
-        const int block = AstcFootprint(format);
+        const int block = GetASTCBlockSide(format);
         return Blocks(w, block) * Blocks(h, block) * 16;
     }
     return uint64_t(h) * uint64_t(w) * uint64_t(GetTextureFormatBytesPerPixel(format));
@@ -454,7 +441,7 @@ void CopyBlockRows(int32_t format, const uint8_t* src, int srcWidth, int srcHeig
 {
     const bool eightByteBlocks = format == 10 || format == 26 || format == 34 || format == 41 || format == 42 || format == 45 || format == 46;
     const int64_t blockBytes = eightByteBlocks ? 8 : 16;
-    const int block = (format >= 48 && format <= 59) ? AstcFootprint(format) : 4;
+    const int block = (format >= 48 && format <= 59) ? GetASTCBlockSide(format) : 4;
     const int64_t srcPitch = int64_t(Blocks(srcWidth, block)) * blockBytes;
     const int64_t dstPitch = int64_t(Blocks(dstWidth, block)) * blockBytes;
     const int64_t rows = int64_t(Blocks(srcHeight, block));

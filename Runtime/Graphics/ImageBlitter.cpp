@@ -320,19 +320,29 @@ uint8_t Filter8(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t fx, uin
 
 // 2 x 2 means of a same-format 8-bit image halved exactly on both axes: the bilinear samples then
 // sit halfway between pixel pairs.
-void HalveBytewise(const ImageView& src, const ImageView& dst, int bpp)
+template<int kBytes>
+void HalveRows(const ImageView& src, const ImageView& dst)
 {
+    const int width = dst.GetWidth();
     for (int y = 0; y < dst.GetHeight(); ++y)
     {
         const uint8_t* r0 = src.GetRow(2 * y);
         const uint8_t* r1 = src.GetRow(2 * y + 1);
         uint8_t* out = dst.GetRow(y);
-        const int n = dst.GetWidth() * bpp;
-        for (int i = 0; i < n; ++i)
-        {
-            const int column = (i / bpp) * 2 * bpp + i % bpp;
-            out[i] = uint8_t((r0[column] + r0[column + bpp] + r1[column] + r1[column + bpp] + 2) >> 2);
-        }
+        for (int x = 0; x < width; ++x, r0 += 2 * kBytes, r1 += 2 * kBytes, out += kBytes)
+            for (int c = 0; c < kBytes; ++c)
+                out[c] = uint8_t((r0[c] + r0[c + kBytes] + r1[c] + r1[c + kBytes] + 2) >> 2);
+    }
+}
+
+void HalveBytewise(const ImageView& src, const ImageView& dst, int bpp)
+{
+    switch (bpp)
+    {
+        case 1: HalveRows<1>(src, dst); break;
+        case 2: HalveRows<2>(src, dst); break;
+        case 3: HalveRows<3>(src, dst); break;
+        default: HalveRows<4>(src, dst); break;
     }
 }
 

@@ -162,17 +162,7 @@ bool IsRegionDecodable(int32_t format)
 
 int RegionBlockSize(int32_t format, int imageWidth)
 {
-    if (IsPVRTC(format))
-        return imageWidth;
-    switch (format)
-    {
-        case 49: case 55: return 5;
-        case 50: case 56: return 6;
-        case 51: case 57: return 8;
-        case 52: case 58: return 10;
-        case 53: case 59: return 12;
-        default: return 4;
-    }
+    return IsPVRTC(format) ? imageWidth : GetASTCBlockSide(format);
 }
 
 // Decodes the block-aligned region that covers the rectangle into RGBA32 and hands each requested

@@ -85,11 +85,12 @@ float Kernel(int kernel, float x)
     }
 }
 
-// Normalised weights of one axis: for each output pixel the first input index and its taps.
+// Normalised weights of one axis: for each output pixel its taps as clamped input indices and
+// weights, taps of output n at [n x stride, n x stride + count[n]).
 struct AxisWeights
 {
-    std::vector<int> first;
     std::vector<int> count;
+    std::vector<int> index;
     std::vector<float> weights;
     int stride = 0;
 };
@@ -100,37 +101,58 @@ AxisWeights ComputeWeights(int inSize, int outSize, int kernel)
     const float scale = float(outSize) / float(inSize);
     const float radius = scale < 1.0f ? 2.0f / scale : 2.0f;
     axis.stride = int(std::ceil(radius * 2.0f)) + 2;
-    axis.first.resize(size_t(outSize));
     axis.count.resize(size_t(outSize));
+    axis.index.assign(size_t(outSize) * size_t(axis.stride), 0);
     axis.weights.assign(size_t(outSize) * size_t(axis.stride), 0.0f);
     for (int n = 0; n < outSize; ++n)
     {
         const float center = (float(n) + 0.5f) / scale;
         const int first = int(std::floor(center - radius));
         const int last = int(std::ceil(center + radius));
-        int taps = last - first + 1;
-        if (taps > axis.stride)
-            taps = axis.stride;
         float* w = &axis.weights[size_t(n) * size_t(axis.stride)];
+        int* at = &axis.index[size_t(n) * size_t(axis.stride)];
+        int taps = 0;
         float total = 0.0f;
-        for (int i = 0; i < taps; ++i)
+        for (int i = first; i <= last && taps < axis.stride; ++i)
         {
-            const float distance = (float(first + i) + 0.5f) - center;
-            w[i] = Kernel(kernel, scale < 1.0f ? distance * scale : distance);
-            total += w[i];
+            const float distance = (float(i) + 0.5f) - center;
+            const float weight = Kernel(kernel, scale < 1.0f ? distance * scale : distance);
+            if (weight == 0.0f)
+                continue;
+            w[taps] = weight;
+            at[taps] = i < 0 ? 0 : (i >= inSize ? inSize - 1 : i);
+            total += weight;
+            ++taps;
         }
         if (total != 0.0f)
             for (int i = 0; i < taps; ++i)
                 w[i] /= total;
-        axis.first[size_t(n)] = first;
         axis.count[size_t(n)] = taps;
     }
     return axis;
 }
+}
 
-int ClampToSize(int index, int size)
+namespace
 {
-    return index < 0 ? 0 : (index >= size ? size - 1 : index);
+template<int kChannels>
+void FilterRow(const float* in, float* out, const AxisWeights& axis, int width)
+{
+    for (int x = 0; x < width; ++x)
+    {
+        const float* w = &axis.weights[size_t(x) * size_t(axis.stride)];
+        const int* at = &axis.index[size_t(x) * size_t(axis.stride)];
+        const int taps = axis.count[size_t(x)];
+        float sum[kChannels] = {};
+        for (int i = 0; i < taps; ++i)
+        {
+            const float* pixel = in + at[i] * kChannels;
+            for (int c = 0; c < kChannels; ++c)
+                sum[c] += w[i] * pixel[c];
+        }
+        for (int c = 0; c < kChannels; ++c)
+            out[x * kChannels + c] = sum[c];
+    }
 }
 }
 
@@ -143,36 +165,34 @@ bool ResampleFloatSeparable(const ResampleImage& src, const ResampleImage& dst, 
     const AxisWeights horizontal = ComputeWeights(src.width, dst.width, kernelHorizontal);
     const AxisWeights vertical = ComputeWeights(src.height, dst.height, kernelVertical);
     // Horizontal pass over every source row, then the vertical pass into the destination.
-    std::vector<float> rows(size_t(src.height) * size_t(dst.width) * size_t(channels));
+    const size_t rowFloats = size_t(dst.width) * size_t(channels);
+    std::vector<float> rows(size_t(src.height) * rowFloats);
     for (int y = 0; y < src.height; ++y)
     {
         const float* in = reinterpret_cast<const float*>(static_cast<const uint8_t*>(src.pixels) + intptr_t(y) * src.rowBytes);
-        float* out = &rows[size_t(y) * size_t(dst.width) * size_t(channels)];
-        for (int x = 0; x < dst.width; ++x)
+        float* out = &rows[size_t(y) * rowFloats];
+        switch (channels)
         {
-            const float* w = &horizontal.weights[size_t(x) * size_t(horizontal.stride)];
-            for (int c = 0; c < channels; ++c)
-            {
-                float sum = 0.0f;
-                for (int i = 0; i < horizontal.count[size_t(x)]; ++i)
-                    sum += w[i] * in[ClampToSize(horizontal.first[size_t(x)] + i, src.width) * channels + c];
-                out[x * channels + c] = sum;
-            }
+            case 1: FilterRow<1>(in, out, horizontal, dst.width); break;
+            case 2: FilterRow<2>(in, out, horizontal, dst.width); break;
+            case 3: FilterRow<3>(in, out, horizontal, dst.width); break;
+            default: FilterRow<4>(in, out, horizontal, dst.width); break;
         }
     }
     for (int y = 0; y < dst.height; ++y)
     {
         float* out = reinterpret_cast<float*>(static_cast<uint8_t*>(dst.pixels) + intptr_t(y) * dst.rowBytes);
         const float* w = &vertical.weights[size_t(y) * size_t(vertical.stride)];
-        for (int x = 0; x < dst.width * channels; ++x)
+        const int* at = &vertical.index[size_t(y) * size_t(vertical.stride)];
+        const int taps = vertical.count[size_t(y)];
+        for (size_t x = 0; x < rowFloats; ++x)
+            out[x] = 0.0f;
+        for (int i = 0; i < taps; ++i)
         {
-            float sum = 0.0f;
-            for (int i = 0; i < vertical.count[size_t(y)]; ++i)
-            {
-                const int row = ClampToSize(vertical.first[size_t(y)] + i, src.height);
-                sum += w[i] * rows[size_t(row) * size_t(dst.width) * size_t(channels) + size_t(x)];
-            }
-            out[x] = sum;
+            const float* row = &rows[size_t(at[i]) * rowFloats];
+            const float weight = w[i];
+            for (size_t x = 0; x < rowFloats; ++x)
+                out[x] += weight * row[x];
         }
     }
     return true;

@@ -121,6 +121,19 @@ int GetTextureFormatBlockSize(int32_t format)
     return fourByFour ? 4 : 1;
 }
 
+int GetASTCBlockSide(int32_t format)
+{
+    switch (format)
+    {
+        case 49: case 55: return 5;
+        case 50: case 56: return 6;
+        case 51: case 57: return 8;
+        case 52: case 58: return 10;
+        case 53: case 59: return 12;
+        default: return 4;
+    }
+}
+
 int GetMinDecodeBlockSize(int32_t format)
 {
     if (format == 30 || format == 31)

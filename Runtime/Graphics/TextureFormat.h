@@ -50,6 +50,8 @@ bool IsCompressedTextureFormat(int32_t format);
 bool IsCompressedCrunchTextureFormat(int32_t format);
 // Pixels per block side as the texture size rules round them: 4 or 1 (1 for PVRTC and ASTC).
 int GetTextureFormatBlockSize(int32_t format);
+// Pixels per block side of an ASTC format (5, 6, 8, 10 or 12; 4 for every other format).
+int GetASTCBlockSide(int32_t format);
 // The smallest width and height a software decode of one level produces: 16, 8, 4 or 1.
 int GetMinDecodeBlockSize(int32_t format);
 // Whether pixels can be read back from the device into the format on the given renderer.
