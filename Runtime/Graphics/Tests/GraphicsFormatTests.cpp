@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "Platform/ManagedRuntime/InternalCallTable.h"
+#include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
@@ -16,6 +17,10 @@ ManagedInternalCall<bool(int32_t)> s_IsSRGBFormat(
     "ZelkoEngine.Experimental.Rendering.GraphicsFormatUtility::IsSRGBFormat(ZelkoEngine.Experimental.Rendering.GraphicsFormat)");
 ManagedInternalCall<int32_t(int32_t)> s_GetRenderTextureFormat(
     "ZelkoEngine.Experimental.Rendering.GraphicsFormatUtility::GetRenderTextureFormat(ZelkoEngine.Experimental.Rendering.GraphicsFormat)");
+
+ManagedInternalCall<bool(ManagedObject*, int32_t, int32_t, int32_t, int32_t, void*)> s_CreateTexture2D(
+    "ZelkoEngine.Texture2D::Internal_CreateImpl(ZelkoEngine.Texture2D,System.Int32,System.Int32,"
+    "ZelkoEngine.Experimental.Rendering.GraphicsFormat,ZelkoEngine.Experimental.Rendering.TextureCreationFlags,System.IntPtr)");
 
 int CountContaining(const LogCapture& log, const std::string& part)
 {
@@ -368,5 +373,12 @@ TEST(GraphicsFormatTable, ScriptEntryPointsAnswerNoneOutsideTheTables)
         EXPECT_EQ(s_GetGraphicsFormat(c.value, 0), c.graphicsFromTexture) << c.value;
         EXPECT_EQ(s_IsSRGBFormat(c.value), c.sRGB) << c.value;
         EXPECT_EQ(s_GetRenderTextureFormat(c.value), c.renderTexture) << c.value;
+    }
+    // Texture creation from a script reads the texture format of a graphics format only inside the table.
+    for (int32_t value : {-1, 147, 1 << 30})
+    {
+        LogCapture log;
+        EXPECT_FALSE(s_CreateTexture2D(nullptr, 4, 4, value, 0, nullptr)) << value;
+        EXPECT_EQ(CountContaining(log, "Invalid texture format (0) for Texture2D"), 1) << value;
     }
 }
