@@ -271,23 +271,24 @@ constexpr GraphicsFormatTables::Tables BuildTables()
     GraphicsFormatTables::Tables tables{};
     for (int32_t format = 0; format < kGraphicsFormatCount; ++format)
     {
-        tables.descs[format] = kGraphicsFormatTable.descs[format];
-        const uint32_t d = kGraphicsFormatTable.descs[format].blockWidth;
-        if (d == 0)
-        {
-            tables.rowDivisors[format] = {0, 0};
+        const GraphicsFormatDesc& desc = kGraphicsFormatTable.descs[format];
+        tables.descs[format] = desc;
+        GraphicsFormatTables::QueryRecord& query = tables.queries[format];
+        query.blockSize = desc.blockSize;
+        query.compressed = (desc.flags & kGraphicsFormatFlagCompressed) != 0;
+        const uint64_t blockWidth = desc.blockWidth;
+        if (blockWidth == 0)
             continue;
-        }
-        uint32_t l = 0;
-        while ((1u << l) < d)
-            ++l;
-        // ceil(2^(32 + l) / d): exact for every dividend below 2^32.
-        tables.rowDivisors[format] = {((uint64_t(1) << (32 + l)) + d - 1) / d, 32 + l};
+        // The bound that keeps the rounded-up multiplier exact for every 32-bit row; a format
+        // breaking it stops the build here, as the table is built at compile time.
+        if (blockWidth - 1 > 2 * uint64_t(desc.blockSize))
+            throw "a row multiplier would not be exact";
+        tables.rowMultipliers[format] = ((uint64_t(desc.blockSize) << 32) + blockWidth - 1) / blockWidth;
     }
     for (int32_t t = 0; t < kTextureFormatCount; ++t)
     {
         tables.textureFormatPairs[t][0] = kTextureRows[t].linear;
-        tables.textureFormatPairs[t][1] = kTextureRows[t].sRGB;
+        tables.textureFormatPairs[t][1] = kTextureRows[t].sRGB != 0 ? kTextureRows[t].sRGB : kTextureRows[t].linear;
     }
     return tables;
 }

@@ -82,7 +82,8 @@ bool IsGraphicsFormatHalfFloat(int32_t format);
 bool IsGraphicsFormatPacked16BitColor(int32_t format);
 // The smallest image side: the block footprint for PVRTC, ETC, ETC2 and EAC, else 1.
 int GetGraphicsFormatMinimumSize(int32_t format);
-// width x blockSize / blockWidth in signed 32-bit arithmetic; 0 when blockWidth is 0.
+// width x blockSize / blockWidth truncated toward zero, for rows whose size fits in signed 32
+// bits (the callers' image sides are far below that); 0 when blockWidth is 0.
 int32_t ComputeGraphicsFormatRowBytes(int32_t width, int32_t format);
 uint64_t ComputeGraphicsFormatImageSize(int32_t width, int32_t height, int32_t format);
 uint64_t ComputeGraphicsFormatVolumeSize(int32_t width, int32_t height, int32_t depth, int32_t format);
@@ -128,29 +129,47 @@ uint32_t AddImpliedGraphicsFormatUsage(int32_t format, uint32_t usageBits);
 
 namespace GraphicsFormatTables
 {
-// Per format: a multiplier and shift that divide a non-negative 32-bit value by blockWidth
-// exactly (q = n x multiplier >> shift), so row sizes take no hardware division.
-struct RowDivisor
+// What the per-pixel queries read of one format, in two bytes so that the record is indexed by
+// the format with no multiply.
+struct QueryRecord
 {
-    uint64_t multiplier;
-    uint32_t shift;
+    uint8_t blockSize;
+    bool compressed;
 };
+
 struct Tables
 {
     GraphicsFormatDesc descs[kGraphicsFormatCount];
-    RowDivisor rowDivisors[kGraphicsFormatCount];
-    // The linear and sRGB graphics formats of texture formats 0-65.
+    QueryRecord queries[kGraphicsFormatCount];
+    // ceil(blockSize x 2^32 / blockWidth) (0 when blockWidth is 0): (width x it) >> 32 is exactly
+    // width x blockSize / blockWidth for every row that fits in 32 bits, as the excess stays below
+    // 1 / blockWidth while blockWidth - 1 <= 2 x blockSize (checked when the table is built), so
+    // row sizes take no division.
+    uint64_t rowMultipliers[kGraphicsFormatCount];
+    // Per texture format 0-65: [0] its linear graphics format, [1] its graphics format when sRGB
+    // is asked (the linear one where it has no sRGB entry), so the answer is one indexed read.
     int16_t textureFormatPairs[kTextureFormatCount][2];
 };
 // Constant data, complete before any static initializer runs.
 extern const Tables kTables;
 
-inline int32_t Index(int32_t format)
+inline uint32_t Index(int32_t format)
 {
     // An unsigned compare folds both bounds into one test; outside values read format 0's record
     // (None: no texture format, no render-texture format, no flags) rather than past the table.
-    return uint32_t(format) < uint32_t(kGraphicsFormatCount) ? format : 0;
+    return uint32_t(format) < uint32_t(kGraphicsFormatCount) ? uint32_t(format) : 0u;
 }
+
+inline const QueryRecord& Query(int32_t format)
+{
+    return kTables.queries[Index(format)];
+}
+
+inline uint64_t RowMultiplier(int32_t format)
+{
+    return kTables.rowMultipliers[Index(format)];
+}
+
 }
 
 inline const GraphicsFormatDesc& GetGraphicsFormatDesc(int32_t format)
@@ -160,27 +179,25 @@ inline const GraphicsFormatDesc& GetGraphicsFormatDesc(int32_t format)
 
 inline uint32_t GetGraphicsFormatBlockSize(int32_t format)
 {
-    return GetGraphicsFormatDesc(format).blockSize;
+    return GraphicsFormatTables::Query(format).blockSize;
 }
 
 inline bool IsGraphicsFormatCompressed(int32_t format)
 {
-    return (GetGraphicsFormatDesc(format).flags & kGraphicsFormatFlagCompressed) != 0;
+    return GraphicsFormatTables::Query(format).compressed;
 }
 
 inline int32_t ComputeGraphicsFormatRowBytes(int32_t width, int32_t format)
 {
-    const int32_t index = GraphicsFormatTables::Index(format);
-    const GraphicsFormatDesc& desc = GraphicsFormatTables::kTables.descs[index];
-    const int32_t bytes = width * int32_t(desc.blockSize);
-    if (bytes < 0)
-        return desc.blockWidth == 0 ? 0 : bytes / int32_t(desc.blockWidth);
-    const GraphicsFormatTables::RowDivisor& divisor = GraphicsFormatTables::kTables.rowDivisors[index];
-    return int32_t((uint64_t(uint32_t(bytes)) * divisor.multiplier) >> divisor.shift);
+    const uint64_t multiplier = GraphicsFormatTables::RowMultiplier(format);
+    // Truncation toward zero: a negative width gives the negated size of the positive one.
+    if (width < 0) [[unlikely]]
+        return -int32_t((uint64_t(0u - uint32_t(width)) * multiplier) >> 32);
+    return int32_t((uint64_t(uint32_t(width)) * multiplier) >> 32);
 }
 
 inline int32_t GetGraphicsFormat(int32_t textureFormat, bool sRGB)
 {
-    const int16_t* pair = GraphicsFormatTables::kTables.textureFormatPairs[uint32_t(textureFormat) < uint32_t(kTextureFormatCount) ? textureFormat : 0];
-    return sRGB && pair[1] != 0 ? pair[1] : pair[0];
+    const uint32_t row = uint32_t(textureFormat) < uint32_t(kTextureFormatCount) ? uint32_t(textureFormat) : 0u;
+    return GraphicsFormatTables::kTables.textureFormatPairs[row][sRGB ? 1 : 0];
 }

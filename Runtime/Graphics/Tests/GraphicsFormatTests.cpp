@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -316,6 +317,35 @@ TEST(GraphicsFormatTable, SizeRules)
     EXPECT_EQ(ComputeGraphicsFormatRowBytes(10, 8), 40);
     EXPECT_EQ(ComputeGraphicsFormatRowBytes(8, 97), 16);
     EXPECT_EQ(ComputeGraphicsFormatRowBytes(10, 0), 0);
+}
+
+// Row sizes are read through a per-format reciprocal; they must equal the integer quotient,
+// truncated toward zero, for every format and width whose row fits in 32 bits, including the
+// widths just around each multiple of the block width where a rounding fault would show.
+TEST(GraphicsFormatTable, RowSizesEqualTheIntegerQuotientForEveryWidth)
+{
+    for (int32_t format = -1; format <= kGraphicsFormatCount; ++format)
+    {
+        const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
+        const int64_t blockSize = desc.blockSize;
+        const int64_t blockWidth = desc.blockWidth;
+        const int64_t widest = blockSize == 0 ? INT32_MAX : INT32_MAX / blockSize;
+        std::vector<int64_t> widths;
+        for (int64_t w = 0; w <= 200; ++w)
+            widths.push_back(w);
+        for (int64_t base : {widest, widest / 2, widest / 3, int64_t(1) << 20, int64_t(999999)})
+            for (int64_t w = base - 30; w <= base; ++w)
+                widths.push_back(w);
+        for (int64_t w : widths)
+        {
+            for (int64_t signedWidth : {w, -w})
+            {
+                const int64_t expected = blockWidth == 0 ? 0 : signedWidth * blockSize / blockWidth;
+                ASSERT_EQ(ComputeGraphicsFormatRowBytes(int32_t(signedWidth), format), expected)
+                    << "format " << format << " width " << signedWidth;
+            }
+        }
+    }
 }
 
 TEST(GraphicsFormatTable, SampleCountsAndTheUsage7Rule)
