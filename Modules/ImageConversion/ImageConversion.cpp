@@ -1,8 +1,10 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 #include <csetjmp>
@@ -66,8 +68,19 @@ bool EncodeImageToPNG(const ImageView& image, dynamic_array<uint8_t>& output)
     {
         converted.resize_uninitialized(size_t(image.GetWidth()) * size_t(image.GetHeight()) * 4);
         source.Init(image.GetWidth(), image.GetHeight(), image.GetWidth() * 4, fileFormat, converted.data());
-        if (!CopyImage(image, source))
-            return false;
+        // Through the pixel readers, which give alpha-only images white colour channels.
+        const int bpp = GetTextureFormatBytesPerPixel(format);
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+            {
+                ColorRGBA32 color;
+                UnpackPixelToColor32(image.GetRow(y) + intptr_t(x) * bpp, format, color);
+                uint8_t* out = source.GetRow(y) + intptr_t(x) * 4;
+                out[0] = color.r;
+                out[1] = color.g;
+                out[2] = color.b;
+                out[3] = color.a;
+            }
     }
     output.clear();
     output.reserve(4096);

@@ -36,14 +36,20 @@ int32_t GraphicsFormatUtility_GetGraphicsFormat_Native_TextureFormat(int32_t for
     return GetGraphicsFormatForTextureFormat(format, isSRGB != 0);
 }
 
+// Script values are checked here: outside 0-146 a graphics format answers as None does.
+bool IsScriptGraphicsFormat(int32_t format)
+{
+    return format >= 0 && format < kGraphicsFormatCount;
+}
+
 bool GraphicsFormatUtility_IsSRGBFormat(int32_t format)
 {
-    return IsGraphicsFormatSRGB(format);
+    return IsScriptGraphicsFormat(format) && IsGraphicsFormatSRGB(format);
 }
 
 int32_t GraphicsFormatUtility_GetRenderTextureFormat(int32_t format)
 {
-    return GetGraphicsFormatRenderTextureFormat(format);
+    return IsScriptGraphicsFormat(format) ? GetGraphicsFormatRenderTextureFormat(format) : kRenderTextureFormatNone;
 }
 
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()

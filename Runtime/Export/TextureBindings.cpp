@@ -13,6 +13,12 @@ static_assert(sizeof(ZelkoEngine::Color) == sizeof(ColorRGBAf), "a managed colou
 
 namespace
 {
+// The texture format of a graphics format from a script: none outside 0-146.
+int32_t ScriptTextureFormatOf(int32_t graphicsFormat)
+{
+    return graphicsFormat >= 0 && graphicsFormat < kGraphicsFormatCount ? GetGraphicsFormatTextureFormat(graphicsFormat) : 0;
+}
+
 // A run-time object: the texture exists from this call until it is destroyed, never in a file.
 bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t graphicsFormat, int32_t flags,
                                    void* nativeTexture)
@@ -22,7 +28,7 @@ bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr self, int32_t width, int32
     if (texture == nullptr)
         return false;
     texture->Reset();
-    if (!texture->ValidateAndAllocate(width, height, GetGraphicsFormatTextureFormat(graphicsFormat), flags, 1, -1))
+    if (!texture->ValidateAndAllocate(width, height, ScriptTextureFormatOf(graphicsFormat), flags, 1, -1))
     {
         DeleteObject(texture);
         return false;

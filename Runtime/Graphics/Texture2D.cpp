@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -35,6 +36,14 @@ int MipChainLength(int width, int height)
         ++levels;
     }
     return levels;
+}
+
+// Bytes per pixel of the formats whose CPU images and device uploads this texture handles so far
+// (Alpha8, RGB24, RGBA32, ARGB32); 0 for the others, which it refuses.
+int CPUImageBytesPerPixel(int32_t format)
+{
+    const bool handled = format == kTexFormatAlpha8 || format == kTexFormatRGB24 || format == kTexFormatRGBA32 || format == kTexFormatARGB32;
+    return handled ? GetTextureFormatBytesPerPixel(format) : 0;
 }
 
 int MipSize(int size, int mipLevel)
@@ -133,7 +142,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
             m_Image.clear_dealloc();
             // Only bytes that are exactly the images the sizes describe are kept: anything else
             // would let a damaged file make the device read past the data.
-            const int bytesPerPixel = GetBytesPerPixel(format);
+            const int bytesPerPixel = CPUImageBytesPerPixel(format);
             const bool sizesFit = width > 0 && height > 0 && uint32_t(width) <= uint32_t(kMaxTextureSize) && uint32_t(height) <= uint32_t(kMaxTextureSize) &&
                                   bytesPerPixel > 0 && imageCount >= 1 && mipCount >= 1 && mipCount <= MipChainLength(width, height);
             const uint64_t chainBytes = sizesFit ? MipChainBytes(width, height, bytesPerPixel, mipCount) : 0;
@@ -184,7 +193,7 @@ bool Texture2D::ValidateAndAllocate(int width, int height, int32_t format, int f
         ErrorStringObject("Texture has out of range width / height", GetInstanceID());
         return false;
     }
-    const int bytesPerPixel = GetBytesPerPixel(format);
+    const int bytesPerPixel = CPUImageBytesPerPixel(format);
     if (bytesPerPixel == 0)
     {
         ErrorStringObject(Format("Invalid texture format (%d) for Texture2D", int(format)).c_str(), GetInstanceID());
@@ -216,7 +225,7 @@ bool Texture2D::ValidateAndAllocate(int width, int height, int32_t format, int f
 
 size_t Texture2D::GetLevelOffset(int mipLevel) const
 {
-    return size_t(MipChainBytes(m_Width, m_Height, GetBytesPerPixel(m_TextureFormat), mipLevel));
+    return size_t(MipChainBytes(m_Width, m_Height, CPUImageBytesPerPixel(m_TextureFormat), mipLevel));
 }
 
 bool Texture2D::GetWritableImage(ImageView& image, int imageIndex, int mipLevel)
@@ -224,7 +233,7 @@ bool Texture2D::GetWritableImage(ImageView& image, int imageIndex, int mipLevel)
     if (m_Image.empty() || imageIndex < 0 || imageIndex >= m_ImageCount || mipLevel < 0 || mipLevel >= m_MipCount)
         return false;
     const int width = MipSize(m_Width, mipLevel);
-    const int bytesPerPixel = GetBytesPerPixel(m_TextureFormat);
+    const int bytesPerPixel = CPUImageBytesPerPixel(m_TextureFormat);
     uint8_t* level = m_Image.data() + size_t(imageIndex) * m_ImageSize + GetLevelOffset(mipLevel);
     image.Init(width, MipSize(m_Height, mipLevel), width * bytesPerPixel, m_TextureFormat, level);
     return true;
@@ -347,7 +356,7 @@ void Texture2D::ReadPixels(int imageIndex, int x, int y, int width, int height, 
     if ((flags & 0xFF) != 0)
     {
         // The written rows swap top for bottom within the rectangle.
-        const int bytesPerPixel = GetBytesPerPixel(m_TextureFormat);
+        const int bytesPerPixel = CPUImageBytesPerPixel(m_TextureFormat);
         const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
         dynamic_array<uint8_t> row(kMemTempAlloc);
         row.resize_uninitialized(rowBytes);
@@ -369,7 +378,7 @@ void Texture2D::RebuildMipLevels()
     if (m_MipCount < 2 || m_Image.empty())
         return;
     for (int imageIndex = 0; imageIndex < m_ImageCount; ++imageIndex)
-        BuildMipMaps(m_Image.data() + size_t(imageIndex) * m_ImageSize, m_Width, m_Height, m_TextureFormat);
+        BuildMipMaps(m_Image.data() + size_t(imageIndex) * m_ImageSize, m_Width, m_Height, 1, m_TextureFormat);
 }
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)

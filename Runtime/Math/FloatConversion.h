@@ -68,3 +68,25 @@ inline uint16_t FloatToHalf(float value)
         h = ((d & 0xFFFF) + 1) >> 1;
     return static_cast<uint16_t>(h | ((f >> 16) & 0x8000));
 }
+
+// Half to float, exact for every half value: signed zeros, denormals, normals, infinities, and
+// NaNs with their payload moved up by 13 bits.
+inline float HalfToFloat(uint16_t half)
+{
+    const uint32_t sign = uint32_t(half & 0x8000) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1F;
+    uint32_t mantissa = half & 0x3FF;
+    if (exponent == 0x1F)
+        return BitsAsFloat(sign | 0x7F800000u | (mantissa << 13));
+    if (exponent != 0)
+        return BitsAsFloat(sign | ((exponent + 112) << 23) | (mantissa << 13));
+    if (mantissa == 0)
+        return BitsAsFloat(sign);
+    int shift = 0;
+    while ((mantissa & 0x400) == 0)
+    {
+        mantissa <<= 1;
+        ++shift;
+    }
+    return BitsAsFloat(sign | (uint32_t(113 - shift) << 23) | ((mantissa & 0x3FF) << 13));
+}

@@ -91,7 +91,7 @@ TEST_F(PNGEncoding, TheFileHoldsTheTexturesPixelsTopRowFirstWithAlphaOnlyWhereTh
         EXPECT_EQ(decoded.hasAlpha, c.hasAlpha) << c.format;
         ImageView view;
         ASSERT_TRUE(m_Texture->GetWritableImage(view, 0, 0));
-        const int bpp = GetBytesPerPixel(c.format);
+        const int bpp = GetTextureFormatBytesPerPixel(c.format);
         for (int fileRow = 0; fileRow < 2; ++fileRow)
             for (int x = 0; x < 3; ++x)
             {

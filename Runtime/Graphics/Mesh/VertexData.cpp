@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Math/FloatConversion.h"
 #include <cstring>
 #include <type_traits>
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -11,33 +12,6 @@ namespace
 const uint8_t kFormatSizes[kVertexFormatCount] = {4, 2, 1, 1, 1, 2, 2, 1, 1, 2, 2, 4, 4};
 // Room past the last vertex, so that code reading whole 16-byte groups stays inside the block.
 constexpr size_t kSpareBytes = 16;
-
-float HalfToFloat(uint16_t half)
-{
-    const uint32_t sign = uint32_t(half & 0x8000) << 16;
-    const uint32_t exponent = (half >> 10) & 0x1F;
-    uint32_t mantissa = half & 0x3FF;
-    uint32_t bits;
-    if (exponent == 0x1F)
-        bits = sign | 0x7F800000u | (mantissa << 13);
-    else if (exponent != 0)
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    else if (mantissa == 0)
-        bits = sign;
-    else
-    {
-        int shift = 0;
-        while ((mantissa & 0x400) == 0)
-        {
-            mantissa <<= 1;
-            ++shift;
-        }
-        bits = sign | (uint32_t(113 - shift) << 23) | ((mantissa & 0x3FF) << 13);
-    }
-    float value;
-    memcpy(&value, &bits, sizeof(value));
-    return value;
-}
 
 float ReadComponent(const uint8_t* at, int format)
 {

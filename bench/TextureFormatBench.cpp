@@ -1,0 +1,145 @@
+// Graphics-format queries over all 147 formats against a plain constant array read of the same
+// values, and the 2D mip chain of a 1024 x 1024 RGBA32 image against a plain averaging loop.
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/Image.h"
+
+namespace
+{
+// The anchor's table: the same four answers per format, filled once from the queries.
+struct PlainFormatRow
+{
+    uint32_t blockSize;
+    int32_t graphicsFormat;
+    bool compressed;
+    int32_t rowBytes;
+};
+
+// The arguments of each query round, the same for both loops.
+struct QueryInput
+{
+    int32_t format;
+    int32_t textureFormat;
+    bool sRGB;
+};
+
+const std::vector<QueryInput>& Inputs()
+{
+    static const std::vector<QueryInput> inputs = [] {
+        std::vector<QueryInput> in(kGraphicsFormatCount);
+        for (int f = 0; f < kGraphicsFormatCount; ++f)
+            in[size_t(f)] = {f, f % kTextureFormatCount, (f & 1) != 0};
+        return in;
+    }();
+    return inputs;
+}
+
+const std::vector<PlainFormatRow>& PlainRows()
+{
+    static const std::vector<PlainFormatRow> rows = [] {
+        std::vector<PlainFormatRow> r(kGraphicsFormatCount);
+        for (int f = 0; f < kGraphicsFormatCount; ++f)
+            r[size_t(f)] = {GetGraphicsFormatBlockSize(f), GetGraphicsFormat(f % kTextureFormatCount, (f & 1) != 0),
+                            IsGraphicsFormatCompressed(f), ComputeGraphicsFormatRowBytes(64, f)};
+        return r;
+    }();
+    return rows;
+}
+
+// ratio-target: FormatQueries <= 1.2
+void BM_FormatQueries_Ours(benchmark::State& state)
+{
+    const QueryInput* inputs = Inputs().data();
+    for (auto _ : state)
+    {
+        uint64_t sum = 0;
+        for (int f = 0; f < kGraphicsFormatCount; ++f)
+        {
+            const QueryInput& in = inputs[f];
+            sum += GetGraphicsFormatBlockSize(in.format);
+            sum += uint64_t(GetGraphicsFormat(in.textureFormat, in.sRGB));
+            sum += IsGraphicsFormatCompressed(in.format) ? 1 : 0;
+            sum += uint64_t(ComputeGraphicsFormatRowBytes(64, in.format));
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kGraphicsFormatCount);
+}
+BENCHMARK(BM_FormatQueries_Ours);
+
+void BM_FormatQueries_Anchor(benchmark::State& state)
+{
+    const PlainFormatRow* rows = PlainRows().data();
+    const QueryInput* inputs = Inputs().data();
+    for (auto _ : state)
+    {
+        uint64_t sum = 0;
+        for (int f = 0; f < kGraphicsFormatCount; ++f)
+        {
+            const PlainFormatRow& row = rows[inputs[f].format];
+            sum += row.blockSize;
+            sum += uint64_t(row.graphicsFormat);
+            sum += row.compressed ? 1 : 0;
+            sum += uint64_t(row.rowBytes);
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kGraphicsFormatCount);
+}
+BENCHMARK(BM_FormatQueries_Anchor);
+
+constexpr int kMipSide = 1024;
+
+std::vector<uint8_t> MipChainBuffer()
+{
+    std::vector<uint8_t> chain(size_t(ComputeFullMipChainByteSize(kMipSide, kMipSide, 4)));
+    for (size_t i = 0; i < size_t(kMipSide) * kMipSide * 4; ++i)
+        chain[i] = uint8_t(i * 7 + (i >> 12));
+    return chain;
+}
+
+// ratio-target: BuildMipMapsRGBA32 <= 1.2
+void BM_BuildMipMapsRGBA32_Ours(benchmark::State& state)
+{
+    std::vector<uint8_t> chain = MipChainBuffer();
+    for (auto _ : state)
+    {
+        BuildMipMaps(chain.data(), kMipSide, kMipSide, 1, 4);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BuildMipMapsRGBA32_Ours)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildMipMapsRGBA32_Anchor(benchmark::State& state)
+{
+    std::vector<uint8_t> chain = MipChainBuffer();
+    for (auto _ : state)
+    {
+        uint8_t* level = chain.data();
+        for (int size = kMipSide; size > 1; size /= 2)
+        {
+            const int half = size / 2;
+            uint8_t* next = level + size_t(size) * size_t(size) * 4;
+            for (int y = 0; y < half; ++y)
+            {
+                const uint8_t* r0 = level + size_t(2 * y) * size_t(size) * 4;
+                const uint8_t* r1 = r0 + size_t(size) * 4;
+                uint8_t* out = next + size_t(y) * size_t(half) * 4;
+                for (int x = 0; x < half * 4; ++x)
+                {
+                    const int c = (x >> 2) * 8 + (x & 3);
+                    out[x] = uint8_t((r0[c] + r0[c + 4] + r1[c] + r1[c + 4] + 2) >> 2);
+                }
+            }
+            level = next;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BuildMipMapsRGBA32_Anchor)->Unit(benchmark::kMicrosecond);
+}
