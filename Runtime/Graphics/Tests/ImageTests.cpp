@@ -16,7 +16,11 @@ namespace
 {
 std::string ReferencePath(const std::string& name)
 {
-    return std::string(ZELKO_TEXTURES_REFERENCES_FOLDER) + "/" + name;
+    // Appended in steps: GCC 12 warns of a bound it miscounts on a chain of temporary strings.
+    std::string path(ZELKO_TEXTURES_REFERENCES_FOLDER);
+    path += '/';
+    path += name;
+    return path;
 }
 
 ImageView ViewOf(std::vector<uint8_t>& bytes, int width, int height, int32_t format)

@@ -34,8 +34,12 @@ TEST(TextureFormatProperties, BytesPerPixelAndRowBytes)
         listed.insert(b[0]);
     }
     for (int format = 0; format <= 68; ++format)
+    {
         if (listed.count(format) == 0)
+        {
             EXPECT_EQ(GetTextureFormatBytesPerPixel(format), 0) << format;
+        }
+    }
     EXPECT_EQ(GetTextureFormatRowBytes(14, 7), 28);
     EXPECT_EQ(GetTextureFormatRowBytes(14, 1001), 14);
     EXPECT_EQ(GetTextureFormatRowBytes(14, 10), 0);
