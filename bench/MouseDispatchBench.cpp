@@ -100,6 +100,9 @@ namespace
 static void BM_MouseDispatch_Ours(benchmark::State& state)
 {
     Z::SendMouseEvents::DoSendMouseEvents(1); // the camera buffer is made once
+    // The finalizer thread starts apart and attaches (allocating) at a moment of its own, and the
+    // counting below counts every thread: wait until that thread has run.
+    WaitForPendingManagedFinalizers();
     const size_t gcBytes = GC_get_total_bytes();
     StartCountingAllocations();
     s_Messages = 0;

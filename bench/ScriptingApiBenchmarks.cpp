@@ -187,6 +187,9 @@ int main(int argc, char** argv)
 {
     RuntimeInitialize();
     InitializeManagedRuntime("KELTO Root Domain", "unused_application_configuration");
+    // The finalizer thread attaches (allocating) at a moment of its own; the heap counters count
+    // every thread, so the benchmarks start once it has run.
+    WaitForPendingManagedFinalizers();
     RegisterInternalCall("Bench.Native::Scale", &NativeScale);
     MakeWrappers();
     benchmark::Initialize(&argc, argv);
