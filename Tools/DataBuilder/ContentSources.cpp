@@ -2,22 +2,18 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include "Tools/DataBuilder/ShaderToolRunner.h"
 
 namespace ContentBuild
 {
 bool ReadText(const fs::path& path, core::string& out)
 {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    std::string text;
+    if (!ReadWholeText(path.string(), text))
         return false;
-    out.clear();
-    char buffer[16384];
-    size_t read;
-    while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        out.append(buffer, read);
-    const bool ok = ferror(file) == 0;
-    fclose(file);
-    return ok;
+    out.assign(text.data(), text.size());
+    return true;
 }
 
 bool EndsWith(const core::string& text, const char* suffix)
