@@ -1,210 +1,518 @@
 #include "Runtime/Graphics/ImageBlitter.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/PixelFormatConversions.h"
+#include "Runtime/Graphics/ScalingKernels.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Utilities/TextFormatting.h"
+
+// ---- Tables and lookups ----
+
+void InitBlitterTables()
+{
+    FillBlitConversionTables();
+    FillBlitScaleTables();
+}
 
 namespace
 {
-// Four 8-bit channels in A, R, G, B order: the intermediate of every integer conversion.
-struct Argb8
+void InitBlitterTablesCallback(void*)
 {
-    uint8_t c[4];
+    InitBlitterTables();
+}
+
+InitCleanupRegistry::Node s_BlitterTablesNode;
+RegisterInitCleanup s_BlitterTablesRegistration(s_BlitterTablesNode, &InitBlitterTablesCallback, nullptr, 0);
+
+constexpr BlitKernelRef kNoKernel = {nullptr, {nullptr}};
+
+// The bilinear working formats in priority order: the four 32-bit layouts first.
+constexpr int32_t kBilinearWorkingFormats[12] = {5, 1000, 14, 4, 3, 8, 7, 2, 13, 1, 62, 1001};
+
+int IntegerIndex(int32_t format)
+{
+    return format < 0 ? -1 : FindBlitFormatIndex(kBlitIntegerFormats, kBlitIntegerFormatCount, format);
+}
+
+int FloatIndex(int32_t format)
+{
+    return FindBlitFormatIndex(kBlitFloatFormats, kBlitFloatFormatCount, format);
+}
+}
+
+bool IsBlitFloatFormat(int32_t format)
+{
+    return FloatIndex(format) >= 0;
+}
+
+BlitKernelRef FindKernelInTable(int32_t srcFormat, const int32_t* listA, int countA, int32_t dstFormat, const int32_t* listB, int countB,
+                                const BlitKernelRef* table)
+{
+    const int i = FindBlitFormatIndex(listA, countA, srcFormat);
+    const int j = FindBlitFormatIndex(listB, countB, dstFormat);
+    if (i < 0 || j < 0)
+        return kNoKernel;
+    return table[i * countB + j];
+}
+
+BlitKernelRef FindIntegerConversionKernel(int32_t srcFormat, int32_t dstFormat)
+{
+    // The placeholder entry never matches a real format.
+    if (srcFormat < 0 || dstFormat < 0)
+        return kNoKernel;
+    return FindKernelInTable(srcFormat, kBlitIntegerFormats, kBlitIntegerFormatCount, dstFormat, kBlitIntegerFormats, kBlitIntegerFormatCount,
+                             gBlitConversionTables.integer);
+}
+
+BlitKernelRef FindFloatConversionKernel(int32_t srcFormat, int32_t dstFormat)
+{
+    return FindKernelInTable(srcFormat, kBlitFloatFormats, kBlitFloatFormatCount, dstFormat, kBlitFloatFormats, kBlitFloatFormatCount,
+                             gBlitConversionTables.floats);
+}
+
+BlitKernelRef FindScaleKernel(int32_t format, int mode)
+{
+    if (mode == 1)
+    {
+        const int bytes = GetTextureFormatBytesPerPixel(format);
+        return bytes >= 1 && bytes <= 4 ? gBlitScaleTables.point[bytes - 1] : kNoKernel;
+    }
+    const int index = IntegerIndex(format);
+    return index < 0 ? kNoKernel : gBlitScaleTables.integerBilinear[index];
+}
+
+BlitKernelRef FindArgb32ToFloatKernel(int32_t srcFormat, int32_t dstFormat)
+{
+    const int index = FloatIndex(dstFormat);
+    return srcFormat != kTexFormatARGB32 || index < 0 ? kNoKernel : gBlitConversionTables.argb32ToFloat[index];
+}
+
+BlitKernelRef FindFloatToArgb32Kernel(int32_t srcFormat)
+{
+    const int index = FloatIndex(srcFormat);
+    return index < 0 ? kNoKernel : gBlitConversionTables.floatToArgb32[index];
+}
+
+BlitKernelRef FindFloatBilinearKernel(int32_t format)
+{
+    const int index = FloatIndex(format);
+    return index < 0 ? kNoKernel : gBlitScaleTables.floatBilinear[index];
+}
+
+namespace
+{
+// ---- Converters ----
+
+// One or two kernels converting spans between two formats; a two-step converter runs the first
+// into its own buffer of the intermediate format and the second from there. Lives for one blit
+// on one thread; the buffer only grows and is freed with the converter.
+class PixelConverter
+{
+public:
+    PixelConverter() = default;
+    PixelConverter(BlitKernelRef first) : m_First(first) {}
+    PixelConverter(BlitKernelRef first, BlitKernelRef second, uint32_t intermediateBytesPerPixel)
+        : m_IsTwoStep(true), m_First(first), m_Second(second), m_TempBytesPerPixel(intermediateBytesPerPixel)
+    {
+    }
+    ~PixelConverter() { delete[] m_TempBuffer; }
+    PixelConverter(const PixelConverter&) = delete;
+    PixelConverter& operator=(const PixelConverter&) = delete;
+    PixelConverter(PixelConverter&& other) noexcept { *this = static_cast<PixelConverter&&>(other); }
+    PixelConverter& operator=(PixelConverter&& other) noexcept
+    {
+        std::swap(m_IsTwoStep, other.m_IsTwoStep);
+        std::swap(m_First, other.m_First);
+        std::swap(m_Second, other.m_Second);
+        std::swap(m_TempBuffer, other.m_TempBuffer);
+        std::swap(m_TempCapacity, other.m_TempCapacity);
+        std::swap(m_TempBytesPerPixel, other.m_TempBytesPerPixel);
+        return *this;
+    }
+
+    bool HasKernels() const { return m_First.IsValid() && (!m_IsTwoStep || m_Second.IsValid()); }
+
+    void ConvertSpan(const BlitSpan& span)
+    {
+        if (!m_IsTwoStep)
+        {
+            m_First(span);
+            return;
+        }
+        EnsureCapacity(span.count);
+        BlitSpan first = span;
+        first.dst = m_TempBuffer;
+        first.dstBytesPerPixel = uint8_t(m_TempBytesPerPixel);
+        m_First(first);
+        BlitSpan second = span;
+        second.src0 = m_TempBuffer;
+        second.srcBytesPerPixel = uint8_t(m_TempBytesPerPixel);
+        m_Second(second);
+    }
+
+private:
+    void EnsureCapacity(uint64_t pixels)
+    {
+        if (m_TempCapacity >= pixels)
+            return;
+        delete[] m_TempBuffer;
+        m_TempBuffer = new uint8_t[size_t(m_TempBytesPerPixel) * size_t(pixels + 1)];
+        std::memset(m_TempBuffer + size_t(pixels) * m_TempBytesPerPixel, 0, m_TempBytesPerPixel);
+        m_TempCapacity = pixels;
+    }
+
+    bool m_IsTwoStep = false;
+    BlitKernelRef m_First = kNoKernel;
+    BlitKernelRef m_Second = kNoKernel;
+    uint8_t* m_TempBuffer = nullptr;
+    uint64_t m_TempCapacity = 0;
+    uint32_t m_TempBytesPerPixel = 0;
 };
 
-// Four floats in R, G, B, A order: the intermediate of every floating-point conversion.
-struct Rgbaf
+PixelConverter MakePixelConverter(int32_t srcFormat, int32_t dstFormat)
 {
-    float c[4];
-};
-
-enum FormatKind
-{
-    kKindNone,
-    kKindInteger,
-    kKindFloat,
-};
-
-FormatKind KindOf(int32_t format)
-{
-    switch (format)
-    {
-        case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 13: case 14: case 62: case 63: case 1000: case 1002:
-            return kKindInteger;
-        case 6: case 15: case 16: case 17: case 18: case 19: case 20: case 22: case 23:
-            return kKindFloat;
-        default:
-            return kKindNone;
-    }
+    const BlitKernelRef direct = FindIntegerConversionKernel(srcFormat, dstFormat);
+    if (direct.IsValid())
+        return PixelConverter(direct);
+    return PixelConverter(FindIntegerConversionKernel(srcFormat, kTexFormatARGB32), FindIntegerConversionKernel(kTexFormatARGB32, dstFormat),
+                          uint32_t(GetTextureFormatBytesPerPixel(kTexFormatARGB32)));
 }
 
-uint32_t ReadWord(const uint8_t* p, uint32_t bytes)
+PixelConverter MakeFloatConverter(int32_t srcFormat, int32_t dstFormat)
 {
-    uint32_t word = 0;
-    for (uint32_t i = 0; i < bytes && i < 4; ++i)
-        word |= uint32_t(p[i]) << (8 * i);
-    return word;
+    const BlitKernelRef direct = FindFloatConversionKernel(srcFormat, dstFormat);
+    if (direct.IsValid())
+        return PixelConverter(direct);
+    return PixelConverter(FindFloatConversionKernel(srcFormat, kTexFormatRGBAFloat), FindFloatConversionKernel(kTexFormatRGBAFloat, dstFormat),
+                          uint32_t(GetTextureFormatBytesPerPixel(kTexFormatRGBAFloat)));
 }
 
-void WriteWord(uint8_t* p, uint32_t bytes, uint32_t word)
+PixelConverter MakeToFloatConverter(int32_t srcFormat, int32_t dstFormat)
 {
-    for (uint32_t i = 0; i < bytes && i < 4; ++i)
-        p[i] = uint8_t(word >> (8 * i));
+    if (srcFormat == kTexFormatARGB32)
+        return PixelConverter(FindArgb32ToFloatKernel(kTexFormatARGB32, dstFormat));
+    return PixelConverter(FindIntegerConversionKernel(srcFormat, kTexFormatARGB32), FindArgb32ToFloatKernel(kTexFormatARGB32, dstFormat), 4);
 }
 
-// A field of n < 8 bits widened to 8 by repeating its bits (4 bits v: 17v; 1 bit: 0 or 255).
-uint8_t WidenField(uint32_t value, uint32_t bits)
+PixelConverter MakeFromFloatConverter(int32_t srcFormat, int32_t dstFormat)
 {
-    if (bits >= 8)
-        return uint8_t(value >> (bits - 8));
-    uint32_t out = 0, filled = 0;
-    while (filled < 8)
-    {
-        out = (out << bits) | value;
-        filled += bits;
-    }
-    return uint8_t(out >> (filled - 8));
+    if (dstFormat == kTexFormatARGB32)
+        return PixelConverter(FindFloatToArgb32Kernel(srcFormat));
+    return PixelConverter(FindFloatToArgb32Kernel(srcFormat), FindIntegerConversionKernel(kTexFormatARGB32, dstFormat), 4);
 }
 
-Argb8 DecodeInteger(const uint8_t* p, const PixelFormatDescriptor& d)
+void ReportMissingRoute(int32_t srcFormat, int32_t dstFormat)
 {
-    const uint32_t word = ReadWord(p, d.bytesPerPixel);
-    const bool hasColor = d.red.bits != 0 || d.green.bits != 0 || d.blue.bits != 0;
-    const PixelChannelLayout* channels[4] = {&d.alpha, &d.red, &d.green, &d.blue};
-    Argb8 out;
-    for (int i = 0; i < 4; ++i)
-    {
-        const PixelChannelLayout& ch = *channels[i];
-        if (ch.bits == 0)
-            out.c[i] = (i == 0 || hasColor) ? 255 : 0;
-        else
-            out.c[i] = WidenField((word & ch.mask) >> ch.shift, ch.bits);
-    }
-    return out;
-}
-
-void EncodeInteger(uint8_t* p, const PixelFormatDescriptor& d, const Argb8& v)
-{
-    const PixelChannelLayout* channels[4] = {&d.alpha, &d.red, &d.green, &d.blue};
-    uint32_t word = 0;
-    for (int i = 0; i < 4; ++i)
-    {
-        const PixelChannelLayout& ch = *channels[i];
-        if (ch.bits != 0 && ch.bits <= 8)
-            word |= (uint32_t(v.c[i]) >> (8 - ch.bits)) << ch.shift;
-    }
-    WriteWord(p, d.bytesPerPixel, word);
-}
-
-float ReadElement(const uint8_t* p, const PixelFormatDescriptor& d, const PixelChannelLayout& ch)
-{
-    if (ch.bits == 0)
-        return 1.0f;
-    if (d.isHalf)
-    {
-        uint16_t h;
-        std::memcpy(&h, p + 2 * ch.shift, 2);
-        return HalfToFloat(h);
-    }
-    float f;
-    std::memcpy(&f, p + 4 * ch.shift, 4);
-    return f;
-}
-
-void WriteElement(uint8_t* p, const PixelFormatDescriptor& d, const PixelChannelLayout& ch, float value)
-{
-    if (ch.bits == 0)
-        return;
-    if (d.isHalf)
-    {
-        const uint16_t h = FloatToHalf(value);
-        std::memcpy(p + 2 * ch.shift, &h, 2);
-        return;
-    }
-    std::memcpy(p + 4 * ch.shift, &value, 4);
-}
-
-Rgbaf DecodeFloat(const uint8_t* p, int32_t format)
-{
-    if (format == kTexFormatRGB9e5Float)
-    {
-        uint32_t word;
-        std::memcpy(&word, p, 4);
-        const ColorRGBAf c = UnpackRGB9E5(word);
-        return Rgbaf{{c.r, c.g, c.b, c.a}};
-    }
-    const PixelFormatDescriptor& d = GetPixelFormatDescriptor(format);
-    return Rgbaf{{ReadElement(p, d, d.red), ReadElement(p, d, d.green), ReadElement(p, d, d.blue), ReadElement(p, d, d.alpha)}};
-}
-
-void EncodeFloat(uint8_t* p, int32_t format, const Rgbaf& v)
-{
-    if (format == kTexFormatRGB9e5Float)
-    {
-        const uint32_t word = PackRGB9E5(v.c[0], v.c[1], v.c[2]);
-        std::memcpy(p, &word, 4);
-        return;
-    }
-    const PixelFormatDescriptor& d = GetPixelFormatDescriptor(format);
-    WriteElement(p, d, d.red, v.c[0]);
-    WriteElement(p, d, d.green, v.c[1]);
-    WriteElement(p, d, d.blue, v.c[2]);
-    WriteElement(p, d, d.alpha, v.c[3]);
-}
-
-// ARGB32 bytes to floats: b x (the float nearest 1/255), so 255 gives exactly 1.
-Rgbaf ArgbToFloat(const Argb8& v)
-{
-    const float k = BitsAsFloat(0x3B808081u);
-    return Rgbaf{{float(v.c[1]) * k, float(v.c[2]) * k, float(v.c[3]) * k, float(v.c[0]) * k}};
-}
-
-uint8_t FloatToByte(float x)
-{
-    if (!(x >= 0.0f))
-        return 0;
-    const float clamped = x < 1.0f ? x : 1.0f;
-    return uint8_t(clamped * 255.0f + 0.5f);
-}
-
-Argb8 FloatToArgb(const Rgbaf& v)
-{
-    return Argb8{{FloatToByte(v.c[3]), FloatToByte(v.c[0]), FloatToByte(v.c[1]), FloatToByte(v.c[2])}};
-}
-
-// One pixel through the route of its two formats' kinds.
-void ConvertPixel(const uint8_t* src, int32_t srcFormat, uint8_t* dst, int32_t dstFormat)
-{
-    const FormatKind srcKind = KindOf(srcFormat), dstKind = KindOf(dstFormat);
-    if (srcKind == kKindInteger)
-    {
-        const Argb8 v = DecodeInteger(src, GetPixelFormatDescriptor(srcFormat));
-        if (dstKind == kKindInteger)
-            EncodeInteger(dst, GetPixelFormatDescriptor(dstFormat), v);
-        else
-            EncodeFloat(dst, dstFormat, ArgbToFloat(v));
-        return;
-    }
-    const Rgbaf v = DecodeFloat(src, srcFormat);
-    if (dstKind == kKindFloat)
-        EncodeFloat(dst, dstFormat, v);
-    else
-        EncodeInteger(dst, GetPixelFormatDescriptor(dstFormat), FloatToArgb(v));
-}
-
-bool CanConvert(int32_t srcFormat, int32_t dstFormat)
-{
-    if (srcFormat == dstFormat)
-        return true;
-    if (KindOf(srcFormat) != kKindNone && KindOf(dstFormat) != kKindNone)
-        return true;
     ErrorString(Format("Remapping between formats %d -> %d is not supported", int(srcFormat), int(dstFormat)).c_str());
+}
+
+uint8_t BytesPerPixel(int32_t format)
+{
+    return uint8_t(GetTextureFormatBytesPerPixel(format));
+}
+
+// Converts the overlapping top-left rectangle row by row.
+void ConvertImageRows(const ImageView& src, const ImageView& dst, PixelConverter& converter)
+{
+    const int width = std::min(src.GetWidth(), dst.GetWidth());
+    const int height = std::min(src.GetHeight(), dst.GetHeight());
+    BlitSpan span = {};
+    span.dstBytesPerPixel = BytesPerPixel(dst.GetFormat());
+    span.srcBytesPerPixel = BytesPerPixel(src.GetFormat());
+    span.count = uint64_t(width);
+    for (int y = 0; y < height; ++y)
+    {
+        span.dst = dst.GetRow(y);
+        span.src0 = src.GetRow(y);
+        converter.ConvertSpan(span);
+    }
+}
+
+// Converts with the converter when it has every kernel; otherwise reports the route.
+bool ConvertWith(PixelConverter converter, const ImageView& src, const ImageView& dst)
+{
+    if (!converter.HasKernels())
+    {
+        ReportMissingRoute(src.GetFormat(), dst.GetFormat());
+        return false;
+    }
+    ConvertImageRows(src, dst, converter);
+    return true;
+}
+
+void CopyImageRows(const ImageView& src, const ImageView& dst)
+{
+    const int width = std::min(src.GetWidth(), dst.GetWidth());
+    const int height = std::min(src.GetHeight(), dst.GetHeight());
+    const size_t rowBytes = size_t(width) * size_t(GetTextureFormatBytesPerPixel(src.GetFormat()));
+    for (int y = 0; y < height; ++y)
+        std::memmove(dst.GetRow(y), src.GetRow(y), rowBytes);
+}
+
+// ---- Sample stepping ----
+
+// Start and step of one axis, 16.16 fixed point. The products are formed in 64 bits; sides stay
+// below 65536 (checked by the callers), so every position fits 32 bits.
+struct AxisSteps
+{
+    uint32_t start;
+    uint32_t step;
+};
+
+AxisSteps BilinearSteps(int s, int d)
+{
+    if (d < s)
+    {
+        const uint32_t step = uint32_t(uint64_t(s) * 65536u / uint64_t(d));
+        return AxisSteps{step / 2 - 32768u, step};
+    }
+    return AxisSteps{0, uint32_t(uint64_t(s - 1) * 65536u / uint64_t(std::max(d - 1, 1)))};
+}
+
+AxisSteps PointSteps(int s, int d)
+{
+    const uint32_t step = uint32_t(uint64_t(s) * 65536u / uint64_t(d));
+    return AxisSteps{step / 2, step};
+}
+
+constexpr int kMaxScaledSide = 65535;
+
+bool CheckScaledSizes(const ImageView& src, const ImageView& dst)
+{
+    if (src.GetWidth() <= kMaxScaledSide && src.GetHeight() <= kMaxScaledSide && dst.GetWidth() <= kMaxScaledSide &&
+        dst.GetHeight() <= kMaxScaledSide)
+        return true;
+    ErrorString(
+        Format("Cannot scale images of %d x %d to %d x %d pixels", src.GetWidth(), src.GetHeight(), dst.GetWidth(), dst.GetHeight()).c_str());
     return false;
+}
+
+// Runs a scaling kernel over one destination row. The samples that fall on the last source
+// pixel (enlarging, where their right neighbour has weight 0) read that pixel and a zero pixel
+// from a copy, so no kernel reads past the end of a source row.
+void RunScaleKernel(const BlitKernelRef& kernel, const BlitSpan& span, int srcWidth, bool bilinear)
+{
+    const uint32_t last = uint32_t(srcWidth - 1) << 16;
+    uint64_t inside = span.count;
+    if (bilinear)
+    {
+        if (span.xStart >= last)
+            inside = 0;
+        else if (span.xStep != 0)
+            inside = std::min<uint64_t>(span.count, (uint64_t(last - span.xStart) + span.xStep - 1) / span.xStep);
+    }
+    if (inside == span.count)
+    {
+        kernel(span);
+        return;
+    }
+    if (inside > 0)
+    {
+        BlitSpan head = span;
+        head.count = inside;
+        kernel(head);
+    }
+    const size_t bytes = span.srcBytesPerPixel;
+    alignas(16) uint8_t row0[32] = {}, row1[32] = {};
+    std::memcpy(row0, span.src0 + size_t(srcWidth - 1) * bytes, bytes);
+    std::memcpy(row1, span.src1 + size_t(srcWidth - 1) * bytes, bytes);
+    BlitSpan tail = span;
+    tail.dst += inside * span.dstBytesPerPixel;
+    tail.src0 = row0;
+    tail.src1 = row1;
+    tail.count = span.count - inside;
+    tail.xStart = uint32_t(span.xStart + uint32_t(inside) * span.xStep) - last;
+    kernel(tail);
+}
+
+// ---- Scaled integer blit ----
+
+int32_t ChooseWorkingFormat(const ImageView& src, const ImageView& dst, int mode)
+{
+    if (src.GetFormat() == dst.GetFormat())
+        return src.GetFormat();
+    if (mode == 1)
+        return src.GetWidth() > dst.GetWidth() ? src.GetFormat() : dst.GetFormat();
+    for (int32_t format : kBilinearWorkingFormats)
+        if (format == src.GetFormat() || format == dst.GetFormat())
+            return format;
+    return -1;
+}
+
+// Converted source rows, keyed by their row index, in one or two buffers.
+struct SourceRowCache
+{
+    uint8_t* buffers[2];
+    int rows[2];
+    int count;
+
+    uint8_t* Fetch(int row, int keep, const ImageView& src, PixelConverter& converter, uint8_t workingBytes)
+    {
+        for (int b = 0; b < count; ++b)
+            if (rows[b] == row)
+                return buffers[b];
+        const int b = count == 2 && rows[0] == keep ? 1 : 0;
+        BlitSpan span = {};
+        span.dst = buffers[b];
+        span.src0 = src.GetRow(row);
+        span.dstBytesPerPixel = workingBytes;
+        span.srcBytesPerPixel = BytesPerPixel(src.GetFormat());
+        span.count = uint64_t(src.GetWidth());
+        converter.ConvertSpan(span);
+        rows[b] = row;
+        return buffers[b];
+    }
+};
+
+void BlitScaledIntegerImage(const ImageView& src, const ImageView& dst, int mode)
+{
+    int32_t working = ChooseWorkingFormat(src, dst, mode);
+    BlitKernelRef kernel = working < 0 ? kNoKernel : FindScaleKernel(working, mode);
+    if (!kernel.IsValid())
+    {
+        working = kTexFormatARGB32;
+        kernel = FindScaleKernel(working, mode);
+    }
+    const bool convertSource = working != src.GetFormat(), convertDestination = working != dst.GetFormat();
+    PixelConverter sourceConverter, destinationConverter;
+    if (convertSource)
+        sourceConverter = MakePixelConverter(src.GetFormat(), working);
+    if (convertDestination)
+        destinationConverter = MakePixelConverter(working, dst.GetFormat());
+    if ((convertSource && !sourceConverter.HasKernels()) || (convertDestination && !destinationConverter.HasKernels()))
+    {
+        ReportMissingRoute(src.GetFormat(), dst.GetFormat());
+        return;
+    }
+
+    const uint8_t workingBytes = BytesPerPixel(working);
+    const size_t bufferPixels = size_t(std::max(convertSource ? src.GetWidth() : 0, convertDestination ? dst.GetWidth() : 0)) + 1;
+    const size_t bufferBytes = bufferPixels * workingBytes;
+    const int sourceBuffers = convertSource ? (mode == 2 ? 2 : 1) : 0;
+    const int buffers = sourceBuffers + (convertDestination ? 1 : 0);
+    uint8_t* rowBuffers = buffers > 0 ? new uint8_t[bufferBytes * size_t(buffers)] : nullptr;
+    if (rowBuffers != nullptr)
+        std::memset(rowBuffers, 0, bufferBytes * size_t(buffers));
+    SourceRowCache cache = {{rowBuffers, rowBuffers + (sourceBuffers == 2 ? bufferBytes : 0)}, {-1, -1}, sourceBuffers};
+    uint8_t* destinationBuffer = convertDestination ? rowBuffers + bufferBytes * size_t(sourceBuffers) : nullptr;
+
+    const bool bilinear = mode == 2;
+    const AxisSteps xs = bilinear ? BilinearSteps(src.GetWidth(), dst.GetWidth()) : PointSteps(src.GetWidth(), dst.GetWidth());
+    const AxisSteps ys = bilinear ? BilinearSteps(src.GetHeight(), dst.GetHeight()) : PointSteps(src.GetHeight(), dst.GetHeight());
+    BlitSpan span = {};
+    span.dstBytesPerPixel = workingBytes;
+    span.srcBytesPerPixel = workingBytes;
+    span.count = uint64_t(dst.GetWidth());
+    span.xStart = xs.start;
+    span.xStep = xs.step;
+    BlitSpan output = {};
+    output.src0 = destinationBuffer;
+    output.srcBytesPerPixel = workingBytes;
+    output.dstBytesPerPixel = BytesPerPixel(dst.GetFormat());
+    output.count = uint64_t(dst.GetWidth());
+    uint32_t y = ys.start;
+    for (int i = 0; i < dst.GetHeight(); ++i, y += ys.step)
+    {
+        const int r0 = int(y >> 16);
+        const int r1 = r0 + 1 < src.GetHeight() ? r0 + 1 : r0;
+        const uint8_t* row0 = src.GetRow(r0);
+        const uint8_t* row1 = src.GetRow(r1);
+        if (convertSource)
+        {
+            row0 = cache.Fetch(r0, r1, src, sourceConverter, workingBytes);
+            row1 = bilinear ? cache.Fetch(r1, r0, src, sourceConverter, workingBytes) : row0;
+        }
+        span.dst = convertDestination ? destinationBuffer : dst.GetRow(i);
+        span.src0 = row0;
+        span.src1 = row1;
+        span.yWeight = y & 0xFFFF;
+        RunScaleKernel(kernel, span, src.GetWidth(), bilinear);
+        if (convertDestination)
+        {
+            output.dst = dst.GetRow(i);
+            destinationConverter.ConvertSpan(output);
+        }
+    }
+    delete[] rowBuffers;
+}
+
+// ---- Floating-point blits ----
+
+void BlitFloatImageBilinear(const ImageView& src, const ImageView& dst)
+{
+    if (src.GetFormat() != dst.GetFormat())
+    {
+        ErrorString("Bilinear floating-point blitter is not supported for different pixel formats");
+        return;
+    }
+    const BlitKernelRef kernel = FindFloatBilinearKernel(src.GetFormat());
+    const AxisSteps xs = BilinearSteps(src.GetWidth(), dst.GetWidth());
+    const AxisSteps ys = BilinearSteps(src.GetHeight(), dst.GetHeight());
+    BlitSpan span = {};
+    span.dstBytesPerPixel = BytesPerPixel(dst.GetFormat());
+    span.srcBytesPerPixel = span.dstBytesPerPixel;
+    span.count = uint64_t(dst.GetWidth());
+    span.xStart = xs.start;
+    span.xStep = xs.step;
+    uint32_t y = ys.start;
+    for (int i = 0; i < dst.GetHeight(); ++i, y += ys.step)
+    {
+        const int r0 = int(y >> 16);
+        span.dst = dst.GetRow(i);
+        span.src0 = src.GetRow(r0);
+        span.src1 = r0 + 1 < src.GetHeight() ? src.GetRow(r0 + 1) : span.src0;
+        SetBlitSpanFloatWeight(span, float(y & 0xFFFF) * (1.0f / 65536.0f));
+        RunScaleKernel(kernel, span, src.GetWidth(), true);
+    }
+}
+
+void BlitFloatImage(const ImageView& src, const ImageView& dst, bool scaling)
+{
+    const bool srcFloat = IsBlitFloatFormat(src.GetFormat()), dstFloat = IsBlitFloatFormat(dst.GetFormat());
+    if (srcFloat && dstFloat)
+    {
+        if (scaling)
+            BlitFloatImageBilinear(src, dst);
+        else
+            ConvertWith(MakeFloatConverter(src.GetFormat(), dst.GetFormat()), src, dst);
+        return;
+    }
+    if (dstFloat)
+    {
+        PixelConverter converter = MakeToFloatConverter(src.GetFormat(), dst.GetFormat());
+        if (!scaling)
+        {
+            ConvertWith(static_cast<PixelConverter&&>(converter), src, dst);
+            return;
+        }
+        if (!converter.HasKernels())
+        {
+            ReportMissingRoute(src.GetFormat(), dst.GetFormat());
+            return;
+        }
+        OwnedImage converted(src.GetWidth(), src.GetHeight(), dst.GetFormat());
+        ConvertImageRows(src, converted, converter);
+        BlitFloatImageBilinear(converted, dst);
+        return;
+    }
+    PixelConverter converter = MakeFromFloatConverter(src.GetFormat(), dst.GetFormat());
+    if (!scaling)
+    {
+        ConvertWith(static_cast<PixelConverter&&>(converter), src, dst);
+        return;
+    }
+    if (!converter.HasKernels())
+    {
+        ReportMissingRoute(src.GetFormat(), dst.GetFormat());
+        return;
+    }
+    OwnedImage filtered(dst.GetWidth(), dst.GetHeight(), src.GetFormat());
+    BlitFloatImageBilinear(src, filtered);
+    ConvertImageRows(filtered, dst, converter);
 }
 
 bool IsEmpty(const ImageView& view)
@@ -212,252 +520,58 @@ bool IsEmpty(const ImageView& view)
     return view.GetData() == nullptr || view.GetWidth() <= 0 || view.GetHeight() <= 0;
 }
 
-// Formats whose every byte is one 8-bit channel: bilinear filtering byte by byte equals filtering
-// the decoded channels.
-bool IsBytewiseFormat(int32_t format)
-{
-    switch (format)
-    {
-        case 1: case 3: case 4: case 5: case 8: case 14: case 62: case 63: case 1000: return true;
-        default: return false;
-    }
-}
-
-// Sample positions of one axis in 16.16 fixed point, formed in 64 bits.
-struct AxisSteps
-{
-    uint64_t start;
-    uint64_t step;
-};
-
-AxisSteps PointSteps(int s, int d)
-{
-    const uint64_t step = uint64_t(s) * 65536u / uint64_t(d);
-    return AxisSteps{step / 2, step};
-}
-
-AxisSteps BilinearSteps(int s, int d)
-{
-    if (d < s)
-    {
-        const uint64_t step = uint64_t(s) * 65536u / uint64_t(d);
-        return AxisSteps{step / 2 - 32768u, step};
-    }
-    return AxisSteps{0, uint64_t(s - 1) * 65536u / uint64_t(d > 1 ? d - 1 : 1)};
-}
-
-int ClampIndex(uint64_t position, int size)
-{
-    const uint64_t index = position >> 16;
-    return index >= uint64_t(size) ? size - 1 : int(index);
-}
-
-void CopyRows(const ImageView& src, const ImageView& dst)
-{
-    const int width = src.GetWidth() < dst.GetWidth() ? src.GetWidth() : dst.GetWidth();
-    const int height = src.GetHeight() < dst.GetHeight() ? src.GetHeight() : dst.GetHeight();
-    const size_t rowBytes = size_t(width) * size_t(GetTextureFormatBytesPerPixel(src.GetFormat()));
-    for (int y = 0; y < height; ++y)
-        std::memmove(dst.GetRow(y), src.GetRow(y), rowBytes);
-}
-
-void ConvertRows(const ImageView& src, const ImageView& dst)
-{
-    const int width = src.GetWidth() < dst.GetWidth() ? src.GetWidth() : dst.GetWidth();
-    const int height = src.GetHeight() < dst.GetHeight() ? src.GetHeight() : dst.GetHeight();
-    const int srcBpp = GetTextureFormatBytesPerPixel(src.GetFormat());
-    const int dstBpp = GetTextureFormatBytesPerPixel(dst.GetFormat());
-    for (int y = 0; y < height; ++y)
-    {
-        const uint8_t* in = src.GetRow(y);
-        uint8_t* out = dst.GetRow(y);
-        for (int x = 0; x < width; ++x)
-            ConvertPixel(in + intptr_t(x) * srcBpp, src.GetFormat(), out + intptr_t(x) * dstBpp, dst.GetFormat());
-    }
-}
-
-void PointSample(const ImageView& src, const ImageView& dst)
-{
-    const AxisSteps xs = PointSteps(src.GetWidth(), dst.GetWidth());
-    const AxisSteps ys = PointSteps(src.GetHeight(), dst.GetHeight());
-    const int srcBpp = GetTextureFormatBytesPerPixel(src.GetFormat());
-    const int dstBpp = GetTextureFormatBytesPerPixel(dst.GetFormat());
-    const bool same = src.GetFormat() == dst.GetFormat();
-    for (int y = 0; y < dst.GetHeight(); ++y)
-    {
-        const uint8_t* in = src.GetRow(ClampIndex(ys.start + uint64_t(y) * ys.step, src.GetHeight()));
-        uint8_t* out = dst.GetRow(y);
-        for (int x = 0; x < dst.GetWidth(); ++x)
-        {
-            const uint8_t* sample = in + intptr_t(ClampIndex(xs.start + uint64_t(x) * xs.step, src.GetWidth())) * srcBpp;
-            if (same)
-                std::memcpy(out + intptr_t(x) * dstBpp, sample, size_t(dstBpp));
-            else
-                ConvertPixel(sample, src.GetFormat(), out + intptr_t(x) * dstBpp, dst.GetFormat());
-        }
-    }
-}
-
-// The four neighbours and fractions of one bilinear sample.
-struct BilinearTap
-{
-    int x0, x1;
-    uint32_t fx;
-};
-
-BilinearTap TapAt(uint64_t position, int size)
-{
-    const int x0 = ClampIndex(position, size);
-    return BilinearTap{x0, x0 + 1 < size ? x0 + 1 : x0, uint32_t(position & 0xFFFF)};
-}
-
-uint8_t Filter8(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t fx, uint32_t fy)
-{
-    const uint64_t ix = 65536u - fx, iy = 65536u - fy;
-    const uint64_t sum = a * ix * iy + b * fx * iy + c * ix * fy + d * uint64_t(fx) * fy;
-    return uint8_t((sum + (uint64_t(1) << 31)) >> 32);
-}
-
-// 2 x 2 means of a same-format 8-bit image halved exactly on both axes: the bilinear samples then
-// sit halfway between pixel pairs.
-template<int kBytes>
-void HalveRows(const ImageView& src, const ImageView& dst)
-{
-    const int width = dst.GetWidth();
-    for (int y = 0; y < dst.GetHeight(); ++y)
-    {
-        const uint8_t* r0 = src.GetRow(2 * y);
-        const uint8_t* r1 = src.GetRow(2 * y + 1);
-        uint8_t* out = dst.GetRow(y);
-        for (int x = 0; x < width; ++x, r0 += 2 * kBytes, r1 += 2 * kBytes, out += kBytes)
-            for (int c = 0; c < kBytes; ++c)
-                out[c] = uint8_t((r0[c] + r0[c + kBytes] + r1[c] + r1[c + kBytes] + 2) >> 2);
-    }
-}
-
-void HalveBytewise(const ImageView& src, const ImageView& dst, int bpp)
-{
-    switch (bpp)
-    {
-        case 1: HalveRows<1>(src, dst); break;
-        case 2: HalveRows<2>(src, dst); break;
-        case 3: HalveRows<3>(src, dst); break;
-        default: HalveRows<4>(src, dst); break;
-    }
-}
-
-void BilinearSample(const ImageView& src, const ImageView& dst)
-{
-    const int32_t srcFormat = src.GetFormat(), dstFormat = dst.GetFormat();
-    const int srcBpp = GetTextureFormatBytesPerPixel(srcFormat);
-    const int dstBpp = GetTextureFormatBytesPerPixel(dstFormat);
-    if (srcFormat == dstFormat && IsBytewiseFormat(srcFormat) && src.GetWidth() == 2 * dst.GetWidth() &&
-        src.GetHeight() == 2 * dst.GetHeight())
-    {
-        HalveBytewise(src, dst, srcBpp);
-        return;
-    }
-    const AxisSteps xs = BilinearSteps(src.GetWidth(), dst.GetWidth());
-    const AxisSteps ys = BilinearSteps(src.GetHeight(), dst.GetHeight());
-    const bool floatSource = KindOf(srcFormat) == kKindFloat;
-    const PixelFormatDescriptor& srcDesc = GetPixelFormatDescriptor(srcFormat);
-    const PixelFormatDescriptor& dstDesc = GetPixelFormatDescriptor(dstFormat);
-    const bool floatDestination = KindOf(dstFormat) == kKindFloat;
-    for (int y = 0; y < dst.GetHeight(); ++y)
-    {
-        const BilinearTap ty = TapAt(ys.start + uint64_t(y) * ys.step, src.GetHeight());
-        const uint8_t* row0 = src.GetRow(ty.x0);
-        const uint8_t* row1 = src.GetRow(ty.x1);
-        uint8_t* out = dst.GetRow(y);
-        for (int x = 0; x < dst.GetWidth(); ++x)
-        {
-            const BilinearTap tx = TapAt(xs.start + uint64_t(x) * xs.step, src.GetWidth());
-            const uint8_t* p[4] = {row0 + intptr_t(tx.x0) * srcBpp, row0 + intptr_t(tx.x1) * srcBpp, row1 + intptr_t(tx.x0) * srcBpp,
-                                   row1 + intptr_t(tx.x1) * srcBpp};
-            uint8_t* target = out + intptr_t(x) * dstBpp;
-            if (floatSource)
-            {
-                const float wx = float(tx.fx) * (1.0f / 65536.0f), wy = float(ty.fx) * (1.0f / 65536.0f);
-                Rgbaf v[4];
-                for (int i = 0; i < 4; ++i)
-                    v[i] = DecodeFloat(p[i], srcFormat);
-                Rgbaf result;
-                for (int c = 0; c < 4; ++c)
-                {
-                    const float top = v[0].c[c] + (v[1].c[c] - v[0].c[c]) * wx;
-                    const float bottom = v[2].c[c] + (v[3].c[c] - v[2].c[c]) * wx;
-                    result.c[c] = top + (bottom - top) * wy;
-                }
-                if (floatDestination)
-                    EncodeFloat(target, dstFormat, result);
-                else
-                    EncodeInteger(target, dstDesc, FloatToArgb(result));
-                continue;
-            }
-            Argb8 v[4];
-            for (int i = 0; i < 4; ++i)
-                v[i] = DecodeInteger(p[i], srcDesc);
-            Argb8 result;
-            for (int c = 0; c < 4; ++c)
-                result.c[c] = Filter8(v[0].c[c], v[1].c[c], v[2].c[c], v[3].c[c], tx.fx, ty.fx);
-            if (floatDestination)
-                EncodeFloat(target, dstFormat, ArgbToFloat(result));
-            else
-                EncodeInteger(target, dstDesc, result);
-        }
-    }
-}
-
 ImageView FlippedView(const ImageView& view)
 {
     ImageView flipped;
-    if (view.GetData() == nullptr)
+    if (IsEmpty(view))
         return flipped;
     flipped.Init(view.GetWidth(), view.GetHeight(), -view.GetPitch(), view.GetFormat(), view.GetRow(view.GetHeight() - 1));
     return flipped;
 }
 }
 
+// ---- Entry points ----
+
 void BlitImage(const ImageView& src, const ImageView& dst, int mode)
 {
     if (IsEmpty(src) || IsEmpty(dst))
         return;
     const bool scaling = (src.GetWidth() != dst.GetWidth() || src.GetHeight() != dst.GetHeight()) && (mode == 1 || mode == 2);
-    if (!CanConvert(src.GetFormat(), dst.GetFormat()))
+    if (!scaling && src.GetFormat() == dst.GetFormat())
+    {
+        CopyImageRows(src, dst);
         return;
+    }
+    if (scaling && !CheckScaledSizes(src, dst))
+        return;
+    if (IsBlitFloatFormat(src.GetFormat()) || IsBlitFloatFormat(dst.GetFormat()))
+    {
+        BlitFloatImage(src, dst, scaling);
+        return;
+    }
     if (!scaling)
     {
-        if (src.GetFormat() == dst.GetFormat())
-            CopyRows(src, dst);
-        else
-            ConvertRows(src, dst);
+        ConvertWith(MakePixelConverter(src.GetFormat(), dst.GetFormat()), src, dst);
         return;
     }
-    // Positions are 16.16 fixed point: a side of 65536 or more cannot be addressed.
-    if (src.GetWidth() >= 65536 || src.GetHeight() >= 65536 || dst.GetWidth() >= 65536 || dst.GetHeight() >= 65536)
-    {
-        ErrorString(Format("Cannot scale images of %d x %d to %d x %d pixels", src.GetWidth(), src.GetHeight(), dst.GetWidth(),
-                           dst.GetHeight())
-                        .c_str());
-        return;
-    }
-    if (mode == 1)
-        PointSample(src, dst);
-    else
-        BilinearSample(src, dst);
+    BlitScaledIntegerImage(src, dst, mode);
 }
 
 void BlitImageAt(const ImageView& src, const ImageView& dst, int x, int y)
 {
     if (IsEmpty(src) || IsEmpty(dst))
         return;
-    const int64_t sx = x < 0 ? -int64_t(x) : 0, sy = y < 0 ? -int64_t(y) : 0;
-    const int64_t dx = x > 0 ? x : 0, dy = y > 0 ? y : 0;
-    const int64_t width = std::min<int64_t>(src.GetWidth() - sx, dst.GetWidth() - dx);
-    const int64_t height = std::min<int64_t>(src.GetHeight() - sy, dst.GetHeight() - dy);
-    if (width <= 0 || height <= 0)
+    const int64_t left = std::max<int64_t>(0, x), top = std::max<int64_t>(0, y);
+    const int64_t width = std::max<int64_t>(0, std::min<int64_t>(dst.GetWidth(), int64_t(x) + src.GetWidth()) - left);
+    const int64_t height = std::max<int64_t>(0, std::min<int64_t>(dst.GetHeight(), int64_t(y) + src.GetHeight()) - top);
+    if (width == 0 || height == 0)
         return;
-    BlitImage(src.GetSubView(int(sx), int(sy), int(width), int(height)), dst.GetSubView(int(dx), int(dy), int(width), int(height)), 0);
+    const int64_t dstBytes = GetTextureFormatBytesPerPixel(dst.GetFormat()), srcBytes = GetTextureFormatBytesPerPixel(src.GetFormat());
+    ImageView dstRect, srcRect;
+    dstRect.Init(int(width), int(height), dst.GetPitch(), dst.GetFormat(), dst.GetData() + top * dst.GetPitch() + left * dstBytes);
+    srcRect.Init(int(width), int(height), src.GetPitch(), src.GetFormat(),
+                 src.GetData() + (top - y) * src.GetPitch() + (left - x) * srcBytes);
+    BlitImage(srcRect, dstRect, 0);
 }
 
 void BlitImageFlipped(const ImageView& src, const ImageView& dst, int mode)
@@ -470,42 +584,83 @@ void BlitImageAtFlipped(const ImageView& src, const ImageView& dst, int x, int y
     BlitImageAt(FlippedView(src), dst, x, y);
 }
 
+// ---- Clear and flip ----
+
+namespace
+{
+uint32_t ReadPixelValue(const uint8_t* p, int bytes)
+{
+    switch (bytes)
+    {
+        case 1: return p[0];
+        case 2: { uint16_t v; std::memcpy(&v, p, 2); return v; }
+        case 3: return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+        default: { uint32_t v; std::memcpy(&v, p, 4); return v; }
+    }
+}
+
+void WritePixelValue(uint8_t* p, int bytes, uint32_t value)
+{
+    switch (bytes)
+    {
+        case 1: p[0] = uint8_t(value); return;
+        case 2: { const uint16_t v = uint16_t(value); std::memcpy(p, &v, 2); return; }
+        case 3: p[0] = uint8_t(value); p[1] = uint8_t(value >> 8); p[2] = uint8_t(value >> 16); return;
+        default: std::memcpy(p, &value, 4); return;
+    }
+}
+
+// The byte placed with its top bit on the field's top bit, masked to the field.
+uint32_t PlaceInField(uint8_t byte, uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    const int top = 31 - __builtin_clz(mask);
+    const uint32_t placed = top >= 7 ? uint32_t(byte) << (top - 7) : uint32_t(byte) >> (7 - top);
+    return placed & mask;
+}
+}
+
 void ClearImage(const ImageView& view, const ColorRGBA32& color, uint32_t channelMask)
 {
     if (IsEmpty(view))
         return;
-    const PixelFormatDescriptor& d = GetPixelFormatDescriptor(view.GetFormat());
-    if (d.isFloat || d.isHalf || view.GetFormat() == kTexFormatRGB9e5Float)
+    const int32_t format = view.GetFormat();
+    if (IsBlitFloatFormat(format))
     {
         ErrorString("Clearing float images not supported in player");
         return;
     }
-    if (KindOf(view.GetFormat()) != kKindInteger)
+    // Formats without channel fields (YUY2) have no descriptor of their own.
+    if (IntegerIndex(format) < 0)
         return;
-    uint32_t keep = 0xFFFFFFFFu;
-    if ((channelMask & 1u) != 0)
-        keep &= ~(d.red.mask | d.green.mask | d.blue.mask | d.luminance.mask);
-    if ((channelMask & 2u) != 0)
-        keep &= ~d.alpha.mask;
-    uint8_t encoded[4] = {};
-    EncodeInteger(encoded, d, Argb8{{color.a, color.r, color.g, color.b}});
-    const uint32_t value = ReadWord(encoded, d.bytesPerPixel) & ~keep;
+    const PixelFormatDescriptor& d = GetPixelFormatDescriptor(format);
+    const uint32_t write = ((channelMask & 1u) != 0 ? d.red.mask | d.green.mask | d.blue.mask : 0u) | ((channelMask & 2u) != 0 ? d.alpha.mask : 0u);
+    const uint32_t value = PlaceInField(color.r, d.red.mask) | PlaceInField(color.g, d.green.mask) | PlaceInField(color.b, d.blue.mask) |
+                           PlaceInField(color.a, d.alpha.mask);
+    const int bytes = GetTextureFormatBytesPerPixel(format);
+    if (write == 0 || bytes < 1 || bytes > 4)
+        return;
     for (int y = 0; y < view.GetHeight(); ++y)
     {
-        uint8_t* row = view.GetRow(y);
-        for (int x = 0; x < view.GetWidth(); ++x)
-        {
-            uint8_t* p = row + intptr_t(x) * d.bytesPerPixel;
-            WriteWord(p, d.bytesPerPixel, (ReadWord(p, d.bytesPerPixel) & keep) | value);
-        }
+        uint8_t* p = view.GetRow(y);
+        for (int x = 0; x < view.GetWidth(); ++x, p += bytes)
+            WritePixelValue(p, bytes, (ReadPixelValue(p, bytes) & ~write) | (value & write));
     }
 }
 
 void FlipImageInPlace(const ImageView& view)
 {
-    if (IsEmpty(view) || view.GetHeight() < 2)
+    if (view.GetData() == nullptr || view.GetWidth() <= 0 || view.GetHeight() < 2)
         return;
-    const size_t rowBytes = size_t(view.GetWidth()) * size_t(GetTextureFormatBytesPerPixel(view.GetFormat()));
+    const int32_t format = view.GetFormat();
+    const int bytes = GetTextureFormatBytesPerPixel(format);
+    // Half formats swap 2-byte elements and 32-bit float formats 4-byte ones; every other format
+    // whole pixels of 1 to 4 bytes. Swapping every element of two rows exchanges their bytes.
+    const bool floatElements = IsBlitFloatFormat(format) && format != kTexFormatRGB9e5Float;
+    if (!floatElements && (bytes < 1 || bytes > 4))
+        return;
+    const size_t rowBytes = size_t(view.GetWidth()) * size_t(bytes);
     uint8_t buffer[256];
     for (int top = 0, bottom = view.GetHeight() - 1; top < bottom; ++top, --bottom)
     {
@@ -513,7 +668,7 @@ void FlipImageInPlace(const ImageView& view)
         uint8_t* b = view.GetRow(bottom);
         for (size_t done = 0; done < rowBytes; done += sizeof(buffer))
         {
-            const size_t n = rowBytes - done < sizeof(buffer) ? rowBytes - done : sizeof(buffer);
+            const size_t n = std::min(rowBytes - done, sizeof(buffer));
             std::memcpy(buffer, a + done, n);
             std::memcpy(a + done, b + done, n);
             std::memcpy(b + done, buffer, n);

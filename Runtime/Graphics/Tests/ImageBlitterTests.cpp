@@ -2,8 +2,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <png.h>
+#include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageBlitter.h"
+#include "Runtime/Graphics/Tests/ImageTestBytes.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/FloatConversion.h"
@@ -24,27 +27,9 @@ std::vector<uint8_t> Convert(std::vector<uint8_t> src, int32_t from, int32_t to,
     BlitImage(ViewOf(src, width, 1, from), ViewOf(dst, width, 1, to), 0);
     return dst;
 }
-
-std::vector<uint8_t> FloatBytes(std::initializer_list<float> values)
-{
-    std::vector<uint8_t> bytes(values.size() * 4);
-    size_t i = 0;
-    for (float v : values)
-        std::memcpy(&bytes[4 * i++], &v, 4);
-    return bytes;
 }
 
-std::vector<uint8_t> HalfBytes(std::initializer_list<uint16_t> values)
-{
-    std::vector<uint8_t> bytes(values.size() * 2);
-    size_t i = 0;
-    for (uint16_t v : values)
-        std::memcpy(&bytes[2 * i++], &v, 2);
-    return bytes;
-}
-}
-
-TEST(LeastBlitter, ConvertsThroughTheFormatDescriptors)
+TEST(ImageBlitterBasics, ConvertsThroughTheFormatDescriptors)
 {
     struct
     {
@@ -79,7 +64,7 @@ TEST(LeastBlitter, ConvertsThroughTheFormatDescriptors)
         EXPECT_EQ(Convert(c.src, c.from, c.to), c.expected) << c.what;
 }
 
-TEST(LeastBlitter, RefusesRoutesWithoutKernelsAndEmptyViews)
+TEST(ImageBlitterBasics, RefusesRoutesWithoutKernelsAndEmptyViews)
 {
     LogCapture log;
     std::vector<uint8_t> yuy2(4, 1), rgba(8, 0xCD);
@@ -98,7 +83,7 @@ TEST(LeastBlitter, RefusesRoutesWithoutKernelsAndEmptyViews)
     EXPECT_EQ(rgba, std::vector<uint8_t>(8, 0xCD));
 }
 
-TEST(LeastBlitter, SamplePositionsOfPointAndBilinearScaling)
+TEST(ImageBlitterBasics, SamplePositionsOfPointAndBilinearScaling)
 {
     std::vector<uint8_t> row = {10, 20, 30, 40};
     std::vector<uint8_t> two(2, 0);
@@ -118,7 +103,7 @@ TEST(LeastBlitter, SamplePositionsOfPointAndBilinearScaling)
     EXPECT_EQ(floats3, FloatBytes({0.0f, 0.5f, 1.0f}));
 }
 
-TEST(LeastBlitter, OffsetAndFlippedForms)
+TEST(ImageBlitterBasics, OffsetAndFlippedForms)
 {
     std::vector<uint8_t> src(16);
     for (int i = 0; i < 16; ++i)
@@ -138,43 +123,7 @@ TEST(LeastBlitter, OffsetAndFlippedForms)
     EXPECT_EQ(flippedAt, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 13, 14, 15, 0, 9, 10, 11}));
 }
 
-TEST(LeastBlitter, ClearKeepsTheChannelsNotSelectedAndRefusesFloats)
-{
-    const ColorRGBA32 color(0x12, 0x34, 0x56, 0x78);
-    struct
-    {
-        int32_t format;
-        std::vector<uint8_t> start;
-        uint32_t mask;
-        std::vector<uint8_t> expected;
-    } cases[] = {
-        {4, {1, 2, 3, 4}, 3, {0x12, 0x34, 0x56, 0x78}},
-        {4, {1, 2, 3, 4}, 1, {0x12, 0x34, 0x56, 4}},
-        {4, {1, 2, 3, 4}, 2, {1, 2, 3, 0x78}},
-        {5, {1, 2, 3, 4}, 2, {0x78, 2, 3, 4}},
-        {3, {1, 2, 3}, 3, {0x12, 0x34, 0x56}},
-        {1, {9}, 1, {9}},
-        {1, {9}, 2, {0x78}},
-        {7, {0, 0}, 1, {0xAA, 0x11}},
-        {13, {0xFF, 0xFF}, 1, {0x5F, 0x13}},
-    };
-    for (const auto& c : cases)
-    {
-        std::vector<uint8_t> pixels = c.start;
-        pixels.insert(pixels.end(), c.start.begin(), c.start.end());
-        std::vector<uint8_t> expected = c.expected;
-        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-        ClearImage(ViewOf(pixels, 2, 1, c.format), color, c.mask);
-        EXPECT_EQ(pixels, expected) << c.format << " mask " << c.mask;
-    }
-    LogCapture log;
-    std::vector<uint8_t> floats(16, 0);
-    ClearImage(ViewOf(floats, 1, 1, 20), color, 3);
-    EXPECT_NE(log.Text().find("Clearing float images not supported in player"), std::string::npos);
-    EXPECT_EQ(floats, std::vector<uint8_t>(16, 0));
-}
-
-TEST(LeastBlitter, FlipSwapsRowsAndLeavesTheMiddleRowAndPadding)
+TEST(ImageBlitterBasics, FlipSwapsRowsAndLeavesTheMiddleRowAndPadding)
 {
     std::vector<uint8_t> pixels = {1, 2, 0xEE, 3, 4, 0xEE, 5, 6, 0xEE};
     ImageView view;
@@ -184,4 +133,161 @@ TEST(LeastBlitter, FlipSwapsRowsAndLeavesTheMiddleRowAndPadding)
     std::vector<uint8_t> one = {1, 2};
     FlipImageInPlace(ViewOf(one, 2, 1, 63));
     EXPECT_EQ(one, (std::vector<uint8_t>{1, 2}));
+}
+
+TEST(ImageClear, WritesOnlyTheSelectedFieldsWithTheTopBitsOfEachByte)
+{
+    const ColorRGBA32 color(0x12, 0x34, 0x56, 0x78);
+    struct
+    {
+        int32_t format;
+        std::vector<uint8_t> start;
+        uint32_t channels;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {5, {0xCD, 0xCD, 0xCD, 0xCD}, 1, {0xCD, 0x12, 0x34, 0x56}},
+        {5, {0xCD, 0xCD, 0xCD, 0xCD}, 2, {0x78, 0xCD, 0xCD, 0xCD}},
+        {5, {0xCD, 0xCD, 0xCD, 0xCD}, 3, {0x78, 0x12, 0x34, 0x56}},
+        {5, {0xCD, 0xCD, 0xCD, 0xCD}, 0, {0xCD, 0xCD, 0xCD, 0xCD}},
+        {7, {0xCD, 0xCD}, 1, {0xAA, 0x11}},
+        {7, {0xCD, 0xCD}, 3, {0xAA, 0x11}},
+        {7, {0xCD, 0xCD}, 2, {0xCD, 0xCD}},
+        {2, {0xCD, 0xCD}, 1, {0x35, 0xC1}},
+        {2, {0xCD, 0xCD}, 2, {0xCD, 0x7D}},
+        {2, {0xCD, 0xCD}, 3, {0x35, 0x71}},
+        {1002, {0xCD, 0xCD}, 2, {0xCD, 0x4D}},
+        {1, {0xCD}, 1, {0xCD}},
+        {1, {0xCD}, 2, {0x78}},
+        {63, {0xCD}, 1, {0x12}},
+        {62, {0xCD, 0xCD}, 1, {0x12, 0x34}},
+        {8, {0xCD, 0xCD, 0xCD}, 1, {0x56, 0x34, 0x12}},
+        {1000, {0xCD, 0xCD, 0xCD, 0xCD}, 1, {0xCD, 0x56, 0x34, 0x12}},
+        {21, {0xCD, 0xCD}, 3, {0xCD, 0xCD}},
+        {4, {1, 2, 3, 4}, 3, {0x12, 0x34, 0x56, 0x78}},
+        {4, {1, 2, 3, 4}, 1, {0x12, 0x34, 0x56, 4}},
+        {4, {1, 2, 3, 4}, 2, {1, 2, 3, 0x78}},
+        {5, {1, 2, 3, 4}, 2, {0x78, 2, 3, 4}},
+        {3, {1, 2, 3}, 3, {0x12, 0x34, 0x56}},
+        {1, {9}, 2, {0x78}},
+        {7, {0, 0}, 1, {0xAA, 0x11}},
+        {13, {0xFF, 0xFF}, 1, {0x5F, 0x13}},
+    };
+    for (const auto& c : cases)
+    {
+        // Two pixels in a row with padding after them, which stays.
+        std::vector<uint8_t> pixels = c.start;
+        pixels.insert(pixels.end(), c.start.begin(), c.start.end());
+        pixels.push_back(0xEE);
+        std::vector<uint8_t> expected = c.expected;
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        expected.push_back(0xEE);
+        ImageView view;
+        view.Init(2, 1, int(pixels.size()), c.format, pixels.data());
+        LogCapture log;
+        ClearImage(view, color, c.channels);
+        EXPECT_EQ(pixels, expected) << c.format << " channels " << c.channels;
+        EXPECT_EQ(log.Text(), "") << c.format;
+    }
+    for (int32_t format : {17, 22, 18, 6})
+    {
+        LogCapture log;
+        std::vector<uint8_t> floats(16, 0x3C);
+        ClearImage(ViewOf(floats, 1, 1, format), color, 3);
+        EXPECT_NE(log.Text().find("Clearing float images not supported in player"), std::string::npos) << format;
+        EXPECT_EQ(floats, std::vector<uint8_t>(16, 0x3C)) << format;
+    }
+}
+
+TEST(ImageFlip, SwapsRowsByElementsAndKeepsTheMiddleRowAndPadding)
+{
+    // RGBAHalf: the rows reversed, each row's pixels unchanged; bytes after the pixels stay.
+    std::vector<uint8_t> halves(3 * 20);
+    for (size_t i = 0; i < halves.size(); ++i)
+        halves[i] = uint8_t(i);
+    std::vector<uint8_t> expected = halves;
+    for (int row : {0, 2})
+        std::memcpy(&expected[size_t(row) * 20], &halves[size_t(2 - row) * 20], 16);
+    ImageView view;
+    view.Init(2, 3, 20, 17, halves.data());
+    FlipImageInPlace(view);
+    EXPECT_EQ(halves, expected);
+    // RGB24 of four rows, and a flipped view (negative pitch) flips the same memory.
+    std::vector<uint8_t> rgb(4 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = uint8_t(i);
+    ImageView forward;
+    forward.Init(1, 4, 3, 3, rgb.data());
+    FlipImageInPlace(forward);
+    EXPECT_EQ(rgb, (std::vector<uint8_t>{9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2}));
+    ImageView backward;
+    backward.Init(1, 4, -3, 3, rgb.data() + 9);
+    FlipImageInPlace(backward);
+    EXPECT_EQ(rgb, (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+namespace
+{
+// The PNG file read back with libpng: RGBA bytes, rows top first.
+std::vector<uint8_t> DecodePNG(const dynamic_array<uint8_t>& file, int& width, int& height)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> rgba;
+    if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0)
+        return rgba;
+    image.format = PNG_FORMAT_RGBA;
+    width = int(image.width);
+    height = int(image.height);
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0)
+        rgba.clear();
+    png_image_free(&image);
+    return rgba;
+}
+}
+
+TEST(ImageBlitter, ConversionsOfAnEncodedImageEqualPlainByteLoopsOverTheDecodedFile)
+{
+    std::vector<uint8_t> rgba(256 * 256 * 4);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+        {
+            uint8_t* p = &rgba[(size_t(y) * 256 + size_t(x)) * 4];
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = uint8_t(x ^ y);
+            p[3] = uint8_t((x * 7 + y * 13) & 0xFF);
+        }
+    const ImageView source = ViewOf(rgba, 256, 256, 4);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageToPNG(source, file));
+    int width = 0, height = 0;
+    const std::vector<uint8_t> fileRows = DecodePNG(file, width, height);
+    ASSERT_EQ(width, 256);
+    ASSERT_EQ(height, 256);
+    ASSERT_EQ(fileRows.size(), rgba.size());
+    // The file holds the image's last row first.
+    std::vector<uint8_t> decoded;
+    for (int y = 255; y >= 0; --y)
+        decoded.insert(decoded.end(), fileRows.begin() + y * 1024, fileRows.begin() + (y + 1) * 1024);
+    ASSERT_EQ(decoded, rgba);
+    std::vector<uint8_t> rgb24, alpha8, argb32;
+    for (size_t i = 0; i < decoded.size(); i += 4)
+    {
+        rgb24.insert(rgb24.end(), {decoded[i], decoded[i + 1], decoded[i + 2]});
+        alpha8.push_back(decoded[i + 3]);
+        argb32.insert(argb32.end(), {decoded[i + 3], decoded[i], decoded[i + 1], decoded[i + 2]});
+    }
+    struct
+    {
+        int32_t format;
+        const std::vector<uint8_t>& expected;
+    } targets[] = {{3, rgb24}, {1, alpha8}, {5, argb32}};
+    for (const auto& t : targets)
+    {
+        std::vector<uint8_t> converted(t.expected.size(), 0xCD);
+        BlitImage(source, ViewOf(converted, 256, 256, t.format), 0);
+        EXPECT_EQ(converted, t.expected) << t.format;
+    }
 }

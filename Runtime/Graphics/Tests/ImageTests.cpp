@@ -342,17 +342,18 @@ TEST(ImageCopies, BilinearScaleToReference)
     OwnedImage scaled(100, 60, 4);
     ASSERT_TRUE(CopyImage(ViewOf(gradient, 256, 256, 4), scaled, 2));
     EXPECT_TRUE(MatchesReference(AsRGBAImage(scaled), ReferencePath("CopyBilinear.png")));
-    // Trusting no reference: the first pixel's bilinear sample sits at (0.78, 1.63) of the source.
-    const uint64_t xStep = 256u * 65536u / 100u, yStep = 256u * 65536u / 60u;
-    const uint64_t x = xStep / 2 - 32768, y = yStep / 2 - 32768;
-    const uint64_t fx = x & 0xFFFF, fy = y & 0xFFFF;
+    // Trusting no reference: the first pixel's bilinear sample sits at (0.78, 1.63) of the source,
+    // filtered with 8-bit weights across and then down.
+    const uint32_t xStep = 256u * 65536u / 100u, yStep = 256u * 65536u / 60u;
+    const uint32_t x = xStep / 2 - 32768, y = yStep / 2 - 32768;
+    const uint32_t fx = (x >> 8) & 0xFF, fy = (y >> 8) & 0xFF;
     const int x0 = int(x >> 16), y0 = int(y >> 16);
     for (int c = 0; c < 4; ++c)
     {
-        const auto at = [&](int px, int py) { return uint64_t(gradient[(size_t(py) * 256 + size_t(px)) * 4 + size_t(c)]); };
-        const uint64_t sum = at(x0, y0) * (65536 - fx) * (65536 - fy) + at(x0 + 1, y0) * fx * (65536 - fy) +
-                             at(x0, y0 + 1) * (65536 - fx) * fy + at(x0 + 1, y0 + 1) * fx * fy;
-        EXPECT_EQ(scaled.GetData()[c], uint8_t((sum + (uint64_t(1) << 31)) >> 32)) << c;
+        const auto at = [&](int px, int py) { return uint32_t(gradient[(size_t(py) * 256 + size_t(px)) * 4 + size_t(c)]); };
+        const uint32_t h0 = (at(x0, y0) * (256 - fx) + at(x0 + 1, y0) * fx) >> 8;
+        const uint32_t h1 = (at(x0, y0 + 1) * (256 - fx) + at(x0 + 1, y0 + 1) * fx) >> 8;
+        EXPECT_EQ(scaled.GetData()[c], uint8_t((h0 * (256 - fy) + h1 * fy) >> 8)) << c;
     }
 }
 
@@ -376,7 +377,8 @@ TEST(MipMaps, TwoDimensionalChainsAverageTwoByTwoBlocks)
                 for (int c = 0; c < 4; ++c)
                 {
                     const auto at = [&](int px, int py) { return int(level[(size_t(py) * size_t(size) + size_t(px)) * 4 + size_t(c)]); };
-                    const int mean = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4;
+                    // The bilinear sample at the block's centre: each row halved, then the two rows.
+                    const int mean = (((at(2 * x, 2 * y) + at(2 * x + 1, 2 * y)) >> 1) + ((at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) >> 1)) >> 1;
                     ASSERT_EQ(int(next[(size_t(y) * size_t(half) + size_t(x)) * 4 + size_t(c)]), mean) << "level " << half << " at " << x << "," << y;
                     strip.At(column + x, y)[c] = next[(size_t(y) * size_t(half) + size_t(x)) * 4 + size_t(c)];
                 }
@@ -410,7 +412,7 @@ TEST(MipMaps, ThreeDimensionalChainsAverageSlicePairs)
                 for (int z = 0; z < 2; ++z)
                 {
                     const auto at = [&](int px, int py) { return int(volume[size_t(z) * 64 + (size_t(py) * 4 + size_t(px)) * 4 + size_t(c)]); };
-                    means[z] = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4;
+                    means[z] = (((at(2 * x, 2 * y) + at(2 * x + 1, 2 * y)) >> 1) + ((at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) >> 1)) >> 1;
                 }
                 EXPECT_EQ(int(next[(y * 2 + x) * 4 + c]), (means[0] + means[1]) >> 1);
             }

@@ -49,3 +49,28 @@ TEST(FloatToHalf, InitializerWritesTheSameTable)
     EXPECT_EQ(g_FloatToHalfTable.entries[127], (15u << 11) | (12u << 16));
     EXPECT_EQ(g_FloatToHalfTable.entries[102], 1u | (23u << 16));
 }
+
+TEST(HalfToFloat, EveryHalfConvertsExactlyAndBackToItself)
+{
+    for (uint32_t h = 0; h < 65536; ++h)
+    {
+        const uint32_t exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+        const float sign = (h & 0x8000) != 0 ? -1.0f : 1.0f;
+        const float f = HalfToFloat(uint16_t(h));
+        if (exponent == 0x1F)
+        {
+            // Infinities and NaNs: the sign, all exponent bits and the payload moved up by 13.
+            ASSERT_EQ(FloatAsBits(f), ((h & 0x8000u) << 16) | 0x7F800000u | (mantissa << 13)) << h;
+            continue;
+        }
+        const float expected = exponent == 0 ? sign * std::ldexp(float(mantissa), -24) : sign * std::ldexp(float(1024 + mantissa), int(exponent) - 25);
+        ASSERT_EQ(FloatAsBits(f), FloatAsBits(expected)) << h;
+        ASSERT_EQ(FloatToHalf(f), h) << "every finite half survives the trip back";
+    }
+    EXPECT_EQ(HalfToFloat(0x0001), std::ldexp(1.0f, -24));
+    EXPECT_EQ(FloatAsBits(HalfToFloat(0x7E00)), 0x7FC00000u);
+    EXPECT_EQ(FloatAsBits(HalfToFloat(0x8000)), 0x80000000u);
+    // A NaN going to half keeps the top of its payload and sets the quiet bit.
+    EXPECT_EQ(FloatToHalf(BitsAsFloat(0x7F802000u)), 0x7D01);
+    EXPECT_EQ(FloatToHalf(BitsAsFloat(0xFFC00000u)), 0xFF00);
+}

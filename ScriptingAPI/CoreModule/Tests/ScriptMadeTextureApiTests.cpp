@@ -74,7 +74,7 @@ std::vector<int> Pixel(Texture2D& texture, int mip, int x, int y)
     small->Apply();
     REQUIRE_IN_CHILD(Pixel(engineSmall, 0, 3, 2) == (std::vector<int>{255, 0, 0, 128}));
     REQUIRE_IN_CHILD(Pixel(engineSmall, 0, 0, 0) == (std::vector<int>{0, 0, 255, 255}));
-    REQUIRE_IN_CHILD(Pixel(engineSmall, 1, 1, 1) == (std::vector<int>{64, 0, 191, 223})); // the chain rebuilt from level 0
+    REQUIRE_IN_CHILD(Pixel(engineSmall, 1, 1, 1) == (std::vector<int>{63, 0, 191, 223})); // the chain rebuilt from level 0
 
     // Made no longer readable, the pixel members refuse before reaching the engine.
     small->Apply(false, true);
