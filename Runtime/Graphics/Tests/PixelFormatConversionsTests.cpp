@@ -159,10 +159,14 @@ TEST(PixelFormatConversions, EveryDirectIntegerKernelEqualsItsTwoStepRouteAndThe
                 const Bytes ours = RunKernel(kernel, row, from, to, n);
                 // (Kernels from or to ARGB32 are their own route.)
                 if (from != 5 && to != 5)
+                {
                     ASSERT_EQ(ours, RunTwoSteps(FindIntegerConversionKernel(from, 5), FindIntegerConversionKernel(5, to), row, from, 5, to, n)) << n;
+                }
                 // The first road knows no Luminance8; its rows are checked through ARGB32 only.
                 if (from != 1001 && to != 1001)
+                {
                     ASSERT_EQ(ours, OneByOne(row, from, to)) << n;
+                }
             }
         }
     EXPECT_EQ(direct, 45) << "the direct integer kernels of the table";
@@ -240,7 +244,9 @@ TEST(PixelFormatConversions, EveryDirectFloatKernelEqualsItsRouteThroughRGBAFloa
                 const Bytes ours = RunKernel(kernel, row, from, to, n);
                 ASSERT_EQ(ours, OneByOne(row, from, to)) << n;
                 if (from != 20 && to != 20)
+                {
                     ASSERT_EQ(ours, RunTwoSteps(FindFloatConversionKernel(from, 20), FindFloatConversionKernel(20, to), row, from, 20, to, n)) << n;
+                }
             }
         }
     EXPECT_EQ(direct, 58) << "the direct floating-point kernels of the table";
@@ -282,7 +288,9 @@ TEST(PixelFormatConversions, ARGB32AndFloatsConvertBothWays)
         SCOPED_TRACE(format);
         // (The first road multiplied by 1/255 on the way to RGB9e5, where the rule divides.)
         if (format != 22)
+        {
             EXPECT_EQ(RunKernel(FindArgb32ToFloatKernel(5, format), argb, 5, format, 256), OneByOne(argb, 5, format));
+        }
         const Bytes floats = RandomFloatPixels(format, 64, uint32_t(format));
         EXPECT_EQ(RunKernel(FindFloatToArgb32Kernel(format), floats, format, 5, 64), OneByOne(floats, format, 5));
     }
