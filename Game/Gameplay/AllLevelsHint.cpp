@@ -1,8 +1,7 @@
 #include "Game/Gameplay/AllLevelsHint.h"
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Menus/HintPopup.h"
-#include "Game/Menus/LevelSelectScreen.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LevelRecord.h"
@@ -22,11 +21,11 @@ void AllLevelsHint::Start()
     levelScreen = Gameplay::RequiredComponentOf<LevelSelectScreen>(GameObject::Find(Gameplay::Text(GameNames::LevelSelectObjectName)));
     for (int32_t level = 1; level < SaveManager::LevelsPerWorld; ++level)
     {
-        LevelRecord* record = levelScreen->GetLevelRecord(level);
+        LevelRecord* record = Screens().levelRecordOf(levelScreen, level);
         if (record == nullptr || record->PlayerGoals <= record->OpponentGoals)
             return;
     }
-    LevelRecord* last = levelScreen->GetLevelRecord(SaveManager::LevelsPerWorld);
+    LevelRecord* last = Screens().levelRecordOf(levelScreen, SaveManager::LevelsPerWorld);
     if (last != nullptr && last->PlayerGoals > last->OpponentGoals)
         return;
     StartCoroutine(Gameplay::Text(GameNames::HintLaterMethod));
@@ -36,9 +35,9 @@ System::Collections::IEnumerator* AllLevelsHint::ShowHintLater()
 {
     return MakeDelayedRoutine(this, kHintWait, [](GameRoutine& r) {
         AllLevelsHint* self = r.Owner<AllLevelsHint>();
-        if (!Object::op_Implicit(self->hintPopup))
+        if (!ObjectExists(self->hintPopup))
             RaiseManagedNullReference();
-        self->hintPopup->Show(true);
+        Screens().showHint(self->hintPopup, true);
         return false;
     });
 }

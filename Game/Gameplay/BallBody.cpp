@@ -2,7 +2,7 @@
 #include <cmath>
 #include "Game/Gameplay/BallBoundsBox.h"
 #include "Game/Gameplay/BallSpawner.h"
-#include "Game/Menus/LevelHud.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
@@ -146,7 +146,7 @@ void BallBody::SetNormalState()
     if (Object::op_Implicit(stateObject))
         stateObject->SetActive(false);
     if (IsFirstBall() && hud != nullptr)
-        hud->SetIconVisible(false);
+        Screens().setBallIconVisible(hud, false);
 }
 
 void BallBody::EnterTimedState(int32_t id)
@@ -165,8 +165,8 @@ void BallBody::EnterTimedState(int32_t id)
     {
         if (hud == nullptr)
             RaiseManagedNullReference();
-        hud->SelectIcon(kStateLooks[id - 1].icon);
-        hud->SetIconVisible(true);
+        Screens().selectBallIcon(hud, kStateLooks[id - 1].icon);
+        Screens().setBallIconVisible(hud, true);
     }
 }
 
@@ -212,12 +212,12 @@ void BallBody::Update()
         if (IsFirstBall() && hud != nullptr)
         {
             // States 1 to 4 show their icon again (state 4 the icon it was given); state 5 none.
-            if (!hud->IsIconVisible() && state >= 1 && state <= 4)
+            if (!Screens().isBallIconVisible(hud) && state >= 1 && state <= 4)
             {
-                hud->SetIconVisible(true);
-                hud->SelectIcon(kStateLooks[state - 1].icon);
+                Screens().setBallIconVisible(hud, true);
+                Screens().selectBallIcon(hud, kStateLooks[state - 1].icon);
             }
-            hud->SetMeter(stateTimeLeft / stateDuration);
+            Screens().setBallMeter(hud, stateTimeLeft / stateDuration);
         }
     }
     previousPosition = samplePosition;
@@ -322,7 +322,7 @@ void BallBody::ClearMeter()
 {
     if (hud == nullptr)
         RaiseManagedNullReference();
-    hud->SetMeter(0.0f);
+    Screens().setBallMeter(hud, 0.0f);
 }
 
 // The bounds check and the detector run at every fixed step, and a frame may hold several before

@@ -10,8 +10,7 @@
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/RandomActivator.h"
 #include "Game/Gameplay/ScoreKeeper.h"
-#include "Game/Menus/LevelHud.h"
-#include "Game/Menus/TimedNoticeScreen.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
@@ -46,7 +45,7 @@ void BallSpawner::Start()
     hud = ComponentOf<LevelHud>(SceneRegistry::FindHudObject());
     if (hud == nullptr)
         RaiseManagedNullReference();
-    hud->SetBallCount(GetSequenceLength());
+    Screens().setBallCount(hud, GetSequenceLength());
     tieNotice = ComponentOf<TimedNoticeScreen>(SceneRegistry::FindSpawnerDisplayObject());
     GameObject* match = registry->GetMatchObject();
     matchController = ComponentOf<MatchController>(match);
@@ -88,7 +87,7 @@ void BallSpawner::Spawn(int32_t index, int32_t type, Vector3 position, Quaternio
     if (type == kSpecialType)
     {
         StartCoroutine(Text(GameNames::SpecialBallMessage));
-        hud->SubtractFromBallCount(1);
+        Screens().subtractFromBallCount(hud, 1);
         return;
     }
     if (sounds != nullptr)
@@ -193,7 +192,7 @@ void BallSpawner::SpawnMany(int32_t count, int32_t type, float x, float y, float
         for (int32_t i = 0; i < count; ++i)
             Spawn(-1, type, Vector3{x, y, z}, Quaternion{0.0f, 0.0f, 0.0f, 0.0f});
     }
-    hud->AddToBallCount(count);
+    Screens().addToBallCount(hud, count);
 }
 
 void BallSpawner::DecideOutcome()
@@ -291,7 +290,7 @@ IEnumerator* BallSpawner::TieBreakRoutine()
                 self->sounds->PlaySpawnStepB();
             if (self->tieNotice == nullptr || self->lightPulse == nullptr)
                 RaiseManagedNullReference();
-            self->tieNotice->Show();
+            Screens().showTimedNotice(self->tieNotice);
             self->lightPulse->Alarm();
             return r.Wait(self->tieBreakFollowDelay);
         default:

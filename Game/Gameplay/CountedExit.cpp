@@ -1,8 +1,7 @@
 #include "Game/Gameplay/CountedExit.h"
 #include "Game/Gameplay/SceneExitsHelpers.h"
 #include "Game/Gameplay/SceneNameTable.h"
-#include "Game/Menus/HintPopup.h"
-#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/OnceFlags.h"
@@ -22,7 +21,7 @@ void CountedExit::Start()
 
 void CountedExit::Finish()
 {
-    Needed(hintPopup)->Show(true);
+    Screens().showHint(Needed(hintPopup), true);
     if (!Needed(onceFlags)->IsSet(0))
         onceFlags->Set(0);
     StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kHub));

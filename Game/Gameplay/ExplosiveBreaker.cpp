@@ -8,7 +8,7 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/PrefabPicker.h"
-#include "Game/Menus/ExplosiveBallHud.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
@@ -55,7 +55,7 @@ void PieceBreaker::Start()
         ball->SetOwner(this);
         if (indicator == nullptr)
             RaiseManagedNullReference();
-        indicator->Register(ball);
+        Screens().registerExplosiveBall(indicator, ball);
     }
 }
 
@@ -77,7 +77,7 @@ void PieceBreaker::Adopt(GameObject* piece, int32_t kind)
     ball->SetKind(kind);
     if (indicator == nullptr)
         RaiseManagedNullReference();
-    indicator->Register(ball);
+    Screens().registerExplosiveBall(indicator, ball);
 }
 
 void PieceBreaker::SpawnAt(float x, float y, float z)

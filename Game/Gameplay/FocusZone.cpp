@@ -1,8 +1,7 @@
 #include "Game/Gameplay/FocusZone.h"
 #include "Game/Gameplay/CameraRig.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Menus/ExitZonePopup.h"
-#include "Game/Menus/HintPopup.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/MenuState.h"
@@ -33,9 +32,9 @@ void FocusZone::OnTriggerEnter(Collider* other)
     Transform* followed = cameraRig->target;
     if (!Object::op_Implicit(followed) || followed != other->get_transform() || !Gameplay::HasTag(followed->get_gameObject(), GameNames::BallTag))
         return;
-    if (cameraRig->state != 0 || menuState->GetMode() != 0 || !hintPopup->wasShown)
+    if (cameraRig->state != 0 || menuState->GetMode() != 0 || !Screens().wasHintShown(hintPopup))
         return;
-    focusScreen->SetFocus(true);
+    Screens().setExitZoneFocus(focusScreen, true);
 }
 
 void FocusZone::OnTriggerExit(Collider* other)
@@ -44,7 +43,7 @@ void FocusZone::OnTriggerExit(Collider* other)
         return;
     if (focusScreen == nullptr)
         RaiseManagedNullReference();
-    focusScreen->SetFocus(false);
+    Screens().setExitZoneFocus(focusScreen, false);
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(FocusZone, GAME_ASSEMBLY, "", "FocusZone", ZelkoEngine::MonoBehaviour)

@@ -3,7 +3,7 @@
 #include "Game/Gameplay/CameraRigSupport.h"
 #include "Game/Gameplay/FollowStepResult.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Menus/FollowCameraHeightSlider.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
@@ -43,7 +43,7 @@ void FollowCamera::FrameStep()
         targetMarker->set_position(t);
     if (heightSlider == nullptr)
         RaiseManagedNullReference();
-    heightOffset = heightSlider->GetValue();
+    heightOffset = Screens().followCameraHeight(heightSlider);
     const FollowStepResult step = ComputeFollowStep(camera->get_position(), t, pitch, Time::get_deltaTime(), followSpeed, heightSpeed,
                                                     pitchSpeed, height + heightOffset, distance);
     camera->set_position(step.position);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Game/Services/ScreenClasses.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SceneRegistry;
@@ -23,7 +24,7 @@ template<class T> T* ComponentOf(ZelkoEngine::GameObject* holder)
 {
     if (!ZelkoEngine::Object::op_Implicit(holder))
         RaiseManagedNullReference();
-    return holder->GetComponent<T>();
+    return ComponentOfClass<T>(holder);
 }
 
 // As ComponentOf, and a holder without the component raises as well.
@@ -39,7 +40,7 @@ template<class T> T* RequiredComponentOf(ZelkoEngine::Component* holder)
 {
     if (!ZelkoEngine::Object::op_Implicit(holder))
         RaiseManagedNullReference();
-    T* found = holder->GetComponent<T>();
+    T* found = ComponentOfClass<T>(holder);
     if (found == nullptr)
         RaiseManagedNullReference();
     return found;

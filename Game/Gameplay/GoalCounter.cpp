@@ -1,8 +1,7 @@
 #include "Game/Gameplay/GoalCounter.h"
 #include "Game/Gameplay/BallSpawner.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Menus/LevelResultScreen.h"
-#include "Game/Menus/PointsDisplay.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LevelRecord.h"
@@ -23,15 +22,15 @@ void GoalCounter::Start()
     registry = Gameplay::RequiredRegistry();
     pointsDisplay = RequiredComponentOf<PointsDisplay>(SceneRegistry::FindGoalDisplayObjectB());
     resultScreen = RequiredComponentOf<LevelResultScreen>(SceneRegistry::FindGoalDisplayObjectA());
-    pointsDisplay->SetPoints(points);
-    resultScreen->SetGoalPoints(points);
+    Screens().setPoints(pointsDisplay, points);
+    Screens().setGoalPoints(resultScreen, points);
     results = RequiredComponentOf<LevelResults>(SceneRegistry::FindResultsObject());
     spawner = RequiredComponentOf<BallSpawner>(registry->GetSpawnerObject());
     ManagedArrayOf<GameObject*>* tagged = GameObject::FindGameObjectsWithTag(Text(GameNames::PropATag));
     taggedCount = tagged != nullptr ? tagged->length : 0;
     ComputeTarget();
-    resultScreen->SetTargetPoints(targetPoints);
-    resultScreen->SetRecordPoints(bestPoints);
+    Screens().setTargetPoints(resultScreen, targetPoints);
+    Screens().setRecordPoints(resultScreen, bestPoints);
 }
 
 void GoalCounter::ComputeTarget()
@@ -49,8 +48,8 @@ void GoalCounter::AddPoints(int32_t amount)
     points += amount;
     if (pointsDisplay == nullptr || resultScreen == nullptr)
         RaiseManagedNullReference();
-    pointsDisplay->SetPoints(points);
-    resultScreen->SetGoalPoints(points);
+    Screens().setPoints(pointsDisplay, points);
+    Screens().setGoalPoints(resultScreen, points);
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(GoalCounter, GAME_ASSEMBLY, "", "GoalCounter", ZelkoEngine::MonoBehaviour)

@@ -6,7 +6,7 @@
 #include "Game/Gameplay/LightList.h"
 #include "Game/Gameplay/MatchControllerHelpers.h"
 #include "Game/Gameplay/ThemeAssets.h"
-#include "Game/Menus/LevelHud.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
@@ -72,7 +72,7 @@ void GoalTrigger::OnTriggerEnter(Collider* other)
     BallBody* body = Needed(Needed(other)->GetComponent<BallBody>());
     body->ClearMeter();
     body->RemoveSelf();
-    Needed(hud)->SubtractFromBallCount(1);
+    Screens().subtractFromBallCount(Needed(hud), 1);
     Needed(spawner)->SendMessage(Text(GameNames::CheckRemainingMessage));
 }
 

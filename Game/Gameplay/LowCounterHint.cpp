@@ -1,7 +1,7 @@
 #include "Game/Gameplay/LowCounterHint.h"
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Menus/HintPopup.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProgressFacade.h"
@@ -28,9 +28,9 @@ System::Collections::IEnumerator* LowCounterHint::ShowHintLater()
 {
     return MakeDelayedRoutine(this, kHintWait, [](GameRoutine& r) {
         LowCounterHint* self = r.Owner<LowCounterHint>();
-        if (!Object::op_Implicit(self->hintPopup))
+        if (!ObjectExists(self->hintPopup))
             RaiseManagedNullReference();
-        self->hintPopup->Show(true);
+        Screens().showHint(self->hintPopup, true);
         return false;
     });
 }

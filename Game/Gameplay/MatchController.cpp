@@ -9,8 +9,7 @@
 #include "Game/Gameplay/MatchControllerHelpers.h"
 #include "Game/Gameplay/ParticlePlayer.h"
 #include "Game/Gameplay/SceneNameTable.h"
-#include "Game/Menus/CameraHeightSlider.h"
-#include "Game/Menus/HintPopup.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/CountersRecord.h"
@@ -44,7 +43,7 @@ namespace
 // The component of an optional object: null when the registry has none.
 template<class T> T* Optional(GameObject* holder)
 {
-    return Object::op_Implicit(holder) ? holder->GetComponent<T>() : nullptr;
+    return Object::op_Implicit(holder) ? ComponentOfClass<T>(holder) : nullptr;
 }
 
 void FadeOut(GameObject* audio, float seconds)
@@ -192,7 +191,7 @@ void MatchController::FinishLevel()
 
 void MatchController::StoreCameraHeight()
 {
-    Needed(settings)->TextSize = Needed(heightSlider)->GetValue();
+    Needed(settings)->TextSize = Screens().cameraHeight(Needed(heightSlider));
     Needed(progress)->SetSettings(settings);
 }
 
@@ -236,7 +235,7 @@ IEnumerator* MatchController::WorldEndAt5()
 {
     return MakeDelayedRoutine(this, 5.0f, [](GameRoutine& r) {
         MatchController* self = r.Owner<MatchController>();
-        Needed(self->worldEndPopup1)->Show(true);
+        Screens().showHint(Needed(self->worldEndPopup1), true);
         Needed(ComponentOf<AudioSource>(self->worldEndSound))->Play();
         return false;
     });
@@ -247,7 +246,7 @@ IEnumerator* MatchController::WorldEndAt10()
     return MakeDelayedRoutine(this, 10.0f, [](GameRoutine& r) {
         MatchController* self = r.Owner<MatchController>();
         Needed(self->celebrationEffect)->Play();
-        Needed(self->worldEndPopup2)->Show(true);
+        Screens().showHint(Needed(self->worldEndPopup2), true);
         Needed(self->worldEndReveal2)->Reveal();
         return false;
     });
@@ -257,7 +256,7 @@ IEnumerator* MatchController::WorldEndAt15()
 {
     return MakeDelayedRoutine(this, 15.0f, [](GameRoutine& r) {
         MatchController* self = r.Owner<MatchController>();
-        Needed(self->worldEndPopup3)->Show(true);
+        Screens().showHint(Needed(self->worldEndPopup3), true);
         Needed(self->worldEndReveal1)->Reveal();
         Needed(self->sounds)->PlayCollect();
         return false;

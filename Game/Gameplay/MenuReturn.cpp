@@ -1,7 +1,7 @@
 #include "Game/Gameplay/MenuReturn.h"
 #include "Game/Gameplay/SceneExitsHelpers.h"
 #include "Game/Gameplay/SceneNameTable.h"
-#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What the classes of this family share in their sources; include it only from them.
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Menus/HintPopup.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
@@ -33,8 +33,8 @@ template<class Pickup> void StartFlagPickup(Pickup* self, ManagedArrayOf<bool>* 
 {
     self->flagSlot = self->flagIndex;
     // The hint is optional: a scene without the popup object shows none.
-    if (!Object::op_Implicit(self->hintPopup) && Object::op_Implicit(hintObject))
-        self->hintPopup = hintObject->GetComponent<HintPopup>();
+    if (!ObjectExists(self->hintPopup) && Object::op_Implicit(hintObject))
+        self->hintPopup = ComponentOfClass<HintPopup>(hintObject);
     if (Gameplay::FlagAt(flags, self->flagSlot))
         Object::Destroy(self->get_gameObject(), 0.0f);
 }
@@ -47,8 +47,8 @@ template<class Pickup, class Save> void TakeFlagPickup(Pickup* self, Collider* o
     Required(self->sounds)->PlayBonusProp();
     Gameplay::FlagAt(flags, self->flagSlot) = true;
     save();
-    if (Object::op_Implicit(self->hintPopup))
-        self->hintPopup->Show(true);
+    if (ObjectExists(self->hintPopup))
+        Screens().showHint(self->hintPopup, true);
     Object::Destroy(self->get_gameObject(), 0.0f);
 }
 }

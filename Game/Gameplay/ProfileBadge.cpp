@@ -1,8 +1,8 @@
 #include "Game/Gameplay/ProfileBadge.h"
 #include <string>
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Menus/ProfileDisplay.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/ScreenOperations.h"
+#include "Game/Services/StringList.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProgressFacade.h"
@@ -36,7 +36,7 @@ void ProfileBadge::Start()
                                                           std::to_string(kUnlockTotal)).c_str()));
     if (display == nullptr)
         RaiseManagedNullReference();
-    display->lines = lines;
+    Screens().setProfileLines(display, lines);
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(ProfileBadge, GAME_ASSEMBLY, "", "ProfileBadge", ZelkoEngine::MonoBehaviour)

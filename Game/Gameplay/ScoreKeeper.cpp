@@ -3,7 +3,7 @@
 #include "Game/Gameplay/GoalCounter.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/MatchControllerHelpers.h"
-#include "Game/Menus/ScoreboardScreen.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/ScriptSupport.h"
@@ -32,7 +32,7 @@ void ScoreKeeper::Start()
 void ScoreKeeper::OnPointA()
 {
     scoreA += 1;
-    Needed(scoreboard)->SetScores(scoreB, scoreA);
+    Screens().setScores(Needed(scoreboard), scoreB, scoreA);
     Needed(GetComponent<MatchController>())->OnSideAScored();
     Needed(goalCounter)->AddGoalPoints();
 }
@@ -40,7 +40,7 @@ void ScoreKeeper::OnPointA()
 void ScoreKeeper::OnPointB()
 {
     scoreB += 1;
-    Needed(scoreboard)->SetScores(scoreB, scoreA);
+    Screens().setScores(Needed(scoreboard), scoreB, scoreA);
     Needed(GetComponent<MatchController>())->OnSideBScored();
 }
 

@@ -1,8 +1,7 @@
 #include "Game/Gameplay/TimedSwitch.h"
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Menus/FillBarHud.h"
-#include "Game/Menus/HintPopup.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
@@ -29,8 +28,8 @@ void Transition(TimedSwitch* self, bool on, const char* clip, const char* messag
     if (!Object::op_Implicit(self->target))
         RaiseManagedNullReference();
     self->target->SendMessage(Gameplay::Text(message));
-    if (Object::op_Implicit(self->fillBar))
-        self->fillBar->SetVisible(on);
+    if (ObjectExists(self->fillBar))
+        Screens().setFillVisible(self->fillBar, on);
 }
 }
 
@@ -70,8 +69,8 @@ void TimedSwitch::RunOut()
 void TimedSwitch::Activate()
 {
     Transition(this, true, GameNames::SwitchActivatedClip, GameNames::ActivateMessage);
-    if (Object::op_Implicit(hintPopup))
-        hintPopup->Show(true);
+    if (ObjectExists(hintPopup))
+        Screens().showHint(hintPopup, true);
 }
 
 void TimedSwitch::Update()
@@ -84,8 +83,8 @@ void TimedSwitch::Update()
         RunOut();
     if (remaining < 0.0f)
         remaining = 0.0f;
-    if (Object::op_Implicit(fillBar))
-        fillBar->SetFill(FillOf(remaining, duration));
+    if (ObjectExists(fillBar))
+        Screens().setFill(fillBar, FillOf(remaining, duration));
 }
 
 void TimedSwitch::OnTriggerEnter(Collider* other)

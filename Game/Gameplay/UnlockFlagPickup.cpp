@@ -1,7 +1,7 @@
 #include "Game/Gameplay/UnlockFlagPickup.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/PickupsHelpers.h"
-#include "Game/Menus/HintPopup.h"
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"

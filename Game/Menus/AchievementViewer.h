@@ -5,6 +5,7 @@
 // starts; an entry never set shows empty texts. Laid out by layout-set components (skin, screen
 // group, title box, description box). On the object SceneRegistry::GetNoticeScreenObject finds.
 // Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
 #include "Game/Menus/MenuScreen.h"

@@ -4,6 +4,7 @@
 // drawn), is drawn only while the camera rig has shown it and hidden (an empty group) while the
 // match is paused; the camera rig adds its value to its height every frame and the match controller
 // saves it at level end. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
 #include "Game/Menus/MenuScreen.h"

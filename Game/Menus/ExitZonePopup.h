@@ -2,6 +2,7 @@
 // ExitZonePopup is the popup of a level's exit zone: showing it opens a menu (mode 1), hiding it
 // closes the menu only when it was shown; its continue button records the level and returns to the
 // world map (form A). Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
 #include "Game/Menus/MenuScreen.h"

@@ -2,6 +2,7 @@
 // ExplosiveBallHud keeps the exploding balls of the level in slots (slot 0 for the fused piece of
 // the spawn point, the others reused only once their ball is gone) and shows each shown ball's
 // number, with an icon for 1-6, at its slot's place while the match runs. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Menus/ScreenLayout.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"

@@ -1,6 +1,7 @@
 #pragma once
 // FillBarHud draws, once the timed switch makes it visible and while the match runs, a bar whose
 // width is the bar descriptor's own width times the fill. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Menus/ScreenLayout.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"

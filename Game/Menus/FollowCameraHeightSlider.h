@@ -1,6 +1,7 @@
 #pragma once
 // FollowCameraHeightSlider is the follow camera's twin: always drawn, starting at the class scale,
 // never clamped before the slider, never saved. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
 #include "Game/Menus/MenuScreen.h"

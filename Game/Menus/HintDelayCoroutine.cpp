@@ -10,7 +10,7 @@
 #include "Game/Menus/HintPopup.h"
 #include "Game/Menus/HintPopupScreen.h"
 #include "Game/Menus/ScreenSizeHelper.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/StringList.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/TextTable.h"

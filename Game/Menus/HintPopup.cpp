@@ -11,7 +11,7 @@
 #include "Game/Menus/HintPopupHelpers.h"
 #include "Game/Menus/HintPopupScreen.h"
 #include "Game/Menus/ScreenSizeHelper.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/StringList.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/MenuState.h"

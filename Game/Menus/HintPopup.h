@@ -4,12 +4,13 @@
 // the frame texture and hides the hint after its display time of scaled game time; a once-only
 // popup destroys its object after it hid. Every public operation of HintPopup initialises it first.
 // Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Gameplay/GameObjectList.h"
 #include "Game/Gameplay/GameRoutine.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/StringList.h"
 
 namespace ZelkoEngine
 {

@@ -1,6 +1,7 @@
 #pragma once
 // LevelItemCard shows how many flags of an item entry of the map's world record are set and opens
 // the item's scene. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
 #include "Game/Menus/MenuScreen.h"

@@ -3,6 +3,7 @@
 // record or the new-record note, and menu, replay and (levels 1-8) next-level buttons; a locked
 // next level shows its price, and with the unlock counter at the price a click unlocks it in the
 // world record, spends the counter and loads it. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Services/ScriptSupport.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"

@@ -7,6 +7,7 @@
 // per scene, prices filled in from the markers once (when the last level has none) and saved,
 // written back on an unlock, and shared by reference with the item card. A level number outside
 // the world's entries shows and answers a blank record. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
 #include "Game/Menus/MenuScreen.h"

@@ -2,6 +2,7 @@
 // LoadingOverlay is the full-screen screen a button shows between its click and the scene load:
 // once shown (nothing hides it; the scene ends it) it draws at GUI depth -3 a button taking the
 // touches, the background, the localized caption and the animator's current texture. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"

@@ -17,7 +17,7 @@
 #include "Game/Menus/NoticeWidgets.h"
 #include "Game/Menus/NoticeWidgetsHelpers.h"
 #include "Game/Menus/ScreenSizeHelper.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/StringList.h"
 #include "Game/Menus/TextCounter.h"
 #include "Game/Menus/TimedNoticeScreen.h"
 #include "Game/Menus/TipLinkCoroutine.h"

@@ -2,6 +2,7 @@
 // NoticePanelScreen shows one of three pages of notice offers (the notice of the page's slot, and
 // while it can be had its cost and a use button that shows the success or the failure popup). Main
 // thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Menus/ScreenLayout.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"

@@ -14,7 +14,7 @@
 #include "Game/Menus/HintPopupScreen.h"
 #include "Game/Menus/NoticeWidgets.h"
 #include "Game/Menus/ScreenSizeHelper.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/StringList.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/LocalizedTexts.h"

@@ -3,6 +3,7 @@
 // each keeps the values it is given (the remaining-balls counter, the state meter and icon, shown
 // points, the height slider's value); the HUD draws them. One of each per level scene, on the
 // objects the registry names. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 

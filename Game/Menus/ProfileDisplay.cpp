@@ -9,7 +9,7 @@
 #include "Game/Menus/LevelHud.h"
 #include "Game/Menus/PointsDisplay.h"
 #include "Game/Menus/ScreenSizeHelper.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/StringList.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"

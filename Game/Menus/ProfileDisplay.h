@@ -1,4 +1,5 @@
 #pragma once
+#include "Game/Services/ScreenClasses.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 

@@ -4,6 +4,7 @@
 // picture, side B a text of the table and the world theme's picture; the scores come from the
 // score keeper after every goal. Hidden while the match is paused and while a screen leaves the
 // level (state 7). One per level scene, on the object the registry finds by name. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 

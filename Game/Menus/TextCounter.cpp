@@ -17,7 +17,7 @@
 #include "Game/Menus/NoticePanelScreen.h"
 #include "Game/Menus/NoticeWidgets.h"
 #include "Game/Menus/ScreenSizeHelper.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/StringList.h"
 #include "Game/Menus/TimedNoticeScreen.h"
 #include "Game/Menus/TipLinkCoroutine.h"
 #include "Game/Menus/TipNoticeDelay.h"

@@ -3,6 +3,7 @@
 // the saved entry list, or the special entry for an index below 1) with its picture and an enter
 // button (disabled-looking for a world whose flag is set), and a home button whenever no menu is
 // open. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
 #include "Game/Menus/MenuScreen.h"

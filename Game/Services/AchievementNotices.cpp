@@ -1,6 +1,6 @@
 #include "Game/Services/AchievementNotices.h"
 #include <cstring>
-#include "Game/Menus/AchievementViewer.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/AchievementChecker.h"
@@ -69,7 +69,7 @@ void AchievementNotices::Start()
     if (flags->At<bool>(achievementId))
     {
         ManagedArray* parts = keyedParts();
-        ManagedNonNull(screen)->SetEntry(PartOrEmpty(parts, 0), PartOrEmpty(parts, 1), achievementId);
+        Screens().setAchievementEntry(ManagedNonNull(screen), PartOrEmpty(parts, 0), PartOrEmpty(parts, 1), achievementId);
         return;
     }
     ManagedString* title = lockedTitle;
@@ -81,7 +81,7 @@ void AchievementNotices::Start()
     }
     else if (achievementId == AllCollectedId)
         title = ManagedNonNull(table)->CollectAllTitle;
-    ManagedNonNull(screen)->SetEntry(title, description, achievementId);
+    Screens().setAchievementEntry(ManagedNonNull(screen), title, description, achievementId);
     RemoveSelf();
 }
 

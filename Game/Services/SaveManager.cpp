@@ -10,7 +10,7 @@
 #include "Game/Gameplay/TextSlotDefaults.h"
 #include "Game/Gameplay/ThemeList.h"
 #include "Game/Gameplay/SaveCipher.h"
-#include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/JsonCodec.h"
@@ -545,7 +545,7 @@ SettingsRecord* DefaultSettings()
     SettingsRecord* record = NewRecord<SettingsRecord>();
     record->PopupText = Text(kDefaultPopupText);
     record->SoundOn = true;
-    record->TextSize = ScreenSizeHelper::GetClassScale();
+    record->TextSize = Screens().screenClassScale();
     record->ExtraText = Text("");
     return record;
 }

@@ -5,6 +5,7 @@
 // searched once and kept, also when empty. The Find getters search on every call. The world and
 // level numbers are read once from the active scene's name (prefix-world-level). One registry
 // per scene, on the object named GameNames::RegistryObjectName. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SceneRegistry : ZelkoEngine::MonoBehaviour
@@ -59,7 +60,7 @@ struct SceneRegistry : ZelkoEngine::MonoBehaviour
     {
         if (!ZelkoEngine::Object::op_Implicit(object))
             RaiseManagedNullReference();
-        return object->GetComponent<T>();
+        return ComponentOfClass<T>(object);
     }
     ZELKO_MANAGED_CLASS();
 };

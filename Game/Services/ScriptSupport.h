@@ -16,7 +16,13 @@ namespace ScriptSupport
 template<class T>
 T* Needed(T* object)
 {
-    if constexpr (std::is_base_of_v<ZelkoEngine::Object, T>)
+    if constexpr (ManagedClassNamedOnly<T>::value)
+    {
+        if (!ObjectExists(object))
+            RaiseManagedNullReference();
+        return object;
+    }
+    else if constexpr (std::is_base_of_v<ZelkoEngine::Object, T>)
     {
         if (!ZelkoEngine::Object::op_Implicit(object))
             RaiseManagedNullReference();
@@ -30,7 +36,7 @@ T* Needed(T* object)
 template<class T>
 T* ComponentOf(ZelkoEngine::GameObject* holder)
 {
-    return Needed(holder)->template GetComponent<T>();
+    return ComponentOfClass<T>(Needed(holder));
 }
 
 // The scene's registry, found by its object's name; a missing object raises

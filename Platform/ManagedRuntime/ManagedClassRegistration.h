@@ -34,9 +34,36 @@ template<class Enum> struct ManagedEnumClassStorage
 
 ManagedClass* GetManagedArrayClass(ManagedClass* elementClass);
 
-// A managed object reference in C++: a pointer to a struct derived from ManagedObject.
+// A managed class that a source names without including its definition, so that a lower layer
+// can type a field, a parameter or a lookup by a class of a higher one:
+// ZELKO_MANAGED_CLASS_BY_NAME(T, ASSEMBLY, NS, NAME) declares it, and its record is found among the
+// registered classes by those names. The class's own header declares it the same way, so every
+// source agrees on its record; its registration is the usual ZELKO_BEGIN_MANAGED_CLASS.
+template<class T> struct ManagedClassNamedOnly : std::false_type
+{
+};
+
+// The registered record of the class by its assembly, namespace and name; a fatal error names the
+// class when no registration has that name (a declaration by name that matches no class).
+ManagedClass* FindRegisteredManagedClass(const char* assemblyFileName, const char* namespaze, const char* name);
+
+// A managed object reference in C++: a pointer to a struct derived from ManagedObject, or to a class
+// named only.
 template<class T> constexpr bool kIsManagedReference =
-    std::is_pointer_v<T> && std::is_base_of_v<ManagedObject, std::remove_cv_t<std::remove_pointer_t<T>>>;
+    std::is_pointer_v<T> &&
+    std::disjunction_v<ManagedClassNamedOnly<std::remove_cv_t<std::remove_pointer_t<T>>>,
+                       std::is_base_of<ManagedObject, std::remove_cv_t<std::remove_pointer_t<T>>>>;
+
+// Managed classes derive singly and without virtual functions, so every base of an object starts
+// at its address: a class named only converts by address where its bases are not known.
+template<class To, class From> To* ManagedReferenceCast(From* object)
+{
+    if constexpr (ManagedClassNamedOnly<std::remove_cv_t<From>>::value ||
+                  ManagedClassNamedOnly<std::remove_cv_t<To>>::value)
+        return reinterpret_cast<To*>(object);
+    else
+        return static_cast<To*>(object);
+}
 
 template<class T, class = void> struct ManagedClassOf;
 
@@ -118,7 +145,7 @@ namespace ManagedInvocationDetail
     template<class T> T Unpack(void* argument, int index)
     {
         if constexpr (kIsManagedReference<T>)
-            return static_cast<T>(static_cast<ManagedObject*>(argument));
+            return ManagedReferenceCast<std::remove_pointer_t<T>>(static_cast<ManagedObject*>(argument));
         else
         {
             if (argument == nullptr) [[unlikely]]
@@ -136,7 +163,7 @@ namespace ManagedInvocationDetail
     {
         using Bare = std::remove_cv_t<std::remove_reference_t<R>>;
         if constexpr (kIsManagedReference<Bare>)
-            return value;
+            return ManagedReferenceCast<ManagedObject>(value);
         else
         {
             if (rawResult != nullptr)
@@ -347,6 +374,17 @@ void AddManagedAbstractMethod(ManagedClass& klass, const char* name, uint32_t fl
     klass.enumUnderlyingClass = ManagedClassOf<std::underlying_type_t<E>>::Get();
 
 #define ZELKO_END_MANAGED_CLASS() }
+
+// A class named only (see ManagedClassNamedOnly); at the global namespace.
+#define ZELKO_MANAGED_CLASS_BY_NAME(T, ASSEMBLY, NS, NAME)                                                            \
+    struct T;                                                                                                        \
+    template<> struct ManagedClassNamedOnly<T> : std::true_type                                                      \
+    {                                                                                                                \
+    };                                                                                                               \
+    template<> struct ManagedClassOf<T, void>                                                                        \
+    {                                                                                                                \
+        static ManagedClass* Get() { return FindRegisteredManagedClass(ASSEMBLY, NS, NAME); }                       \
+    }
 
 // Offsets of fields of classes derived from ManagedObject: the layout is single, non-virtual
 // inheritance, for which the compiler's offsetof is exact.

@@ -4,6 +4,8 @@
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/ManagedHeapInternal.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 #include <algorithm>
 #include <atomic>
@@ -368,6 +370,20 @@ ManagedClassRegistrar::ManagedClassRegistrar(ManagedClass* klass, const char* as
     klass->describe = describe;
     klass->nextRegistered = s_RegisteredClasses;
     s_RegisteredClasses = klass;
+}
+
+ManagedClass* FindRegisteredManagedClass(const char* assemblyFileName, const char* namespaze, const char* name)
+{
+    // Registration ends before main, so the list is read without a lock; it is short enough to
+    // walk, and the callers (field types at start-up, component lookups in set-up code) are few.
+    for (ManagedClass* klass = s_RegisteredClasses; klass != nullptr; klass = klass->nextRegistered)
+        if (std::strcmp(klass->name, name) == 0 && std::strcmp(klass->namespaze, namespaze) == 0 &&
+            klass->assemblyFileName != nullptr && std::strcmp(klass->assemblyFileName, assemblyFileName) == 0)
+            return klass;
+    DebugStringToFile(Format("The managed class %s.%s of %s, named without its definition, is not registered",
+                             namespaze, name, assemblyFileName).c_str(),
+                      __FILE__, __LINE__, kFatal);
+    std::abort();
 }
 
 void AddManagedField(ManagedClass& klass, const char* name, int32_t offset, const ManagedType* type, uint16_t flags,

@@ -1508,6 +1508,79 @@ public:
     SceneImpl& m_Scene;
 };
 
+// The solver with the kit's per-body settings: each island is solved alone, with as many passes
+// as its most demanding body asks (its position and velocity iteration counts together, since the
+// library's passes do both), and no body of a contact is pushed out of a penetration faster than
+// its maximum depenetration velocity.
+class BodySolver final : public btSequentialImpulseConstraintSolver
+{
+public:
+    btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                        btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                        btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override
+    {
+        int iterations = 0;
+        for (int i = 0; i < numBodies; ++i)
+            if (const ActorCore* core = SimulatedCore(bodies[i]))
+                iterations = std::max(iterations, int(core->m_PositionIterations + core->m_VelocityIterations));
+        btContactSolverInfo groupInfo = info;
+        if (iterations > 0)
+            groupInfo.m_numIterations = iterations;
+        return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                               numConstraints, groupInfo, debugDrawer, dispatcher);
+    }
+
+protected:
+    void convertContacts(btPersistentManifold** manifolds, int numManifolds, const btContactSolverInfo& info) override
+    {
+        btSequentialImpulseConstraintSolver::convertContacts(manifolds, numManifolds, info);
+        const btScalar inverseStep = btScalar(1) / info.m_timeStep;
+        for (int i = 0; i < m_tmpSolverContactConstraintPool.size(); ++i)
+        {
+            btSolverConstraint& constraint = m_tmpSolverContactConstraintPool[i];
+            const btScalar limit = std::min(DepenetrationLimit(constraint.m_solverBodyIdA),
+                                            DepenetrationLimit(constraint.m_solverBodyIdB));
+            const btManifoldPoint* point = static_cast<const btManifoldPoint*>(constraint.m_originalContactPoint);
+            if (point == nullptr || !(limit < kNoDepenetrationLimit))
+                continue;
+            // The library's recovery speed for this contact: the penetration (past the slop) over the
+            // step, scaled by the error reduction of whichever of its two paths the contact takes.
+            const btScalar penetration = point->getDistance() + info.m_linearSlop;
+            if (penetration >= btScalar(0))
+                continue;
+            const bool split = info.m_splitImpulse && penetration <= info.m_splitImpulsePenetrationThreshold;
+            const btScalar recovery = -penetration * (split ? info.m_erp2 : info.m_erp) * inverseStep;
+            if (recovery <= limit)
+                continue;
+            const btScalar excess = (recovery - limit) * constraint.m_jacDiagABInv;
+            if (split)
+                constraint.m_rhsPenetration -= excess;
+            else
+                constraint.m_rhs -= excess;
+        }
+    }
+
+private:
+    static constexpr btScalar kNoDepenetrationLimit = btScalar(1e30);
+
+    // The core of a body the solver moves: dynamic and not kinematic.
+    static const ActorCore* SimulatedCore(const btCollisionObject* object)
+    {
+        const ActorCore* core = object != nullptr ? static_cast<const ActorCore*>(object->getUserPointer()) : nullptr;
+        if (core == nullptr || !core->m_Dynamic || (core->m_Flags & eKINEMATIC) != 0)
+            return nullptr;
+        return core;
+    }
+
+    btScalar DepenetrationLimit(int solverBody) const
+    {
+        if (solverBody < 0 || solverBody >= m_tmpSolverBodyPool.size())
+            return kNoDepenetrationLimit;
+        const ActorCore* core = SimulatedCore(m_tmpSolverBodyPool[solverBody].m_originalBody);
+        return core != nullptr ? btScalar(core->m_MaxDepenetrationVelocity) : kNoDepenetrationLimit;
+    }
+};
+
 class SceneImpl final : public PxScene
 {
 public:
@@ -1517,9 +1590,11 @@ public:
         m_Configuration = physics.TakeCollisionConfiguration();
         m_Dispatcher = WorldNew<btCollisionDispatcher>(m_Configuration);
         m_Broadphase = WorldNew<btDbvtBroadphase>();
-        m_Solver = WorldNew<btSequentialImpulseConstraintSolver>();
+        m_Solver = WorldNew<BodySolver>();
         m_World = WorldNew<FilteredWorld>(*this, m_Dispatcher, m_Broadphase, m_Solver, m_Configuration);
         m_World->setGravity(ToWorld(desc.gravity));
+        // Islands one by one, so that each is solved with its own bodies' iteration counts.
+        m_World->getSolverInfo().m_minimumSolverBatchSize = 1;
     }
     ~SceneImpl() override
     {
@@ -1644,7 +1719,7 @@ public:
     btDefaultCollisionConfiguration* m_Configuration = nullptr;
     btCollisionDispatcher* m_Dispatcher = nullptr;
     btBroadphaseInterface* m_Broadphase = nullptr;
-    btSequentialImpulseConstraintSolver* m_Solver = nullptr;
+    BodySolver* m_Solver = nullptr;
     btDiscreteDynamicsWorld* m_World = nullptr;
     KitArray<ActorCore*> m_Actors;
     KitArray<PxBroadPhaseRegion> m_Regions;

@@ -10,6 +10,7 @@
 #include "Runtime/Dynamics/PhysicsKitServices.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/SimulationCallbackReceiver.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -335,6 +336,12 @@ void CleanupPhysics()
     ReleaseControllerManager();
     dynamic_array<PhysicMaterial*> materials(kMemTempAlloc);
     ReleaseMaterialKitObjects(materials);
+    // Meshes that outlive the kit give their shared kit meshes back while the physics interface
+    // still releases them; a mesh used again after a new start cooks new ones.
+    dynamic_array<Object*> meshes(kMemTempAlloc);
+    Object::FindObjectsOfType(Mesh::GetTypeStatic(), meshes, false);
+    for (Object* mesh : meshes)
+        static_cast<Mesh*>(mesh)->ReleaseCollisionMeshes();
     ReleaseKitObjects();
 }
 

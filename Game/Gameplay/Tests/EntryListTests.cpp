@@ -14,7 +14,7 @@
 #include "Game/Gameplay/SlotPool.h"
 #include "Game/Gameplay/EntryFigure.h"
 #include "Game/Menus/HintPopup.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/StringList.h"
 #include "Game/Gameplay/ThemeAssets.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/MenuState.h"

@@ -16,7 +16,7 @@
 #include "Game/Menus/HintDelayCoroutine.h"
 #include "Game/Menus/HintPopup.h"
 #include "Game/Menus/HintPopupScreen.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/StringList.h"
 #include "Game/Menus/ProfileDisplay.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"

@@ -6,7 +6,7 @@
 #include "Game/Gameplay/ThemeEntryList.h"
 #include "Game/Menus/HintPopup.h"
 #include "Game/Menus/HintPopupScreen.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/StringList.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"

@@ -32,7 +32,7 @@
 #include "Game/Menus/HintDelayCoroutine.h"
 #include "Game/Menus/HintPopup.h"
 #include "Game/Menus/HintPopupScreen.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/StringList.h"
 #include "Game/Menus/AnimationFrame.h"
 #include "Game/Menus/AnimationFrameList.h"
 #include "Game/Menus/FrameAnimator.h"

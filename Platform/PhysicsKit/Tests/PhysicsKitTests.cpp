@@ -665,3 +665,67 @@ TEST_F(PhysicsKitTest, ScenesMadeAfterReleasedOnesCollideAsTheFirstDid)
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(dropBall(), first);
 }
+
+TEST_F(PhysicsKitTest, ABodyIsPushedOutOfAPenetrationNoFasterThanItsMaximumDepenetrationVelocity)
+{
+    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -1, 0)));
+    floor->createShape(PxBoxGeometry(PxVec3(10, 1, 10)), *material);
+    scene->addActor(*floor);
+    // A ball sunk 0.3 (shallow) or 0.7 (deep) into the floor: how far one step lifts it.
+    struct Case
+    {
+        float depth;
+        float maximumVelocity; // 0: the default, no limit
+        float highestRise;
+        float lowestRise;
+    };
+    const float step = 0.02f;
+    const Case cases[] = {
+        {0.7f, 0.0f, 1.0f, 0.05f},           // the deep recovery of the library, many times 0.5 m/s
+        {0.7f, 0.5f, 0.5f * step + 1e-4f, 0.0f},
+        {0.3f, 0.0f, 1.0f, 0.05f},
+        {0.3f, 0.25f, 0.25f * step + 1e-4f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        PxRigidDynamic* ball = MakeBall(PxVec3(0, 0.5f - c.depth, 0));
+        if (c.maximumVelocity > 0.0f)
+            ball->setMaxDepenetrationVelocity(c.maximumVelocity);
+        Step(step);
+        const float rise = ball->getGlobalPose().p.y - (0.5f - c.depth);
+        EXPECT_LE(rise, c.highestRise) << c.depth << " " << c.maximumVelocity;
+        EXPECT_GE(rise, c.lowestRise) << c.depth << " " << c.maximumVelocity;
+        ball->release();
+    }
+    floor->release();
+}
+
+TEST_F(PhysicsKitTest, EachIslandIsSolvedWithTheIterationCountsOfItsOwnBodies)
+{
+    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -1, 0)));
+    floor->createShape(PxBoxGeometry(PxVec3(50, 1, 50)), *material);
+    scene->addActor(*floor);
+    // Two like stacks of six heavy-topped boxes far apart, their own islands: the first solved with
+    // many passes, the second with few. After a second the second has sunk further.
+    std::vector<PxRigidDynamic*> boxes;
+    for (PxU32 positionIterations : {100u, 1u})
+        for (int level = 0; level < 6; ++level)
+        {
+            const float x = positionIterations == 1 ? 20.0f : -20.0f;
+            PxRigidDynamic* box = physics->createRigidDynamic(PxTransform(PxVec3(x, 0.5f + float(level), 0)));
+            box->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material);
+            box->setMass(level == 5 ? 20.0f : 1.0f);
+            box->setSolverIterationCounts(positionIterations, 1);
+            scene->addActor(*box);
+            boxes.push_back(box);
+        }
+    for (int i = 0; i < 50; ++i)
+        Step(0.02f);
+    const float many = boxes[5]->getGlobalPose().p.y;
+    const float few = boxes[11]->getGlobalPose().p.y;
+    EXPECT_GT(many, few + 1e-3f) << "more passes leave the stack less sunk";
+    EXPECT_GT(many, 5.4f) << "the well-solved stack stands";
+    for (PxRigidDynamic* box : boxes)
+        box->release();
+    floor->release();
+}

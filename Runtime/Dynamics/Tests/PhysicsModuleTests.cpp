@@ -1,4 +1,5 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/PhysicsKitServices.h"
@@ -6,6 +7,7 @@
 #include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/Tests/TestMeshes.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -174,4 +176,30 @@ TEST_F(PhysicsModuleTest, HeightFieldsAreMadeFromTheKitsFormAndOtherBytesGiveNon
         EXPECT_EQ(log.CountLines("PxPhysics::createHeightField: the data is not a height field of this kit."), 1);
     }
 }
+}
+
+TEST_F(PhysicsModuleTest, AMeshThatOutlivesTheKitGivesItsSharedKitMeshesBackAtShutdown)
+{
+    Mesh* mesh = MakeTestCube("Outliving cube");
+    ASSERT_NE(mesh->GetSharedTriangleMesh(), nullptr);
+    ASSERT_NE(mesh->GetSharedConvexMesh(), nullptr);
+    ASSERT_EQ(GetKitPhysics()->getNbTriangleMeshes(), 1u);
+    ASSERT_EQ(GetKitPhysics()->getNbConvexMeshes(), 1u);
+
+    // The engine's shutdown order: the managers go, the kit goes, and the mesh is still there.
+    DeleteObject(GetManagerFromTable(kPhysicsManagerSlot));
+    SetManagerInTable(kPhysicsManagerSlot, nullptr);
+    CleanupPhysics();
+    EXPECT_EQ(physkit::PxGetLiveObjectCount(), 0u) << "no kit mesh is left behind with the kit";
+    EXPECT_EQ(mesh->GetSharedCollisionMeshes().triangleMesh, nullptr);
+    EXPECT_EQ(mesh->GetSharedCollisionMeshes().convexMesh, nullptr);
+
+    // A new start: the mesh cooks new shared meshes, and its destruction releases them.
+    InitializePhysics();
+    SetManagerInTable(kPhysicsManagerSlot, CreateObject<PhysicsManager>());
+    ASSERT_TRUE(IsPhysicsKitStarted());
+    ASSERT_NE(mesh->GetSharedTriangleMesh(), nullptr);
+    EXPECT_EQ(GetKitPhysics()->getNbTriangleMeshes(), 1u);
+    DestroyObjectImmediately(mesh);
+    EXPECT_EQ(GetKitPhysics()->getNbTriangleMeshes(), 0u);
 }

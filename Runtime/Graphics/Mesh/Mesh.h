@@ -147,11 +147,13 @@ public:
     const SharedCollisionMeshes& GetSharedCollisionMeshes() const { return m_CollisionMeshes; }
     // Makes the shared kit meshes the usage flags ask for and that are not made yet.
     void PrebakeCollisionMeshes();
+    // Releases the shared kit meshes through the physics interface; they are made again on next
+    // use. The physics module's shutdown calls it for every mesh that outlives the kit.
+    void ReleaseCollisionMeshes();
 
 private:
     // The data changed: the shared collision meshes go stale and the users hear of it.
     void OnDataModified();
-    void ReleaseCollisionMeshes();
     void SendToUsers(const MessageDefinition& message);
     // The vertices, normals, colours, UVs and submeshes go; channels, bounds and flags stay.
     void ClearGeometry();

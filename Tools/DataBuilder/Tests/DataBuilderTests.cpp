@@ -81,7 +81,7 @@
 #include "Game/Gameplay/WorldThemeItem.h"
 #include "Game/Gameplay/WorldThemeTable.h"
 #include "Game/Menus/HintPopupScreen.h"
-#include "Game/Menus/StringList.h"
+#include "Game/Services/StringList.h"
 #include "Game/Menus/FrameAnimator.h"
 #include "Game/Menus/LoadingOverlay.h"
 #include "Game/Names/GameNames.h"
