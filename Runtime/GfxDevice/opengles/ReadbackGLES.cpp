@@ -210,9 +210,12 @@ bool NeedsResolveGLES(GfxDeviceGLES& device, const RenderSurfaceBase& source, co
 {
     if (!ResolvesAreExplicit())
         return false;
-    if (destination != nullptr && GraphicsCaps::Instance().gles.hasBlitFramebuffer &&
-        IsGraphicsFormatFloat(static_cast<const RenderSurfaceGLES&>(source).graphicsFormat) !=
-            IsGraphicsFormatFloat(static_cast<const RenderSurfaceGLES*>(destination)->graphicsFormat))
+    // A blit converts between float and normalized formats, never to or from integer ones: those
+    // go by the paths below.
+    const int32_t from = static_cast<const RenderSurfaceGLES&>(source).graphicsFormat;
+    const int32_t to = destination != nullptr ? static_cast<const RenderSurfaceGLES*>(destination)->graphicsFormat : 0;
+    if (destination != nullptr && GraphicsCaps::Instance().gles.hasBlitFramebuffer && IsGraphicsFormatFloat(from) != IsGraphicsFormatFloat(to) &&
+        !IsGraphicsFormatInteger(from) && !IsGraphicsFormatInteger(to))
         return true;
     if (source.isBackBuffer != 0)
         return device.GetApi().GetInteger(GL_SAMPLES) > 0;
