@@ -59,12 +59,21 @@ RenderSurfaceGLES* CurrentColorSurface(GLESFramebufferManager& framebuffers)
     return setup.colorCount > 0 ? static_cast<RenderSurfaceGLES*>(setup.color[0]) : nullptr;
 }
 
-// The two framebuffer bindings of the layer, given back when the scope ends.
+// The two framebuffer bindings of the layer, given back when the scope ends (the read binding
+// only when restoreRead is set).
 class SavedFramebufferBindings
 {
 public:
-    explicit SavedFramebufferBindings(GLESApiLayer& api) : m_Api(api), m_Draw(api.GetBoundFramebuffer(0)), m_Read(api.GetBoundFramebuffer(1)) {}
-    ~SavedFramebufferBindings() { RestoreRead(), RestoreDraw(); }
+    explicit SavedFramebufferBindings(GLESApiLayer& api, bool restoreRead = true)
+        : m_Api(api), m_Draw(api.GetBoundFramebuffer(0)), m_Read(api.GetBoundFramebuffer(1)), m_RestoreRead(restoreRead)
+    {
+    }
+    ~SavedFramebufferBindings()
+    {
+        if (m_RestoreRead)
+            RestoreRead();
+        RestoreDraw();
+    }
     SavedFramebufferBindings(const SavedFramebufferBindings&) = delete;
     SavedFramebufferBindings& operator=(const SavedFramebufferBindings&) = delete;
     void RestoreDraw() { m_Api.BindFramebuffer(0, m_Draw); }
@@ -74,6 +83,7 @@ private:
     GLESApiLayer& m_Api;
     GLESContextBoundName m_Draw;
     GLESContextBoundName m_Read;
+    bool m_RestoreRead;
 };
 
 RenderSurfaceGLES* CreateTemporarySurface(GfxDeviceGLES& device, const RenderSurfaceBase& source, int32_t format)
@@ -247,7 +257,9 @@ bool GfxDeviceGLES::ReadPixels(void* image, int x, int y, int width, int height,
         return false;
     GLESFramebufferManager& framebuffers = GetFramebuffers();
     framebuffers.ApplyPending(false);
-    SavedFramebufferBindings saved(m_Api);
+    // The read binding stays on the target read: every reader binds its own read framebuffer,
+    // and switching back would cost the driver two framebuffer changes per read.
+    SavedFramebufferBindings saved(m_Api, false);
     m_Api.BindFramebuffer(1, m_Api.GetBoundFramebuffer(0));
     RenderSurfaceGLES* source = CurrentColorSurface(framebuffers);
     if (source == nullptr)
@@ -268,12 +280,20 @@ bool GfxDeviceGLES::ReadPixels(void* image, int x, int y, int width, int height,
     {
         if (fourComponents && (imageFormat == sourceFormat || floatIntoFloat))
         {
-            // Straight into the image: its rows may be longer than the rectangle's.
-            m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            m_Api.gl.glPixelStorei(GL_PACK_ROW_LENGTH, blockSize != 0 ? GLint(uint32_t(view->GetPitch()) / blockSize) : 0);
+            // Straight into the image: its rows may be longer than the rectangle's. GL's own
+            // packing (rows 4-byte aligned) is kept where it fits, so the driver's fast path runs.
+            const bool tight = view->GetPitch() == int(blockSize) * width && (view->GetPitch() % 4) == 0;
+            if (!tight)
+            {
+                m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                m_Api.gl.glPixelStorei(GL_PACK_ROW_LENGTH, blockSize != 0 ? GLint(uint32_t(view->GetPitch()) / blockSize) : 0);
+            }
             m_Api.gl.glReadPixels(x, y, width, height, gl.externalFormat, floatIntoFloat ? GLenum(GL_FLOAT) : gl.type, target);
-            m_Api.gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-            m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            if (!tight)
+            {
+                m_Api.gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+                m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            }
         }
         else
         {
@@ -288,6 +308,8 @@ bool GfxDeviceGLES::ReadPixels(void* image, int x, int y, int width, int height,
         }
     }
     saved.RestoreDraw();
+    if (temporary != nullptr)
+        saved.RestoreRead();
     DestroyTemporarySurface(*this, temporary);
     return true;
 }

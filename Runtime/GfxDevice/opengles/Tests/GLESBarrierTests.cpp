@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+// First: it declares the GL functions the tests call by name.
+#include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESBufferManager.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESScriptedLayer.h"
 
-// The barrier bookkeeping of the state record over a scripted driver: barriers are issued only
-// for kinds whose resources were written since that kind's last barrier, a flush issues one call.
+// The barrier bookkeeping of the state record over a scripted driver (barriers are issued only for
+// kinds whose resources were written since that kind's last barrier, a flush issues one call), and
+// the bits the device's texture paths ask for on Mesa.
 namespace
 {
 struct BarrierFixture
@@ -104,4 +108,54 @@ TEST(GLESBarriers, APendingBitIsAddedOnlyForAnUncoveredWrite)
     // Flushed at counter 1, so a write stamped 1 is covered, one stamped 2 is not.
     f.record.AddPendingBarrierIfNeeded(1, kGLESBarrierTextureFetch);
     EXPECT_EQ(f.record.pendingBarriers, 0u);
+}
+
+TEST(GLESBarriersOnMesa, TexturePathsAskForTheBarriersOfAWrittenTexture)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    GLESStateRecord& record = device->GetStateRecord();
+    const std::vector<uint8_t> texels(4 * 4 * 4, 0);
+    const TextureID id = device->CreateTextureID();
+    device->UploadTexture2D(id, 2, 8, texels.data(), texels.size(), 4, 4, 1, 0);
+    EXPECT_EQ(record.pendingBarriers, 0u) << "nothing was written by a shader";
+    const TextureBinding binding = {0, 0, 0, id};
+    device->SetTextures(kShaderFragment, 1, &binding);
+    EXPECT_EQ(record.pendingBarriers, 0u);
+
+    // As an image binding stamps it: the next sampling and the next upload need their barriers.
+    GetTextureRecordGLES(id)->lastWriteStamp = record.barrierCounter + 1;
+    device->SetTextures(kShaderFragment, 1, &binding);
+    EXPECT_EQ(record.pendingBarriers, uint32_t(GL_TEXTURE_FETCH_BARRIER_BIT));
+    device->UploadTexture2D(id, 2, 8, texels.data(), texels.size(), 4, 4, 1, 0);
+    EXPECT_EQ(record.pendingBarriers, uint32_t(GL_TEXTURE_FETCH_BARRIER_BIT | GL_TEXTURE_UPDATE_BARRIER_BIT));
+    GLCallLog calls(device->GetApi());
+    record.FlushPendingBarriers();
+    ASSERT_EQ(calls.Count("glMemoryBarrier"), 1);
+    EXPECT_EQ(calls.CallsOf("glMemoryBarrier")[0].arguments[0], GL_TEXTURE_FETCH_BARRIER_BIT) << "texture update is outside the draw set";
+    device->DeleteTexture(id);
+    device->FreeTextureID(id);
+}
+
+TEST(GLESBarriersOnMesa, AGrabIntoAWrittenTextureWaitsForItsUpdateBarrierUntilTheCounterPassesItsStamp)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    GLESStateRecord& record = device->GetStateRecord();
+    RenderSurfaceBase* texture = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, 0, 0, 0);
+    GetTextureRecordGLES(texture->textureID)->lastWriteStamp = record.barrierCounter + 1;
+    device->SetBackBufferActive();
+    GLCallLog calls(device->GetApi());
+    device->GrabIntoRenderTexture(texture, 0, 0, 8, 8);
+    device->GrabIntoRenderTexture(texture, 0, 0, 8, 8);
+    const std::vector<GLCallLog::Call> barriers = calls.CallsOf("glMemoryBarrier");
+    ASSERT_EQ(barriers.size(), 2u) << "the write is covered once the counter has passed its stamp";
+    EXPECT_EQ(barriers[0].arguments[0], GL_TEXTURE_UPDATE_BARRIER_BIT);
+    EXPECT_EQ(barriers[1].arguments[0], GL_TEXTURE_UPDATE_BARRIER_BIT);
+    calls.Clear();
+    device->GrabIntoRenderTexture(texture, 0, 0, 8, 8);
+    EXPECT_EQ(calls.Count("glMemoryBarrier"), 0);
+    const TextureID id = texture->textureID;
+    device->DestroyRenderSurface(&texture);
+    device->FreeTextureID(id);
 }
