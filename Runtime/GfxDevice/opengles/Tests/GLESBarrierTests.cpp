@@ -110,10 +110,10 @@ TEST(GLESBarriers, APendingBitIsAddedOnlyForAnUncoveredWrite)
     EXPECT_EQ(f.record.pendingBarriers, 0u);
 }
 
-TEST(GLESBarriersOnMesa, TexturePathsAskForTheBarriersOfAWrittenTexture)
+using GLESBarriersOnMesa = MesaDeviceTest;
+
+TEST_F(GLESBarriersOnMesa, TexturePathsAskForTheBarriersOfAWrittenTexture)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     GLESStateRecord& record = device->GetStateRecord();
     const std::vector<uint8_t> texels(4 * 4 * 4, 0);
     const TextureID id = device->CreateTextureID();
@@ -137,10 +137,8 @@ TEST(GLESBarriersOnMesa, TexturePathsAskForTheBarriersOfAWrittenTexture)
     device->FreeTextureID(id);
 }
 
-TEST(GLESBarriersOnMesa, AGrabIntoAWrittenTextureWaitsForItsUpdateBarrierUntilTheCounterPassesItsStamp)
+TEST_F(GLESBarriersOnMesa, AGrabIntoAWrittenTextureWaitsForItsUpdateBarrierUntilTheCounterPassesItsStamp)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     GLESStateRecord& record = device->GetStateRecord();
     RenderSurfaceBase* texture = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, 0, 0, 0);
     GetTextureRecordGLES(texture->textureID)->lastWriteStamp = record.barrierCounter + 1;

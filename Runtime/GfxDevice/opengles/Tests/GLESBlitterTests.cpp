@@ -97,10 +97,10 @@ TEST(GLESBlitter, StagesAreValidGLSLESForTheReferenceCompiler)
     }
 }
 
-TEST(GLESBlitterOnMesa, DrawsARegionIntoTheTargetWithAndWithoutTheSRGBCurve)
+using GLESBlitterOnMesa = MesaDeviceTest;
+
+TEST_F(GLESBlitterOnMesa, DrawsARegionIntoTheTargetWithAndWithoutTheSRGBCurve)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     const std::vector<uint8_t> gradient = MakeGradient();
     const TextureID texture = device->CreateTextureID();
     device->UploadTexture2D(texture, 2, 8, gradient.data(), gradient.size(), kSource, kSource, 1, 0);
@@ -141,14 +141,11 @@ TEST(GLESBlitterOnMesa, DrawsARegionIntoTheTargetWithAndWithoutTheSRGBCurve)
     device->FreeTextureID(targetID);
     device->DeleteTexture(texture);
     device->FreeTextureID(texture);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    EXPECT_EQ(device.log.Text(), "");
+    EXPECT_TRUE(EndedCleanly(device));
 }
 
-TEST(GLESBlitterOnMesa, DrawsToARectangleGiveViewportAndScissorBack)
+TEST_F(GLESBlitterOnMesa, DrawsToARectangleGiveViewportAndScissorBack)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     GLESBlitter blitter;
     ASSERT_TRUE(blitter.Init(*device, 0, false));
     device->GetFramebuffers().ApplyPending(false);
@@ -183,10 +180,8 @@ TEST(GLESBlitterOnMesa, DrawsToARectangleGiveViewportAndScissorBack)
     blitter.Destroy(*device);
 }
 
-TEST(GLESBlitterOnMesa, AFailedLinkLeavesNoProgramAndDrawsNothing)
+TEST_F(GLESBlitterOnMesa, AFailedLinkLeavesNoProgramAndDrawsNothing)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     GLESApiLayer& api = device->GetApi();
     GLCallLog calls(api);
     const auto query = api.gl.glGetProgramiv;

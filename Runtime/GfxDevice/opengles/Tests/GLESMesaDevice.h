@@ -124,3 +124,23 @@ inline std::vector<int> PixelAt(const std::vector<uint8_t>& pixels, int width, i
     const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
+
+// Whether the device's test left no GL error and logged nothing.
+inline ::testing::AssertionResult EndedCleanly(MesaDevice& device)
+{
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        return ::testing::AssertionFailure() << "GL error 0x" << std::hex << error;
+    if (!device.log.Text().empty())
+        return ::testing::AssertionFailure() << "logged:\n" << device.log.Text();
+    return ::testing::AssertionSuccess();
+}
+
+// A test on the Mesa device: the body runs only when the device could be made.
+class MesaDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(device.device, nullptr) << device.log.Text(); }
+
+    MesaDevice device;
+};

@@ -52,10 +52,10 @@ void Destroy(GfxDeviceGLES& device, RenderSurfaceBase* surface)
 }
 }
 
-TEST(ReadbackGLESOnMesa, ReadbackImageFillsItsRectangleBottomRowFirst)
+using ReadbackGLESOnMesa = MesaDeviceTest;
+
+TEST_F(ReadbackGLESOnMesa, ReadbackImageFillsItsRectangleBottomRowFirst)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     RenderSurfaceBase* target = MakeTarget(*device, 8, 4, MakeCoordinates(8, 4));
     device->SetRenderTargets(OneTarget(target, nullptr));
     std::vector<uint8_t> read(40, 0xAB);
@@ -78,10 +78,8 @@ TEST(ReadbackGLESOnMesa, ReadbackImageFillsItsRectangleBottomRowFirst)
     EXPECT_EQ(device.log.Text(), "");
 }
 
-TEST(ReadbackGLESOnMesa, ReadPixelsPlacesTheRectangleAtTheDestinationInTheImagesRows)
+TEST_F(ReadbackGLESOnMesa, ReadPixelsPlacesTheRectangleAtTheDestinationInTheImagesRows)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     RenderSurfaceBase* target = MakeTarget(*device, 8, 4, MakeCoordinates(8, 4));
     device->SetRenderTargets(OneTarget(target, nullptr));
     struct Case
@@ -113,10 +111,8 @@ TEST(ReadbackGLESOnMesa, ReadPixelsPlacesTheRectangleAtTheDestinationInTheImages
     EXPECT_EQ(device.log.Text(), "");
 }
 
-TEST(ReadbackGLESOnMesa, RectanglesThatDoNotFitAreRefused)
+TEST_F(ReadbackGLESOnMesa, RectanglesThatDoNotFitAreRefused)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     OwnedImage image(4, 4, kTextureFormatRGBA32);
     memset(image.GetData(), 0x5A, 64);
     struct Case
@@ -144,10 +140,8 @@ TEST(ReadbackGLESOnMesa, RectanglesThatDoNotFitAreRefused)
     EXPECT_TRUE(device->ReadPixels(&image, 0, 0, 4, 4, 0, 0)) << "the whole image fits";
 }
 
-TEST(ReadbackGLESOnMesa, FloatTargetsReadDirectlyIntoFloatImagesAndThroughATemporaryOtherwise)
+TEST_F(ReadbackGLESOnMesa, FloatTargetsReadDirectlyIntoFloatImagesAndThroughATemporaryOtherwise)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     RenderSurfaceBase* target = device->CreateRenderColorSurface(device->CreateTextureID(), 4, 4, 1, 1, kRenderTextureARGBHalf, 0, 0);
     ASSERT_EQ(static_cast<RenderSurfaceGLES*>(target)->graphicsFormat, 48);
     device->SetRenderTargets(OneTarget(target, nullptr));
@@ -182,10 +176,8 @@ TEST(ReadbackGLESOnMesa, FloatTargetsReadDirectlyIntoFloatImagesAndThroughATempo
     EXPECT_EQ(device.log.Text(), "");
 }
 
-TEST(ReadbackGLESOnMesa, ResolvesOfNonColourOrMissingSurfacesAreRefusedWithTheirTexts)
+TEST_F(ReadbackGLESOnMesa, ResolvesOfNonColourOrMissingSurfacesAreRefusedWithTheirTexts)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kRenderTextureARGB32, 0, 0);
     RenderSurfaceBase* depth = device->CreateRenderDepthSurface(device->CreateTextureID(), 8, 8, 1, 1, 0, 0, 0);
     RenderSurfaceBase* multisampled = device->CreateRenderColorSurface(0, 8, 8, 4, 1, kRenderTextureARGB32, 0, 0);
@@ -214,10 +206,8 @@ TEST(ReadbackGLESOnMesa, ResolvesOfNonColourOrMissingSurfacesAreRefusedWithTheir
     Destroy(*device, multisampled);
 }
 
-TEST(ReadbackGLESOnMesa, AWholeMultisampledScreenGrabResolvesStraightIntoTheTexture)
+TEST_F(ReadbackGLESOnMesa, AWholeMultisampledScreenGrabResolvesStraightIntoTheTexture)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     RenderSurfaceBase* multisampled = device->CreateRenderColorSurface(0, 16, 16, 4, 1, kRenderTextureARGB32, 0, 0);
     RenderSurfaceBase* texture = device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 1, 1, kRenderTextureARGB32, 0, 0);
     device->SetRenderTargets(OneTarget(multisampled, nullptr));
@@ -241,14 +231,11 @@ TEST(ReadbackGLESOnMesa, AWholeMultisampledScreenGrabResolvesStraightIntoTheText
     device->SetBackBufferActive();
     Destroy(*device, multisampled);
     Destroy(*device, texture);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    EXPECT_EQ(device.log.Text(), "");
+    EXPECT_TRUE(EndedCleanly(device));
 }
 
-TEST(ReadbackGLESOnMesa, GrabsCopyFromTheBackBufferAndDrawFromTexturesMatchingTheirReference)
+TEST_F(ReadbackGLESOnMesa, GrabsCopyFromTheBackBufferAndDrawFromTexturesMatchingTheirReference)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     constexpr int kSide = 32;
     RenderSurfaceBase* source = MakeTarget(*device, kSide, kSide, MakeQuadrants(kSide));
     RenderSurfaceBase* grabbed = device->CreateRenderColorSurface(device->CreateTextureID(), kSide, kSide, 1, 1, kRenderTextureARGB32, 0, 0);
@@ -285,14 +272,11 @@ TEST(ReadbackGLESOnMesa, GrabsCopyFromTheBackBufferAndDrawFromTexturesMatchingTh
     EXPECT_TRUE(api.GetBoundFramebuffer(0) == draw && api.GetBoundFramebuffer(1) == read) << "the bindings are given back";
     Destroy(*device, source);
     Destroy(*device, grabbed);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    EXPECT_EQ(device.log.Text(), "");
+    EXPECT_TRUE(EndedCleanly(device));
 }
 
-TEST(ReadbackGLESOnMesa, IntegerTargetsGrabbedIntoFloatTexturesGoThroughTheCPU)
+TEST_F(ReadbackGLESOnMesa, IntegerTargetsGrabbedIntoFloatTexturesGoThroughTheCPU)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     int integerFormat = -1;
     for (int format = 0; format < kRenderTextureFormatCount && integerFormat < 0; ++format)
     {

@@ -51,18 +51,13 @@ uint64_t ChainBytes(int images, int width, int height, int depth, int mips, int 
 {
     return MakeLevels(images, width, height, depth, mips, bytesPerPixel).size();
 }
-
-// The device with RGB8 unsampleable, so it falls back to RGBA8.
-struct TextureDevice : MesaDevice
-{
-    TextureDevice() { GraphicsCaps::Instance().formatUsage[kRGB8] &= ~1u; }
-};
 }
 
-TEST(TexturesGLESOnMesa, EveryDimensionUploadsItsConvertedLevelsAndReportsTheirBytes)
+using TexturesGLESOnMesa = MesaDeviceTest;
+
+TEST_F(TexturesGLESOnMesa, EveryDimensionUploadsItsConvertedLevelsAndReportsTheirBytes)
 {
-    TextureDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    GraphicsCaps::Instance().formatUsage[kRGB8] &= ~1u;  // RGB8 falls back to RGBA8
     ASSERT_EQ(GraphicsCaps::Instance().FindSupportedFallbackFormat(kRGB8, 0), kRGBA8);
     struct Case
     {
@@ -126,14 +121,11 @@ TEST(TexturesGLESOnMesa, EveryDimensionUploadsItsConvertedLevelsAndReportsTheirB
         EXPECT_EQ(GetTextureRecordGLES(id), nullptr);
         device->FreeTextureID(id);
     }
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    EXPECT_EQ(device.log.Text(), "");
+    EXPECT_TRUE(EndedCleanly(device));
 }
 
-TEST(TexturesGLESOnMesa, LevelsPastTheDataSizeAreNotReadAndTheOnesBeforeStay)
+TEST_F(TexturesGLESOnMesa, LevelsPastTheDataSizeAreNotReadAndTheOnesBeforeStay)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     constexpr int kSide = 8;
     const std::vector<uint8_t> data = MakeLevels(1, kSide, kSide, 1, 4, 4);
     const size_t twoLevels = size_t(kSide * kSide * 4 + 4 * 4 * 4);
@@ -162,10 +154,9 @@ TEST(TexturesGLESOnMesa, LevelsPastTheDataSizeAreNotReadAndTheOnesBeforeStay)
     device->FreeTextureID(id);
 }
 
-TEST(TexturesGLESOnMesa, SubUploadsLandAtTheirRectangleConvertedWhereNeeded)
+TEST_F(TexturesGLESOnMesa, SubUploadsLandAtTheirRectangleConvertedWhereNeeded)
 {
-    TextureDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    GraphicsCaps::Instance().formatUsage[kRGB8] &= ~1u;  // RGB8 falls back to RGBA8
     constexpr int kSide = 8;
     const std::vector<uint8_t> base(kSide * kSide * 4, 0);
     const TextureID id = device->CreateTextureID();
@@ -189,10 +180,8 @@ TEST(TexturesGLESOnMesa, SubUploadsLandAtTheirRectangleConvertedWhereNeeded)
     EXPECT_EQ(device.log.Text(), "");
 }
 
-TEST(TexturesGLESOnMesa, GeneratedMipsOfQuadrantsMatchTheirReference)
+TEST_F(TexturesGLESOnMesa, GeneratedMipsOfQuadrantsMatchTheirReference)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     constexpr int kSide = 64;
     std::vector<uint8_t> data = MakeQuadrants(kSide);
     data.resize(size_t(ChainBytes(1, kSide, kSide, 1, 7, 4)), 0);  // levels 1-6 zero until made
@@ -211,10 +200,8 @@ TEST(TexturesGLESOnMesa, GeneratedMipsOfQuadrantsMatchTheirReference)
     device->FreeTextureID(id);
 }
 
-TEST(TexturesGLESOnMesa, CopiesGiveTheSourcesTexels)
+TEST_F(TexturesGLESOnMesa, CopiesGiveTheSourcesTexels)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     constexpr int kSide = 16;
     const std::vector<uint8_t> quadrants = MakeQuadrants(kSide);
     const std::vector<uint8_t> zeros(kSide * kSide * 4 * 3, 0);
@@ -246,14 +233,11 @@ TEST(TexturesGLESOnMesa, CopiesGiveTheSourcesTexels)
         device->DeleteTexture(id);
         device->FreeTextureID(id);
     }
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    EXPECT_EQ(device.log.Text(), "");
+    EXPECT_TRUE(EndedCleanly(device));
 }
 
-TEST(TexturesGLESOnMesa, CopyChecksLogTheirTextsAndCopyNothing)
+TEST_F(TexturesGLESOnMesa, CopyChecksLogTheirTextsAndCopyNothing)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     constexpr int kSide = 4;
     const std::vector<uint8_t> texels(kSide * kSide * 8, 9);
     const TextureID rgba8 = device->CreateTextureID();
@@ -295,10 +279,8 @@ TEST(TexturesGLESOnMesa, CopyChecksLogTheirTextsAndCopyNothing)
     }
 }
 
-TEST(TexturesGLESOnMesa, NativeTexturesRegisterWithoutOwnershipOfTheirGLTexture)
+TEST_F(TexturesGLESOnMesa, NativeTexturesRegisterWithoutOwnershipOfTheirGLTexture)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     GLuint native = 0;
     glGenTextures(1, &native);
     glBindTexture(GL_TEXTURE_CUBE_MAP, native);
@@ -335,10 +317,8 @@ void PluginUpdate(int eventID, void* data)
 }
 }
 
-TEST(TexturesGLESOnMesa, PluginUpdatesSeeBothEventsAndUploadWhatTheyGive)
+TEST_F(TexturesGLESOnMesa, PluginUpdatesSeeBothEventsAndUploadWhatTheyGive)
 {
-    MesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
     constexpr int kSide = 4;
     const std::vector<uint8_t> zeros(kSide * kSide * 4, 0);
     const std::vector<uint8_t> quadrants = MakeQuadrants(kSide);
