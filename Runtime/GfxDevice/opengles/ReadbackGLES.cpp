@@ -322,12 +322,15 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int
     GLESFramebufferManager& framebuffers = GetFramebuffers();
     framebuffers.ApplyPending(false);
     TextureRecordGLES* record = GetTextureRecordGLES(destination.textureID);
+    // A surface without a GL texture (a renderbuffer) has nothing to grab into.
+    if (record == nullptr || record->name == 0 || destination.renderbuffer != 0)
+        return;
     RenderSurfaceGLES* source = CurrentColorSurface(framebuffers);
     if (source == nullptr)
         source = &framebuffers.GetDefaultColor();
     SavedFramebufferBindings saved(m_Api);
     m_Api.BindFramebuffer(1, m_Api.GetBoundFramebuffer(0));
-    const uint64_t written = record != nullptr ? record->lastWriteStamp : 0;
+    const uint64_t written = record->lastWriteStamp;
 
     RenderSurfaceGLES* temporary = nullptr;
     if (NeedsResolveGLES(*this, *source, &destination))
@@ -366,7 +369,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int
             m_Api.BlitFramebuffer(m_Api.GetBoundFramebuffer(1), 1, framebuffers.GetFramebufferForColor(&destination, 0), kGLESNoContextBoundName,
                                   sourceRect, destinationRect, kBlitColor);
         }
-        else if (record != nullptr && record->name != 0 && width > 0 && height > 0)
+        else if (width > 0 && height > 0)
         {
             // Neither a copy nor a blit converts between these formats: the pixels go through the CPU.
             m_StateRecord->EnsureBarrier(written, kGLESBarrierPixelBuffer);

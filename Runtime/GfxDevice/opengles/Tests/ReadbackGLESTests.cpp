@@ -221,6 +221,10 @@ TEST_F(ReadbackGLESOnMesa, AWholeMultisampledScreenGrabResolvesStraightIntoTheTe
     const uint8_t orange[4] = {255, 128, 0, 255};
     EXPECT_TRUE(AllPixelsAre(ReadTextureLevel(device->GetApi(), GetTextureRecordGLES(texture->textureID)->name, GL_TEXTURE_2D, 0, 0, 16, 16),
                              orange));
+    // A renderbuffer has no texture to grab into.
+    calls.Clear();
+    device->GrabIntoRenderTexture(multisampled, 0, 0, 16, 16);
+    EXPECT_TRUE(calls.CommandNames().empty());
     // A part of it goes through a temporary resolve surface, then the blitter.
     calls.Clear();
     device->GrabIntoRenderTexture(texture, 4, 4, 8, 8);
