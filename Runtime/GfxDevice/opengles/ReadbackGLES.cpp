@@ -278,7 +278,8 @@ bool GfxDeviceGLES::ReadPixels(void* image, int x, int y, int width, int height,
     const GLESFormatRecord& gl = m_Api.GetTranslationTables().GetFormat(sourceFormat);
     if (width > 0 && height > 0)
     {
-        if (fourComponents && (imageFormat == sourceFormat || floatIntoFloat))
+        // A flipped image (rows upwards in memory) is written row by row by the converter.
+        if (fourComponents && (imageFormat == sourceFormat || floatIntoFloat) && view->GetPitch() > 0)
         {
             // Straight into the image: its rows may be longer than the rectangle's. GL's own
             // packing (rows 4-byte aligned) is kept where it fits, so the driver's fast path runs.

@@ -86,14 +86,21 @@ TEST_F(ReadbackGLESOnMesa, ReadPixelsPlacesTheRectangleAtTheDestinationInTheImag
     {
         const char* what;
         int textureFormat;
+        bool flipped;  // rows upwards in memory
     };
-    // RGBA32 reads straight into the image; ARGB32 through RGBA8 and the converter.
-    const Case cases[] = {{"direct", kTextureFormatRGBA32}, {"converted", 5}};
+    // RGBA32 reads straight into the image; ARGB32 and a flipped view through RGBA8 and the
+    // converter.
+    const Case cases[] = {{"direct", kTextureFormatRGBA32, false}, {"converted", 5, false}, {"flipped", kTextureFormatRGBA32, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        OwnedImage image(5, 4, c.textureFormat);
-        memset(image.GetData(), 0, size_t(image.GetPitch()) * 4);
+        OwnedImage storage(5, 4, c.textureFormat);
+        memset(storage.GetData(), 0, size_t(storage.GetPitch()) * 4);
+        ImageView image;
+        if (c.flipped)
+            image.Init(5, 4, -storage.GetPitch(), c.textureFormat, storage.GetRow(3));
+        else
+            image = storage.View();
         ASSERT_TRUE(device->ReadPixels(&image, 3, 1, 2, 2, 1, 2));
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 5; ++x)
