@@ -78,7 +78,11 @@ inline ::testing::AssertionResult AllPixelsAre(const std::vector<uint8_t>& pixel
 
 inline std::string ReferencePath(const char* name)
 {
-    return std::string(ZELKO_GLES_REFERENCES_FOLDER) + "/" + name;
+    // Appended in steps: GCC's bounds warning misreads the one-expression form.
+    std::string path = ZELKO_GLES_REFERENCES_FOLDER;
+    path += '/';
+    path += name;
+    return path;
 }
 
 inline RenderTargetSetup OneTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
