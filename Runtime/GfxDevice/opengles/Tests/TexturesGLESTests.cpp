@@ -124,6 +124,50 @@ TEST_F(TexturesGLESOnMesa, EveryDimensionUploadsItsConvertedLevelsAndReportsThei
     EXPECT_TRUE(EndedCleanly(device));
 }
 
+TEST_F(TexturesGLESOnMesa, CompressedFormatsMesaDecodesUploadAsTheyAreAndOthersFallBackWithTheWarning)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t format;
+        bool fallsBack;
+    };
+    const Case cases[] = {{"DXT1", 97, false}, {"ASTC 4x4", 130, false}, {"PVRTC 4BPP", 113, true}};
+    constexpr int kSide = 8;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> blocks(size_t(ComputeGraphicsFormatImageSize(kSide, kSide, c.format)), 0x5C);
+        const TextureID id = device->CreateTextureID();
+        LogCapture log;
+        device->UploadTexture2D(id, 2, c.format, blocks.data(), blocks.size(), kSide, kSide, 1, 0);
+        const TextureRecordGLES* record = GetTextureRecordGLES(id);
+        ASSERT_NE(record, nullptr);
+        if (!c.fallsBack)
+        {
+            EXPECT_EQ(record->format, c.format);
+            EXPECT_EQ(log.Text(), "");
+        }
+        else
+        {
+            // No software decoder for this family yet: the warning, the refusal, and zeros.
+            EXPECT_EQ(record->format, kRGBA8);
+            const std::string warning = "WARNING: " + std::string(GetGraphicsFormatName(c.format).c_str()) +
+                                        " format is not supported, decompressing texture\n";
+            ASSERT_FALSE(log.Lines().empty());
+            EXPECT_EQ(log.Lines()[0].text, warning);
+            ASSERT_EQ(log.Entries().size(), 1u) << log.Text();
+            EXPECT_NE(log.Entries()[0].message.find("Cannot decompress"), std::string::npos);
+            const uint8_t zero[4] = {0, 0, 0, 0};
+            EXPECT_TRUE(AllPixelsAre(ReadTextureLevel(device->GetApi(), record->name, GL_TEXTURE_2D, 0, 0, kSide, kSide), zero));
+        }
+        EXPECT_EQ(device->GetLastUploadedByteCount(), ComputeGraphicsFormatImageSize(kSide, kSide, record->format));
+        device->DeleteTexture(id);
+        device->FreeTextureID(id);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(TexturesGLESOnMesa, LevelsPastTheDataSizeAreNotReadAndTheOnesBeforeStay)
 {
     constexpr int kSide = 8;
