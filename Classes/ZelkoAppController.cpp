@@ -557,11 +557,17 @@ void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord*)
     const long long frame = m_RunLoop.GetTickCount();
     if (m_InDisplayLinkTick && m_Options.capture.Wants(frame))
     {
+        // The screen is read through the device, from the main display made the render target.
         int width = 0;
         int height = 0;
-        std::vector<uint8_t> pixels;
-        if (ZelkoReadSystemFramebufferGLES(&width, &height, pixels) && m_Options.capture.WriteFrame(frame, width, height, pixels.data()))
-            ++m_CapturedFrames;
+        ZelkoGetSystemFramebufferSizeGLES(&width, &height);
+        if (width > 0 && height > 0)
+        {
+            std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+            ZelkoSetMainDisplayAsRenderTarget();
+            if (GetGfxDevice().ReadbackImage(0, 0, width, height, pixels.data()) && m_Options.capture.WriteFrame(frame, width, height, pixels.data()))
+                ++m_CapturedFrames;
+        }
     }
     m_Window.Present();
 }

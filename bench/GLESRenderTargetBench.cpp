@@ -6,12 +6,9 @@
 // with the same pixels in the same four targets.
 #include <benchmark/benchmark.h>
 #include <GLES3/gl32.h>
-#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
-#include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
-#include "Runtime/Memory/MemoryManager.h"
+#include "bench/GLESBenchDevice.h"
 
 // ratio-target: GLESRenderTargetSwitch <= 1.25
 
@@ -25,7 +22,8 @@ const float kColors[kTargets][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1
 // framebuffers of its own with the same attachments' kinds; made once for the program.
 struct Scene
 {
-    GfxDeviceGLES* device = nullptr;
+    GLESBenchDevice owner;
+    GfxDeviceGLES* device = owner.device;
     RenderSurfaceBase* colors[kTargets] = {};
     RenderSurfaceBase* depths[kTargets] = {};
     GLuint textures[kTargets] = {};
@@ -34,12 +32,8 @@ struct Scene
 
     Scene()
     {
-        ZelkoSetSelectedRenderingAPIForTests(kZelkoApiOpenGLES3);
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
         if (device == nullptr)
             return;
-        SetGfxDevice(device);
-        ZelkoRecreateSystemFramebufferGLES(64, 64, false);
         for (int i = 0; i < kTargets; ++i)
         {
             colors[i] = device->CreateRenderColorSurface(device->CreateTextureID(), kSize, kSize, 1, 1, 0, 0, 0);
@@ -78,9 +72,6 @@ struct Scene
             device->DestroyRenderSurface(&colors[i]);
             device->DestroyRenderSurface(&depths[i]);
         }
-        SetGfxDevice(nullptr);
-        ZELKO_DELETE(device, kMemGfxDevice);
-        ZelkoSetSelectedRenderingAPIForTests(-1);
     }
 };
 

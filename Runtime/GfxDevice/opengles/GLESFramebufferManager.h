@@ -104,6 +104,13 @@ public:
     int GetLoadAction(int attachment) const { return m_LoadActions[attachment]; }
     int GetStoreAction(int attachment) const { return m_StoreActions[attachment]; }
     const GfxDisplayRect& GetRequestedViewport() const { return m_RequestedViewport; }
+    // The context's scratch read framebuffer, made on first use.
+    GLESContextBoundName GetScratchFramebuffer()
+    {
+        if (m_Scratch.name == 0)
+            m_Scratch = m_Api.GenerateFramebuffer();
+        return m_Scratch;
+    }
 
 private:
     GLESContextBoundName CreateFramebuffer(const RenderTargetSetup& setup);

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESBlitter.h"
 #include "Runtime/GfxDevice/opengles/GLESBufferManager.h"
 #include "Runtime/GfxDevice/opengles/GLESContextTable.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
@@ -207,6 +208,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
         GLESBufferManager::DestroyInstance();
         if (GraphicsCaps::Instance().gles.hasSamplerObjects)
             m_StateRecord->DeleteSamplers();
+        if (m_Blitter != nullptr)
+            m_Blitter->Destroy(*this);
+        m_Blitter.reset();
         DeleteAllTextureRecordsGLES(&m_Api);
         if (m_BackBufferColor != nullptr)
             DeallocRenderSurface(m_BackBufferColor);
@@ -784,6 +788,9 @@ void GfxDeviceGLES::SetTextures(ShaderType, int count, const TextureBinding* bin
     for (int i = 0; i < count; ++i)
     {
         const TextureRecordGLES* record = GetTextureRecordGLES(bindings[i].textureID);
+        // A texture a shader wrote is fetched after the barrier of the next flush.
+        if (record != nullptr)
+            m_StateRecord->AddPendingBarrierIfNeeded(record->lastWriteStamp, kGLESBarrierTextureFetch);
         const GLuint name = record != nullptr ? record->name : 0;
         const GLenum target = record != nullptr && name != 0 ? record->target : GL_TEXTURE_2D;
         const int unit = bindings[i].textureIndex;
@@ -1049,67 +1056,6 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 void GfxDeviceGLES::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID)
 {
     AliasRenderSurfaceGLES(*static_cast<RenderSurfaceGLES*>(surface), previousTextureID);
-}
-
-void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
-{
-    if (source == nullptr || destination == nullptr)
-        return;
-    GLESFramebufferManager& framebuffers = GetFramebuffers();
-    framebuffers.ApplyPending(false);
-    const GLESContextBoundName from = framebuffers.GetFramebufferForColor(source, 0);
-    const GLESContextBoundName to = framebuffers.GetFramebufferForColor(destination, 0);
-    const int width = int(std::min(source->width, destination->width));
-    const int height = int(std::min(source->height, destination->height));
-    m_Api.BlitFramebufferSameSize(from, 1, to, width, height, 0);
-}
-
-// ---- Texture records (their GL storage comes with the texture operations) ----
-
-void GfxDeviceGLES::UploadTexture2D(TextureID texture, int, int format, const void*, size_t, int width, int height, int mipCount, uint32_t)
-{
-    if (TextureRecordGLES* record = GetOrCreateTextureRecordGLES(texture))
-    {
-        record->format = format;
-        record->width = uint32_t(std::max(1, width));
-        record->height = uint32_t(std::max(1, height));
-        record->depth = 1;
-        record->mipCount = uint32_t(std::max(1, mipCount));
-    }
-}
-
-void GfxDeviceGLES::UploadTextureCube(TextureID texture, int format, const void*, size_t, int, int size, int mipCount, uint32_t)
-{
-    if (TextureRecordGLES* record = GetOrCreateTextureRecordGLES(texture))
-    {
-        record->target = GL_TEXTURE_CUBE_MAP;
-        record->format = format;
-        record->width = record->height = uint32_t(std::max(1, size));
-        record->depth = 6;
-        record->mipCount = uint32_t(std::max(1, mipCount));
-    }
-}
-
-void GfxDeviceGLES::UploadTexture3D(TextureID texture, int format, const void*, size_t, int width, int height, int depth, int mipCount, uint32_t)
-{
-    if (TextureRecordGLES* record = GetOrCreateTextureRecordGLES(texture))
-    {
-        record->target = GL_TEXTURE_3D;
-        record->format = format;
-        record->width = uint32_t(std::max(1, width));
-        record->height = uint32_t(std::max(1, height));
-        record->depth = uint32_t(std::max(1, depth));
-        record->mipCount = uint32_t(std::max(1, mipCount));
-    }
-}
-
-void GfxDeviceGLES::DeleteTexture(TextureID texture)
-{
-    const TextureRecordGLES* record = GetTextureRecordGLES(texture);
-    if (record == nullptr)
-        return;
-    m_StateRecord->ForgetTexture(record->name);
-    DeleteTextureRecordGLES(m_Api, texture, true);
 }
 
 void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)

@@ -7,10 +7,12 @@
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/GfxDevice/opengles/GLESRenderStateRecords.h"
 
+class GLESBlitter;
 class GLESContextTable;
 class GLESFramebufferManager;
 class GLESStateRecord;
 class VertexDeclarationCacheGLES;
+struct GLESTextureUpload;
 struct RenderSurfaceGLES;
 
 // The OpenGL ES device is built: the factory makes it for renderers 8, 11 and 17.
@@ -61,8 +63,8 @@ struct GLESDeviceCounters
 // holds the shell's GL context (the main thread: threading mode 0). It owns the API layer, the
 // table of the contexts it has seen (each with its framebuffer cache), the state record and the
 // interned render states. Init makes the shell's master context current and reads the driver.
-// Texture records are kept with their size and format; their GL storage and the readback come
-// with the texture operations, so textures draw as texture 0 until then. Draws need a GPU
+// Textures get their GL storage on upload; pixels are read back, grabbed and resolved from the
+// current render target. Draws need a GPU
 // program, which no shader of this device makes yet: DrawBuffers binds the targets and draws
 // nothing. Used on one thread.
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -140,14 +142,38 @@ public:
     void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID) override;
     void EnsureSurfaceTextureID(RenderSurfaceBase* surface) override;
 
+    // Textures (TexturesGLES.cpp): GL textures are made on first upload; formats the device cannot
+    // sample are converted to their fallback.
     void UploadTexture2D(TextureID texture, int dimension, int format, const void* data, size_t dataSize, int width, int height, int mipCount,
                          uint32_t uploadFlags) override;
-    void UploadTextureSubData2D(TextureID, int, const void*, size_t, int, int, int, int, int) override {}
+    void UploadTextureSubData2D(TextureID texture, int format, const void* data, size_t dataSize, int mipLevel, int x, int y, int width,
+                                int height) override;
     void UploadTextureCube(TextureID texture, int format, const void* data, size_t dataSize, int faceDataSize, int size, int mipCount,
                            uint32_t uploadFlags) override;
     void UploadTexture3D(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount,
                          uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount,
+                              uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, int format, const void* data, size_t dataSize, int size, int count, int mipCount,
+                                uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void GenerateMips(TextureID texture) override;
+    // The GL texture name in the pointer; its target is that of a 2D texture.
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    void RegisterNativeTexture(TextureID texture, GLuint nativeName, int dimension);
+    // Forgets the record; the GL texture stays alive.
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    // callback is a GfxPluginCallback, called with events 7 and 8 and a GLESTextureUpdateParams
+    // whose user data is data.
+    void UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination,
+                           int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    // The bytes the last whole-texture upload gave GL, in the format it took.
+    uint64_t GetLastUploadedByteCount() const { return m_LastUploadBytes; }
 
     bool IsReadyToBeginFrame() override { return true; }
     void BeginFrame() override;
@@ -160,9 +186,15 @@ public:
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
 
-    bool ReadbackImage(int, int, int, int, uint8_t*) override { return false; }
-    bool ReadPixels(void*, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceBase*, int, int, int, int) override {}
+    // Readback (ReadbackGLES.cpp), from the current render target, rows bottom first. image is an
+    // ImageView; a rectangle of negative size or one that does not fit it at the destination is
+    // refused with a logged error and false.
+    bool ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination) override;
+    bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // The blitter the readback paths draw with, made on first use; null when its program failed.
+    GLESBlitter* GetBlitter();
     void BeforeDrawCall() override;
     void ResyncStateFromContext() override;
     void SetTextureName(TextureID texture, const char* name) override;
@@ -209,6 +241,7 @@ private:
     const RasterStateGLES* InternRaster(const RasterStateGLES& state);
     void ApplyFrontFace();
     void ForgetCurrentStates();
+    uint64_t UploadWholeTexture(TextureID texture, GLenum target, int32_t format, const GLESTextureUpload& upload);
 
     struct BufferWrite
     {
@@ -246,4 +279,7 @@ private:
     std::map<GfxBuffer*, BufferWrite> m_BufferWrites;
     std::vector<RenderSurfaceBase*> m_PendingMipSurfaces;
     GLESDeviceCounters m_Counters;
+    uint64_t m_LastUploadBytes = 0;
+    std::unique_ptr<GLESBlitter> m_Blitter;
+    bool m_BlitterFailed = false;
 };

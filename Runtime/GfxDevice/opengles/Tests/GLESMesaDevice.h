@@ -1,0 +1,150 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+// Called by name here, to read back what the device made.
+#include <GLES3/gl32.h>
+#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
+#include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestScopes.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+// The OpenGL ES device on the machine's Mesa for the device's tests, and what they read it with.
+constexpr int kMesaScreen = 64;
+
+// The shell's API for the factory, for one test.
+class SelectedAPIScope
+{
+public:
+    explicit SelectedAPIScope(int api) { ZelkoSetSelectedRenderingAPIForTests(api); }
+    ~SelectedAPIScope() { ZelkoSetSelectedRenderingAPIForTests(-1); }
+};
+
+// A device made by the factory for renderer 11 on the shell's headless master context, with a
+// system framebuffer of kMesaScreen x kMesaScreen, installed as the current device.
+struct MesaDevice
+{
+    GraphicsCapsScope caps;
+    SelectedAPIScope api;
+    LogCapture log;
+    GfxDeviceGLES* device = nullptr;
+
+    explicit MesaDevice(int selectedAPI = kZelkoApiOpenGLES3) : api(selectedAPI)
+    {
+        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
+        if (device == nullptr)
+            return;
+        SetGfxDevice(device);
+        ZelkoRecreateSystemFramebufferGLES(kMesaScreen, kMesaScreen, false);
+    }
+    ~MesaDevice()
+    {
+        if (device == nullptr)
+            return;
+        SetGfxDevice(nullptr);
+        ZELKO_DELETE(device, kMemGfxDevice);
+    }
+    GfxDeviceGLES& operator*() { return *device; }
+    GfxDeviceGLES* operator->() { return device; }
+};
+
+// The framebuffer's colour, bottom row first, as GL reads it.
+inline std::vector<uint8_t> ReadFramebuffer(GLESApiLayer& api, GLESContextBoundName framebuffer, int width, int height)
+{
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    const GLESContextBoundName previous = api.GetBoundFramebuffer(1);
+    api.BindFramebuffer(1, framebuffer);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    api.BindFramebuffer(1, previous);
+    return pixels;
+}
+
+// Whether every pixel is that colour; the first one that is not, in the message.
+inline ::testing::AssertionResult AllPixelsAre(const std::vector<uint8_t>& pixels, const uint8_t rgba[4])
+{
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        if (memcmp(&pixels[i], rgba, 4) != 0)
+            return ::testing::AssertionFailure() << "pixel " << i / 4 << " is " << int(pixels[i]) << "," << int(pixels[i + 1]) << ","
+                                                 << int(pixels[i + 2]) << "," << int(pixels[i + 3]);
+    return ::testing::AssertionSuccess() << pixels.size() / 4 << " pixels";
+}
+
+inline std::string ReferencePath(const char* name)
+{
+    // Appended in steps: GCC's bounds warning misreads the one-expression form.
+    std::string path = ZELKO_GLES_REFERENCES_FOLDER;
+    path += '/';
+    path += name;
+    return path;
+}
+
+inline RenderTargetSetup OneTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    return GLESFramebufferManager::MakeSetup(color, depth);
+}
+
+// One level of one face or layer of a GL texture as RGBA8, bottom row first, read through a
+// framebuffer of its own (the layer's bindings are given back).
+inline std::vector<uint8_t> ReadTextureLevel(GLESApiLayer& api, GLuint texture, GLenum target, int level, int layer, int width, int height)
+{
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    const GLESContextBoundName previous = api.GetBoundFramebuffer(1);
+    GLESContextBoundName framebuffer = api.GenerateFramebuffer();
+    api.BindFramebuffer(1, framebuffer);
+    if (target == GL_TEXTURE_2D)
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level);
+    else if (target == GL_TEXTURE_CUBE_MAP)
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + layer), texture, level);
+    else
+        glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, level, layer);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    api.BindFramebuffer(1, previous);
+    api.DeleteFramebuffer(framebuffer, previous);
+    return pixels;
+}
+
+// A side x side RGBA8 image of four colours, bottom row first: red bottom left, green bottom
+// right, blue top left, white top right.
+inline std::vector<uint8_t> MakeQuadrants(int side)
+{
+    static const uint8_t kColors[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    std::vector<uint8_t> pixels(size_t(side) * size_t(side) * 4);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            memcpy(&pixels[(size_t(y) * size_t(side) + size_t(x)) * 4], kColors[(y >= side / 2 ? 2 : 0) + (x >= side / 2 ? 1 : 0)], 4);
+    return pixels;
+}
+
+// The pixel at (x, y) of a bottom-first RGBA8 image.
+inline std::vector<int> PixelAt(const std::vector<uint8_t>& pixels, int width, int x, int y)
+{
+    const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// Whether the device's test left no GL error and logged nothing.
+inline ::testing::AssertionResult EndedCleanly(MesaDevice& device)
+{
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        return ::testing::AssertionFailure() << "GL error 0x" << std::hex << error;
+    if (!device.log.Text().empty())
+        return ::testing::AssertionFailure() << "logged:\n" << device.log.Text();
+    return ::testing::AssertionSuccess();
+}
+
+// A test on the Mesa device: the body runs only when the device could be made.
+class MesaDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(device.device, nullptr) << device.log.Text(); }
+
+    MesaDevice device;
+};

@@ -1,0 +1,34 @@
+#pragma once
+#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Memory/MemoryManager.h"
+
+// The OpenGL ES device of a benchmark program: made for renderer 11 on the shell's headless
+// master context with a 64 x 64 system framebuffer and installed as the current device; null when
+// no GL context can be made. One per program, on the main thread.
+struct GLESBenchDevice
+{
+    GfxDeviceGLES* device = nullptr;
+
+    GLESBenchDevice()
+    {
+        ZelkoSetSelectedRenderingAPIForTests(kZelkoApiOpenGLES3);
+        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
+        if (device == nullptr)
+            return;
+        SetGfxDevice(device);
+        ZelkoRecreateSystemFramebufferGLES(64, 64, false);
+    }
+    ~GLESBenchDevice()
+    {
+        if (device != nullptr)
+        {
+            SetGfxDevice(nullptr);
+            ZELKO_DELETE(device, kMemGfxDevice);
+        }
+        ZelkoSetSelectedRenderingAPIForTests(-1);
+    }
+    GLESBenchDevice(const GLESBenchDevice&) = delete;
+    GLESBenchDevice& operator=(const GLESBenchDevice&) = delete;
+};
