@@ -55,6 +55,11 @@ struct GLESDeviceCounters
     int64_t renderTargetChanges = 0;
     int64_t bufferUploads = 0;
     int64_t framesBegun = 0;
+    // Of the ranges drawn: primitives and vertices times their copies, and the copies (instances,
+    // at least one a range).
+    int64_t primitives = 0;
+    int64_t vertices = 0;
+    int64_t instances = 0;
 };
 
 // The GfxDevice that draws through OpenGL ES (and desktop GL on the same path) on the thread that
@@ -64,8 +69,10 @@ struct GLESDeviceCounters
 // Texture records are kept with their size and format; their GL storage and the readback come
 // with the texture operations, so textures draw as texture 0 until then. Draws need a GPU
 // program, which no shader of this device makes yet: DrawBuffers binds the targets and draws
-// nothing. Used on one thread.
-class GfxDeviceGLES : public GfxThreadableDevice
+// nothing. It drives single-pass stereo as its second base: eye constant buffers come from the
+// state record's list, eye viewports and scissors go to the current framebuffer manager. Used on
+// one thread.
+class GfxDeviceGLES : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
     GfxDeviceGLES();
@@ -76,6 +83,8 @@ public:
     // Makes the master context current, reads the driver and leaves the device ready; false only
     // when no GL context is current afterwards.
     virtual bool Init(GLESDeviceLevel level);
+    // The resolver Init loads the GL entry points with (ResolveGLEntryPoint unless set before Init).
+    void SetEntryPointResolver(GLESEntryPointResolver resolver) { m_EntryPointResolver = resolver; }
 
     void InvalidateState() override;
     void BeginPluginEvent() override;
@@ -148,6 +157,9 @@ public:
     void UploadTexture3D(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount,
                          uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    // Through the sparse-texture registry (SparseTexturesGLES.cpp).
+    void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int& tileWidth, int& tileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const void* data, size_t dataSize, int stride) override;
 
     bool IsReadyToBeginFrame() override { return true; }
     void BeginFrame() override;
@@ -171,6 +183,22 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+
+    // ---- Single-pass stereo (GfxDeviceGLESStereo.cpp) ----
+    void ApplyViewport(const GfxDisplayRect& rect) override;
+    void ApplyScissorEnable() override;
+    void ApplyScissorRect(const GfxDisplayRect& rect) override;
+    void SetActiveEye(int eye, bool switching) override;
+    // Slot 0-5: the constant-buffer list entry of that size and name; its list index is kept by slot.
+    void CreateStereoConstantBuffer(int slot, int nameID, int size, const void* data) override;
+    // The writes below are held within the slot's buffer: a range past it is refused with an error.
+    void UploadStereoConstantBuffer(int slot, const void* data) override;
+    void UploadStereoMatrix(int slot, int byteOffset, const float* matrix) override;
+    void UploadStereoVector(int slot, int byteOffset, const float* vector) override;
+    // Draws each range, instanced once per eye when asked (count 0 gives 2): GL draws need a
+    // program current, which no shader of this device makes yet.
+    void DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced) override;
+    int GetStereoConstantBufferIndex(int slot) const { return slot >= 0 && slot < kStereoConstantBufferSlots ? m_StereoConstantBufferIndices[slot] : -1; }
 
     // Switches to the GL context of that handle (made current by the caller), registering it on
     // first sight, and brings the state shadow and the render targets over.
@@ -210,6 +238,10 @@ private:
     void ApplyFrontFace();
     void ForgetCurrentStates();
 
+    bool WriteStereoConstants(int slot, int byteOffset, const void* bytes, int size);
+
+    static constexpr int kStereoConstantBufferSlots = 6;
+
     struct BufferWrite
     {
         size_t offset = 0;
@@ -246,4 +278,6 @@ private:
     std::map<GfxBuffer*, BufferWrite> m_BufferWrites;
     std::vector<RenderSurfaceBase*> m_PendingMipSurfaces;
     GLESDeviceCounters m_Counters;
+    GLESEntryPointResolver m_EntryPointResolver = &ResolveGLEntryPoint;
+    int32_t m_StereoConstantBufferIndices[kStereoConstantBufferSlots] = {-1, -1, -1, -1, -1, -1};
 };

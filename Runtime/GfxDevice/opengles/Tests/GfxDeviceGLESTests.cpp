@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestScopes.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLCallLog.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -25,73 +26,11 @@
 // surfaces, render states and buffer writes.
 namespace
 {
-constexpr int kScreen = 64;
-
-// The shell's API for the factory, for one test.
-class SelectedAPIScope
-{
-public:
-    explicit SelectedAPIScope(int api) { ZelkoSetSelectedRenderingAPIForTests(api); }
-    ~SelectedAPIScope() { ZelkoSetSelectedRenderingAPIForTests(-1); }
-};
-
-// A device made by the factory for renderer 11 on the shell's headless master context, with a
-// system framebuffer of kScreen x kScreen, installed as the current device.
-struct MesaDevice
-{
-    GraphicsCapsScope caps;
-    SelectedAPIScope api;
-    LogCapture log;
-    GfxDeviceGLES* device = nullptr;
-
-    explicit MesaDevice(int selectedAPI = kZelkoApiOpenGLES3) : api(selectedAPI)
-    {
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
-        if (device == nullptr)
-            return;
-        SetGfxDevice(device);
-        ZelkoRecreateSystemFramebufferGLES(kScreen, kScreen, false);
-    }
-    ~MesaDevice()
-    {
-        if (device == nullptr)
-            return;
-        SetGfxDevice(nullptr);
-        ZELKO_DELETE(device, kMemGfxDevice);
-    }
-    GfxDeviceGLES& operator*() { return *device; }
-    GfxDeviceGLES* operator->() { return device; }
-};
-
-// The framebuffer's colour, bottom row first, as GL reads it.
-std::vector<uint8_t> ReadFramebuffer(GLESApiLayer& api, GLESContextBoundName framebuffer, int width, int height)
-{
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-    const GLESContextBoundName previous = api.GetBoundFramebuffer(1);
-    api.BindFramebuffer(1, framebuffer);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    api.BindFramebuffer(1, previous);
-    return pixels;
-}
-
-// Whether every pixel is that colour; the first one that is not, in the message.
-::testing::AssertionResult AllPixelsAre(const std::vector<uint8_t>& pixels, const uint8_t rgba[4])
-{
-    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-        if (memcmp(&pixels[i], rgba, 4) != 0)
-            return ::testing::AssertionFailure() << "pixel " << i / 4 << " is " << int(pixels[i]) << "," << int(pixels[i + 1]) << ","
-                                                 << int(pixels[i + 2]) << "," << int(pixels[i + 3]);
-    return ::testing::AssertionSuccess() << pixels.size() / 4 << " pixels";
-}
+using namespace gles_test;
 
 std::string ReferencePath(const char* name)
 {
     return std::string(ZELKO_GLES_REFERENCES_FOLDER) + "/" + name;
-}
-
-RenderTargetSetup OneTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    return GLESFramebufferManager::MakeSetup(color, depth);
 }
 }
 
