@@ -544,10 +544,12 @@ void ZelkoAppController::RecreateRenderingSurface()
         m_RenderDelegate->OnAfterMainDisplaySurfaceRecreate();
 }
 
-void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord*)
+void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord* record)
 {
     if (m_PresentSuppressed || m_Inactive)
         return;
+    if (record != nullptr)
+        m_LastPresentRecord = *record;
     // The frame is resolved into the surface by now; the plug-in sees it before it is shown.
     if (m_RenderDelegate != nullptr && m_RenderDelegate->RespondsTo(kOnFrameResolved))
         m_RenderDelegate->OnFrameResolved();

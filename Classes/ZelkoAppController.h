@@ -8,10 +8,10 @@
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellTouches.h"
 #include "Platform/Shell/ShellWindow.h"
+#include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "Runtime/Utilities/CoreString.h"
 
 struct ShellEvent;
-struct ZelkoPresentRecord;
 struct ShellNotification;
 class RenderPluginDelegate;
 
@@ -110,6 +110,8 @@ public:
     bool IsEngineReady() const { return m_EngineReady; }
     bool IsInactive() const { return m_Inactive; }
     int GetPresentCount() const { return m_Presents; }
+    // The record of the last present that carried one (zero before).
+    const ZelkoPresentRecord& GetLastPresentRecord() const { return m_LastPresentRecord; }
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     const std::function<void()>& GetQuitHandler() const { return m_QuitHandler; }
     void SetInactive() { m_Inactive = true; }
@@ -152,6 +154,7 @@ private:
     uint32_t m_DamagedReadsAtStart = 0;
     bool m_NamedSceneRequested = false;
     int m_Presents = 0;
+    ZelkoPresentRecord m_LastPresentRecord;
     int m_CapturedFrames = 0;
     // Set while the display link's tick draws: the frames the event file's counter numbers.
     bool m_InDisplayLinkTick = false;

@@ -9,11 +9,11 @@
 
 namespace
 {
-// The anchor's table: the same four answers per format, filled once from the queries.
+// The anchor's tables: the three answers per graphics format and the graphics format of each
+// texture format, linear and sRGB, filled once from the queries.
 struct PlainFormatRow
 {
     uint32_t blockSize;
-    int32_t graphicsFormat;
     bool compressed;
     int32_t rowBytes;
 };
@@ -42,11 +42,22 @@ const std::vector<PlainFormatRow>& PlainRows()
     static const std::vector<PlainFormatRow> rows = [] {
         std::vector<PlainFormatRow> r(kGraphicsFormatCount);
         for (int f = 0; f < kGraphicsFormatCount; ++f)
-            r[size_t(f)] = {GetGraphicsFormatBlockSize(f), GetGraphicsFormat(f % kTextureFormatCount, (f & 1) != 0),
-                            IsGraphicsFormatCompressed(f), ComputeGraphicsFormatRowBytes(64, f)};
+            r[size_t(f)] = {GetGraphicsFormatBlockSize(f), IsGraphicsFormatCompressed(f), ComputeGraphicsFormatRowBytes(64, f)};
         return r;
     }();
     return rows;
+}
+
+const std::vector<int32_t>& PlainTextureFormatPairs()
+{
+    static const std::vector<int32_t> pairs = [] {
+        std::vector<int32_t> p(size_t(kTextureFormatCount) * 2);
+        for (int t = 0; t < kTextureFormatCount; ++t)
+            for (int s = 0; s < 2; ++s)
+                p[size_t(t) * 2 + size_t(s)] = GetGraphicsFormat(t, s != 0);
+        return p;
+    }();
+    return pairs;
 }
 
 // ratio-target: FormatQueries <= 1.2
@@ -74,15 +85,19 @@ BENCHMARK(BM_FormatQueries_Ours);
 void BM_FormatQueries_Anchor(benchmark::State& state)
 {
     const PlainFormatRow* rows = PlainRows().data();
+    const int32_t* pairs = PlainTextureFormatPairs().data();
     const QueryInput* inputs = Inputs().data();
     for (auto _ : state)
     {
         uint64_t sum = 0;
         for (int f = 0; f < kGraphicsFormatCount; ++f)
         {
-            const PlainFormatRow& row = rows[inputs[f].format];
+            // The same arguments as the queries take: the format, and the texture format with
+            // its sRGB choice for the graphics-format answer.
+            const QueryInput& in = inputs[f];
+            const PlainFormatRow& row = rows[in.format];
             sum += row.blockSize;
-            sum += uint64_t(row.graphicsFormat);
+            sum += uint64_t(pairs[size_t(in.textureFormat) * 2 + (in.sRGB ? 1 : 0)]);
             sum += row.compressed ? 1 : 0;
             sum += uint64_t(row.rowBytes);
         }

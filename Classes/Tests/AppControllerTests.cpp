@@ -180,11 +180,18 @@ TEST_F(AppControllerTest, TheRenderDelegateHearsTheDisplayItsSurfaceRebuildsTheR
     EXPECT_EQ(ZelkoGetMainDisplaySurface()->engineReady, 1);
     delegate.heard.clear();
 
-    controller.CallbackPresent();
+    ZelkoPresentRecord record;
+    record.frameTiming.frameIndex = 42;
+    record.drawCalls = 7;
+    controller.CallbackPresent(&record);
     EXPECT_EQ(delegate.heard, (std::vector<std::string>{"resolved"}));
+    EXPECT_EQ(controller.GetLastPresentRecord().frameTiming.frameIndex, 42u) << "the present keeps the frame's record";
+    EXPECT_EQ(controller.GetLastPresentRecord().drawCalls, 7);
     controller.SetInactive();
-    controller.CallbackPresent();
+    record.frameTiming.frameIndex = 43;
+    controller.CallbackPresent(&record);
     EXPECT_EQ(delegate.heard, (std::vector<std::string>{"resolved"})) << "an inactive application presents nothing";
+    EXPECT_EQ(controller.GetLastPresentRecord().frameTiming.frameIndex, 42u);
     controller.ApplicationDidEnterBackground();
     controller.ApplicationWillEnterForeground();
     EXPECT_EQ(delegate.heard, (std::vector<std::string>{"resolved", "background", "foreground"}));

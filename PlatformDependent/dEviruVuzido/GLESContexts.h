@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Utilities/FrameTimingRecord.h"
 
 class ShellGLContext;
 
@@ -48,9 +49,11 @@ bool IsGLESContextLost(bool* lost);
 // Releases the master context (the shell's end).
 void ZelkoDestroyGLESContexts();
 
-// What a present hands the shell: the device's frame statistics.
+// What a present hands the shell: the player loop's timing of the frame, then the device's frame
+// statistics.
 struct ZelkoPresentRecord
 {
+    FrameTimingRecord frameTiming = {};
     int32_t drawCalls = 0;
     int32_t batches = 0;
     int64_t primitives = 0;

@@ -180,8 +180,37 @@ const Matrix4x4f& GfxDevice::GetStereoMatrix(int eye, int kind) const
 
 void GfxDevice::SetStereoViewport(int eye, const GfxDisplayRect& rect)
 {
-    if (eye >= 0 && eye < 2)
-        m_StereoViewports[eye] = rect;
+    m_SinglePassStereo.SetEyeViewport(eye, rect, false, m_State.stereoMode);
+}
+
+void GfxDevice::SetStereoScissorRects(const GfxDisplayRect* rects)
+{
+    if (rects != nullptr)
+        m_SinglePassStereo.SetEyeScissorRects(rects);
+}
+
+void GfxDevice::SetSinglePassStereoMode(int mode)
+{
+    if (mode == m_State.stereoMode)
+        return;
+    m_SinglePassStereo.ChangeMode(m_State.stereoMode, mode, GetViewportCopy());
+    m_State.stereoMode = mode;
+    m_State.stateChanged = 1;
+}
+
+void GfxDevice::UpdateStereoConstantsForDraw()
+{
+    m_SinglePassStereo.RestoreStereoAfterDraw(m_State.stereoMode, m_State.stereoEyeMask, IsScissorEnabled());
+}
+
+void GfxDevice::PrepareStereoDraw()
+{
+    m_SinglePassStereo.PrepareStereoDraw(m_State.stereoMode, m_State.stereoEyeMask, IsScissorEnabled());
+}
+
+void GfxDevice::DrawBuffersStereo(const StereoDrawArguments& draw)
+{
+    m_SinglePassStereo.DrawBuffersStereo(m_State.stereoMode, m_State.stereoEyeMask, IsScissorEnabled(), draw);
 }
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const

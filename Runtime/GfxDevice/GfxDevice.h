@@ -3,6 +3,7 @@
 #include <cstdint>
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -108,7 +109,7 @@ public:
     virtual void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix);
     virtual const Matrix4x4f& GetStereoMatrix(int eye, int kind) const;
     virtual void SetStereoViewport(int eye, const GfxDisplayRect& rect);
-    virtual void SetStereoScissorRects(const GfxDisplayRect* rects) { (void)rects; }
+    virtual void SetStereoScissorRects(const GfxDisplayRect* rects);
     virtual void DeclareStereoConstantBuffers() {}
     virtual void SetStereoEyeMask(int mask) { m_State.stereoEyeMask = mask; }
     virtual void SaveStereoConstants() {}
@@ -285,7 +286,7 @@ public:
     virtual bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) = 0;
     virtual void GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height) = 0;
     virtual void BeforeDrawCall() = 0;
-    virtual void UpdateStereoConstantsForDraw() {}
+    virtual void UpdateStereoConstantsForDraw();
     virtual void ResyncStateFromContext() {}
     virtual void ResetFrameStats();
     virtual void BeginFrameStats();
@@ -356,7 +357,7 @@ public:
     // ---- Stereo, displays, uploads, state hand-over, fences ----
     virtual void SetStereoTarget(int eye) { (void)eye; }
     virtual void InvalidateBackBuffer() {}
-    virtual void SetSinglePassStereoMode(int mode) { m_State.stereoMode = mode; }
+    virtual void SetSinglePassStereoMode(int mode);
     virtual void ForwardToVRDevice(int event, void* data) { (void)event, (void)data; }
     virtual bool ReservedHook11() { return true; }
     virtual uint64_t GetDeviceCacheKey(const void* object) const { (void)object; return 0; }
@@ -431,11 +432,18 @@ public:
     int GetFramebufferFetchInputName(int index) const { return m_FramebufferFetchNames[index]; }
     int GetForceCullMode() const { return m_State.forceCullMode; }
     bool GetUserBackfaceFlip() const { return m_State.userBackfaceFlip != 0; }
+    int GetSinglePassStereoMode() const { return m_State.stereoMode; }
+    int GetStereoEyeMask() const { return m_State.stereoEyeMask; }
+    const SinglePassStereoSupport& GetSinglePassStereo() const { return m_SinglePassStereo; }
 
 protected:
     void SetInsideFrame(bool inside) { m_State.insideFrame = inside ? 1 : 0; }
     void SetRenderer(int renderer) { m_Renderer = renderer; }
     static void ReleaseThreadShared(GfxThreadSharedObject* object);
+    // The stereo support's per-draw steps with this device's mode, eye mask and scissor state:
+    // from BeforeDrawCall and from DrawBuffers.
+    void PrepareStereoDraw();
+    void DrawBuffersStereo(const StereoDrawArguments& draw);
 
     struct SubPassTargets
     {
@@ -456,7 +464,7 @@ protected:
     MemLabelId m_MemLabel;
     GfxDeviceState m_State;
     Matrix4x4f m_StereoMatrices[2][3];
-    GfxDisplayRect m_StereoViewports[2];
+    SinglePassStereoSupport m_SinglePassStereo;
     GfxDeviceStats m_Stats;
     GfxDeviceStats m_SavedStats;
     int m_FrameStatsResets = 0;

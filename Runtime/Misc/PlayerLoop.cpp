@@ -1,4 +1,5 @@
 #include "Runtime/Misc/PlayerLoop.h"
+#include <chrono>
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -39,6 +40,29 @@ PlayerLoopNode* s_PendingLoop = nullptr;
 bool s_InsidePlayerLoop = false;
 bool s_GamePlayingThisFrame = false;
 bool s_RenderingEnabled = true;
+
+// The frame timing: starts of this and the previous frame, and the previous frame's loop time.
+uint64_t s_FrameIndex = 0;
+uint64_t s_FrameStartNs = 0;
+uint64_t s_PreviousFrameStartNs = 0;
+uint64_t s_PreviousLoopNs = 0;
+
+uint64_t MonotonicNanoseconds()
+{
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+// Times the frame from its start to the end of the loop.
+struct FrameTimingScope
+{
+    FrameTimingScope()
+    {
+        ++s_FrameIndex;
+        s_PreviousFrameStartNs = s_FrameStartNs;
+        s_FrameStartNs = MonotonicNanoseconds();
+    }
+    ~FrameTimingScope() { s_PreviousLoopNs = MonotonicNanoseconds() - s_FrameStartNs; }
+};
 
 // The global array run before the managed domain unloads (the player never runs it).
 CallbackArray<>& BeforeDomainUnloadCallbacks()
@@ -197,6 +221,7 @@ void PlayerLoop()
         return;
     }
     InsidePlayerLoopScope inside;
+    FrameTimingScope timing;
     s_GamePlayingThisFrame = IsGamePlaying();
 
     if (s_PendingLoop != nullptr)
@@ -228,6 +253,21 @@ void CleanupPlayerLoop()
     s_PendingLoop = nullptr;
     s_CustomIndex = 0;
     BeforeDomainUnloadCallbacks().Unregister(&ResetCustomPlayerLoops);
+}
+
+FrameTimingRecord GetFrameTimingRecord()
+{
+    FrameTimingRecord record = {};
+    if (s_FrameIndex == 0)
+        return record;
+    record.frameIndex = s_FrameIndex;
+    record.frameStartNs = s_FrameStartNs;
+    record.previousFrameStartNs = s_PreviousFrameStartNs;
+    record.previousFrameNs = s_PreviousFrameStartNs != 0 ? s_FrameStartNs - s_PreviousFrameStartNs : 0;
+    record.previousLoopNs = s_PreviousLoopNs;
+    record.sinceFrameStartNs = MonotonicNanoseconds() - s_FrameStartNs;
+    record.insideLoop = s_InsidePlayerLoop ? 1 : 0;
+    return record;
 }
 
 bool IsInsidePlayerLoop()

@@ -3,6 +3,7 @@
 #include "Runtime/Misc/PlayerLoopSteps.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/FrameTimingRecord.h"
 
 typedef void (*PlayerLoopFunction)();
 struct PlayerLoopNode;
@@ -78,6 +79,8 @@ void ResetCustomPlayerLoops();
 const PlayerLoopNode* GetDefaultPlayerLoopNodes(int64_t* count);
 
 bool IsInsidePlayerLoop();
+// The timing of the current frame as the present reads it (zero before the first frame).
+FrameTimingRecord GetFrameTimingRecord();
 // The world-playing state sampled at the start of the current frame.
 bool IsGamePlayingThisFrame();
 void SetPlayerLoopRenderingEnabled(bool enabled);

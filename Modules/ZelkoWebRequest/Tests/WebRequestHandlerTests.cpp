@@ -100,6 +100,38 @@ TEST(DownloadHandlerBuffer, ThePeersLengthReservesAtMostTheCapAndTheBodyStillGro
     EXPECT_FLOAT_EQ(buffer->GetProgress(), float(double(buffer->GetDataLength()) / double(announced)));
 }
 
+TEST(DownloadHandlerBuffer, AFinishedLargeDownloadLeavesItsBlockToTheNextWithoutChangingItsRoom)
+{
+    constexpr uint64_t kLarge = 2u << 20;
+    const std::vector<uint8_t> body = Bytes(size_t(kLarge), 3);
+    const uint8_t* block = nullptr;
+    {
+        Reference<DownloadHandlerBuffer> first{DownloadHandlerBuffer::Create(SCRIPTING_NULL)};
+        first->ReceiveContentLength(kLarge);
+        first->ReceiveData(body.data(), body.size());
+        block = first->GetData();
+    }
+    EXPECT_GE(DownloadHandlerBuffer::GetRecycledCapacityForTests(), kLarge);
+
+    // A small download never takes it; the next large one writes into the same block and still
+    // reports the room its own length gives.
+    Reference<DownloadHandlerBuffer> small{DownloadHandlerBuffer::Create(SCRIPTING_NULL)};
+    small->ReceiveContentLength(1000);
+    EXPECT_NE(small->GetData(), block);
+    Reference<DownloadHandlerBuffer> second{DownloadHandlerBuffer::Create(SCRIPTING_NULL)};
+    second->ReceiveContentLength(kLarge - 1);
+    EXPECT_EQ(second->GetData(), block);
+    EXPECT_EQ(second->GetCapacity(), kLarge - 1);
+    EXPECT_EQ(second->GetDataLength(), 0u);
+    EXPECT_EQ(second->GetProgress(), 0.0f);
+    second->ReceiveData(body.data(), 10);
+    EXPECT_EQ(std::vector<uint8_t>(second->GetData(), second->GetData() + 10), std::vector<uint8_t>(body.begin(), body.begin() + 10));
+    // While it is held, a third large download gets a block of its own.
+    Reference<DownloadHandlerBuffer> third{DownloadHandlerBuffer::Create(SCRIPTING_NULL)};
+    third->ReceiveContentLength(kLarge);
+    EXPECT_NE(third->GetData(), block);
+}
+
 TEST(DownloadHandler, TheContentTypeComesFromTheResponseHeadersInAnyLetterCase)
 {
     Reference<DownloadHandlerBuffer> buffer{DownloadHandlerBuffer::Create(SCRIPTING_NULL)};

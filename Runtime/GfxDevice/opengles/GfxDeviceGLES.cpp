@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Mesh/GenericDynamicVBO.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/NativePlugins.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/TextFormatting.h"
@@ -158,7 +160,7 @@ bool GfxDeviceGLES::Init(GLESDeviceLevel level)
     else if (level >= kGLESDeviceLevelGL32 && level <= kGLESDeviceLevelGL45)
         SetRenderer(kGfxRendererOpenGLESExtra);
     m_ContextTable = ZELKO_NEW(GLESContextTable, kMemGfxDevice)();
-    m_Level = m_Api.Init(level);
+    m_Level = m_Api.Init(level, m_EntryPointResolver);
     m_StateRecord = std::make_unique<GLESStateRecord>(m_Api, GLESBufferManager::Get());
     m_Api.SetWorldMatrixChangedFlag(&m_StateRecord->worldMatrixChanged);
     ResyncStateFromContext();
@@ -189,6 +191,7 @@ bool GfxDeviceGLES::Init(GLESDeviceLevel level)
     SetGlobalDepthBias(0.0f, 0.0f);
     m_State.userBackfaceFlip = 0;
     m_State.stateChanged = 1;
+    m_SinglePassStereo.Init(this);
     NotifyGfxDeviceEvent(this, GetRenderer(), 0);
     return true;
 }
@@ -319,8 +322,11 @@ void GfxDeviceGLES::PresentFrame()
 {
     ++m_Counters.presents;
     ZelkoPresentRecord record;
+    record.frameTiming = GetFrameTimingRecord();
     record.drawCalls = m_Stats.drawCalls;
     record.batches = m_Stats.batches;
+    record.primitives = m_Counters.primitives;
+    record.vertices = m_Counters.vertices;
     record.renderTargetChanges = m_Counters.renderTargetChanges;
     record.bufferUploads = m_Counters.bufferUploads;
     record.clears = m_Counters.clears;
@@ -948,19 +954,20 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     ZELKO_DELETE(gles, kMemGfxDevice);
 }
 
-void GfxDeviceGLES::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int, VertexDeclaration* declaration,
-                                uint32_t)
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                                int rangeCount, VertexDeclaration* declaration, uint32_t channels)
 {
     if (declaration == nullptr)
         return;
-    // No GPU program exists on this device yet, and GL draws nothing without one.
     BeforeDrawCall();
+    DrawBuffersStereo(StereoDrawArguments{indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels});
+    UpdateStereoConstantsForDraw();
 }
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
     GetFramebuffers().ApplyPending(false);
-    m_StateRecord->constantBuffers.Apply(2, false);
+    PrepareStereoDraw();
 }
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
@@ -980,6 +987,9 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     framebuffers.SetRenderTargets(setup);
     if (applyNow)
         framebuffers.ApplyPending(false);
+    // The eye viewport follows the new target.
+    if (m_State.stereoMode != kSinglePassStereoNone)
+        m_SinglePassStereo.ChangeMode(m_State.stereoMode, m_State.stereoMode, GetViewportCopy());
 }
 
 RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int index) const

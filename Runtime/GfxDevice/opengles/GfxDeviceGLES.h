@@ -57,6 +57,11 @@ struct GLESDeviceCounters
     int64_t renderTargetChanges = 0;
     int64_t bufferUploads = 0;
     int64_t framesBegun = 0;
+    // Of the ranges drawn: primitives and vertices times their copies, and the copies (instances,
+    // at least one a range).
+    int64_t primitives = 0;
+    int64_t vertices = 0;
+    int64_t instances = 0;
 };
 
 // The GfxDevice that draws through OpenGL ES (and desktop GL on the same path) on the thread that
@@ -66,8 +71,10 @@ struct GLESDeviceCounters
 // Textures get their GL storage on upload; pixels are read back, grabbed and resolved from the
 // current render target. Draws need a GPU
 // program, which no shader of this device makes yet: DrawBuffers binds the targets and draws
-// nothing. Used on one thread.
-class GfxDeviceGLES : public GfxThreadableDevice
+// nothing. It drives single-pass stereo as its second base: eye constant buffers come from the
+// state record's list, eye viewports and scissors go to the current framebuffer manager. Used on
+// one thread.
+class GfxDeviceGLES : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
     GfxDeviceGLES();
@@ -78,6 +85,8 @@ public:
     // Makes the master context current, reads the driver and leaves the device ready; false only
     // when no GL context is current afterwards.
     virtual bool Init(GLESDeviceLevel level);
+    // The resolver Init loads the GL entry points with (ResolveGLEntryPoint unless set before Init).
+    void SetEntryPointResolver(GLESEntryPointResolver resolver) { m_EntryPointResolver = resolver; }
 
     void InvalidateState() override;
     void BeginPluginEvent() override;
@@ -174,6 +183,9 @@ public:
                            int destinationElement, int destinationMip, int destinationX, int destinationY) override;
     // The bytes the last whole-texture upload gave GL, in the format it took.
     uint64_t GetLastUploadedByteCount() const { return m_LastUploadBytes; }
+    // Through the sparse-texture registry (SparseTexturesGLES.cpp).
+    void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int& tileWidth, int& tileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const void* data, size_t dataSize, int stride) override;
 
     bool IsReadyToBeginFrame() override { return true; }
     void BeginFrame() override;
@@ -203,6 +215,22 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+
+    // ---- Single-pass stereo (GfxDeviceGLESStereo.cpp) ----
+    void ApplyViewport(const GfxDisplayRect& rect) override;
+    void ApplyScissorEnable() override;
+    void ApplyScissorRect(const GfxDisplayRect& rect) override;
+    void SetActiveEye(int eye, bool switching) override;
+    // Slot 0-5: the constant-buffer list entry of that size and name; its list index is kept by slot.
+    void CreateStereoConstantBuffer(int slot, int nameID, int size, const void* data) override;
+    // The writes below are held within the slot's buffer: a range past it is refused with an error.
+    void UploadStereoConstantBuffer(int slot, const void* data) override;
+    void UploadStereoMatrix(int slot, int byteOffset, const float* matrix) override;
+    void UploadStereoVector(int slot, int byteOffset, const float* vector) override;
+    // Draws each range, instanced once per eye when asked (count 0 gives 2): GL draws need a
+    // program current, which no shader of this device makes yet.
+    void DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced) override;
+    int GetStereoConstantBufferIndex(int slot) const { return slot >= 0 && slot < kStereoConstantBufferSlots ? m_StereoConstantBufferIndices[slot] : -1; }
 
     // Switches to the GL context of that handle (made current by the caller), registering it on
     // first sight, and brings the state shadow and the render targets over.
@@ -243,6 +271,10 @@ private:
     void ForgetCurrentStates();
     uint64_t UploadWholeTexture(TextureID texture, GLenum target, int32_t format, const GLESTextureUpload& upload);
 
+    bool WriteStereoConstants(int slot, int byteOffset, const void* bytes, int size);
+
+    static constexpr int kStereoConstantBufferSlots = 6;
+
     struct BufferWrite
     {
         size_t offset = 0;
@@ -282,4 +314,6 @@ private:
     uint64_t m_LastUploadBytes = 0;
     std::unique_ptr<GLESBlitter> m_Blitter;
     bool m_BlitterFailed = false;
+    GLESEntryPointResolver m_EntryPointResolver = &ResolveGLEntryPoint;
+    int32_t m_StereoConstantBufferIndices[kStereoConstantBufferSlots] = {-1, -1, -1, -1, -1, -1};
 };

@@ -256,6 +256,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     const TextureRecordGLES* record = GetTextureRecordGLES(texture);
     if (record == nullptr)
         return;
+    ForgetSparseTexture(texture);
     m_StateRecord->ForgetTexture(record->name);
     if (record->linearViewName != 0)
         m_StateRecord->ForgetTexture(record->linearViewName);

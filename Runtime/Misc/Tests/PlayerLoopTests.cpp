@@ -274,3 +274,33 @@ TEST(ScriptFramePump, ADelayedDestroyWaitsItsDelayAfterTheClockRanForAWhile)
     time.RunScriptFrames(2, 0.25);
     EXPECT_EQ(Object::IDToPointer(id), nullptr) << "3.25 s after";
 }
+
+FrameTimingRecord s_SeenTiming;
+void ReadFrameTiming()
+{
+    s_SeenTiming = GetFrameTimingRecord();
+}
+
+// Each frame counts once and is timed from its start; a read outside the loop says so.
+TEST_F(PlayerLoopTest, FrameTimingCountsFramesAndTimesThemFromStartToStart)
+{
+    InstallPlayerLoopStep(kPlayerLoopPostLateUpdatePresentAfterDraw, &ReadFrameTiming);
+    const uint64_t before = GetFrameTimingRecord().frameIndex;
+    PlayerLoop();
+    const FrameTimingRecord first = s_SeenTiming;
+    PlayerLoop();
+    const FrameTimingRecord second = s_SeenTiming;
+    const FrameTimingRecord outside = GetFrameTimingRecord();
+
+    EXPECT_EQ(first.frameIndex, before + 1);
+    EXPECT_EQ(second.frameIndex, before + 2);
+    EXPECT_EQ(first.insideLoop, 1u);
+    EXPECT_EQ(second.previousFrameStartNs, first.frameStartNs);
+    EXPECT_EQ(second.previousFrameNs, second.frameStartNs - first.frameStartNs);
+    EXPECT_GE(second.previousLoopNs, first.sinceFrameStartNs) << "the first frame went on after its read";
+    EXPECT_LE(second.previousLoopNs, second.previousFrameNs);
+    EXPECT_EQ(outside.insideLoop, 0u);
+    EXPECT_EQ(outside.frameIndex, second.frameIndex);
+    EXPECT_GE(outside.sinceFrameStartNs, second.sinceFrameStartNs);
+    EXPECT_EQ(outside.reserved, 0u);
+}

@@ -1,10 +1,12 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 // Called by name here, to read back what the device made.
 #include <GLES3/gl32.h>
+#include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -51,6 +53,8 @@ struct MesaDevice
         SetGfxDevice(nullptr);
         ZELKO_DELETE(device, kMemGfxDevice);
     }
+    MesaDevice(const MesaDevice&) = delete;
+    MesaDevice& operator=(const MesaDevice&) = delete;
     GfxDeviceGLES& operator*() { return *device; }
     GfxDeviceGLES* operator->() { return device; }
 };

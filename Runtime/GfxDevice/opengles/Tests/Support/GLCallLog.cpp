@@ -436,6 +436,20 @@ void* GLCallLog::Resolve(const char* name)
     return TagAddress(name);
 }
 
+void* GLCallLog::ResolveToRecorders(const char* name)
+{
+    if (s_Log != nullptr && s_Log->m_Refused.count(name) != 0)
+        return nullptr;
+    if (void* wrapper = WrapperFor(name))
+        return wrapper;
+#define GL_CALL_LOG_RECORDER(slot, type)      \
+    if (strcmp(name, #slot) == 0)             \
+        return reinterpret_cast<void*>(&Generic_##slot::Call);
+    GLES_ENTRY_POINTS(GL_CALL_LOG_RECORDER)
+#undef GL_CALL_LOG_RECORDER
+    return TagAddress(name);
+}
+
 void* GLCallLog::TagAddress(const char* name)
 {
     std::map<std::string, int>& indices = TagIndices();

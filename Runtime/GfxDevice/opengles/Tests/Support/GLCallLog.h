@@ -68,6 +68,9 @@ public:
 
     // ---- The resolver ----
     static void* Resolve(const char* name);
+    // As Resolve, but every name of an entry-point slot answers the slot's recording wrapper, so a
+    // layer loaded through it records from its first call (Init included) without WrapEveryEntryPoint.
+    static void* ResolveToRecorders(const char* name);
     // The address the resolver answers for a name without a wrapper.
     static void* TagAddress(const char* name);
     void Refuse(const char* name) { m_Refused.insert(name); }

@@ -1,0 +1,129 @@
+// The OpenGL ES device as the single-pass stereo support's implementation: eye viewports and
+// scissors through the current framebuffer manager, eye constants in the state record's
+// constant-buffer list, and the per-range draw loop.
+#include <algorithm>
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESConstantBufferList.h"
+#include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
+#include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+namespace
+{
+// The stereo globals image: both eyes' matrices and vectors.
+constexpr int kStereoImageBytes = 1088;
+
+// Primitives of a range's index (or vertex) count by topology: triangles, strip, quads (two
+// triangles each), lines, line strip, points.
+int64_t CountPrimitives(int topology, uint32_t count)
+{
+    const int64_t n = count;
+    switch (topology)
+    {
+        case 0: return n / 3;
+        case 1: return n > 2 ? n - 2 : 0;
+        case 2: return (n / 2) & ~int64_t(1);
+        case 3: return n / 2;
+        case 4: return n > 1 ? n - 1 : 0;
+        case 5: return n;
+        default: return 0;
+    }
+}
+}
+
+void GfxDeviceGLES::ApplyViewport(const GfxDisplayRect& rect)
+{
+    GetFramebuffers().SetViewport(rect);
+}
+
+void GfxDeviceGLES::ApplyScissorEnable()
+{
+    if (!m_ScissorEnabled)
+        m_ScissorEnabled = true;
+}
+
+void GfxDeviceGLES::ApplyScissorRect(const GfxDisplayRect& rect)
+{
+    GetFramebuffers().SetScissor(rect);
+}
+
+void GfxDeviceGLES::SetActiveEye(int eye, bool switching)
+{
+    m_StateRecord->constantBuffers.Apply(eye, switching);
+}
+
+void GfxDeviceGLES::CreateStereoConstantBuffer(int slot, int nameID, int size, const void* data)
+{
+    if (slot < 0 || slot >= kStereoConstantBufferSlots || size <= 0)
+    {
+        ErrorString(Format("OpenGL: stereo constant buffer slot %d of %d bytes refused", slot, size).c_str());
+        return;
+    }
+    const uint64_t key = GLESConstantBufferList::MakeKey(uint32_t(nameID), uint32_t(size));
+    m_StereoConstantBufferIndices[slot] = m_StateRecord->constantBuffers.GetOrCreate(key, data, uint32_t(size));
+}
+
+bool GfxDeviceGLES::WriteStereoConstants(int slot, int byteOffset, const void* bytes, int size)
+{
+    const int index = GetStereoConstantBufferIndex(slot);
+    if (index < 0 || bytes == nullptr || byteOffset < 0)
+    {
+        ErrorString(Format("OpenGL: stereo constant write into slot %d at offset %d refused", slot, byteOffset).c_str());
+        return false;
+    }
+    // SetData holds the write within the entry and marks it dirty only when bytes change.
+    return m_StateRecord->constantBuffers.SetData(index, uint32_t(byteOffset), bytes, uint32_t(size));
+}
+
+void GfxDeviceGLES::UploadStereoConstantBuffer(int slot, const void* data)
+{
+    WriteStereoConstants(slot, 0, data, kStereoImageBytes);
+}
+
+void GfxDeviceGLES::UploadStereoMatrix(int slot, int byteOffset, const float* matrix)
+{
+    WriteStereoConstants(slot, byteOffset, matrix, 16 * sizeof(float));
+}
+
+void GfxDeviceGLES::UploadStereoVector(int slot, int byteOffset, const float* vector)
+{
+    WriteStereoConstants(slot, byteOffset, vector, 4 * sizeof(float));
+}
+
+void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced)
+{
+    // GL draws nothing without a program; without one bound, an index offset would also be read
+    // as a client pointer.
+    const bool canDraw = m_Api.GetCurrentProgram() != 0;
+    const BufferGLES* indices = static_cast<const BufferGLES*>(draw.indexBuffer);
+    DataBufferGLES* indexStorage = indices != nullptr ? indices->GetDataBuffer() : nullptr;
+    for (int i = 0; i < draw.rangeCount; ++i)
+    {
+        const DrawBuffersRange& range = draw.ranges[i];
+        uint32_t instances = range.instanceCount;
+        if (bothEyesInstanced)
+            instances = instances == 0 ? 2 : 2 * instances;
+        if (canDraw)
+        {
+            if (indexStorage != nullptr)
+            {
+                m_Api.BindElementArrayBuffer(indexStorage->GetName());
+                m_Api.DrawElements(range.topology, range.firstIndexByte, GLsizei(range.indexCount), GLint(range.baseVertex), GLsizei(instances),
+                                   indices->desc.stride == 4 ? 4 : 2);
+            }
+            else if (draw.indexBuffer == nullptr)
+                m_Api.DrawArrays(range.topology, GLint(range.firstVertex), GLsizei(range.vertexCount), GLsizei(instances));
+        }
+        const int64_t copies = std::max<uint32_t>(1, instances);
+        const uint32_t count = draw.indexBuffer != nullptr ? range.indexCount : range.vertexCount;
+        ++m_Stats.drawCalls;
+        if (i == 0)
+            ++m_Stats.batches;
+        m_Counters.primitives += CountPrimitives(range.topology, count) * copies;
+        m_Counters.vertices += int64_t(range.vertexCount) * copies;
+        m_Counters.instances += copies;
+    }
+}
