@@ -171,6 +171,52 @@ TEST(SoundSource, CompressionChoosesTheContainersFormAndTheClipsFields)
     }
 }
 
+// The load options: "load" names the load type (the default follows the compression), "preload"
+// and "background" set the clip's flags (background is stored only when on, so the built data of
+// descriptions without it stays as it was); any other value is refused and names its key.
+TEST(SoundSource, LoadOptionsSetTheClipsLoadFields)
+{
+    struct Case
+    {
+        const char* members; // extra JSON members
+        const char* refusedKey; // null when it builds
+        int loadType;
+        bool preload, background;
+    };
+    const Case cases[] = {
+        {"", nullptr, SampleClip::kDecompressOnLoad, true, false},
+        {", \"compression\": \"vorbis\"", nullptr, SampleClip::kCompressedInMemory, true, false},
+        {", \"load\": \"decompress\", \"compression\": \"vorbis\"", nullptr, SampleClip::kDecompressOnLoad, true, false},
+        {", \"load\": \"compressed\"", nullptr, SampleClip::kCompressedInMemory, true, false},
+        {", \"load\": \"streaming\", \"preload\": false", nullptr, SampleClip::kStreaming, false, false},
+        {", \"background\": true", nullptr, SampleClip::kDecompressOnLoad, true, true},
+        {", \"load\": \"stream\"", "\"load\"", 0, false, false},
+        {", \"load\": 2", "\"load\"", 0, false, false},
+        {", \"preload\": \"yes\"", "\"preload\"", 0, false, false},
+        {", \"background\": 1", "\"background\"", 0, false, false},
+    };
+    for (const Case& test : cases)
+    {
+        const std::string text = std::string(R"({"kind": "tone", "frequency": 440, "duration": 0.2, "rate": 22050)") + test.members + "}";
+        SCOPED_TRACE(text);
+        std::vector<uint8_t> container;
+        JSONDocument fields;
+        core::string error;
+        ASSERT_EQ(BuildClip(text.c_str(), "Content/Sounds/loop.sound", container, fields, error), test.refusedKey == nullptr) << error.c_str();
+        if (test.refusedKey != nullptr)
+        {
+            EXPECT_NE(std::string(error.c_str()).find(test.refusedKey), std::string::npos) << error.c_str();
+            EXPECT_TRUE(container.empty());
+            continue;
+        }
+        EXPECT_EQ(fields["m_LoadType"].GetInt(), test.loadType);
+        EXPECT_EQ(fields["m_PreloadAudioData"].GetBool(), test.preload);
+        EXPECT_EQ(fields.HasMember("m_LoadInBackground"), test.background);
+        if (test.background)
+            EXPECT_TRUE(fields["m_LoadInBackground"].GetBool());
+    }
+}
+
 // A "vorbis" sound opens in the kit as a container of its header's length, decodes above 40 dB
 // signal-to-noise against the PCM build of the same source, and builds to the same bytes twice
 // (the serial number comes from the source path, so another path gives other bytes).
