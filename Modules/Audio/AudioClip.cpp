@@ -417,6 +417,8 @@ SoundHandle AudioClip::CreateSound()
         exinfo.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
         const FMOD_MODE mode = legacy.scriptStream ? 0x4D2u : 0x552u;
         legacy.domain.store(GetScriptingDomain());
+        // The reader's arrays are made here, on the main thread: the kit's threads only use them.
+        GetAudioManagerPtr()->GetScriptSampleBuffers();
         AUDIO_KIT_CALL("Modules/Audio/Public/AudioClip", GetSoundManager()->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this));
         return m_Sound;
     }
@@ -619,7 +621,7 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsi
         return FMOD_ERR_FILE_EOF;
     }
     AudioManager* manager = GetAudioManagerPtr();
-    ScriptSampleBuffers* buffers = manager != nullptr ? manager->GetScriptSampleBuffers() : nullptr;
+    ScriptSampleBuffers* buffers = manager != nullptr ? manager->GetScriptSampleBuffersIfMade() : nullptr;
     ScriptingDomainPtr domain = legacy->domain.load();
     ScriptingObjectPtr target = clip->GetScriptingHolder().Resolve();
     if (buffers == nullptr || domain == nullptr || legacy->readMethod == nullptr)

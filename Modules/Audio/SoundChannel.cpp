@@ -16,35 +16,6 @@ constexpr const char* kUnit = "Modules/Audio/Public/sound/SoundChannel";
 
 // ---- SoundChannel ----
 
-SoundChannel::SoundChannel(WeakPtr<SoundChannelInstance>::SharedData* data) : m_Data(data)
-{
-    if (m_Data != nullptr)
-        m_Data->AddRef();
-}
-
-SoundChannel::SoundChannel(const SoundChannel& other) : SoundChannel(other.m_Data) {}
-
-SoundChannel& SoundChannel::operator=(const SoundChannel& other)
-{
-    if (other.m_Data != nullptr)
-        other.m_Data->AddRef();
-    if (m_Data != nullptr)
-        m_Data->Release();
-    m_Data = other.m_Data;
-    return *this;
-}
-
-SoundChannel::~SoundChannel()
-{
-    if (m_Data != nullptr)
-        m_Data->Release();
-}
-
-SoundChannelInstance* SoundChannel::GetInstance() const
-{
-    return m_Data != nullptr ? m_Data->GetTarget() : nullptr;
-}
-
 SoundChannel SoundChannel::Create(const SoundHandle& handle, bool paused)
 {
     AUDIO_MAIN_THREAD_CHECK();

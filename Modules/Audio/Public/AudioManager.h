@@ -97,6 +97,8 @@ public:
     // The managed sample arrays of script readers and filters, made for the running format on
     // first use and again after every start of the system; null while audio is off.
     ScriptSampleBuffers* GetScriptSampleBuffers();
+    // The arrays as made so far, without making them (the kit's threads).
+    ScriptSampleBuffers* GetScriptSampleBuffersIfMade() const { return m_ScriptSampleBuffers; }
     // The script filters whose DSP exists: a reset saves their bypass, releases their DSPs and
     // makes them again with the bypass they had.
     void AddCustomFilter(AudioCustomFilter* filter);

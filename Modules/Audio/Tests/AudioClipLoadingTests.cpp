@@ -471,3 +471,25 @@ TEST_F(AudioClipLoadingTest, AScriptClipsReaderServesLongRequestsInPieces)
     sound->release();
 }
 } // namespace
+
+namespace
+{
+// Before the scripting domain unloads, a script-made clip unloads its sound and is deleted (its
+// reader lives in the domain); an ordinary clip keeps its sound.
+TEST_F(AudioClipLoadingTest, AScriptClipGoesBeforeTheDomainUnloads)
+{
+    Start();
+    AudioClip* ordinary = MakeClip(SineSamples(440.0, 48000, 4800, 0.5), 48000, 1);
+    ASSERT_TRUE(ordinary->LoadAudioData());
+    AudioClip* scripted = CreateObject<AudioClip>();
+    const InstanceID id = scripted->GetInstanceID();
+    ASSERT_TRUE(scripted->CreateUserSound("ramp", 4410, 1, 44100, false, GetScriptingClassMethod(&Reader::s_ManagedClass, "OnRead"),
+                                          GetScriptingClassMethod(&Reader::s_ManagedClass, "OnSetPosition")));
+    EXPECT_EQ(Count(Sounds().GetLoadedList()), 2u);
+    SoundManager::OnBeforeDomainUnloadStatic();
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(ordinary->GetLoadState(), SoundHandle::kLoadLoaded);
+    Frame();
+    EXPECT_EQ(Count(Sounds().GetLoadedList()), 1u);
+}
+} // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/SoundBank.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/VorbisDecoder.h"
@@ -451,6 +453,49 @@ TEST_F(BuiltSoundsTest, EverySoundSlotsClipLoadsWithTheSamplesOfItsSource)
     }
     kit->release();
     EXPECT_TRUE(log.Entries().empty()) << log.Text();
+}
+
+// With the audio manager running, every built clip opens its kit sound from its container: loaded,
+// its length in frames the container's own; a preloaded clip a script unloaded is reloaded from
+// its file when play mode ends.
+TEST_F(BuiltSoundsTest, EveryBuiltClipOpensItsKitSoundFromItsContainer)
+{
+    Mount(ZELKO_BUILT_DATA_FOLDER);
+    GameManager* saved = GetManagerFromTable(kAudioManagerSlot);
+    AudioManager* audio = CreateObject<AudioManager>();
+    SetManagerInTable(kAudioManagerSlot, audio);
+    ASSERT_TRUE(audio->InitFMOD(0));
+    LogCapture log;
+    const auto clips = Clips();
+    ASSERT_GE(clips.size(), 41u);
+    for (const auto& [name, entry] : clips)
+    {
+        SCOPED_TRACE(name);
+        AudioClip* clip = entry.first;
+        if (clip->GetLoadState() == SoundHandle::kLoadNone)
+            EXPECT_TRUE(clip->LoadSound()) << "loaded before the audio manager ran";
+        ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoadLoaded);
+        SoundBankInfo info;
+        dynamic_array<int16_t> samples(kMemTempAlloc);
+        core::string error;
+        ASSERT_TRUE(ReadSoundBank(clip->GetResource(), info, samples, error)) << error.c_str();
+        unsigned int frames = 0;
+        ASSERT_EQ(clip->GetSoundHandle()->GetSound()->getLength(&frames, audiokit::FMOD_TIMEUNIT_PCM), audiokit::FMOD_OK);
+        EXPECT_EQ(frames, info.frameCount);
+    }
+    AudioClip* click = clips.count("Click") != 0 ? clips.at("Click").first : clips.begin()->second.first;
+    ASSERT_TRUE(click->IsPersistent());
+    EXPECT_TRUE(click->UnloadAudioData());
+    EXPECT_EQ(click->GetLoadState(), SoundHandle::kLoadNone);
+    EXPECT_TRUE(click->IsModified());
+    SoundManager::OnExitPlayModeStatic();
+    EXPECT_FALSE(click->IsModified());
+    EXPECT_EQ(click->GetLoadState(), SoundHandle::kLoadLoaded) << "reloaded from its file";
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    DeleteObject(audio);
+    SetManagerInTable(kAudioManagerSlot, saved);
+    for (const auto& [name, entry] : clips)
+        EXPECT_EQ(entry.first->GetLoadState(), SoundHandle::kLoadNone) << name;
 }
 
 // A sound whose description changes is stored again though its size stays, and a build where

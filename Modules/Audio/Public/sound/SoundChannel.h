@@ -20,19 +20,16 @@ class SoundChannel
 {
 public:
     SoundChannel() = default;
-    explicit SoundChannel(WeakPtr<SoundChannelInstance>::SharedData* data);
-    SoundChannel(const SoundChannel& other);
-    SoundChannel& operator=(const SoundChannel& other);
-    ~SoundChannel();
+    explicit SoundChannel(WeakPtr<SoundChannelInstance>::SharedData* data) : m_Instance(data) {}
 
     static SoundChannel Create(const SoundHandle& handle, bool paused);
 
     SoundChannelInstance* operator->() const { return GetInstance(); }
-    SoundChannelInstance* GetInstance() const;
+    SoundChannelInstance* GetInstance() const { return m_Instance.Get(); }
     bool IsNull() const { return GetInstance() == nullptr; }
 
 private:
-    WeakPtr<SoundChannelInstance>::SharedData* m_Data = nullptr;
+    WeakPtr<SoundChannelInstance> m_Instance;
 };
 
 template<>
