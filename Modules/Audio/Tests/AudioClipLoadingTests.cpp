@@ -85,17 +85,32 @@ std::vector<int16_t> ClickSamples(uint32_t frames)
 class AudioClipLoadingTest : public SoundTest
 {
 protected:
-    // The clip played from a DSP clock of its own, paused until then, into FX_UseVol; the left and
-    // right channels of the capture and the start frame.
-    void PlayFrom(AudioClip* clip, uint64_t start, int blocks)
+    struct Capture
     {
-        SoundChannel channel = clip->CreateChannel(true, start);
-        ASSERT_FALSE(channel.IsNull());
+        std::vector<float> left, right;
+        size_t start = 0; // the index of the start frame in the capture
+    };
+    // The clip played lead frames after the next block's clock, paused until then, into
+    // FX_UseVol, for blocks blocks: the capture from that block on and the start frame's index.
+    Capture PlayAfter(AudioClip* clip, uint64_t lead, int blocks)
+    {
+        Frame(1);
+        m_Capture.Clear();
+        const uint64_t captureStart = DSPClock();
+        SoundChannel channel = clip->CreateChannel(true, captureStart + lead);
+        EXPECT_FALSE(channel.IsNull());
+        Capture capture;
+        if (channel.IsNull())
+            return capture;
         channel->SetLoop(false);
         EXPECT_EQ(channel->setChannelGroup(m_Manager->GetChannelGroup_FX_UseVolume()), FMOD_OK);
         channel->SetPaused(false);
         m_Last = channel;
         Frame(blocks);
+        capture.left = m_Capture.Channel(0);
+        capture.right = m_Capture.Channel(1);
+        capture.start = size_t(lead);
+        return capture;
     }
     SoundChannel m_Last;
 };
@@ -111,28 +126,24 @@ TEST_F(AudioClipLoadingTest, APlayAtTheClipsRateIsItsSamplesFromTheStartFrame)
     ASSERT_TRUE(clip->LoadAudioData());
     dynamic_array<int16_t> stored(kMemTempAlloc);
     ASSERT_TRUE(clip->ReadSamples(stored));
-    Frame(2);
-    const uint64_t start = DSPClock() + 1500;
-    m_Capture.Clear();
-    const uint64_t captureStart = DSPClock();
-    PlayFrom(clip, start, 6);
-    const std::vector<float> left = m_Capture.Channel(0), right = m_Capture.Channel(1);
-    ASSERT_GE(left.size(), size_t(start - captureStart) + click.size() + 100);
+    const Capture capture = PlayAfter(clip, 1500, 6);
+    const std::vector<float>& left = capture.left;
+    ASSERT_GE(left.size(), capture.start + click.size() + 100);
     const float gainLeft = std::cos((0.0f + 1.0f) * kQuarterPi), gainRight = std::sin((0.0f + 1.0f) * kQuarterPi);
     std::vector<float> expectedLeft(left.size(), 0.0f), expectedRight(left.size(), 0.0f);
     for (size_t i = 0; i < stored.size(); ++i)
     {
         const float value = float(stored[i]) / 32768.0f;
-        expectedLeft[size_t(start - captureStart) + i] = value * gainLeft;
-        expectedRight[size_t(start - captureStart) + i] = value * gainRight;
+        expectedLeft[capture.start + i] = value * gainLeft;
+        expectedRight[capture.start + i] = value * gainRight;
     }
     EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(left, expectedLeft, 0.0f));
-    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(right, expectedRight, 0.0f));
+    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(capture.right, expectedRight, 0.0f));
     // Trusting no computation: the first frame that sounds is the start frame.
     size_t first = 0;
     while (first < left.size() && left[first] == 0.0f)
         ++first;
-    EXPECT_EQ(first, size_t(start - captureStart) + (stored[0] == 0 ? 1 : 0));
+    EXPECT_EQ(first, capture.start + (stored[0] == 0 ? 1 : 0));
 
     EXPECT_TRUE(m_Last.IsNull()) << "ended through the kit's callback";
     EXPECT_EQ(Count(Sounds().GetChannels()), 0u);
@@ -149,18 +160,14 @@ TEST_F(AudioClipLoadingTest, APlayAtAnotherRateIsTheLinearInterpolationOfItsSamp
     Start(48000);
     const std::vector<int16_t> click = ClickSamples(2205);
     AudioClip* clip = MakeClip(click, 44100, 1);
-    Frame(1);
-    const uint64_t start = DSPClock() + 700;
-    m_Capture.Clear();
-    const uint64_t captureStart = DSPClock();
-    PlayFrom(clip, start, 5);
-    const std::vector<float> left = m_Capture.Channel(0);
+    const Capture capture = PlayAfter(clip, 700, 5);
+    const std::vector<float>& left = capture.left;
     const float gainLeft = std::cos(kQuarterPi);
     std::vector<float> expected(left.size(), 0.0f);
     const double step = double(44100.0f) * double(1.0f) / 48000.0;
     double position = 0;
     size_t compared = 0;
-    for (size_t n = size_t(start - captureStart); n < left.size(); ++n, position += step)
+    for (size_t n = capture.start; n < left.size(); ++n, position += step)
     {
         const size_t i = size_t(position);
         if (i + 1 >= click.size())
@@ -170,7 +177,7 @@ TEST_F(AudioClipLoadingTest, APlayAtAnotherRateIsTheLinearInterpolationOfItsSamp
         expected[n] = ((a + (b - a) * f) * 1.0f) * gainLeft;
         compared = n + 1;
     }
-    ASSERT_GT(compared, size_t(start - captureStart) + 2000);
+    ASSERT_GT(compared, capture.start + 2000);
     const std::vector<float> head(left.begin(), left.begin() + long(compared)), want(expected.begin(), expected.begin() + long(compared));
     EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(head, want, 0.0f));
     EXPECT_TRUE(m_Last.IsNull());
@@ -250,14 +257,9 @@ TEST_F(AudioClipLoadingTest, AVorbisClipPlaysAlikeInEveryLoadType)
         unsigned int length = 0;
         ASSERT_EQ(clip->GetSoundHandle()->GetSound()->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_OK);
         EXPECT_EQ(length, frames);
-        Frame(1);
-        const uint64_t start = DSPClock() + 1024;
-        m_Capture.Clear();
-        const uint64_t captureStart = DSPClock();
-        PlayFrom(clip, start, 50);
-        const std::vector<float> left = m_Capture.Channel(0);
-        ASSERT_GE(left.size(), size_t(start - captureStart) + frames);
-        captures.emplace_back(left.begin() + long(start - captureStart), left.begin() + long(start - captureStart) + frames);
+        const Capture capture = PlayAfter(clip, 1024, 50);
+        ASSERT_GE(capture.left.size(), capture.start + frames);
+        captures.emplace_back(capture.left.begin() + long(capture.start), capture.left.begin() + long(capture.start + frames));
         double signal = 0, noise = 0;
         const float gain = std::cos(kQuarterPi);
         for (uint32_t i = 0; i < frames; ++i)

@@ -67,8 +67,9 @@ void SoundTest::Frame(int blocks)
 AudioClip* SoundTest::MakeClipOver(const std::vector<uint8_t>& container, int rate, int channels, float length, int loadType, int compression,
                                    const char* file)
 {
-    std::vector<uint8_t> bytes(32, 0x5A);
-    bytes.insert(bytes.end(), container.begin(), container.end());
+    std::vector<uint8_t> bytes(32 + container.size(), 0x5A);
+    if (!container.empty())
+        memcpy(bytes.data() + 32, container.data(), container.size());
     const std::string name = file != nullptr ? std::string(file) : Format("clip%d.resS", m_Files++).c_str();
     const std::string path = m_Folder.Write(name, bytes.data(), bytes.size());
     AudioClip* clip = CreateObject<AudioClip>();

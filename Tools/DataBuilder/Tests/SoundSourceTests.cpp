@@ -215,7 +215,9 @@ TEST(SoundSource, LoadOptionsSetTheClipsLoadFields)
         EXPECT_EQ(fields["m_PreloadAudioData"].GetBool(), test.preload);
         EXPECT_EQ(fields.HasMember("m_LoadInBackground"), test.background);
         if (test.background)
+        {
             EXPECT_TRUE(fields["m_LoadInBackground"].GetBool());
+        }
     }
 }
 
@@ -473,7 +475,9 @@ TEST_F(BuiltSoundsTest, EveryBuiltClipOpensItsKitSoundFromItsContainer)
         SCOPED_TRACE(name);
         AudioClip* clip = entry.first;
         if (clip->GetLoadState() == SoundHandle::kLoadNone)
+        {
             EXPECT_TRUE(clip->LoadSound()) << "loaded before the audio manager ran";
+        }
         ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoadLoaded);
         SoundBankInfo info;
         dynamic_array<int16_t> samples(kMemTempAlloc);
