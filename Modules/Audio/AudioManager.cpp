@@ -4,10 +4,12 @@
 #include <cstring>
 #include "Modules/Audio/AudioKitHooks.h"
 #include "Modules/Audio/AudioOutputRecorder.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioEffect.h"
 #include "Modules/Audio/Public/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/ScriptSampleBuffers.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Misc/NativePlugins.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/BootConfigData.h"
 #include "Runtime/Utilities/TextFormatting.h"
@@ -343,6 +346,8 @@ bool AudioManager::InitFMOD(int requestedOutput)
     // The scripts' arrays follow the format the system now runs with.
     if (m_ScriptSampleBuffers != nullptr)
         m_ScriptSampleBuffers->Allocate(m_FMODSystem);
+    if (m_SoundManager == nullptr)
+        m_SoundManager = ZELKO_NEW(SoundManager, kMemAudio)(m_FMODSystem);
     return true;
 }
 
@@ -542,6 +547,15 @@ void AudioManager::CloseFMOD()
         KIT_CALL(m_MasterDSP->release());
     m_MasterDSP = nullptr;
     m_ChannelGroup_FMODMaster = nullptr;
+    // Every clip lets go of its kit sound before the manager of sounds goes.
+    if (m_SoundManager != nullptr)
+    {
+        dynamic_array<Object*> clips(kMemTempAlloc);
+        Object::FindObjectsOfType(AudioClip::GetTypeStatic(), clips, false);
+        for (Object* clip : clips)
+            static_cast<AudioClip*>(clip)->UnloadSound();
+        ZELKO_DELETE(m_SoundManager, kMemAudio);
+    }
     // The kit lets go of its taps when it closes; the recording file stays for the next start.
     if (m_OutputRecorder != nullptr)
         m_OutputRecorder->Detach();
@@ -793,13 +807,81 @@ FMOD_RESULT AudioManager::SystemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBA
     return FMOD_OK;
 }
 
+SoundHandle::Instance* AudioManager::CreateFMODSound(AudioClip* clip, int soundType, int format, int frequency, int channels, bool stream,
+                                                    bool compressed)
+{
+    if (m_FMODSystem == nullptr || clip == nullptr || clip->GetStream() == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo;
+    memset(&exinfo, 0, sizeof(exinfo));
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.numchannels = channels;
+    exinfo.defaultfrequency = frequency;
+    exinfo.format = FMOD_SOUND_FORMAT(format);
+    exinfo.decodebuffersize = 16384;
+    exinfo.suggestedsoundtype = FMOD_SOUND_TYPE(soundType);
+    exinfo.useropen = &AudioClip::StreamOpen;
+    exinfo.userclose = &AudioClip::StreamClose;
+    exinfo.userread = &AudioClip::StreamRead;
+    exinfo.userseek = &AudioClip::StreamSeek;
+    exinfo.userdata = clip;
+    FMOD_MODE mode = FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF;
+    mode |= soundType == FMOD_SOUND_TYPE_MPEG ? FMOD_MPEGSEARCH : FMOD_IGNORETAGS;
+    mode |= stream ? FMOD_CREATESTREAM : compressed ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE;
+    if (soundType == FMOD_SOUND_TYPE_RAW)
+        mode |= FMOD_OPENRAW;
+    // The download stream's address is the name the file hooks parse back.
+    char name[32];
+    snprintf(name, sizeof(name), "0x%p", static_cast<void*>(clip->GetStream()));
+    FMOD_RESULT result = FMOD_OK;
+    SoundHandle::Instance* instance = SoundManager::CreateSound(m_FMODSystem, name, mode, clip, 0, 0, &exinfo, &result, false);
+    if (instance == nullptr)
+    {
+        m_LastErrorString = FMOD_ErrorString(result);
+        m_LastErrorCode = int(result);
+    }
+    return instance;
+}
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
+{
+    if (m_FMODSystem == nullptr || clip == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo;
+    memset(&exinfo, 0, sizeof(exinfo));
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = 0xFFFFFFFFu;
+    exinfo.numchannels = 1;
+    exinfo.defaultfrequency = 22050;
+    exinfo.format = FMOD_SOUND_FORMAT_PCM16;
+    exinfo.decodebuffersize = 4096;
+    exinfo.pcmreadcallback = &AudioClip::moviepcmread;
+    exinfo.userdata = clip;
+    const FMOD_MODE mode = FMOD_IGNORETAGS | FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF;
+    FMOD_RESULT result = FMOD_OK;
+    SoundHandle::Instance* instance = SoundManager::CreateSound(m_FMODSystem, nullptr, mode, clip, 0, 0, &exinfo, &result, false);
+    if (!ValidateFMODResult(result, __LINE__, "", "Failed to create FMOD sound from movie"))
+        return nullptr;
+    return instance;
+}
+
 void AudioManager::ResetSoundSystem()
 {
     if (m_FMODSystem == nullptr)
         return;
     CloseFMOD();
     InitFMOD(0);
-    // Clips reload from disk, sources wake again, listeners re-attach their filters and reverb
+    // Clips leave the modified list and reopen their sounds from their files.
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(AudioClip::GetTypeStatic(), clips, false);
+    for (Object* object : clips)
+    {
+        AudioClip* clip = static_cast<AudioClip*>(object);
+        clip->UnlinkFromModifiedClips();
+        if (clip->IsPersistent() && IsPersistentManagerCreated())
+            GetPersistentManager().ReloadFromDisk(*clip);
+    }
+    // Sources wake again, listeners re-attach their filters and reverb
     // zones get their reverbs here once the manager keeps them.
     RestoreCustomFilters();
     m_ConfigurationChangedPending = true;

@@ -2,6 +2,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -31,11 +32,15 @@ public:
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->FixedUpdate();
     }
-    // The sound manager's update follows here once it exists.
+    // The audio manager's update ends with the kit's; the sound manager's follows it.
     void Update() override
     {
-        if (AudioManager* manager = GetAudioManagerPtr())
-            manager->Update();
+        AudioManager* manager = GetAudioManagerPtr();
+        if (manager == nullptr)
+            return;
+        manager->Update();
+        if (SoundManager* sounds = manager->GetSoundManager())
+            sounds->Update();
     }
     uint64_t GetDSPClock() override
     {

@@ -1,9 +1,11 @@
 #pragma once
+#include <atomic>
 #include "Runtime/Utilities/SharedObject.h"
 
 // Control block shared by an object and the holders of weak references to it. The object clears
 // the target when it dies; the block lives until the last reference is released. Any thread may
-// take and release references; the target is cleared by the thread that destroys the object.
+// take and release references and read the target (atomically); the target is cleared by the
+// thread that destroys the object.
 class WeakPtrSharedData : public ThreadSharedObject<WeakPtrSharedData>
 {
 public:
@@ -21,13 +23,13 @@ public:
     {
     public:
         SharedData(MemLabelId label, T* target) : WeakPtrSharedData(label), m_Target(target) {}
-        void* GetTargetPointer() const override { return m_Target; }
-        T* GetTarget() const { return m_Target; }
+        void* GetTargetPointer() const override { return GetTarget(); }
+        T* GetTarget() const { return m_Target.load(std::memory_order_acquire); }
         // Called by the target when it dies, before it releases its own reference.
-        void ClearTarget() { m_Target = nullptr; }
+        void ClearTarget() { m_Target.store(nullptr, std::memory_order_release); }
 
     private:
-        T* m_Target;
+        std::atomic<T*> m_Target;
     };
 
     WeakPtr() : m_Data(nullptr) {}

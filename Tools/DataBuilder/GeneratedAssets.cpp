@@ -614,9 +614,10 @@ bool MakeSound(const JSONValue& description, GeneratedSound& out, core::string& 
     const char* kind = KindOf(description, error);
     if (kind == nullptr)
         return false;
-    // "compression" says how the sound is stored (SoundSource.h), not what it sounds like.
-    const char* const allowed[] = {"kind",   "frequency", "wave",    "seed", "from",       "to",
-                                   "duration", "volume",  "attack", "release", "rate", "compression"};
+    // "compression", "load", "preload" and "background" say how the sound is stored and loaded
+    // (SoundSource.h), not what it sounds like.
+    const char* const allowed[] = {"kind",   "frequency", "wave",    "seed", "from",        "to",   "duration",   "volume",
+                                   "attack", "release",   "rate", "compression", "load", "preload", "background"};
     if (!CheckMembers(description, allowed, sizeof(allowed) / sizeof(allowed[0]), error))
         return false;
     double duration = 0, volume = 0, attack = 0, release = 0;

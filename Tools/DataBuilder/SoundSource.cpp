@@ -36,6 +36,62 @@ bool ReadCompression(const JSONValue& description, bool& vorbis, core::string& e
     return false;
 }
 
+// How the clip is loaded: "load" ("decompress", "compressed", "streaming"; by default decompressed
+// for PCM and kept compressed for Vorbis), "preload" (true) and "background" (false). False, with
+// error, for any other value.
+struct LoadOptions
+{
+    int loadType = SampleClip::kDecompressOnLoad;
+    bool preload = true;
+    bool background = false;
+};
+
+bool ReadLoadOptions(const JSONValue& description, bool vorbis, LoadOptions& options, core::string& error)
+{
+    options.loadType = vorbis ? SampleClip::kCompressedInMemory : SampleClip::kDecompressOnLoad;
+    if (description.HasMember("load"))
+    {
+        const JSONValue& value = description["load"];
+        const struct
+        {
+            const char* name;
+            int loadType;
+        } kLoadTypes[] = {{"decompress", SampleClip::kDecompressOnLoad},
+                          {"compressed", SampleClip::kCompressedInMemory},
+                          {"streaming", SampleClip::kStreaming}};
+        bool known = false;
+        for (const auto& entry : kLoadTypes)
+            if (value.IsString() && strcmp(value.GetString(), entry.name) == 0)
+            {
+                options.loadType = entry.loadType;
+                known = true;
+            }
+        if (!known)
+        {
+            error = "\"load\" is \"decompress\", \"compressed\" or \"streaming\"";
+            return false;
+        }
+    }
+    const struct
+    {
+        const char* key;
+        bool* flag;
+    } kFlags[] = {{"preload", &options.preload}, {"background", &options.background}};
+    for (const auto& entry : kFlags)
+    {
+        if (!description.HasMember(entry.key))
+            continue;
+        const JSONValue& value = description[entry.key];
+        if (!value.IsBool())
+        {
+            error = Format("\"%s\" is true or false", entry.key);
+            return false;
+        }
+        *entry.flag = value.GetBool();
+    }
+    return true;
+}
+
 // The sound as one Ogg Vorbis stream, checked by decoding it with the kit's decoder: its channels,
 // rate and length must be the sound's own.
 bool EncodeSound(const GeneratedSound& sound, const core::string& sourcePath, std::vector<uint8_t>& ogg, core::string& error)
@@ -85,7 +141,8 @@ bool WriteSoundClip(const JSONValue& description, const core::string& sourcePath
 {
     GeneratedSound sound;
     bool vorbis = false;
-    if (!ReadCompression(description, vorbis, error) || !MakeSound(description, sound, error))
+    LoadOptions load;
+    if (!ReadCompression(description, vorbis, error) || !ReadLoadOptions(description, vorbis, load, error) || !MakeSound(description, sound, error))
         return false;
     std::vector<uint8_t> ogg;
     if (vorbis && !EncodeSound(sound, sourcePath, ogg, error))
@@ -108,13 +165,14 @@ bool WriteSoundClip(const JSONValue& description, const core::string& sourcePath
     else
         AppendSoundBank(info, sound.samples.data(), resource.data() + offset);
 
-    // A compressed clip stays compressed in memory: the kit decodes it as it plays.
-    fields.AddMember("m_LoadType", JSONValue(int(vorbis ? SampleClip::kCompressedInMemory : SampleClip::kDecompressOnLoad)), allocator);
+    fields.AddMember("m_LoadType", JSONValue(load.loadType), allocator);
     fields.AddMember("m_Channels", JSONValue(int(info.channels)), allocator);
     fields.AddMember("m_Frequency", JSONValue(sound.rate), allocator);
     fields.AddMember("m_BitsPerSample", JSONValue(16), allocator);
     fields.AddMember("m_Length", JSONValue(double(float(double(info.frameCount) / sound.rate))), allocator);
-    fields.AddMember("m_PreloadAudioData", JSONValue(true), allocator);
+    fields.AddMember("m_PreloadAudioData", JSONValue(load.preload), allocator);
+    if (load.background)
+        fields.AddMember("m_LoadInBackground", JSONValue(true), allocator);
     JSONValue range(rapidjson::kObjectType);
     range.AddMember("m_Source", JSONValue(resourceFile.c_str(), allocator), allocator);
     range.AddMember("m_Offset", JSONValue(uint64_t(offset)), allocator);

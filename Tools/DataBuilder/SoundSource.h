@@ -4,8 +4,11 @@
 // file beside the data file that holds the clip, and the clip's stored fields name that byte
 // range. The description's "compression" chooses the form: "pcm" (the default) stores 16-bit
 // samples, "vorbis" (music loops and long sounds) one Ogg Vorbis stream encoded at a fixed quality
-// with a serial number derived from the source path, so that every build writes the same bytes. The player opens the resource file by the name the clip stores, relative to
-// the data folder as it opens the data files. Any thread; no shared state.
+// with a serial number derived from the source path, so that every build writes the same bytes.
+// "load" ("decompress", "compressed", "streaming"; by default decompressed for PCM and compressed
+// for Vorbis), "preload" (true) and "background" (false) set how the player loads the clip. The
+// player opens the resource file by the name the clip stores, relative to the data folder as it
+// opens the data files. Any thread; no shared state.
 #include <cstdint>
 #include "Modules/JSON/JSONForward.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -18,7 +21,7 @@ core::string SoundResourceFileName(const core::string& dataFile);
 // Makes the sound of description (read from sourcePath), appends its container to resource (the
 // bytes of resourceFile so far; each container starts on a 16-byte boundary) and adds the clip's
 // stored fields (all but its name) to fields. False, with error, when the description makes no
-// sound, names another compression, its Vorbis stream does not decode to its own length, or the
+// sound, names another compression or load option, its Vorbis stream does not decode to its own length, or the
 // file would grow past what a clip's range can name.
 bool WriteSoundClip(const JSONValue& description, const core::string& sourcePath, const core::string& resourceFile,
                     dynamic_array<uint8_t>& resource, JSONValue& fields, JSONAllocator& allocator, core::string& error);

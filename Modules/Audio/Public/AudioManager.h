@@ -15,8 +15,11 @@
 #include "Runtime/Utilities/CoreString.h"
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Modules/Audio/Public/sound/SoundHandle.h"
 
+class AudioClip;
 class AudioCustomFilter;
+class SoundManager;
 class AudioOutputRecorder;
 class ScriptSampleBuffers;
 struct AudioEffectHandle;
@@ -65,6 +68,14 @@ public:
     bool SetupFMODOutput(bool forceDriverRate, int outputType);
     // Everything built on the system released and the system closed (the caller releases it).
     void CloseFMOD();
+    // The manager of the clips' kit sounds: made by InitFMOD, destroyed by CloseFMOD.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // Kit sounds for legacy clips: over the clip's download stream (its four file hooks), or fed
+    // by its movie's queued samples. Null on failure: the stream's kept in the last error, the
+    // movie's posted.
+    SoundHandle::Instance* CreateFMODSound(AudioClip* clip, int soundType, int format, int frequency, int channels, bool stream,
+                                           bool compressed);
+    SoundHandle::Instance* CreateFMODSoundFromMovie(AudioClip* clip);
     // The kit's global reverb moved below the master group's head.
     void RerouteReverbUnit();
 
@@ -86,6 +97,8 @@ public:
     // The managed sample arrays of script readers and filters, made for the running format on
     // first use and again after every start of the system; null while audio is off.
     ScriptSampleBuffers* GetScriptSampleBuffers();
+    // The arrays as made so far, without making them (the kit's threads).
+    ScriptSampleBuffers* GetScriptSampleBuffersIfMade() const { return m_ScriptSampleBuffers; }
     // The script filters whose DSP exists: a reset saves their bypass, releases their DSPs and
     // makes them again with the bypass they had.
     void AddCustomFilter(AudioCustomFilter* filter);
@@ -218,6 +231,7 @@ private:
     AudioOutputRecorder* m_OutputRecorder = nullptr;
     int m_OutputRecorderId = 1;
     ScriptSampleBuffers* m_ScriptSampleBuffers = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     std::vector<AudioCustomFilter*> m_CustomFilters; // with a DSP
     std::vector<AudioCustomFilter*> m_ResetFilters;  // their DSP released by CloseFMOD
     void RestoreCustomFilters();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/SoundBank.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/VorbisDecoder.h"
@@ -168,6 +170,54 @@ TEST(SoundSource, CompressionChoosesTheContainersFormAndTheClipsFields)
         EXPECT_EQ(fields["m_Frequency"].GetInt(), 22050);
         EXPECT_EQ(fields["m_BitsPerSample"].GetInt(), 16);
         EXPECT_EQ(fields["m_Resource"]["m_Size"].GetUint64(), container.size());
+    }
+}
+
+// The load options: "load" names the load type (the default follows the compression), "preload"
+// and "background" set the clip's flags (background is stored only when on, so the built data of
+// descriptions without it stays as it was); any other value is refused and names its key.
+TEST(SoundSource, LoadOptionsSetTheClipsLoadFields)
+{
+    struct Case
+    {
+        const char* members; // extra JSON members
+        const char* refusedKey; // null when it builds
+        int loadType;
+        bool preload, background;
+    };
+    const Case cases[] = {
+        {"", nullptr, SampleClip::kDecompressOnLoad, true, false},
+        {", \"compression\": \"vorbis\"", nullptr, SampleClip::kCompressedInMemory, true, false},
+        {", \"load\": \"decompress\", \"compression\": \"vorbis\"", nullptr, SampleClip::kDecompressOnLoad, true, false},
+        {", \"load\": \"compressed\"", nullptr, SampleClip::kCompressedInMemory, true, false},
+        {", \"load\": \"streaming\", \"preload\": false", nullptr, SampleClip::kStreaming, false, false},
+        {", \"background\": true", nullptr, SampleClip::kDecompressOnLoad, true, true},
+        {", \"load\": \"stream\"", "\"load\"", 0, false, false},
+        {", \"load\": 2", "\"load\"", 0, false, false},
+        {", \"preload\": \"yes\"", "\"preload\"", 0, false, false},
+        {", \"background\": 1", "\"background\"", 0, false, false},
+    };
+    for (const Case& test : cases)
+    {
+        const std::string text = std::string(R"({"kind": "tone", "frequency": 440, "duration": 0.2, "rate": 22050)") + test.members + "}";
+        SCOPED_TRACE(text);
+        std::vector<uint8_t> container;
+        JSONDocument fields;
+        core::string error;
+        ASSERT_EQ(BuildClip(text.c_str(), "Content/Sounds/loop.sound", container, fields, error), test.refusedKey == nullptr) << error.c_str();
+        if (test.refusedKey != nullptr)
+        {
+            EXPECT_NE(std::string(error.c_str()).find(test.refusedKey), std::string::npos) << error.c_str();
+            EXPECT_TRUE(container.empty());
+            continue;
+        }
+        EXPECT_EQ(fields["m_LoadType"].GetInt(), test.loadType);
+        EXPECT_EQ(fields["m_PreloadAudioData"].GetBool(), test.preload);
+        EXPECT_EQ(fields.HasMember("m_LoadInBackground"), test.background);
+        if (test.background)
+        {
+            EXPECT_TRUE(fields["m_LoadInBackground"].GetBool());
+        }
     }
 }
 
@@ -405,6 +455,51 @@ TEST_F(BuiltSoundsTest, EverySoundSlotsClipLoadsWithTheSamplesOfItsSource)
     }
     kit->release();
     EXPECT_TRUE(log.Entries().empty()) << log.Text();
+}
+
+// With the audio manager running, every built clip opens its kit sound from its container: loaded,
+// its length in frames the container's own; a preloaded clip a script unloaded is reloaded from
+// its file when play mode ends.
+TEST_F(BuiltSoundsTest, EveryBuiltClipOpensItsKitSoundFromItsContainer)
+{
+    Mount(ZELKO_BUILT_DATA_FOLDER);
+    GameManager* saved = GetManagerFromTable(kAudioManagerSlot);
+    AudioManager* audio = CreateObject<AudioManager>();
+    SetManagerInTable(kAudioManagerSlot, audio);
+    ASSERT_TRUE(audio->InitFMOD(0));
+    LogCapture log;
+    const auto clips = Clips();
+    ASSERT_GE(clips.size(), 41u);
+    for (const auto& [name, entry] : clips)
+    {
+        SCOPED_TRACE(name);
+        AudioClip* clip = entry.first;
+        if (clip->GetLoadState() == SoundHandle::kLoadNone)
+        {
+            EXPECT_TRUE(clip->LoadSound()) << "loaded before the audio manager ran";
+        }
+        ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoadLoaded);
+        SoundBankInfo info;
+        dynamic_array<int16_t> samples(kMemTempAlloc);
+        core::string error;
+        ASSERT_TRUE(ReadSoundBank(clip->GetResource(), info, samples, error)) << error.c_str();
+        unsigned int frames = 0;
+        ASSERT_EQ(clip->GetSoundHandle()->GetSound()->getLength(&frames, audiokit::FMOD_TIMEUNIT_PCM), audiokit::FMOD_OK);
+        EXPECT_EQ(frames, info.frameCount);
+    }
+    AudioClip* click = clips.count("Click") != 0 ? clips.at("Click").first : clips.begin()->second.first;
+    ASSERT_TRUE(click->IsPersistent());
+    EXPECT_TRUE(click->UnloadAudioData());
+    EXPECT_EQ(click->GetLoadState(), SoundHandle::kLoadNone);
+    EXPECT_TRUE(click->IsModified());
+    SoundManager::OnExitPlayModeStatic();
+    EXPECT_FALSE(click->IsModified());
+    EXPECT_EQ(click->GetLoadState(), SoundHandle::kLoadLoaded) << "reloaded from its file";
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    DeleteObject(audio);
+    SetManagerInTable(kAudioManagerSlot, saved);
+    for (const auto& [name, entry] : clips)
+        EXPECT_EQ(entry.first->GetLoadState(), SoundHandle::kLoadNone) << name;
 }
 
 // A sound whose description changes is stored again though its size stays, and a build where

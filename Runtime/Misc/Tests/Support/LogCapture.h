@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdarg>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,7 +50,10 @@ private:
     static void OnLogEntry(const void* self, const LogEntry& entry, int type, bool mainThread);
     static int OnConsoleLine(int channel, const char* format, va_list arguments);
 
-    mutable std::mutex m_Mutex;
+    // On the heap: captures live on test stacks, where a later test's mutex may take the same
+    // address, and the thread sanitizer forgets a mutex only when its memory is freed.
+    std::unique_ptr<std::mutex> m_MutexStorage = std::make_unique<std::mutex>();
+    std::mutex& m_Mutex = *m_MutexStorage;
     std::vector<Entry> m_Entries;
     std::vector<Line> m_Lines;
 };
