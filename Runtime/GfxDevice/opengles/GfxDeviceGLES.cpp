@@ -936,24 +936,11 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     m_BufferWrites.erase(buffer);
+    if (buffer == m_TempBuffer)
+        m_TempBuffer = nullptr;
     UnlinkBuffer(buffer);
     BufferGLES* gles = static_cast<BufferGLES*>(buffer);
     ZELKO_DELETE(gles, kMemGfxDevice);
-}
-
-void GfxDeviceGLES::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int, VertexDeclaration* declaration,
-                                uint32_t)
-{
-    if (declaration == nullptr)
-        return;
-    // No GPU program exists on this device yet, and GL draws nothing without one.
-    BeforeDrawCall();
-}
-
-void GfxDeviceGLES::BeforeDrawCall()
-{
-    GetFramebuffers().ApplyPending(false);
-    m_StateRecord->constantBuffers.Apply(2, false);
 }
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 class GLESContextTable;
 class GLESFramebufferManager;
 class GLESStateRecord;
+class GlslGpuProgramGLES;
 class VertexDeclarationCacheGLES;
 struct RenderSurfaceGLES;
 
@@ -62,9 +64,8 @@ struct GLESDeviceCounters
 // table of the contexts it has seen (each with its framebuffer cache), the state record and the
 // interned render states. Init makes the shell's master context current and reads the driver.
 // Texture records are kept with their size and format; their GL storage and the readback come
-// with the texture operations, so textures draw as texture 0 until then. Draws need a GPU
-// program, which no shader of this device makes yet: DrawBuffers binds the targets and draws
-// nothing. Used on one thread.
+// with the texture operations, so textures draw as texture 0 until then. Draws bind their
+// vertex attributes for the active GLSL program and draw nothing without one. Used on one thread.
 class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
@@ -111,9 +112,11 @@ public:
 
     void SetTextures(ShaderType stage, int count, const TextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
-    void SetShaderProperties(const ShaderPropertySheet&) override {}
-    void SetShadersThreadable(const GfxShaderSet&, const uint8_t* const*) override {}
-    bool IsShaderActive(ShaderType) const override { return false; }
+    void SetShaderProperties(const ShaderPropertySheet& sheet) override;
+    void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) override;
+    bool IsShaderActive(ShaderType stage) const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void UpdateConstantBuffer(int id, const void* data, int size) override;
     void SetConstantBuffers(int count, const int* ids, const int* bindIndices) override;
@@ -199,6 +202,15 @@ public:
     void AddPendingMipSurface(RenderSurfaceBase* surface);
     void RemovePendingMipSurface(RenderSurfaceBase* surface);
 
+    // The program the draws use (null for none), its parameters and the apply counter it is given.
+    GlslGpuProgramGLES* GetActiveProgram() const { return m_ActiveProgram; }
+    uint32_t GetParametersGeneration() const { return m_ParametersGeneration; }
+    // The zero-filled vertex buffer of at least size bytes that attributes without a stream read;
+    // kept and grown, deleted with the device's buffers.
+    GfxBuffer* GetOrCreateTempBuffer(size_t size);
+    // The instancing array size the next draws ask the program's variants for (0: none).
+    void SetInstancingArraySize(int size) { m_InstancingArraySize = std::max(0, size); }
+
     // The running OpenGL ES device (set by Init), null without one.
     static GfxDeviceGLES* GetCurrent();
 
@@ -246,4 +258,10 @@ private:
     std::map<GfxBuffer*, BufferWrite> m_BufferWrites;
     std::vector<RenderSurfaceBase*> m_PendingMipSurfaces;
     GLESDeviceCounters m_Counters;
+    GlslGpuProgramGLES* m_ActiveProgram = nullptr;
+    const GpuProgramParameters* m_ActiveParameters = nullptr;
+    uint32_t m_ParametersGeneration = 0;
+    int m_InstancingArraySize = 0;
+    GfxBuffer* m_TempBuffer = nullptr;
+    dynamic_array<uint8_t> m_ScratchValues;
 };

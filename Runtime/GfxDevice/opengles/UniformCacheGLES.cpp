@@ -1,0 +1,105 @@
+#include "Runtime/GfxDevice/opengles/UniformCacheGLES.h"
+#include <algorithm>
+#include <cstring>
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
+
+namespace
+{
+constexpr int kTypeUInt = 5;
+constexpr int kTypeFloat = 0;
+
+int ElementCount(const ValueParam& param)
+{
+    return std::max(1, param.arraySize);
+}
+}
+
+void UniformCacheGLES::Build(const GpuProgramParameters& parameters, dynamic_array<int32_t>& locations)
+{
+    const std::vector<ValueParam>& values = parameters.GetValueParams();
+    m_Entries.clear();
+    locations.resize_initialized(values.size(), -1);
+    int32_t offset = 0;
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        m_Entries.push_back(Entry{values[i].nameID, offset, 0});
+        locations[i] = values[i].index;
+        offset += int32_t(values[i].rowCount) * int32_t(values[i].colCount) * ElementCount(values[i]);
+    }
+    m_Values.resize_initialized(size_t(offset), kStartValue);
+}
+
+bool UniformCacheGLES::Store(int entry, const void* values, int count, int32_t stamp)
+{
+    if (entry < 0 || size_t(entry) >= m_Entries.size() || count <= 0)
+        return false;
+    Entry& e = m_Entries[size_t(entry)];
+    // A write never runs past the entry's own slots, whatever the stream says.
+    const size_t end = size_t(entry) + 1 < m_Entries.size() ? size_t(m_Entries[size_t(entry) + 1].offset) : m_Values.size();
+    const size_t room = end - size_t(e.offset);
+    const size_t n = std::min(size_t(count), room);
+    uint32_t* slots = m_Values.data() + e.offset;
+    if (count <= kCompareLimit && memcmp(slots, values, n * 4) == 0)
+        return false;
+    memcpy(slots, values, n * 4);
+    e.stamp = stamp;
+    return true;
+}
+
+void UniformCacheGLES::Upload(GLESApiLayer& api, int32_t variantStamp, const GpuProgramParameters& parameters,
+                              const dynamic_array<int32_t>& locations) const
+{
+    const std::vector<ValueParam>& values = parameters.GetValueParams();
+    const size_t count = std::min({m_Entries.size(), values.size(), locations.size()});
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Entry& e = m_Entries[i];
+        if (e.stamp < variantStamp)
+            continue;
+        const ValueParam& param = values[i];
+        const GLsizei elements = GLsizei(ElementCount(param));
+        const GLint location = locations[i];
+        const uint32_t* slots = m_Values.data() + e.offset;
+        const float* floats = reinterpret_cast<const float*>(slots);
+        if (param.rowCount == 4 && param.colCount == 4)
+        {
+            if ((param.flags & 2) != 0)
+                api.gl.glUniform4fv(location, elements * 4, floats);
+            else
+                api.gl.glUniformMatrix4fv(location, elements, GL_FALSE, floats);
+        }
+        else if (param.rowCount == 3 && param.colCount == 3)
+            // The value writer stores loose 3 x 3 matrices packed; they are sent like any other.
+            api.gl.glUniformMatrix3fv(location, elements, GL_FALSE, floats);
+        else if (param.rowCount == 1)
+        {
+            const GLint* ints = reinterpret_cast<const GLint*>(slots);
+            const GLuint* uints = reinterpret_cast<const GLuint*>(slots);
+            switch (param.colCount)
+            {
+                case 1:
+                    param.dataType == kTypeFloat  ? api.gl.glUniform1fv(location, elements, floats)
+                    : param.dataType == kTypeUInt ? api.gl.glUniform1uiv(location, elements, uints)
+                                                  : api.gl.glUniform1iv(location, elements, ints);
+                    break;
+                case 2:
+                    param.dataType == kTypeFloat  ? api.gl.glUniform2fv(location, elements, floats)
+                    : param.dataType == kTypeUInt ? api.gl.glUniform2uiv(location, elements, uints)
+                                                  : api.gl.glUniform2iv(location, elements, ints);
+                    break;
+                case 3:
+                    param.dataType == kTypeFloat  ? api.gl.glUniform3fv(location, elements, floats)
+                    : param.dataType == kTypeUInt ? api.gl.glUniform3uiv(location, elements, uints)
+                                                  : api.gl.glUniform3iv(location, elements, ints);
+                    break;
+                case 4:
+                    param.dataType == kTypeFloat  ? api.gl.glUniform4fv(location, elements, floats)
+                    : param.dataType == kTypeUInt ? api.gl.glUniform4uiv(location, elements, uints)
+                                                  : api.gl.glUniform4iv(location, elements, ints);
+                    break;
+                default: break;
+            }
+        }
+    }
+}
