@@ -23,7 +23,7 @@ in highp vec4 in_POSITION0;
 out highp vec4 vs_COLOR0;
 void main()
 {
-    highp vec4 p = hlslcc_mtx4x4_Bones[0] * in_POSITION0.x + hlslcc_mtx4x4_Bones[5] * in_POSITION0.y;
+    highp vec4 p = hlslcc_mtx4x4_Bones[0] * in_POSITION0.x + hlslcc_mtx4x4_Bones[7] * in_POSITION0.y;
     p.xyz += _Normals3x3 * p.xyz + _Offsets[2].xyz * _Scale;
     p.x += float(_Steps.y) + float(_Mask.z) + (_Flip ? 1.0 : 0.0);
     gl_Position = p;
