@@ -22,6 +22,7 @@ layout(location = 0) out mediump vec4 SV_Target0;
 void main()
 {
     // A darker band along the left edge of each quad shows that the coordinates arrive.
-    SV_Target0 = vs_COLOR0 * _Modulate * (vs_TEXCOORD0.x < 0.25 ? 0.5 : 1.0);
+    mediump vec4 color = vs_COLOR0 * _Modulate;
+    SV_Target0 = vec4(color.rgb * (vs_TEXCOORD0.x < 0.25 ? 0.5 : 1.0), color.a);
 }
 #endif
