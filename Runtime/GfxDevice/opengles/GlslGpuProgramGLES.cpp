@@ -176,6 +176,27 @@ uint32_t GlslGpuProgramGLES::BindAttributeLocations(GLESApiLayer& api, const std
     return mask;
 }
 
+void GlslGpuProgramGLES::SplitStages(const char* text, size_t length, std::string stages[kGlslStageSlots])
+{
+    // Each stage is taken out of what the previous one left; the rest is the common text.
+    core::string rest(text, length, kMemTempAlloc);
+    for (int stage = kGlslStageVertex; stage <= kGlslStageDomain; ++stage)
+    {
+        core::string left(kMemTempAlloc);
+        const core::string extracted = ExtractStageSource(kStageNames[stage], rest, &left);
+        stages[stage].assign(extracted.c_str(), extracted.size());
+        rest = left;
+    }
+    const std::string common(rest.c_str(), rest.size());
+    stages[kGlslStageNone].clear();
+    for (int stage = kGlslStageVertex; stage <= kGlslStageDomain; ++stage)
+    {
+        if (stages[stage].size() >= 3)
+            stages[stage] = common + stages[stage];
+        stages[stage] = Trimmed(stages[stage]);
+    }
+}
+
 // ---- Construction ----
 
 GpuProgram* CreateGlslGpuProgramGLES(const char* source, GpuProgramCreateRecord& record)
@@ -243,23 +264,11 @@ void GlslGpuProgramGLES::DeleteVariants()
 bool GlslGpuProgramGLES::Create(const char* text, size_t length)
 {
     const GraphicsCaps& caps = GraphicsCaps::Instance();
-    // Each stage is taken out of what the previous one left; the rest is the common text.
-    core::string rest(text, length, kMemTempAlloc);
     std::string stages[kGlslStageSlots];
-    for (int stage = kGlslStageVertex; stage <= kGlslStageDomain; ++stage)
-    {
-        core::string left(kMemTempAlloc);
-        const core::string extracted = ExtractStageSource(kStageNames[stage], rest, &left);
-        stages[stage].assign(extracted.c_str(), extracted.size());
-        rest = left;
-    }
-    const std::string common(rest.c_str(), rest.size());
+    SplitStages(text, length, stages);
     bool hasMarker = false;
     for (int stage = kGlslStageVertex; stage <= kGlslStageDomain; ++stage)
     {
-        if (stages[stage].size() >= 3)
-            stages[stage] = common + stages[stage];
-        stages[stage] = Trimmed(stages[stage]);
         const size_t marker = stages[stage].find(kInstancingMarker);
         m_KeptSources.markerPos[stage] = marker == std::string::npos ? -1 : int64_t(marker);
         hasMarker = hasMarker || marker != std::string::npos;

@@ -96,6 +96,10 @@ public:
     const GlslKeptSources& GetKeptSources() const { return m_KeptSources; }
 
     // ---- Text rules, open to tests ----
+    // The stage texts of a program text (index 1-5; empty = absent): each stage block taken out
+    // in stage order, a block of 3 or more characters prefixed with the text outside every
+    // block, every stage trimmed of blanks, newlines and tabs.
+    static void SplitStages(const char* text, size_t length, std::string stages[kGlslStageSlots]);
     // The position where the header of a fragment text (white space, preprocessor lines and
     // comments) ends.
     static size_t FindFragmentHeaderEnd(const char* text, size_t length);
