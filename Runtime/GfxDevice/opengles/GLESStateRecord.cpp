@@ -4,7 +4,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 GLESStateRecord::GLESStateRecord(GLESApiLayer& api, GLESBufferManager& buffers)
-    : worldMatrixChanged(0), constantBuffers(api, buffers), m_Api(api), m_Units(), m_UnitsInUse(0), m_ActiveUnit(kNone),
+    : worldMatrixChanged(0), barrierCounter(1), lastBarrier(), pendingBarriers(0), barrierMask(kGLESBarrierMaskDraw), constantBuffers(api, buffers), m_Api(api), m_Units(), m_UnitsInUse(0), m_ActiveUnit(kNone),
       m_Samplers()
 {
     for (TextureUnit& unit : m_Units)
@@ -96,4 +96,37 @@ void GLESStateRecord::DeleteSamplers()
             m_Api.DeleteSamplerObject(sampler);
     for (GLuint& sampler : m_Samplers)
         sampler = 0;
+}
+
+void GLESStateRecord::EnsureBarrier(uint64_t lastWriteStamp, GLESBarrierKind kind)
+{
+    if (lastBarrier[kind] >= lastWriteStamp)
+        return;
+    if (m_Api.gl.glMemoryBarrier != nullptr)
+        m_Api.gl.glMemoryBarrier(kGLESBarrierBits[kind]);
+    lastBarrier[kind] = barrierCounter;
+    ++barrierCounter;
+    pendingBarriers &= ~kGLESBarrierBits[kind];
+}
+
+void GLESStateRecord::AddPendingBarrierIfNeeded(uint64_t lastWriteStamp, GLESBarrierKind kind)
+{
+    if (lastBarrier[kind] < lastWriteStamp)
+        pendingBarriers |= kGLESBarrierBits[kind];
+}
+
+void GLESStateRecord::FlushPendingBarriers()
+{
+    const uint32_t bits = pendingBarriers & barrierMask;
+    if (bits != 0)
+    {
+        if (m_Api.gl.glMemoryBarrier != nullptr)
+            m_Api.gl.glMemoryBarrier(bits);
+        for (int kind = 0; kind < kGLESBarrierKindCount; ++kind)
+            if ((bits & kGLESBarrierBits[kind]) != 0)
+                lastBarrier[kind] = barrierCounter;
+        pendingBarriers &= ~bits;
+        ++barrierCounter;
+    }
+    barrierMask = kGLESBarrierMaskDraw;
 }

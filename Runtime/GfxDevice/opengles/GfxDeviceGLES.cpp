@@ -784,6 +784,9 @@ void GfxDeviceGLES::SetTextures(ShaderType, int count, const TextureBinding* bin
     for (int i = 0; i < count; ++i)
     {
         const TextureRecordGLES* record = GetTextureRecordGLES(bindings[i].textureID);
+        // A texture a shader wrote is fetched after the barrier of the next flush.
+        if (record != nullptr)
+            m_StateRecord->AddPendingBarrierIfNeeded(record->lastWriteStamp, kGLESBarrierTextureFetch);
         const GLuint name = record != nullptr ? record->name : 0;
         const GLenum target = record != nullptr && name != 0 ? record->target : GL_TEXTURE_2D;
         const int unit = bindings[i].textureIndex;

@@ -19,7 +19,7 @@ TextureRecordGLES* s_FirstRecord = nullptr;
 TextureRecordGLES* NewTextureRecord(TextureID id)
 {
     TextureRecordGLES* record = static_cast<TextureRecordGLES*>(ZELKO_MALLOC_ALIGNED(kMemGfxDevice, sizeof(TextureRecordGLES), 16));
-    *record = TextureRecordGLES{0, GL_TEXTURE_2D, kGraphicsFormatRGBA8, 1, 1, 1, 1, 0, nullptr, s_FirstRecord, id};
+    *record = TextureRecordGLES{0, GL_TEXTURE_2D, kGraphicsFormatRGBA8, 1, 1, 1, 1, 0, 0, 0, nullptr, s_FirstRecord, id};
     if (s_FirstRecord != nullptr)
         s_FirstRecord->previous = record;
     s_FirstRecord = record;
@@ -144,6 +144,8 @@ void DeleteTextureRecordGLES(GLESApiLayer& api, TextureID id, bool deleteTexture
         return;
     if (deleteTexture && record->name != 0)
         api.DeleteTexture(record->name);
+    if (deleteTexture && record->linearViewName != 0)
+        api.DeleteTexture(record->linearViewName);
     GetResourceIDMap().Update(id, nullptr);
     FreeTextureRecord(record);
 }
@@ -155,6 +157,8 @@ void DeleteAllTextureRecordsGLES(GLESApiLayer* api)
         TextureRecordGLES* record = s_FirstRecord;
         if (api != nullptr && record->name != 0)
             api->DeleteTexture(record->name);
+        if (api != nullptr && record->linearViewName != 0)
+            api->DeleteTexture(record->linearViewName);
         if (GetResource(record->id) == record)
             GetResourceIDMap().Update(record->id, nullptr);
         FreeTextureRecord(record);

@@ -8,8 +8,9 @@ class GfxDevice;
 class GLESApiLayer;
 
 // What the resource-id map holds for a texture id of the OpenGL ES device: the GL texture (0
-// until one is generated), its target, graphics format, size, mip count and GL internal format.
-// Owned through the map: DeleteTextureRecordGLES frees it with its GL texture. Used on the thread
+// until one is generated), its target, graphics format, size, mip count and GL internal format,
+// the barrier counter of its last shader write and the linear view made for binding an sRGB
+// texture as an image (0 when none). Owned through the map: DeleteTextureRecordGLES frees it with its GL texture. Used on the thread
 // that owns the GL context.
 struct TextureRecordGLES
 {
@@ -21,6 +22,8 @@ struct TextureRecordGLES
     uint32_t depth;
     uint32_t mipCount;
     GLenum imageFormat;
+    uint64_t lastWriteStamp;
+    GLuint linearViewName;
     // Every live record is on one list, so the device's end frees those nobody deleted.
     TextureRecordGLES* previous;
     TextureRecordGLES* next;
@@ -32,8 +35,8 @@ TextureRecordGLES* GetTextureRecordGLES(TextureID id);
 // The id's record, made (GL_TEXTURE_2D, format 8, 1 x 1, one mip, no GL texture) when missing;
 // null for id 0 or an id over the map's range.
 TextureRecordGLES* GetOrCreateTextureRecordGLES(TextureID id);
-// Frees the id's record and, when deleteTexture is set, its GL texture (every unit holding it
-// binds 0 first).
+// Frees the id's record and, when deleteTexture is set, its GL texture and linear view (every unit
+// holding them binds 0 first).
 void DeleteTextureRecordGLES(GLESApiLayer& api, TextureID id, bool deleteTexture);
 // Frees every record still registered, with its GL texture when a layer is given (device end).
 void DeleteAllTextureRecordsGLES(GLESApiLayer* api);
