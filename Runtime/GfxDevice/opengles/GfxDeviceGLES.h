@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/GfxDevice/opengles/GLESRenderStateRecords.h"
 
@@ -117,6 +118,15 @@ public:
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
+
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() const override;
+    void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* arguments, uint32_t offset) override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void UpdateConstantBuffer(int id, const void* data, int size) override;
     void SetConstantBuffers(int count, const int* ids, const int* bindIndices) override;
@@ -208,6 +218,11 @@ public:
     // The zero-filled vertex buffer of at least size bytes that attributes without a stream read;
     // kept and grown, deleted with the device's buffers.
     GfxBuffer* GetOrCreateTempBuffer(size_t size);
+    // Binds the texture as a write-only image on the unit (an sRGB texture through its linear
+    // view, made once) and stamps it as written by the next shader work.
+    void BindImageTexture(TextureID texture, int unit);
+    const GLESRandomWriteTargets& GetRandomWriteTargets() const { return m_RandomWriteTargets; }
+
     // The instancing array size the next draws ask the program's variants for (0: none).
     void SetInstancingArraySize(int size) { m_InstancingArraySize = std::max(0, size); }
 
@@ -221,6 +236,7 @@ private:
     const RasterStateGLES* InternRaster(const RasterStateGLES& state);
     void ApplyFrontFace();
     void ForgetCurrentStates();
+    void BindRandomWriteTargets();
 
     struct BufferWrite
     {
@@ -262,6 +278,7 @@ private:
     const GpuProgramParameters* m_ActiveParameters = nullptr;
     uint32_t m_ParametersGeneration = 0;
     int m_InstancingArraySize = 0;
+    GLESRandomWriteTargets m_RandomWriteTargets;
     GfxBuffer* m_TempBuffer = nullptr;
     dynamic_array<uint8_t> m_ScratchValues;
 };

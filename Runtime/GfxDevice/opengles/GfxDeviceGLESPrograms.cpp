@@ -202,4 +202,9 @@ void GfxDeviceGLES::BeforeDrawCall()
         m_StateRecord->worldMatrixChanged = 0;
     }
     m_StateRecord->constantBuffers.Apply(2, false);
+    if ((GraphicsCaps::Instance().shaderCapsFlags & 0x8000u) != 0)
+    {
+        BindRandomWriteTargets();
+        m_StateRecord->FlushPendingBarriers();
+    }
 }
