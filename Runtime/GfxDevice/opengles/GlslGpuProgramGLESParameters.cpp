@@ -19,6 +19,12 @@ constexpr uint32_t kValuesEnd = 0xFFFF;
 constexpr uint32_t kTargetsEnd = 0xFFFFFFFFu;
 constexpr size_t kStackBytes = 2000;
 
+// The cache slots a main-list parameter owns.
+int SlotsOf(const ValueParam& param)
+{
+    return int(param.rowCount) * int(param.colCount) * std::max(1, param.arraySize);
+}
+
 // Conversion room: on the stack up to kStackBytes, else a temporary block freed with it.
 class ScratchWords
 {
@@ -58,6 +64,32 @@ uint32_t Converted(float value, int dataType)
         memcpy(&word, &i, 4);
     }
     return word;
+}
+
+// Hands use the count elements of columns components each (read inStride floats apart) converted
+// to the type, outStride words apart with zeros between. Out of line, so that the float paths,
+// which need no conversion room, carry none in their frames.
+template<typename Use>
+[[gnu::noinline]] void WithConverted(const float* data, int count, int columns, int inStride, int outStride, int dataType, Use&& use)
+{
+    ScratchWords words{size_t(count) * size_t(outStride)};
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < columns; ++c)
+            words.Get()[i * outStride + c] = Converted(data[i * inStride + c], dataType);
+    use(words.Get());
+}
+
+// Hands use the upper-left 3 x 3 of each 4 x 4 input, 9 floats per element.
+template<typename Use>
+[[gnu::noinline]] void WithUpperLeft3x3(const float* data, int count, Use&& use)
+{
+    static const int kUpperLeft[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+    ScratchWords words{size_t(count) * 9};
+    float* packed = reinterpret_cast<float*>(words.Get());
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < 9; ++k)
+            packed[i * 9 + k] = data[i * 16 + kUpperLeft[k]];
+    use(words.Get());
 }
 
 GLESConstantBufferList& ConstantBuffers()
@@ -107,10 +139,16 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std
             return nullptr;
         }
         const ValueParam& param = list[index];
-        const size_t bytes = (param.flags & 1) != 0 ? size_t(count) * 64 : param.colCount == 1 ? size_t(count) * 4 : size_t(count) * 16;
+        const bool matrix = (param.flags & 1) != 0;
+        const size_t bytes = matrix ? size_t(count) * 64 : param.colCount == 1 ? size_t(count) * 4 : size_t(count) * 16;
         // The stream's data are 4-byte aligned floats.
         const float* data = reinterpret_cast<const float*>(at);
-        if ((param.flags & 1) != 0)
+        // The common loose values, float4 vectors and 4 x 4 matrices, go into the cache as they come.
+        const bool asTheyCome = constantBuffer == -1 && param.dataType == kTypeFloat &&
+                                (matrix ? param.rowCount == 4 && param.colCount == 4 : param.rowCount == 1 && param.colCount == 4);
+        if (asTheyCome)
+            m_UniformCache.Store(int(index), data, count * (matrix ? 16 : 4), SlotsOf(param), stamp);
+        else if (matrix)
             SetMatrixValues(param, int(index), count, data, stamp, constantBuffer);
         else if (param.colCount == 1)
             SetScalarValues(param, int(index), count, data, stamp, constantBuffer);
@@ -126,10 +164,8 @@ void GlslGpuProgramGLES::SetScalarValues(const ValueParam& param, int entry, int
         return;
     if (constantBuffer == -1)
     {
-        ScratchWords words{size_t(count)};
-        for (int i = 0; i < count; ++i)
-            words.Get()[i] = Converted(data[i], param.dataType);
-        m_UniformCache.Store(entry, words.Get(), count, stamp);
+        WithConverted(data, count, 1, 1, 1, param.dataType,
+                      [&](const uint32_t* words) { m_UniformCache.Store(entry, words, count, SlotsOf(param), stamp); });
         return;
     }
     if (constantBuffer < 0)
@@ -141,10 +177,9 @@ void GlslGpuProgramGLES::SetScalarValues(const ValueParam& param, int entry, int
         return;
     }
     // Each element of a scalar array takes its own 16-byte slot.
-    ScratchWords words(size_t(count) * 4);
-    for (int i = 0; i < count; ++i)
-        words.Get()[i * 4] = Converted(data[i], param.dataType);
-    ConstantBuffers().SetData(constantBuffer, uint32_t(param.index), words.Get(), uint32_t(count) * 16);
+    WithConverted(data, count, 1, 1, 4, param.dataType, [&](const uint32_t* words) {
+        ConstantBuffers().SetData(constantBuffer, uint32_t(param.index), words, uint32_t(count) * 16);
+    });
 }
 
 void GlslGpuProgramGLES::SetVectorValues(const ValueParam& param, int entry, int count, const float* data, int32_t stamp, int constantBuffer)
@@ -155,57 +190,42 @@ void GlslGpuProgramGLES::SetVectorValues(const ValueParam& param, int entry, int
     if (constantBuffer == -1)
     {
         if (param.dataType == kTypeFloat && columns == 4)
-        {
-            m_UniformCache.Store(entry, data, count * 4, stamp);
-            return;
-        }
-        ScratchWords words(size_t(count) * size_t(columns));
-        for (int i = 0; i < count; ++i)
-            for (int c = 0; c < columns; ++c)
-                words.Get()[i * columns + c] = Converted(data[i * 4 + c], param.dataType);
-        m_UniformCache.Store(entry, words.Get(), count * columns, stamp);
+            m_UniformCache.Store(entry, data, count * 4, SlotsOf(param), stamp);
+        else
+            WithConverted(data, count, columns, 4, columns, param.dataType,
+                          [&](const uint32_t* words) { m_UniformCache.Store(entry, words, count * columns, SlotsOf(param), stamp); });
         return;
     }
     if (constantBuffer < 0)
         return;
     const uint32_t size = count == 1 ? uint32_t(columns) * 4 : uint32_t(count) * 16;
     if (param.dataType == kTypeFloat)
-    {
         ConstantBuffers().SetData(constantBuffer, uint32_t(param.index), data, size);
-        return;
-    }
-    ScratchWords words(size_t(count) * 4);
-    for (int i = 0; i < count; ++i)
-        for (int c = 0; c < columns; ++c)
-            words.Get()[i * 4 + c] = Converted(data[i * 4 + c], param.dataType);
-    ConstantBuffers().SetData(constantBuffer, uint32_t(param.index), words.Get(), size);
+    else
+        WithConverted(data, count, columns, 4, 4, param.dataType,
+                      [&](const uint32_t* words) { ConstantBuffers().SetData(constantBuffer, uint32_t(param.index), words, size); });
 }
 
 void GlslGpuProgramGLES::SetMatrixValues(const ValueParam& param, int entry, int count, const float* data, int32_t stamp, int constantBuffer)
 {
     if (count <= 0)
         return;
-    if (param.rowCount == 3 && param.colCount == 3)
-    {
-        ScratchWords words(size_t(count) * 9);
-        float* packed = reinterpret_cast<float*>(words.Get());
-        static const int kUpperLeft[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
-        for (int i = 0; i < count; ++i)
-            for (int k = 0; k < 9; ++k)
-                packed[i * 9 + k] = data[i * 16 + kUpperLeft[k]];
-        if (constantBuffer == -1)
-            m_UniformCache.Store(entry, packed, count * 9, stamp);
-        else if (constantBuffer >= 0)
-            ConstantBuffers().SetData(constantBuffer, uint32_t(param.index), packed, uint32_t(count) * 36);
-        return;
-    }
     if (param.rowCount == 4 && param.colCount == 4)
     {
         if (constantBuffer == -1)
-            m_UniformCache.Store(entry, data, count * 16, stamp);
+            m_UniformCache.Store(entry, data, count * 16, SlotsOf(param), stamp);
         else if (constantBuffer >= 0)
             ConstantBuffers().SetData(constantBuffer, uint32_t(param.index), data, uint32_t(count) * 64);
+        return;
     }
+    if (param.rowCount != 3 || param.colCount != 3)
+        return;
+    WithUpperLeft3x3(data, count, [&](const uint32_t* words) {
+        if (constantBuffer == -1)
+            m_UniformCache.Store(entry, words, count * 9, SlotsOf(param), stamp);
+        else if (constantBuffer >= 0)
+            ConstantBuffers().SetData(constantBuffer, uint32_t(param.index), words, uint32_t(count) * 36);
+    });
 }
 
 const uint8_t* GlslGpuProgramGLES::ApplyBufferStream(const uint8_t* at, const GpuProgramParameters& parameters)

@@ -30,23 +30,6 @@ void UniformCacheGLES::Build(const GpuProgramParameters& parameters, dynamic_arr
     m_Values.resize_initialized(size_t(offset), kStartValue);
 }
 
-bool UniformCacheGLES::Store(int entry, const void* values, int count, int32_t stamp)
-{
-    if (entry < 0 || size_t(entry) >= m_Entries.size() || count <= 0)
-        return false;
-    Entry& e = m_Entries[size_t(entry)];
-    // A write never runs past the entry's own slots, whatever the stream says.
-    const size_t end = size_t(entry) + 1 < m_Entries.size() ? size_t(m_Entries[size_t(entry) + 1].offset) : m_Values.size();
-    const size_t room = end - size_t(e.offset);
-    const size_t n = std::min(size_t(count), room);
-    uint32_t* slots = m_Values.data() + e.offset;
-    if (count <= kCompareLimit && memcmp(slots, values, n * 4) == 0)
-        return false;
-    memcpy(slots, values, n * 4);
-    e.stamp = stamp;
-    return true;
-}
-
 void UniformCacheGLES::Upload(GLESApiLayer& api, int32_t variantStamp, const GpuProgramParameters& parameters,
                               const dynamic_array<int32_t>& locations) const
 {

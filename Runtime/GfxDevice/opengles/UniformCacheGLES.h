@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "Runtime/Utilities/DynamicArray.h"
 
 class GLESApiLayer;
@@ -25,8 +26,29 @@ public:
 
     // One entry per main value parameter; locations receives each parameter's GL location.
     void Build(const GpuProgramParameters& parameters, dynamic_array<int32_t>& locations);
-    // Stores count 4-byte values of entry i under the compare rule; true when stamped.
-    bool Store(int entry, const void* values, int count, int32_t stamp);
+    // Stores count 4-byte values of entry i under the compare rule, never more than the entry's
+    // slots (slotCount, from its parameter); true when stamped. Inline: it runs per value of
+    // every property apply.
+    bool Store(int entry, const void* values, int count, int slotCount, int32_t stamp)
+    {
+        if (entry < 0 || size_t(entry) >= m_Entries.size() || count <= 0)
+            return false;
+        Entry& e = m_Entries[size_t(entry)];
+        const int n = count < slotCount ? count : slotCount;
+        if (n <= 0 || size_t(e.offset) + size_t(n) > m_Values.size())
+            return false;
+        uint32_t* slots = m_Values.data() + e.offset;
+        if (count <= kCompareLimit)
+        {
+            // Sizes of one vector and one matrix compare in a few instructions.
+            const bool same = n == 4 ? memcmp(slots, values, 16) == 0 : n == 16 ? memcmp(slots, values, 64) == 0 : memcmp(slots, values, size_t(n) * 4) == 0;
+            if (same)
+                return false;
+        }
+        memcpy(slots, values, size_t(n) * 4);
+        e.stamp = stamp;
+        return true;
+    }
     // Sends every entry stamped at or after variantStamp to the variant's locations.
     void Upload(GLESApiLayer& api, int32_t variantStamp, const GpuProgramParameters& parameters, const dynamic_array<int32_t>& locations) const;
 
