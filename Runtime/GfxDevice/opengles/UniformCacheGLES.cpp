@@ -55,34 +55,19 @@ void UniformCacheGLES::Upload(GLESApiLayer& api, int32_t variantStamp, const Gpu
         else if (param.rowCount == 3 && param.colCount == 3)
             // The value writer stores loose 3 x 3 matrices packed; they are sent like any other.
             api.gl.glUniformMatrix3fv(location, elements, GL_FALSE, floats);
-        else if (param.rowCount == 1)
+        else if (param.rowCount == 1 && param.colCount >= 1 && param.colCount <= 4)
         {
-            const GLint* ints = reinterpret_cast<const GLint*>(slots);
-            const GLuint* uints = reinterpret_cast<const GLuint*>(slots);
-            switch (param.colCount)
-            {
-                case 1:
-                    param.dataType == kTypeFloat  ? api.gl.glUniform1fv(location, elements, floats)
-                    : param.dataType == kTypeUInt ? api.gl.glUniform1uiv(location, elements, uints)
-                                                  : api.gl.glUniform1iv(location, elements, ints);
-                    break;
-                case 2:
-                    param.dataType == kTypeFloat  ? api.gl.glUniform2fv(location, elements, floats)
-                    : param.dataType == kTypeUInt ? api.gl.glUniform2uiv(location, elements, uints)
-                                                  : api.gl.glUniform2iv(location, elements, ints);
-                    break;
-                case 3:
-                    param.dataType == kTypeFloat  ? api.gl.glUniform3fv(location, elements, floats)
-                    : param.dataType == kTypeUInt ? api.gl.glUniform3uiv(location, elements, uints)
-                                                  : api.gl.glUniform3iv(location, elements, ints);
-                    break;
-                case 4:
-                    param.dataType == kTypeFloat  ? api.gl.glUniform4fv(location, elements, floats)
-                    : param.dataType == kTypeUInt ? api.gl.glUniform4uiv(location, elements, uints)
-                                                  : api.gl.glUniform4iv(location, elements, ints);
-                    break;
-                default: break;
-            }
+            // The setters by component count, one table per base type.
+            const PFNGLUNIFORM1FVPROC floatSetters[4] = {api.gl.glUniform1fv, api.gl.glUniform2fv, api.gl.glUniform3fv, api.gl.glUniform4fv};
+            const PFNGLUNIFORM1UIVPROC uintSetters[4] = {api.gl.glUniform1uiv, api.gl.glUniform2uiv, api.gl.glUniform3uiv, api.gl.glUniform4uiv};
+            const PFNGLUNIFORM1IVPROC intSetters[4] = {api.gl.glUniform1iv, api.gl.glUniform2iv, api.gl.glUniform3iv, api.gl.glUniform4iv};
+            const int c = param.colCount - 1;
+            if (param.dataType == kTypeFloat)
+                floatSetters[c](location, elements, floats);
+            else if (param.dataType == kTypeUInt)
+                uintSetters[c](location, elements, reinterpret_cast<const GLuint*>(slots));
+            else
+                intSetters[c](location, elements, reinterpret_cast<const GLint*>(slots));
         }
     }
 }

@@ -99,6 +99,17 @@ int BeginScene(GfxDeviceGLES& device)
     device.Clear(kGfxClearColor | kGfxClearDepthStencil, kClear, 1.0f, 0);
     return device.GetFrameStats().drawCalls;
 }
+
+// Ends the frame begun with drawsBefore draws: the frame, after checking its draw count and
+// comparing it with its reference.
+RGBAImage EndScene(MesaDevice& device, int drawsBefore, int draws, const char* reference)
+{
+    device->EndFrame();
+    EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, draws);
+    RGBAImage frame = device.ReadScreen();
+    EXPECT_TRUE(MatchesReference(frame, ReferencePath(reference)));
+    return frame;
+}
 }
 
 TEST(GlslScenesOnMesa, AStripColouredByAConstantBuffer)
@@ -130,10 +141,7 @@ TEST(GlslScenesOnMesa, AStripColouredByAConstantBuffer)
     range.topology = 1;
     range.vertexCount = 6;
     device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
-    device->EndFrame();
-    EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, 1);
-    const RGBAImage frame = device.ReadScreen();
-    EXPECT_TRUE(MatchesReference(frame, ReferencePath("GlslConstantColorStrip.png")));
+    const RGBAImage frame = EndScene(device, drawsBefore, 1, "GlslConstantColorStrip.png");
     const uint8_t expected[4] = {Byte(1.0f * 0.8f), Byte(0.5f), Byte(0.25f * 0.8f), 255};
     EXPECT_TRUE(PixelIs(frame, kSide / 2, kSide / 2, expected));
     device->DeleteBuffer(vertices);
@@ -180,10 +188,7 @@ TEST(GlslScenesOnMesa, AQuadSamplingTwoTextures)
     range.indexCount = 6;
     range.vertexCount = 4;
     device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, 1);
-    device->EndFrame();
-    EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, 1);
-    const RGBAImage frame = device.ReadScreen();
-    EXPECT_TRUE(MatchesReference(frame, ReferencePath("GlslTwoTextures.png")));
+    const RGBAImage frame = EndScene(device, drawsBefore, 1, "GlslTwoTextures.png");
     // The pixel at the quad's centre (64, 64 from the top) lies at u = v = (64.5 - 16) / 96 in the
     // quad: mask texel (1, 1) (the right column: the mask itself), checker texel (4, 4).
     const double u = (64.5 - 16.0) / 96.0;
@@ -265,10 +270,7 @@ TEST(GlslScenesOnMesa, AMeshPlacedByTheBuiltInMatrices)
     range.indexCount = uint32_t(indices.size());
     range.vertexCount = uint32_t(mesh.size());
     device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, 1);
-    device->EndFrame();
-    EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, 1);
-    const RGBAImage frame = device.ReadScreen();
-    EXPECT_TRUE(MatchesReference(frame, ReferencePath("GlslBuiltinMatrices.png")));
+    const RGBAImage frame = EndScene(device, drawsBefore, 1, "GlslBuiltinMatrices.png");
     // The star's centre lands at clip (0.8 x 0.3, 0.2): its colour times the tint there.
     const int cx = int((0.24 + 1.0) * 0.5 * kSide), cy = kSide - 1 - int((0.2 + 1.0) * 0.5 * kSide);
     const uint8_t center[4] = {Byte(200 / 255.0f * 0.5f), Byte(0.75f), Byte(160 / 255.0f), 255};
@@ -328,15 +330,11 @@ TEST(GlslScenesOnMesa, InstancedQuadsDrawThroughAVariantOfTheirArraySize)
     device->SetInstancingArraySize(64);
     range.instanceCount = 64;
     device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
-    device->EndFrame();
     device->SetInstancingArraySize(0);
+    const RGBAImage frame = EndScene(device, drawsBefore, 3, "GlslInstancedQuads.png");
     ASSERT_EQ(program->GetVariantCount(), 3u);
     EXPECT_EQ(program->GetVariant(1).arraySize, 32);
     EXPECT_EQ(program->GetVariant(2).arraySize, 64);
-    EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, 3);
-
-    const RGBAImage frame = device.ReadScreen();
-    EXPECT_TRUE(MatchesReference(frame, ReferencePath("GlslInstancedQuads.png")));
     // Instance 45 (column 5, row 5) at its centre.
     const int i = 45;
     const int x = int((instances[size_t(i) * 8] + 1.0f) * 0.5f * kSide), y = kSide - 1 - int((instances[size_t(i) * 8 + 1] + 1.0f) * 0.5f * kSide);
@@ -399,10 +397,7 @@ TEST(GlslScenesOnMesa, GUIQuadsWrittenThroughTheStreamingBuffer)
         vbo.ReleaseChunk(8, 12);
         vbo.DrawChunk(channels);
     }
-    device->EndFrame();
-    EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, 2);
-    const RGBAImage frame = device.ReadScreen();
-    EXPECT_TRUE(MatchesReference(frame, ReferencePath("GlslGuiQuads.png")));
+    const RGBAImage frame = EndScene(device, drawsBefore, 2, "GlslGuiQuads.png");
     // The right half of the green quad: its colour times the modulation.
     const uint8_t green[4] = {Byte(60 / 255.0f), Byte(200 / 255.0f * 0.9f), Byte(90 / 255.0f * 0.8f), 255};
     EXPECT_TRUE(PixelIs(frame, int((0.7 + 1.0) * 0.5 * kSide), kSide - 1 - int((-0.5 + 1.0) * 0.5 * kSide), green));
