@@ -72,9 +72,13 @@ struct MesaDevice
     }
 };
 
+// Paths are appended in steps: GCC's bounds warning misreads a chain of concatenations.
 inline std::string ShaderText(const char* name)
 {
-    std::ifstream file(std::string(ZELKO_GLSL_TEST_SHADERS_FOLDER) + "/" + name, std::ios::binary);
+    std::string path = ZELKO_GLSL_TEST_SHADERS_FOLDER;
+    path += '/';
+    path += name;
+    std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -82,7 +86,10 @@ inline std::string ShaderText(const char* name)
 
 inline std::string ReferencePath(const char* name)
 {
-    return std::string(ZELKO_GLES_REFERENCES_FOLDER) + "/" + name;
+    std::string path = ZELKO_GLES_REFERENCES_FOLDER;
+    path += '/';
+    path += name;
+    return path;
 }
 
 // A program made through the device from a text, destroyed through it.
