@@ -251,3 +251,38 @@ TEST(RandomWriteTargets, IndicesOutsideZeroToSevenAreRefusedAndChangeNothing)
     EXPECT_EQ(targets.buffers[2], nullptr);
     device->DeleteBuffer(buffer);
 }
+
+TEST_P(ComputeOnMesa, StorageBlocksCarryTheCounterOfTheirNameAndImagesTheirUnits)
+{
+    ASSERT_TRUE(Ready()) << device.log.Text();
+    const std::string text =
+        "#version 310 es\n"
+        "#ifdef VERTEX\nin highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+        "#ifdef FRAGMENT\n"
+        "layout(binding = 0, offset = 4) uniform atomic_uint Data_counter;\n"
+        "layout(binding = 0, offset = 8) uniform atomic_uint Lonely_counter;\n"
+        "layout(std430, binding = 1) buffer Data { uint values[]; };\n"
+        "layout(rgba8, binding = 3) writeonly uniform highp image2D _Target;\n"
+        "out mediump vec4 c;\n"
+        "void main() { values[atomicCounterIncrement(Data_counter)] = atomicCounterIncrement(Lonely_counter);\n"
+        "  imageStore(_Target, ivec2(0), vec4(1.0)); c = vec4(1.0); }\n"
+        "#endif\n";
+    Program program(text);
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const GpuProgramParameters& parameters = program.Parameters();
+    // The gap at binding 0, the block at 1 with its counter, the counter without a block.
+    const std::vector<UAVParam>& buffers = parameters.GetUAVParams();
+    ASSERT_EQ(buffers.size(), 3u);
+    EXPECT_EQ(buffers[0].index, 0);
+    EXPECT_EQ(buffers[1].nameID, FastPropertyName::Make("Data"));
+    EXPECT_EQ(buffers[1].index, 1);
+    EXPECT_EQ(buffers[1].words[0], 0);
+    EXPECT_EQ(buffers[1].words[1], 4);
+    EXPECT_EQ(buffers[2].nameID, FastPropertyName::Make("Lonely"));
+    EXPECT_EQ(buffers[2].index, -1);
+    EXPECT_EQ(buffers[2].words[1], 8);
+    EXPECT_EQ(parameters.GetAtomicCounterBindings(), std::vector<int32_t>{0});
+    ASSERT_EQ(parameters.GetImages().size(), 1u);
+    EXPECT_EQ(int32_t(parameters.GetImages()[0] & 0xFFFFFFFFu), FastPropertyName::Make("_Target"));
+    EXPECT_EQ(int32_t(parameters.GetImages()[0] >> 32), 3);
+}
