@@ -603,3 +603,29 @@ TEST(GlslGpuProgramOnMesa, EachVariantUploadsEachChangeOnce)
     EXPECT_EQ(scaleUploads(0), 1);
     EXPECT_EQ(scaleUploads(1), 1);
 }
+
+TEST(GlslGpuProgramOnMesa, AGeometryStageKeepsItsInputTopologyAndAdjacencyInputsAreRefused)
+{
+    // The extension pack's level has geometry shaders.
+    MesaDevice device(int(kZelkoApiOpenGLES3) + 2);
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    if ((GraphicsCaps::Instance().shaderCapsFlags & 0x1000u) == 0)
+        GTEST_SKIP() << "the context has no geometry shaders";
+    auto geometry = [](const char* input, const char* vertices) {
+        return std::string("#ifdef GEOMETRY\n#extension GL_EXT_geometry_shader : require\nlayout(") + input +
+               ") in;\nlayout(points, max_vertices = 1) out;\nvoid main() { for (int i = 0; i < " + vertices +
+               "; ++i) { gl_Position = gl_in[i].gl_Position; EmitVertex(); } EndPrimitive(); }\n#endif\n";
+    };
+    Program triangles(Text("#version 310 es\n", kVertexMain, kFragmentMain, geometry("triangles", "3")), 0, "Triangles");
+    EXPECT_TRUE(triangles->IsSupported()) << device.log.Text();
+    EXPECT_TRUE(triangles->IsStagePresent(kShaderGeometry));
+    EXPECT_EQ(triangles->GetGeometryInputTopology(), 0);
+    Program lines(Text("#version 310 es\n", kVertexMain, kFragmentMain, geometry("lines", "2")), 0, "Lines");
+    EXPECT_EQ(lines->GetGeometryInputTopology(), 3);
+    Program adjacency(Text("#version 310 es\n", kVertexMain, kFragmentMain, geometry("triangles_adjacency", "6")), 0, "Adjacency");
+    EXPECT_FALSE(adjacency->IsSupported());
+    EXPECT_EQ(adjacency->GetVariantCount(), 0u);
+    EXPECT_NE(device.log.Text().find("GLSL shader program has a geometry shader with unsupported primitive input type"), std::string::npos)
+        << device.log.Text();
+    EXPECT_EQ(device.log.CountLines("Note: Creation of internal variant of shader 'Adjacency' failed."), 1);
+}
