@@ -287,6 +287,10 @@ struct GfxDeviceStats
 {
     int32_t batches = 0;
     int32_t drawCalls = 0;
+    // What the draws drew: primitives (twice: the frame's and the second counter's) and vertices.
+    int64_t primitives = 0;
+    int64_t primitives2 = 0;
+    int64_t vertices = 0;
     int32_t dynamicBatches = 0;
     int32_t dynamicBatchedDrawCalls = 0;
     int32_t dynamicBatchedPrimitives = 0;

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -163,6 +165,14 @@ int GpuProgramParameters::AddStruct(int cbIndex, const char* name, int index, in
     return int(structs.size()) - 1;
 }
 
+StructParam* GpuProgramParameters::GetStruct(int cbIndex, int structIndex)
+{
+    if (cbIndex < 0 || cbIndex >= int(m_ConstantBuffers.size()))
+        return nullptr;
+    std::vector<StructParam>& structs = m_ConstantBuffers[size_t(cbIndex)].structs;
+    return structIndex >= 0 && structIndex < int(structs.size()) ? &structs[size_t(structIndex)] : nullptr;
+}
+
 bool GpuProgramParameters::PrepareLayout()
 {
     bool tooLong = m_Values.size() > kMaxValueParams;
@@ -231,12 +241,34 @@ int GetGpuProgramTypeSupport(int type)
     return 0;
 }
 
+namespace
+{
+std::atomic<uint32_t> s_InstancingOptions{0};
+
+void ResetInstancingOptions(void*)
+{
+    s_InstancingOptions.store(0, std::memory_order_relaxed);
+}
+
+InitCleanupRegistry::Node s_InstancingOptionsNode;
+RegisterInitCleanup s_InstancingOptionsRegistration(s_InstancingOptionsNode, &ResetInstancingOptions, &ResetInstancingOptions, 0);
+}
+
+uint32_t GetInstancingOptionsBit0()
+{
+    return s_InstancingOptions.load(std::memory_order_relaxed) & 1u;
+}
+
+void SetInstancingOptions(uint32_t options)
+{
+    s_InstancingOptions.store(options, std::memory_order_relaxed);
+}
+
 GpuProgram* CreateGpuProgramOfType(int type, const char* code, GpuProgramCreateRecord& record)
 {
     const int r = CurrentRenderer();
     if (type >= 2 && type <= 8)
-        // The OpenGL ES program class comes with the OpenGL ES device.
-        return nullptr;
+        return IsGLESRenderer(r) ? CreateGlslGpuProgramGLES(code, record) : nullptr;
     if (type >= 15 && type <= 22)
         return nullptr;
     if (type == 23 || type == 24)

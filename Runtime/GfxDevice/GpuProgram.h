@@ -150,6 +150,13 @@ public:
     // Adds a constant buffer (and a struct array in it) for the value builders to refer to.
     int AddConstantBuffer(const char* name, uint32_t size, int bindIndex, int kind);
     int AddStruct(int cbIndex, const char* name, int index, int structSize, int arraySize);
+    // A struct a builder refines while its members arrive (offset, stride, array size); null
+    // when the constant buffer or struct does not exist.
+    StructParam* GetStruct(int cbIndex, int structIndex);
+    // The atomic-counter buffers' bindings, in the program's buffer order, and the images: name
+    // id and image unit (bit 30 set for buffer images).
+    void SetAtomicCounterBindings(const std::vector<int32_t>& bindings) { m_AtomicCounterBindings = bindings; }
+    void AddImage(int32_t nameID, int32_t unit) { m_Images.push_back((uint64_t(uint32_t(unit)) << 32) | uint32_t(nameID)); }
     void AddSampler(uint32_t sampler, uint32_t bindPoint)
     {
         m_LayoutID = 0;
@@ -178,6 +185,8 @@ public:
     const std::vector<uint64_t>& GetSamplers() const { return m_Samplers; }
     const std::vector<ConstantBufferParam>& GetConstantBuffers() const { return m_ConstantBuffers; }
     const BuiltinMatrixSlot& GetBuiltinMatrixSlot(int i) const { return m_BuiltinMatrices[i]; }
+    const std::vector<int32_t>& GetAtomicCounterBindings() const { return m_AtomicCounterBindings; }
+    const std::vector<uint64_t>& GetImages() const { return m_Images; }
 
     // Lists longer than this cannot be told from the stream's terminator.
     static constexpr size_t kMaxValueParams = 65534;
@@ -205,6 +214,8 @@ private:
     std::vector<uint64_t> m_Samplers;
     std::vector<ConstantBufferParam> m_ConstantBuffers;
     BuiltinMatrixSlot m_BuiltinMatrices[6];
+    std::vector<int32_t> m_AtomicCounterBindings;
+    std::vector<uint64_t> m_Images;
 };
 
 // What a program's creation receives besides its type and code.
@@ -222,6 +233,11 @@ public:
     void* deviceList = nullptr;
     core::string* errorText = nullptr;
     int32_t word = -1;
+    // The GLSL programs' inputs: the property names reflection appends to (may be null), the
+    // shader name of messages (may be null) and the flags (bit 25 asks for the index tables).
+    GpuProgramParameters::UsedNames* usedNames = nullptr;
+    const char* shaderName = nullptr;
+    uint32_t flags = 0;
     int32_t vertexInputWord = 0;
     int32_t vertexInputs[kVertexInputChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     GpuProgramParameters parameters;
@@ -235,6 +251,11 @@ GpuProgram* CreateGpuProgramOfType(int programType, const char* code, GpuProgram
 // and return the position after the section.
 const uint8_t* ApplyTextureBindings(const uint8_t* position, GfxDevice& device, ShaderType stage);
 const uint8_t* ApplySamplerBindings(const uint8_t* position, GfxDevice& device, ShaderType stage);
+
+// The global instancing options word: bit 0 lets GLSL reflection take struct parameters of uniform
+// blocks. 0 until instancing sets it; reset at cleanup. Any thread reads it.
+uint32_t GetInstancingOptionsBit0();
+void SetInstancingOptions(uint32_t options);
 
 // Text routines of GLSL reflection.
 bool IsArrayParameterName(const char* name, size_t length, int arraySize, bool& isArrayName);

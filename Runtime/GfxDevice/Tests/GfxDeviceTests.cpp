@@ -349,7 +349,9 @@ TEST_F(GfxDeviceBase, RecentDeclarationCachesKeepTheFourNewestLayoutsPerDrawKind
     // C and A were evicted: both are asked again.
     m_Device.GetVertexDeclarationForKind(2, layout(9u));
     m_Device.GetVertexDeclarationForKind(2, layout(1u));
-    EXPECT_EQ(m_Device.CallsText(), "GetVertexDeclaration(8)\nGetVertexDeclaration(9)\nGetVertexDeclaration(1)\n");
+    // (The device is asked by the layouts' own channel masks: the first texture coordinate is
+    // channel 4 and the colour channel 3.)
+    EXPECT_EQ(m_Device.CallsText(), "GetVertexDeclaration(16)\nGetVertexDeclaration(17)\nGetVertexDeclaration(1)\n");
 }
 
 TEST(NullGfxDevice, DrawsNothingButAnswersWhatCallersReadBack)

@@ -949,25 +949,11 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     m_BufferWrites.erase(buffer);
+    if (buffer == m_TempBuffer)
+        m_TempBuffer = nullptr;
     UnlinkBuffer(buffer);
     BufferGLES* gles = static_cast<BufferGLES*>(buffer);
     ZELKO_DELETE(gles, kMemGfxDevice);
-}
-
-void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
-                                int rangeCount, VertexDeclaration* declaration, uint32_t channels)
-{
-    if (declaration == nullptr)
-        return;
-    BeforeDrawCall();
-    DrawBuffersStereo(StereoDrawArguments{indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels});
-    UpdateStereoConstantsForDraw();
-}
-
-void GfxDeviceGLES::BeforeDrawCall()
-{
-    GetFramebuffers().ApplyPending(false);
-    PrepareStereoDraw();
 }
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()

@@ -1,9 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/GfxDevice/opengles/GLESRenderStateRecords.h"
 
@@ -11,6 +13,7 @@ class GLESBlitter;
 class GLESContextTable;
 class GLESFramebufferManager;
 class GLESStateRecord;
+class GlslGpuProgramGLES;
 class VertexDeclarationCacheGLES;
 struct GLESTextureUpload;
 struct RenderSurfaceGLES;
@@ -69,11 +72,10 @@ struct GLESDeviceCounters
 // table of the contexts it has seen (each with its framebuffer cache), the state record and the
 // interned render states. Init makes the shell's master context current and reads the driver.
 // Textures get their GL storage on upload; pixels are read back, grabbed and resolved from the
-// current render target. Draws need a GPU
-// program, which no shader of this device makes yet: DrawBuffers binds the targets and draws
-// nothing. It drives single-pass stereo as its second base: eye constant buffers come from the
-// state record's list, eye viewports and scissors go to the current framebuffer manager. Used on
-// one thread.
+// current render target. Draws bind their vertex attributes for the active GLSL program and draw
+// nothing without one. It drives single-pass stereo as its second base: eye constant buffers come
+// from the state record's list, eye viewports and scissors go to the current framebuffer manager.
+// Used on one thread.
 class GfxDeviceGLES : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
@@ -122,9 +124,20 @@ public:
 
     void SetTextures(ShaderType stage, int count, const TextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
-    void SetShaderProperties(const ShaderPropertySheet&) override {}
-    void SetShadersThreadable(const GfxShaderSet&, const uint8_t* const*) override {}
-    bool IsShaderActive(ShaderType) const override { return false; }
+    void SetShaderProperties(const ShaderPropertySheet& sheet) override;
+    void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) override;
+    bool IsShaderActive(ShaderType stage) const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() const override;
+    void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* arguments, uint32_t offset) override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void UpdateConstantBuffer(int id, const void* data, int size) override;
     void SetConstantBuffers(int count, const int* ids, const int* bindIndices) override;
@@ -259,6 +272,20 @@ public:
     void AddPendingMipSurface(RenderSurfaceBase* surface);
     void RemovePendingMipSurface(RenderSurfaceBase* surface);
 
+    // The program the draws use (null for none), its parameters and the apply counter it is given.
+    GlslGpuProgramGLES* GetActiveProgram() const { return m_ActiveProgram; }
+    uint32_t GetParametersGeneration() const { return m_ParametersGeneration; }
+    // The zero-filled vertex buffer of at least size bytes that attributes without a stream read;
+    // kept and grown, deleted with the device's buffers.
+    GfxBuffer* GetOrCreateTempBuffer(size_t size);
+    // Binds the texture as a write-only image on the unit (an sRGB texture through its linear
+    // view, made once) and stamps it as written by the next shader work.
+    void BindImageTexture(TextureID texture, int unit);
+    const GLESRandomWriteTargets& GetRandomWriteTargets() const { return m_RandomWriteTargets; }
+
+    // The instancing array size the next draws ask the program's variants for (0: none).
+    void SetInstancingArraySize(int size) { m_InstancingArraySize = std::max(0, size); }
+
     // The running OpenGL ES device (set by Init), null without one.
     static GfxDeviceGLES* GetCurrent();
 
@@ -274,6 +301,10 @@ private:
     bool WriteStereoConstants(int slot, int byteOffset, const void* bytes, int size);
 
     static constexpr int kStereoConstantBufferSlots = 6;
+    void BindRandomWriteTargets();
+    // Binds the active program's attributes from the streams, at baseVertex.
+    void BindDrawAttributes(const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                            VertexDeclaration* declaration, uint32_t baseVertex);
 
     struct BufferWrite
     {
@@ -316,4 +347,11 @@ private:
     bool m_BlitterFailed = false;
     GLESEntryPointResolver m_EntryPointResolver = &ResolveGLEntryPoint;
     int32_t m_StereoConstantBufferIndices[kStereoConstantBufferSlots] = {-1, -1, -1, -1, -1, -1};
+    GlslGpuProgramGLES* m_ActiveProgram = nullptr;
+    const GpuProgramParameters* m_ActiveParameters = nullptr;
+    uint32_t m_ParametersGeneration = 0;
+    int m_InstancingArraySize = 0;
+    GLESRandomWriteTargets m_RandomWriteTargets;
+    GfxBuffer* m_TempBuffer = nullptr;
+    dynamic_array<uint8_t> m_ScratchValues;
 };

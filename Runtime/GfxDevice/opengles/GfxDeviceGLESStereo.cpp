@@ -15,23 +15,6 @@ namespace
 {
 // The stereo globals image: both eyes' matrices and vectors.
 constexpr int kStereoImageBytes = 1088;
-
-// Primitives of a range's index (or vertex) count by topology: triangles, strip, quads (two
-// triangles each), lines, line strip, points.
-int64_t CountPrimitives(int topology, uint32_t count)
-{
-    const int64_t n = count;
-    switch (topology)
-    {
-        case 0: return n / 3;
-        case 1: return n > 2 ? n - 2 : 0;
-        case 2: return (n / 2) & ~int64_t(1);
-        case 3: return n / 2;
-        case 4: return n > 1 ? n - 1 : 0;
-        case 5: return n;
-        default: return 0;
-    }
-}
 }
 
 void GfxDeviceGLES::ApplyViewport(const GfxDisplayRect& rect)
@@ -93,37 +76,3 @@ void GfxDeviceGLES::UploadStereoVector(int slot, int byteOffset, const float* ve
     WriteStereoConstants(slot, byteOffset, vector, 4 * sizeof(float));
 }
 
-void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced)
-{
-    // GL draws nothing without a program; without one bound, an index offset would also be read
-    // as a client pointer.
-    const bool canDraw = m_Api.GetCurrentProgram() != 0;
-    const BufferGLES* indices = static_cast<const BufferGLES*>(draw.indexBuffer);
-    DataBufferGLES* indexStorage = indices != nullptr ? indices->GetDataBuffer() : nullptr;
-    for (int i = 0; i < draw.rangeCount; ++i)
-    {
-        const DrawBuffersRange& range = draw.ranges[i];
-        uint32_t instances = range.instanceCount;
-        if (bothEyesInstanced)
-            instances = instances == 0 ? 2 : 2 * instances;
-        if (canDraw)
-        {
-            if (indexStorage != nullptr)
-            {
-                m_Api.BindElementArrayBuffer(indexStorage->GetName());
-                m_Api.DrawElements(range.topology, range.firstIndexByte, GLsizei(range.indexCount), GLint(range.baseVertex), GLsizei(instances),
-                                   indices->desc.stride == 4 ? 4 : 2);
-            }
-            else if (draw.indexBuffer == nullptr)
-                m_Api.DrawArrays(range.topology, GLint(range.firstVertex), GLsizei(range.vertexCount), GLsizei(instances));
-        }
-        const int64_t copies = std::max<uint32_t>(1, instances);
-        const uint32_t count = draw.indexBuffer != nullptr ? range.indexCount : range.vertexCount;
-        ++m_Stats.drawCalls;
-        if (i == 0)
-            ++m_Stats.batches;
-        m_Counters.primitives += CountPrimitives(range.topology, count) * copies;
-        m_Counters.vertices += int64_t(range.vertexCount) * copies;
-        m_Counters.instances += copies;
-    }
-}

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexInputGLES.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 VertexDeclarationCacheGLES::~VertexDeclarationCacheGLES()
@@ -10,12 +11,13 @@ VertexDeclarationCacheGLES::~VertexDeclarationCacheGLES()
 
 VertexDeclaration* VertexDeclarationCacheGLES::CreateVertexDeclaration(const VertexChannelsInfo& channels)
 {
-    VertexDeclaration* declaration = ZELKO_NEW(VertexDeclaration, kMemGfxDevice)(channels);
+    VertexDeclaration* declaration = ZELKO_NEW(VertexDeclarationGLES, kMemGfxDevice)(channels);
     m_Created.push_back(declaration);
     return declaration;
 }
 
 void VertexDeclarationCacheGLES::DestroyVertexDeclaration(VertexDeclaration* declaration)
 {
-    ZELKO_DELETE(declaration, kMemGfxDevice);
+    VertexDeclarationGLES* gles = static_cast<VertexDeclarationGLES*>(declaration);
+    ZELKO_DELETE(gles, kMemGfxDevice);
 }

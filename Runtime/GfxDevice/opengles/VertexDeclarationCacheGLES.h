@@ -2,8 +2,8 @@
 #include <vector>
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
-// The OpenGL ES device's declarations, one per layout. They record the streams the layout reads;
-// binding their attributes comes with the device's GPU programs. The cache owns every declaration
+// The OpenGL ES device's declarations (VertexDeclarationGLES), one per layout; the draws bind
+// their attributes from the layout each keeps. The cache owns every declaration
 // it made and destroys them with itself. Used as VertexDeclarationCache says.
 class VertexDeclarationCacheGLES : public VertexDeclarationCache
 {

@@ -1,12 +1,14 @@
 #include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 
 namespace
 {
-// The channel slots and vertex formats of the dynamic-geometry channels.
-constexpr int kPositionChannel = 0;
-constexpr int kColorChannel = 2;
-constexpr int kTexCoord0Channel = 3;
+// The channel slots (the shared vertex-channel numbers the programs bind their inputs by) and
+// vertex formats of the dynamic-geometry channels.
+constexpr int kPositionChannel = kShaderChannelVertex;
+constexpr int kColorChannel = kShaderChannelColor;
+constexpr int kTexCoord0Channel = kShaderChannelTexCoord0;
 constexpr uint8_t kFormatFloat = 0;
 constexpr uint8_t kFormatUNorm8 = 2;
 }

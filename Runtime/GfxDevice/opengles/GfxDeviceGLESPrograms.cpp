@@ -1,0 +1,235 @@
+// The OpenGL ES device's programs and draws: the active GLSL program, its parameters, the draw
+// preparation and the draw loop.
+#include <algorithm>
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
+#include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexInputGLES.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+namespace
+{
+// The primitives a range of count indices (or vertices) draws.
+int64_t PrimitiveCount(int topology, int64_t count)
+{
+    switch (topology)
+    {
+        case 0: return count / 3;
+        case 1: return std::max<int64_t>(count - 2, 0);
+        case 2: return (count / 2) & ~int64_t(1);
+        case 3: return count / 2;
+        case 4: return std::max<int64_t>(count - 1, 0);
+        case 5: return count;
+        default: return 0;
+    }
+}
+
+void MarkUsed(GfxBuffer* buffer)
+{
+    DataBufferGLES* data = buffer != nullptr ? static_cast<BufferGLES*>(buffer)->GetDataBuffer() : nullptr;
+    if (data != nullptr)
+        data->MarkUsed();
+}
+}
+
+void GfxDeviceGLES::SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams)
+{
+    GpuProgram* program = shaders.programs[kShaderVertex];
+    const GpuProgramParameters* parameters = shaders.params[kShaderVertex];
+    if (program == nullptr || program->m_Kind != GlslGpuProgramGLES::kKind || parameters == nullptr)
+    {
+        m_ActiveProgram = nullptr;
+        m_ActiveParameters = nullptr;
+        return;
+    }
+    GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    if (glsl != m_ActiveProgram)
+    {
+        // The built-in matrix locations are the new program's: it gets every matrix once.
+        m_StateRecord->worldMatrixChanged = 1;
+        GetBuiltinParamValues().dirty = 1;
+    }
+    m_ActiveProgram = glsl;
+    m_ActiveParameters = parameters;
+    m_StateRecord->constantBuffers.ResetBindIndices();
+    glsl->ApplyParameters(int32_t(m_ParametersGeneration), *parameters, streams != nullptr ? streams[kShaderVertex] : nullptr, true);
+    glsl->MarkMakeCurrent();
+    ++m_ParametersGeneration;
+}
+
+void GfxDeviceGLES::SetShaderProperties(const ShaderPropertySheet& sheet)
+{
+    if (m_ActiveProgram == nullptr || m_ActiveParameters == nullptr)
+        return;
+    m_ScratchValues.resize_uninitialized(0);
+    m_ActiveParameters->FillValues(sheet, m_ScratchValues);
+    m_ActiveProgram->ApplyParameters(int32_t(m_ParametersGeneration), *m_ActiveParameters, m_ScratchValues.data(), false);
+    ++m_ParametersGeneration;
+}
+
+bool GfxDeviceGLES::IsShaderActive(ShaderType stage) const
+{
+    return m_ActiveProgram != nullptr && m_ActiveProgram->IsStagePresent(stage);
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_ActiveProgram)
+    {
+        m_ActiveProgram = nullptr;
+        m_ActiveParameters = nullptr;
+    }
+    GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program != nullptr && program->m_Kind == GlslGpuProgramGLES::kKind)
+        static_cast<GlslGpuProgramGLES*>(program)->SetName(name);
+}
+
+GfxBuffer* GfxDeviceGLES::GetOrCreateTempBuffer(size_t size)
+{
+    if (size == 0 || size > UINT32_MAX)
+        return nullptr;
+    if (m_TempBuffer != nullptr && m_TempBuffer->desc.size >= size)
+        return m_TempBuffer;
+    if (m_TempBuffer != nullptr)
+        DeleteBuffer(m_TempBuffer);
+    GfxBufferDesc desc;
+    desc.size = uint32_t(size);
+    desc.target = 1;
+    m_TempBuffer = CreateBuffer(desc);
+    std::vector<uint8_t> zeros(size, 0);
+    UpdateBuffer(m_TempBuffer, zeros.data(), 0);
+    return m_TempBuffer;
+}
+
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                                int rangeCount, VertexDeclaration* declaration, uint32_t channels)
+{
+    if (declaration == nullptr)
+        return;
+    // With base-vertex draws the attributes are bound once; otherwise each range rebinds them at
+    // its base vertex (DrawStereo).
+    if (GraphicsCaps::Instance().gles.hasDrawBaseVertex != 0)
+        BindDrawAttributes(streams, streamCount, ranges, rangeCount, declaration, 0);
+    BeforeDrawCall();
+    DrawBuffersStereo(StereoDrawArguments{indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels});
+    UpdateStereoConstantsForDraw();
+    MarkUsed(indexBuffer);
+    m_StateRecord->constantBuffers.MarkUsed();
+    for (int s = 0; s < streamCount; ++s)
+        MarkUsed(streams[s].buffer);
+}
+
+void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                                       VertexDeclaration* declaration, uint32_t baseVertex)
+{
+    const VertexChannelsInfo& channels = static_cast<VertexDeclarationGLES*>(declaration)->channels;
+    const uint32_t mask = m_ActiveProgram != nullptr ? uint32_t(m_ActiveProgram->m_VertexInputWord) : 0u;
+    uint32_t maxVertices = 0;
+    for (int r = 0; r < rangeCount; ++r)
+        maxVertices = std::max(maxVertices, ranges[r].vertexCount);
+    // Attributes without a stream read zeros: four floats per vertex at most.
+    const size_t defaultSize = size_t(maxVertices) * 16;
+    BindVertexAttributes(*this, mask, channels, streams, streamCount, baseVertex, defaultSize);
+}
+
+// One pass over the ranges for the eye the stereo support set up (or for both, instanced). GL
+// draws need the active program; without one only the statistics count.
+void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced)
+{
+    const bool canDraw = m_ActiveProgram != nullptr;
+    const bool baseVertexDraws = GraphicsCaps::Instance().gles.hasDrawBaseVertex != 0;
+    DataBufferGLES* indices = draw.indexBuffer != nullptr ? static_cast<BufferGLES*>(draw.indexBuffer)->GetDataBuffer() : nullptr;
+    const int indexSize = draw.indexBuffer != nullptr && draw.indexBuffer->desc.stride == 4 ? 4 : 2;
+    int64_t boundBaseVertex = -1;
+    for (int r = 0; r < draw.rangeCount; ++r)
+    {
+        const DrawBuffersRange& range = draw.ranges[r];
+        uint32_t instances = range.instanceCount;
+        if (bothEyesInstanced)
+            instances = instances == 0 ? 2 : 2 * instances;
+        if (canDraw)
+        {
+            uint32_t baseVertex = range.baseVertex;
+            if (!baseVertexDraws)
+            {
+                if (int64_t(baseVertex) != boundBaseVertex)
+                {
+                    BindDrawAttributes(draw.streams, draw.streamCount, draw.ranges, draw.rangeCount, draw.declaration, baseVertex);
+                    boundBaseVertex = baseVertex;
+                }
+                baseVertex = 0;
+            }
+            if (indices != nullptr)
+            {
+                m_Api.BindElementArrayBuffer(indices->GetName());
+                m_Api.DrawElements(range.topology, range.firstIndexByte, GLsizei(range.indexCount), GLint(baseVertex), GLsizei(instances), indexSize);
+            }
+            else if (draw.indexBuffer == nullptr)
+                m_Api.DrawArrays(range.topology, GLint(range.firstVertex), GLsizei(range.vertexCount), GLsizei(instances));
+        }
+        const int64_t copies = std::max<uint32_t>(1, instances);
+        const int64_t primitives = PrimitiveCount(range.topology, indices != nullptr ? range.indexCount : range.vertexCount) * copies;
+        ++m_Stats.drawCalls;
+        if (r == 0)
+            ++m_Stats.batches;
+        m_Stats.primitives += primitives;
+        m_Stats.primitives2 += primitives;
+        m_Stats.vertices += int64_t(range.vertexCount) * copies;
+        m_Counters.primitives += primitives;
+        m_Counters.vertices += int64_t(range.vertexCount) * copies;
+        m_Counters.instances += copies;
+    }
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    GetFramebuffers().ApplyPending(false);
+    PrepareStereoDraw();
+    if (m_ActiveProgram != nullptr && m_ActiveParameters != nullptr)
+    {
+        m_ActiveProgram->PrepareForDraw(int32_t(m_ParametersGeneration), *m_ActiveParameters, m_InstancingArraySize);
+        const GlslProgramVariant* variant = m_ActiveProgram->GetCurrentVariant();
+        BuiltinShaderParamValues& builtins = GetBuiltinParamValues();
+        auto upload = [&](int slot, const Matrix4x4f& matrix) {
+            const GLint location = variant != nullptr ? variant->builtinLocations[slot] : -1;
+            if (location < 0)
+                return;
+            if (m_ActiveParameters->GetBuiltinMatrixSlot(slot).flag != 0)
+                m_Api.gl.glUniform4fv(location, 4, matrix.GetPtr());
+            else
+                m_Api.gl.glUniformMatrix4fv(location, 1, GL_FALSE, matrix.GetPtr());
+        };
+        if (m_StateRecord->worldMatrixChanged != 0)
+        {
+            const Matrix4x4f& world = GetWorldMatrix();
+            Matrix4x4f inverse;
+            if (!Matrix4x4f::InvertAffine(world, inverse))
+                inverse.SetIdentity();
+            upload(0, world);
+            upload(1, inverse);
+        }
+        if (builtins.dirty != 0)
+        {
+            upload(2, builtins.matrices[kShaderMatView]);
+            upload(3, builtins.matrices[kShaderMatInvView]);
+            upload(4, builtins.matrices[kShaderMatProj]);
+            upload(5, builtins.matrices[kShaderMatViewProj]);
+            builtins.dirty = 0;
+        }
+        m_StateRecord->worldMatrixChanged = 0;
+    }
+    m_StateRecord->constantBuffers.Apply(2, false);
+    if ((GraphicsCaps::Instance().shaderCapsFlags & 0x8000u) != 0)
+    {
+        BindRandomWriteTargets();
+        m_StateRecord->FlushPendingBarriers();
+    }
+}

@@ -1,0 +1,631 @@
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+// Called by name here, to read back what the program made.
+#include <GLES3/gl32.h>
+#include "Runtime/GfxDevice/opengles/GLESConstantBufferList.h"
+#include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlslTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/GLCallLog.h"
+
+// GLSL programs on Mesa: construction from texts, variants, reflection and parameter upload.
+using namespace glsltest;
+
+namespace
+{
+const char kVertexMain[] = "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n";
+const char kFragmentMain[] = "out mediump vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+
+std::string Text(const std::string& common, const std::string& vertex, const std::string& fragment, const std::string& extra = "")
+{
+    return common + "#ifdef VERTEX\n" + vertex + "#endif\n#ifdef FRAGMENT\n" + fragment + "#endif\n" + extra;
+}
+
+// The sources the driver was given, in order.
+std::vector<std::string> Sources(const GLCallLog& calls)
+{
+    std::vector<std::string> texts;
+    for (const GLCallLog::Call& call : calls.CallsOf("glShaderSource"))
+        texts.push_back(call.text);
+    return texts;
+}
+
+struct HeaderCase
+{
+    const char* text;
+    const char* body;  // where the header ends
+};
+}
+
+TEST(GlslGpuProgramText, TheFragmentHeaderEndsBeforeTheFirstCode)
+{
+    const HeaderCase cases[] = {
+        {"#version 300 es\n// a comment line\nout mediump vec4 c;", "out mediump vec4 c;"},
+        {"  \n\t#version 300 es\r\n/* block\ncomment */ uniform x;", "uniform x;"},
+        {"#version 300 es\n#define VALUE /* why */ 1\nvoid main(){}", "1\nvoid main(){}"},
+        {"// a line with /* that opens nothing\nvoid main(){}", "void main(){}"},
+        {"#version 300 es\n/* unterminated", ""},
+        {"void main(){}", "void main(){}"},
+    };
+    for (const HeaderCase& c : cases)
+    {
+        const size_t end = GlslGpuProgramGLES::FindFragmentHeaderEnd(c.text, strlen(c.text));
+        EXPECT_EQ(std::string(c.text + end), c.body) << c.text;
+    }
+}
+
+TEST(GlslGpuProgramText, ThePrecisionStatementFollowsTheHeaderOnOpenGLESLevelsOnly)
+{
+    GraphicsCapsScope caps;
+    GraphicsCaps::Instance().gles.level = 2;
+    GraphicsCaps::Instance().gles.hasFragmentHighp = 1;
+    EXPECT_EQ(GlslGpuProgramGLES::AddFragmentPrecision("#version 300 es\n// note\nvoid main(){}"),
+              "#version 300 es\n// note\nprecision highp float;\nvoid main(){}");
+    EXPECT_EQ(GlslGpuProgramGLES::AddFragmentPrecision("#define V /* c */ 1\n"), "#define V /* c */ precision highp float;\n1\n");
+    // A text that states its precision is left alone.
+    EXPECT_EQ(GlslGpuProgramGLES::AddFragmentPrecision("precision mediump float;\nvoid main(){}"), "precision mediump float;\nvoid main(){}");
+    GraphicsCaps::Instance().gles.hasFragmentHighp = 0;
+    EXPECT_EQ(GlslGpuProgramGLES::AddFragmentPrecision("void main(){}"), "precision mediump float;\nvoid main(){}");
+    GraphicsCaps::Instance().gles.level = 5;
+    EXPECT_EQ(GlslGpuProgramGLES::AddFragmentPrecision("void main(){}"), "void main(){}");
+}
+
+TEST(GlslGpuProgramText, TheExternalImageExtensionLineGoesOnlyWithoutVertexTexturesOnThatVendor)
+{
+    GraphicsCapsScope caps;
+    const std::string text = "#version 300 es\n#extension GL_OES_EGL_image_external : require\nvoid main(){}";
+    GraphicsCaps::Instance().gles.hasVertexTextures = 0;
+    GraphicsCaps::Instance().gles.isNvidia = 0;
+    EXPECT_EQ(GlslGpuProgramGLES::ApplyVertexRule(text), text);
+    GraphicsCaps::Instance().gles.isNvidia = 1;
+    EXPECT_EQ(GlslGpuProgramGLES::ApplyVertexRule(text), "#version 300 es\n\nvoid main(){}");
+    EXPECT_EQ(GlslGpuProgramGLES::ApplyVertexRule("#extension GL_OES_EGL_image_external"), "");
+    GraphicsCaps::Instance().gles.hasVertexTextures = 1;
+    EXPECT_EQ(GlslGpuProgramGLES::ApplyVertexRule(text), text);
+}
+
+TEST(GlslGpuProgramOnMesa, StagesAreSplitPrefixedWithTheCommonTextAndTrimmed)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    GLCallLog calls(device->GetApi());
+    // The geometry block of two characters is not prefixed, so it trims to nothing: no stage.
+    const std::string text = Text("#version 300 es\n", std::string("\n\t ") + kVertexMain + "  \n", kFragmentMain, "#ifdef GEOMETRY\n\n#endif\n");
+    Program program(text);
+    ASSERT_NE(program.program, nullptr);
+    EXPECT_TRUE(program->IsSupported()) << device.log.Text();
+    const std::vector<std::string> sources = Sources(calls);
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0], "#version 300 es\n\n\n\t in highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }");
+    EXPECT_EQ(sources[1], "#version 300 es\n\nprecision highp float;\nout mediump vec4 c;\nvoid main() { c = vec4(1.0); }");
+    EXPECT_TRUE(program->IsStagePresent(kShaderVertex));
+    EXPECT_TRUE(program->IsStagePresent(kShaderFragment));
+    EXPECT_FALSE(program->IsStagePresent(kShaderGeometry));
+    EXPECT_EQ(program->GetVariantCount(), 1u);
+    EXPECT_EQ(program->m_Kind, GlslGpuProgramGLES::kKind);
+    EXPECT_EQ(program->m_VertexInputWord, 1);
+    EXPECT_EQ(program.record.vertexInputWord, 1);
+}
+
+TEST(GlslGpuProgramOnMesa, AttributesAreBoundInTableOrderAndTheirChannelsFormTheMask)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    struct Case
+    {
+        const char* inputs;
+        int maxAttributes;
+        std::vector<std::string> bound;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        // Both names of one channel take a location each and set one bit.
+        {"in highp vec4 in_POSITION0;\nin highp vec4 _glesVertex;\n", 16, {"_glesVertex", "in_POSITION0"}, 0x1},
+        {"in highp vec4 in_POSITION0;\nin highp vec4 in_TEXCOORD1;\nin highp vec4 in_TEXCOORD2;\n", 16,
+         {"in_POSITION0", "in_TEXCOORD1", "in_TEXCOORD2"}, 0x61},
+        // One name too many: the names bound so far stay, the mask is all ones.
+        {"in highp vec4 in_POSITION0;\nin highp vec4 in_NORMAL0;\nin highp vec4 in_COLOR0;\n", 2, {"in_POSITION0", "in_NORMAL0"},
+         0xFFFFFFFFu},
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsCaps::Instance().gles.maxVertexAttribs = c.maxAttributes;
+        GLCallLog calls(device->GetApi());
+        const std::string vertex = std::string(c.inputs) + "void main() { gl_Position = vec4(0.0); }\n";
+        Program program(Text("#version 300 es\n", vertex, kFragmentMain));
+        ASSERT_NE(program.program, nullptr);
+        std::vector<std::string> bound;
+        for (const GLCallLog::Call& call : calls.CallsOf("glBindAttribLocation"))
+        {
+            EXPECT_EQ(call.arguments[1], int64_t(bound.size())) << call.text;
+            bound.push_back(call.text);
+        }
+        EXPECT_EQ(bound, c.bound) << c.inputs;
+        EXPECT_EQ(uint32_t(program->m_VertexInputWord), c.mask) << c.inputs;
+        EXPECT_EQ(device.log.Text().find("Shader uses too many vertex attributes for this platform (max is 2)") != std::string::npos,
+                  c.maxAttributes == 2);
+        device.log.Clear();
+    }
+}
+
+TEST(GlslGpuProgramOnMesa, FailuresLeaveTheProgramUnsupportedWithTheirMessages)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    {
+        Program empty("");
+        ASSERT_NE(empty.program, nullptr);
+        EXPECT_FALSE(empty->IsSupported());
+        EXPECT_EQ(empty->GetVariantCount(), 0u);
+    }
+    {
+        Program broken(Text("#version 300 es\n", "void main() { gl_Position = undefinedThing; }\n", kFragmentMain), 0, "Broken");
+        EXPECT_FALSE(broken->IsSupported());
+        EXPECT_EQ(broken->GetVariantCount(), 0u);
+        EXPECT_EQ(device.log.CountLines("Note: Creation of internal variant of shader 'Broken' failed."), 1) << device.log.Text();
+        // A program without variants ignores its calls.
+        EXPECT_EQ(broken.record.createdParameters, nullptr);
+        const uint8_t nothing[16] = {};
+        GpuProgramParameters none;
+        broken->ApplyParameters(0, none, nothing, true);
+        broken->PrepareForDraw(0, none, 0);
+    }
+    {
+        // At ES 3.0 no geometry stage is supported.
+        Program geometry(Text("#version 300 es\n", kVertexMain, kFragmentMain, "#ifdef GEOMETRY\nvoid main() {}\n#endif\n"), 0, nullptr);
+        EXPECT_FALSE(geometry->IsSupported());
+        EXPECT_EQ(device.log.CountLines("Note: Creation of internal variant of shader '<unknown>' failed."), 1) << device.log.Text();
+    }
+    {
+        // 17 samplers on a device of 16 texture units: linked, not supported.
+        GraphicsCaps::Instance().maxTextureUnits = 16;
+        std::string fragment;
+        std::string sum = "vec4(0.0)";
+        for (int i = 0; i < 17; ++i)
+        {
+            fragment += "uniform lowp sampler2D _T" + std::to_string(i) + ";\n";
+            sum += " + texture(_T" + std::to_string(i) + ", vec2(0.5))";
+        }
+        fragment += "out mediump vec4 c;\nvoid main() { c = " + sum + "; }\n";
+        Program many(Text("#version 300 es\n", kVertexMain, fragment), 0, "Many");
+        EXPECT_FALSE(many->IsSupported());
+        EXPECT_EQ(many->GetVariantCount(), 1u);
+        EXPECT_EQ(many.Parameters().GetTextureParams().size(), 17u);
+        EXPECT_EQ(device.log.CountLines("Warning: Shader 'Many' exceeds the number of texture image units, marking as unsupported."), 1);
+    }
+}
+
+TEST(GlslGpuProgramOnMesa, ClipDistanceNumbersAreCombinedWhenTheContextHasClipDistances)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    const std::string vertex = std::string("// HLSLcc_ClipDistances_3 and HLSLcc_ClipDistances_4\n") + kVertexMain;
+    GraphicsCaps::Instance().gles.hasClipDistance = 1;
+    Program with(Text("#version 300 es\n", vertex, kFragmentMain));
+    EXPECT_EQ(with->GetClipDistanceMask(), 7u);
+    GraphicsCaps::Instance().gles.hasClipDistance = 0;
+    Program without(Text("#version 300 es\n", vertex, kFragmentMain));
+    EXPECT_EQ(without->GetClipDistanceMask(), 0u);
+}
+
+TEST(GlslGpuProgramOnMesa, VariantsAreBuiltPerInstancingArraySizeKeptSortedAndReused)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    // No marker: one variant whatever a draw asks.
+    Program plain(ShaderText("ConstantColorStrip.glsl"));
+    ASSERT_TRUE(plain->IsSupported()) << device.log.Text();
+    EXPECT_FALSE(plain->SelectVariant(128));
+    EXPECT_EQ(plain->GetVariantCount(), 1u);
+
+    const std::string text = Text(
+        "#version 300 es\n#ifndef ZELKO_RUNTIME_INSTANCING_ARRAY_SIZE\n#define ZELKO_RUNTIME_INSTANCING_ARRAY_SIZE 2\n#endif\n"
+        "#if ZELKO_RUNTIME_INSTANCING_ARRAY_SIZE > 100\n#error the block would pass its size\n#endif\n",
+        "uniform highp vec4 _Offsets[ZELKO_RUNTIME_INSTANCING_ARRAY_SIZE];\nuniform highp vec4 _Scale;\nin highp vec4 in_POSITION0;\n"
+        "void main() { gl_Position = in_POSITION0 * _Scale + _Offsets[gl_InstanceID]; }\n",
+        "uniform lowp sampler2D _A;\nuniform lowp sampler2D _B;\nout mediump vec4 c;\n"
+        "void main() { c = texture(_A, vec2(0.5)) + texture(_B, vec2(0.5)); }\n");
+    Program marked(text, GlslGpuProgramGLES::kIndexTablesFlag);
+    ASSERT_TRUE(marked->IsSupported()) << device.log.Text();
+    EXPECT_TRUE(marked->SelectVariant(64));
+    EXPECT_FALSE(marked->SelectVariant(64));
+    EXPECT_TRUE(marked->SelectVariant(32));
+    ASSERT_EQ(marked->GetVariantCount(), 3u);
+    EXPECT_EQ(marked->GetVariant(0).arraySize, 0);
+    EXPECT_EQ(marked->GetVariant(1).arraySize, 32);
+    EXPECT_EQ(marked->GetVariant(2).arraySize, 64);
+    EXPECT_EQ(marked->GetCurrentVariant(), &marked->GetVariant(1));
+    // Back to a size that exists: no program is built.
+    EXPECT_TRUE(marked->SelectVariant(64));
+    EXPECT_EQ(marked->GetVariantCount(), 3u);
+    // A variant that does not compile keeps the current one.
+    EXPECT_FALSE(marked->SelectVariant(128));
+    EXPECT_EQ(marked->GetVariantCount(), 3u);
+    EXPECT_EQ(marked->GetCurrentVariant(), &marked->GetVariant(2));
+
+    // Every variant finds its uniforms and samplers by name.
+    const std::vector<ValueParam>& values = marked.Parameters().GetValueParams();
+    for (size_t v = 1; v < 3; ++v)
+    {
+        const GlslProgramVariant& variant = marked->GetVariant(v);
+        ASSERT_EQ(variant.locations.size(), values.size());
+        EXPECT_EQ(variant.locations[size_t(IndexOf(values, "_Scale"))], glGetUniformLocation(variant.program, "_Scale"));
+        EXPECT_EQ(variant.locations[size_t(IndexOf(values, "_Offsets"))], glGetUniformLocation(variant.program, "_Offsets[0]"));
+        GLint unitA = -1, unitB = -1;
+        glGetUniformiv(variant.program, glGetUniformLocation(variant.program, "_A"), &unitA);
+        glGetUniformiv(variant.program, glGetUniformLocation(variant.program, "_B"), &unitB);
+        EXPECT_EQ(unitA + unitB, 1);
+        EXPECT_NE(unitA, unitB);
+    }
+}
+
+TEST(GlslGpuProgramOnMesa, ReflectionDecodesTheCrossCompilersNames)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    SetInstancingOptions(1);
+    Program program(ShaderText("Reflection.glsl"));
+    SetInstancingOptions(0);
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const GpuProgramParameters& parameters = program.Parameters();
+    const std::vector<ValueParam>& values = parameters.GetValueParams();
+    struct Expected
+    {
+        const char* name;
+        int arraySize;
+        int dataType;
+        int rows;
+        int columns;
+        int flags;
+    };
+    const Expected expected[] = {
+        {"_Bones", 2, 0, 4, 4, 3},   {"_Normals3x3", 0, 0, 3, 3, 1}, {"_Offsets", 3, 0, 1, 4, 0}, {"_Scale", 0, 0, 1, 1, 0},
+        {"_Steps", 0, 1, 1, 2, 0},   {"_Mask", 0, 5, 1, 3, 0},       {"_Flip", 0, 2, 1, 1, 0},
+    };
+    for (const Expected& e : expected)
+    {
+        const int i = IndexOf(values, e.name);
+        ASSERT_GE(i, 0) << e.name;
+        const ValueParam& p = values[size_t(i)];
+        EXPECT_EQ(p.arraySize, e.arraySize) << e.name;
+        EXPECT_EQ(p.dataType, e.dataType) << e.name;
+        EXPECT_EQ(p.rowCount, e.rows) << e.name;
+        EXPECT_EQ(p.colCount, e.columns) << e.name;
+        EXPECT_EQ(p.flags, e.flags) << e.name;
+        EXPECT_GE(p.index, 0) << e.name;
+    }
+    // Samplers take units 0, 1 and 2 in active-uniform order, the comparison sampler under its bare name.
+    const std::vector<TextureParam>& textures = parameters.GetTextureParams();
+    ASSERT_EQ(textures.size(), 3u);
+    const GLuint gl = program->GetVariant(0).program;
+    for (size_t t = 0; t < textures.size(); ++t)
+    {
+        EXPECT_EQ(textures[t].index, int(t));
+        const std::string name = FastPropertyName::GetName(textures[t].nameID);
+        GLint unit = -1;
+        glGetUniformiv(gl, glGetUniformLocation(gl, (name == "_ShadowMap" ? "hlslcc_zcmp_ShadowMap" : name.c_str())), &unit);
+        EXPECT_EQ(unit, int(t)) << name;
+    }
+    EXPECT_NE(std::find_if(textures.begin(), textures.end(), [](const TextureParam& t) { return t.nameID == FastPropertyName::Make("_ShadowMap"); }),
+              textures.end());
+    // The block: its size, its loose member and the struct array with offset, stride and size.
+    ASSERT_EQ(parameters.GetConstantBuffers().size(), 1u);
+    const ConstantBufferParam& lights = parameters.GetConstantBuffers()[0];
+    EXPECT_EQ(lights.nameID, FastPropertyName::Make("Lights"));
+    EXPECT_EQ(lights.size, 16u + 4u * 32u);
+    EXPECT_EQ(lights.kind, 0);
+    ASSERT_GE(IndexOf(lights.members, "_Ambient"), 0);
+    EXPECT_EQ(lights.members[size_t(IndexOf(lights.members, "_Ambient"))].index, 0);
+    ASSERT_EQ(lights.structs.size(), 1u);
+    const StructParam& l = lights.structs[0];
+    EXPECT_EQ(l.nameID, FastPropertyName::Make("L"));
+    EXPECT_EQ(l.index, 16);
+    EXPECT_EQ(l.structSize, 32);
+    EXPECT_EQ(l.arraySize, 4);
+    ASSERT_EQ(l.members.size(), 2u);
+    for (const StructMember& m : l.members)
+        EXPECT_EQ(m.offset, m.nameID == FastPropertyName::Make("position") ? 0 : 16);
+}
+
+TEST(GlslGpuProgramOnMesa, ReflectionRefusesMalformedNamesAndKeepsTheRest)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    struct Case
+    {
+        const char* declaration;
+        const char* use;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Too short to hold the dimensions and a name: refused rather than read past its end.
+        {"uniform highp vec4 hlslcc_mtx4x;", "hlslcc_mtx4x", "GLSL: Invalid matrix dimensions in shader!"},
+        {"uniform highp vec4 hlslcc_mtx4x5_M[4];", "hlslcc_mtx4x5_M[1]", "GLSL: Invalid matrix dimensions in shader!"},
+        {"uniform highp float hlslcc_mtx4x4_F;", "vec4(hlslcc_mtx4x4_F)", "GLSL: Invalid type in hlslcc vectorized matrix"},
+        {"struct S { highp vec4 v; };\nuniform S _Loose[2];", "_Loose[0].v + _Loose[1].v", "GLSL: ignoring struct parameter '_Loose[0].v'."},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string vertex = std::string(c.declaration) + "\nuniform highp vec4 _Kept;\nvoid main() { gl_Position = _Kept + " + c.use + "; }\n";
+        Program program(Text("#version 300 es\n", vertex, kFragmentMain));
+        ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+        EXPECT_NE(device.log.Text().find(c.message), std::string::npos) << device.log.Text();
+        const std::vector<ValueParam>& values = program.Parameters().GetValueParams();
+        EXPECT_GE(IndexOf(values, "_Kept"), 0);
+        EXPECT_EQ(values.size(), 1u) << c.declaration;
+        device.log.Clear();
+    }
+    // With the instancing option a struct outside a block is refused as such.
+    SetInstancingOptions(1);
+    Program loose(Text("#version 300 es\n", "struct S { highp vec4 v; };\nuniform S _Loose[2];\nvoid main() { gl_Position = _Loose[0].v + _Loose[1].v; }\n",
+                       kFragmentMain));
+    SetInstancingOptions(0);
+    EXPECT_NE(device.log.Text().find("GLSL: struct parameter '_Loose[0].v' resides outside of a uniform block."), std::string::npos)
+        << device.log.Text();
+}
+
+TEST(GlslGpuProgramOnMesa, AVectorizedMatrixOfOneElementLosesItsArraySuffix)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    Program program(ShaderText("BuiltinMatrices.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const GpuProgramParameters& parameters = program.Parameters();
+    // The object-to-world matrix fills its built-in slot only; the view-projection is also a value.
+    const BuiltinMatrixSlot& world = parameters.GetBuiltinMatrixSlot(0);
+    const BuiltinMatrixSlot& viewProjection = parameters.GetBuiltinMatrixSlot(5);
+    const GLuint gl = program->GetVariant(0).program;
+    EXPECT_EQ(world.index, glGetUniformLocation(gl, "hlslcc_mtx4x4zelko_ObjectToWorld[0]"));
+    EXPECT_EQ(world.flag, 1);
+    EXPECT_EQ(viewProjection.index, glGetUniformLocation(gl, "hlslcc_mtx4x4zelko_MatrixVP[0]"));
+    EXPECT_EQ(program->GetVariant(0).builtinLocations[0], world.index);
+    EXPECT_EQ(program->GetVariant(0).builtinLocations[5], viewProjection.index);
+    const int vp = IndexOf(parameters.GetValueParams(), "zelko_MatrixVP");
+    ASSERT_GE(vp, 0);
+    EXPECT_EQ(parameters.GetValueParams()[size_t(vp)].arraySize, 0);
+    EXPECT_EQ(IndexOf(parameters.GetValueParams(), "zelko_ObjectToWorld"), -1);
+}
+
+// ---- Parameter upload ----
+
+namespace
+{
+const char kUploadVertex[] =
+    "uniform highp vec4 _Color;\nuniform highp vec4 _Weights[5];\nuniform highp vec4 _Rows[3];\nuniform highp float _Alone;\n"
+    "uniform mediump ivec2 _Steps;\nuniform highp mat3 _Turn;\n"
+    "layout(std140) uniform Block { highp vec3 _One; highp vec3 _Three[3]; highp float _Scalars[2]; mediump ivec2 _BlockSteps; };\n"
+    "in highp vec4 in_POSITION0;\n"
+    "void main() { gl_Position = in_POSITION0 * _Color * (_Weights[4].x + _Rows[2].x + _Alone + float(_Steps.y)) + vec4(_Turn * _One + "
+    "_Three[2], _Scalars[1] + float(_BlockSteps.x)); }\n";
+
+struct UploadProgram
+{
+    MesaDevice& device;
+    Program program;
+    const std::vector<ValueParam>& values;
+
+    explicit UploadProgram(MesaDevice& d)
+        : device(d), program(Text("#version 300 es\n", kUploadVertex, kFragmentMain)), values(program.Parameters().GetValueParams())
+    {
+    }
+    int At(const char* name) const { return IndexOf(values, name); }
+    // The cache's values of a parameter.
+    std::vector<uint32_t> Cached(const char* name) const
+    {
+        const UniformCacheGLES& cache = program->GetUniformCache();
+        const int i = At(name);
+        const UniformCacheGLES::Entry& e = cache.GetEntry(size_t(i));
+        const size_t end = size_t(i) + 1 < cache.GetEntryCount() ? size_t(cache.GetEntry(size_t(i) + 1).offset) : cache.GetValueCount();
+        return std::vector<uint32_t>(cache.GetValues() + e.offset, cache.GetValues() + end);
+    }
+};
+
+uint32_t Bits(float f)
+{
+    uint32_t w;
+    memcpy(&w, &f, 4);
+    return w;
+}
+
+// The uniform calls a draw preparation makes, by name, with their locations.
+std::vector<std::pair<std::string, int64_t>> UniformCalls(const GLCallLog& calls)
+{
+    std::vector<std::pair<std::string, int64_t>> made;
+    for (const GLCallLog::Call& call : calls.Calls())
+        if (call.name.rfind("glUniform", 0) == 0 && call.name != "glUniformBlockBinding")
+            made.emplace_back(call.name, call.arguments.empty() ? -1 : call.arguments[0]);
+    return made;
+}
+}
+
+TEST(GlslGpuProgramOnMesa, LooseValuesStartUnsetAndArePackedConvertedAndUploadedWhenChanged)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    UploadProgram p(device);
+    ASSERT_TRUE(p.program->IsSupported()) << device.log.Text();
+    for (const char* name : {"_Color", "_Weights", "_Rows", "_Alone", "_Steps", "_Turn"})
+        ASSERT_GE(p.At(name), 0) << name;
+    // Slots: 4 + 20 + 12 + 1 + 2 + 9.
+    EXPECT_EQ(p.program->GetUniformCache().GetValueCount(), 48u);
+    for (size_t i = 0; i < p.program->GetUniformCache().GetValueCount(); ++i)
+        EXPECT_EQ(p.program->GetUniformCache().GetValues()[i], UniformCacheGLES::kStartValue);
+
+    std::vector<float> matrix(16);
+    for (int i = 0; i < 16; ++i)
+        matrix[size_t(i)] = float(i);
+    auto buffer = [&](float colorRed) {
+        PropertyBuffer b;
+        b.Values(p.At("_Color"), 1, {colorRed, 0.5f, 0.25f, 1.0f})
+            .Values(p.At("_Weights"), 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})
+            .Values(p.At("_Steps"), 1, {1.9f, -1.9f, 7.0f, 8.0f})
+            .Values(p.At("_Turn"), 1, matrix)
+            .End()
+            .End()
+            .Textures({})
+            .Finish();
+        return b;
+    };
+    GLCallLog calls(device->GetApi());
+    Apply(*device, p.program, buffer(1.0f));
+    EXPECT_EQ(p.Cached("_Steps"), (std::vector<uint32_t>{1u, uint32_t(-1)}));
+    EXPECT_EQ(p.Cached("_Turn"), (std::vector<uint32_t>{Bits(0), Bits(1), Bits(2), Bits(4), Bits(5), Bits(6), Bits(8), Bits(9), Bits(10)}));
+    device->BeforeDrawCall();
+    // The first draw sends every entry, the 3 x 3 matrix with its own call.
+    EXPECT_EQ(UniformCalls(calls).size(), 6u);
+    EXPECT_EQ(calls.Count("glUniformMatrix3fv"), 1);
+    const int32_t colorStamp = p.program->GetUniformCache().GetEntry(size_t(p.At("_Color"))).stamp;
+
+    // The same values again: only the 20-value array, always stamped, goes again.
+    calls.Clear();
+    Apply(*device, p.program, buffer(1.0f));
+    device->BeforeDrawCall();
+    EXPECT_EQ(p.program->GetUniformCache().GetEntry(size_t(p.At("_Color"))).stamp, colorStamp);
+    const auto same = UniformCalls(calls);
+    ASSERT_EQ(same.size(), 1u);
+    EXPECT_EQ(same[0].first, "glUniform4fv");
+    EXPECT_EQ(same[0].second, p.program->GetVariant(0).locations[size_t(p.At("_Weights"))]);
+
+    // A changed colour goes once, not again at a draw without an apply.
+    calls.Clear();
+    Apply(*device, p.program, buffer(0.0f));
+    device->BeforeDrawCall();
+    device->BeforeDrawCall();
+    EXPECT_EQ(calls.Count("glUniform4fv"), 2);
+    EXPECT_EQ(calls.Count("glUniform1fv"), 0);
+}
+
+TEST(GlslGpuProgramOnMesa, BlockMembersAreWrittenIntoTheConstantBufferInItsLayout)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    UploadProgram p(device);
+    ASSERT_TRUE(p.program->IsSupported()) << device.log.Text();
+    ASSERT_EQ(p.program.Parameters().GetConstantBuffers().size(), 1u);
+    const ConstantBufferParam& block = p.program.Parameters().GetConstantBuffers()[0];
+    const int one = IndexOf(block.members, "_One");
+    const int three = IndexOf(block.members, "_Three");
+    const int scalars = IndexOf(block.members, "_Scalars");
+    const int steps = IndexOf(block.members, "_BlockSteps");
+    ASSERT_TRUE(one >= 0 && three >= 0 && scalars >= 0 && steps >= 0);
+    GLESConstantBufferList& list = device->GetStateRecord().constantBuffers;
+    const int entry = list.Find(GLESConstantBufferList::MakeKey(uint32_t(block.nameID), block.size));
+    ASSERT_GE(entry, 0);
+    // Every byte marked, so that what the writers leave is seen.
+    std::vector<uint8_t> marks(block.size, 0xEE);
+    list.SetData(entry, 0, marks.data(), block.size);
+
+    PropertyBuffer b;
+    b.End()
+        .Values(one, 1, {1, 2, 3, 99})
+        .Values(three, 3, {4, 5, 6, 99, 7, 8, 9, 99, 10, 11, 12, 99})
+        .Values(scalars, 2, {13, 14})
+        .Values(steps, 1, {2.7f, -3.2f, 0, 0})
+        .End()
+        .Textures({})
+        .Finish();
+    Apply(*device, p.program, b);
+    const uint8_t* data = list.GetData(entry);
+    auto floatAt = [&](uint32_t offset) {
+        float f;
+        memcpy(&f, data + offset, 4);
+        return f;
+    };
+    auto wordAt = [&](uint32_t offset) {
+        uint32_t w;
+        memcpy(&w, data + offset, 4);
+        return w;
+    };
+    const uint32_t oneAt = uint32_t(block.members[size_t(one)].index);
+    EXPECT_EQ(floatAt(oneAt), 1.0f);
+    EXPECT_EQ(floatAt(oneAt + 8), 3.0f);
+    // One float3 writes 12 bytes: the 13th is untouched.
+    EXPECT_EQ(wordAt(oneAt + 12), 0xEEEEEEEEu);
+    // Three of them write 48 bytes, the fourth component too.
+    const uint32_t threeAt = uint32_t(block.members[size_t(three)].index);
+    EXPECT_EQ(floatAt(threeAt + 32), 10.0f);
+    EXPECT_EQ(floatAt(threeAt + 44), 99.0f);
+    // A scalar array takes a 16-byte slot per element, zero past the value.
+    const uint32_t scalarsAt = uint32_t(block.members[size_t(scalars)].index);
+    EXPECT_EQ(floatAt(scalarsAt + 16), 14.0f);
+    EXPECT_EQ(wordAt(scalarsAt + 4), 0u);
+    const uint32_t stepsAt = uint32_t(block.members[size_t(steps)].index);
+    EXPECT_EQ(int32_t(wordAt(stepsAt)), 2);
+    EXPECT_EQ(int32_t(wordAt(stepsAt + 4)), -3);
+    EXPECT_EQ(list.GetBindIndex(entry), block.bindIndex);
+}
+
+TEST(GlslGpuProgramOnMesa, EachVariantUploadsEachChangeOnce)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    const std::string text = Text(
+        "#version 300 es\n#ifndef ZELKO_RUNTIME_INSTANCING_ARRAY_SIZE\n#define ZELKO_RUNTIME_INSTANCING_ARRAY_SIZE 2\n#endif\n",
+        "uniform highp vec4 _Offsets[ZELKO_RUNTIME_INSTANCING_ARRAY_SIZE];\nuniform highp vec4 _Scale;\nin highp vec4 in_POSITION0;\n"
+        "void main() { gl_Position = in_POSITION0 * _Scale + _Offsets[gl_InstanceID]; }\n",
+        kFragmentMain);
+    Program program(text, GlslGpuProgramGLES::kIndexTablesFlag);
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const int scale = IndexOf(program.Parameters().GetValueParams(), "_Scale");
+    auto apply = [&](float value) {
+        PropertyBuffer b;
+        b.Values(scale, 1, {value, value, value, 1}).End().Textures({}).Finish();
+        Apply(*device, program, b);
+    };
+    GLCallLog calls(device->GetApi());
+    auto scaleUploads = [&](size_t variant) {
+        int n = 0;
+        for (const GLCallLog::Call& call : calls.CallsOf("glUniform4fv"))
+            if (call.arguments[0] == program->GetVariant(variant).locations[size_t(scale)])
+                ++n;
+        return n;
+    };
+    apply(2.0f);
+    device->BeforeDrawCall();
+    device->SetInstancingArraySize(16);
+    device->BeforeDrawCall();
+    ASSERT_EQ(program->GetVariantCount(), 2u);
+    // Both variants got the value once; an unchanged value goes to neither again.
+    calls.Clear();
+    apply(2.0f);
+    device->BeforeDrawCall();
+    device->SetInstancingArraySize(0);
+    device->BeforeDrawCall();
+    EXPECT_EQ(calls.Count("glUniform4fv"), 0);
+    apply(3.0f);
+    device->BeforeDrawCall();
+    device->SetInstancingArraySize(16);
+    device->BeforeDrawCall();
+    device->BeforeDrawCall();
+    EXPECT_EQ(scaleUploads(0), 1);
+    EXPECT_EQ(scaleUploads(1), 1);
+}
+
+TEST(GlslGpuProgramOnMesa, AGeometryStageKeepsItsInputTopologyAndAdjacencyInputsAreRefused)
+{
+    // The extension pack's level has geometry shaders.
+    MesaDevice device(int(kZelkoApiOpenGLES3) + 2);
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    if ((GraphicsCaps::Instance().shaderCapsFlags & 0x1000u) == 0)
+        GTEST_SKIP() << "the context has no geometry shaders";
+    auto geometry = [](const char* input, const char* vertices) {
+        return std::string("#ifdef GEOMETRY\n#extension GL_EXT_geometry_shader : require\nlayout(") + input +
+               ") in;\nlayout(points, max_vertices = 1) out;\nvoid main() { for (int i = 0; i < " + vertices +
+               "; ++i) { gl_Position = gl_in[i].gl_Position; EmitVertex(); } EndPrimitive(); }\n#endif\n";
+    };
+    Program triangles(Text("#version 310 es\n", kVertexMain, kFragmentMain, geometry("triangles", "3")), 0, "Triangles");
+    EXPECT_TRUE(triangles->IsSupported()) << device.log.Text();
+    EXPECT_TRUE(triangles->IsStagePresent(kShaderGeometry));
+    EXPECT_EQ(triangles->GetGeometryInputTopology(), 0);
+    Program lines(Text("#version 310 es\n", kVertexMain, kFragmentMain, geometry("lines", "2")), 0, "Lines");
+    EXPECT_EQ(lines->GetGeometryInputTopology(), 3);
+    Program adjacency(Text("#version 310 es\n", kVertexMain, kFragmentMain, geometry("triangles_adjacency", "6")), 0, "Adjacency");
+    EXPECT_FALSE(adjacency->IsSupported());
+    EXPECT_EQ(adjacency->GetVariantCount(), 0u);
+    EXPECT_NE(device.log.Text().find("GLSL shader program has a geometry shader with unsupported primitive input type"), std::string::npos)
+        << device.log.Text();
+    EXPECT_EQ(device.log.CountLines("Note: Creation of internal variant of shader 'Adjacency' failed."), 1);
+}

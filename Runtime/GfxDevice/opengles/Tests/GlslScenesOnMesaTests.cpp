@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+// Called by name here, to give the scenes their textures.
+#include <GLES3/gl32.h>
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/opengles/GLESConstantBufferList.h"
+#include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlslTestSupport.h"
+#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+// Scenes drawn through the OpenGL ES device with GLSL programs into a 128 x 128 back buffer on
+// Mesa, each compared with its reference and checked at one pixel the test computes.
+using namespace glsltest;
+
+// Front faces wind clockwise on the device (its default raster state culls the others), so every
+// mesh here is clockwise.
+namespace
+{
+constexpr int kSide = 128;
+constexpr uint8_t kFormatFloat = 0;
+constexpr uint8_t kFormatUNorm8 = 2;
+const ColorRGBAf kClear(0.1f, 0.1f, 0.15f, 1.0f);
+
+uint8_t Byte(float v)
+{
+    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+// Whether the pixel at (x, y) (top row 0) is within 2 of the colour in every channel.
+::testing::AssertionResult PixelIs(const RGBAImage& image, int x, int y, const uint8_t expected[4])
+{
+    const uint8_t* p = image.At(x, y);
+    for (int c = 0; c < 4; ++c)
+        if (std::abs(int(p[c]) - int(expected[c])) > 2)
+            return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
+                                                 << "," << int(p[3]) << ", expected " << int(expected[0]) << "," << int(expected[1]) << ","
+                                                 << int(expected[2]) << "," << int(expected[3]);
+    return ::testing::AssertionSuccess();
+}
+
+// A device buffer of the bytes (target 1 vertex, 2 index).
+GfxBuffer* MakeBuffer(GfxDevice& device, uint32_t target, const void* data, size_t size, uint32_t stride)
+{
+    GfxBufferDesc desc;
+    desc.size = uint32_t(size);
+    desc.stride = stride;
+    desc.target = target;
+    GfxBuffer* buffer = device.CreateBuffer(desc);
+    device.UpdateBuffer(buffer, data, 0);
+    return buffer;
+}
+
+VertexChannelsInfo Layout(std::initializer_list<std::pair<int, VertexChannelsInfo::Channel>> channels)
+{
+    VertexChannelsInfo info;
+    for (const auto& [channel, description] : channels)
+        info.channels[channel] = description;
+    return info;
+}
+
+// A 2D texture of RGBA8 texels (rows bottom-up, as GL takes them) sampled nearest, known to the
+// device under the id.
+struct SceneTexture
+{
+    GfxDeviceGLES& device;
+    TextureID id;
+
+    SceneTexture(GfxDeviceGLES& d, TextureID textureID, int width, int height, const std::vector<uint8_t>& texels) : device(d), id(textureID)
+    {
+        TextureRecordGLES* record = GetOrCreateTextureRecordGLES(id);
+        glGenTextures(1, &record->name);
+        record->target = GL_TEXTURE_2D;
+        record->width = uint32_t(width);
+        record->height = uint32_t(height);
+        glBindTexture(GL_TEXTURE_2D, record->name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        // What was bound by name, the device's shadow does not know.
+        device.InvalidateState();
+    }
+    ~SceneTexture() { device.DeleteTexture(id); }
+};
+
+// Begins a frame on the cleared back buffer; the draw count so far.
+int BeginScene(GfxDeviceGLES& device)
+{
+    device.BeginFrame();
+    device.SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
+    device.Clear(kGfxClearColor | kGfxClearDepthStencil, kClear, 1.0f, 0);
+    return device.GetFrameStats().drawCalls;
+}
+
+// Ends the frame begun with drawsBefore draws: the frame, after checking its draw count and
+// comparing it with its reference.
+RGBAImage EndScene(MesaDevice& device, int drawsBefore, int draws, const char* reference)
+{
+    device->EndFrame();
+    EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, draws);
+    RGBAImage frame = device.ReadScreen();
+    EXPECT_TRUE(MatchesReference(frame, ReferencePath(reference)));
+    return frame;
+}
+}
+
+TEST(GlslScenesOnMesa, AStripColouredByAConstantBuffer)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    Program program(ShaderText("ConstantColorStrip.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const ConstantBufferParam& block = program.Parameters().GetConstantBuffers().at(0);
+
+    // A zigzag strip of six vertices across the middle.
+    const float positions[] = {-0.8f, -0.3f, -0.5f, 0.4f, -0.1f, -0.4f, 0.2f, 0.5f, 0.5f, -0.2f, 0.8f, 0.3f};
+    GfxBuffer* vertices = MakeBuffer(*device, 1, positions, sizeof(positions), 8);
+    VertexStreamSource stream{vertices, 8};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(Layout({{0, {0, 0, kFormatFloat, 2}}}));
+    const std::vector<float> color = {1.0f, 0.5f, 0.25f, 1.0f};
+    const std::vector<float> tint = {0.8f, 1.0f, 0.8f, 1.0f};
+    PropertyBuffer properties;
+    properties.End()
+        .Values(IndexOf(block.members, "_StripColor"), 1, color)
+        .Values(IndexOf(block.members, "_StripTint"), 1, tint)
+        .End()
+        .Textures({})
+        .Finish();
+
+    const int drawsBefore = BeginScene(*device);
+    Apply(*device, program, properties);
+    DrawBuffersRange range;
+    range.topology = 1;
+    range.vertexCount = 6;
+    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+    const RGBAImage frame = EndScene(device, drawsBefore, 1, "GlslConstantColorStrip.png");
+    const uint8_t expected[4] = {Byte(1.0f * 0.8f), Byte(0.5f), Byte(0.25f * 0.8f), 255};
+    EXPECT_TRUE(PixelIs(frame, kSide / 2, kSide / 2, expected));
+    device->DeleteBuffer(vertices);
+}
+
+TEST(GlslScenesOnMesa, AQuadSamplingTwoTextures)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    Program program(ShaderText("TwoTextures.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+
+    // An 8 x 8 checker of two colours, and a 2 x 2 mask whose right column shows itself.
+    std::vector<uint8_t> checker(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool light = (x + y) % 2 == 0;
+            const uint8_t texel[4] = {uint8_t(light ? 240 : 200), uint8_t(light ? 200 : 60), uint8_t(light ? 80 : 40), 255};
+            memcpy(&checker[size_t(y * 8 + x) * 4], texel, 4);
+        }
+    const std::vector<uint8_t> mask = {255, 0, 0, 255, 20, 120, 220, 255, 255, 0, 0, 255, 30, 160, 90, 255};
+    SceneTexture main(*device, 9001, 8, 8, checker);
+    SceneTexture maskTexture(*device, 9002, 2, 2, mask);
+    std::vector<TextureBinding> bindings;
+    for (const TextureParam& t : program.Parameters().GetTextureParams())
+        bindings.push_back(TextureBinding{t.index, -1, 0, t.nameID == FastPropertyName::Make("_MainTex") ? main.id : maskTexture.id});
+    ASSERT_EQ(bindings.size(), 2u);
+
+    // Position (2 floats) and texture coordinate (2 floats), one stream.
+    const float quad[] = {-0.75f, -0.75f, 0, 0, 0.75f, -0.75f, 1, 0, -0.75f, 0.75f, 0, 1, 0.75f, 0.75f, 1, 1};
+    const uint16_t indices[] = {0, 2, 1, 2, 3, 1};
+    GfxBuffer* vertices = MakeBuffer(*device, 1, quad, sizeof(quad), 16);
+    GfxBuffer* indexBuffer = MakeBuffer(*device, 2, indices, sizeof(indices), 2);
+    VertexStreamSource stream{vertices, 16};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(Layout({{0, {0, 0, kFormatFloat, 2}}, {4, {0, 8, kFormatFloat, 2}}}));
+    PropertyBuffer properties;
+    properties.End().Textures(bindings).Finish();
+
+    const int drawsBefore = BeginScene(*device);
+    Apply(*device, program, properties);
+    DrawBuffersRange range;
+    range.topology = 0;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, 1);
+    const RGBAImage frame = EndScene(device, drawsBefore, 1, "GlslTwoTextures.png");
+    // The pixel at the quad's centre (64, 64 from the top) lies at u = v = (64.5 - 16) / 96 in the
+    // quad: mask texel (1, 1) (the right column: the mask itself), checker texel (4, 4).
+    const double u = (64.5 - 16.0) / 96.0;
+    const int maskTexel = int(u * 2), checkerTexel = int(u * 8);
+    const uint8_t* expected = &mask[size_t(maskTexel * 2 + maskTexel) * 4];
+    ASSERT_EQ(checkerTexel, 4);
+    EXPECT_TRUE(PixelIs(frame, 64, kSide - 1 - 64, expected));
+    // A texel of the left column shows the checker.
+    const int x = 16 + 24, y = 16 + 24;  // u = v = 0.255: mask (0, 0), checker (2, 2)
+    EXPECT_TRUE(PixelIs(frame, x, kSide - 1 - y, &checker[size_t(2 * 8 + 2) * 4]));
+    device->DeleteBuffer(vertices);
+    device->DeleteBuffer(indexBuffer);
+}
+
+TEST(GlslScenesOnMesa, AMeshPlacedByTheBuiltInMatrices)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    Program program(ShaderText("BuiltinMatrices.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const std::vector<ValueParam>& values = program.Parameters().GetValueParams();
+
+    // A six-pointed star around the origin: a centre and twelve rim vertices of one colour
+    // (position 3 floats, colour 4 bytes).
+    struct Vertex
+    {
+        float x, y, z;
+        uint8_t rgba[4];
+    };
+    std::vector<Vertex> mesh;
+    const uint8_t starColor[4] = {200, 255, 160, 255};
+    mesh.push_back({0, 0, 0, {starColor[0], starColor[1], starColor[2], starColor[3]}});
+    for (int i = 0; i < 12; ++i)
+    {
+        const float angle = float(i) * 3.14159265f / 6.0f;
+        const float radius = i % 2 == 0 ? 1.0f : 0.45f;
+        mesh.push_back({radius * std::cos(angle), radius * std::sin(angle), 0, {starColor[0], starColor[1], starColor[2], starColor[3]}});
+    }
+    std::vector<uint16_t> indices;
+    for (uint16_t i = 0; i < 12; ++i)
+        indices.insert(indices.end(), {0, uint16_t(1 + (i + 1) % 12), uint16_t(1 + i)});
+    GfxBuffer* vertices = MakeBuffer(*device, 1, mesh.data(), mesh.size() * sizeof(Vertex), sizeof(Vertex));
+    GfxBuffer* indexBuffer = MakeBuffer(*device, 2, indices.data(), indices.size() * 2, 2);
+    VertexStreamSource stream{vertices, sizeof(Vertex)};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(Layout({{0, {0, 0, kFormatFloat, 3}}, {3, {0, 12, kFormatUNorm8, 4}}}));
+
+    // Turned by 15 degrees, halved and moved right and up; seen through an identity view and a
+    // projection that squeezes x.
+    Matrix4x4f world;
+    world.SetIdentity();
+    const float c = std::cos(0.2618f) * 0.5f, s = std::sin(0.2618f) * 0.5f;
+    world.Get(0, 0) = c;
+    world.Get(0, 1) = -s;
+    world.Get(1, 0) = s;
+    world.Get(1, 1) = c;
+    world.Get(0, 3) = 0.3f;
+    world.Get(1, 3) = 0.2f;
+    Matrix4x4f view, projection;
+    view.SetIdentity();
+    projection.SetIdentity();
+    projection.Get(0, 0) = 0.8f;
+    // The view setter makes the view-projection from the projection set before it.
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+    device->SetWorldMatrix(world);
+    const Matrix4x4f& viewProjection = device->GetBuiltinParamValues().matrices[kShaderMatViewProj];
+    const std::vector<float> tint = {0.5f, 0.75f, 1.0f, 1.0f};
+    PropertyBuffer properties;
+    properties.Values(IndexOf(values, "_Tint"), 1, tint)
+        .Values(IndexOf(values, "zelko_MatrixVP"), 1, std::vector<float>(viewProjection.GetPtr(), viewProjection.GetPtr() + 16))
+        .End()
+        .Textures({})
+        .Finish();
+
+    const int drawsBefore = BeginScene(*device);
+    Apply(*device, program, properties);
+    DrawBuffersRange range;
+    range.topology = 0;
+    range.indexCount = uint32_t(indices.size());
+    range.vertexCount = uint32_t(mesh.size());
+    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, 1);
+    const RGBAImage frame = EndScene(device, drawsBefore, 1, "GlslBuiltinMatrices.png");
+    // The star's centre lands at clip (0.8 x 0.3, 0.2): its colour times the tint there.
+    const int cx = int((0.24 + 1.0) * 0.5 * kSide), cy = kSide - 1 - int((0.2 + 1.0) * 0.5 * kSide);
+    const uint8_t center[4] = {Byte(200 / 255.0f * 0.5f), Byte(0.75f), Byte(160 / 255.0f), 255};
+    EXPECT_TRUE(PixelIs(frame, cx, cy, center));
+    // Where the untransformed star's left point would be, the clear colour.
+    const uint8_t clear[4] = {Byte(kClear.r), Byte(kClear.g), Byte(kClear.b), 255};
+    EXPECT_TRUE(PixelIs(frame, 2, kSide / 2, clear));
+    device->DeleteBuffer(vertices);
+    device->DeleteBuffer(indexBuffer);
+}
+
+TEST(GlslScenesOnMesa, InstancedQuadsDrawThroughAVariantOfTheirArraySize)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    Program program(ShaderText("Instanced.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const ConstantBufferParam& block = program.Parameters().GetConstantBuffers().at(0);
+    EXPECT_EQ(block.kind, 1);
+
+    // 64 instances on an 8 x 8 grid, each of its own colour: offset then colour, 32 bytes each.
+    std::vector<float> instances(64 * 8);
+    auto colorOf = [](int i) { return std::vector<float>{float(i % 8) / 7.0f, float(i / 8) / 7.0f, 1.0f - float(i % 5) / 4.0f, 1.0f}; };
+    for (int i = 0; i < 64; ++i)
+    {
+        instances[size_t(i) * 8 + 0] = -0.875f + 0.25f * float(i % 8);
+        instances[size_t(i) * 8 + 1] = -0.875f + 0.25f * float(i / 8);
+        const std::vector<float> color = colorOf(i);
+        std::copy(color.begin(), color.end(), instances.begin() + std::ptrdiff_t(i) * 8 + 4);
+    }
+    const float quad[] = {-0.1f, -0.1f, -0.1f, 0.1f, 0.1f, -0.1f, 0.1f, 0.1f};
+    GfxBuffer* vertices = MakeBuffer(*device, 1, quad, sizeof(quad), 8);
+    VertexStreamSource stream{vertices, 8};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(Layout({{0, {0, 0, kFormatFloat, 2}}}));
+    PropertyBuffer properties;
+    properties.End().End().Textures({}).Finish();
+
+    const int drawsBefore = BeginScene(*device);
+    Apply(*device, program, properties);
+    // The instancing block of the size the variant declares, bound where the program reads it.
+    GLESConstantBufferList& buffers = device->GetStateRecord().constantBuffers;
+    const uint32_t bytes = uint32_t(instances.size() * 4);
+    device->UpdateConstantBuffer(block.nameID, instances.data(), int(bytes));
+    buffers.ResetBindIndices();
+    buffers.SetBindIndex(buffers.Find(GLESConstantBufferList::MakeKey(uint32_t(block.nameID), bytes)), block.bindIndex);
+    device->SetInstancingArraySize(64);
+    DrawBuffersRange range;
+    range.topology = 1;
+    range.vertexCount = 4;
+    range.instanceCount = 64;
+    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+    ASSERT_EQ(program->GetVariantCount(), 2u);
+    // A later request for 32 goes between 0 and 64; 64 is then reused.
+    device->SetInstancingArraySize(32);
+    range.instanceCount = 32;
+    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+    device->SetInstancingArraySize(64);
+    range.instanceCount = 64;
+    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+    device->SetInstancingArraySize(0);
+    const RGBAImage frame = EndScene(device, drawsBefore, 3, "GlslInstancedQuads.png");
+    ASSERT_EQ(program->GetVariantCount(), 3u);
+    EXPECT_EQ(program->GetVariant(1).arraySize, 32);
+    EXPECT_EQ(program->GetVariant(2).arraySize, 64);
+    // Instance 45 (column 5, row 5) at its centre.
+    const int i = 45;
+    const int x = int((instances[size_t(i) * 8] + 1.0f) * 0.5f * kSide), y = kSide - 1 - int((instances[size_t(i) * 8 + 1] + 1.0f) * 0.5f * kSide);
+    const std::vector<float> color = colorOf(i);
+    const uint8_t expected[4] = {Byte(color[0]), Byte(color[1]), Byte(color[2]), 255};
+    EXPECT_TRUE(PixelIs(frame, x, y, expected));
+    device->DeleteBuffer(vertices);
+}
+
+TEST(GlslScenesOnMesa, GUIQuadsWrittenThroughTheStreamingBuffer)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    Program program(ShaderText("GuiQuads.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    // Position, colour and first texture coordinate: channels 0, 3 and 4.
+    EXPECT_EQ(program->m_VertexInputWord, 0x19);
+    const std::vector<ValueParam>& values = program.Parameters().GetValueParams();
+    PropertyBuffer properties;
+    properties.Values(IndexOf(values, "_Modulate"), 1, {1.0f, 0.9f, 0.8f, 1.0f}).End().Textures({}).Finish();
+
+    struct Vertex
+    {
+        float x, y, z;
+        uint8_t rgba[4];
+        float u, v;
+    };
+    static_assert(sizeof(Vertex) == 24, "the streaming layout of position, colour and texture coordinate");
+    struct Quad
+    {
+        float left, bottom, right, top;
+        uint8_t rgba[4];
+    };
+    const Quad chunks[2][2] = {{{-0.9f, -0.9f, -0.1f, -0.2f, {230, 90, 60, 255}}, {0.1f, -0.9f, 0.9f, -0.2f, {60, 200, 90, 255}}},
+                               {{-0.9f, 0.1f, 0.9f, 0.8f, {70, 110, 230, 255}}, {-0.4f, 0.3f, 0.4f, 0.6f, {250, 230, 120, 255}}}};
+    const uint32_t channels = kDynamicVBOChannelPosition | kDynamicVBOChannelColor | kDynamicVBOChannelTexCoord0;
+
+    const int drawsBefore = BeginScene(*device);
+    Apply(*device, program, properties);
+    DynamicVBO& vbo = device->GetDynamicVBO();
+    for (const auto& chunk : chunks)
+    {
+        void* vertexMemory = nullptr;
+        uint16_t* indexMemory = nullptr;
+        ASSERT_TRUE(vbo.GetChunk(sizeof(Vertex), 8, 12, 0, &vertexMemory, &indexMemory));
+        Vertex* out = static_cast<Vertex*>(vertexMemory);
+        for (int q = 0; q < 2; ++q)
+        {
+            const Quad& r = chunk[q];
+            const Vertex corners[4] = {{r.left, r.bottom, 0, {}, 0, 0}, {r.right, r.bottom, 0, {}, 1, 0}, {r.left, r.top, 0, {}, 0, 1}, {r.right, r.top, 0, {}, 1, 1}};
+            for (int k = 0; k < 4; ++k)
+            {
+                out[q * 4 + k] = corners[k];
+                memcpy(out[q * 4 + k].rgba, r.rgba, 4);
+            }
+            const uint16_t base = uint16_t(q * 4);
+            const uint16_t quadIndices[6] = {base, uint16_t(base + 2), uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 3), uint16_t(base + 1)};
+            memcpy(indexMemory + q * 6, quadIndices, sizeof(quadIndices));
+        }
+        vbo.ReleaseChunk(8, 12);
+        vbo.DrawChunk(channels);
+    }
+    const RGBAImage frame = EndScene(device, drawsBefore, 2, "GlslGuiQuads.png");
+    // The right half of the green quad: its colour times the modulation.
+    const uint8_t green[4] = {Byte(60 / 255.0f), Byte(200 / 255.0f * 0.9f), Byte(90 / 255.0f * 0.8f), 255};
+    EXPECT_TRUE(PixelIs(frame, int((0.7 + 1.0) * 0.5 * kSide), kSide - 1 - int((-0.5 + 1.0) * 0.5 * kSide), green));
+}

@@ -1,0 +1,197 @@
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "PlatformDependent/dEviruVuzido/GLESContexts.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+// What the GLSL program tests share: a device on Mesa at a selected API with a square system
+// framebuffer, the test shader texts, programs made from texts, and property buffers written by
+// hand in the value-stream layout.
+namespace glsltest
+{
+// The shell's API for the factory, for one test.
+class SelectedAPIScope
+{
+public:
+    explicit SelectedAPIScope(int api) { ZelkoSetSelectedRenderingAPIForTests(api); }
+    ~SelectedAPIScope() { ZelkoSetSelectedRenderingAPIForTests(-1); }
+};
+
+// A device made by the factory for renderer 11 at the selected API (3: ES 3.0, 4: ES 3.1, 5: ES 3.1
+// with the extension pack), its system framebuffer of size x size, installed as the current device.
+struct MesaDevice
+{
+    GraphicsCapsScope caps;
+    SelectedAPIScope api;
+    LogCapture log;
+    GfxDeviceGLES* device = nullptr;
+    int size;
+
+    explicit MesaDevice(int selectedAPI = kZelkoApiOpenGLES3, int side = 128) : api(selectedAPI), size(side)
+    {
+        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
+        if (device == nullptr)
+            return;
+        SetGfxDevice(device);
+        ZelkoRecreateSystemFramebufferGLES(side, side, false);
+        device->SetBackBufferActive();
+    }
+    ~MesaDevice()
+    {
+        if (device == nullptr)
+            return;
+        SetGfxDevice(nullptr);
+        ZELKO_DELETE(device, kMemGfxDevice);
+    }
+    GfxDeviceGLES& operator*() { return *device; }
+    GfxDeviceGLES* operator->() { return device; }
+
+    // The system framebuffer, top row first.
+    RGBAImage ReadScreen()
+    {
+        int width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        if (!ZelkoReadSystemFramebufferGLES(&width, &height, pixels))
+            return RGBAImage();
+        return RGBAImage::FromBottomUpRows(width, height, pixels.data());
+    }
+};
+
+// Paths are appended in steps: GCC's bounds warning misreads a chain of concatenations.
+inline std::string ShaderText(const char* name)
+{
+    std::string path = ZELKO_GLSL_TEST_SHADERS_FOLDER;
+    path += '/';
+    path += name;
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline std::string ReferencePath(const char* name)
+{
+    std::string path = ZELKO_GLES_REFERENCES_FOLDER;
+    path += '/';
+    path += name;
+    return path;
+}
+
+// A program made through the device from a text, destroyed through it.
+struct Program
+{
+    GpuProgramCreateRecord record;
+    GpuProgramParameters::UsedNames usedNames;
+    GlslGpuProgramGLES* program = nullptr;
+
+    explicit Program(const std::string& text, uint32_t flags = 0, const char* name = "TestShader")
+    {
+        record.usedNames = &usedNames;
+        record.shaderName = name;
+        record.flags = flags;
+        program = static_cast<GlslGpuProgramGLES*>(GetGfxDevice().CreateGpuProgram(2, text.c_str(), record));
+    }
+    ~Program()
+    {
+        if (program != nullptr)
+            GetGfxDevice().DestroyGpuProgram(program);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    GlslGpuProgramGLES* operator->() const { return program; }
+    const GpuProgramParameters& Parameters() const { return *record.createdParameters; }
+    GfxShaderSet Set() const
+    {
+        GfxShaderSet set;
+        set.programs[kShaderVertex] = program;
+        set.params[kShaderVertex] = record.createdParameters;
+        return set;
+    }
+};
+
+// The position of a parameter in a value list, -1 when absent.
+inline int IndexOf(const std::vector<ValueParam>& list, const char* name)
+{
+    const int32_t id = FastPropertyName::Make(name);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].nameID == id)
+            return int(i);
+    return -1;
+}
+
+// A property buffer in the value-stream layout: value parts (each ended by End), the texture
+// part, the buffer part and the sampler part.
+class PropertyBuffer
+{
+public:
+    PropertyBuffer& Values(int index, int count, const std::vector<float>& data)
+    {
+        Word((uint32_t(count) << 16) | uint32_t(index));
+        for (float f : data)
+            Float(f);
+        return *this;
+    }
+    PropertyBuffer& End()
+    {
+        Word(0xFFFF);
+        return *this;
+    }
+    PropertyBuffer& Textures(const std::vector<TextureBinding>& bindings)
+    {
+        Word(uint32_t(bindings.size()));
+        for (const TextureBinding& b : bindings)
+        {
+            const size_t at = m_Bytes.size();
+            m_Bytes.resize(at + sizeof(b));
+            memcpy(&m_Bytes[at], &b, sizeof(b));
+        }
+        return *this;
+    }
+    // The buffer and sampler parts, empty.
+    PropertyBuffer& Finish()
+    {
+        Word(0xFFFFFFFFu);
+        Word(0);
+        return *this;
+    }
+    const uint8_t* Data() const { return m_Bytes.data(); }
+
+private:
+    void Word(uint32_t w)
+    {
+        const size_t at = m_Bytes.size();
+        m_Bytes.resize(at + 4);
+        memcpy(&m_Bytes[at], &w, 4);
+    }
+    void Float(float f)
+    {
+        uint32_t w;
+        memcpy(&w, &f, 4);
+        Word(w);
+    }
+    std::vector<uint8_t> m_Bytes;
+};
+
+// Binds the program with the buffer as its properties, as a material pass does.
+inline void Apply(GfxDeviceGLES& device, const Program& program, const PropertyBuffer& buffer)
+{
+    const uint8_t* streams[kShaderTypeCount] = {};
+    streams[kShaderVertex] = buffer.Data();
+    device.SetShadersThreadable(program.Set(), streams);
+}
+}

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlslTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/Support/GLCallLog.h"
+#include "Runtime/GfxDevice/opengles/VertexInputGLES.h"
+
+// Vertex attributes bound from channel layouts on the device, seen through the GL call log.
+using namespace glsltest;
+
+namespace
+{
+constexpr uint8_t kFormatFloat = 0;
+
+struct BoundAttribute
+{
+    int64_t location;
+    int64_t components;
+    int64_t stride;
+    int64_t offset;
+};
+
+std::vector<BoundAttribute> Pointers(const GLCallLog& calls)
+{
+    std::vector<BoundAttribute> bound;
+    for (const GLCallLog::Call& call : calls.CallsOf("glVertexAttribPointer"))
+        bound.push_back({call.arguments[0], call.arguments[1], call.arguments[4], call.arguments[5]});
+    return bound;
+}
+
+GLuint NameOf(GfxBuffer* buffer)
+{
+    return static_cast<BufferGLES*>(buffer)->GetDataBuffer()->GetName();
+}
+
+// Float channels of two components, channel c at offset 8 x c of stream 0.
+VertexChannelsInfo FloatChannels(std::initializer_list<int> channels, int stream = 0)
+{
+    VertexChannelsInfo info;
+    for (int c : channels)
+        info.channels[c] = VertexChannelsInfo::Channel{uint8_t(stream), uint8_t(8 * c), kFormatFloat, 2};
+    return info;
+}
+
+struct VertexInput : ::testing::Test
+{
+    MesaDevice device;
+    GfxBuffer* buffer = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_NE(device.device, nullptr) << device.log.Text();
+        GfxBufferDesc desc;
+        desc.size = 4096;
+        desc.target = 1;
+        buffer = device->CreateBuffer(desc);
+        device->UpdateBuffer(buffer, std::vector<uint8_t>(4096, 0).data(), 0);
+    }
+    void TearDown() override
+    {
+        if (buffer != nullptr)
+            device->DeleteBuffer(buffer);
+    }
+};
+}
+
+TEST_F(VertexInput, ChannelsTakeTheLocationOfTheirRankInTheMask)
+{
+    const VertexStreamSource stream{buffer, 112};
+    GLCallLog calls(device->GetApi());
+    BindVertexAttributes(*device, 0x61, FloatChannels({0, 5, 6}), &stream, 1, 0, 0);
+    const std::vector<BoundAttribute> bound = Pointers(calls);
+    ASSERT_EQ(bound.size(), 3u);
+    for (int location = 0; location < 3; ++location)
+    {
+        EXPECT_EQ(bound[size_t(location)].location, location);
+        EXPECT_EQ(bound[size_t(location)].stride, 112);
+    }
+    EXPECT_EQ(bound[1].offset, 40);
+    EXPECT_EQ(bound[2].offset, 48);
+    EXPECT_EQ(device->GetApi().GetEnabledVertexAttributes(), 0x7u);
+
+    // A channel of the mask the layout lacks still takes its location; the arrays not bound go off.
+    calls.Clear();
+    BindVertexAttributes(*device, 0x7, FloatChannels({0, 2}), &stream, 1, 0, 0);
+    const std::vector<BoundAttribute> again = Pointers(calls);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].location, 2);
+    EXPECT_EQ(device->GetApi().GetEnabledVertexAttributes(), 0x5u);
+    EXPECT_EQ(calls.Count("glDisableVertexAttribArray"), 1);
+}
+
+TEST_F(VertexInput, AStreamIndexEqualToTheStreamCountReadsTheDefaultBuffer)
+{
+    const VertexStreamSource stream{buffer, 16};
+    VertexChannelsInfo layout = FloatChannels({0});
+    layout.channels[1] = VertexChannelsInfo::Channel{1, 0, kFormatFloat, 3};
+    GLCallLog calls(device->GetApi());
+    // Without a default size the channel is skipped.
+    BindVertexAttributes(*device, 0x3, layout, &stream, 1, 0, 0);
+    ASSERT_EQ(Pointers(calls).size(), 1u);
+    calls.Clear();
+    BindVertexAttributes(*device, 0x3, layout, &stream, 1, 0, 64 * 16);
+    const std::vector<GLCallLog::Call> binds = calls.CallsOf("glBindBuffer");
+    ASSERT_EQ(Pointers(calls).size(), 1u);
+    EXPECT_EQ(Pointers(calls)[0].location, 1);
+    GfxBuffer* defaultBuffer = device->GetOrCreateTempBuffer(64 * 16);
+    ASSERT_NE(defaultBuffer, nullptr);
+    EXPECT_GE(defaultBuffer->desc.size, 64u * 16u);
+    ASSERT_FALSE(binds.empty());
+    EXPECT_EQ(binds.back().arguments[1], int64_t(NameOf(defaultBuffer)));
+    // A stream index past the count binds nothing.
+    layout.channels[1].stream = 2;
+    calls.Clear();
+    BindVertexAttributes(*device, 0x3, layout, &stream, 1, 0, 64 * 16);
+    EXPECT_TRUE(Pointers(calls).empty());
+}
+
+TEST_F(VertexInput, AttributesPastTheDriversCountAreWarnedOfOnce)
+{
+    GraphicsCaps::Instance().gles.maxVertexAttribs = 8;
+    const VertexStreamSource stream{buffer, 128};
+    GLCallLog calls(device->GetApi());
+    BindVertexAttributes(*device, 0x1FF, FloatChannels({0, 1, 2, 3, 4, 5, 6, 7, 8}), &stream, 1, 0, 0);
+    EXPECT_EQ(Pointers(calls).size(), 8u);
+    EXPECT_EQ(device.log.CountLines("OpenGL warning: Trying to bind too many vertex attributes (got 8 max is 8)."), 1) << device.log.Text();
+    EXPECT_EQ(device.log.CountLines("Trying to bind too many vertex attributes"), 1);
+}
+
+TEST_F(VertexInput, OffsetsOfLargeBaseVerticesAreNotCutTo32Bits)
+{
+    const VertexStreamSource stream{buffer, 64};
+    GLCallLog calls(device->GetApi());
+    // 64 bytes x 2^26 vertices is 2^32: the offset passes what 32 bits hold.
+    BindVertexAttributes(*device, 0x3, FloatChannels({0, 1}), &stream, 1, 1u << 26, 0);
+    const std::vector<BoundAttribute> bound = Pointers(calls);
+    ASSERT_EQ(bound.size(), 2u);
+    EXPECT_EQ(bound[0].offset, int64_t(1) << 32);
+    EXPECT_EQ(bound[1].offset, (int64_t(1) << 32) + 8);
+}
