@@ -192,7 +192,6 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
 void GfxDeviceGLES::BeforeDrawCall()
 {
     GetFramebuffers().ApplyPending(false);
-    PrepareStereoDraw();
     if (m_ActiveProgram != nullptr && m_ActiveParameters != nullptr)
     {
         m_ActiveProgram->PrepareForDraw(int32_t(m_ParametersGeneration), *m_ActiveParameters, m_InstancingArraySize);
@@ -232,4 +231,6 @@ void GfxDeviceGLES::BeforeDrawCall()
         BindRandomWriteTargets();
         m_StateRecord->FlushPendingBarriers();
     }
+    // Last: the eye's constant buffers replace the list's shared ones just applied.
+    PrepareStereoDraw();
 }
