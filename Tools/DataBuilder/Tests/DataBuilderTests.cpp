@@ -210,7 +210,7 @@ TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)
         EXPECT_EQ(className, table.types[localID - 1]->className) << "local ID " << localID;
         slots.push_back(className);
     }
-    EXPECT_EQ(slots, (std::vector<std::string>{"PlayerSettings", "InputManager", "TagManager", "AudioManager", "MonoManager",
+    EXPECT_EQ(slots, (std::vector<std::string>{"PlayerSettings", "InputManager", "TagManager", "AudioManager", "ScriptMapper", "MonoManager",
                                                 "GraphicsSettings", "TimeManager", "DelayedCallManager", "PhysicsManager",
                                                 "BuildSettings", "QualitySettings", "ResourceManager",
                                                 "RuntimeInitializeOnLoadManager"}));
@@ -462,16 +462,24 @@ TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
     ASSERT_NE(shared, nullptr);
 }
 
-TEST_F(BuiltDataTest, BuiltinResourcesHoldTheDefaultFontAndTheScriptsUnderTheirTableIDs)
+TEST_F(BuiltDataTest, BuiltinResourcesHoldTheErrorAndClearShadersTheDefaultFontAndTheScriptsUnderTheirTableIDs)
 {
     const auto objects = ListObjects((s_Data + "/zelko default resources").c_str());
-    std::vector<std::pair<int64_t, std::string> > expected{{10100, "Material"}, {10101, "Shader"}, {10102, "Font"},
+    std::vector<std::pair<int64_t, std::string> > expected{{17, "Shader"},      {68, "Shader"},   {10100, "Material"}, {10101, "Shader"}, {10102, "Font"},
                                                            {10103, "Texture2D"}, {10104, "Material"}, {11000, "MonoBehaviour"}};
     for (int64_t skinTexture = 11001; skinTexture <= 11026; ++skinTexture)
         expected.emplace_back(skinTexture, "Texture2D");
     for (int64_t script : {11994, 11996, 11997, 12001, 13312, 13313})
         expected.emplace_back(script, "MonoScript");
     EXPECT_EQ(objects, expected);
+    // The error shader: one subshader of one pass, the clear shader likewise.
+    for (const auto& [id, name] : {std::pair<int64_t, const char*>{17, "Hidden/InternalErrorShader"}, {68, "Hidden/InternalClear"}})
+    {
+        Shader* shader = Load<Shader>((s_Data + "/zelko default resources").c_str(), id);
+        ASSERT_NE(shader, nullptr) << name;
+        EXPECT_STREQ(shader->GetName(), name);
+        EXPECT_EQ(shader->GetActivePassCount(), 1) << name;
+    }
 }
 
 TEST_F(BuiltDataTest, TheBuiltinSkinHoldsTheBuiltinStylesUnderTheirNamesAndOneCustomStyle)
