@@ -29,6 +29,7 @@
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 #include "bench/AllocationReport.h"
 #include "bench/ScriptedEngineScope.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -158,12 +159,7 @@ int main(int argc, char** argv)
     NullGfxDevice device;
     SetGfxDevice(&device);
     for (const char* name : {"Hidden/Internal-GUITextureClip", "Hidden/Internal-GUITextureClipText"})
-    {
-        Shader* shader = CreateObject<Shader>();
-        shader->SetName(name);
-        shader->SetActivePassCount(1);
-        shader->AddTextureProperty(FastPropertyName(FastPropertyName::Make("_MainTex")));
-    }
+        CreateShaderWithPasses(name, 1, {"_MainTex"});
     if (GetTextRenderingInterface() == nullptr)
         TextRendering::StartTextRenderingModule();
     TextRendering::Font* font = TextRenderingTests::MakeStaticFont();

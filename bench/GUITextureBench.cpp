@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "bench/AllocationReport.h"
 #include "bench/EngineScope.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -222,9 +223,7 @@ int main(int argc, char** argv)
     EngineScope engine;
     NullGfxDevice device;
     SetGfxDevice(&device);
-    Shader* shader = CreateObject<Shader>();
-    shader->SetName("Hidden/Internal-GUITexture");
-    shader->AddTextureProperty(FastPropertyName(FastPropertyName::Make("_MainTex")));
+    CreateShaderWithPasses("Hidden/Internal-GUITexture", 1, {"_MainTex"});
     s_Texture = CreateObject<Texture2D>();
     s_Texture->ValidateAndAllocate(64, 64, kTexFormatRGBA32, 0, 1, 1);
 

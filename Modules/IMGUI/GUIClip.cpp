@@ -98,7 +98,7 @@ Material* MakeMaterial(InstanceID& cached, const char* shaderName, bool colourSp
     Object* existing = Object::FindObjectInMemory(cached);
     if (existing != nullptr && existing->Is<Material>())
         return static_cast<Material*>(existing);
-    Material* material = Material::CreateFromShader(ScriptMapper::Instance().LookupShader(shaderName), kHideAndDontSave);
+    Material* material = Material::CreateFromShader(ScriptMapper::LookupShader(shaderName), kHideAndDontSave);
     cached = material != nullptr ? material->GetInstanceID() : 0;
     if (material != nullptr && colourSpaceFloat)
     {

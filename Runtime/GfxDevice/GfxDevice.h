@@ -11,6 +11,10 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 struct GfxBoundPass;
+namespace Tessik
+{
+class SubProgram;
+}
 
 // The kinds of moment at which a device shows a rendered frame.
 enum GfxPresentTiming
@@ -142,6 +146,9 @@ public:
     virtual bool IsShaderActive(ShaderType stage) const = 0;
     virtual void DestroyGpuProgramParameters(GpuProgramParameters* parameters) = 0;
     virtual void DestroyGpuProgram(GpuProgram* program);
+    // Destroys a shader variant (its parameters, its GPU program through DestroyGpuProgram) and
+    // frees it; null does nothing. Defined with the subprogram in the shader runtime.
+    void DestroySubProgram(Tessik::SubProgram* subProgram);
     virtual void UpdateConstantBuffer(int id, const void* data, int size) { (void)id, (void)data, (void)size; }
     virtual void SetConstantBuffers(int count, const int* ids, const int* bindIndices) { (void)count, (void)ids, (void)bindIndices; }
     virtual void AllocateTempConstantBufferMemory(void** out, const int* sizes, int count);

@@ -241,6 +241,13 @@ public:
     int32_t vertexInputWord = 0;
     int32_t vertexInputs[kVertexInputChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     GpuProgramParameters parameters;
+    // What a subprogram hands over besides: its debug name (the device may rewrite it), its keyword
+    // words, whether a compiler-extension plug-in claims the type, and the property ids the device
+    // reports back for the pass.
+    core::string debugName;
+    uint64_t keywords[4] = {0, 0, 0, 0};
+    bool compilerExtension = false;
+    std::vector<int32_t> reportedPropertyIDs;
 };
 
 // 0 when a program of the type can be created on the current device, 1 when it is skipped.

@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/RegisterNativeClasses.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Threading/Thread.h"
@@ -167,6 +168,8 @@ bool CleanupEngineGraphics()
     if (!s_GraphicsInitialized)
         return true;
     GetBuiltinResourceManager().UnloadAllResources();
+    // The error shader went with the built-in resources; its model goes now.
+    Shader::CleanupBuiltinShaders();
     s_BuiltinResourcesReady = false;
     DestroyGlobalShaderContext();
     s_GraphicsInitialized = false;
@@ -222,6 +225,7 @@ void CleanupEngine()
     if (TextRendering::ITextRendering* text = GetTextRenderingInterface())
         text->FlushTextMeshGenerators();
     DestroyAllObjects();
+    Shader::CleanupBuiltinShaders();
     ClearClassIDRemap();
     DestroyManagedAttributeManager();
     GetMessageDispatchTable().Clear();

@@ -37,6 +37,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -198,6 +199,9 @@ bool PlayerInitEngineGraphics()
         return false;
     }
     WaitForManagedDebuggerIfAsked();
+    // Before any other shader loads, so that one that cannot run borrows the error model.
+    Shader::GetErrorShader();
+    Shader::GetClearShader();
     const core::string error = LoadGlobalManagersWithGraphics(core::string(kGlobalManagersName), core::string(kGlobalManagersAssetsName), ~0u);
     if (!error.empty())
     {

@@ -22,6 +22,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/Argv.h"
@@ -373,6 +374,7 @@ void RegisterNativePlayerLoopCallbacks()
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateProcessWebSendMessages, &DeliverNamedMessages);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdatePlayerEmitCanvasGeometry, &PlayerEmitCanvasGeometry);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateFinishFrameRendering, &FinishFrameRendering);
+    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateShaderHandleErrors, &Shader::ProcessQueuedShaders);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateBatchModeUpdate, &BatchModeUpdate);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdatePlayerSendFrameComplete, &PlayerSendFrameComplete);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdatePresentAfterDraw, &PresentAfterDraw);

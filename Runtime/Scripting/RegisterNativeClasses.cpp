@@ -84,7 +84,7 @@ const NativeClass kNativeClasses[] = {
     {129, nullptr, "", 0, "Core", 0, false},
     {147, nullptr, "", 0, "Core", 0, false},
     {300, nullptr, "", 0, "Core", 0, false},
-    {94, "ScriptMapper", "", 6, "Core", 0, false},
+    {94, nullptr, "", 0, "Core", 0, false},
     {55, nullptr, "", 0, "Physics", 0, false},
     {116, nullptr, "", 0, "Core", 0, false},
     {115, nullptr, "", 0, "Core", 0, false},

@@ -85,6 +85,8 @@ struct GraphicsCaps
     uint32_t shaderCapsFlags = 1;
     // The graphics tier (0, 1 or 2) whose settings apply.
     int graphicsTier = 2;
+    // The shader requirement bits the device meets; a variant needing any other bit is left out.
+    uint32_t supportedShaderRequirements = 0xFFFFFFFFu;
     float videoMemoryMB = 16.0f;
 
     uint32_t formatUsage[kGraphicsFormatCount];

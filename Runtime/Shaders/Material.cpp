@@ -175,6 +175,24 @@ void Material::SetShader(Shader* shader)
     SetChanged();
 }
 
+void Material::ReplaceShaderInAllMaterials(Shader* shader)
+{
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindObjectsOfType(Material::GetTypeStatic(), materials, false);
+    const int32_t replaced = shader != nullptr ? shader->GetInstanceID() : 0;
+    for (Object* object : materials)
+    {
+        Material* material = static_cast<Material*>(object);
+        material->SetChanged();
+        const bool matches = shader != nullptr ? material->m_Shader.GetInstanceID() == replaced : material->GetShader() == nullptr;
+        if (!matches)
+            continue;
+        Shader* error = Shader::GetLoadedErrorShader();
+        if (error != nullptr && error != shader)
+            material->SetShader(error);
+    }
+}
+
 int Material::GetActivePassCount() const
 {
     Shader* shader = GetShader();

@@ -38,6 +38,9 @@ public:
     // A new material of the source's shader, hide flags, name and property values; no owner.
     static Material* CreateCopy(const Material& source);
 
+    // Every material re-evaluates its shader: its render data is marked changed, and one whose
+    // shader is the given one (or, given none, one without a shader) switches to the error shader.
+    static void ReplaceShaderInAllMaterials(Shader* shader);
     Shader* GetShader() const;
     void SetShader(Shader* shader);
     int GetActivePassCount() const;

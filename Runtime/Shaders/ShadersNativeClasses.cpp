@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/NativeClassTable.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
@@ -8,6 +9,7 @@ namespace
 const NativeClassEntry kEntries[] = {
     ZELKO_NATIVE_CLASS(21, Material),
     ZELKO_NATIVE_CLASS(48, Shader),
+    ZELKO_NATIVE_CLASS(94, ScriptMapper),
 };
 const NativeClassTable s_Table(kEntries);
 }

@@ -208,7 +208,7 @@ bool MakeMaterialFields(const JSONValue& source, const MaterialSourceResolvers& 
     return true;
 }
 
-core::string FindShaderSourceByName(const core::string& folder, const char* name)
+std::vector<NamedShaderSource> ListShaderSources(const core::string& folder)
 {
     std::vector<fs::path> sources;
     std::error_code error;
@@ -216,6 +216,7 @@ core::string FindShaderSourceByName(const core::string& folder, const char* name
         if (it->is_regular_file(error) && it->path().extension() == ".shader")
             sources.push_back(it->path());
     std::sort(sources.begin(), sources.end());
+    std::vector<NamedShaderSource> named;
     for (const fs::path& path : sources)
     {
         std::string text;
@@ -223,9 +224,17 @@ core::string FindShaderSourceByName(const core::string& folder, const char* name
             continue;
         JSONDocument document;
         ParseJSON(document, text.c_str());
-        if (!document.HasParseError() && document.IsObject() && document.HasMember("name") && document["name"].IsString() &&
-            strcmp(document["name"].GetString(), name) == 0)
-            return core::string(fs::relative(path, folder.c_str(), error).c_str());
+        if (!document.HasParseError() && document.IsObject() && document.HasMember("name") && document["name"].IsString())
+            named.push_back(NamedShaderSource{core::string(fs::relative(path, folder.c_str(), error).c_str()),
+                                              core::string(document["name"].GetString())});
     }
+    return named;
+}
+
+core::string FindShaderSourceByName(const core::string& folder, const char* name)
+{
+    for (const NamedShaderSource& source : ListShaderSources(folder))
+        if (strcmp(source.name.c_str(), name) == 0)
+            return source.path;
     return core::string();
 }

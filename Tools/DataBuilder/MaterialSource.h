@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // A material's readable source (".material") and the stored fields it becomes:
 //   {"shader": "<shader source path (.shader)> | <shader name>",
 //    "keywords": "NAME OTHER", "renderQueue": 2000,
@@ -26,3 +27,12 @@ bool MakeMaterialFields(const JSONValue& source, const MaterialSourceResolvers& 
 
 // The shader source under folder whose {"name"} is name, as a path relative to folder ("" when none).
 core::string FindShaderSourceByName(const core::string& folder, const char* name);
+
+// Every shader source under folder that gives a name, in path order: its path relative to folder
+// and the name.
+struct NamedShaderSource
+{
+    core::string path;
+    core::string name;
+};
+std::vector<NamedShaderSource> ListShaderSources(const core::string& folder);

@@ -357,7 +357,49 @@ bool SourceCompiler::EmitShader(AssetRecord& asset)
         ErrorString(message.c_str());
         return false;
     }
-    if (fields.HasMember("m_NonModifiableTextures") && fields["m_NonModifiableTextures"].IsArray() && !fields["m_NonModifiableTextures"].Empty())
+    // The shaders its fallback, use passes and dependencies name, by source path: a written shader
+    // is baked, so the player finds them through this list alone.
+    std::vector<std::string> named;
+    if (fields.HasMember("m_ParsedForm") && fields["m_ParsedForm"].IsObject())
+    {
+        const JSONValue& form = fields["m_ParsedForm"];
+        if (form.HasMember("m_FallbackName") && form["m_FallbackName"].IsString())
+            named.push_back(form["m_FallbackName"].GetString());
+        if (form.HasMember("m_SubShaders") && form["m_SubShaders"].IsArray())
+            for (const JSONValue& subShader : form["m_SubShaders"].GetArray())
+                if (subShader.IsObject() && subShader.HasMember("m_Passes") && subShader["m_Passes"].IsArray())
+                    for (const JSONValue& pass : subShader["m_Passes"].GetArray())
+                        if (pass.IsObject() && pass.HasMember("m_UseName") && pass["m_UseName"].IsString())
+                        {
+                            const std::string useName = pass["m_UseName"].GetString();
+                            const size_t slash = useName.rfind('/');
+                            if (slash != std::string::npos && slash != 0)
+                                named.push_back(useName.substr(0, slash));
+                        }
+        if (form.HasMember("m_Dependencies") && form["m_Dependencies"].IsArray())
+            for (const JSONValue& dependency : form["m_Dependencies"].GetArray())
+                if (dependency.IsObject() && dependency.HasMember("to") && dependency["to"].IsString())
+                    named.push_back(dependency["to"].GetString());
+    }
+    JSONValue dependencies(rapidjson::kArrayType);
+    std::vector<core::string> listed;
+    for (const std::string& name : named)
+    {
+        if (name.empty())
+            continue;
+        const core::string path = FindShaderSourceByName(core::string(m_Folder.c_str()), name.c_str());
+        if (path.empty() || path == asset.key || std::find(listed.begin(), listed.end(), path) != listed.end())
+            continue;
+        listed.push_back(path);
+        dependencies.PushBack(JSONValue(path.c_str(), allocator), allocator);
+    }
+    const bool hasDependencies = !dependencies.Empty();
+    if (fields.HasMember("m_Dependencies"))
+        fields["m_Dependencies"] = dependencies;
+    else
+        fields.AddMember("m_Dependencies", dependencies, allocator);
+    if (hasDependencies ||
+        (fields.HasMember("m_NonModifiableTextures") && fields["m_NonModifiableTextures"].IsArray() && !fields["m_NonModifiableTextures"].Empty()))
     {
         const ClassLayout* layout = m_Layouts.Of(FindTypeByName("Shader"));
         core::string error;

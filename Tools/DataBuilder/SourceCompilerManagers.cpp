@@ -124,6 +124,23 @@ bool SourceCompiler::WriteManagers()
                 scripts.PushBack(ReferenceValue(*file, *m_ScriptFile, id, allocator), allocator);
             fields.AddMember("m_Scripts", scripts, allocator);
         }
+        else if (strcmp(name, "ScriptMapper") == 0)
+        {
+            if (fields.HasMember("m_Shaders"))
+                return Fail(source, "ScriptMapper: the shaders are every shader source of the content");
+            // Every shader of the content under its name, named by source path like any asset.
+            JSONValue shaders(rapidjson::kArrayType);
+            for (const NamedShaderSource& shader : ListShaderSources(core::string(m_Folder.c_str())))
+            {
+                JSONValue pair(rapidjson::kObjectType);
+                pair.AddMember("first", JSONValue(shader.path.c_str(), allocator), allocator);
+                pair.AddMember("second", JSONValue(shader.name.c_str(), allocator), allocator);
+                shaders.PushBack(pair, allocator);
+            }
+            JSONValue map(rapidjson::kObjectType);
+            map.AddMember("m_ObjectToName", shaders, allocator);
+            fields.AddMember("m_Shaders", map, allocator);
+        }
         // A manager names assets by their source paths (the graphics settings' shaders); they
         // live beside the scripts, in the file the player loads whole with the managers.
         if (const ClassLayout* layout = m_Layouts.Of(table.types[slot], nullptr))

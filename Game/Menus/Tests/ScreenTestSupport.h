@@ -74,6 +74,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 // A failed comparison of rects prints them as numbers.
 inline void PrintTo(const Rectf& rect, std::ostream* out)
@@ -108,10 +109,7 @@ protected:
         m_Drawing = std::make_unique<GUIDrawingScope>();
         for (const char* name : {"Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect"})
         {
-            Shader* shader = CreateObject<Shader>();
-            shader->SetName(name);
-            shader->SetActivePassCount(1);
-            m_Shaders.push_back(shader);
+            m_Shaders.push_back(CreateShaderWithPasses(name, 1));
         }
         ResetGUIClipGlobals();
         ScreenManager& screen = ScreenManager::Instance();

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 namespace
 {
@@ -176,9 +177,7 @@ protected:
         m_SavedHeight = ScreenManager::Instance().GetHeight();
         ScreenManager::Instance().SetRenderingSize(200, 100);
         GUIClipStack::SetUp();
-        m_Shader = CreateObject<Shader>();
-        m_Shader->SetName("Hidden/Internal-GUITexture");
-        m_Shader->AddTextureProperty(FastPropertyName(FastPropertyName::Make("_MainTex")));
+        m_Shader = CreateShaderWithPasses("Hidden/Internal-GUITexture", 1, {"_MainTex"});
         m_Texture = CreateObject<Texture2D>();
         ASSERT_TRUE(m_Texture->ValidateAndAllocate(8, 8, kTexFormatRGBA32, 0, 1, 1));
         m_Event.type = InputEvent::kRepaint;

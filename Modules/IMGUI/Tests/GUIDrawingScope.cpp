@@ -11,6 +11,7 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 namespace
 {
@@ -34,11 +35,7 @@ GUIDrawingScope::GUIDrawingScope()
     ResetGUITextureDrawing();
     for (const char* name : kShaders)
     {
-        Shader* shader = CreateObject<Shader>();
-        shader->SetName(name);
-        shader->SetActivePassCount(1);
-        shader->AddTextureProperty(FastPropertyName(FastPropertyName::Make("_MainTex")));
-        m_Objects.push_back(shader);
+        m_Objects.push_back(CreateShaderWithPasses(name, 1, {"_MainTex"}));
     }
     m_StartedTextRendering = GetTextRenderingInterface() == nullptr;
     if (m_StartedTextRendering)

@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 namespace
 {
@@ -322,9 +323,7 @@ protected:
     {
         GUILayerTest::SetUp();
         m_PreviousDefaultFont = TextRenderingPrivate::GetGUITextDefaultFontInstanceID();
-        Shader* shader = CreateObject<Shader>();
-        shader->SetName("Test/Text");
-        shader->SetActivePassCount(1);
+        Shader* shader = CreateShaderWithPasses("Test/Text", 1);
         m_Objects.push_back(shader);
         m_FontMaterial = MakeMaterial(shader, "Font Material");
         m_Drawing.Font().m_DefaultMaterial = PPtr<Material>(m_FontMaterial->GetInstanceID());

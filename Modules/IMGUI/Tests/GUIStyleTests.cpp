@@ -23,6 +23,7 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Utilities/UTF16String.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
@@ -200,12 +201,13 @@ TEST_F(GUIStyleDrawing, TheTextIsDrawnOnceForEveryPassOfItsMaterial)
     style.m_Normal.m_Background = m_Scope.MakeTexture(8, 8)->GetInstanceID();
     Material* material = GetGUIClipTextMaterial();
     ASSERT_NE(material, nullptr);
-    Shader* shader = material->GetShader();
-    ASSERT_NE(shader, nullptr);
+    Shader* original = material->GetShader();
+    ASSERT_NE(original, nullptr);
     for (int passes : {0, 1, 3})
     {
         SCOPED_TRACE(testing::Message() << passes << " passes");
-        shader->SetActivePassCount(passes);
+        Shader* shader = CreateShaderWithPasses(original->GetName(), passes, {"_MainTex"});
+        material->SetShader(shader);
         m_Scope.ClearRecords();
         style.Draw(*m_State, Rectf(10, 20, 100, 30), Content("Go"), false, false, false, false);
         const std::vector<GUIDrawRecord> records = m_Scope.Records();
@@ -220,8 +222,9 @@ TEST_F(GUIStyleDrawing, TheTextIsDrawnOnceForEveryPassOfItsMaterial)
             EXPECT_EQ(text.materialName, "Hidden/Internal-GUITextureClipText");
             EXPECT_EQ(text.textOrigin, records[1].textOrigin);
         }
+        DeleteObject(shader);
     }
-    shader->SetActivePassCount(1);
+    material->SetShader(original);
 }
 
 TEST_F(GUIStyleDrawing, NothingIsDrawnOutsideRepaint)

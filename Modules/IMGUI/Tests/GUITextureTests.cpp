@@ -11,24 +11,15 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 namespace
 {
 const ColorRGBA32 kTint(10, 20, 30, 255);
 
-FastPropertyName Name(const char* name)
-{
-    return FastPropertyName(FastPropertyName::Make(name));
-}
-
 Shader* MakeShader(const char* name, int passes, bool usesMainTex = true)
 {
-    Shader* shader = CreateObject<Shader>();
-    shader->SetName(name);
-    shader->SetActivePassCount(passes);
-    if (usesMainTex)
-        shader->AddTextureProperty(Name("_MainTex"));
-    return shader;
+    return usesMainTex ? CreateShaderWithPasses(name, passes, {"_MainTex"}) : CreateShaderWithPasses(name, passes);
 }
 
 std::vector<GUITextureVertex> Vertices(const RecordedDraw& draw)

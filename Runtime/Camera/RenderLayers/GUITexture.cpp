@@ -74,7 +74,7 @@ Material* EnsureMaterial(InstanceID& shaderID, InstanceID& materialID, const cha
         return material;
     Shader* shader = FindLive<Shader>(shaderID);
     if (shader == nullptr)
-        shader = ScriptMapper::Instance().LookupShader(shaderName);
+        shader = ScriptMapper::LookupShader(shaderName);
     shaderID = shader != nullptr ? shader->GetInstanceID() : 0;
     Material* material = Material::CreateFromShader(shader, kHideAndDontSave);
     materialID = material != nullptr ? material->GetInstanceID() : 0;

@@ -264,6 +264,35 @@ bool RecordingGfxDevice::IsShaderActive(ShaderType) const
     return false;
 }
 
+void RecordingGfxDevice::MarkProgramCodeUnsupported(const std::string& code)
+{
+    std::lock_guard<std::mutex> lock(m_ProgramMutex);
+    m_UnsupportedProgramCode.insert(code);
+}
+
+GpuProgram* RecordingGfxDevice::CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs)
+{
+    if (!m_CreatesRecordedPrograms)
+        return GfxThreadableDevice::CreateGpuProgram(programType, source, outputs);
+    const std::string code(source != nullptr ? source : "");
+    std::lock_guard<std::mutex> lock(m_ProgramMutex);
+    GpuProgram* program = ZELKO_NEW(GpuProgram, kMemGfxDevice)();
+    program->m_NotSupported = m_UnsupportedProgramCode.count(code) != 0 ? 1 : 0;
+    program->m_VertexInputWord = outputs.vertexInputWord;
+    memcpy(program->m_VertexInputs, outputs.vertexInputs, sizeof(program->m_VertexInputs));
+    ++m_CreatedPrograms;
+    Record("CreateGpuProgram", std::to_string(programType) + ", " + code);
+    return program;
+}
+
+void RecordingGfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program == nullptr)
+        return;
+    ++m_DestroyedPrograms;
+    GfxThreadableDevice::DestroyGpuProgram(program);
+}
+
 void RecordingGfxDevice::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
 {
     Record("DestroyGpuProgramParameters");

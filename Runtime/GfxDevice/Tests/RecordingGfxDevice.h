@@ -1,5 +1,8 @@
 #pragma once
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -120,6 +123,14 @@ public:
     void SetSurfaceRecordSize(size_t size) { m_SurfaceRecordSize = size; }
     void SetPlatformSurfaceFails(bool fails) { m_PlatformSurfaceFails = fails; }
     void SetEndsFrameInPlayerLoop(bool value) { m_EndsFrameInPlayerLoop = value; }
+    // Programs: with recorded programs on, every creation (of any type) gives a program that
+    // reports supported unless its code was marked unsupported, counted and recorded as
+    // "CreateGpuProgram" with the type and code; off, creation is the base device's. Creation and
+    // destruction may come from several threads.
+    void SetCreatesRecordedPrograms(bool creates) { m_CreatesRecordedPrograms = creates; }
+    void MarkProgramCodeUnsupported(const std::string& code);
+    int GetCreatedProgramCount() const { return m_CreatedPrograms.load(); }
+    int GetDestroyedProgramCount() const { return m_DestroyedPrograms.load(); }
     // Records a call made by a test helper or a derived device.
     void Record(const char* name, const std::string& args = std::string());
 
@@ -151,6 +162,8 @@ public:
     void SetShaderProperties(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
+    GpuProgram* CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
     void UpdateBufferRanges(GfxBuffer* buffer, const void* data, const GfxBufferRange* ranges, int rangeCount) override;
@@ -203,6 +216,11 @@ public:
     void AddDynamicDraw(DynamicDraw draw);
 
 private:
+    bool m_CreatesRecordedPrograms = false;
+    std::set<std::string> m_UnsupportedProgramCode;
+    std::mutex m_ProgramMutex;
+    std::atomic<int> m_CreatedPrograms{0};
+    std::atomic<int> m_DestroyedPrograms{0};
     std::vector<Call> m_Calls;
     std::vector<PropertyValues> m_PropertyCalls;
     std::vector<DynamicDraw> m_DynamicDraws;

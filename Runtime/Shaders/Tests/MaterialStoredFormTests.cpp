@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ZelkoPropertySheet.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -43,10 +44,8 @@ protected:
 
     Shader* MakeShader(const char* name, std::initializer_list<const char*> textures)
     {
-        Shader* shader = Make<Shader>();
-        shader->SetName(name);
-        for (const char* texture : textures)
-            shader->AddTextureProperty(Name(texture));
+        Shader* shader = CreateShaderWithPasses(name, 1, textures);
+        m_Objects.push_back(shader);
         return shader;
     }
 

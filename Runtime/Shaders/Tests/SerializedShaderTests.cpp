@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/Tests/Support/GpuProgramRecordWriter.h"
 #include "Runtime/Shaders/Tests/Support/ShaderLayoutReader.h"
 #include "Runtime/Shaders/Tests/Support/ShaderStoredForm.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Shaders/Tests/Support/TestShaders.h"
 #include "Runtime/Shaders/ZelkoPropertySheet.h"
 
@@ -481,26 +482,29 @@ TEST_F(SerializedShaderTest, EveryReaderGivesBackWhatWasWritten)
     }
 }
 
-// After load the stand-in answers come from a form with subshaders; a name-only shader keeps them.
-TEST_F(SerializedShaderTest, TheLoadedFormAnswersThePassCountAndTextureProperties)
+// After load the pass count and texture properties come from the runtime model made of the read
+// form; a shader read without subshaders has none and keeps the name it was given.
+TEST_F(SerializedShaderTest, TheLoadedModelAnswersThePassCountAndTextureProperties)
 {
-    Shader* source = MakeTestShader();
+    Shader* source = MakeEmptyShader();
+    FillShaderFormWithPasses(*source->GetParsedForm(), "Test/ThreePasses", 3, {"_MainTex"});
     const StoredData stored = Store(*source);
     Shader* read = MakeEmptyShader();
-    read->SetActivePassCount(9);
     ASSERT_TRUE(ReadBinary(*read, stored.bytes));
     read->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(read->GetParsedForm(), nullptr) << "the form is freed once the model exists";
     EXPECT_EQ(read->GetActivePassCount(), 3);
     ASSERT_EQ(read->GetTextureProperties().size(), 1u);
     EXPECT_EQ(read->GetTextureProperties()[0], Name("_MainTex"));
+    EXPECT_STREQ(read->GetName(), "Test/ThreePasses");
 
+    Shader* named = MakeEmptyShader();
+    named->SetName("Only/A/Name");
     Shader* nameOnly = MakeEmptyShader();
-    nameOnly->SetName("Only/A/Name");
-    nameOnly->SetActivePassCount(2);
-    nameOnly->AddTextureProperty(Name("_Kept"));
+    ASSERT_TRUE(ReadBinary(*nameOnly, Store(*named).bytes));
     nameOnly->OnAfterLoad(kDefaultAwakeFromLoad);
-    EXPECT_EQ(nameOnly->GetActivePassCount(), 2);
-    EXPECT_EQ(nameOnly->GetTextureProperties().size(), 1u);
+    EXPECT_EQ(nameOnly->GetActivePassCount(), 0);
+    EXPECT_TRUE(nameOnly->GetTextureProperties().empty());
     EXPECT_STREQ(nameOnly->GetName(), "Only/A/Name");
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "ScriptingAPI/IMGUIModule/Tests/GUIPassFixture.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 using namespace ZelkoEngine;
 
@@ -34,9 +35,7 @@ public:
         // (The drawing scope makes the clip material's shader.)
         for (const char* name : {"Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect"})
         {
-            ::Shader* shader = CreateObject<::Shader>();
-            shader->SetName(name);
-            shader->SetActivePassCount(1);
+            ::Shader* shader = CreateShaderWithPasses(name, 1);
             m_Shaders.push_back(shader);
         }
         ResetGUIClipGlobals();

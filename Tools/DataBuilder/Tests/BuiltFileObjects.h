@@ -5,6 +5,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Serialization/PersistentManager.h"
+#include "Runtime/Serialization/SerializedFile.h"
 
 // Reads back what the builder wrote, through the player's persistent manager: the tests of built
 // files name objects by file and local ID as the player does.
@@ -16,6 +17,33 @@ namespace BuiltFileObjects
     {
         const int32_t id = GetPersistentManager().GetInstanceIDForPathAndLocalID(core::string(file), localID);
         return dynamic_pptr_cast<T>(Object::IDToPointer(id));
+    }
+
+    // What the file holds for a loaded object, before the object processed it at load (a shader's
+    // parsed form and program blob, which its runtime model replaces): the stored fields read
+    // into a new object of the class, without the after-load steps and without resolving its
+    // references. Null when the object has no stored location or does not read.
+    template<class T>
+    T* ReadStored(const T& loaded)
+    {
+        PersistentManager& persistent = GetPersistentManager();
+        SerializedObjectIdentifier where;
+        where.serializedFileIndex = -1;
+        persistent.InstanceIDToFileLocal(loaded.GetInstanceID(), where);
+        if (where.serializedFileIndex < 0)
+            return nullptr;
+        SerializedFile* file = persistent.GetSerializedFileByPath(persistent.FileIndexToPathName(where.serializedFileIndex));
+        if (file == nullptr)
+            return nullptr;
+        T* object = CreateObject<T>();
+        TypeTree* tree = nullptr;
+        bool tolerant = false;
+        if (!file->ReadObject(where.localIdentifierInFile, 1, false, &tree, &tolerant, *object))
+        {
+            DeleteObject(object);
+            return nullptr;
+        }
+        return object;
     }
 
     // The objects of a built file in order, by local ID and class name ("?" for an unknown class).

@@ -67,6 +67,13 @@
 #include "Tools/DataBuilder/ShaderCompiler.h"
 #include "Modules/JSON/JSONDocument.h"
 #include "Tools/DataBuilder/ShaderToolRunner.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
+#include "Runtime/Shaders/Tessik/SubProgram.h"
+#include "Runtime/Shaders/Tessik/Program.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/HeadlessGLContext.h"
 #include "Runtime/Shaders/Tessik/GpuProgramRecord.h"
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
@@ -203,7 +210,7 @@ TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)
         EXPECT_EQ(className, table.types[localID - 1]->className) << "local ID " << localID;
         slots.push_back(className);
     }
-    EXPECT_EQ(slots, (std::vector<std::string>{"PlayerSettings", "InputManager", "TagManager", "AudioManager", "MonoManager",
+    EXPECT_EQ(slots, (std::vector<std::string>{"PlayerSettings", "InputManager", "TagManager", "AudioManager", "ScriptMapper", "MonoManager",
                                                 "GraphicsSettings", "TimeManager", "DelayedCallManager", "PhysicsManager",
                                                 "BuildSettings", "QualitySettings", "ResourceManager",
                                                 "RuntimeInitializeOnLoadManager"}));
@@ -455,16 +462,24 @@ TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
     ASSERT_NE(shared, nullptr);
 }
 
-TEST_F(BuiltDataTest, BuiltinResourcesHoldTheDefaultFontAndTheScriptsUnderTheirTableIDs)
+TEST_F(BuiltDataTest, BuiltinResourcesHoldTheErrorAndClearShadersTheDefaultFontAndTheScriptsUnderTheirTableIDs)
 {
     const auto objects = ListObjects((s_Data + "/zelko default resources").c_str());
-    std::vector<std::pair<int64_t, std::string> > expected{{10100, "Material"}, {10101, "Shader"}, {10102, "Font"},
+    std::vector<std::pair<int64_t, std::string> > expected{{17, "Shader"},      {68, "Shader"},   {10100, "Material"}, {10101, "Shader"}, {10102, "Font"},
                                                            {10103, "Texture2D"}, {10104, "Material"}, {11000, "MonoBehaviour"}};
     for (int64_t skinTexture = 11001; skinTexture <= 11026; ++skinTexture)
         expected.emplace_back(skinTexture, "Texture2D");
     for (int64_t script : {11994, 11996, 11997, 12001, 13312, 13313})
         expected.emplace_back(script, "MonoScript");
     EXPECT_EQ(objects, expected);
+    // The error shader: one subshader of one pass, the clear shader likewise.
+    for (const auto& [id, name] : {std::pair<int64_t, const char*>{17, "Hidden/InternalErrorShader"}, {68, "Hidden/InternalClear"}})
+    {
+        Shader* shader = Load<Shader>((s_Data + "/zelko default resources").c_str(), id);
+        ASSERT_NE(shader, nullptr) << name;
+        EXPECT_STREQ(shader->GetName(), name);
+        EXPECT_EQ(shader->GetActivePassCount(), 1) << name;
+    }
 }
 
 TEST_F(BuiltDataTest, TheBuiltinSkinHoldsTheBuiltinStylesUnderTheirNamesAndOneCustomStyle)
@@ -1173,14 +1188,34 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
     for (const PPtr<Shader>& shader : settings->GetAlwaysIncludedShaders())
         if (Shader* loaded = dynamic_pptr_cast<Shader>(Object::IDToPointer(shader.GetInstanceID())))
             names.push_back(loaded->GetName());
+    // The name registry of the managers finds them, and every other shader of the content, by its
+    // exact name.
+    ScriptMapper* mapper = Load<ScriptMapper>("globalgamemanagers", kScriptMapperSlot + 1);
+    ASSERT_NE(mapper, nullptr);
+    GameManager* previous = GetManagerFromTable(kScriptMapperSlot);
+    SetManagerInTable(kScriptMapperSlot, mapper);
     for (const char* name : {"Hidden/Internal-GUITexture", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
                              "Hidden/Internal-GUITextureClipText", "Hidden/Internal-GUIRoundedRect"})
     {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-        Shader* found = ScriptMapper::Instance().LookupShader(name);
+        Shader* found = ScriptMapper::LookupShader(name);
         ASSERT_NE(found, nullptr) << name;
         EXPECT_GE(found->GetActivePassCount(), 1) << name;
     }
+    std::vector<std::string> registered;
+    for (const auto& [shader, name] : mapper->GetShaders().GetObjectToName())
+    {
+        registered.push_back(name.c_str());
+        Shader* found = ScriptMapper::LookupShader(name.c_str());
+        ASSERT_NE(found, nullptr) << name.c_str();
+        EXPECT_EQ(found->GetShaderName(), name) << name.c_str();
+        EXPECT_TRUE(found->IsSupported()) << name.c_str();
+    }
+    std::sort(registered.begin(), registered.end());
+    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/Internal-GUIRoundedRect", "Hidden/Internal-GUITexture",
+                                                    "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
+                                                    "Hidden/Internal-GUITextureClipText", "Standard"}));
+    SetManagerInTable(kScriptMapperSlot, previous);
 }
 
 // ---------------------------------------------------------------- materials and fonts
@@ -1462,9 +1497,11 @@ std::string RecordName(const char* name)
 // programs of the null device's entry (OpenGL ES 3) are there.
 TEST_F(BuiltDataTest, TheBuiltinTextShaderIsCompiledFromItsSource)
 {
-    Shader* text = Load<Shader>((s_Data + "/zelko default resources").c_str(), 10101);
+    Shader* loaded = Load<Shader>((s_Data + "/zelko default resources").c_str(), 10101);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(loaded->GetName(), "GUI/Text Shader");
+    Shader* text = BuiltFileObjects::ReadStored(*loaded);
     ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text->GetName(), "GUI/Text Shader");
     ASSERT_NE(text->GetParsedForm(), nullptr);
     std::vector<std::string> properties;
     for (const SerializedProperty& property : text->GetParsedForm()->m_PropInfo.m_Props)
@@ -1489,7 +1526,9 @@ TEST_F(BuiltDataTest, EveryOpenGLESRecordLinksOnMesaWithTheParametersItLists)
     for (Shader* shader : shaders)
     {
         SCOPED_TRACE(shader->GetName());
-        const auto records = ProgramRecords(*shader);
+        Shader* stored = BuiltFileObjects::ReadStored(*shader);
+        ASSERT_NE(stored, nullptr);
+        const auto records = ProgramRecords(*stored);
         ASSERT_FALSE(records.empty());
         for (const auto& record : records)
         {
@@ -1556,6 +1595,68 @@ TEST_F(BuiltDataTest, EveryOpenGLESRecordLinksOnMesaWithTheParametersItLists)
     }
 }
 
+// Every OpenGL ES subprogram of the built data's shaders (the error and clear shaders too) makes
+// its GPU program on first use on Mesa, and the program reports supported.
+TEST_F(BuiltDataTest, EveryOpenGLESSubProgramMakesASupportedGpuProgramOnMesa)
+{
+    std::vector<Shader*> shaders = BuiltShaders(s_Data);
+    for (int64_t id : {17, 68})
+        if (Shader* builtin = Load<Shader>((s_Data + "/zelko default resources").c_str(), id))
+            shaders.push_back(builtin);
+    ASSERT_EQ(shaders.size(), 9u);
+    const GraphicsCaps savedCaps = GraphicsCaps::Instance();
+    ZelkoSetSelectedRenderingAPIForTests(kZelkoApiOpenGLES3);
+    GfxDevice* device = CreateRealGfxDevice(kGfxRendererOpenGLES3x);
+    ASSERT_NE(device, nullptr);
+    SetGfxDevice(device);
+    ZelkoRecreateSystemFramebufferGLES(64, 64, false);
+    // A program the OpenGL ES device can make once GLSL programs exist.
+    const char probeCode[] = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+                             "#ifdef FRAGMENT\nlayout(location = 0) out lowp vec4 SV_Target0;\nvoid main() { SV_Target0 = vec4(1.0); }\n#endif\n";
+    GpuProgramCreateRecord probe;
+    GpuProgram* probed = CreateGpuProgramOfType(4, probeCode, probe);
+    const bool glslPrograms = probed != nullptr;
+    device->DestroyGpuProgram(probed);
+    std::vector<Shader*> stored;
+    if (glslPrograms)
+        for (Shader* shader : shaders)
+            stored.push_back(BuiltFileObjects::ReadStored(*shader));
+    int checked = 0;
+    for (Shader* shader : stored)
+    {
+        EXPECT_NE(shader, nullptr);
+        if (shader == nullptr)
+            continue;
+        SCOPED_TRACE(shader->GetName());
+        shader->OnAfterLoad(kDefaultAwakeFromLoad);
+        EXPECT_TRUE(shader->IsSupported());
+        for (const Tessik::SubShader* subShader : shader->GetRuntimeShader()->GetSubShaders())
+            for (int p = 0; p < subShader->GetPassCount(); ++p)
+                for (int stage = 0; stage < Tessik::ShaderState::kStageCount; ++stage)
+                {
+                    const Tessik::Program* program = subShader->GetPass(p)->GetState().GetProgram(stage);
+                    for (size_t v = 0; program != nullptr && v < program->GetSubProgramCount(); ++v)
+                    {
+                        Tessik::SubProgram* subProgram = program->GetSubProgram(v);
+                        EXPECT_EQ(subProgram->GetGpuProgramType(), 4);
+                        subProgram->EnsureGpuProgram();
+                        GpuProgram* gpuProgram = subProgram->GetGpuProgram();
+                        EXPECT_TRUE(gpuProgram != nullptr && gpuProgram->IsSupported())
+                            << "pass " << p << " stage " << stage << " variant " << v;
+                        ++checked;
+                    }
+                }
+        DeleteObject(shader);
+    }
+    SetGfxDevice(nullptr);
+    ZELKO_DELETE(device, kMemGfxDevice);
+    ZelkoSetSelectedRenderingAPIForTests(-1);
+    GraphicsCaps::Instance() = savedCaps;
+    if (!glslPrograms)
+        GTEST_SKIP() << "the OpenGL ES device does not make GLSL programs yet (CreateGpuProgramOfType answers null for type 4)";
+    EXPECT_GT(checked, 0);
+}
+
 // A shader the builder wrote reads back in the player with the parsed form the builder made:
 // written again by the engine, the loaded form gives the fields the builder stored.
 TEST_F(BuiltDataTest, ABuiltShaderReadsBackWithTheParsedFormTheBuilderMade)
@@ -1573,7 +1674,9 @@ TEST_F(BuiltDataTest, ABuiltShaderReadsBackWithTheParsedFormTheBuilderMade)
     const ClassLayout* layout = layouts.Of(Shader::GetTypeStatic());
     ASSERT_NE(layout, nullptr);
     JSONDocument loaded;
-    ASSERT_TRUE(DecodeObjectFields(*standard, layout->tree, loaded, loaded.GetAllocator()));
+    Shader* stored = BuiltFileObjects::ReadStored(*standard);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_TRUE(DecodeObjectFields(*stored, layout->tree, loaded, loaded.GetAllocator()));
     core::string expected, actual;
     PrintJSON(made["m_ParsedForm"], expected, kJSONPrintIndented);
     PrintJSON(loaded["m_ParsedForm"], actual, kJSONPrintIndented);

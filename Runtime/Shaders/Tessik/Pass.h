@@ -1,0 +1,83 @@
+#pragma once
+// One pass of a subshader: its state block (pass type and stage programs), name, kind, tags and
+// the property ids its programs read. Shared by reference count between the subshaders, use
+// passes and fallback copies that list it (one reference each); deleted when the count drops to
+// 0. The count is a plain integer: the model is built and changed on the main thread.
+#include <cstdint>
+#include <map>
+#include <vector>
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Tessik/ShaderState.h"
+#include "Runtime/Shaders/Tessik/ShaderTagMap.h"
+#include "Runtime/Utilities/CoreString.h"
+
+class Shader;
+struct SerializedPass;
+
+namespace Tessik
+{
+typedef std::map<ShaderTagID, ShaderTagID> TagMap;
+
+// The pass-type index of the "LIGHTMODE" tag: def when the tag is absent, 13 for an unknown value.
+int GetPassType(const TagMap& tags, int def);
+// The pass group of a pass type (6: no group).
+int GetPassGroup(int passType);
+// The value id of the tag in the map, 0 when absent.
+ShaderTagID FindTag(const TagMap& tags, ShaderTagID name);
+
+class Pass
+{
+public:
+    enum Kind
+    {
+        kKindNormal = 0,
+        kKindGrab = 2
+    };
+    enum Flags
+    {
+        kFlagSoftVegetation = 1,
+        kFlagOnlyDirectional = 2
+    };
+
+    Pass(Kind kind, int passType);
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    // A normal pass with its programs, or null when the device cannot run it (a deferred pass
+    // without deferred shading).
+    static Pass* CreateFromSerialized(const SerializedPass& serialized, const Shader* shader);
+    static Pass* CreateGrabPass(const SerializedPass& serialized);
+
+    void AddRef() { ++m_RefCount; }
+    void Release();
+    int GetRefCount() const { return m_RefCount; }
+
+    ShaderState& GetState() { return m_State; }
+    const ShaderState& GetState() const { return m_State; }
+    const core::string& GetName() const { return m_Name; }
+    void SetName(const core::string& name) { m_Name = name; }
+    Kind GetKind() const { return m_Kind; }
+    const TagMap& GetTags() const { return m_Tags; }
+    TagMap& GetTags() { return m_Tags; }
+    uint32_t GetFlags() const { return m_Flags; }
+    FastPropertyName GetGrabTextureName() const { return m_GrabTextureName; }
+    std::vector<int32_t>& GetUsedPropertyIds() { return m_UsedPropertyIds; }
+    bool HasInstancingVariant() const { return m_HasInstancingVariant; }
+    bool HasProceduralInstancingVariant() const { return m_HasProceduralInstancingVariant; }
+
+    // Only through Release.
+    ~Pass() = default;
+
+private:
+    ShaderState m_State;
+    core::string m_Name;
+    Kind m_Kind;
+    int32_t m_RefCount;
+    uint32_t m_Flags;
+    TagMap m_Tags;
+    FastPropertyName m_GrabTextureName;
+    std::vector<int32_t> m_UsedPropertyIds;
+    bool m_HasInstancingVariant;
+    bool m_HasProceduralInstancingVariant;
+};
+}

@@ -1,0 +1,57 @@
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
+#include <string>
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tessik/SerializedShader.h"
+
+void FillShaderFormWithPasses(SerializedShader& form, const char* name, int passCount, std::initializer_list<const char*> textures)
+{
+    form = SerializedShader();
+    form.m_Name = name;
+    for (const char* texture : textures)
+    {
+        SerializedProperty property;
+        property.m_Name = texture;
+        property.m_Description = texture;
+        property.m_Type = kSerializedPropertyTexture;
+        property.m_DefTexture.m_DefaultName = "white";
+        property.m_DefTexture.m_TexDim = kShaderTexDim2D;
+        form.m_PropInfo.m_Props.push_back(property);
+    }
+    SerializedSubShader subShader;
+    for (int i = 0; i < passCount; ++i)
+    {
+        SerializedPass pass;
+        pass.m_Type = kSerializedPassNormal;
+        pass.m_State.m_Name = ("P" + std::to_string(i)).c_str();
+        subShader.m_Passes.push_back(pass);
+    }
+    form.m_SubShaders.push_back(subShader);
+}
+
+void BuildRuntimeModel(Shader& shader)
+{
+    shader.CreateFromParsedForm();
+    shader.UpdateDerivedState();
+}
+
+ScriptMapper& EnsureScriptMapper()
+{
+    if (ScriptMapper* mapper = ScriptMapper::Instance())
+        return *mapper;
+    ScriptMapper* mapper = CreateObject<ScriptMapper>();
+    SetManagerInTable(kScriptMapperSlot, mapper);
+    return *mapper;
+}
+
+Shader* CreateShaderWithPasses(const char* name, int passCount, std::initializer_list<const char*> textures)
+{
+    Shader* shader = CreateObject<Shader>();
+    shader->SetName(name);
+    FillShaderFormWithPasses(*shader->GetParsedForm(), name, passCount, textures);
+    BuildRuntimeModel(*shader);
+    EnsureScriptMapper().GetShaders().Add(PPtr<Shader>(shader->GetInstanceID()), core::string(name));
+    return shader;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Shaders with a real runtime model for tests and benchmarks of the code that draws with them:
+// made from a small parsed form (one subshader of the given number of passes, named "P0", "P1"
+// ..., without programs, and the given texture properties), then registered under their names in
+// the name registry of the manager table (one is put in its slot when there is none). Needs the
+// engine started (object classes, property names, tags). Main thread.
+#include <initializer_list>
+
+class Shader;
+class ScriptMapper;
+struct SerializedShader;
+
+// Fills form with that shader's parsed form.
+void FillShaderFormWithPasses(SerializedShader& form, const char* name, int passCount, std::initializer_list<const char*> textures);
+// A new shader object (CreateObject) of that name with its runtime model, registered by name.
+Shader* CreateShaderWithPasses(const char* name, int passCount, std::initializer_list<const char*> textures = {});
+// Builds the shader's runtime model from the parsed form it holds, as loading does.
+void BuildRuntimeModel(Shader& shader);
+// The name registry in its slot, made when there is none.
+ScriptMapper& EnsureScriptMapper();
