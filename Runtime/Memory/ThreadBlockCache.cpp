@@ -1,18 +1,5 @@
 #include "Runtime/Memory/ThreadBlockCache.h"
 
-#if ZELKO_BLOCK_CACHE_POISONS
-#include <sanitizer/asan_interface.h>
-// The link word stays readable: the list is walked by the thread that keeps the block.
-void ThreadBlockCache::Poison(void* block, size_t bytes)
-{
-    ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + sizeof(void*), bytes - sizeof(void*));
-}
-void ThreadBlockCache::Unpoison(void* block, size_t bytes)
-{
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-}
-#endif
-
 constinit thread_local ThreadBlockCache::State ThreadBlockCache::t_State = {};
 
 namespace
@@ -43,7 +30,6 @@ void ThreadBlockCache::ReleaseThreadBlocks()
     {
         while (void* block = state.heads[c])
         {
-            Unpoison(block, static_cast<size_t>(c) * 16);
             state.heads[c] = *static_cast<void**>(block);
             std::free(block);
         }

@@ -3,15 +3,18 @@
 #include <cstdint>
 #include <cstdlib>
 
+// The leak checker of the address-sanitized builds does not see into the thread-local lists of
+// threads still running at the process's end, so there every block goes straight back to the
+// system (which also leaves each use after release to the sanitizer).
 #if defined(__SANITIZE_ADDRESS__)
-#define ZELKO_BLOCK_CACHE_POISONS 1
+#define ZELKO_BLOCK_CACHE_KEEPS 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define ZELKO_BLOCK_CACHE_POISONS 1
+#define ZELKO_BLOCK_CACHE_KEEPS 0
 #endif
 #endif
-#ifndef ZELKO_BLOCK_CACHE_POISONS
-#define ZELKO_BLOCK_CACHE_POISONS 0
+#ifndef ZELKO_BLOCK_CACHE_KEEPS
+#define ZELKO_BLOCK_CACHE_KEEPS 1
 #endif
 
 // Small system-heap blocks that the calling thread released, kept in size classes of 16 bytes
@@ -21,7 +24,6 @@
 // the one it was asked with always holds its class. A thread keeps at most kMaxBlocksPerClass
 // blocks of a class and kMaxBytes in all; the rest go back to the system at once, and
 // everything it keeps goes back when the thread ends.
-// Under the address sanitizer a kept block is poisoned, so a use after release still faults.
 // Invariant: a kept block belongs to no allocator and to no caller; its first word links it to
 // the next kept block of its class. Threading: each thread has its own; no locks or atomics.
 struct ThreadBlockCache
@@ -30,18 +32,19 @@ struct ThreadBlockCache
     static constexpr int kClassCount = static_cast<int>(kMaxCachedBytes / 16) + 1;
     static constexpr uint32_t kMaxBlocksPerClass = 1024;
     static constexpr uint32_t kMaxBytes = 256 * 1024;
+    // False where blocks are never kept (the address-sanitized builds).
+    static constexpr bool kKeepsBlocks = ZELKO_BLOCK_CACHE_KEEPS != 0;
 
     // A block of at least `bytes` bytes from the thread's kept blocks or from the system;
     // null when the system has none.
     static void* Allocate(size_t bytes)
     {
-        if (bytes <= kMaxCachedBytes)
+        if (kKeepsBlocks && bytes <= kMaxCachedBytes)
         {
             State& state = t_State;
             const size_t c = ClassOf(bytes);
             if (void* block = state.heads[c])
             {
-                Unpoison(block, c * 16);
                 state.heads[c] = *static_cast<void**>(block);
                 --state.counts[c];
                 state.bytes -= static_cast<uint32_t>(c * 16);
@@ -61,7 +64,7 @@ struct ThreadBlockCache
     // Releases a block that Allocate or Reallocate made with at least `bytes` bytes.
     static void Free(void* block, size_t bytes)
     {
-        if (bytes <= kMaxCachedBytes)
+        if (kKeepsBlocks && bytes <= kMaxCachedBytes)
         {
             State& state = t_State;
             const size_t c = ClassOf(bytes);
@@ -71,7 +74,6 @@ struct ThreadBlockCache
                 state.heads[c] = block;
                 ++state.counts[c];
                 state.bytes += static_cast<uint32_t>(c * 16);
-                Poison(block, c * 16);
                 return;
             }
             if (FreeSlow(block, bytes))
@@ -102,13 +104,6 @@ private:
     // Arms the thread's clean-up on its first release and then keeps the block; false when the
     // block goes back to the system.
     static bool FreeSlow(void* block, size_t bytes);
-    static void Poison(void* block, size_t bytes);
-    static void Unpoison(void* block, size_t bytes);
 
     static constinit thread_local State t_State;
 };
-
-#if !ZELKO_BLOCK_CACHE_POISONS
-inline void ThreadBlockCache::Poison(void*, size_t) {}
-inline void ThreadBlockCache::Unpoison(void*, size_t) {}
-#endif

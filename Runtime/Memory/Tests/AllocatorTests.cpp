@@ -65,6 +65,8 @@ TEST(ZelkoDefaultAllocator, ContainsAnswersOnlyForLiveUserPointersAndTablesShrin
 // Each case runs on a thread of its own, whose kept blocks start empty and go back at its end.
 TEST(ThreadBlockCache, KeptBlocksServeTheirClassOnTheirThreadWithinTheLimits)
 {
+    if (!ThreadBlockCache::kKeepsBlocks)
+        GTEST_SKIP() << "this build gives every block straight back to the system";
     std::thread([] {
         void* p = ThreadBlockCache::Allocate(40);
         ThreadBlockCache::Free(p, 40);
@@ -111,7 +113,8 @@ TEST(ThreadBlockCache, ReusedBlocksBelongOnlyToTheAllocatorThatHoldsThemNow)
         a.Deallocate(p);
         EXPECT_FALSE(a.Contains(p));
         char* q = static_cast<char*>(a.Allocate(48, 16));
-        EXPECT_EQ(q, p);
+        if (ThreadBlockCache::kKeepsBlocks)
+            EXPECT_EQ(q, p);
         EXPECT_TRUE(a.Contains(q));
         EXPECT_EQ(a.GetPtrSize(q), 48u);
         EXPECT_EQ(a.GetAllocatedMemorySize(), 48u);
@@ -124,7 +127,8 @@ TEST(ThreadBlockCache, ReusedBlocksBelongOnlyToTheAllocatorThatHoldsThemNow)
         n.Deallocate(x);
         void* d = a.Allocate(16, 16);
         // The same system block: 16 bytes in, or 8 where the system aligns its blocks to 8 only.
-        EXPECT_TRUE(d == x || static_cast<char*>(d) + 8 == x);
+        if (ThreadBlockCache::kKeepsBlocks)
+            EXPECT_TRUE(d == x || static_cast<char*>(d) + 8 == x);
         EXPECT_TRUE(a.Contains(d));
         EXPECT_FALSE(n.Contains(d));
         a.Deallocate(d);
