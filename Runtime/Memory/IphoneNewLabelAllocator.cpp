@@ -1,4 +1,5 @@
 #include "Runtime/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/Memory/ThreadBlockCache.h"
 #include <cstdlib>
 #include <cstring>
 
@@ -31,7 +32,11 @@ inline void* IphoneNewLabelAllocator::Place(void* raw, size_t offset, size_t siz
 // again is never taken for the old block.
 inline void IphoneNewLabelAllocator::FreeBlock(void* p)
 {
-    std::free(static_cast<char*>(p) - HeaderOf(p)->offset);
+    const SystemBlockHeader* h = HeaderOf(p);
+    if (h->offset == 16)
+        ThreadBlockCache::Free(static_cast<char*>(p) - 16, h->size + 16);
+    else
+        std::free(static_cast<char*>(p) - h->offset);
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* p) const
@@ -43,7 +48,7 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, int align)
 {
     if (align <= 16)
     {
-        void* raw = std::malloc(size + 16);
+        void* raw = ThreadBlockCache::Allocate(size + 16);
         return raw != nullptr ? Place(raw, 16, size) : nullptr;
     }
     void* raw = nullptr;
@@ -63,7 +68,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, int align)
         // The old address leaves the set first: once the system moves the block, another
         // thread may be given that address.
         m_Live.Forget(p);
-        void* raw = std::realloc(static_cast<char*>(p) - 16, size + 16);
+        void* raw = ThreadBlockCache::Reallocate(static_cast<char*>(p) - 16, size + 16);
         if (raw == nullptr)
         {
             // The old block is still valid and still ours; re-recording it needs no new node.

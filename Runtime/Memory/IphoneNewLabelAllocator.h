@@ -7,7 +7,7 @@
 // allocator keeps the exact set of its live user pointers and answers Contains from it alone:
 // nothing in front of a pointer is read until the set says the block is one of ours. Each
 // block carries a 16-byte header {requested size; offset of the user pointer in the system
-// block}.
+// block}. Blocks of 16-byte alignment come from the thread block cache.
 // Invariant: a user pointer is in the set exactly while its block is live.
 // Threading: any thread; the system heap locks for itself and the set is lock-free.
 // It keeps no statistics.

@@ -483,6 +483,12 @@ inline __attribute__((always_inline)) void MemoryManager::DeallocateInline(void*
                 return;
             }
         }
+        else if (id > kMemTempAllocId && id <= kMemTempBackgroundJobAllocId)
+        {
+            // The other temporary labels release through their own allocator without asking it.
+            m_AllocatorMap[id].allocator->Deallocate(ptr);
+            return;
+        }
         else if (id > kMemTempBackgroundJobAllocId && id < kMemLabelCount)
         {
             // TryDeallocate releases only what the allocator contains, in one step.
@@ -587,6 +593,21 @@ void* ReallocWithLabel(void* ptr, uint64_t size, uint64_t align, MemLabelId labe
 void FreeWithLabel(void* ptr, MemLabelId label)
 {
     Manager().DeallocateInline(ptr, label);
+}
+
+void* MallocNewDelete(size_t size, size_t align, const char* file)
+{
+    return Manager().AllocateInline(size, align, kMemNewDelete, kAllocateOptionNone, file, 0);
+}
+
+void* MallocNewDelete16(size_t size, const char* file)
+{
+    return Manager().AllocateInline(size, 16, kMemNewDelete, kAllocateOptionNone, file, 0);
+}
+
+void FreeNewDelete(void* ptr)
+{
+    Manager().DeallocateInline(ptr, kMemNewDelete);
 }
 
 void* operator new(size_t size, MemLabelId label, size_t align, const char* file, int line) noexcept

@@ -17,6 +17,12 @@ void* MallocWithLabel(uint64_t size, uint64_t align, MemLabelId label, uint32_t 
 void* ReallocWithLabel(void* ptr, uint64_t size, uint64_t align, MemLabelId label, uint32_t options, const char* file, int line);
 void FreeWithLabel(void* ptr, MemLabelId label);
 
+// What the global operator new and delete call: MallocWithLabel and FreeWithLabel under
+// NewDelete (options 0, line 0), with the label's routing decided where they are compiled.
+void* MallocNewDelete(size_t size, size_t align, const char* file);
+void* MallocNewDelete16(size_t size, const char* file);
+void FreeNewDelete(void* ptr);
+
 // Labelled operator new: placement form that carries the label and the call site. It yields
 // null (after the out-of-memory report) instead of throwing, and the object is then not built.
 void* operator new(size_t size, MemLabelId label, size_t align, const char* file, int line) noexcept;
@@ -115,6 +121,9 @@ private:
     void PointAllLabelsAt(BaseAllocator* allocator);
     friend void* MallocWithLabel(uint64_t, uint64_t, MemLabelId, uint32_t, const char*, int);
     friend void FreeWithLabel(void*, MemLabelId);
+    friend void* MallocNewDelete(size_t, size_t, const char*);
+    friend void* MallocNewDelete16(size_t, const char*);
+    friend void FreeNewDelete(void*);
     void* AllocateInline(size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line);
     void DeallocateInline(void* ptr, MemLabelId label);
     void DeallocateSlow(void* ptr, MemLabelId label);

@@ -11,7 +11,7 @@ inline void* NewOrAbort(size_t size, size_t align, const char* file)
 {
     if (size == 0)
         size = 4;
-    void* p = MallocWithLabel(size, align, kMemNewDelete, kAllocateOptionNone, file, 0);
+    void* p = align == 16 ? MallocNewDelete16(size, file) : MallocNewDelete(size, align, file);
     if (p == nullptr)
         std::abort();
     return p;
@@ -19,12 +19,12 @@ inline void* NewOrAbort(size_t size, size_t align, const char* file)
 
 inline void* NewOrNull(size_t size, size_t align, const char* file)
 {
-    return MallocWithLabel(size, align, kMemNewDelete, kAllocateOptionNone, file, 0);
+    return align == 16 ? MallocNewDelete16(size, file) : MallocNewDelete(size, align, file);
 }
 
 inline void Delete(void* p)
 {
-    FreeWithLabel(p, kMemNewDelete);
+    FreeNewDelete(p);
 }
 }
 

@@ -23,7 +23,7 @@ inline JobHeader* HeaderOf(const void* p) { return reinterpret_cast<JobHeader*>(
 inline uint32_t Used(uint64_t v) { return static_cast<uint32_t>(v); }
 inline uint32_t Live(uint64_t v) { return static_cast<uint32_t>(v >> 32); }
 
-constexpr int kRunSizeLimit = 4096;
+constexpr int kRunSizeLimit = 16384;
 constexpr uint64_t kDistanceMask = 0x7fffff;
 
 // The identities of the allocators that exist, so that a thread's end closes only runs of live
@@ -245,13 +245,13 @@ void ThreadsafeLinearAllocator::CloseRunOfEndingThread(uint64_t identity, Thread
         allocator->CloseRun(run, made);
 }
 
-int ThreadsafeLinearAllocator::StripeOfThisThread()
+inline int ThreadsafeLinearAllocator::StripeOfThisThread()
 {
     const int stripe = t_Stripe;
     return stripe >= 0 ? stripe : TakeStripe();
 }
 
-int ThreadsafeLinearAllocator::TakeStripe()
+__attribute__((noinline)) int ThreadsafeLinearAllocator::TakeStripe()
 {
     t_RunCloser.armed = true;
     int& stripe = t_Stripe;
@@ -279,7 +279,7 @@ void ThreadsafeLinearAllocator::ReleaseStripe(int stripe)
     s_StripeTaken[stripe] = false;
 }
 
-void ThreadsafeLinearAllocator::AddToFrameCounter(int slot, int32_t delta)
+inline void ThreadsafeLinearAllocator::AddToFrameCounter(int slot, int32_t delta)
 {
     const int stripe = StripeOfThisThread();
     std::atomic<int32_t>& counter = m_FrameStripes[stripe].counters[slot];
@@ -302,7 +302,7 @@ void ThreadsafeLinearAllocator::ThreadCleanup()
     }
 }
 
-char* ThreadsafeLinearAllocator::AllocateFromRun(uint64_t need, int& index, uint64_t& distance)
+__attribute__((noinline)) char* ThreadsafeLinearAllocator::AllocateFromRun(uint64_t need, int& index, uint64_t& distance)
 {
     ThreadRunCache::Entry* entry = nullptr;
     for (ThreadRunCache::Entry& e : t_RunCache.entries)
@@ -365,9 +365,34 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int align)
     // The distance from the run's head to the piece; 0 for a piece taken from the block directly.
     uint64_t runDistance = 0;
     if (m_RunSize != 0 && need <= static_cast<uint64_t>(m_RunSize) / 4)
-        piece = AllocateFromRun(need, index, runDistance);
+    {
+        // The common case, kept free of calls: the thread's open run has room.
+        ThreadRunCache::Entry* entry = nullptr;
+        for (ThreadRunCache::Entry& e : t_RunCache.entries)
+        {
+            if (e.identity == m_Identity)
+            {
+                entry = &e;
+                break;
+            }
+        }
+        if (entry != nullptr && entry->run != nullptr && static_cast<uint64_t>(entry->end - entry->cursor) >= need)
+        {
+            piece = entry->cursor;
+            entry->cursor += need;
+            ++entry->made;
+            index = entry->run->blockIndex;
+            runDistance = static_cast<uint64_t>(piece - reinterpret_cast<char*>(entry->run));
+        }
+        else
+        {
+            piece = AllocateFromRun(need, index, runDistance);
+        }
+    }
     else if (need < static_cast<uint64_t>(m_BlockSize))
+    {
         piece = ClaimFromBlocks(need, index);
+    }
     if (piece == nullptr)
         return AllocateOverflow(size, align, need);
     char* user = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(piece) + align + 15) & ~static_cast<uintptr_t>(align - 1));
@@ -425,9 +450,37 @@ int ThreadsafeLinearAllocator::FindBlock(const void* p) const
     return -1;
 }
 
+inline __attribute__((always_inline)) bool ThreadsafeLinearAllocator::ReleaseFromOwnRun(void* p)
+{
+    // A pointer inside the calling thread's open run is one of this allocator's pieces, so its
+    // header can be read; the run's thread alone counts what the run handed out, so the release
+    // takes its count back without an atomic, and nothing but this thread writes the header now.
+    for (ThreadRunCache::Entry& e : t_RunCache.entries)
+    {
+        if (e.identity != m_Identity || e.run == nullptr)
+            continue;
+        if (static_cast<char*>(p) < reinterpret_cast<char*>(e.run + 1) + 16 || static_cast<char*>(p) >= e.cursor)
+            return false;
+        JobHeader* h = HeaderOf(p);
+        const uint64_t info = h->info.load(std::memory_order_relaxed);
+        if (((info & kTagMask) >> 32) != kLiveTag || (info & kOverflowBit) != 0)
+            return false;
+        h->info.store((info & ~kTagMask) | (kReleasedTag << 32), std::memory_order_relaxed);
+        AddToFrameCounter(static_cast<int>(info >> 60), -1);
+        // Once every piece of the run came back to its own thread, nothing in it is live (a
+        // piece released elsewhere stays counted here), so the run is filled again from its start.
+        if (--e.made == 0)
+            e.cursor = reinterpret_cast<char*>(e.run + 1);
+        return true;
+    }
+    return false;
+}
+
 void ThreadsafeLinearAllocator::Deallocate(void* p)
 {
     if (p == nullptr)
+        return;
+    if (m_RunSize != 0 && ReleaseFromOwnRun(p))
         return;
     bool found = FindBlock(p) >= 0;
     bool overflow = false;

@@ -12,8 +12,9 @@
 // block with one atomic addition (the run counts as one live allocation of the block) and bumps
 // small requests inside it; the run's own counter holds its live allocations plus one while its
 // thread still fills it. A block allocation's distance leads to its run's counter (0: the
-// allocation was taken from the block directly). The frame counters are split into stripes, one
-// cache line each, owned by one thread each; their sum is the counter.
+// allocation was taken from the block directly). A piece released by the thread whose open run
+// it came from is taken back from that thread's count, without atomics. The frame counters are
+// split into stripes, one cache line each, owned by one thread each; their sum is the counter.
 // Invariant: a block is reset only while it has no live allocation or open run; the header of a
 // pointer is read only after the pointer was found inside a block or among the live overflow
 // allocations; a run's counter reaches 0 only once, after which its bytes are never handed out.
@@ -85,6 +86,8 @@ private:
     void CloseRun(Run* run, int made);
     void ReleaseRunReference(Run* run, int index);
     void ReleaseBlockReference(int index);
+    // Releases p when it lies in the calling thread's open run; false otherwise (nothing changed).
+    bool ReleaseFromOwnRun(void* p);
     static int StripeOfThisThread();
     static int TakeStripe();
     int SumOfStripes(int slot) const;

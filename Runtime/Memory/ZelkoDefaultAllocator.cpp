@@ -2,6 +2,7 @@
 #include "Runtime/Memory/AllocationHeader.h"
 #include "Runtime/Memory/AllocatorLock.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
+#include "Runtime/Memory/ThreadBlockCache.h"
 #include "Runtime/Logging/LogAssert.h"
 #include <cstdio>
 #include <cstring>
@@ -101,7 +102,7 @@ inline __attribute__((always_inline)) bool ZelkoDefaultAllocator<LLAlloc>::Forge
 template<class LLAlloc>
 void* ZelkoDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
 {
-    void* raw = LLAlloc::Malloc(AllocationHeader::RawSize(size, align));
+    void* raw = ThreadBlockCache::Allocate(AllocationHeader::RawSize(size, align));
     if (raw == nullptr)
         return nullptr;
     return RecordBlock(raw, AllocationHeader::Write(raw, size, align), size);
@@ -113,7 +114,8 @@ bool ZelkoDefaultAllocator<LLAlloc>::TryDeallocate(void* p)
     size_t size;
     if (p == nullptr || !ForgetBlock(p, &size))
         return false;
-    LLAlloc::Free(AllocationHeader::GetRaw(p));
+    // Whatever the alignment was, the block was asked with at least size + 16 + 7 bytes.
+    ThreadBlockCache::Free(AllocationHeader::GetRaw(p), AllocationHeader::RawSize(size, 16));
     return true;
 }
 
@@ -133,7 +135,7 @@ void* ZelkoDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
         return nullptr;
     const size_t oldPadding = AllocationHeader::GetPadding(p);
     void* oldRaw = static_cast<char*>(p) - 8 - oldPadding;
-    void* raw = LLAlloc::Realloc(oldRaw, AllocationHeader::RawSize(size, align));
+    void* raw = ThreadBlockCache::Reallocate(oldRaw, AllocationHeader::RawSize(size, align));
     if (raw == nullptr)
     {
         // The old block is still valid: it is recorded again so it can be released later.

@@ -10,7 +10,8 @@ struct LowLevelAllocator;
 // layout, and every user pointer handed out is recorded in an allocation page table, so
 // Contains answers exactly for live user pointers only. The table is split into shards by
 // 64 MB address granule (the system heap gives each busy thread an arena of its own granule),
-// each with its own lock.
+// each with its own lock. The raw blocks come from the thread block cache, so a thread that
+// releases and allocates small blocks again mostly stays out of the system heap.
 // Invariant: a pointer is recorded in its shard exactly while its block is live.
 // The peak is sampled (the sum over the shards) whenever a shard reaches a new high of its own
 // and whenever it is read, so no counter is shared by every allocation.

@@ -5,6 +5,7 @@
 // Owned by one invocation on one thread.
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include <cstddef>
+#include <cstring>
 
 class ScriptingArguments
 {
@@ -28,23 +29,24 @@ public:
         kOutArgument = 12
     };
 
-    ScriptingArguments();
+    ScriptingArguments() { Clear(); }
     ScriptingArguments(const ScriptingArguments& other);
     ScriptingArguments& operator=(const ScriptingArguments& other);
 
-    void AddBoolean(bool value);
-    void AddInt(int32_t value);
-    void AddFloat(float value);
+    // Inline: engine callers fill an argument list on every call.
+    void AddBoolean(bool value) { AppendValue(kBoolean, &value, sizeof(value)); }
+    void AddInt(int32_t value) { AppendValue(kInt, &value, sizeof(value)); }
+    void AddFloat(float value) { AppendValue(kFloat, &value, sizeof(value)); }
     void AddString(const char* utf8);
-    void AddScriptingString(ScriptingStringPtr string);
-    void AddObject(ScriptingObjectPtr object);
-    void AddStruct(void* data);
-    void AddArray(ScriptingArrayPtr array);
-    void AddEnum(int32_t value);
-    void AddInt64(int64_t value);
-    void AddIntPtr(void* value);
-    void AddUInt64(uint64_t value);
-    void AddOutArgument(void* variable);
+    void AddScriptingString(ScriptingStringPtr string) { AppendPointer(kString, string); }
+    void AddObject(ScriptingObjectPtr object) { AppendPointer(kObject, object); }
+    void AddStruct(void* data) { AppendPointer(kStruct, data); }
+    void AddArray(ScriptingArrayPtr array) { AppendPointer(kArray, array); }
+    void AddEnum(int32_t value) { AppendValue(kEnum, &value, sizeof(value)); }
+    void AddInt64(int64_t value) { AppendValue(kInt64, &value, sizeof(value)); }
+    void AddIntPtr(void* value) { AppendValue(kIntPtr, &value, sizeof(value)); }
+    void AddUInt64(uint64_t value) { AppendValue(kUInt64, &value, sizeof(value)); }
+    void AddOutArgument(void* variable) { AppendPointer(kOutArgument, variable); }
 
     int GetCount() const { return m_Count; }
     int GetKind(int index) const { return m_Kinds[index]; }
@@ -52,12 +54,40 @@ public:
     // An argument beyond the 12 slots was refused; the call must not be made.
     bool HasOverflowed() const { return m_Overflowed; }
     void AdjustArgumentCount(int parameterCount);
-    void Clear();
+    // Values and kinds are written when an argument is appended; only the pointers must read null.
+    void Clear()
+    {
+        std::memset(m_Arguments, 0, sizeof(m_Arguments));
+        m_Count = 0;
+        m_Overflowed = false;
+    }
 
 private:
-    bool Append(int kind);
-    void AppendValue(int kind, const void* value, size_t size);
-    void AppendPointer(int kind, void* pointer);
+    bool Append(int kind)
+    {
+        if (__builtin_expect(m_Count >= kMaxArguments, 0))
+            return Refuse();
+        m_Kinds[m_Count] = kind;
+        return true;
+    }
+    void AppendValue(int kind, const void* value, size_t size)
+    {
+        if (!Append(kind))
+            return;
+        m_Values[m_Count] = 0;
+        std::memcpy(&m_Values[m_Count], value, size);
+        m_Arguments[m_Count] = &m_Values[m_Count];
+        ++m_Count;
+    }
+    void AppendPointer(int kind, void* pointer)
+    {
+        if (!Append(kind))
+            return;
+        m_Arguments[m_Count] = pointer;
+        ++m_Count;
+    }
+    // An argument past the last slot: logged once, and the call is refused; false.
+    bool Refuse();
     void CopyFrom(const ScriptingArguments& other);
 
     uint64_t m_Values[kMaxArguments];

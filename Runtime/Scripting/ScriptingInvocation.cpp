@@ -6,16 +6,6 @@
 
 #include <cstring>
 
-ScriptingInvocation::ScriptingInvocation(ScriptingMethodPtr method_)
-{
-    Reset(method_, nullptr);
-}
-
-ScriptingInvocation::ScriptingInvocation(ScriptingObjectPtr target_, ScriptingMethodPtr method_)
-{
-    Reset(method_, target_);
-}
-
 ScriptingInvocation::ScriptingInvocation(ScriptingObjectPtr target_, const char* methodName)
 {
     Reset(target_ != nullptr ? FindScriptingMethodByName(GetScriptingObjectClass(target_), methodName, -1) : nullptr,
@@ -31,15 +21,6 @@ ScriptingInvocation::ScriptingInvocation(const char* assembly, const char* names
                                          const char* methodName)
 {
     Reset(FindScriptingMethodInAssembly(assembly, namespaze, className, methodName), nullptr);
-}
-
-void ScriptingInvocation::Reset(ScriptingMethodPtr method_, ScriptingObjectPtr target_)
-{
-    method = method_;
-    target = target_;
-    targetData = nullptr;
-    contextInstanceID = 0;
-    logExceptions = true;
 }
 
 void ScriptingInvocation::AdjustArgumentCount()

@@ -8,8 +8,8 @@
 class ScriptingInvocation
 {
 public:
-    explicit ScriptingInvocation(ScriptingMethodPtr method);
-    ScriptingInvocation(ScriptingObjectPtr target, ScriptingMethodPtr method);
+    explicit ScriptingInvocation(ScriptingMethodPtr method) { Reset(method, nullptr); }
+    ScriptingInvocation(ScriptingObjectPtr target, ScriptingMethodPtr method) { Reset(method, target); }
     ScriptingInvocation(ScriptingObjectPtr target, const char* methodName);
     ScriptingInvocation(ScriptingClassPtr klass, const char* methodName);
     ScriptingInvocation(const char* assembly, const char* namespaze, const char* className, const char* methodName);
@@ -44,6 +44,13 @@ public:
     bool logExceptions;
 
 private:
-    void Reset(ScriptingMethodPtr method, ScriptingObjectPtr target);
+    void Reset(ScriptingMethodPtr method_, ScriptingObjectPtr target_)
+    {
+        method = method_;
+        target = target_;
+        targetData = nullptr;
+        contextInstanceID = 0;
+        logExceptions = true;
+    }
     ScriptingObjectPtr InvokeWith(ScriptingExceptionPtr* exception, void* rawResult);
 };

@@ -15,6 +15,7 @@
 #include "Runtime/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
 #include "Runtime/Memory/PointerSet.h"
+#include "Runtime/Memory/ThreadBlockCache.h"
 #include "Runtime/Memory/TLSFHeap.h"
 #include "Runtime/Memory/ZelkoDefaultAllocator.h"
 
@@ -59,6 +60,85 @@ TEST(ZelkoDefaultAllocator, ContainsAnswersOnlyForLiveUserPointersAndTablesShrin
     EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(a.GetNumberOfAllocations(), 0);
     other.Deallocate(q);
+}
+
+// Each case runs on a thread of its own, whose kept blocks start empty and go back at its end.
+TEST(ThreadBlockCache, KeptBlocksServeTheirClassOnTheirThreadWithinTheLimits)
+{
+    if (!ThreadBlockCache::kKeepsBlocks)
+        GTEST_SKIP() << "this build gives every block straight back to the system";
+    std::thread([] {
+        void* p = ThreadBlockCache::Allocate(40);
+        ThreadBlockCache::Free(p, 40);
+        EXPECT_EQ(ThreadBlockCache::GetKeptBlockCount(), 1u);
+        // Same 16-byte class: the kept block; another class: a block of its own.
+        void* larger = ThreadBlockCache::Allocate(60);
+        EXPECT_NE(larger, p);
+        void* same = ThreadBlockCache::Allocate(33);
+        EXPECT_EQ(same, p);
+        memset(same, 1, 48);
+        // Another thread never sees this thread's kept blocks.
+        ThreadBlockCache::Free(same, 33);
+        std::thread([p] {
+            void* theirs = ThreadBlockCache::Allocate(40);
+            EXPECT_NE(theirs, p);
+            ThreadBlockCache::Free(theirs, 40);
+        }).join();
+        ThreadBlockCache::Free(larger, 60);
+        // Large blocks are never kept; a class keeps at most its limit.
+        ThreadBlockCache::Free(ThreadBlockCache::Allocate(4096), 4096);
+        EXPECT_EQ(ThreadBlockCache::GetKeptBlockCount(), 2u);
+        std::vector<void*> many(ThreadBlockCache::kMaxBlocksPerClass + 10);
+        for (void*& b : many)
+            b = ThreadBlockCache::Allocate(20);
+        for (void* b : many)
+            ThreadBlockCache::Free(b, 20);
+        EXPECT_EQ(ThreadBlockCache::GetKeptBlockCount(), 2u + ThreadBlockCache::kMaxBlocksPerClass);
+        ThreadBlockCache::ReleaseThreadBlocks();
+        EXPECT_EQ(ThreadBlockCache::GetKeptBlockCount(), 0u);
+        // Keeping goes on after an explicit release.
+        ThreadBlockCache::Free(ThreadBlockCache::Allocate(40), 40);
+        EXPECT_EQ(ThreadBlockCache::GetKeptBlockCount(), 1u);
+    }).join();
+}
+
+// A block one allocator released may serve another allocator next; neither may then take it for
+// its own, and the statistics stay exact.
+TEST(ThreadBlockCache, ReusedBlocksBelongOnlyToTheAllocatorThatHoldsThemNow)
+{
+    DefaultAllocator a("test");
+    IphoneNewLabelAllocator n("IOS new_delete");
+    std::thread([&] {
+        char* p = static_cast<char*>(a.Allocate(48, 16));
+        a.Deallocate(p);
+        EXPECT_FALSE(a.Contains(p));
+        char* q = static_cast<char*>(a.Allocate(48, 16));
+        if (ThreadBlockCache::kKeepsBlocks)
+            EXPECT_EQ(q, p);
+        EXPECT_TRUE(a.Contains(q));
+        EXPECT_EQ(a.GetPtrSize(q), 48u);
+        EXPECT_EQ(a.GetAllocatedMemorySize(), 48u);
+        EXPECT_EQ(a.GetNumberOfAllocations(), 1);
+        a.Deallocate(q);
+
+        // 32 bytes behind the system allocator's 16-byte header and 16 bytes behind the default
+        // allocator's header and padding need the same class, so the block changes hands.
+        void* x = n.Allocate(32, 16);
+        n.Deallocate(x);
+        void* d = a.Allocate(16, 16);
+        // The same system block: 16 bytes in, or 8 where the system aligns its blocks to 8 only.
+        if (ThreadBlockCache::kKeepsBlocks)
+            EXPECT_TRUE(d == x || static_cast<char*>(d) + 8 == x);
+        EXPECT_TRUE(a.Contains(d));
+        EXPECT_FALSE(n.Contains(d));
+        a.Deallocate(d);
+        void* y = n.Allocate(32, 16);
+        EXPECT_TRUE(n.Contains(y));
+        EXPECT_FALSE(a.Contains(y));
+        n.Deallocate(y);
+        EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+        EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    }).join();
 }
 
 // The table never reads the addresses it records, so made-up ones place blocks exactly: two

@@ -157,6 +157,48 @@ TEST(ThreadsafeLinearAllocator, WarnsOnceAboutAllocationsOlderThanFourFrames)
     silent.Deallocate(quiet);
 }
 
+// A thread releasing the pieces of its own open run counts them back without atomics; once all
+// came back the run is filled again from its start, while a piece still live or released by
+// another thread keeps what follows it from being handed out twice.
+TEST(ThreadsafeLinearAllocator, PiecesReleasedByTheirOwnThreadAreReusedOnlyWhenTheRunIsEmpty)
+{
+    ThreadsafeLinearAllocator a(64 * 1024, 2, true, "ALLOC_TEMP_JOB");
+    char* first[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        first[i] = static_cast<char*>(a.Allocate(40, 16));
+        memset(first[i], 'a' + i, 40);
+    }
+    EXPECT_EQ(a.GetFrameCounter(0), 6);
+    for (int i = 5; i >= 1; --i)
+        a.Deallocate(first[i]);
+    EXPECT_EQ(a.GetFrameCounter(0), 1);
+    // first[0] is still live: the run goes on after the last piece, never over first[0].
+    char* next = static_cast<char*>(a.Allocate(40, 16));
+    EXPECT_GT(next, first[5]);
+    EXPECT_EQ(first[0][39], 'a');
+    a.Deallocate(next);
+    a.Deallocate(first[0]);
+    EXPECT_EQ(a.GetFrameCounter(0), 0);
+    char* again = static_cast<char*>(a.Allocate(40, 16));
+    EXPECT_EQ(again, first[0]);
+
+    // A piece released on another thread stays counted in the run until the run closes, so the
+    // owner's releases alone never make the run start over.
+    char* other = static_cast<char*>(a.Allocate(40, 16));
+    std::thread([&] { a.Deallocate(other); }).join();
+    a.Deallocate(again);
+    char* after = static_cast<char*>(a.Allocate(40, 16));
+    EXPECT_GT(after, other);
+    EXPECT_EQ(a.GetFrameCounter(0), 1);
+    a.Deallocate(after);
+    EXPECT_EQ(a.GetFrameCounter(0), 0);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+    testing::internal::CaptureStderr();
+    a.FrameMaintenance(true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("remaining Allocations"), std::string::npos);
+}
+
 TEST(ThreadsafeLinearAllocator, ForeignPointersAreReportedAndNothingChanges)
 {
     ThreadsafeLinearAllocator a(4096, 2, true, "ALLOC_TEMP_JOB");
