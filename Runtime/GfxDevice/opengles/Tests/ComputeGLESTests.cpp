@@ -98,7 +98,7 @@ std::vector<int64_t> Barriers(const GLCallLog& calls)
 class ComputeOnMesa : public ::testing::TestWithParam<int>
 {
 protected:
-    MesaDevice device{GetParam()};
+    GlslMesaDevice device{GetParam()};
 
     bool Ready()
     {
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, ComputeOnMesa, ::testing::Values(int(kZelkoApiO
 
 TEST(RandomWriteTargets, IndicesOutsideZeroToSevenAreRefusedAndChangeNothing)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     device->SetRandomWriteTargetTexture(2, 77);
     for (int index : {-1, 8, -100000, 1 << 30})

@@ -14,51 +14,12 @@
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLESTestScopes.h"
+#include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
-// The OpenGL ES device on the machine's Mesa for the device's tests, and what they read it with.
-constexpr int kMesaScreen = 64;
-
-// The shell's API for the factory, for one test.
-class SelectedAPIScope
-{
-public:
-    explicit SelectedAPIScope(int api) { ZelkoSetSelectedRenderingAPIForTests(api); }
-    ~SelectedAPIScope() { ZelkoSetSelectedRenderingAPIForTests(-1); }
-};
-
-// A device made by the factory for renderer 11 on the shell's headless master context, with a
-// system framebuffer of kMesaScreen x kMesaScreen, installed as the current device.
-struct MesaDevice
-{
-    GraphicsCapsScope caps;
-    SelectedAPIScope api;
-    LogCapture log;
-    GfxDeviceGLES* device = nullptr;
-
-    explicit MesaDevice(int selectedAPI = kZelkoApiOpenGLES3) : api(selectedAPI)
-    {
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
-        if (device == nullptr)
-            return;
-        SetGfxDevice(device);
-        ZelkoRecreateSystemFramebufferGLES(kMesaScreen, kMesaScreen, false);
-    }
-    ~MesaDevice()
-    {
-        if (device == nullptr)
-            return;
-        SetGfxDevice(nullptr);
-        ZELKO_DELETE(device, kMemGfxDevice);
-    }
-    MesaDevice(const MesaDevice&) = delete;
-    MesaDevice& operator=(const MesaDevice&) = delete;
-    GfxDeviceGLES& operator*() { return *device; }
-    GfxDeviceGLES* operator->() { return device; }
-};
-
+// What the device's tests on the machine's Mesa read the device with:
 // The framebuffer's colour, bottom row first, as GL reads it.
 inline std::vector<uint8_t> ReadFramebuffer(GLESApiLayer& api, GLESContextBoundName framebuffer, int width, int height)
 {

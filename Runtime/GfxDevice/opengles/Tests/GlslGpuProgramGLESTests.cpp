@@ -89,7 +89,7 @@ TEST(GlslGpuProgramText, TheExternalImageExtensionLineGoesOnlyWithoutVertexTextu
 
 TEST(GlslGpuProgramOnMesa, StagesAreSplitPrefixedWithTheCommonTextAndTrimmed)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     GLCallLog calls(device->GetApi());
     // The geometry block of two characters is not prefixed, so it trims to nothing: no stage.
@@ -112,7 +112,7 @@ TEST(GlslGpuProgramOnMesa, StagesAreSplitPrefixedWithTheCommonTextAndTrimmed)
 
 TEST(GlslGpuProgramOnMesa, AttributesAreBoundInTableOrderAndTheirChannelsFormTheMask)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     struct Case
     {
@@ -153,7 +153,7 @@ TEST(GlslGpuProgramOnMesa, AttributesAreBoundInTableOrderAndTheirChannelsFormThe
 
 TEST(GlslGpuProgramOnMesa, FailuresLeaveTheProgramUnsupportedWithTheirMessages)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     {
         Program empty("");
@@ -200,7 +200,7 @@ TEST(GlslGpuProgramOnMesa, FailuresLeaveTheProgramUnsupportedWithTheirMessages)
 
 TEST(GlslGpuProgramOnMesa, ClipDistanceNumbersAreCombinedWhenTheContextHasClipDistances)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     const std::string vertex = std::string("// HLSLcc_ClipDistances_3 and HLSLcc_ClipDistances_4\n") + kVertexMain;
     GraphicsCaps::Instance().gles.hasClipDistance = 1;
@@ -213,7 +213,7 @@ TEST(GlslGpuProgramOnMesa, ClipDistanceNumbersAreCombinedWhenTheContextHasClipDi
 
 TEST(GlslGpuProgramOnMesa, VariantsAreBuiltPerInstancingArraySizeKeptSortedAndReused)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     // No marker: one variant whatever a draw asks.
     Program plain(ShaderText("ConstantColorStrip.glsl"));
@@ -264,7 +264,7 @@ TEST(GlslGpuProgramOnMesa, VariantsAreBuiltPerInstancingArraySizeKeptSortedAndRe
 
 TEST(GlslGpuProgramOnMesa, ReflectionDecodesTheCrossCompilersNames)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     SetInstancingOptions(1);
     Program program(ShaderText("Reflection.glsl"));
@@ -332,7 +332,7 @@ TEST(GlslGpuProgramOnMesa, ReflectionDecodesTheCrossCompilersNames)
 
 TEST(GlslGpuProgramOnMesa, ReflectionRefusesMalformedNamesAndKeepsTheRest)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     struct Case
     {
@@ -369,7 +369,7 @@ TEST(GlslGpuProgramOnMesa, ReflectionRefusesMalformedNamesAndKeepsTheRest)
 
 TEST(GlslGpuProgramOnMesa, AVectorizedMatrixOfOneElementLosesItsArraySuffix)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     Program program(ShaderText("BuiltinMatrices.glsl"));
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();
@@ -403,11 +403,11 @@ const char kUploadVertex[] =
 
 struct UploadProgram
 {
-    MesaDevice& device;
+    GlslMesaDevice& device;
     Program program;
     const std::vector<ValueParam>& values;
 
-    explicit UploadProgram(MesaDevice& d)
+    explicit UploadProgram(GlslMesaDevice& d)
         : device(d), program(Text("#version 300 es\n", kUploadVertex, kFragmentMain)), values(program.Parameters().GetValueParams())
     {
     }
@@ -443,7 +443,7 @@ std::vector<std::pair<std::string, int64_t>> UniformCalls(const GLCallLog& calls
 
 TEST(GlslGpuProgramOnMesa, LooseValuesStartUnsetAndArePackedConvertedAndUploadedWhenChanged)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     UploadProgram p(device);
     ASSERT_TRUE(p.program->IsSupported()) << device.log.Text();
@@ -500,7 +500,7 @@ TEST(GlslGpuProgramOnMesa, LooseValuesStartUnsetAndArePackedConvertedAndUploaded
 
 TEST(GlslGpuProgramOnMesa, BlockMembersAreWrittenIntoTheConstantBufferInItsLayout)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     UploadProgram p(device);
     ASSERT_TRUE(p.program->IsSupported()) << device.log.Text();
@@ -560,7 +560,7 @@ TEST(GlslGpuProgramOnMesa, BlockMembersAreWrittenIntoTheConstantBufferInItsLayou
 
 TEST(GlslGpuProgramOnMesa, EachVariantUploadsEachChangeOnce)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     const std::string text = Text(
         "#version 300 es\n#ifndef ZELKO_RUNTIME_INSTANCING_ARRAY_SIZE\n#define ZELKO_RUNTIME_INSTANCING_ARRAY_SIZE 2\n#endif\n",
@@ -607,7 +607,7 @@ TEST(GlslGpuProgramOnMesa, EachVariantUploadsEachChangeOnce)
 TEST(GlslGpuProgramOnMesa, AGeometryStageKeepsItsInputTopologyAndAdjacencyInputsAreRefused)
 {
     // The extension pack's level has geometry shaders.
-    MesaDevice device(int(kZelkoApiOpenGLES3) + 2);
+    GlslMesaDevice device(int(kZelkoApiOpenGLES3) + 2);
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     if ((GraphicsCaps::Instance().shaderCapsFlags & 0x1000u) == 0)
         GTEST_SKIP() << "the context has no geometry shaders";

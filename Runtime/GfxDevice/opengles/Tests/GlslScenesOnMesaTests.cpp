@@ -102,7 +102,7 @@ int BeginScene(GfxDeviceGLES& device)
 
 // Ends the frame begun with drawsBefore draws: the frame, after checking its draw count and
 // comparing it with its reference.
-RGBAImage EndScene(MesaDevice& device, int drawsBefore, int draws, const char* reference)
+RGBAImage EndScene(GlslMesaDevice& device, int drawsBefore, int draws, const char* reference)
 {
     device->EndFrame();
     EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, draws);
@@ -114,7 +114,7 @@ RGBAImage EndScene(MesaDevice& device, int drawsBefore, int draws, const char* r
 
 TEST(GlslScenesOnMesa, AStripColouredByAConstantBuffer)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     Program program(ShaderText("ConstantColorStrip.glsl"));
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();
@@ -149,7 +149,7 @@ TEST(GlslScenesOnMesa, AStripColouredByAConstantBuffer)
 
 TEST(GlslScenesOnMesa, AQuadSamplingTwoTextures)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     Program program(ShaderText("TwoTextures.glsl"));
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();
@@ -205,7 +205,7 @@ TEST(GlslScenesOnMesa, AQuadSamplingTwoTextures)
 
 TEST(GlslScenesOnMesa, AMeshPlacedByTheBuiltInMatrices)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     Program program(ShaderText("BuiltinMatrices.glsl"));
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();
@@ -284,7 +284,7 @@ TEST(GlslScenesOnMesa, AMeshPlacedByTheBuiltInMatrices)
 
 TEST(GlslScenesOnMesa, InstancedQuadsDrawThroughAVariantOfTheirArraySize)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     Program program(ShaderText("Instanced.glsl"));
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();
@@ -346,7 +346,7 @@ TEST(GlslScenesOnMesa, InstancedQuadsDrawThroughAVariantOfTheirArraySize)
 
 TEST(GlslScenesOnMesa, GUIQuadsWrittenThroughTheStreamingBuffer)
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     Program program(ShaderText("GuiQuads.glsl"));
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();

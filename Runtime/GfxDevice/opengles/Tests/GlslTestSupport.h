@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -24,42 +25,15 @@
 // hand in the value-stream layout.
 namespace glsltest
 {
-// The shell's API for the factory, for one test.
-class SelectedAPIScope
+// The device tests' Mesa device, 128 pixels square unless asked, with the back buffer active and
+// its screen read top row first.
+struct GlslMesaDevice : MesaDevice
 {
-public:
-    explicit SelectedAPIScope(int api) { ZelkoSetSelectedRenderingAPIForTests(api); }
-    ~SelectedAPIScope() { ZelkoSetSelectedRenderingAPIForTests(-1); }
-};
-
-// A device made by the factory for renderer 11 at the selected API (3: ES 3.0, 4: ES 3.1, 5: ES 3.1
-// with the extension pack), its system framebuffer of size x size, installed as the current device.
-struct MesaDevice
-{
-    GraphicsCapsScope caps;
-    SelectedAPIScope api;
-    LogCapture log;
-    GfxDeviceGLES* device = nullptr;
-    int size;
-
-    explicit MesaDevice(int selectedAPI = kZelkoApiOpenGLES3, int side = 128) : api(selectedAPI), size(side)
+    explicit GlslMesaDevice(int selectedAPI = kZelkoApiOpenGLES3, int side = 128) : MesaDevice(selectedAPI, side)
     {
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
-        if (device == nullptr)
-            return;
-        SetGfxDevice(device);
-        ZelkoRecreateSystemFramebufferGLES(side, side, false);
-        device->SetBackBufferActive();
+        if (device != nullptr)
+            device->SetBackBufferActive();
     }
-    ~MesaDevice()
-    {
-        if (device == nullptr)
-            return;
-        SetGfxDevice(nullptr);
-        ZELKO_DELETE(device, kMemGfxDevice);
-    }
-    GfxDeviceGLES& operator*() { return *device; }
-    GfxDeviceGLES* operator->() { return device; }
 
     // The system framebuffer, top row first.
     RGBAImage ReadScreen()

@@ -47,7 +47,7 @@ VertexChannelsInfo FloatChannels(std::initializer_list<int> channels, int stream
 
 struct VertexInput : ::testing::Test
 {
-    MesaDevice device;
+    GlslMesaDevice device;
     GfxBuffer* buffer = nullptr;
 
     void SetUp() override
