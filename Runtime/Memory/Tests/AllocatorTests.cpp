@@ -114,7 +114,9 @@ TEST(ThreadBlockCache, ReusedBlocksBelongOnlyToTheAllocatorThatHoldsThemNow)
         EXPECT_FALSE(a.Contains(p));
         char* q = static_cast<char*>(a.Allocate(48, 16));
         if (ThreadBlockCache::kKeepsBlocks)
+        {
             EXPECT_EQ(q, p);
+        }
         EXPECT_TRUE(a.Contains(q));
         EXPECT_EQ(a.GetPtrSize(q), 48u);
         EXPECT_EQ(a.GetAllocatedMemorySize(), 48u);
@@ -128,7 +130,9 @@ TEST(ThreadBlockCache, ReusedBlocksBelongOnlyToTheAllocatorThatHoldsThemNow)
         void* d = a.Allocate(16, 16);
         // The same system block: 16 bytes in, or 8 where the system aligns its blocks to 8 only.
         if (ThreadBlockCache::kKeepsBlocks)
+        {
             EXPECT_TRUE(d == x || static_cast<char*>(d) + 8 == x);
+        }
         EXPECT_TRUE(a.Contains(d));
         EXPECT_FALSE(n.Contains(d));
         a.Deallocate(d);
