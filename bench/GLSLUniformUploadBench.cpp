@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "bench/GLESBenchDevice.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
@@ -56,7 +57,8 @@ std::string ProgramText()
 // property buffers whose every value differs, with the locations and values the anchor sends.
 struct Scene
 {
-    GfxDeviceGLES* device = nullptr;
+    GLESBenchDevice bench;
+    GfxDeviceGLES* device = bench.device;
     GpuProgramCreateRecord record;
     GlslGpuProgramGLES* program = nullptr;
     std::vector<uint8_t> buffers[2];
@@ -67,12 +69,8 @@ struct Scene
 
     Scene()
     {
-        ZelkoSetSelectedRenderingAPIForTests(kZelkoApiOpenGLES3);
-        device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
         if (device == nullptr)
             return;
-        SetGfxDevice(device);
-        ZelkoRecreateSystemFramebufferGLES(64, 64, false);
         const std::string text = ProgramText();
         program = static_cast<GlslGpuProgramGLES*>(device->CreateGpuProgram(2, text.c_str(), record));
         if (program == nullptr || !program->IsSupported())
@@ -114,13 +112,8 @@ struct Scene
     }
     ~Scene()
     {
-        if (device == nullptr)
-            return;
-        if (program != nullptr)
+        if (device != nullptr && program != nullptr)
             device->DestroyGpuProgram(program);
-        SetGfxDevice(nullptr);
-        ZELKO_DELETE(device, kMemGfxDevice);
-        ZelkoSetSelectedRenderingAPIForTests(-1);
     }
     bool Ready() const { return program != nullptr && program->IsSupported(); }
 };
