@@ -185,7 +185,9 @@ void DeviceOutput::Pull(float* into, unsigned wanted)
     {
         if (m_PendingAt == m_PendingFloats)
         {
-            memcpy(m_Pending, m_System->MixBlock(), sizeof(float) * m_BlockFloats);
+            // Copied while the block is in progress: once it is done, the main thread may
+            // release the unit that holds it.
+            m_System->MixBlock(m_Pending);
             m_PendingFloats = m_BlockFloats;
             m_PendingAt = 0;
         }

@@ -350,9 +350,11 @@ struct SystemImpl : System
     FMOD_RESULT OpenLater(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, SoundImpl* made, Sound** sound);
     FMOD_RESULT CheckDriverFormat(int id); // FMOD_ERR_OUTPUT_INIT for a format the kit does not mix
     FMOD_RESULT SwitchDriver(int id);    // while running
-    // Mixer side: one block through the graph, delivered to the output and the taps; the block
-    // stays valid until the next.
-    const float* MixBlock();
+    // Mixer side: one block through the graph, delivered to the output and the taps. The block
+    // lives in the unit that made it, which the main thread may release as soon as the block is
+    // done: a reader that keeps it gives copyTo (blockLength x output channels floats), filled
+    // while the block is still in progress.
+    const float* MixBlock(float* copyTo = nullptr);
     const float* Process(DSPImpl* unit); // once a block; later pulls get the same block
     const float* Output(DSPImpl* unit);
     void SumInputs(DSPImpl* unit, float* into);

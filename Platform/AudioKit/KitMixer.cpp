@@ -264,7 +264,7 @@ void SystemImpl::WriteBack()
     }
 }
 
-const float* SystemImpl::MixBlock()
+const float* SystemImpl::MixBlock(float* copyTo)
 {
     {
         std::lock_guard<std::mutex> held(lock);
@@ -278,6 +278,8 @@ const float* SystemImpl::MixBlock()
     for (OutputInstance* target : mixTargets)
         if (target->description->block != nullptr)
             target->description->block(&target->state, block, blockLength, channels, mixClock);
+    if (copyTo != nullptr)
+        memcpy(copyTo, block, sizeof(float) * blockLength * unsigned(channels));
     {
         std::lock_guard<std::mutex> held(lock);
         WriteBack();
