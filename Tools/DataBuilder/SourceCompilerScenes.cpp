@@ -28,6 +28,7 @@
 #include "Tools/DataBuilder/MaterialSource.h"
 #include "Tools/DataBuilder/MeshSource.h"
 #include "Tools/DataBuilder/TextTableSource.h"
+#include "Tools/DataBuilder/ScriptEnumNames.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 #include "Tools/DataBuilder/UniqueMembers.h"
 
@@ -549,7 +550,8 @@ bool SourceCompiler::EmitObject(SourceObject& object, OutFile& file, const core:
                                                            core::string& message) {
                 return Resolve(text, className, fieldPath, fileID, pathID, message);
             };
-            if (!ResolveNamedReferences(layout->tree, copy, allocator, resolve, error))
+            if (!ResolveScriptEnumNames(component.script, copy, error) ||
+                !ResolveNamedReferences(layout->tree, copy, allocator, resolve, error))
                 return Fail(fragment.scope->source, Format("%s: %s", where.c_str(), error.c_str()));
             if (copy.HasMember("m_GameObject") || copy.HasMember("m_Script"))
                 return Fail(fragment.scope->source, Format("%s: m_GameObject and m_Script are set by the builder", where.c_str()));

@@ -77,7 +77,7 @@ const char kScene[] = R"({"objects": [
     {"name": "Level", "tag": "PrefabSet", "layer": "Ball", "children": [
         {"name": "Spawner", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2], "components": [
             {"script": "ProbeBehaviour", "fields": {
-                "count": -7, "speed": 2.5, "flag": true, "title": "Spawner title", "mood": 5,
+                "count": -7, "speed": 2.5, "flag": true, "title": "Spawner title", "mood": "Angry",
                 "offset": {"x": 1, "y": -2, "z": 3.5}, "tint": {"r": 1, "g": 0.5, "b": 0.25, "a": 1},
                 "reward": {"points": 40, "label": "gold"},
                 "stage": {"spot": {"x": 9, "y": 8, "z": 7}, "reward": {"points": 3, "label": "inner"}},
@@ -91,7 +91,7 @@ const char kScene[] = R"({"objects": [
         {"name": "Marker", "active": false}
     ]},
     {"prefab": "Prefabs/Ball.prefab", "name": "Ball", "position": [0, 5, 0],
-     "overrides": {":ProbeBehaviour": {"count": 99, "target": "Level/Spawner"}, "Shell": {"active": false}}},
+     "overrides": {":ProbeBehaviour": {"count": 99, "mood": 5, "target": "Level/Spawner"}, "Shell": {"active": false}}},
     {"name": "Pad", "components": [{"class": "BoxCollider", "fields": {"m_Material": "Materials/Bouncy.physicmaterial"}}]}
 ]})";
 
@@ -304,6 +304,7 @@ TEST_F(ContentRoundTripTest, PrefabInstanceKeepsItsOwnReferencesAndTakesTheOverr
     ProbeBehaviour* ball = ProbeOf(Load<GameObject>("level0", 8));
     ASSERT_NE(ball, nullptr);
     EXPECT_EQ(ball->count, 99) << "overridden";
+    EXPECT_EQ(ball->mood, Mood::Angry) << "an enum given by number";
     EXPECT_EQ(Utf8(ball->title), "ball") << "kept from the prefab";
     EXPECT_EQ(Native(ball->anchor), Load<Transform>("level0", 12)) << "the instance's own child";
     EXPECT_EQ(Native(ball->target), Load<GameObject>("level0", 3)) << "the override's path is the scene's";
@@ -344,6 +345,9 @@ TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
         {R"({"count": "many"})", "Level:ProbeBehaviour: count: expected an integer, found a string"},
         {R"({"reward": {"pointz": 1}})", "Level:ProbeBehaviour: reward.pointz: no field of that name in ProbeReward"},
         {R"({"rewards": [{"points": 1.5}]})", "Level:ProbeBehaviour: rewards[0].points: expected an integer"},
+        {R"({"mood": "Sleepy"})", "Level:ProbeBehaviour: mood: \"Sleepy\" is no value of ProbeMood (Calm, Angry)"},
+        {R"({"mood": "angry"})", "mood: \"angry\" is no value of ProbeMood"},
+        {R"({"mood": 3.5})", "Level:ProbeBehaviour: mood: expected an integer"},
         {R"({"target": "Level/Nowhere"})", "Level:ProbeBehaviour: target: \"Level/Nowhere\" resolves to nothing"},
         {R"({"target": "Level:Transform"})", "target: \"Level:Transform\" has no component Transform that the field can hold (GameObject)"},
         {R"({"anchor": "Level:ProbeBehaviour"})", "anchor: \"Level:ProbeBehaviour\" has no component ProbeBehaviour that the field can hold"},
