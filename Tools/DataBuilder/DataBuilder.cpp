@@ -250,7 +250,29 @@ private:
         return BuildFingerprint(version.c_str(), version.size(), 0);
     }
 
-    uint64_t DocumentFingerprint(const JSONDocument& document) const { return BuildFingerprint(document, m_Seed); }
+    // A font's data is written as the name of a face whose file the build stores, so the file's
+    // bytes are part of the input: a changed face makes the font's file again.
+    static uint64_t FoldFontFaces(const JSONValue& document, uint64_t fingerprint)
+    {
+        if (!document.IsObject() || !document.HasMember("objects") || !document["objects"].IsArray())
+            return fingerprint;
+        for (const JSONValue& object : document["objects"].GetArray())
+        {
+            if (!object.IsObject() || !object.HasMember("fields") || !object["fields"].IsObject())
+                continue;
+            const JSONValue& fields = object["fields"];
+            if (!fields.HasMember("m_FontData") || !fields["m_FontData"].IsObject() || !fields["m_FontData"].HasMember("face") ||
+                !fields["m_FontData"]["face"].IsString())
+                continue;
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            core::string ignored; // a face that cannot be read fails the build when the font is written
+            if (ReadFontFace(fields["m_FontData"]["face"].GetString(), bytes, ignored))
+                fingerprint = BuildFingerprint(bytes.data(), bytes.size(), fingerprint);
+        }
+        return fingerprint;
+    }
+
+    uint64_t DocumentFingerprint(const JSONDocument& document) const { return FoldFontFaces(document, BuildFingerprint(document, m_Seed)); }
 
     bool Fingerprint()
     {
@@ -263,6 +285,13 @@ private:
             if (!ReadWholeFile(file->sourcePath, file->text))
                 return false;
             sources = BuildFingerprint(file->text.c_str(), file->text.size(), BuildFingerprint(file->name.c_str(), file->name.size(), sources));
+            if (file->text.find("m_FontData") != core::string::npos)
+            {
+                JSONDocument parsed;
+                ParseJSON(parsed, file->text.c_str());
+                if (!parsed.HasParseError())
+                    sources = FoldFontFaces(parsed, sources);
+            }
         }
         // The shader sources those files name, with their program texts.
         std::error_code error;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <png.h>
 #include "Modules/JSON/JSONDocument.h"
@@ -688,6 +689,12 @@ bool MakeSound(const JSONValue& description, GeneratedSound& out, core::string& 
     return true;
 }
 
+core::string FontFaceFolder()
+{
+    const char* folder = getenv("ZELKO_FONT_FACE_FOLDER");
+    return folder != nullptr && folder[0] != '\0' ? core::string(folder) : core::string("/usr/share/fonts/truetype/liberation");
+}
+
 bool ReadFontFace(const char* face, dynamic_array<uint8_t>& out, core::string& error)
 {
     // A face name, never a path: letters, digits and '-'.
@@ -700,7 +707,7 @@ bool ReadFontFace(const char* face, dynamic_array<uint8_t>& out, core::string& e
         error = Format("\"%s\" is no font face name (letters, digits and '-')", face);
         return false;
     }
-    const core::string path = Format("/usr/share/fonts/truetype/liberation/%s.ttf", face);
+    const core::string path = Format("%s/%s.ttf", FontFaceFolder().c_str(), face);
     FILE* file = fopen(path.c_str(), "rb");
     if (file == nullptr)
     {

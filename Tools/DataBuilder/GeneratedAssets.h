@@ -64,6 +64,10 @@ struct GeneratedSound
 // at most 30), "volume" (0 to 1), "attack" and "release" (seconds of fade in and out) and "rate".
 bool MakeSound(const JSONValue& description, GeneratedSound& out, core::string& error);
 
-// The bytes of a TrueType face of the system's fonts package ("LiberationSans-Regular"); the name
-// is a face of that package, never a path.
+// The folder font faces are read from: the environment's ZELKO_FONT_FACE_FOLDER when it is set and
+// not empty (a build with faces of its own), the system's fonts package otherwise.
+core::string FontFaceFolder();
+
+// The bytes of a TrueType face of the face folder ("LiberationSans-Regular" is "<folder>/
+// LiberationSans-Regular.ttf"); the name is a face, never a path.
 bool ReadFontFace(const char* face, dynamic_array<uint8_t>& out, core::string& error);

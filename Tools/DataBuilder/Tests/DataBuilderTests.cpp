@@ -649,9 +649,11 @@ struct RunResult
     std::string output;
 };
 
-RunResult RunBuilder(const std::string& sources, const std::string& output)
+// faceFolder, when given, is the folder the builder reads font faces from.
+RunResult RunBuilder(const std::string& sources, const std::string& output, const std::string& faceFolder = std::string())
 {
-    const std::string command = std::string("'") + ZELKO_DATA_BUILDER_PATH + "' '" + sources + "' '" + output + "' 2>&1";
+    const std::string environment = faceFolder.empty() ? std::string() : "ZELKO_FONT_FACE_FOLDER='" + faceFolder + "' ";
+    const std::string command = environment + "'" + ZELKO_DATA_BUILDER_PATH + "' '" + sources + "' '" + output + "' 2>&1";
     RunResult result{-1, std::string()};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -957,6 +959,39 @@ TEST(DataBuilderContent, RebuildsOnlyWhatChanged)
     const RunResult damaged = RunBuilder(assets, data);
     ASSERT_EQ(damaged.exitCode, 0) << damaged.output;
     EXPECT_NE(damaged.output.find("wrote data.zelko3d/level0: 2 objects"), std::string::npos) << damaged.output;
+}
+
+// A font stores the bytes of the face it names, so a face file that changed makes the font's
+// file again although its source is the same; the folder of faces is the builder's setting.
+TEST(DataBuilderContent, AChangedFontFaceMakesTheFontAgain)
+{
+    TemporaryFolder sources("sources");
+    const std::string& root = sources.Path();
+    const fs::path faces = fs::path(root) / "faces";
+    const fs::path system = "/usr/share/fonts/truetype/liberation";
+    fs::create_directories(faces);
+    fs::copy_file(system / "LiberationSans-Regular.ttf", faces / "Probe.ttf");
+    WriteText(fs::path(root) / "Assets/data.zelko3d/globalgamemanagers.json", kManagers);
+    WriteText(fs::path(root) / "Assets/data.zelko3d/level0.json",
+              R"({"objects": [{"id": 3, "class": "Font", "fields": {"m_FontData": {"face": "Probe"}}}]})");
+    const std::string assets = root + "/Assets";
+    const std::string data = root + "/Data";
+    const RunResult first = RunBuilder(assets, data, faces.string());
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("wrote data.zelko3d/level0"), std::string::npos) << first.output;
+    const RunResult same = RunBuilder(assets, data, faces.string());
+    ASSERT_EQ(same.exitCode, 0) << same.output;
+    EXPECT_NE(same.output.find("nothing to rebuild"), std::string::npos) << same.output;
+
+    fs::copy_file(system / "LiberationSerif-Regular.ttf", faces / "Probe.ttf", fs::copy_options::overwrite_existing);
+    const RunResult changed = RunBuilder(assets, data, faces.string());
+    ASSERT_EQ(changed.exitCode, 0) << changed.output;
+    EXPECT_NE(changed.output.find("wrote data.zelko3d/level0"), std::string::npos) << changed.output;
+
+    // Without the setting the face is looked for among the system's faces, which have no "Probe".
+    const RunResult elsewhere = RunBuilder(assets, root + "/Other");
+    EXPECT_EQ(elsewhere.exitCode, 1) << elsewhere.output;
+    EXPECT_NE(elsewhere.output.find("liberation/Probe.ttf: no such font face"), std::string::npos) << elsewhere.output;
 }
 
 // A script's collision message takes the physics module's collision: the builder knows that
