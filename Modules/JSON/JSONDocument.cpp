@@ -4,29 +4,86 @@
 #include "Modules/JSON/JSONDocument.h"
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/writer.h>
+#include <atomic>
 #include <cstring>
+#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/ThreadScratchBlock.h"
+
+namespace
+{
+// Blocks of long-lived documents not freed yet. While there are none (a program that makes no
+// such document), every block is temporary and nothing needs asking.
+std::atomic<int64_t> s_LongLivedBlocks{0};
+
+// Whether the block is the calling thread's temporary memory (its scratch block or the overflow
+// behind it); every other block a JSON allocator makes is the default label's. The scratch block
+// is asked first (two bounds), then the default allocator, so neither kind pays for a search of
+// the overflow's tracked blocks.
+bool IsTemporaryBlock(const void* pointer)
+{
+    if (s_LongLivedBlocks.load(std::memory_order_relaxed) == 0 || IsInThreadScratchBlock(pointer))
+        return true;
+    const BaseAllocator* longLived = GetMemoryManager().GetAllocator(kMemDefault);
+    return longLived == nullptr || !longLived->Contains(pointer);
+}
+}
 
 void* JSONAllocator::Malloc(size_t size)
 {
     if (size == 0)
         return nullptr;
-    return MallocWithLabel(size, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    if (!m_LongLived)
+        return MallocWithLabel(size, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    void* block = MallocWithLabel(size, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    if (block != nullptr)
+        s_LongLivedBlocks.fetch_add(1, std::memory_order_relaxed);
+    return block;
 }
 
-void* JSONAllocator::Realloc(void* pointer, size_t, size_t newSize)
+void* JSONAllocator::Realloc(void* pointer, size_t oldSize, size_t newSize)
 {
     if (newSize == 0)
     {
-        FreeWithLabel(pointer, kMemTempAlloc);
+        Free(pointer);
         return nullptr;
     }
-    return ReallocWithLabel(pointer, newSize, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    if (pointer == nullptr)
+        return Malloc(newSize);
+    // A block grows in place through its own label; one made by an allocator of the other kind
+    // (a value moved between documents) moves into this allocator's memory.
+    if (IsTemporaryBlock(pointer) != m_LongLived)
+        return ReallocWithLabel(pointer, newSize, 16, m_LongLived ? kMemDefault : kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    void* moved = Malloc(newSize);
+    if (moved != nullptr)
+    {
+        memcpy(moved, pointer, oldSize < newSize ? oldSize : newSize);
+        Free(pointer);
+    }
+    return moved;
 }
 
 void JSONAllocator::Free(void* pointer)
 {
-    FreeWithLabel(pointer, kMemTempAlloc);
+    if (pointer == nullptr)
+        return;
+    if (IsTemporaryBlock(pointer))
+    {
+        FreeWithLabel(pointer, kMemTempAlloc);
+        return;
+    }
+    FreeWithLabel(pointer, kMemDefault);
+    s_LongLivedBlocks.fetch_sub(1, std::memory_order_relaxed);
+}
+
+JSONAllocator& JSONAllocator::LongLived()
+{
+    static JSONAllocator allocator = [] {
+        JSONAllocator made;
+        made.m_LongLived = true;
+        return made;
+    }();
+    return allocator;
 }
 
 JSONOutputStream::JSONOutputStream() : m_Bytes(kMemTempAlloc), m_Data(nullptr), m_Size(0), m_Capacity(0)

@@ -7,6 +7,7 @@
 #include "Runtime/Memory/LowLevelAllocator.h"
 #include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Memory/TLSAllocator.h"
+#include "Runtime/Memory/ThreadScratchBlock.h"
 #include "Runtime/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Memory/ZelkoDefaultAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -120,6 +121,12 @@ MemoryManager& GetMemoryManager()
     }
     s_ManagerCreationLock.clear(std::memory_order_release);
     return *m;
+}
+
+bool IsInThreadScratchBlock(const void* p)
+{
+    const StackAllocator* stack = ThreadTempAllocator::GetCurrentAllocator();
+    return stack != nullptr && stack->InBlock(p);
 }
 
 MemoryManager::MemoryManager()

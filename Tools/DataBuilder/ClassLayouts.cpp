@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/ClassLayouts.h"
+#include "Tools/DataBuilder/BuildMemory.h"
 #include <cstring>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -16,7 +17,7 @@
 ClassLayouts::~ClassLayouts()
 {
     for (ClassLayout* layout : m_Layouts)
-        ZELKO_DELETE(layout, kMemTempAlloc);
+        ZELKO_DELETE(layout, kMemBuildRecords);
 }
 
 const ClassLayout* ClassLayouts::Of(const RTTI* type, ScriptingClassPtr script)
@@ -50,7 +51,7 @@ const ClassLayout* ClassLayouts::Of(const RTTI* type, ScriptingClassPtr script)
             return nullptr;
         }
     }
-    ClassLayout* layout = ZELKO_NEW(ClassLayout, kMemTempAlloc)();
+    ClassLayout* layout = ZELKO_NEW(ClassLayout, kMemBuildRecords)();
     layout->type = type;
     layout->script = script;
     SerializedFile::GenerateTypeTree(*object, layout->tree, 0);
@@ -58,7 +59,7 @@ const ClassLayout* ClassLayouts::Of(const RTTI* type, ScriptingClassPtr script)
     DestroyObjectImmediately(object);
     if (!decoded)
     {
-        ZELKO_DELETE(layout, kMemTempAlloc);
+        ZELKO_DELETE(layout, kMemBuildRecords);
         return nullptr;
     }
     m_Layouts.push_back(layout);

@@ -17,7 +17,7 @@ struct ClassLayout
     const RTTI* type = nullptr;
     ScriptingClassPtr script = nullptr;
     TypeTree tree;
-    JSONDocument defaults;
+    JSONDocument defaults{&JSONAllocator::LongLived()};
 };
 
 class ClassLayouts

@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/ContentCompiler.h"
+#include "Tools/DataBuilder/BuildMemory.h"
 #include <filesystem>
 #include "Runtime/Memory/MemoryManager.h"
 #include "Tools/DataBuilder/SourceCompiler.h"
@@ -31,6 +32,6 @@ void FreeCompiledFiles(dynamic_array<CompiledFile>& files)
 {
     for (CompiledFile& file : files)
         if (file.document != nullptr)
-            ZELKO_DELETE(file.document, kMemTempAlloc);
+            ZELKO_DELETE(file.document, kMemBuildRecords);
     files.clear();
 }

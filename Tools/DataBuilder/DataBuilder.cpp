@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/BuildMemory.h"
 #include <algorithm>
 #include <cstdarg>
 #include <chrono>
@@ -158,10 +159,10 @@ public:
         for (BuiltFile* file : m_Files)
         {
             for (BuiltObject* object : file->objects)
-                ZELKO_DELETE(object, kMemTempAlloc);
+                ZELKO_DELETE(object, kMemBuildRecords);
             if (file->document != nullptr)
-                ZELKO_DELETE(file->document, kMemTempAlloc);
-            ZELKO_DELETE(file, kMemTempAlloc);
+                ZELKO_DELETE(file->document, kMemBuildRecords);
+            ZELKO_DELETE(file, kMemBuildRecords);
         }
     }
 
@@ -387,7 +388,7 @@ private:
             }
             if (EndsWith(name, kSourceExtension))
             {
-                BuiltFile* file = ZELKO_NEW(BuiltFile, kMemTempAlloc)();
+                BuiltFile* file = ZELKO_NEW(BuiltFile, kMemBuildRecords)();
                 std::string stem = inner.string();
                 stem.resize(stem.size() - strlen(kSourceExtension));
                 file->name = stem.c_str();
@@ -427,7 +428,7 @@ private:
                                               core::string(reinterpret_cast<const char*>(made.bytes.data()), made.bytes.size()), true});
                 continue;
             }
-            BuiltFile* file = ZELKO_NEW(BuiltFile, kMemTempAlloc)();
+            BuiltFile* file = ZELKO_NEW(BuiltFile, kMemBuildRecords)();
             file->name = made.name;
             file->sourcePath = made.sourcePath;
             file->archive = kContentArchive;
@@ -536,7 +537,7 @@ private:
         if (type == BuildSettings::GetTypeStatic() && !StampBuildVersion(file, object, given, merged))
             return false;
 
-        BuiltObject* built = ZELKO_NEW(BuiltObject, kMemTempAlloc)();
+        BuiltObject* built = ZELKO_NEW(BuiltObject, kMemBuildRecords)();
         file.objects.push_back(built);
         built->localID = id->value.GetInt64();
         built->type = type;

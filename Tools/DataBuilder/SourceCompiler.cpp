@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/SourceCompiler.h"
+#include "Tools/DataBuilder/BuildMemory.h"
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -36,21 +37,21 @@ namespace ContentBuild
 SourceCompiler::~SourceCompiler()
 {
     for (SourceObject* object : m_Objects)
-        ZELKO_DELETE(object, kMemTempAlloc);
+        ZELKO_DELETE(object, kMemBuildRecords);
     for (Scope* scope : m_Scopes)
-        ZELKO_DELETE(scope, kMemTempAlloc);
+        ZELKO_DELETE(scope, kMemBuildRecords);
     for (JSONDocument* document : m_Documents)
-        ZELKO_DELETE(document, kMemTempAlloc);
+        ZELKO_DELETE(document, kMemBuildRecords);
     for (AssetRecord* asset : m_Assets)
-        ZELKO_DELETE(asset, kMemTempAlloc);
+        ZELKO_DELETE(asset, kMemBuildRecords);
     for (OutFile* file : m_Files)
     {
         if (file->document != nullptr)
-            ZELKO_DELETE(file->document, kMemTempAlloc);
-        ZELKO_DELETE(file, kMemTempAlloc);
+            ZELKO_DELETE(file->document, kMemBuildRecords);
+        ZELKO_DELETE(file, kMemBuildRecords);
     }
     for (std::vector<SourceObject*>* roots : m_RootLists)
-        ZELKO_DELETE(roots, kMemTempAlloc);
+        ZELKO_DELETE(roots, kMemBuildRecords);
 }
 
 bool SourceCompiler::Run(dynamic_array<CompiledFile>& out, const ContentCheckedBefore& checked)
@@ -99,10 +100,10 @@ bool SourceCompiler::Fail(const core::string& source, const core::string& messag
 
 OutFile* SourceCompiler::NewFile(const char* name, const core::string& source)
 {
-    OutFile* file = ZELKO_NEW(OutFile, kMemTempAlloc)();
+    OutFile* file = ZELKO_NEW(OutFile, kMemBuildRecords)();
     file->name = name;
     file->source = source;
-    file->document = ZELKO_NEW(JSONDocument, kMemTempAlloc)();
+    file->document = NewBuildDocument();
     file->document->SetObject();
     file->document->AddMember("objects", JSONValue(rapidjson::kArrayType), file->document->GetAllocator());
     m_Files.push_back(file);
@@ -129,7 +130,7 @@ const JSONDocument* SourceCompiler::ParseNewDocument(const core::string& relativ
         Fail(path, "can't be read");
         return nullptr;
     }
-    JSONDocument* document = ZELKO_NEW(JSONDocument, kMemTempAlloc)();
+    JSONDocument* document = NewBuildDocument();
     m_Documents.push_back(document);
     ParseJSON(*document, text.c_str());
     if (document->HasParseError())

@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/SourceCompiler.h"
+#include "Tools/DataBuilder/BuildMemory.h"
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -105,7 +106,7 @@ bool SourceCompiler::ResolveAsset(const core::string& path, const core::string& 
                 return false;
             }
         }
-        asset = ZELKO_NEW(AssetRecord, kMemTempAlloc)();
+        asset = ZELKO_NEW(AssetRecord, kMemBuildRecords)();
         asset->key = path;
         m_Assets.push_back(asset);
         m_AssetsByKey.emplace(asset->key.c_str(), asset);

@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/SourceCompiler.h"
+#include "Tools/DataBuilder/BuildMemory.h"
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -36,14 +37,14 @@ namespace ContentBuild
 {
 SourceObject* SourceCompiler::NewObject()
 {
-    SourceObject* object = ZELKO_NEW(SourceObject, kMemTempAlloc)();
+    SourceObject* object = ZELKO_NEW(SourceObject, kMemBuildRecords)();
     m_Objects.push_back(object);
     return object;
 }
 
 Scope* SourceCompiler::NewScope()
 {
-    Scope* scope = ZELKO_NEW(Scope, kMemTempAlloc)();
+    Scope* scope = ZELKO_NEW(Scope, kMemBuildRecords)();
     m_Scopes.push_back(scope);
     return scope;
 }
@@ -144,7 +145,7 @@ bool SourceCompiler::ParseComponent(const JSONValue& value, const Scope* scope, 
             if (!m->value.IsBool())
                 return Fail(scope->source, Format("%s: \"enabled\": expected true or false", where.c_str()));
             // Kept as a fragment of its own so an override can still change it.
-            JSONDocument* holder = ZELKO_NEW(JSONDocument, kMemTempAlloc)();
+            JSONDocument* holder = NewBuildDocument();
             m_Documents.push_back(holder);
             holder->SetObject();
             holder->AddMember("m_Enabled", JSONValue(m->value.GetBool()), holder->GetAllocator());
@@ -411,7 +412,7 @@ bool SourceCompiler::CompileScene(size_t index)
             return Fail(scope->source, Format("unknown member \"%s\" (a scene source holds \"objects\")", m->name.GetString()));
     if (!document->HasMember("objects") || !(*document)["objects"].IsArray())
         return Fail(scope->source, "\"objects\" must be an array of game objects");
-    std::vector<SourceObject*>* roots = ZELKO_NEW(std::vector<SourceObject*>, kMemTempAlloc)();
+    std::vector<SourceObject*>* roots = ZELKO_NEW(std::vector<SourceObject*>, kMemBuildRecords)();
     m_RootLists.push_back(roots);
     scope->roots = roots;
     const JSONValue& objects = (*document)["objects"];

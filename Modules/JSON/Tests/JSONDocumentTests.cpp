@@ -7,6 +7,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include "Modules/JSON/JSONDocument.h"
+#include "Runtime/Memory/ThreadScratchBlock.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 TEST(JSONDocument, MalformedTextLeavesTheRootNull)
 {
@@ -116,4 +118,38 @@ TEST(JSONDocument, PrintedTextMatchesTheLibraryWriters)
     document.Accept(indentedWriter);
     PrintJSON(document, printed, kJSONPrintIndented);
     EXPECT_EQ(std::string(printed.c_str(), printed.size()), std::string(indented.GetString(), indented.GetSize()));
+}
+
+// A long-lived document keeps its values out of the thread's scratch block, and values of the two
+// kinds move between documents and grow through whichever allocator they are handed, freed by
+// the one that made them: nothing is reported and the sanitizers see every block freed once.
+TEST(JSONAllocator, LongLivedAndTemporaryValuesMoveBetweenDocumentsAndGrowThroughEither)
+{
+    LogCapture console;
+    JSONDocument temporary;
+    JSONDocument kept(&JSONAllocator::LongLived());
+    ParseJSON(temporary, "{\"names\": [\"a name long enough to be a block of its own\", \"b\"]}");
+    ParseJSON(kept, "{\"values\": [1, 2, 3]}");
+    ASSERT_FALSE(temporary.HasParseError());
+    ASSERT_FALSE(kept.HasParseError());
+    EXPECT_TRUE(IsInThreadScratchBlock(temporary["names"][0].GetString()));
+    EXPECT_FALSE(IsInThreadScratchBlock(kept["values"].Begin()));
+
+    JSONValue names(std::move(temporary["names"]));
+    for (int i = 0; i < 100; ++i)
+        names.PushBack(JSONValue(i), kept.GetAllocator());
+    EXPECT_FALSE(IsInThreadScratchBlock(names.Begin())) << "grown through the long-lived allocator";
+    EXPECT_STREQ(names[0].GetString(), "a name long enough to be a block of its own");
+    kept.AddMember("names", names, kept.GetAllocator());
+
+    JSONValue values(std::move(kept["values"]));
+    for (int i = 0; i < 100; ++i)
+        values.PushBack(JSONValue(i), temporary.GetAllocator());
+    EXPECT_TRUE(IsInThreadScratchBlock(values.Begin())) << "grown through the temporary allocator";
+    EXPECT_EQ(values[2].GetInt(), 3);
+    temporary.AddMember("values", values, temporary.GetAllocator());
+
+    JSONValue copy(kept, temporary.GetAllocator());
+    EXPECT_EQ(copy["names"].Size(), 102u);
+    EXPECT_EQ(console.Text(), "");
 }
