@@ -8,6 +8,7 @@
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 #define SYSTEM_XML "System.Xml.dll"
@@ -18,6 +19,22 @@ using System::Xml::XmlNode;
 
 namespace
 {
+// The XML library's pages come from the engine's memory under the managed runtime's label, so
+// they are counted and checked like the rest. Set before main, ahead of any document (a document
+// must be freed by the functions that made it).
+void* AllocateXmlMemory(size_t size)
+{
+    return MallocWithLabel(size, 16, kMemMono, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+}
+void FreeXmlMemory(void* pointer)
+{
+    FreeWithLabel(pointer, kMemMono);
+}
+const bool s_XmlMemoryRouted = [] {
+    pugi::set_memory_management_functions(&AllocateXmlMemory, &FreeXmlMemory);
+    return true;
+}();
+
 // Every parse of a document's text uses the same options, so a node's position in document
 // order names the same node in every parse.
 constexpr unsigned kParseOptions = pugi::parse_default;

@@ -5,8 +5,10 @@
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedReflection.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 #include <vector>
 #include <cstring>
 #include <string>
@@ -245,4 +247,14 @@ TEST(ManagedXml, FailedLoadRaisesAndKeepsTheDocument)
     EXPECT_EQ(empty->get_DocumentElement(), nullptr) << "nothing loaded, no element";
     EXPECT_EQ(empty->SelectSingleNode(Text("A")), nullptr);
 }
+}
+
+// The XML library's memory is the engine's: a block it asks for belongs to an engine allocator,
+// so it is counted under a label and checked like every other block.
+TEST(ManagedXml, TheXmlLibraryAllocatesThroughTheMemoryManager)
+{
+    void* block = pugi::get_memory_allocation_function()(256);
+    ASSERT_NE(block, nullptr);
+    EXPECT_NE(GetMemoryManager().FindOwningAllocator(block), nullptr);
+    pugi::get_memory_deallocation_function()(block);
 }
