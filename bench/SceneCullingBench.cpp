@@ -113,8 +113,8 @@ void BM_SceneCulling_Anchor(benchmark::State& state)
         state.SkipWithError("not a third of the nodes visible");
     state.SetItemsProcessed(state.iterations() * kCulledNodes);
 }
-// ratio-target: SceneCulling/1 <= 1.1
-// ratio-target: SceneCulling/4 <= 0.6
+// ratio-target: SceneCulling/1/real_time <= 1.1
+// ratio-target: SceneCulling/4/real_time <= 0.6
 BENCHMARK(BM_SceneCulling_Ours)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneCulling_Anchor)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

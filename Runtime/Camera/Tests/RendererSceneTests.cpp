@@ -41,7 +41,7 @@ protected:
     }
     static RendererScene& Scene() { return GetRendererScene(); }
 
-    // One step per word: P prevent, A allow, U apply, dN disable, eN enable, iN deactivate the
+    // One step per word: P prevent, A allow, U apply, N the frame's visibility step, dN disable, eN enable, iN deactivate the
     // game object, aN activate it, xN destroy the renderer component, kN free the renderer
     // without deactivating it (taken off its game object first), RN remove handle N directly.
     void Run(const std::string& steps)
@@ -56,6 +56,7 @@ protected:
                 case 'P': Scene().SetPreventAddRemove(true); break;
                 case 'A': Scene().SetPreventAddRemove(false); break;
                 case 'U': Scene().ApplyPendingAddRemove(); break;
+                case 'N': Scene().NotifyInvisible(); break;
                 case 'd': made[n].renderer->SetEnabled(false); break;
                 case 'e': made[n].renderer->SetEnabled(true); break;
                 case 'i': made[n].gameObject->Deactivate(0); break;
@@ -126,6 +127,7 @@ TEST_F(RendererSceneTest, AddRemoveAndPreventSequencesKeepOneNodePerRegisteredRe
         {"every node removed", "d1 d0 d2", {-1, -1, -1}, 0, 0, 0},
         {"a removal while prevented keeps the node, marked", "P d0", {-1, 1, 2}, 3, 1, 0},
         {"a queued removal is applied once allowed", "P d0 A U", {-1, 1, 0}, 2, 0, 0},
+        {"the frame's visibility step applies the queues", "P d0 e0 d1 A N", {1, -1, 0}, 2, 0, 0},
         {"a second removal of a handle is not queued twice", "P d0 R0 R0", {-1, 1, 2}, 3, 1, 0},
         {"removed then added while prevented: added after its removal", "P d0 e0 A U", {2, 1, 0}, 3, 0, 0},
         {"deactivated then activated while prevented", "P i0 a0 A U", {2, 1, 0}, 3, 0, 0},

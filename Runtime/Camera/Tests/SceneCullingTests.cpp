@@ -219,17 +219,17 @@ TEST(NodeCulling, MasksAndPlanesDecideEachNode)
         list.Add(c.hasRenderer ? &renderer : nullptr, AABB(Vector3f(c.x, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), c.layer, c.flags);
         list.nodes[0].sceneCullingMask = c.sceneMask;
         IndexList indices = list.AsOutput();
-        indices.indices[0] = 0;
-        indices.size = 1;
-        CullNodesByPlanes(indices, parameters, list.nodes.data(), list.bounds.data());
+        CullNodesByPlanes(indices, parameters, list.nodes.data(), list.bounds.data(), 0, 1);
         EXPECT_EQ(indices.size == 1, c.kept) << c.what;
     }
 
-    // The range's first test drops shadows-only nodes alone.
+    // A camera's view drops the nodes that cast shadows only, and only those.
     CullingTestList list;
     for (uint32_t mode = 0; mode < 4; ++mode)
         list.Add(&renderer, AABB(), 0, mode << SceneNode::kCastShadowsShift);
     IndexList range = list.AsOutput();
-    CullShadowsOnlyNodes(range, list.nodes.data(), 1, 4);
+    CullVisibleNodesByPlanes(range, parameters, list.nodes.data(), list.bounds.data(), 1, 4);
     EXPECT_EQ(Visible(range), (std::vector<int32_t>{1, 2}));
+    CullNodesByPlanes(range, parameters, list.nodes.data(), list.bounds.data(), 1, 4);
+    EXPECT_EQ(Visible(range), (std::vector<int32_t>{1, 2, 3}));
 }
