@@ -120,8 +120,12 @@ TEST(SceneCulling, RangesFollowTheNodeAndWorkerCountsAndCombineIntoThePlainLoops
         std::sort(joined.begin(), joined.end());
         EXPECT_EQ(joined, expected);
         for (int i = 0; i < kVisibleListCount; ++i)
+        {
             if (i != 1)
+            {
                 EXPECT_EQ(output.visible[i].size, 0);
+            }
+        }
     }
 }
 
