@@ -3,7 +3,7 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/SendMessageQueue.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
-#include "Runtime/GI/RendererScene.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

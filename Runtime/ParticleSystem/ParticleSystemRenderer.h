@@ -14,7 +14,7 @@ class ParticleSystemRenderer : public Renderer
 public:
     static constexpr int kMeshSlotCount = 4;
 
-    ParticleSystemRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    ParticleSystemRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererParticleSystem, label, mode) {}
 
     // The slots holding a mesh that exists.
     int GetMeshCount() const;

@@ -35,7 +35,7 @@ class SpriteRenderer : public Renderer
 {
     ZELKO_DECLARE_OBJECT_CLASS(SpriteRenderer, Renderer)
 public:
-    SpriteRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    SpriteRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererSprite, label, mode) {}
 
     PPtr<Sprite> GetSprite() const { return m_Sprite; }
     void SetSprite(PPtr<Sprite> sprite) { m_Sprite = sprite; }

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Dynamics/ContactMessages.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Transform/Transform.h"
@@ -23,8 +24,6 @@ MessageDefinition kWillRenderObject("OnWillRenderObject", 13);
 MessageDefinition kPreCull("OnPreCull", 5);
 MessageDefinition kPostRender("OnPostRender", 5);
 MessageDefinition kPreRender("OnPreRender", 5);
-MessageDefinition kBecameInvisible("OnBecameInvisible", 1);
-MessageDefinition kBecameVisible("OnBecameVisible", 1);
 MessageDefinition kParticleCollision("OnParticleCollision", 1, &GameObject::s_TypeRecord);
 MessageDefinition kParticleSystemStopped("OnParticleSystemStopped", 1);
 MessageDefinition kParticleTrigger("OnParticleTrigger", 1);

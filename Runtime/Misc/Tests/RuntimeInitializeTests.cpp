@@ -5,7 +5,7 @@
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "Runtime/Animation/DirectorManager.h"
-#include "Runtime/GI/RendererScene.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -43,7 +43,10 @@ TEST(RuntimeInitialize, ARunAfterACleanupStartsWithFreshSingletons)
             RuntimeInitialize();
             GetBootConfigData().Append("kept", "1");
             GetDirectorManager().SetPaused(true);
-            GetRendererScene().NotifyInvisible();
+            RendererScene& scene = GetRendererScene();
+            scene.AddNode(nullptr, 0);
+            scene.SetPreventAddRemove(true);
+            scene.RemoveRenderer(0);
             GraphicsCaps::Instance().formatUsage[8] = ~0u;
             ScreenManager::Instance().SetRenderingSize(10, 20);
             ZelkoKeyboardSetText(core::string("typed"));
@@ -55,7 +58,8 @@ TEST(RuntimeInitialize, ARunAfterACleanupStartsWithFreshSingletons)
             RuntimeInitialize();
             setenv("XDG_DATA_HOME", "/second", 1);
             const bool fresh = firstFolder && !GetBootConfigData().HasKey("kept") && !GetDirectorManager().IsPaused() &&
-                               GetRendererScene().GetVisibilityPassCount() == 0 &&
+                               GetRendererScene().GetNodeCount() == 0 && GetRendererScene().GetPendingRemovalCount() == 0 &&
+                               !GetRendererScene().IsAddRemovePrevented() &&
                                GraphicsCaps::Instance().formatUsage[8] == GraphicsCaps::kDefaultFormatUsage &&
                                ScreenManager::Instance().GetWidth() == 0 && ZelkoKeyboardGetText().empty() &&
                                GetSceneManager().GetDontDestroyOnLoadScene().GetHandle() != firstScene &&
