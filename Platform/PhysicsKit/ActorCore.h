@@ -22,8 +22,6 @@ class PhysicsImpl;
 class SceneImpl;
 class ShapeImpl;
 
-// What static and dynamic actors share: the body of the world underneath, its shapes as children
-// of one compound, and the actor frame kept apart from the centre-of-mass frame the body moves.
 class ActorCore
 {
 public:

@@ -59,4 +59,15 @@ bool CombineContactMaterials(btManifoldPoint& point, const btCollisionObjectWrap
     return true;
 }
 }
+
+PxReal PxCombine(PxCombineMode mode, PxReal a, PxReal b)
+{
+    switch (mode)
+    {
+        case eMIN: return a < b ? a : b;
+        case eMULTIPLY: return a * b;
+        case eMAX: return a > b ? a : b;
+        default: return 0.5f * (a + b);
+    }
+}
 }

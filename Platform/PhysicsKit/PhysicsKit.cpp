@@ -1,5 +1,5 @@
 // The kit's public operations that belong to no one object: scene descriptions, extensions,
-// broad-phase regions, the light task, material combining, contact extraction and the geometry
+// broad-phase regions, the light task, contact extraction and the geometry
 // holder. The objects themselves live in the files named after their classes.
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/KitWorldTypes.h"
@@ -89,17 +89,6 @@ void PxLightCpuTask::release()
     mCont = nullptr;
     if (continuation != nullptr)
         continuation->removeReference();
-}
-
-PxReal PxCombine(PxCombineMode mode, PxReal a, PxReal b)
-{
-    switch (mode)
-    {
-        case eMIN: return a < b ? a : b;
-        case eMULTIPLY: return a * b;
-        case eMAX: return a > b ? a : b;
-        default: return 0.5f * (a + b);
-    }
 }
 
 PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const

@@ -47,8 +47,17 @@ bool UnitMassProperties(const PxGeometryHolder& geometry, float& volume, btVecto
         default: return false;
     }
 }
-}
 
+// Shape i of the body with its unit mass properties, when it counts toward the mass: a simulation
+// shape (any shape, when asked) of a kind that has a volume.
+bool CountedShape(PxRigidBody& body, PxU32 i, bool includeNonSimShapes, PxShape*& shape, float& volume, btVector3& inertia)
+{
+    body.getShapes(&shape, 1, i);
+    if (!includeNonSimShapes && (shape->getFlags() & eSIMULATION_SHAPE) == 0)
+        return false;
+    return UnitMassProperties(shape->getGeometry(), volume, inertia);
+}
+}
 }
 
 using namespace internal;
@@ -66,12 +75,9 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, con
     for (PxU32 i = 0; i < count; ++i)
     {
         PxShape* shape = nullptr;
-        body.getShapes(&shape, 1, i);
-        if (!includeNonSimShapes && (shape->getFlags() & eSIMULATION_SHAPE) == 0)
-            continue;
         float volume = 0.0f;
         btVector3 inertia;
-        if (!UnitMassProperties(shape->getGeometry(), volume, inertia))
+        if (!CountedShape(body, i, includeNonSimShapes, shape, volume, inertia))
             continue;
         totalVolume += volume;
         centroid += ToWorld(shape->getLocalPose().p) * volume;
@@ -85,12 +91,9 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, con
     for (PxU32 i = 0; i < count; ++i)
     {
         PxShape* shape = nullptr;
-        body.getShapes(&shape, 1, i);
-        if (!includeNonSimShapes && (shape->getFlags() & eSIMULATION_SHAPE) == 0)
-            continue;
         float volume = 0.0f;
         btVector3 inertia;
-        if (!UnitMassProperties(shape->getGeometry(), volume, inertia))
+        if (!CountedShape(body, i, includeNonSimShapes, shape, volume, inertia))
             continue;
         const PxTransform pose = shape->getLocalPose();
         const btMatrix3x3 rotation(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w));

@@ -84,11 +84,7 @@ public:
     // rule (KitSceneCheck).
     void CheckRegistrations() const;
 
-    // ---- Pairs and reports ----
-    PxU32 FindPair(PxU32 serial0, PxU32 serial1) const;
-    PairState* FindOrAddPair(ShapeImpl& a, ShapeImpl& b, bool& flipped);
-    void RebuildPairIndex();
-    void FilterPair(PairState& pair);
+    // ---- Pairs and reports (SceneReports.cpp, with the pair table's lookups) ----
     // Inside the step: filters the narrow phase's points and notes the touches.
     void FilterContacts();
     // Inside the step, after the solver: this step's reports from the touches of two steps.

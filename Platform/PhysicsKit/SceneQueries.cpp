@@ -98,7 +98,7 @@ public:
 };
 
 // The world frame of a shape: the body's frame and the shape's child frame under it.
-btTransform ShapeWorldTransform(const ActorCore& core, PxU32 index)
+inline btTransform ShapeWorldTransform(const ActorCore& core, PxU32 index)
 {
     return core.m_Body->getWorldTransform() * core.m_Compound->getChildTransform(int(index));
 }

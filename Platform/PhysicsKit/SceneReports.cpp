@@ -34,51 +34,55 @@ bool PairAsleep(const PairState& pair)
 {
     return !pair.shapes[0]->m_Actor->m_Body->isActive() && !pair.shapes[1]->m_Actor->m_Body->isActive();
 }
-}
 
-PxU32 SceneImpl::FindPair(PxU32 serial0, PxU32 serial1) const
+// The pair table's index of the pair of two shapes by their serials (older first); kNoPair when
+// the table has none.
+PxU32 FindPair(const SceneImpl& scene, PxU32 serial0, PxU32 serial1)
 {
-    const PxU32 size = m_PairIndex.Size();
+    const PxU32 size = scene.m_PairIndex.Size();
     if (size == 0)
         return 0xFFFFFFFFu;
     for (PxU32 slot = PairHash(serial0, serial1) & (size - 1);; slot = (slot + 1) & (size - 1))
     {
-        const PxU32 entry = m_PairIndex[slot];
+        const PxU32 entry = scene.m_PairIndex[slot];
         if (entry == 0)
             return 0xFFFFFFFFu;
-        const PairState& pair = m_Pairs[entry - 1];
+        const PairState& pair = scene.m_Pairs[entry - 1];
         if (pair.serials[0] == serial0 && pair.serials[1] == serial1)
             return entry - 1;
     }
 }
 
-void SceneImpl::RebuildPairIndex()
+// The open-addressing index over the pair table, built again at twice its size or more.
+void RebuildPairIndex(SceneImpl& scene)
 {
     PxU32 size = 16;
-    while (size < m_Pairs.Size() * 2 + 2)
+    while (size < scene.m_Pairs.Size() * 2 + 2)
         size *= 2;
-    m_PairIndex.Clear();
+    scene.m_PairIndex.Clear();
     for (PxU32 i = 0; i < size; ++i)
-        m_PairIndex.PushBack(0);
-    for (PxU32 i = 0; i < m_Pairs.Size(); ++i)
+        scene.m_PairIndex.PushBack(0);
+    for (PxU32 i = 0; i < scene.m_Pairs.Size(); ++i)
     {
-        PxU32 slot = PairHash(m_Pairs[i].serials[0], m_Pairs[i].serials[1]) & (size - 1);
-        while (m_PairIndex[slot] != 0)
+        PxU32 slot = PairHash(scene.m_Pairs[i].serials[0], scene.m_Pairs[i].serials[1]) & (size - 1);
+        while (scene.m_PairIndex[slot] != 0)
             slot = (slot + 1) & (size - 1);
-        m_PairIndex[slot] = i + 1;
+        scene.m_PairIndex[slot] = i + 1;
     }
 }
 
-PairState* SceneImpl::FindOrAddPair(ShapeImpl& a, ShapeImpl& b, bool& flipped)
+// The pair of two shapes, added untouched and unfiltered when new; flipped when b is the older.
+// Null when the table cannot grow.
+PairState* FindOrAddPair(SceneImpl& scene, ShapeImpl& a, ShapeImpl& b, bool& flipped)
 {
     flipped = b.m_Serial < a.m_Serial;
     ShapeImpl& first = flipped ? b : a;
     ShapeImpl& second = flipped ? a : b;
-    const PxU32 found = FindPair(first.m_Serial, second.m_Serial);
+    const PxU32 found = FindPair(scene, first.m_Serial, second.m_Serial);
     if (found != 0xFFFFFFFFu)
     {
         // An actor that left the scene and came back starts its pairs anew.
-        PairState& pair = m_Pairs[found];
+        PairState& pair = scene.m_Pairs[found];
         if (pair.dead)
         {
             pair.dead = false;
@@ -100,22 +104,23 @@ PairState* SceneImpl::FindOrAddPair(ShapeImpl& a, ShapeImpl& b, bool& flipped)
     pair.dead = false;
     pair.seenStep = pair.touchStep = pair.pointStep = 0;
     pair.firstPoint = pair.lastPoint = 0xFFFFFFFFu;
-    if (!m_Pairs.PushBack(pair))
+    if (!scene.m_Pairs.PushBack(pair))
         return nullptr;
-    if (m_Pairs.Size() * 2 + 2 > m_PairIndex.Size())
-        RebuildPairIndex();
+    if (scene.m_Pairs.Size() * 2 + 2 > scene.m_PairIndex.Size())
+        RebuildPairIndex(scene);
     else
     {
-        const PxU32 size = m_PairIndex.Size();
+        const PxU32 size = scene.m_PairIndex.Size();
         PxU32 slot = PairHash(pair.serials[0], pair.serials[1]) & (size - 1);
-        while (m_PairIndex[slot] != 0)
+        while (scene.m_PairIndex[slot] != 0)
             slot = (slot + 1) & (size - 1);
-        m_PairIndex[slot] = m_Pairs.Size();
+        scene.m_PairIndex[slot] = scene.m_Pairs.Size();
     }
-    return &m_Pairs[m_Pairs.Size() - 1];
+    return &scene.m_Pairs[scene.m_Pairs.Size() - 1];
 }
 
-void SceneImpl::FilterPair(PairState& pair)
+// The filter's answer for the pair at its shapes' current filter versions.
+void FilterPair(const SceneImpl& scene, PairState& pair)
 {
     const ShapeImpl& a = *pair.shapes[0];
     const ShapeImpl& b = *pair.shapes[1];
@@ -132,8 +137,8 @@ void SceneImpl::FilterPair(PairState& pair)
     if (pair.suppressed)
         return;
     PxPairFlags flags = 0;
-    const PxFilterFlags answer = m_Desc.filterShader(AttributesOf(a), a.m_SimulationFilter, AttributesOf(b), b.m_SimulationFilter, flags,
-                                                     m_Desc.filterShaderData, m_Desc.filterShaderDataSize);
+    const PxFilterFlags answer = scene.m_Desc.filterShader(AttributesOf(a), a.m_SimulationFilter, AttributesOf(b), b.m_SimulationFilter, flags,
+                                                     scene.m_Desc.filterShaderData, scene.m_Desc.filterShaderDataSize);
     pair.suppressed = (answer & (eKILL | eSUPPRESS)) != 0;
     if (pair.suppressed)
         return;
@@ -144,6 +149,7 @@ void SceneImpl::FilterPair(PairState& pair)
         // A trigger pair is an overlap test only.
         pair.flags &= ~PxPairFlags(eSOLVE_CONTACT | eNOTIFY_TOUCH_PERSISTS | eNOTIFY_CONTACT_POINTS);
     }
+}
 }
 
 void SceneImpl::FilterContacts()
@@ -211,7 +217,7 @@ void SceneImpl::FilterContacts()
                 else
                 {
                     bool flipped = false;
-                    const PairState* found = FindOrAddPair(*a, *b, flipped);
+                    const PairState* found = FindOrAddPair(*this, *a, *b, flipped);
                     index = found != nullptr ? PxU32(found - m_Pairs.begin()) : kNoPair;
                     lastA = a;
                     lastB = b;
@@ -228,7 +234,7 @@ void SceneImpl::FilterContacts()
             slotPairs[i] = index;
             PairState* pair = &m_Pairs[index];
             if (pair->versions[0] != pair->shapes[0]->m_FilterVersion || pair->versions[1] != pair->shapes[1]->m_FilterVersion)
-                FilterPair(*pair);
+                FilterPair(*this, *pair);
             pair->seenStep = step;
             if (pair->suppressed)
             {
@@ -364,7 +370,7 @@ void SceneImpl::BuildReports()
     if (kept != m_Pairs.Size())
     {
         m_Pairs.Truncate(kept);
-        RebuildPairIndex();
+        RebuildPairIndex(*this);
     }
 }
 
