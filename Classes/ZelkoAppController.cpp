@@ -36,6 +36,7 @@
 #include "Runtime/Math/Rand.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -480,7 +481,8 @@ void ZelkoAppController::CreateDisplayLink()
     m_DisplayLink->SetFramePacing(m_Options.framePacing);
     if (m_Window.IsCreated())
         m_DisplayLink->SetRealTimeDisplay(m_Window.GetRefreshRate());
-    m_DisplayLink->InstallClock();
+    if (!m_DisplayLink->IsRealTime())
+        InstallHeadlessClock();
     CallbackFramerateChange(-1);
     m_RunLoop.SetDisplayLink(&*m_DisplayLink);
 }

@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <ctime>
 #include "Platform/Shell/HeadlessClock.h"
-#include "Runtime/Misc/TimeManager.h"
 
 namespace
 {
@@ -38,22 +37,6 @@ void DisplayLink::SetRealTimeDisplay(int refreshRate)
     m_RealTime = true;
     m_Paced = true;
     m_RefreshRate = refreshRate > 0 ? refreshRate : kHeadlessRefreshRate;
-}
-
-void InstallHeadlessClock()
-{
-    ResetHeadlessClock();
-    if (TimeManager* time = GetTimeManagerPtr())
-    {
-        time->SetTimeSource(&GetHeadlessClockTime);
-        time->RestartClocks();
-    }
-}
-
-void DisplayLink::InstallClock()
-{
-    if (!m_RealTime)
-        InstallHeadlessClock();
 }
 
 void DisplayLink::Tick()

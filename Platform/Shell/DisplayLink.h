@@ -29,8 +29,9 @@ public:
     bool IsPaused() const { return m_Paused; }
     void SetFramePacing(bool paced) { m_Paced = paced; }
 
-    // Makes the time manager read the headless clock from zero; call once the managers exist.
-    void InstallClock();
+    // Whether the link ticks a real display, on the engine's own clock; else it drives the
+    // headless clock, which the time manager reads once InstallHeadlessClock ran.
+    bool IsRealTime() const { return m_RealTime; }
     // One firing: waits for its moment when paced, advances the clock, then calls the callback
     // unless paused.
     void Tick();
@@ -51,8 +52,3 @@ private:
 // The frame interval for a preferred rate: 60 / fps in single precision, cut toward zero, at
 // least 1 (a rate of 0 or less runs every refresh).
 int FrameIntervalForFramesPerSecond(int framesPerSecond);
-
-// Makes the time manager read the headless clock from zero. The shell installs it before the
-// engine's first timed step (the launch screen's start), so that every headless run counts the
-// same frames however long the start-up took in real time; the display link installs it again.
-void InstallHeadlessClock();

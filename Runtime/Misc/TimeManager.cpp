@@ -1,6 +1,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include <cmath>
 #include <cstring>
+#include "Platform/Shell/HeadlessClock.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -259,4 +260,14 @@ TimeManager* GetTimeManagerPtr()
 void TimeManager::RegisterClass()
 {
     RegisterObjectClassOf<TimeManager>("TimeManager", "", "Core", 5, kClassFlagNone);
+}
+
+void InstallHeadlessClock()
+{
+    ResetHeadlessClock();
+    if (TimeManager* time = GetTimeManagerPtr())
+    {
+        time->SetTimeSource(&GetHeadlessClockTime);
+        time->RestartClocks();
+    }
 }

@@ -101,3 +101,9 @@ private:
 // The manager of table slot 7.
 TimeManager& GetTimeManager();
 TimeManager* GetTimeManagerPtr();
+
+// Makes the time manager read the shell's headless clock from zero. The shell installs it before
+// the engine's first timed step (the launch screen's start), so that every headless run counts the
+// same frames however long the start-up took in real time, and again when its headless display
+// link starts.
+void InstallHeadlessClock();

@@ -15,6 +15,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/Tests/PlayerLoopTestSupport.h"
+#include "Runtime/Misc/TimeManager.h"
 
 namespace
 {
@@ -153,7 +154,7 @@ struct HeadlessLink
     explicit HeadlessLink(int framesPerSecond)
     {
         link.SetPreferredFramesPerSecond(framesPerSecond);
-        link.InstallClock();
+        InstallHeadlessClock();
     }
     void Run(long long ticks)
     {
