@@ -8,9 +8,11 @@
 #                     "If-None-Match".
 #   GET  /error       answers 500 with an error page.
 #   GET  /cut         announces a body longer than it sends, then closes.
+#   GET  /slow/<s>    answers "late" after s seconds.
 import argparse
 import json
 import os
+import time
 from http.server import BaseHTTPRequestHandler, HTTPServer
 
 
@@ -65,6 +67,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(200, ("content " + parts[1]).encode(), [("ETag", tag)])
         elif parts[0] == "error":
             self.answer(500, b"<html>internal error</html>")
+        elif parts[0] == "slow" and len(parts) == 2:
+            time.sleep(float(parts[1]))
+            self.answer(200, b"late")
         elif parts[0] == "cut":
             self.send_response(200)
             self.send_header("Content-Length", "100000")
