@@ -1,14 +1,12 @@
 #include "Modules/CloudWebServices/Tests/CloudTestSupport.h"
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
-#include "Runtime/JobSystem/BackgroundJobQueue.h"
+#include "Modules/ZelkoWebRequest/Tests/WebRequestWaiting.h"
 
 std::atomic<uint32_t> CloudTestClock::s_Now{1000};
 
@@ -143,15 +141,7 @@ std::vector<CloudRequest> CloudTestServer::Requests() const
 
 bool WaitForCloud(const std::function<bool()>& done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-        std::this_thread::yield();
-    }
-    return true;
+    return WaitWithMainThreadJobs(done);
 }
 
 bool ImmutableFolder::Set()

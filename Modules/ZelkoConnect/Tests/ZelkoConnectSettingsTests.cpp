@@ -6,12 +6,8 @@
 #include "Modules/CloudWebServices/Tests/CloudTestSupport.h"
 #include "Modules/ZelkoConnect/ZelkoConnectSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Serialization/BinaryWriteTransfer.h"
-#include "Runtime/Serialization/MemoryCacher.h"
-#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 #include "Runtime/Serialization/TransferFlags.h"
-#include "Runtime/Serialization/TypeTree.h"
-#include "Runtime/Serialization/TypeTreeTransfer.h"
 
 namespace
 {
@@ -29,42 +25,6 @@ protected:
 
     ZelkoConnectSettings* m_Settings = nullptr;
 };
-
-template<class T>
-std::vector<uint8_t> WriteStored(T& value, uint32_t flags = 0)
-{
-    BlockMemoryCacheWriter sink(kMemTempAlloc);
-    BinaryWriteTransfer writer(flags);
-    writer.GetCache().Init(sink);
-    writer.Transfer(value, "Base");
-    writer.GetCache().End();
-    std::vector<uint8_t> bytes(size_t(sink.GetFileLength()));
-    MemoryCacherReadBlocks reader(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
-    ReadCacheRange(reader, bytes.data(), 0, bytes.size());
-    return bytes;
-}
-
-template<class T>
-void ReadStored(T& value, const std::vector<uint8_t>& bytes, const TypeTree& tree, uint32_t flags)
-{
-    std::vector<uint8_t> padded(bytes);
-    padded.resize(bytes.size() + 16);
-    uint8_t* block = padded.data();
-    MemoryCacherReadBlocks reader(&block, int32_t(bytes.size()), padded.size());
-    SafeReadTransfer transfer;
-    transfer.Prepare(tree.Root(), 0, flags, kMemTempAlloc).Init(reader, 0, bytes.size());
-    transfer.Transfer(value, "Base");
-    transfer.GetCache().End();
-}
-
-template<class T>
-TypeTree TreeOf(T& value)
-{
-    TypeTree tree;
-    TypeTreeTransfer types(0, tree, &value, int32_t(sizeof(T)));
-    types.Transfer(value, "Base");
-    return tree;
-}
 
 // The stored layout written by hand: little-endian words, strings padded to four bytes.
 struct Layout
@@ -159,9 +119,10 @@ TEST_F(ConnectSettingsTest, TheStoredFormPadsItsBoolsAndStringsToFourBytes)
     expected.String("game1");
     expected.Byte(1);
     expected.Align();
-    EXPECT_EQ(WriteStored(*m_Settings), expected.bytes);
+    const StoredData stored = Store(*m_Settings);
+    EXPECT_EQ(stored.bytes, expected.bytes);
 
-    const TypeTree tree = TreeOf(*m_Settings);
+    const TypeTree& tree = stored.tree;
     const TypeTreeCursor ads = tree.Root().FindChildByPath("ZelkoAdsSettings");
     ASSERT_TRUE(ads);
     EXPECT_STREQ(ads.Type(), "ZelkoAdsSettings");
@@ -176,7 +137,6 @@ TEST_F(ConnectSettingsTest, TheTolerantReaderKeepsMissingPartsAndSwapsTheInitMod
 {
     SettingsWithoutAds stored;
     stored.analytics.StoreEnabled(true);
-    const TypeTree tree = TreeOf(stored);
     // A file of the other byte order holds every word reversed; its mode 1 reads as 1 once swapped.
     struct Case
     {
@@ -188,7 +148,7 @@ TEST_F(ConnectSettingsTest, TheTolerantReaderKeepsMissingPartsAndSwapsTheInitMod
     {
         SCOPED_TRACE(c.flags);
         stored.initMode = c.storedMode;
-        std::vector<uint8_t> bytes = WriteStored(stored);
+        StoredData file = Store(stored);
         if (c.flags != 0)
         {
             // The same fields as a file of the other byte order holds them.
@@ -206,11 +166,11 @@ TEST_F(ConnectSettingsTest, TheTolerantReaderKeepsMissingPartsAndSwapsTheInitMod
             swapped.Align();
             swapped.String("");
             swapped.String("");
-            bytes = swapped.bytes;
+            file.bytes = swapped.bytes;
         }
         m_Settings->Reset();
         m_Settings->m_ZelkoAdsSettings.m_GameId = "kept";
-        ReadStored(*m_Settings, bytes, tree, c.flags);
+        ReadTolerantly(*m_Settings, file, c.flags);
         EXPECT_TRUE(m_Settings->GetEnabled());
         EXPECT_TRUE(m_Settings->m_TestMode);
         EXPECT_EQ(m_Settings->m_TestEventUrl, core::string("http://127.0.0.1:1/events"));
