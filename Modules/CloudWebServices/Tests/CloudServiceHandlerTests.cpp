@@ -125,6 +125,22 @@ TEST_F(CloudServiceHandlerTest, HandlersExistForTheTwoServiceTypesOnly)
     EXPECT_EQ(m_Manager->GetUpdateListSize(), 0u);
 }
 
+TEST_F(CloudServiceHandlerTest, IdleFramesKeepARunningHandlerListed)
+{
+    // A session running, the dispatcher idle, no download queued and no timer due: each frame is
+    // a few flag tests (and allocates nothing, as a callgrind run of this test shows).
+    CloudServiceHandler* handler = StartedHandler();
+    ASSERT_TRUE(handler->StartEventSession(core::string("{}"), 10, 3600));
+    DataDispatcherConfig config;
+    config.objectFormatUrl = "http://127.0.0.1:9/events";
+    ASSERT_TRUE(handler->ConfigureDispatcher(config, {}));
+    for (int frame = 0; frame < 1000; ++frame)
+        m_Manager->Update();
+    EXPECT_EQ(m_Manager->GetUpdateListSize(), 1u);
+    EXPECT_EQ(handler->GetQueuedDownloadCount(), 0u);
+    EXPECT_EQ(handler->GetDispatcher().GetBackoffSeconds(), 0u);
+}
+
 TEST_F(CloudServiceHandlerTest, TheServiceFolderIsMadeAndClearedByTheFlags)
 {
     const std::string folder = ServiceFolder("project");
