@@ -10,7 +10,9 @@ namespace
 // The worker stops once the queue is idle: the jobs scheduled before Stop still run.
 const int kShutdownWhenIdle = 2;
 const int kWorkerPriority = 1;
-const uint64_t kWorkerTempAllocatorSize = 32768;
+// The worker's scratch memory, as the engine's other queues give theirs (the JSON texts of the
+// error reports are built in it).
+const uint64_t kWorkerTempAllocatorSize = 262144;
 }
 
 CloudJobScheduler::~CloudJobScheduler()
