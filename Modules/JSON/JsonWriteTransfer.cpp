@@ -61,6 +61,11 @@ void JsonWriteTransfer::AddValue(JSONValue& parent, const char* name, JSONValue&
         ErrorString("Unexpected node type.");
 }
 
+JSONValue& JsonWriteTransfer::GetRoot()
+{
+    return *m_Document;
+}
+
 void JsonWriteTransfer::SetCurrentString(const char* text)
 {
     m_CurrentNode->SetString(text, *m_Allocator);

@@ -38,6 +38,11 @@ public:
 
     void SetCurrentString(const char* text);
     void AddValue(JSONValue& parent, const char* name, JSONValue& value);
+    // The value being filled (the root object outside every field), the document's root and the
+    // allocator of both, for writers that build or move JSON values themselves.
+    JSONValue& GetCurrentNode() { return *m_CurrentNode; }
+    JSONValue& GetRoot();
+    JSONAllocator& GetAllocator() { return *m_Allocator; }
 
     // The steps of Transfer, for the value forms.
     bool BeginField(uint32_t metaFlags);

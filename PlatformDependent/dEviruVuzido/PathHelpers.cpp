@@ -75,6 +75,11 @@ const char* ZelkoGetCachesPath()
     return s_PlatformFolders.GetOrCreate().caches.c_str();
 }
 
+void ZelkoForgetPlatformFolders()
+{
+    s_PlatformFolders.Destroy();
+}
+
 int ZelkoSetNoBackupFlag(const char* path, int exclude)
 {
     if (path == nullptr)

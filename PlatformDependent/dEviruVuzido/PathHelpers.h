@@ -9,6 +9,9 @@ const char* ZelkoGetDocumentsPath();
 const char* ZelkoGetLibraryPath();
 // "$XDG_CACHE_HOME/zelko" (or "$HOME/.cache/zelko"): the caches folder.
 const char* ZelkoGetCachesPath();
+// Forgets the three folders, so that the next look reads the environment again, as a new run
+// does (for tests that give a run folders of its own). No other thread may be reading them.
+void ZelkoForgetPlatformFolders();
 
 // The folder the player's executable was started from (its bundle, holding "Data"): the folder of
 // argv[0] as given, so a link to the executable runs on the data beside the link; the folder of

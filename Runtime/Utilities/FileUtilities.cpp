@@ -119,6 +119,47 @@ bool ReadFileRange(const core::string& path, void* buffer, uint64_t position, ui
     return accessor.ReadAt(position, size, buffer, &bytesRead) && bytesRead == size;
 }
 
+bool MovePathReplacing(const core::string& from, const core::string& to)
+{
+    FileSystemEntry source(ResolveFilePath(from).c_str());
+    FileSystemEntry destination(ResolveFilePath(to).c_str());
+    if (source.m_Handler == nullptr || source.m_Handler != destination.m_Handler)
+        return false;
+    return source.m_Handler->Move(source, destination);
+}
+
+core::string GetReplacementPath(const core::string& path)
+{
+    core::string replacement(path);
+    replacement += ".new";
+    return replacement;
+}
+
+bool WriteFileReplacing(const core::string& path, const void* data, uint64_t size)
+{
+    if (DirectoryExists(path))
+        return false;
+    const core::string replacement = GetReplacementPath(path);
+    bool written = false;
+    {
+        FileAccessor accessor;
+        if (accessor.OpenPath(ResolveFilePath(replacement).c_str(), kFileAccessWrite))
+        {
+            uint64_t count = 0;
+            written = size == 0 || (accessor.Write(size, data, &count) && count == size);
+            written = accessor.Close() && written;
+        }
+    }
+    if (written && MovePathReplacing(replacement, path))
+        return true;
+    DeletePath(replacement.c_str(), false);
+    return false;
+}
+
+void SetFileExcludedFromBackup(const core::string&)
+{
+}
+
 bool ListDirectory(const core::string& path, uint32_t flags, std::set<core::string>& out, int mode, const core::string& basePath)
 {
     FileSystem* fileSystem = GetFileSystem();

@@ -28,6 +28,18 @@ uint64_t GetFileLength(const core::string& path);
 bool SetFileFlags(const core::string& path, uint32_t mask, uint32_t flags);
 bool IsFileLocked(const core::string& path);
 bool ReadFileRange(const core::string& path, void* buffer, uint64_t position, uint64_t size);
+// Renames from to to within one file system; an existing file at to is replaced in one step.
+bool MovePathReplacing(const core::string& from, const core::string& to);
+// The name beside path under which its next content is written before it replaces path.
+core::string GetReplacementPath(const core::string& path);
+// Writes the bytes to the file as a whole: they go to GetReplacementPath first and are renamed over
+// path only when all were written, so an interrupted write leaves the old content in place. The
+// parent folder must exist; a folder at path makes it fail. False when anything failed, and then
+// no replacement file is left behind.
+bool WriteFileReplacing(const core::string& path, const void* data, uint64_t size);
+// Keeps the file out of device backups where the platform backs files up; the desktop has no
+// such backup, so it does nothing here.
+void SetFileExcludedFromBackup(const core::string& path);
 
 enum ListDirectoryMode
 {

@@ -79,6 +79,8 @@ public:
     ZelkoWebRequestState GetState() const { return ZelkoWebRequestState(m_State.load(std::memory_order_acquire)); }
     // The status of the last response, 0 while there is none.
     int64_t GetResponseCode() const;
+    // The last response (status and headers), null while there is none; read it once IsDone.
+    const StatusHelper* GetLastResponse() const { return m_Responses.empty() ? nullptr : m_Responses.back(); }
     bool IsExecuting() const { return GetState() == kWebRequestInProgress; }
     bool IsModifiable() const { return GetState() == kWebRequestCreated; }
     bool IsDone() const { return GetState() >= kWebRequestDone; }

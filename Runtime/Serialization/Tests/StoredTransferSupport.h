@@ -30,16 +30,17 @@ StoredData Store(T& value)
     return stored;
 }
 
-// Reads the stored form into object through the version-tolerant reader.
+// Reads the stored form into object through the version-tolerant reader (flags: the transfer's,
+// kTransferSwapBytes for bytes of the other byte order).
 template<class T>
-void ReadTolerantly(T& object, const StoredData& stored)
+void ReadTolerantly(T& object, const StoredData& stored, uint32_t flags = 0)
 {
     std::vector<uint8_t> padded(stored.bytes);
     padded.resize(stored.bytes.size() + 16);
     uint8_t* block = padded.data();
     MemoryCacherReadBlocks reader(&block, int32_t(stored.bytes.size()), padded.size());
     SafeReadTransfer transfer;
-    transfer.Prepare(stored.tree.Root(), 0, 0, kMemTempAlloc).Init(reader, 0, stored.bytes.size());
+    transfer.Prepare(stored.tree.Root(), 0, flags, kMemTempAlloc).Init(reader, 0, stored.bytes.size());
     transfer.Transfer(object, "Base");
     transfer.GetCache().End();
 }

@@ -1,3 +1,4 @@
+#include "Modules/ZelkoConnect/ZelkoConnectSettings.h"
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <cstdio>
@@ -213,7 +214,7 @@ TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)
     EXPECT_EQ(slots, (std::vector<std::string>{"PlayerSettings", "InputManager", "TagManager", "AudioManager", "ScriptMapper", "MonoManager",
                                                 "GraphicsSettings", "TimeManager", "DelayedCallManager", "PhysicsManager",
                                                 "BuildSettings", "QualitySettings", "ResourceManager",
-                                                "RuntimeInitializeOnLoadManager"}));
+                                                "RuntimeInitializeOnLoadManager", "ZelkoConnectSettings"}));
 
     AudioManager* audio = Load<AudioManager>("globalgamemanagers", kAudioManagerSlot + 1);
     ASSERT_NE(audio, nullptr);
@@ -223,6 +224,16 @@ TEST_F(BuiltDataTest, GlobalManagersSitInTheirSlotsWithTheDefaults)
     EXPECT_EQ(audio->GetRealVoiceCount(), 32);
     EXPECT_FALSE(audio->IsAudioDisabled());
     EXPECT_TRUE(audio->GetVirtualizeEffects());
+
+    // The game's data enables no cloud service and names no endpoint.
+    ZelkoConnectSettings* connect = Load<ZelkoConnectSettings>("globalgamemanagers", kZelkoConnectSettingsSlot + 1);
+    ASSERT_NE(connect, nullptr);
+    EXPECT_FALSE(connect->GetEnabled());
+    EXPECT_FALSE(connect->m_TestMode);
+    EXPECT_TRUE(connect->m_TestEventUrl.empty() && connect->m_TestConfigUrl.empty());
+    for (const BaseConnectSettings* part : connect->GetParts())
+        EXPECT_FALSE(part->GetEnabled());
+    EXPECT_TRUE(connect->m_ZelkoAnalyticsSettings.m_TestEventUrl.empty() && connect->m_CrashReportingSettings.m_EventUrl.empty());
 
     TimeManager* time = Load<TimeManager>("globalgamemanagers", kTimeManagerSlot + 1);
     ASSERT_NE(time, nullptr);
