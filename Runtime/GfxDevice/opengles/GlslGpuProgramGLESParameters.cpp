@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESConstantBufferList.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
@@ -230,9 +231,11 @@ void GlslGpuProgramGLES::SetMatrixValues(const ValueParam& param, int entry, int
 
 const uint8_t* GlslGpuProgramGLES::ApplyBufferStream(const uint8_t* at, const GpuProgramParameters& parameters)
 {
-    (void)parameters;
-    // The buffer part: {parameter, buffer handle} pairs up to the end word. Binding them needs
-    // the device's compute buffers; entries with handle 0 bind nothing in any case.
+    // The buffer part: {parameter, buffer handle} pairs up to the end word. A pair binds the
+    // device's compute buffer of that handle at the parameter's binding with its counter; handle
+    // 0 binds nothing.
+    GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();
+    const std::vector<UAVParam>& buffers = parameters.GetUAVParams();
     while (true)
     {
         uint32_t param;
@@ -240,6 +243,14 @@ const uint8_t* GlslGpuProgramGLES::ApplyBufferStream(const uint8_t* at, const Gp
         at += 4;
         if (param == kTargetsEnd)
             return at;
+        uint32_t handle;
+        memcpy(&handle, at, 4);
         at += 4;
+        if (handle == 0 || param >= buffers.size() || device == nullptr)
+            continue;
+        const UAVParam& buffer = buffers[param];
+        // A counter without a block of its own (index -1) only tracks; buffer samplers carry bit 31.
+        const uint32_t bindPoint = buffer.index == -1 ? kComputeBindTrackOnly : uint32_t(buffer.index);
+        device->BindComputeBuffer(handle, bindPoint, MakeComputeCounterWord(buffer.words[0], buffer.words[1]), true, false);
     }
 }
