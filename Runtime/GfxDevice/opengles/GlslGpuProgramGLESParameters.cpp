@@ -134,6 +134,14 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std
         if (index == kValuesEnd)
             return at;
         const int count = int(header >> 16);
+        // The common loose values, one float4 vector or 4 x 4 matrix, go into the cache as they come.
+        if (constantBuffer == -1 && count == 1)
+            if (const int words = m_UniformCache.GetDirectWords(index))
+            {
+                m_UniformCache.StoreDirect(index, at, words, stamp);
+                at += size_t(words) * 4;
+                continue;
+            }
         if (index >= list.size())
         {
             ErrorString("GLSL: a property buffer names a parameter the program does not have; its values are ignored");
@@ -144,7 +152,7 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std
         const size_t bytes = matrix ? size_t(count) * 64 : param.colCount == 1 ? size_t(count) * 4 : size_t(count) * 16;
         // The stream's data are 4-byte aligned floats.
         const float* data = reinterpret_cast<const float*>(at);
-        // The common loose values, float4 vectors and 4 x 4 matrices, go into the cache as they come.
+        // Arrays of float4 vectors and 4 x 4 matrices also go into the cache as they come.
         const bool asTheyCome = constantBuffer == -1 && param.dataType == kTypeFloat &&
                                 (matrix ? param.rowCount == 4 && param.colCount == 4 : param.rowCount == 1 && param.colCount == 4);
         if (asTheyCome)

@@ -78,7 +78,9 @@ TEST(TransformFeedbackSkinning, EachSourceAttributeLivesInTheChannelOfItsLocatio
             EXPECT_EQ(GetSkinChannel(SkinSourceAttribute(a), c.bones, c.flags), c.channels[a])
                 << c.bones << " bones, flags " << c.flags << ", attribute " << a;
             if (c.channels[a] >= 0)
+            {
                 EXPECT_NE(GetSkinChannelMask(c.bones, c.flags) & (1u << c.channels[a]), 0u);
+            }
         }
 }
 
