@@ -11,6 +11,10 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 struct GfxBoundPass;
+struct ComputeKernelResources;
+struct ComputeKernelUniform;
+struct ComputeResourceBindings;
+struct SharedBoneMatrixData;
 namespace Tessik
 {
 class SubProgram;
@@ -188,8 +192,14 @@ public:
     virtual void OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer) { (void)buffer; }
     virtual GPUSkinPoseBuffer* NewGPUSkinPoseBuffer();
     virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) { (void)buffer; }
-    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int boneCount) { (void)buffer, (void)poses, (void)boneCount; }
-    virtual void SkinOnGPU(const void* skin, bool lastThisFrame) { (void)skin, (void)lastThisFrame; }
+    // skinData is released (its reference dropped) by the device once read.
+    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, SharedBoneMatrixData* skinData) { (void)buffer, (void)skinData; }
+    virtual void SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination,
+                           int vertexCount, int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow)
+    {
+        (void)streams, (void)streamCount, (void)poseBuffer, (void)destination, (void)vertexCount, (void)bonesPerVertex, (void)declaration,
+            (void)channelFlags, (void)flushNow;
+    }
     virtual void SkinOnGPUCompute(const void* skin) { (void)skin; }
     virtual void UpdateSkinBonePosesCompute(const void* skin) { (void)skin; }
 
@@ -346,12 +356,21 @@ public:
     virtual bool HasRandomWriteTargets() const { return false; }
     virtual ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t codeSize) { (void)code, (void)codeSize; return nullptr; }
     virtual void DestroyComputeProgram(ComputeProgram*& program) { (void)program; }
-    virtual void ResolveComputeProgramResources(ComputeProgram* program, void* resources) { (void)program, (void)resources; }
+    virtual void ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& kernel, bool merge) { (void)program, (void)kernel, (void)merge; }
     virtual void CreateComputeConstantBuffers(int count, const uint32_t* sizes, int* outIDs) { (void)count, (void)sizes, (void)outIDs; }
     virtual void DestroyComputeConstantBuffers(int count, int* ids) { (void)count, (void)ids; }
-    virtual void SetComputeUniform(int bufferID, int offset, int size, const void* data) { (void)bufferID, (void)offset, (void)size, (void)data; }
-    virtual void UpdateComputeConstantBuffers(int count, const int* ids, const void* data) { (void)count, (void)ids, (void)data; }
-    virtual void UpdateComputeResources(int count, const void* resources) { (void)count, (void)resources; }
+    virtual void SetComputeUniform(ComputeProgram* program, const ComputeKernelUniform& parameter, size_t byteSize, const void* data)
+    {
+        (void)program, (void)parameter, (void)byteSize, (void)data;
+    }
+    // For each i with a binding that is not negative: uploaded when bit i of dirtyMask is set
+    // (sizes[i] bytes from data + offsets[i]), then bound at uniform-buffer index bindings[i].
+    virtual void UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes,
+                                              const uint32_t* offsets, const int* bindings)
+    {
+        (void)count, (void)ids, (void)dirtyMask, (void)data, (void)sizes, (void)offsets, (void)bindings;
+    }
+    virtual void UpdateComputeResources(const ComputeResourceBindings& bindings) { (void)bindings; }
     virtual void EndComputeEncoding() {}
     virtual void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) { (void)program, (void)x, (void)y, (void)z; }
     virtual void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) { (void)program, (void)args, (void)offset; }

@@ -83,6 +83,8 @@ struct GraphicsCaps
     // texture arrays, 0x800 instancing, 0x1000 geometry shaders, 0x2000 cube-map arrays, 0x4000
     // compute, 0x8000 random-write targets, 0x30000 tessellation.
     uint32_t shaderCapsFlags = 1;
+    // GPU skinning the device offers: bit 0 transform-feedback skinning.
+    uint32_t gpuSkinningFlags = 0;
     // The graphics tier (0, 1 or 2) whose settings apply.
     int graphicsTier = 2;
     // The shader requirement bits the device meets; a variant needing any other bit is left out.

@@ -55,3 +55,13 @@ void BufferGLES::GiveStorage(const void* data)
     if (data != nullptr)
         EnsureDataBuffer(0, desc.size, m_Usage)->Upload(0, desc.size, data);
 }
+
+DataBufferGLES* BufferGLES::GetOrCreateCounterStore()
+{
+    if (m_Data[1] == nullptr)
+    {
+        m_Data[1] = m_Buffers.Acquire(4, kGLESBufferUsageCompute, true);
+        m_Data[1]->EnsureStorage(4);
+    }
+    return m_Data[1];
+}

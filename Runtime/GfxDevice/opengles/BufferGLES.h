@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 
 class DataBufferGLES;
 class GLESBufferManager;
@@ -31,12 +32,20 @@ public:
     DataBufferGLES* GetCounterBuffer() const { return m_Data[1]; }
     uint32_t GetUsage() const { return m_Usage; }
     bool IsCompute() const { return (desc.target & kComputeTargets) != 0; }
+    bool IsIndirectArguments() const { return (desc.target & kIndirectArgumentsTarget) != 0; }
+    // The compute record; null for a buffer that is not a compute buffer.
+    ComputeBufferRecordGLES* GetComputeRecord() { return IsCompute() ? &m_Compute : nullptr; }
+    // The buffer's own counter store, made zero-filled when missing (never replaced: it holds
+    // the count while the counter is not in the shared buffer).
+    DataBufferGLES* GetOrCreateCounterStore();
 
     static constexpr uint32_t kComputeTargets = 0x7C;
     static constexpr uint32_t kCounterTargets = 0x30;
+    static constexpr uint32_t kIndirectArgumentsTarget = 0x40;
 
 private:
     GLESBufferManager& m_Buffers;
     DataBufferGLES* m_Data[2];
     uint32_t m_Usage;
+    ComputeBufferRecordGLES m_Compute;
 };

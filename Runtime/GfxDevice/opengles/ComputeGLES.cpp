@@ -2,6 +2,8 @@
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include <algorithm>
 #include <string>
+#include "Runtime/GfxDevice/ComputeResources.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
@@ -131,9 +133,11 @@ void GfxDeviceGLES::BindRandomWriteTargets()
             BindImageTexture(m_RandomWriteTargets.textures[i], i);
         else if (GfxBuffer* buffer = m_RandomWriteTargets.buffers[i])
         {
-            DataBufferGLES* data = static_cast<BufferGLES*>(buffer)->GetDataBuffer();
-            if (data != nullptr)
-                m_Api.BindShaderStorageBuffer(i, data->GetName());
+            // A buffer binds where the program declares a buffer parameter, with its counter.
+            const std::vector<UAVParam>* params = m_ActiveParameters != nullptr ? &m_ActiveParameters->GetUAVParams() : nullptr;
+            if (params != nullptr && size_t(i) < params->size())
+                BindComputeBuffer(static_cast<BufferGLES*>(buffer), uint32_t(i),
+                                  MakeComputeCounterWord((*params)[i].words[0], (*params)[i].words[1]), false, true);
         }
     }
 }

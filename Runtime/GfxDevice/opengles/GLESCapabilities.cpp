@@ -241,6 +241,12 @@ void InitShaderCaps(const CapsContext& c, GraphicsCaps& caps)
         gles.maxTransformFeedbackBuffers = std::min(c.integer(GL_MAX_TRANSFORM_FEEDBACK_BUFFERS), 4);
     else
         gles.maxTransformFeedbackBuffers = 1;
+    // Transform feedback is core from OpenGL ES 3.0 on: skinning through it is offered whenever
+    // the context has it (the engine's own GPU-skinning setting still decides whether it is used).
+    if (gles.maxTransformFeedbackBuffers > 0)
+        caps.gpuSkinningFlags |= 1u;
+    else
+        caps.gpuSkinningFlags &= ~1u;
     gles.hasClipDistance = c.desktop() || c.unclampedExt("GL_EXT_clip_cull_distance");
     gles.hasDepthClamp = c.desktop() || c.unclampedExt("GL_ARB_depth_clamp");
     gles.hasWireframe = c.desktop();

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/SkinningGLES.h"
 #include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -208,6 +209,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         while (GfxBuffer* buffer = GetLiveBuffers())
             DeleteBuffer(buffer);
         m_StateRecord->constantBuffers.Clear();
+        ReleaseComputeResources();
+        m_Skinning.reset();
         GLESBufferManager::DestroyInstance();
         if (GraphicsCaps::Instance().gles.hasSamplerObjects)
             m_StateRecord->DeleteSamplers();
@@ -851,6 +854,7 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc)
 {
     BufferGLES* buffer = ZELKO_NEW_ALIGNED(BufferGLES, kMemGfxDevice, 16)(GLESBufferManager::Get(), desc);
     LinkBuffer(buffer);
+    RegisterComputeBuffer(buffer);
     return buffer;
 }
 
@@ -952,7 +956,10 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == m_TempBuffer)
         m_TempBuffer = nullptr;
     UnlinkBuffer(buffer);
+    if (m_Skinning != nullptr)
+        m_Skinning->DropRequests(nullptr, buffer);
     BufferGLES* gles = static_cast<BufferGLES*>(buffer);
+    ForgetComputeBuffer(gles);
     ZELKO_DELETE(gles, kMemGfxDevice);
 }
 

@@ -9,11 +9,13 @@
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/GfxDevice/opengles/GLESRenderStateRecords.h"
 
+class DataBufferGLES;
 class GLESBlitter;
 class GLESContextTable;
 class GLESFramebufferManager;
 class GLESStateRecord;
 class GlslGpuProgramGLES;
+class TransformFeedbackSkinningGLES;
 class VertexDeclarationCacheGLES;
 struct GLESTextureUpload;
 struct RenderSurfaceGLES;
@@ -138,6 +140,45 @@ public:
     bool HasRandomWriteTargets() const override;
     void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
     void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* arguments, uint32_t offset) override;
+    // Compute buffers, counters and compute resources (ComputeBuffersGLES.cpp).
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
+    void SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
+    void ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& kernel, bool merge) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, int* outIDs) override;
+    void DestroyComputeConstantBuffers(int count, int* ids) override;
+    void SetComputeUniform(ComputeProgram* program, const ComputeKernelUniform& parameter, size_t byteSize, const void* data) override;
+    void UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int* bindings) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    // Binds a compute buffer (bindPoint: a storage-buffer index; bit 31 a buffer texture on unit
+    // bindPoint & 0xffff; bit 30 alone a buffer image on unit bindPoint & 0x3fffffff;
+    // kComputeBindTrackOnly nothing) with its counter (see ComputeResourceBindings), marking it
+    // used or written as asked. A buffer that is not a compute buffer binds nothing.
+    void BindComputeBuffer(BufferGLES* buffer, uint32_t bindPoint, int64_t counter, bool markUsed, bool markWritten);
+    void BindComputeBuffer(uint32_t handle, uint32_t bindPoint, int64_t counter, bool markUsed, bool markWritten);
+    // The compute buffer of an id; null when unknown.
+    BufferGLES* FindComputeBuffer(uint32_t handle) const;
+    const GLESComputeResources& GetComputeResources() const { return m_Compute; }
+
+    // Draws without a vertex declaration and from argument buffers (GfxDeviceGLESIndirectDraws.cpp).
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer,
+                             uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels) override;
+    void DrawProcedural(int topology, int vertexCount, int instanceCount) override;
+    void DrawProceduralIndirect(int topology, GfxBuffer* args, uint32_t offset) override;
+    void DrawProceduralIndexed(GfxBuffer* indices, int topology, int indexCount, int instanceCount) override;
+    void DrawProceduralIndexedIndirect(GfxBuffer* indices, int topology, GfxBuffer* args, uint32_t offset) override;
+
+    // Transform-feedback skinning (SkinningGLES.cpp).
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, SharedBoneMatrixData* skinData) override;
+    void SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination, int vertexCount,
+                   int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow) override;
+    // The skinning programs and queue, made on first use.
+    TransformFeedbackSkinningGLES& GetSkinning();
+
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void UpdateConstantBuffer(int id, const void* data, int size) override;
     void SetConstantBuffers(int count, const int* ids, const int* bindIndices) override;
@@ -302,6 +343,16 @@ private:
 
     static constexpr int kStereoConstantBufferSlots = 6;
     void BindRandomWriteTargets();
+    // The compute-buffer side of creating and deleting a buffer.
+    void RegisterComputeBuffer(BufferGLES* buffer);
+    void ForgetComputeBuffer(BufferGLES* buffer);
+    void ReleaseComputeResources();
+    void BindComputeCounter(BufferGLES& buffer, ComputeBufferRecordGLES& record, int32_t binding, int32_t offset);
+    // Warns once when the active program's geometry stage expects another input topology.
+    void CheckGeometryTopology(int topology);
+    // The argument buffer of an indirect draw (null: the draw is skipped), the barriers it needs
+    // and the draw's preparation.
+    DataBufferGLES* PrepareIndirectDraw(GfxBuffer* arguments, int topology);
     // Binds the active program's attributes from the streams, at baseVertex.
     void BindDrawAttributes(const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                             VertexDeclaration* declaration, uint32_t baseVertex);
@@ -352,6 +403,8 @@ private:
     uint32_t m_ParametersGeneration = 0;
     int m_InstancingArraySize = 0;
     GLESRandomWriteTargets m_RandomWriteTargets;
+    GLESComputeResources m_Compute;
+    std::unique_ptr<TransformFeedbackSkinningGLES> m_Skinning;
     GfxBuffer* m_TempBuffer = nullptr;
     dynamic_array<uint8_t> m_ScratchValues;
 };

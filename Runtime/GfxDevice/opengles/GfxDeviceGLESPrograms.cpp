@@ -157,6 +157,7 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
             instances = instances == 0 ? 2 : 2 * instances;
         if (canDraw)
         {
+            CheckGeometryTopology(int(range.topology));
             uint32_t baseVertex = range.baseVertex;
             if (!baseVertexDraws)
             {

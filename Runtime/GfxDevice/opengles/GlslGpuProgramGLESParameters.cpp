@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESConstantBufferList.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
@@ -133,6 +134,14 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std
         if (index == kValuesEnd)
             return at;
         const int count = int(header >> 16);
+        // The common loose values, one float4 vector or 4 x 4 matrix, go into the cache as they come.
+        if (constantBuffer == -1 && count == 1)
+            if (const int words = m_UniformCache.GetDirectWords(index))
+            {
+                m_UniformCache.StoreDirect(index, at, words, stamp);
+                at += size_t(words) * 4;
+                continue;
+            }
         if (index >= list.size())
         {
             ErrorString("GLSL: a property buffer names a parameter the program does not have; its values are ignored");
@@ -143,7 +152,7 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std
         const size_t bytes = matrix ? size_t(count) * 64 : param.colCount == 1 ? size_t(count) * 4 : size_t(count) * 16;
         // The stream's data are 4-byte aligned floats.
         const float* data = reinterpret_cast<const float*>(at);
-        // The common loose values, float4 vectors and 4 x 4 matrices, go into the cache as they come.
+        // Arrays of float4 vectors and 4 x 4 matrices also go into the cache as they come.
         const bool asTheyCome = constantBuffer == -1 && param.dataType == kTypeFloat &&
                                 (matrix ? param.rowCount == 4 && param.colCount == 4 : param.rowCount == 1 && param.colCount == 4);
         if (asTheyCome)
@@ -230,9 +239,11 @@ void GlslGpuProgramGLES::SetMatrixValues(const ValueParam& param, int entry, int
 
 const uint8_t* GlslGpuProgramGLES::ApplyBufferStream(const uint8_t* at, const GpuProgramParameters& parameters)
 {
-    (void)parameters;
-    // The buffer part: {parameter, buffer handle} pairs up to the end word. Binding them needs
-    // the device's compute buffers; entries with handle 0 bind nothing in any case.
+    // The buffer part: {parameter, buffer handle} pairs up to the end word. A pair binds the
+    // device's compute buffer of that handle at the parameter's binding with its counter; handle
+    // 0 binds nothing.
+    GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();
+    const std::vector<UAVParam>& buffers = parameters.GetUAVParams();
     while (true)
     {
         uint32_t param;
@@ -240,6 +251,14 @@ const uint8_t* GlslGpuProgramGLES::ApplyBufferStream(const uint8_t* at, const Gp
         at += 4;
         if (param == kTargetsEnd)
             return at;
+        uint32_t handle;
+        memcpy(&handle, at, 4);
         at += 4;
+        if (handle == 0 || param >= buffers.size() || device == nullptr)
+            continue;
+        const UAVParam& buffer = buffers[param];
+        // A counter without a block of its own (index -1) only tracks; buffer samplers carry bit 31.
+        const uint32_t bindPoint = buffer.index == -1 ? kComputeBindTrackOnly : uint32_t(buffer.index);
+        device->BindComputeBuffer(handle, bindPoint, MakeComputeCounterWord(buffer.words[0], buffer.words[1]), true, false);
     }
 }

@@ -13,6 +13,21 @@ int ElementCount(const ValueParam& param)
 {
     return std::max(1, param.arraySize);
 }
+
+// How a parameter's values are sent.
+UniformCacheGLES::UploadKind UploadKindOf(const ValueParam& param)
+{
+    if (param.rowCount == 4 && param.colCount == 4)
+        return (param.flags & 2) != 0 ? UniformCacheGLES::kUploadMatrix4AsVectors : UniformCacheGLES::kUploadMatrix4;
+    // The value writer stores loose 3 x 3 matrices packed; they are sent like any other.
+    if (param.rowCount == 3 && param.colCount == 3)
+        return UniformCacheGLES::kUploadMatrix3;
+    if (param.rowCount != 1 || param.colCount < 1 || param.colCount > 4)
+        return UniformCacheGLES::kUploadNone;
+    if (param.dataType == kTypeFloat)
+        return param.colCount == 4 ? UniformCacheGLES::kUploadFloat4 : UniformCacheGLES::kUploadFloat;
+    return param.dataType == kTypeUInt ? UniformCacheGLES::kUploadUInt : UniformCacheGLES::kUploadInt;
+}
 }
 
 void UniformCacheGLES::Build(const GpuProgramParameters& parameters, dynamic_array<int32_t>& locations)
@@ -23,7 +38,15 @@ void UniformCacheGLES::Build(const GpuProgramParameters& parameters, dynamic_arr
     int32_t offset = 0;
     for (size_t i = 0; i < values.size(); ++i)
     {
-        m_Entries.push_back(Entry{values[i].nameID, offset, 0});
+        Entry entry{values[i].nameID, offset, 0};
+        entry.elements = ElementCount(values[i]);
+        entry.kind = UploadKindOf(values[i]);
+        entry.components = values[i].colCount;
+        const bool matrix = (values[i].flags & 1) != 0;
+        if (values[i].dataType == kTypeFloat && (matrix ? values[i].rowCount == 4 && values[i].colCount == 4
+                                                        : values[i].rowCount == 1 && values[i].colCount == 4))
+            entry.directWords = matrix ? 16 : 4;
+        m_Entries.push_back(entry);
         locations[i] = values[i].index;
         offset += int32_t(values[i].rowCount) * int32_t(values[i].colCount) * ElementCount(values[i]);
     }
@@ -33,41 +56,43 @@ void UniformCacheGLES::Build(const GpuProgramParameters& parameters, dynamic_arr
 void UniformCacheGLES::Upload(GLESApiLayer& api, int32_t variantStamp, const GpuProgramParameters& parameters,
                               const dynamic_array<int32_t>& locations) const
 {
-    const std::vector<ValueParam>& values = parameters.GetValueParams();
-    const size_t count = std::min({m_Entries.size(), values.size(), locations.size()});
+    const size_t count = std::min({m_Entries.size(), parameters.GetValueParams().size(), locations.size()});
+    const GLESEntryPoints& gl = api.gl;
     for (size_t i = 0; i < count; ++i)
     {
         const Entry& e = m_Entries[i];
         if (e.stamp < variantStamp)
             continue;
-        const ValueParam& param = values[i];
-        const GLsizei elements = GLsizei(ElementCount(param));
+        const GLsizei elements = GLsizei(e.elements);
         const GLint location = locations[i];
         const uint32_t* slots = m_Values.data() + e.offset;
         const float* floats = reinterpret_cast<const float*>(slots);
-        if (param.rowCount == 4 && param.colCount == 4)
+        const int c = e.components - 1;
+        switch (e.kind)
         {
-            if ((param.flags & 2) != 0)
-                api.gl.glUniform4fv(location, elements * 4, floats);
-            else
-                api.gl.glUniformMatrix4fv(location, elements, GL_FALSE, floats);
-        }
-        else if (param.rowCount == 3 && param.colCount == 3)
-            // The value writer stores loose 3 x 3 matrices packed; they are sent like any other.
-            api.gl.glUniformMatrix3fv(location, elements, GL_FALSE, floats);
-        else if (param.rowCount == 1 && param.colCount >= 1 && param.colCount <= 4)
-        {
-            // The setters by component count, one table per base type.
-            const PFNGLUNIFORM1FVPROC floatSetters[4] = {api.gl.glUniform1fv, api.gl.glUniform2fv, api.gl.glUniform3fv, api.gl.glUniform4fv};
-            const PFNGLUNIFORM1UIVPROC uintSetters[4] = {api.gl.glUniform1uiv, api.gl.glUniform2uiv, api.gl.glUniform3uiv, api.gl.glUniform4uiv};
-            const PFNGLUNIFORM1IVPROC intSetters[4] = {api.gl.glUniform1iv, api.gl.glUniform2iv, api.gl.glUniform3iv, api.gl.glUniform4iv};
-            const int c = param.colCount - 1;
-            if (param.dataType == kTypeFloat)
-                floatSetters[c](location, elements, floats);
-            else if (param.dataType == kTypeUInt)
-                uintSetters[c](location, elements, reinterpret_cast<const GLuint*>(slots));
-            else
-                intSetters[c](location, elements, reinterpret_cast<const GLint*>(slots));
+            case kUploadFloat4: gl.glUniform4fv(location, elements, floats); break;
+            case kUploadMatrix4: gl.glUniformMatrix4fv(location, elements, GL_FALSE, floats); break;
+            case kUploadMatrix4AsVectors: gl.glUniform4fv(location, elements * 4, floats); break;
+            case kUploadMatrix3: gl.glUniformMatrix3fv(location, elements, GL_FALSE, floats); break;
+            case kUploadFloat:
+            {
+                const PFNGLUNIFORM1FVPROC setters[3] = {gl.glUniform1fv, gl.glUniform2fv, gl.glUniform3fv};
+                setters[c](location, elements, floats);
+                break;
+            }
+            case kUploadInt:
+            {
+                const PFNGLUNIFORM1IVPROC setters[4] = {gl.glUniform1iv, gl.glUniform2iv, gl.glUniform3iv, gl.glUniform4iv};
+                setters[c](location, elements, reinterpret_cast<const GLint*>(slots));
+                break;
+            }
+            case kUploadUInt:
+            {
+                const PFNGLUNIFORM1UIVPROC setters[4] = {gl.glUniform1uiv, gl.glUniform2uiv, gl.glUniform3uiv, gl.glUniform4uiv};
+                setters[c](location, elements, reinterpret_cast<const GLuint*>(slots));
+                break;
+            }
+            default: break;
         }
     }
 }

@@ -15,11 +15,28 @@ class GpuProgramParameters;
 class UniformCacheGLES
 {
 public:
+    // How an entry reaches GL, decided once from its parameter.
+    enum UploadKind : uint8_t
+    {
+        kUploadNone = 0,
+        kUploadFloat4,
+        kUploadMatrix4,
+        kUploadMatrix4AsVectors,
+        kUploadMatrix3,
+        kUploadFloat,  // 1 to 3 components: the float setter of its component count
+        kUploadInt,
+        kUploadUInt
+    };
     struct Entry
     {
         int32_t nameID;
         int32_t offset;
         int32_t stamp;
+        int32_t elements = 1;
+        uint8_t kind = kUploadNone;
+        uint8_t components = 0;
+        // 4 for a float4, 16 for a float 4 x 4 matrix: one such value is stored as it comes.
+        uint8_t directWords = 0;
     };
     static constexpr uint32_t kStartValue = 0x7FC00000u;
     static constexpr int kCompareLimit = 16;
@@ -46,6 +63,24 @@ public:
                 return false;
         }
         memcpy(slots, values, size_t(n) * 4);
+        e.stamp = stamp;
+        return true;
+    }
+    // The words one value of entry i is stored as it comes in (4 or 16), 0 when it takes the
+    // general path; entries outside the cache answer 0.
+    int GetDirectWords(size_t entry) const { return entry < m_Entries.size() ? m_Entries[entry].directWords : 0; }
+    // Stores one float4 (words 4) or one 4 x 4 matrix (words 16) of entry i under the compare
+    // rule; the entry must have that many direct words. True when stamped.
+    bool StoreDirect(size_t entry, const void* values, int words, int32_t stamp)
+    {
+        Entry& e = m_Entries[entry];
+        uint32_t* slots = m_Values.data() + e.offset;
+        if (words == 4 ? memcmp(slots, values, 16) == 0 : memcmp(slots, values, 64) == 0)
+            return false;
+        if (words == 4)
+            memcpy(slots, values, 16);
+        else
+            memcpy(slots, values, 64);
         e.stamp = stamp;
         return true;
     }

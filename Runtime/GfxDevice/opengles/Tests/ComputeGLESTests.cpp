@@ -16,8 +16,6 @@ using namespace glsltest;
 
 namespace
 {
-constexpr int kImageSide = 16;
-
 // Each texel of the image written from its own coordinates.
 const char kWriteImage[] =
     "#version 310 es\n"
@@ -34,45 +32,6 @@ uint8_t ExpectedChannel(int c, int x, int y)
     const float v[3] = {float(x) / 15.0f, float(y) / 15.0f, float(x + y) / 30.0f};
     return c == 3 ? 255 : uint8_t(std::lround(v[c] * 255.0f));
 }
-
-// A 16 x 16 texture of immutable storage in the format, known to the device under the id.
-struct ImageTexture
-{
-    GfxDeviceGLES& device;
-    TextureID id;
-
-    ImageTexture(GfxDeviceGLES& d, TextureID textureID, GLenum format) : device(d), id(textureID)
-    {
-        TextureRecordGLES* record = GetOrCreateTextureRecordGLES(id);
-        glGenTextures(1, &record->name);
-        record->target = GL_TEXTURE_2D;
-        record->width = record->height = kImageSide;
-        record->imageFormat = format;
-        const GLuint previous = device.GetApi().GetBoundTexture(device.GetApi().GetActiveTextureUnit());
-        glBindTexture(GL_TEXTURE_2D, record->name);
-        glTexStorage2D(GL_TEXTURE_2D, 1, format, kImageSide, kImageSide);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindTexture(GL_TEXTURE_2D, previous);
-    }
-    ~ImageTexture() { device.DeleteTexture(id); }
-
-    // The texels, bottom row first.
-    std::vector<uint8_t> Read()
-    {
-        GLESApiLayer& api = device.GetApi();
-        const GLESContextBoundName framebuffer = api.GenerateFramebuffer();
-        const GLESContextBoundName previous = api.GetBoundFramebuffer(1);
-        api.BindFramebuffer(1, framebuffer);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetTextureRecordGLES(id)->name, 0);
-        std::vector<uint8_t> texels(kImageSide * kImageSide * 4);
-        glReadPixels(0, 0, kImageSide, kImageSide, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        api.BindFramebuffer(1, previous);
-        GLESContextBoundName doomed = framebuffer;
-        api.DeleteFramebuffer(doomed, previous);
-        return texels;
-    }
-};
 
 ::testing::AssertionResult HoldsTheComputedTexels(const std::vector<uint8_t>& texels)
 {

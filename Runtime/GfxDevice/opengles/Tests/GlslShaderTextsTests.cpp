@@ -7,6 +7,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/SkinningGLES.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 // The test programs stay valid GLSL ES beyond Mesa's own compiler: every stage, as the device
@@ -77,4 +78,19 @@ TEST(GlslShaderTexts, EveryStageOfTheTestProgramsPassesTheReferenceCompiler)
             }
     }
     EXPECT_GE(stages, 12);
+}
+
+TEST(GlslShaderTexts, TheGeneratedSkinningProgramsOfEveryShapePassTheReferenceCompiler)
+{
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    EXPECT_TRUE(Validates(folder.path, "skinning", kGlslStageFragment, GenerateTFSkinningFragmentShader(true)));
+    const char* const methods[] = {"uniforms", "block", "texture"};
+    for (uint32_t method : {kTFMethodUniform, kTFMethodUniformBuffer, kTFMethodTexture})
+        for (int bones : {1, 2, 4})
+            for (uint32_t flags : {1u, 3u, 5u, 7u})
+            {
+                const std::string name = std::string("skinning-") + methods[method] + "-" + std::to_string(bones) + "-" + std::to_string(flags);
+                EXPECT_TRUE(Validates(folder.path, name, kGlslStageVertex, GenerateTFSkinningVertexShader(true, TFSkinningShape{32, method, bones, flags})));
+            }
 }

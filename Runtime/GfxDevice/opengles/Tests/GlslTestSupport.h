@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
@@ -14,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -136,7 +138,17 @@ public:
         }
         return *this;
     }
-    // The buffer and sampler parts, empty.
+    // Buffer-part entries {buffer parameter, compute-buffer handle}, before Finish.
+    PropertyBuffer& Buffers(const std::vector<std::pair<uint32_t, uint32_t>>& entries)
+    {
+        for (const auto& entry : entries)
+        {
+            Word(entry.first);
+            Word(entry.second);
+        }
+        return *this;
+    }
+    // The end of the buffer part and an empty sampler part.
     PropertyBuffer& Finish()
     {
         Word(0xFFFFFFFFu);
@@ -159,6 +171,52 @@ private:
         Word(w);
     }
     std::vector<uint8_t> m_Bytes;
+};
+
+// The side of the images the compute tests write.
+constexpr int kImageSide = 16;
+
+// A 16 x 16 texture of immutable storage in the format, known to the device under the id.
+struct ImageTexture
+{
+    GfxDeviceGLES& device;
+    TextureID id;
+
+    ImageTexture(GfxDeviceGLES& d, TextureID textureID, GLenum format) : device(d), id(textureID)
+    {
+        const GLESEntryPoints& gl = device.GetApi().gl;
+        TextureRecordGLES* record = GetOrCreateTextureRecordGLES(id);
+        gl.glGenTextures(1, &record->name);
+        record->target = GL_TEXTURE_2D;
+        record->width = record->height = kImageSide;
+        record->imageFormat = format;
+        const GLuint previous = device.GetApi().GetBoundTexture(device.GetApi().GetActiveTextureUnit());
+        gl.glBindTexture(GL_TEXTURE_2D, record->name);
+        gl.glTexStorage2D(GL_TEXTURE_2D, 1, format, kImageSide, kImageSide);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glBindTexture(GL_TEXTURE_2D, previous);
+    }
+    ~ImageTexture() { device.DeleteTexture(id); }
+    ImageTexture(const ImageTexture&) = delete;
+    ImageTexture& operator=(const ImageTexture&) = delete;
+
+    // The texels, bottom row first.
+    std::vector<uint8_t> Read()
+    {
+        GLESApiLayer& api = device.GetApi();
+        const GLESEntryPoints& gl = api.gl;
+        const GLESContextBoundName framebuffer = api.GenerateFramebuffer();
+        const GLESContextBoundName previous = api.GetBoundFramebuffer(1);
+        api.BindFramebuffer(1, framebuffer);
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetTextureRecordGLES(id)->name, 0);
+        std::vector<uint8_t> texels(kImageSide * kImageSide * 4);
+        gl.glReadPixels(0, 0, kImageSide, kImageSide, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        api.BindFramebuffer(1, previous);
+        GLESContextBoundName doomed = framebuffer;
+        api.DeleteFramebuffer(doomed, previous);
+        return texels;
+    }
 };
 
 // Binds the program with the buffer as its properties, as a material pass does.
