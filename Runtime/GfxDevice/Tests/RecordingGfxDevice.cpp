@@ -182,6 +182,32 @@ void RecordingGfxDevice::SetStencilState(const DeviceStencilState* state, int st
     Record("SetStencilState", Args(state != nullptr, stencilRef));
 }
 
+void RecordingGfxDevice::SetStencilRef(int stencilRef)
+{
+    m_StencilRef = stencilRef;
+    Record("SetStencilRef", Args(stencilRef));
+}
+
+void RecordingGfxDevice::SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams)
+{
+    m_LastShaderSet = shaders;
+    std::string args;
+    for (int slot = 0; slot < kShaderTypeCount; ++slot)
+    {
+        const uint8_t* bytes = streams != nullptr ? streams[slot] : nullptr;
+        m_LastShaderStreams[slot].assign(bytes, bytes != nullptr ? bytes + shaders.streamSizes[slot] : bytes);
+        if (shaders.programs[slot] == nullptr)
+            continue;
+        args += (args.empty() ? "" : ", ") + std::to_string(slot) + ":" + std::to_string(shaders.streamSizes[slot]);
+    }
+    Record("SetShadersThreadable", args);
+}
+
+void RecordingGfxDevice::DrawProcedural(int topology, int vertexCount, int instanceCount)
+{
+    Record("DrawProcedural", Args(topology, vertexCount, instanceCount));
+}
+
 void RecordingGfxDevice::SetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;

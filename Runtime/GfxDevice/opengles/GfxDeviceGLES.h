@@ -106,6 +106,8 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    // The reference alone reaches GL with the stencil state in effect.
+    void SetStencilRef(int stencilRef) override { SetStencilState(m_CurrentStencil, stencilRef); }
     void SetSRGBWrite(bool enable) override { m_SRGBWriteRequested = enable; }
     bool GetSRGBWrite() override { return false; }
     void SetUserBackfaceMode(bool enable) override;

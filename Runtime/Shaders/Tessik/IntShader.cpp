@@ -97,6 +97,10 @@ IntShader* IntShader::CreateFromSerializedShader(const SerializedShader& form, d
     for (const SerializedSubShader& serialized : form.m_SubShaders)
         if (SubShader* subShader = SubShader::CreateFromSerialized(serialized, dependencies, baked, owner))
             shader->m_SubShaders.push_back(subShader);
+    // Materials key their render state by the properties the passes' values read.
+    for (SubShader* subShader : shader->m_SubShaders)
+        for (int p = 0; p < subShader->GetPassCount(); ++p)
+            subShader->GetPass(p)->GetState().CollectStateProperties(*shader->m_DefaultProperties, shader->m_StatePropertyIds);
     shader->ResolveFallback(form, dependencies, baked);
     shader->ResolveDependencies(form, dependencies, baked);
     return shader;
@@ -118,8 +122,8 @@ void IntShader::PostLoad(const Shader* owner)
     m_SubShaderFlags = 0;
     for (SubShader* subShader : m_SubShaders)
     {
-        subShader->ComputePostLoadState();
-        m_SubShaderFlags |= subShader->GetFlags();
+        subShader->UpdateFlags(owner);
+        m_SubShaderFlags |= subShader->GetPerLightGroups();
     }
     const int32_t maxLOD = m_MaximumLOD == -1 ? Shader::GetGlobalMaximumLOD() : m_MaximumLOD;
     const core::string& pipeline = GetActiveRenderPipelineName();
@@ -164,17 +168,9 @@ void IntShader::PostLoad(const Shader* owner)
     const SubShader* active = GetActiveSubShader();
     if (active == nullptr)
         return;
-    const ShaderTagID queue = FindTag(active->GetTags(), gShaderTagQueue);
-    if (queue.id != 0)
-    {
-        const core::string text = GetShaderTagName(queue);
-        int32_t value = 0;
-        if (ParseRenderQueue(text.c_str(), value))
-            m_RenderQueue = value;
-        else
-            ErrorStringObject(Format("Shader %s uses undefined Queue: '%s'", owner != nullptr ? owner->GetName() : "Unknown", text.c_str()).c_str(),
-                              owner != nullptr ? owner->GetInstanceID() : 0);
-    }
+    // The subshader's flags parsed (and reported) its queue.
+    if (active->GetRenderQueue() != -1)
+        m_RenderQueue = active->GetRenderQueue();
     m_IgnoreProjector = FindTag(active->GetTags(), gShaderTagIgnoreProjector) == gShaderTagTrue;
     const ShaderTagID batching = FindTag(active->GetTags(), gShaderTagDisableBatching);
     m_DisableBatching = batching == gShaderTagTrue ? 1 : (batching == gShaderTagLodFading ? 2 : 0);

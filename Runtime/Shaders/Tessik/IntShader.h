@@ -64,6 +64,8 @@ public:
     bool GetIgnoreProjector() const { return m_IgnoreProjector; }
     uint8_t GetDisableBatching() const { return m_DisableBatching; }
     uint8_t GetSubShaderFlags() const { return m_SubShaderFlags; }
+    // The material properties the passes' render states read, without repeats.
+    const dynamic_array<int32_t>& GetStatePropertyIds() const { return m_StatePropertyIds; }
     const ShaderPropertySheet* GetDefaultProperties() const { return m_DefaultProperties; }
     const core::string& GetName() const { return m_Name; }
     const core::string& GetCustomEditorName() const { return m_CustomEditorName; }
