@@ -172,12 +172,27 @@ const DeviceRasterState* RecordingGfxDevice::CreateRasterState(const GfxRasterSt
     return FindOrCreateDeviceState(m_Raster, state, m_MemLabel);
 }
 
-void RecordingGfxDevice::SetBlendState(const DeviceBlendState* state) { Record("SetBlendState", Args(state != nullptr)); }
-void RecordingGfxDevice::SetRasterState(const DeviceRasterState* state) { Record("SetRasterState", Args(state != nullptr)); }
-void RecordingGfxDevice::SetDepthState(const DeviceDepthState* state) { Record("SetDepthState", Args(state != nullptr)); }
+void RecordingGfxDevice::SetBlendState(const DeviceBlendState* state)
+{
+    m_LastBlend = state;
+    Record("SetBlendState", Args(state != nullptr));
+}
+
+void RecordingGfxDevice::SetRasterState(const DeviceRasterState* state)
+{
+    m_LastRaster = state;
+    Record("SetRasterState", Args(state != nullptr));
+}
+
+void RecordingGfxDevice::SetDepthState(const DeviceDepthState* state)
+{
+    m_LastDepth = state;
+    Record("SetDepthState", Args(state != nullptr));
+}
 
 void RecordingGfxDevice::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
+    m_LastStencil = state;
     m_StencilRef = stencilRef;
     Record("SetStencilState", Args(state != nullptr, stencilRef));
 }

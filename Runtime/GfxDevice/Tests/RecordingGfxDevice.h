@@ -216,6 +216,11 @@ public:
     void SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix) override;
 
     const GfxShaderSet& GetLastShaderSet() const { return m_LastShaderSet; }
+    // The state objects last set (null before any).
+    const DeviceBlendState* GetLastBlendState() const { return m_LastBlend; }
+    const DeviceDepthState* GetLastDepthState() const { return m_LastDepth; }
+    const DeviceRasterState* GetLastRasterState() const { return m_LastRaster; }
+    const DeviceStencilState* GetLastStencilState() const { return m_LastStencil; }
     const std::vector<uint8_t>& GetLastShaderStream(int slot) const { return m_LastShaderStreams[slot]; }
     // The last render-target set-up applied.
     const RenderTargetSetup& GetLastRenderTargets() const { return m_LastSetup; }
@@ -235,6 +240,10 @@ private:
     std::vector<RecordedCall> m_RecordedCalls;
     RecordedDraw m_BoundPass;
     GfxShaderSet m_LastShaderSet;
+    const DeviceBlendState* m_LastBlend = nullptr;
+    const DeviceDepthState* m_LastDepth = nullptr;
+    const DeviceRasterState* m_LastRaster = nullptr;
+    const DeviceStencilState* m_LastStencil = nullptr;
     std::vector<uint8_t> m_LastShaderStreams[kShaderTypeCount];
     std::map<TextureID, Texture> m_Textures;
     dynamic_array<DeviceBlendState*> m_Blend;
