@@ -150,6 +150,8 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    // Vertices without streams: the program makes them from gl_VertexID.
+    void DrawProcedural(int topology, int vertexCount, int instanceCount) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                      VertexDeclaration* declaration, uint32_t channels) override;
 
