@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/Tessik/IntShader.h"
+#include <xxhash.h>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -6,6 +7,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/TextureBinding.h"
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
@@ -265,5 +267,34 @@ ShaderPropertySheet* IntShader::CreateDefaultPropertySheet(MemLabelId label) con
     if (m_DefaultProperties == nullptr)
         return ZELKO_NEW(ShaderPropertySheet, label)(label);
     return ZELKO_NEW(ShaderPropertySheet, label)(label, *m_DefaultProperties);
+}
+
+uint32_t IntShader::ComputeStateHash(const ShaderPropertySheet* material, const ShaderPropertySheet* global) const
+{
+    const size_t count = m_StatePropertyIds.size();
+    if (count == 0)
+        return 0;
+    constexpr size_t kOnStack = 499;
+    float onStack[kOnStack];
+    dynamic_array<float> onHeap(kMemTempAlloc);
+    float* values = onStack;
+    if (count > kOnStack)
+    {
+        onHeap.resize_uninitialized(count);
+        values = onHeap.data();
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const PropertyValueRef found = LookupFloatValue(material, global, m_StatePropertyIds[i]);
+        values[i] = found.value != nullptr ? *static_cast<const float*>(found.value) : 0.0f;
+    }
+    return XXH32(values, count * sizeof(float), 0x8F37154Bu);
+}
+
+void IntShader::PrepareStateObjects(int32_t stateKey, const ShaderPropertySheet* material, const ShaderPropertySheet* global)
+{
+    for (SubShader* subShader : m_SubShaders)
+        for (int p = 0; p < subShader->GetPassCount(); ++p)
+            subShader->GetPass(p)->GetState().AddStateObjects(stateKey, material, global);
 }
 }

@@ -48,6 +48,11 @@ public:
     ShaderTagID GetTag(ShaderTagID name, bool activeSubShaderOnly) const;
     int32_t GetRenderQueue(int subShaderIndex) const;
     ShaderPropertySheet* CreateDefaultPropertySheet(MemLabelId label) const;
+    // A material's render-state key: XXH32 of the float values of the state properties (0 when
+    // the passes read none).
+    uint32_t ComputeStateHash(const ShaderPropertySheet* material, const ShaderPropertySheet* global) const;
+    // Gives every pass of every active subshader its device state objects for the key.
+    void PrepareStateObjects(int32_t stateKey, const ShaderPropertySheet* material, const ShaderPropertySheet* global);
 
     const dynamic_array<SubShader*>& GetSubShaders() const { return m_SubShaders; }
     dynamic_array<SubShader*>& GetSubShaders() { return m_SubShaders; }

@@ -1,4 +1,6 @@
 #include "Runtime/Shaders/Tessik/Pass.h"
+#include <cstring>
+#include <xxhash.h>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -119,6 +121,25 @@ void Pass::UpdatePassType()
         m_Flags |= kFlagSoftVegetation;
     if (tagContains(gShaderTagPassFlags, "ONLYDIRECTIONAL"))
         m_Flags |= kFlagOnlyDirectional;
+}
+
+uint32_t Pass::ComputeValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet& sheet)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    const Pass* self = this;
+    bytes.resize_uninitialized(sizeof(self) + sizeof(keywords));
+    memcpy(bytes.data(), &self, sizeof(self));
+    memcpy(bytes.data() + sizeof(self), &keywords, sizeof(keywords));
+    for (int stage = 0; stage < ShaderState::kStageCount; ++stage)
+    {
+        Program* program = m_State.GetProgram(stage);
+        if (program == nullptr)
+            continue;
+        int status = Program::kStatusOK;
+        if (SubProgram* subProgram = program->GetMatchingSubProgram(keywords, nullptr, status))
+            subProgram->GetParameters().FillValues(sheet, bytes);
+    }
+    return XXH32(bytes.data(), bytes.size(), 0x8F37154Bu);
 }
 
 bool Pass::IsSupported(const core::string& shaderName) const

@@ -55,6 +55,9 @@ public:
 
     // The pass type from the "LIGHTMODE" tag and the flags from "REQUIREOPTIONS" and "PASSFLAGS".
     void UpdatePassType();
+    // XXH32 of the pass's address, the keyword set and the values each stage's matching variant
+    // takes from the sheet: what a shadow caster's draws are batched by.
+    uint32_t ComputeValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet& sheet);
     // Whether this device can draw the pass; a normal pass without a vertex or fragment program
     // says so on the console.
     bool IsSupported(const core::string& shaderName) const;

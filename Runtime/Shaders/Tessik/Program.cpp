@@ -1,6 +1,9 @@
 #include "Runtime/Shaders/Tessik/Program.h"
 #include <bit>
 #include <climits>
+// The cache hit hashes 32 bytes each call: the library's inline form lets the compiler unroll it
+// for that length (the same function, results unchanged).
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Scripting/PluginInterfaces.h"

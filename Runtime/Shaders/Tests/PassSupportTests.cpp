@@ -225,3 +225,47 @@ TEST_F(PassSupportTest, CreationDecidesWhatEachPassIs)
     for (auto [name, marked] : {std::pair{"_Plain", true}, {"_Linear", false}, {"_Both", true}})
         EXPECT_EQ(sheet.IsGammaMarked(sheet.FindVectorIndex(FastPropertyName(FastPropertyName::Make(name)))), marked) << name;
 }
+
+// A material's state key comes from the values of the properties the passes' states read: equal
+// values, equal keys; a changed one, another key; none read, 0. Preparing a key gives every pass
+// its record. The values hash tells passes and keyword sets apart.
+TEST_F(PassSupportTest, StateKeysComeFromTheStatePropertiesValues)
+{
+    SerializedPass named = Pass("Named");
+    named.m_State.zTest.name = FastPropertyName(FastPropertyName::Make("_ZTest"));
+    named.m_State.rtBlend[0].srcBlend.name = FastPropertyName(FastPropertyName::Make("_SrcBlend"));
+    Shader* shader = Built(Form("Test/Keyed", {SubShader({named, Pass("Plain")})}));
+    IntShader& model = *shader->GetRuntimeShader();
+    ASSERT_EQ(model.GetStatePropertyIds().size(), 2u);
+
+    ShaderPropertySheet a(kMemShader), b(kMemShader), global(kMemShader);
+    for (ShaderPropertySheet* sheet : {&a, &b})
+    {
+        sheet->SetFloat(FastPropertyName(FastPropertyName::Make("_ZTest")), 0, 4.0f);
+        sheet->SetFloat(FastPropertyName(FastPropertyName::Make("_SrcBlend")), 0, 5.0f);
+    }
+    const uint32_t key = model.ComputeStateHash(&a, &global);
+    EXPECT_NE(key, 0u);
+    EXPECT_EQ(model.ComputeStateHash(&b, &global), key);
+    b.SetFloat(FastPropertyName(FastPropertyName::Make("_SrcBlend")), 0, 1.0f);
+    EXPECT_NE(model.ComputeStateHash(&b, &global), key);
+    EXPECT_EQ(Built(Form("Test/Unkeyed", {SubShader({Pass("P")})}))->GetRuntimeShader()->ComputeStateHash(&a, &global), 0u);
+
+    model.PrepareStateObjects(int32_t(key), &a, &global);
+    const Tessik::SubShader& subShader = *model.GetSubShaders()[0];
+    for (int p = 0; p < subShader.GetPassCount(); ++p)
+    {
+        const Tessik::DeviceStates* record = subShader.GetPass(p)->GetState().FindStateObjects(int32_t(key));
+        ASSERT_NE(record, nullptr) << p;
+        if (p == 0)
+            EXPECT_EQ(record->depth->sourceState.depthFunc, 4);
+    }
+
+    ShaderKeywordSet keywords;
+    Tessik::Pass& first = *subShader.GetPass(0);
+    const uint32_t values = first.ComputeValuesHash(keywords, a);
+    EXPECT_EQ(first.ComputeValuesHash(keywords, a), values);
+    EXPECT_NE(subShader.GetPass(1)->ComputeValuesHash(keywords, a), values);
+    keywords.Enable(3);
+    EXPECT_NE(first.ComputeValuesHash(keywords, a), values);
+}
