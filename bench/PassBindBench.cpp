@@ -269,6 +269,8 @@ void BM_PassBindOnly(benchmark::State& state)
             color.m_Dim = 4;
             stored.m_VectorParams.push_back(color);
             stored.m_KeywordSet = keywords;
+            // An OpenGL ES type: the null device makes no program for it, without a message.
+            stored.m_GpuProgramType = 4;
             Tessik::SubProgram* made = Tessik::SubProgram::CreateFromSerialized(stored, nullptr, nullptr);
             return made;
         });

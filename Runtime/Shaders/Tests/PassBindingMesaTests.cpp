@@ -115,6 +115,9 @@ protected:
     }
     void TearDown() override
     {
+        // A failed bind queued the drawn shader: the queue is emptied before the shaders go, so
+        // no later test meets the entry.
+        Shader::ProcessQueuedShaders();
         if (m_Pass != nullptr)
             m_Pass->Release();
         // Programs the device made go while it exists.

@@ -109,6 +109,8 @@ protected:
     }
     void TearDown() override
     {
+        // Binds that fell back queued their shaders: no later test meets the entries.
+        Shader::ProcessQueuedShaders();
         for (RuntimePass* pass : m_Passes)
             pass->Release();
         ShaderModelTest::TearDown();

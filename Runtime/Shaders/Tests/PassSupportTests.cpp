@@ -127,7 +127,9 @@ TEST_F(PassSupportTest, UnsupportedPassesGoWithTheirGroupOrTakeTheSubShader)
         const IntShader& model = *shader->GetRuntimeShader();
         ASSERT_EQ(model.GetSubShaders().size(), c.passesLeft < 0 ? 1u : 2u);
         if (c.passesLeft >= 0)
+        {
             EXPECT_EQ(model.GetSubShaders()[0]->GetPassCount(), c.passesLeft);
+        }
         std::vector<std::string> lines;
         for (const LogCapture::Line& line : log.Lines())
             lines.push_back(line.text);
@@ -258,7 +260,9 @@ TEST_F(PassSupportTest, StateKeysComeFromTheStatePropertiesValues)
         const Tessik::DeviceStates* record = subShader.GetPass(p)->GetState().FindStateObjects(int32_t(key));
         ASSERT_NE(record, nullptr) << p;
         if (p == 0)
+        {
             EXPECT_EQ(record->depth->sourceState.depthFunc, 4);
+        }
     }
 
     ShaderKeywordSet keywords;
