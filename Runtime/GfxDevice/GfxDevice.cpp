@@ -569,7 +569,7 @@ void GfxDevice::UnlinkBuffer(GfxBuffer* buffer)
     buffer->prevLive = buffer->nextLive = nullptr;
 }
 
-void GfxThreadableDevice::SetShadersMainThread(const GfxShaderSet&, const ShaderPropertySheet*)
+void GfxThreadableDevice::SetShadersMainThread(const GfxShaderSet&, const ShaderPropertySheet*, const ShaderPropertySheet*)
 {
     ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }

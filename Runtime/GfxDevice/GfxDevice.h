@@ -58,6 +58,9 @@ struct GfxDeviceState
     int32_t cubemapFace = -1;
     int32_t depthSlice = 0;
     uint32_t transformChanges = 0;
+    // Which built-in matrices the next draw sends again (the devices read it before a draw); a
+    // pass bind starts it over at 0.
+    uint32_t builtinTransformResendMask = 0;
 };
 
 typedef void (*GfxPluginCallback)(int eventID, void* data);
@@ -146,7 +149,9 @@ public:
     virtual void SetShaderProperties(const ShaderPropertySheet& properties) = 0;
     virtual void SetShaderPropertiesShared(const ShaderPropertySheet& properties) { SetShaderProperties(properties); }
     virtual GpuProgram* CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs);
-    virtual void SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* properties) = 0;
+    // The programs of a device that binds on the main thread, with the material and global sheets
+    // their values come from.
+    virtual void SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* material, const ShaderPropertySheet* global) = 0;
     virtual bool IsShaderActive(ShaderType stage) const = 0;
     virtual void DestroyGpuProgramParameters(GpuProgramParameters* parameters) = 0;
     virtual void DestroyGpuProgram(GpuProgram* program);
@@ -446,11 +451,15 @@ public:
     bool IsInsideFrame() const { return m_State.insideFrame != 0; }
     bool GetInvertProjectionMatrix() const { return m_State.invertProjection != 0; }
     int GetStencilRef() const { return m_StencilRef; }
+    // A GfxThreadableDevice: programs are bound through SetShadersThreadable with their bytes.
+    bool IsThreadable() const { return m_IsThreadable; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
     int GetActiveSubPass() const { return m_CurrentSubPass; }
     uint8_t GetStateChanged() const { return m_State.stateChanged; }
     void ClearStateChanged() { m_State.stateChanged = 0; }
     uint32_t GetTransformChanges() const { return m_State.transformChanges; }
+    uint32_t GetBuiltinTransformResendMask() const { return m_State.builtinTransformResendMask; }
+    void SetBuiltinTransformResendMask(uint32_t mask) { m_State.builtinTransformResendMask = mask; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_State.builtins; }
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_State.builtins; }
     const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
@@ -496,6 +505,7 @@ protected:
     int m_FrameStatsResets = 0;
     GfxBuffer* m_DefaultVertexBuffers[2] = {};
     int32_t m_StencilRef = 0;
+    bool m_IsThreadable = false;
     int32_t m_MaxBufferedFrames = 1;
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
@@ -517,8 +527,8 @@ protected:
 class GfxThreadableDevice : public GfxDevice
 {
 public:
-    explicit GfxThreadableDevice(MemLabelId label = kMemGfxDevice) : GfxDevice(label) {}
-    void SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* properties) override;
+    explicit GfxThreadableDevice(MemLabelId label = kMemGfxDevice) : GfxDevice(label) { m_IsThreadable = true; }
+    void SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* material, const ShaderPropertySheet* global) override;
     virtual void OnClientAttached(int arg) { (void)arg; }
     virtual void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) { (void)shaders, (void)streams; }
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The plain records the graphics device interface passes around: rectangles, render surfaces,
 // render-target and render-pass set-ups, texture bindings and the state descriptions. Plain data:
@@ -156,49 +157,70 @@ struct TextureBinding
 };
 static_assert(sizeof(TextureBinding) == 16, "texture bindings are 16 bytes in value streams");
 
-struct GfxBlendState
+// The render-state descriptors the device turns into its state objects. Descriptors compare
+// whole, byte for byte, so every padding byte is written as zero by the constructors and stays so.
+// Factors 0-10, operations 0-35 (0 add, 3 min, 4 max, 5-20 logical, 21-35 advanced), comparisons
+// 0-8 (8 always), stencil operations 0-7 (0 keep), cull modes 0 none, 1 front, 2 back.
+struct GfxBlendTargetState
 {
-    uint8_t blendEnabled = 0;
+    // red 8, green 4, blue 2, alpha 1
+    uint8_t writeMask = 0xF;
     uint8_t srcBlend = 1;
     uint8_t dstBlend = 0;
+    uint8_t srcBlendAlpha = 1;
+    uint8_t dstBlendAlpha = 0;
     uint8_t blendOp = 0;
-    uint8_t writeMask = 0xF;
-    bool operator==(const GfxBlendState& o) const
-    {
-        return blendEnabled == o.blendEnabled && srcBlend == o.srcBlend && dstBlend == o.dstBlend && blendOp == o.blendOp && writeMask == o.writeMask;
-    }
+    uint8_t blendOpAlpha = 0;
+    uint8_t zero = 0;
+    // Anything but one, zero and add for both colour and alpha blends.
+    bool BlendsColors() const { return srcBlend != 1 || dstBlend != 0 || srcBlendAlpha != 1 || dstBlendAlpha != 0 || blendOp != 0 || blendOpAlpha != 0; }
 };
+struct GfxBlendState
+{
+    static constexpr int kTargetCount = 8;
+    GfxBlendTargetState targets[kTargetCount];
+    // Targets 1-7 blend by their own entries only with this set; otherwise entry 0 serves all.
+    uint8_t separateMRTBlend = 0;
+    uint8_t alphaToMask = 0;
+    uint8_t zero[2] = {0, 0};
+    bool operator==(const GfxBlendState& o) const { return memcmp(this, &o, sizeof(*this)) == 0; }
+};
+static_assert(sizeof(GfxBlendState) == 68, "blend descriptors are 68 bytes");
 struct GfxDepthState
 {
     uint8_t depthWrite = 1;
-    uint8_t depthFunc = 4;
+    uint8_t depthFunc = 2;
     bool operator==(const GfxDepthState& o) const { return depthWrite == o.depthWrite && depthFunc == o.depthFunc; }
+};
+static_assert(sizeof(GfxDepthState) == 2, "depth descriptors are 2 bytes");
+struct GfxStencilFaceState
+{
+    uint8_t stencilFunc = 8;
+    uint8_t stencilPass = 0;
+    uint8_t stencilFail = 0;
+    uint8_t stencilZFail = 0;
 };
 struct GfxStencilState
 {
     uint8_t stencilEnable = 0;
     uint8_t readMask = 0xFF;
     uint8_t writeMask = 0xFF;
-    uint8_t stencilFunc = 8;
-    uint8_t stencilPass = 0;
-    uint8_t stencilFail = 0;
-    uint8_t stencilZFail = 0;
-    bool operator==(const GfxStencilState& o) const
-    {
-        return stencilEnable == o.stencilEnable && readMask == o.readMask && writeMask == o.writeMask && stencilFunc == o.stencilFunc &&
-               stencilPass == o.stencilPass && stencilFail == o.stencilFail && stencilZFail == o.stencilZFail;
-    }
+    uint8_t zero = 0;
+    GfxStencilFaceState front;
+    GfxStencilFaceState back;
+    bool operator==(const GfxStencilState& o) const { return memcmp(this, &o, sizeof(*this)) == 0; }
 };
+static_assert(sizeof(GfxStencilState) == 12, "stencil descriptors are 12 bytes");
 struct GfxRasterState
 {
-    uint8_t cullMode = 2;
+    int32_t cullMode = 2;
     int32_t depthBias = 0;
     float slopeScaledDepthBias = 0.0f;
-    bool operator==(const GfxRasterState& o) const
-    {
-        return cullMode == o.cullMode && depthBias == o.depthBias && slopeScaledDepthBias == o.slopeScaledDepthBias;
-    }
+    uint8_t depthClip = 1;
+    uint8_t zero[3] = {0, 0, 0};
+    bool operator==(const GfxRasterState& o) const { return memcmp(this, &o, sizeof(*this)) == 0; }
 };
+static_assert(sizeof(GfxRasterState) == 16, "raster descriptors are 16 bytes");
 
 // The de-duplicated state objects a device hands out; valid for the device's life.
 struct DeviceBlendState
@@ -216,6 +238,26 @@ struct DeviceStencilState
 struct DeviceRasterState
 {
     GfxRasterState sourceState;
+};
+
+// What a caller puts in place of a pass's own render state for one bind: each object whose mask
+// bit is set (bit 0 blend, bit 1 raster, bit 2 depth, bit 3 stencil with its reference) replaces
+// the pass's.
+struct RenderStateOverride
+{
+    enum Mask
+    {
+        kBlend = 1,
+        kRaster = 2,
+        kDepth = 4,
+        kStencil = 8
+    };
+    const DeviceBlendState* blendState = nullptr;
+    const DeviceDepthState* depthState = nullptr;
+    const DeviceRasterState* rasterState = nullptr;
+    const DeviceStencilState* stencilState = nullptr;
+    int32_t stencilRef = 0;
+    int32_t mask = 0;
 };
 
 struct GfxBufferDesc
@@ -263,6 +305,8 @@ struct GfxShaderSet
 {
     GpuProgram* programs[kShaderTypeCount] = {};
     const GpuProgramParameters* params[kShaderTypeCount] = {};
+    // The byte count of each slot's parameter stream handed with the set (0 for none).
+    uint32_t streamSizes[kShaderTypeCount] = {};
 };
 
 struct DrawBuffersRange

@@ -127,6 +127,9 @@ struct GraphicsCaps
     bool hasBlendMinMax = true;
     bool hasBlendAdvanced = false;
     bool hasBlendAdvancedCoherent = false;
+    bool hasBlendLogicOps = false;
+    // Passes whose "LIGHTMODE" is "DEFERRED" are left out of shaders without it.
+    bool hasDeferredShading = false;
     bool hasMultisampleAutoResolve = false;
     bool hasMultisampleRenderBuffers = false;
     bool hasQuadBufferStereo = false;

@@ -16,10 +16,14 @@ public:
     {
         m_Keywords = source.m_Keywords;
         m_Properties.CopyFrom(source.m_Properties);
+        m_ApplyStencilState = source.m_ApplyStencilState;
     }
 
     ShaderKeywordSet m_Keywords;
     ShaderPropertySheet m_Properties;
+    // 1: a pass bind applies the pass's stencil state; 0: the caller owns the stencil state (the
+    // deferred path while it uses the stencil buffer) and a bind passes on only the reference.
+    uint8_t m_ApplyStencilState = 1;
 };
 
 // The global context's life: made by InitializeEngineGraphics, destroyed by CleanupEngineGraphics.

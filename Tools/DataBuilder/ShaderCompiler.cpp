@@ -1139,9 +1139,11 @@ public:
             sub.m_KeywordSet = keywordSet;
             return sub;
         };
-        // OpenGL ES 3 programs hold every stage in one text: they go into the vertex slot with
-        // the Metal vertex programs after them; the fragment slot holds the Metal fragment ones.
+        // OpenGL ES 3 programs hold every stage in one text: the one record serves the vertex
+        // and the fragment slot (a pass needs both to draw), with the Metal programs of each
+        // stage after them.
         pass.m_Programs[kShaderStageVertex].m_SubPrograms.push_back(subProgram(uint32_t(out.glesRecords.size()), kProgramTypeGLES3));
+        m_GLESFragment.push_back(subProgram(uint32_t(out.glesRecords.size()), kProgramTypeGLES3));
         out.glesRecords.push_back(WriteRecord(gles));
         m_MetalVertex.push_back(subProgram(uint32_t(out.metalRecords.size()), kProgramTypeMetalVertex));
         out.metalRecords.push_back(WriteRecord(metal[0]));
@@ -1156,9 +1158,11 @@ public:
     {
         for (SerializedSubProgram& sub : m_MetalVertex)
             pass.m_Programs[kShaderStageVertex].m_SubPrograms.push_back(sub);
-        for (SerializedSubProgram& sub : m_MetalFragment)
-            pass.m_Programs[kShaderStageFragment].m_SubPrograms.push_back(sub);
+        for (std::vector<SerializedSubProgram>* list : {&m_GLESFragment, &m_MetalFragment})
+            for (SerializedSubProgram& sub : *list)
+                pass.m_Programs[kShaderStageFragment].m_SubPrograms.push_back(sub);
         m_MetalVertex.clear();
+        m_GLESFragment.clear();
         m_MetalFragment.clear();
         pass.m_ProgramMask = (1u << kShaderStageVertex) | (1u << kShaderStageFragment);
     }
@@ -1197,6 +1201,7 @@ private:
     std::string& m_Error;
     std::vector<SerializedSubProgram> m_MetalVertex;
     std::vector<SerializedSubProgram> m_MetalFragment;
+    std::vector<SerializedSubProgram> m_GLESFragment;
 };
 
 JSONValue NumberArray(const dynamic_array<uint32_t>& values, JSONAllocator& allocator)

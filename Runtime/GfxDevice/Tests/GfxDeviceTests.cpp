@@ -205,13 +205,14 @@ TEST_F(GfxDeviceBase, BaseSkinPoseBufferIsNullButStillAnnounced)
 TEST_F(GfxDeviceBase, ThreadableDevicesRefuseTheMainThreadProgramBinding)
 {
     LogCapture log;
-    m_Device.SetShadersMainThread(GfxShaderSet(), nullptr);
+    m_Device.SetShadersMainThread(GfxShaderSet(), nullptr, nullptr);
     EXPECT_EQ(log.Text(), "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead\n");
 }
 
 TEST_F(GfxDeviceBase, StateObjectsAreDeduplicatedAndSettersKeepState)
 {
     GfxDepthState less;
+    less.depthFunc = 2;
     GfxDepthState always;
     always.depthFunc = 8;
     const DeviceDepthState* a = m_Device.CreateDepthState(less);

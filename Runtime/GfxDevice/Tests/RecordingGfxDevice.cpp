@@ -172,14 +172,55 @@ const DeviceRasterState* RecordingGfxDevice::CreateRasterState(const GfxRasterSt
     return FindOrCreateDeviceState(m_Raster, state, m_MemLabel);
 }
 
-void RecordingGfxDevice::SetBlendState(const DeviceBlendState* state) { Record("SetBlendState", Args(state != nullptr)); }
-void RecordingGfxDevice::SetRasterState(const DeviceRasterState* state) { Record("SetRasterState", Args(state != nullptr)); }
-void RecordingGfxDevice::SetDepthState(const DeviceDepthState* state) { Record("SetDepthState", Args(state != nullptr)); }
+void RecordingGfxDevice::SetBlendState(const DeviceBlendState* state)
+{
+    m_LastBlend = state;
+    Record("SetBlendState", Args(state != nullptr));
+}
+
+void RecordingGfxDevice::SetRasterState(const DeviceRasterState* state)
+{
+    m_LastRaster = state;
+    Record("SetRasterState", Args(state != nullptr));
+}
+
+void RecordingGfxDevice::SetDepthState(const DeviceDepthState* state)
+{
+    m_LastDepth = state;
+    Record("SetDepthState", Args(state != nullptr));
+}
 
 void RecordingGfxDevice::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
+    m_LastStencil = state;
     m_StencilRef = stencilRef;
     Record("SetStencilState", Args(state != nullptr, stencilRef));
+}
+
+void RecordingGfxDevice::SetStencilRef(int stencilRef)
+{
+    m_StencilRef = stencilRef;
+    Record("SetStencilRef", Args(stencilRef));
+}
+
+void RecordingGfxDevice::SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams)
+{
+    m_LastShaderSet = shaders;
+    std::string args;
+    for (int slot = 0; slot < kShaderTypeCount; ++slot)
+    {
+        const uint8_t* bytes = streams != nullptr ? streams[slot] : nullptr;
+        m_LastShaderStreams[slot].assign(bytes, bytes != nullptr ? bytes + shaders.streamSizes[slot] : bytes);
+        if (shaders.programs[slot] == nullptr)
+            continue;
+        args += (args.empty() ? "" : ", ") + std::to_string(slot) + ":" + std::to_string(shaders.streamSizes[slot]);
+    }
+    Record("SetShadersThreadable", args);
+}
+
+void RecordingGfxDevice::DrawProcedural(int topology, int vertexCount, int instanceCount)
+{
+    Record("DrawProcedural", Args(topology, vertexCount, instanceCount));
 }
 
 void RecordingGfxDevice::SetSRGBWrite(bool enable)

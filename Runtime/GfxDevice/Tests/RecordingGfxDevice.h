@@ -144,6 +144,11 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetStencilRef(int stencilRef) override;
+    // Recorded as "SetShadersThreadable" with "slot:bytes" for each slot that has a program; the
+    // set and a copy of each slot's parameter bytes are kept until the next call.
+    void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) override;
+    void DrawProcedural(int topology, int vertexCount, int instanceCount) override;
     void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
     void SetUserBackfaceMode(bool enable) override;
@@ -210,6 +215,13 @@ public:
     void BindPassForDraw(const GfxBoundPass& pass) override;
     void SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix) override;
 
+    const GfxShaderSet& GetLastShaderSet() const { return m_LastShaderSet; }
+    // The state objects last set (null before any).
+    const DeviceBlendState* GetLastBlendState() const { return m_LastBlend; }
+    const DeviceDepthState* GetLastDepthState() const { return m_LastDepth; }
+    const DeviceRasterState* GetLastRasterState() const { return m_LastRaster; }
+    const DeviceStencilState* GetLastStencilState() const { return m_LastStencil; }
+    const std::vector<uint8_t>& GetLastShaderStream(int slot) const { return m_LastShaderStreams[slot]; }
     // The last render-target set-up applied.
     const RenderTargetSetup& GetLastRenderTargets() const { return m_LastSetup; }
     // Keeps a drawn chunk, and its typed record under the bound pass and the current state.
@@ -227,6 +239,12 @@ private:
     std::vector<RecordedDraw> m_Draws;
     std::vector<RecordedCall> m_RecordedCalls;
     RecordedDraw m_BoundPass;
+    GfxShaderSet m_LastShaderSet;
+    const DeviceBlendState* m_LastBlend = nullptr;
+    const DeviceDepthState* m_LastDepth = nullptr;
+    const DeviceRasterState* m_LastRaster = nullptr;
+    const DeviceStencilState* m_LastStencil = nullptr;
+    std::vector<uint8_t> m_LastShaderStreams[kShaderTypeCount];
     std::map<TextureID, Texture> m_Textures;
     dynamic_array<DeviceBlendState*> m_Blend;
     dynamic_array<DeviceDepthState*> m_Depth;

@@ -18,7 +18,6 @@ constexpr int kVertexFormatFloat = 0;
 constexpr int kElementArrayBinding = 0;
 constexpr int kArrayBinding = 1;
 constexpr uint8_t kCompareDisabled = 0;
-constexpr uint8_t kCompareAlways = 8;
 constexpr uint8_t kCullOff = 0;
 
 const char* VersionLine(int level)
@@ -111,17 +110,9 @@ bool GLESBlitter::Init(GfxDeviceGLES& device, int colorMode, bool convertToSRGB)
     GfxDepthState depth;
     depth.depthWrite = 0;
     depth.depthFunc = kCompareDisabled;
+    // The stencil and blend descriptors' defaults: stencil off, no blending, all channels written.
     GfxStencilState stencil;
-    stencil.stencilEnable = 0;
-    stencil.readMask = stencil.writeMask = 0xFF;
-    stencil.stencilFunc = kCompareAlways;
-    stencil.stencilPass = stencil.stencilFail = stencil.stencilZFail = 0;
     GfxBlendState blend;
-    blend.blendEnabled = 0;
-    blend.srcBlend = 1;
-    blend.dstBlend = 0;
-    blend.blendOp = 0;
-    blend.writeMask = 0xF;
     GfxRasterState raster;
     raster.cullMode = kCullOff;
     m_Depth = device.CreateDepthState(depth);

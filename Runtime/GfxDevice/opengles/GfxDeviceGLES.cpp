@@ -181,7 +181,8 @@ bool GfxDeviceGLES::Init(GLESDeviceLevel level)
     m_DefaultDepth = InternDepth(depth);
     BlendStateGLES blend = ZeroedRecord<BlendStateGLES>();
     blend.sourceState = GfxBlendState();
-    blend.sourceState.writeMask = 0;
+    for (GfxBlendTargetState& target : blend.sourceState.targets)
+        target.writeMask = 0;
     GLESBlendDescription description = {};
     for (GLESBlendTargetDescription& target : description.targets)
         target = GLESBlendTargetDescription{0, 1, 0, 1, 0, 0, 0, 0};
@@ -394,13 +395,20 @@ const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& sta
     record.sourceState = state;
     GLESBlendDescription description;
     memset(&description, 0, sizeof(description));
-    for (GLESBlendTargetDescription& target : description.targets)
+    for (int i = 0; i < GfxBlendState::kTargetCount; ++i)
     {
-        target.writeMask = state.writeMask;
-        target.sourceColor = target.sourceAlpha = state.blendEnabled ? state.srcBlend : 1;
-        target.destinationColor = target.destinationAlpha = state.blendEnabled ? state.dstBlend : 0;
-        target.colorOperation = target.alphaOperation = state.blendEnabled ? state.blendOp : 0;
+        // Without separate blending every target takes entry 0.
+        const GfxBlendTargetState& from = state.targets[state.separateMRTBlend ? i : 0];
+        GLESBlendTargetDescription& target = description.targets[i];
+        target.writeMask = from.writeMask;
+        target.sourceColor = from.srcBlend;
+        target.destinationColor = from.dstBlend;
+        target.sourceAlpha = from.srcBlendAlpha;
+        target.destinationAlpha = from.dstBlendAlpha;
+        target.colorOperation = from.blendOp;
+        target.alphaOperation = from.blendOpAlpha;
     }
+    description.perTargetBlending = state.separateMRTBlend;
     record.gl = TranslateBlendDescription(description);
     return InternBlend(record);
 }
@@ -419,9 +427,9 @@ const DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilStat
 {
     StencilStateGLES record = ZeroedRecord<StencilStateGLES>();
     record.sourceState = state;
-    GLESStencilDescription description = {state.stencilEnable, state.readMask, state.writeMask, 0, state.stencilFunc, state.stencilPass,
-                                          state.stencilFail, state.stencilZFail, state.stencilFunc, state.stencilPass, state.stencilFail,
-                                          state.stencilZFail};
+    GLESStencilDescription description = {state.stencilEnable,      state.readMask,          state.writeMask,         0,
+                                          state.front.stencilFunc, state.front.stencilPass, state.front.stencilFail, state.front.stencilZFail,
+                                          state.back.stencilFunc,  state.back.stencilPass,  state.back.stencilFail,  state.back.stencilZFail};
     record.gl = TranslateStencilDescription(description);
     return InternStencil(record);
 }
@@ -430,10 +438,10 @@ const DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& 
 {
     RasterStateGLES record = ZeroedRecord<RasterStateGLES>();
     record.sourceState = state;
-    record.cullMode = state.cullMode;
+    record.cullMode = uint32_t(state.cullMode);
     record.depthBias = state.depthBias;
     record.slopeDepthBias = state.slopeScaledDepthBias;
-    record.depthClip = 1;
+    record.depthClip = state.depthClip;
     return InternRaster(record);
 }
 

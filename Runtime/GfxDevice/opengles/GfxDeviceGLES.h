@@ -108,6 +108,8 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    // The reference alone reaches GL with the stencil state in effect.
+    void SetStencilRef(int stencilRef) override { SetStencilState(m_CurrentStencil, stencilRef); }
     void SetSRGBWrite(bool enable) override { m_SRGBWriteRequested = enable; }
     bool GetSRGBWrite() override { return false; }
     void SetUserBackfaceMode(bool enable) override;
@@ -189,6 +191,8 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    // Vertices without streams: the program makes them from gl_VertexID.
+    void DrawProcedural(int topology, int vertexCount, int instanceCount) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                      VertexDeclaration* declaration, uint32_t channels) override;
 

@@ -190,6 +190,26 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
     }
 }
 
+void GfxDeviceGLES::DrawProcedural(int topology, int vertexCount, int instanceCount)
+{
+    if (vertexCount <= 0)
+        return;
+    BeforeDrawCall();
+    // Without a program only the statistics count, as for buffer draws.
+    if (m_ActiveProgram != nullptr)
+        m_Api.DrawArrays(topology, 0, GLsizei(vertexCount), GLsizei(instanceCount > 1 ? instanceCount : 0));
+    const int64_t copies = std::max(1, instanceCount);
+    const int64_t primitives = PrimitiveCount(topology, vertexCount) * copies;
+    ++m_Stats.drawCalls;
+    ++m_Stats.batches;
+    m_Stats.primitives += primitives;
+    m_Stats.primitives2 += primitives;
+    m_Stats.vertices += int64_t(vertexCount) * copies;
+    m_Counters.primitives += primitives;
+    m_Counters.vertices += int64_t(vertexCount) * copies;
+    m_Counters.instances += copies;
+}
+
 void GfxDeviceGLES::BeforeDrawCall()
 {
     GetFramebuffers().ApplyPending(false);

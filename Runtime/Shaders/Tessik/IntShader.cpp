@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/Tessik/IntShader.h"
+#include <xxhash.h>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -6,6 +7,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/TextureBinding.h"
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
@@ -97,6 +99,10 @@ IntShader* IntShader::CreateFromSerializedShader(const SerializedShader& form, d
     for (const SerializedSubShader& serialized : form.m_SubShaders)
         if (SubShader* subShader = SubShader::CreateFromSerialized(serialized, dependencies, baked, owner))
             shader->m_SubShaders.push_back(subShader);
+    // Materials key their render state by the properties the passes' values read.
+    for (SubShader* subShader : shader->m_SubShaders)
+        for (int p = 0; p < subShader->GetPassCount(); ++p)
+            subShader->GetPass(p)->GetState().CollectStateProperties(*shader->m_DefaultProperties, shader->m_StatePropertyIds);
     shader->ResolveFallback(form, dependencies, baked);
     shader->ResolveDependencies(form, dependencies, baked);
     return shader;
@@ -118,8 +124,8 @@ void IntShader::PostLoad(const Shader* owner)
     m_SubShaderFlags = 0;
     for (SubShader* subShader : m_SubShaders)
     {
-        subShader->ComputePostLoadState();
-        m_SubShaderFlags |= subShader->GetFlags();
+        subShader->UpdateFlags(owner);
+        m_SubShaderFlags |= subShader->GetPerLightGroups();
     }
     const int32_t maxLOD = m_MaximumLOD == -1 ? Shader::GetGlobalMaximumLOD() : m_MaximumLOD;
     const core::string& pipeline = GetActiveRenderPipelineName();
@@ -164,17 +170,9 @@ void IntShader::PostLoad(const Shader* owner)
     const SubShader* active = GetActiveSubShader();
     if (active == nullptr)
         return;
-    const ShaderTagID queue = FindTag(active->GetTags(), gShaderTagQueue);
-    if (queue.id != 0)
-    {
-        const core::string text = GetShaderTagName(queue);
-        int32_t value = 0;
-        if (ParseRenderQueue(text.c_str(), value))
-            m_RenderQueue = value;
-        else
-            ErrorStringObject(Format("Shader %s uses undefined Queue: '%s'", owner != nullptr ? owner->GetName() : "Unknown", text.c_str()).c_str(),
-                              owner != nullptr ? owner->GetInstanceID() : 0);
-    }
+    // The subshader's flags parsed (and reported) its queue.
+    if (active->GetRenderQueue() != -1)
+        m_RenderQueue = active->GetRenderQueue();
     m_IgnoreProjector = FindTag(active->GetTags(), gShaderTagIgnoreProjector) == gShaderTagTrue;
     const ShaderTagID batching = FindTag(active->GetTags(), gShaderTagDisableBatching);
     m_DisableBatching = batching == gShaderTagTrue ? 1 : (batching == gShaderTagLodFading ? 2 : 0);
@@ -269,5 +267,34 @@ ShaderPropertySheet* IntShader::CreateDefaultPropertySheet(MemLabelId label) con
     if (m_DefaultProperties == nullptr)
         return ZELKO_NEW(ShaderPropertySheet, label)(label);
     return ZELKO_NEW(ShaderPropertySheet, label)(label, *m_DefaultProperties);
+}
+
+uint32_t IntShader::ComputeStateHash(const ShaderPropertySheet* material, const ShaderPropertySheet* global) const
+{
+    const size_t count = m_StatePropertyIds.size();
+    if (count == 0)
+        return 0;
+    constexpr size_t kOnStack = 499;
+    float onStack[kOnStack];
+    dynamic_array<float> onHeap(kMemTempAlloc);
+    float* values = onStack;
+    if (count > kOnStack)
+    {
+        onHeap.resize_uninitialized(count);
+        values = onHeap.data();
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const PropertyValueRef found = LookupFloatValue(material, global, m_StatePropertyIds[i]);
+        values[i] = found.value != nullptr ? *static_cast<const float*>(found.value) : 0.0f;
+    }
+    return XXH32(values, count * sizeof(float), 0x8F37154Bu);
+}
+
+void IntShader::PrepareStateObjects(int32_t stateKey, const ShaderPropertySheet* material, const ShaderPropertySheet* global)
+{
+    for (SubShader* subShader : m_SubShaders)
+        for (int p = 0; p < subShader->GetPassCount(); ++p)
+            subShader->GetPass(p)->GetState().AddStateObjects(stateKey, material, global);
 }
 }

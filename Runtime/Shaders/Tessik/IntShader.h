@@ -48,6 +48,11 @@ public:
     ShaderTagID GetTag(ShaderTagID name, bool activeSubShaderOnly) const;
     int32_t GetRenderQueue(int subShaderIndex) const;
     ShaderPropertySheet* CreateDefaultPropertySheet(MemLabelId label) const;
+    // A material's render-state key: XXH32 of the float values of the state properties (0 when
+    // the passes read none).
+    uint32_t ComputeStateHash(const ShaderPropertySheet* material, const ShaderPropertySheet* global) const;
+    // Gives every pass of every active subshader its device state objects for the key.
+    void PrepareStateObjects(int32_t stateKey, const ShaderPropertySheet* material, const ShaderPropertySheet* global);
 
     const dynamic_array<SubShader*>& GetSubShaders() const { return m_SubShaders; }
     dynamic_array<SubShader*>& GetSubShaders() { return m_SubShaders; }
@@ -64,6 +69,8 @@ public:
     bool GetIgnoreProjector() const { return m_IgnoreProjector; }
     uint8_t GetDisableBatching() const { return m_DisableBatching; }
     uint8_t GetSubShaderFlags() const { return m_SubShaderFlags; }
+    // The material properties the passes' render states read, without repeats.
+    const dynamic_array<int32_t>& GetStatePropertyIds() const { return m_StatePropertyIds; }
     const ShaderPropertySheet* GetDefaultProperties() const { return m_DefaultProperties; }
     const core::string& GetName() const { return m_Name; }
     const core::string& GetCustomEditorName() const { return m_CustomEditorName; }

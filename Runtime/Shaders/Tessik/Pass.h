@@ -1,6 +1,6 @@
 #pragma once
-// One pass of a subshader: its state block (pass type and stage programs), name, kind, tags and
-// the property ids its programs read. Shared by reference count between the subshaders, use
+// One pass of a subshader: its state block (render state, pass type and stage programs), name,
+// kind, flags, tags and the property ids its programs read. Shared by reference count between the subshaders, use
 // passes and fallback copies that list it (one reference each); deleted when the count drops to
 // 0. The count is a plain integer: the model is built and changed on the main thread.
 #include <cstdint>
@@ -12,6 +12,9 @@
 #include "Runtime/Utilities/CoreString.h"
 
 class Shader;
+class ShaderContext;
+class ShaderPropertySheet;
+struct RenderStateOverride;
 struct SerializedPass;
 
 namespace Tessik
@@ -31,6 +34,7 @@ public:
     enum Kind
     {
         kKindNormal = 0,
+        kKindUse = 1,
         kKindGrab = 2
     };
     enum Flags
@@ -43,10 +47,25 @@ public:
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
 
-    // A normal pass with its programs, or null when the device cannot run it (a deferred pass
-    // without deferred shading).
+    // A normal pass with its render state and programs (variants that failed in one stage taken
+    // out of all), or null when the device cannot run it (a deferred pass without deferred
+    // shading).
     static Pass* CreateFromSerialized(const SerializedPass& serialized, const Shader* shader);
     static Pass* CreateGrabPass(const SerializedPass& serialized);
+
+    // The pass type from the "LIGHTMODE" tag and the flags from "REQUIREOPTIONS" and "PASSFLAGS".
+    void UpdatePassType();
+    // XXH32 of the pass's address, the keyword set and the values each stage's matching variant
+    // takes from the sheet: what a shadow caster's draws are batched by.
+    uint32_t ComputeValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet& sheet);
+    // Whether this device can draw the pass; a normal pass without a vertex or fragment program
+    // says so on the console.
+    bool IsSupported(const core::string& shaderName) const;
+    // Counts a batch and binds the pass for a draw: a normal pass's programs, parameter bytes and
+    // render state. Other kinds bind nothing (the out set cleared) and answer -1; see
+    // ShaderState::ApplyForDraw for the answer of a normal pass.
+    int BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, const ShaderContext& context, Shader* shader, int passIndex,
+                    const void* grabSet, SubProgramSet* out, const RenderStateOverride* stateOverride);
 
     void AddRef() { ++m_RefCount; }
     void Release();

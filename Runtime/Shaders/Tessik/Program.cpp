@@ -1,6 +1,9 @@
 #include "Runtime/Shaders/Tessik/Program.h"
 #include <bit>
 #include <climits>
+// The cache hit hashes 32 bytes each call: the library's inline form lets the compiler unroll it
+// for that length (the same function, results unchanged).
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Scripting/PluginInterfaces.h"
@@ -149,26 +152,28 @@ SubProgram* Program::GetMatchingSubProgram(const ShaderKeywordSet& requested, Sh
     if (m_GpuProgramID == -1 && m_SubPrograms.empty())
         return nullptr;
 
-    uint64_t requestedWords[4];
-    Words(requested, requestedWords);
-    // With no plug-in registered both questions answer false and this costs two calls.
-    bool pluginCondition = false;
-    if (ShaderKeywordSetUsesReservedKeywords(requestedWords))
-        pluginCondition = QueryShaderCompilerExtensions(uint32_t(m_Stage), 1);
-
+    // The hit path hashes the set's own bytes and asks the plug-ins only for a set they reserve
+    // keywords in (what they said is kept with the answer).
+    static_assert(sizeof(ShaderKeywordSet) == 4 * sizeof(uint64_t), "a keyword set is its four words");
     VariantCacheKey key;
     key.keywords = requested;
-    key.hash = XXH32(requestedWords, sizeof(requestedWords), kKeywordHashSeed);
+    key.hash = XXH32(&key.keywords, sizeof(key.keywords), kKeywordHashSeed);
     // The empty marker's set, all ones, is never stored.
-    const bool cacheable = (requestedWords[0] & requestedWords[1] & requestedWords[2] & requestedWords[3]) != ~uint64_t(0);
+    const bool cacheable =
+        (requested.GetWord(0) & requested.GetWord(1) & requested.GetWord(2) & requested.GetWord(3)) != ~uint64_t(0);
     if (cacheable)
     {
         VariantCache::const_iterator found = m_Cache.find(key);
         if (found != m_Cache.end())
         {
             SubProgram* cached = found->subProgram;
+            if (found->usesReservedKeywords == 0 || cached == nullptr)
+                return cached;
+            uint64_t requestedWords[4];
+            Words(requested, requestedWords);
+            // With no plug-in registered both questions answer false.
             bool recompute = false;
-            if (pluginCondition && cached != nullptr)
+            if (ShaderKeywordSetUsesReservedKeywords(requestedWords) && QueryShaderCompilerExtensions(uint32_t(m_Stage), 1))
             {
                 uint64_t cachedWords[4];
                 Words(cached->GetKeywords(), cachedWords);
@@ -188,9 +193,12 @@ SubProgram* Program::GetMatchingSubProgram(const ShaderKeywordSet& requested, Sh
     {
         // The table grows before the insertion when the new count would pass half its buckets; a
         // key already present keeps its stored answer.
+        uint64_t requestedWords[4];
+        Words(requested, requestedWords);
         VariantCacheBucket bucket;
         bucket.key = key;
         bucket.subProgram = chosen;
+        bucket.usesReservedKeywords = ShaderKeywordSetUsesReservedKeywords(requestedWords) ? 1 : 0;
         m_Cache.insert(bucket);
     }
     return chosen;

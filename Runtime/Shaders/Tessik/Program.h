@@ -31,10 +31,13 @@ struct VariantCacheKey
 
 uint32_t HashKeywordSet(const ShaderKeywordSet& keywords);
 
+// An answer with what the plug-in query said of its requested set when it was cached, so that a
+// hit asks the plug-ins again only for sets that use their reserved keywords.
 struct VariantCacheBucket
 {
     VariantCacheKey key;
     SubProgram* subProgram = nullptr;
+    uint8_t usesReservedKeywords = 0;
 };
 
 struct VariantCacheHash

@@ -4,10 +4,12 @@
 #include <cstring>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tessik/Program.h"
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
 #include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/Utilities/TextFormatting.h"
@@ -25,6 +27,9 @@ struct QueueName
 const QueueName kQueueNames[] = {
     {"BACKGROUND", 10, 1000}, {"GEOMETRY", 8, 2000}, {"ALPHATEST", 9, 2450}, {"TRANSPARENT", 11, 3000}, {"OVERLAY", 7, 4000}};
 constexpr size_t kMaxUseShaderName = 255;
+constexpr int kPassTypeAlways = 0;
+constexpr int kPassTypeForwardBase = 4;
+constexpr int kPassTypeForwardAdd = 5;
 }
 
 bool ParseRenderQueue(const char* text, int32_t& value)
@@ -64,8 +69,9 @@ bool ParseRenderQueue(const char* text, int32_t& value)
 }
 
 SubShader::SubShader()
-    : m_Passes(kMemDynamicArray), m_LightModeIndex(kMemDynamicArray), m_LOD(0), m_PassGroupMask(0), m_FromFallback(0), m_Flags(0),
-      m_ShadowCasterPass(-1), m_RenderQueue(-1)
+    : m_Passes(kMemDynamicArray), m_LightModeIndex(kMemDynamicArray), m_LOD(0), m_PassGroupMask(0), m_FromFallback(0), m_HasForwardAdd(0),
+      m_ForwardBaseOnlyDirectional(0), m_ForwardAddShadows(0), m_PerLightGroups(0), m_CastsShadows(1), m_ShadowCasterPass(-1),
+      m_RenderQueue(-1)
 {
 }
 
@@ -87,11 +93,8 @@ SubShader* SubShader::Clone() const
     copy->m_LightModeIndex = m_LightModeIndex;
     copy->m_Tags = m_Tags;
     copy->m_LOD = m_LOD;
-    copy->m_PassGroupMask = m_PassGroupMask;
-    copy->m_FromFallback = m_FromFallback;
-    copy->m_Flags = m_Flags;
+    copy->m_CastsShadows = m_CastsShadows;
     copy->m_ShadowCasterPass = m_ShadowCasterPass;
-    copy->m_RenderQueue = m_RenderQueue;
     return copy;
 }
 
@@ -185,36 +188,122 @@ int SubShader::FindPassWithLightMode(ShaderTagID value) const
     return m_LightModeIndex[size_t(value.id - 1)];
 }
 
-void SubShader::ComputePostLoadState()
+int32_t SubShader::FindShadowCasterPass() const
+{
+    for (size_t i = 0; i < m_Passes.size(); ++i)
+        if (FindTag(m_Passes[i]->GetTags(), gShaderTagLightMode) == gShaderTagShadowCaster)
+            return int32_t(i);
+    return -1;
+}
+
+void SubShader::UpdateFlags(const Shader* shader)
 {
     m_PassGroupMask = 0;
-    m_ShadowCasterPass = -1;
-    for (size_t i = 0; i < m_Passes.size(); ++i)
+    m_ForwardAddShadows = 0;
+    m_PerLightGroups = 0;
+    bool hasAlways = false;
+    for (const Pass* pass : m_Passes)
     {
-        const Pass& pass = *m_Passes[i];
-        const int group = GetPassGroup(pass.GetState().GetPassType());
+        const int type = pass->GetState().GetPassType();
+        const int group = GetPassGroup(type);
         if (group < 6)
             m_PassGroupMask |= 1u << group;
-        if (m_ShadowCasterPass < 0 && FindTag(pass.GetTags(), gShaderTagLightMode) == gShaderTagShadowCaster)
-            m_ShadowCasterPass = int32_t(i);
+        if ((m_PassGroupMask & 13u) != 0)
+            m_PerLightGroups = 1;
+        if (type == kPassTypeAlways)
+            hasAlways = true;
+        else if (type == kPassTypeForwardBase && (pass->GetFlags() & Pass::kFlagOnlyDirectional) != 0)
+            m_ForwardBaseOnlyDirectional = 1;
+        else if (type == kPassTypeForwardAdd)
+        {
+            m_HasForwardAdd = 1;
+            bool shadows = FindTag(pass->GetTags(), gShaderTagShadowSupport).id != 0;
+            for (int s = 0; s < ShaderState::kStageCount && !shadows; ++s)
+                shadows = pass->GetState().GetProgram(s) != nullptr && pass->GetState().GetProgram(s)->HasShadowVariants();
+            if (shadows)
+                m_ForwardAddShadows = 1;
+        }
     }
+    // Only "ALWAYS" passes draw in both the vertex-lit and the forward groups.
+    if (m_PassGroupMask == 0 && hasAlways)
+        m_PassGroupMask = 5;
+    m_ShadowCasterPass = FindShadowCasterPass();
+    if (FindTag(m_Tags, gShaderTagForceNoShadowCasting) == gShaderTagTrue)
+        m_CastsShadows = 0;
     m_RenderQueue = -1;
     const ShaderTagID queue = FindTag(m_Tags, gShaderTagQueue);
     if (queue.id != 0)
     {
         const core::string text = GetShaderTagName(queue);
         int32_t value = 0;
-        // An undefined name is reported once, by the shader's post-load step.
         if (ParseRenderQueue(text.c_str(), value))
             m_RenderQueue = value;
+        else
+            ErrorStringObject(Format("Shader %s uses undefined Queue: '%s'", shader != nullptr ? shader->GetName() : "Unknown", text.c_str()).c_str(),
+                              shader != nullptr ? shader->GetInstanceID() : 0);
     }
+}
+
+void SubShader::DropPass(size_t index)
+{
+    m_Passes[index]->Release();
+    m_Passes.erase(m_Passes.begin() + index);
 }
 
 bool SubShader::RemoveUnsupportedPasses(const core::string& shaderName)
 {
-    (void)shaderName;
-    // Per-pass support checks come with pass binding; a subshader without passes has nothing to
-    // draw with.
-    return !m_Passes.empty();
+    auto allRemoved = [&shaderName] {
+        PrintfConsole("WARNING: Shader ");
+        PrintfConsole("Unsupported: '%s' - All passes removed\n", shaderName.c_str());
+        return false;
+    };
+    if (m_Passes.empty())
+        return allRemoved();
+    uint32_t removedTypes = 0;
+    uint32_t removedGroups = 0;
+    bool dropped = false;
+    for (size_t i = 0; i < m_Passes.size();)
+    {
+        Pass& pass = *m_Passes[i];
+        pass.UpdatePassType();
+        if (pass.IsSupported(shaderName))
+        {
+            ++i;
+            continue;
+        }
+        // A pass every draw of the subshader needs: the subshader goes as it is.
+        const ShaderTagID lightMode = FindTag(pass.GetTags(), gShaderTagLightMode);
+        if (lightMode.id == 0 || lightMode == gShaderTagVertex || lightMode == gShaderTagVertexLM || lightMode == gShaderTagVertexLMRGBM)
+            return false;
+        const int type = pass.GetState().GetPassType();
+        removedTypes |= 1u << type;
+        if (GetPassGroup(type) < 6)
+            removedGroups |= 1u << GetPassGroup(type);
+        DropPass(i);
+        dropped = true;
+    }
+    if (removedTypes != 0)
+        for (size_t i = 0; i < m_Passes.size();)
+        {
+            const int type = m_Passes[i]->GetState().GetPassType();
+            const int group = GetPassGroup(type);
+            if ((removedTypes & (1u << type)) != 0 || (group < 6 && (removedGroups & (1u << group)) != 0))
+            {
+                DropPass(i);
+                dropped = true;
+            }
+            else
+                ++i;
+        }
+    if (dropped && m_ShadowCasterPass >= 0)
+        m_ShadowCasterPass = FindShadowCasterPass();
+    if (m_Passes.empty())
+        return allRemoved();
+    if (m_Passes.size() == 1 && m_Passes[0]->GetKind() == Pass::kKindGrab)
+    {
+        DropPass(0);
+        return allRemoved();
+    }
+    return true;
 }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // One subshader of a runtime shader: its passes (one reference held on each), the index of the
-// first pass per "LIGHTMODE" value, its tags and LOD, and what the post-load step derives (pass
-// groups, first shadow-caster pass, own render queue). Copies taken from a fallback shader share
-// the passes and are marked. Main thread.
+// first pass per "LIGHTMODE" value, its tags and LOD, and what UpdateFlags derives from them
+// (pass groups, forward-add and shadow bytes, first shadow-caster pass, own render queue).
+// Pruning drops the passes this device cannot draw with those of their pass group. Copies taken
+// from a fallback shader share the passes and are marked. Main thread.
 #include <cstdint>
 #include "Runtime/Shaders/Tessik/Pass.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -25,19 +26,21 @@ public:
     // Null when a use pass finds no shader or no pass of its name.
     static SubShader* CreateFromSerialized(const SerializedSubShader& serialized, dynamic_array<PPtr<Shader> >& dependencies, bool baked,
                                            Shader* owner);
-    // A copy that references the same passes.
+    // A copy that references the same passes; the derived mask and bytes start over.
     SubShader* Clone() const;
 
     // Takes over the creation reference of the pass.
     void AddPass(Pass* pass);
-    // Appends, with a reference each, the passes whose names equal name regardless of case.
+    // Appends, with a reference each, the passes whose names equal name regardless of ASCII
+    // letter case; false when none does.
     bool CollectPassesByName(const SubShader& source, const char* name);
     void BuildLightModeIndex();
-    // The pass-group mask, first shadow-caster pass and own queue (-1 for none or an undefined
-    // name), from the tags and passes.
-    void ComputePostLoadState();
+    // The pass-group mask, flag bytes, first shadow-caster pass and own queue (-1 for none or an
+    // undefined name, which is logged with the shader's instance ID).
+    void UpdateFlags(const Shader* shader);
     // Prunes what this device cannot run; false when nothing is left to draw with.
     bool RemoveUnsupportedPasses(const core::string& shaderName);
+    int32_t FindShadowCasterPass() const;
 
     int GetPassCount() const { return int(m_Passes.size()); }
     Pass* GetPass(int i) const { return m_Passes[size_t(i)]; }
@@ -48,20 +51,31 @@ public:
     uint32_t GetPassGroupMask() const { return m_PassGroupMask; }
     bool IsFromFallback() const { return m_FromFallback != 0; }
     void MarkFromFallback() { m_FromFallback = 1; }
-    uint8_t GetFlags() const { return m_Flags; }
+    bool HasForwardAdd() const { return m_HasForwardAdd != 0; }
+    bool IsForwardBaseOnlyDirectional() const { return m_ForwardBaseOnlyDirectional != 0; }
+    bool HasForwardAddShadows() const { return m_ForwardAddShadows != 0; }
+    // A pass of group 0, 2 or 3 is present; the shader ORs it over its subshaders.
+    uint8_t GetPerLightGroups() const { return m_PerLightGroups; }
+    bool CastsShadows() const { return m_CastsShadows != 0; }
     int32_t GetShadowCasterPassIndex() const { return m_ShadowCasterPass; }
     int32_t GetRenderQueue() const { return m_RenderQueue; }
     // The index of the first pass with that "LIGHTMODE" value id; -1 when none.
     int FindPassWithLightMode(ShaderTagID value) const;
 
 private:
+    void DropPass(size_t index);
+
     dynamic_array<Pass*> m_Passes;
     dynamic_array<int16_t> m_LightModeIndex;
     TagMap m_Tags;
     int32_t m_LOD;
     uint32_t m_PassGroupMask;
     uint8_t m_FromFallback;
-    uint8_t m_Flags;
+    uint8_t m_HasForwardAdd;
+    uint8_t m_ForwardBaseOnlyDirectional;
+    uint8_t m_ForwardAddShadows;
+    uint8_t m_PerLightGroups;
+    uint8_t m_CastsShadows;
     int32_t m_ShadowCasterPass;
     int32_t m_RenderQueue;
 };

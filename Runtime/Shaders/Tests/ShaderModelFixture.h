@@ -34,6 +34,7 @@ protected:
     {
         SerializedPass pass;
         pass.m_State.m_Name = name;
+        MakeDrawablePass(pass);
         for (const auto& [key, value] : tags)
             pass.m_State.m_Tags.tags[GetShaderTagID(key)] = GetShaderTagID(value);
         return pass;

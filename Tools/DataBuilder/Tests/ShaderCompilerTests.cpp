@@ -265,9 +265,15 @@ TEST(ShaderCompiler, MakesARecordPerVariantAndPlatformThatParsesBackIntoWhatItWa
         EXPECT_EQ(vertexSlot[i]["m_BlobIndex"].GetUint(), i < 4 ? i : 2 * (i - 4)) << i;
         EXPECT_EQ(vertexSlot[i]["m_ShaderHardwareTier"].GetInt(), 3) << i;
     }
-    ASSERT_EQ(pass["progFragment"]["m_SubPrograms"].Size(), 4u);
-    EXPECT_EQ(pass["progFragment"]["m_SubPrograms"][0]["m_GpuProgramType"].GetInt(), 24);
-    EXPECT_EQ(pass["progFragment"]["m_SubPrograms"][0]["m_BlobIndex"].GetUint(), 1u);
+    // The fragment slot takes the same OpenGL ES records (a pass draws with both slots filled),
+    // then the Metal fragment programs.
+    const JSONValue& fragmentSlot = pass["progFragment"]["m_SubPrograms"];
+    ASSERT_EQ(fragmentSlot.Size(), 8u);
+    for (rapidjson::SizeType i = 0; i < fragmentSlot.Size(); ++i)
+    {
+        EXPECT_EQ(fragmentSlot[i]["m_GpuProgramType"].GetInt(), i < 4 ? 4 : 24) << i;
+        EXPECT_EQ(fragmentSlot[i]["m_BlobIndex"].GetUint(), i < 4 ? i : 2 * (i - 4) + 1) << i;
+    }
 }
 
 namespace

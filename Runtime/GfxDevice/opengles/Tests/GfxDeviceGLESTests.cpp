@@ -301,13 +301,13 @@ TEST(GfxDeviceGLESOnMesa, RenderStatesAreInternedAndReachGLOnlyWhereTheyChange)
     MesaDevice device;
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     GfxBlendState additive;
-    additive.blendEnabled = 1;
-    additive.srcBlend = 1;
-    additive.dstBlend = 1;
+    additive.targets[0].srcBlend = 1;
+    additive.targets[0].dstBlend = 1;
     const DeviceBlendState* blend = device->CreateBlendState(additive);
     EXPECT_EQ(device->CreateBlendState(additive), blend);
     EXPECT_NE(device->CreateBlendState(GfxBlendState()), blend);
     GfxDepthState lessEqual;
+    lessEqual.depthFunc = 4;
     const DeviceDepthState* depth = device->CreateDepthState(lessEqual);
     EXPECT_EQ(device->CreateDepthState(lessEqual), depth);
     GfxDepthState greater;

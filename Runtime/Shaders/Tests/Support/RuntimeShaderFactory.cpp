@@ -6,6 +6,24 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
 
+void MakeDrawablePass(SerializedPass& pass)
+{
+    SerializedShaderState& state = pass.m_State;
+    state.zTest.val = 4;
+    state.zWrite.val = 1;
+    state.culling.val = 2;
+    state.zClip.val = 1;
+    state.stencilReadMask.val = 255;
+    state.stencilWriteMask.val = 255;
+    for (SerializedStencilOp* op : {&state.stencilOp, &state.stencilOpFront, &state.stencilOpBack})
+        op->comp.val = 8;
+    for (int stage : {kShaderStageVertex, kShaderStageFragment})
+    {
+        pass.m_ProgramMask |= 1u << stage;
+        pass.m_Programs[stage].m_SubPrograms.assign(1, SerializedSubProgram());
+    }
+}
+
 void FillShaderFormWithPasses(SerializedShader& form, const char* name, int passCount, std::initializer_list<const char*> textures)
 {
     form = SerializedShader();
@@ -26,6 +44,7 @@ void FillShaderFormWithPasses(SerializedShader& form, const char* name, int pass
         SerializedPass pass;
         pass.m_Type = kSerializedPassNormal;
         pass.m_State.m_Name = ("P" + std::to_string(i)).c_str();
+        MakeDrawablePass(pass);
         subShader.m_Passes.push_back(pass);
     }
     form.m_SubShaders.push_back(subShader);

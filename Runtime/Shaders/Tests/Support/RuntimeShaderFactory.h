@@ -1,14 +1,20 @@
 #pragma once
 // Shaders with a real runtime model for tests and benchmarks of the code that draws with them:
 // made from a small parsed form (one subshader of the given number of passes, named "P0", "P1"
-// ..., without programs, and the given texture properties), then registered under their names in
+// ..., each with a vertex and a fragment program of one variant without code, and the given
+// texture properties), then registered under their names in
 // the name registry of the manager table (one is put in its slot when there is none). Needs the
 // engine started (object classes, property names, tags). Main thread.
 #include <initializer_list>
 
 class Shader;
 class ScriptMapper;
+struct SerializedPass;
 struct SerializedShader;
+
+// Gives the pass the data builder's default render state and a vertex and a fragment program of
+// one codeless variant each, so that the device keeps it.
+void MakeDrawablePass(SerializedPass& pass);
 
 // Fills form with that shader's parsed form.
 void FillShaderFormWithPasses(SerializedShader& form, const char* name, int passCount, std::initializer_list<const char*> textures);
