@@ -167,6 +167,7 @@ public:
     // Draws without a vertex declaration and from argument buffers (GfxDeviceGLESIndirectDraws.cpp).
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer,
                              uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels) override;
+    // Vertices without streams: the program makes them from gl_VertexID.
     void DrawProcedural(int topology, int vertexCount, int instanceCount) override;
     void DrawProceduralIndirect(int topology, GfxBuffer* args, uint32_t offset) override;
     void DrawProceduralIndexed(GfxBuffer* indices, int topology, int indexCount, int instanceCount) override;
@@ -191,8 +192,6 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
-    // Vertices without streams: the program makes them from gl_VertexID.
-    void DrawProcedural(int topology, int vertexCount, int instanceCount) override;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                      VertexDeclaration* declaration, uint32_t channels) override;
 

@@ -77,15 +77,6 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     UpdateStereoConstantsForDraw();
 }
 
-void GfxDeviceGLES::DrawProcedural(int topology, int vertexCount, int instanceCount)
-{
-    BeforeDrawCall();
-    CheckGeometryTopology(topology);
-    if (m_ActiveProgram != nullptr)
-        m_Api.DrawArrays(topology, 0, GLsizei(vertexCount), GLsizei(instanceCount));
-    UpdateStereoConstantsForDraw();
-}
-
 void GfxDeviceGLES::DrawProceduralIndexed(GfxBuffer* indexBuffer, int topology, int indexCount, int instanceCount)
 {
     DataBufferGLES* indices = DataOf(indexBuffer);

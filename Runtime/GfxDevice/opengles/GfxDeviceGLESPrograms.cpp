@@ -195,9 +195,11 @@ void GfxDeviceGLES::DrawProcedural(int topology, int vertexCount, int instanceCo
     if (vertexCount <= 0)
         return;
     BeforeDrawCall();
+    CheckGeometryTopology(topology);
     // Without a program only the statistics count, as for buffer draws.
     if (m_ActiveProgram != nullptr)
         m_Api.DrawArrays(topology, 0, GLsizei(vertexCount), GLsizei(instanceCount > 1 ? instanceCount : 0));
+    UpdateStereoConstantsForDraw();
     const int64_t copies = std::max(1, instanceCount);
     const int64_t primitives = PrimitiveCount(topology, vertexCount) * copies;
     ++m_Stats.drawCalls;
