@@ -1,5 +1,6 @@
 // Internal calls of script-made 2D textures: creation over a graphics format, readability,
 // pixel writes, reads from the render target and apply. Main thread.
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
@@ -33,6 +34,8 @@ bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr self, int32_t width, int32
         DeleteObject(texture);
         return false;
     }
+    // The graphics format says whether the texels are sRGB data.
+    texture->SetStoredColorSpace(IsGraphicsFormatSRGB(graphicsFormat) ? 1 : 0);
     if (self != nullptr)
         ConnectScriptingWrapperToObject(self, texture);
     texture->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
@@ -65,14 +68,29 @@ void Texture2D_SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_t y, int3
     texture.SetPixels(x, y, width, height, elements, count, mipLevel, image);
 }
 
-// Image 0; the rows the device returns are kept in its order (no device here reads flipped).
+// A script's float as an int, saturated at the ends of int (NaN as 0): a plain cast of values
+// outside int is undefined.
+int32_t SaturateToInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return 2147483647;
+    if (value <= -2147483648.0f)
+        return -2147483647 - 1;
+    return int32_t(value);
+}
+
+// Image 0; flags byte 0 is the device's vertical flip of what it reads (set while it renders
+// upside down), byte 1 the script's mip rebuild.
 void Texture2D_ReadPixelsImpl_Injected(ScriptingObjectPtr self, const ZelkoEngine::Rect* source, int32_t destinationX,
                                        int32_t destinationY, int32_t recalculateMipMaps)
 {
     Texture2D& texture = GetScriptingObjectSelf<Texture2D>(self);
-    const uint32_t flags = recalculateMipMaps != 0 ? 0x100u : 0u;
-    texture.ReadPixels(0, int(source->m_XMin), int(source->m_YMin), int(source->m_Width), int(source->m_Height), destinationX,
-                       destinationY, flags);
+    const bool flip = IsGfxDevice() && GetGfxDevice().GetInvertProjectionMatrix();
+    const uint32_t flags = (recalculateMipMaps != 0 ? 0x100u : 0u) | (flip ? 1u : 0u);
+    texture.ReadPixels(0, SaturateToInt(source->m_XMin), SaturateToInt(source->m_YMin), SaturateToInt(source->m_Width),
+                       SaturateToInt(source->m_Height), destinationX, destinationY, flags);
 }
 }
 

@@ -373,8 +373,8 @@ TextureID GfxDevice::CreateTrackedTextureID()
     return id;
 }
 
-void GfxDevice::UploadTexture2DArray(TextureID, int, const void*, size_t, int, int, int, int, uint32_t) {}
-void GfxDevice::UploadTextureCubeArray(TextureID, int, const void*, size_t, int, int, int, uint32_t) {}
+void GfxDevice::UploadTexture2DArray(TextureID, GraphicsFormat, const void*, size_t, int, int, int, int, uint32_t) {}
+void GfxDevice::UploadTextureCubeArray(TextureID, GraphicsFormat, const void*, size_t, int, int, int, uint32_t) {}
 void GfxDevice::CopyTextureElement(TextureID, int, int, TextureID, int, int) {}
 void GfxDevice::CopyTextureRegion(TextureID, int, int, int, int, int, int, TextureID, int, int, int, int) {}
 void GfxDevice::UploadSparseTextureTile(TextureID, int, int, int, const void*, size_t, int) {}

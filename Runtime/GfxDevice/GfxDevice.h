@@ -253,18 +253,18 @@ public:
     virtual void FreeTextureID(TextureID texture);
     virtual void RegisterNativeTexture(TextureID texture, void* nativeTexture);
     virtual void UnregisterNativeTexture(TextureID texture);
-    virtual void UploadTexture2D(TextureID texture, int dimension, int format, const void* data, size_t dataSize, int width, int height,
+    virtual void UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height,
                                  int mipCount, uint32_t uploadFlags) = 0;
-    virtual void UploadTextureSubData2D(TextureID texture, int format, const void* data, size_t dataSize, int mipLevel, int x, int y,
+    virtual void UploadTextureSubData2D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int mipLevel, int x, int y,
                                         int width, int height) = 0;
-    virtual void UploadTextureCube(TextureID texture, int format, const void* data, size_t dataSize, int faceDataSize, int size,
+    virtual void UploadTextureCube(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int faceDataSize, int size,
                                    int mipCount, uint32_t uploadFlags) = 0;
-    virtual void UploadTexture3D(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth,
+    virtual void UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth,
                                  int mipCount, uint32_t uploadFlags) = 0;
     virtual void DeleteTexture(TextureID texture) = 0;
-    virtual void UploadTexture2DArray(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth,
+    virtual void UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth,
                                       int mipCount, uint32_t uploadFlags);
-    virtual void UploadTextureCubeArray(TextureID texture, int format, const void* data, size_t dataSize, int size, int count,
+    virtual void UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count,
                                         int mipCount, uint32_t uploadFlags);
     virtual void GenerateMips(TextureID texture) { (void)texture; }
     virtual void CopyTexture(TextureID source, TextureID destination) { (void)source, (void)destination; }

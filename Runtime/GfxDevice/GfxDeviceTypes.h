@@ -287,6 +287,9 @@ struct GfxBufferRange
     uint32_t size;
 };
 
+// A graphics format 0-146 (Runtime/Graphics/GraphicsFormat.h): what texture uploads are given.
+using GraphicsFormat = int32_t;
+
 struct GfxTextureParams
 {
     int32_t dimension = 2;
@@ -296,6 +299,11 @@ struct GfxTextureParams
     int32_t wrapW = 0;
     int32_t anisoLevel = 1;
     float mipBias = 0.0f;
+    uint8_t hasMips = 0;
+    // The texture's sRGB flag while the project renders in linear space, else 0.
+    int32_t colorSpace = 0;
+    // 0 depth compare on, 1 compare off, 2 the compare state left as it is.
+    int32_t shadowSamplingMode = 2;
 };
 
 // The programs of one draw, by stage, and their parameter sets.

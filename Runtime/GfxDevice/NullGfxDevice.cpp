@@ -83,6 +83,8 @@ NullGfxDevice::NullGfxDevice()
 void NullGfxDevice::DescribeLimits(GraphicsCaps& caps)
 {
     caps.maxTextureSize = 16384;
+    // Nothing is drawn, so textures keep their own sizes (no padded copies).
+    caps.npotSupport = 2;
     caps.maxCubemapSize = 4096;
     caps.maxRenderTextureSize = 4096;
     caps.maxConstantBufferSize = 16384;

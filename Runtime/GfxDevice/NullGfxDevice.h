@@ -59,10 +59,10 @@ public:
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase*, uint32_t) override { return true; }
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase*, uint32_t) override { return true; }
     void DestroyRenderSurfacePlatform(RenderSurfaceBase*) override {}
-    void UploadTexture2D(TextureID, int, int, const void*, size_t, int, int, int, uint32_t) override {}
-    void UploadTextureSubData2D(TextureID, int, const void*, size_t, int, int, int, int, int) override {}
-    void UploadTextureCube(TextureID, int, const void*, size_t, int, int, int, uint32_t) override {}
-    void UploadTexture3D(TextureID, int, const void*, size_t, int, int, int, int, uint32_t) override {}
+    void UploadTexture2D(TextureID, int, GraphicsFormat, const void*, size_t, int, int, int, uint32_t) override {}
+    void UploadTextureSubData2D(TextureID, GraphicsFormat, const void*, size_t, int, int, int, int, int) override {}
+    void UploadTextureCube(TextureID, GraphicsFormat, const void*, size_t, int, int, int, uint32_t) override {}
+    void UploadTexture3D(TextureID, GraphicsFormat, const void*, size_t, int, int, int, int, uint32_t) override {}
     void DeleteTexture(TextureID) override {}
     bool IsReadyToBeginFrame() override { return true; }
     void BeginFrame() override;

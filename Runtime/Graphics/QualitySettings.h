@@ -1,18 +1,92 @@
 #pragma once
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/DynamicArray.h"
 
-// The project's quality levels (manager-table slot 11). It holds no stored levels yet, so the
-// current level has the defaults of the asynchronous upload. Main thread only.
+// One quality level: the rendering settings the engine's systems read while it is current.
+struct QualitySetting
+{
+    static const char* GetTypeString() { return "QualitySetting"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    core::string name = "Very Low";
+    int32_t pixelLightCount = 0;
+    int32_t shadows = 0;
+    int32_t shadowResolution = 0;
+    int32_t shadowProjection = 1;
+    int32_t shadowCascades = 1;
+    float shadowDistance = 15.0f;
+    float shadowNearPlaneOffset = 3.0f;
+    float shadowCascade2Split = 0.33333334f;
+    Vector3f shadowCascade4Split = Vector3f(0.06666667f, 0.2f, 0.46666667f);
+    int32_t shadowmaskMode = 0;
+    int32_t blendWeights = 1;
+    int32_t textureQuality = 1;
+    int32_t anisotropicTextures = 0;
+    int32_t antiAliasing = 0;
+    int32_t vSyncCount = 0;
+    bool softParticles = false;
+    bool softVegetation = false;
+    bool realtimeReflectionProbes = false;
+    bool billboardsFaceCameraPosition = false;
+    float lodBias = 0.3f;
+    int32_t maximumLODLevel = 0;
+    int32_t particleRaycastBudget = 4;
+    bool streamingMipmapsActive = false;
+    bool streamingMipmapsAddAllCameras = true;
+    float streamingMipmapsMemoryBudget = 512.0f;
+    int32_t streamingMipmapsRenderersPerFrame = 512;
+    int32_t streamingMipmapsMaxLevelReduction = 2;
+    int32_t streamingMipmapsMaxFileIORequests = 1024;
+    int32_t asyncUploadTimeSlice = 2;
+    int32_t asyncUploadBufferSize = 4;
+    float resolutionScalingFixedDPIFactor = 1.0f;
+
+    // Brings every field into its legal range.
+    void Clamp();
+};
+
+// The project's quality levels and the current one (manager-table slot 11). Loaded from the global
+// managers; the preference "ZelkoGraphicsQuality" (read once, never written) may choose another
+// level. ApplySettings pushes the current level's anisotropy, texture limit, LOD and streaming
+// settings into those systems; everything else is read from the current level where it is used.
+// Main thread only.
 class QualitySettings : public GlobalGameManager
 {
     ZELKO_DECLARE_OBJECT_CLASS(QualitySettings, GlobalGameManager)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
-    QualitySettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    QualitySettings(MemLabelId label, ObjectCreationMode mode);
 
-    int GetAsyncUploadTimeSlice() const { return 2; }
-    int GetAsyncUploadBufferSize() const { return 4; }
-    // Applies the current level's settings to the engine again.
-    void ApplyCurrentLevel() {}
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    // The six presets, "Ultra" current.
+    void Reset() override;
+    void CheckConsistency() override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
+    void ApplySettings();
+
+    // "Very Low", "Low", "Medium", "High", "Very High" and "Ultra".
+    static void MakePresets(dynamic_array<QualitySetting>& levels);
+
+    const dynamic_array<QualitySetting>& GetLevels() const { return m_QualitySettings; }
+    dynamic_array<QualitySetting>& GetLevels() { return m_QualitySettings; }
+    int GetCurrentIndex() const { return m_CurrentQuality; }
+    void SetCurrentIndex(int index) { m_CurrentQuality = index; }
+    void SetStrippedMaximumLODLevel(int level) { m_StrippedMaximumLODLevel = level; }
+    const QualitySetting& GetCurrent() const;
+
+    float GetCurrentShadowDistance() const { return GetCurrent().shadowDistance; }
+    void SetCurrentShadowDistance(float value);
+    int GetAsyncUploadTimeSlice() const { return GetCurrent().asyncUploadTimeSlice; }
+    int GetAsyncUploadBufferSize() const { return GetCurrent().asyncUploadBufferSize; }
+
+private:
+    dynamic_array<QualitySetting> m_QualitySettings;
+    int32_t m_StrippedMaximumLODLevel;
+    int32_t m_CurrentQuality;
 };
 
 QualitySettings* GetQualitySettingsPtr();

@@ -1,38 +1,213 @@
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
-#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
-#include <atomic>
+#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Utilities/DynamicArray.h"
+#include <cstring>
+#include <map>
 #include <type_traits>
 
 RTTI Texture::s_TypeRecord;
-int Texture::s_GlobalMipLimit = 0;
 
 namespace
 {
-// Device handles are never reused within a run: a texture's ID outlives nothing it names.
-std::atomic<int32_t> s_NextTextureID{1};
+// TextureID to texture, for the textures that reached the device. Main thread.
+struct TextureIdMapRecord
+{
+    std::map<uint32_t, Texture*> map;
+};
+LazyStaticObject<TextureIdMapRecord> s_TextureIdMap(kMemTexture, "Graphics", "TextureIdMap", false);
+
+std::map<uint32_t, Texture*>& TextureIdMap()
+{
+    return s_TextureIdMap.GetOrCreate().map;
+}
+
+int s_MasterTextureLimit = 0;
 }
 
 Texture::Texture(MemLabelId label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_TexID(s_NextTextureID.fetch_add(1)), m_FilterMode(kTexFilterBilinear),
-      m_WrapU(kTexWrapRepeat), m_WrapV(kTexWrapRepeat), m_WrapW(kTexWrapRepeat), m_Aniso(1), m_MipBias(0.0f),
-      m_ForcedFallbackFormat(4), m_DownscaleFallback(false)
+    : NamedObject(label, mode), m_TexID(0), m_UsageMode(0), m_ColorSpace(0), m_ForcedFallbackFormat(4), m_DownscaleFallback(false),
+      m_TexelSizeX(1.0f), m_TexelSizeY(1.0f), m_MipCount(1)
 {
+    // Without a device (data tools) the handle comes from the allocator every device draws on.
+    m_TexID = IsGfxDevice() ? uint32_t(GetRealGfxDevice().CreateTextureID()) : GetTextureIdAllocator().Create();
 }
 
 void Texture::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
+    if (m_TexID == 0)
+        return;
+    UnregisterTextureID(m_TexID);
     // After graphics shutdown there is no context left to hold the ID.
-    if (ShaderContext* context = FindGlobalShaderContext(); context != nullptr && m_TexID != 0)
-        context->m_Properties.ClearTextureReferences(uint32_t(m_TexID));
-    BuiltinTextures::ForgetDefaultTexture(uint32_t(m_TexID));
+    if (ShaderContext* context = FindGlobalShaderContext(); context != nullptr)
+        context->m_Properties.ClearTextureReferences(m_TexID);
+    BuiltinTextures::ForgetDefaultTexture(m_TexID);
+    if (IsGfxDevice())
+        GetRealGfxDevice().FreeTextureID(TextureID(m_TexID));
+    else
+        GetTextureIdAllocator().Free(m_TexID);
+    m_TexID = 0;
+}
+
+void Texture::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_TextureSettings.CheckConsistency();
+}
+
+void Texture::Reset()
+{
+    Super::Reset();
+    m_UsageMode = 0;
+    m_ColorSpace = 0;
+}
+
+void Texture::SetName(const char* name)
+{
+    const char* current = GetName();
+    if (m_TexID != 0 && IsGfxDevice() && (current == nullptr || std::strcmp(current, name != nullptr ? name : "") != 0))
+        GetGfxDevice().SetTextureName(TextureID(m_TexID), name);
+    Super::SetName(name);
+}
+
+int Texture::GetActiveTextureColorSpace() const
+{
+    return GetActiveColorSpace() == kLinearColorSpace ? m_ColorSpace : 0;
+}
+
+void Texture::ApplySamplerSettings()
+{
+    const auto isPowerOfTwo = [](int v) { return v > 0 && (v & (v - 1)) == 0; };
+    const bool npot = !isPowerOfTwo(GetWidth()) || !isPowerOfTwo(GetHeight());
+    ApplyTextureSettings(m_TextureSettings, m_TexID, GetDimension(), HasMipMap(), GetActiveTextureColorSpace(), GetShadowSamplingMode(), npot);
+}
+
+void Texture::SetFilterMode(int mode)
+{
+    if (m_TextureSettings.m_FilterMode == mode)
+        return;
+    m_TextureSettings.m_FilterMode = mode;
+    ApplySamplerSettings();
+}
+
+void Texture::SetAnisoLevel(int level)
+{
+    if (m_TextureSettings.m_Aniso == level)
+        return;
+    m_TextureSettings.m_Aniso = level;
+    ApplySamplerSettings();
+}
+
+void Texture::SetWrapMode(int mode)
+{
+    GLTextureSettings& s = m_TextureSettings;
+    if (s.m_WrapU == mode && s.m_WrapV == mode && s.m_WrapW == mode)
+        return;
+    s.m_WrapU = s.m_WrapV = s.m_WrapW = mode;
+    ApplySamplerSettings();
+}
+
+void Texture::SetUsageMode(int mode)
+{
+    if (m_UsageMode == mode)
+        return;
+    m_UsageMode = mode;
+    ApplySamplerSettings();
+}
+
+void Texture::SetColorSpace(int colorSpace)
+{
+    if (m_ColorSpace == colorSpace)
+        return;
+    m_ColorSpace = colorSpace;
+    ApplySamplerSettings();
+}
+
+void Texture::RegisterTextureID(uint32_t textureID)
+{
+    if (textureID != 0)
+        TextureIdMap()[textureID] = this;
+}
+
+void Texture::UnregisterTextureID(uint32_t textureID)
+{
+    auto found = TextureIdMap().find(textureID);
+    if (found != TextureIdMap().end() && found->second == this)
+        TextureIdMap().erase(found);
+}
+
+Texture* Texture::FindByTextureID(uint32_t textureID)
+{
+    auto found = TextureIdMap().find(textureID);
+    return found != TextureIdMap().end() ? found->second : nullptr;
+}
+
+int Texture::GetMasterTextureLimit()
+{
+    return s_MasterTextureLimit;
+}
+
+void Texture::SetMasterTextureLimit(int limit, bool reload)
+{
+    if (limit == s_MasterTextureLimit)
+        return;
+    s_MasterTextureLimit = limit;
+    if (!reload)
+        return;
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(Texture::GetTypeStatic(), objects, false);
+    dynamic_array<Texture*> reloaded(kMemTempAlloc);
+    for (Object* object : objects)
+    {
+        Texture* texture = static_cast<Texture*>(object);
+        if (!texture->HasMipMap() || !texture->IsReloadable())
+            continue;
+        texture->UnloadFromDevice(false);
+        reloaded.push_back(texture);
+    }
+    if (IsGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.WaitOnCPUFence(device.InsertCPUFence());
+    }
+    for (Texture* texture : reloaded)
+        texture->ReloadToDevice();
+    Sprite::MarkAllRenderDataChanged();
+}
+
+void FillTextureBindingInfo(TextureBindingInfo& info, const Texture* texture, bool useMain)
+{
+    if (texture == nullptr)
+    {
+        info.textureID = 0;
+        return;
+    }
+    info.textureID = useMain ? uint32_t(texture->GetMainTextureID()) : uint32_t(texture->GetTextureID());
+    info.dimension = texture->GetDimension();
+    info.vrUsage = 0;
+    info.bindMultisampled = uint8_t(texture->IsMultisampledBinding() != 0);
+    info.texelSizeX = texture->GetStoredTexelSizeX();
+    info.texelSizeY = texture->GetStoredTexelSizeY();
+    info.width = float(useMain ? texture->GetWidth() : texture->GetDataWidth());
+    info.height = float(useMain ? texture->GetHeight() : texture->GetDataHeight());
+    const Vector4f decode = TextureDecodeVector(texture->GetUsageMode(), texture->GetActiveTextureColorSpace());
+    info.decode[0] = decode.x;
+    info.decode[1] = decode.y;
+    info.decode[2] = decode.z;
+    info.decode[3] = decode.w;
 }
 
 template<class TransferFunction>

@@ -1,13 +1,35 @@
 #pragma once
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Graphics/TextureSettings.h"
 
 enum TextureFilterMode { kTexFilterNearest = 0, kTexFilterBilinear = 1, kTexFilterTrilinear = 2 };
-enum TextureWrapMode { kTexWrapRepeat = 0, kTexWrapClamp = 1 };
+enum TextureWrapMode { kTexWrapRepeat = 0, kTexWrapClamp = 1, kTexWrapMirror = 2, kTexWrapMirrorOnce = 3 };
 enum TextureDimension { kTexDimUnknown = -1, kTexDimNone = 0, kTexDim2D = 2, kTexDim3D = 3, kTexDimCUBE = 4 };
 
+class GfxDevice;
+class Texture;
+
+// What a renderer binds a texture with: its handle (0 none), dimension, VR usage, whether it binds
+// multisampled, the stored texel size, its size and the decode vector of its encoding.
+struct TextureBindingInfo
+{
+    uint32_t textureID = 0;
+    int32_t dimension = 0;
+    int32_t vrUsage = 0;
+    uint8_t bindMultisampled = 0;
+    float texelSizeX = 0.0f, texelSizeY = 0.0f;
+    float width = 0.0f, height = 0.0f;
+    float decode[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+// Fills the record for the texture (only the handle, 0, for none); useMain takes the handle made
+// at construction and the drawn size, otherwise the handle bound (a padded copy's) and the data size.
+void FillTextureBindingInfo(TextureBindingInfo& info, const Texture* texture, bool useMain);
+
 // The base of every texture: its size as drawn, the size of its stored data (larger for padded
-// textures), its sampling settings and the device's handle for it (given once, at creation).
-// Main thread.
+// textures), its sampler settings, usage mode and colour space, and the device's handle for it,
+// taken from the executing device at construction and given back at destruction. Textures that
+// reach the device are found by that handle through the texture-ID map. The master texture
+// limit (top mip levels every upload skips) is global. Main thread.
 class Texture : public NamedObject
 {
     ZELKO_DECLARE_OBJECT_CLASS(Texture, NamedObject)
@@ -15,9 +37,13 @@ class Texture : public NamedObject
 public:
     Texture(MemLabelId label, ObjectCreationMode mode);
     bool HasTrackedTypeAttribute() const override { return true; }
-    // Clears the texture's ID from the global shader properties, so no binding there names a
-    // texture that is gone.
+    // Leaves the ID map, clears the ID from the global shader properties (so no binding there
+    // names a texture that is gone) and gives the ID back to the device.
     void CleanupBeforeDestroy() override;
+    void CheckConsistency() override;
+    void Reset() override;
+    // Names the device texture too once it has a handle.
+    void SetName(const char* name) override;
 
     virtual int GetWidth() const = 0;
     virtual int GetHeight() const = 0;
@@ -33,46 +59,81 @@ public:
     virtual bool IsUnsampleable() const { return false; }
     virtual int IsMultisampledBinding() const { return 0; }
     virtual uint32_t GetBindingExtraValue() const { return 0; }
-    // The encoding of the texels (0 plain; HDR lightmap encodings and normal maps otherwise) and the
-    // colour-space value stored with the texture; together they give the "_HDR" decode vector.
-    virtual int GetUsageMode() const { return 0; }
-    virtual int GetStoredColorSpace() const { return 0; }
-    virtual bool HasMipMap() const { return false; }
+    // The encoding of the texels (0 plain; HDR lightmap encodings and normal maps otherwise; 6
+    // uploads the padded copy as the main texture) and the stored colour space (1 sRGB data);
+    // together they give the "_HDR" decode vector.
+    int GetUsageMode() const { return m_UsageMode; }
+    int GetStoredColorSpace() const { return m_ColorSpace; }
+    virtual int GetMipCount() const { return m_MipCount; }
+    bool HasMipMap() const { return GetMipCount() > 1; }
     // True where the texture's UVs must not be rescaled for padding.
     virtual bool IsNonScalable() const { return false; }
     virtual int32_t GetStoredFormatField() const { return 0; }
+    virtual int GetShadowSamplingMode() const { return 2; }
+    virtual bool IsReloadable() const { return true; }
+    virtual bool IsReadable() const { return true; }
     // The size of one texel in UV units of the drawn size.
     float GetTexelSizeX() const { return GetWidth() > 0 ? 1.0f / float(GetWidth()) : 0.0f; }
     float GetTexelSizeY() const { return GetHeight() > 0 ? 1.0f / float(GetHeight()) : 0.0f; }
+    // The texel size kept for binding (1 / the device texture's size).
+    float GetStoredTexelSizeX() const { return m_TexelSizeX; }
+    float GetStoredTexelSizeY() const { return m_TexelSizeY; }
 
-    int32_t GetTextureID() const { return m_TexID; }
-    void SetFilterMode(int mode) { m_FilterMode = mode; }
-    int GetFilterMode() const { return m_FilterMode; }
-    // Sets the wrap mode of the u, v and w axes at once.
-    void SetWrapMode(int mode) { m_WrapU = m_WrapV = m_WrapW = mode; }
-    int GetWrapModeU() const { return m_WrapU; }
-    int GetWrapModeV() const { return m_WrapV; }
-    int GetWrapModeW() const { return m_WrapW; }
+    // The handle textures bind with (a class with a second device texture may answer that one);
+    // GetMainTextureID is always the handle taken at construction.
+    virtual int32_t GetTextureID() const { return int32_t(m_TexID); }
+    int32_t GetMainTextureID() const { return int32_t(m_TexID); }
 
-    // The mip levels dropped from textures with mip maps when they are sampled.
-    static int GetGlobalMipLimit() { return s_GlobalMipLimit; }
-    static void SetGlobalMipLimit(int limit) { s_GlobalMipLimit = limit < 0 ? 0 : limit; }
+    // The setters re-apply the sampler settings only when the value changes.
+    void SetFilterMode(int mode);
+    void SetAnisoLevel(int level);
+    // Writes all three wraps; re-applies unless all three already equal the value.
+    void SetWrapMode(int mode);
+    void SetUsageMode(int mode);
+    void SetColorSpace(int colorSpace);
+    void SetStoredColorSpace(int colorSpace) { m_ColorSpace = colorSpace; }
+    int GetFilterMode() const { return m_TextureSettings.m_FilterMode; }
+    int GetAnisoLevel() const { return m_TextureSettings.m_Aniso; }
+    float GetMipBias() const { return m_TextureSettings.m_MipBias; }
+    int GetWrapModeU() const { return m_TextureSettings.m_WrapU; }
+    int GetWrapModeV() const { return m_TextureSettings.m_WrapV; }
+    int GetWrapModeW() const { return m_TextureSettings.m_WrapW; }
+    const GLTextureSettings& GetSettings() const { return m_TextureSettings; }
+    GLTextureSettings& GetSettings() { return m_TextureSettings; }
+    // The colour space handed to the device: the stored one while the project renders in linear
+    // space, else 0.
+    int GetActiveTextureColorSpace() const;
+
+    // Sends the sampler settings of the main device texture.
+    virtual void ApplySamplerSettings();
+    // Drops the device texture (force: also one whose CPU data was discarded) and makes it again.
+    virtual void UnloadFromDevice(bool force) { (void)force; }
+    virtual void ReloadToDevice() {}
+
+    // The texture uploaded under this device handle, or null.
+    static Texture* FindByTextureID(uint32_t textureID);
+    // How many top mip levels every mipmapped upload leaves out. Setting another value with reload
+    // unloads the reloadable mipmapped textures, waits until the device is done with them, uploads
+    // them again and has every sprite rebuild its drawing data.
+    static int GetMasterTextureLimit();
+    static void SetMasterTextureLimit(int limit, bool reload);
 
     // The stored part every texture starts with: the name and the fallback settings.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
 protected:
-    int32_t m_TexID;
-    int m_FilterMode;
-    int m_WrapU;
-    int m_WrapV;
-    int m_WrapW;
-    int m_Aniso;
-    float m_MipBias;
+    // Adds or removes a device handle of this texture in the texture-ID map.
+    void RegisterTextureID(uint32_t textureID);
+    void UnregisterTextureID(uint32_t textureID);
+
+    GLTextureSettings m_TextureSettings;
+    uint32_t m_TexID;
+    int32_t m_UsageMode;
+    int32_t m_ColorSpace;
     int32_t m_ForcedFallbackFormat;
     bool m_DownscaleFallback;
-
-private:
-    static int s_GlobalMipLimit;
+    float m_TexelSizeX;
+    float m_TexelSizeY;
+    int m_MipCount;
 };

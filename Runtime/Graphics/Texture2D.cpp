@@ -1,10 +1,14 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TextureStreamingManager.h"
+#include "Runtime/Graphics/TextureUpload.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Math/Color.h"
@@ -14,6 +18,7 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/StreamingInfo.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 #include <cstring>
@@ -24,7 +29,7 @@ RTTI Texture2D::s_TypeRecord;
 namespace
 {
 constexpr int kMaxTextureSize = 16384;
-constexpr int kCreateMipChain = 1;
+constexpr int kUsageModePaddedMain = 6;
 
 int MipChainLength(int width, int height)
 {
@@ -38,62 +43,202 @@ int MipChainLength(int width, int height)
     return levels;
 }
 
-// Bytes per pixel of the formats whose CPU images and device uploads this texture handles so far
-// (Alpha8, RGB24, RGBA32, ARGB32); 0 for the others, which it refuses.
-int CPUImageBytesPerPixel(int32_t format)
+bool IsPowerOfTwo(int v)
 {
-    const bool handled = format == kTexFormatAlpha8 || format == kTexFormatRGB24 || format == kTexFormatRGBA32 || format == kTexFormatARGB32;
-    return handled ? GetTextureFormatBytesPerPixel(format) : 0;
+    return v > 0 && (v & (v - 1)) == 0;
 }
 
-int MipSize(int size, int mipLevel)
+int NextPowerOfTwo(int v)
 {
-    const int shifted = size >> mipLevel;
-    return shifted > 0 ? shifted : 1;
+    int p = 1;
+    while (p < v && p < (1 << 30))
+        p <<= 1;
+    return p;
 }
 
-uint64_t MipChainBytes(int width, int height, int bytesPerPixel, int mipCount)
+// The 2D texture formats: 1-34 and 41-65.
+bool IsValid2DFormat(int32_t format)
 {
-    uint64_t bytes = 0;
-    for (int level = 0; level < mipCount; ++level)
-        bytes += uint64_t(MipSize(width, level)) * uint64_t(MipSize(height, level)) * uint64_t(bytesPerPixel);
-    return bytes;
+    return (format >= 1 && format <= 34) || (format >= 41 && format <= 65);
 }
 
-// The sampler settings as they are stored, in the texture's own fields.
-struct GLTextureSettings
+// The formats whose crunched form a texture of unknown size records.
+int32_t CrunchedFormOf(int32_t format)
 {
-    static const char* GetTypeString() { return "GLTextureSettings"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    switch (format)
     {
-        transfer.SetVersion(2);
-        transfer.Transfer(filterMode, "m_FilterMode");
-        transfer.Transfer(aniso, "m_Aniso");
-        transfer.Transfer(mipBias, "m_MipBias");
-        transfer.Transfer(wrapU, "m_WrapU");
-        transfer.Transfer(wrapV, "m_WrapV");
-        transfer.Transfer(wrapW, "m_WrapW");
+        case 10: return 28;
+        case 12: return 29;
+        case 34: return 64;
+        case 47: return 65;
+        default: return format;
     }
+}
 
-    int32_t filterMode;
-    int32_t aniso;
-    float mipBias;
-    int32_t wrapU;
-    int32_t wrapV;
-    int32_t wrapW;
-};
+bool IsOpenGLESRenderer(int renderer)
+{
+    return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLESExtra;
+}
+
+void SwapBytes(uint8_t* bytes, size_t size, int unit)
+{
+    for (size_t i = 0; i + size_t(unit) <= size; i += size_t(unit))
+        for (int a = 0, b = unit - 1; a < b; ++a, --b)
+            std::swap(bytes[i + size_t(a)], bytes[i + size_t(b)]);
+}
+
+// Bytes of one image in the format: the whole chain or one level.
+uint64_t ImageBytes(int width, int height, int32_t format, int mipCount)
+{
+    return ComputeMipChainByteSize(width, height, format, mipCount);
+}
 
 template<class TransferFunction>
 constexpr bool kReadsStoredData = std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, SafeReadTransfer>;
 }
 
-Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode)
-    : Texture(label, mode), m_IsReadable(true), m_IsRunTimeContent(false), m_Width(0), m_Height(0), m_TextureFormat(-1),
-      m_ImageCount(0), m_MipCount(1), m_ImageSize(0), m_Uploaded(false), m_DataDiscarded(false), m_StreamingMipmaps(false),
-      m_StreamingMipmapsPriority(0), m_TextureDimension(kTexDim2D), m_LightmapFormat(0), m_ColorSpace(0), m_HasCPUData(false),
-      m_Image(kMemTexture)
+int GetGLSize(int size, bool mipmapped, int32_t format)
 {
+    const int block = GetTextureFormatBlockSize(format) > 1 ? 4 : 1;
+    int result = (size + block - 1) / block * block;
+    // Without a device there is no device texture to fit: the upload sizes it once one exists.
+    if (!IsGfxDevice())
+        return result;
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    if (IsCompressedTextureFormat(format) && caps.npotSupport <= 1 && caps.needsPowerOfTwoCompressedTextures)
+        result = NextPowerOfTwo(result);
+    if (!HasNPOTSupport(mipmapped))
+        result = NextPowerOfTwo(result);
+    return result;
+}
+
+bool HasNPOTSupport(bool mipmapped)
+{
+    const int level = GraphicsCaps::Instance().npotSupport;
+    return mipmapped ? level == 2 : level > 0;
+}
+
+Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode)
+    : Texture(label, mode), m_IsReadable(true), m_IsRunTimeContent(false), m_TexData(nullptr), m_TextureDimension(kTexDim2D),
+      m_DataWidth(0), m_DataHeight(0), m_TextureFormat(-1), m_ImageSize(0), m_ImageCount(0), m_GLWidth(0), m_GLHeight(0),
+      m_CreationFlags(0), m_PowerOfTwo(true), m_Uploaded(false), m_HasPaddedCopy(false), m_DataDiscarded(false),
+      m_StreamingMipmaps(false), m_StreamingMipmapsPriority(0), m_PaddedTexID(0), m_StreamingIndex(-1)
+{
+    m_PaddedTexID = IsGfxDevice() ? uint32_t(GetRealGfxDevice().CreateTextureID()) : 0;
+}
+
+void Texture2D::CleanupBeforeDestroy()
+{
+    GetTextureStreamingManager().RemoveTexture(this);
+    m_StreamingIndex = -1;
+    DeleteDeviceTextures();
+    ReleaseCPUData();
+    if (m_PaddedTexID != 0)
+    {
+        UnregisterTextureID(m_PaddedTexID);
+        if (IsGfxDevice())
+            GetRealGfxDevice().FreeTextureID(TextureID(m_PaddedTexID));
+        m_PaddedTexID = 0;
+    }
+    Super::CleanupBeforeDestroy();
+}
+
+void Texture2D::Reset()
+{
+    GetTextureStreamingManager().RemoveTexture(this);
+    m_StreamingIndex = -1;
+    Super::Reset();
+    m_TextureSettings.Reset();
+    m_StreamingMipmaps = false;
+    m_StreamingMipmapsPriority = 0;
+}
+
+bool Texture2D::IsReloadable() const
+{
+    if (m_DataDiscarded || (m_CreationFlags & kFlagExternalTexture) != 0)
+        return false;
+    return m_TexData != nullptr || m_IsReadable;
+}
+
+float Texture2D::GetPaddedTexelSizeX() const
+{
+    return m_HasPaddedCopy && m_DataWidth > 0 ? 1.0f / float(m_DataWidth) : m_TexelSizeX;
+}
+
+float Texture2D::GetPaddedTexelSizeY() const
+{
+    return m_HasPaddedCopy && m_DataHeight > 0 ? 1.0f / float(m_DataHeight) : m_TexelSizeY;
+}
+
+const uint8_t* Texture2D::GetImageData() const
+{
+    return m_TexData != nullptr ? m_TexData->GetData() : nullptr;
+}
+
+size_t Texture2D::GetImageDataSize() const
+{
+    return m_TexData != nullptr ? size_t(m_TexData->GetDataSize()) : 0;
+}
+
+bool Texture2D::SetSharedTextureData(SharedTextureData* data)
+{
+    if (m_TexData != nullptr && data != nullptr && !SharedTextureData::SameLayout(*m_TexData, *data))
+        return false;
+    if (data != nullptr)
+        data->AddRef();
+    if (m_TexData != nullptr)
+        m_TexData->Release();
+    m_TexData = data;
+    return true;
+}
+
+void Texture2D::UnshareTextureData()
+{
+    if (m_TexData == nullptr || m_TexData->GetRefCount() == 1)
+        return;
+    SharedTextureData* copy = SharedTextureData::CreateCopy(*m_TexData, kMemTexture);
+    m_TexData->Release();
+    m_TexData = copy;
+}
+
+void Texture2D::ReleaseCPUData()
+{
+    if (m_TexData != nullptr)
+        m_TexData->Release();
+    m_TexData = nullptr;
+}
+
+void Texture2D::DeleteDeviceTextures()
+{
+    if (!IsGfxDevice())
+    {
+        m_Uploaded = m_HasPaddedCopy = false;
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if ((m_CreationFlags & kFlagExternalTexture) != 0 && m_TexID != 0)
+        device.UnregisterNativeTexture(TextureID(m_TexID));
+    if (m_Uploaded)
+    {
+        device.DeleteTexture(TextureID(m_TexID));
+        m_Uploaded = false;
+    }
+    if (m_HasPaddedCopy)
+    {
+        device.DeleteTexture(TextureID(m_PaddedTexID));
+        UnregisterTextureID(m_PaddedTexID);
+        m_HasPaddedCopy = false;
+    }
+}
+
+bool Texture2D::CanUseNPOT() const
+{
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    if (caps.npotSupport == 0)
+        return false;
+    if (caps.npotSupport == 1 && caps.needsPowerOfTwoCompressedTextures && IsCompressedTextureFormat(m_TextureFormat))
+        return false;
+    return HasNPOTSupport(HasMipMap());
 }
 
 template<class TransferFunction>
@@ -105,17 +250,32 @@ void Texture2D::Transfer(TransferFunction& transfer)
     else
     {
         transfer.SetVersion(2);
-        int32_t width = m_HasCPUData ? m_Width : 0;
-        int32_t height = m_HasCPUData ? m_Height : 0;
-        int32_t imageSize = m_HasCPUData ? int32_t(m_ImageSize) : 0;
-        int32_t format = m_HasCPUData ? m_TextureFormat : 0;
-        int32_t mipCount = m_HasCPUData ? m_MipCount : 1;
-        int32_t imageCount = m_HasCPUData ? m_ImageCount : 0;
+        UnshareTextureData();
+        const SharedTextureData* data = m_TexData;
+        int32_t width = data != nullptr ? data->GetWidth() : 0;
+        int32_t height = data != nullptr ? data->GetHeight() : 0;
+        int32_t imageSize = data != nullptr ? int32_t(data->GetImageSize()) : 0;
+        int32_t format = data != nullptr ? data->GetFormat() : 0;
+        int32_t mipCount = data != nullptr ? data->GetMipCount() : 1;
+        int32_t imageCount = data != nullptr ? data->GetImageCount() : 0;
         transfer.Transfer(width, "m_Width", 16);
         transfer.Transfer(height, "m_Height", 16);
         transfer.Transfer(imageSize, "m_CompleteImageSize", 16);
         transfer.Transfer(format, "m_TextureFormat", 1);
-        transfer.Transfer(mipCount, "m_MipCount", 16);
+        bool storedAsMipMap = false;
+        if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+        {
+            if (transfer.IsStoredVersionAtMost(1))
+            {
+                storedAsMipMap = true;
+                bool mipMap = false;
+                transfer.Transfer(mipMap, "m_MipMap");
+                const bool sidesFit = width > 0 && height > 0 && width <= kMaxTextureSize && height <= kMaxTextureSize && IsValid2DFormat(format);
+                mipCount = mipMap && sidesFit ? MipChainLength(GetGLSize(width, true, format), GetGLSize(height, true, format)) : 1;
+            }
+        }
+        if (!storedAsMipMap)
+            transfer.Transfer(mipCount, "m_MipCount", 16);
         transfer.Transfer(m_IsReadable, "m_IsReadable");
         transfer.Transfer(m_StreamingMipmaps, "m_StreamingMipmaps");
         transfer.Align();
@@ -123,57 +283,78 @@ void Texture2D::Transfer(TransferFunction& transfer)
         transfer.Align();
         transfer.Transfer(imageCount, "m_ImageCount", 16);
         transfer.Transfer(m_TextureDimension, "m_TextureDimension", 1);
-        GLTextureSettings settings{m_FilterMode, m_Aniso, m_MipBias, m_WrapU, m_WrapV, m_WrapW};
-        transfer.Transfer(settings, "m_TextureSettings");
-        transfer.Transfer(m_LightmapFormat, "m_LightmapFormat");
+        transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+        transfer.Transfer(m_UsageMode, "m_LightmapFormat");
         transfer.Transfer(m_ColorSpace, "m_ColorSpace");
-        int32_t dataSize = m_HasCPUData ? int32_t(m_Image.size()) : 0;
+        int32_t dataSize = data != nullptr ? int32_t(data->GetDataSize()) : 0;
         transfer.TransferTypelessSize(dataSize, "image data");
         if constexpr (kReadsStoredData<TransferFunction>)
         {
-            m_FilterMode = settings.filterMode;
-            m_Aniso = settings.aniso;
-            m_MipBias = settings.mipBias;
-            m_WrapU = settings.wrapU;
-            m_WrapV = settings.wrapV;
-            m_WrapW = settings.wrapW;
-            m_Uploaded = false;
-            m_HasCPUData = false;
-            m_Image.clear_dealloc();
-            // Only bytes that are exactly the images the sizes describe are kept: anything else
+            ReleaseCPUData();
+            DeleteDeviceTextures();
+            // Sizes that contradict one another load the texture without CPU data: anything else
             // would let a damaged file make the device read past the data.
-            const int bytesPerPixel = CPUImageBytesPerPixel(format);
-            const bool sizesFit = width > 0 && height > 0 && uint32_t(width) <= uint32_t(kMaxTextureSize) && uint32_t(height) <= uint32_t(kMaxTextureSize) &&
-                                  bytesPerPixel > 0 && imageCount >= 1 && mipCount >= 1 && mipCount <= MipChainLength(width, height);
-            const uint64_t chainBytes = sizesFit ? MipChainBytes(width, height, bytesPerPixel, mipCount) : 0;
-            if (sizesFit && chainBytes == uint64_t(uint32_t(imageSize)) && chainBytes * uint64_t(imageCount) == uint64_t(uint32_t(dataSize)) &&
-                dataSize > 0)
+            const bool sidesFit = width > 0 && height > 0 && width <= kMaxTextureSize && height <= kMaxTextureSize;
+            const bool formatFits = IsValid2DFormat(format);
+            const int fullChain = sidesFit ? MipChainLength(width, height) : 0;
+            const bool countsFit = imageCount >= 0 && mipCount >= 1 && mipCount <= fullChain;
+            const uint64_t chainBytes = sidesFit && formatFits && countsFit ? ImageBytes(width, height, format, mipCount) : 0;
+            const bool crunched = IsCompressedCrunchTextureFormat(format);
+            const bool imageSizeFits = crunched || IsCompressedTextureFormat(format) ? true : uint64_t(uint32_t(imageSize)) >= chainBytes;
+            const uint64_t expectedBytes = uint64_t(uint32_t(imageSize)) * uint64_t(uint32_t(imageCount > 0 ? imageCount : 0));
+            const bool layoutFits = sidesFit && formatFits && countsFit && imageSize >= 0 && imageSizeFits;
+            const bool bytesFit = layoutFits && uint64_t(uint32_t(dataSize)) == expectedBytes;
+            const bool empty = width == 0 && height == 0 && dataSize == 0;
+            if (bytesFit && dataSize > 0)
             {
-                m_Width = width;
-                m_Height = height;
-                m_TextureFormat = format;
-                m_MipCount = mipCount;
-                m_ImageCount = imageCount;
-                m_ImageSize = size_t(chainBytes);
-                m_Image.resize_uninitialized(size_t(dataSize));
-                transfer.TransferTypelessBytes(dataSize, m_Image.data());
-                m_HasCPUData = true;
+                m_TexData = SharedTextureData::Create(kMemTexture, width, height, format, uint64_t(imageSize), imageCount, mipCount, false, true);
+                transfer.TransferTypelessBytes(dataSize, m_TexData->GetData());
+                if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+                {
+                    if (transfer.ConvertEndianess())
+                    {
+                        if (format == 2 || format == 7 || format == 13)
+                            SwapBytes(m_TexData->GetData(), size_t(dataSize), 2);
+                        else if (format == 6)
+                            SwapBytes(m_TexData->GetData(), size_t(dataSize), 4);
+                    }
+                }
             }
             else
-            {
-                if (dataSize != 0 || width != 0 || height != 0)
-                    ErrorStringObject(Format("Texture '%s' was stored with image data that does not fit its size %d x %d, format %d, "
-                                             "%d mips and %d images: it has no data",
-                                             GetName(), int(width), int(height), int(format), int(mipCount), int(imageCount))
-                                          .c_str(),
-                                      GetInstanceID());
                 transfer.TransferTypelessBytes(dataSize, nullptr);
+            StreamingInfo streamData;
+            transfer.TransferStreamingInfo(streamData);
+            const bool streamed = !streamData.path.empty();
+            const bool streamFits = !streamed || (dataSize == 0 && layoutFits && uint64_t(streamData.size) == expectedBytes);
+            if (!(bytesFit && streamFits) && !empty)
+            {
+                ReleaseCPUData();
+                ErrorStringObject(Format("Texture '%s' was stored with image data that does not fit its size %d x %d, format %d, "
+                                         "%d mips and %d images: it has no data",
+                                         GetName(), int(width), int(height), int(format), int(mipCount), int(imageCount))
+                                      .c_str(),
+                                  GetInstanceID());
             }
+            const bool keep = m_TexData != nullptr;
+            m_DataWidth = keep ? width : 0;
+            m_DataHeight = keep ? height : 0;
+            m_TextureFormat = keep ? format : (formatFits ? format : -1);
+            m_ImageSize = keep ? uint64_t(imageSize) : 0;
+            m_ImageCount = keep ? imageCount : 0;
+            m_MipCount = keep ? mipCount : 1;
+            m_CreationFlags = crunched ? kFlagCrunched : 0;
+            m_GLWidth = keep ? GetGLSize(width, mipCount > 1, format) : 0;
+            m_GLHeight = keep ? GetGLSize(height, mipCount > 1, format) : 0;
+            m_TexelSizeX = m_GLWidth > 0 ? 1.0f / float(m_GLWidth) : 1.0f;
+            m_TexelSizeY = m_GLHeight > 0 ? 1.0f / float(m_GLHeight) : 1.0f;
+            m_PowerOfTwo = IsPowerOfTwo(m_DataWidth) && IsPowerOfTwo(m_DataHeight);
         }
         else
-            transfer.TransferTypelessBytes(dataSize, m_Image.data());
-        StreamingInfo streamData;
-        transfer.TransferStreamingInfo(streamData);
+        {
+            transfer.TransferTypelessBytes(dataSize, data != nullptr ? data->GetData() : nullptr);
+            StreamingInfo streamData;
+            transfer.TransferStreamingInfo(streamData);
+        }
     }
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(Texture2D)
@@ -181,7 +362,7 @@ ZELKO_IMPLEMENT_OBJECT_TRANSFER(Texture2D)
 void Texture2D::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
-    if (m_HasCPUData && !m_Uploaded)
+    if (m_TexData != nullptr && !m_Uploaded)
         UploadToDevice();
 }
 
@@ -193,57 +374,81 @@ bool Texture2D::ValidateAndAllocate(int width, int height, int32_t format, int f
         ErrorStringObject("Texture has out of range width / height", GetInstanceID());
         return false;
     }
-    const int bytesPerPixel = CPUImageBytesPerPixel(format);
-    if (bytesPerPixel == 0)
+    if (!IsValid2DFormat(format))
     {
         ErrorStringObject(Format("Invalid texture format (%d) for Texture2D", int(format)).c_str(), GetInstanceID());
         return false;
     }
+    if (format >= 15 && format <= 22 && !GraphicsCaps::Instance().IsFormatSupported(GetGraphicsFormat(format, false), 0))
+    {
+        ErrorStringObject(Format("TextureFormat %d is not supported on this platform", int(format)).c_str(), GetInstanceID());
+        return false;
+    }
     if (imageCount < 1)
         imageCount = 1;
-    const int fullChain = MipChainLength(width, height);
+    const bool mipChain = (flags & kFlagMipChain) != 0;
     if (mipCount == -1)
-        mipCount = (flags & kCreateMipChain) != 0 ? fullChain : 1;
-    if (mipCount < 1 || mipCount > fullChain)
-        mipCount = 1;
-    const uint64_t imageBytes = MipChainBytes(width, height, bytesPerPixel, mipCount);
-    const uint64_t bytes = imageBytes * uint64_t(imageCount);
-    if (bytes > 0xFFFFFFFFull)
-        return false;
-    m_Width = width;
-    m_Height = height;
-    m_TextureFormat = format;
-    m_ImageCount = imageCount;
-    m_MipCount = mipCount;
-    m_ImageSize = size_t(imageBytes);
-    m_Uploaded = false;
-    m_HasCPUData = true;
-    m_Image.clear_dealloc();
-    m_Image.resize_initialized(size_t(bytes), uint8_t(0xCD));
+        mipCount = mipChain ? MipChainLength(GetGLSize(width, true, format), GetGLSize(height, true, format)) : 1;
+    uint64_t imageSize = 0;
+    if (IsCompressedCrunchTextureFormat(format))
+        flags |= kFlagCrunched;
+    else if ((flags & kFlagCrunched) == 0)
+    {
+        const int levels = mipCount >= 1 && mipCount <= MipChainLength(width, height) ? mipCount : 1;
+        imageSize = mipChain ? ComputeMipChainByteSize(width, height, format, levels) : ComputeImageByteSize(width, height, format);
+        const uint64_t total = imageSize * uint64_t(imageCount);
+        if (total > 0xFFFFFFFFull || total + uint64_t(SharedTextureData::GetImagePaddingBytes(format)) > 0xFFFFFFFFull)
+            return false;
+    }
+    else
+        format = CrunchedFormOf(format);
+    InitializeImage(width, height, format, imageSize, uint32_t(flags), imageCount, mipCount);
     return true;
 }
 
-size_t Texture2D::GetLevelOffset(int mipLevel) const
+void Texture2D::InitializeImage(int width, int height, int32_t format, uint64_t imageSize, uint32_t flags, int imageCount, int mipCount)
 {
-    return size_t(MipChainBytes(m_Width, m_Height, CPUImageBytesPerPixel(m_TextureFormat), mipLevel));
+    GetTextureStreamingManager().RemoveTexture(this);
+    ReleaseCPUData();
+    if ((flags & kFlagKeepDeviceTexture) == 0)
+        DeleteDeviceTextures();
+    m_CreationFlags = flags;
+    m_TextureDimension = kTexDim2D;
+    m_DataWidth = width;
+    m_DataHeight = height;
+    m_TextureFormat = format;
+    m_ImageSize = imageSize;
+    m_ImageCount = imageCount;
+    const bool mipChain = (flags & kFlagMipChain) != 0;
+    m_GLWidth = GetGLSize(width, mipChain, format);
+    m_GLHeight = GetGLSize(height, mipChain, format);
+    m_MipCount = mipCount > 0 && mipCount <= MipChainLength(width, height) ? mipCount : 1;
+    if ((flags & kFlagExternalTexture) == 0)
+        m_TexData = SharedTextureData::Create(kMemTexture, width, height, format, imageSize, imageCount, m_MipCount, (flags & kFlagNoFill) == 0,
+                                              true);
+    m_TexelSizeX = m_GLWidth > 0 ? 1.0f / float(m_GLWidth) : 1.0f;
+    m_TexelSizeY = m_GLHeight > 0 ? 1.0f / float(m_GLHeight) : 1.0f;
+    m_PowerOfTwo = IsPowerOfTwo(width) && IsPowerOfTwo(height);
+    m_Uploaded = m_Uploaded && (flags & kFlagKeepDeviceTexture) != 0;
+    m_StreamingIndex = GetTextureStreamingManager().AddTexture(this);
 }
 
 bool Texture2D::GetWritableImage(ImageView& image, int imageIndex, int mipLevel)
 {
-    if (m_Image.empty() || imageIndex < 0 || imageIndex >= m_ImageCount || mipLevel < 0 || mipLevel >= m_MipCount)
+    if (m_TexData == nullptr)
         return false;
-    const int width = MipSize(m_Width, mipLevel);
-    const int bytesPerPixel = CPUImageBytesPerPixel(m_TextureFormat);
-    uint8_t* level = m_Image.data() + size_t(imageIndex) * m_ImageSize + GetLevelOffset(mipLevel);
-    image.Init(width, MipSize(m_Height, mipLevel), width * bytesPerPixel, m_TextureFormat, level);
-    return true;
+    UnshareTextureData();
+    return m_TexData->GetImageView(imageIndex, mipLevel, image);
 }
 
 bool Texture2D::GetWritableImageOrLog(ImageView& image, int imageIndex, int mipLevel)
 {
     if (GetWritableImage(image, imageIndex, mipLevel))
         return true;
-    ErrorStringObject("Unable to retrieve image reference", GetInstanceID());
+    if (IsCompressedTextureFormat(m_TextureFormat))
+        ErrorStringObject("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats", GetInstanceID());
+    else
+        ErrorStringObject("Unable to retrieve image reference", GetInstanceID());
     return false;
 }
 
@@ -254,11 +459,11 @@ bool Texture2D::GetWriteImageReference(ImageView& image)
 
 bool Texture2D::CheckAccessible() const
 {
-    if (m_HasCPUData && m_Width > 0 && m_Height > 0)
+    if (m_TexData != nullptr && m_DataWidth > 0 && m_DataHeight > 0)
         return true;
     core::string message;
-    if (m_HasCPUData)
-        message = Format("Texture '%s' is degenerate (dimensions %dx%d)", GetName(), m_Width, m_Height);
+    if (m_TexData != nullptr)
+        message = Format("Texture '%s' is degenerate (dimensions %dx%d)", GetName(), m_DataWidth, m_DataHeight);
     else if (m_IsReadable)
         message = Format("Texture '%s' has no data", GetName());
     else
@@ -282,7 +487,7 @@ void Texture2D::SetPixel(int imageIndex, int x, int y, const ColorRGBAf& color)
     ImageView image;
     if (!GetWritableImageOrLog(image, imageIndex, 0))
         return;
-    SetImagePixel(image, x, y, m_WrapU == kTexWrapClamp, m_WrapV == kTexWrapClamp, color);
+    SetImagePixel(image, x, y, GetWrapModeU() == kTexWrapClamp, GetWrapModeV() == kTexWrapClamp, color);
 }
 
 void Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int mipLevel, int imageIndex)
@@ -308,7 +513,7 @@ void Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf*
 
 void Texture2D::ReadPixels(int imageIndex, int x, int y, int width, int height, int destinationX, int destinationY, uint32_t flags)
 {
-    if (destinationX < 0 || destinationY < 0 || destinationX >= m_Width || destinationY >= m_Height)
+    if (destinationX < 0 || destinationY < 0 || destinationX >= m_DataWidth || destinationY >= m_DataHeight)
     {
         ErrorStringObject("Trying to read pixels out of bounds", GetInstanceID());
         return;
@@ -327,7 +532,8 @@ void Texture2D::ReadPixels(int imageIndex, int x, int y, int width, int height, 
                           GetInstanceID());
         return;
     }
-    if (m_TextureFormat != kTexFormatRGB24 && m_TextureFormat != kTexFormatRGBA32 && m_TextureFormat != kTexFormatARGB32)
+    const int renderer = IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
+    if (!IsReadPixelsFormatSupported(m_TextureFormat, renderer))
     {
         ErrorStringObject("Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf",
                           GetInstanceID());
@@ -336,31 +542,33 @@ void Texture2D::ReadPixels(int imageIndex, int x, int y, int width, int height, 
     ImageView image;
     if (!GetWritableImageOrLog(image, imageIndex, 0))
         return;
+    // Sums in 64 bits: a script's rectangle may reach the ends of int.
+    int64_t w = width, h = height;
     if (x < 0)
     {
-        width += x;
+        w += x;
         x = 0;
     }
     if (y < 0)
     {
-        height += y;
+        h += y;
         y = 0;
     }
-    if (destinationX + width > m_Width)
-        width = m_Width - destinationX;
-    if (destinationY + height > m_Height)
-        height = m_Height - destinationY;
-    if (width <= 0 || height <= 0 || !IsGfxDevice())
+    if (int64_t(destinationX) + w > m_DataWidth)
+        w = int64_t(m_DataWidth) - destinationX;
+    if (int64_t(destinationY) + h > m_DataHeight)
+        h = int64_t(m_DataHeight) - destinationY;
+    if (w <= 0 || h <= 0 || !IsGfxDevice())
         return;
-    GetGfxDevice().ReadPixels(&image, x, y, width, height, destinationX, destinationY);
+    GetGfxDevice().ReadPixels(&image, x, y, int(w), int(h), destinationX, destinationY);
     if ((flags & 0xFF) != 0)
     {
         // The written rows swap top for bottom within the rectangle.
-        const int bytesPerPixel = CPUImageBytesPerPixel(m_TextureFormat);
-        const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
+        const int bytesPerPixel = GetTextureFormatBytesPerPixel(m_TextureFormat);
+        const size_t rowBytes = size_t(w) * size_t(bytesPerPixel);
         dynamic_array<uint8_t> row(kMemTempAlloc);
         row.resize_uninitialized(rowBytes);
-        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        for (int top = 0, bottom = int(h) - 1; top < bottom; ++top, --bottom)
         {
             uint8_t* a = image.GetRow(destinationY + top) + intptr_t(bytesPerPixel) * destinationX;
             uint8_t* b = image.GetRow(destinationY + bottom) + intptr_t(bytesPerPixel) * destinationX;
@@ -369,16 +577,24 @@ void Texture2D::ReadPixels(int imageIndex, int x, int y, int width, int height, 
             std::memcpy(b, row.data(), rowBytes);
         }
     }
-    if ((flags & 0xFF00) != 0 && HasMipMap())
+    if ((flags & 0xFF00) != 0 && ((m_CreationFlags & kFlagMipChain) != 0 || HasMipMap()))
         RebuildMipLevels();
 }
 
 void Texture2D::RebuildMipLevels()
 {
-    if (m_MipCount < 2 || m_Image.empty())
+    if (!HasMipMap() && (m_CreationFlags & kFlagMipChain) == 0)
         return;
+    if (IsCompressedTextureFormat(m_TextureFormat))
+    {
+        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+        return;
+    }
+    if (m_TexData == nullptr || m_MipCount < 2)
+        return;
+    UnshareTextureData();
     for (int imageIndex = 0; imageIndex < m_ImageCount; ++imageIndex)
-        BuildMipMaps(m_Image.data() + size_t(imageIndex) * m_ImageSize, m_Width, m_Height, 1, m_TextureFormat);
+        BuildMipMaps(m_TexData->GetData() + size_t(uint64_t(imageIndex) * m_ImageSize), m_DataWidth, m_DataHeight, 1, m_TextureFormat);
 }
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
@@ -388,36 +604,192 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
         m_IsReadable = false;
         m_DataDiscarded = true;
     }
-    if (updateMipmaps)
+    if (updateMipmaps && !IsCompressedTextureFormat(m_TextureFormat))
         RebuildMipLevels();
     UploadToDevice();
 }
 
+void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& padded)
+{
+    if (m_TextureDimension == 1)
+        m_TextureDimension = kTexDim2D;
+    // The device may have come after the data: its sizes are taken now.
+    if (m_UsageMode != kUsageModePaddedMain || !m_Uploaded)
+    {
+        m_GLWidth = GetGLSize(m_DataWidth, HasMipMap() || (m_CreationFlags & kFlagMipChain) != 0, m_TextureFormat);
+        m_GLHeight = GetGLSize(m_DataHeight, HasMipMap() || (m_CreationFlags & kFlagMipChain) != 0, m_TextureFormat);
+        m_TexelSizeX = 1.0f / float(m_GLWidth);
+        m_TexelSizeY = 1.0f / float(m_GLHeight);
+    }
+    const int block = GetTextureFormatBlockSize(m_TextureFormat) > 1 ? 4 : 1;
+    if (m_DataWidth % block == 0 && m_DataHeight % block == 0 && (m_PowerOfTwo || CanUseNPOT()))
+    {
+        m_TexData->AddRef();
+        m_TexData->AddRef();
+        main = padded = m_TexData;
+        m_TexelSizeX = 1.0f / float(m_DataWidth);
+        m_TexelSizeY = 1.0f / float(m_DataHeight);
+        return;
+    }
+    const bool mipmapped = HasMipMap();
+    const int glMips = mipmapped ? MipChainLength(m_GLWidth, m_GLHeight) : 1;
+    const auto makeBuffer = [&](int32_t format) {
+        const uint64_t size = ComputeMipChainByteSize(m_GLWidth, m_GLHeight, format, glMips);
+        return SharedTextureData::Create(kMemTexture, m_GLWidth, m_GLHeight, format, size, m_ImageCount, glMips, true, true);
+    };
+    const bool compressed = IsCompressedTextureFormat(m_TextureFormat);
+    main = nullptr;
+    if (m_UsageMode != kUsageModePaddedMain)
+    {
+        main = makeBuffer(compressed ? kTexFormatRGBA32 : m_TextureFormat);
+        for (int image = 0; image < m_ImageCount; ++image)
+            for (int level = 0; level < glMips; ++level)
+            {
+                ImageView destination;
+                if (main->GetImageView(image, level, destination))
+                    ExtractTextureDataImage(*m_TexData, destination, kImageCopyModeBilinear, true, image);
+            }
+    }
+    padded = makeBuffer(m_TextureFormat);
+    for (int image = 0; image < m_ImageCount; ++image)
+        for (int level = 0; level < glMips; ++level)
+        {
+            const int w = m_GLWidth >> level > 0 ? m_GLWidth >> level : 1;
+            const int h = m_GLHeight >> level > 0 ? m_GLHeight >> level : 1;
+            if (compressed)
+            {
+                int source = MipLevelForSize(m_DataWidth, m_DataHeight, w, h);
+                source = source < m_MipCount - 1 ? source : m_MipCount - 1;
+                const int sw = m_DataWidth >> source > 0 ? m_DataWidth >> source : 1;
+                const int sh = m_DataHeight >> source > 0 ? m_DataHeight >> source : 1;
+                CopyBlockRows(m_TextureFormat, m_TexData->GetData() + size_t(uint64_t(image) * m_ImageSize + m_TexData->GetMipOffset(source)),
+                              sw, sh, padded->GetData() + size_t(uint64_t(image) * padded->GetImageSize() + padded->GetMipOffset(level)), w, h,
+                              false);
+                continue;
+            }
+            ImageView destination;
+            if (padded->GetImageView(image, level, destination))
+                ExtractTextureDataImage(*m_TexData, destination, kImageCopyModeCopy, true, image);
+        }
+    if (m_UsageMode == kUsageModePaddedMain)
+    {
+        main = padded;
+        m_TexData->AddRef();
+        padded = m_TexData;
+    }
+}
+
 void Texture2D::UploadToDevice()
 {
-    if (!m_HasCPUData)
+    if (m_TexData == nullptr)
     {
         if (m_DataDiscarded)
             return;
-        ErrorStringObject("No texture data available to upload", GetInstanceID());
+        if ((m_CreationFlags & kFlagExternalTexture) != 0)
+            WarningStringObject("You are trying to upload data for texture created with external texture pointer", GetInstanceID());
+        else
+            ErrorStringObject("No texture data available to upload", GetInstanceID());
         return;
     }
-    if (m_Width == 0 || m_Height == 0)
+    if (m_DataWidth == 0 || m_DataHeight == 0)
         return;
-    if (IsGfxDevice())
+    if (!IsGfxDevice())
     {
-        // Image 0 with its mip chain; the device keeps no second image of a 2D texture.
-        GetGfxDevice().UploadTexture2D(TextureID(m_TexID), int(GetDimension()), m_TextureFormat, m_Image.data(), m_ImageSize, m_Width,
-                                       m_Height, m_MipCount, 0);
-        m_Uploaded = true;
+        // Without a device nothing is uploaded, so the data stays for the upload to come, unless a
+        // script gave it up.
+        if (m_DataDiscarded)
+            ReleaseCPUData();
+        return;
     }
-    // Made no longer readable by a script, the texture keeps no CPU copy once uploaded. Engine-made
-    // textures that scripts cannot read keep theirs: the device may be re-created without a reload.
+    GfxDevice& device = GetGfxDevice();
+    SharedTextureData* main = nullptr;
+    SharedTextureData* padded = nullptr;
+    PrepareUploadData(main, padded);
+
+    int mipCount = main->GetMipCount();
+    if (IsOpenGLESRenderer(device.GetRenderer()) && !GraphicsCaps::Instance().gles.hasTextureStorage)
+        mipCount = HasMipMap() ? MipChainLength(main->GetWidth(), main->GetHeight()) : 1;
+    const bool crunched = IsCompressedCrunchTextureFormat(m_TextureFormat) || (m_CreationFlags & kFlagCrunched) != 0;
+    TextureUploadDesc desc;
+    desc.textureID = m_TexID;
+    desc.data = main->GetData();
+    desc.dataSize = main->GetImageSize();
+    desc.width = main->GetWidth();
+    desc.height = main->GetHeight();
+    desc.mipCount = mipCount;
+    desc.format = main->GetFormat();
+    desc.forcedFallbackFormat = m_ForcedFallbackFormat;
+    desc.uploadFlags = 1u | (m_IsReadable ? 2u : 0u) | (crunched ? 4u : 0u) | ((m_CreationFlags & kFlagUploadBit3) != 0 ? 8u : 0u);
+    desc.usageMode = m_UsageMode;
+    desc.colorSpace = GetActiveTextureColorSpace();
+    desc.mipSkip = HasMipMap() ? GetMasterTextureLimit() : 0;
+    desc.device = &device;
+    desc.mipSkipReduction =
+        m_UsageMode == kUsageModePaddedMain ? uint8_t(m_DataWidth < main->GetWidth() || (m_DataWidth == main->GetWidth() && m_DataHeight < main->GetHeight())) : 0;
+    desc.downscaleFallback = m_DownscaleFallback;
+    UploadTexture2DData(desc);
+    if (m_UsageMode == kUsageModePaddedMain)
+    {
+        m_GLWidth = main->GetWidth();
+        m_GLHeight = main->GetHeight();
+        m_TexelSizeX = 1.0f / float(m_GLWidth);
+        m_TexelSizeY = 1.0f / float(m_GLHeight);
+    }
+    RegisterTextureID(m_TexID);
+    ApplyTextureSettings(device, m_TextureSettings, m_TexID, GetDimension(), main->GetMipCount() > 1, GetActiveTextureColorSpace(),
+                         GetShadowSamplingMode(), !IsPowerOfTwo(main->GetWidth()) || !IsPowerOfTwo(main->GetHeight()));
+    m_Uploaded = true;
+    const bool sizeDiffers = m_DataWidth != m_GLWidth || m_DataHeight != m_GLHeight;
+    main->Release();
+    if (m_UsageMode != kUsageModePaddedMain && sizeDiffers && m_PaddedTexID != 0)
+    {
+        m_HasPaddedCopy = true;
+        TextureUploadDesc copy = desc;
+        copy.textureID = m_PaddedTexID;
+        copy.data = padded->GetData();
+        copy.dataSize = padded->GetImageSize();
+        copy.width = padded->GetWidth();
+        copy.height = padded->GetHeight();
+        copy.mipCount = padded->GetMipCount();
+        copy.format = padded->GetFormat();
+        copy.uploadFlags = 1u;
+        copy.mipSkipReduction = uint8_t(m_DataWidth < padded->GetWidth() || (m_DataWidth == padded->GetWidth() && m_DataHeight < padded->GetHeight()));
+        UploadTexture2DData(copy);
+        RegisterTextureID(m_PaddedTexID);
+        ApplyTextureSettings(device, m_TextureSettings, m_PaddedTexID, GetDimension(), padded->GetMipCount() > 1, GetActiveTextureColorSpace(),
+                             GetShadowSamplingMode(), !m_PowerOfTwo);
+    }
+    padded->Release();
+    device.SetTextureName(TextureID(m_TexID), GetName());
+    // Not readable, the texture keeps no CPU copy once uploaded.
+    if (!m_IsReadable)
+        ReleaseCPUData();
+}
+
+void Texture2D::ApplySamplerSettings()
+{
+    // What the device can filter is known only once there is one (the data tools have none).
+    if (m_TextureFormat >= 0 && IsGfxDevice())
+        ApplyTextureFormatFilterFallback(m_TextureSettings, m_TextureFormat);
+    ApplyTextureSettings(m_TextureSettings, m_TexID, GetDimension(), HasMipMap(), GetActiveTextureColorSpace(), GetShadowSamplingMode(),
+                         !m_PowerOfTwo);
+    if (m_HasPaddedCopy)
+        ApplyTextureSettings(m_TextureSettings, m_PaddedTexID, GetDimension(), HasMipMap(), GetActiveTextureColorSpace(), GetShadowSamplingMode(),
+                             !m_PowerOfTwo);
+}
+
+void Texture2D::UnloadFromDevice(bool force)
+{
+    if (m_DataDiscarded && !force)
+        return;
+    DeleteDeviceTextures();
+}
+
+void Texture2D::ReloadToDevice()
+{
     if (m_DataDiscarded)
-    {
-        m_Image.clear_dealloc();
-        m_HasCPUData = false;
-    }
+        return;
+    UploadToDevice();
 }
 
 void Texture2D::RegisterClass()

@@ -1,10 +1,11 @@
 #pragma once
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Utilities/DynamicArray.h"
 
 class ImageView;
+class SharedTextureData;
 struct ColorRGBAf;
+struct ColorRGBA32;
 class Texture2D;
 
 template<>
@@ -14,45 +15,77 @@ struct SerializeTraits<Texture2D>
 };
 
 // A 2D texture with CPU image data: imageCount images, each a chain of mipCount levels stored level
-// after level, made by code or scripts with ValidateAndAllocate, written through the pixel
-// setters or the writable image view and published to the device with Apply. Drawn size and data
-// size are the same. Main thread.
+// after level in one shared, copy-on-write record, made by code or scripts with
+// ValidateAndAllocate, written through the pixel setters or the writable image view and published
+// to the device with Apply. The device texture has the GL size: the data size, rounded up to powers
+// of two where the device cannot take other sizes; such a texture uploads a rescaled main texture
+// and a padded copy (the data at the top left, edges replicated) under a second handle, which it
+// then binds with. Not readable, it keeps no CPU copy once uploaded. Main thread.
 class Texture2D : public Texture
 {
     ZELKO_DECLARE_OBJECT_CLASS(Texture2D, Texture)
     ZELKO_DECLARE_OBJECT_TRANSFER
 public:
+    // Creation flags.
+    enum
+    {
+        kFlagMipChain = 1 << 0,
+        kFlagNoFill = 1 << 2,
+        kFlagKeepDeviceTexture = 1 << 3,
+        kFlagExternalTexture = 1 << 4,
+        kFlagUploadBit3 = 1 << 5,
+        kFlagCrunched = 1 << 6,
+    };
+
     Texture2D(MemLabelId label, ObjectCreationMode mode);
 
     // The stored form: the sizes, format and sampler settings, then the CPU image bytes of every
-    // image. A reader keeps the bytes only when they are exactly what the sizes and format need
-    // (otherwise it logs and the texture stays without data); a loaded texture is uploaded once
-    // it is integrated.
+    // image (or where they are streamed). A reader keeps the bytes only when they are exactly what
+    // the sizes and format need (otherwise it logs and the texture stays without data); a loaded
+    // texture is uploaded once it is integrated.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
     void OnAfterLoad(AwakeFromLoadMode mode) override;
+    void CleanupBeforeDestroy() override;
+    void Reset() override;
 
-    int GetWidth() const override { return m_Width; }
-    int GetHeight() const override { return m_Height; }
-    bool HasMipMap() const override { return m_MipCount > 1; }
+    int GetWidth() const override { return m_GLWidth; }
+    int GetHeight() const override { return m_GLHeight; }
+    int GetDataWidth() const override { return m_DataWidth; }
+    int GetDataHeight() const override { return m_DataHeight; }
+    TextureDimension GetDimension() const override { return TextureDimension(m_TextureDimension); }
+    int GetMipCount() const override { return m_MipCount; }
     int32_t GetStoredFormatField() const override { return m_TextureFormat; }
-    int GetUsageMode() const override { return m_LightmapFormat; }
-    int GetStoredColorSpace() const override { return m_ColorSpace; }
+    int32_t GetTextureID() const override { return m_HasPaddedCopy ? int32_t(m_PaddedTexID) : int32_t(m_TexID); }
+    bool IsReadable() const override { return m_IsReadable; }
+    bool IsReloadable() const override;
+    // While the padded copy is bound, one texel of the data size; else the stored texel size.
+    float GetPaddedTexelSizeX() const;
+    float GetPaddedTexelSizeY() const;
     int32_t GetTextureFormat() const { return m_TextureFormat; }
-    int GetMipCount() const { return m_MipCount; }
     int GetImageCount() const { return m_ImageCount; }
-    bool IsReadable() const { return m_IsReadable; }
+    uint32_t GetCreationFlags() const { return m_CreationFlags; }
+    bool HasPaddedCopy() const { return m_HasPaddedCopy; }
+    int GetStreamingIndex() const { return m_StreamingIndex; }
+    uint32_t GetPaddedTextureID() const { return m_PaddedTexID; }
+    const SharedTextureData* GetSharedTextureData() const { return m_TexData; }
+    // Holds the given data (one more reference) in place of the held one; false, with nothing
+    // changed, when the texture holds data of another layout.
+    bool SetSharedTextureData(SharedTextureData* data);
+    // Makes the held data this texture's alone (copying it while others hold it).
+    void UnshareTextureData();
 
     // Re-creates the image storage; flags bit 0 asks for a mip chain, whose length a mipCount of -1
     // leaves to the size. False, with its error logged and the texture unchanged, for sizes above
-    // 16384 or negative, or a format the CPU image cannot hold.
+    // 16384 or negative, a format outside the 2D formats or one the device cannot sample.
     bool ValidateAndAllocate(int width, int height, int32_t format, int flags, int imageCount, int mipCount);
     // Mip 0 of image 0; false when the texture has no CPU data.
     bool GetWriteImageReference(ImageView& image);
-    // The level of the image; false when there is no CPU data or no such image or level.
+    // The level of the image, made exclusive first; false when there is no CPU data, no such image
+    // or level, or the format is compressed.
     bool GetWritableImage(ImageView& image, int imageIndex, int mipLevel);
-    const uint8_t* GetImageData() const { return m_Image.empty() ? nullptr : m_Image.data(); }
-    size_t GetImageDataSize() const { return m_Image.size(); }
+    const uint8_t* GetImageData() const;
+    size_t GetImageDataSize() const;
 
     // True when scripts may touch the pixels; otherwise logs, once per texture and message, why not.
     bool CheckAccessible() const;
@@ -72,28 +105,46 @@ public:
     void RebuildMipLevels();
     void UploadToDevice();
     bool IsUploaded() const { return m_Uploaded; }
+    void ApplySamplerSettings() override;
+    void UnloadFromDevice(bool force) override;
+    void ReloadToDevice() override;
 
     bool m_IsReadable;
     // Content made at run time (fonts): never reloaded or streamed.
     bool m_IsRunTimeContent;
 
 private:
-    size_t GetLevelOffset(int mipLevel) const;
+    void InitializeImage(int width, int height, int32_t format, uint64_t imageSize, uint32_t flags, int imageCount, int mipCount);
+    void ReleaseCPUData();
+    void DeleteDeviceTextures();
+    bool CanUseNPOT() const;
     bool GetWritableImageOrLog(ImageView& image, int imageIndex, int mipLevel);
+    // The main and padded buffers an upload hands the device (each with one reference held).
+    void PrepareUploadData(SharedTextureData*& main, SharedTextureData*& padded);
 
-    int m_Width;
-    int m_Height;
+    SharedTextureData* m_TexData;
+    int32_t m_TextureDimension;
+    int m_DataWidth;
+    int m_DataHeight;
     int32_t m_TextureFormat;
+    uint64_t m_ImageSize;
     int m_ImageCount;
-    int m_MipCount;
-    size_t m_ImageSize;
+    int m_GLWidth;
+    int m_GLHeight;
+    uint32_t m_CreationFlags;
+    bool m_PowerOfTwo;
     bool m_Uploaded;
+    bool m_HasPaddedCopy;
     bool m_DataDiscarded;
     bool m_StreamingMipmaps;
     int32_t m_StreamingMipmapsPriority;
-    int32_t m_TextureDimension;
-    int32_t m_LightmapFormat;
-    int32_t m_ColorSpace;
-    bool m_HasCPUData;
-    dynamic_array<uint8_t> m_Image;
+    uint32_t m_PaddedTexID;
+    // The slot in the texture streaming manager, -1 while not registered.
+    int m_StreamingIndex;
 };
+
+// The size of the device texture along one axis: the size rounded up to the format's block, then
+// to a power of two where the device's NPOT support does not take it.
+int GetGLSize(int size, bool mipmapped, int32_t format);
+// Whether the device samples non-power-of-two textures (level 2 with mips, above 0 without).
+bool HasNPOTSupport(bool mipmapped);

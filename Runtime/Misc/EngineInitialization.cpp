@@ -10,6 +10,7 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Interfaces/ITextRendering.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/JobSystem/JobSystem.h"
@@ -150,6 +151,9 @@ bool InitializeEngineGraphics()
     // Shaders read the time vectors before the first camera renders.
     SetShaderTimeValues(-1.0f);
     GetGlobalCallbacks().initEngineGraphics.Invoke();
+    // The level was applied when the settings loaded, before the device existed; once more now.
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings();
     return true;
 }
 

@@ -16,7 +16,6 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogMessageOnce.h"
@@ -384,8 +383,6 @@ void PlayerAfterSceneLoad()
         physics->OnAfterLoad(kDefaultAwakeFromLoad);
     if (IsManagerSet(kDelayedCallManagerSlot))
         GetDelayedCallManager().Update(kDelayedAfterSceneLoad);
-    if (QualitySettings* quality = GetQualitySettingsPtr())
-        quality->ApplyCurrentLevel();
 }
 
 void SendMessageToAllScripts(const MessageDefinition& message, bool value)

@@ -153,6 +153,8 @@ struct GraphicsCaps
     bool autoCameraOptionOff = false;
     // Non-power-of-two textures and render textures: 0 none, 1 restricted, 2 full.
     int npotSupport = 0;
+    // Compressed textures must have power-of-two sides where NPOT support is restricted.
+    bool needsPowerOfTwoCompressedTextures = false;
     int npotRenderTextureSupport = 0;
     // The texture copy kinds the device supports (31 all).
     int copyTextureSupport = 0;

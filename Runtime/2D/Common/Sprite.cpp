@@ -1,4 +1,5 @@
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/Utilities/DynamicArray.h"
 
 RTTI Sprite::s_TypeRecord;
 RTTI SpriteRenderer::s_TypeRecord;
@@ -11,6 +12,14 @@ AABB Sprite::GetBounds() const
     Vector3f extent = size * 0.5f;
     Vector3f center(extent.x - size.x * m_Pivot.x, extent.y - size.y * m_Pivot.y, 0.0f);
     return AABB(center, extent);
+}
+
+void Sprite::MarkAllRenderDataChanged()
+{
+    dynamic_array<Object*> sprites(kMemTempAlloc);
+    Object::FindObjectsOfType(Sprite::GetTypeStatic(), sprites, false);
+    for (Object* sprite : sprites)
+        ++static_cast<Sprite*>(sprite)->m_RenderDataVersion;
 }
 
 void Sprite::RegisterClass()

@@ -23,7 +23,13 @@ public:
     // The sprite's box in world units with the pivot at the origin (zero without pixels per unit).
     AABB GetBounds() const;
 
+    // Every sprite's drawing data is to be rebuilt (its textures were reloaded): each sprite's
+    // render-data version moves on, which the sprite's drawers compare with the one they built.
+    static void MarkAllRenderDataChanged();
+    uint32_t GetRenderDataVersion() const { return m_RenderDataVersion; }
+
 private:
+    uint32_t m_RenderDataVersion = 0;
     Vector2f m_RectSize = Vector2f(0, 0);
     float m_PixelsToUnits = 100.0f;
     Vector2f m_Pivot = Vector2f(0.5f, 0.5f);

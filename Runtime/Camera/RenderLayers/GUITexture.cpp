@@ -209,7 +209,7 @@ void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sh
                               texture->GetStoredFormatField() == 6;
         if (!unscaled)
         {
-            const int k = texture->HasMipMap() ? Texture::GetGlobalMipLimit() : 0;
+            const int k = texture->HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
             const int w = texture->GetWidth() >> k;
             const int h = texture->GetHeight() >> k;
             scaleOffset.x = w < 1 ? 1.0f : float(texture->GetDataWidth() >> k) / float(w);
@@ -432,7 +432,7 @@ void GUITexture::BuildSheet(Texture* texture)
     SetupGUITextureProperties(*m_Sheet, texture);
     m_SheetDataWidth = texture->GetDataWidth();
     m_SheetDataHeight = texture->GetDataHeight();
-    m_SheetMipShift = texture->HasMipMap() ? Texture::GetGlobalMipLimit() : 0;
+    m_SheetMipShift = texture->HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
 }
 
 Rectf GUITexture::GetScreenRect(const Rectf& r)
@@ -452,7 +452,7 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     Texture* texture = GetTexture();
     if (texture == nullptr)
         return;
-    const int mipShift = texture->HasMipMap() ? Texture::GetGlobalMipLimit() : 0;
+    const int mipShift = texture->HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
     if (m_Sheet == nullptr || texture->GetDataWidth() != m_SheetDataWidth || texture->GetDataHeight() != m_SheetDataHeight ||
         mipShift != m_SheetMipShift)
         BuildSheet(texture);

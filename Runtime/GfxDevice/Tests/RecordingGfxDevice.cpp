@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -283,7 +284,61 @@ void RecordingGfxDevice::SetTextures(ShaderType stage, int count, const TextureB
 
 void RecordingGfxDevice::SetTextureParams(TextureID texture, const GfxTextureParams& params)
 {
-    Record("SetTextureParams", Args(texture, params.dimension, params.filterMode));
+    TextureState& state = m_TextureStates[texture];
+    state.hasParams = true;
+    state.params = params;
+    Record("SetTextureParams", Args(texture, params.dimension, params.filterMode, params.wrapU, params.wrapV, params.wrapW,
+                                    params.anisoLevel, int(params.hasMips)));
+}
+
+void RecordingGfxDevice::SetTextureName(TextureID texture, const char* name)
+{
+    m_TextureStates[texture].name = name != nullptr ? name : "";
+    Record("SetTextureName", Args(texture, m_TextureStates[texture].name.c_str()));
+}
+
+void RecordingGfxDevice::FreeTextureID(TextureID texture)
+{
+    GfxDevice::FreeTextureID(texture);
+    m_FreedTextureIDs.push_back(texture);
+}
+
+void RecordingGfxDevice::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+{
+    GfxDevice::RegisterNativeTexture(texture, nativeTexture);
+    TextureState& state = m_TextureStates[texture];
+    state.nativeTexture = nativeTexture;
+    ++state.nativeRegistrations;
+    Record("RegisterNativeTexture", Args(texture));
+}
+
+void RecordingGfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    GfxDevice::UnregisterNativeTexture(texture);
+    m_TextureStates[texture].nativeTexture = nullptr;
+    Record("UnregisterNativeTexture", Args(texture));
+}
+
+RecordingGfxDevice::TextureState RecordingGfxDevice::GetTextureState(TextureID id) const
+{
+    auto found = m_TextureStates.find(id);
+    return found != m_TextureStates.end() ? found->second : TextureState();
+}
+
+std::vector<uint8_t> RecordingGfxDevice::Texture::LevelBytes(int level) const
+{
+    uint64_t offset = 0;
+    int w = width, h = height;
+    for (int i = 0; i < level; ++i)
+    {
+        offset += ComputeGraphicsFormatImageSize(w, h, format);
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    const uint64_t size = ComputeGraphicsFormatImageSize(w, h, format);
+    if (level < 0 || level >= mipCount || offset + size > bytes.size())
+        return {};
+    return std::vector<uint8_t>(bytes.begin() + ptrdiff_t(offset), bytes.begin() + ptrdiff_t(offset + size));
 }
 
 void RecordingGfxDevice::SetShaderProperties(const ShaderPropertySheet& properties)
@@ -447,17 +502,21 @@ void KeepTexture(RecordingGfxDevice::Texture& t, int format, const void* data, s
 }
 }
 
-void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dimension, int format, const void* data, size_t dataSize, int width, int height,
+void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height,
                                          int mipCount, uint32_t uploadFlags)
 {
     RecordedCall call = MakeRecordedCall(RecordedCall::kUploadTexture);
     call.textureID = texture;
     m_RecordedCalls.push_back(call);
-    KeepTexture(m_Textures[texture], format, data, dataSize, width, height, 1);
+    Texture& t = m_Textures[texture];
+    KeepTexture(t, format, data, dataSize, width, height, 1);
+    t.dimension = dimension;
+    t.mipCount = mipCount;
+    t.uploadFlags = uploadFlags;
     Record("UploadTexture2D", Args(texture, dimension, format, dataSize, width, height, mipCount, uploadFlags));
 }
 
-void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, int format, const void* data, size_t dataSize, int mipLevel, int x, int y,
+void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int mipLevel, int x, int y,
                                                 int width, int height)
 {
     Texture& t = m_Textures[texture];
@@ -472,14 +531,14 @@ void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, int format, c
     Record("UploadTextureSubData2D", Args(texture, format, dataSize, mipLevel, x, y, width, height));
 }
 
-void RecordingGfxDevice::UploadTextureCube(TextureID texture, int format, const void* data, size_t dataSize, int faceDataSize, int size,
+void RecordingGfxDevice::UploadTextureCube(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int faceDataSize, int size,
                                            int mipCount, uint32_t uploadFlags)
 {
     KeepTexture(m_Textures[texture], format, data, dataSize, size, size, 6);
     Record("UploadTextureCube", Args(texture, format, dataSize, faceDataSize, size, mipCount, uploadFlags));
 }
 
-void RecordingGfxDevice::UploadTexture3D(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth,
+void RecordingGfxDevice::UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth,
                                          int mipCount, uint32_t uploadFlags)
 {
     KeepTexture(m_Textures[texture], format, data, dataSize, width, height, depth);
@@ -489,6 +548,7 @@ void RecordingGfxDevice::UploadTexture3D(TextureID texture, int format, const vo
 void RecordingGfxDevice::DeleteTexture(TextureID texture)
 {
     m_Textures.erase(texture);
+    ++m_TextureStates[texture].deletions;
     Record("DeleteTexture", Args(texture));
 }
 

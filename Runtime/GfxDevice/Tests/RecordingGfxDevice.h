@@ -77,13 +77,30 @@ public:
     {
         std::vector<uint8_t> bytes;
     };
+    // The last upload of a texture: its graphics format, sizes, mip count, flags and bytes (level
+    // after level, LevelBytes cuts one out).
     struct Texture
     {
         int format = 0;
         int width = 0;
         int height = 0;
         int depth = 0;
+        int dimension = 0;
+        int mipCount = 1;
+        uint32_t uploadFlags = 0;
         std::vector<uint8_t> bytes;
+        // The bytes of one 2D level (empty outside the upload).
+        std::vector<uint8_t> LevelBytes(int level) const;
+    };
+    // What a texture handle went through besides uploads.
+    struct TextureState
+    {
+        bool hasParams = false;
+        GfxTextureParams params;
+        std::string name;
+        void* nativeTexture = nullptr;
+        int nativeRegistrations = 0;
+        int deletions = 0;
     };
     struct DynamicDraw
     {
@@ -109,6 +126,10 @@ public:
     void ClearCalls() { m_Calls.clear(); }
     const Buffer* GetBuffer(const GfxBuffer* buffer) const { return static_cast<const Buffer*>(buffer); }
     const Texture* GetTexture(TextureID id) const;
+    // The sampler record, name, native registrations and deletions of a handle (empty if none).
+    TextureState GetTextureState(TextureID id) const;
+    // The handles given back, in order (kept apart from the calls, which many tests compare).
+    const std::vector<TextureID>& GetFreedTextureIDs() const { return m_FreedTextureIDs; }
     const std::vector<PropertyValues>& GetShaderPropertyCalls() const { return m_PropertyCalls; }
     const std::vector<DynamicDraw>& GetDynamicDraws() const { return m_DynamicDraws; }
     // The typed records: the draws with their bound pass and state, and the calls of one kind.
@@ -185,15 +206,19 @@ public:
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
-    void UploadTexture2D(TextureID texture, int dimension, int format, const void* data, size_t dataSize, int width, int height, int mipCount,
+    void UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int mipCount,
                          uint32_t uploadFlags) override;
-    void UploadTextureSubData2D(TextureID texture, int format, const void* data, size_t dataSize, int mipLevel, int x, int y, int width,
+    void UploadTextureSubData2D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int mipLevel, int x, int y, int width,
                                 int height) override;
-    void UploadTextureCube(TextureID texture, int format, const void* data, size_t dataSize, int faceDataSize, int size, int mipCount,
+    void UploadTextureCube(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int faceDataSize, int size, int mipCount,
                            uint32_t uploadFlags) override;
-    void UploadTexture3D(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount,
+    void UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount,
                          uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void FreeTextureID(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    void UnregisterNativeTexture(TextureID texture) override;
     bool IsReadyToBeginFrame() override { return true; }
     void BeginFrame() override;
     void EndFrame() override;
@@ -246,6 +271,8 @@ private:
     const DeviceStencilState* m_LastStencil = nullptr;
     std::vector<uint8_t> m_LastShaderStreams[kShaderTypeCount];
     std::map<TextureID, Texture> m_Textures;
+    std::map<TextureID, TextureState> m_TextureStates;
+    std::vector<TextureID> m_FreedTextureIDs;
     dynamic_array<DeviceBlendState*> m_Blend;
     dynamic_array<DeviceDepthState*> m_Depth;
     dynamic_array<DeviceStencilState*> m_Stencil;

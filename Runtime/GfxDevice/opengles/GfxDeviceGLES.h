@@ -210,17 +210,17 @@ public:
 
     // Textures (TexturesGLES.cpp): GL textures are made on first upload; formats the device cannot
     // sample are converted to their fallback.
-    void UploadTexture2D(TextureID texture, int dimension, int format, const void* data, size_t dataSize, int width, int height, int mipCount,
+    void UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int mipCount,
                          uint32_t uploadFlags) override;
-    void UploadTextureSubData2D(TextureID texture, int format, const void* data, size_t dataSize, int mipLevel, int x, int y, int width,
+    void UploadTextureSubData2D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int mipLevel, int x, int y, int width,
                                 int height) override;
-    void UploadTextureCube(TextureID texture, int format, const void* data, size_t dataSize, int faceDataSize, int size, int mipCount,
+    void UploadTextureCube(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int faceDataSize, int size, int mipCount,
                            uint32_t uploadFlags) override;
-    void UploadTexture3D(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount,
+    void UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount,
                          uint32_t uploadFlags) override;
-    void UploadTexture2DArray(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount,
+    void UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount,
                               uint32_t uploadFlags) override;
-    void UploadTextureCubeArray(TextureID texture, int format, const void* data, size_t dataSize, int size, int count, int mipCount,
+    void UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count, int mipCount,
                                 uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
     void GenerateMips(TextureID texture) override;

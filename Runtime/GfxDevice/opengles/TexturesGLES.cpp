@@ -190,41 +190,41 @@ uint64_t GfxDeviceGLES::UploadWholeTexture(TextureID texture, GLenum target, int
     return UploadTextureLevels(m_Api, *m_StateRecord, *record, format, upload);
 }
 
-void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, int format, const void* data, size_t dataSize, int width, int height,
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height,
                                     int mipCount, uint32_t)
 {
     const GLenum target = GLESTranslationTables::GetDefaultTarget(dimension >= 2 && dimension <= 6 ? dimension : 2);
     m_LastUploadBytes = UploadWholeTexture(texture, target, format, GLESTextureUpload{data, dataSize, 0, width, height, 1, mipCount});
 }
 
-void GfxDeviceGLES::UploadTextureCube(TextureID texture, int format, const void* data, size_t dataSize, int faceDataSize, int size,
+void GfxDeviceGLES::UploadTextureCube(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int faceDataSize, int size,
                                       int mipCount, uint32_t)
 {
     m_LastUploadBytes = UploadWholeTexture(texture, GL_TEXTURE_CUBE_MAP, format,
                                            GLESTextureUpload{data, dataSize, size_t(std::max(0, faceDataSize)), size, size, 1, mipCount});
 }
 
-void GfxDeviceGLES::UploadTexture3D(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth,
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth,
                                     int mipCount, uint32_t)
 {
     m_LastUploadBytes = UploadWholeTexture(texture, GL_TEXTURE_3D, format, GLESTextureUpload{data, dataSize, 0, width, height, depth, mipCount});
 }
 
-void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, int format, const void* data, size_t dataSize, int width, int height, int depth,
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth,
                                          int mipCount, uint32_t)
 {
     m_LastUploadBytes =
         UploadWholeTexture(texture, GL_TEXTURE_2D_ARRAY, format, GLESTextureUpload{data, dataSize, 0, width, height, depth, mipCount});
 }
 
-void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, int format, const void* data, size_t dataSize, int size, int count,
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count,
                                            int mipCount, uint32_t)
 {
     m_LastUploadBytes = UploadWholeTexture(texture, GL_TEXTURE_CUBE_MAP_ARRAY, format,
                                            GLESTextureUpload{data, dataSize, 0, size, size, 6 * std::max(1, count), mipCount});
 }
 
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, int format, const void* data, size_t dataSize, int mipLevel, int x, int y,
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int mipLevel, int x, int y,
                                            int width, int height)
 {
     TextureRecordGLES* record = PrepareRecord(m_Api, *m_StateRecord, texture, GL_TEXTURE_2D);

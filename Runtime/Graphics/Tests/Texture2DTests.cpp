@@ -177,7 +177,9 @@ TEST_F(ScriptMadeTexture, BadRequestsAreRefusedWithTheirErrorsAndWriteNothing)
     } refused[] = {
         {16385, 1, kTexFormatRGBA32, "Texture has out of range width / height"},
         {1, -1, kTexFormatRGBA32, "Texture has out of range width / height"},
-        {4, 4, 10, "Invalid texture format (10) for Texture2D"},
+        {4, 4, 0, "Invalid texture format (0) for Texture2D"},
+        {4, 4, 35, "Invalid texture format (35) for Texture2D"},
+        {4, 4, 66, "Invalid texture format (66) for Texture2D"},
     };
     for (const Refused& r : refused)
     {

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -53,7 +54,7 @@ TEST(TextureStoredForm, AWrittenTextureReadsBackWithItsImagesAndSampling)
     ReadObjectBytes(*loaded, bytes);
     loaded->OnAfterLoad(kDefaultAwakeFromLoad);
     EXPECT_STREQ(loaded->GetName(), "Tex");
-    EXPECT_EQ(loaded->GetWidth(), 3);
+    EXPECT_EQ(loaded->GetDataWidth(), 3);
     EXPECT_EQ(loaded->GetHeight(), 2);
     EXPECT_EQ(loaded->GetTextureFormat(), kTexFormatRGBA32);
     EXPECT_EQ(loaded->GetMipCount(), 2);
@@ -144,4 +145,63 @@ TEST(GraphicsSettingsStoredForm, TheSlotsReadBackOnAndEachTypeFindsItsOwn)
     DeleteObject(loaded);
     DeleteObject(settings);
 }
+}
+
+namespace
+{
+// A 2D texture as data of the first version stored it: a mip-map flag in place of the mip count.
+struct FormerTexture
+{
+    static const char* GetTypeString() { return "Texture2D"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(name, "m_Name");
+        transfer.Align();
+        transfer.Transfer(fallback, "m_ForcedFallbackFormat");
+        transfer.Transfer(downscale, "m_DownscaleFallback");
+        transfer.Align();
+        transfer.Transfer(width, "m_Width");
+        transfer.Transfer(height, "m_Height");
+        transfer.Transfer(imageSize, "m_CompleteImageSize");
+        transfer.Transfer(format, "m_TextureFormat");
+        transfer.Transfer(mipMap, "m_MipMap");
+        transfer.Transfer(readable, "m_IsReadable");
+        transfer.Align();
+        transfer.Transfer(imageCount, "m_ImageCount");
+        transfer.Transfer(dimension, "m_TextureDimension");
+        transfer.Transfer(lightmapFormat, "m_LightmapFormat");
+        transfer.Transfer(colorSpace, "m_ColorSpace");
+        transfer.TransferTypelessSize(dataSize, "image data");
+        transfer.TransferTypelessBytes(dataSize, bytes.data());
+    }
+    core::string name = "Old";
+    int32_t fallback = 4;
+    bool downscale = false;
+    int32_t width = 256, height = 128, imageSize = 0, format = kTexFormatAlpha8;
+    bool mipMap = true, readable = true;
+    int32_t imageCount = 1, dimension = 2, lightmapFormat = 0, colorSpace = 0;
+    int32_t dataSize = 0;
+    std::vector<uint8_t> bytes;
+};
+}
+
+TEST(TextureStoredForm, AFirstVersionMipMapFlagGivesTheFullChain)
+{
+    for (bool mipMap : {true, false})
+    {
+        FormerTexture former;
+        former.mipMap = mipMap;
+        former.imageSize = int32_t(mipMap ? ComputeMipChainByteSize(256, 128, kTexFormatAlpha8, 9) : 256 * 128);
+        former.dataSize = former.imageSize;
+        former.bytes.assign(size_t(former.dataSize), 7);
+        const StoredData stored = Store(former);
+        Texture2D* loaded = CreateObject<Texture2D>();
+        ASSERT_TRUE(ReadObjectTolerantly(*loaded, stored));
+        EXPECT_EQ(loaded->GetMipCount(), mipMap ? 9 : 1);
+        EXPECT_EQ(loaded->GetImageDataSize(), size_t(former.dataSize)) << "the bytes fit the derived chain";
+        EXPECT_STREQ(loaded->GetName(), "Old");
+        DeleteObject(loaded);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <vector>
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/MemoryCacher.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
@@ -43,4 +44,24 @@ void ReadTolerantly(T& object, const StoredData& stored, uint32_t flags = 0)
     transfer.Prepare(stored.tree.Root(), 0, flags, kMemTempAlloc).Init(reader, 0, stored.bytes.size());
     transfer.Transfer(object, "Base");
     transfer.GetCache().End();
+}
+
+// Reads an object's stored form through the version-tolerant reader, as a file's loader enters the
+// object's "Base" node; false when the stored form has none.
+inline bool ReadObjectTolerantly(Object& object, const StoredData& stored)
+{
+    std::vector<uint8_t> padded(stored.bytes);
+    padded.resize(stored.bytes.size() + 16);
+    uint8_t* block = padded.data();
+    MemoryCacherReadBlocks reader(&block, int32_t(stored.bytes.size()), padded.size());
+    SafeReadTransfer transfer;
+    transfer.Prepare(stored.tree.Root(), 0, 0, kMemTempAlloc).Init(reader, 0, stored.bytes.size());
+    const bool found = transfer.BeginTransfer("Base", object.GetType()->className, nullptr, kMatchAnyType) != kSafeReadNotStored;
+    if (found)
+    {
+        object.VirtualTransferSafeRead(transfer);
+        transfer.EndTransfer();
+    }
+    transfer.GetCache().End();
+    return found;
 }

@@ -23,7 +23,6 @@ namespace
 namespace Z = ZelkoEngine;
 
 constexpr int32_t kRGBA32 = 4;
-constexpr int32_t kDXT1 = 10;
 
 #define REQUIRE_IN_CHILD(CONDITION)                                                                                              \
     if (!(CONDITION))                                                                                                            \
@@ -87,20 +86,28 @@ std::vector<int> Pixel(Texture2D& texture, int mip, int x, int y)
 {
     RegisterAllInternalCalls();
     const size_t before = LiveTextureCount();
+    // A graphics format outside the table (given straight to the internal call) has no texture format.
     struct Case
     {
         int32_t width, height, format;
+        bool graphicsFormat;
         const char* error;
     } cases[] = {
-        {-1, 4, kRGBA32, "Texture has out of range width / height"},
-        {16385, 4, kRGBA32, "Texture has out of range width / height"},
-        {4, 4, kDXT1, "Invalid texture format (10) for Texture2D"},
+        {-1, 4, kRGBA32, false, "Texture has out of range width / height"},
+        {16385, 4, kRGBA32, false, "Texture has out of range width / height"},
+        {4, 4, 147, true, "Invalid texture format (0) for Texture2D"},
+        {4, 4, -5, true, "Invalid texture format (0) for Texture2D"},
     };
     for (const Case& c : cases)
     {
         LogCapture log;
         Z::Texture2D* texture = NewManagedTexture();
-        const std::string raised = RaisedBy([&] { texture->Ctor(c.width, c.height, c.format, false); });
+        const std::string raised = RaisedBy([&] {
+            if (c.graphicsFormat)
+                Z::Texture2D::Internal_Create(texture, c.width, c.height, c.format, 0, nullptr);
+            else
+                texture->Ctor(c.width, c.height, c.format, false);
+        });
         REQUIRE_IN_CHILD(raised.find("ZelkoException: ") == 0);
         REQUIRE_IN_CHILD(log.Entries().size() == 1 && log.Entries()[0].message == c.error);
         REQUIRE_IN_CHILD(LiveTextureCount() == before);

@@ -277,11 +277,14 @@ void EngineCalls(const char* method, const std::function<void(ScriptingArguments
     InvokeGameCenterPlatformMethod(method, arguments);
 }
 
+// The platform's messages; the allocator's one-time notice of a high address region is left out,
+// since which allocation first reaches that region depends on everything the process did before.
 std::vector<std::string> Messages(const LogCapture& log)
 {
     std::vector<std::string> messages;
     for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
+        if (entry.message != "Using memoryadresses from more that 16GB of memory")
+            messages.push_back(entry.message);
     return messages;
 }
 

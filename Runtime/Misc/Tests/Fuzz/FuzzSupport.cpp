@@ -11,6 +11,13 @@
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/TransferFlags.h"
+#include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
 
 const char kFuzzFaultyRoot[] = "faulty:";
@@ -153,4 +160,40 @@ core::string WriteFuzzScratchFile(const char* name, const uint8_t* data, size_t 
     if (fclose(file) != 0 || !written)
         return core::string();
     return core::string(path.c_str());
+}
+
+void ReadFuzzObject(Object& object, uint8_t* bytes, size_t size, bool tolerant, bool swap)
+{
+    MemoryCacherReadBlocks reader(&bytes, int32_t(size), size > 0 ? size : 1);
+    if (!tolerant)
+    {
+        BinaryReadTransfer transfer(0, kMemTempAlloc);
+        transfer.GetCache().Init(reader, 0, size);
+        object.VirtualTransferRead(transfer);
+        transfer.GetCache().End();
+        return;
+    }
+    TypeTree tree(kMemTypeTree);
+    SerializedFile::GenerateTypeTree(object, tree, 0);
+    SafeReadTransfer transfer;
+    transfer.Prepare(tree.Root(), 0, swap ? uint32_t(kTransferSwapBytes) : 0u, kMemTempAlloc).Init(reader, 0, size);
+    if (transfer.BeginTransfer("Base", object.GetType()->className, nullptr, kMatchAnyType) != kSafeReadNotStored)
+    {
+        object.VirtualTransferSafeRead(transfer);
+        transfer.EndTransfer();
+    }
+    transfer.GetCache().End();
+}
+
+std::vector<uint8_t> WriteFuzzObject(Object& object)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    BinaryWriteTransfer transfer(0);
+    transfer.GetCache().Init(sink);
+    object.VirtualTransferWrite(transfer);
+    transfer.GetCache().End();
+    std::vector<uint8_t> bytes(size_t(sink.GetFileLength()));
+    MemoryCacherReadBlocks reader(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
+    ReadCacheRange(reader, bytes.data(), 0, bytes.size());
+    return bytes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include "Runtime/Utilities/CoreString.h"
 
 // Shared set-up of the fuzz targets, the same under libFuzzer and under the corpus replay.
@@ -24,6 +25,12 @@ class Object;
 // of the transform's destruction, not of the readers, fixed apart. Until then the children are
 // dropped first, so that fuzzing goes on past it.
 void DeleteFuzzObject(Object* object);
+
+// Reads the object's stored form from exactly size bytes: through the binary reader, or through the
+// version-tolerant reader over the object's own type tree (swap: the bytes are in the other order).
+void ReadFuzzObject(Object& object, uint8_t* bytes, size_t size, bool tolerant, bool swap);
+// The object's stored form as the binary writer makes it.
+std::vector<uint8_t> WriteFuzzObject(Object& object);
 
 // Replaces the memory file at path ("mem:/...") with exactly the input's bytes; false when the
 // file could not be written (then the input is skipped).

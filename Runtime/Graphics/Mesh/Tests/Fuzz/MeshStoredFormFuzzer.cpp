@@ -8,53 +8,9 @@
 #include <vector>
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
-#include "Runtime/Serialization/BinaryReadTransfer.h"
-#include "Runtime/Serialization/BinaryWriteTransfer.h"
-#include "Runtime/Serialization/MemoryCacher.h"
-#include "Runtime/Serialization/SafeReadTransfer.h"
-#include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/TransferFlags.h"
-#include "Runtime/Serialization/TypeTree.h"
 
 namespace
 {
-void ReadBinary(Mesh& mesh, uint8_t* bytes, size_t size)
-{
-    MemoryCacherReadBlocks reader(&bytes, int32_t(size), size > 0 ? size : 1);
-    BinaryReadTransfer transfer(0, kMemTempAlloc);
-    transfer.GetCache().Init(reader, 0, size);
-    mesh.VirtualTransferRead(transfer);
-    transfer.GetCache().End();
-}
-
-void ReadTolerantly(Mesh& mesh, uint8_t* bytes, size_t size, bool swap)
-{
-    TypeTree tree(kMemTypeTree);
-    SerializedFile::GenerateTypeTree(mesh, tree, 0);
-    MemoryCacherReadBlocks reader(&bytes, int32_t(size), size > 0 ? size : 1);
-    SafeReadTransfer transfer;
-    transfer.Prepare(tree.Root(), 0, swap ? uint32_t(kTransferSwapBytes) : 0u, kMemTempAlloc).Init(reader, 0, size);
-    if (transfer.BeginTransfer("Base", "Mesh", nullptr, kMatchAnyType) != kSafeReadNotStored)
-    {
-        mesh.VirtualTransferSafeRead(transfer);
-        transfer.EndTransfer();
-    }
-    transfer.GetCache().End();
-}
-
-std::vector<uint8_t> Write(Mesh& mesh)
-{
-    BlockMemoryCacheWriter sink(kMemTempAlloc);
-    BinaryWriteTransfer transfer(0);
-    transfer.GetCache().Init(sink);
-    mesh.VirtualTransferWrite(transfer);
-    transfer.GetCache().End();
-    std::vector<uint8_t> bytes(size_t(sink.GetFileLength()));
-    MemoryCacherReadBlocks reader(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
-    ReadCacheRange(reader, bytes.data(), 0, bytes.size());
-    return bytes;
-}
-
 void CheckWhole(const Mesh& mesh)
 {
     const size_t n = mesh.GetVertexCount();
@@ -84,16 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!bytes.empty())
         memcpy(block, bytes.data(), bytes.size());
     Mesh* mesh = CreateObject<Mesh>();
-    if ((data[0] & 1) != 0)
-        ReadTolerantly(*mesh, block, bytes.size(), (data[0] & 2) != 0);
-    else
-        ReadBinary(*mesh, block, bytes.size());
+    ReadFuzzObject(*mesh, block, bytes.size(), (data[0] & 1) != 0, (data[0] & 2) != 0);
     free(block);
     CheckWhole(*mesh);
 
-    std::vector<uint8_t> written = Write(*mesh);
+    std::vector<uint8_t> written = WriteFuzzObject(*mesh);
     Mesh* again = CreateObject<Mesh>();
-    ReadBinary(*again, written.data(), written.size());
+    ReadFuzzObject(*again, written.data(), written.size(), false, false);
     CheckWhole(*again);
     if (again->GetVertexCount() != mesh->GetVertexCount() || again->GetSubMeshCount() != mesh->GetSubMeshCount())
         abort();

@@ -1,0 +1,7 @@
+#include "Runtime/Camera/LODGroupManager.h"
+
+LODGroupManager& GetLODGroupManager()
+{
+    static LODGroupManager manager;
+    return manager;
+}

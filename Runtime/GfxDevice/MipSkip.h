@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+
+// Which top levels of a mip chain an upload leaves out: the requested skip (the master texture
+// limit), never making a level under 8 pixels on a side the top one, then as many more as bring
+// the top level within the device's largest texture side. Advances the data offset past the
+// skipped levels and halves the sizes per level (never below 1). True when the top level then
+// fits the device. Any thread, reads the graphics caps.
+bool ComputeMipSkip(int requestedSkip, int32_t textureFormat, int mipCount, uint64_t& dataOffset, int& width, int& height,
+                    int& skippedLevels, int extraReduction);

@@ -1,0 +1,62 @@
+// The 2D texture's readers over any stored bytes. Input: a mode byte (bit 0: the version-tolerant
+// reader over the texture's own type tree instead of the binary reader; bit 1, with bit 0: the
+// data is in the other byte order), then the texture's data. Whatever is read must hold either no
+// CPU data or exactly the bytes its sizes, format and counts describe, and writing it and reading
+// that again must give the same bytes.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
+
+namespace
+{
+void CheckWhole(const Texture2D& texture)
+{
+    const SharedTextureData* data = texture.GetSharedTextureData();
+    if (data == nullptr)
+        return;
+    if (data->GetWidth() <= 0 || data->GetHeight() <= 0 || data->GetWidth() > 16384 || data->GetHeight() > 16384 || data->GetMipCount() < 1)
+        abort();
+    if (data->GetDataSize() != data->GetImageSize() * uint64_t(data->GetImageCount()))
+        abort();
+    if (data->GetImageSize() < ComputeMipChainByteSize(data->GetWidth(), data->GetHeight(), data->GetFormat(), data->GetMipCount()) &&
+        texture.GetImageDataSize() > 0 && !IsCompressedTextureFormat(data->GetFormat()))
+        abort();
+}
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartFuzzEngine();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 0x7fffffff)
+        return 0;
+    // A block of exactly the input's bytes, so that a read past them is a sanitizer report.
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    uint8_t* block = static_cast<uint8_t*>(malloc(bytes.size() > 0 ? bytes.size() : 1));
+    if (!bytes.empty())
+        memcpy(block, bytes.data(), bytes.size());
+    Texture2D* texture = CreateObject<Texture2D>();
+    ReadFuzzObject(*texture, block, bytes.size(), (data[0] & 1) != 0, (data[0] & 2) != 0);
+    free(block);
+    CheckWhole(*texture);
+
+    std::vector<uint8_t> written = WriteFuzzObject(*texture);
+    Texture2D* again = CreateObject<Texture2D>();
+    ReadFuzzObject(*again, written.data(), written.size(), false, false);
+    CheckWhole(*again);
+    if (again->GetImageDataSize() != texture->GetImageDataSize() ||
+        (texture->GetImageDataSize() > 0 && memcmp(again->GetImageData(), texture->GetImageData(), texture->GetImageDataSize()) != 0))
+        abort();
+    DeleteObject(again);
+    DeleteObject(texture);
+    return 0;
+}

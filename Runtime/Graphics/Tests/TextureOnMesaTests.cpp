@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+// First: it declares the GL functions the tests call by name.
+#include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/GfxDevice/opengles/GLESBlitter.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+
+// 2D textures uploaded by the texture class to the OpenGL ES device on Mesa, sampled onto a
+// target and compared with their references: a chain of one colour per level (each level also
+// read back as written), a gradient the device gets padded (its padded copy's last texel read
+// back), an Alpha8 ramp and ETC2 blocks Mesa samples as they are.
+namespace
+{
+constexpr int kTarget = 64;
+const uint8_t kLevelColors[7][4] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},  {255, 255, 0, 255},
+                                    {0, 255, 255, 255}, {255, 0, 255, 255}, {128, 128, 128, 255}};
+
+std::string TexturesReference(const char* name)
+{
+    std::string path = ZELKO_TEXTURES_REFERENCES_FOLDER;
+    path += '/';
+    path += name;
+    return path;
+}
+
+Texture2D* MakeTexture(int width, int height, int32_t format, bool mips)
+{
+    Texture2D* texture = CreateObject<Texture2D>();
+    texture->SetName("OnMesa");
+    EXPECT_TRUE(texture->ValidateAndAllocate(width, height, format, mips ? Texture2D::kFlagMipChain : 0, 1, -1));
+    return texture;
+}
+
+std::vector<uint8_t> LevelOf(const Texture2D& texture, int level)
+{
+    const TextureRecordGLES* record = GetTextureRecordGLES(TextureID(texture.GetTextureID()));
+    EXPECT_NE(record, nullptr);
+    const int w = std::max(1, texture.GetWidth() >> level), h = std::max(1, texture.GetHeight() >> level);
+    return ReadTextureLevel(static_cast<GfxDeviceGLES&>(GetGfxDevice()).GetApi(), record != nullptr ? record->name : 0, GL_TEXTURE_2D, level, 0, w, h);
+}
+
+class TextureOnMesa : public MesaDeviceTest
+{
+protected:
+
+    // Draws the bound texture (its data rectangle) into the rectangles and reads the target back.
+    std::vector<uint8_t> Sample(const Texture2D& texture, const std::vector<GfxDisplayRect>& rectangles)
+    {
+        RenderSurfaceBase* target = device->CreateRenderColorSurface(device->CreateTextureID(), kTarget, kTarget, 1, 1, 0, 0, 0);
+        GLESBlitter blitter;
+        EXPECT_TRUE(blitter.Init(*device, 1, false));
+        device->SetRenderTargets(OneTarget(target, nullptr));
+        device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        device->GetFramebuffers().ApplyPending(false);
+        for (const GfxDisplayRect& rect : rectangles)
+            blitter.DrawToRectangle(*device, texture.GetWidth(), texture.GetHeight(), TextureID(texture.GetTextureID()), 0, 0,
+                                    texture.GetDataWidth(), texture.GetDataHeight(), rect);
+        std::vector<uint8_t> pixels = ReadFramebuffer(device->GetApi(), device->GetFramebuffers().GetCurrentFramebuffer(), kTarget, kTarget);
+        blitter.Destroy(*device);
+        device->SetBackBufferActive();
+        const TextureID targetID = target->textureID;
+        device->DestroyRenderSurface(&target);
+        device->FreeTextureID(targetID);
+        return pixels;
+    }
+};
+
+TEST_F(TextureOnMesa, EachLevelOfAChainHoldsItsColourAndSmallerQuadsSampleSmallerLevels)
+{
+    Texture2D* texture = MakeTexture(64, 64, kTexFormatRGBA32, true);
+    ASSERT_EQ(texture->GetMipCount(), 7);
+    for (int level = 0; level < 7; ++level)
+    {
+        ImageView view;
+        ASSERT_TRUE(texture->GetWritableImage(view, 0, level));
+        for (int y = 0; y < view.GetHeight(); ++y)
+            for (int x = 0; x < view.GetWidth(); ++x)
+                std::memcpy(view.GetRow(y) + x * 4, kLevelColors[level], 4);
+    }
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->Apply();
+    for (int level = 0; level < 7; ++level)
+    {
+        const std::vector<uint8_t> read = LevelOf(*texture, level);
+        EXPECT_TRUE(AllPixelsAre(read, kLevelColors[level])) << "level " << level;
+    }
+    const std::vector<uint8_t> frame =
+        Sample(*texture, {GfxDisplayRect{0, 0, 32, 32}, GfxDisplayRect{32, 0, 16, 16}, GfxDisplayRect{32, 32, 8, 8}, GfxDisplayRect{48, 48, 4, 4}});
+    EXPECT_EQ(PixelAt(frame, kTarget, 60, 10), (std::vector<int>{0, 0, 0, 255})) << "the cleared background";
+    EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kTarget, kTarget, frame.data()), TexturesReference("TextureLevels.png")));
+    DeleteObject(texture);
+    EXPECT_TRUE(EndedCleanly(device));
+}
+
+TEST_F(TextureOnMesa, AGradientTheDeviceCannotTakeIsPaddedAndItsCopySampled)
+{
+    GraphicsCaps::Instance().npotSupport = 0;
+    Texture2D* texture = MakeTexture(100, 60, kTexFormatRGBA32, false);
+    ImageView view;
+    ASSERT_TRUE(texture->GetWritableImage(view, 0, 0));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+        {
+            const uint8_t texel[4] = {uint8_t(x * 2), uint8_t(y * 4), uint8_t(200 - x), 255};
+            std::memcpy(view.GetRow(y) + x * 4, texel, 4);
+        }
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->Apply();
+    ASSERT_TRUE(texture->HasPaddedCopy());
+    ASSERT_EQ(texture->GetWidth(), 128);
+    const std::vector<uint8_t> padded = LevelOf(*texture, 0);
+    // Read bottom row first: texel (99, 59) of the data is row 59 from the bottom of what GL holds.
+    const std::vector<int> last = {int(view.GetRow(59)[99 * 4]), int(view.GetRow(59)[99 * 4 + 1]), int(view.GetRow(59)[99 * 4 + 2]), 255};
+    EXPECT_EQ(PixelAt(padded, 128, 99, 59), last) << "the padded copy's last data texel is the source's";
+    EXPECT_EQ(PixelAt(padded, 128, 127, 63), last) << "and is replicated to the corner";
+    const std::vector<uint8_t> frame = Sample(*texture, {GfxDisplayRect{0, 0, kTarget, kTarget}});
+    EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kTarget, kTarget, frame.data()), TexturesReference("TexturePadded.png")));
+    DeleteObject(texture);
+    EXPECT_TRUE(EndedCleanly(device));
+}
+
+TEST_F(TextureOnMesa, AnAlpha8RampAndETC2BlocksAreSampledAsUploaded)
+{
+    struct Case
+    {
+        const char* reference;
+        int32_t format;
+    } cases[] = {{"TextureAlpha8.png", kTexFormatAlpha8}, {"TextureETC2.png", 45}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reference);
+        Texture2D* texture = MakeTexture(32, 32, c.format, false);
+        uint8_t* bytes = const_cast<uint8_t*>(texture->GetImageData());
+        ASSERT_NE(bytes, nullptr);
+        for (size_t i = 0; i < texture->GetImageDataSize(); ++i)
+            bytes[i] = c.format == kTexFormatAlpha8 ? uint8_t((i % 32) * 8) : uint8_t(i * 37 + (i >> 3) * 11);
+        texture->SetFilterMode(kTexFilterNearest);
+        texture->Apply();
+        const TextureRecordGLES* record = GetTextureRecordGLES(TextureID(texture->GetTextureID()));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->format, GetGraphicsFormat(c.format, false)) << "uploaded unconverted";
+        const std::vector<uint8_t> frame = Sample(*texture, {GfxDisplayRect{0, 0, kTarget, kTarget}});
+        EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kTarget, kTarget, frame.data()), TexturesReference(c.reference)));
+        DeleteObject(texture);
+    }
+    EXPECT_TRUE(EndedCleanly(device));
+}
+}

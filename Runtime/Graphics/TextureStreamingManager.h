@@ -1,0 +1,37 @@
+#pragma once
+#include "Runtime/Utilities/DynamicArray.h"
+#include <cstdint>
+
+class Texture2D;
+
+// The textures that take part in mip streaming and the streaming settings. It keeps the books only:
+// registered textures by slot, whether streaming runs, its memory budget and renderers per frame;
+// no level is loaded or dropped yet, so every texture's loaded level is its top one (0). Main
+// thread.
+class TextureStreamingManager
+{
+public:
+    // Registers the texture (once) and returns its slot.
+    int AddTexture(Texture2D* texture);
+    void RemoveTexture(Texture2D* texture);
+    bool IsRegistered(const Texture2D* texture) const;
+    size_t GetTextureCount() const;
+    // The mip level streaming has loaded for the texture (0 when not registered).
+    int GetLoadedLevel(const Texture2D* texture) const;
+
+    bool IsRunning() const { return m_Active; }
+    void SetActive(bool active) { m_Active = active; }
+    float GetMemoryBudget() const { return m_MemoryBudget; }
+    void SetMemoryBudget(float megabytes) { m_MemoryBudget = megabytes; }
+    int GetRenderersPerFrame() const { return m_RenderersPerFrame; }
+    void SetRenderersPerFrame(int count) { m_RenderersPerFrame = count; }
+
+private:
+    dynamic_array<Texture2D*> m_Textures{kMemTexture};
+    bool m_Active = false;
+    float m_MemoryBudget = 512.0f;
+    int m_RenderersPerFrame = 512;
+};
+
+// The one manager of the process.
+TextureStreamingManager& GetTextureStreamingManager();
