@@ -22,22 +22,24 @@ struct Layout
     VertexChannelsInfo channels;
 };
 
-Layout FloatLayout()
+// Position then colour, interleaved in stream 0.
+Layout InterleavedLayout(ChannelInfo position, ChannelInfo color, uint8_t stride)
 {
     Layout layout;
-    layout.channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-    layout.channels.channels[kShaderChannelColor] = ChannelInfo{0, 12, kVertexFormatFloat, 4};
-    layout.streams[0] = StreamInfo{kMask, 0, 0, kSourceStride, 0};
+    layout.channels.channels[kShaderChannelVertex] = position;
+    layout.channels.channels[kShaderChannelColor] = color;
+    layout.streams[0] = StreamInfo{kMask, 0, 0, stride, 0};
     return layout;
+}
+
+Layout FloatLayout()
+{
+    return InterleavedLayout({0, 0, kVertexFormatFloat, 3}, {0, 12, kVertexFormatFloat, 4}, kSourceStride);
 }
 
 Layout PackedLayout()
 {
-    Layout layout;
-    layout.channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat16, 4};
-    layout.channels.channels[kShaderChannelColor] = ChannelInfo{0, 8, kVertexFormatUNorm8, 4};
-    layout.streams[0] = StreamInfo{kMask, 0, 0, kDestStride, 0};
-    return layout;
+    return InterleavedLayout({0, 0, kVertexFormatFloat16, 4}, {0, 8, kVertexFormatUNorm8, 4}, kDestStride);
 }
 
 std::vector<uint8_t> SourceVertices()

@@ -35,7 +35,7 @@ struct VertexChannelsInfo
 
     Channel channels[kChannelCount];
 
-    VertexChannelsInfo() { memset(channels, 0, sizeof(channels)); }
+    VertexChannelsInfo() : channels() {}
     // The 3 bits of the dimension the declarations read.
     int GetDimension(int channel) const { return channels[channel].dimension & 7; }
     // A bit per channel whose dimension is not 0.

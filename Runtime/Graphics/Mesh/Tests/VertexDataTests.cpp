@@ -160,18 +160,24 @@ TEST(VertexDataLayout, GrowingAndShrinkingKeepsTheVerticesBothHave)
         for (uint32_t v = 0; v < 5; ++v)
             for (int ch = 0; ch < kShaderChannelCount; ++ch)
                 if (data.HasChannel(ch))
+                {
                     EXPECT_EQ(ChannelBytes(data, ch, v), before[i++]) << "vertex " << v << " channel " << ch;
+                }
         for (uint32_t v = 5; v < 9; ++v)
             for (int ch = 0; ch < kShaderChannelCount; ++ch)
                 if (data.HasChannel(ch))
+                {
                     EXPECT_EQ(ChannelBytes(data, ch, v), std::vector<uint8_t>(ChannelBytes(data, ch, v).size(), 0));
+                }
 
         data.Resize(2, 0, 0, data.GetStreamsLayout(), kDefaultChannelFormats);
         i = 0;
         for (uint32_t v = 0; v < 2; ++v)
             for (int ch = 0; ch < kShaderChannelCount; ++ch)
                 if (data.HasChannel(ch))
+                {
                     EXPECT_EQ(ChannelBytes(data, ch, v), before[i++]);
+                }
         EXPECT_EQ(data.GetLayoutFault(), nullptr);
     }
 }
@@ -505,5 +511,34 @@ TEST(VertexDataHelpers, LayoutsOrderByTheirLastWordFirst)
     a.channels[13] = b.channels[13];
     EXPECT_TRUE(b < a);
     EXPECT_FALSE(a < a);
+}
+}
+
+namespace
+{
+TEST(VertexDataCopy, ExtractingAChannelConvertsIntoAPlainArray)
+{
+    ChannelFormat formats[kShaderChannelCount];
+    memcpy(formats, kDefaultChannelFormats, sizeof(formats));
+    formats[kShaderChannelVertex] = {kVertexFormatFloat16, 4};
+    VertexData data;
+    data.Resize(3, kPos | kColor, 0, kVertexStreamsLayoutSingleStream, formats);
+    const uint16_t halves[3][4] = {{0x3C00, 0x4000, 0xC200, 0x3C00}, {0, 0x3800, 0x7BFF, 0x3C00}, {0x8000, 0x0001, 0x4400, 0}};
+    for (uint32_t v = 0; v < 3; ++v)
+        memcpy(data.GetChannelPointer(kShaderChannelVertex, v), halves[v], 8);
+
+    VertexData destination;
+    destination.InitSingleChannel(3, kShaderChannelVertex, kDefaultChannelFormats[kShaderChannelVertex]);
+    EXPECT_EQ(destination.GetData(), nullptr) << "a description allocates nothing";
+    EXPECT_EQ(destination.GetStream(0).stride, 12u);
+    EXPECT_EQ(destination.GetDataSize(), 36u);
+    EXPECT_EQ(destination.GetChannelMask(), kPos);
+    float out[10];
+    out[9] = 42;
+    VertexData::ExtractChannel(3, kPos, data, destination, out);
+    const float expected[9] = {1, 2, -3, 0, 0.5f, 65504, -0.0f, 5.9604645e-08f, 4};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(out[i], expected[i]) << i;
+    EXPECT_EQ(out[9], 42) << "nothing past the array";
 }
 }

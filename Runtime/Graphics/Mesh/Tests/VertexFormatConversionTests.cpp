@@ -353,8 +353,12 @@ TEST(VertexFormatConversion, DeviceFormatsAreChosenFromTheDimensionMasks)
         EXPECT_EQ(chosen[c.channel].dimension, c.chosen.dimension);
         EXPECT_EQ(changed, c.chosen == c.stored ? 0u : 1u << c.channel);
         for (int other = 0; other < kShaderChannelCount; ++other)
+        {
             if (other != c.channel)
+            {
                 EXPECT_EQ(chosen[other], (data.HasChannel(other) ? formats[other] : ChannelFormat{}));
+            }
+        }
     }
 }
 
