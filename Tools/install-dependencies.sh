@@ -12,6 +12,8 @@ PACKAGES=(
   sox
   # the GUI frame's peer in the benchmarks only (never linked into the engine)
   libimgui-dev
+  # the vertex conversion benchmark's half-float peer (never linked into the engine)
+  libmeshoptimizer-dev
   # fuzzing (Tools/run-fuzz.sh): clang with its sanitizer and libFuzzer runtimes
   clang libclang-rt-14-dev
   # engine dependencies

@@ -8,6 +8,8 @@
 #include "Modules/TextRendering/Public/TextFormat.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
@@ -1307,10 +1309,12 @@ const std::vector<TextMeshGenerator*>& GetCachedTextMeshGenerators()
     return Cache();
 }
 
-int GetTextMeshVertexFormat()
+MeshVertexFormat* GetTextMeshVertexFormat()
 {
-    // Asked each time rather than kept: the format table starts again with each run.
-    return MeshVertexFormatManager::Register(MeshVertexFormatManager::kPositionColorUV0);
+    // Asked each time rather than kept: the formats go with each run's cleanup.
+    VertexChannelsInfo layout;
+    BuildVertexChannelsInfo(layout, kDefaultChannelFormats, kMeshChannelsPositionColorUV0, 0);
+    return MeshVertexFormatManager::GetMeshVertexFormat(layout);
 }
 
 namespace

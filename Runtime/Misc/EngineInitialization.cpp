@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Interfaces/ITextRendering.h"
@@ -142,6 +143,8 @@ bool InitializeEngineGraphics()
         return true;
     PrintfConsole("Initialize engine version: %s\n", GetEngineVersionWithRevision());
     CreateGlobalShaderContext();
+    // The formats other units declare in static data point at shared formats from now on.
+    PredeclaredVertexFormat::ResolveAll();
     TypeRegistry::CallPostInitializeCallbacks();
     GetMessageDispatchTable().Build();
     GetBuiltinResourceManager().InitializeResources();
@@ -176,6 +179,7 @@ bool CleanupEngineGraphics()
     Shader::CleanupBuiltinShaders();
     s_BuiltinResourcesReady = false;
     DestroyGlobalShaderContext();
+    PredeclaredVertexFormat::ClearAll();
     s_GraphicsInitialized = false;
     return true;
 }

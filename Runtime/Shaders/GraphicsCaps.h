@@ -158,8 +158,12 @@ struct GraphicsCaps
     int npotRenderTextureSupport = 0;
     // The texture copy kinds the device supports (31 all).
     int copyTextureSupport = 0;
-    // Per vertex format, the supported component counts (bit n-1 for n components).
-    uint32_t vertexFormatDims[kVertexFormatCount] = {};
+    // Per vertex format, the supported component counts (bit n-1 for n components); the OpenGL ES
+    // device's masks until a device writes its own.
+    uint32_t vertexFormatDims[kVertexFormatCount] = {15, 10, 15, 8, 8, 10, 10, 8, 8, 10, 10, 15, 15};
+    // Skinned meshes (with blend indices) may keep positions, normals and tangents in formats other
+    // than 32-bit floats.
+    bool skinnedMeshesKeepNonFloatVertices = false;
 
     // Default render-target graphics formats.
     int32_t defaultRenderFormat = 8;

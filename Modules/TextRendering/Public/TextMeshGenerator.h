@@ -10,6 +10,7 @@
 #include "Runtime/Math/Vector2.h"
 
 class Mesh;
+class MeshVertexFormat;
 
 namespace TextRendering
 {
@@ -67,6 +68,6 @@ void FlushTextMeshGenerators();
 size_t GetTextMeshGeneratorCount();
 // The cached generators, oldest first.
 const std::vector<TextMeshGenerator*>& GetCachedTextMeshGenerators();
-// The vertex format of generator meshes (position, colour, UV0).
-int GetTextMeshVertexFormat();
+// The shared vertex format of generator meshes (position, colour, UV0).
+MeshVertexFormat* GetTextMeshVertexFormat();
 }

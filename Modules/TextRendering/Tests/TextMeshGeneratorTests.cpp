@@ -8,6 +8,7 @@
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/TimeManager.h"
 
@@ -107,7 +108,7 @@ TEST_F(TextMeshGeneratorTest, GlyphQuadsSitOnTheFirstBaselineWithSixIndicesEach)
     EXPECT_EQ(mesh.GetLocalAABB().m_Extent.y, 5);
     EXPECT_EQ(mesh.GetHideFlags(), 61u);
     EXPECT_TRUE(mesh.UsesDynamicBuffers());
-    EXPECT_EQ(mesh.GetChannelMask(), MeshVertexFormatManager::GetChannels(GetTextMeshVertexFormat()));
+    EXPECT_EQ(mesh.GetChannelMask(), GetTextMeshVertexFormat()->GetAvailableChannels());
     const std::vector<Vector2f>& cursors = g->GetCursorPositions();
     ASSERT_EQ(cursors.size(), 3u);
     EXPECT_EQ(cursors[1].x, 6);

@@ -5,7 +5,8 @@
 #include <thread>
 #include <vector>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
 
 namespace
 {
@@ -167,21 +168,23 @@ TEST(LazyStaticObject, CreatesOneObjectOnFirstUseAndAgainAfterDestroy)
     record.Destroy();
 }
 
-// State an engine table gathers during a run is the registry's to reset: a vertex format one run
-// registered means nothing to the next, while the built-in format keeps its handle.
-TEST(EngineStateBetweenRuns, TheCleanupPassForgetsTheVertexFormatsARunRegistered)
+// State an engine table gathers during a run is the registry's to reset: the vertex formats one
+// run made go with its cleanup, and the next run starts from an empty map.
+TEST(EngineStateBetweenRuns, TheCleanupPassForgetsTheVertexFormatsARunMade)
 {
     // A run begins with the initialize pass; only nodes it has seen are cleaned up, so the test
     // must not depend on another test having run it first.
     InitCleanupRegistry::RunInitializers();
-    const uint32_t positionsOnly = kMeshChannelPosition;
-    const int handle = MeshVertexFormatManager::Register(positionsOnly);
-    ASSERT_GE(handle, 2);
-    EXPECT_EQ(MeshVertexFormatManager::GetChannels(handle), positionsOnly);
+    VertexChannelsInfo positionsOnly;
+    positionsOnly.channels[0] = ChannelInfo{0, 0, 0, 3};
+    MeshVertexFormat* format = MeshVertexFormatManager::GetMeshVertexFormat(positionsOnly);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(MeshVertexFormatManager::GetMeshVertexFormat(positionsOnly), format);
+    EXPECT_GE(MeshVertexFormatManager::GetFormatCount(), 1u);
 
     InitCleanupRegistry::RunCleanups();
+    EXPECT_EQ(MeshVertexFormatManager::GetFormatCount(), 0u);
     InitCleanupRegistry::RunInitializers();
-    EXPECT_EQ(MeshVertexFormatManager::GetChannels(handle), 0u);
-    EXPECT_EQ(MeshVertexFormatManager::Register(MeshVertexFormatManager::kPositionColorUV0), 1);
-    EXPECT_EQ(MeshVertexFormatManager::Register(positionsOnly), 2) << "numbered afresh";
+    EXPECT_EQ(MeshVertexFormatManager::GetFormatCount(), 0u) << "made afresh";
+    EXPECT_EQ(MeshVertexFormatManager::GetMeshVertexFormat(positionsOnly)->GetAvailableChannels(), 1u);
 }

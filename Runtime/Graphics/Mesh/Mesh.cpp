@@ -1,6 +1,5 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include <algorithm>
-#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Interfaces/IPhysics.h"
@@ -139,7 +138,7 @@ void Mesh::SetVertexData(const Vector3f* positions, const ColorRGBA32* colors, c
     m_Normals.clear();
     m_Colors.assign(colors, colors + count);
     m_UV0.assign(uv, uv + count);
-    m_Channels = MeshVertexFormatManager::kPositionColorUV0;
+    m_Channels = kMeshChannelsPositionColorUV0;
     m_CPUDataPresent = true;
     OnDataModified();
 }
@@ -150,7 +149,7 @@ void Mesh::BeginInPlaceWrite(size_t vertexCount, size_t subMeshCount)
     m_Normals.clear();
     m_Colors.resize_uninitialized(vertexCount);
     m_UV0.resize_uninitialized(vertexCount);
-    m_Channels = MeshVertexFormatManager::kPositionColorUV0;
+    m_Channels = kMeshChannelsPositionColorUV0;
     m_CPUDataPresent = true;
     m_SubMeshes.resize(subMeshCount);
 }
@@ -231,43 +230,4 @@ uint32_t Mesh::GetPrimitiveCount() const
 void Mesh::RegisterClass()
 {
     RegisterObjectClassOf<Mesh>("Mesh", "", "Core", 43, kClassFlagNone, ObjectClassCallbacks(), GetTrackedAssetAttribute(), 1);
-}
-
-namespace
-{
-std::vector<uint32_t> s_Formats;
-
-// The built-in format is always the first.
-std::vector<uint32_t>& Formats()
-{
-    if (s_Formats.empty())
-        s_Formats.push_back(MeshVertexFormatManager::kPositionColorUV0);
-    return s_Formats;
-}
-
-// Each run starts from the built-in format alone: handles registered by one run mean nothing
-// to the next. The list's memory goes back before the memory manager shuts down.
-void ForgetRegisteredFormats(void*)
-{
-    std::vector<uint32_t>().swap(s_Formats);
-}
-
-InitCleanupRegistry::Node s_FormatsNode;
-RegisterInitCleanup s_FormatsRegistration(s_FormatsNode, nullptr, &ForgetRegisteredFormats, 0);
-}
-
-int MeshVertexFormatManager::Register(uint32_t channels)
-{
-    std::vector<uint32_t>& formats = Formats();
-    auto found = std::find(formats.begin(), formats.end(), channels);
-    if (found != formats.end())
-        return int(found - formats.begin()) + 1;
-    formats.push_back(channels);
-    return int(formats.size());
-}
-
-uint32_t MeshVertexFormatManager::GetChannels(int handle)
-{
-    const std::vector<uint32_t>& formats = Formats();
-    return handle >= 1 && size_t(handle) <= formats.size() ? formats[size_t(handle) - 1] : 0;
 }

@@ -45,7 +45,9 @@ enum MeshChannelBits : uint32_t
     kMeshChannelPosition = 1u << 0,
     kMeshChannelNormal = 1u << 1,
     kMeshChannelColor = 1u << 3,
-    kMeshChannelTexCoord0 = 1u << 4
+    kMeshChannelTexCoord0 = 1u << 4,
+    // The layout of run-time (text) meshes.
+    kMeshChannelsPositionColorUV0 = kMeshChannelPosition | kMeshChannelColor | kMeshChannelTexCoord0
 };
 
 class Mesh : public NamedObject
@@ -179,16 +181,4 @@ private:
     InstanceID m_Owner;
     List m_Users;
     SharedCollisionMeshes m_CollisionMeshes;
-};
-
-// Vertex formats shared by run-time meshes, by channel mask; the position + colour + UV0 format
-// is registered at start. Main thread.
-class MeshVertexFormatManager
-{
-public:
-    static constexpr uint32_t kPositionColorUV0 = kMeshChannelPosition | kMeshChannelColor | kMeshChannelTexCoord0;
-    // Registers a format; returns its handle (1-based; the same mask gives the same handle).
-    static int Register(uint32_t channels);
-    // The channel mask of a handle, 0 for an unknown one.
-    static uint32_t GetChannels(int handle);
 };

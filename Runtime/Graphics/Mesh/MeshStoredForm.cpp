@@ -230,20 +230,12 @@ void Mesh::WriteStoredGeometry(StoredMeshGeometry& stored) const
     const bool normals = m_Normals.size() == vertexCount;
     const bool colors = m_Colors.size() == vertexCount;
     const bool uvs = m_UV0.size() == vertexCount;
-    VertexData::ChannelFormat formats[4] = {};
-    size_t count = 0;
+    uint32_t channels = 0;
     if (vertexCount > 0)
-    {
-        formats[count++] = {kShaderChannelVertex, kVertexFormatFloat, 3};
-        if (normals)
-            formats[count++] = {kShaderChannelNormal, kVertexFormatFloat, 3};
-        if (colors)
-            formats[count++] = {kShaderChannelColor, kVertexFormatColor, 4};
-        if (uvs)
-            formats[count++] = {kShaderChannelTexCoord0, kVertexFormatFloat, 2};
-    }
+        channels = kMeshChannelPosition | (normals ? kMeshChannelNormal : 0u) | (colors ? kMeshChannelColor : 0u) |
+                   (uvs ? kMeshChannelTexCoord0 : 0u);
     VertexData& data = stored.vertexData;
-    data.InitInterleaved(vertexCount, formats, count);
+    data.Resize(vertexCount, channels, kShaderChannelsAll, kVertexStreamsLayoutSingleStream, kDefaultChannelFormats);
     for (uint32_t v = 0; v < vertexCount; ++v)
     {
         memcpy(data.GetChannelPointer(kShaderChannelVertex, v), &m_Positions[v], 12);

@@ -1,17 +1,36 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/VertexFormatConversion.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/DynamicArray.h"
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+
+const ChannelFormat kDefaultChannelFormats[kShaderChannelCount] = {
+    {kVertexFormatFloat, 3}, {kVertexFormatFloat, 3}, {kVertexFormatFloat, 4}, {kVertexFormatColor, 4},
+    {kVertexFormatFloat, 2}, {kVertexFormatFloat, 2}, {kVertexFormatFloat, 2}, {kVertexFormatFloat, 2},
+    {kVertexFormatFloat, 2}, {kVertexFormatFloat, 2}, {kVertexFormatFloat, 2}, {kVertexFormatFloat, 2},
+    {kVertexFormatFloat, 4}, {kVertexFormatUInt32, 4}};
+
+const VertexStreamsLayout kVertexStreamsLayoutSingleStream = {{kShaderChannelsAll, 0, 0, 0}};
 
 namespace
 {
 const uint8_t kFormatSizes[kVertexFormatCount] = {4, 2, 1, 1, 1, 2, 2, 1, 1, 2, 2, 4, 4};
 // Room past the last vertex, so that code reading whole 16-byte groups stays inside the block.
 constexpr size_t kSpareBytes = 16;
+constexpr size_t kDataAlignment = 32;
+
+uint32_t ChannelSize(const ChannelInfo& info)
+{
+    return uint32_t(GetVertexFormatSize(info.format) * info.GetDimension());
+}
 
 float ReadComponent(const uint8_t* at, int format)
 {
@@ -36,6 +55,46 @@ float ReadComponent(const uint8_t* at, int format)
 
 template<class TransferFunction>
 constexpr bool kReads = std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, SafeReadTransfer>;
+
+// Version 1 kept six channels in the order position, normal, colour, UV0, UV1, tangent.
+const int kOldChannelToNew[6] = {kShaderChannelVertex, kShaderChannelNormal, kShaderChannelColor, kShaderChannelTexCoord0,
+                                 kShaderChannelTexCoord1, kShaderChannelTangent};
+
+void UpgradeOldChannelMask(uint32_t oldMask, dynamic_array<ChannelInfo>& channels)
+{
+    channels.clear();
+    uint32_t offset = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        ChannelInfo info;
+        if ((oldMask & (1u << i)) != 0)
+        {
+            const ChannelFormat format = kDefaultChannelFormats[kOldChannelToNew[i]];
+            info.stream = 0;
+            info.offset = uint8_t(offset);
+            info.format = format.format;
+            info.dimension = format.dimension;
+            offset += ChannelSize(info);
+        }
+        channels.push_back(info);
+    }
+}
+
+// The old list has the tangent last; the current order puts it third.
+void ReorderOldChannels(const dynamic_array<ChannelInfo>& old, ChannelInfo* channels)
+{
+    const size_t count = old.size();
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        channels[c] = ChannelInfo();
+    channels[kShaderChannelVertex] = old[0];
+    channels[kShaderChannelNormal] = old[1];
+    channels[kShaderChannelTangent] = old[count - 1];
+    for (size_t k = 0; 3 + k < count && 3 + k < size_t(kShaderChannelCount); ++k)
+        channels[3 + k] = old[2 + k];
+    ChannelInfo& color = channels[kShaderChannelColor];
+    if (color.IsPresent() && color.format == kVertexFormatColor)
+        color.SetDimension(4);
+}
 }
 
 int GetVertexFormatSize(int format)
@@ -58,37 +117,147 @@ void ChannelInfo::Transfer(TransferFunction& transfer)
     }
 }
 
+VertexData::VertexData(MemLabelId ownerLabel) : m_OwnerLabel(ownerLabel) {}
+
+VertexData::VertexData(MemLabelId ownerLabel, const VertexData& source, uint32_t channelMask) : m_OwnerLabel(ownerLabel)
+{
+    ChannelFormat formats[kShaderChannelCount];
+    source.GetChannelFormats(formats);
+    LayoutChannels(source.m_VertexCount, channelMask, ~channelMask, source.GetStreamsLayout(), formats);
+    CopyOrConvertFrom(source);
+}
+
+VertexData::VertexData(MemLabelId ownerLabel, const VertexData& source, uint32_t channelMask, const VertexStreamsLayout& streams,
+                       const ChannelFormat* formats)
+    : m_OwnerLabel(ownerLabel)
+{
+    LayoutChannels(source.m_VertexCount, channelMask, ~channelMask, streams, formats);
+    CopyOrConvertFrom(source);
+}
+
+VertexData::~VertexData()
+{
+    Deallocate();
+}
+
+void VertexData::CopyOrConvertFrom(const VertexData& source)
+{
+    Allocate();
+    if (m_Data == nullptr || source.m_Data == nullptr)
+        return;
+    // One block copy only where the bytes lie exactly where they did; anything else moves channel
+    // by channel, so a stored layout whose offsets are not in channel order is not scrambled.
+    const bool sameLayout = m_DataSize == source.m_DataSize && m_CurrentChannels == source.m_CurrentChannels &&
+                            m_Channels == source.m_Channels && memcmp(m_Streams, source.m_Streams, sizeof(m_Streams)) == 0;
+    if (sameLayout)
+        memcpy(m_Data, source.m_Data, m_DataSize);
+    else
+        source.ConvertTo(m_VertexCount, m_CurrentChannels & source.m_CurrentChannels, *this);
+}
+
+void VertexData::Allocate()
+{
+    Deallocate();
+    m_StoredByteCount = m_DataSize;
+    if (m_VertexCount == 0 || m_DataSize == 0)
+        return;
+    m_Data = static_cast<uint8_t*>(ZELKO_MALLOC_ALIGNED(kMemVertexData, m_DataSize + kSpareBytes, kDataAlignment));
+    if (m_Data != nullptr)
+        memset(m_Data, 0, m_DataSize + kSpareBytes);
+}
+
+void VertexData::Deallocate()
+{
+    if (m_Data != nullptr)
+        ZELKO_FREE(kMemVertexData, m_Data);
+    m_Data = nullptr;
+}
+
+void VertexData::Swap(VertexData& other)
+{
+    std::swap(m_Channels, other.m_Channels);
+    std::swap(m_Streams, other.m_Streams);
+    std::swap(m_VertexSize, other.m_VertexSize);
+    std::swap(m_CurrentChannels, other.m_CurrentChannels);
+    std::swap(m_VertexCount, other.m_VertexCount);
+    std::swap(m_DataSize, other.m_DataSize);
+    std::swap(m_BatchableLayout, other.m_BatchableLayout);
+    std::swap(m_OwnerLabel, other.m_OwnerLabel);
+    std::swap(m_Data, other.m_Data);
+    std::swap(m_StoredByteCount, other.m_StoredByteCount);
+}
+
 template<class TransferFunction>
 void VertexData::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
+    bool oldVersion = false;
+    if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+        oldVersion = transfer.IsStoredVersionAtMost(1);
     dynamic_array<ChannelInfo> channels(kMemTempAlloc);
     if constexpr (!kReads<TransferFunction>)
-        channels.assign(m_Channels, m_Channels + kShaderChannelCount);
+        channels.assign(m_Channels.channels, m_Channels.channels + kShaderChannelCount);
+    const uint32_t heldChannels = m_CurrentChannels;
     transfer.Transfer(m_VertexCount, "m_VertexCount", 1);
     transfer.Transfer(channels, "m_Channels", 1);
+    bool channelsFound = true;
+    if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+        channelsFound = transfer.DidReadLastField();
     transfer.Align();
+    if constexpr (kReads<TransferFunction>)
+    {
+        if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+        {
+            if (oldVersion && !channelsFound)
+            {
+                uint32_t oldMask = 0;
+                transfer.Transfer(oldMask, "m_CurrentChannels", 1);
+                if (transfer.DidReadLastField())
+                    UpgradeOldChannelMask(oldMask, channels);
+            }
+        }
+        if (oldVersion && channels.size() > 5)
+            ReorderOldChannels(channels, m_Channels.channels);
+        else
+        {
+            // Records past the fourteenth are not ours; missing ones are absent channels.
+            for (int c = 0; c < kShaderChannelCount; ++c)
+                m_Channels.channels[c] = size_t(c) < channels.size() ? channels[size_t(c)] : ChannelInfo();
+        }
+        bool anyPresent = false;
+        for (const ChannelInfo& info : m_Channels.channels)
+            anyPresent = anyPresent || info.IsPresent();
+        if (anyPresent)
+            UpdateStreams();
+        else
+            LayoutChannels(m_VertexCount, heldChannels, ~heldChannels, kVertexStreamsLayoutSingleStream, kDefaultChannelFormats);
+    }
     int32_t dataSize = int32_t(m_StoredByteCount);
     transfer.TransferTypelessSize(dataSize, "m_DataSize", 1);
     if constexpr (kReads<TransferFunction>)
     {
-        // Records past the fourteenth are not ours; missing ones are absent channels.
-        for (int c = 0; c < kShaderChannelCount; ++c)
-            m_Channels[c] = size_t(c) < channels.size() ? channels[size_t(c)] : ChannelInfo();
-        UpdateStreams();
         // The size was checked against the bytes the file still holds, so this is bounded.
-        m_Data.clear_dealloc();
+        Deallocate();
         m_StoredByteCount = dataSize > 0 ? size_t(dataSize) : 0;
         if (m_StoredByteCount > 0)
         {
-            m_Data.resize_initialized(m_StoredByteCount + kSpareBytes, 0);
-            transfer.TransferTypelessBytes(dataSize, m_Data.data());
+            m_Data = static_cast<uint8_t*>(ZELKO_MALLOC_ALIGNED(kMemVertexData, m_StoredByteCount + kSpareBytes, kDataAlignment));
+            memset(m_Data, 0, m_StoredByteCount + kSpareBytes);
+            transfer.TransferTypelessBytes(dataSize, m_Data);
         }
         else
             transfer.TransferTypelessBytes(0, nullptr);
+        // The old interleaving had the tangent after every other channel: lay it out in channel order.
+        if (oldVersion && HasChannel(kShaderChannelTangent) && GetLayoutFault() == nullptr)
+        {
+            ChannelFormat formats[kShaderChannelCount];
+            GetChannelFormats(formats);
+            VertexData ordered(m_OwnerLabel, *this, m_CurrentChannels, GetStreamsLayout(), formats);
+            Swap(ordered);
+        }
     }
     else
-        transfer.TransferTypelessBytes(dataSize, m_Data.empty() ? nullptr : m_Data.data());
+        transfer.TransferTypelessBytes(dataSize, m_Data);
 }
 
 template void ChannelInfo::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
@@ -100,43 +269,188 @@ template void VertexData::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
 template void VertexData::Transfer<SafeReadTransfer>(SafeReadTransfer&);
 template void VertexData::Transfer<TypeTreeTransfer>(TypeTreeTransfer&);
 
+void VertexData::LayoutChannels(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t channelsToRemove, const VertexStreamsLayout& streams,
+                                const ChannelFormat* formats)
+{
+    const uint32_t mask = (channelsToAdd | (m_CurrentChannels & ~channelsToRemove)) & kShaderChannelsAll;
+    m_CurrentChannels = mask;
+    m_VertexCount = vertexCount;
+    uint32_t offsets[4] = {};
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        ChannelInfo& info = m_Channels.channels[c];
+        const uint32_t bit = 1u << c;
+        if ((mask & bit) == 0)
+        {
+            info = ChannelInfo();
+            continue;
+        }
+        int stream = 0;
+        while (stream < 4 && (streams.channelMasks[stream] & bit) == 0)
+            ++stream;
+        if (stream == 4)
+        {
+            ErrorString("Channel missing from vertex stream layout");
+            info = ChannelInfo();
+            continue;
+        }
+        if ((channelsToAdd & bit) != 0)
+        {
+            info.format = formats[c].format;
+            info.SetDimension(formats[c].dimension);
+        }
+        info.stream = uint8_t(stream);
+        info.offset = uint8_t(offsets[stream]);
+        offsets[stream] += ChannelSize(info);
+    }
+    UpdateStreams();
+}
+
 void VertexData::UpdateStreams()
 {
     for (StreamInfo& stream : m_Streams)
         stream = StreamInfo();
+    m_VertexSize = 0;
     m_CurrentChannels = 0;
+    uint32_t strides[4] = {};
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        const ChannelInfo& info = m_Channels[c];
+        const ChannelInfo& info = m_Channels.channels[c];
         if (!info.IsPresent())
             continue;
+        const uint32_t size = ChannelSize(info);
+        m_VertexSize += size;
         m_CurrentChannels |= 1u << c;
         // A stream outside the four is a fault GetLayoutFault reports; it adds to no stream.
         if (info.stream < 4)
         {
             m_Streams[info.stream].channelMask |= 1u << c;
-            m_Streams[info.stream].stride += uint32_t(GetVertexFormatSize(info.format) * info.GetDimension());
+            strides[info.stream] += size;
         }
     }
     uint64_t offset = 0;
-    for (StreamInfo& stream : m_Streams)
+    for (int s = 0; s < 4; ++s)
     {
-        if (stream.stride == 0)
+        StreamInfo& stream = m_Streams[s];
+        // A sound layout never passes 224 bytes a vertex; a larger sum comes from a record
+        // GetLayoutFault refuses.
+        stream.stride = uint8_t(strides[s]);
+        if (strides[s] == 0)
             continue;
         offset = (offset + 15) & ~uint64_t(15);
         stream.offset = uint32_t(offset);
-        offset += uint64_t(stream.stride) * m_VertexCount;
+        offset += uint64_t(strides[s]) * m_VertexCount;
         if (offset > 0xFFFFFFFFull)
             offset = 0xFFFFFFFFull + 1; // no block of ours is that large: GetLayoutFault refuses it
     }
-    m_DataSize = offset;
+    m_DataSize = size_t(offset);
+    UpdateBatchableLayout();
+}
+
+void VertexData::UpdateBatchableLayout()
+{
+    static const uint32_t kSizes[3] = {12, 12, 16};
+    static const uint8_t kDimensions[3] = {3, 3, 4};
+    bool batchable = true;
+    uint32_t end = 0;
+    for (int c = 0; c < 3 && batchable; ++c)
+    {
+        const ChannelInfo& info = m_Channels.channels[c];
+        if (!info.IsPresent())
+            continue;
+        batchable = info.format == kVertexFormatFloat && info.GetDimension() == kDimensions[c] && info.stream == 0 && info.offset == end;
+        end += kSizes[c];
+    }
+    bool first = true;
+    uint32_t otherBytes = 0;
+    for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord7 && batchable; ++c)
+    {
+        const ChannelInfo& info = m_Channels.channels[c];
+        if (!info.IsPresent())
+            continue;
+        batchable = info.stream == 0 && (first || info.offset == end);
+        first = false;
+        end = info.offset + ChannelSize(info);
+        otherBytes += ChannelSize(info);
+    }
+    m_BatchableLayout = batchable && otherBytes % 4 == 0;
+}
+
+void VertexData::Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t channelsToRemove, const VertexStreamsLayout& streams,
+                        const ChannelFormat* formats)
+{
+    const VertexChannelsInfo oldChannels = m_Channels;
+    StreamInfo oldStreams[4];
+    memcpy(oldStreams, m_Streams, sizeof(oldStreams));
+    const uint32_t oldMask = m_CurrentChannels;
+    const uint32_t oldCount = m_VertexCount;
+    uint8_t* oldData = m_Data;
+    const size_t oldSize = m_DataSize;
+
+    LayoutChannels(vertexCount, channelsToAdd, channelsToRemove, streams, formats);
+    if (vertexCount == 0)
+    {
+        Deallocate();
+        m_StoredByteCount = m_DataSize;
+        return;
+    }
+    if (oldData != nullptr && oldChannels == m_Channels && memcmp(oldStreams, m_Streams, sizeof(oldStreams)) == 0)
+    {
+        if (oldSize != m_DataSize)
+        {
+            m_Data = static_cast<uint8_t*>(ZELKO_REALLOC_ALIGNED(kMemVertexData, oldData, m_DataSize + kSpareBytes, kDataAlignment));
+            if (oldSize < m_DataSize + kSpareBytes)
+                memset(m_Data + oldSize, 0, m_DataSize + kSpareBytes - oldSize);
+        }
+        m_StoredByteCount = m_DataSize;
+        return;
+    }
+    m_Data = nullptr; // the old block is read from below and freed after
+    Allocate();
+    if (oldData == nullptr)
+        return;
+    if (m_Data != nullptr)
+        ConvertVertexChannels(oldCount < vertexCount ? oldCount : vertexCount, oldMask & m_CurrentChannels, oldStreams, oldChannels, oldData,
+                              m_Streams, m_Channels, m_Data);
+    ZELKO_FREE(kMemVertexData, oldData);
+}
+
+void VertexData::InitSingleChannel(uint32_t vertexCount, int channel, ChannelFormat format)
+{
+    m_VertexCount = vertexCount;
+    ChannelInfo& info = m_Channels.channels[channel];
+    info.stream = 0;
+    info.offset = 0;
+    info.format = format.format;
+    info.SetDimension(format.dimension);
+    const uint32_t size = ChannelSize(info);
+    m_Streams[0].channelMask = 1u << channel;
+    m_Streams[0].offset = 0;
+    m_Streams[0].stride = uint8_t(size);
+    m_VertexSize = size;
+    m_DataSize = size_t(size) * vertexCount;
+    m_CurrentChannels = 1u << channel;
+    UpdateBatchableLayout();
+}
+
+void VertexData::GetChannelFormats(ChannelFormat out[kShaderChannelCount]) const
+{
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        out[c] = ChannelFormat{m_Channels.channels[c].format, uint8_t(m_Channels.channels[c].GetDimension())};
+}
+
+VertexStreamsLayout VertexData::GetStreamsLayout() const
+{
+    VertexStreamsLayout layout;
+    for (int s = 0; s < 4; ++s)
+        layout.channelMasks[s] = m_Streams[s].channelMask;
+    return layout;
 }
 
 const char* VertexData::GetLayoutFault() const
 {
-    for (int c = 0; c < kShaderChannelCount; ++c)
+    for (const ChannelInfo& info : m_Channels.channels)
     {
-        const ChannelInfo& info = m_Channels[c];
         if (!info.IsPresent())
             continue;
         if (info.GetDimension() > 4)
@@ -145,67 +459,59 @@ const char* VertexData::GetLayoutFault() const
             return "a channel of an unknown format";
         if (info.stream >= 4)
             return "a channel outside the four streams";
-        const uint32_t stride = m_Streams[info.stream].stride;
-        if (stride > 255)
-            return "a stream of more than 255 bytes a vertex";
-        if (uint32_t(info.offset) + uint32_t(GetVertexFormatSize(info.format) * info.GetDimension()) > stride)
-            return "a channel that lies outside its stream's vertex";
     }
+    for (const ChannelInfo& info : m_Channels.channels)
+        if (info.IsPresent() && uint32_t(info.offset) + ChannelSize(info) > m_Streams[info.stream].stride)
+            return "a channel that lies outside its stream's vertex";
     if (m_DataSize != m_StoredByteCount)
         return "a data size that is not the size of its channels";
     return nullptr;
 }
 
-void VertexData::InitInterleaved(uint32_t vertexCount, const ChannelFormat* channels, size_t channelCount)
-{
-    Clear();
-    m_VertexCount = vertexCount;
-    uint32_t offset = 0;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-        for (size_t i = 0; i < channelCount; ++i)
-            if (channels[i].channel == c)
-            {
-                ChannelInfo& info = m_Channels[c];
-                info.stream = 0;
-                info.offset = uint8_t(offset);
-                info.format = uint8_t(channels[i].format);
-                info.dimension = uint8_t(channels[i].dimension);
-                offset += uint32_t(GetVertexFormatSize(channels[i].format) * channels[i].dimension);
-            }
-    UpdateStreams();
-    m_StoredByteCount = size_t(m_DataSize);
-    if (m_StoredByteCount > 0)
-        m_Data.resize_initialized(m_StoredByteCount + kSpareBytes, 0);
-}
-
 uint8_t* VertexData::GetChannelPointer(int channel, uint32_t vertex)
 {
-    const ChannelInfo& info = m_Channels[channel];
+    const ChannelInfo& info = GetChannel(channel);
     const StreamInfo& stream = m_Streams[info.stream];
-    return m_Data.data() + stream.offset + size_t(vertex) * stream.stride + info.offset;
+    return m_Data + stream.offset + size_t(vertex) * stream.stride + info.offset;
+}
+
+const uint8_t* VertexData::GetChannelPointer(int channel, uint32_t vertex) const
+{
+    return const_cast<VertexData*>(this)->GetChannelPointer(channel, vertex);
 }
 
 void VertexData::ReadChannelFloats(int channel, int components, float* out) const
 {
-    const ChannelInfo& info = m_Channels[channel];
+    const ChannelInfo& info = GetChannel(channel);
     const StreamInfo& stream = m_Streams[info.stream];
     const int size = GetVertexFormatSize(info.format);
     const int dimension = info.GetDimension();
     for (uint32_t v = 0; v < m_VertexCount; ++v)
     {
-        const uint8_t* at = m_Data.data() + stream.offset + size_t(v) * stream.stride + info.offset;
+        const uint8_t* at = m_Data + stream.offset + size_t(v) * stream.stride + info.offset;
         for (int k = 0; k < components; ++k)
             *out++ = k < dimension ? ReadComponent(at + k * size, info.format) : 0.0f;
     }
 }
 
+void VertexData::ConvertTo(uint32_t vertexCount, uint32_t channelMask, VertexData& dest) const
+{
+    ConvertVertexChannels(vertexCount, channelMask, m_Streams, m_Channels, m_Data, dest.m_Streams, dest.m_Channels, dest.m_Data);
+}
+
+void VertexData::ExtractChannel(uint32_t vertexCount, uint32_t channelMask, const VertexData& source, const VertexData& destDescription,
+                                void* destBuffer)
+{
+    ConvertVertexChannels(vertexCount, channelMask, source.m_Streams, source.m_Channels, source.m_Data, destDescription.m_Streams,
+                          destDescription.m_Channels, static_cast<uint8_t*>(destBuffer));
+}
+
 void VertexData::SwapEndianness()
 {
-    if (m_Data.empty())
+    if (m_Data == nullptr)
         return;
-    for (int c = 0; c < kShaderChannelCount; ++c)
+    for (const ChannelInfo& info : m_Channels.channels)
     {
-        const ChannelInfo& info = m_Channels[c];
         if (!info.IsPresent() || info.stream >= 4 || (info.format != kVertexFormatFloat && info.format != kVertexFormatFloat16))
             continue;
         const StreamInfo& stream = m_Streams[info.stream];
@@ -216,26 +522,52 @@ void VertexData::SwapEndianness()
                 const uint64_t at = uint64_t(stream.offset) + uint64_t(v) * stream.stride + info.offset + uint64_t(k * size);
                 if (at + uint64_t(size) > m_StoredByteCount)
                     return; // an unsound layout is refused by the caller; never swap past the bytes
-                uint8_t* bytes = m_Data.data() + at;
+                uint8_t* bytes = m_Data + at;
                 for (int lo = 0, hi = size - 1; lo < hi; ++lo, --hi)
-                {
-                    const uint8_t t = bytes[lo];
-                    bytes[lo] = bytes[hi];
-                    bytes[hi] = t;
-                }
+                    std::swap(bytes[lo], bytes[hi]);
             }
     }
 }
 
-void VertexData::Clear()
+uint32_t CalculateVertexSize(int32_t channelMask, const ChannelFormat* formats, uint32_t* offsets)
 {
-    for (ChannelInfo& info : m_Channels)
-        info = ChannelInfo();
-    for (StreamInfo& stream : m_Streams)
-        stream = StreamInfo();
-    m_CurrentChannels = 0;
-    m_VertexCount = 0;
-    m_DataSize = 0;
-    m_StoredByteCount = 0;
-    m_Data.clear_dealloc();
+    if (channelMask <= 0)
+        return 0;
+    uint32_t size = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if ((uint32_t(channelMask) & (1u << c)) == 0)
+            continue;
+        if (offsets != nullptr)
+            offsets[c] = size;
+        size += uint32_t(GetVertexFormatSize(formats[c].format) * formats[c].dimension);
+    }
+    return size;
+}
+
+uint32_t BuildVertexChannelsInfoWithDefaults(VertexChannelsInfo& out, const ChannelFormat* formats, uint32_t channelMask, uint32_t defaultMask,
+                                             uint32_t aliasMask)
+{
+    uint32_t offset = 0;
+    ChannelInfo last;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const uint32_t bit = 1u << c;
+        ChannelInfo& info = out.channels[c];
+        if (((channelMask | defaultMask) & bit) != 0)
+        {
+            const ChannelFormat format = (channelMask & bit) != 0 ? formats[c] : kDefaultChannelFormats[c];
+            info = ChannelInfo{0, uint8_t(offset), format.format, format.dimension};
+            offset += ChannelSize(info);
+            last = info;
+        }
+        else if ((aliasMask & bit) != 0)
+            info = last;
+    }
+    return offset;
+}
+
+uint32_t BuildVertexChannelsInfo(VertexChannelsInfo& out, const ChannelFormat* formats, uint32_t channelMask, uint32_t aliasMask)
+{
+    return BuildVertexChannelsInfoWithDefaults(out, formats, channelMask, 0, aliasMask);
 }

@@ -1,0 +1,36 @@
+#pragma once
+// A vertex format declared in static data, by a channel mask (laid out in one stream with the
+// default channel formats) or by an explicit layout, resolved to its MeshVertexFormat once the
+// graphics device exists and cleared when graphics shuts down. Records join a global list in
+// construction order and must outlive it (static storage). Main thread.
+#include <cstdint>
+#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
+
+class MeshVertexFormat;
+
+class PredeclaredVertexFormat
+{
+public:
+    explicit PredeclaredVertexFormat(uint32_t channelMask);
+    explicit PredeclaredVertexFormat(const VertexChannelsInfo& layout);
+
+    // Null before graphics starts and after it shuts down.
+    MeshVertexFormat* GetFormat() const { return m_Format; }
+    // The layout the record stands for.
+    VertexChannelsInfo GetLayout() const;
+
+    static void ResolveAll();
+    static void ClearAll();
+
+private:
+    void Append();
+
+    uint8_t m_HasLayout = 0;
+    uint32_t m_ChannelMask = 0;
+    MeshVertexFormat* m_Format = nullptr;
+    VertexChannelsInfo m_Layout;
+    PredeclaredVertexFormat* m_Next = nullptr;
+};
+
+// The previous-position stream skinned motion vectors append: TexCoord4 as three floats.
+extern PredeclaredVertexFormat PreviousPositionVertexFormat;
