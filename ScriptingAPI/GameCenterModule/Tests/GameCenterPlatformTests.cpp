@@ -277,14 +277,12 @@ void EngineCalls(const char* method, const std::function<void(ScriptingArguments
     InvokeGameCenterPlatformMethod(method, arguments);
 }
 
-// The platform's messages; the allocator's one-time notice of a high address region is left out,
-// since which allocation first reaches that region depends on everything the process did before.
+// The platform's messages.
 std::vector<std::string> Messages(const LogCapture& log)
 {
     std::vector<std::string> messages;
     for (const LogCapture::Entry& entry : log.Entries())
-        if (entry.message != "Using memoryadresses from more that 16GB of memory")
-            messages.push_back(entry.message);
+        messages.push_back(entry.message);
     return messages;
 }
 

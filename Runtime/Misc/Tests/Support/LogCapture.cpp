@@ -1,6 +1,7 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Logging/LogSystem.h"
 
@@ -78,8 +79,18 @@ void LogCapture::Clear()
     m_Lines.clear();
 }
 
+namespace
+{
+// The default allocator's one-time notice of a block in its high address region comes when the
+// process first meets such a block, which under the sanitizers is whenever that happens: it
+// belongs to no test, so no capture records it (as an entry or as its console lines).
+constexpr char kHighRegionNotice[] = "Using memoryadresses from more that 16GB of memory";
+}
+
 void LogCapture::OnLogEntry(const void* self, const LogEntry& entry, int, bool)
 {
+    if (entry.message != nullptr && std::strcmp(entry.message, kHighRegionNotice) == 0)
+        return;
     LogCapture& capture = *const_cast<LogCapture*>(static_cast<const LogCapture*>(self));
     Entry copy;
     copy.message = Copy(entry.message);
@@ -102,6 +113,8 @@ int LogCapture::OnConsoleLine(int channel, const char* format, va_list arguments
     std::string text(length > 0 ? size_t(length) : 0, '\0');
     if (length > 0)
         vsnprintf(text.data(), text.size() + 1, format, arguments);
+    if (text.find(kHighRegionNotice) != std::string::npos)
+        return 0; // the notice with its source line, printed at once
     std::lock_guard<std::mutex> lock(s_ActiveMutex);
     for (LogCapture* capture : s_Active)
     {
