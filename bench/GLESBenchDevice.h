@@ -1,4 +1,5 @@
 #pragma once
+#include <benchmark/benchmark.h>
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -32,3 +33,23 @@ struct GLESBenchDevice
     GLESBenchDevice(const GLESBenchDevice&) = delete;
     GLESBenchDevice& operator=(const GLESBenchDevice&) = delete;
 };
+
+// The one scene of a benchmark program, made at first use. A pair measures the same work only
+// when the scene's two frames (ours and the anchor's) agree: otherwise, or without a device, the
+// benchmark is skipped with the reason. Scene has `ready` and `FramesAgree()`.
+template<class Scene>
+Scene& BenchScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+template<class Scene>
+bool BenchScenePrepared(benchmark::State& state)
+{
+    Scene& scene = BenchScene<Scene>();
+    static const bool agree = scene.ready && scene.FramesAgree();
+    if (!agree)
+        state.SkipWithError(scene.ready ? "the two frames differ" : "no OpenGL ES device or program");
+    return agree;
+}

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "bench/GLESBenchDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
@@ -401,20 +402,8 @@ struct Scene
     }
 };
 
-Scene& TheScene()
-{
-    static Scene scene;
-    return scene;
-}
-
-bool Prepared(benchmark::State& state)
-{
-    Scene& scene = TheScene();
-    static const bool agree = scene.ready && scene.FramesAgree();
-    if (!agree)
-        state.SkipWithError(scene.ready ? "the two frames differ" : "no OpenGL ES device or program");
-    return agree;
-}
+Scene& TheScene() { return BenchScene<Scene>(); }
+bool Prepared(benchmark::State& state) { return BenchScenePrepared<Scene>(state); }
 
 void BM_GLESSceneFrame_Ours(benchmark::State& state)
 {

@@ -215,20 +215,8 @@ struct Scene
     }
 };
 
-Scene& TheScene()
-{
-    static Scene scene;
-    return scene;
-}
-
-bool Prepared(benchmark::State& state)
-{
-    Scene& scene = TheScene();
-    static const bool agree = scene.ready && scene.FramesAgree();
-    if (!agree)
-        state.SkipWithError(scene.ready ? "the two frames differ" : "no OpenGL ES device or program");
-    return agree;
-}
+Scene& TheScene() { return BenchScene<Scene>(); }
+bool Prepared(benchmark::State& state) { return BenchScenePrepared<Scene>(state); }
 
 void BM_PassBind_Ours(benchmark::State& state)
 {
