@@ -37,16 +37,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > 0x7fffffff)
-        return 0;
-    // A block of exactly the input's bytes, so that a read past them is a sanitizer report.
-    std::vector<uint8_t> bytes(data + 1, data + size);
-    uint8_t* block = static_cast<uint8_t*>(malloc(bytes.size() > 0 ? bytes.size() : 1));
-    if (!bytes.empty())
-        memcpy(block, bytes.data(), bytes.size());
     Texture2D* texture = CreateObject<Texture2D>();
-    ReadFuzzObject(*texture, block, bytes.size(), (data[0] & 1) != 0, (data[0] & 2) != 0);
-    free(block);
+    if (!ReadFuzzInputObject(*texture, data, size))
+    {
+        DeleteObject(texture);
+        return 0;
+    }
     CheckWhole(*texture);
 
     std::vector<uint8_t> written = WriteFuzzObject(*texture);

@@ -185,6 +185,21 @@ void ReadFuzzObject(Object& object, uint8_t* bytes, size_t size, bool tolerant, 
     transfer.GetCache().End();
 }
 
+bool ReadFuzzInputObject(Object& object, const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 0x7fffffff)
+        return false;
+    const size_t length = size - 1;
+    uint8_t* block = static_cast<uint8_t*>(malloc(length > 0 ? length : 1));
+    if (block == nullptr)
+        return false;
+    if (length > 0)
+        memcpy(block, data + 1, length);
+    ReadFuzzObject(object, block, length, (data[0] & 1) != 0, (data[0] & 2) != 0);
+    free(block);
+    return true;
+}
+
 std::vector<uint8_t> WriteFuzzObject(Object& object)
 {
     BlockMemoryCacheWriter sink(kMemTempAlloc);

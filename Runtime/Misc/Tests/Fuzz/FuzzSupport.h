@@ -29,6 +29,11 @@ void DeleteFuzzObject(Object* object);
 // Reads the object's stored form from exactly size bytes: through the binary reader, or through the
 // version-tolerant reader over the object's own type tree (swap: the bytes are in the other order).
 void ReadFuzzObject(Object& object, uint8_t* bytes, size_t size, bool tolerant, bool swap);
+// Reads the object from a whole fuzz input: a mode byte (bit 0: the version-tolerant reader
+// instead of the binary one; bit 1, with bit 0: the bytes are in the other order), then the stored
+// form, read from a block of exactly its bytes so that a read past them is a sanitizer report.
+// False (nothing read) for an input too short or too long for a mode byte and a stored form.
+bool ReadFuzzInputObject(Object& object, const uint8_t* data, size_t size);
 // The object's stored form as the binary writer makes it.
 std::vector<uint8_t> WriteFuzzObject(Object& object);
 
