@@ -1,0 +1,136 @@
+// A shader that names other shaders (its fallback, a pass it uses from another shader, a
+// dependency by role) built from content sources and loaded as the player loads it: a written
+// shader is baked, so the player finds what it names through its built dependency list alone.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tessik/Pass.h"
+#include "Runtime/Shaders/Tessik/SubShader.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
+#include "Tools/DataBuilder/Tests/MountedDataFolder.h"
+#include "Tools/DataBuilder/Tests/TestShaderSource.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+// One scene whose floor draws with a material of "Test/Main". "Test/Main" uses the pass BASE of
+// "Test/Base", falls back to "Test/Fallback" and depends on "Test/Outline" for the role
+// "OutlinePass"; each of the three is a one-pass shader of its own. dependency names the
+// dependency's shader, so a case can name one the content does not have.
+void WriteReferencingShaders(const fs::path& content, const std::string& dependency)
+{
+    WriteText(content / "Scenes.list", "Scenes/A.scene\n");
+    WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
+    WriteText(content / "Scenes/A.scene",
+              R"({"objects": [{"name": "Floor", "components": [{"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/M.material"]}}]}]})");
+    WriteText(content / "Materials/M.material", R"({"shader": "Test/Main"})");
+    const fs::path shaders = content / "Shaders";
+    WriteTestShaderSource(shaders, "Base", "Test/Base");
+    WriteTestShaderSource(shaders, "Fallback", "Test/Fallback");
+    WriteTestShaderSource(shaders, "Outline", "Test/Outline");
+    WriteText(shaders / "Main.glsl", TestShaderProgramText());
+    WriteText(shaders / "Main.shader", R"({"name": "Test/Main", "properties": [
+            {"name": "_MainTex", "kind": "texture", "default": "white", "dimension": "2D"},
+            {"name": "_Color", "kind": "colour", "default": [1, 1, 1, 1]},
+            {"name": "_Glossiness", "kind": "range", "default": 0.5, "range": [0, 1]}],
+           "subShaders": [{"passes": [{"name": "OWN", "program": "Main.glsl"}, {"use": "Test/Base/BASE"}]}],
+           "fallback": "Test/Fallback", "dependencies": {"OutlinePass": ")" +
+                                                   dependency + R"("}})");
+}
+
+// The built "Test/Main" shader, loaded from the shared assets file with everything it names.
+Shader* LoadMainShader()
+{
+    for (const auto& [id, className] : BuiltFileObjects::ListObjects("sharedassets0.assets"))
+        if (className == "Material")
+            if (Material* material = BuiltFileObjects::Load<Material>("sharedassets0.assets", id))
+                return material->GetShader();
+    return nullptr;
+}
+
+std::vector<std::string> NamesOf(const dynamic_array<PPtr<Shader> >& shaders)
+{
+    std::vector<std::string> names;
+    for (const PPtr<Shader>& reference : shaders)
+    {
+        Shader* shader = dynamic_pptr_cast<Shader>(Object::IDToPointer(reference.GetInstanceID()));
+        names.push_back(shader != nullptr ? shader->GetShaderName().c_str() : "(not loaded)");
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+}
+
+// The built shader lists the three shaders it names, each once, and loaded in the player its
+// model has its own subshader with its own pass and the used one, then the fallback's subshader,
+// with no console line about a shader not found.
+TEST(DataBuilderShaderReferences, AFallbackAUsedPassAndADependencyAreBuiltAsDependenciesAndResolveInThePlayer)
+{
+    TemporaryFolder sources("content");
+    WriteReferencingShaders(fs::path(sources.Path()) / "Assets/Content", "Test/Outline");
+    const std::string data = sources.PathOf("Data");
+    ASSERT_TRUE(BuildDataFolder(core::string((sources.Path() + "/Assets").c_str()), core::string(data.c_str())));
+
+    MountedDataFolder mounted;
+    ASSERT_TRUE(mounted.Mount(data));
+    OpenedFilesScope opened;
+    LogCapture log;
+    Shader* main = LoadMainShader();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetShaderName(), "Test/Main");
+
+    const std::vector<std::string> expected{"Test/Base", "Test/Fallback", "Test/Outline"};
+    EXPECT_EQ(NamesOf(main->GetDependencies()), expected);
+
+    const Tessik::IntShader* model = main->GetRuntimeShader();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->GetSubShaders().size(), 2u) << "its own subshader, then the fallback's";
+    const Tessik::SubShader& own = *model->GetSubShaders()[0];
+    EXPECT_FALSE(own.IsFromFallback());
+    ASSERT_EQ(own.GetPassCount(), 2);
+    EXPECT_EQ(own.GetPass(0)->GetName(), "OWN");
+    EXPECT_EQ(own.GetPass(1)->GetName(), "BASE") << "the pass used from Test/Base";
+    EXPECT_TRUE(model->GetSubShaders()[1]->IsFromFallback());
+    ASSERT_EQ(model->GetDependencies().size(), 1u);
+    EXPECT_EQ(model->GetDependencies()[0].from, "OutlinePass");
+    EXPECT_EQ(model->GetDependencies()[0].to, "Test/Outline");
+    EXPECT_EQ(log.CountLines("not found"), 0) << log.Text();
+}
+
+// A dependency on a shader the content does not have builds (the shader may come with other
+// data), lists nothing for it, and is reported by name when the player builds the model.
+TEST(DataBuilderShaderReferences, ADependencyOnAShaderTheContentLacksIsReportedWhenThePlayerLoadsIt)
+{
+    TemporaryFolder sources("content");
+    WriteReferencingShaders(fs::path(sources.Path()) / "Assets/Content", "Test/Nowhere");
+    const std::string data = sources.PathOf("Data");
+    ASSERT_TRUE(BuildDataFolder(core::string((sources.Path() + "/Assets").c_str()), core::string(data.c_str())));
+
+    MountedDataFolder mounted;
+    ASSERT_TRUE(mounted.Mount(data));
+    OpenedFilesScope opened;
+    LogCapture log;
+    Shader* main = LoadMainShader();
+    ASSERT_NE(main, nullptr);
+    const std::vector<std::string> expected{"Test/Base", "Test/Fallback"};
+    EXPECT_EQ(NamesOf(main->GetDependencies()), expected);
+    EXPECT_EQ(log.CountLines("Shader 'Test/Main': dependency 'OutlinePass' shader 'Test/Nowhere' not found"), 1) << log.Text();
+    EXPECT_EQ(log.CountLines("fallback shader"), 0) << log.Text();
+}
