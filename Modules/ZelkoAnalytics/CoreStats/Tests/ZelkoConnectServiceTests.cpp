@@ -1,5 +1,5 @@
 // The session tracker on a clock the tests give it, over a preferences store of their own; the
-// managed side is seen through a test class registered under AnalyticsSessionInfo's own names.
+// managed side is seen through a script's handler on the managed AnalyticsSessionInfo.
 #include <gtest/gtest.h>
 #include <cinttypes>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "Modules/ZelkoAnalytics/CoreStats/ZelkoConnectService.h"
 #include "Modules/ZelkoConnect/ZelkoConnectSettings.h"
 #include "Modules/CloudWebServices/Tests/CloudTestSupport.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Platform/Shell/PreferencesStore.h"
@@ -18,46 +19,33 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Utilities/PlayerPrefs.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include "ScriptingAPI/ZelkoAnalyticsModule/ZelkoAnalyticsModuleClasses.h"
 
 namespace AnalyticsSessionTests
 {
-enum class AnalyticsSessionState : int32_t
-{
-    kSessionStopped = 0,
-    kSessionStarted = 1,
-    kSessionPaused = 2,
-    kSessionResumed = 3,
-};
+using ZelkoEngine::Analytics::AnalyticsSessionState;
 
-// Stands where the managed AnalyticsSessionInfo will be: notes each announcement.
-struct AnalyticsSessionInfo : ManagedObject
+// A script's session-state handler: notes each announcement.
+struct Handlers : ManagedObject
 {
     static std::vector<std::string> s_Heard;
-    static void CallSessionStateChanged(AnalyticsSessionState state, int64_t sessionId, int64_t elapsedMs, bool changed)
+    static void OnSession(AnalyticsSessionState state, int64_t sessionId, int64_t elapsedMs, bool changed)
     {
         s_Heard.push_back(Format("%d %" PRId64 " %" PRId64 " %s", int(state), sessionId, elapsedMs, changed ? "changed" : "same").c_str());
     }
     ZELKO_MANAGED_CLASS();
 };
-std::vector<std::string> AnalyticsSessionInfo::s_Heard;
+std::vector<std::string> Handlers::s_Heard;
 }
-ZELKO_DECLARE_MANAGED_ENUM(AnalyticsSessionTests::AnalyticsSessionState);
 
-ZELKO_BEGIN_MANAGED_ENUM(AnalyticsSessionTests::AnalyticsSessionState, "ZelkoEngine.ZelkoAnalyticsModule.dll", "ZelkoEngine.Analytics",
-                         "AnalyticsSessionState")
-    ZELKO_ENUM_VALUE("Stopped", 0)
-    ZELKO_ENUM_VALUE("Started", 1)
-    ZELKO_ENUM_VALUE("Paused", 2)
-    ZELKO_ENUM_VALUE("Resumed", 3)
-ZELKO_END_MANAGED_CLASS()
-ZELKO_BEGIN_MANAGED_CLASS(AnalyticsSessionTests::AnalyticsSessionInfo, "ZelkoEngine.ZelkoAnalyticsModule.dll", "ZelkoEngine.Analytics",
-                          "AnalyticsSessionInfo", ManagedObject)
-    ZELKO_METHOD(CallSessionStateChanged, kManagedMethodPublic)
+ZELKO_BEGIN_MANAGED_CLASS(AnalyticsSessionTests::Handlers, "Assembly-CSharp.dll", "AnalyticsSessionTests", "Handlers", ManagedObject)
+    ZELKO_METHOD(OnSession, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 namespace
 {
-using AnalyticsSessionTests::AnalyticsSessionInfo;
+using AnalyticsSessionTests::Handlers;
+using ZelkoEngine::Analytics::AnalyticsSessionInfo;
 
 class ZelkoConnectServiceTest : public ::testing::Test
 {
@@ -66,7 +54,10 @@ protected:
     {
         m_Store = std::make_unique<PreferencesStore>(core::string(m_Home.Folder().PathOf("preferences.txt").c_str()));
         SetStandardPreferences(m_Store.get());
-        AnalyticsSessionInfo::s_Heard.clear();
+        Handlers::s_Heard.clear();
+        AnalyticsSessionInfo::s_SessionStateChanged = static_cast<AnalyticsSessionInfo::SessionStateChanged*>(
+            System::CreateManagedDelegateByName(&AnalyticsSessionInfo::SessionStateChanged::s_ManagedClass, nullptr,
+                                                             &Handlers::s_ManagedClass, "OnSession"));
         s_Engine.clear();
         GetGlobalCallbacks().servicesEvent.Register(&HearEngine);
     }
@@ -74,6 +65,7 @@ protected:
     {
         GetGlobalCallbacks().servicesEvent.Unregister(&HearEngine);
         ZelkoConnectService::Destroy();
+        AnalyticsSessionInfo::s_SessionStateChanged = nullptr;
         SetStandardPreferences(nullptr);
         m_Store.reset();
     }
@@ -126,12 +118,12 @@ TEST_F(ZelkoConnectServiceTest, FollowsTheSessionStatesWithTheThirtyMinuteRule)
         EXPECT_EQ(service.GetSessionId() != previousId, step.newSession) << step.what;
         EXPECT_EQ(service.GetSessionElapsedMsAt(step.nowMs), step.elapsedMs) << step.what;
         EXPECT_EQ(s_Engine.size(), heardBefore + (step.announced ? 1 : 0)) << step.what;
-        ASSERT_EQ(AnalyticsSessionInfo::s_Heard.size(), s_Engine.size()) << step.what;
+        ASSERT_EQ(Handlers::s_Heard.size(), s_Engine.size()) << step.what;
         if (step.announced)
         {
             const std::string expected = Format("%u %" PRIu64 " %" PRIu64, step.expectedState, service.GetSessionId(), step.elapsedMs).c_str();
             EXPECT_EQ(s_Engine.back(), expected) << step.what;
-            EXPECT_EQ(AnalyticsSessionInfo::s_Heard.back(), expected + (step.newSession ? " changed" : " same")) << step.what;
+            EXPECT_EQ(Handlers::s_Heard.back(), expected + (step.newSession ? " changed" : " same")) << step.what;
         }
         if (service.GetSessionId() != 0)
         {

@@ -1,44 +1,50 @@
 // The remote settings store over a configuration handler, with the managed side seen through a
-// test class registered under the managed class's own names, which the analytics module's class
-// record finds as it would the real one.
+// script's handlers on the managed RemoteSettings class, which the engine calls by name.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include "Modules/ZelkoAnalytics/CoreStats/ConfigurationHandler.h"
 #include "Modules/ZelkoAnalytics/RemoteSettings/RemoteSettingsStore.h"
-#include "Modules/ZelkoAnalytics/ZelkoAnalyticsScriptingClasses.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Runtime/JobSystem/BackgroundJobQueue.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include "ScriptingAPI/ZelkoAnalyticsModule/ZelkoAnalyticsModuleClasses.h"
 
 namespace RemoteSettingsTests
 {
-// Stands where the managed RemoteSettings class will be: notes each call.
-struct RemoteSettings : ManagedObject
+// A script's handlers: each notes the call.
+struct Handlers : ManagedObject
 {
     static std::vector<std::string> s_Calls;
-    static void RemoteSettingsUpdated() { s_Calls.push_back("updated"); }
-    static void RemoteSettingsBeforeFetchFromServer() { s_Calls.push_back("before fetch"); }
-    static void RemoteSettingsUpdateCompleted(bool fromServer, bool changed, int32_t response)
+    static void OnUpdated() { s_Calls.push_back("updated"); }
+    static void OnBeforeFetch() { s_Calls.push_back("before fetch"); }
+    static void OnCompleted(bool fromServer, bool changed, int32_t response)
     {
         s_Calls.push_back(Format("completed %d %d %d", fromServer, changed, response).c_str());
     }
     ZELKO_MANAGED_CLASS();
 };
-std::vector<std::string> RemoteSettings::s_Calls;
+std::vector<std::string> Handlers::s_Calls;
 }
 
-ZELKO_BEGIN_MANAGED_CLASS(RemoteSettingsTests::RemoteSettings, "ZelkoEngine.ZelkoAnalyticsModule.dll", "ZelkoEngine", "RemoteSettings",
-                          ManagedObject)
-    ZELKO_METHOD(RemoteSettingsUpdated, kManagedMethodPublic)
-    ZELKO_METHOD(RemoteSettingsBeforeFetchFromServer, kManagedMethodPublic)
-    ZELKO_METHOD(RemoteSettingsUpdateCompleted, kManagedMethodPublic)
+ZELKO_BEGIN_MANAGED_CLASS(RemoteSettingsTests::Handlers, "Assembly-CSharp.dll", "RemoteSettingsTests", "Handlers", ManagedObject)
+    ZELKO_METHOD(OnUpdated, kManagedMethodPublic)
+    ZELKO_METHOD(OnBeforeFetch, kManagedMethodPublic)
+    ZELKO_METHOD(OnCompleted, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 namespace
 {
-using RemoteSettingsTests::RemoteSettings;
+using RemoteSettingsTests::Handlers;
+using ZelkoEngine::RemoteSettings;
+
+template<class D>
+D* Handler(const char* method)
+{
+    return static_cast<D*>(System::CreateManagedDelegateByName(&D::s_ManagedClass, nullptr, &Handlers::s_ManagedClass, method));
+}
 
 std::string Describe(const RemoteSettingsStore::Values& values)
 {
@@ -67,7 +73,10 @@ protected:
     void SetUp() override
     {
         RunMainThreadJobs();
-        RemoteSettings::s_Calls.clear();
+        Handlers::s_Calls.clear();
+        RemoteSettings::s_Updated = Handler<RemoteSettings::UpdatedEventHandler>("OnUpdated");
+        RemoteSettings::s_BeforeFetchFromServer = Handler<RemoteSettings::UpdatedEventHandler>("OnBeforeFetch");
+        RemoteSettings::s_Completed = Handler<RemoteSettings::UpdateCompletedHandler>("OnCompleted");
         s_Updates.clear();
         m_Handler = ConfigurationHandler::Create();
     }
@@ -75,6 +84,9 @@ protected:
     {
         RunMainThreadJobs();
         m_Handler->Release();
+        RemoteSettings::s_Updated = nullptr;
+        RemoteSettings::s_BeforeFetchFromServer = nullptr;
+        RemoteSettings::s_Completed = nullptr;
     }
     static void RunMainThreadJobs() { GetBackgroundJobQueue()->ExecuteMainThreadJobs(); }
     void Dispatch(const char* text, bool fromServer = true, int32_t response = 200)
@@ -103,7 +115,7 @@ TEST_F(RemoteSettingsStoreTest, KeepsEachValueByItsKindAndSkipsTheOthers)
     RunMainThreadJobs();
     EXPECT_EQ(s_Updates, (std::vector<RemoteSettingsStore*>{&store}));
     // A store of kind flag 1 does not hear fetches.
-    EXPECT_TRUE(RemoteSettings::s_Calls.empty());
+    EXPECT_TRUE(Handlers::s_Calls.empty());
 }
 
 TEST_F(RemoteSettingsStoreTest, OnlyAConfigurationWithTheSectionReplacesTheValues)
@@ -155,7 +167,7 @@ TEST_F(RemoteSettingsStoreTest, AttachesOnceDetachesOnceAndHearsNothingDetached)
     RunMainThreadJobs();
     EXPECT_EQ(Describe(store.GetValues()), "");
     EXPECT_TRUE(s_Updates.empty());
-    EXPECT_TRUE(RemoteSettings::s_Calls.empty());
+    EXPECT_TRUE(Handlers::s_Calls.empty());
 
     // A store destroyed while attached gives its registrations and its reference back.
     {
@@ -172,21 +184,13 @@ TEST_F(RemoteSettingsStoreTest, TellsScriptsOfUpdatesFetchesAndTheirCompletionOn
     store.Attach(m_Handler);
 
     m_Handler->GetBeforeFetchCallbacks().Invoke();
-    EXPECT_EQ(RemoteSettings::s_Calls, (std::vector<std::string>{"before fetch"}));
+    EXPECT_EQ(Handlers::s_Calls, (std::vector<std::string>{"before fetch"}));
 
     Dispatch(R"({"prefs":{"a":1}})", true, 200);
     Dispatch(R"({"prefs":{"a":1}})", false, 304);
-    EXPECT_EQ(RemoteSettings::s_Calls.size(), 1u);
+    EXPECT_EQ(Handlers::s_Calls.size(), 1u);
     RunMainThreadJobs();
     // Each completion job reports the last fetch's values.
-    EXPECT_EQ(RemoteSettings::s_Calls,
+    EXPECT_EQ(Handlers::s_Calls,
               (std::vector<std::string>{"before fetch", "updated", "completed 0 0 304", "completed 0 0 304"}));
-}
-
-TEST(RemoteSettingsProxy, TheAnalyticsRecordFindsTheRemoteSettingsMethods)
-{
-    const ZelkoAnalyticsScriptingClasses& record = GetZelkoAnalyticsScriptingClasses();
-    EXPECT_NE(record.remoteSettings_RemoteSettingsUpdated, nullptr);
-    EXPECT_NE(record.remoteSettings_RemoteSettingsBeforeFetchFromServer, nullptr);
-    EXPECT_NE(record.remoteSettings_RemoteSettingsUpdateCompleted, nullptr);
 }
