@@ -354,3 +354,21 @@ void JsonReadTransfer::LeaveElement()
 {
     Restore();
 }
+
+int64_t JsonReadTransfer::GetMemberCount() const
+{
+    return IsCurrentObject() ? int64_t(m_CurrentNode->MemberCount()) : 0;
+}
+
+const char* JsonReadTransfer::GetMemberName(int64_t k) const
+{
+    return (m_CurrentNode->MemberBegin() + rapidjson::SizeType(k))->name.GetString();
+}
+
+bool JsonReadTransfer::EnterMember(int64_t k, const char* storedTypeName)
+{
+    Save();
+    m_CurrentNode = &(m_CurrentNode->MemberBegin() + rapidjson::SizeType(k))->value;
+    m_CurrentTypeName = storedTypeName;
+    return m_CurrentNode->IsObject();
+}

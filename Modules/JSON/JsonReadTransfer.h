@@ -61,6 +61,12 @@ public:
     // Makes element k the current node for a plain value, under the array's level.
     void EnterPlainElement(int64_t k);
     void LeaveElement();
+    // The current object's members in document order, repeated names included, for fields whose
+    // member names are data: the count (0 when the current node is no object), a member's name,
+    // and member k made the current node like an element (LeaveElement leaves it).
+    int64_t GetMemberCount() const;
+    const char* GetMemberName(int64_t k) const;
+    bool EnterMember(int64_t k, const char* storedTypeName);
 
 private:
     struct SavedState

@@ -32,9 +32,8 @@ ScriptingObjectPtr RemoteSettingsProxy::RemoteSettingsUpdateCompleted(bool wasUp
     return InvokeScriptingRecordMethod(invocation, exception);
 }
 
-ScriptingObjectPtr RemoteSettingsProxy::RemoteSettingsUpdated(bool wasLastUpdatedFromServer, ScriptingExceptionPtr* exception)
+ScriptingObjectPtr RemoteSettingsProxy::RemoteSettingsUpdated(ScriptingExceptionPtr* exception)
 {
     ScriptingInvocation invocation(GetZelkoAnalyticsScriptingClasses().remoteSettings_RemoteSettingsUpdated);
-    invocation.AddBoolean(wasLastUpdatedFromServer);
     return InvokeScriptingRecordMethod(invocation, exception);
 }

@@ -28,5 +28,5 @@ namespace RemoteSettingsProxy
 ScriptingObjectPtr RemoteSettingsBeforeFetchFromServer(ScriptingExceptionPtr* exception = nullptr);
 ScriptingObjectPtr RemoteSettingsUpdateCompleted(bool wasUpdatedFromServer, bool settingsChanged, int32_t serverResponse,
                                                  ScriptingExceptionPtr* exception = nullptr);
-ScriptingObjectPtr RemoteSettingsUpdated(bool wasLastUpdatedFromServer, ScriptingExceptionPtr* exception = nullptr);
+ScriptingObjectPtr RemoteSettingsUpdated(ScriptingExceptionPtr* exception = nullptr);
 }

@@ -426,6 +426,16 @@ bool IsARKitLoaded()
     return false;
 }
 
+bool IsDeviceIPhone()
+{
+    return strncmp(ZelkoGetDeviceModel(), "iPhone", 6) == 0;
+}
+
+bool GetDeviceGenerationFlag()
+{
+    return false;
+}
+
 core::string GetBundleIdentifier()
 {
     const char* identifier = GetApplicationProperty("CFBundleIdentifier");

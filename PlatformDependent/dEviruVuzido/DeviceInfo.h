@@ -53,6 +53,11 @@ core::string GetExecutablePath();
 // Every loaded shared object except the executable.
 std::vector<core::string> GetLoadedImageNames();
 bool IsARKitLoaded();
+// Whether the hardware model begins with "iPhone" (never here: the model is uname's machine).
+bool IsDeviceIPhone();
+// The device-generation flag of the analytics report: set when a platform setting asks for it, or
+// when a second one is on and the device is in the generation set. Neither setting exists here.
+bool GetDeviceGenerationFlag();
 core::string GetBundleIdentifier();
 core::string GetApplicationVersion();
 // 1 store: no provisioning profile exists here.

@@ -47,7 +47,7 @@ struct GlobalCallbacks
     CallbackArray<> unusedArray29;
     CallbackArray<> textArray30;
     CallbackArray<bool> audioConfigurationChanged;
-    CallbackArray<int, int, int> servicesEvent;                        // the event's three values
+    CallbackArray<uint32_t, uint64_t, uint64_t> servicesEvent;         // analytics session state, session id, elapsed ms
     CallbackArray<bool> pauseChanged;
     CallbackArray<> unusedArray34;
     CallbackArray<> lowMemory;

@@ -1,6 +1,7 @@
 // Internal calls through which the finalizers of managed RemoteConfigSettings and notification
-// objects free the native records they own (label "Default"). A null record frees nothing.
-#include "Modules/ZelkoAnalytics/RemoteConfigSettings.h"
+// objects free the native records they own (label "Default"): a RemoteConfigSettings object owns a
+// remote settings store. A null record frees nothing.
+#include "Modules/ZelkoAnalytics/RemoteSettings/RemoteSettingsStore.h"
 #include "Runtime/Interfaces/IPlatformServices.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -9,7 +10,7 @@ namespace
 {
 void RemoteConfigSettings_Internal_Destroy(void* record)
 {
-    ZelkoDeleteObject(static_cast<RemoteConfigSettings*>(record), kMemDefault);
+    ZelkoDeleteObject(static_cast<RemoteSettingsStore*>(record), kMemDefault);
 }
 
 void NotificationHelper_DestroyLocal(void* holder)

@@ -148,6 +148,8 @@ TEST(DeviceInfo, SystemFactsComeFromTheSystem)
     EXPECT_EQ(GetInstallMode(), 1);
     EXPECT_EQ(GetInstallerName(), core::string("Apple Store"));
     EXPECT_FALSE(IsARKitLoaded());
+    EXPECT_FALSE(IsDeviceIPhone());
+    EXPECT_FALSE(GetDeviceGenerationFlag());
     const std::vector<core::string> images = GetLoadedImageNames();
     EXPECT_FALSE(images.empty()) << "the C library at least";
     for (const core::string& image : images)

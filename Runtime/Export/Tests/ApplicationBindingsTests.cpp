@@ -1,4 +1,4 @@
-#include "Modules/ZelkoAnalytics/RemoteConfigSettings.h"
+#include "Modules/ZelkoAnalytics/RemoteSettings/RemoteSettingsStore.h"
 #include "PlatformDependent/dEviruVuzido/ApplicationServices.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/Keyboard.h"
@@ -272,8 +272,8 @@ TEST_F(ApplicationBindingsTest, FinalizerCallsFreeTheirNativeRecordsAndIgnoreNul
     const BaseAllocator& allocator = *GetMemoryManager().GetAllocator(kMemDefault);
     const core::string longText(std::string(64, 'x').c_str());
 
-    RemoteConfigSettings* settings = ZELKO_NEW(RemoteConfigSettings, kMemDefault)(longText);
-    const void* key = settings->GetConfigKey().c_str();
+    RemoteSettingsStore* settings = ZELKO_NEW(RemoteSettingsStore, kMemDefault)(longText, nullptr, 1);
+    const void* key = settings->GetSectionKey().c_str();
     ASSERT_TRUE(allocator.Contains(settings));
     ASSERT_TRUE(allocator.Contains(key));
     s_DestroyRemoteConfig(settings);

@@ -1,4 +1,4 @@
-#include "Modules/ZelkoAnalytics/CloudServicesPrefsGuard.h"
+#include "Modules/ZelkoAnalytics/CoreStats/ZelkoConnectService.h"
 #include "Platform/Shell/PreferencesStore.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
@@ -104,12 +104,12 @@ TEST_F(PlayerPrefsBindingsTest, DeleteAllRunsTheCallbacksAroundTheDeletionKeepsT
     EXPECT_TRUE(s_TrySetSetString(S("settings"), S("{}")));
 
     s_Calls.clear();
-    CloudServicesPrefsGuard guard;
-    guard.Register();
+    ZelkoConnectService guard;
+    guard.RegisterCallbacks();
     PlayerPrefsDeleteAllCallbacks().Register(&RecordDeleteAll);
     s_DeleteAll();
     PlayerPrefsDeleteAllCallbacks().Unregister(&RecordDeleteAll);
-    guard.Unregister();
+    guard.UnregisterCallbacks();
 
     ASSERT_EQ(s_Calls.size(), 2u);
     EXPECT_EQ(s_Calls[0], "0:4") << "before the deletion";
@@ -126,9 +126,9 @@ TEST_F(PlayerPrefsBindingsTest, DeleteAllRunsTheCallbacksAroundTheDeletionKeepsT
     // Without the cloud keys (or the guard) nothing survives.
     EXPECT_TRUE(s_TrySetSetString(S("zelko.player_sessionid"), S("not a number")));
     s_DeleteKey(S("zelko.cloud_userid"));
-    guard.Register();
+    guard.RegisterCallbacks();
     s_DeleteAll();
-    guard.Unregister();
+    guard.UnregisterCallbacks();
     EXPECT_EQ(store->GetKeyCount(), 0u);
 }
 
