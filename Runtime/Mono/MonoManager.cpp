@@ -293,6 +293,18 @@ MonoManager* GetMonoManager()
     return dynamic_pptr_cast<MonoManager>(GetManagerFromTable(kMonoManagerSlot));
 }
 
+namespace
+{
+// Objects below this layer ask through the manager table whether a script manager is loaded.
+const struct ScriptManagerQueryInstaller
+{
+    ScriptManagerQueryInstaller()
+    {
+        SetScriptManagerQuery([] { return GetMonoManager() != nullptr; });
+    }
+} s_ScriptManagerQueryInstaller;
+}
+
 MonoManager& GetMonoManagerRef()
 {
     return *GetMonoManager();
