@@ -16,6 +16,7 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Utilities/StringHashMap.h"
 
 #include <algorithm>
@@ -295,14 +296,31 @@ MonoManager* GetMonoManager()
 
 namespace
 {
-// Objects below this layer ask through the manager table whether a script manager is loaded.
-const struct ScriptManagerQueryInstaller
+// The managed rect transform reapplies the properties that layout components drive.
+void ReapplyDrivenProperties(RectTransform& rect)
 {
-    ScriptManagerQueryInstaller()
+    if (GetMonoManager() == nullptr)
+        return;
+    ScriptingObjectPtr wrapper = rect.GetScriptingHolder().Resolve();
+    if (wrapper == nullptr)
+        return;
+    ScriptingInvocation invocation("ZelkoEngine.CoreModule.dll", "ZelkoEngine", "RectTransform", "SendReapplyDrivenProperties");
+    invocation.AddObject(wrapper);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+// What the layers below ask of the script manager and the managed side, installed before main:
+// objects ask the manager table whether a script manager is loaded, rect transforms reach their
+// managed callbacks.
+const struct ScriptManagerHooksInstaller
+{
+    ScriptManagerHooksInstaller()
     {
         SetScriptManagerQuery([] { return GetMonoManager() != nullptr; });
+        GetRectTransformHooks().reapplyDrivenProperties = &ReapplyDrivenProperties;
     }
-} s_ScriptManagerQueryInstaller;
+} s_ScriptManagerHooksInstaller;
 }
 
 MonoManager& GetMonoManagerRef()

@@ -10,8 +10,6 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
@@ -366,17 +364,16 @@ void RectTransform::OnDeactivate(int mode)
     SendReapplyDrivenProperties();
 }
 
+RectTransformHooks& GetRectTransformHooks()
+{
+    static RectTransformHooks hooks;
+    return hooks;
+}
+
 void RectTransform::SendReapplyDrivenProperties()
 {
-    if (GetMonoManager() == nullptr)
-        return;
-    ScriptingObjectPtr wrapper = GetScriptingHolder().Resolve();
-    if (wrapper == nullptr)
-        return;
-    ScriptingInvocation invocation("ZelkoEngine.CoreModule.dll", "ZelkoEngine", "RectTransform", "SendReapplyDrivenProperties");
-    invocation.AddObject(wrapper);
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
+    if (void (*reapply)(RectTransform&) = GetRectTransformHooks().reapplyDrivenProperties)
+        reapply(*this);
 }
 
 // ---- Keeping the world rectangle across a reparent ----
