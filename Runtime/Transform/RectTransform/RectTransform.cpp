@@ -1,6 +1,5 @@
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 #include <cstring>
-#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
@@ -133,28 +132,16 @@ void RectTransform::ResetDerivedFields()
     ResetFromContext();
 }
 
+RectTransformHooks& GetRectTransformHooks()
+{
+    static RectTransformHooks hooks;
+    return hooks;
+}
+
 void RectTransform::ResetFromContext()
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    SpriteRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<SpriteRenderer>() : nullptr;
-    if (renderer == nullptr)
-        return;
-    Sprite* sprite = dynamic_pptr_cast<Sprite>(Object::IDToPointer(renderer->GetSprite().GetInstanceID()));
-    if (sprite == nullptr)
-    {
-        SetSizeDelta(Vector2f(1, 1));
-        return;
-    }
-    // A sprite without pixels per unit has no size in world units (rather than an infinite one).
-    float pixelsPerUnit = sprite->GetPixelsToUnits();
-    Vector2f size = pixelsPerUnit > 0.0f ? Vector2f(sprite->GetRectSize().x / pixelsPerUnit, sprite->GetRectSize().y / pixelsPerUnit)
-                                         : Vector2f(0, 0);
-    SetSizeDelta(size);
-    if (size.x != 0.0f && size.y != 0.0f)
-    {
-        Vector3f lower = sprite->GetBounds().GetMin();
-        SetPivot(Vector2f(-lower.x / size.x, -lower.y / size.y));
-    }
+    if (void (*reset)(RectTransform&) = GetRectTransformHooks().resetFromSpriteRenderer)
+        reset(*this);
 }
 
 // ---- Derived values ----
@@ -362,12 +349,6 @@ void RectTransform::OnDeactivate(int mode)
         SendMessageToHierarchy(kRectTransformRemoved, data);
     }
     SendReapplyDrivenProperties();
-}
-
-RectTransformHooks& GetRectTransformHooks()
-{
-    static RectTransformHooks hooks;
-    return hooks;
 }
 
 void RectTransform::SendReapplyDrivenProperties()

@@ -102,6 +102,8 @@ struct RectTransformHooks
 {
     // The managed rect transform's reapply of its driven properties (the managed runtime).
     void (*reapplyDrivenProperties)(RectTransform& rect) = nullptr;
+    // Sizes a reset rect from the sprite of its game object's sprite renderer (the sprite module).
+    void (*resetFromSpriteRenderer)(RectTransform& rect) = nullptr;
 };
 RectTransformHooks& GetRectTransformHooks();
 
