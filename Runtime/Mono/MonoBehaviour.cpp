@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/GameCode/CloneObject/CloneObject.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/IIMGUI.h"
@@ -49,6 +50,18 @@ void FreeInvokeName(void* name)
 {
     ZELKO_FREE(kMemString, name);
 }
+
+// A cloned script behaviour takes its source's script before any data reaches it.
+const struct ClonePreparerInstaller
+{
+    ClonePreparerInstaller()
+    {
+        SetClonePreparer([](Object& clone, Object& source) {
+            if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&clone))
+                behaviour->CopyScriptFrom(static_cast<MonoBehaviour&>(source));
+        });
+    }
+} s_ClonePreparerInstaller;
 }
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
