@@ -10,7 +10,6 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
-#include "Modules/IMGUI/ObjectGUIState.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -78,7 +77,9 @@ MonoBehaviour::~MonoBehaviour()
         if (IAudio* audio = GetIAudio())
             audio->DestroyAudioCustomFilter(m_AudioCustomFilter);
     m_AudioCustomFilter = nullptr;
-    ZELKO_DELETE(m_GUIState, kMemScriptManager);
+    if (m_GUIState != nullptr)
+        GetObjectGUIStateAllocator().free(m_GUIState);
+    m_GUIState = nullptr;
     if (m_ScriptCache != nullptr)
         m_ScriptCache->Release();
 }
@@ -474,7 +475,11 @@ void MonoBehaviour::ResetNewInstance(bool awake)
 ObjectGUIState& MonoBehaviour::GetObjectGUIState()
 {
     if (m_GUIState == nullptr)
-        m_GUIState = ZELKO_NEW(ObjectGUIState, kMemScriptManager)();
+    {
+        ObjectGUIState* (*make)() = GetObjectGUIStateAllocator().make;
+        AssertMsg(make != nullptr, "A behaviour's GUI state is asked for without the GUI module");
+        m_GUIState = make();
+    }
     return *m_GUIState;
 }
 
