@@ -8,7 +8,6 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
@@ -512,7 +511,8 @@ void RectTransform::InitializeClass()
         dispatch != nullptr && gRectTransformParentHierarchyChangeSystem == -1)
         gRectTransformParentHierarchyChangeSystem =
             dispatch->RegisterSystem("gRectTransformParentHierarchyChangeSystem", kHierarchyChangeParent, &OnParentChanged);
-    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateRectTransform, &RectTransform::UpdateChangedRectTransforms);
+    if (void (*setStep)(void (*)()) = GetRectTransformHooks().setLayoutUpdateStep)
+        setStep(&RectTransform::UpdateChangedRectTransforms);
     GetMessageDispatchTable().AddHandler(*GetTypeStatic(), kBeforeTransformParentChanged, &OnBeforeParentChanged,
                                          kBeforeTransformParentChanged.parameterType);
     SetupPropertyBinding();
@@ -521,7 +521,8 @@ void RectTransform::InitializeClass()
 void RectTransform::CleanupClass()
 {
     CleanupPropertyBinding();
-    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateRectTransform, nullptr);
+    if (void (*setStep)(void (*)()) = GetRectTransformHooks().setLayoutUpdateStep)
+        setStep(nullptr);
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
         dispatch->UnregisterSystem(gRectTransformGlobalTChangeSystem);
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())

@@ -104,6 +104,8 @@ struct RectTransformHooks
     void (*reapplyDrivenProperties)(RectTransform& rect) = nullptr;
     // Sizes a reset rect from the sprite of its game object's sprite renderer (the sprite module).
     void (*resetFromSpriteRenderer)(RectTransform& rect) = nullptr;
+    // Puts the layout update into its player-loop step, or takes it out for null (the player loop).
+    void (*setLayoutUpdateStep)(void (*update)()) = nullptr;
 };
 RectTransformHooks& GetRectTransformHooks();
 
