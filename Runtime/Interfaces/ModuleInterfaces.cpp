@@ -1,5 +1,6 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include <atomic>
+#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Interfaces/IIMGUI.h"
 #include "Runtime/Interfaces/IPlatformServices.h"
 
@@ -21,6 +22,12 @@ ZELKO_MODULE_INTERFACE_SLOT(IRaycast, GetIRaycast, SetIRaycast)
 ZELKO_MODULE_INTERFACE_SLOT(IPlatformServices, GetIPlatformServices, SetIPlatformServices)
 ZELKO_MODULE_INTERFACE_SLOT(TextRendering::ITextRendering, GetTextRenderingInterface, SetTextRenderingInterface)
 #undef ZELKO_MODULE_INTERFACE_SLOT
+
+AnimatedPropertyBindingFactory& GetAnimatedPropertyBindingFactory()
+{
+    static AnimatedPropertyBindingFactory factory;
+    return factory;
+}
 
 ObjectGUIStateAllocator& GetObjectGUIStateAllocator()
 {

@@ -1,6 +1,5 @@
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 #include <cstring>
-#include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Interfaces/IAnimation.h"
@@ -405,7 +404,7 @@ namespace
 // The rect transform's animatable floats, handed to the animation module under binding kind 28.
 // Made at class set-up when an animation module exists, destroyed at class cleanup.
 constexpr int32_t kRectTransformBindingKind = 28;
-GenericPropertyBinding* s_PropertyBinding = nullptr;
+IAnimationBinding* s_PropertyBinding = nullptr;
 
 RectTransform& AsRect(Object& target)
 {
@@ -456,38 +455,36 @@ void WriteLocalZ(Object& target, const BoundCurve&, float value)
     rect.OnAfterLoad(kAnimationAwakeFromLoad);
 }
 
-void RegisterRectTransformProperties(GenericPropertyBinding& binding)
-{
-    const RTTI& type = GetSimpleTypeRecord(kSimpleTypeFloat);
-    binding.Register("m_LocalPosition.z", type, &ReadLocalZ, &WriteLocalZ, 0);
-    binding.Register("m_AnchoredPosition.x", type, &AnchoredAccess<0>::Read, &AnchoredAccess<0>::Write, 0);
-    binding.Register("m_AnchoredPosition.y", type, &AnchoredAccess<1>::Read, &AnchoredAccess<1>::Write, 0);
-    typedef AxisAccess<&RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin, 0> AnchorMinX;
-    typedef AxisAccess<&RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin, 1> AnchorMinY;
-    typedef AxisAccess<&RectTransform::GetAnchorMax, &RectTransform::SetAnchorMax, 0> AnchorMaxX;
-    typedef AxisAccess<&RectTransform::GetAnchorMax, &RectTransform::SetAnchorMax, 1> AnchorMaxY;
-    typedef AxisAccess<&RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta, 0> SizeDeltaX;
-    typedef AxisAccess<&RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta, 1> SizeDeltaY;
-    typedef AxisAccess<&RectTransform::GetPivot, &RectTransform::SetPivot, 0> PivotX;
-    typedef AxisAccess<&RectTransform::GetPivot, &RectTransform::SetPivot, 1> PivotY;
-    binding.Register("m_AnchorMin.x", type, &AnchorMinX::Read, &AnchorMinX::Write, 0);
-    binding.Register("m_AnchorMin.y", type, &AnchorMinY::Read, &AnchorMinY::Write, 0);
-    binding.Register("m_AnchorMax.x", type, &AnchorMaxX::Read, &AnchorMaxX::Write, 0);
-    binding.Register("m_AnchorMax.y", type, &AnchorMaxY::Read, &AnchorMaxY::Write, 0);
-    binding.Register("m_SizeDelta.x", type, &SizeDeltaX::Read, &SizeDeltaX::Write, 0);
-    binding.Register("m_SizeDelta.y", type, &SizeDeltaY::Read, &SizeDeltaY::Write, 0);
-    binding.Register("m_Pivot.x", type, &PivotX::Read, &PivotX::Write, 0);
-    binding.Register("m_Pivot.y", type, &PivotY::Read, &PivotY::Write, 0);
-}
-}
+typedef AxisAccess<&RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin, 0> AnchorMinX;
+typedef AxisAccess<&RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin, 1> AnchorMinY;
+typedef AxisAccess<&RectTransform::GetAnchorMax, &RectTransform::SetAnchorMax, 0> AnchorMaxX;
+typedef AxisAccess<&RectTransform::GetAnchorMax, &RectTransform::SetAnchorMax, 1> AnchorMaxY;
+typedef AxisAccess<&RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta, 0> SizeDeltaX;
+typedef AxisAccess<&RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta, 1> SizeDeltaY;
+typedef AxisAccess<&RectTransform::GetPivot, &RectTransform::SetPivot, 0> PivotX;
+typedef AxisAccess<&RectTransform::GetPivot, &RectTransform::SetPivot, 1> PivotY;
+const AnimatedFloatProperty kRectTransformProperties[] = {
+    {"m_LocalPosition.z", &ReadLocalZ, &WriteLocalZ},
+    {"m_AnchoredPosition.x", &AnchoredAccess<0>::Read, &AnchoredAccess<0>::Write},
+    {"m_AnchoredPosition.y", &AnchoredAccess<1>::Read, &AnchoredAccess<1>::Write},
+    {"m_AnchorMin.x", &AnchorMinX::Read, &AnchorMinX::Write},
+    {"m_AnchorMin.y", &AnchorMinY::Read, &AnchorMinY::Write},
+    {"m_AnchorMax.x", &AnchorMaxX::Read, &AnchorMaxX::Write},
+    {"m_AnchorMax.y", &AnchorMaxY::Read, &AnchorMaxY::Write},
+    {"m_SizeDelta.x", &SizeDeltaX::Read, &SizeDeltaX::Write},
+    {"m_SizeDelta.y", &SizeDeltaY::Read, &SizeDeltaY::Write},
+    {"m_Pivot.x", &PivotX::Read, &PivotX::Write},
+    {"m_Pivot.y", &PivotY::Read, &PivotY::Write},
+};
+}}
 
 IAnimationBinding* RectTransform::SetupPropertyBinding()
 {
     IAnimation* animation = GetIAnimation();
-    if (animation == nullptr || s_PropertyBinding != nullptr)
+    const AnimatedPropertyBindingFactory& factory = GetAnimatedPropertyBindingFactory();
+    if (animation == nullptr || s_PropertyBinding != nullptr || factory.make == nullptr)
         return s_PropertyBinding;
-    s_PropertyBinding = ZELKO_NEW(GenericPropertyBinding, kMemAnimation)();
-    RegisterRectTransformProperties(*s_PropertyBinding);
+    s_PropertyBinding = factory.make(kRectTransformProperties, int(sizeof(kRectTransformProperties) / sizeof(kRectTransformProperties[0])));
     animation->RegisterBinding(*GetTypeStatic(), kRectTransformBindingKind, s_PropertyBinding);
     return s_PropertyBinding;
 }
@@ -495,7 +492,7 @@ IAnimationBinding* RectTransform::SetupPropertyBinding()
 void RectTransform::CleanupPropertyBinding()
 {
     if (s_PropertyBinding != nullptr)
-        ZELKO_DELETE(s_PropertyBinding, kMemAnimation);
+        GetAnimatedPropertyBindingFactory().free(s_PropertyBinding);
     s_PropertyBinding = nullptr;
 }
 
