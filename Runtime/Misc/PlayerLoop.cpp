@@ -128,7 +128,7 @@ const struct LayoutUpdateStepInstaller
 {
     LayoutUpdateStepInstaller()
     {
-        GetRectTransformHooks().setLayoutUpdateStep = [](void (*update)()) {
+        UI::GetRectTransformHooks().setLayoutUpdateStep = [](void (*update)()) {
             InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateRectTransform, update);
         };
     }

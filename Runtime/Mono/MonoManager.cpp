@@ -297,7 +297,7 @@ MonoManager* GetMonoManager()
 namespace
 {
 // The managed rect transform reapplies the properties that layout components drive.
-void ReapplyDrivenProperties(RectTransform& rect)
+void ReapplyDrivenProperties(UI::RectTransform& rect)
 {
     if (GetMonoManager() == nullptr)
         return;
@@ -318,7 +318,7 @@ const struct ScriptManagerHooksInstaller
     ScriptManagerHooksInstaller()
     {
         SetScriptManagerQuery([] { return GetMonoManager() != nullptr; });
-        GetRectTransformHooks().reapplyDrivenProperties = &ReapplyDrivenProperties;
+        UI::GetRectTransformHooks().reapplyDrivenProperties = &ReapplyDrivenProperties;
     }
 } s_ScriptManagerHooksInstaller;
 }

@@ -10,7 +10,7 @@ namespace
 {
 // A reset rect transform on a game object with a sprite renderer takes the sprite's size in world
 // units and its pivot; a renderer without a sprite gives a unit square.
-void ResetRectFromSpriteRenderer(RectTransform& rect)
+void ResetRectFromSpriteRenderer(UI::RectTransform& rect)
 {
     GameObject* gameObject = rect.GetGameObjectPtr();
     SpriteRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<SpriteRenderer>() : nullptr;
@@ -36,7 +36,7 @@ void ResetRectFromSpriteRenderer(RectTransform& rect)
 
 const struct RectTransformHookInstaller
 {
-    RectTransformHookInstaller() { GetRectTransformHooks().resetFromSpriteRenderer = &ResetRectFromSpriteRenderer; }
+    RectTransformHookInstaller() { UI::GetRectTransformHooks().resetFromSpriteRenderer = &ResetRectFromSpriteRenderer; }
 } s_RectTransformHookInstaller;
 }
 

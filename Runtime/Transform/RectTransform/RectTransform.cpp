@@ -476,7 +476,7 @@ const AnimatedFloatProperty kRectTransformProperties[] = {
     {"m_Pivot.x", &PivotX::Read, &PivotX::Write},
     {"m_Pivot.y", &PivotY::Read, &PivotY::Write},
 };
-}}
+}
 
 IAnimationBinding* RectTransform::SetupPropertyBinding()
 {
