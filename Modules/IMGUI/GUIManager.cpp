@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Interfaces/IIMGUI.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/MemoryPool.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -33,6 +34,18 @@ ObjectGUIState& GetBehaviourObjectGUIState(Behaviour* behaviour)
 {
     return static_cast<MonoBehaviour*>(behaviour)->GetObjectGUIState();
 }
+
+// Script behaviours keep their GUI state in blocks of the script manager's label, made and freed
+// here, where the state's type is known.
+const struct ObjectGUIStateAllocatorInstaller
+{
+    ObjectGUIStateAllocatorInstaller()
+    {
+        ObjectGUIStateAllocator& allocator = GetObjectGUIStateAllocator();
+        allocator.make = [] { return ZELKO_NEW(ObjectGUIState, kMemScriptManager)(); };
+        allocator.free = [](ObjectGUIState* state) { ZELKO_DELETE(state, kMemScriptManager); };
+    }
+} s_ObjectGUIStateAllocatorInstaller;
 
 bool IsAlive(int32_t instanceID)
 {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/File/ApplicationPaths.h"
 #include "Runtime/Utilities/CoreString.h"
 
 namespace
@@ -73,6 +74,20 @@ const char* ZelkoGetLibraryPath()
 const char* ZelkoGetCachesPath()
 {
     return s_PlatformFolders.GetOrCreate().caches.c_str();
+}
+
+namespace
+{
+// The engine's application paths read the folders through this source, installed before main.
+const struct PlatformFolderSourceInstaller
+{
+    PlatformFolderSourceInstaller()
+    {
+        PlatformFolderSource& source = GetPlatformFolderSource();
+        source.documents = &ZelkoGetDocumentsPath;
+        source.caches = &ZelkoGetCachesPath;
+    }
+} s_PlatformFolderSourceInstaller;
 }
 
 void ZelkoForgetPlatformFolders()

@@ -1,8 +1,41 @@
 #include "Runtime/Animation/GenericPropertyBinding.h"
 #include <cstring>
+#include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/TextFormatting.h"
+
+namespace
+{
+// Classes below the animation module bind their float properties through the factory of the
+// animation interface, installed before main: a generic binding in the animation's memory.
+IAnimationBinding* MakeFloatPropertyBinding(const AnimatedFloatProperty* properties, int count)
+{
+    GenericPropertyBinding* binding = ZELKO_NEW(GenericPropertyBinding, kMemAnimation)();
+    const RTTI& type = GetSimpleTypeRecord(kSimpleTypeFloat);
+    for (int i = 0; i < count; ++i)
+        binding->Register(properties[i].name, type, properties[i].get, properties[i].set, 0);
+    return binding;
+}
+
+void FreeFloatPropertyBinding(IAnimationBinding* binding)
+{
+    GenericPropertyBinding* generic = static_cast<GenericPropertyBinding*>(binding);
+    ZELKO_DELETE(generic, kMemAnimation);
+}
+
+const struct AnimatedPropertyBindingFactoryInstaller
+{
+    AnimatedPropertyBindingFactoryInstaller()
+    {
+        AnimatedPropertyBindingFactory& factory = GetAnimatedPropertyBindingFactory();
+        factory.make = &MakeFloatPropertyBinding;
+        factory.free = &FreeFloatPropertyBinding;
+    }
+} s_AnimatedPropertyBindingFactoryInstaller;
+}
 
 uint32_t ComputePropertyNameHash(const char* propertyName)
 {

@@ -1,5 +1,4 @@
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -10,6 +9,8 @@ RTTI LevelGameManager::s_TypeRecord;
 namespace
 {
 GameManagerTable s_GameManagerTable;
+PreloadAssetListReader s_PreloadAssetListReader = nullptr;
+bool (*s_ScriptManagerQuery)() = nullptr;
 
 const char* const kSlotClassNames[kManagerSlotCount] = {
     "PlayerSettings", "InputManager", "TagManager", "AudioManager", "ScriptMapper", "MonoManager",
@@ -92,13 +93,12 @@ core::string LoadGlobalManagersWithGraphics(const core::string& managersPath, co
         Object* object = ResolveInFile(managersPath, slot + 1);
         SetManagerInTable(slot, dynamic_pptr_cast<GameManager>(object));
     }
-    PreloadData* preload = dynamic_pptr_cast<PreloadData>(ResolveInFile(preloadPath, 1));
-    if (preload == nullptr)
+    Object* preload = ResolveInFile(preloadPath, 1);
+    dynamic_array<int32_t> assets(kMemTempJobAlloc);
+    if (preload == nullptr || s_PreloadAssetListReader == nullptr || !s_PreloadAssetListReader(*preload, assets))
         return core::string("PreloadData is missing. It should always be there.");
 
     PersistentManager& persistent = GetPersistentManager();
-    dynamic_array<int32_t> assets(kMemTempJobAlloc);
-    preload->GetAssetInstanceIDs(assets);
     LoadProgress progress;
     persistent.LoadObjectBatchThreaded(assets.data(), int(assets.size()), progress, false);
     // The whole-file load reads the rest of the preload file, and its integration step also
@@ -106,6 +106,21 @@ core::string LoadGlobalManagersWithGraphics(const core::string& managersPath, co
     if (persistent.LoadFileCompletely(preloadPath) != 0)
         return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
     return core::string();
+}
+
+void SetScriptManagerQuery(bool (*query)())
+{
+    s_ScriptManagerQuery = query;
+}
+
+bool IsScriptManagerInTable()
+{
+    return s_ScriptManagerQuery != nullptr && s_ScriptManagerQuery();
+}
+
+void SetPreloadAssetListReader(PreloadAssetListReader reader)
+{
+    s_PreloadAssetListReader = reader;
 }
 
 void GameManager::RegisterClass()

@@ -84,7 +84,19 @@ const char* GetManagerSlotClassName(int slot);
 inline GameManager* GetManagerFromTable(int slot) { return GetGameManagerTable().managers[slot]; }
 inline void SetManagerInTable(int slot, GameManager* manager) { GetGameManagerTable().managers[slot] = manager; }
 inline bool IsManagerSet(int slot) { return GetGameManagerTable().managers[slot] != nullptr; }
+// Whether the script manager (the managed runtime's manager) stands in kMonoManagerSlot. Its class
+// lives with the managed runtime, above this layer, which installs the query when it is linked
+// (before main); without the query there is no script manager.
+void SetScriptManagerQuery(bool (*query)());
+bool IsScriptManagerInTable();
 
 // Loads the managers the engine needs before graphics; an empty result on success, else the error.
 core::string LoadGlobalManagersNoGraphics(const core::string& path);
 core::string LoadGlobalManagersWithGraphics(const core::string& managersPath, const core::string& preloadPath, uint32_t slotMask);
+
+// How the loader reads the preload object of a shared-assets file (its object at local ID 1): the
+// instance IDs of the assets it lists, in load order, or false when the object is not a preload
+// object. The class of that object lives with asset loading, above this layer, and installs its
+// reader when its layer is linked (before main); without a reader no object is a preload object.
+typedef bool (*PreloadAssetListReader)(Object& object, dynamic_array<int32_t>& assets);
+void SetPreloadAssetListReader(PreloadAssetListReader reader);

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include "Runtime/BaseClasses/EventManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Threading/Mutex.h"
@@ -234,7 +234,7 @@ void Object::Unregister(Object* object)
     }
     object->CleanupBeforeDestroy();
     object->m_InstanceID = 0;
-    if (GetMonoManager() != nullptr && object->m_ScriptingHolder.HasTarget())
+    if (IsScriptManagerInTable() && object->m_ScriptingHolder.HasTarget())
         object->SetCachedScriptingObject(nullptr);
 }
 

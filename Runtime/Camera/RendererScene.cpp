@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/IntroSort.h"
 
@@ -29,6 +30,21 @@ void NotifyVisibleCallback(void* visibleLists)
 RendererScene& GetRendererScene()
 {
     return s_Scene.GetOrCreate();
+}
+
+namespace
+{
+// The player reaches the scene through these hooks, installed before main.
+const struct RendererSceneHooksInstaller
+{
+    RendererSceneHooksInstaller()
+    {
+        RendererSceneHooks& hooks = GetRendererSceneHooks();
+        hooks.notifyInvisible = [] { GetRendererScene().NotifyInvisible(); };
+        hooks.clearImmediateRenderers = [] { GetRendererScene().ClearImmediateRenderers(); };
+        hooks.destroyAllNodes = [] { GetRendererScene().DestroyAllNodes(); };
+    }
+} s_RendererSceneHooksInstaller;
 }
 
 RendererScene* GetRendererSceneIfCreated()

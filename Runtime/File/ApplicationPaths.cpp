@@ -1,9 +1,13 @@
 #include "Runtime/File/ApplicationPaths.h"
-#include "PlatformDependent/dEviruVuzido/PathHelpers.h"
 #include "Runtime/Utilities/FileUtilities.h"
 
 namespace
 {
+const char* FolderFrom(const char* (*source)())
+{
+    return source != nullptr ? source() : nullptr;
+}
+
 core::string ExistingOrCreated(const char* platformFolder)
 {
     core::string folder(platformFolder != nullptr ? platformFolder : "");
@@ -13,18 +17,24 @@ core::string ExistingOrCreated(const char* platformFolder)
 }
 }
 
+PlatformFolderSource& GetPlatformFolderSource()
+{
+    static PlatformFolderSource source;
+    return source;
+}
+
 core::string GetPersistentDataPathApplicationSpecific()
 {
-    return ExistingOrCreated(ZelkoGetDocumentsPath());
+    return ExistingOrCreated(FolderFrom(GetPlatformFolderSource().documents));
 }
 
 core::string GetPersistentDataPathUncreated()
 {
-    const char* folder = ZelkoGetDocumentsPath();
+    const char* folder = FolderFrom(GetPlatformFolderSource().documents);
     return core::string(folder != nullptr ? folder : "");
 }
 
 core::string GetTemporaryCachePathApplicationSpecific()
 {
-    return ExistingOrCreated(ZelkoGetCachesPath());
+    return ExistingOrCreated(FolderFrom(GetPlatformFolderSource().caches));
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -589,6 +590,21 @@ bool IsGfxDevicePresent()
 GfxDevice& GetGfxDevice()
 {
     return *s_GfxDevice;
+}
+
+namespace
+{
+// Loading gives the device a slice for its pending uploads before each integration step.
+const struct AsyncResourceUploadInstaller
+{
+    AsyncResourceUploadInstaller()
+    {
+        SetAsyncResourceUploadHook([](int timeSliceMs, int bufferSizeMB) {
+            if (IsGfxDevice())
+                GetGfxDevice().AsyncResourceUpload(timeSliceMs, bufferSizeMB);
+        });
+    }
+} s_AsyncResourceUploadInstaller;
 }
 
 GfxDevice& GetGfxDeviceAlias()

@@ -2,7 +2,9 @@
 #include <cstdint>
 
 struct RTTI;
+struct BoundCurve;
 class IAnimationBinding;
+class Object;
 
 // The animation module's interface as the core reaches it through GetIAnimation. Installed by
 // the module and null while no animation module is built in. Main thread only.
@@ -14,3 +16,22 @@ public:
     // module's table; the binding stays owned by the caller.
     virtual void RegisterBinding(const RTTI& type, int32_t bindingKind, IAnimationBinding* binding) = 0;
 };
+
+// A named float property of an engine class, read and written on a target through its functions.
+struct AnimatedFloatProperty
+{
+    const char* name;
+    float (*get)(Object& target, const BoundCurve& bound);
+    void (*set)(Object& target, const BoundCurve& bound, float value);
+};
+
+// Makes the animation binding of a class's named float properties, in their order (at most 16: the
+// binding refuses those past it), and frees it. Classes below the animation module reach its
+// binding through these, which the module installs before main when it is linked (null until
+// then). Main thread only.
+struct AnimatedPropertyBindingFactory
+{
+    IAnimationBinding* (*make)(const AnimatedFloatProperty* properties, int count) = nullptr;
+    void (*free)(IAnimationBinding* binding) = nullptr;
+};
+AnimatedPropertyBindingFactory& GetAnimatedPropertyBindingFactory();

@@ -29,3 +29,13 @@ public:
 protected:
     ~IIMGUI() = default;
 };
+
+// How a script behaviour makes and frees its GUI state, whose type belongs to the GUI module: the
+// module installs both before main when it is linked (null until then), and only the GUI module's
+// calls ask a behaviour for its state.
+struct ObjectGUIStateAllocator
+{
+    ObjectGUIState* (*make)() = nullptr;
+    void (*free)(ObjectGUIState* state) = nullptr;
+};
+ObjectGUIStateAllocator& GetObjectGUIStateAllocator();

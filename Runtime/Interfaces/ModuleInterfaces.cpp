@@ -1,5 +1,7 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include <atomic>
+#include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/Interfaces/IIMGUI.h"
 #include "Runtime/Interfaces/IPlatformServices.h"
 
 // One atomic word a slot: a job thread reading a slot during a module's registration sees null
@@ -20,6 +22,18 @@ ZELKO_MODULE_INTERFACE_SLOT(IRaycast, GetIRaycast, SetIRaycast)
 ZELKO_MODULE_INTERFACE_SLOT(IPlatformServices, GetIPlatformServices, SetIPlatformServices)
 ZELKO_MODULE_INTERFACE_SLOT(TextRendering::ITextRendering, GetTextRenderingInterface, SetTextRenderingInterface)
 #undef ZELKO_MODULE_INTERFACE_SLOT
+
+AnimatedPropertyBindingFactory& GetAnimatedPropertyBindingFactory()
+{
+    static AnimatedPropertyBindingFactory factory;
+    return factory;
+}
+
+ObjectGUIStateAllocator& GetObjectGUIStateAllocator()
+{
+    static ObjectGUIStateAllocator allocator;
+    return allocator;
+}
 
 IPauseNotification* GetPauseNotificationInterface() { return nullptr; }
 IAssetLifetime* GetAssetLifetimeInterface() { return nullptr; }

@@ -8,7 +8,6 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/File/AsyncReadManager.h"
-#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -43,7 +42,8 @@ constexpr uint32_t kDontUnloadHideFlag = 4;
 
 void ResetRendererScene()
 {
-    GetRendererScene().DestroyAllNodes();
+    if (void (*destroyAll)() = GetRendererSceneHooks().destroyAllNodes)
+        destroyAll();
 }
 
 // A registration made from code that may run more than once.

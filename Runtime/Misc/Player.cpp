@@ -5,7 +5,6 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
-#include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -49,6 +48,7 @@ MessageDefinition kApplicationQuitMessage("OnApplicationQuit", kMessageSendToScr
 namespace
 {
 PlayerPauseState s_PauseState = kPlayerRunning;
+void (*s_DirectorPause)(bool paused) = nullptr;
 bool s_Focus = true;
 // Where the player reads its data: the data folder, and the archive mounted over it (empty when
 // the data are loose files). Set by the start-up, read to report a first scene that failed.
@@ -260,6 +260,11 @@ void ReportFirstSceneFailure()
         PrintfConsole("The first scene's file '%s' is missing from the data folder '%s'.\n", kFirstLevelName, s_DataFolder.c_str());
 }
 
+void SetDirectorPauseHook(void (*setPaused)(bool paused))
+{
+    s_DirectorPause = setPaused;
+}
+
 void SetPlayerPause(PlayerPauseState newState, bool invokeCallbacks)
 {
     if (newState == s_PauseState || (newState == kPlayerPaused && s_PauseState == kPlayerPausedInactive))
@@ -269,7 +274,8 @@ void SetPlayerPause(PlayerPauseState newState, bool invokeCallbacks)
     const bool paused = newState != kPlayerRunning;
     if (IAudio* audio = GetIAudio())
         audio->SetPlayerPause(paused);
-    GetDirectorManager().SetPaused(paused);
+    if (s_DirectorPause != nullptr)
+        s_DirectorPause(paused);
     // The time spent paused must not count as a frame.
     if (TimeManager* time = GetTimeManagerPtr())
         time->MarkResumeFromPause();

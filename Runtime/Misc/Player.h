@@ -43,6 +43,9 @@ bool HasFirstSceneFailed();
 void ReportFirstSceneFailure();
 
 void SetPlayerPause(PlayerPauseState newState, bool invokeCallbacks = true);
+// The director's pause, which SetPlayerPause sets after the audio's. The director lives above this
+// layer and installs it before main when it is linked; skipped while null.
+void SetDirectorPauseHook(void (*setPaused)(bool paused));
 PlayerPauseState GetPlayerPause();
 void SetPlayerFocus(bool focused);
 // The engine's low-memory callbacks, then the managed low-memory event when scripts are loaded.

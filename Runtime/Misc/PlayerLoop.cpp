@@ -6,6 +6,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 namespace
@@ -118,6 +119,20 @@ int GetPlayerLoopPhaseStepCount(int phase)
 PlayerLoopSystemTable& GetPlayerLoopSystemTable()
 {
     return s_SystemTable;
+}
+
+namespace
+{
+// Rect transforms put their layout update into its step through this hook, installed before main.
+const struct LayoutUpdateStepInstaller
+{
+    LayoutUpdateStepInstaller()
+    {
+        UI::GetRectTransformHooks().setLayoutUpdateStep = [](void (*update)()) {
+            InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateRectTransform, update);
+        };
+    }
+} s_LayoutUpdateStepInstaller;
 }
 
 PlayerLoopFrameFlags& GetPlayerLoopFrameFlags()

@@ -3,7 +3,6 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/SendMessageQueue.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
-#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -119,7 +118,8 @@ void UpdatePreloading()
 void RendererNotifyInvisible()
 {
     if (IsPlayerLoopRenderingEnabled())
-        GetRendererScene().NotifyInvisible();
+        if (void (*notify)() = GetRendererSceneHooks().notifyInvisible)
+            notify();
 }
 
 void PlayerCleanupCachedData()
@@ -233,7 +233,8 @@ void PresentAfterDraw()
 
 void ClearImmediateRenderers()
 {
-    GetRendererScene().ClearImmediateRenderers();
+    if (void (*clear)() = GetRendererSceneHooks().clearImmediateRenderers)
+        clear();
 }
 
 void PlayerSendFramePostPresent()
@@ -341,6 +342,12 @@ void PlayerRenderFrame(bool presentNow)
     }
     if (screen != nullptr)
         screen->EndFrame();
+}
+
+RendererSceneHooks& GetRendererSceneHooks()
+{
+    static RendererSceneHooks hooks;
+    return hooks;
 }
 
 void RegisterNativePlayerLoopCallbacks()

@@ -3,13 +3,13 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/GameCode/CloneObject/CloneObject.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/IIMGUI.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
-#include "Modules/IMGUI/ObjectGUIState.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -49,6 +49,18 @@ void FreeInvokeName(void* name)
 {
     ZELKO_FREE(kMemString, name);
 }
+
+// A cloned script behaviour takes its source's script before any data reaches it.
+const struct ClonePreparerInstaller
+{
+    ClonePreparerInstaller()
+    {
+        SetClonePreparer([](Object& clone, Object& source) {
+            if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&clone))
+                behaviour->CopyScriptFrom(static_cast<MonoBehaviour&>(source));
+        });
+    }
+} s_ClonePreparerInstaller;
 }
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
@@ -65,7 +77,9 @@ MonoBehaviour::~MonoBehaviour()
         if (IAudio* audio = GetIAudio())
             audio->DestroyAudioCustomFilter(m_AudioCustomFilter);
     m_AudioCustomFilter = nullptr;
-    ZELKO_DELETE(m_GUIState, kMemScriptManager);
+    if (m_GUIState != nullptr)
+        GetObjectGUIStateAllocator().free(m_GUIState);
+    m_GUIState = nullptr;
     if (m_ScriptCache != nullptr)
         m_ScriptCache->Release();
 }
@@ -461,7 +475,11 @@ void MonoBehaviour::ResetNewInstance(bool awake)
 ObjectGUIState& MonoBehaviour::GetObjectGUIState()
 {
     if (m_GUIState == nullptr)
-        m_GUIState = ZELKO_NEW(ObjectGUIState, kMemScriptManager)();
+    {
+        ObjectGUIState* (*make)() = GetObjectGUIStateAllocator().make;
+        AssertMsg(make != nullptr, "A behaviour's GUI state is asked for without the GUI module");
+        m_GUIState = make();
+    }
     return *m_GUIState;
 }
 

@@ -16,6 +16,7 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Utilities/StringHashMap.h"
 
 #include <algorithm>
@@ -291,6 +292,35 @@ void MonoManager::OnAfterLoad(AwakeFromLoadMode mode)
 MonoManager* GetMonoManager()
 {
     return dynamic_pptr_cast<MonoManager>(GetManagerFromTable(kMonoManagerSlot));
+}
+
+namespace
+{
+// The managed rect transform reapplies the properties that layout components drive.
+void ReapplyDrivenProperties(UI::RectTransform& rect)
+{
+    if (GetMonoManager() == nullptr)
+        return;
+    ScriptingObjectPtr wrapper = rect.GetScriptingHolder().Resolve();
+    if (wrapper == nullptr)
+        return;
+    ScriptingInvocation invocation("ZelkoEngine.CoreModule.dll", "ZelkoEngine", "RectTransform", "SendReapplyDrivenProperties");
+    invocation.AddObject(wrapper);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+// What the layers below ask of the script manager and the managed side, installed before main:
+// objects ask the manager table whether a script manager is loaded, rect transforms reach their
+// managed callbacks.
+const struct ScriptManagerHooksInstaller
+{
+    ScriptManagerHooksInstaller()
+    {
+        SetScriptManagerQuery([] { return GetMonoManager() != nullptr; });
+        UI::GetRectTransformHooks().reapplyDrivenProperties = &ReapplyDrivenProperties;
+    }
+} s_ScriptManagerHooksInstaller;
 }
 
 MonoManager& GetMonoManagerRef()

@@ -1,4 +1,5 @@
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -7,6 +8,24 @@
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 
 RTTI PreloadData::s_TypeRecord;
+
+namespace
+{
+bool ReadPreloadAssetList(Object& object, dynamic_array<int32_t>& assets)
+{
+    PreloadData* preload = dynamic_pptr_cast<PreloadData>(&object);
+    if (preload == nullptr)
+        return false;
+    preload->GetAssetInstanceIDs(assets);
+    return true;
+}
+
+// The manager loader reads the preload object through this reader, installed before main.
+const struct PreloadAssetListReaderInstaller
+{
+    PreloadAssetListReaderInstaller() { SetPreloadAssetListReader(&ReadPreloadAssetList); }
+} s_ReaderInstaller;
+}
 
 template<class TransferFunction>
 void PreloadData::Transfer(TransferFunction& transfer)

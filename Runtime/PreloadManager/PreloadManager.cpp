@@ -2,7 +2,6 @@
 #include <chrono>
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/ScopedThreadAttach.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -23,6 +22,7 @@ constexpr int kShutdownBudgetMs = 2147483647;
 // The upload slice and buffer of the default quality level.
 constexpr int kAsyncUploadTimeSliceMs = 2;
 constexpr int kAsyncUploadBufferSizeMB = 4;
+void (*s_AsyncResourceUpload)(int timeSliceMs, int bufferSizeMB) = nullptr;
 
 double TicksToMilliseconds(uint64_t ticks)
 {
@@ -158,8 +158,8 @@ void PreloadManager::PerformNextOperation()
 bool PreloadManager::ProcessSingleOperation(int flags, int budgetMs)
 {
     StartThreadIfNeeded((flags & kShuttingDown) != 0);
-    if (IsGfxDevice())
-        GetGfxDevice().AsyncResourceUpload(kAsyncUploadTimeSliceMs, kAsyncUploadBufferSizeMB);
+    if (s_AsyncResourceUpload != nullptr)
+        s_AsyncResourceUpload(kAsyncUploadTimeSliceMs, kAsyncUploadBufferSizeMB);
 
     PreloadManagerOperation* operation;
     {
@@ -310,6 +310,11 @@ PreloadManager& GetPreloadManager()
     if (s_PreloadManager == nullptr)
         s_PreloadManager = ZELKO_NEW(PreloadManager, kMemDefault)();
     return *s_PreloadManager;
+}
+
+void SetAsyncResourceUploadHook(void (*upload)(int timeSliceMs, int bufferSizeMB))
+{
+    s_AsyncResourceUpload = upload;
 }
 
 void StopPreloadManager()

@@ -108,5 +108,9 @@ private:
 
 // Created on first use, on the main thread.
 PreloadManager& GetPreloadManager();
+// The graphics device's step of pending resource uploads (a time slice in milliseconds and a
+// buffer size in megabytes) that each integration step runs first. The device lives above this
+// layer and installs it before main when it is linked; skipped while null.
+void SetAsyncResourceUploadHook(void (*upload)(int timeSliceMs, int bufferSizeMB));
 void StopPreloadManager();
 void DestroyPreloadManager();

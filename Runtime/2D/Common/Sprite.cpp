@@ -1,8 +1,44 @@
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 RTTI Sprite::s_TypeRecord;
 RTTI SpriteRenderer::s_TypeRecord;
+
+namespace
+{
+// A reset rect transform on a game object with a sprite renderer takes the sprite's size in world
+// units and its pivot; a renderer without a sprite gives a unit square.
+void ResetRectFromSpriteRenderer(UI::RectTransform& rect)
+{
+    GameObject* gameObject = rect.GetGameObjectPtr();
+    SpriteRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<SpriteRenderer>() : nullptr;
+    if (renderer == nullptr)
+        return;
+    Sprite* sprite = dynamic_pptr_cast<Sprite>(Object::IDToPointer(renderer->GetSprite().GetInstanceID()));
+    if (sprite == nullptr)
+    {
+        rect.SetSizeDelta(Vector2f(1, 1));
+        return;
+    }
+    // A sprite without pixels per unit has no size in world units (rather than an infinite one).
+    float pixelsPerUnit = sprite->GetPixelsToUnits();
+    Vector2f size = pixelsPerUnit > 0.0f ? Vector2f(sprite->GetRectSize().x / pixelsPerUnit, sprite->GetRectSize().y / pixelsPerUnit)
+                                         : Vector2f(0, 0);
+    rect.SetSizeDelta(size);
+    if (size.x != 0.0f && size.y != 0.0f)
+    {
+        Vector3f lower = sprite->GetBounds().GetMin();
+        rect.SetPivot(Vector2f(-lower.x / size.x, -lower.y / size.y));
+    }
+}
+
+const struct RectTransformHookInstaller
+{
+    RectTransformHookInstaller() { UI::GetRectTransformHooks().resetFromSpriteRenderer = &ResetRectFromSpriteRenderer; }
+} s_RectTransformHookInstaller;
+}
 
 AABB Sprite::GetBounds() const
 {

@@ -1,7 +1,6 @@
 #include "Runtime/GameCode/CloneObject/CloneObject.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
@@ -20,6 +19,7 @@ constexpr size_t kReservedPairs = 64;
 // Scratch arrays of up to about 2,000 bytes stay on the stack.
 constexpr uint32_t kStackTransformSlots = 249;
 constexpr uint32_t kStackSlotNumbers = 499;
+void (*s_ClonePreparer)(Object& clone, Object& source) = nullptr;
 
 // Pointers or slot numbers indexed by hierarchy slot: on the stack when few, else temporary memory.
 template<class T, uint32_t StackCount>
@@ -187,9 +187,14 @@ Object* ProduceCloneOf(Object& source)
 {
     Object* clone = CreateObjectOfType(Object::GetTypeStatic(), source.GetType(), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
     // A script behaviour needs its script (and its managed instance) before any data reaches it.
-    if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(clone))
-        behaviour->CopyScriptFrom(static_cast<MonoBehaviour&>(source));
+    if (clone != nullptr && s_ClonePreparer != nullptr)
+        s_ClonePreparer(*clone, source);
     return clone;
+}
+
+void SetClonePreparer(void (*prepare)(Object& clone, Object& source))
+{
+    s_ClonePreparer = prepare;
 }
 
 void CollectObjectsToClone(Object* source, Transform* parent, CloneRemapList& remap)

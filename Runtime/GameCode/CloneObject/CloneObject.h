@@ -46,3 +46,7 @@ Object* CloneObjectsImpl(Object* source, Transform* parent, CloneRemapList& rema
 void AwakeClonedObjects(Object*& clone, const CloneRemapList& remap);
 // A fresh, registered object of the source's exact class; the caller holds the object lock.
 Object* ProduceCloneOf(Object& source);
+// Readies a fresh clone from its source before any data reaches it: a script behaviour takes its
+// script (and its managed instance). Script behaviours live with the managed runtime, above this
+// layer, which installs it before main when it is linked; skipped while null.
+void SetClonePreparer(void (*prepare)(Object& clone, Object& source));

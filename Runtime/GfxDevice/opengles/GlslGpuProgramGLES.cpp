@@ -473,7 +473,9 @@ void GlslGpuProgramGLES::PrepareForDraw(int32_t stamp, const GpuProgramParameter
 {
     if (m_Variants.empty())
         return;
-    const bool changed = SelectVariant(instancingArraySize);
+    // Draws mostly keep the current variant, which needs no search.
+    const size_t current = m_CurrentVariant & ~kMakeCurrentBit;
+    const bool changed = (current >= m_Variants.size() || m_Variants[current].arraySize != instancingArraySize) && SelectVariant(instancingArraySize);
     GlslProgramVariant& variant = m_Variants[m_CurrentVariant & ~kMakeCurrentBit];
     if (changed || (m_CurrentVariant & kMakeCurrentBit) != 0)
     {

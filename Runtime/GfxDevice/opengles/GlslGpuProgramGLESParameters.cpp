@@ -127,6 +127,9 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std
 {
     while (true)
     {
+        // The common loose values, one float4 vector or 4 x 4 matrix, go into the cache as they come.
+        if (constantBuffer == -1)
+            at = m_UniformCache.StoreDirectRun(at, stamp);
         uint32_t header;
         memcpy(&header, at, 4);
         at += 4;
@@ -134,14 +137,6 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std
         if (index == kValuesEnd)
             return at;
         const int count = int(header >> 16);
-        // The common loose values, one float4 vector or 4 x 4 matrix, go into the cache as they come.
-        if (constantBuffer == -1 && count == 1)
-            if (const int words = m_UniformCache.GetDirectWords(index))
-            {
-                m_UniformCache.StoreDirect(index, at, words, stamp);
-                at += size_t(words) * 4;
-                continue;
-            }
         if (index >= list.size())
         {
             ErrorString("GLSL: a property buffer names a parameter the program does not have; its values are ignored");

@@ -58,21 +58,27 @@ void UniformCacheGLES::Upload(GLESApiLayer& api, int32_t variantStamp, const Gpu
 {
     const size_t count = std::min({m_Entries.size(), parameters.GetValueParams().size(), locations.size()});
     const GLESEntryPoints& gl = api.gl;
+    // Held in registers across the GL calls, which the compiler must otherwise assume change them.
+    const Entry* const entries = m_Entries.data();
+    const uint32_t* const values = m_Values.data();
+    const int32_t* const locationOf = locations.data();
+    const PFNGLUNIFORM4FVPROC uniform4fv = gl.glUniform4fv;
+    const PFNGLUNIFORMMATRIX4FVPROC uniformMatrix4fv = gl.glUniformMatrix4fv;
     for (size_t i = 0; i < count; ++i)
     {
-        const Entry& e = m_Entries[i];
+        const Entry& e = entries[i];
         if (e.stamp < variantStamp)
             continue;
         const GLsizei elements = GLsizei(e.elements);
-        const GLint location = locations[i];
-        const uint32_t* slots = m_Values.data() + e.offset;
+        const GLint location = locationOf[i];
+        const uint32_t* slots = values + e.offset;
         const float* floats = reinterpret_cast<const float*>(slots);
         const int c = e.components - 1;
         switch (e.kind)
         {
-            case kUploadFloat4: gl.glUniform4fv(location, elements, floats); break;
-            case kUploadMatrix4: gl.glUniformMatrix4fv(location, elements, GL_FALSE, floats); break;
-            case kUploadMatrix4AsVectors: gl.glUniform4fv(location, elements * 4, floats); break;
+            case kUploadFloat4: uniform4fv(location, elements, floats); break;
+            case kUploadMatrix4: uniformMatrix4fv(location, elements, GL_FALSE, floats); break;
+            case kUploadMatrix4AsVectors: uniform4fv(location, elements * 4, floats); break;
             case kUploadMatrix3: gl.glUniformMatrix3fv(location, elements, GL_FALSE, floats); break;
             case kUploadFloat:
             {

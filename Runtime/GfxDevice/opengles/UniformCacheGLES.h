@@ -40,6 +40,8 @@ public:
     };
     static constexpr uint32_t kStartValue = 0x7FC00000u;
     static constexpr int kCompareLimit = 16;
+    // The index of a value stream's end word.
+    static constexpr uint32_t kStreamEnd = 0xFFFF;
 
     // One entry per main value parameter; locations receives each parameter's GL location.
     void Build(const GpuProgramParameters& parameters, dynamic_array<int32_t>& locations);
@@ -66,23 +68,47 @@ public:
         e.stamp = stamp;
         return true;
     }
-    // The words one value of entry i is stored as it comes in (4 or 16), 0 when it takes the
-    // general path; entries outside the cache answer 0.
-    int GetDirectWords(size_t entry) const { return entry < m_Entries.size() ? m_Entries[entry].directWords : 0; }
-    // Stores one float4 (words 4) or one 4 x 4 matrix (words 16) of entry i under the compare
-    // rule; the entry must have that many direct words. True when stamped.
-    bool StoreDirect(size_t entry, const void* values, int words, int32_t stamp)
+    // Stores the run of single values at the front of a main-list value stream that are stored as
+    // they come (each a header word naming its entry with count 1, then the entry's 4 or 16 direct
+    // words), under the compare rule, and answers where the run ends: at the end word or at the
+    // first value that takes the general path, which the caller reads next. Inline: it is the
+    // whole work of a common property apply.
+    const uint8_t* StoreDirectRun(const uint8_t* at, int32_t stamp)
     {
-        Entry& e = m_Entries[entry];
-        uint32_t* slots = m_Values.data() + e.offset;
-        if (words == 4 ? memcmp(slots, values, 16) == 0 : memcmp(slots, values, 64) == 0)
-            return false;
-        if (words == 4)
-            memcpy(slots, values, 16);
-        else
-            memcpy(slots, values, 64);
-        e.stamp = stamp;
-        return true;
+        Entry* const entries = m_Entries.data();
+        const size_t entryCount = m_Entries.size();
+        uint32_t* const values = m_Values.data();
+        while (true)
+        {
+            uint32_t header;
+            memcpy(&header, at, 4);
+            const uint32_t index = header & 0xFFFF;
+            if ((header >> 16) != 1 || index == kStreamEnd || index >= entryCount)
+                return at;
+            Entry& e = entries[index];
+            const uint8_t* data = at + 4;
+            uint32_t* slots = values + e.offset;
+            if (e.directWords == 4)
+            {
+                if (memcmp(slots, data, 16) != 0)
+                {
+                    memcpy(slots, data, 16);
+                    e.stamp = stamp;
+                }
+                at = data + 16;
+            }
+            else if (e.directWords == 16)
+            {
+                if (memcmp(slots, data, 64) != 0)
+                {
+                    memcpy(slots, data, 64);
+                    e.stamp = stamp;
+                }
+                at = data + 64;
+            }
+            else
+                return at;
+        }
     }
     // Sends every entry stamped at or after variantStamp to the variant's locations.
     void Upload(GLESApiLayer& api, int32_t variantStamp, const GpuProgramParameters& parameters, const dynamic_array<int32_t>& locations) const;

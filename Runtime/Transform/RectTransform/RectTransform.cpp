@@ -1,7 +1,5 @@
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 #include <cstring>
-#include "Runtime/2D/Common/Sprite.h"
-#include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Interfaces/IAnimation.h"
@@ -9,9 +7,6 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
@@ -135,28 +130,16 @@ void RectTransform::ResetDerivedFields()
     ResetFromContext();
 }
 
+RectTransformHooks& GetRectTransformHooks()
+{
+    static RectTransformHooks hooks;
+    return hooks;
+}
+
 void RectTransform::ResetFromContext()
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    SpriteRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<SpriteRenderer>() : nullptr;
-    if (renderer == nullptr)
-        return;
-    Sprite* sprite = dynamic_pptr_cast<Sprite>(Object::IDToPointer(renderer->GetSprite().GetInstanceID()));
-    if (sprite == nullptr)
-    {
-        SetSizeDelta(Vector2f(1, 1));
-        return;
-    }
-    // A sprite without pixels per unit has no size in world units (rather than an infinite one).
-    float pixelsPerUnit = sprite->GetPixelsToUnits();
-    Vector2f size = pixelsPerUnit > 0.0f ? Vector2f(sprite->GetRectSize().x / pixelsPerUnit, sprite->GetRectSize().y / pixelsPerUnit)
-                                         : Vector2f(0, 0);
-    SetSizeDelta(size);
-    if (size.x != 0.0f && size.y != 0.0f)
-    {
-        Vector3f lower = sprite->GetBounds().GetMin();
-        SetPivot(Vector2f(-lower.x / size.x, -lower.y / size.y));
-    }
+    if (void (*reset)(RectTransform&) = GetRectTransformHooks().resetFromSpriteRenderer)
+        reset(*this);
 }
 
 // ---- Derived values ----
@@ -368,15 +351,8 @@ void RectTransform::OnDeactivate(int mode)
 
 void RectTransform::SendReapplyDrivenProperties()
 {
-    if (GetMonoManager() == nullptr)
-        return;
-    ScriptingObjectPtr wrapper = GetScriptingHolder().Resolve();
-    if (wrapper == nullptr)
-        return;
-    ScriptingInvocation invocation("ZelkoEngine.CoreModule.dll", "ZelkoEngine", "RectTransform", "SendReapplyDrivenProperties");
-    invocation.AddObject(wrapper);
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
+    if (void (*reapply)(RectTransform&) = GetRectTransformHooks().reapplyDrivenProperties)
+        reapply(*this);
 }
 
 // ---- Keeping the world rectangle across a reparent ----
@@ -428,7 +404,7 @@ namespace
 // The rect transform's animatable floats, handed to the animation module under binding kind 28.
 // Made at class set-up when an animation module exists, destroyed at class cleanup.
 constexpr int32_t kRectTransformBindingKind = 28;
-GenericPropertyBinding* s_PropertyBinding = nullptr;
+IAnimationBinding* s_PropertyBinding = nullptr;
 
 RectTransform& AsRect(Object& target)
 {
@@ -479,38 +455,36 @@ void WriteLocalZ(Object& target, const BoundCurve&, float value)
     rect.OnAfterLoad(kAnimationAwakeFromLoad);
 }
 
-void RegisterRectTransformProperties(GenericPropertyBinding& binding)
-{
-    const RTTI& type = GetSimpleTypeRecord(kSimpleTypeFloat);
-    binding.Register("m_LocalPosition.z", type, &ReadLocalZ, &WriteLocalZ, 0);
-    binding.Register("m_AnchoredPosition.x", type, &AnchoredAccess<0>::Read, &AnchoredAccess<0>::Write, 0);
-    binding.Register("m_AnchoredPosition.y", type, &AnchoredAccess<1>::Read, &AnchoredAccess<1>::Write, 0);
-    typedef AxisAccess<&RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin, 0> AnchorMinX;
-    typedef AxisAccess<&RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin, 1> AnchorMinY;
-    typedef AxisAccess<&RectTransform::GetAnchorMax, &RectTransform::SetAnchorMax, 0> AnchorMaxX;
-    typedef AxisAccess<&RectTransform::GetAnchorMax, &RectTransform::SetAnchorMax, 1> AnchorMaxY;
-    typedef AxisAccess<&RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta, 0> SizeDeltaX;
-    typedef AxisAccess<&RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta, 1> SizeDeltaY;
-    typedef AxisAccess<&RectTransform::GetPivot, &RectTransform::SetPivot, 0> PivotX;
-    typedef AxisAccess<&RectTransform::GetPivot, &RectTransform::SetPivot, 1> PivotY;
-    binding.Register("m_AnchorMin.x", type, &AnchorMinX::Read, &AnchorMinX::Write, 0);
-    binding.Register("m_AnchorMin.y", type, &AnchorMinY::Read, &AnchorMinY::Write, 0);
-    binding.Register("m_AnchorMax.x", type, &AnchorMaxX::Read, &AnchorMaxX::Write, 0);
-    binding.Register("m_AnchorMax.y", type, &AnchorMaxY::Read, &AnchorMaxY::Write, 0);
-    binding.Register("m_SizeDelta.x", type, &SizeDeltaX::Read, &SizeDeltaX::Write, 0);
-    binding.Register("m_SizeDelta.y", type, &SizeDeltaY::Read, &SizeDeltaY::Write, 0);
-    binding.Register("m_Pivot.x", type, &PivotX::Read, &PivotX::Write, 0);
-    binding.Register("m_Pivot.y", type, &PivotY::Read, &PivotY::Write, 0);
-}
+typedef AxisAccess<&RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin, 0> AnchorMinX;
+typedef AxisAccess<&RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin, 1> AnchorMinY;
+typedef AxisAccess<&RectTransform::GetAnchorMax, &RectTransform::SetAnchorMax, 0> AnchorMaxX;
+typedef AxisAccess<&RectTransform::GetAnchorMax, &RectTransform::SetAnchorMax, 1> AnchorMaxY;
+typedef AxisAccess<&RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta, 0> SizeDeltaX;
+typedef AxisAccess<&RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta, 1> SizeDeltaY;
+typedef AxisAccess<&RectTransform::GetPivot, &RectTransform::SetPivot, 0> PivotX;
+typedef AxisAccess<&RectTransform::GetPivot, &RectTransform::SetPivot, 1> PivotY;
+const AnimatedFloatProperty kRectTransformProperties[] = {
+    {"m_LocalPosition.z", &ReadLocalZ, &WriteLocalZ},
+    {"m_AnchoredPosition.x", &AnchoredAccess<0>::Read, &AnchoredAccess<0>::Write},
+    {"m_AnchoredPosition.y", &AnchoredAccess<1>::Read, &AnchoredAccess<1>::Write},
+    {"m_AnchorMin.x", &AnchorMinX::Read, &AnchorMinX::Write},
+    {"m_AnchorMin.y", &AnchorMinY::Read, &AnchorMinY::Write},
+    {"m_AnchorMax.x", &AnchorMaxX::Read, &AnchorMaxX::Write},
+    {"m_AnchorMax.y", &AnchorMaxY::Read, &AnchorMaxY::Write},
+    {"m_SizeDelta.x", &SizeDeltaX::Read, &SizeDeltaX::Write},
+    {"m_SizeDelta.y", &SizeDeltaY::Read, &SizeDeltaY::Write},
+    {"m_Pivot.x", &PivotX::Read, &PivotX::Write},
+    {"m_Pivot.y", &PivotY::Read, &PivotY::Write},
+};
 }
 
 IAnimationBinding* RectTransform::SetupPropertyBinding()
 {
     IAnimation* animation = GetIAnimation();
-    if (animation == nullptr || s_PropertyBinding != nullptr)
+    const AnimatedPropertyBindingFactory& factory = GetAnimatedPropertyBindingFactory();
+    if (animation == nullptr || s_PropertyBinding != nullptr || factory.make == nullptr)
         return s_PropertyBinding;
-    s_PropertyBinding = ZELKO_NEW(GenericPropertyBinding, kMemAnimation)();
-    RegisterRectTransformProperties(*s_PropertyBinding);
+    s_PropertyBinding = factory.make(kRectTransformProperties, int(sizeof(kRectTransformProperties) / sizeof(kRectTransformProperties[0])));
     animation->RegisterBinding(*GetTypeStatic(), kRectTransformBindingKind, s_PropertyBinding);
     return s_PropertyBinding;
 }
@@ -518,7 +492,7 @@ IAnimationBinding* RectTransform::SetupPropertyBinding()
 void RectTransform::CleanupPropertyBinding()
 {
     if (s_PropertyBinding != nullptr)
-        ZELKO_DELETE(s_PropertyBinding, kMemAnimation);
+        GetAnimatedPropertyBindingFactory().free(s_PropertyBinding);
     s_PropertyBinding = nullptr;
 }
 
@@ -534,7 +508,8 @@ void RectTransform::InitializeClass()
         dispatch != nullptr && gRectTransformParentHierarchyChangeSystem == -1)
         gRectTransformParentHierarchyChangeSystem =
             dispatch->RegisterSystem("gRectTransformParentHierarchyChangeSystem", kHierarchyChangeParent, &OnParentChanged);
-    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateRectTransform, &RectTransform::UpdateChangedRectTransforms);
+    if (void (*setStep)(void (*)()) = GetRectTransformHooks().setLayoutUpdateStep)
+        setStep(&RectTransform::UpdateChangedRectTransforms);
     GetMessageDispatchTable().AddHandler(*GetTypeStatic(), kBeforeTransformParentChanged, &OnBeforeParentChanged,
                                          kBeforeTransformParentChanged.parameterType);
     SetupPropertyBinding();
@@ -543,7 +518,8 @@ void RectTransform::InitializeClass()
 void RectTransform::CleanupClass()
 {
     CleanupPropertyBinding();
-    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateRectTransform, nullptr);
+    if (void (*setStep)(void (*)()) = GetRectTransformHooks().setLayoutUpdateStep)
+        setStep(nullptr);
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
         dispatch->UnregisterSystem(gRectTransformGlobalTChangeSystem);
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())

@@ -96,6 +96,19 @@ private:
     bool m_RectDirty;
 };
 
+// What the layers above the rect transform do for it, each installed by its own layer before main
+// when that layer is linked, and skipped while null. Written before main, read afterwards.
+struct RectTransformHooks
+{
+    // The managed rect transform's reapply of its driven properties (the managed runtime).
+    void (*reapplyDrivenProperties)(RectTransform& rect) = nullptr;
+    // Sizes a reset rect from the sprite of its game object's sprite renderer (the sprite module).
+    void (*resetFromSpriteRenderer)(RectTransform& rect) = nullptr;
+    // Puts the layout update into its player-loop step, or takes it out for null (the player loop).
+    void (*setLayoutUpdateStep)(void (*update)()) = nullptr;
+};
+RectTransformHooks& GetRectTransformHooks();
+
 // Per component within 10 units in the last place; +0 and -0 are equal.
 bool ApproximatelyEqual(const Vector2f& a, const Vector2f& b);
 }

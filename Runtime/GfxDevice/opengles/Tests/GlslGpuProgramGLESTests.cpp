@@ -498,6 +498,49 @@ TEST(GlslGpuProgramOnMesa, LooseValuesStartUnsetAndArePackedConvertedAndUploaded
     EXPECT_EQ(calls.Count("glUniform1fv"), 0);
 }
 
+TEST(GlslGpuProgramOnMesa, ValuesStoredAsTheyComeAreReadWhereverTheyStandInTheStream)
+{
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    UploadProgram p(device);
+    ASSERT_TRUE(p.program->IsSupported()) << device.log.Text();
+    std::vector<float> matrix(16);
+    for (int i = 0; i < 16; ++i)
+        matrix[size_t(i)] = float(i + 1);
+    // The float4 between values of the general path, and the values after it read from where it ends.
+    auto buffer = [&](float colorRed) {
+        PropertyBuffer b;
+        b.Values(p.At("_Steps"), 1, {3.5f, 2.0f, 0.0f, 0.0f})
+            .Values(p.At("_Color"), 1, {colorRed, 0.5f, 0.25f, 1.0f})
+            .Values(p.At("_Turn"), 1, matrix)
+            .End()
+            .End()
+            .Textures({})
+            .Finish();
+        return b;
+    };
+    GLCallLog calls(device->GetApi());
+    Apply(*device, p.program, buffer(1.0f));
+    EXPECT_EQ(p.Cached("_Steps"), (std::vector<uint32_t>{3u, 2u}));
+    EXPECT_EQ(p.Cached("_Color"), (std::vector<uint32_t>{Bits(1.0f), Bits(0.5f), Bits(0.25f), Bits(1.0f)}));
+    EXPECT_EQ(p.Cached("_Turn"), (std::vector<uint32_t>{Bits(1), Bits(2), Bits(3), Bits(5), Bits(6), Bits(7), Bits(9), Bits(10), Bits(11)}));
+    device->BeforeDrawCall();
+    const int32_t colorStamp = p.program->GetUniformCache().GetEntry(size_t(p.At("_Color"))).stamp;
+
+    // Unchanged, the colour keeps its stamp and nothing goes; changed, it alone goes.
+    calls.Clear();
+    Apply(*device, p.program, buffer(1.0f));
+    device->BeforeDrawCall();
+    EXPECT_EQ(p.program->GetUniformCache().GetEntry(size_t(p.At("_Color"))).stamp, colorStamp);
+    EXPECT_TRUE(UniformCalls(calls).empty());
+    Apply(*device, p.program, buffer(0.0f));
+    device->BeforeDrawCall();
+    const auto changed = UniformCalls(calls);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].first, "glUniform4fv");
+    EXPECT_EQ(changed[0].second, p.program->GetVariant(0).locations[size_t(p.At("_Color"))]);
+}
+
 TEST(GlslGpuProgramOnMesa, BlockMembersAreWrittenIntoTheConstantBufferInItsLayout)
 {
     GlslMesaDevice device;
