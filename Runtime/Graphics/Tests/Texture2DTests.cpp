@@ -18,14 +18,6 @@ namespace
 constexpr int kMipChain = 1;
 const ColorRGBAf kRed(1, 0, 0, 1);
 
-std::vector<std::string> Errors(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 // Writes byte 100 + the source row into every channel of each pixel it is asked for.
 class RenderTargetDevice : public RecordingGfxDevice
 {
@@ -162,11 +154,11 @@ TEST_F(ScriptMadeTexture, BadRequestsAreRefusedWithTheirErrorsAndWriteNothing)
     {
         LogCapture log;
         m_Texture->SetPixels(c.x, c.y, c.w, c.h, colors.data(), c.count, c.mip, c.image);
-        EXPECT_EQ(Errors(log), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.x << "," << c.y;
+        EXPECT_EQ(log.Messages(), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.x << "," << c.y;
     }
     LogCapture log;
     m_Texture->SetPixel(1, 0, 0, kRed);
-    EXPECT_EQ(Errors(log), (std::vector<std::string>{"SetPixel called on an undefined image (valid values are 0 - 0"}));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"SetPixel called on an undefined image (valid values are 0 - 0"}));
     EXPECT_EQ(std::vector<uint8_t>(m_Texture->GetImageData(), m_Texture->GetImageData() + m_Texture->GetImageDataSize()), before);
 
     // A refused re-allocation leaves the texture as it was.
@@ -185,7 +177,7 @@ TEST_F(ScriptMadeTexture, BadRequestsAreRefusedWithTheirErrorsAndWriteNothing)
     {
         LogCapture refusal;
         EXPECT_FALSE(m_Texture->ValidateAndAllocate(r.w, r.h, r.format, 0, 1, -1));
-        EXPECT_EQ(Errors(refusal), std::vector<std::string>{r.error});
+        EXPECT_EQ(refusal.Messages(), std::vector<std::string>{r.error});
         EXPECT_EQ(m_Texture->GetDataWidth(), 2);
         EXPECT_EQ(m_Texture->GetMipCount(), 2);
     }
@@ -196,7 +188,7 @@ TEST_F(ScriptMadeTexture, MadeNoLongerReadableTheTextureDropsItsPixelsAndSaysSoO
     {
         LogCapture log;
         m_Texture->SetPixel(0, 0, 0, kRed);
-        EXPECT_EQ(Errors(log), (std::vector<std::string>{"Texture 'Made' has no data"}));
+        EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Texture 'Made' has no data"}));
     }
     ASSERT_TRUE(m_Texture->ValidateAndAllocate(2, 2, kTexFormatRGB24, 0, 1, -1));
     EXPECT_TRUE(m_Texture->CheckAccessible());
@@ -208,7 +200,7 @@ TEST_F(ScriptMadeTexture, MadeNoLongerReadableTheTextureDropsItsPixelsAndSaysSoO
     m_Texture->SetPixel(0, 0, 0, kRed);
     m_Texture->SetPixels(0, 0, 1, 1, &kRed, 1, 0, 0);
     m_Texture->Apply(false, false);
-    EXPECT_EQ(Errors(log), (std::vector<std::string>{"Texture 'Made' is not readable, the texture memory can not be accessed from scripts. "
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Texture 'Made' is not readable, the texture memory can not be accessed from scripts. "
                                                       "You can make the texture readable in the Texture Import Settings."}));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].instanceID, m_Texture->GetInstanceID());
@@ -239,7 +231,7 @@ TEST_F(ScriptMadeTexture, ReadPixelsCutsTheRectangleToTheTextureAndRefusesWhatIt
         GfxDeviceScope scope(device);
         LogCapture log;
         m_Texture->ReadPixels(c.image, c.x, c.y, c.w, c.h, c.dx, c.dy, 0);
-        EXPECT_EQ(Errors(log), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.x << "," << c.dx;
+        EXPECT_EQ(log.Messages(), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.x << "," << c.dx;
         const std::vector<RecordingGfxDevice::Call> reads = device.FindCalls("ReadPixels");
         ASSERT_EQ(reads.size(), c.deviceArgs != nullptr ? 1u : 0u) << c.x << "," << c.dx;
         if (c.deviceArgs != nullptr)
@@ -253,7 +245,7 @@ TEST_F(ScriptMadeTexture, ReadPixelsCutsTheRectangleToTheTextureAndRefusesWhatIt
         GfxDeviceScope scope(outsideFrame);
         LogCapture log;
         m_Texture->ReadPixels(0, 0, 0, 1, 1, 0, 0, 0);
-        EXPECT_EQ(Errors(log), (std::vector<std::string>{
+        EXPECT_EQ(log.Messages(), (std::vector<std::string>{
                                    "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame."}));
         EXPECT_EQ(outsideFrame.CountCalls("ReadPixels"), 1) << "and reads all the same";
     }
@@ -261,7 +253,7 @@ TEST_F(ScriptMadeTexture, ReadPixelsCutsTheRectangleToTheTextureAndRefusesWhatIt
     ASSERT_TRUE(m_Texture->ValidateAndAllocate(4, 4, kTexFormatAlpha8, 0, 1, -1));
     LogCapture refused;
     m_Texture->ReadPixels(0, 0, 0, 1, 1, 0, 0, 0);
-    EXPECT_EQ(Errors(refused), (std::vector<std::string>{
+    EXPECT_EQ(refused.Messages(), (std::vector<std::string>{
                                    "Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf"}));
 }
 
@@ -331,7 +323,7 @@ TEST_F(ScriptMadeTexture, GetPixelsReadsABlockOfALevelInPlaceInBothForms)
     {
         LogCapture log;
         EXPECT_EQ(m_Texture->GetPixels(c.x, c.y, c.w, c.h, c.mip, c.image, block), c.result) << c.mip << "," << c.image;
-        EXPECT_EQ(Errors(log), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.mip;
+        EXPECT_EQ(log.Messages(), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.mip;
     }
 }
 
@@ -380,7 +372,7 @@ TEST_F(ScriptMadeTexture, PixelArraysOfTheWrongSizeOrFormatAreRefusedWithTheirEr
         m_Texture->SetPixels32(2, pixels.data(), 16);
         EXPECT_FALSE(m_Texture->GetPixels32(0, pixels.data(), 15));
         EXPECT_FALSE(m_Texture->GetPixels32(2, pixels.data(), 16));
-        EXPECT_EQ(Errors(log), (std::vector<std::string>{"SetPixels32 called with invalid number of pixels in the array",
+        EXPECT_EQ(log.Messages(), (std::vector<std::string>{"SetPixels32 called with invalid number of pixels in the array",
                                                           "Invalid texture format (4) for Texture2D::SetPixels32",
                                                           "GetPixels32 failed: insufficent pixel buffer size (15), must be at least 4 x 4",
                                                           "Invalid mip level"}));
@@ -392,7 +384,7 @@ TEST_F(ScriptMadeTexture, PixelArraysOfTheWrongSizeOrFormatAreRefusedWithTheirEr
     ASSERT_TRUE(m_Texture->ValidateAndAllocate(2, 2, kTexFormatBGRA32, 0, 1, -1));
     LogCapture log;
     m_Texture->SetPixels32(0, pixels.data(), 4);
-    EXPECT_EQ(Errors(log), (std::vector<std::string>{
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{
                                "SetPixels32 can only be called on a RGBA32 or BGRA32 texture but is being called on TextureFormat(14)"}));
 }
 
@@ -416,7 +408,7 @@ TEST_F(ScriptMadeTexture, GetPixels32OfACompressedLevelNeedsRoomForItsWholeBlock
     {
         LogCapture log;
         EXPECT_FALSE(m_Texture->GetPixels32(c.mip, pixels.data(), c.capacity));
-        EXPECT_EQ(Errors(log), std::vector<std::string>{c.error}) << c.mip << "," << c.capacity;
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{c.error}) << c.mip << "," << c.capacity;
     }
 }
 
@@ -431,7 +423,7 @@ TEST_F(ScriptMadeTexture, AnUnreadableTextureRefusesEveryPixelReadWithOneMessage
     m_Texture->SetPixels32(0, pixels, 16);
     ImageView destination;
     EXPECT_FALSE(m_Texture->ExtractImage(destination, kImageCopyModeCopy, false, 0));
-    EXPECT_EQ(Errors(log), (std::vector<std::string>{"Texture 'Made' is not readable, the texture memory can not be accessed from scripts. "
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Texture 'Made' is not readable, the texture memory can not be accessed from scripts. "
                                                       "You can make the texture readable in the Texture Import Settings.",
                                                       "Texture is not accessible."}));
 }

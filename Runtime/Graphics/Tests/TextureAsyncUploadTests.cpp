@@ -19,14 +19,6 @@
 
 namespace
 {
-std::vector<std::string> Messages(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 // Offsets in the stored form of a texture named "Tex": the downscale-fallback flag, and the
 // "image data" size after which the bytes and then the streamed range follow.
 constexpr size_t kDownscaleFallbackAt = 12;
@@ -183,7 +175,7 @@ TEST_F(TextureAsyncUpload, AStreamedTextureQueuesItsReadAndItsReuploadWaitsForIt
     const std::vector<uint8_t> stored = StreamedForm(*source, 4096, chain, true);
     LogCapture readLog;
     Texture2D* texture = Loaded(stored);
-    EXPECT_TRUE(readLog.Entries().empty()) << Messages(readLog).size();
+    EXPECT_TRUE(readLog.Entries().empty()) << readLog.Messages().size();
     ASSERT_TRUE(texture->HasStreamedData());
     EXPECT_EQ(texture->GetStreamData().offset, 4096u);
     EXPECT_EQ(texture->GetDataWidth(), 8);
@@ -207,7 +199,7 @@ TEST_F(TextureAsyncUpload, AStreamedTextureQueuesItsReadAndItsReuploadWaitsForIt
     LogCapture log;
     texture->OnAfterLoad(kDefaultAwakeFromLoad);
     EXPECT_TRUE(texture->IsAsyncUploadDone());
-    EXPECT_EQ(Messages(log), (std::vector<std::string>{"async texture load: failed to load Tex from /nonexistent/Textures.resS\n"}));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"async texture load: failed to load Tex from /nonexistent/Textures.resS\n"}));
     EXPECT_EQ(Texture::FindByTextureID(uint32_t(texture->GetMainTextureID())), texture);
     EXPECT_EQ(texture->GetSharedTextureData(), nullptr) << "the layout-only record goes";
     EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
@@ -233,7 +225,7 @@ TEST_F(TextureAsyncUpload, ReuploadingWithoutStreamedDataOrWithoutARequestFails)
     Texture2D* streamed = Loaded(StreamedForm(*source, 0, 64));
     LogCapture log;
     streamed->OnAfterLoad(kDefaultAwakeFromLoad); // no threaded step: nothing was queued
-    EXPECT_EQ(Messages(log), (std::vector<std::string>{"No texture data available. Please mark the texture readable or don't instantiate it."}));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"No texture data available. Please mark the texture readable or don't instantiate it."}));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].instanceID, streamed->GetInstanceID());
     EXPECT_FALSE(streamed->IsUploaded());

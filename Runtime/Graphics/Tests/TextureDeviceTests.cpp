@@ -28,14 +28,6 @@
 
 namespace
 {
-std::vector<std::string> Messages(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 // A device, capabilities the test may change and the anisotropy state put back afterwards.
 class TextureDevice : public ::testing::Test
 {
@@ -189,7 +181,7 @@ TEST_F(TextureDevice, AnisotropyLimitsOutsideTheRangeAreReportedAndKept)
 {
     LogCapture log;
     SetAnisoLimits(0, 20);
-    EXPECT_EQ(Messages(log), (std::vector<std::string>{"gUserMinAniso < 1", "gUserMaxAniso > 16"}));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"gUserMinAniso < 1", "gUserMaxAniso > 16"}));
     int minimum = 0, maximum = 0;
     GetAnisoLimits(minimum, maximum);
     EXPECT_EQ(minimum, 0);
@@ -306,7 +298,7 @@ TEST_F(TextureDevice, UploadTexture2DDataSkipsFallsBackAndRefusesCrunchedData)
         desc.mipSkipReduction = c.reduction;
         LogCapture log;
         EXPECT_EQ(UploadTexture2DData(desc), c.result);
-        EXPECT_EQ(Messages(log), c.errors);
+        EXPECT_EQ(log.Messages(), c.errors);
         EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), c.width > 0 ? 1 : 0);
         if (c.width == 0)
             continue;
