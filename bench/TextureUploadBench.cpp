@@ -9,6 +9,9 @@
 //   against a plain routine building the same two buffers, with the same two uploads, sampler
 //   records and name.
 // Each iteration ends with glFinish on both sides.
+// - GetPixels32 and SetPixels32: the whole top level of a readable 1024 x 1024 RGBA32 texture read
+//   into and written from a pixel array (the same bytes in and out, no device) against a memcpy
+//   of those bytes.
 #include <benchmark/benchmark.h>
 #include <GLES3/gl32.h>
 #include <algorithm>
@@ -18,11 +21,14 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "bench/GLESBenchDevice.h"
 
 // ratio-target: Texture2DUpload <= 1.1
 // ratio-target: Texture2DPaddedUpload <= 1.3
+// ratio-target: GetPixels32 <= 1.5
+// ratio-target: SetPixels32 <= 1.5
 
 namespace
 {
@@ -185,4 +191,75 @@ void BM_Texture2DPaddedUpload_Anchor(benchmark::State& state)
     DeleteObject(texture);
 }
 BENCHMARK(BM_Texture2DPaddedUpload_Anchor)->Unit(benchmark::kMicrosecond);
+
+constexpr int kPixelSide = 1024;
+constexpr size_t kPixelBytes = size_t(kPixelSide) * kPixelSide * 4;
+
+void BM_GetPixels32_Ours(benchmark::State& state)
+{
+    Texture2D* texture = MakeTexture(kPixelSide, kPixelSide, false);
+    std::vector<ColorRGBA32> pixels(size_t(kPixelSide) * kPixelSide);
+    for (auto _ : state)
+    {
+        if (!texture->GetPixels32(0, pixels.data(), int(pixels.size())))
+            state.SkipWithError("GetPixels32 refused");
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    if (std::memcmp(pixels.data(), texture->GetImageData(), kPixelBytes) != 0)
+        state.SkipWithError("the pixels read are not the texture's bytes");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixelBytes));
+    DeleteObject(texture);
+}
+BENCHMARK(BM_GetPixels32_Ours)->Unit(benchmark::kMicrosecond);
+
+void BM_GetPixels32_Anchor(benchmark::State& state)
+{
+    Texture2D* texture = MakeTexture(kPixelSide, kPixelSide, false);
+    std::vector<ColorRGBA32> pixels(size_t(kPixelSide) * kPixelSide);
+    for (auto _ : state)
+    {
+        std::memcpy(pixels.data(), texture->GetImageData(), kPixelBytes);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixelBytes));
+    DeleteObject(texture);
+}
+BENCHMARK(BM_GetPixels32_Anchor)->Unit(benchmark::kMicrosecond);
+
+void BM_SetPixels32_Ours(benchmark::State& state)
+{
+    Texture2D* texture = MakeTexture(kPixelSide, kPixelSide, false);
+    std::vector<ColorRGBA32> pixels(size_t(kPixelSide) * kPixelSide);
+    std::memcpy(pixels.data(), texture->GetImageData(), kPixelBytes);
+    for (auto _ : state)
+    {
+        texture->SetPixels32(0, pixels.data(), int(pixels.size()));
+        benchmark::DoNotOptimize(texture->GetImageData());
+        benchmark::ClobberMemory();
+    }
+    if (std::memcmp(pixels.data(), texture->GetImageData(), kPixelBytes) != 0)
+        state.SkipWithError("the texture's bytes are not the pixels written");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixelBytes));
+    DeleteObject(texture);
+}
+BENCHMARK(BM_SetPixels32_Ours)->Unit(benchmark::kMicrosecond);
+
+void BM_SetPixels32_Anchor(benchmark::State& state)
+{
+    Texture2D* texture = MakeTexture(kPixelSide, kPixelSide, false);
+    std::vector<ColorRGBA32> pixels(size_t(kPixelSide) * kPixelSide);
+    std::memcpy(pixels.data(), texture->GetImageData(), kPixelBytes);
+    uint8_t* bytes = const_cast<uint8_t*>(texture->GetImageData());
+    for (auto _ : state)
+    {
+        std::memcpy(bytes, pixels.data(), kPixelBytes);
+        benchmark::DoNotOptimize(bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixelBytes));
+    DeleteObject(texture);
+}
+BENCHMARK(BM_SetPixels32_Anchor)->Unit(benchmark::kMicrosecond);
 }

@@ -6,9 +6,13 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/TextureUploadInstruction.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
@@ -186,6 +190,114 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
     for (Texture* texture : reloaded)
         texture->ReloadToDevice();
     Sprite::MarkAllRenderDataChanged();
+}
+
+void Texture::ReloadAllTextures(bool unload, bool upload, bool force)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(Texture::GetTypeStatic(), objects, true);
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    for (Object* object : objects)
+        ids.push_back(object->GetInstanceID());
+    for (InstanceID id : ids)
+    {
+        // Reloading one texture may load or drop others: each is looked up again.
+        Texture* texture = FromInstanceID(id);
+        if (texture == nullptr)
+            continue;
+        if (unload)
+            texture->UnloadFromDevice(force);
+        if (upload)
+            texture->ReloadToDevice();
+    }
+    Sprite::MarkAllRenderDataChanged();
+}
+
+Texture* Texture::FromInstanceID(InstanceID instanceID)
+{
+    Object* object = Object::IDToPointer(instanceID);
+    return object != nullptr && object->Is<Texture>() ? static_cast<Texture*>(object) : nullptr;
+}
+
+bool Texture::UploadAsync(int mipOffset)
+{
+    if (!HasStreamedData())
+        return false;
+    m_AsyncUploadHandle = QueueTextureAsyncUpload(this, mipOffset);
+    return true;
+}
+
+bool Texture::UploadAsyncClamped(int limit)
+{
+    int mipOffset = limit < GetMipCount() ? limit : GetMipCount();
+    return UploadAsync(mipOffset > 0 ? mipOffset : 0);
+}
+
+bool Texture::IsAsyncUploadDone() const
+{
+    return m_AsyncUploadHandle.IsNull() || AsyncUploadManager::Instance().IsUploadDone(m_AsyncUploadHandle);
+}
+
+void Texture::FillAsyncUploadRequest(TextureUploadInstruction& request, int mipOffset)
+{
+    request.textureID = m_TexID;
+    request.readBuffer = request.convertedBuffer = nullptr;
+    request.secondaryImage = request.decompressedImage = TextureUploadImageDesc();
+    request.reservedSize = 0;
+    request.jobKind = 0;
+    request.name = GetName() != nullptr ? GetName() : "";
+    request.forcedFallbackFormat = m_ForcedFallbackFormat;
+    request.flags = m_DownscaleFallback ? uint8_t(TextureUploadInstruction::kFlagDownscaleFallback) : uint8_t(0);
+    request.imageCount = 1;
+    request.arrayCount = 0;
+    request.faceSize = request.elementSize = 0;
+    request.depth = 0;
+    request.dataWidth = GetDataWidth();
+    request.dataHeight = GetDataHeight();
+    request.mipBias = m_TextureSettings.m_MipBias;
+    const GLTextureSettings& s = m_TextureSettings;
+    request.settings = TextureUploadInstruction::PackSettings(GetMipCount(), s.m_Aniso, GetDimension(), m_UsageMode, s.m_FilterMode, s.m_WrapU,
+                                                              s.m_WrapV, s.m_WrapW);
+    request.flags |= uint8_t(GetActiveTextureColorSpace() & TextureUploadInstruction::kFlagColorSpaceMask);
+    request.mipsToSkip = mipOffset;
+    FillAsyncUploadRequestData(request, mipOffset);
+}
+
+bool Texture::ReuploadToDevice()
+{
+    if (!HasStreamedData())
+        return false;
+    RegisterTextureID(m_TexID);
+    if (!m_AsyncUploadHandle.IsNull())
+    {
+        AsyncUploadManager& manager = AsyncUploadManager::Instance();
+        if (!manager.IsUploadDone(m_AsyncUploadHandle))
+        {
+            const QualitySettings* quality = GetQualitySettingsPtr();
+            manager.WaitForUpload(IsGfxDevice() ? &GetGfxDevice() : nullptr, m_AsyncUploadHandle,
+                                  quality != nullptr ? quality->GetAsyncUploadBufferSize() : 4);
+        }
+        return true;
+    }
+    ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.", GetInstanceID());
+    return false;
+}
+
+bool Texture::CanReloadFromDisk() const
+{
+    return IsPersistent() && IsPersistentManagerCreated() && GetPersistentManager().CanLoadObject(GetInstanceID());
+}
+
+bool Texture::ReloadFromDisk(const SharedTextureData* data, bool readable)
+{
+    if (data != nullptr || readable)
+        return false;
+    const GLTextureSettings settings = m_TextureSettings;
+    if (IsPersistent() && IsPersistentManagerCreated())
+        GetPersistentManager().ReloadFromDisk(*this);
+    m_TextureSettings = settings;
+    ApplySamplerSettings();
+    return true;
 }
 
 void FillTextureBindingInfo(TextureBindingInfo& info, const Texture* texture, bool useMain)

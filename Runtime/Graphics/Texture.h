@@ -1,13 +1,17 @@
 #pragma once
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Serialization/StreamingInfo.h"
 
 enum TextureFilterMode { kTexFilterNearest = 0, kTexFilterBilinear = 1, kTexFilterTrilinear = 2 };
 enum TextureWrapMode { kTexWrapRepeat = 0, kTexWrapClamp = 1, kTexWrapMirror = 2, kTexWrapMirrorOnce = 3 };
 enum TextureDimension { kTexDimUnknown = -1, kTexDimNone = 0, kTexDim2D = 2, kTexDim3D = 3, kTexDimCUBE = 4 };
 
 class GfxDevice;
+class SharedTextureData;
 class Texture;
+struct TextureUploadInstruction;
 
 // What a renderer binds a texture with: its handle (0 none), dimension, VR usage, whether it binds
 // multisampled, the stored texel size, its size and the decode vector of its encoding.
@@ -117,6 +121,37 @@ public:
     // them again and has every sprite rebuild its drawing data.
     static int GetMasterTextureLimit();
     static void SetMasterTextureLimit(int limit, bool reload);
+    // Every texture in instance-ID order: unloaded from the device (force: also those that gave
+    // their CPU data up) and/or reloaded to it; then every sprite rebuilds its drawing data.
+    static void ReloadAllTextures(bool unload, bool upload, bool force);
+    // The texture of an instance ID: in memory, else loaded by the persistent manager; null when
+    // there is none or it is no texture.
+    static Texture* FromInstanceID(InstanceID instanceID);
+
+    // Streamed image bytes: where they are when the object holds none of its own.
+    bool HasStreamedData() const { return !m_StreamData.path.empty(); }
+    const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    // Queues the upload from the streamed data, leaving out mipOffset top levels; false, with
+    // nothing queued, without streamed data.
+    bool UploadAsync(int mipOffset);
+    // UploadAsync with min(limit, mip count), at least 0.
+    bool UploadAsyncClamped(int limit);
+    bool IsAsyncUploadDone() const;
+    const AsyncUploadHandle& GetAsyncUploadHandle() const { return m_AsyncUploadHandle; }
+    // Writes what every texture's asynchronous upload carries (handle, name, fallback settings,
+    // data size, mip bias, the packed settings word and the flag byte), then the class's part.
+    void FillAsyncUploadRequest(TextureUploadInstruction& request, int mipOffset);
+    virtual void FillAsyncUploadRequestData(TextureUploadInstruction& request, int mipOffset) { (void)request, (void)mipOffset; }
+    // Brings back the device texture of streamed data (waiting for the pending upload); false,
+    // with an error when it has no upload to wait for, and false quietly without streamed data.
+    virtual bool ReuploadToDevice();
+    // Whether the object can be read again from the file it was loaded from.
+    bool CanReloadFromDisk() const;
+    // Re-reads a texture that keeps no CPU data and is not readable from its file (when it has
+    // one), keeping its sampler settings; false when it has data or is readable.
+    bool ReloadFromDisk(const SharedTextureData* data, bool readable);
+    // How many times writable access to the CPU image was handed out.
+    int GetUpdateCount() const { return m_UpdateCount; }
 
     // The stored part every texture starts with: the name and the fallback settings.
     template<class TransferFunction>
@@ -136,4 +171,7 @@ protected:
     float m_TexelSizeX;
     float m_TexelSizeY;
     int m_MipCount;
+    StreamingInfo m_StreamData;
+    AsyncUploadHandle m_AsyncUploadHandle;
+    int m_UpdateCount = 0;
 };

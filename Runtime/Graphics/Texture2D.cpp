@@ -4,11 +4,16 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureStreamingManager.h"
+#include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureUpload.h"
+#include "Runtime/Graphics/TextureUploadInstruction.h"
+#include "Runtime/GfxDevice/MipSkip.h"
+#include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Math/Color.h"
@@ -30,6 +35,8 @@ namespace
 {
 constexpr int kMaxTextureSize = 16384;
 constexpr int kUsageModePaddedMain = 6;
+// An after-load mode bit that leaves the device texture as it is.
+constexpr int kAwakeKeepsDeviceTexture = 0x20;
 
 int MipChainLength(int width, int height)
 {
@@ -157,7 +164,12 @@ bool Texture2D::IsReloadable() const
 {
     if (m_DataDiscarded || (m_CreationFlags & kFlagExternalTexture) != 0)
         return false;
-    return m_TexData != nullptr || m_IsReadable;
+    return m_TexData != nullptr || m_IsReadable || CanReloadFromDisk();
+}
+
+bool Texture2D::HasCPUBytes() const
+{
+    return m_TexData != nullptr && (m_TexData->HasData() || m_TexData->GetImageSize() * uint64_t(m_TexData->GetImageCount()) == 0);
 }
 
 float Texture2D::GetPaddedTexelSizeX() const
@@ -305,7 +317,9 @@ void Texture2D::Transfer(TransferFunction& transfer)
             const bool layoutFits = sidesFit && formatFits && countsFit && imageSize >= 0 && imageSizeFits;
             const bool bytesFit = layoutFits && uint64_t(uint32_t(dataSize)) == expectedBytes;
             const bool empty = width == 0 && height == 0 && dataSize == 0;
-            if (bytesFit && dataSize > 0)
+            StreamingInfo streamData;
+            const bool readBytes = bytesFit && dataSize > 0;
+            if (readBytes)
             {
                 m_TexData = SharedTextureData::Create(kMemTexture, width, height, format, uint64_t(imageSize), imageCount, mipCount, false, true);
                 transfer.TransferTypelessBytes(dataSize, m_TexData->GetData());
@@ -322,13 +336,22 @@ void Texture2D::Transfer(TransferFunction& transfer)
             }
             else
                 transfer.TransferTypelessBytes(dataSize, nullptr);
-            StreamingInfo streamData;
             transfer.TransferStreamingInfo(streamData);
             const bool streamed = !streamData.path.empty();
-            const bool streamFits = !streamed || (dataSize == 0 && layoutFits && uint64_t(streamData.size) == expectedBytes);
-            if (!(bytesFit && streamFits) && !empty)
+            const bool streamFits = dataSize == 0 && layoutFits && uint64_t(streamData.size) == expectedBytes && expectedBytes > 0;
+            // Streamed bytes come later: the record holds the layout only, and the read is queued
+            // once the object is integrated.
+            if (streamed && streamFits)
+            {
+                m_TexData = SharedTextureData::Create(kMemTexture, width, height, format, uint64_t(imageSize), imageCount, mipCount, false, false);
+                m_StreamData = streamData;
+            }
+            else
+                m_StreamData = StreamingInfo();
+            if (!(streamed ? streamFits : bytesFit) && !empty)
             {
                 ReleaseCPUData();
+                m_StreamData = StreamingInfo();
                 ErrorStringObject(Format("Texture '%s' was stored with image data that does not fit its size %d x %d, format %d, "
                                          "%d mips and %d images: it has no data",
                                          GetName(), int(width), int(height), int(format), int(mipCount), int(imageCount))
@@ -352,8 +375,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
         else
         {
             transfer.TransferTypelessBytes(dataSize, data != nullptr ? data->GetData() : nullptr);
-            StreamingInfo streamData;
-            transfer.TransferStreamingInfo(streamData);
+            transfer.TransferStreamingInfo(m_StreamData);
         }
     }
 }
@@ -362,8 +384,113 @@ ZELKO_IMPLEMENT_OBJECT_TRANSFER(Texture2D)
 void Texture2D::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
-    if (m_TexData != nullptr && !m_Uploaded)
+    if ((int(mode) & kAwakeKeepsDeviceTexture) != 0)
+        return;
+    if (!ReuploadToDevice() && m_TexData != nullptr && !m_Uploaded)
         UploadToDevice();
+}
+
+void Texture2D::OnAfterLoadThreaded()
+{
+    Super::OnAfterLoadThreaded();
+    if (!HasStreamedData())
+        return;
+    const TextureStreamingManager& streaming = GetTextureStreamingManager();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (!m_StreamingMipmaps || !streaming.IsRunning() || quality == nullptr)
+        UploadAsync(0);
+    else
+    {
+        const int reduction = quality->GetCurrent().streamingMipmapsMaxLevelReduction;
+        UploadAsync(GetMipCount() < reduction ? GetMipCount() : reduction);
+    }
+}
+
+bool Texture2D::ReuploadToDevice()
+{
+    if (m_TextureFormat != -1)
+        m_StreamingIndex = GetTextureStreamingManager().AddTexture(this);
+    if (!HasStreamedData())
+        return false;
+    if (m_UsageMode != kUsageModePaddedMain && (m_DataWidth != m_GLWidth || m_DataHeight != m_GLHeight))
+        RegisterTextureID(uint32_t(GetTextureID()));
+    const bool result = Texture::ReuploadToDevice();
+    ReleaseCPUData();
+    return result;
+}
+
+void Texture2D::FillAsyncUploadRequestData(TextureUploadInstruction& request, int mipOffset)
+{
+    const int32_t format = m_TextureFormat;
+    int mipCount = GetMipCount();
+    int width = m_DataWidth;
+    int height = m_DataHeight;
+    uint64_t offset = m_StreamData.offset;
+    if (mipOffset > 0 && GetDimension() != kTexDimCUBE)
+    {
+        uint64_t skippedBytes = 0;
+        int skipped = 0;
+        ComputeMipSkip(mipOffset, format, mipCount, skippedBytes, width, height, skipped, 0);
+        offset += skippedBytes;
+        mipCount -= skipped;
+    }
+    const bool mipmapped = HasMipMap();
+    request.format = format;
+    request.decompressedImage.format = format;
+    FileSystem* files = GetFileSystem();
+    request.path = files != nullptr ? files->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
+    request.fileOffset = uint32_t(offset);
+    request.width = width;
+    request.height = height;
+    request.mipsToSkip = mipOffset;
+    const bool crunched = IsCompressedCrunchTextureFormat(format) || (m_CreationFlags & kFlagCrunched) != 0;
+    request.imageSize = crunched ? uint64_t(m_StreamData.size)
+                                 : (mipmapped ? ComputeMipChainByteSize(width, height, format, mipCount) : ComputeImageByteSize(width, height, format));
+    request.imageCount = uint32_t(m_ImageCount);
+    request.settings = (request.settings & ~0xFFu) | (uint32_t(mipCount) & 0xFFu);
+    if (mipmapped)
+        request.flags |= TextureUploadInstruction::kFlagHasMips;
+
+    const int block = GetTextureFormatBlockSize(format) > 1 ? 4 : 1;
+    int glWidth = GetGLSize(width, mipmapped, format);
+    int glHeight = GetGLSize(height, mipmapped, format);
+    if (width % block == 0 && height % block == 0 && (m_PowerOfTwo || CanUseNPOT()))
+    {
+        m_TexelSizeX = 1.0f / float(m_DataWidth);
+        m_TexelSizeY = 1.0f / float(m_DataHeight);
+        glWidth = width;
+        glHeight = height;
+    }
+    else
+    {
+        // As the upload's own buffers: a GL-size main buffer (uncompressed) and a padded one.
+        request.flags |= TextureUploadInstruction::kFlagConvertOnCPU;
+        const int32_t destination = IsCompressedTextureFormat(format) ? kTexFormatRGBA32 : format;
+        const int glMips = mipmapped ? MipChainLength(glWidth, glHeight) : 1;
+        const auto describe = [&](TextureUploadImageDesc& image, int32_t imageFormat) {
+            image.data = nullptr;
+            image.imageSize = ComputeMipChainByteSize(glWidth, glHeight, imageFormat, glMips);
+            image.width = glWidth;
+            image.height = glHeight;
+            image.imageCount = m_ImageCount;
+            image.format = imageFormat;
+            image.mipCount = glMips;
+        };
+        describe(request.decompressedImage, destination);
+        describe(request.secondaryImage, format);
+    }
+    if (m_UsageMode != kUsageModePaddedMain && (width != glWidth || height != glHeight))
+    {
+        m_HasPaddedCopy = true;
+        request.flags |= TextureUploadInstruction::kFlagSecondaryCopy;
+        request.secondaryTextureID = uint32_t(GetTextureID());
+    }
+    if (m_UsageMode == kUsageModePaddedMain)
+    {
+        m_TexelSizeX = 1.0f / float(glWidth);
+        m_TexelSizeY = 1.0f / float(glHeight);
+    }
+    m_Uploaded = true;
 }
 
 bool Texture2D::ValidateAndAllocate(int width, int height, int32_t format, int flags, int imageCount, int mipCount)
@@ -413,6 +540,7 @@ void Texture2D::InitializeImage(int width, int height, int32_t format, uint64_t 
     if ((flags & kFlagKeepDeviceTexture) == 0)
         DeleteDeviceTextures();
     m_CreationFlags = flags;
+    m_StreamData = StreamingInfo();
     m_TextureDimension = kTexDim2D;
     m_DataWidth = width;
     m_DataHeight = height;
@@ -438,6 +566,7 @@ bool Texture2D::GetWritableImage(ImageView& image, int imageIndex, int mipLevel)
     if (m_TexData == nullptr)
         return false;
     UnshareTextureData();
+    ++m_UpdateCount;
     return m_TexData->GetImageView(imageIndex, mipLevel, image);
 }
 
@@ -509,6 +638,168 @@ void Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf*
     if (!GetWritableImageOrLog(image, imageIndex, mipLevel))
         return;
     SetImagePixels(image.GetData(), image.GetWidth(), image.GetHeight(), m_TextureFormat, x, y, width, height, colorCount, colors);
+}
+
+bool Texture2D::ExtractImage(const ImageView& destination, int copyMode, bool fitMip, int imageIndex) const
+{
+    if (!HasCPUBytes())
+    {
+        ErrorStringObject("Texture is not accessible.", GetInstanceID());
+        return false;
+    }
+    return ExtractTextureDataImage(*m_TexData, destination, copyMode, fitMip, imageIndex);
+}
+
+bool Texture2D::CheckPixelsRequest(int mipLevel, int imageIndex) const
+{
+    if (mipLevel < 0 || mipLevel >= m_MipCount)
+    {
+        ErrorStringObject("Invalid mip level", GetInstanceID());
+        return false;
+    }
+    if (imageIndex < 0 || imageIndex >= m_ImageCount)
+    {
+        ErrorStringObject(Format("GetPixels called on an undefined image (valid values are 0 - %d", m_ImageCount - 1).c_str(), GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+int MipSide(int size, int mipLevel)
+{
+    const int side = size >> mipLevel;
+    return side > 0 ? side : 1;
+}
+}
+
+bool Texture2D::GetPixels(int x, int y, int width, int height, int mipLevel, int imageIndex, ColorRGBAf* colors) const
+{
+    if (width == 0 || height == 0)
+        return true;
+    if (!CheckAccessible() || !CheckPixelsRequest(mipLevel, imageIndex) || !HasCPUBytes())
+        return false;
+    // Read in place: the bytes do not change while this reads them, shared or not.
+    const uint8_t* level = m_TexData->GetData() + size_t(uint64_t(imageIndex) * m_ImageSize + m_TexData->GetMipOffset(mipLevel));
+    return GetImagePixels(level, MipSide(m_DataWidth, mipLevel), MipSide(m_DataHeight, mipLevel), m_TextureFormat, x, y, width, height, colors);
+}
+
+bool Texture2D::GetPixels(int x, int y, int width, int height, int mipLevel, int imageIndex, ColorRGBA32* colors) const
+{
+    if (width == 0 || height == 0)
+        return true;
+    if (!CheckAccessible() || !CheckPixelsRequest(mipLevel, imageIndex) || !HasCPUBytes())
+        return false;
+    const uint8_t* level = m_TexData->GetData() + size_t(uint64_t(imageIndex) * m_ImageSize + m_TexData->GetMipOffset(mipLevel));
+    return GetImagePixels32(level, MipSide(m_DataWidth, mipLevel), MipSide(m_DataHeight, mipLevel), m_TextureFormat, x, y, width, height,
+                            colors);
+}
+
+bool Texture2D::GetPixels32(int mipLevel, ColorRGBA32* colors, int capacity) const
+{
+    if (!CheckAccessible() || !HasCPUBytes())
+        return false;
+    if (m_TexData->GetDataSize() == 0)
+    {
+        ErrorStringObject(Format("GetPixels32 called on a degenerate image (dimensions %dx%d)", m_DataWidth, m_DataHeight).c_str(), GetInstanceID());
+        return false;
+    }
+    if (mipLevel < 0 || mipLevel >= m_MipCount)
+    {
+        ErrorStringObject("Invalid mip level", GetInstanceID());
+        return false;
+    }
+    const int width = MipSide(m_DataWidth, mipLevel);
+    const int height = MipSide(m_DataHeight, mipLevel);
+    const auto tooSmall = [&](int w, int h) {
+        if (int64_t(capacity) >= int64_t(w) * int64_t(h))
+            return false;
+        ErrorStringObject(Format("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d", capacity, w, h).c_str(),
+                          GetInstanceID());
+        return true;
+    };
+    if (!IsCompressedTextureFormat(m_TextureFormat))
+    {
+        if (tooSmall(width, height))
+            return false;
+        ImageView source;
+        if (!m_TexData->GetImageView(0, mipLevel, source))
+            return false;
+        ImageView destination;
+        destination.Init(width, height, width * 4, kTexFormatRGBA32, reinterpret_cast<uint8_t*>(colors));
+        return CopyImage(source, destination);
+    }
+
+    // Compressed data decodes whole blocks: the level's size is raised to the smallest decode.
+    const SharedTextureData* data = m_TexData;
+    SharedTextureData* decrunched = nullptr;
+    if (IsCompressedCrunchTextureFormat(m_TextureFormat) || (m_CreationFlags & kFlagCrunched) != 0)
+    {
+        decrunched = DecrunchTextureData(*m_TexData, kMemTempAlloc);
+        if (decrunched == nullptr)
+            return false; // logged by the glue
+        data = decrunched;
+    }
+    const int32_t format = data->GetFormat();
+    const int block = GetMinDecodeBlockSize(format);
+    const int decodedWidth = width > block ? width : block;
+    const int decodedHeight = height > block ? height : block;
+    bool ok = false;
+    const bool tooSmallReported = tooSmall(decodedWidth, decodedHeight);
+    if (!tooSmallReported)
+    {
+        const uint8_t* level = data->GetData() + size_t(data->GetMipOffset(mipLevel));
+        const int roundedWidth = (decodedWidth + block - 1) / block * block;
+        const int roundedHeight = (decodedHeight + block - 1) / block * block;
+        if (roundedWidth == decodedWidth && roundedHeight == decodedHeight)
+            ok = DecompressTextureImage(format, decodedWidth, decodedHeight, level, kTexFormatRGBA32, decodedWidth, decodedHeight, colors);
+        else
+        {
+            OwnedImage rounded(roundedWidth, roundedHeight, kTexFormatRGBA32);
+            ok = DecompressTextureImage(format, roundedWidth, roundedHeight, level, kTexFormatRGBA32, roundedWidth, roundedHeight, rounded.GetData());
+            if (ok)
+            {
+                ImageView destination;
+                destination.Init(decodedWidth, decodedHeight, decodedWidth * 4, kTexFormatRGBA32, reinterpret_cast<uint8_t*>(colors));
+                ok = CopyImage(rounded.GetSubView(0, 0, decodedWidth, decodedHeight), destination);
+            }
+        }
+    }
+    if (decrunched != nullptr)
+        decrunched->Release();
+    if (!ok && !tooSmallReported)
+        ErrorStringObject("Failed to decompress texture data for reading its pixels", GetInstanceID());
+    return ok;
+}
+
+void Texture2D::SetPixels32(int mipLevel, const ColorRGBA32* colors, int count)
+{
+    if (!CheckAccessible())
+        return;
+    const int32_t format = m_TextureFormat;
+    if (format != kTexFormatAlpha8 && format != kTexFormatRGB24 && format != kTexFormatRGBA32 && format != kTexFormatARGB32 && format != kTexFormatBGR24)
+    {
+        ErrorStringObject(
+            Format("SetPixels32 can only be called on a RGBA32 or BGRA32 texture but is being called on TextureFormat(%d)", int(format)).c_str(),
+            GetInstanceID());
+        return;
+    }
+    ImageView image;
+    if (!GetWritableImage(image, 0, mipLevel))
+    {
+        ErrorStringObject(Format("Invalid texture format (%d) for Texture2D::SetPixels32", int(format)).c_str(), GetInstanceID());
+        return;
+    }
+    if (colors == nullptr || int64_t(count) != int64_t(image.GetWidth()) * int64_t(image.GetHeight()))
+    {
+        ErrorStringObject("SetPixels32 called with invalid number of pixels in the array", GetInstanceID());
+        return;
+    }
+    ImageView source;
+    source.Init(image.GetWidth(), image.GetHeight(), image.GetWidth() * 4, kTexFormatRGBA32,
+                const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(colors)));
+    CopyImage(source, image);
 }
 
 void Texture2D::ReadPixels(int imageIndex, int x, int y, int width, int height, int destinationX, int destinationY, uint32_t flags)
@@ -681,7 +972,7 @@ void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& 
 
 void Texture2D::UploadToDevice()
 {
-    if (m_TexData == nullptr)
+    if (!HasCPUBytes())
     {
         if (m_DataDiscarded)
             return;
@@ -788,6 +1079,8 @@ void Texture2D::UnloadFromDevice(bool force)
 void Texture2D::ReloadToDevice()
 {
     if (m_DataDiscarded)
+        return;
+    if (ReloadFromDisk(m_TexData, m_IsReadable))
         return;
     UploadToDevice();
 }

@@ -45,7 +45,11 @@ public:
     // texture is uploaded once it is integrated.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    // Unless mode bit 0x20 is set: the device texture comes back from streamed data, or else
+    // the CPU data is uploaded.
     void OnAfterLoad(AwakeFromLoadMode mode) override;
+    // A texture with streamed data queues its asynchronous upload.
+    void OnAfterLoadThreaded() override;
     void CleanupBeforeDestroy() override;
     void Reset() override;
 
@@ -89,6 +93,20 @@ public:
 
     // True when scripts may touch the pixels; otherwise logs, once per texture and message, why not.
     bool CheckAccessible() const;
+    // Fills destination from an image of the CPU data (copy mode 0 pads, others scale; fitMip
+    // takes the best-fitting level); false, with "Texture is not accessible.", without data.
+    bool ExtractImage(const ImageView& destination, int copyMode, bool fitMip, int imageIndex) const;
+    // The width x height block at (x, y) of a level of an image, row y first; true at once for an
+    // empty block, false with its error for a level, image or block outside the texture.
+    bool GetPixels(int x, int y, int width, int height, int mipLevel, int imageIndex, ColorRGBAf* colors) const;
+    bool GetPixels(int x, int y, int width, int height, int mipLevel, int imageIndex, ColorRGBA32* colors) const;
+    // The whole level of image 0 as four-byte pixels into capacity pixels (a compressed level
+    // decoded, its size raised to the format's smallest decode); false, with its error, when the
+    // texture has no data or the buffer is too small.
+    bool GetPixels32(int mipLevel, ColorRGBA32* colors, int capacity) const;
+    // Writes the whole level of image 0 from count four-byte pixels, converting into the format;
+    // only 8-bit formats with four channels or fewer (1, 3, 4, 5, 8) take them.
+    void SetPixels32(int mipLevel, const ColorRGBA32* colors, int count);
     // One pixel of mip 0; coordinates outside the texture follow its wrap modes.
     void SetPixel(int imageIndex, int x, int y, const ColorRGBAf& color);
     void SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int mipLevel, int imageIndex);
@@ -108,6 +126,12 @@ public:
     void ApplySamplerSettings() override;
     void UnloadFromDevice(bool force) override;
     void ReloadToDevice() override;
+    // Streamed data: the device texture comes back through the pending upload, and the layout-only
+    // CPU record goes.
+    bool ReuploadToDevice() override;
+    // The 2D part of an asynchronous upload: format, file range, sizes after the mip offset, and
+    // the conversion and padded copy where the device cannot take the size.
+    void FillAsyncUploadRequestData(TextureUploadInstruction& request, int mipOffset) override;
 
     bool m_IsReadable;
     // Content made at run time (fonts): never reloaded or streamed.
@@ -119,6 +143,10 @@ private:
     void DeleteDeviceTextures();
     bool CanUseNPOT() const;
     bool GetWritableImageOrLog(ImageView& image, int imageIndex, int mipLevel);
+    // CPU data with its bytes (a streamed texture's record holds the layout only).
+    bool HasCPUBytes() const;
+    // The level checks GetPixels shares; false once an error is logged.
+    bool CheckPixelsRequest(int mipLevel, int imageIndex) const;
     // The main and padded buffers an upload hands the device (each with one reference held).
     void PrepareUploadData(SharedTextureData*& main, SharedTextureData*& padded);
 

@@ -1,13 +1,124 @@
 #include "Runtime/Graphics/TextureDecompression.h"
+#include "Platform/TextureKits/CrunchKit.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include <cstring>
 
 bool DecompressTextureImage(int32_t, int, int, const void*, int32_t, int, int, void*)
 {
     return false;
 }
 
-bool DecrunchTextureData(const uint8_t*, uint64_t&, int32_t&, int, int, int, int, dynamic_array<uint8_t>&)
+namespace
 {
+// The texture format of the kit's block format; the caller's value for the others.
+int32_t TextureFormatOfCrunchFormat(int32_t crunchFormat, int32_t fallback)
+{
+    switch (crunchFormat)
+    {
+        case 0: return 10;
+        case 1: return 11;
+        case 2: return 12;
+        case 10: return 34;
+        case 12: return 47;
+        default: return fallback;
+    }
+}
+
+uint32_t BytesPerCrunchBlock(int32_t crunchFormat)
+{
+    if (crunchFormat == 0 || crunchFormat == 9 || crunchFormat == 10 || crunchFormat == 11)
+        return 8;
+    if ((crunchFormat >= 1 && crunchFormat <= 8) || crunchFormat == 12)
+        return 16;
+    return 0;
+}
+}
+
+bool DecompressCrunch(const uint8_t* data, uint64_t& dataSize, int32_t& format, int mipCount, int width, int height, int imageCount,
+                      dynamic_array<uint8_t>& decoded)
+{
+    if (data == nullptr || imageCount < 1 || imageCount > 6 || width < 1 || height < 1 || mipCount < 1 || dataSize > 0xFFFFFFFFull)
+        return false;
+    const uint32_t size = uint32_t(dataSize);
+    CrunchKit::Context context = CrunchKit::BeginUnpacking(data, size);
+    if (context == nullptr)
+        return false;
+    CrunchKit::TextureInfo info;
+    info.structSize = 40;
+    if (!CrunchKit::GetTextureInfo(data, size, &info))
+    {
+        ErrorString("Failed getting crunch texture info.");
+        CrunchKit::EndUnpacking(context);
+        return false;
+    }
+    if (info.userData0 != 1)
+    {
+        ErrorString("The texture could not be loaded because it has been encoded with an older version of Crunch. This can happen when "
+                    "loading AssetBundles containing Crunch-compressed textures built with Zelko version prior to 2017.3");
+        CrunchKit::EndUnpacking(context);
+        return false;
+    }
+    format = TextureFormatOfCrunchFormat(info.format, format);
+    const uint64_t imageSize = ComputeFullMipChainByteSize(width, height, format);
+    const uint64_t total = imageSize * uint64_t(imageCount);
+    if (imageSize == 0 || total > 0xFFFFFFFFull)
+    {
+        CrunchKit::EndUnpacking(context);
+        return false;
+    }
+    decoded.resize_uninitialized(size_t(total));
+    const uint32_t blockBytes = BytesPerCrunchBlock(info.format);
+    uint64_t levelOffset = 0;
+    for (int level = 0, w = width, h = height; level < mipCount; ++level)
+    {
+        void* faces[6] = {};
+        for (int face = 0; face < imageCount; ++face)
+            faces[face] = decoded.data() + size_t(uint64_t(face) * imageSize + levelOffset);
+        const uint32_t rowPitch = uint32_t((w + 3) / 4) * blockBytes;
+        if (!CrunchKit::UnpackLevel(context, faces, 0xFFFFFFFFu, rowPitch, uint32_t(level)))
+        {
+            decoded.clear();
+            ErrorString("Failed unpacking crunch mip level.");
+            CrunchKit::EndUnpacking(context);
+            return false;
+        }
+        levelOffset += ComputeImageByteSize(w, h, format);
+        w = w / 2 > 1 ? w / 2 : 1;
+        h = h / 2 > 1 ? h / 2 : 1;
+    }
+    if (!CrunchKit::EndUnpacking(context))
+    {
+        decoded.clear();
+        ErrorString("Failed crunch end.");
+        return false;
+    }
+    dataSize = total;
+    return true;
+}
+
+bool DecrunchTextureData(const uint8_t* data, uint64_t& dataSize, int32_t& format, int mipCount, int width, int height, int imageCount,
+                         dynamic_array<uint8_t>& decrunched)
+{
+    if (DecompressCrunch(data, dataSize, format, mipCount, width, height, imageCount, decrunched))
+        return true;
     ErrorString("Decrunching failed.");
     return false;
+}
+
+SharedTextureData* DecrunchTextureData(const SharedTextureData& crunched, MemLabelId label)
+{
+    uint64_t size = crunched.GetImageSize() * uint64_t(crunched.GetImageCount());
+    int32_t format = GetUncrunchedTextureFormat(crunched.GetFormat());
+    dynamic_array<uint8_t> decoded(kMemTempAlloc);
+    if (!crunched.HasData() || !DecrunchTextureData(crunched.GetData(), size, format, crunched.GetMipCount(), crunched.GetWidth(),
+                                                    crunched.GetHeight(), crunched.GetImageCount(), decoded))
+        return nullptr;
+    const uint64_t imageSize = size / uint64_t(crunched.GetImageCount());
+    SharedTextureData* result = SharedTextureData::Create(label, crunched.GetWidth(), crunched.GetHeight(), format, imageSize,
+                                                          crunched.GetImageCount(), crunched.GetMipCount(), false, true);
+    std::memcpy(result->GetData(), decoded.data(), size_t(size));
+    return result;
 }

@@ -18,14 +18,6 @@ namespace
 constexpr int kMipChain = 1;
 const ColorRGBAf kRed(1, 0, 0, 1);
 
-std::vector<std::string> Errors(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 // Writes byte 100 + the source row into every channel of each pixel it is asked for.
 class RenderTargetDevice : public RecordingGfxDevice
 {
@@ -162,11 +154,11 @@ TEST_F(ScriptMadeTexture, BadRequestsAreRefusedWithTheirErrorsAndWriteNothing)
     {
         LogCapture log;
         m_Texture->SetPixels(c.x, c.y, c.w, c.h, colors.data(), c.count, c.mip, c.image);
-        EXPECT_EQ(Errors(log), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.x << "," << c.y;
+        EXPECT_EQ(log.Messages(), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.x << "," << c.y;
     }
     LogCapture log;
     m_Texture->SetPixel(1, 0, 0, kRed);
-    EXPECT_EQ(Errors(log), (std::vector<std::string>{"SetPixel called on an undefined image (valid values are 0 - 0"}));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"SetPixel called on an undefined image (valid values are 0 - 0"}));
     EXPECT_EQ(std::vector<uint8_t>(m_Texture->GetImageData(), m_Texture->GetImageData() + m_Texture->GetImageDataSize()), before);
 
     // A refused re-allocation leaves the texture as it was.
@@ -185,7 +177,7 @@ TEST_F(ScriptMadeTexture, BadRequestsAreRefusedWithTheirErrorsAndWriteNothing)
     {
         LogCapture refusal;
         EXPECT_FALSE(m_Texture->ValidateAndAllocate(r.w, r.h, r.format, 0, 1, -1));
-        EXPECT_EQ(Errors(refusal), std::vector<std::string>{r.error});
+        EXPECT_EQ(refusal.Messages(), std::vector<std::string>{r.error});
         EXPECT_EQ(m_Texture->GetDataWidth(), 2);
         EXPECT_EQ(m_Texture->GetMipCount(), 2);
     }
@@ -196,7 +188,7 @@ TEST_F(ScriptMadeTexture, MadeNoLongerReadableTheTextureDropsItsPixelsAndSaysSoO
     {
         LogCapture log;
         m_Texture->SetPixel(0, 0, 0, kRed);
-        EXPECT_EQ(Errors(log), (std::vector<std::string>{"Texture 'Made' has no data"}));
+        EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Texture 'Made' has no data"}));
     }
     ASSERT_TRUE(m_Texture->ValidateAndAllocate(2, 2, kTexFormatRGB24, 0, 1, -1));
     EXPECT_TRUE(m_Texture->CheckAccessible());
@@ -208,7 +200,7 @@ TEST_F(ScriptMadeTexture, MadeNoLongerReadableTheTextureDropsItsPixelsAndSaysSoO
     m_Texture->SetPixel(0, 0, 0, kRed);
     m_Texture->SetPixels(0, 0, 1, 1, &kRed, 1, 0, 0);
     m_Texture->Apply(false, false);
-    EXPECT_EQ(Errors(log), (std::vector<std::string>{"Texture 'Made' is not readable, the texture memory can not be accessed from scripts. "
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Texture 'Made' is not readable, the texture memory can not be accessed from scripts. "
                                                       "You can make the texture readable in the Texture Import Settings."}));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].instanceID, m_Texture->GetInstanceID());
@@ -239,7 +231,7 @@ TEST_F(ScriptMadeTexture, ReadPixelsCutsTheRectangleToTheTextureAndRefusesWhatIt
         GfxDeviceScope scope(device);
         LogCapture log;
         m_Texture->ReadPixels(c.image, c.x, c.y, c.w, c.h, c.dx, c.dy, 0);
-        EXPECT_EQ(Errors(log), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.x << "," << c.dx;
+        EXPECT_EQ(log.Messages(), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.x << "," << c.dx;
         const std::vector<RecordingGfxDevice::Call> reads = device.FindCalls("ReadPixels");
         ASSERT_EQ(reads.size(), c.deviceArgs != nullptr ? 1u : 0u) << c.x << "," << c.dx;
         if (c.deviceArgs != nullptr)
@@ -253,7 +245,7 @@ TEST_F(ScriptMadeTexture, ReadPixelsCutsTheRectangleToTheTextureAndRefusesWhatIt
         GfxDeviceScope scope(outsideFrame);
         LogCapture log;
         m_Texture->ReadPixels(0, 0, 0, 1, 1, 0, 0, 0);
-        EXPECT_EQ(Errors(log), (std::vector<std::string>{
+        EXPECT_EQ(log.Messages(), (std::vector<std::string>{
                                    "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame."}));
         EXPECT_EQ(outsideFrame.CountCalls("ReadPixels"), 1) << "and reads all the same";
     }
@@ -261,7 +253,7 @@ TEST_F(ScriptMadeTexture, ReadPixelsCutsTheRectangleToTheTextureAndRefusesWhatIt
     ASSERT_TRUE(m_Texture->ValidateAndAllocate(4, 4, kTexFormatAlpha8, 0, 1, -1));
     LogCapture refused;
     m_Texture->ReadPixels(0, 0, 0, 1, 1, 0, 0, 0);
-    EXPECT_EQ(Errors(refused), (std::vector<std::string>{
+    EXPECT_EQ(refused.Messages(), (std::vector<std::string>{
                                    "Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf"}));
 }
 
@@ -280,5 +272,159 @@ TEST_F(ScriptMadeTexture, ReadPixelsFlipsTheWrittenRowsAndRebuildsTheMipsWhenAsk
     m_Texture->ReadPixels(0, 0, 0, 2, 1, 0, 0, 0);
     EXPECT_EQ(Pixel(0, 0, 0)[0], 100);
     EXPECT_EQ(Pixel(1, 0, 0)[0], 51) << "no rebuild asked for";
+}
+}
+
+namespace
+{
+// A 4 x 4 RGBA32 texture with a second level, every byte its own index.
+void FillIndexed(Texture2D& texture)
+{
+    ASSERT_TRUE(texture.ValidateAndAllocate(4, 4, kTexFormatRGBA32, kMipChain, 1, 2));
+    ImageView level;
+    ASSERT_TRUE(texture.GetWritableImage(level, 0, 0));
+    for (size_t i = 0; i < texture.GetImageDataSize(); ++i)
+        const_cast<uint8_t*>(texture.GetImageData())[i] = uint8_t(i);
+}
+
+ColorRGBA32 Indexed(size_t pixel)
+{
+    return ColorRGBA32(uint8_t(pixel * 4), uint8_t(pixel * 4 + 1), uint8_t(pixel * 4 + 2), uint8_t(pixel * 4 + 3));
+}
+
+TEST_F(ScriptMadeTexture, GetPixelsReadsABlockOfALevelInPlaceInBothForms)
+{
+    FillIndexed(*m_Texture);
+    const int updatesBefore = m_Texture->GetUpdateCount();
+    ColorRGBA32 block[4];
+    ASSERT_TRUE(m_Texture->GetPixels(1, 2, 2, 2, 0, 0, block));
+    EXPECT_EQ(block[0], Indexed(2 * 4 + 1));
+    EXPECT_EQ(block[1], Indexed(2 * 4 + 2));
+    EXPECT_EQ(block[2], Indexed(3 * 4 + 1)) << "rows in order from y";
+    ColorRGBAf floats[4];
+    ASSERT_TRUE(m_Texture->GetPixels(0, 1, 2, 1, 1, 0, floats)) << "level 1 is 2 x 2";
+    EXPECT_FLOAT_EQ(floats[1].r, float(16 * 4 + 3 * 4) / 255.0f);
+    EXPECT_FLOAT_EQ(floats[1].a, float(16 * 4 + 3 * 4 + 3) / 255.0f);
+    EXPECT_EQ(m_Texture->GetUpdateCount(), updatesBefore) << "reading hands out no writable access";
+
+    struct Case
+    {
+        int x, y, w, h, mip, image;
+        bool result;
+        const char* error;
+    } cases[] = {
+        {0, 0, 0, 4, 0, 5, true, nullptr},
+        {0, 0, 1, 1, 2, 0, false, "Invalid mip level"},
+        {0, 0, 1, 1, -1, 0, false, "Invalid mip level"},
+        {0, 0, 1, 1, 0, 1, false, "GetPixels called on an undefined image (valid values are 0 - 0"},
+        {1, 0, 2, 1, 1, 0, false, "Texture rectangle is out of bounds (1 + 2 > 2)"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ(m_Texture->GetPixels(c.x, c.y, c.w, c.h, c.mip, c.image, block), c.result) << c.mip << "," << c.image;
+        EXPECT_EQ(log.Messages(), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.mip;
+    }
+}
+
+// SetPixels32 then GetPixels32 over every format that takes four-byte pixels: the stored bytes
+// follow the format's channel order, and what comes back is what the format can keep.
+TEST_F(ScriptMadeTexture, SetPixels32AndGetPixels32ConvertTheWholeLevelThroughTheFormat)
+{
+    const ColorRGBA32 written[4] = {{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120}, {130, 140, 150, 160}};
+    struct Case
+    {
+        int32_t format;
+        std::vector<int> firstPixelBytes;
+        ColorRGBA32 readBack;
+    } cases[] = {
+        {kTexFormatRGBA32, {10, 20, 30, 40}, {10, 20, 30, 40}},
+        {kTexFormatARGB32, {40, 10, 20, 30}, {10, 20, 30, 40}},
+        {kTexFormatRGB24, {10, 20, 30}, {10, 20, 30, 255}},
+        {kTexFormatBGR24, {30, 20, 10}, {10, 20, 30, 255}},
+        // the image conversion gives an alpha-only pixel no colour
+        {kTexFormatAlpha8, {40}, {0, 0, 0, 40}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        ASSERT_TRUE(m_Texture->ValidateAndAllocate(4, 4, c.format, kMipChain, 1, -1));
+        LogCapture log;
+        m_Texture->SetPixels32(1, written, 4);
+        ImageView level;
+        ASSERT_TRUE(m_Texture->GetWritableImage(level, 0, 1));
+        EXPECT_EQ(std::vector<int>(level.GetData(), level.GetData() + c.firstPixelBytes.size()), c.firstPixelBytes);
+        ColorRGBA32 read[4];
+        ASSERT_TRUE(m_Texture->GetPixels32(1, read, 4));
+        EXPECT_EQ(read[0], c.readBack);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+}
+
+TEST_F(ScriptMadeTexture, PixelArraysOfTheWrongSizeOrFormatAreRefusedWithTheirErrors)
+{
+    FillIndexed(*m_Texture);
+    const std::vector<uint8_t> before(m_Texture->GetImageData(), m_Texture->GetImageData() + m_Texture->GetImageDataSize());
+    std::vector<ColorRGBA32> pixels(16);
+    {
+        LogCapture log;
+        m_Texture->SetPixels32(0, pixels.data(), 15);
+        m_Texture->SetPixels32(2, pixels.data(), 16);
+        EXPECT_FALSE(m_Texture->GetPixels32(0, pixels.data(), 15));
+        EXPECT_FALSE(m_Texture->GetPixels32(2, pixels.data(), 16));
+        EXPECT_EQ(log.Messages(), (std::vector<std::string>{"SetPixels32 called with invalid number of pixels in the array",
+                                                          "Invalid texture format (4) for Texture2D::SetPixels32",
+                                                          "GetPixels32 failed: insufficent pixel buffer size (15), must be at least 4 x 4",
+                                                          "Invalid mip level"}));
+        ASSERT_EQ(log.Entries().size(), 4u);
+        EXPECT_EQ(log.Entries()[0].instanceID, m_Texture->GetInstanceID());
+    }
+    EXPECT_EQ(std::vector<uint8_t>(m_Texture->GetImageData(), m_Texture->GetImageData() + m_Texture->GetImageDataSize()), before);
+
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(2, 2, kTexFormatBGRA32, 0, 1, -1));
+    LogCapture log;
+    m_Texture->SetPixels32(0, pixels.data(), 4);
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{
+                               "SetPixels32 can only be called on a RGBA32 or BGRA32 texture but is being called on TextureFormat(14)"}));
+}
+
+// Compressed levels decode whole blocks: the capacity asked for is the level raised to the
+// format's smallest decode, so a 2 x 2 level of a DXT1 texture still needs 16 pixels.
+TEST_F(ScriptMadeTexture, GetPixels32OfACompressedLevelNeedsRoomForItsWholeBlock)
+{
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(16, 16, 10, kMipChain, 1, -1));
+    std::vector<ColorRGBA32> pixels(16);
+    struct Case
+    {
+        int mip, capacity;
+        const char* error;
+    } cases[] = {
+        {2, 15, "GetPixels32 failed: insufficent pixel buffer size (15), must be at least 4 x 4"},
+        {3, 15, "GetPixels32 failed: insufficent pixel buffer size (15), must be at least 4 x 4"},
+        // Room enough; this build decodes no blocks, and says so.
+        {3, 16, "Failed to decompress texture data for reading its pixels"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_FALSE(m_Texture->GetPixels32(c.mip, pixels.data(), c.capacity));
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{c.error}) << c.mip << "," << c.capacity;
+    }
+}
+
+TEST_F(ScriptMadeTexture, AnUnreadableTextureRefusesEveryPixelReadWithOneMessage)
+{
+    FillIndexed(*m_Texture);
+    m_Texture->Apply(false, true);
+    LogCapture log;
+    ColorRGBA32 pixels[16];
+    EXPECT_FALSE(m_Texture->GetPixels32(0, pixels, 16));
+    EXPECT_FALSE(m_Texture->GetPixels(0, 0, 1, 1, 0, 0, pixels));
+    m_Texture->SetPixels32(0, pixels, 16);
+    ImageView destination;
+    EXPECT_FALSE(m_Texture->ExtractImage(destination, kImageCopyModeCopy, false, 0));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Texture 'Made' is not readable, the texture memory can not be accessed from scripts. "
+                                                      "You can make the texture readable in the Texture Import Settings.",
+                                                      "Texture is not accessible."}));
 }
 }

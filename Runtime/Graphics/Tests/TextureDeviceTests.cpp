@@ -1,8 +1,9 @@
 // Textures on the device, over the recording device: handles, the ID map, the sampler records the
 // device gets under the global anisotropy rules, the 2D upload routine (crunch refusal, mip skip,
 // the 1 x 1 fallback, colour spaces), the padded copy of sizes the device cannot take, the master
-// texture limit and copy-on-write CPU data.
+// texture limit (and the GUI texture's UV scale under it), reloads and copy-on-write CPU data.
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/GfxDevice/MipSkip.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -14,6 +15,8 @@
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/TextureBinding.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -25,14 +28,6 @@
 
 namespace
 {
-std::vector<std::string> Messages(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 // A device, capabilities the test may change and the anisotropy state put back afterwards.
 class TextureDevice : public ::testing::Test
 {
@@ -186,7 +181,7 @@ TEST_F(TextureDevice, AnisotropyLimitsOutsideTheRangeAreReportedAndKept)
 {
     LogCapture log;
     SetAnisoLimits(0, 20);
-    EXPECT_EQ(Messages(log), (std::vector<std::string>{"gUserMinAniso < 1", "gUserMaxAniso > 16"}));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"gUserMinAniso < 1", "gUserMaxAniso > 16"}));
     int minimum = 0, maximum = 0;
     GetAnisoLimits(minimum, maximum);
     EXPECT_EQ(minimum, 0);
@@ -303,7 +298,7 @@ TEST_F(TextureDevice, UploadTexture2DDataSkipsFallsBackAndRefusesCrunchedData)
         desc.mipSkipReduction = c.reduction;
         LogCapture log;
         EXPECT_EQ(UploadTexture2DData(desc), c.result);
-        EXPECT_EQ(Messages(log), c.errors);
+        EXPECT_EQ(log.Messages(), c.errors);
         EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), c.width > 0 ? 1 : 0);
         if (c.width == 0)
             continue;
@@ -556,5 +551,104 @@ TEST_F(TextureDevice, ReadPixelsCutsRectanglesAtTheEndsOfInt)
         }
     }
     SetGfxDevice(&m_Device);
+}
+}
+
+namespace
+{
+TEST_F(TextureDevice, ReloadingAllTexturesUnloadsAndUploadsByTheFlagsAndSparesGivenUpData)
+{
+    Texture2D* readable = Made(8, 8, false);
+    Texture2D* givenUp = Made(8, 8, false);
+    readable->Apply();
+    givenUp->Apply(false, true);
+    const TextureID readableID = TextureID(readable->GetMainTextureID());
+    const TextureID givenUpID = TextureID(givenUp->GetMainTextureID());
+    Sprite* sprite = CreateObject<Sprite>();
+    struct Case
+    {
+        bool unload, upload, force;
+        bool readableUploaded, givenUpUploaded;
+        int uploads;
+    } cases[] = {
+        {true, true, false, true, true, 1},
+        {false, true, false, true, true, 1},
+        {true, false, true, false, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.unload << c.upload << c.force);
+        m_Device.ClearCalls();
+        const uint32_t version = sprite->GetRenderDataVersion();
+        LogCapture log;
+        Texture::ReloadAllTextures(c.unload, c.upload, c.force);
+        EXPECT_EQ(readable->IsUploaded(), c.readableUploaded);
+        EXPECT_EQ(m_Device.GetTexture(readableID) != nullptr, c.readableUploaded);
+        EXPECT_EQ(m_Device.GetTexture(givenUpID) != nullptr, c.givenUpUploaded) << "given-up data goes only when forced";
+        EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), c.uploads) << "given-up data is never uploaded again";
+        EXPECT_EQ(sprite->GetRenderDataVersion(), version + 1);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    DeleteObject(sprite);
+}
+
+// A texture that keeps no CPU data and lives in no file has nothing to read again: the reload
+// keeps its sampler settings and sends them to the device once more.
+TEST_F(TextureDevice, ReloadFromDiskWantsATextureWithoutDataThatIsNotReadable)
+{
+    Texture2D* texture = Made(4, 4, false, false);
+    EXPECT_FALSE(texture->ReloadFromDisk(texture->GetSharedTextureData(), false)) << "it has CPU data";
+    EXPECT_FALSE(texture->ReloadFromDisk(nullptr, true)) << "it is readable";
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->Apply();
+    ASSERT_EQ(texture->GetSharedTextureData(), nullptr);
+    EXPECT_FALSE(texture->CanReloadFromDisk());
+    EXPECT_FALSE(texture->IsReloadable());
+    m_Device.ClearCalls();
+    EXPECT_TRUE(texture->ReloadFromDisk(nullptr, false));
+    EXPECT_EQ(texture->GetFilterMode(), kTexFilterNearest);
+    const std::vector<RecordingGfxDevice::Call> params = m_Device.FindCalls("SetTextureParams");
+    ASSERT_EQ(params.size(), 1u);
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
+}
+}
+
+namespace
+{
+// The GUI texture scales its UVs to the part of the device texture the data covers, at the top
+// level the master limit leaves: 59 rows of a texture 64 high are 59/64 at full size, 29/32 one
+// level down and 14/16 two levels down (the full 128 columns stay 1).
+TEST_F(TextureDevice, TheGUITexturesUVScaleFollowsTheMasterLimitForMipmappedTextures)
+{
+    m_Caps.Caps().npotSupport = 0;
+    Texture2D* mipmapped = Made(128, 59, true);
+    Texture2D* plain = Made(128, 59, false);
+    FastPropertyName mainTex, mainTexST;
+    FastPropertyName::InitByName(mainTex, "_MainTex");
+    FastPropertyName::InitByName(mainTexST, "_MainTex_ST");
+    struct Case
+    {
+        int limit;
+        float mipmappedY;
+    } cases[] = {
+        {0, 59.0f / 64.0f},
+        {1, 29.0f / 32.0f},
+        {2, 14.0f / 16.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.limit);
+        Texture::SetMasterTextureLimit(c.limit, false);
+        for (Texture2D* texture : {mipmapped, plain})
+        {
+            ShaderPropertySheet sheet(kMemShader);
+            sheet.GetOrAddTexture(TexturePropertyName(mainTex));
+            SetupGUITextureProperties(sheet, texture);
+            const Vector4f* scale = sheet.FindVector(mainTexST);
+            ASSERT_NE(scale, nullptr);
+            EXPECT_FLOAT_EQ(scale->x, 1.0f);
+            EXPECT_FLOAT_EQ(scale->y, texture == mipmapped ? c.mipmappedY : 59.0f / 64.0f) << "a plain texture has no levels to skip";
+        }
+    }
 }
 }

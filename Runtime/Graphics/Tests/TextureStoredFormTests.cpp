@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -202,6 +203,94 @@ TEST(TextureStoredForm, AFirstVersionMipMapFlagGivesTheFullChain)
         EXPECT_EQ(loaded->GetMipCount(), mipMap ? 9 : 1);
         EXPECT_EQ(loaded->GetImageDataSize(), size_t(former.dataSize)) << "the bytes fit the derived chain";
         EXPECT_STREQ(loaded->GetName(), "Old");
+        DeleteObject(loaded);
+    }
+}
+
+namespace
+{
+uint32_t Swapped32(uint32_t v)
+{
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+// A 2D texture of the current version stored in the other byte order: every number of the form
+// as that order writes it (stored here pre-swapped), the texel bytes as that machine had them.
+struct OtherEndianTexture
+{
+    static const char* GetTypeString() { return "Texture2D"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(name, "m_Name");
+        transfer.Align();
+        transfer.Transfer(width, "m_Width");
+        transfer.Transfer(height, "m_Height");
+        transfer.Transfer(imageSize, "m_CompleteImageSize");
+        transfer.Transfer(format, "m_TextureFormat");
+        transfer.Transfer(mipCount, "m_MipCount");
+        transfer.Transfer(imageCount, "m_ImageCount");
+        transfer.Transfer(dimension, "m_TextureDimension");
+        transfer.TransferTypelessSize(dataSize, "image data");
+        transfer.TransferTypelessBytes(dataSize, bytes.data());
+    }
+    core::string name; // empty: its length reads the same in either byte order
+    int32_t width = 0, height = 0, imageSize = 0, format = 0, mipCount = 0, imageCount = 0, dimension = 0;
+    int32_t dataSize = 0;
+    std::vector<uint8_t> bytes;
+};
+}
+
+// Texels of 16-bit formats swap as 16-bit units and those of the 32-bit float format as 32-bit
+// units; a byte format is taken as it is.
+TEST(TextureStoredForm, TheTolerantReaderSwapsTexelUnitsOfOtherEndianData)
+{
+    struct Case
+    {
+        int32_t format;
+        int unit;
+    } cases[] = {
+        {kTexFormatARGB4444, 2},
+        {kTexFormatRGB565, 2},
+        {kTexFormatRGBA4444, 2},
+        {kTexFormatARGBFloat, 4},
+        {kTexFormatRGBA32, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        const int side = 2;
+        const uint32_t bytesPerImage = uint32_t(ComputeImageByteSize(side, side, c.format));
+        std::vector<uint8_t> native(bytesPerImage);
+        for (size_t i = 0; i < native.size(); ++i)
+            native[i] = uint8_t(i + 1);
+        OtherEndianTexture far;
+        far.width = int32_t(Swapped32(side));
+        far.height = int32_t(Swapped32(side));
+        far.imageSize = int32_t(Swapped32(bytesPerImage));
+        far.format = int32_t(Swapped32(uint32_t(c.format)));
+        far.mipCount = int32_t(Swapped32(1));
+        far.imageCount = int32_t(Swapped32(1));
+        far.dimension = int32_t(Swapped32(2));
+        far.dataSize = int32_t(Swapped32(bytesPerImage));
+        far.bytes = native;
+        for (size_t i = 0; i < far.bytes.size(); i += size_t(c.unit))
+            std::reverse(far.bytes.begin() + long(i), far.bytes.begin() + long(i) + c.unit);
+        // The writer reads the byte count from the field, so it gets the native count to write.
+        const int32_t storedCount = far.dataSize;
+        far.dataSize = int32_t(bytesPerImage);
+        StoredData stored = Store(far);
+        std::memcpy(stored.bytes.data() + stored.bytes.size() - bytesPerImage - 4, &storedCount, 4);
+
+        Texture2D* loaded = CreateObject<Texture2D>();
+        LogCapture log;
+        ASSERT_TRUE(ReadObjectTolerantly(*loaded, stored, kTransferSwapBytes));
+        EXPECT_TRUE(log.Entries().empty());
+        EXPECT_EQ(loaded->GetTextureFormat(), c.format);
+        EXPECT_EQ(loaded->GetDataWidth(), side);
+        ASSERT_EQ(loaded->GetImageDataSize(), size_t(bytesPerImage));
+        EXPECT_EQ(std::vector<uint8_t>(loaded->GetImageData(), loaded->GetImageData() + bytesPerImage), native);
         DeleteObject(loaded);
     }
 }

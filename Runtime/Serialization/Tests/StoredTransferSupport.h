@@ -47,15 +47,15 @@ void ReadTolerantly(T& object, const StoredData& stored, uint32_t flags = 0)
 }
 
 // Reads an object's stored form through the version-tolerant reader, as a file's loader enters the
-// object's "Base" node; false when the stored form has none.
-inline bool ReadObjectTolerantly(Object& object, const StoredData& stored)
+// object's "Base" node (flags as ReadTolerantly's); false when the stored form has none.
+inline bool ReadObjectTolerantly(Object& object, const StoredData& stored, uint32_t flags = 0)
 {
     std::vector<uint8_t> padded(stored.bytes);
     padded.resize(stored.bytes.size() + 16);
     uint8_t* block = padded.data();
     MemoryCacherReadBlocks reader(&block, int32_t(stored.bytes.size()), padded.size());
     SafeReadTransfer transfer;
-    transfer.Prepare(stored.tree.Root(), 0, 0, kMemTempAlloc).Init(reader, 0, stored.bytes.size());
+    transfer.Prepare(stored.tree.Root(), 0, flags, kMemTempAlloc).Init(reader, 0, stored.bytes.size());
     const bool found = transfer.BeginTransfer("Base", object.GetType()->className, nullptr, kMatchAnyType) != kSafeReadNotStored;
     if (found)
     {

@@ -278,14 +278,6 @@ void EngineCalls(const char* method, const std::function<void(ScriptingArguments
 }
 
 // The platform's messages.
-std::vector<std::string> Messages(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 constexpr char kNotSignedIn[] = "The local player is not signed in: sign in through Authenticate first.";
 
 class SocialPlatform : public ::testing::Test
@@ -469,7 +461,7 @@ TEST_F(SocialPlatform, EveryCheckedRequestAnswersAtOnceBeforeSignInAndReachesThe
             s_Service.calls.clear();
             LogCapture log;
             c.call(m_Platform, User(), withCallback);
-            EXPECT_EQ(Messages(log), std::vector<std::string>{kNotSignedIn});
+            EXPECT_EQ(log.Messages(), std::vector<std::string>{kNotSignedIn});
             EXPECT_TRUE(s_Service.calls.empty());
             if (withCallback && c.unsignedAnswer != nullptr)
                 EXPECT_EQ(Receiver::s_Heard, std::vector<std::string>{c.unsignedAnswer});
@@ -577,7 +569,7 @@ TEST_F(SocialPlatform, AnEmptyPlayersLoadAnswersWithTheEmptyListAndStrayPlayerIn
     const std::string stray = "A player record arrived for a position outside the loaded player list; it is ignored.";
     const std::string image = "A player image arrived for a position outside the loaded player list.";
     const std::string ignored = "The player image is ignored.";
-    EXPECT_EQ(Messages(log), (std::vector<std::string>{stray, stray, image, ignored, image, ignored}));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{stray, stray, image, ignored, image, ignored}));
     EXPECT_EQ(GameCenterPlatform::users->At<SP::UserProfile*>(0), nullptr);
     EXPECT_EQ(GameCenterPlatform::users->At<SP::UserProfile*>(1), nullptr);
 
@@ -610,7 +602,7 @@ TEST_F(SocialPlatform, TheDescriptionCacheIsKeptWhileItsSizeStaysAndAnEmptyOneIs
         for (int32_t number : {-1, 3})
             EngineCalls("SetAchievementDescriptionImage", [&](ScriptingArguments& a) { a.AddObject(image); a.AddInt(number); });
         EngineCalls("SetAchievementDescriptionImage", [&](ScriptingArguments& a) { a.AddObject(image); a.AddInt(2); });
-        EXPECT_EQ(Messages(log), (std::vector<std::string>{stray, stray}));
+        EXPECT_EQ(log.Messages(), (std::vector<std::string>{stray, stray}));
         EXPECT_EQ(kept->m_Image, image);
     }
     EXPECT_EQ(RaisedBy([&] { GameCenterPlatform::SetAchievementDescription(record, 3); }),
@@ -625,7 +617,7 @@ TEST_F(SocialPlatform, TheDescriptionCacheIsKeptWhileItsSizeStaysAndAnEmptyOneIs
     GameCenterPlatform::TriggerAchievementDescriptionCallback(nullptr);
     EXPECT_TRUE(log.Entries().empty()) << "without a callback nothing is said";
     GameCenterPlatform::TriggerAchievementDescriptionCallback(callback);
-    EXPECT_EQ(Messages(log), std::vector<std::string>{"The service returned no achievement descriptions."});
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"The service returned no achievement descriptions."});
     EXPECT_EQ(Receiver::s_Heard.back(), "descriptions 0");
     EXPECT_EQ(RaisedBy([] { GameCenterPlatform::ClearAchievementDescriptions(-1); }).rfind("OverflowException", 0), 0u);
 }
@@ -667,7 +659,7 @@ TEST_F(SocialPlatform, AchievementRecordsBecomeAchievementsDatedFromTheUnixEpoch
     EXPECT_TRUE(Receiver::s_LastArray->At<SP::Achievement*>(0)->m_Completed);
 
     EngineCalls("AchievementCallbackWrapper", [&](ScriptingArguments& a) { a.AddObject(callback); a.AddArray(RecordArray<GC::GcAchievementData>({})); });
-    EXPECT_EQ(Messages(log), std::vector<std::string>{"The service returned no achievement progress."});
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"The service returned no achievement progress."});
     EXPECT_EQ(Receiver::s_Heard.back(), "achievements 0");
     GameCenterPlatform::AchievementCallbackWrapper(nullptr, RecordArray<GC::GcAchievementData>({}));
     EXPECT_EQ(log.Entries().size(), 1u) << "without a callback the records are not looked at";
@@ -916,7 +908,7 @@ TEST(SocialPlatformRecord, TheEngineFindsThePlatformClassEveryMethodItAnswersThr
 
     platform->LoadAchievements(Callback<SP::AchievementsCallback>("OnAchievements"));
     REQUIRE_IN_CHILD(Receiver::s_Heard.back() == "achievements 0");
-    REQUIRE_IN_CHILD(Messages(log) == std::vector<std::string>{kNotSignedIn});
+    REQUIRE_IN_CHILD(log.Messages() == std::vector<std::string>{kNotSignedIn});
     EndDeathTestChild(0);
 }
 

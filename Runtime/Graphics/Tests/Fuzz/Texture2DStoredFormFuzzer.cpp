@@ -1,8 +1,8 @@
 // The 2D texture's readers over any stored bytes. Input: a mode byte (bit 0: the version-tolerant
 // reader over the texture's own type tree instead of the binary reader; bit 1, with bit 0: the
 // data is in the other byte order), then the texture's data. Whatever is read must hold either no
-// CPU data or exactly the bytes its sizes, format and counts describe, and writing it and reading
-// that again must give the same bytes.
+// CPU data, exactly the bytes its sizes, format and counts describe, or (streamed) the layout of
+// exactly the streamed range, and writing it and reading that again must give the same bytes.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -21,6 +21,13 @@ void CheckWhole(const Texture2D& texture)
         return;
     if (data->GetWidth() <= 0 || data->GetHeight() <= 0 || data->GetWidth() > 16384 || data->GetHeight() > 16384 || data->GetMipCount() < 1)
         abort();
+    // A streamed texture's record holds the layout only: its bytes come from the range it names.
+    if (!data->HasData())
+    {
+        if (!texture.HasStreamedData() || texture.GetStreamData().size != data->GetImageSize() * uint64_t(data->GetImageCount()))
+            abort();
+        return;
+    }
     if (data->GetDataSize() != data->GetImageSize() * uint64_t(data->GetImageCount()))
         abort();
     if (data->GetImageSize() < ComputeMipChainByteSize(data->GetWidth(), data->GetHeight(), data->GetFormat(), data->GetMipCount()) &&

@@ -65,6 +65,15 @@ std::string LogCapture::Text() const
     return text;
 }
 
+std::vector<std::string> LogCapture::Messages() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<std::string> messages;
+    for (const Entry& entry : m_Entries)
+        messages.push_back(entry.message);
+    return messages;
+}
+
 int LogCapture::CountLines(const std::string& part) const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

@@ -40,6 +40,8 @@ public:
     const std::vector<Line>& Lines() const { return m_Lines; }
     // Every entry's message followed by a line break, in the order they were posted.
     std::string Text() const;
+    // Every entry's message, in the order they were posted.
+    std::vector<std::string> Messages() const;
     // The console lines that contain part.
     int CountLines(const std::string& part) const;
     void Clear();
