@@ -66,8 +66,43 @@ void ShellMotionSource::SetWindowTilt(double x, double y, double z)
     m_HasWindowTilt = true;
 }
 
+void ShellMotionSource::SetGyroAvailable(bool available)
+{
+    m_GyroAvailable = available;
+    if (!available)
+        m_HasRotationRate = false;
+}
+
+void ShellMotionSource::SetWindowRotationRate(double x, double y, double z)
+{
+    if (!m_GyroAvailable)
+        return;
+    m_RotationRate[0] = x;
+    m_RotationRate[1] = y;
+    m_RotationRate[2] = z;
+    m_HasRotationRate = true;
+}
+
+void ShellMotionSource::TickGyro(double timestamp)
+{
+    if (!m_HasRotationRate)
+        return;
+    // A sensor's NaN would reach scripts as a rotation no device makes.
+    const auto finite = [](double value) { return value == value ? value : 0.0; };
+    m_LatestGyro.x = finite(m_RotationRate[0]);
+    m_LatestGyro.y = finite(m_RotationRate[1]);
+    m_LatestGyro.z = finite(m_RotationRate[2]);
+    m_LatestGyro.timestamp = timestamp;
+    m_HasGyroSample = true;
+    const std::vector<ShellMotionManager*> pushed = m_PushedGyro;
+    for (ShellMotionManager* manager : pushed)
+        if (std::find(m_PushedGyro.begin(), m_PushedGyro.end(), manager) != m_PushedGyro.end() && manager->m_GyroHandler != nullptr)
+            manager->m_GyroHandler(manager->m_GyroHandlerData, m_LatestGyro);
+}
+
 void ShellMotionSource::Tick(double timestamp)
 {
+    TickGyro(timestamp);
     if (!m_HasTilt && !m_HasWindowTilt && m_ShakeFrames == 0)
         return;
     // Without a tilt of the file the window's lean is taken from the device lying flat.
@@ -103,11 +138,21 @@ bool ShellMotionSource::GetLatest(ShellAccelerometerData& out) const
     return true;
 }
 
+bool ShellMotionSource::GetLatestGyro(ShellGyroData& out) const
+{
+    if (!m_HasGyroSample)
+        return false;
+    out = m_LatestGyro;
+    return true;
+}
+
 void ShellMotionSource::Reset()
 {
     const std::vector<ShellMotionManager*> pushed = m_Pushed;
+    const std::vector<ShellMotionManager*> pushedGyro = m_PushedGyro;
     *this = ShellMotionSource();
     m_Pushed = pushed;
+    m_PushedGyro = pushedGyro;
 }
 
 void ShellMotionSource::AddPushed(ShellMotionManager* manager)
@@ -121,9 +166,47 @@ void ShellMotionSource::RemovePushed(ShellMotionManager* manager)
     m_Pushed.erase(std::remove(m_Pushed.begin(), m_Pushed.end(), manager), m_Pushed.end());
 }
 
+void ShellMotionSource::AddPushedGyro(ShellMotionManager* manager)
+{
+    if (std::find(m_PushedGyro.begin(), m_PushedGyro.end(), manager) == m_PushedGyro.end())
+        m_PushedGyro.push_back(manager);
+}
+
+void ShellMotionSource::RemovePushedGyro(ShellMotionManager* manager)
+{
+    m_PushedGyro.erase(std::remove(m_PushedGyro.begin(), m_PushedGyro.end(), manager), m_PushedGyro.end());
+}
+
 ShellMotionManager::~ShellMotionManager()
 {
     StopAccelerometerUpdates();
+    StopGyroUpdates();
+}
+
+void ShellMotionManager::StartGyroUpdates()
+{
+    m_GyroActive = true;
+}
+
+void ShellMotionManager::StartGyroUpdates(GyroHandler handler, void* userData)
+{
+    m_GyroHandler = handler;
+    m_GyroHandlerData = userData;
+    m_GyroActive = true;
+    ShellMotionSource::Get().AddPushedGyro(this);
+}
+
+void ShellMotionManager::StopGyroUpdates()
+{
+    m_GyroActive = false;
+    m_GyroHandler = nullptr;
+    m_GyroHandlerData = nullptr;
+    ShellMotionSource::Get().RemovePushedGyro(this);
+}
+
+bool ShellMotionManager::GetGyroData(ShellGyroData& out) const
+{
+    return m_GyroActive && ShellMotionSource::Get().GetLatestGyro(out);
 }
 
 void ShellMotionManager::StartAccelerometerUpdates()
