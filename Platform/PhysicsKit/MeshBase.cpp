@@ -1,4 +1,5 @@
 #include "Platform/PhysicsKit/MeshBase.h"
+#include "Platform/PhysicsKit/HeightFieldImpl.h"
 #include "Platform/PhysicsKit/PhysicsImpl.h"
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
@@ -61,6 +62,8 @@ void AddMeshUser(const PxGeometryHolder& geometry)
         static_cast<ConvexMeshImpl*>(geometry.convexMesh().convexMesh)->AddUser();
     else if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
         static_cast<TriangleMeshImpl*>(geometry.triangleMesh().triangleMesh)->AddUser();
+    else if (geometry.getType() == PxGeometryType::eHEIGHTFIELD)
+        static_cast<HeightFieldImpl*>(geometry.heightField().heightField)->AddUser();
 }
 
 void RemoveMeshUser(const PxGeometryHolder& geometry)
@@ -69,6 +72,8 @@ void RemoveMeshUser(const PxGeometryHolder& geometry)
         static_cast<ConvexMeshImpl*>(geometry.convexMesh().convexMesh)->RemoveUser();
     else if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
         static_cast<TriangleMeshImpl*>(geometry.triangleMesh().triangleMesh)->RemoveUser();
+    else if (geometry.getType() == PxGeometryType::eHEIGHTFIELD)
+        static_cast<HeightFieldImpl*>(geometry.heightField().heightField)->RemoveUser();
 }
 
 btMatrix3x3 ScaleMatrix(const PxMeshScale& scale)

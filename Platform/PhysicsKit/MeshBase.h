@@ -74,7 +74,8 @@ public:
 extern template class MeshBase<PxConvexMesh>;
 extern template class MeshBase<PxTriangleMesh>;
 
-// A shape of the geometry starts or stops holding its mesh (none for the primitive shapes).
+// A shape of the geometry starts or stops holding its mesh or height field (none for the primitive
+// shapes).
 void AddMeshUser(const PxGeometryHolder& geometry);
 void RemoveMeshUser(const PxGeometryHolder& geometry);
 
