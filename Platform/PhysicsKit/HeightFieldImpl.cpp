@@ -1,6 +1,5 @@
 #include "Platform/PhysicsKit/HeightFieldImpl.h"
-#include "Platform/PhysicsKit/MeshBase.h"
-#include "Platform/PhysicsKit/PhysicsImpl.h"
+#include "Platform/PhysicsKit/KitInternal.h"
 
 #include <cmath>
 
@@ -12,23 +11,6 @@ HeightFieldImpl::~HeightFieldImpl()
 {
     // The surface is the field's own, never counted among the program's triangle meshes.
     DeleteObject(m_Surface);
-}
-
-void HeightFieldImpl::release()
-{
-    if (m_Released)
-        return;
-    m_Released = true;
-    RemoveUser();
-}
-
-void HeightFieldImpl::RemoveUser()
-{
-    if (--m_References != 0)
-        return;
-    if (CurrentPhysics() != nullptr)
-        --CurrentPhysics()->m_HeightFieldCount;
-    DeleteObject(this);
 }
 
 PxReal HeightFieldImpl::getHeight(PxU32 row, PxU32 column) const

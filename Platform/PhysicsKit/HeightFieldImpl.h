@@ -1,10 +1,10 @@
 #pragma once
 // A height field read from its stored form: rows by columns of 16-bit heights, row-major. It
-// lives while the program's reference or a shape holds it (release drops the program's
-// reference; AddUser/RemoveUser a shape's; the last one frees it). Its surface, two triangles a
+// lives while the program's reference or a shape holds it, counted as the meshes are. Its surface, two triangles a
 // cell, is built as a triangle mesh of its own when the first shape needs it, on the program's
 // thread; read only afterwards, so queries and steps may read it. Heights out of range read as 0.
 #include "Platform/PhysicsKit/KitArray.h"
+#include "Platform/PhysicsKit/MeshBase.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
 #include <cstdint>
@@ -13,27 +13,19 @@ namespace physkit
 {
 namespace internal
 {
-class TriangleMeshImpl;
-
-class HeightFieldImpl final : public PxHeightField
+class HeightFieldImpl final : public MeshBase<PxHeightField>
 {
 public:
     ~HeightFieldImpl();
-    void release() override;
-    PxU32 getReferenceCount() const override { return m_References; }
     PxU32 getNbRows() const override { return m_Rows; }
     PxU32 getNbColumns() const override { return m_Columns; }
     PxReal getHeight(PxU32 row, PxU32 column) const override;
-    void AddUser() { ++m_References; }
-    void RemoveUser();
     // The surface in sample units (x = row, y = height, z = column); null when it cannot be made.
     const TriangleMeshImpl* Surface();
 
     PxU32 m_Rows = 0;
     PxU32 m_Columns = 0;
     KitArray<int16_t> m_Heights;
-    PxU32 m_References = 1;
-    bool m_Released = false;
     TriangleMeshImpl* m_Surface = nullptr;
 };
 

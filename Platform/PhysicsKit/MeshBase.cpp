@@ -44,16 +44,21 @@ void MeshBase<Interface>::RemoveUser()
     {
         if constexpr (std::is_same<Interface, PxConvexMesh>::value)
             --CurrentPhysics()->m_ConvexMeshCount;
+        else if constexpr (std::is_same<Interface, PxHeightField>::value)
+            --CurrentPhysics()->m_HeightFieldCount;
         else
             --CurrentPhysics()->m_TriangleMeshCount;
     }
     if constexpr (std::is_same<Interface, PxConvexMesh>::value)
         DeleteObject(static_cast<ConvexMeshImpl*>(this));
+    else if constexpr (std::is_same<Interface, PxHeightField>::value)
+        DeleteObject(static_cast<HeightFieldImpl*>(this));
     else
         DeleteObject(static_cast<TriangleMeshImpl*>(this));
 }
 
 template class MeshBase<PxConvexMesh>;
+template class MeshBase<PxHeightField>;
 template class MeshBase<PxTriangleMesh>;
 
 void AddMeshUser(const PxGeometryHolder& geometry)

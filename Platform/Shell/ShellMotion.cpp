@@ -17,6 +17,17 @@ InitCleanupRegistry::Node s_SourceNode;
 RegisterInitCleanup s_SourceRegistration(s_SourceNode, nullptr, &ResetSource, 0);
 }
 
+// Hands the sample to each pushed manager of the list. A handler may stop its manager (or
+// another): the list is walked over a copy, and a manager no longer in it is passed over.
+template<class Updates, class Data>
+void ShellMotionSource::Deliver(const std::vector<ShellMotionManager*>& list, Updates ShellMotionManager::*updates, const Data& sample)
+{
+    const std::vector<ShellMotionManager*> pushed = list;
+    for (ShellMotionManager* manager : pushed)
+        if (std::find(list.begin(), list.end(), manager) != list.end() && (manager->*updates).handler != nullptr)
+            (manager->*updates).handler((manager->*updates).userData, sample);
+}
+
 double GetShellInputTime()
 {
     if (!s_RealTime)
@@ -94,10 +105,7 @@ void ShellMotionSource::TickGyro(double timestamp)
     m_LatestGyro.z = finite(m_RotationRate[2]);
     m_LatestGyro.timestamp = timestamp;
     m_HasGyroSample = true;
-    const std::vector<ShellMotionManager*> pushed = m_PushedGyro;
-    for (ShellMotionManager* manager : pushed)
-        if (std::find(m_PushedGyro.begin(), m_PushedGyro.end(), manager) != m_PushedGyro.end() && manager->m_GyroHandler != nullptr)
-            manager->m_GyroHandler(manager->m_GyroHandlerData, m_LatestGyro);
+    Deliver(m_PushedGyro, &ShellMotionManager::m_Gyro, m_LatestGyro);
 }
 
 void ShellMotionSource::Tick(double timestamp)
@@ -123,11 +131,7 @@ void ShellMotionSource::Tick(double timestamp)
     m_Latest.z = ClampToAccelerometerRange(z);
     m_Latest.timestamp = timestamp;
     m_HasSample = true;
-    // A handler may stop its manager; the list is walked over a copy.
-    const std::vector<ShellMotionManager*> pushed = m_Pushed;
-    for (ShellMotionManager* manager : pushed)
-        if (std::find(m_Pushed.begin(), m_Pushed.end(), manager) != m_Pushed.end() && manager->m_Handler != nullptr)
-            manager->m_Handler(manager->m_HandlerData, m_Latest);
+    Deliver(m_Pushed, &ShellMotionManager::m_Accelerometer, m_Latest);
 }
 
 bool ShellMotionSource::GetLatest(ShellAccelerometerData& out) const
@@ -155,26 +159,34 @@ void ShellMotionSource::Reset()
     m_PushedGyro = pushedGyro;
 }
 
-void ShellMotionSource::AddPushed(ShellMotionManager* manager)
+void ShellMotionSource::AddPushed(Sensor sensor, ShellMotionManager* manager)
 {
-    if (std::find(m_Pushed.begin(), m_Pushed.end(), manager) == m_Pushed.end())
-        m_Pushed.push_back(manager);
+    std::vector<ShellMotionManager*>& pushed = Pushed(sensor);
+    if (std::find(pushed.begin(), pushed.end(), manager) == pushed.end())
+        pushed.push_back(manager);
 }
 
-void ShellMotionSource::RemovePushed(ShellMotionManager* manager)
+void ShellMotionSource::RemovePushed(Sensor sensor, ShellMotionManager* manager)
 {
-    m_Pushed.erase(std::remove(m_Pushed.begin(), m_Pushed.end(), manager), m_Pushed.end());
+    std::vector<ShellMotionManager*>& pushed = Pushed(sensor);
+    pushed.erase(std::remove(pushed.begin(), pushed.end(), manager), pushed.end());
 }
 
-void ShellMotionSource::AddPushedGyro(ShellMotionManager* manager)
+template<class Handler>
+void ShellMotionManager::Start(Updates<Handler>& updates, ShellMotionSource::Sensor sensor, Handler handler, void* userData)
 {
-    if (std::find(m_PushedGyro.begin(), m_PushedGyro.end(), manager) == m_PushedGyro.end())
-        m_PushedGyro.push_back(manager);
+    updates.active = true;
+    updates.handler = handler;
+    updates.userData = userData;
+    if (handler != nullptr)
+        ShellMotionSource::Get().AddPushed(sensor, this);
 }
 
-void ShellMotionSource::RemovePushedGyro(ShellMotionManager* manager)
+template<class Handler>
+void ShellMotionManager::Stop(Updates<Handler>& updates, ShellMotionSource::Sensor sensor)
 {
-    m_PushedGyro.erase(std::remove(m_PushedGyro.begin(), m_PushedGyro.end(), manager), m_PushedGyro.end());
+    updates = Updates<Handler>();
+    ShellMotionSource::Get().RemovePushed(sensor, this);
 }
 
 ShellMotionManager::~ShellMotionManager()
@@ -183,54 +195,42 @@ ShellMotionManager::~ShellMotionManager()
     StopGyroUpdates();
 }
 
-void ShellMotionManager::StartGyroUpdates()
-{
-    m_GyroActive = true;
-}
-
-void ShellMotionManager::StartGyroUpdates(GyroHandler handler, void* userData)
-{
-    m_GyroHandler = handler;
-    m_GyroHandlerData = userData;
-    m_GyroActive = true;
-    ShellMotionSource::Get().AddPushedGyro(this);
-}
-
-void ShellMotionManager::StopGyroUpdates()
-{
-    m_GyroActive = false;
-    m_GyroHandler = nullptr;
-    m_GyroHandlerData = nullptr;
-    ShellMotionSource::Get().RemovePushedGyro(this);
-}
-
-bool ShellMotionManager::GetGyroData(ShellGyroData& out) const
-{
-    return m_GyroActive && ShellMotionSource::Get().GetLatestGyro(out);
-}
-
 void ShellMotionManager::StartAccelerometerUpdates()
 {
-    m_AccelerometerActive = true;
+    m_Accelerometer.active = true;
 }
 
 void ShellMotionManager::StartAccelerometerUpdates(AccelerometerHandler handler, void* userData)
 {
-    m_Handler = handler;
-    m_HandlerData = userData;
-    m_AccelerometerActive = true;
-    ShellMotionSource::Get().AddPushed(this);
+    Start(m_Accelerometer, ShellMotionSource::kAccelerometer, handler, userData);
 }
 
 void ShellMotionManager::StopAccelerometerUpdates()
 {
-    m_AccelerometerActive = false;
-    m_Handler = nullptr;
-    m_HandlerData = nullptr;
-    ShellMotionSource::Get().RemovePushed(this);
+    Stop(m_Accelerometer, ShellMotionSource::kAccelerometer);
 }
 
 bool ShellMotionManager::GetAccelerometerData(ShellAccelerometerData& out) const
 {
-    return m_AccelerometerActive && ShellMotionSource::Get().GetLatest(out);
+    return m_Accelerometer.active && ShellMotionSource::Get().GetLatest(out);
+}
+
+void ShellMotionManager::StartGyroUpdates()
+{
+    m_Gyro.active = true;
+}
+
+void ShellMotionManager::StartGyroUpdates(GyroHandler handler, void* userData)
+{
+    Start(m_Gyro, ShellMotionSource::kGyroscope, handler, userData);
+}
+
+void ShellMotionManager::StopGyroUpdates()
+{
+    Stop(m_Gyro, ShellMotionSource::kGyroscope);
+}
+
+bool ShellMotionManager::GetGyroData(ShellGyroData& out) const
+{
+    return m_Gyro.active && ShellMotionSource::Get().GetLatestGyro(out);
 }

@@ -64,11 +64,18 @@ public:
 
 private:
     friend class ShellMotionManager;
-    void AddPushed(ShellMotionManager* manager);
-    void RemovePushed(ShellMotionManager* manager);
-    void AddPushedGyro(ShellMotionManager* manager);
-    void RemovePushedGyro(ShellMotionManager* manager);
+    enum Sensor
+    {
+        kAccelerometer,
+        kGyroscope
+    };
+    // The managers whose updates of the sensor are pushed, in the order they started.
+    std::vector<ShellMotionManager*>& Pushed(Sensor sensor) { return sensor == kGyroscope ? m_PushedGyro : m_Pushed; }
+    void AddPushed(Sensor sensor, ShellMotionManager* manager);
+    void RemovePushed(Sensor sensor, ShellMotionManager* manager);
     void TickGyro(double timestamp);
+    template<class Updates, class Data>
+    static void Deliver(const std::vector<ShellMotionManager*>& list, Updates ShellMotionManager::*updates, const Data& sample);
 
     bool m_Available = false;
     bool m_HasTilt = false;
@@ -109,7 +116,7 @@ public:
     void StartAccelerometerUpdates();
     void StartAccelerometerUpdates(AccelerometerHandler handler, void* userData);
     void StopAccelerometerUpdates();
-    bool IsAccelerometerActive() const { return m_AccelerometerActive; }
+    bool IsAccelerometerActive() const { return m_Accelerometer.active; }
     // False (no data) while stopped or before the first sample.
     bool GetAccelerometerData(ShellAccelerometerData& out) const;
 
@@ -117,7 +124,7 @@ public:
     void StartGyroUpdates();
     void StartGyroUpdates(GyroHandler handler, void* userData);
     void StopGyroUpdates();
-    bool IsGyroActive() const { return m_GyroActive; }
+    bool IsGyroActive() const { return m_Gyro.active; }
     // False (no data) while stopped or before the first sample.
     bool GetGyroData(ShellGyroData& out) const;
 
@@ -132,13 +139,22 @@ public:
 
 private:
     friend class ShellMotionSource;
+    // One sensor's updates: started or not, and the handler they are pushed to (none when polled).
+    template<class Handler>
+    struct Updates
+    {
+        bool active = false;
+        Handler handler = nullptr;
+        void* userData = nullptr;
+    };
+    template<class Handler>
+    void Start(Updates<Handler>& updates, ShellMotionSource::Sensor sensor, Handler handler, void* userData);
+    template<class Handler>
+    void Stop(Updates<Handler>& updates, ShellMotionSource::Sensor sensor);
+
     double m_AccelerometerInterval = 0.01;
     double m_GyroInterval = 0.01;
     double m_MotionInterval = 0.01;
-    bool m_AccelerometerActive = false;
-    AccelerometerHandler m_Handler = nullptr;
-    void* m_HandlerData = nullptr;
-    bool m_GyroActive = false;
-    GyroHandler m_GyroHandler = nullptr;
-    void* m_GyroHandlerData = nullptr;
+    Updates<AccelerometerHandler> m_Accelerometer;
+    Updates<GyroHandler> m_Gyro;
 };

@@ -125,6 +125,28 @@ protected:
             unsetenv("SDL_VIDEODRIVER");
     }
 
+    static SDL_VirtualJoystickDesc ControllerDescription(const char* name)
+    {
+        SDL_VirtualJoystickDesc description;
+        SDL_zero(description);
+        description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        description.name = name;
+        return description;
+    }
+
+    // A virtual controller of the description, attached and opened.
+    static void Attach(const SDL_VirtualJoystickDesc& description, int& device, SDL_Joystick*& joystick)
+    {
+        // SDL passes a controller's changes on only to a focused window, which the offscreen one
+        // never is.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        device = SDL_JoystickAttachVirtualEx(&description);
+        ASSERT_GE(device, 0) << SDL_GetError();
+        joystick = SDL_JoystickOpen(device);
+        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    }
+
     // The frame's accelerometer sample after the queued events.
     ShellAccelerometerData SampleAfterEvents()
     {
@@ -262,18 +284,12 @@ TEST_F(ShellWindowInputTest, KeysGoDownAndUpUnderTheEngineKeyTableNamesWithoutTh
 
 TEST_F(ShellWindowInputTest, AControllersGyroscopeReadingsAreTheShellsGyroscopeWhileItIsConnected)
 {
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    SDL_VirtualJoystickDesc description;
-    SDL_zero(description);
-    description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    SDL_VirtualJoystickDesc description = ControllerDescription("Motion controller");
     description.naxes = 2;
     description.nbuttons = 1;
-    description.name = "Motion controller";
-    const int device = SDL_JoystickAttachVirtualEx(&description);
-    ASSERT_GE(device, 0) << SDL_GetError();
-    SDL_Joystick* joystick = SDL_JoystickOpen(device);
-    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    int device = -1;
+    SDL_Joystick* joystick = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Attach(description, device, joystick));
     m_Window.PollRequests();
     ASSERT_EQ(ShellGameControllers::Get().Controllers().size(), 1u);
 
@@ -332,23 +348,15 @@ TEST_F(ShellWindowInputTest, AControllersGyroscopeReadingsAreTheShellsGyroscopeW
 
 TEST_F(ShellWindowInputTest, AVirtualControllerConnectsMovesItsSticksPressesItsButtonsAndGoes)
 {
-    // SDL passes a controller's changes on only to a focused window, which the offscreen one
-    // never is.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    SDL_VirtualJoystickDesc description;
-    SDL_zero(description);
-    description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    SDL_VirtualJoystickDesc description = ControllerDescription("Test controller");
     description.naxes = 4;
     description.nbuttons = 2;
     description.axis_mask = (1u << SDL_CONTROLLER_AXIS_LEFTX) | (1u << SDL_CONTROLLER_AXIS_LEFTY) |
                             (1u << SDL_CONTROLLER_AXIS_RIGHTX) | (1u << SDL_CONTROLLER_AXIS_RIGHTY);
     description.button_mask = (1u << SDL_CONTROLLER_BUTTON_A) | (1u << SDL_CONTROLLER_BUTTON_START);
-    description.name = "Test controller";
-    const int device = SDL_JoystickAttachVirtualEx(&description);
-    ASSERT_GE(device, 0) << SDL_GetError();
-    SDL_Joystick* joystick = SDL_JoystickOpen(device);
-    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    int device = -1;
+    SDL_Joystick* joystick = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Attach(description, device, joystick));
     m_Window.PollRequests();
 
     ShellGameControllers& pads = ShellGameControllers::Get();
