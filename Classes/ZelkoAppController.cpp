@@ -14,6 +14,7 @@
 #include "Platform/Shell/NotificationCenter.h"
 #include "Platform/Shell/ShellGameControllers.h"
 #include "Platform/Shell/ShellMotion.h"
+#include "PlatformDependent/dEviruVuzido/GameControllers.h"
 #include "PlatformDependent/dEviruVuzido/Keyboard.h"
 #include "PlatformDependent/dEviruVuzido/MotionSensors.h"
 #include "PlatformDependent/dEviruVuzido/Notifications.h"
@@ -380,6 +381,7 @@ bool ZelkoAppController::CreateWindow()
         ZelkoSetWindowGLESContext(context);
     }
     m_Window.SetTextHandler(&ZelkoKeyboardTypeText);
+    m_Window.SetKeyHandler(&ZelkoDeliverKey);
     return true;
 }
 
@@ -636,7 +638,7 @@ void ZelkoAppController::OnTurn(void* target, long long tick)
         }
     }
     if (controller.m_Window.IsCreated())
-        controller.m_Window.UpdateAccelerometer();
+        controller.m_Window.UpdateMotionSensors();
     // The frame's accelerometer sample, stamped with the frame's time.
     ShellMotionSource::Get().Tick(GetShellInputTime());
 }
@@ -704,6 +706,11 @@ void ZelkoAppController::ApplyEvent(const ShellEvent& event)
             ApplicationDidReceiveLocalNotification(MakeLocalNotification(event.argument));
             break;
     }
+}
+
+void ZelkoDeliverKey(const char* keyName, bool pressed)
+{
+    ZelkoSetKeyState(ZelkoKeyCodeForName(keyName), pressed);
 }
 
 void ZelkoDeliverTouchBatch(int phase, const ShellTouchSet& changed, const ShellTouchSet& all)

@@ -163,6 +163,8 @@ private:
 ZelkoAppController* GetAppController();
 // Hands one touch batch of the shell to the view's entry point of its phase.
 void ZelkoDeliverTouchBatch(int phase, const ShellTouchSet& changed, const ShellTouchSet& all);
+// Hands a key of the window, by its key-table name, to the input manager's key state.
+void ZelkoDeliverKey(const char* keyName, bool pressed);
 // One engine frame: the frame's input, then the player loop.
 void ZelkoDrawFrame();
 // Posts the notification with the application controller as object.

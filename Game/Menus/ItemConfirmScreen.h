@@ -1,6 +1,7 @@
 #pragma once
 // ItemConfirmScreen offers, while the hint popup is up and it was armed, a button that asks whether
 // to take the offered entry. Main thread.
+#include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Menus/ScreenLayout.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"

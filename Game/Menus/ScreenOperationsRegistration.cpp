@@ -7,6 +7,7 @@
 #include "Game/Menus/FillBarHud.h"
 #include "Game/Menus/FollowCameraHeightSlider.h"
 #include "Game/Menus/HintPopup.h"
+#include "Game/Menus/ItemConfirmScreen.h"
 #include "Game/Menus/LevelHud.h"
 #include "Game/Menus/LevelItemCard.h"
 #include "Game/Menus/LevelResultScreen.h"
@@ -28,6 +29,12 @@ namespace
         .setHintStyle = [](HintPopup* popup, int32_t themeId) { popup->SetStyle(themeId); },
         .setHintReplacements = [](HintPopup* popup, StringList* replacements) { popup->replacementList = replacements; },
         .wasHintShown = [](HintPopup* popup) { return popup->wasShown; },
+        .isHintShowing = [](HintPopup* popup)
+        {
+            popup->Init();
+            return popup->IsShowing();
+        },
+        .openItemConfirm = [](ItemConfirmScreen* screen, int32_t armed, ProfileRecord* entry) { screen->Open(armed, entry); },
 
         .showLoadingOverlay = [](LoadingOverlay* overlay, bool shown) { overlay->Show(shown); },
         .showWorldEntry = [](WorldEntryCard* card, bool show, int32_t world) { card->ShowWorld(show, world); },

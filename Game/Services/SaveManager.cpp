@@ -7,6 +7,7 @@
 #include <string>
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/SceneNameTable.h"
+#include "Game/Gameplay/GoalCounter.h"
 #include "Game/Gameplay/TextSlotDefaults.h"
 #include "Game/Gameplay/ThemeList.h"
 #include "Game/Gameplay/SaveCipher.h"
@@ -31,8 +32,6 @@ namespace Key = GameNames::SaveKey;
 
 namespace
 {
-// The goal counter's points per goal: the share of a level's points that one goal is worth.
-constexpr int32_t kPointsPerGoal = 100;
 constexpr char kDefaultPopupText[] = "Tilt to roll the ball into the goal!";
 
 ManagedString* Text(const char* utf8)
@@ -248,6 +247,12 @@ ManagedString* ToText(ManagedObject* value)
     std::u16string text;
     AppendManagedValueText(text, value, u"");
     return NewManagedStringFromView(text);
+}
+
+// The text form of a value, null kept as null: a record saved with a null text reads back the same.
+ManagedString* TextOrNull(ManagedObject* value)
+{
+    return value != nullptr ? ToText(value) : nullptr;
 }
 
 // Only a string or null.
@@ -604,12 +609,12 @@ void ReadTextSlots(TextSlotsRecord* record, ManagedString* text)
 {
     StringObjectDictionary* object = Parse(text);
     ManagedObject* value = nullptr;
-    record->Slot1 = ToText(Required(object, Key::Slot1));
-    record->Slot2 = ToText(Required(object, Key::Slot2));
-    record->Slot3 = ToText(Required(object, Key::Slot3));
-    record->Slot4 = ToText(Required(object, Key::Slot4));
+    record->Slot1 = TextOrNull(Required(object, Key::Slot1));
+    record->Slot2 = TextOrNull(Required(object, Key::Slot2));
+    record->Slot3 = TextOrNull(Required(object, Key::Slot3));
+    record->Slot4 = TextOrNull(Required(object, Key::Slot4));
     if (Optional(object, Key::Slot5, value))
-        record->Slot5 = ToText(value);
+        record->Slot5 = TextOrNull(value);
 }
 
 ProfileListRecord* DefaultProfiles()
@@ -960,7 +965,9 @@ int32_t SaveManager::Stars(int32_t points, int32_t playerGoals, int32_t opponent
     if (total <= 0)
         return 0;
     // The points beyond the goals' share, counted in whole goals (truncating toward zero).
-    const int64_t extra = (int64_t(points) - int64_t(kPointsPerGoal) * playerGoals) / kPointsPerGoal;
+    // One goal is worth the goal counter's points per goal.
+    constexpr int64_t perGoal = GoalCounter::PointsPerGoal;
+    const int64_t extra = (int64_t(points) - perGoal * playerGoals) / perGoal;
     const float x = float(int64_t(playerGoals) + extra);
     if (x >= 0.75f * float(total))
         return 3;

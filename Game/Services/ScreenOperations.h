@@ -10,6 +10,7 @@
 
 struct ExplosiveBall;
 struct LevelRecord;
+struct ProfileRecord;
 struct StringList;
 struct ManagedString;
 
@@ -19,6 +20,9 @@ struct ScreenOperations
     void (*setHintStyle)(HintPopup* popup, int32_t themeId);
     void (*setHintReplacements)(HintPopup* popup, StringList* replacements);
     bool (*wasHintShown)(HintPopup* popup);
+    // Whether the hint shows, once it has set itself up.
+    bool (*isHintShowing)(HintPopup* popup);
+    void (*openItemConfirm)(ItemConfirmScreen* screen, int32_t armed, ProfileRecord* entry);
 
     void (*showLoadingOverlay)(LoadingOverlay* overlay, bool shown);
     void (*showWorldEntry)(WorldEntryCard* card, bool show, int32_t world);

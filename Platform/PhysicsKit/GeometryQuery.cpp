@@ -1,6 +1,7 @@
 // The kit's geometry queries without a scene: the world box of a posed geometry, and the sweep of
 // a convex geometry against another (by conservative advancement over their distance) or against
 // the triangles of a mesh (the deepest start, else the nearest hit). Pure functions, any thread.
+#include "Platform/PhysicsKit/HeightFieldImpl.h"
 #include "Platform/PhysicsKit/HullShape.h"
 #include "Platform/PhysicsKit/KitInternal.h"
 #include "Platform/PhysicsKit/KitWorldTypes.h"
@@ -193,6 +194,9 @@ using namespace internal;
 
 PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation)
 {
+    PxTriangleMeshGeometry surface;
+    if (HeightFieldAsTriangles(geometry, surface))
+        return getWorldBounds(surface, pose, inflation);
     const btMatrix3x3 basis(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w));
     btVector3 extents(0, 0, 0);
     switch (geometry.getType())
@@ -250,10 +254,19 @@ PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTr
     return bounds;
 }
 
-bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal maxDist, const PxGeometry& geom0, const PxTransform& pose0, const PxGeometry& geom1,
+bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal maxDist, const PxGeometry& geom0, const PxTransform& pose0, const PxGeometry& target,
                             const PxTransform& pose1, PxSweepHit& sweepHit, PxU32 hitFlags, PxReal inflation)
 {
     sweepHit = PxSweepHit();
+    // A height field is swept against as its surface's triangles.
+    PxTriangleMeshGeometry surface;
+    const bool field = target.getType() == PxGeometryType::eHEIGHTFIELD;
+    if (field && !HeightFieldAsTriangles(target, surface))
+    {
+        KIT_REPORT(eINVALID_PARAMETER, "PxGeometryQuery::sweep: the geometry swept against is not valid.");
+        return false;
+    }
+    const PxGeometry& geom1 = field ? static_cast<const PxGeometry&>(surface) : target;
     const btVector3 direction = ToWorld(unitDir);
     const btScalar length2 = direction.length2();
     const bool standing = length2 == 0;
@@ -301,8 +314,7 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal maxDist, const PxGeome
         const ConvexOfGeometry resting(geom1);
         if (resting.Get() == nullptr)
         {
-            if (geom1.getType() != PxGeometryType::eHEIGHTFIELD)
-                KIT_REPORT(eINVALID_PARAMETER, "PxGeometryQuery::sweep: the geometry swept against is not valid.");
+            KIT_REPORT(eINVALID_PARAMETER, "PxGeometryQuery::sweep: the geometry swept against is not valid.");
             return false;
         }
         if (!ConvexSweep(*moving.Get(), start, direction, reach, *resting.Get(), frame, inflation, result))

@@ -1,4 +1,5 @@
 #include "Platform/PhysicsKit/MeshBase.h"
+#include "Platform/PhysicsKit/HeightFieldImpl.h"
 #include "Platform/PhysicsKit/PhysicsImpl.h"
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
@@ -43,16 +44,21 @@ void MeshBase<Interface>::RemoveUser()
     {
         if constexpr (std::is_same<Interface, PxConvexMesh>::value)
             --CurrentPhysics()->m_ConvexMeshCount;
+        else if constexpr (std::is_same<Interface, PxHeightField>::value)
+            --CurrentPhysics()->m_HeightFieldCount;
         else
             --CurrentPhysics()->m_TriangleMeshCount;
     }
     if constexpr (std::is_same<Interface, PxConvexMesh>::value)
         DeleteObject(static_cast<ConvexMeshImpl*>(this));
+    else if constexpr (std::is_same<Interface, PxHeightField>::value)
+        DeleteObject(static_cast<HeightFieldImpl*>(this));
     else
         DeleteObject(static_cast<TriangleMeshImpl*>(this));
 }
 
 template class MeshBase<PxConvexMesh>;
+template class MeshBase<PxHeightField>;
 template class MeshBase<PxTriangleMesh>;
 
 void AddMeshUser(const PxGeometryHolder& geometry)
@@ -61,6 +67,8 @@ void AddMeshUser(const PxGeometryHolder& geometry)
         static_cast<ConvexMeshImpl*>(geometry.convexMesh().convexMesh)->AddUser();
     else if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
         static_cast<TriangleMeshImpl*>(geometry.triangleMesh().triangleMesh)->AddUser();
+    else if (geometry.getType() == PxGeometryType::eHEIGHTFIELD)
+        static_cast<HeightFieldImpl*>(geometry.heightField().heightField)->AddUser();
 }
 
 void RemoveMeshUser(const PxGeometryHolder& geometry)
@@ -69,6 +77,8 @@ void RemoveMeshUser(const PxGeometryHolder& geometry)
         static_cast<ConvexMeshImpl*>(geometry.convexMesh().convexMesh)->RemoveUser();
     else if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
         static_cast<TriangleMeshImpl*>(geometry.triangleMesh().triangleMesh)->RemoveUser();
+    else if (geometry.getType() == PxGeometryType::eHEIGHTFIELD)
+        static_cast<HeightFieldImpl*>(geometry.heightField().heightField)->RemoveUser();
 }
 
 btMatrix3x3 ScaleMatrix(const PxMeshScale& scale)

@@ -1,7 +1,7 @@
 #pragma once
 // The kit's meshes: a convex mesh (its hull's vertices and outward face planes) and a triangle
 // mesh (vertices, corner indices, the source index of each kept triangle and the world's tree
-// over them). Each lives while the program's reference or a shape holds it: release drops the
+// over them); height fields (HeightFieldImpl.h) share their reference counting. Each lives while the program's reference or a shape holds it: release drops the
 // program's reference once, AddMeshUser/RemoveMeshUser a shape's; the last one frees it. Read only
 // once built, so queries and steps may read them; counted and freed on the program's thread.
 #include "Platform/PhysicsKit/KitArray.h"
@@ -73,8 +73,10 @@ public:
 
 extern template class MeshBase<PxConvexMesh>;
 extern template class MeshBase<PxTriangleMesh>;
+extern template class MeshBase<PxHeightField>;
 
-// A shape of the geometry starts or stops holding its mesh (none for the primitive shapes).
+// A shape of the geometry starts or stops holding its mesh or height field (none for the primitive
+// shapes).
 void AddMeshUser(const PxGeometryHolder& geometry);
 void RemoveMeshUser(const PxGeometryHolder& geometry);
 

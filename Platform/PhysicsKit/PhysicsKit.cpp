@@ -107,6 +107,7 @@ const PxGeometry& PxGeometryHolder::any() const
         case PxGeometryType::eCAPSULE: return mCapsule;
         case PxGeometryType::eCONVEXMESH: return mConvex;
         case PxGeometryType::eTRIANGLEMESH: return mTriangles;
+        case PxGeometryType::eHEIGHTFIELD: return mHeightField;
         default: return mSphere;
     }
 }
@@ -121,6 +122,7 @@ void PxGeometryHolder::storeAny(const PxGeometry& geometry)
         case PxGeometryType::eCAPSULE: mCapsule = static_cast<const PxCapsuleGeometry&>(geometry); break;
         case PxGeometryType::eCONVEXMESH: mConvex = static_cast<const PxConvexMeshGeometry&>(geometry); break;
         case PxGeometryType::eTRIANGLEMESH: mTriangles = static_cast<const PxTriangleMeshGeometry&>(geometry); break;
+        case PxGeometryType::eHEIGHTFIELD: mHeightField = static_cast<const PxHeightFieldGeometry&>(geometry); break;
         default: mType = PxGeometryType::eINVALID; break;
     }
 }

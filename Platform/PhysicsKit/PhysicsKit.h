@@ -309,8 +309,9 @@ public:
     virtual const PxU32* getTrianglesRemap() const = 0;
 };
 
-// A grid of sample heights (geometry type 6); this kit makes and releases them but builds no
-// shapes from them.
+// A grid of sample heights (geometry type 6): rows along the shape's X axis, columns along its Z
+// axis, heights along Y. Shapes of it collide with its surface, two triangles a cell; a shape
+// keeps the field alive after the program released it.
 class PxHeightField : public PxBase
 {
 public:
@@ -957,6 +958,27 @@ public:
     PxTriangleMesh* triangleMesh;
 };
 
+// A height field laid out with its scales: sample (row r, column c) of height h stands at
+// (r rowScale, h heightScale, c columnScale) of the shape's frame. Simulated on static and
+// kinematic actors, as triangle meshes are.
+class PxHeightFieldGeometry : public PxGeometry
+{
+public:
+    explicit PxHeightFieldGeometry(PxHeightField* field = nullptr, PxU32 flags = 0, PxReal height = 1.0f, PxReal row = 1.0f,
+                                   PxReal column = 1.0f)
+        : PxGeometry(PxGeometryType::eHEIGHTFIELD), heightField(field), heightScale(height), rowScale(row), columnScale(column),
+          heightFieldFlags(flags)
+    {
+    }
+    // A field and finite positive scales.
+    bool isValid() const;
+    PxHeightField* heightField;
+    PxReal heightScale;
+    PxReal rowScale;
+    PxReal columnScale;
+    PxU32 heightFieldFlags;
+};
+
 // Any one geometry by value.
 class PxGeometryHolder
 {
@@ -970,6 +992,7 @@ public:
     const PxCapsuleGeometry& capsule() const { return mCapsule; }
     const PxConvexMeshGeometry& convexMesh() const { return mConvex; }
     const PxTriangleMeshGeometry& triangleMesh() const { return mTriangles; }
+    const PxHeightFieldGeometry& heightField() const { return mHeightField; }
     void storeAny(const PxGeometry& geometry);
 
 private:
@@ -979,6 +1002,7 @@ private:
     PxCapsuleGeometry mCapsule;
     PxConvexMeshGeometry mConvex;
     PxTriangleMeshGeometry mTriangles;
+    PxHeightFieldGeometry mHeightField;
 };
 
 namespace PxGeometryQuery
@@ -986,7 +1010,7 @@ namespace PxGeometryQuery
 // The world box of the geometry at the pose, its extents scaled by inflation.
 PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation = 1.01f);
 // Moves geom0 (a sphere, capsule, box or convex mesh) from pose0 along the unit direction up to
-// maxDist against geom1 at pose1 (any geometry but a plane or height field) and reports the first
+// maxDist against geom1 at pose1 (any geometry but a plane) and reports the first
 // contact; its surface is grown by inflation. A start in contact or overlap is a hit at distance 0
 // with the normal against the direction, or, with eMTD, the overlap's depth and separating
 // direction. False for no contact and, with an eINVALID_PARAMETER report, for invalid input.
@@ -1014,6 +1038,7 @@ public:
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const = 0;
     virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const = 0;
     virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const = 0;
+    virtual bool getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const = 0;
     // Only a valid geometry of the shape's own type is taken.
     virtual void setGeometry(const PxGeometry& geometry) = 0;
     virtual PxTransform getLocalPose() const = 0;

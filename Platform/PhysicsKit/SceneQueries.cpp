@@ -3,6 +3,7 @@
 // caller's callback through its filters. A query first brings the boxes of moved bodies up to date
 // and waits for a running step.
 #include "Platform/PhysicsKit/ActorCore.h"
+#include "Platform/PhysicsKit/HeightFieldImpl.h"
 #include "Platform/PhysicsKit/HullShape.h"
 #include "Platform/PhysicsKit/KitGeometry.h"
 #include "Platform/PhysicsKit/KitInternal.h"
@@ -201,6 +202,12 @@ bool RaycastShape(const ShapeImpl& shape, const btVector3& origin, const btVecto
         case PxGeometryType::eTRIANGLEMESH:
             return RayTriangleMesh(shape.m_Geometry.triangleMesh(), origin, direction, length, (hitFlags & PxHitFlag::eMESH_BOTH_SIDES) != 0,
                                    hit, record);
+        case PxGeometryType::eHEIGHTFIELD:
+        {
+            PxTriangleMeshGeometry surface;
+            return HeightFieldAsTriangles(shape.m_Geometry.heightField(), surface) &&
+                   RayTriangleMesh(surface, origin, direction, length, (hitFlags & PxHitFlag::eMESH_BOTH_SIDES) != 0, hit, record);
+        }
         default: return false;
     }
 }
@@ -304,7 +311,8 @@ bool OverlapShape(const ShapeImpl& shape, const btTransform& frame, const PxGeom
             default: break;
         }
     }
-    if (type == PxGeometryType::eTRIANGLEMESH)
+    // A height field's world shape is its surface's triangles.
+    if (type == PxGeometryType::eTRIANGLEMESH || type == PxGeometryType::eHEIGHTFIELD)
     {
         const btTransform queryInShape = frame.inverseTimes(queryFrame);
         const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(query.any(), FromWorld(queryInShape), 1.0f);

@@ -1,5 +1,6 @@
 #include "Platform/PhysicsKit/ShapeImpl.h"
 #include "Platform/PhysicsKit/ActorCore.h"
+#include "Platform/PhysicsKit/HeightFieldImpl.h"
 #include "Platform/PhysicsKit/HullShape.h"
 #include "Platform/PhysicsKit/KitWorldTypes.h"
 #include "Platform/PhysicsKit/MaterialImpl.h"
@@ -51,6 +52,12 @@ btCollisionShape* MakeWorldShape(const PxGeometry& geometry)
                 return nullptr;
             return WorldNew<btScaledBvhTriangleMeshShape>(static_cast<const TriangleMeshImpl*>(triangles.triangleMesh)->m_Shape,
                                                           ToWorld(triangles.scale.scale));
+        }
+        case PxGeometryType::eHEIGHTFIELD:
+        {
+            // The field's surface is its triangles, scaled by the field's scales.
+            PxTriangleMeshGeometry triangles;
+            return HeightFieldAsTriangles(geometry, triangles) ? MakeWorldShape(triangles) : nullptr;
         }
         default: return nullptr;
     }
@@ -111,6 +118,14 @@ bool ShapeImpl::getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const
     if (m_Geometry.getType() != PxGeometryType::eTRIANGLEMESH)
         return false;
     geometry = m_Geometry.triangleMesh();
+    return true;
+}
+
+bool ShapeImpl::getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const
+{
+    if (m_Geometry.getType() != PxGeometryType::eHEIGHTFIELD)
+        return false;
+    geometry = m_Geometry.heightField();
     return true;
 }
 

@@ -31,6 +31,7 @@ public:
     bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const override;
     bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const override;
     bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const override;
+    bool getHeightFieldGeometry(PxHeightFieldGeometry& geometry) const override;
     void setGeometry(const PxGeometry& geometry) override;
     PxTransform getLocalPose() const override { return m_Pose; }
     void setLocalPose(const PxTransform& pose) override;

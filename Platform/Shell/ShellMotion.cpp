@@ -17,6 +17,17 @@ InitCleanupRegistry::Node s_SourceNode;
 RegisterInitCleanup s_SourceRegistration(s_SourceNode, nullptr, &ResetSource, 0);
 }
 
+// Hands the sample to each pushed manager of the list. A handler may stop its manager (or
+// another): the list is walked over a copy, and a manager no longer in it is passed over.
+template<class Updates, class Data>
+void ShellMotionSource::Deliver(const std::vector<ShellMotionManager*>& list, Updates ShellMotionManager::*updates, const Data& sample)
+{
+    const std::vector<ShellMotionManager*> pushed = list;
+    for (ShellMotionManager* manager : pushed)
+        if (std::find(list.begin(), list.end(), manager) != list.end() && (manager->*updates).handler != nullptr)
+            (manager->*updates).handler((manager->*updates).userData, sample);
+}
+
 double GetShellInputTime()
 {
     if (!s_RealTime)
@@ -66,8 +77,40 @@ void ShellMotionSource::SetWindowTilt(double x, double y, double z)
     m_HasWindowTilt = true;
 }
 
+void ShellMotionSource::SetGyroAvailable(bool available)
+{
+    m_GyroAvailable = available;
+    if (!available)
+        m_HasRotationRate = false;
+}
+
+void ShellMotionSource::SetWindowRotationRate(double x, double y, double z)
+{
+    if (!m_GyroAvailable)
+        return;
+    m_RotationRate[0] = x;
+    m_RotationRate[1] = y;
+    m_RotationRate[2] = z;
+    m_HasRotationRate = true;
+}
+
+void ShellMotionSource::TickGyro(double timestamp)
+{
+    if (!m_HasRotationRate)
+        return;
+    // A sensor's NaN would reach scripts as a rotation no device makes.
+    const auto finite = [](double value) { return value == value ? value : 0.0; };
+    m_LatestGyro.x = finite(m_RotationRate[0]);
+    m_LatestGyro.y = finite(m_RotationRate[1]);
+    m_LatestGyro.z = finite(m_RotationRate[2]);
+    m_LatestGyro.timestamp = timestamp;
+    m_HasGyroSample = true;
+    Deliver(m_PushedGyro, &ShellMotionManager::m_Gyro, m_LatestGyro);
+}
+
 void ShellMotionSource::Tick(double timestamp)
 {
+    TickGyro(timestamp);
     if (!m_HasTilt && !m_HasWindowTilt && m_ShakeFrames == 0)
         return;
     // Without a tilt of the file the window's lean is taken from the device lying flat.
@@ -88,11 +131,7 @@ void ShellMotionSource::Tick(double timestamp)
     m_Latest.z = ClampToAccelerometerRange(z);
     m_Latest.timestamp = timestamp;
     m_HasSample = true;
-    // A handler may stop its manager; the list is walked over a copy.
-    const std::vector<ShellMotionManager*> pushed = m_Pushed;
-    for (ShellMotionManager* manager : pushed)
-        if (std::find(m_Pushed.begin(), m_Pushed.end(), manager) != m_Pushed.end() && manager->m_Handler != nullptr)
-            manager->m_Handler(manager->m_HandlerData, m_Latest);
+    Deliver(m_Pushed, &ShellMotionManager::m_Accelerometer, m_Latest);
 }
 
 bool ShellMotionSource::GetLatest(ShellAccelerometerData& out) const
@@ -103,51 +142,95 @@ bool ShellMotionSource::GetLatest(ShellAccelerometerData& out) const
     return true;
 }
 
+bool ShellMotionSource::GetLatestGyro(ShellGyroData& out) const
+{
+    if (!m_HasGyroSample)
+        return false;
+    out = m_LatestGyro;
+    return true;
+}
+
 void ShellMotionSource::Reset()
 {
     const std::vector<ShellMotionManager*> pushed = m_Pushed;
+    const std::vector<ShellMotionManager*> pushedGyro = m_PushedGyro;
     *this = ShellMotionSource();
     m_Pushed = pushed;
+    m_PushedGyro = pushedGyro;
 }
 
-void ShellMotionSource::AddPushed(ShellMotionManager* manager)
+void ShellMotionSource::AddPushed(Sensor sensor, ShellMotionManager* manager)
 {
-    if (std::find(m_Pushed.begin(), m_Pushed.end(), manager) == m_Pushed.end())
-        m_Pushed.push_back(manager);
+    std::vector<ShellMotionManager*>& pushed = Pushed(sensor);
+    if (std::find(pushed.begin(), pushed.end(), manager) == pushed.end())
+        pushed.push_back(manager);
 }
 
-void ShellMotionSource::RemovePushed(ShellMotionManager* manager)
+void ShellMotionSource::RemovePushed(Sensor sensor, ShellMotionManager* manager)
 {
-    m_Pushed.erase(std::remove(m_Pushed.begin(), m_Pushed.end(), manager), m_Pushed.end());
+    std::vector<ShellMotionManager*>& pushed = Pushed(sensor);
+    pushed.erase(std::remove(pushed.begin(), pushed.end(), manager), pushed.end());
+}
+
+template<class Handler>
+void ShellMotionManager::Start(Updates<Handler>& updates, ShellMotionSource::Sensor sensor, Handler handler, void* userData)
+{
+    updates.active = true;
+    updates.handler = handler;
+    updates.userData = userData;
+    if (handler != nullptr)
+        ShellMotionSource::Get().AddPushed(sensor, this);
+}
+
+template<class Handler>
+void ShellMotionManager::Stop(Updates<Handler>& updates, ShellMotionSource::Sensor sensor)
+{
+    updates = Updates<Handler>();
+    ShellMotionSource::Get().RemovePushed(sensor, this);
 }
 
 ShellMotionManager::~ShellMotionManager()
 {
     StopAccelerometerUpdates();
+    StopGyroUpdates();
 }
 
 void ShellMotionManager::StartAccelerometerUpdates()
 {
-    m_AccelerometerActive = true;
+    m_Accelerometer.active = true;
 }
 
 void ShellMotionManager::StartAccelerometerUpdates(AccelerometerHandler handler, void* userData)
 {
-    m_Handler = handler;
-    m_HandlerData = userData;
-    m_AccelerometerActive = true;
-    ShellMotionSource::Get().AddPushed(this);
+    Start(m_Accelerometer, ShellMotionSource::kAccelerometer, handler, userData);
 }
 
 void ShellMotionManager::StopAccelerometerUpdates()
 {
-    m_AccelerometerActive = false;
-    m_Handler = nullptr;
-    m_HandlerData = nullptr;
-    ShellMotionSource::Get().RemovePushed(this);
+    Stop(m_Accelerometer, ShellMotionSource::kAccelerometer);
 }
 
 bool ShellMotionManager::GetAccelerometerData(ShellAccelerometerData& out) const
 {
-    return m_AccelerometerActive && ShellMotionSource::Get().GetLatest(out);
+    return m_Accelerometer.active && ShellMotionSource::Get().GetLatest(out);
+}
+
+void ShellMotionManager::StartGyroUpdates()
+{
+    m_Gyro.active = true;
+}
+
+void ShellMotionManager::StartGyroUpdates(GyroHandler handler, void* userData)
+{
+    Start(m_Gyro, ShellMotionSource::kGyroscope, handler, userData);
+}
+
+void ShellMotionManager::StopGyroUpdates()
+{
+    Stop(m_Gyro, ShellMotionSource::kGyroscope);
+}
+
+bool ShellMotionManager::GetGyroData(ShellGyroData& out) const
+{
+    return m_Gyro.active && ShellMotionSource::Get().GetLatestGyro(out);
 }

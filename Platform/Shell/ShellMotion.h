@@ -7,9 +7,17 @@
 // also gives every frame the window's own sample (a game controller's accelerometer or the arrow
 // keys), whose lean from the device lying flat (0, 0, -1) adds to the file's tilt, so an event
 // file drives a windowed run as it drives a headless one. The source is available only when
-// something can feed it (an event file or a window). There is no gyroscope and no device motion.
-// Main thread only.
+// something can feed it (an event file or a window). The gyroscope is a game controller's, given
+// by the window: available while a controller with one is connected, its sample the latest
+// rotation rate stamped with the frame's time. There is no device motion. Main thread only.
 struct ShellAccelerometerData
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    double timestamp = 0.0;
+};
+
+// A rotation rate in radians per second about the device's own axes.
+struct ShellGyroData
 {
     double x = 0.0, y = 0.0, z = 0.0;
     double timestamp = 0.0;
@@ -41,16 +49,33 @@ public:
     void SetWindowTilt(double x, double y, double z);
     // For that many coming frames x alternates +amplitude and -amplitude around the tilt.
     void Shake(int frames, double amplitude);
-    // The frame's sample: the held tilt (with the shake's offset) at that time, each component
-    // clamped to the accelerometer's range; delivered to the managers whose updates are pushed.
+    // Whether a gyroscope is connected; without one the held rotation rate is dropped.
+    void SetGyroAvailable(bool available);
+    bool IsGyroAvailable() const { return m_GyroAvailable; }
+    // The window's rotation rate, held until the next; ignored while no gyroscope is connected.
+    void SetWindowRotationRate(double x, double y, double z);
+    // The frame's samples: the held tilt (with the shake's offset) at that time, each component
+    // clamped to the accelerometer's range, and the held rotation rate; each delivered to the
+    // managers whose updates of that sensor are pushed.
     void Tick(double timestamp);
     bool GetLatest(ShellAccelerometerData& out) const;
+    bool GetLatestGyro(ShellGyroData& out) const;
     void Reset();
 
 private:
     friend class ShellMotionManager;
-    void AddPushed(ShellMotionManager* manager);
-    void RemovePushed(ShellMotionManager* manager);
+    enum Sensor
+    {
+        kAccelerometer,
+        kGyroscope
+    };
+    // The managers whose updates of the sensor are pushed, in the order they started.
+    std::vector<ShellMotionManager*>& Pushed(Sensor sensor) { return sensor == kGyroscope ? m_PushedGyro : m_Pushed; }
+    void AddPushed(Sensor sensor, ShellMotionManager* manager);
+    void RemovePushed(Sensor sensor, ShellMotionManager* manager);
+    void TickGyro(double timestamp);
+    template<class Updates, class Data>
+    static void Deliver(const std::vector<ShellMotionManager*>& list, Updates ShellMotionManager::*updates, const Data& sample);
 
     bool m_Available = false;
     bool m_HasTilt = false;
@@ -63,20 +88,27 @@ private:
     double m_ShakeAmplitude = 0.0;
     ShellAccelerometerData m_Latest;
     std::vector<ShellMotionManager*> m_Pushed;
+    bool m_GyroAvailable = false;
+    bool m_HasRotationRate = false;
+    double m_RotationRate[3] = {0.0, 0.0, 0.0};
+    bool m_HasGyroSample = false;
+    ShellGyroData m_LatestGyro;
+    std::vector<ShellMotionManager*> m_PushedGyro;
 };
 
-// A motion manager over the shell's accelerometer: polled (the latest data while started) or
-// pushed (the handler gets each frame's sample). The gyroscope and device motion are never
+// A motion manager over the shell's accelerometer and gyroscope: each polled (the latest data
+// while started) or pushed (the handler gets each frame's sample). Device motion is never
 // available. Stops its updates when destroyed.
 class ShellMotionManager
 {
 public:
     typedef void (*AccelerometerHandler)(void* userData, const ShellAccelerometerData& data);
+    typedef void (*GyroHandler)(void* userData, const ShellGyroData& data);
 
     ~ShellMotionManager();
 
     bool IsAccelerometerAvailable() const { return ShellMotionSource::Get().IsAvailable(); }
-    bool IsGyroAvailable() const { return false; }
+    bool IsGyroAvailable() const { return ShellMotionSource::Get().IsGyroAvailable(); }
     bool IsDeviceMotionAvailable() const { return false; }
 
     void SetAccelerometerUpdateInterval(double seconds) { m_AccelerometerInterval = seconds; }
@@ -84,14 +116,19 @@ public:
     void StartAccelerometerUpdates();
     void StartAccelerometerUpdates(AccelerometerHandler handler, void* userData);
     void StopAccelerometerUpdates();
-    bool IsAccelerometerActive() const { return m_AccelerometerActive; }
+    bool IsAccelerometerActive() const { return m_Accelerometer.active; }
     // False (no data) while stopped or before the first sample.
     bool GetAccelerometerData(ShellAccelerometerData& out) const;
 
+    // Started without a gyroscope, the updates wait for one to be connected.
+    void StartGyroUpdates();
+    void StartGyroUpdates(GyroHandler handler, void* userData);
+    void StopGyroUpdates();
+    bool IsGyroActive() const { return m_Gyro.active; }
+    // False (no data) while stopped or before the first sample.
+    bool GetGyroData(ShellGyroData& out) const;
+
     // Without the sensors these start nothing.
-    void StartGyroUpdates() {}
-    void StopGyroUpdates() {}
-    bool IsGyroActive() const { return false; }
     void StartDeviceMotionUpdates() {}
     void StopDeviceMotionUpdates() {}
     bool IsDeviceMotionActive() const { return false; }
@@ -102,10 +139,22 @@ public:
 
 private:
     friend class ShellMotionSource;
+    // One sensor's updates: started or not, and the handler they are pushed to (none when polled).
+    template<class Handler>
+    struct Updates
+    {
+        bool active = false;
+        Handler handler = nullptr;
+        void* userData = nullptr;
+    };
+    template<class Handler>
+    void Start(Updates<Handler>& updates, ShellMotionSource::Sensor sensor, Handler handler, void* userData);
+    template<class Handler>
+    void Stop(Updates<Handler>& updates, ShellMotionSource::Sensor sensor);
+
     double m_AccelerometerInterval = 0.01;
     double m_GyroInterval = 0.01;
     double m_MotionInterval = 0.01;
-    bool m_AccelerometerActive = false;
-    AccelerometerHandler m_Handler = nullptr;
-    void* m_HandlerData = nullptr;
+    Updates<AccelerometerHandler> m_Accelerometer;
+    Updates<GyroHandler> m_Gyro;
 };

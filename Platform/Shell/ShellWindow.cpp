@@ -345,7 +345,10 @@ void ShellWindow::HandleInputEvent(const void* raw)
             const bool accelerometer = SDL_GameControllerHasSensor(handle, SDL_SENSOR_ACCEL) == SDL_TRUE;
             if (accelerometer)
                 SDL_GameControllerSetSensorEnabled(handle, SDL_SENSOR_ACCEL, SDL_TRUE);
-            m_Controllers[instance] = OpenController{handle, accelerometer, {0, 0, 0}, false};
+            const bool gyroscope = SDL_GameControllerHasSensor(handle, SDL_SENSOR_GYRO) == SDL_TRUE;
+            if (gyroscope)
+                SDL_GameControllerSetSensorEnabled(handle, SDL_SENSOR_GYRO, SDL_TRUE);
+            m_Controllers[instance] = OpenController{handle, accelerometer, {0, 0, 0}, false, gyroscope, {0, 0, 0}, false};
             const char* name = SDL_GameControllerName(handle);
             pads.Connect(kSDLControllerKeyBase + instance, name != nullptr ? name : "", accelerometer);
             break;
@@ -412,10 +415,12 @@ void ShellWindow::HandleInputEvent(const void* raw)
             break;
         case SDL_KEYUP:
             SetArrowHeld(event.key.keysym.scancode, false);
+            KeyEvent(&event);
             break;
         case SDL_KEYDOWN:
         {
             SetArrowHeld(event.key.keysym.scancode, true);
+            KeyEvent(&event);
             if (m_TextHandler == nullptr || !SDL_IsTextInputActive())
                 break;
             const SDL_Keycode key = event.key.keysym.sym;
@@ -430,9 +435,19 @@ void ShellWindow::HandleInputEvent(const void* raw)
         case SDL_CONTROLLERSENSORUPDATE:
         {
             const auto found = m_Controllers.find(event.csensor.which);
-            if (found == m_Controllers.end() || event.csensor.sensor != SDL_SENSOR_ACCEL)
+            if (found == m_Controllers.end())
                 break;
             OpenController& open = found->second;
+            if (event.csensor.sensor == SDL_SENSOR_GYRO)
+            {
+                // SDL's rates are radians per second, as the engine's are.
+                for (int i = 0; i < 3; ++i)
+                    open.rotationRate[i] = event.csensor.data[i];
+                open.hasGyroscope = open.hasRotationReading = true;
+                break;
+            }
+            if (event.csensor.sensor != SDL_SENSOR_ACCEL)
+                break;
             for (int i = 0; i < 3; ++i)
                 open.acceleration[i] = event.csensor.data[i] / kStandardGravity;
             open.hasReading = true;
@@ -466,9 +481,16 @@ void ShellWindow::CloseControllers()
     m_ArrowsHeld = 0;
 }
 
-void ShellWindow::UpdateAccelerometer()
+void ShellWindow::UpdateMotionSensors()
 {
     ShellMotionSource& source = ShellMotionSource::Get();
+    const OpenController* gyroscope = nullptr;
+    for (const auto& entry : m_Controllers)
+        if (entry.second.hasGyroscope && (gyroscope == nullptr || (!gyroscope->hasRotationReading && entry.second.hasRotationReading)))
+            gyroscope = &entry.second;
+    source.SetGyroAvailable(gyroscope != nullptr);
+    if (gyroscope != nullptr && gyroscope->hasRotationReading)
+        source.SetWindowRotationRate(gyroscope->rotationRate[0], gyroscope->rotationRate[1], gyroscope->rotationRate[2]);
     for (const auto& entry : m_Controllers)
         if (entry.second.hasAccelerometer && entry.second.hasReading)
         {
@@ -497,4 +519,110 @@ void ShellWindow::SetArrowHeld(int scancode, bool held)
         m_ArrowsHeld |= 1u << arrow;
     else
         m_ArrowsHeld &= ~(1u << arrow);
+}
+
+namespace
+{
+// The printable characters from '!' to '~', each as a text of its own.
+struct PrintableKeyNames
+{
+    char text[94][2];
+};
+constexpr PrintableKeyNames MakePrintableKeyNames()
+{
+    PrintableKeyNames names{};
+    for (int i = 0; i < 94; ++i)
+        names.text[i][0] = char('!' + i);
+    return names;
+}
+constexpr PrintableKeyNames kPrintableKeyNames = MakePrintableKeyNames();
+
+// The engine's name of an SDL key: printable keys by their character (SDL's key codes are
+// ASCII there), the others by their place on the keyboard.
+const char* EngineKeyName(SDL_Keycode key, SDL_Scancode scancode)
+{
+    if (key >= '!' && key <= '~' && !(key >= 'A' && key <= 'Z'))
+        return kPrintableKeyNames.text[key - '!'];
+    switch (scancode)
+    {
+        case SDL_SCANCODE_BACKSPACE: return "backspace";
+        case SDL_SCANCODE_TAB: return "tab";
+        case SDL_SCANCODE_CLEAR: return "clear";
+        case SDL_SCANCODE_RETURN: return "return";
+        case SDL_SCANCODE_PAUSE: return "pause";
+        case SDL_SCANCODE_ESCAPE: return "escape";
+        case SDL_SCANCODE_SPACE: return "space";
+        case SDL_SCANCODE_DELETE: return "delete";
+        case SDL_SCANCODE_KP_0: return "[0]";
+        case SDL_SCANCODE_KP_1: return "[1]";
+        case SDL_SCANCODE_KP_2: return "[2]";
+        case SDL_SCANCODE_KP_3: return "[3]";
+        case SDL_SCANCODE_KP_4: return "[4]";
+        case SDL_SCANCODE_KP_5: return "[5]";
+        case SDL_SCANCODE_KP_6: return "[6]";
+        case SDL_SCANCODE_KP_7: return "[7]";
+        case SDL_SCANCODE_KP_8: return "[8]";
+        case SDL_SCANCODE_KP_9: return "[9]";
+        case SDL_SCANCODE_KP_PERIOD: return "[.]";
+        case SDL_SCANCODE_KP_DIVIDE: return "[/]";
+        case SDL_SCANCODE_KP_MULTIPLY: return "[*]";
+        case SDL_SCANCODE_KP_MINUS: return "[-]";
+        case SDL_SCANCODE_KP_PLUS: return "[+]";
+        case SDL_SCANCODE_KP_ENTER: return "enter";
+        case SDL_SCANCODE_KP_EQUALS: return "equals";
+        case SDL_SCANCODE_UP: return "up";
+        case SDL_SCANCODE_DOWN: return "down";
+        case SDL_SCANCODE_RIGHT: return "right";
+        case SDL_SCANCODE_LEFT: return "left";
+        case SDL_SCANCODE_INSERT: return "insert";
+        case SDL_SCANCODE_HOME: return "home";
+        case SDL_SCANCODE_END: return "end";
+        case SDL_SCANCODE_PAGEUP: return "page up";
+        case SDL_SCANCODE_PAGEDOWN: return "page down";
+        case SDL_SCANCODE_F1: return "f1";
+        case SDL_SCANCODE_F2: return "f2";
+        case SDL_SCANCODE_F3: return "f3";
+        case SDL_SCANCODE_F4: return "f4";
+        case SDL_SCANCODE_F5: return "f5";
+        case SDL_SCANCODE_F6: return "f6";
+        case SDL_SCANCODE_F7: return "f7";
+        case SDL_SCANCODE_F8: return "f8";
+        case SDL_SCANCODE_F9: return "f9";
+        case SDL_SCANCODE_F10: return "f10";
+        case SDL_SCANCODE_F11: return "f11";
+        case SDL_SCANCODE_F12: return "f12";
+        case SDL_SCANCODE_F13: return "f13";
+        case SDL_SCANCODE_F14: return "f14";
+        case SDL_SCANCODE_F15: return "f15";
+        case SDL_SCANCODE_NUMLOCKCLEAR: return "numlock";
+        case SDL_SCANCODE_CAPSLOCK: return "caps lock";
+        case SDL_SCANCODE_SCROLLLOCK: return "scroll lock";
+        case SDL_SCANCODE_RSHIFT: return "right shift";
+        case SDL_SCANCODE_LSHIFT: return "left shift";
+        case SDL_SCANCODE_RCTRL: return "right ctrl";
+        case SDL_SCANCODE_LCTRL: return "left ctrl";
+        case SDL_SCANCODE_RALT: return "right alt";
+        case SDL_SCANCODE_LALT: return "left alt";
+        case SDL_SCANCODE_LGUI: return "left super";
+        case SDL_SCANCODE_RGUI: return "right super";
+        case SDL_SCANCODE_MODE: return "alt gr";
+        case SDL_SCANCODE_HELP: return "help";
+        case SDL_SCANCODE_PRINTSCREEN: return "print screen";
+        case SDL_SCANCODE_SYSREQ: return "sys req";
+        case SDL_SCANCODE_MENU: return "menu";
+        case SDL_SCANCODE_POWER: return "power";
+        case SDL_SCANCODE_UNDO: return "undo";
+        default: return nullptr;
+    }
+}
+}
+
+void ShellWindow::KeyEvent(const void* raw)
+{
+    const SDL_KeyboardEvent& key = static_cast<const SDL_Event*>(raw)->key;
+    // A held key's repeats are not new presses.
+    if (m_KeyHandler == nullptr || key.repeat != 0)
+        return;
+    if (const char* name = EngineKeyName(key.keysym.sym, key.keysym.scancode))
+        m_KeyHandler(name, key.type == SDL_KEYDOWN);
 }

@@ -47,28 +47,33 @@ public:
     int PollRequests();
     typedef void (*TouchBatchHandler)(int phase, const ShellTouchSet& changed, const ShellTouchSet& all);
     void SetInputHandler(TouchBatchHandler handler, float scale);
-    // The frame's accelerometer sample: a controller's accelerometer, else the arrow keys held
-    // (0.5 g an axis), as the key events that arrived through PollRequests left them. The
-    // events, not SDL's keyboard state, decide, so that events put into SDL's queue by a test
-    // or an input tool tilt like typed ones (SDL releases held keys with events of their own when
-    // the window loses the keyboard).
-    void UpdateAccelerometer();
+    // The frame's motion samples. The accelerometer: a controller's accelerometer, else the
+    // arrow keys held (0.5 g an axis), as the key events that arrived through PollRequests left
+    // them. The events, not SDL's keyboard state, decide, so that events put into SDL's queue by
+    // a test or an input tool tilt like typed ones (SDL releases held keys with events of their
+    // own when the window loses the keyboard). The gyroscope: connected while a controller has
+    // one (or has sent its readings), its rate the last reading of the first such controller.
+    void UpdateMotionSensors();
     // Closes the SDL controllers (they disconnect) and lets go of the window's touches.
     void CloseControllers();
     // Typed text and the text keys reach the handler while text input is on; it is off until the
     // engine's text input takes focus. Turning it on or off without a window does nothing.
     void SetTextHandler(ShellTextHandler handler) { m_TextHandler = handler; }
+    // Every key going down (not its repeats) and up reaches the handler, text input on or off.
+    void SetKeyHandler(ShellKeyHandler handler) { m_KeyHandler = handler; }
     static void SetTextInputActive(bool active);
 
 private:
     void HandleInputEvent(const void* event);
     void TouchEvent(long long identity, int phase, float x, float y);
     void SetArrowHeld(int scancode, bool held);
+    void KeyEvent(const void* event);
 
     void* m_Window = nullptr;
     void* m_Context = nullptr;
     TouchBatchHandler m_TouchHandler = nullptr;
     ShellTextHandler m_TextHandler = nullptr;
+    ShellKeyHandler m_KeyHandler = nullptr;
     float m_Scale = 1.0f;
     bool m_MouseDown = false;
     bool m_ControllersOpen = false;
@@ -81,13 +86,17 @@ private:
     };
     // A bit per Arrow held down.
     unsigned m_ArrowsHeld = 0;
-    // Open SDL controllers by instance id, with the last accelerometer reading of each.
+    // Open SDL controllers by instance id, with the last accelerometer and gyroscope readings of
+    // each.
     struct OpenController
     {
         void* handle;
         bool hasAccelerometer;
         float acceleration[3];
         bool hasReading;
+        bool hasGyroscope;
+        float rotationRate[3];
+        bool hasRotationReading;
     };
     std::map<int, OpenController> m_Controllers;
 };

@@ -10,7 +10,8 @@
 namespace
 {
 ShellMotionManager* s_MotionManager = nullptr;
-// No gyroscope is started here; the interval would apply when one was.
+// The gyroscope feature is off: no gyroscope is started here, so its reads give rest values; the
+// interval would apply when one was.
 float s_GyroUpdateInterval = 0.0f;
 const bool kGyroscopeFeature = false;
 
@@ -132,9 +133,16 @@ void ZelkoReadAccelerometer()
 
 void ZelkoReadGyroAndMotion()
 {
-    // Neither the gyroscope nor device motion delivers here: the rest values, every frame.
+    // Device motion never delivers here: its rest values, every frame.
     float rate[3] = {0, 0, 0}, unbiased[3] = {0, 0, 0}, user[3] = {0, 0, 0}, gravity[3] = {0, 0, 0};
     float attitude[4] = {0, 0, 0, 1};
+    ShellGyroData gyro;
+    if (s_MotionManager != nullptr && s_MotionManager->GetGyroData(gyro))
+    {
+        rate[0] = float(gyro.x);
+        rate[1] = float(gyro.y);
+        rate[2] = float(gyro.z);
+    }
     const int orientation = ZelkoGetContentOrientation();
     for (float* v : {rate, unbiased, user, gravity})
         RotateToContentOrientation(orientation, v[0], v[1]);

@@ -134,11 +134,19 @@ GyroscopeDevice::~GyroscopeDevice()
     m_Manager->StopGyroUpdates();
 }
 
+void GyroscopeDevice::OnSample(void* self, const ShellGyroData& data)
+{
+    GyroscopeDevice& device = *static_cast<GyroscopeDevice*>(self);
+    SetInputEventTime(device.m_Event, data.timestamp);
+    PutVector(device.m_Event, data.x, data.y, data.z);
+    QueueInputEvent(device.m_Event);
+}
+
 int64_t GyroscopeDevice::ExecuteCommand(uint32_t code, void* buffer, int32_t bufferSize)
 {
     ShellMotionManager& manager = *m_Manager;
     return HandleSensorCommand(
-        code, buffer, bufferSize, [&] { manager.StartGyroUpdates(); }, [&] { manager.StopGyroUpdates(); },
+        code, buffer, bufferSize, [&] { manager.StartGyroUpdates(&OnSample, this); }, [&] { manager.StopGyroUpdates(); },
         [&] { return manager.IsGyroActive(); }, [&](double seconds) { manager.SetGyroUpdateInterval(seconds); });
 }
 

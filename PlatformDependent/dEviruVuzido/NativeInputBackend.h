@@ -9,6 +9,7 @@
 
 class ShellMotionManager;
 struct ShellAccelerometerData;
+struct ShellGyroData;
 struct ShellController;
 
 // The device-oriented input path of the shell: it registers a touchscreen and turns every touch
@@ -78,6 +79,9 @@ public:
     explicit GyroscopeDevice(const std::shared_ptr<ShellMotionManager>& manager);
     ~GyroscopeDevice() override;
     int64_t ExecuteCommand(uint32_t code, void* buffer, int32_t bufferSize) override;
+
+private:
+    static void OnSample(void* self, const ShellGyroData& data);
 };
 
 class MotionDevice : public InputDeviceCallbacks

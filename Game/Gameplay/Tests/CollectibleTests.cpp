@@ -37,6 +37,9 @@ protected:
         m_Points = Make(GameNames::GoalCounterObjectName)->AddComponent<GoalCounter>();
         m_Points->pointsDisplay = Make(GameNames::GoalDisplayObjectNameB)->AddComponent<PointsDisplay>();
         m_Points->resultScreen = Make(GameNames::GoalDisplayObjectNameA)->AddComponent<LevelResultScreen>();
+        // Only a sink of points with its displays given: neither looks up a level's services.
+        m_Points->set_enabled(false);
+        m_Points->resultScreen->set_enabled(false);
         m_Scanner = Make(GameNames::TagScannerObjectName)->AddComponent<TagScanner>();
         m_Pickup = Make("Pickup", GameNames::PropATag)->AddComponent<Collectible>();
         m_Pickup->effects = m_Effects;

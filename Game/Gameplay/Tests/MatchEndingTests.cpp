@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MatchEndingTest, TheWorldEndSequenceShowsItsPopupsRevealsAndSoundAtFiveTenAndFifteenSeconds)
 {
     SetSceneName("Level-3-10");
-    // What the popups find as they arm; each was shown once before, so none draws.
-    Make(GameNames::TextsObjectName)->AddComponent<LocalizedTexts>();
+    // What the popups find as they arm (the texts are the fixture's); each was shown once
+    // before, so none draws.
     Make(GameNames::MenuStateObjectName)->AddComponent<MenuState>();
     Make(GameNames::ThemeObjectName)->AddComponent<ThemeAssets>()->loaded = true;
     HintPopup* popups[3];

@@ -111,6 +111,7 @@
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
+#include "Game/Services/Tests/TextsTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -145,10 +146,14 @@ protected:
         Make(GameNames::BreakerObjectName);
         Make(GameNames::ProgressObjectName)->AddComponent<ProgressFacade>();
         Make(GameNames::ResultsObjectName)->AddComponent<LevelResults>();
+        // The level's screens read their captions from the texts when they start.
+        m_TextAssets.Fill(Make(GameNames::TextsObjectName)->AddComponent<LocalizedTexts>(), {}, {});
         ZGameObject* match = Make(GameNames::MatchObjectName);
         m_Match = match->AddComponent<MatchController>();
         m_Score = match->AddComponent<ScoreKeeper>();
-        Make(GameNames::GoalDisplayObjectNameA)->AddComponent<LevelResultScreen>();
+        // The results screen and the scoreboard only keep what the match hands them here: they
+        // would start as their scenes' screens, with overlay, themes and skins.
+        Make(GameNames::GoalDisplayObjectNameA)->AddComponent<LevelResultScreen>()->set_enabled(false);
         Make(GameNames::GoalDisplayObjectNameB)->AddComponent<PointsDisplay>();
         Make(GameNames::GoalCounterObjectName)->AddComponent<GoalCounter>();
         Make(GameNames::TagScannerObjectName)->AddComponent<TagScanner>();
@@ -157,6 +162,7 @@ protected:
         m_Hud = Make(GameNames::HudObjectName)->AddComponent<LevelHud>();
         m_Hud->layout0 = m_Hud->layout1 = m_Hud->layout2 = m_Hud->layout3 = HudLayout();
         m_Board = Make(GameNames::ScoreDisplayObjectName)->AddComponent<ScoreboardScreen>();
+        m_Board->set_enabled(false);
         m_Notice = Make(GameNames::SpawnerDisplayObjectName)->AddComponent<TimedNoticeScreen>();
         ZGameObject* marker = Make(GameNames::MarkerObjectNameA);
         m_Light = marker->AddComponent<ZelkoEngine::Light>();
@@ -181,6 +187,10 @@ protected:
         m_Prefabs->typeValues = Values({3, 0});
         m_Spawner = Make(GameNames::SpawnerObjectName)->AddComponent<BallSpawner>();
         ASSERT_NE(m_Spawner, nullptr);
+        // No balls until a test starts the level: the goal counter's target counts none, and the
+        // spawner starts with the level.
+        m_Spawner->ballSequence = Values(std::vector<int32_t>());
+        m_Spawner->set_enabled(false);
     }
 
     void TearDown() override
@@ -231,6 +241,7 @@ protected:
 
     void StartLevel(size_t length)
     {
+        m_Spawner->set_enabled(true);
         Frame();
         // As the HUD's first drawing does: the descriptors in use, which the meter resizes.
         for (int32_t slot = 0; slot < LevelHud::kSlotCount; ++slot)
@@ -269,6 +280,7 @@ protected:
         m_Spawner->StartCoroutine(Text(GameNames::CheckRemainingMessage));
     }
 
+    TextsTestSupport::TextAssets m_TextAssets;
     MatchController* m_Match = nullptr;
     ScoreKeeper* m_Score = nullptr;
     ScoreboardScreen* m_Board = nullptr;

@@ -328,6 +328,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  R"("credits":5,)"}),
     [](const ::testing::TestParamInfo<StageVisit>& info) { return std::string(info.param.name); });
 
+// The achievement screen's entries bring the unlock flags up to date from the saved progress when
+// the scene starts: fifty goals scored earn achievement 29.
+TEST(AchievementsScene, ItsEntriesUnlockWhatTheSavedProgressEarned)
+{
+    GameBundle bundle("achievements");
+    bundle.KeepScenes({"Achievements"});
+    bundle.StartOnStore({{"counters", "{\"levelsFinished\":0,\"levelsWon\":0,\"levelsLost\":0,\"levelsLeft\":0,\"goalsScored\":50,"
+                                      "\"credits\":5,\"taggedTotal\":0,\"levelPlayTime\":0,\"stagePlayTime\":0}"}});
+    const PlayerRun run = bundle.Run(ZELKO_PLAYER_PATH, 60, "");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(FaultLines(run.output), 0u) << run.output;
+    const std::string unlocks = StoredValue(run.store, "unlockFlags");
+    EXPECT_NE(unlocks.find("\"unlock29\":true"), std::string::npos) << run.store;
+    EXPECT_NE(unlocks.find("\"unlock28\":false"), std::string::npos) << run.store;
+}
+
 // Each menu scene by itself for a few seconds: its screens, pads and services start and draw
 // without an exception, an error or a warning line (a texture a screen draws that its scene does
 // not give it is a warning each repaint).

@@ -3,6 +3,7 @@
 #include "Game/Gameplay/ExplosiveBall.h"
 #include "Game/Gameplay/GameTables.h"
 #include "Game/Gameplay/BonusPrize.h"
+#include "Game/Gameplay/HintTrigger.h"
 #include "Game/Menus/BonusHudScreen.h"
 #include "Game/Menus/CollectCounterScreen.h"
 #include "Game/Menus/ItemConfirmScreen.h"
@@ -15,6 +16,7 @@
 #include "Game/Services/HintBuilder.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 #include "ScriptingAPI/TextRenderingModule/TextRenderingModuleClasses.h"
 
 using namespace ScreenTestSupport;
@@ -127,7 +129,8 @@ protected:
         AddThemesAndHintScreen();
         m_List = Make(GameNames::EntryListObjectName)->AddComponent<NamedEntryList>();
         m_List->set_enabled(false);
-        ZelkoEngine::GameObject* object = Make("ItemConfirm");
+        // Where the level keeps it: on the popup screen object that hint triggers find.
+        ZelkoEngine::GameObject* object = Make(GameNames::PopupScreenObjectName);
         m_Screen = object->AddComponent<ItemConfirmScreen>();
         m_Skin = GiveLayouts<ItemConfirmLayout>(object,
                                                 {Spec(1, 1, 1, 1, 0, 0, 0, 0), At(100, 100, 800, 600), At(50, 50, 25, 25),
@@ -178,6 +181,35 @@ TEST_F(ItemConfirmTest, AnArmedOfferShowsWithTheHintPopupAndAsksTheQuestionWithT
     EXPECT_EQ(m_MenuState->GetMode(), 0);
     EXPECT_EQ(OneShotsOf(m_Sound->clickClip), 2u);
     EXPECT_TRUE(Repaint().empty()) << "the offer is gone with the popup";
+}
+
+TEST_F(ItemConfirmTest, AHintTriggerArmsTheOfferWithItsEntryWhenABallEntersWhileItsHintShows)
+{
+    ZelkoEngine::GameObject* spot = Make("HintSpot");
+    HintTrigger* trigger = spot->AddComponent<HintTrigger>();
+    ZelkoEngine::GameObject* hintObject = Make("SpotHint");
+    hintObject->get_transform()->SetParent(spot->get_transform());
+    HintPopup* hint = hintObject->AddComponent<HintPopup>();
+    hint->textKey = Text("HintPlain");
+    hint->notifyObjects = static_cast<GameObjectList*>(AllocateManagedObject(&GameObjectList::s_ManagedClass));
+    trigger->SetEntry(m_Entry);
+    Frame(1);
+    ZelkoEngine::GameObject* ball = Make("Ball", GameNames::BallTag);
+    ZelkoEngine::Collider* ballCollider = ball->AddComponent<ZelkoEngine::CharacterController>();
+    ZelkoEngine::Collider* crate = Make("Crate")->AddComponent<ZelkoEngine::CharacterController>();
+
+    trigger->OnTriggerEnter(ballCollider);
+    EXPECT_FALSE(m_Screen->armed) << "no offer while the hint is not showing";
+    EXPECT_EQ(m_Screen->entry, nullptr);
+
+    hint->Show(true);
+    trigger->OnTriggerEnter(crate);
+    EXPECT_FALSE(m_Screen->armed) << "only a ball";
+    trigger->OnTriggerEnter(ballCollider);
+    EXPECT_TRUE(m_Screen->armed);
+    EXPECT_EQ(m_Screen->entry, m_Entry);
+    EXPECT_EQ(Utf8(m_Screen->question), "Take Magnet along? Magnet!");
+    EXPECT_EQ(RectsOf(Repaint(), m_Skin->get_button()), (std::vector<Rectf>{kOffer})) << "the offer shows with the hint";
 }
 
 TEST_F(ItemConfirmTest, YesHandsTheEntryToTheNamedEntryList)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Game/Gameplay/EffectSpawner.h"
 #include "Game/Gameplay/ChildCounterA.h"
 #include "Game/Gameplay/TagScanner.h"
 #include "Game/Menus/CollectCounterScreen.h"
@@ -25,10 +26,13 @@ protected:
         m_Results = Make(GameNames::ResultsObjectName)->AddComponent<LevelResults>();
         m_Results->set_enabled(false);
         Make(GameNames::GoalCounterObjectName);
+        // The scanner looks its services up as it wakes, enabled or not.
+        Make(GameNames::EffectsObjectName)->AddComponent<EffectSpawner>()->set_enabled(false);
         Make(GameNames::TagScannerObjectName)->AddComponent<TagScanner>()->set_enabled(false);
         Make(GameNames::ItemCounterObjectName)->AddComponent<ChildCounterA>()->set_enabled(false);
         Make(GameNames::CountedParentObjectName);
-        Make(GameNames::CountDisplayObjectName)->AddComponent<CollectCounterScreen>();
+        // Only the counter's display: it draws nothing here.
+        Make(GameNames::CountDisplayObjectName)->AddComponent<CollectCounterScreen>()->set_enabled(false);
 
         m_Menu = Make("PauseMenu")->AddComponent<PauseMenuScreen>();
         ManagedArrayOf<GuiRectSpec*>* menu = NewLayout(PauseMenuScreen::kSlotCount);

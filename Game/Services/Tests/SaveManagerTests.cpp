@@ -230,8 +230,10 @@ TEST_F(SaveManagerTest, StoredTextsReadByTheRulesOfTheirMembers)
          settings, "Hi -4 1 1 2 0 "},
         {"slot 5 is optional", Key::TextSlots, "{\"slot1\":\"a\",\"slot2\":\"b\",\"slot3\":true,\"slot4\":4}", slots,
          "a b True 4 On"},
-        {"a null slot", Key::TextSlots, "{\"slot1\":\"a\",\"slot2\":null,\"slot3\":\"c\",\"slot4\":\"d\"}", slots,
-         "Ball Player Classic Easy On", "NullReferenceException"},
+        {"a null slot stays null", Key::TextSlots, "{\"slot1\":\"a\",\"slot2\":null,\"slot3\":\"c\",\"slot4\":\"d\",\"slot5\":null}",
+         slots, "a <null> c d <null>"},
+        {"a required slot missing", Key::TextSlots, "{\"slot1\":\"a\",\"slot3\":\"c\",\"slot4\":\"d\"}", slots,
+         "Ball Player Classic Easy On", "KeyNotFoundException: The given key was not present in the dictionary."},
         {"fewer named flags than members", Key::NamedFlags, "{\"named\":{\"Classic\":true,\"Stone\":false,\"Wood\":1}}", named, "101"},
         {"a named flag read by its member name", Key::NamedFlags, "{\"named\":{\"Classic\":true,\"Wood\":true}}", named,
          "11000000000", "KeyNotFoundException: The given key was not present in the dictionary."},
@@ -332,7 +334,7 @@ TEST_F(SaveManagerTest, ADamagedRecordOfEachTypeReadsAsAbsentWhileTheOthersKeepT
          [] { SaveManager::SaveProfiles(SaveManager::LoadProfiles()); }, "{\"profiles\":{\"profile00\":{\"extraText\":\"a\"}}}", false},
         {Key::TextSlots, [] { return Utf8(SaveManager::LoadTextSlots()->Slot1); },
          [] { SaveManager::SaveTextSlots(SaveManager::LoadTextSlots()); },
-         "{\"slot1\":null,\"slot2\":\"b\",\"slot3\":\"c\",\"slot4\":\"d\"}", false},
+         "{\"slot2\":\"b\",\"slot3\":\"c\",\"slot4\":\"d\"}", false},
     };
     std::map<std::string, std::string> defaults;
     for (const RecordType& type : types)
@@ -414,6 +416,28 @@ TEST_F(SaveManagerTest, ADamagedRecordOfEachTypeReadsAsAbsentWhileTheOthersKeepT
             EXPECT_EQ(log.Entries().size(), 1u) << "rewritten whole, the record reads again: " << log.Text();
         }
     }
+}
+
+// A null slot is what a cleared slot holds, and the pending-slot comparison treats it as a value.
+TEST_F(SaveManagerTest, TextSlotsSavedWithNullSlotsLoadBackAsSaved)
+{
+    TextSlotsRecord* slots = SaveManager::LoadTextSlots();
+    slots->Slot1 = Text("kept");
+    slots->Slot2 = nullptr;
+    slots->Slot5 = nullptr;
+    SaveManager::SaveTextSlots(slots);
+    EXPECT_EQ(Stored(Key::TextSlots), "{\"slot1\":\"kept\",\"slot2\":null,\"slot3\":\"Classic\",\"slot4\":\"Easy\",\"slot5\":null}");
+    OpenStore();
+    LogCapture log;
+    TextSlotsRecord* loaded = nullptr;
+    EXPECT_EQ(RaisedBy([&] { loaded = SaveManager::LoadTextSlots(); }), "returned");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Utf8(loaded->Slot1), "kept");
+    EXPECT_EQ(loaded->Slot2, nullptr);
+    EXPECT_EQ(Utf8(loaded->Slot3), "Classic");
+    EXPECT_EQ(Utf8(loaded->Slot4), "Easy");
+    EXPECT_EQ(loaded->Slot5, nullptr);
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(SaveManagerTest, WorldRecordsNeedEveryMember)

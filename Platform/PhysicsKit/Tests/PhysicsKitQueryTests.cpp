@@ -557,3 +557,95 @@ TEST_F(PhysicsKitMeshTest, ShapesKeepTheirMeshesAlive)
     EXPECT_EQ(cube->getReferenceCount(), 2u);
 }
 }
+
+namespace
+{
+// The kit's height-field form: rows by columns of 16-bit heights, row-major.
+std::vector<uint8_t> HeightFieldBytes(uint32_t rows, uint32_t columns, const std::vector<int16_t>& heights)
+{
+    const uint32_t header[] = {0x46484B5A, 1, rows, columns};
+    std::vector<uint8_t> bytes(sizeof(header) + heights.size() * sizeof(int16_t));
+    std::memcpy(bytes.data(), header, sizeof(header));
+    std::memcpy(bytes.data() + sizeof(header), heights.data(), heights.size() * sizeof(int16_t));
+    return bytes;
+}
+}
+
+// A 3 x 3 field whose rows rise by one sample each, laid out by its scales: a slope y = x / 4
+// from x = 0 to 4 (rows, 2 apart) and z = 0 to 6 (columns, 3 apart), its height scale 0.5.
+TEST_F(PhysicsKitMeshTest, HeightFieldShapesAreSolidSurfacesUnderTheirScales)
+{
+    ByteStream stream(HeightFieldBytes(3, 3, {0, 0, 0, 1, 1, 1, 2, 2, 2}));
+    PxHeightField* field = physics->createHeightField(stream);
+    ASSERT_NE(field, nullptr);
+    meshes.push_back(field);
+    const PxHeightFieldGeometry slope(field, 0, 0.5f, 2.0f, 3.0f);
+    PxShape* shape = AddStatic(slope, PxTransform(PxVec3(10, 0, 0)));
+    ASSERT_NE(shape, nullptr);
+    PxHeightFieldGeometry stored;
+    ASSERT_TRUE(shape->getHeightFieldGeometry(stored));
+    EXPECT_EQ(stored.heightField, field);
+    EXPECT_EQ(stored.rowScale, 2.0f);
+    PxTriangleMeshGeometry notTriangles;
+    EXPECT_FALSE(shape->getTriangleMeshGeometry(notTriangles));
+
+    const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(slope, PxTransform(PxVec3(10, 0, 0)), 1.0f);
+    ExpectNear(bounds.minimum, PxVec3(10, 0, 0), "the field's low corner");
+    ExpectNear(bounds.maximum, PxVec3(14, 1, 6), "the field's high corner");
+
+    const float length = std::sqrt(1.0625f);
+    const PxVec3 up(-0.25f / length, 1.0f / length, 0);
+    PxRaycastBuffer hit;
+    ASSERT_TRUE(scene->raycast(PxVec3(12.4f, 5, 3.7f), PxVec3(0, -1, 0), 100, hit));
+    EXPECT_EQ(hit.block.shape, shape);
+    EXPECT_NEAR(hit.block.distance, 4.4f, 1e-4f);
+    ExpectNear(hit.block.normal, up, "the slope's normal");
+    EXPECT_FALSE(scene->raycast(PxVec3(15, 5, 3.7f), PxVec3(0, -1, 0), 100, hit)) << "past the last row";
+    EXPECT_FALSE(scene->raycast(PxVec3(12.4f, -5, 3.7f), PxVec3(0, 1, 0), 100, hit)) << "the underside";
+    EXPECT_TRUE(scene->raycast(PxVec3(12.4f, -5, 3.7f), PxVec3(0, 1, 0), 100, hit, PxHitFlag::eDEFAULT | PxHitFlag::eMESH_BOTH_SIDES));
+
+    PxOverlapBuffer found;
+    EXPECT_TRUE(scene->overlap(PxSphereGeometry(0.3f), PxTransform(PxVec3(12.4f, 0.8f, 3.7f)), found)) << "0.19 above the slope";
+    EXPECT_FALSE(scene->overlap(PxSphereGeometry(0.3f), PxTransform(PxVec3(12.4f, 1.6f, 3.7f)), found));
+    EXPECT_TRUE(scene->overlap(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), PxTransform(PxVec3(11, 0.6f, 1)), found));
+
+    PxSweepHit swept;
+    ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(0, -1, 0), 10, PxSphereGeometry(0.5f), PxTransform(PxVec3(12.4f, 5, 3.7f)), shape->getGeometry().any(),
+                                       PxTransform(PxVec3(10, 0, 0)), swept));
+    EXPECT_NEAR(swept.distance, 5.0f - (0.6f + 0.5f / up.y), 1e-3f) << "the sphere rests on the slope";
+    ExpectNear(swept.normal, up, "the swept normal");
+    EXPECT_TRUE(errors.Reports().empty());
+
+    // Scales that lay out no surface are refused.
+    for (const PxHeightFieldGeometry& bad : {PxHeightFieldGeometry(field, 0, 0.0f), PxHeightFieldGeometry(field, 0, 1, NAN),
+                                             PxHeightFieldGeometry(nullptr), PxHeightFieldGeometry(field, 0, 1, 1, -1)})
+    {
+        errors.Clear();
+        EXPECT_EQ(AddStatic(bad, PxTransform()), nullptr);
+        ASSERT_EQ(errors.Reports().size(), 1u);
+        EXPECT_EQ(errors.Reports()[0].code, eINVALID_PARAMETER);
+    }
+    errors.Clear();
+}
+
+TEST_F(PhysicsKitMeshTest, BodiesLandOnAHeightFieldThatItsShapeKeepsAlive)
+{
+    ByteStream stream(HeightFieldBytes(2, 2, {0, 0, 0, 0}));
+    PxHeightField* field = physics->createHeightField(stream);
+    ASSERT_NE(field, nullptr);
+    // A flat field 10 x 10 about the origin.
+    AddStatic(PxHeightFieldGeometry(field, 0, 1.0f, 10.0f, 10.0f), PxTransform(PxVec3(-5, 0, -5)));
+    EXPECT_EQ(field->getReferenceCount(), 2u);
+    field->release();
+    EXPECT_EQ(physics->getNbHeightFields(), 1u) << "the shape still uses it";
+
+    PxRigidDynamic* ball = AddDynamic(PxSphereGeometry(0.5f), PxTransform(PxVec3(1, 2, 1)));
+    for (int i = 0; i < 100; ++i)
+        Step();
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 0.5f, 0.05f) << "resting on the field, not fallen through";
+    EXPECT_NEAR(ball->getGlobalPose().p.x, 1.0f, 0.05f);
+
+    actors.front()->release();
+    actors.erase(actors.begin());
+    EXPECT_EQ(physics->getNbHeightFields(), 0u) << "freed with its last shape";
+}

@@ -36,6 +36,12 @@ void RecordTextKey(const char*, int key)
     s_TextKeys.push_back(key);
 }
 
+std::vector<std::string> s_Keys;
+void RecordKey(const char* name, bool pressed)
+{
+    s_Keys.push_back(std::string(pressed ? "down " : "up ") + name);
+}
+
 void PushMouseButton(Uint32 type, Uint8 button, int x, int y, Uint32 which = 0)
 {
     SDL_Event event;
@@ -71,11 +77,12 @@ void PushFinger(Uint32 type, SDL_FingerID finger, float x, float y)
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
-void PushKey(Uint32 type, SDL_Scancode scancode)
+void PushKey(Uint32 type, SDL_Scancode scancode, Uint8 repeat = 0)
 {
     SDL_Event event;
     SDL_zero(event);
     event.type = type;
+    event.key.repeat = repeat;
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.scancode = scancode;
     event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
@@ -98,6 +105,7 @@ protected:
         ShellMotionSource::Get().Reset();
         s_Delivered.clear();
         s_TextKeys.clear();
+        s_Keys.clear();
         ASSERT_TRUE(m_Window.Create(1334, 750, 0));
         m_Window.SetInputHandler(&RecordTouchBatch, 2.0f);
         // Whatever SDL queued for the new window (shown, exposed, focus) goes first.
@@ -117,11 +125,33 @@ protected:
             unsetenv("SDL_VIDEODRIVER");
     }
 
+    static SDL_VirtualJoystickDesc ControllerDescription(const char* name)
+    {
+        SDL_VirtualJoystickDesc description;
+        SDL_zero(description);
+        description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        description.name = name;
+        return description;
+    }
+
+    // A virtual controller of the description, attached and opened.
+    static void Attach(const SDL_VirtualJoystickDesc& description, int& device, SDL_Joystick*& joystick)
+    {
+        // SDL passes a controller's changes on only to a focused window, which the offscreen one
+        // never is.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        device = SDL_JoystickAttachVirtualEx(&description);
+        ASSERT_GE(device, 0) << SDL_GetError();
+        joystick = SDL_JoystickOpen(device);
+        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    }
+
     // The frame's accelerometer sample after the queued events.
     ShellAccelerometerData SampleAfterEvents()
     {
         m_Window.PollRequests();
-        m_Window.UpdateAccelerometer();
+        m_Window.UpdateMotionSensors();
         ShellMotionSource::Get().Tick(1.0);
         ShellAccelerometerData sample;
         EXPECT_TRUE(ShellMotionSource::Get().GetLatest(sample));
@@ -214,25 +244,119 @@ TEST_F(ShellWindowInputTest, TextKeysReachTheTextHandlerOnlyWhileTextInputIsOn)
     EXPECT_EQ(s_TextKeys, (std::vector<int>{kShellTextKeyBackspace, kShellTextKeyReturn, kShellTextKeyEscape}));
 }
 
+TEST_F(ShellWindowInputTest, KeysGoDownAndUpUnderTheEngineKeyTableNamesWithoutTheirRepeats)
+{
+    m_Window.SetKeyHandler(&RecordKey);
+    const struct
+    {
+        SDL_Scancode scancode;
+        const char* name;
+    } keys[] = {{SDL_SCANCODE_A, "a"},           {SDL_SCANCODE_7, "7"},          {SDL_SCANCODE_SPACE, "space"},
+                {SDL_SCANCODE_SLASH, "/"},       {SDL_SCANCODE_RETURN, "return"}, {SDL_SCANCODE_ESCAPE, "escape"},
+                {SDL_SCANCODE_LEFT, "left"},     {SDL_SCANCODE_PAGEUP, "page up"}, {SDL_SCANCODE_KP_3, "[3]"},
+                {SDL_SCANCODE_KP_ENTER, "enter"}, {SDL_SCANCODE_F12, "f12"},      {SDL_SCANCODE_LSHIFT, "left shift"},
+                {SDL_SCANCODE_RCTRL, "right ctrl"}, {SDL_SCANCODE_CAPSLOCK, "caps lock"}};
+    std::vector<std::string> expected;
+    for (const auto& key : keys)
+    {
+        PushKey(SDL_KEYDOWN, key.scancode);
+        PushKey(SDL_KEYDOWN, key.scancode, 1); // held: SDL repeats it
+        PushKey(SDL_KEYUP, key.scancode);
+        expected.push_back(std::string("down ") + key.name);
+        expected.push_back(std::string("up ") + key.name);
+    }
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_VOLUMEUP); // the key table has no name for it
+    m_Window.PollRequests();
+    EXPECT_EQ(s_Keys, expected);
+
+    // Text input on, keys still reach the key state as well as the text handler.
+    s_Keys.clear();
+    m_Window.SetTextHandler(&RecordTextKey);
+    ShellWindow::SetTextInputActive(true);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE);
+    m_Window.PollRequests();
+    ShellWindow::SetTextInputActive(false);
+    m_Window.SetTextHandler(nullptr);
+    m_Window.SetKeyHandler(nullptr);
+    EXPECT_EQ(s_Keys, (std::vector<std::string>{"down backspace"}));
+    EXPECT_EQ(s_TextKeys, (std::vector<int>{kShellTextKeyBackspace}));
+}
+
+TEST_F(ShellWindowInputTest, AControllersGyroscopeReadingsAreTheShellsGyroscopeWhileItIsConnected)
+{
+    SDL_VirtualJoystickDesc description = ControllerDescription("Motion controller");
+    description.naxes = 2;
+    description.nbuttons = 1;
+    int device = -1;
+    SDL_Joystick* joystick = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Attach(description, device, joystick));
+    m_Window.PollRequests();
+    ASSERT_EQ(ShellGameControllers::Get().Controllers().size(), 1u);
+
+    ShellMotionManager polled, pushed;
+    struct Received
+    {
+        std::vector<ShellGyroData> samples;
+    } received;
+    polled.StartGyroUpdates();
+    pushed.StartGyroUpdates([](void* user, const ShellGyroData& data) { static_cast<Received*>(user)->samples.push_back(data); }, &received);
+    ShellGyroData sample;
+    m_Window.UpdateMotionSensors();
+    ShellMotionSource::Get().Tick(1.0);
+    EXPECT_FALSE(polled.IsGyroAvailable()) << "a controller that has sent no rotation has shown no gyroscope";
+    EXPECT_FALSE(polled.GetGyroData(sample));
+    EXPECT_TRUE(received.samples.empty());
+
+    // A virtual controller has no sensors of its own: its readings come as SDL's events.
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_CONTROLLERSENSORUPDATE;
+    event.csensor.which = SDL_JoystickInstanceID(joystick);
+    event.csensor.sensor = SDL_SENSOR_GYRO;
+    event.csensor.data[0] = 0.5f;
+    event.csensor.data[1] = -1.25f;
+    event.csensor.data[2] = 3.0f;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    m_Window.PollRequests();
+    m_Window.UpdateMotionSensors();
+    ShellMotionSource::Get().Tick(2.0);
+    EXPECT_TRUE(polled.IsGyroAvailable());
+    ASSERT_TRUE(polled.GetGyroData(sample));
+    EXPECT_EQ(sample.x, 0.5);
+    EXPECT_EQ(sample.y, -1.25);
+    EXPECT_EQ(sample.z, 3.0);
+    EXPECT_EQ(sample.timestamp, 2.0);
+    ASSERT_EQ(received.samples.size(), 1u);
+    EXPECT_EQ(received.samples[0].y, -1.25);
+
+    // The reading is held from frame to frame; stopped updates deliver nothing.
+    pushed.StopGyroUpdates();
+    m_Window.UpdateMotionSensors();
+    ShellMotionSource::Get().Tick(3.0);
+    ASSERT_TRUE(polled.GetGyroData(sample));
+    EXPECT_EQ(sample.x, 0.5);
+    EXPECT_EQ(sample.timestamp, 3.0);
+    EXPECT_EQ(received.samples.size(), 1u);
+    EXPECT_FALSE(pushed.GetGyroData(sample));
+
+    SDL_JoystickClose(joystick);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
+    m_Window.PollRequests();
+    m_Window.UpdateMotionSensors();
+    EXPECT_FALSE(polled.IsGyroAvailable()) << "the gyroscope went with its controller";
+}
+
 TEST_F(ShellWindowInputTest, AVirtualControllerConnectsMovesItsSticksPressesItsButtonsAndGoes)
 {
-    // SDL passes a controller's changes on only to a focused window, which the offscreen one
-    // never is.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    SDL_VirtualJoystickDesc description;
-    SDL_zero(description);
-    description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    SDL_VirtualJoystickDesc description = ControllerDescription("Test controller");
     description.naxes = 4;
     description.nbuttons = 2;
     description.axis_mask = (1u << SDL_CONTROLLER_AXIS_LEFTX) | (1u << SDL_CONTROLLER_AXIS_LEFTY) |
                             (1u << SDL_CONTROLLER_AXIS_RIGHTX) | (1u << SDL_CONTROLLER_AXIS_RIGHTY);
     description.button_mask = (1u << SDL_CONTROLLER_BUTTON_A) | (1u << SDL_CONTROLLER_BUTTON_START);
-    description.name = "Test controller";
-    const int device = SDL_JoystickAttachVirtualEx(&description);
-    ASSERT_GE(device, 0) << SDL_GetError();
-    SDL_Joystick* joystick = SDL_JoystickOpen(device);
-    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    int device = -1;
+    SDL_Joystick* joystick = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Attach(description, device, joystick));
     m_Window.PollRequests();
 
     ShellGameControllers& pads = ShellGameControllers::Get();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include "Classes/ZelkoAppController.h"
 #include "Platform/Shell/ShellGameControllers.h"
 #include "Platform/Shell/ShellMotion.h"
 #include "PlatformDependent/dEviruVuzido/GameControllers.h"
@@ -77,6 +78,23 @@ TEST_F(GameControllerTest, HeldButtonsSetTheirJoysticksKeysTheAnyJoystickKeysAnd
         EXPECT_FALSE(Held(key.c_str())) << entry.element;
     }
     EXPECT_FALSE(pads.SetButton(1, "start", true, 1.0f));
+}
+
+// The window names its keys as the key table does; the shell hands them to the key state.
+TEST_F(GameControllerTest, WindowKeysByTheirTableNamesGoDownAndUpInTheInputManager)
+{
+    ZelkoDeliverKey("left shift", true);
+    ZelkoDeliverKey("a", true);
+    EXPECT_TRUE(Held("left shift"));
+    EXPECT_TRUE(input->IsKeyDownThisFrame(KeyCodeForName(core::string("a"))));
+    ZelkoDeliverKey("no such key", true); // code 0: no key at all
+    EXPECT_FALSE(input->IsKeyHeld(0));
+    input->EndInputFrame();
+    ZelkoDeliverKey("a", false);
+    input->EndInputFrame();
+    EXPECT_FALSE(Held("a"));
+    EXPECT_TRUE(Held("left shift")) << "still down";
+    ZelkoDeliverKey("left shift", false);
 }
 
 TEST_F(GameControllerTest, APausePressIsDownForExactlyOneFrameAndTwoPressesCancel)

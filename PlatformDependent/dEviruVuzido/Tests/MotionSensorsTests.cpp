@@ -217,6 +217,35 @@ TEST(MotionSensors, GyroscopeReadsStoreRestValuesEveryFrame)
     ScreenManager::Instance().SetCurrentOrientation(previous);
 }
 
+// A connected gyroscope is reported, but the gyroscope feature is off: the sensor start starts no
+// gyroscope updates, so the frame's reads keep storing the rest rotation rate.
+TEST_F(AccelerometerTest, AConnectedGyroscopeIsAvailableButNeverStartedByTheSensorStart)
+{
+    ShellMotionSource::Get().SetGyroAvailable(true);
+    ShellMotionSource::Get().SetWindowRotationRate(1.0, 2.0, 3.0);
+    ShellMotionSource::Get().Tick(1.0);
+    EXPECT_FALSE(ZelkoIsGyroAvailable()) << "no motion manager yet";
+    Start(60);
+    EXPECT_TRUE(ZelkoIsGyroAvailable());
+    EXPECT_FALSE(ZelkoGetMotionManager()->IsGyroActive());
+    ZelkoSetGyroRotationRate(0, 7, 7, 7);
+    ZelkoReadGyroAndMotion();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(GetGyroState().rotationRate[i], 0.0f) << i;
+
+    // Once gyroscope updates run, the reads carry the rate, rotated like every sensor vector.
+    ZelkoGetMotionManager()->StartGyroUpdates();
+    ScreenManager::Instance().SetCurrentOrientation(3);
+    ShellMotionSource::Get().Tick(2.0);
+    ZelkoReadGyroAndMotion();
+    EXPECT_EQ(GetGyroState().rotationRate[0], -2.0f);
+    EXPECT_EQ(GetGyroState().rotationRate[1], 1.0f);
+    EXPECT_EQ(GetGyroState().rotationRate[2], 3.0f);
+    ZelkoGetMotionManager()->StopGyroUpdates();
+    ZelkoReadGyroAndMotion();
+    EXPECT_EQ(GetGyroState().rotationRate[2], 0.0f) << "stopped, the rest values again";
+}
+
 TEST(MotionSensors, TheLocationDelegateReportsTheLastUpdateAndItsHeadingInTheContentOrientation)
 {
     const int previous = ScreenManager::Instance().GetScreenOrientation();

@@ -222,6 +222,45 @@ TEST_F(NativeBackendTest, SensorCommandsStartStopQueryAndSetTheInterval)
     EXPECT_TRUE(EventsOfFormat(TakeQueuedInputEvents(), kAccelerometerStateFormat).empty()) << "nothing after DSBL";
 }
 
+TEST_F(NativeBackendTest, AGyroscopeConnectedAtBringUpIsADeviceThatQueuesItsRotationRateOnceEnabled)
+{
+    ShutdownPlatformInput();
+    ShellMotionSource::Get().SetGyroAvailable(true);
+    {
+        LogCapture log;
+        InitPlatformInput();
+    }
+    TakeQueuedInputEvents();
+    const int gyroscope = DeviceIdOfType("Gyroscope");
+    ASSERT_NE(gyroscope, 0);
+    EXPECT_EQ(DescriptorOfType("Gyroscope"),
+              R"({"interface":"iOS","type":"Gyroscope","product":"","manufacturer":"","serial":"","version":""})");
+    EXPECT_EQ(DescriptorOfType("Gravity"), "") << "still no device motion";
+
+    ShellMotionSource::Get().SetWindowRotationRate(0.5, -1.25, 2.0);
+    ShellMotionSource::Get().Tick(1.0);
+    EXPECT_TRUE(EventsOfFormat(TakeQueuedInputEvents(), kGyroscopeStateFormat).empty()) << "nothing before ENBL";
+    EXPECT_EQ(SendInputDeviceCommand(gyroscope, kCommandEnable, nullptr, 0), 1);
+    uint8_t active = 0;
+    EXPECT_EQ(SendInputDeviceCommand(gyroscope, kCommandQueryEnabled, &active, 1), 1);
+    EXPECT_EQ(active, 1);
+    float frequency = 100.0f;
+    EXPECT_EQ(SendInputDeviceCommand(gyroscope, kCommandSetSamplingFrequency, &frequency, 4), 1);
+    EXPECT_DOUBLE_EQ(GetNativeInputBackend()->motionManager->GetGyroUpdateInterval(), 0.01);
+    ShellMotionSource::Get().Tick(1.5);
+    auto events = EventsOfFormat(TakeQueuedInputEvents(), kGyroscopeStateFormat);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(GetInputEventSize(events[0].data()), kVectorStateSize);
+    EXPECT_EQ(GetInputEventDeviceId(events[0].data()), gyroscope);
+    EXPECT_EQ(GetInputEventTime(events[0].data()), 1.5);
+    EXPECT_EQ(At<float>(events[0], 24), 0.5f);
+    EXPECT_EQ(At<float>(events[0], 28), -1.25f);
+    EXPECT_EQ(At<float>(events[0], 32), 2.0f);
+    EXPECT_EQ(SendInputDeviceCommand(gyroscope, kCommandDisable, nullptr, 0), 1);
+    ShellMotionSource::Get().Tick(2.0);
+    EXPECT_TRUE(EventsOfFormat(TakeQueuedInputEvents(), kGyroscopeStateFormat).empty()) << "nothing after DSBL";
+}
+
 TEST_F(NativeBackendTest, ControllersRegisterOnConnectQueueTheirStateAndGoOnDisconnect)
 {
     ShellGameControllers& pads = ShellGameControllers::Get();

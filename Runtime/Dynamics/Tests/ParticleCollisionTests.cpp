@@ -1,6 +1,8 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicsKitServices.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsWorld.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Dynamics/Tests/ParticleBatchBuilder.h"
@@ -132,6 +134,58 @@ TEST_F(ParticleCollisionTest, OnlyRealParticlesOfTheBatchAreTestedAndTheBudgetBo
     EXPECT_TRUE(collisions.empty());
     Collide(builder, MakeParticleCollisionSettings(0, true, 64, ~1u));
     EXPECT_TRUE(collisions.empty());
+}
+
+// A flat height field at y = 1 over x and z from -2 to 2, on a static actor of its own that
+// names a collider lying far below as its own: a short budget of candidates keeps the height
+// field and drops the last other shapes.
+TEST_F(ParticleCollisionTest, HeightFieldsTakeThePlacesOfTheLastOtherShapesWhenTheBudgetIsShort)
+{
+    BoxCollider* terrain = AddBox("Terrain", Vector3f(0, -50, 0), Vector3f(1, 1, 1));
+    physkit::PxShape* box = terrain->GetShape();
+    ASSERT_NE(box, nullptr);
+    const uint32_t header[] = {0x46484B5A, 1, 2, 2};
+    const int16_t heights[] = {0, 0, 0, 0};
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(header), reinterpret_cast<const uint8_t*>(header) + sizeof(header));
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(heights), reinterpret_cast<const uint8_t*>(heights) + sizeof(heights));
+    MemoryStream stream(bytes.data(), uint32_t(bytes.size()));
+    physkit::PxHeightField* field = GetKitPhysics()->createHeightField(stream);
+    ASSERT_NE(field, nullptr);
+    physkit::PxMaterial* material = nullptr;
+    ASSERT_EQ(box->getMaterials(&material, 1), 1u);
+    physkit::PxRigidStatic* actor = GetKitPhysics()->createRigidStatic(physkit::PxTransform(physkit::PxVec3(-2, 1, -2)));
+    ASSERT_NE(actor, nullptr);
+    physkit::PxShape* surface = actor->createShape(physkit::PxHeightFieldGeometry(field, 0, 1.0f, 4.0f, 4.0f), *material);
+    field->release();
+    ASSERT_NE(surface, nullptr);
+    GetKitScene()->addActor(*actor);
+    surface->userData = terrain;
+    surface->setQueryFilterData(box->getQueryFilterData());
+    surface->setSimulationFilterData(box->getSimulationFilterData());
+
+    ParticleBatchBuilder<ParticleBlock> builder;
+    builder.Add(Vector3f(0, 3, 0), Vector3f(0, -1, 0), 0.1f);  // over the height field
+    builder.Add(Vector3f(10, 3, 0), Vector3f(10, -1, 0), 0.1f); // over the floor only
+    const struct
+    {
+        int32_t budget;
+        std::vector<int32_t> hits; // the collider each particle hits, in particle order
+    } cases[] = {
+        {64, {int32_t(terrain->GetInstanceID()), int32_t(floor->GetInstanceID())}},
+        {2, {int32_t(terrain->GetInstanceID()), int32_t(floor->GetInstanceID())}},
+        {1, {int32_t(terrain->GetInstanceID())}},
+    };
+    for (const auto& c : cases)
+    {
+        Collide(builder, MakeParticleCollisionSettings(0, true, c.budget));
+        std::vector<int32_t> hits;
+        for (const ParticleCollisionRecord& record : collisions)
+            hits.push_back(record.colliderInstanceID);
+        EXPECT_EQ(hits, c.hits) << "budget " << c.budget;
+        if (!collisions.empty())
+            ExpectNear(collisions[0].position, Vector3f(0, 1.1f, 0), "on the height field's surface");
+    }
+    actor->release();
 }
 
 TEST_F(ParticleCollisionTest, HitBodiesGetForcesScaledByTheChosenFactors)
