@@ -188,7 +188,8 @@ void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sh
 {
     // A shader that declares no main texture still gets the texture, without its companions: it
     // does not sample it, so scale and texel size would be values nothing reads.
-    if (sheet.FindTextureValueOffset(s.mainTex) < 0)
+    const int mainTexOffset = sheet.FindTextureValueOffset(s.mainTex);
+    if (mainTexOffset < 0)
     {
         if (texture != nullptr)
             sheet.SetTextureWithID(s.mainTex, uint32_t(texture->GetTextureID()), int(texture->GetDimension()), texture->GetBindingExtraValue());
@@ -198,7 +199,8 @@ void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sh
                                                     hints.manualTex2SRGB);
         return;
     }
-    sheet.SetTexture(TexturePropertyName(s.mainTex, s.mainTexST, s.mainTexTexelSize, s.mainTexHDR), texture);
+    sheet.SetTextureAt(mainTexOffset, TexturePropertyName(s.mainTex, s.mainTexST, s.mainTexTexelSize, s.mainTexHDR), texture,
+                       ShaderPropertySheet::kTextureBindGPU, 0);
     hints.manualTex2SRGB = sheet.SetFloatHinted(s.manualTex2SRGB, s.manualSRGB && GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f,
                                           hints.manualTex2SRGB);
     Vector4f scaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
@@ -325,8 +327,8 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
     {
         if (pass >= 0 && pass != i)
             continue;
-        if (material->SetPass(i) < 0)
-            continue;
+        // The material's own pass binding, without looking its shader up again.
+        device.BindPassForDraw(GfxBoundPass{material, shader, i, &material->EnsurePropertySheet()});
         DynamicVBO& vbo = device.GetDynamicVBO();
         void* vertexData = nullptr;
         uint16_t* indexData = nullptr;
