@@ -152,6 +152,11 @@ Vector2f AlignGUIPointToPixels(const Vector2f& point)
 
 Rectf AlignGUIRectToPixels(const Rectf& rect)
 {
+    // Without a target size both corners stay where they are; the extent is still taken as the
+    // corners' difference, as for an aligned rect.
+    const Vector2f size = s_State.GetOrCreate().targetSize;
+    if (size.x <= 0.0f || size.y <= 0.0f)
+        return Rectf{rect.x, rect.y, (rect.x + rect.width) - rect.x, (rect.y + rect.height) - rect.y};
     const Vector2f a = AlignGUIPointToPixels(Vector2f(rect.x, rect.y));
     const Vector2f b = AlignGUIPointToPixels(Vector2f(rect.x + rect.width, rect.y + rect.height));
     return Rectf{a.x, a.y, b.x - a.x, b.y - a.y};
