@@ -13,13 +13,12 @@
 #include "Platform/Shell/WebConnectionSockets.h"
 #include "bench/CurlLoopbackGet.h"
 #include "bench/LoopbackHttpServer.h"
+#include "bench/LoopbackTlsIdentity.h"
 #include "bench/TlsLoopbackGet.h"
 
 #include <benchmark/benchmark.h>
 #include <condition_variable>
 #include <curl/curl.h>
-#include <mbedtls/ctr_drbg.h>
-#include <mbedtls/entropy.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -138,11 +137,8 @@ void DownloadThroughCurl(benchmark::State& state, bool tls)
 void DownloadThroughSameTls(benchmark::State& state)
 {
     LoopbackHttpServer& server = Server(true);
-    mbedtls_entropy_context entropy;
-    mbedtls_ctr_drbg_context drbg;
-    mbedtls_entropy_init(&entropy);
-    mbedtls_ctr_drbg_init(&drbg);
-    mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, nullptr, 0);
+    LoopbackTlsRandom random;
+    mbedtls_ctr_drbg_context& drbg = random.Generator();
     std::vector<uint8_t> body;
     for (auto _ : state)
     {
@@ -152,8 +148,6 @@ void DownloadThroughSameTls(benchmark::State& state)
             break;
         }
     }
-    mbedtls_ctr_drbg_free(&drbg);
-    mbedtls_entropy_free(&entropy);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDownloadBytes));
 }
 

@@ -18,12 +18,11 @@
 #include "bench/CurlLoopbackGet.h"
 #include "bench/LoopbackHttpServer.h"
 #include "bench/LoopbackResolver.h"
+#include "bench/LoopbackTlsIdentity.h"
 #include "bench/TlsLoopbackGet.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <mbedtls/ctr_drbg.h>
-#include <mbedtls/entropy.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,11 +153,8 @@ void BM_WebRequestHttpsDownloadSameTls_Ours(benchmark::State& state)
 }
 void BM_WebRequestHttpsDownloadSameTls_Anchor(benchmark::State& state)
 {
-    mbedtls_entropy_context entropy;
-    mbedtls_ctr_drbg_context drbg;
-    mbedtls_entropy_init(&entropy);
-    mbedtls_ctr_drbg_init(&drbg);
-    mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, nullptr, 0);
+    LoopbackTlsRandom random;
+    mbedtls_ctr_drbg_context& drbg = random.Generator();
     for (auto _ : state)
     {
         // A buffer of its own for each transfer, growing as the body arrives.
@@ -169,8 +165,6 @@ void BM_WebRequestHttpsDownloadSameTls_Anchor(benchmark::State& state)
             break;
         }
     }
-    mbedtls_ctr_drbg_free(&drbg);
-    mbedtls_entropy_free(&entropy);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDownloadBytes));
 }
 void BM_WebRequestSmallGets_Ours(benchmark::State& state)
