@@ -32,12 +32,9 @@ int LoopbackTlsIdentity::SocketReceive(void* data, unsigned char* buffer, size_t
 
 LoopbackTlsIdentity::LoopbackTlsIdentity()
 {
-    mbedtls_entropy_init(&m_Entropy);
-    mbedtls_ctr_drbg_init(&m_Drbg);
-    mbedtls_ctr_drbg_seed(&m_Drbg, mbedtls_entropy_func, &m_Entropy, nullptr, 0);
     mbedtls_pk_init(&m_Key);
     mbedtls_pk_setup(&m_Key, mbedtls_pk_info_from_type(MBEDTLS_PK_ECKEY));
-    mbedtls_ecp_gen_key(MBEDTLS_ECP_DP_SECP256R1, mbedtls_pk_ec(m_Key), mbedtls_ctr_drbg_random, &m_Drbg);
+    mbedtls_ecp_gen_key(MBEDTLS_ECP_DP_SECP256R1, mbedtls_pk_ec(m_Key), mbedtls_ctr_drbg_random, &m_Random.Generator());
 
     mbedtls_x509write_cert writer;
     mbedtls_x509write_crt_init(&writer);
@@ -54,7 +51,7 @@ LoopbackTlsIdentity::LoopbackTlsIdentity()
     mbedtls_x509write_crt_set_validity(&writer, "20200101000000", "20991231235959");
     mbedtls_x509write_crt_set_basic_constraints(&writer, 1, -1);
     std::vector<unsigned char> pem(4096);
-    mbedtls_x509write_crt_pem(&writer, pem.data(), pem.size(), mbedtls_ctr_drbg_random, &m_Drbg);
+    mbedtls_x509write_crt_pem(&writer, pem.data(), pem.size(), mbedtls_ctr_drbg_random, &m_Random.Generator());
     mbedtls_mpi_free(&serial);
     mbedtls_x509write_crt_free(&writer);
     mbedtls_x509_crt_init(&m_Certificate);
@@ -75,8 +72,6 @@ LoopbackTlsIdentity::~LoopbackTlsIdentity()
 {
     mbedtls_x509_crt_free(&m_Certificate);
     mbedtls_pk_free(&m_Key);
-    mbedtls_ctr_drbg_free(&m_Drbg);
-    mbedtls_entropy_free(&m_Entropy);
     if (!m_StorePath.empty())
         unlink(m_StorePath.c_str());
 }
@@ -84,7 +79,7 @@ LoopbackTlsIdentity::~LoopbackTlsIdentity()
 void LoopbackTlsIdentity::ConfigureServer(mbedtls_ssl_config& config)
 {
     mbedtls_ssl_config_defaults(&config, MBEDTLS_SSL_IS_SERVER, MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
-    mbedtls_ssl_conf_rng(&config, mbedtls_ctr_drbg_random, &m_Drbg);
+    mbedtls_ssl_conf_rng(&config, mbedtls_ctr_drbg_random, &m_Random.Generator());
     mbedtls_ssl_conf_ciphersuites(&config, kSuites);
     mbedtls_ssl_conf_max_version(&config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
     mbedtls_ssl_conf_own_cert(&config, &m_Certificate, &m_Key);

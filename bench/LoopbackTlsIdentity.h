@@ -11,6 +11,32 @@
 
 #include <string>
 
+// A seeded CTR-DRBG over the system's entropy, for the benchmarks' own TLS peers and clients;
+// freed with the object.
+class LoopbackTlsRandom
+{
+public:
+    LoopbackTlsRandom()
+    {
+        mbedtls_entropy_init(&m_Entropy);
+        mbedtls_ctr_drbg_init(&m_Drbg);
+        mbedtls_ctr_drbg_seed(&m_Drbg, mbedtls_entropy_func, &m_Entropy, nullptr, 0);
+    }
+    ~LoopbackTlsRandom()
+    {
+        mbedtls_ctr_drbg_free(&m_Drbg);
+        mbedtls_entropy_free(&m_Entropy);
+    }
+    LoopbackTlsRandom(const LoopbackTlsRandom&) = delete;
+    LoopbackTlsRandom& operator=(const LoopbackTlsRandom&) = delete;
+
+    mbedtls_ctr_drbg_context& Generator() { return m_Drbg; }
+
+private:
+    mbedtls_entropy_context m_Entropy;
+    mbedtls_ctr_drbg_context m_Drbg;
+};
+
 class LoopbackTlsIdentity
 {
 public:
@@ -32,8 +58,7 @@ public:
     static int SocketReceive(void* data, unsigned char* buffer, size_t length);
 
 private:
-    mbedtls_entropy_context m_Entropy;
-    mbedtls_ctr_drbg_context m_Drbg;
+    LoopbackTlsRandom m_Random;
     mbedtls_pk_context m_Key;
     mbedtls_x509_crt m_Certificate;
     std::string m_StorePath;

@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 #include <mbedtls/ctr_drbg.h>
-#include <mbedtls/entropy.h>
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
 
@@ -234,11 +233,8 @@ void BM_TlsHandshakeAndTransfer_Ours(benchmark::State& state)
 void BM_TlsHandshakeAndTransfer_Anchor(benchmark::State& state)
 {
     LoopbackTlsServer& server = GetServer();
-    mbedtls_entropy_context entropy;
-    mbedtls_ctr_drbg_context drbg;
-    mbedtls_entropy_init(&entropy);
-    mbedtls_ctr_drbg_init(&drbg);
-    mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, nullptr, 0);
+    LoopbackTlsRandom random;
+    mbedtls_ctr_drbg_context& drbg = random.Generator();
     for (auto _ : state)
     {
         const int connection = server.Connect();
@@ -250,8 +246,6 @@ void BM_TlsHandshakeAndTransfer_Anchor(benchmark::State& state)
             break;
         }
     }
-    mbedtls_ctr_drbg_free(&drbg);
-    mbedtls_entropy_free(&entropy);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTransferBytes));
 }
 }

@@ -13,21 +13,13 @@
 #include "Platform/Shell/WebConnectionSockets.h"
 #include "bench/CurlLoopbackGet.h"
 #include "bench/LoopbackHttpServer.h"
+#include "bench/LoopbackTlsIdentity.h"
+#include "bench/TlsLoopbackGet.h"
 
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <condition_variable>
-#include <cstring>
 #include <curl/curl.h>
-#include <mbedtls/ctr_drbg.h>
-#include <mbedtls/entropy.h>
-#include <mbedtls/ssl.h>
-#include <mbedtls/x509_crt.h>
 #include <mutex>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -142,121 +134,20 @@ void DownloadThroughCurl(benchmark::State& state, bool tls)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDownloadBytes));
 }
 
-int ConnectLoopback(int port)
-{
-    const int connection = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(port));
-    if (connection < 0 || connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-    {
-        if (connection >= 0)
-            close(connection);
-        return -1;
-    }
-    const int on = 1;
-    setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    return connection;
-}
-
-// One GET over one TLS session on a fresh socket: the status line checked, the header skipped
-// and the body appended to the kept buffer until the server closes. True for a 200 whose body
-// has the expected length.
-bool FetchOverTls(LoopbackHttpServer& server, mbedtls_ctr_drbg_context& drbg, std::vector<uint8_t>& body)
-{
-    body.clear();
-    mbedtls_x509_crt store;
-    mbedtls_x509_crt_init(&store);
-    mbedtls_ssl_config config;
-    mbedtls_ssl_config_init(&config);
-    mbedtls_ssl_context ssl;
-    mbedtls_ssl_init(&ssl);
-    int connection = -1;
-    bool ok = mbedtls_x509_crt_parse_file(&store, server.StorePath().c_str()) == 0 &&
-        mbedtls_ssl_config_defaults(&config, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT) == 0;
-    if (ok)
-    {
-        mbedtls_ssl_conf_rng(&config, mbedtls_ctr_drbg_random, &drbg);
-        mbedtls_ssl_conf_min_version(&config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
-        mbedtls_ssl_conf_max_version(&config, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
-        mbedtls_ssl_conf_ciphersuites(&config, LoopbackTlsIdentity::CipherSuites());
-        mbedtls_ssl_conf_authmode(&config, MBEDTLS_SSL_VERIFY_REQUIRED);
-        mbedtls_ssl_conf_ca_chain(&config, &store, nullptr);
-        connection = ConnectLoopback(server.Port());
-        ok = connection >= 0 && mbedtls_ssl_setup(&ssl, &config) == 0 && mbedtls_ssl_set_hostname(&ssl, "localhost") == 0;
-    }
-    if (ok)
-    {
-        mbedtls_ssl_set_bio(&ssl, &connection, &LoopbackTlsIdentity::SocketSend, &LoopbackTlsIdentity::SocketReceive, nullptr);
-        ok = mbedtls_ssl_handshake(&ssl) == 0 && mbedtls_ssl_get_verify_result(&ssl) == 0;
-    }
-    if (ok)
-    {
-        const std::string get = "GET /bytes/" + std::to_string(kDownloadBytes) + " HTTP/1.1\r\nHost: localhost:" +
-            std::to_string(server.Port()) + "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
-        size_t sent = 0;
-        while (ok && sent < get.size())
-        {
-            const int written = mbedtls_ssl_write(&ssl, reinterpret_cast<const unsigned char*>(get.data()) + sent, get.size() - sent);
-            ok = written > 0;
-            sent += ok ? size_t(written) : 0;
-        }
-    }
-    std::string header;
-    bool inBody = false;
-    unsigned char chunk[16384];
-    while (ok)
-    {
-        const int got = mbedtls_ssl_read(&ssl, chunk, sizeof(chunk));
-        if (got == 0 || got == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY)
-            break;
-        if (got < 0)
-        {
-            ok = false;
-            break;
-        }
-        if (inBody)
-        {
-            body.insert(body.end(), chunk, chunk + got);
-            continue;
-        }
-        header.append(reinterpret_cast<const char*>(chunk), size_t(got));
-        const size_t end = header.find("\r\n\r\n");
-        if (end == std::string::npos)
-            continue;
-        ok = header.compare(0, 13, "HTTP/1.1 200 ") == 0;
-        body.insert(body.end(), header.begin() + std::ptrdiff_t(end + 4), header.end());
-        inBody = true;
-    }
-    mbedtls_ssl_close_notify(&ssl);
-    if (connection >= 0)
-        close(connection);
-    mbedtls_ssl_free(&ssl);
-    mbedtls_ssl_config_free(&config);
-    mbedtls_x509_crt_free(&store);
-    return ok && inBody && body.size() == kDownloadBytes;
-}
-
 void DownloadThroughSameTls(benchmark::State& state)
 {
     LoopbackHttpServer& server = Server(true);
-    mbedtls_entropy_context entropy;
-    mbedtls_ctr_drbg_context drbg;
-    mbedtls_entropy_init(&entropy);
-    mbedtls_ctr_drbg_init(&drbg);
-    mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, nullptr, 0);
+    LoopbackTlsRandom random;
+    mbedtls_ctr_drbg_context& drbg = random.Generator();
     std::vector<uint8_t> body;
     for (auto _ : state)
     {
-        if (!FetchOverTls(server, drbg, body))
+        if (!TlsLoopbackGet(server, drbg, kDownloadBytes, body))
         {
             state.SkipWithError("the direct TLS download failed");
             break;
         }
     }
-    mbedtls_ctr_drbg_free(&drbg);
-    mbedtls_entropy_free(&entropy);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDownloadBytes));
 }
 

@@ -3,7 +3,10 @@
 //   (the step chain on job workers, the shell's connection, completion on the main thread, polled
 //   as the player loop would: the manager's update and the main-thread jobs), against libcurl
 //   fetching into a growing buffer with the same settings (HTTP/1.1, a connection per transfer,
-//   no proxy, TLS 1.2 with the server's one cipher suite, peer and host checked);
+//   no proxy, TLS 1.2 with the server's one cipher suite, peer and host checked); libcurl
+//   decrypts through a faster AES-GCM than the TLS library this engine uses, so the HTTPS
+//   download also has the anchor that decrypts with the same library: a plain client written
+//   with it (one session with the same version, cipher suite, trust store and host check);
 // - 200 sequential GETs of 1 KiB bodies, a new request and handler each, against libcurl with a
 //   fresh easy handle each and no connection reuse.
 #include "Classes/Zelko/ZelkoWWWConnectionDelegate.h"
@@ -15,6 +18,8 @@
 #include "bench/CurlLoopbackGet.h"
 #include "bench/LoopbackHttpServer.h"
 #include "bench/LoopbackResolver.h"
+#include "bench/LoopbackTlsIdentity.h"
+#include "bench/TlsLoopbackGet.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -142,6 +147,26 @@ void BM_WebRequestHttpsDownload_Anchor(benchmark::State& state)
 {
     FetchManyThroughCurl(state, true, kDownloadBytes, 1);
 }
+void BM_WebRequestHttpsDownloadSameTls_Ours(benchmark::State& state)
+{
+    FetchManyThroughRequests(state, true, kDownloadBytes, 1);
+}
+void BM_WebRequestHttpsDownloadSameTls_Anchor(benchmark::State& state)
+{
+    LoopbackTlsRandom random;
+    mbedtls_ctr_drbg_context& drbg = random.Generator();
+    for (auto _ : state)
+    {
+        // A buffer of its own for each transfer, growing as the body arrives.
+        std::vector<uint8_t> body;
+        if (!TlsLoopbackGet(Server(true), drbg, kDownloadBytes, body))
+        {
+            state.SkipWithError("the direct TLS download failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDownloadBytes));
+}
 void BM_WebRequestSmallGets_Ours(benchmark::State& state)
 {
     FetchManyThroughRequests(state, false, kSmallBytes, kSmallRequests);
@@ -154,10 +179,13 @@ void BM_WebRequestSmallGets_Anchor(benchmark::State& state)
 
 // ratio-target: WebRequestHttpDownload >= 0.7
 // ratio-target: WebRequestHttpsDownload >= 0.7
+// ratio-target: WebRequestHttpsDownloadSameTls >= 0.7
 // ratio-target: WebRequestSmallGets <= 1.5
 BENCHMARK(BM_WebRequestHttpDownload_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WebRequestHttpDownload_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WebRequestHttpsDownload_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WebRequestHttpsDownload_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WebRequestHttpsDownloadSameTls_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WebRequestHttpsDownloadSameTls_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WebRequestSmallGets_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WebRequestSmallGets_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();

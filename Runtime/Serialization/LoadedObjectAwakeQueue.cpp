@@ -83,7 +83,12 @@ int LoadedObjectAwakeQueue::ClassifyObject(const RTTI* type)
 void LoadedObjectAwakeQueue::Add(Object& object)
 {
     const RTTI* type = object.GetType();
-    m_Queues[ClassifyObject(type)].push_back(LoadedObjectAwakeItem{&object, object.GetInstanceID(), type});
+    if (type != m_LastType || type == nullptr)
+    {
+        m_LastQueue = ClassifyObject(type);
+        m_LastType = type;
+    }
+    m_Queues[m_LastQueue].push_back(LoadedObjectAwakeItem{&object, object.GetInstanceID(), type});
 }
 
 void LoadedObjectAwakeQueue::RegisterAll()
@@ -109,8 +114,10 @@ void LoadedObjectAwakeQueue::AwakeItems(const dynamic_array<LoadedObjectAwakeIte
 void LoadedObjectAwakeQueue::AwakeQueue(int queue, AwakeFromLoadMode awakeMode)
 {
     dynamic_array<LoadedObjectAwakeItem>& items = m_Queues[queue];
-    std::sort(items.begin(), items.end(),
-              [](const LoadedObjectAwakeItem& a, const LoadedObjectAwakeItem& b) { return a.instanceID < b.instanceID; });
+    const auto byInstanceID = [](const LoadedObjectAwakeItem& a, const LoadedObjectAwakeItem& b) { return a.instanceID < b.instanceID; };
+    // A file's objects usually arrive in instance-ID order already.
+    if (!std::is_sorted(items.begin(), items.end(), byInstanceID))
+        std::sort(items.begin(), items.end(), byInstanceID);
     const uint32_t previous = queue == 1 ? SetDisallowedCallFlags(kDisallowSendMessage) : 0;
     AwakeItems(items, awakeMode);
     if (queue == 1)
@@ -148,6 +155,7 @@ void LoadedObjectAwakeQueue::Clear()
 {
     for (int i = 0; i < kQueueCount; ++i)
         m_Queues[i].clear_dealloc();
+    m_LastType = nullptr;
 }
 
 void CallOnAfterLoad(Object& object, AwakeFromLoadMode awakeMode)

@@ -51,6 +51,10 @@ private:
     static void AwakeItems(const dynamic_array<LoadedObjectAwakeItem>& items, AwakeFromLoadMode awakeMode);
 
     dynamic_array<LoadedObjectAwakeItem> m_Queues[kQueueCount];
+    // The class of the last object added and its queue: a file's objects come in runs of one
+    // class, and no class registers while a queue fills.
+    const RTTI* m_LastType = nullptr;
+    int m_LastQueue = 0;
 };
 
 // The object's after-load call with the mode (loaded, cloned, activated).

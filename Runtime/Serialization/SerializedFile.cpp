@@ -589,8 +589,16 @@ void SerializedFile::PostProcess()
 
 const SerializedFile::ObjectInfo* SerializedFile::FindObject(int64_t localID) const
 {
-    const ObjectInfo* end = m_Objects.data() + m_Objects.size();
-    const ObjectInfo* at = std::lower_bound(m_Objects.data(), end, localID,
+    const ObjectInfo* begin = m_Objects.data();
+    const ObjectInfo* end = begin + m_Objects.size();
+    if (begin == end)
+        return nullptr;
+    // The objects are sorted by local ID, and most files number them without gaps: where the ID
+    // sits at its rank from the first one, no search is needed.
+    const uint64_t rank = uint64_t(localID) - uint64_t(begin->localID);
+    if (rank < uint64_t(m_Objects.size()) && begin[rank].localID == localID)
+        return begin + rank;
+    const ObjectInfo* at = std::lower_bound(begin, end, localID,
                                             [](const ObjectInfo& o, int64_t id) { return o.localID < id; });
     return at != end && at->localID == localID ? at : nullptr;
 }

@@ -373,7 +373,11 @@ int ShaderPropertySheet::SetFloatHinted(FastPropertyName name, float value, int 
 {
     if (hint >= m_RangeBegin[kShaderPropFloat] && hint < m_RangeBegin[kShaderPropFloat + 1] && m_Names[hint] == name)
     {
-        StoreConverted(reinterpret_cast<float*>(m_ValueBuffer.data() + GetValueOffset(hint)), &value, 1, IsGammaMarked(hint));
+        float* to = reinterpret_cast<float*>(m_ValueBuffer.data() + GetValueOffset(hint));
+        if (IsGammaMarked(hint))
+            StoreConverted(to, &value, 1, true);
+        else
+            memcpy(to, &value, sizeof(value));
         return hint;
     }
     return SetFloat(name, 0, value);

@@ -152,6 +152,11 @@ Vector2f AlignGUIPointToPixels(const Vector2f& point)
 
 Rectf AlignGUIRectToPixels(const Rectf& rect)
 {
+    // Without a target size both corners stay where they are; the extent is still taken as the
+    // corners' difference, as for an aligned rect.
+    const Vector2f size = s_State.GetOrCreate().targetSize;
+    if (size.x <= 0.0f || size.y <= 0.0f)
+        return Rectf{rect.x, rect.y, (rect.x + rect.width) - rect.x, (rect.y + rect.height) - rect.y};
     const Vector2f a = AlignGUIPointToPixels(Vector2f(rect.x, rect.y));
     const Vector2f b = AlignGUIPointToPixels(Vector2f(rect.x + rect.width, rect.y + rect.height));
     return Rectf{a.x, a.y, b.x - a.x, b.y - a.y};
@@ -188,7 +193,8 @@ void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sh
 {
     // A shader that declares no main texture still gets the texture, without its companions: it
     // does not sample it, so scale and texel size would be values nothing reads.
-    if (sheet.FindTextureValueOffset(s.mainTex) < 0)
+    const int mainTexOffset = sheet.FindTextureValueOffset(s.mainTex);
+    if (mainTexOffset < 0)
     {
         if (texture != nullptr)
             sheet.SetTextureWithID(s.mainTex, uint32_t(texture->GetTextureID()), int(texture->GetDimension()), texture->GetBindingExtraValue());
@@ -198,7 +204,8 @@ void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sh
                                                     hints.manualTex2SRGB);
         return;
     }
-    sheet.SetTexture(TexturePropertyName(s.mainTex, s.mainTexST, s.mainTexTexelSize, s.mainTexHDR), texture);
+    sheet.SetTextureAt(mainTexOffset, TexturePropertyName(s.mainTex, s.mainTexST, s.mainTexTexelSize, s.mainTexHDR), texture,
+                       ShaderPropertySheet::kTextureBindGPU, 0);
     hints.manualTex2SRGB = sheet.SetFloatHinted(s.manualTex2SRGB, s.manualSRGB && GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f,
                                           hints.manualTex2SRGB);
     Vector4f scaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
@@ -325,8 +332,8 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
     {
         if (pass >= 0 && pass != i)
             continue;
-        if (material->SetPass(i) < 0)
-            continue;
+        // The material's own pass binding, without looking its shader up again.
+        device.BindPassForDraw(GfxBoundPass{material, shader, i, &material->EnsurePropertySheet()});
         DynamicVBO& vbo = device.GetDynamicVBO();
         void* vertexData = nullptr;
         uint16_t* indexData = nullptr;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <thread>
+#include <vector>
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -174,6 +176,43 @@ TEST(LoadedObjectAwakeQueue, ClassesGoToTheirQueues)
         ASSERT_NE(type, nullptr);
         EXPECT_EQ(LoadedObjectAwakeQueue::ClassifyObject(type), c.queue);
     }
+}
+
+// Objects added in runs of one class and in alternation each land in their own class's queue,
+// in the order they were added, also after the queue was cleared.
+TEST(LoadedObjectAwakeQueue, AddedObjectsLandInTheirClassQueueInRunsAndAlternation)
+{
+    std::vector<Object*> objects;
+    const RTTI* const order[] = {GameObject::GetTypeStatic(), GameObject::GetTypeStatic(), MonoBehaviour::GetTypeStatic(),
+                                 GameObject::GetTypeStatic(), MonoBehaviour::GetTypeStatic(), MonoBehaviour::GetTypeStatic(),
+                                 FileTestObject::GetTypeStatic(), GameObject::GetTypeStatic(), FileTestObject::GetTypeStatic()};
+    for (const RTTI* type : order)
+        objects.push_back(CreateObjectOfType(nullptr, type, 0, kMemBaseObject, kCreateObjectDefault));
+    LoadedObjectAwakeQueue queue(kMemTempAlloc);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass == 0 ? "a new queue" : "a cleared queue");
+        queue.Clear();
+        for (Object* o : objects)
+            queue.Add(*o);
+        size_t queued = 0;
+        for (int q = 0; q < LoadedObjectAwakeQueue::kQueueCount; ++q)
+        {
+            std::vector<Object*> expected;
+            for (Object* o : objects)
+                if (LoadedObjectAwakeQueue::ClassifyObject(o->GetType()) == q)
+                    expected.push_back(o);
+            std::vector<Object*> actual;
+            for (const LoadedObjectAwakeItem& item : queue.GetQueue(q))
+                actual.push_back(item.object);
+            EXPECT_EQ(actual, expected) << "queue " << q;
+            queued += actual.size();
+        }
+        EXPECT_EQ(queued, objects.size());
+    }
+    queue.Clear();
+    for (Object* o : objects)
+        DeleteObject(o);
 }
 
 TEST(LoadedObjectAwakeQueue, LoadOrderSortsByIDActivationKeepsInsertionAndScriptOrder)

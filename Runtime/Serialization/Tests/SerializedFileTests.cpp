@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/SerializedFile.h"
@@ -428,6 +429,54 @@ TEST(SerializedFile, ChangedLayoutReadsTolerantlyAndLongerDataIsReported)
     file->Release();
     DeleteObject(copy);
     DeleteObject(native);
+}
+
+// Objects are found by local ID whether the file numbers them without gaps, with gaps, from
+// negative IDs or up to the extremes of the range: each present ID finds its own record and
+// each absent one nothing.
+TEST(SerializedFile, ObjectsAreFoundByLocalIDWithAndWithoutGaps)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int64_t> present;
+        std::vector<int64_t> absent;
+    };
+    const int64_t lowest = std::numeric_limits<int64_t>::min(), highest = std::numeric_limits<int64_t>::max();
+    const Case cases[] = {
+        {"numbered without gaps", {1, 2, 3, 4, 5, 6}, {0, 7, -1, lowest, highest}},
+        {"a gap after a dense start", {1, 2, 3, 10, 11, 12}, {4, 5, 6, 9, 13, 0}},
+        {"negative IDs", {-4, -3, -2, 7, 8}, {-5, -1, 0, 1, 9, lowest}},
+        {"the extremes of the range", {lowest, -1, 0, 1, highest}, {lowest + 1, 2, highest - 1}},
+        {"one object", {42}, {41, 43, 0}},
+    };
+    TestFile source(17, false);
+    TemporaryFolder folder;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SerializedFileWriter writer;
+        SerializedFileWriter::Type type;
+        type.classID = FileTestObject::kClassID;
+        type.tree = &source.stored[0].tree;
+        writer.AddType(type);
+        for (int64_t id : c.present)
+            writer.AddObject(id, 0, source.stored[0].data.data(), source.stored[0].data.size());
+        SerializedFile* file = nullptr;
+        ASSERT_EQ(OpenImage(folder, BuildImage(writer), file), 0);
+        ASSERT_EQ(file->GetObjects().size(), c.present.size());
+        for (int64_t id : c.present)
+        {
+            EXPECT_TRUE(file->HasObject(id)) << id;
+            EXPECT_EQ(file->GetTypeOfObject(id), FileTestObject::GetTypeStatic()) << id;
+        }
+        for (int64_t id : c.absent)
+        {
+            EXPECT_FALSE(file->HasObject(id)) << id;
+            EXPECT_EQ(file->GetTypeOfObject(id), nullptr) << id;
+        }
+        file->Release();
+    }
 }
 
 TEST(SerializedFile, FormerClassIDsReadAsTheirCurrentClass)
