@@ -1,3 +1,4 @@
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
@@ -343,6 +344,16 @@ void PlayerRenderFrame(bool presentNow)
         screen->EndFrame();
 }
 
+namespace
+{
+// Temporary render textures and buffers not asked for during 15 frames are destroyed.
+void SweepTemporaryRenderBuffers()
+{
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr(); pool != nullptr)
+        pool->GarbageCollect(15);
+}
+}
+
 void RegisterNativePlayerLoopCallbacks()
 {
     InstallPlayerLoopStep(kPlayerLoopInitializationPlayerUpdateTime, &PlayerUpdateTime);
@@ -350,6 +361,7 @@ void RegisterNativePlayerLoopCallbacks()
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateGpuTimestamp, &NoStep);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateExecuteMainThreadJobs, &ExecuteMainThreadJobs);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateProcessMouseInWindow, &ProcessMouseInWindow);
+    InstallPlayerLoopStep(kPlayerLoopEarlyUpdateClearIntermediateRenderers, &SweepTemporaryRenderBuffers);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateClearLines, &NoStep);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdatePresentBeforeUpdate, &PresentBeforeUpdate);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateResetFrameStatsAfterPresent, &ResetFrameStatsAfterPresent);
