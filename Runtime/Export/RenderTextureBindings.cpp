@@ -6,6 +6,10 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectSelf.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include <cstring>
+
+static_assert(sizeof(ZelkoEngine::RenderTextureDescriptor) == sizeof(RenderTextureDescriptor), "scripts hold the eleven fields as they are");
 
 namespace
 {
@@ -46,14 +50,18 @@ void RenderTexture_set_depth(ScriptingObjectPtr self, int32_t bits)
     GetScriptingObjectSelf<RenderTexture>(self).SetDepthFormat(format);
 }
 
-void RenderTexture_INTERNAL_CALL_GetDescriptor(ScriptingObjectPtr self, RenderTextureDescriptor* out)
+void RenderTexture_INTERNAL_CALL_GetDescriptor(ScriptingObjectPtr self, ZelkoEngine::RenderTextureDescriptor* out)
 {
-    *out = GetScriptingObjectSelf<RenderTexture>(self).GetDescriptor();
+    const RenderTextureDescriptor& desc = GetScriptingObjectSelf<RenderTexture>(self).GetDescriptor();
+    std::memcpy(static_cast<void*>(out), &desc, sizeof(desc));
 }
 
-void RenderTexture_INTERNAL_CALL_SetRenderTextureDescriptor(ScriptingObjectPtr self, const RenderTextureDescriptor* desc)
+void RenderTexture_INTERNAL_CALL_SetRenderTextureDescriptor(ScriptingObjectPtr self, const ZelkoEngine::RenderTextureDescriptor* managed)
 {
-    GetScriptingObjectSelf<RenderTexture>(self).SetDescriptorFromScript(*desc);
+    RenderTexture& texture = GetScriptingObjectSelf<RenderTexture>(self);
+    RenderTextureDescriptor desc;
+    std::memcpy(static_cast<void*>(&desc), managed, sizeof(desc));
+    texture.SetDescriptorFromScript(desc);
 }
 
 void RenderTexture_Internal_Create(ScriptingObjectPtr self)

@@ -163,14 +163,16 @@ void RenderTexture::ApplyRenderTargetSetup(const RenderTargetSetup& setup, Rende
         }
         else
         {
-            Rectf rect;
+            Rectf rect(0.0f, 0.0f, 0.0f, 0.0f);
             const RenderManager& manager = GetRenderManager();
             if (manager.GetCurrentCamera() != nullptr && manager.IsRendering())
                 rect = manager.GetCurrentCamera()->GetPixelRect();
             else if (const ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr)
                 rect = Rectf(0.0f, 0.0f, float(screen->GetWidth()), float(screen->GetHeight()));
             rect = RoundRectToPixels(rect);
-            viewport = GfxDisplayRect{int(rect.x), int(rect.y), int(rect.width), int(rect.height)};
+            // A camera's rectangle is the script's to set: kept inside int before it is converted.
+            auto pixels = [](float v) { return v != v ? 0 : int(std::clamp(v, -1073741824.0f, 1073741824.0f)); };
+            viewport = GfxDisplayRect{pixels(rect.x), pixels(rect.y), pixels(rect.width), pixels(rect.height)};
         }
         device.SetViewport(viewport);
     }
