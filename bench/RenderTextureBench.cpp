@@ -88,7 +88,8 @@ void BM_TempBufferCycle_Anchor(benchmark::State& state)
         benchmark::DoNotOptimize(inUse.data());
         auto found = std::find_if(inUse.begin(), inUse.end(), [&](const PlainEntry& e) { return e.instanceID == entry.instanceID; });
         PlainEntry released = *found;
-        inUse.erase(found);
+        *found = inUse.back();
+        inUse.pop_back();
         released.stamp = ++frame;
         freeLists[XXH32(&desc, sizeof(desc), 0x8F37154B)].push_back(released);
     }
@@ -139,10 +140,12 @@ struct SwitchScene
     }
 };
 
+// Made at first use and left to the process's end: its objects must not outlive the engine,
+// which the benchmark main shuts down before static destructors run.
 SwitchScene& TheSwitchScene()
 {
-    static SwitchScene scene;
-    return scene;
+    static SwitchScene* scene = new SwitchScene;
+    return *scene;
 }
 
 void BM_SetActiveSwitch_Ours(benchmark::State& state)

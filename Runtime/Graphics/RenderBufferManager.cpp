@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include <xxhash.h>
+#include <cstring>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -22,7 +23,7 @@ bool IsPowerOfTwo(int v)
 
 RenderTexture* TextureOf(const RenderBufferTextureEntry* entry)
 {
-    return entry->instanceID != 0 ? dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(entry->instanceID)) : nullptr;
+    return entry->instanceID != 0 ? entry->texture : nullptr;
 }
 
 // Rings are circular through next; a slot names the newest entry, whose next is the oldest.
@@ -198,11 +199,17 @@ RenderTexture* RenderBufferManager::GetTempBufferFromDesc(RenderTextureDescripto
             entry->prev = m_InUse.prev;
             m_InUse.prev->next = entry;
             m_InUse.prev = entry;
+            // Back to the defaults with clamped wraps and no anisotropy; the device hears of it
+            // only when a value changed, so a steady frame sends nothing.
+            GLTextureSettings wanted;
+            wanted.m_WrapU = wanted.m_WrapV = wanted.m_WrapW = kTexWrapClamp;
+            wanted.m_Aniso = 0;
             GLTextureSettings& settings = texture->GetSettings();
-            settings = GLTextureSettings();
-            settings.m_WrapU = settings.m_WrapV = settings.m_WrapW = kTexWrapClamp;
-            settings.m_Aniso = 0;
-            texture->ApplySamplerSettings();
+            if (std::memcmp(&settings, &wanted, sizeof(wanted)) != 0)
+            {
+                settings = wanted;
+                texture->ApplySamplerSettings();
+            }
             texture->SetFlag(kRTFlagScriptCreated, scriptCreated);
             if (scriptCreated)
                 texture->DiscardContents(true, true);
@@ -225,6 +232,7 @@ RenderTexture* RenderBufferManager::GetTempBufferFromDesc(RenderTextureDescripto
         TextureEntry* entry = new (m_TextureEntries->Allocate()) TextureEntry();
         entry->stamp = m_TextureSweeps;
         entry->instanceID = texture->GetInstanceID();
+        entry->texture = texture;
         entry->owner = this;
         texture->SetTemporaryEntry(entry);
         entry->next = &m_InUse;

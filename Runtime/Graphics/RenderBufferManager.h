@@ -16,6 +16,9 @@ struct RenderBufferTextureEntry
     RenderBufferTextureEntry* prev = nullptr;
     int stamp = 0;
     int32_t instanceID = 0;
+    // The texture itself: a pooled texture leaves the pool's lists when it is destroyed, so an
+    // entry never outlives it.
+    RenderTexture* texture = nullptr;
     bool isFree = false;
     // The descriptor whose ring holds it while free, and the pool it belongs to.
     RenderTextureDescriptor filedUnder;

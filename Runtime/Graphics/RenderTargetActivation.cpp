@@ -129,7 +129,8 @@ void RenderTexture::ApplyRenderTargetSetup(const RenderTargetSetup& setup, Rende
         for (int i = 0; i < active; ++i)
         {
             RenderSurfaceBase* surface = device.GetActiveRenderColorSurface(i);
-            if (surface == nullptr)
+            // Only a multisampled surface has anything to resolve.
+            if (surface == nullptr || surface->samples < 2)
                 continue;
             const bool staying = std::find(setup.color, setup.color + std::clamp(setup.colorCount, 0, int(kMaxSupportedRenderTargets)), surface) !=
                                  setup.color + std::clamp(setup.colorCount, 0, int(kMaxSupportedRenderTargets));

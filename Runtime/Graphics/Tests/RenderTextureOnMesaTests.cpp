@@ -114,7 +114,9 @@ TEST_F(RenderTextureOnMesa, ClearedTexturesMatchTheirReferencesAndHoldExactlyThe
         RenderTexture* texture = Make(c.colorFormat, c.depthFormat, c.samples, c.mips);
         ASSERT_TRUE(texture->Create()) << device.log.Text();
         if (c.samples > 1)
+        {
             EXPECT_GE(texture->GetColorSurface()->samples, 2u);
+        }
         const std::vector<uint8_t> pixels = ClearAndRead(texture);
         ASSERT_EQ(pixels.size(), size_t(kSide) * kSide * 4);
         // Trusting no reference: each pixel is one of the two clear colours, by where it is.

@@ -679,7 +679,9 @@ TEST_F(RenderTextureTest, OnlyFlippedTexturesOnATopLeftOriginDeviceFlipTheProjec
         RenderTexture::SetActive(c.texture);
         EXPECT_EQ(m_Device.GetInvertProjectionMatrix(), c.flip);
         if (c.texture != nullptr)
+        {
             EXPECT_EQ(c.texture->IsFlippedY(), c.flip);
+        }
     }
 }
 
@@ -782,7 +784,9 @@ TEST_F(RenderTextureTest, ClearsCoverTheTargetOrGoThroughTheScissorOrByDrawing)
         GraphicsHelper::ClearTarget(kGfxClearColor, red, 1.0f, 0, context);
         EXPECT_EQ(m_Device.CountCalls("Clear"), c.deviceClears);
         if (Shader::GetClearShader() == nullptr)
+        {
             EXPECT_EQ(m_Device.CountCalls("ImmediateBegin"), 0);
+        }
     }
 }
 
