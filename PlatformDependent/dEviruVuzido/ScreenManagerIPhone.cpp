@@ -99,12 +99,12 @@ void ScreenManager::ResetState()
     *this = ScreenManager();
 }
 
-void InitScreenManager()
+void CreateScreenManager()
 {
     s_Created = true;
 }
 
-void ReleaseScreenManager()
+void DestroyScreenManager()
 {
     // The rendering size is the shell's report, which outlives the engine.
     ScreenManager& screen = ScreenManager::Instance();

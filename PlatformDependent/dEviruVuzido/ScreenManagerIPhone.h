@@ -95,6 +95,6 @@ private:
 };
 
 // Engine start-up creates the screen manager and cleanup destroys it; null outside that time.
-void InitScreenManager();
-void ReleaseScreenManager();
+void CreateScreenManager();
+void DestroyScreenManager();
 ScreenManager* GetScreenManagerPtr();

@@ -3,6 +3,10 @@
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/TextFormatting.h"
+#include <cmath>
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
@@ -167,4 +171,97 @@ void Camera::RemoveFromManager()
 void Camera::RegisterClass()
 {
     RegisterObjectClassOf<Camera>("Camera", "", "Core", 20, kClassFlagSealed);
+}
+
+RenderTexture* Camera::GetTargetTexture() const
+{
+    return m_TargetTextureID != 0 ? dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(m_TargetTextureID)) : nullptr;
+}
+
+void Camera::SetTargetTexture(RenderTexture* texture)
+{
+    m_TargetTextureID = texture != nullptr ? texture->GetInstanceID() : 0;
+}
+
+void Camera::SetTargetBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    m_TargetColorBuffer = color;
+    m_TargetDepthBuffer = depth;
+}
+
+Rectf Camera::GetPixelRect() const
+{
+    if (const RenderTexture* target = GetTargetTexture(); target != nullptr)
+    {
+        const float w = float(target->GetWidth()), h = float(target->GetHeight());
+        const Rectf& n = m_NormalizedViewPortRect;
+        return Rectf(n.x * w, n.y * h, n.width * w, n.height * h);
+    }
+    return GetScreenViewportRect();
+}
+
+int Camera::GetPixelWidth() const
+{
+    return int(RoundRectToPixels(GetPixelRect()).width);
+}
+
+int Camera::GetPixelHeight() const
+{
+    return int(RoundRectToPixels(GetPixelRect()).height);
+}
+
+namespace
+{
+template<class Visit>
+void ForEachCamera(Visit visit)
+{
+    dynamic_array<Object*> cameras(kMemTempAlloc);
+    Object::FindObjectsOfType(Camera::GetTypeStatic(), cameras, false);
+    for (Object* object : cameras)
+        visit(*static_cast<Camera*>(object));
+}
+}
+
+void Camera::DetachRenderTexture(const RenderTexture* texture)
+{
+    if (texture == nullptr)
+        return;
+    const int32_t id = texture->GetInstanceID();
+    ForEachCamera([id](Camera& camera) {
+        if (camera.m_TargetTextureID != id)
+            return;
+        if (camera.GetEnabled())
+            ErrorStringObject("Releasing render texture that is set as Camera.targetTexture!", camera.GetInstanceID());
+        camera.m_TargetTextureID = 0;
+    });
+}
+
+void Camera::DetachRenderSurface(const RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    ForEachCamera([surface](Camera& camera) {
+        if (camera.m_TargetColorBuffer != surface && camera.m_TargetDepthBuffer != surface)
+            return;
+        if (camera.GetEnabled() && camera.m_TargetTextureID == 0)
+            DebugStringToFile(Format("Releasing a render texture which is being used as a camera target (via Camera.SetTargetBuffers) for "
+                                     "camera with name '%s'.",
+                                     camera.GetName())
+                                  .c_str(),
+                              __FILE__, __LINE__, kAssert, camera.GetInstanceID());
+        camera.m_TargetColorBuffer = camera.m_TargetDepthBuffer = nullptr;
+    });
+}
+
+Rectf RoundRectToPixels(const Rectf& rect)
+{
+    const float x = std::round(rect.x), y = std::round(rect.y);
+    return Rectf(x, y, std::round(rect.x + rect.width) - x, std::round(rect.y + rect.height) - y);
+}
+
+int ChooseDefaultRenderTextureFormat(bool hdr)
+{
+    if (!IsGfxDevice())
+        return hdr ? 2 : 0;
+    return hdr ? GetGfxDevice().GetDefaultHDRRenderTextureFormat() : GetGfxDevice().GetDefaultRenderTextureFormat();
 }

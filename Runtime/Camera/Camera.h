@@ -14,6 +14,9 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
+class RenderTexture;
+struct RenderSurfaceBase;
+
 class Camera : public Behaviour
 {
     ZELKO_DECLARE_OBJECT_CLASS(Camera, Behaviour)
@@ -74,6 +77,23 @@ public:
     // render loop calls it after the camera rendered.
     void RenderGUIElements();
 
+    // The render texture the camera draws into (null: the screen), kept by instance ID so a
+    // destroyed texture is never reached; the target buffers set directly (no texture needed).
+    RenderTexture* GetTargetTexture() const;
+    void SetTargetTexture(RenderTexture* texture);
+    void SetTargetBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    RenderSurfaceBase* GetTargetColorBuffer() const { return m_TargetColorBuffer; }
+    RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    // The viewport in pixels of the target: the target texture's size, else the screen's.
+    Rectf GetPixelRect() const;
+    int GetPixelWidth() const;
+    int GetPixelHeight() const;
+    // A render texture being destroyed: cameras targeting it lose it (enabled ones log an error).
+    static void DetachRenderTexture(const RenderTexture* texture);
+    // A render surface being destroyed: cameras whose target buffers hold it drop them (enabled
+    // ones without a target texture warn with their name).
+    static void DetachRenderSurface(const RenderSurfaceBase* surface);
+
     void AddToManager() override;
     void RemoveFromManager() override;
 
@@ -90,4 +110,13 @@ private:
     // Run-time only: a script's projection replaces the settings' one while not implicit.
     bool m_ImplicitProjectionMatrix;
     Matrix4x4f m_ProjectionMatrix;
+    int32_t m_TargetTextureID = 0;
+    RenderSurfaceBase* m_TargetColorBuffer = nullptr;
+    RenderSurfaceBase* m_TargetDepthBuffer = nullptr;
 };
+
+// A rectangle's edges rounded to whole pixels (size from the rounded edges).
+Rectf RoundRectToPixels(const Rectf& rect);
+// The render-texture format a camera target takes by default: the device's HDR default with
+// hdr, else its plain default.
+int ChooseDefaultRenderTextureFormat(bool hdr);

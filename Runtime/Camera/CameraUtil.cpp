@@ -40,6 +40,17 @@ void LoadPixelMatrix(const Rectf& rect, bool setWorld)
         device.SetWorldMatrix(Matrix4x4f::identity);
 }
 
+void LoadFullScreenOrthoMatrix(float zNear, float zFar)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, zNear, zFar);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f::identity);
+}
+
 void ClipRect(Rectf& rect, const Rectf& other)
 {
     const float x0 = rect.x > other.x ? rect.x : other.x;

@@ -25,6 +25,9 @@ void SetViewportFromRect(const Rectf& rect);
 // Orthographic projection over the rect (near -1, far 100), view identity, and with setWorld an
 // identity world matrix as well.
 void LoadPixelMatrix(const Rectf& rect, bool setWorld);
+// The projection over the whole target, left 0, right 1, bottom 0, top 1, with the given depth
+// range; the view becomes identity.
+void LoadFullScreenOrthoMatrix(float zNear, float zFar);
 // Intersects rect with other in place; sizes below 0 become 0.
 void ClipRect(Rectf& rect, const Rectf& other);
 

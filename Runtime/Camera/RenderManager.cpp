@@ -30,6 +30,8 @@ void RenderManager::RemoveCamera(Camera* camera)
             for (size_t j = i + 1; j < m_CameraCount; ++j)
                 m_Cameras[j - 1] = m_Cameras[j];
             m_Cameras[--m_CameraCount] = nullptr;
+            if (m_CurrentCamera == camera)
+                m_CurrentCamera = nullptr;
             return;
         }
 }

@@ -14,11 +14,18 @@ public:
     int GetCameraCount() const { return static_cast<int>(m_CameraCount); }
     // Writes at most capacity cameras from the first entry of out on; the number written.
     int GetAllCameras(Camera** out, int capacity) const;
+    // The camera being rendered (null between cameras) and whether its render loop runs now.
+    Camera* GetCurrentCamera() const { return m_CurrentCamera; }
+    void SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera; }
+    bool IsRendering() const { return m_Rendering; }
+    void SetRendering(bool rendering) { m_Rendering = rendering; }
 
 private:
     static constexpr size_t kMaxCameras = 64;
     Camera* m_Cameras[kMaxCameras] = {};
     size_t m_CameraCount = 0;
+    Camera* m_CurrentCamera = nullptr;
+    bool m_Rendering = false;
 };
 
 RenderManager& GetRenderManager();

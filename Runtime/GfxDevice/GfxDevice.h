@@ -470,6 +470,14 @@ public:
     int GetSinglePassStereoMode() const { return m_State.stereoMode; }
     int GetStereoEyeMask() const { return m_State.stereoEyeMask; }
     const SinglePassStereoSupport& GetSinglePassStereo() const { return m_SinglePassStereo; }
+    // Bytes the created render textures hold (they add and take back their own) and how many
+    // grabs into render textures were made.
+    int64_t GetRenderTextureMemory() const { return m_RenderTextureMemory; }
+    void AddRenderTextureMemory(int64_t bytes) { m_RenderTextureMemory += bytes; }
+    int GetGrabCount() const { return m_GrabCount; }
+    // The mip level of the active render target.
+    int GetActiveMipLevel() const { return m_State.mipLevel; }
+    void CountGrab() { ++m_GrabCount; }
 
 protected:
     void SetInsideFrame(bool inside) { m_State.insideFrame = inside ? 1 : 0; }
@@ -520,6 +528,8 @@ protected:
     dynamic_array<TextureID> m_TrackedTextureIDs;
     int m_FramebufferFetchNames[kMaxSupportedRenderTargets];
     int m_Renderer = kGfxRendererNull;
+    int64_t m_RenderTextureMemory = 0;
+    int m_GrabCount = 0;
 };
 
 // A device that can run behind the threaded client: it refuses the main-thread program binding

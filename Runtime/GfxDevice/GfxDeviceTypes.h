@@ -90,7 +90,15 @@ struct RenderSurfaceBase
     uint8_t storeAction;
     uint8_t isColor;
     uint8_t isBackBuffer;
+    // Set on records the threaded device's client allocates (ClientRenderSurface).
+    uint8_t isClientSurface;
     RenderSurfaceBase* resolveSurface;
+};
+
+// A client-side surface record: it stands for the device-side surface it points to.
+struct ClientRenderSurface : RenderSurfaceBase
+{
+    RenderSurfaceBase* realSurface;
 };
 
 constexpr int kMaxSupportedRenderTargets = 8;

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include <cstring>
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -88,6 +89,10 @@ void NullGfxDevice::DescribeLimits(GraphicsCaps& caps)
     caps.maxCubemapSize = 4096;
     caps.maxRenderTextureSize = 4096;
     caps.maxConstantBufferSize = 16384;
+    // Its render surfaces are records only, so every render-texture format and size can be made.
+    caps.npotRenderTextureSupport = 2;
+    for (int32_t format = 0; format < kRenderTextureFormatCount; ++format)
+        caps.formatUsage[GetGraphicsFormatForRenderTextureFormat(format, false)] |= 8u;
 }
 
 NullGfxDevice::~NullGfxDevice()

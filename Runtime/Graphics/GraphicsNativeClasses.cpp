@@ -2,6 +2,8 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -12,6 +14,8 @@ namespace
 const NativeClassEntry kEntries[] = {
     ZELKO_NATIVE_CLASS(28, Texture2D),
     ZELKO_NATIVE_CLASS(27, Texture),
+    ZELKO_NATIVE_CLASS(84, RenderTexture),
+    ZELKO_NATIVE_CLASS(1480428607, LowerResBlitTexture),
     ZELKO_NATIVE_CLASS(47, QualitySettings),
     ZELKO_NATIVE_CLASS(25, Renderer),
     ZELKO_NATIVE_CLASS(33, MeshFilter),

@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Interfaces/ITextRendering.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/JobSystem/JobSystem.h"
@@ -131,7 +132,8 @@ bool InitializeEngineNoGraphics()
     GameManagerTable::InitTypes();
     GetModuleRegistry().InitializeModules();
     GetModuleRegistry().createCallbacks.Invoke();
-    InitScreenManager();
+    CreateScreenManager();
+    InitRenderBufferManager();
     TypeRegistry::CallInitializeCallbacks();
     RegisterNativePlayerLoopCallbacks();
     return true;
@@ -174,6 +176,8 @@ bool CleanupEngineGraphics()
 {
     if (!s_GraphicsInitialized)
         return true;
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr(); pool != nullptr)
+        pool->Cleanup();
     GetBuiltinResourceManager().UnloadAllResources();
     // The error shader went with the built-in resources; its model goes now.
     Shader::CleanupBuiltinShaders();
@@ -242,6 +246,7 @@ void CleanupEngine()
     GetModuleRegistry().destroyCallbacks.Invoke();
     CleanupEngineGraphics();
     DestroyBatchDeleter();
-    ReleaseScreenManager();
+    CleanupRenderBufferManager();
+    DestroyScreenManager();
     StopJobWorkers();
 }

@@ -28,6 +28,7 @@
 #include "Runtime/Misc/WaitForDebugger.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -389,6 +390,9 @@ void PlayerAfterSceneLoad()
         physics->OnAfterLoad(kDefaultAwakeFromLoad);
     if (IsManagerSet(kDelayedCallManagerSlot))
         GetDelayedCallManager().Update(kDelayedAfterSceneLoad);
+    // Temporaries the old scene gave back go with it.
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr(); pool != nullptr)
+        pool->GarbageCollect(0);
 }
 
 void SendMessageToAllScripts(const MessageDefinition& message, bool value)

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -350,6 +351,16 @@ RendererSceneHooks& GetRendererSceneHooks()
     return hooks;
 }
 
+namespace
+{
+// Temporary render textures and buffers not asked for during 15 frames are destroyed.
+void SweepTemporaryRenderBuffers()
+{
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr(); pool != nullptr)
+        pool->GarbageCollect(15);
+}
+}
+
 void RegisterNativePlayerLoopCallbacks()
 {
     InstallPlayerLoopStep(kPlayerLoopInitializationPlayerUpdateTime, &PlayerUpdateTime);
@@ -357,6 +368,7 @@ void RegisterNativePlayerLoopCallbacks()
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateGpuTimestamp, &NoStep);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateExecuteMainThreadJobs, &ExecuteMainThreadJobs);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateProcessMouseInWindow, &ProcessMouseInWindow);
+    InstallPlayerLoopStep(kPlayerLoopEarlyUpdateClearIntermediateRenderers, &SweepTemporaryRenderBuffers);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateClearLines, &NoStep);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdatePresentBeforeUpdate, &PresentBeforeUpdate);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateResetFrameStatsAfterPresent, &ResetFrameStatsAfterPresent);

@@ -134,6 +134,24 @@ struct GraphicsCaps
     bool hasMultisampleRenderBuffers = false;
     bool hasQuadBufferStereo = false;
     bool hasScissoredClear = false;
+    // Clears must be made by drawing a quad (the device cannot clear the target itself).
+    bool requiresClearByDrawing = false;
+    // Render textures: mip chains, multisampling (of 2D arrays too, resolved by the device
+    // itself), cube, cube-array, 2D-array and volume targets, depth and shadow-map textures,
+    // depth buffers that shaders sample, memoryless multisampling and dynamic resolution.
+    bool hasMipmappedRenderTextures = true;
+    bool hasMultiSample = false;
+    bool hasMultiSample2DArray = false;
+    bool hasMultiSampleAutoResolve2DArray = false;
+    bool hasRenderToCubemap = true;
+    bool hasDepthCubemapRenderTexture = false;
+    bool hasCubemapArrayTexture = false;
+    bool has2DArrayTexture = false;
+    bool hasRenderTo3DTexture = false;
+    bool hasNativeDepthTexture = false;
+    bool hasSampleableDepthBuffer = false;
+    bool hasMemorylessMSAA = false;
+    bool hasDynamicResolution = false;
     bool hasSRGBReadWrite = false;
     bool hasMipLevelBias = false;
     bool hasMipMaxLevel = false;

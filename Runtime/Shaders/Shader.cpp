@@ -377,6 +377,11 @@ Shader* Shader::GetClearShader()
     return s_ClearShader;
 }
 
+void Shader::SetClearShader(Shader* shader)
+{
+    s_ClearShader = shader;
+}
+
 void Shader::CleanupBuiltinShaders()
 {
     if (s_ErrorRuntimeShader != nullptr)

@@ -86,6 +86,8 @@ public:
     static Shader* GetErrorShader();
     static Shader* GetLoadedErrorShader();
     static Shader* GetClearShader();
+    // Takes the shader as the clear shader (what GetClearShader caches); tests hand in their own.
+    static void SetClearShader(Shader* shader);
     static Tessik::IntShader* GetErrorRuntimeShader();
     // Takes the shader as the error shader (what GetErrorShader caches once it found the built-in
     // one), its model as the error model; tests hand in one of their own.

@@ -33,7 +33,7 @@ public:
     {
         if (GetScreenManagerPtr() == nullptr)
         {
-            InitScreenManager();
+            CreateScreenManager();
             m_Created = true;
         }
         m_Width = GetScreenManagerPtr()->GetWidth();
@@ -44,7 +44,7 @@ public:
     {
         GetScreenManagerPtr()->SetRenderingSize(m_Width, m_Height);
         if (m_Created)
-            ReleaseScreenManager();
+            DestroyScreenManager();
     }
 
 private:

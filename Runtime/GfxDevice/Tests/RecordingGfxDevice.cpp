@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -147,6 +148,51 @@ const RecordingGfxDevice::Texture* RecordingGfxDevice::GetTexture(TextureID id) 
 void RecordingGfxDevice::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
     Record("Clear", Args(clearFlags, color.r, color.g, color.b, color.a, depth, stencil));
+    if ((clearFlags & kGfxClearColor) == 0 || m_ActiveColorCount < 1)
+        return;
+    auto found = m_SurfacePixels.find(m_ActiveColor[0]);
+    if (found == m_SurfacePixels.end())
+        return;
+    SurfacePixels& target = found->second;
+    int x0 = 0, y0 = 0, x1 = target.width, y1 = target.height;
+    if (m_ScissorEnabled)
+    {
+        x0 = std::max(x0, m_Scissor.x);
+        y0 = std::max(y0, m_Scissor.y);
+        x1 = std::min(x1, m_Scissor.x + m_Scissor.width);
+        y1 = std::min(y1, m_Scissor.y + m_Scissor.height);
+    }
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            target.pixels[size_t(y) * size_t(target.width) + size_t(x)] = color;
+}
+
+void RecordingGfxDevice::ImmediateBegin(int topology, uint32_t channels)
+{
+    Record("ImmediateBegin", Args(topology, channels));
+}
+
+void RecordingGfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    Record("ImmediateColor", Args(r, g, b, a));
+}
+
+void RecordingGfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    Record("ImmediateVertex", Args(x, y, z));
+}
+
+void RecordingGfxDevice::ImmediateEnd()
+{
+    Record("ImmediateEnd");
+}
+
+ColorRGBAf RecordingGfxDevice::GetSurfacePixel(const RenderSurfaceBase* surface, int x, int y) const
+{
+    auto found = m_SurfacePixels.find(surface);
+    if (found == m_SurfacePixels.end() || x < 0 || y < 0 || x >= found->second.width || y >= found->second.height)
+        return ColorRGBAf(-1.0f, -1.0f, -1.0f, -1.0f);
+    return found->second.pixels[size_t(y) * size_t(found->second.width) + size_t(x)];
 }
 
 const DeviceBlendState* RecordingGfxDevice::CreateBlendState(const GfxBlendState& state)
@@ -455,6 +501,11 @@ void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)
 void RecordingGfxDevice::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
     Record("ResolveColorSurface", Args(SurfaceText(source), SurfaceText(destination)));
+    auto from = m_SurfacePixels.find(source);
+    auto to = m_SurfacePixels.find(destination);
+    if (from != m_SurfacePixels.end() && to != m_SurfacePixels.end() && from->second.width == to->second.width &&
+        from->second.height == to->second.height)
+        to->second.pixels = from->second.pixels;
 }
 
 void RecordingGfxDevice::ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
@@ -475,6 +526,13 @@ RenderSurfaceBase* RecordingGfxDevice::GetActiveRenderColorSurface(int index) co
 bool RecordingGfxDevice::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
 {
     Record("CreateColorRenderSurfacePlatform", Args(SurfaceText(surface), createFlags));
+    if (!m_PlatformSurfaceFails && surface->width > 0 && surface->height > 0 && surface->width <= 4096 && surface->height <= 4096)
+    {
+        SurfacePixels& pixels = m_SurfacePixels[surface];
+        pixels.width = int(surface->width);
+        pixels.height = int(surface->height);
+        pixels.pixels.assign(size_t(surface->width) * surface->height, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
+    }
     return !m_PlatformSurfaceFails;
 }
 
@@ -487,6 +545,7 @@ bool RecordingGfxDevice::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* sur
 void RecordingGfxDevice::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
     Record("DestroyRenderSurfacePlatform", SurfaceText(surface));
+    m_SurfacePixels.erase(surface);
 }
 
 namespace
@@ -576,12 +635,27 @@ bool RecordingGfxDevice::ReadbackImage(int left, int top, int right, int bottom,
 bool RecordingGfxDevice::ReadPixels(void*, int x, int y, int width, int height, int destinationX, int destinationY)
 {
     Record("ReadPixels", Args(x, y, width, height, destinationX, destinationY));
-    return false;
+    auto found = m_ActiveColorCount > 0 ? m_SurfacePixels.find(m_ActiveColor[0]) : m_SurfacePixels.end();
+    if (found == m_SurfacePixels.end() || width <= 0 || height <= 0)
+        return false;
+    m_ReadPixels.clear();
+    for (int row = y; row < y + height; ++row)
+        for (int column = x; column < x + width; ++column)
+            m_ReadPixels.push_back(GetSurfacePixel(found->first, column, row));
+    return true;
 }
 
 void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height)
 {
     Record("GrabIntoRenderTexture", Args(SurfaceText(surface), x, y, width, height));
+    auto from = m_ActiveColorCount > 0 ? m_SurfacePixels.find(m_ActiveColor[0]) : m_SurfacePixels.end();
+    auto to = m_SurfacePixels.find(surface);
+    if (from == m_SurfacePixels.end() || to == m_SurfacePixels.end() || from == to)
+        return;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            if (column < to->second.width && row < to->second.height)
+                to->second.pixels[size_t(row) * size_t(to->second.width) + size_t(column)] = GetSurfacePixel(from->first, x + column, y + row);
 }
 
 void RecordingGfxDevice::BeforeDrawCall() { Record("BeforeDrawCall"); }

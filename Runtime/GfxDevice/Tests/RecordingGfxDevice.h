@@ -238,6 +238,11 @@ public:
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
     void BindPassForDraw(const GfxBoundPass& pass) override;
+    // Immediate-mode drawing is recorded call by call.
+    void ImmediateBegin(int topology, uint32_t channels) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateEnd() override;
     void SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix) override;
 
     const GfxShaderSet& GetLastShaderSet() const { return m_LastShaderSet; }
@@ -251,6 +256,13 @@ public:
     const RenderTargetSetup& GetLastRenderTargets() const { return m_LastSetup; }
     // Keeps a drawn chunk, and its typed record under the bound pass and the current state.
     void AddDynamicDraw(DynamicDraw draw);
+    // Colour surfaces hold CPU pixels (one colour per pixel of mip 0, samples folded into one):
+    // colour clears write the active target 0 within the scissor, resolves copy, ReadPixels and
+    // grabs copy out of the active target. A pixel outside the surface, or of a surface without
+    // pixels, reads as (-1, -1, -1, -1).
+    ColorRGBAf GetSurfacePixel(const RenderSurfaceBase* surface, int x, int y) const;
+    // What the last ReadPixels copied: its width, height and pixels, bottom row first.
+    const std::vector<ColorRGBAf>& GetReadPixels() const { return m_ReadPixels; }
 
 private:
     bool m_CreatesRecordedPrograms = false;
@@ -289,6 +301,14 @@ private:
     RenderSurfaceBase* m_ActiveDepth = nullptr;
     int m_ActiveColorCount = 0;
     RenderTargetSetup m_LastSetup = {};
+    struct SurfacePixels
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<ColorRGBAf> pixels;
+    };
+    std::map<const RenderSurfaceBase*, SurfacePixels> m_SurfacePixels;
+    std::vector<ColorRGBAf> m_ReadPixels;
 };
 
 // Keeps the graphics capabilities a test changes to itself: the record is saved at construction

@@ -296,6 +296,8 @@ void InitFramebufferCaps(const CapsContext& c, GraphicsCaps& caps)
             caps.hasMultisampleRenderBuffers = false;
         }
     }
+    caps.hasMultiSample = gles.maxSamples > 1;
+    caps.hasMultiSample2DArray = caps.hasMultiSample && !c.es2();
 
     gles.hasDrawBuffers = DrawBuffersRule(c);
     caps.maxRenderTargets = 1;
@@ -391,6 +393,13 @@ void InitTextureCaps(const CapsContext& c, GraphicsCaps& caps)
     gles.hasPackedDepthStencil = c.levelIn(2, 12) || c.ext("GL_OES_packed_depth_stencil") || c.ext("GL_EXT_packed_depth_stencil");
     caps.hasDepthStencilTextures = caps.hasDepthTextures && gles.hasPackedDepthStencil && !gles.noDepthCubemap;
     gles.hasDepth24 = !c.es2() || c.ext("GL_OES_depth24");
+    // What render textures may be: depth and shadow-map textures sampled directly, depth buffers
+    // sampled, mip chains and layered targets from ES 3.0 on.
+    caps.hasNativeDepthTexture = caps.hasSampleableDepthBuffer = caps.hasDepthTextures;
+    caps.hasDepthCubemapRenderTexture = caps.hasDepthTextures && !gles.noDepthCubemap;
+    caps.hasMipmappedRenderTextures = !c.es2() || c.ext("GL_OES_fbo_render_mipmap");
+    caps.has2DArrayTexture = !c.es2();
+    caps.hasRenderTo3DTexture = !c.es2();
     caps.hasShadowSamplers = caps.hasShadowCompare = c.ext("GL_EXT_shadow_samplers");
     caps.hasMipStreaming = caps.reuseTempBuffers = true;
     caps.isES2Level = c.es2();

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -187,6 +188,40 @@ TEST(RenderingApi, RenderTextureConstructorsFillInTheirDefaultsAndCheckTheirSour
     s_RenderTextures.sourceDescriptor.m_MSAASamples = 2;
     make()->Ctor(source);
     EXPECT_EQ(s_RenderTextures.calls, (std::vector<std::string>{"create", "descriptor 32x16 samples 2"}));
+}
+
+TEST(RenderingApi, RenderTexturesAreMadeAndDescribedByTheEngine)
+{
+    RegisterAllInternalCalls();
+    auto* managed = static_cast<Z::RenderTexture*>(AllocateManagedObject(&Z::RenderTexture::s_ManagedClass));
+    managed->Ctor(16, 8, 24, Z::RenderTextureFormat::ARGB32);
+    auto* texture = static_cast<::RenderTexture*>(managed->m_CachedPtr);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(managed->get_width(), 16);
+    EXPECT_EQ(managed->get_height(), 8);
+    EXPECT_EQ(texture->GetDepthFormat(), 2);
+    EXPECT_NE(texture->GetFlags() & kRTFlagScriptCreated, 0u);
+    const struct
+    {
+        int32_t bits;
+        int format;
+    } depths[] = {{0, 0}, {-8, 0}, {16, 1}, {17, 2}, {24, 2}, {1, 1}};
+    for (const auto& d : depths)
+    {
+        managed->set_depth(d.bits);
+        EXPECT_EQ(texture->GetDepthFormat(), d.format) << d.bits;
+    }
+    managed->set_width(32);
+    const Z::RenderTextureDescriptor read = managed->GetDescriptor();
+    EXPECT_EQ(read.m_Width, 32);
+    EXPECT_EQ(read.m_DepthBufferBits, 1) << "the stored setting comes back as it is";
+    {
+        LogCapture log;
+        managed->set_format(Z::RenderTextureFormat(40));
+        EXPECT_EQ(log.Text(), "Invalid RenderTextureFormat!\n");
+    }
+    Z::RenderTexture::SetActive(nullptr);
+    DeleteObject(texture);
 }
 
 namespace HookTests

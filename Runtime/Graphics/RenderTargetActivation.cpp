@@ -1,0 +1,230 @@
+// Render-target activation: every switch of the device's render targets goes through the setup
+// builders and ApplyRenderTargetSetup below, which resolve what they leave, set the viewport and
+// tell the device whether to flip the projection.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+namespace
+{
+enum : uint32_t
+{
+    kActivateKeepViewport = 0x1,
+    kActivateResolveStaying = 0x2,
+    kActivateClearColor = 0x4,
+    kActivateClearDepth = 0x8,
+    kActivateDeviceFlag = 0x10,
+    kActivateNoResolve = 0x20
+};
+
+enum : uint32_t
+{
+    kSetupColorLoadForced = 0x1,
+    kSetupDepthLoadForced = 0x2,
+    kSetupResolveStaying = 0x8,
+    kSetupDeviceFlag = 0x10,
+    kSetupNoResolve = 0x20
+};
+
+constexpr uint32_t kSurfaceMemorylessBit = 0x2000;
+constexpr uint32_t kSurfaceDynamicScaleBit = 0x100;
+constexpr float kRenderTargetScaleFactor = 1.0f;
+
+bool BadCount(int count)
+{
+    if (count >= 1 && count <= kMaxSupportedRenderTargets)
+        return false;
+    ErrorString(Format("Render target colour count %d is outside 1-%d", count, kMaxSupportedRenderTargets).c_str());
+    return true;
+}
+
+void TakePendingActions(RenderSurfaceBase* surface, bool forceClear, uint8_t& load, uint8_t& store)
+{
+    load = forceClear ? uint8_t(kGfxLoadActionClear) : surface->loadAction;
+    store = surface->storeAction;
+    if ((surface->flags & kSurfaceMemorylessBit) == 0)
+        surface->loadAction = surface->storeAction = 0;
+}
+}
+
+bool RenderTexture::MakeRenderTargetSetup(RenderTargetSetup& setup, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                                          int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
+{
+    if (BadCount(count) || !IsGfxDevice())
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    std::memset(&setup, 0, sizeof(setup));
+    setup.colorCount = count;
+    for (int i = 0; i < count; ++i)
+    {
+        RenderSurfaceBase* surface = colors != nullptr && colors[i] != nullptr ? colors[i] : device.GetBackBufferColorSurface();
+        setup.color[i] = surface;
+        if (surface != nullptr)
+            TakePendingActions(surface, (flags & kActivateClearColor) != 0, setup.colorLoadAction[i], setup.colorStoreAction[i]);
+    }
+    setup.depth = depth != nullptr ? depth : device.GetBackBufferDepthSurface();
+    if (setup.depth != nullptr)
+        TakePendingActions(setup.depth, (flags & kActivateClearDepth) != 0, setup.depthLoadAction, setup.depthStoreAction);
+    const RenderSurfaceBase* first = setup.color[0];
+    if (first == nullptr || first->isBackBuffer)
+        setup.mipLevel = 0;
+    else
+        setup.mipLevel = std::clamp(mipLevel, 0, std::max(MipLevelCount3D(int(first->width), int(first->height), 1), 1) - 1);
+    setup.cubemapFace = cubeFace;
+    setup.depthSlice = depthSlice;
+    if ((flags & kActivateClearColor) != 0)
+        setup.flags |= kSetupColorLoadForced;
+    if ((flags & kActivateClearDepth) != 0)
+        setup.flags |= kSetupDepthLoadForced;
+    if ((flags & kActivateResolveStaying) != 0)
+        setup.flags |= kSetupResolveStaying;
+    if ((flags & kActivateDeviceFlag) != 0)
+        setup.flags |= kSetupDeviceFlag;
+    if ((flags & kActivateNoResolve) != 0)
+        setup.flags |= kSetupNoResolve;
+    return true;
+}
+
+bool RenderTexture::GetRenderTargetSetupForTexture(RenderTargetSetup& setup, RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice,
+                                                   uint32_t flags)
+{
+    if (!IsGfxDevice())
+        return false;
+    RenderTexture* created = CreateIfNeeded(texture);
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    if (created != nullptr)
+    {
+        color = created->m_ColorSurface;
+        depth = created->m_DepthSurface;
+        mipLevel = created->HasMipMap() ? std::clamp(mipLevel, 0, created->GetMipCount() - 1) : 0;
+    }
+    else
+    {
+        GfxDevice& device = GetGfxDevice();
+        color = device.GetBackBufferColorSurface();
+        depth = device.GetBackBufferDepthSurface();
+        mipLevel = 0;
+    }
+    return MakeRenderTargetSetup(setup, 1, &color, depth, mipLevel, cubeFace, depthSlice, flags);
+}
+
+void RenderTexture::ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* owner, uint32_t flags)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if ((setup.flags & kSetupNoResolve) == 0)
+    {
+        const int active = std::min(device.GetActiveRenderTargetCount(), int(kMaxSupportedRenderTargets));
+        for (int i = 0; i < active; ++i)
+        {
+            RenderSurfaceBase* surface = device.GetActiveRenderColorSurface(i);
+            // Only a multisampled surface has anything to resolve.
+            if (surface == nullptr || surface->samples < 2)
+                continue;
+            const bool staying = std::find(setup.color, setup.color + std::clamp(setup.colorCount, 0, int(kMaxSupportedRenderTargets)), surface) !=
+                                 setup.color + std::clamp(setup.colorCount, 0, int(kMaxSupportedRenderTargets));
+            if (staying && (setup.flags & kSetupResolveStaying) == 0)
+                continue;
+            RenderTexture* texture = FindBySurface(surface);
+            if (texture != nullptr && texture->m_Desc.antiAliasing >= 2 && (texture->m_Desc.flags & (kRTFlagNoResolveSurface | kRTFlagBindTextureMS)) == 0)
+                texture->ResolveAntiAliasedSurface();
+        }
+    }
+    // A device without a screen (tests' devices) has no back buffer to bind.
+    for (int i = 0; i < setup.colorCount; ++i)
+        if (setup.color[i] == nullptr)
+            return;
+    device.SetRenderTargets(setup);
+    const RenderSurfaceBase* first = setup.color[0];
+    const bool display = first == nullptr || first->isBackBuffer != 0;
+    if ((flags & kActivateKeepViewport) == 0)
+    {
+        GfxDisplayRect viewport;
+        if (!display)
+        {
+            int width = std::max(int(first->width >> setup.mipLevel), 1);
+            int height = std::max(int(first->height >> setup.mipLevel), 1);
+            if ((first->flags & kSurfaceDynamicScaleBit) != 0)
+            {
+                width = int(std::ceil(float(width) * kRenderTargetScaleFactor));
+                height = int(std::ceil(float(height) * kRenderTargetScaleFactor));
+            }
+            viewport = GfxDisplayRect{0, 0, width, height};
+        }
+        else
+        {
+            Rectf rect(0.0f, 0.0f, 0.0f, 0.0f);
+            const RenderManager& manager = GetRenderManager();
+            if (manager.GetCurrentCamera() != nullptr && manager.IsRendering())
+                rect = manager.GetCurrentCamera()->GetPixelRect();
+            else if (const ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr)
+                rect = Rectf(0.0f, 0.0f, float(screen->GetWidth()), float(screen->GetHeight()));
+            rect = RoundRectToPixels(rect);
+            // A camera's rectangle is the script's to set: kept inside int before it is converted.
+            auto pixels = [](float v) { return v != v ? 0 : int(std::clamp(v, -1073741824.0f, 1073741824.0f)); };
+            viewport = GfxDisplayRect{pixels(rect.x), pixels(rect.y), pixels(rect.width), pixels(rect.height)};
+        }
+        device.SetViewport(viewport);
+    }
+    const bool flip = !display && owner != nullptr && (owner->m_Desc.flags & kRTFlagVerticalFlip) != 0 &&
+                      !GraphicsCaps::Instance().usesBottomLeftTextureOrigin;
+    device.SetInvertProjectionMatrix(flip);
+}
+
+bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
+{
+    RenderTargetSetup setup;
+    if (!GetRenderTargetSetupForTexture(setup, texture, mipLevel, cubeFace, depthSlice, flags))
+        return false;
+    // A texture that could not be created gave the back buffer, which flips nothing.
+    ApplyRenderTargetSetup(setup, texture != nullptr && texture->IsCreated() ? texture : nullptr, flags);
+    return true;
+}
+
+bool RenderTexture::SetActiveMRT(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* owner, int mipLevel,
+                                 int cubeFace, int depthSlice, uint32_t flags)
+{
+    RenderTargetSetup setup;
+    if (!MakeRenderTargetSetup(setup, count, colors, depth, mipLevel, cubeFace, depthSlice, flags))
+        return false;
+    ApplyRenderTargetSetup(setup, owner, flags);
+    return true;
+}
+
+RenderTexture* RenderTexture::GetActive(int index)
+{
+    if (index < 0 || index >= kMaxSupportedRenderTargets || !IsGfxDevice())
+        return nullptr;
+    const GfxDevice& device = GetGfxDevice();
+    const RenderSurfaceBase* surface = index < device.GetActiveRenderTargetCount() ? device.GetActiveRenderColorSurface(index) : nullptr;
+    if (surface == nullptr)
+        surface = device.GetActiveRenderDepthSurface();
+    if (surface == nullptr || surface->isBackBuffer)
+        return nullptr;
+    return FindBySurface(surface);
+}
+
+void RenderTexture::SetBackBufferActive()
+{
+    SetActive(nullptr, 0, -1, 0, 0);
+}
+
+RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return nullptr;
+    if (surface->isClientSurface != 0)
+        return static_cast<ClientRenderSurface*>(surface)->realSurface;
+    return surface;
+}
