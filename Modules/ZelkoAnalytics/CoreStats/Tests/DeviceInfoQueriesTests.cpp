@@ -43,14 +43,14 @@ public:
           m_Height(ScreenManager::Instance().GetHeight())
     {
         if (!m_Created)
-            InitScreenManager();
+            CreateScreenManager();
         ScreenManager::Instance().SetRenderingSize(1334, 750);
     }
     ~ScopedHeadlessScreen()
     {
         ScreenManager::Instance().SetRenderingSize(m_Width, m_Height);
         if (!m_Created)
-            ReleaseScreenManager();
+            DestroyScreenManager();
     }
 
 private:
