@@ -320,12 +320,13 @@ struct Layout
     std::vector<TextFormat> stack;
     size_t nextChange = 0;
     int materialCount = 1;
-    Vector3f* positions = nullptr;
-    ColorRGBA32* colours = nullptr;
-    Vector2f* uvs = nullptr;
+    StrideIterator<Vector3f> positions;
+    StrideIterator<ColorRGBA32> colours;
+    StrideIterator<Vector2f> uvs;
     Vector2f* cursors = nullptr;
     uint32_t* indices[kMaxMaterials] = {};
     size_t indexCounts[kMaxMaterials] = {};
+    dynamic_array<uint32_t> indexLists[kMaxMaterials];
     dynamic_array<float> advances{kMemTempAlloc};
     dynamic_array<int> sizes{kMemTempAlloc};
     Vector3f pen{0, 0, 0};
@@ -425,25 +426,25 @@ struct Layout
         const Vector3f a(pen.x, pen.y + lineDrop, 0);
         const Vector3f b(pen.x + advance, pen.y + lineDrop, 0);
         const ColorRGBA32 colour = Top().colour;
-        Vector3f* p = &positions[size_t(4 * i)];
+        StrideIterator<Vector3f> p = positions + size_t(4 * i);
         p[0] = a;
         p[1] = b;
         p[2] = b;
         p[3] = a;
-        Vector2f* t = &uvs[size_t(4 * i)];
+        StrideIterator<Vector2f> t = uvs + size_t(4 * i);
         t[0] = t[1] = t[2] = t[3] = Vector2f(0, 0);
-        ColorRGBA32* k = &colours[size_t(4 * i)];
+        StrideIterator<ColorRGBA32> k = colours + size_t(4 * i);
         k[0] = k[1] = k[2] = k[3] = colour;
     }
     void SetCollapsed(int i)
     {
         const Vector3f a(pen.x, pen.y + lineDrop, 0);
         const ColorRGBA32 colour = Top().colour;
-        Vector3f* p = &positions[size_t(4 * i)];
+        StrideIterator<Vector3f> p = positions + size_t(4 * i);
         p[0] = p[1] = p[2] = p[3] = a;
-        Vector2f* t = &uvs[size_t(4 * i)];
+        StrideIterator<Vector2f> t = uvs + size_t(4 * i);
         t[0] = t[1] = t[2] = t[3] = Vector2f(0, 0);
-        ColorRGBA32* k = &colours[size_t(4 * i)];
+        StrideIterator<ColorRGBA32> k = colours + size_t(4 * i);
         k[0] = k[1] = k[2] = k[3] = colour;
     }
     void AddIndices(int i)
@@ -484,7 +485,7 @@ struct Layout
             return;
         for (int k = first; k <= last; ++k)
         {
-            Vector3f* p = &positions[size_t(4 * k)];
+            StrideIterator<Vector3f> p = positions + size_t(4 * k);
             p[0].y += dy;
             p[1].y += dy;
             p[2].y += dy;
@@ -771,17 +772,17 @@ struct Layout
         const float left = q->left, right = q->right, top = q->top, bottom = q->bottom;
         const ColorRGBA32 colour = Top().colour;
         const float upper = y + top + drop, lower = y + bottom + drop;
-        Vector3f* p = &positions[size_t(4 * i)];
+        StrideIterator<Vector3f> p = positions + size_t(4 * i);
         p[0] = Vector3f(x + left, upper, 0);
         p[1] = Vector3f(x + right, upper, 0);
         p[2] = Vector3f(x + right, lower, 0);
         p[3] = Vector3f(x + left, lower, 0);
-        Vector2f* t = &uvs[size_t(4 * i)];
+        StrideIterator<Vector2f> t = uvs + size_t(4 * i);
         t[0] = q->uv[0];
         t[1] = q->uv[1];
         t[2] = q->uv[2];
         t[3] = q->uv[3];
-        ColorRGBA32* k = &colours[size_t(4 * i)];
+        StrideIterator<ColorRGBA32> k = colours + size_t(4 * i);
         k[0] = colour;
         k[1] = colour;
         k[2] = colour;
@@ -836,9 +837,9 @@ struct Layout
         const bool snapping = pixelCorrect;
         const float ppp = g.pixelsPerPoint;
         const auto snap = [snapping, ppp](float v) { return snapping ? std::floor(v * ppp + 0.5f) / ppp : v; };
-        Vector3f* const P = positions;
-        Vector2f* const T = uvs;
-        ColorRGBA32* const K = colours;
+        const StrideIterator<Vector3f> P = positions;
+        const StrideIterator<Vector2f> T = uvs;
+        const StrideIterator<ColorRGBA32> K = colours;
         Vector2f* const C = cursors;
         float* const A = advances.data();
         uint32_t* const list = indices[0];
@@ -1031,15 +1032,14 @@ struct Layout
         }
         // Every vertex, cursor, advance and size is written below: the storage starts unwritten.
         const size_t characters = size_t(count) + 1;
-        mesh.BeginInPlaceWrite(4 * characters, size_t(materialCount));
-        positions = mesh.GetWritablePositions();
-        colours = mesh.GetWritableColors();
-        uvs = mesh.GetWritableUV0();
+        mesh.ResizeVertices(uint32_t(4 * characters), kMeshChannelsPositionColorUV0);
+        positions = mesh.GetChannelBegin<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3);
+        colours = mesh.GetChannelBegin<ColorRGBA32>(kShaderChannelColor, kVertexFormatColor, 4);
+        uvs = mesh.GetChannelBegin<Vector2f>(kShaderChannelTexCoord0, kVertexFormatFloat, 2);
         for (int k = 0; k < materialCount; ++k)
         {
-            std::vector<uint32_t>& list = mesh.GetWritableTriangles(size_t(k));
-            list.resize(6 * size_t(count));
-            indices[k] = list.data();
+            indexLists[k].resize_uninitialized(6 * size_t(count));
+            indices[k] = indexLists[k].data();
         }
         g.cursorPositions.resize(characters);
         cursors = g.cursorPositions.data();
@@ -1068,8 +1068,11 @@ struct Layout
                     break;
                 Character(i, i == count ? uint16_t('\n') : text[i]);
             }
+        // The indices name this mesh's own vertices: the range check is not needed.
+        mesh.SetSubMeshCount(size_t(materialCount), false);
         for (int k = 0; k < materialCount; ++k)
-            mesh.GetWritableTriangles(size_t(k)).resize(indexCounts[k]);
+            mesh.SetIndices(indexLists[k].data(), uint32_t(indexCounts[k]), uint32_t(k), kPrimitiveTriangles,
+                            kMeshIndicesDontCheckRange | kMeshIndicesDontRecalculateBounds, 0);
     }
 
     Rectf Bounds() const
@@ -1115,7 +1118,7 @@ void TextMeshGenerator::Generate()
     layout.Run();
     bounds = layout.Bounds();
     mesh->SetLocalAABB(AABB(Vector3f(bounds.x + bounds.width / 2, bounds.y + bounds.height / 2, 0), Vector3f(bounds.width / 2, bounds.height / 2, 0)));
-    mesh->EndInPlaceWrite();
+    mesh->SetChannelsDirty(kMeshChannelsPositionColorUV0, false);
 }
 
 Vector2f TextMeshGenerator::GetRawTextOffset(const Rectf& r) const

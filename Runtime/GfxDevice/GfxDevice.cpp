@@ -279,6 +279,11 @@ GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount)
     return kind >= 0 && kind < 2 ? m_DefaultVertexBuffers[kind] : nullptr;
 }
 
+VertexStreamSource GfxDevice::GetOrCreateTempBuffer(int, uint32_t, uint32_t, uint32_t)
+{
+    return VertexStreamSource();
+}
+
 void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int, VertexDeclaration*, uint32_t) {}
 
 void GfxDevice::DrawBuffersIndirect(GfxBuffer*, const VertexStreamSource*, int, int, GfxBuffer*, uint32_t, VertexDeclaration*, uint32_t) {}
