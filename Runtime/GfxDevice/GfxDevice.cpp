@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -61,6 +62,8 @@ GfxDevice::~GfxDevice()
     for (TextureID id : m_TrackedTextureIDs)
         GetTextureIdAllocator().Free(id);
     m_TrackedTextureIDs.clear();
+    // The vertex formats outlive devices: the declarations they remember were this device's.
+    MeshVertexFormatManager::ForgetVertexDeclarations();
 }
 
 void GfxDevice::InvalidateState()

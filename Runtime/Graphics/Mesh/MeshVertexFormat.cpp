@@ -167,3 +167,9 @@ uint32_t GetDefaultStreamChannels(uint32_t requestedChannels, uint32_t available
         channels |= 1u << kShaderChannelTexCoord0;
     return channels;
 }
+
+void MeshVertexFormat::ForgetVertexDeclarations()
+{
+    for (VertexDeclaration*& declaration : m_Declarations)
+        declaration = nullptr;
+}

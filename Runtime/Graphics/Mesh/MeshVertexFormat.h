@@ -39,6 +39,8 @@ public:
     // reading the default-values stream after the used ones. Channels that would need a fifth
     // stream are left out, with one error per format.
     VertexChannelsInfo BuildDeclarationLayout(uint32_t channels, const MeshVertexFormat* second) const;
+    // Clears the cached declarations (their device is going away).
+    void ForgetVertexDeclarations();
 
 private:
     VertexChannelsInfo m_Layout;

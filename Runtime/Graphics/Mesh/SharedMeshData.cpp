@@ -16,6 +16,9 @@ SharedMeshData::SharedMeshData(MemLabelId label, const SharedMeshData& source)
       m_BoneWeights4(label)
 {
     memLabel = label.identifier;
+    // A record whose CPU vertices were freed after upload stays without them.
+    if (source.m_VertexData.GetData() == nullptr)
+        m_VertexData.Deallocate();
 }
 
 SharedMeshData::~SharedMeshData() = default;

@@ -16,21 +16,6 @@ namespace
 {
 constexpr int kSide = 128;
 const ColorRGBAf kClear(0.1f, 0.1f, 0.15f, 1.0f);
-
-uint8_t Byte(float v)
-{
-    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-}
-
-::testing::AssertionResult PixelIs(const RGBAImage& image, int x, int y, const uint8_t expected[4])
-{
-    const uint8_t* p = image.At(x, y);
-    for (int c = 0; c < 4; ++c)
-        if (std::abs(int(p[c]) - int(expected[c])) > 2)
-            return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
-                                                 << "," << int(p[3]);
-    return ::testing::AssertionSuccess();
-}
 }
 
 TEST(MeshOnMesa, AScriptMadeMeshOfATriangleListAndAQuadDrawsItsFacesInTheirVertexColours)

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -524,5 +525,116 @@ TEST(Mesh, ComputeSkinningGivesTheSkinnedStreamsAWritableTargetAndAnID)
     SetMeshVertices(*mesh, std::vector<Vector3f>(3, Vector3f(1, 2, 3)).data(), 3, mesh->GetChannelMask());
     mesh->UploadToDevice();
     EXPECT_EQ(mesh->GetSharedMeshRenderingData().GetStream(0).buffer->desc.id, id) << "a remade buffer keeps its ID";
+    DeleteObject(mesh);
+}
+
+TEST(Mesh, PrepareMeshDrawBuffersGivesTheSubMeshRangeTheLastForAnIndexPastItAndNothingForANegativeOne)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    Mesh* mesh = LineOfVertices(6, kMeshChannelPosition | kMeshChannelTexCoord0);
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t triangle[] = {0, 1, 2};
+    const uint32_t quad[] = {1, 2, 3, 4};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, 0, 0));
+    ASSERT_TRUE(mesh->SetIndices(quad, 4, 1, kPrimitiveQuads, 0, 1));
+    MeshBuffers ignored;
+    {
+        // Nothing is drawn before the mesh has uploaded a format.
+        MeshRenderingData before;
+        MeshRenderingData::Init(before, *mesh, nullptr, 1, nullptr, nullptr);
+        DrawBuffersRange range;
+        EXPECT_FALSE(PrepareMeshDrawBuffers(ignored, range, device, before, kMeshChannelPosition, 0, 0));
+        before.Release();
+    }
+    ASSERT_TRUE(mesh->GetMeshBuffers(ignored, kMeshChannelPosition, nullptr, 0));
+    MeshRenderingData node;
+    MeshRenderingData::Init(node, *mesh, nullptr, 1, nullptr, nullptr);
+    struct Case
+    {
+        int32_t subMesh;
+        bool drawn;
+        int32_t topology;
+        uint32_t firstByte;
+        uint32_t indexCount;
+        uint32_t baseVertex;
+    };
+    const Case cases[] = {
+        {0, true, kPrimitiveTriangles, 0, 3, 0},
+        {1, true, kPrimitiveTriangles, 14, 6, 1}, // the quad as its triangle list
+        {7, true, kPrimitiveTriangles, 14, 6, 1},
+        {-1, false, 0, 0, 0, 0},
+        {std::numeric_limits<int32_t>::min(), false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.subMesh);
+        MeshBuffers buffers;
+        DrawBuffersRange range;
+        EXPECT_EQ(PrepareMeshDrawBuffers(buffers, range, device, node, kMeshChannelPosition | kMeshChannelTexCoord0, c.subMesh, 0), c.drawn);
+        if (!c.drawn)
+            continue;
+        EXPECT_EQ(range.topology, c.topology);
+        EXPECT_EQ(range.firstIndexByte, c.firstByte);
+        EXPECT_EQ(range.indexCount, c.indexCount);
+        EXPECT_EQ(range.baseVertex, c.baseVertex);
+        EXPECT_EQ(range.instanceCount, 0u);
+        EXPECT_EQ(buffers.indexBuffer, mesh->GetSharedMeshRenderingData().GetIndexBuffer());
+        ASSERT_EQ(buffers.streamCount, 1) << "no default stream: every requested channel is there";
+        EXPECT_EQ(buffers.streams[0].buffer, mesh->GetSharedMeshRenderingData().GetStream(0).buffer);
+        EXPECT_EQ(buffers.streams[0].stride, 20u);
+    }
+    // A shader asking for colours gets the device's default-values stream after the mesh's own.
+    MeshBuffers buffers;
+    DrawBuffersRange range;
+    ASSERT_TRUE(PrepareMeshDrawBuffers(buffers, range, device, node, kMeshChannelPosition | kMeshChannelColor, 0, 0));
+    ASSERT_EQ(buffers.streamCount, 2);
+    EXPECT_EQ(buffers.streams[1].buffer, device.GetTempBuffer(0));
+    EXPECT_EQ(buffers.streams[1].stride, 16u);
+    EXPECT_GE(device.GetTempBuffer(0)->bytes.size(), 6u * 16u);
+
+    // A second mesh of the same layout shares the first one's vertex format.
+    Mesh* twin = LineOfVertices(3, kMeshChannelPosition | kMeshChannelTexCoord0);
+    twin->UploadToDevice();
+    EXPECT_EQ(twin->GetSharedMeshRenderingData().GetVertexFormat(), mesh->GetSharedMeshRenderingData().GetVertexFormat());
+    node.Release();
+    DeleteObject(twin);
+    DeleteObject(mesh);
+}
+
+// With all four streams in use there is no place for the default-values stream: the channels the
+// mesh lacks are left out of the declaration, with one error for the format.
+TEST(Mesh, AFourStreamMeshLackingARequestedChannelGetsNoFifthStream)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    Mesh* mesh = CreateObject<Mesh>();
+    VertexStreamsLayout streams;
+    streams.channelMasks[0] = kMeshChannelPosition;
+    streams.channelMasks[1] = kMeshChannelNormal;
+    streams.channelMasks[2] = kMeshChannelColor;
+    streams.channelMasks[3] = 1u << (kShaderChannelTexCoord0 + 7);
+    const uint32_t channels = kMeshChannelPosition | kMeshChannelNormal | kMeshChannelColor | (1u << (kShaderChannelTexCoord0 + 7));
+    mesh->ResizeVerticesInternal(3, channels, 0, kDefaultChannelFormats, streams);
+    const uint32_t triangle[] = {0, 1, 2};
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, 0, 0);
+    MeshBuffers ignored;
+    ASSERT_TRUE(mesh->GetMeshBuffers(ignored, kMeshChannelPosition, nullptr, 0));
+    MeshRenderingData node;
+    MeshRenderingData::Init(node, *mesh, nullptr, 1, nullptr, nullptr);
+    LogCapture log;
+    for (int draw = 0; draw < 2; ++draw)
+    {
+        MeshBuffers buffers;
+        DrawBuffersRange range;
+        ASSERT_TRUE(PrepareMeshDrawBuffers(buffers, range, device, node, channels | kMeshChannelTangent, 0, 0));
+        EXPECT_EQ(buffers.streamCount, 4);
+    }
+    EXPECT_EQ(device.CountCalls("GetOrCreateTempBuffer"), 0);
+    const MeshVertexFormat* format = mesh->GetSharedMeshRenderingData().GetVertexFormat();
+    EXPECT_FALSE(format->BuildDeclarationLayout(channels | kMeshChannelTangent, nullptr).channels[kShaderChannelTangent].IsPresent());
+    // Once per format for the run (formats live as long as the engine): at most once here.
+    EXPECT_LE(log.CountLines("lacks channels the shader reads"), 1) << log.Text();
+    node.Release();
     DeleteObject(mesh);
 }
