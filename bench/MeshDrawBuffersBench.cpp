@@ -95,6 +95,28 @@ void BM_PrepareMeshDrawBuffers_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_PrepareMeshDrawBuffers_Ours);
 
+// The same fill by hand, a function of its own as a draw callback calls one.
+[[gnu::noinline]] void FillByHand(const Scene& scene, MeshBuffers& buffers, DrawBuffersRange& range)
+{
+    const MeshRenderingData& node = scene.node;
+    const SharedMeshRenderingData& rendering = *node.sharedRenderingData;
+    const SharedMeshData& shared = *node.sharedMeshData;
+    buffers.indexBuffer = rendering.GetIndexBuffer();
+    buffers.streamCount = 0;
+    for (int s = 0; s < 4 && rendering.GetStream(s).buffer != nullptr; ++s)
+        buffers.streams[buffers.streamCount++] = rendering.GetStream(s);
+    const int key = MeshVertexFormat::GetDeclarationKey(kRequested, shared.GetChannelMask());
+    buffers.vertexDecl = scene.declarations[key];
+    const SubMesh& subMesh = shared.m_SubMeshes[0];
+    range.topology = subMesh.topology;
+    range.firstIndexByte = subMesh.firstByte;
+    range.indexCount = subMesh.indexCount;
+    range.baseVertex = subMesh.baseVertex;
+    range.firstVertex = subMesh.firstVertex;
+    range.vertexCount = subMesh.vertexCount;
+    range.instanceCount = 0;
+}
+
 void BM_PrepareMeshDrawBuffers_Anchor(benchmark::State& state)
 {
     Scene& scene = TheScene();
@@ -103,23 +125,7 @@ void BM_PrepareMeshDrawBuffers_Anchor(benchmark::State& state)
     StartCountingAllocations();
     for (auto _ : state)
     {
-        const MeshRenderingData& node = scene.node;
-        const SharedMeshRenderingData& rendering = *node.sharedRenderingData;
-        const SharedMeshData& shared = *node.sharedMeshData;
-        buffers.indexBuffer = rendering.GetIndexBuffer();
-        buffers.streamCount = 0;
-        for (int s = 0; s < 4 && rendering.GetStream(s).buffer != nullptr; ++s)
-            buffers.streams[buffers.streamCount++] = rendering.GetStream(s);
-        const int key = MeshVertexFormat::GetDeclarationKey(kRequested, shared.GetChannelMask());
-        buffers.vertexDecl = scene.declarations[key];
-        const SubMesh& subMesh = shared.m_SubMeshes[0];
-        range.topology = subMesh.topology;
-        range.firstIndexByte = subMesh.firstByte;
-        range.indexCount = subMesh.indexCount;
-        range.baseVertex = subMesh.baseVertex;
-        range.firstVertex = subMesh.firstVertex;
-        range.vertexCount = subMesh.vertexCount;
-        range.instanceCount = 0;
+        FillByHand(scene, buffers, range);
         benchmark::DoNotOptimize(buffers);
         benchmark::DoNotOptimize(range);
     }

@@ -55,9 +55,13 @@ void AppendDefaultChannelStreamForRange(GfxDevice& device, MeshBuffers& buffers,
     AppendDefaultChannelStream(device, buffers, range.baseVertex + range.firstVertex + range.vertexCount, requestedChannels, availableChannels);
 }
 
-bool GetMeshBuffers(MeshBuffers& buffers, const SharedMeshData* mesh, const SharedMeshData* additional, const SharedMeshRenderingData* rendering,
-                    const SharedMeshRenderingData* additionalRendering, uint32_t requestedChannels, GfxBuffer* previousPositions,
-                    uint32_t flags)
+namespace
+{
+// GetMeshBuffers over a device the caller has at hand (a draw has it already). Inlined into each
+// caller: a draw pays for the checks of its own case only.
+[[gnu::always_inline]] inline bool FillMeshBuffers(GfxDevice* device, MeshBuffers& buffers, const SharedMeshData* mesh, const SharedMeshData* additional,
+                            const SharedMeshRenderingData* rendering, const SharedMeshRenderingData* additionalRendering, uint32_t requestedChannels,
+                            GfxBuffer* previousPositions, uint32_t flags)
 {
     MeshVertexFormat* format = rendering != nullptr ? rendering->GetVertexFormat() : nullptr;
     if (format == nullptr || mesh == nullptr || mesh->GetVertexCount() == 0)
@@ -72,13 +76,15 @@ bool GetMeshBuffers(MeshBuffers& buffers, const SharedMeshData* mesh, const Shar
         buffers.indexBuffer = rendering->GetIndexBuffer();
         buffers.streamCount = 0;
     }
-    for (int s = 0; s < SharedMeshRenderingData::kMaxStreams && buffers.streamCount < MeshBuffers::kMaxStreams; ++s)
+    int streamCount = buffers.streamCount;
+    for (int s = 0; s < SharedMeshRenderingData::kMaxStreams && streamCount < MeshBuffers::kMaxStreams; ++s)
     {
         const VertexStreamSource& stream = rendering->GetStream(s);
         if (stream.buffer == nullptr)
             break;
-        buffers.streams[buffers.streamCount++] = stream;
+        buffers.streams[streamCount++] = stream;
     }
+    buffers.streamCount = streamCount;
     const MeshVertexFormat* second = nullptr;
     if (additionalRendering != nullptr && additional != nullptr && additionalRendering->GetVertexFormat() != nullptr)
     {
@@ -114,19 +120,32 @@ bool GetMeshBuffers(MeshBuffers& buffers, const SharedMeshData* mesh, const Shar
     }
     if (!append)
     {
-        GfxDevice& device = GetGfxDevice();
-        AppendDefaultChannelStream(device, buffers, mesh->GetVertexCount(), requestedChannels, available);
-        buffers.vertexDecl = format->GetVertexDeclaration(device, requestedChannels, second);
+        GfxDevice& target = device != nullptr ? *device : GetGfxDevice();
+        if ((requestedChannels & ~available) != 0)
+            AppendDefaultChannelStream(target, buffers, mesh->GetVertexCount(), requestedChannels, available);
+        buffers.vertexDecl = format->GetVertexDeclaration(target, requestedChannels, second);
     }
     return buffers.indexBuffer != nullptr || buffers.streamCount > 0;
 }
+}
 
-bool GetMeshBuffersForDraw(MeshBuffers& buffers, const MeshRenderingData& data, uint32_t requestedChannels, uint32_t flags,
-                           bool withPreviousPositions)
+bool GetMeshBuffers(MeshBuffers& buffers, const SharedMeshData* mesh, const SharedMeshData* additional, const SharedMeshRenderingData* rendering,
+                    const SharedMeshRenderingData* additionalRendering, uint32_t requestedChannels, GfxBuffer* previousPositions,
+                    uint32_t flags)
 {
-    const bool found = GetMeshBuffers(buffers, data.sharedMeshData, data.additionalSharedMeshData, data.sharedRenderingData,
-                                      data.additionalSharedRenderingData, requestedChannels,
-                                      withPreviousPositions ? data.previousSkinnedVertexBuffer : nullptr, flags);
+    return FillMeshBuffers(nullptr, buffers, mesh, additional, rendering, additionalRendering, requestedChannels, previousPositions, flags);
+}
+
+
+
+namespace
+{
+[[gnu::always_inline]] inline bool FillMeshBuffersForDraw(GfxDevice* device, MeshBuffers& buffers, const MeshRenderingData& data, uint32_t requestedChannels,
+                                   uint32_t flags, bool withPreviousPositions)
+{
+    const bool found = FillMeshBuffers(device, buffers, data.sharedMeshData, data.additionalSharedMeshData, data.sharedRenderingData,
+                                       data.additionalSharedRenderingData, requestedChannels,
+                                       withPreviousPositions ? data.previousSkinnedVertexBuffer : nullptr, flags);
     if (data.skinnedVertexBuffer != nullptr)
     {
         buffers.streams[0].buffer = data.skinnedVertexBuffer;
@@ -134,6 +153,13 @@ bool GetMeshBuffersForDraw(MeshBuffers& buffers, const MeshRenderingData& data, 
             buffers.streamCount = 1;
     }
     return found;
+}
+}
+
+bool GetMeshBuffersForDraw(MeshBuffers& buffers, const MeshRenderingData& data, uint32_t requestedChannels, uint32_t flags,
+                           bool withPreviousPositions)
+{
+    return FillMeshBuffersForDraw(nullptr, buffers, data, requestedChannels, flags, withPreviousPositions);
 }
 
 DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationActive)
@@ -158,14 +184,16 @@ DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationAc
 bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDevice& device, const MeshRenderingData& data,
                             uint32_t requestedChannels, int32_t subMeshIndex, uint32_t flags)
 {
-    if (!GetMeshBuffersForDraw(buffers, data, requestedChannels, flags, false))
+    if (!FillMeshBuffersForDraw(&device, buffers, data, requestedChannels, flags, false))
         return false;
     const SharedMeshData& mesh = *data.sharedMeshData;
     const int32_t count = int32_t(mesh.m_SubMeshes.size());
     if (count == 0 || subMeshIndex < 0)
         return false;
     const SubMesh& subMesh = mesh.m_SubMeshes[size_t(subMeshIndex < count - 1 ? subMeshIndex : count - 1)];
-    const bool tessellation = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
+    // Only quads and strips draw differently under tessellation.
+    const bool converted = subMesh.topology == kPrimitiveQuads || subMesh.topology == kPrimitiveTriangleStrip;
+    const bool tessellation = converted && (device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain));
     range = GetSubMeshDrawRange(subMesh, tessellation);
     return true;
 }
