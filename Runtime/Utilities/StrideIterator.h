@@ -31,3 +31,21 @@ private:
     uint8_t* m_Pointer = nullptr;
     uint32_t m_Stride = 0;
 };
+
+// The same over a stride known when compiling (an interleaved layout of fixed record size), so an
+// index costs an add and a constant multiply.
+template<class T, uint32_t Stride>
+class FixedStrideIterator
+{
+public:
+    FixedStrideIterator() = default;
+    explicit FixedStrideIterator(void* pointer) : m_Pointer(static_cast<uint8_t*>(pointer)) {}
+
+    T& operator*() const { return *reinterpret_cast<T*>(m_Pointer); }
+    T& operator[](size_t i) const { return *reinterpret_cast<T*>(m_Pointer + i * Stride); }
+    FixedStrideIterator operator+(size_t n) const { return FixedStrideIterator(m_Pointer + n * Stride); }
+    bool IsNull() const { return m_Pointer == nullptr; }
+
+private:
+    uint8_t* m_Pointer = nullptr;
+};

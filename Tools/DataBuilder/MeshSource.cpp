@@ -1,11 +1,36 @@
 #include "Tools/DataBuilder/MeshSource.h"
+#include <cstring>
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 
+uint32_t MeshColliderUsageOf(const JSONValue& value, const char* meshKey)
+{
+    uint32_t usage = 0;
+    if (value.IsArray())
+        for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+            usage |= MeshColliderUsageOf(value[i], meshKey);
+    if (!value.IsObject())
+        return usage;
+    if (value.HasMember("class") && value["class"].IsString() && strcmp(value["class"].GetString(), "MeshCollider") == 0 &&
+        value.HasMember("fields") && value["fields"].IsObject())
+    {
+        const JSONValue& fields = value["fields"];
+        if (fields.HasMember("m_Mesh") && fields["m_Mesh"].IsString() && strcmp(fields["m_Mesh"].GetString(), meshKey) == 0)
+        {
+            const bool convex = fields.HasMember("m_Convex") && ((fields["m_Convex"].IsBool() && fields["m_Convex"].GetBool()) ||
+                                                                 (fields["m_Convex"].IsInt() && fields["m_Convex"].GetInt() != 0));
+            usage |= convex ? uint32_t(Mesh::kMeshUsageConvexCollision) : uint32_t(Mesh::kMeshUsageTriangleCollision);
+        }
+    }
+    for (JSONValue::ConstMemberIterator m = value.MemberBegin(); m != value.MemberEnd(); ++m)
+        usage |= MeshColliderUsageOf(m->value, meshKey);
+    return usage;
+}
+
 bool MakeMeshFields(const JSONValue& description, const char* name, ClassLayouts& layouts, JSONValue& fields, JSONAllocator& allocator,
-                    core::string& error)
+                    core::string& error, uint32_t colliderUsage)
 {
     GeneratedMesh made;
     if (!MakeMesh(description, made, error))
@@ -52,6 +77,8 @@ bool MakeMeshFields(const JSONValue& description, const char* name, ClassLayouts
         indexed = mesh->SetIndices(made.indices.data() + size_t(first) * 3, (last - first) * 3, part, kPrimitiveTriangles, 0, 0);
     }
     mesh->RecalculateBounds();
+    mesh->SetIsReadable(colliderUsage != 0);
+    mesh->SetMeshUsageFlags(colliderUsage);
     if (!indexed)
     {
         DeleteObject(mesh);

@@ -50,6 +50,39 @@ void AppendIndex(dynamic_array<uint32_t>& out, uint32_t index)
 {
     out.push_back(index);
 }
+
+// Copies count indices into the index format's width (32-bit values truncated to 16 bits), with
+// the smallest and largest value stored.
+template<class Source, class Destination>
+void CopyIndices(const Source* source, Destination* destination, uint32_t count, uint32_t& lowest, uint32_t& highest)
+{
+    uint32_t low = lowest, high = highest;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const Destination value = Destination(source[i]);
+        destination[i] = value;
+        low = value < low ? uint32_t(value) : low;
+        high = value > high ? uint32_t(value) : high;
+    }
+    lowest = low;
+    highest = high;
+}
+
+// The smallest and largest of count indices (the buffer's bytes are aligned to their index size:
+// sub-meshes start at whole indices).
+template<class Index>
+void ScanIndexRange(const Index* indices, uint32_t count, uint32_t& lowest, uint32_t& highest)
+{
+    uint32_t low = lowest, high = highest;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t index = indices[i];
+        low = index < low ? index : low;
+        high = index > high ? index : high;
+    }
+    lowest = low;
+    highest = high;
+}
 }
 
 Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
@@ -439,7 +472,9 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
     else
     {
         record.baseVertex = baseVertex;
-        RecalculateSubMeshVertexRange(record);
+        // A copy found the range already; a resize alone or no indices needs the scan.
+        if ((flags & kMeshIndicesResizeOnly) != 0 || count == 0)
+            RecalculateSubMeshVertexRange(record);
         if ((flags & kMeshIndicesDontRecalculateBounds) == 0)
             RecalculateSubMeshBounds(subMesh);
     }
@@ -463,9 +498,11 @@ void Mesh::SetIndicesData(const void* indices, uint32_t count, uint32_t subMesh,
     if (newBytes > oldBytes)
     {
         const size_t tail = buffer.size() - begin - oldBytes;
-        buffer.resize_initialized(buffer.size() + newBytes - oldBytes, 0);
+        buffer.resize_uninitialized(buffer.size() + newBytes - oldBytes);
         memmove(buffer.data() + begin + newBytes, buffer.data() + begin + oldBytes, tail);
-        memset(buffer.data() + begin + oldBytes, 0, newBytes - oldBytes);
+        // A resize alone leaves the grown part zero; otherwise the indices are copied over it below.
+        if ((flags & kMeshIndicesResizeOnly) != 0)
+            memset(buffer.data() + begin + oldBytes, 0, newBytes - oldBytes);
     }
     else if (newBytes < oldBytes)
         buffer.erase(buffer.data() + begin + newBytes, buffer.data() + begin + oldBytes);
@@ -476,27 +513,27 @@ void Mesh::SetIndicesData(const void* indices, uint32_t count, uint32_t subMesh,
         subMeshes[s].firstByte = uint32_t(subMeshes[s - 1].firstByte + size * subMeshes[s - 1].indexCount);
     if ((flags & kMeshIndicesResizeOnly) != 0 || count == 0)
         return;
+    // The copy also finds the sub-mesh's vertex range, over the values as stored.
     uint8_t* destination = buffer.data() + begin;
     const bool source16 = (flags & kMeshIndicesSource16Bit) != 0;
-    if (size == 2)
+    uint32_t lowest = std::numeric_limits<uint32_t>::max(), highest = 0;
+    // A list for the whole mesh takes the mesh's vertex range: one of the same width is copied as
+    // it is.
+    if ((flags & kMeshIndicesWholeMesh) != 0 && (size == 2) == source16)
     {
-        if (source16)
-            memcpy(destination, indices, newBytes);
-        else
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                const uint16_t narrow = uint16_t(static_cast<const uint32_t*>(indices)[i]);
-                memcpy(destination + 2 * i, &narrow, 2);
-            }
-    }
-    else if (!source16)
         memcpy(destination, indices, newBytes);
+        return;
+    }
+    if (size == 2 && source16)
+        CopyIndices(static_cast<const uint16_t*>(indices), reinterpret_cast<uint16_t*>(destination), count, lowest, highest);
+    else if (size == 2)
+        CopyIndices(static_cast<const uint32_t*>(indices), reinterpret_cast<uint16_t*>(destination), count, lowest, highest);
+    else if (source16)
+        CopyIndices(static_cast<const uint16_t*>(indices), reinterpret_cast<uint32_t*>(destination), count, lowest, highest);
     else
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const uint32_t wide = static_cast<const uint16_t*>(indices)[i];
-            memcpy(destination + 4 * i, &wide, 4);
-        }
+        CopyIndices(static_cast<const uint32_t*>(indices), reinterpret_cast<uint32_t*>(destination), count, lowest, highest);
+    record.firstVertex = lowest;
+    record.vertexCount = highest - lowest + 1;
 }
 
 void Mesh::RecalculateSubMeshVertexRange(SubMesh& subMesh) const
@@ -506,12 +543,11 @@ void Mesh::RecalculateSubMeshVertexRange(SubMesh& subMesh) const
     if (subMesh.indexCount == 0 || !CheckSubMeshRange(subMesh))
         return;
     uint32_t lowest = std::numeric_limits<uint32_t>::max(), highest = 0;
-    for (uint32_t i = 0; i < subMesh.indexCount; ++i)
-    {
-        const uint32_t index = m_SharedData->GetIndex(subMesh.firstByte, i);
-        lowest = std::min(lowest, index);
-        highest = std::max(highest, index);
-    }
+    const uint8_t* first = m_SharedData->m_IndexBuffer.data() + subMesh.firstByte;
+    if (GetIndexFormat() == kIndexFormat32)
+        ScanIndexRange(reinterpret_cast<const uint32_t*>(first), subMesh.indexCount, lowest, highest);
+    else
+        ScanIndexRange(reinterpret_cast<const uint16_t*>(first), subMesh.indexCount, lowest, highest);
     subMesh.firstVertex = lowest;
     subMesh.vertexCount = highest - lowest + 1;
 }

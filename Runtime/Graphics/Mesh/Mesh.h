@@ -76,11 +76,12 @@ class Mesh : public NamedObject
     ZELKO_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
     ZELKO_DECLARE_OBJECT_TRANSFER
 public:
-    // The usage flags that ask for the shared collision meshes at load.
+    // The usage flags that ask for the shared collision meshes at load: bit 3 a triangle mesh, bit 4
+    // a convex one.
     enum
     {
-        kMeshUsageConvexCollision = 0x8,
-        kMeshUsageTriangleCollision = 0x10
+        kMeshUsageTriangleCollision = 0x8,
+        kMeshUsageConvexCollision = 0x10
     };
     // The change bits: vertices and indices changed since the last upload, the buffers' usage.
     enum : uint8_t

@@ -185,3 +185,32 @@ TEST(MeshSource, AColourAndSubMeshesOfADescriptionAreStored)
         EXPECT_NE(std::string(message.c_str()).find(c.message), std::string::npos) << message.c_str();
     }
 }
+
+// A mesh a collider names stays readable with that collider's usage bit; a mesh only drawn is
+// stored unreadable.
+TEST(MeshSource, OnlyMeshesCollidersCookFromStayReadable)
+{
+    JSONDocument scene;
+    ParseJSON(scene, R"({"objects": [{"name": "Level", "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Drawn.mesh"}},
+        {"class": "MeshCollider", "fields": {"m_Mesh": "Meshes/Floor.mesh"}}],
+        "children": [{"name": "Rock", "components": [{"class": "MeshCollider", "fields": {"m_Mesh": "Meshes/Rock.mesh", "m_Convex": true}},
+                                                      {"class": "MeshCollider", "fields": {"m_Mesh": "Meshes/Floor.mesh", "m_Convex": 1}}]}]}]})");
+    EXPECT_EQ(MeshColliderUsageOf(scene, "Meshes/Drawn.mesh"), 0u);
+    EXPECT_EQ(MeshColliderUsageOf(scene, "Meshes/Floor.mesh"), uint32_t(Mesh::kMeshUsageTriangleCollision | Mesh::kMeshUsageConvexCollision));
+    EXPECT_EQ(MeshColliderUsageOf(scene, "Meshes/Rock.mesh"), uint32_t(Mesh::kMeshUsageConvexCollision));
+
+    ClassLayouts layouts;
+    JSONDocument description;
+    ParseJSON(description, R"({"kind": "box"})");
+    for (uint32_t usage : {0u, uint32_t(Mesh::kMeshUsageTriangleCollision)})
+    {
+        JSONDocument fields;
+        fields.SetObject();
+        core::string error;
+        ASSERT_TRUE(MakeMeshFields(description, "Box", layouts, fields, fields.GetAllocator(), error, usage)) << error.c_str();
+        ASSERT_TRUE(fields.HasMember("m_IsReadable") && fields.HasMember("m_MeshUsageFlags"));
+        EXPECT_EQ(fields["m_IsReadable"].GetInt(), usage != 0 ? 1 : 0) << usage;
+        EXPECT_EQ(fields["m_MeshUsageFlags"].GetInt(), int(usage));
+    }
+}
