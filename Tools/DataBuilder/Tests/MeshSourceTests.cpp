@@ -210,7 +210,10 @@ TEST(MeshSource, OnlyMeshesCollidersCookFromStayReadable)
         core::string error;
         ASSERT_TRUE(MakeMeshFields(description, "Box", layouts, fields, fields.GetAllocator(), error, usage)) << error.c_str();
         ASSERT_TRUE(fields.HasMember("m_IsReadable") && fields.HasMember("m_MeshUsageFlags"));
-        EXPECT_EQ(fields["m_IsReadable"].GetInt(), usage != 0 ? 1 : 0) << usage;
+        const JSONValue& readable = fields["m_IsReadable"];
+        ASSERT_TRUE(readable.IsBool() || readable.IsInt());
+        EXPECT_EQ(readable.IsBool() ? readable.GetBool() : readable.GetInt() != 0, usage != 0) << usage;
+        ASSERT_TRUE(fields["m_MeshUsageFlags"].IsInt());
         EXPECT_EQ(fields["m_MeshUsageFlags"].GetInt(), int(usage));
     }
 }
