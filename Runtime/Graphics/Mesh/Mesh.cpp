@@ -46,9 +46,18 @@ Vector3f ReadPosition(const VertexData& data, uint32_t vertex)
     return p;
 }
 
-void AppendIndex(dynamic_array<uint32_t>& out, uint32_t index)
+// The triangle list of quads (a, b, c, d as a, b, c, a, c, d; a trailing partial group dropped) or of
+// a strip (StripToTriangles' rule), appended to out.
+void AppendAsTriangles(const dynamic_array<uint32_t>& indices, int32_t topology, dynamic_array<uint32_t>& out)
 {
-    out.push_back(index);
+    if (topology == kPrimitiveQuads)
+    {
+        for (size_t q = 0; q + 4 <= indices.size(); q += 4)
+            for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})
+                out.push_back(indices[q + corner]);
+    }
+    else if (topology == kPrimitiveTriangleStrip)
+        AppendStripAsTriangles(indices.data(), indices.size(), out);
 }
 
 // Copies count indices into the index format's width (32-bit values truncated to 16 bits), with
@@ -842,12 +851,8 @@ void Mesh::GetTriangles(dynamic_array<uint32_t>& out, size_t subMesh, bool addBa
     dynamic_array<uint32_t> triangles(kMemTempAlloc);
     if (s.topology == kPrimitiveTriangles)
         triangles.swap(indices);
-    else if (s.topology == kPrimitiveQuads)
-        for (uint32_t q = 0; q + 4 <= s.indexCount; q += 4)
-            for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})
-                AppendIndex(triangles, indices[q + corner]);
-    else if (s.topology == kPrimitiveTriangleStrip)
-        AppendStripAsTriangles(indices.data(), indices.size(), triangles);
+    else
+        AppendAsTriangles(indices, s.topology, triangles);
     // A triangle naming a vertex the mesh does not have is left out whole.
     const uint64_t vertexCount = GetVertexCount();
     const uint64_t base = addBaseVertex ? s.baseVertex : 0;
@@ -936,12 +941,7 @@ void Mesh::UploadToDevice()
                 indices.resize_uninitialized(subMesh.indexCount);
                 for (uint32_t i = 0; i < subMesh.indexCount; ++i)
                     indices[i] = m_SharedData->GetIndex(subMesh.firstByte, i);
-                if (subMesh.topology == kPrimitiveQuads)
-                    for (uint32_t q = 0; q + 4 <= subMesh.indexCount; q += 4)
-                        for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})
-                            AppendIndex(triangles, indices[q + corner]);
-                else
-                    AppendStripAsTriangles(indices.data(), indices.size(), triangles);
+                AppendAsTriangles(indices, subMesh.topology, triangles);
                 const size_t at = converted.size();
                 converted.resize_uninitialized(at + triangles.size() * size);
                 for (size_t i = 0; i < triangles.size(); ++i)
