@@ -320,12 +320,16 @@ struct Layout
     std::vector<TextFormat> stack;
     size_t nextChange = 0;
     int materialCount = 1;
-    Vector3f* positions = nullptr;
-    ColorRGBA32* colours = nullptr;
-    Vector2f* uvs = nullptr;
+    // The text layout interleaves position, colour and UV0 in one stream of 24-byte vertices.
+    static constexpr uint32_t kVertexStride = 24;
+    FixedStrideIterator<Vector3f, kVertexStride> positions;
+    FixedStrideIterator<ColorRGBA32, kVertexStride> colours;
+    FixedStrideIterator<Vector2f, kVertexStride> uvs;
     Vector2f* cursors = nullptr;
-    uint32_t* indices[kMaxMaterials] = {};
+    // 16-bit indices: a text mesh holds fewer than 65,536 vertices (the character cut-off).
+    uint16_t* indices[kMaxMaterials] = {};
     size_t indexCounts[kMaxMaterials] = {};
+    dynamic_array<uint16_t> indexLists[kMaxMaterials];
     dynamic_array<float> advances{kMemTempAlloc};
     dynamic_array<int> sizes{kMemTempAlloc};
     Vector3f pen{0, 0, 0};
@@ -425,25 +429,25 @@ struct Layout
         const Vector3f a(pen.x, pen.y + lineDrop, 0);
         const Vector3f b(pen.x + advance, pen.y + lineDrop, 0);
         const ColorRGBA32 colour = Top().colour;
-        Vector3f* p = &positions[size_t(4 * i)];
+        FixedStrideIterator<Vector3f, kVertexStride> p = positions + size_t(4 * i);
         p[0] = a;
         p[1] = b;
         p[2] = b;
         p[3] = a;
-        Vector2f* t = &uvs[size_t(4 * i)];
+        FixedStrideIterator<Vector2f, kVertexStride> t = uvs + size_t(4 * i);
         t[0] = t[1] = t[2] = t[3] = Vector2f(0, 0);
-        ColorRGBA32* k = &colours[size_t(4 * i)];
+        FixedStrideIterator<ColorRGBA32, kVertexStride> k = colours + size_t(4 * i);
         k[0] = k[1] = k[2] = k[3] = colour;
     }
     void SetCollapsed(int i)
     {
         const Vector3f a(pen.x, pen.y + lineDrop, 0);
         const ColorRGBA32 colour = Top().colour;
-        Vector3f* p = &positions[size_t(4 * i)];
+        FixedStrideIterator<Vector3f, kVertexStride> p = positions + size_t(4 * i);
         p[0] = p[1] = p[2] = p[3] = a;
-        Vector2f* t = &uvs[size_t(4 * i)];
+        FixedStrideIterator<Vector2f, kVertexStride> t = uvs + size_t(4 * i);
         t[0] = t[1] = t[2] = t[3] = Vector2f(0, 0);
-        ColorRGBA32* k = &colours[size_t(4 * i)];
+        FixedStrideIterator<ColorRGBA32, kVertexStride> k = colours + size_t(4 * i);
         k[0] = k[1] = k[2] = k[3] = colour;
     }
     void AddIndices(int i)
@@ -451,14 +455,14 @@ struct Layout
         const int slot = indexSlot;
         if (slot < 0)
             return;
-        const uint32_t base = uint32_t(4 * i);
-        uint32_t* six = indices[slot] + indexCounts[slot];
+        const uint16_t base = uint16_t(4 * i);
+        uint16_t* six = indices[slot] + indexCounts[slot];
         indexCounts[slot] += 6;
-        six[0] = base + 1;
-        six[1] = base + 2;
+        six[0] = uint16_t(base + 1);
+        six[1] = uint16_t(base + 2);
         six[2] = base;
-        six[3] = base + 2;
-        six[4] = base + 3;
+        six[3] = uint16_t(base + 2);
+        six[4] = uint16_t(base + 3);
         six[5] = base;
     }
     void Move(int first, int last, float dx, float dy)
@@ -484,7 +488,7 @@ struct Layout
             return;
         for (int k = first; k <= last; ++k)
         {
-            Vector3f* p = &positions[size_t(4 * k)];
+            FixedStrideIterator<Vector3f, kVertexStride> p = positions + size_t(4 * k);
             p[0].y += dy;
             p[1].y += dy;
             p[2].y += dy;
@@ -771,17 +775,17 @@ struct Layout
         const float left = q->left, right = q->right, top = q->top, bottom = q->bottom;
         const ColorRGBA32 colour = Top().colour;
         const float upper = y + top + drop, lower = y + bottom + drop;
-        Vector3f* p = &positions[size_t(4 * i)];
+        FixedStrideIterator<Vector3f, kVertexStride> p = positions + size_t(4 * i);
         p[0] = Vector3f(x + left, upper, 0);
         p[1] = Vector3f(x + right, upper, 0);
         p[2] = Vector3f(x + right, lower, 0);
         p[3] = Vector3f(x + left, lower, 0);
-        Vector2f* t = &uvs[size_t(4 * i)];
+        FixedStrideIterator<Vector2f, kVertexStride> t = uvs + size_t(4 * i);
         t[0] = q->uv[0];
         t[1] = q->uv[1];
         t[2] = q->uv[2];
         t[3] = q->uv[3];
-        ColorRGBA32* k = &colours[size_t(4 * i)];
+        FixedStrideIterator<ColorRGBA32, kVertexStride> k = colours + size_t(4 * i);
         k[0] = colour;
         k[1] = colour;
         k[2] = colour;
@@ -836,12 +840,12 @@ struct Layout
         const bool snapping = pixelCorrect;
         const float ppp = g.pixelsPerPoint;
         const auto snap = [snapping, ppp](float v) { return snapping ? std::floor(v * ppp + 0.5f) / ppp : v; };
-        Vector3f* const P = positions;
-        Vector2f* const T = uvs;
-        ColorRGBA32* const K = colours;
+        const FixedStrideIterator<Vector3f, kVertexStride> P = positions;
+        const FixedStrideIterator<Vector2f, kVertexStride> T = uvs;
+        const FixedStrideIterator<ColorRGBA32, kVertexStride> K = colours;
         Vector2f* const C = cursors;
         float* const A = advances.data();
-        uint32_t* const list = indices[0];
+        uint16_t* const list = indices[0];
         const ColorRGBA32 colour = Top().colour;
         const bool kerned = !core.m_KerningValues.empty();
         const bool wraps = wrapWidth > 0;
@@ -926,14 +930,14 @@ struct Layout
                     T[v + 2] = t2;
                     T[v + 3] = t3;
                     K[v] = K[v + 1] = K[v + 2] = K[v + 3] = colour;
-                    const uint32_t base = uint32_t(v);
-                    uint32_t* six = list + n;
+                    const uint16_t base = uint16_t(v);
+                    uint16_t* six = list + n;
                     n += 6;
-                    six[0] = base + 1;
-                    six[1] = base + 2;
+                    six[0] = uint16_t(base + 1);
+                    six[1] = uint16_t(base + 2);
                     six[2] = base;
-                    six[3] = base + 2;
-                    six[4] = base + 3;
+                    six[3] = uint16_t(base + 2);
+                    six[4] = uint16_t(base + 3);
                     six[5] = base;
                     if (run >= 1)
                     {
@@ -1031,15 +1035,22 @@ struct Layout
         }
         // Every vertex, cursor, advance and size is written below: the storage starts unwritten.
         const size_t characters = size_t(count) + 1;
-        mesh.BeginInPlaceWrite(4 * characters, size_t(materialCount));
-        positions = mesh.GetWritablePositions();
-        colours = mesh.GetWritableColors();
-        uvs = mesh.GetWritableUV0();
+        // Laid out afresh in one stream when the mesh's layout is not the text layout.
+        if (mesh.GetChannelMask() != kMeshChannelsPositionColorUV0 || mesh.GetVertexData().GetStream(0).stride != kVertexStride)
+            mesh.ResizeVerticesInternal(0, 0, 0, kDefaultChannelFormats, kVertexStreamsLayoutSingleStream);
+        mesh.ResizeVertices(uint32_t(4 * characters), kMeshChannelsPositionColorUV0);
+        const StrideIterator<Vector3f> position = mesh.GetChannelBegin<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3);
+        const StrideIterator<ColorRGBA32> colour = mesh.GetChannelBegin<ColorRGBA32>(kShaderChannelColor, kVertexFormatColor, 4);
+        const StrideIterator<Vector2f> uv = mesh.GetChannelBegin<Vector2f>(kShaderChannelTexCoord0, kVertexFormatFloat, 2);
+        AssertMsg(position.GetStride() == kVertexStride && colour.GetStride() == kVertexStride && uv.GetStride() == kVertexStride,
+                  "text meshes interleave 24-byte vertices");
+        positions = FixedStrideIterator<Vector3f, kVertexStride>(position.GetPointer());
+        colours = FixedStrideIterator<ColorRGBA32, kVertexStride>(colour.GetPointer());
+        uvs = FixedStrideIterator<Vector2f, kVertexStride>(uv.GetPointer());
         for (int k = 0; k < materialCount; ++k)
         {
-            std::vector<uint32_t>& list = mesh.GetWritableTriangles(size_t(k));
-            list.resize(6 * size_t(count));
-            indices[k] = list.data();
+            indexLists[k].resize_uninitialized(6 * size_t(count));
+            indices[k] = indexLists[k].data();
         }
         g.cursorPositions.resize(characters);
         cursors = g.cursorPositions.data();
@@ -1068,8 +1079,17 @@ struct Layout
                     break;
                 Character(i, i == count ? uint16_t('\n') : text[i]);
             }
+    }
+
+    // The lists go to the mesh once its bounds are set: they name the mesh's own vertices (no range
+    // check), and a mesh of one list draws it over all its vertices and bounds.
+    void StoreIndices()
+    {
+        mesh.SetSubMeshCount(size_t(materialCount), false);
+        const uint32_t flags = kMeshIndicesSource16Bit | kMeshIndicesDontCheckRange | kMeshIndicesDontRecalculateBounds;
         for (int k = 0; k < materialCount; ++k)
-            mesh.GetWritableTriangles(size_t(k)).resize(indexCounts[k]);
+            mesh.SetIndices(indexLists[k].data(), uint32_t(indexCounts[k]), uint32_t(k), kPrimitiveTriangles,
+                            materialCount == 1 ? flags | kMeshIndicesWholeMesh : flags, 0);
     }
 
     Rectf Bounds() const
@@ -1115,7 +1135,8 @@ void TextMeshGenerator::Generate()
     layout.Run();
     bounds = layout.Bounds();
     mesh->SetLocalAABB(AABB(Vector3f(bounds.x + bounds.width / 2, bounds.y + bounds.height / 2, 0), Vector3f(bounds.width / 2, bounds.height / 2, 0)));
-    mesh->EndInPlaceWrite();
+    layout.StoreIndices();
+    mesh->SetChannelsDirty(kMeshChannelsPositionColorUV0, false);
 }
 
 Vector2f TextMeshGenerator::GetRawTextOffset(const Rectf& r) const

@@ -11,7 +11,7 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& positio
     remap.clear();
     if (mesh.GetVertexCount() == 0)
         return false;
-    if (!mesh.IsCPUDataPresent())
+    if (!mesh.HasVertexData())
     {
         // The owner's hierarchy path, when there is one, then the asset path (always empty here) and the name.
         Object* owner = mesh.GetOwner() != 0 ? Object::FindObjectInMemory(mesh.GetOwner()) : nullptr;
@@ -24,8 +24,9 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& positio
                           mesh.GetInstanceID());
         return false;
     }
-    mesh.CopyVertexPositions(positions);
-    mesh.GetTriangleIndices(indices);
+    positions.resize_uninitialized(mesh.GetVertexCount());
+    mesh.ExtractVertices(positions.data());
+    mesh.GetAllTriangles(indices);
     // Cooking trusts these: an index past the vertices would be read out of bounds.
     bool valid = indices.size() % 3 == 0;
     for (size_t i = 0; valid && i < indices.size(); ++i)

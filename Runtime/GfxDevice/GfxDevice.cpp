@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -62,6 +63,8 @@ GfxDevice::~GfxDevice()
     for (TextureID id : m_TrackedTextureIDs)
         GetTextureIdAllocator().Free(id);
     m_TrackedTextureIDs.clear();
+    // The vertex formats outlive devices: the declarations they remember were this device's.
+    MeshVertexFormatManager::ForgetVertexDeclarations();
 }
 
 void GfxDevice::InvalidateState()
@@ -278,6 +281,11 @@ GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount)
 {
     (void)vertexCount;
     return kind >= 0 && kind < 2 ? m_DefaultVertexBuffers[kind] : nullptr;
+}
+
+VertexStreamSource GfxDevice::GetOrCreateTempBuffer(int, uint32_t, uint32_t, uint32_t)
+{
+    return VertexStreamSource();
 }
 
 void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int, VertexDeclaration*, uint32_t) {}

@@ -173,6 +173,10 @@ public:
     virtual void DrawBatchedItems(const void* batch) { (void)batch; }
     virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) { (void)channels; return nullptr; }
     virtual GfxBuffer* GetDefaultVertexBuffer(int kind, int vertexCount);
+    // The device's stream of default vertex values (kind 0: Normal at 0, Tangent at 4, Color at 8,
+    // texture coordinates at 12, 16 bytes a vertex; kind 1: 28 bytes a vertex) for at least that
+    // many vertices, and its stride; empty where the device keeps none.
+    virtual VertexStreamSource GetOrCreateTempBuffer(int kind, uint32_t vertexCount, uint32_t requestedChannels, uint32_t availableChannels);
     virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                              int rangeCount, VertexDeclaration* declaration, uint32_t channels);
     virtual void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology,

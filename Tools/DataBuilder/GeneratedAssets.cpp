@@ -506,15 +506,54 @@ void AddHemisphereRings(dynamic_array<Ring>& rings, double radius, double center
 }
 }
 
+namespace
+{
+// The colour and the sub-mesh count any mesh description may give.
+bool ReadMeshExtras(const JSONValue& description, GeneratedMesh& out, core::string& error)
+{
+    if (description.HasMember("color"))
+    {
+        const JSONValue& value = description["color"];
+        if (!value.IsArray() || value.Size() != 4)
+        {
+            error = "\"color\" must be an array of 4 numbers from 0 to 1";
+            return false;
+        }
+        for (rapidjson::SizeType i = 0; i < 4; ++i)
+        {
+            if (!value[i].IsNumber() || !(value[i].GetDouble() >= 0.0 && value[i].GetDouble() <= 1.0))
+            {
+                error = "\"color\" must be an array of 4 numbers from 0 to 1";
+                return false;
+            }
+            out.color[i] = float(value[i].GetDouble());
+        }
+        out.hasColor = true;
+    }
+    return ReadInteger(description, "subMeshes", 1, 32, 1, out.subMeshes, error);
+}
+
+// A shape's triangles are cut into at most as many ranges as it has triangles.
+bool CheckSubMeshes(const GeneratedMesh& mesh, core::string& error)
+{
+    if (size_t(mesh.subMeshes) <= mesh.indices.size() / 3)
+        return true;
+    error = Format("\"subMeshes\" asks for %d index ranges of a shape of %u triangles", mesh.subMeshes, unsigned(mesh.indices.size() / 3));
+    return false;
+}
+}
+
 bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& error)
 {
     const char* kind = KindOf(description, error);
     if (kind == nullptr)
         return false;
-    const char* const allowed[] = {"kind", "size", "radius", "height", "segments", "rings", "cells"};
+    const char* const allowed[] = {"kind", "size", "radius", "height", "segments", "rings", "cells", "color", "subMeshes"};
     if (!CheckMembers(description, allowed, sizeof(allowed) / sizeof(allowed[0]), error))
         return false;
     out = GeneratedMesh();
+    if (!ReadMeshExtras(description, out, error))
+        return false;
     if (strcmp(kind, "box") == 0 || strcmp(kind, "plane") == 0)
     {
         const bool box = kind[0] == 'b';
@@ -555,7 +594,7 @@ bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& er
                     const uint32_t below = a + uint32_t(cells + 1);
                     AddQuad(out, a, below, below + 1, a + 1);
                 }
-            return true;
+            return CheckSubMeshes(out, error);
         }
         const double h[3] = {size[0] / 2, size[1] / 2, size[2] / 2};
         // Each face: its normal axis and sign; the corners go counter-clockwise seen from outside.
@@ -576,7 +615,7 @@ bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& er
                 }
                 AddQuad(out, first, first + 1, first + 2, first + 3);
             }
-        return true;
+        return CheckSubMeshes(out, error);
     }
     double radius = 0.5;
     double height = 2;
@@ -607,7 +646,7 @@ bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& er
         return false;
     }
     AddRevolution(out, profile, segments);
-    return true;
+    return CheckSubMeshes(out, error);
 }
 
 bool MakeSound(const JSONValue& description, GeneratedSound& out, core::string& error)

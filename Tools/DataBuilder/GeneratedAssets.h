@@ -45,11 +45,17 @@ struct GeneratedMesh
     dynamic_array<float> normals{kMemTempAlloc};
     dynamic_array<float> uvs{kMemTempAlloc}; // u, v per vertex
     dynamic_array<uint32_t> indices{kMemTempAlloc}; // triangles, counter-clockwise seen from outside
+    // One colour for every vertex ("color": [r, g, b, a], each 0-1) when the description gives one.
+    bool hasColor = false;
+    float color[4] = {1, 1, 1, 1};
+    // How many index ranges the triangles are cut into, in order ("subMeshes", 1 unless given).
+    int subMeshes = 1;
 };
 
 // {"kind": "box", "size": [x, y, z]} | {"kind": "sphere", "radius", "segments", "rings"} |
 // {"kind": "capsule", "radius", "height", "segments", "rings"} | {"kind": "plane", "size": [x, z],
-// "cells"}; centred on the origin, the capsule and the plane along y.
+// "cells"}; centred on the origin, the capsule and the plane along y. Any kind may add "color"
+// ([r, g, b, a], each 0-1) and "subMeshes" (1-32, no more than the triangles).
 bool MakeMesh(const JSONValue& description, GeneratedMesh& out, core::string& error);
 
 // Mono 16-bit PCM.

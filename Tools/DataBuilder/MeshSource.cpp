@@ -1,12 +1,36 @@
 #include "Tools/DataBuilder/MeshSource.h"
+#include <cstring>
 #include "Modules/JSON/JSONDocument.h"
-#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 
+uint32_t MeshColliderUsageOf(const JSONValue& value, const char* meshKey)
+{
+    uint32_t usage = 0;
+    if (value.IsArray())
+        for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+            usage |= MeshColliderUsageOf(value[i], meshKey);
+    if (!value.IsObject())
+        return usage;
+    if (value.HasMember("class") && value["class"].IsString() && strcmp(value["class"].GetString(), "MeshCollider") == 0 &&
+        value.HasMember("fields") && value["fields"].IsObject())
+    {
+        const JSONValue& fields = value["fields"];
+        if (fields.HasMember("m_Mesh") && fields["m_Mesh"].IsString() && strcmp(fields["m_Mesh"].GetString(), meshKey) == 0)
+        {
+            const bool convex = fields.HasMember("m_Convex") && ((fields["m_Convex"].IsBool() && fields["m_Convex"].GetBool()) ||
+                                                                 (fields["m_Convex"].IsInt() && fields["m_Convex"].GetInt() != 0));
+            usage |= convex ? uint32_t(Mesh::kMeshUsageConvexCollision) : uint32_t(Mesh::kMeshUsageTriangleCollision);
+        }
+    }
+    for (JSONValue::ConstMemberIterator m = value.MemberBegin(); m != value.MemberEnd(); ++m)
+        usage |= MeshColliderUsageOf(m->value, meshKey);
+    return usage;
+}
+
 bool MakeMeshFields(const JSONValue& description, const char* name, ClassLayouts& layouts, JSONValue& fields, JSONAllocator& allocator,
-                    core::string& error)
+                    core::string& error, uint32_t colliderUsage)
 {
     GeneratedMesh made;
     if (!MakeMesh(description, made, error))
@@ -17,26 +41,50 @@ bool MakeMeshFields(const JSONValue& description, const char* name, ClassLayouts
         error = "the mesh class gives no stored layout";
         return false;
     }
-    const size_t vertexCount = made.positions.size() / 3;
-    dynamic_array<Vector3f> positions(kMemTempAlloc), normals(kMemTempAlloc);
-    dynamic_array<Vector2f> uvs(kMemTempAlloc);
-    MinMaxAABB box;
-    for (size_t v = 0; v < vertexCount; ++v)
-    {
-        positions.push_back(Vector3f(made.positions[v * 3], made.positions[v * 3 + 1], made.positions[v * 3 + 2]));
-        box.Encapsulate(positions.back());
-    }
-    for (size_t v = 0; v + 2 < made.normals.size(); v += 3)
-        normals.push_back(Vector3f(made.normals[v], made.normals[v + 1], made.normals[v + 2]));
-    for (size_t v = 0; v + 1 < made.uvs.size(); v += 2)
-        uvs.push_back(Vector2f(made.uvs[v], made.uvs[v + 1]));
+    const uint32_t vertexCount = uint32_t(made.positions.size() / 3);
+    const bool normals = made.normals.size() == size_t(vertexCount) * 3;
+    const bool uvs = made.uvs.size() == size_t(vertexCount) * 2;
     Mesh* mesh = CreateObject<Mesh>();
     mesh->SetName(name);
-    mesh->SetVertices(positions.data(), positions.size());
-    mesh->SetNormals(normals.data(), normals.size());
-    mesh->SetUV0(uvs.data(), uvs.size());
-    mesh->SetIndices(0, made.indices.data(), made.indices.size());
-    mesh->SetLocalAABB(box.IsValid() ? AABB(box) : AABB::zero);
+    mesh->ResizeVertices(vertexCount, kMeshChannelPosition | (normals ? kMeshChannelNormal : 0u) | (made.hasColor ? kMeshChannelColor : 0u) |
+                                          (uvs ? kMeshChannelTexCoord0 : 0u));
+    StrideIterator<Vector3f> position = mesh->GetChannelBegin<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3);
+    StrideIterator<Vector3f> normal = mesh->GetChannelBegin<Vector3f>(kShaderChannelNormal, kVertexFormatFloat, 3);
+    StrideIterator<Vector2f> uv = mesh->GetChannelBegin<Vector2f>(kShaderChannelTexCoord0, kVertexFormatFloat, 2);
+    StrideIterator<ColorRGBA32> color = mesh->GetChannelBegin<ColorRGBA32>(kShaderChannelColor, kVertexFormatColor, 4);
+    const ColorRGBA32 shade = ConvertToColorRGBA(ColorRGBAf(made.color[0], made.color[1], made.color[2], made.color[3]));
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        position[v] = Vector3f(made.positions[v * 3], made.positions[v * 3 + 1], made.positions[v * 3 + 2]);
+        if (normals)
+            normal[v] = Vector3f(made.normals[v * 3], made.normals[v * 3 + 1], made.normals[v * 3 + 2]);
+        if (uvs)
+            uv[v] = Vector2f(made.uvs[v * 2], made.uvs[v * 2 + 1]);
+        if (made.hasColor)
+            color[v] = shade;
+    }
+    // Indices are 16-bit while they address every vertex.
+    if (vertexCount > 0x10000)
+        mesh->SetIndexFormat(kIndexFormat32);
+    // The faces are cut into the sub-meshes asked for, whole triangles each, in order.
+    const uint32_t triangles = uint32_t(made.indices.size() / 3);
+    const uint32_t parts = uint32_t(made.subMeshes > 0 ? made.subMeshes : 1);
+    mesh->SetSubMeshCount(parts, false);
+    bool indexed = true;
+    for (uint32_t part = 0; part < parts && indexed; ++part)
+    {
+        const uint32_t first = triangles * part / parts, last = triangles * (part + 1) / parts;
+        indexed = mesh->SetIndices(made.indices.data() + size_t(first) * 3, (last - first) * 3, part, kPrimitiveTriangles, 0, 0);
+    }
+    mesh->RecalculateBounds();
+    mesh->SetIsReadable(colliderUsage != 0);
+    mesh->SetMeshUsageFlags(colliderUsage);
+    if (!indexed)
+    {
+        DeleteObject(mesh);
+        error = "the mesh's triangles do not fit its vertices";
+        return false;
+    }
     const bool decoded = DecodeObjectFields(*mesh, layout->tree, fields, allocator);
     DeleteObject(mesh);
     if (!decoded)

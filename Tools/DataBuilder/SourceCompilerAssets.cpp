@@ -337,8 +337,19 @@ bool SourceCompiler::EmitMesh(AssetRecord& asset)
         return false;
     JSONAllocator& allocator = asset.file->document->GetAllocator();
     JSONValue fields(rapidjson::kObjectType);
+    // The mesh stays readable only for the colliders of the scenes and prefabs that name it.
+    uint32_t colliderUsage = 0;
+    std::error_code walk;
+    std::vector<fs::path> sources;
+    for (fs::recursive_directory_iterator it(m_Folder, walk), end; !walk && it != end; it.increment(walk))
+        if (it->is_regular_file(walk) && (it->path().extension() == ".scene" || it->path().extension() == ".prefab"))
+            sources.push_back(it->path());
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path& path : sources)
+        if (const JSONDocument* document = ParseDocument(core::string(path.lexically_relative(m_Folder).generic_string().c_str())))
+            colliderUsage |= MeshColliderUsageOf(*document, asset.key.c_str());
     core::string error;
-    if (!MakeMeshFields(*source, fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, error))
+    if (!MakeMeshFields(*source, fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, error, colliderUsage))
         return Fail(SourcePath(asset.key), error);
     InsertObject(*asset.file, asset.id, "Mesh", nullptr, fields);
     return true;

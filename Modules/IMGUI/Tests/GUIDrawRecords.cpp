@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Utilities/UnicodeConversion.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
 namespace
 {
@@ -34,8 +35,8 @@ const TextRendering::TextMeshGenerator* FindLayout(const std::vector<GUITextureV
             continue;
         bool same = true;
         for (size_t i = 0; i < vertices.size() && same; ++i)
-            same = mesh->GetPositions()[i].x == vertices[i].x && mesh->GetPositions()[i].y == vertices[i].y &&
-                   mesh->GetUV0()[i].x == vertices[i].u && mesh->GetUV0()[i].y == vertices[i].v;
+            same = MeshPositions(*mesh)[i].x == vertices[i].x && MeshPositions(*mesh)[i].y == vertices[i].y &&
+                   MeshUV0(*mesh)[i].x == vertices[i].u && MeshUV0(*mesh)[i].y == vertices[i].v;
         if (same)
             return generator;
     }

@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
 using namespace TextRendering;
 using namespace TextRenderingTests;
@@ -124,7 +125,7 @@ TEST_P(DynamicFontTest, HelloWorldPlacesItsGlyphsAndMakesTheMesh)
                                                 0, 4, 1, 1);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->GetMesh()->GetVertexCount(), 4u * 13u);
-    EXPECT_EQ(g->GetMesh()->GetTriangles(0).size(), 6u * 11u);
+    EXPECT_EQ(MeshTriangles(*g->GetMesh(), 0).size(), 6u * 11u);
     const FontCore& core = font->GetCore();
     for (uint16_t c : text)
     {

@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
 using namespace TextRendering;
 using namespace TextRenderingTests;
@@ -66,7 +67,7 @@ protected:
         return Make(r);
     }
     // The top-left vertex of character i.
-    static Vector3f Corner(const TextMeshGenerator& g, int i) { return g.GetMesh()->GetPositions()[size_t(4 * i)]; }
+    static Vector3f Corner(const TextMeshGenerator& g, int i) { return MeshPositions(*g.GetMesh())[size_t(4 * i)]; }
 
     Font* m_Font = nullptr;
     int m_SavedFrame = 0;
@@ -80,7 +81,7 @@ TEST_F(TextMeshGeneratorTest, EmptyTextIsOneEmptyLine)
     EXPECT_EQ(g->GetCursorPositions()[0].y, 0);
     EXPECT_EQ(g->GetMesh()->GetVertexCount(), 4u);
     ASSERT_EQ(g->GetMesh()->GetSubMeshCount(), 1u);
-    EXPECT_TRUE(g->GetMesh()->GetTriangles(0).empty());
+    EXPECT_TRUE(MeshTriangles(*g->GetMesh(), 0).empty());
     EXPECT_EQ(g->GetBounds(), (Rectf{0, 0, 0, 10}));
 }
 
@@ -89,20 +90,20 @@ TEST_F(TextMeshGeneratorTest, GlyphQuadsSitOnTheFirstBaselineWithSixIndicesEach)
     TextMeshGenerator* g = Make("AB");
     const Mesh& mesh = *g->GetMesh();
     ASSERT_EQ(mesh.GetVertexCount(), 12u);
-    EXPECT_EQ(mesh.GetTriangles(0), (std::vector<uint32_t>{1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4}));
+    EXPECT_EQ(MeshTriangles(mesh, 0), (std::vector<uint32_t>{1, 2, 0, 2, 3, 0, 5, 6, 4, 6, 7, 4}));
     const float expected[8][2] = {{0, 0}, {5, 0}, {5, 10}, {0, 10}, {6, 0}, {11, 0}, {11, 10}, {6, 10}};
     for (int v = 0; v < 8; ++v)
     {
-        EXPECT_EQ(mesh.GetPositions()[size_t(v)].x, expected[v][0]) << v;
-        EXPECT_EQ(mesh.GetPositions()[size_t(v)].y, expected[v][1]) << v;
+        EXPECT_EQ(MeshPositions(mesh)[size_t(v)].x, expected[v][0]) << v;
+        EXPECT_EQ(MeshPositions(mesh)[size_t(v)].y, expected[v][1]) << v;
     }
     // uv of 'A' (65/128, 0.5, 0.25, 0.25): vertex 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left.
     const float u = 65.0f / 128.0f;
-    EXPECT_EQ(mesh.GetUV0()[0].x, u);
-    EXPECT_EQ(mesh.GetUV0()[0].y, 0.75f);
-    EXPECT_EQ(mesh.GetUV0()[1].x, u + 0.25f);
-    EXPECT_EQ(mesh.GetUV0()[2].y, 0.5f);
-    EXPECT_EQ(mesh.GetUV0()[3].x, u);
+    EXPECT_EQ(MeshUV0(mesh)[0].x, u);
+    EXPECT_EQ(MeshUV0(mesh)[0].y, 0.75f);
+    EXPECT_EQ(MeshUV0(mesh)[1].x, u + 0.25f);
+    EXPECT_EQ(MeshUV0(mesh)[2].y, 0.5f);
+    EXPECT_EQ(MeshUV0(mesh)[3].x, u);
     EXPECT_EQ(g->GetBounds(), (Rectf{0, 0, 12, 10}));
     EXPECT_EQ(mesh.GetLocalAABB().m_Center.x, 6);
     EXPECT_EQ(mesh.GetLocalAABB().m_Extent.y, 5);
@@ -157,9 +158,9 @@ TEST_F(TextMeshGeneratorTest, MarkupKeepsIndicesWithZeroAdvanceOrIsDrawnWhenOffO
         r.richText = c.rich;
         TextMeshGenerator* g = Make(r);
         EXPECT_EQ(g->GetMesh()->GetVertexCount(), 4 * (r.text.size() + 1));
-        EXPECT_EQ(g->GetMesh()->GetTriangles(0).size(), c.indices);
-        const std::vector<uint32_t>& t = g->GetMesh()->GetTriangles(0);
-        EXPECT_EQ(g->GetMesh()->GetPositions()[t[t.size() - 4]].x, c.xOfLastGlyph);
+        EXPECT_EQ(MeshTriangles(*g->GetMesh(), 0).size(), c.indices);
+        const std::vector<uint32_t>& t = MeshTriangles(*g->GetMesh(), 0);
+        EXPECT_EQ(MeshPositions(*g->GetMesh())[t[t.size() - 4]].x, c.xOfLastGlyph);
     }
 }
 
@@ -187,8 +188,8 @@ TEST_F(TextMeshGeneratorTest, ColourTagsAndValues)
         r.colour = ColorRGBA32(1, 2, 3, 4);
         TextMeshGenerator* g = Make(r);
         const size_t x = std::string(c.tag).size();
-        EXPECT_EQ(g->GetMesh()->GetColors()[4 * x], c.colour);
-        EXPECT_EQ(g->GetMesh()->GetColors()[4 * (r.text.size() - 1)], r.colour) << "the closing tag restores the colour";
+        EXPECT_EQ(MeshColors(*g->GetMesh())[4 * x], c.colour);
+        EXPECT_EQ(MeshColors(*g->GetMesh())[4 * (r.text.size() - 1)], r.colour) << "the closing tag restores the colour";
     }
 }
 
@@ -220,9 +221,9 @@ TEST_F(TextMeshGeneratorTest, SizeAndMaterialTags)
         r.richText = true;
         TextMeshGenerator* g = Make(r);
         ASSERT_EQ(g->GetMesh()->GetSubMeshCount(), c.submeshes);
-        EXPECT_EQ(g->GetMesh()->GetTriangles(c.submeshes - 1).size(), c.indicesInLast);
+        EXPECT_EQ(MeshTriangles(*g->GetMesh(), c.submeshes - 1).size(), c.indicesInLast);
         const size_t x = std::string(c.text).find('>') + 1;
-        EXPECT_EQ(g->GetMesh()->GetPositions()[4 * x + 3].y, c.baseline + 2) << "the glyph's bottom, 2 below the baseline";
+        EXPECT_EQ(MeshPositions(*g->GetMesh())[4 * x + 3].y, c.baseline + 2) << "the glyph's bottom, 2 below the baseline";
         EXPECT_EQ(CountOccurrences(log.Text(), "Only 8 materials are allowed per TextMesh."), c.warnings);
     }
 }
@@ -237,37 +238,40 @@ TEST_F(TextMeshGeneratorTest, LayingOutAgainIntoTheSameMeshGivesTheSameMesh)
     r.wrapWidth = 30;
     TextMeshGenerator* g = Make(r);
     Mesh& mesh = *g->GetMesh();
-    const dynamic_array<Vector3f> positions = mesh.GetPositions();
-    const dynamic_array<ColorRGBA32> colours = mesh.GetColors();
-    const dynamic_array<Vector2f> uvs = mesh.GetUV0();
+    const dynamic_array<Vector3f> positions = MeshPositions(mesh);
+    const dynamic_array<ColorRGBA32> colours = MeshColors(mesh);
+    const dynamic_array<Vector2f> uvs = MeshUV0(mesh);
     std::vector<std::vector<uint32_t>> triangles;
     for (size_t k = 0; k < mesh.GetSubMeshCount(); ++k)
-        triangles.push_back(mesh.GetTriangles(k));
+        triangles.push_back(MeshTriangles(mesh, k));
     ASSERT_EQ(triangles.size(), 3u);
     const std::vector<Vector2f> cursors = g->GetCursorPositions();
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE(round);
         if (round == 0)
-            mesh.Clear();
+            mesh.Clear(true);
         else
         {
             const std::vector<uint32_t> longer(60, 7);
-            mesh.SetSubMeshCount(5);
-            mesh.SetIndices(4, longer.data(), longer.size());
-            mesh.SetIndices(0, longer.data(), longer.size());
+            mesh.SetSubMeshCount(5, false);
+            SetMeshTriangles(mesh, 4, longer.data(), longer.size());
+            SetMeshTriangles(mesh, 0, longer.data(), longer.size());
         }
         g->Generate();
         ASSERT_EQ(mesh.GetVertexCount(), positions.size());
+        const dynamic_array<Vector3f> againPositions = MeshPositions(mesh);
+        const dynamic_array<ColorRGBA32> againColours = MeshColors(mesh);
+        const dynamic_array<Vector2f> againUVs = MeshUV0(mesh);
         for (size_t v = 0; v < positions.size(); ++v)
         {
-            EXPECT_EQ(mesh.GetPositions()[v], positions[v]) << v;
-            EXPECT_EQ(mesh.GetColors()[v], colours[v]) << v;
-            EXPECT_EQ(mesh.GetUV0()[v], uvs[v]) << v;
+            EXPECT_EQ(againPositions[v], positions[v]) << v;
+            EXPECT_EQ(againColours[v], colours[v]) << v;
+            EXPECT_EQ(againUVs[v], uvs[v]) << v;
         }
         ASSERT_EQ(mesh.GetSubMeshCount(), triangles.size());
         for (size_t k = 0; k < triangles.size(); ++k)
-            EXPECT_EQ(mesh.GetTriangles(k), triangles[k]) << k;
+            EXPECT_EQ(MeshTriangles(mesh, k), triangles[k]) << k;
         EXPECT_EQ(g->GetCursorPositions(), cursors);
     }
 }
@@ -280,16 +284,18 @@ TEST_F(TextMeshGeneratorTest, QuadTagsTakeTheirAspectAtTheCurrentSize)
     TextMeshGenerator* g = Make(r);
     const size_t q = 9;  // the quad's "<"
     const Mesh& mesh = *g->GetMesh();
-    const Vector3f* p = &mesh.GetPositions()[4 * q];
+    const dynamic_array<Vector3f> positions = MeshPositions(mesh);
+    const dynamic_array<Vector2f> uvs = MeshUV0(mesh);
+    const Vector3f* p = &positions[4 * q];
     EXPECT_EQ(p[1].x - p[0].x, 40);
     EXPECT_EQ(p[2].y - p[1].y, 20);
-    const Vector2f* uv = &mesh.GetUV0()[4 * q];
+    const Vector2f* uv = &uvs[4 * q];
     EXPECT_EQ(uv[0].x, 0);
     EXPECT_EQ(uv[0].y, 1);
     EXPECT_EQ(uv[2].x, 2);
     EXPECT_EQ(uv[2].y, 0);
     EXPECT_EQ(Corner(*g, int(r.text.size()) - 1).x, 40) << "the pen moved by the quad's width";
-    EXPECT_EQ(mesh.GetTriangles(0).size(), 12u);
+    EXPECT_EQ(MeshTriangles(mesh, 0).size(), 12u);
 }
 
 TEST_F(TextMeshGeneratorTest, AQuadWithoutAUsableAspectTakesNoWidth)
@@ -302,7 +308,7 @@ TEST_F(TextMeshGeneratorTest, AQuadWithoutAUsableAspectTakesNoWidth)
         r.text = text;
         r.richText = true;
         TextMeshGenerator* g = Make(r);
-        for (const Vector3f& p : g->GetMesh()->GetPositions())
+        for (const Vector3f& p : MeshPositions(*g->GetMesh()))
             ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
         EXPECT_EQ(Corner(*g, int(r.text.size()) - 1).x, 0);
         EXPECT_TRUE(std::isfinite(g->GetBounds().width));
@@ -415,24 +421,27 @@ TEST_F(TextMeshGeneratorTest, PlainLinesLieExactlyWhereTheSameLinesWithMarkupLie
         const Mesh& bm = *b.GetMesh();
         const int length = int(std::string(c.text).size());
         const uint32_t shift = uint32_t(4 * open.size());
+        const dynamic_array<Vector3f> aPositions = MeshPositions(am), bPositions = MeshPositions(bm);
+        const dynamic_array<Vector2f> aUVs = MeshUV0(am), bUVs = MeshUV0(bm);
+        const dynamic_array<ColorRGBA32> aColours = MeshColors(am), bColours = MeshColors(bm);
         for (int i = 0; i < length; ++i)
         {
             const int j = i + int(open.size());
             for (int v = 0; v < 4; ++v)
             {
                 const size_t av = size_t(4 * i + v), bv = size_t(4 * j + v);
-                EXPECT_EQ(am.GetPositions()[av], bm.GetPositions()[bv]) << "character " << i << " vertex " << v;
-                EXPECT_EQ(am.GetUV0()[av], bm.GetUV0()[bv]) << "character " << i << " vertex " << v;
-                EXPECT_EQ(am.GetColors()[av], colour) << "character " << i << " vertex " << v;
-                EXPECT_EQ(bm.GetColors()[bv], colour) << "character " << i << " vertex " << v;
+                EXPECT_EQ(aPositions[av], bPositions[bv]) << "character " << i << " vertex " << v;
+                EXPECT_EQ(aUVs[av], bUVs[bv]) << "character " << i << " vertex " << v;
+                EXPECT_EQ(aColours[av], colour) << "character " << i << " vertex " << v;
+                EXPECT_EQ(bColours[bv], colour) << "character " << i << " vertex " << v;
             }
             EXPECT_EQ(a.GetCursorPositions()[size_t(i)], b.GetCursorPositions()[size_t(j)]) << "character " << i;
         }
         // The same triangles over the same characters: the tags' characters draw none.
         std::vector<uint32_t> expected;
-        for (uint32_t index : am.GetTriangles(0))
+        for (uint32_t index : MeshTriangles(am, 0))
             expected.push_back(index + shift);
-        EXPECT_EQ(bm.GetTriangles(0), expected);
+        EXPECT_EQ(MeshTriangles(bm, 0), expected);
         EXPECT_EQ(a.GetBounds().y, b.GetBounds().y);
         EXPECT_EQ(a.GetBounds().height, b.GetBounds().height);
         EXPECT_EQ(a.GetBounds().width, b.GetBounds().width);
@@ -466,7 +475,7 @@ TEST_F(TextMeshGeneratorTest, TabsStopAtMultiplesOfTheTabWidth)
         const Vector3f last = Corner(*g, int(r.text.size()) - 1);
         EXPECT_EQ(last.x, c.xOfLast);
         EXPECT_EQ(last.y, c.yOfLast);
-        for (const Vector3f& p : g->GetMesh()->GetPositions())
+        for (const Vector3f& p : MeshPositions(*g->GetMesh()))
             ASSERT_TRUE(std::isfinite(p.x));
     }
     // With tab size 0 the tab is still a break for wrapping.
@@ -570,7 +579,7 @@ TEST_F(TextMeshGeneratorTest, TooLongATextIsCutWithAnError)
     TextMeshGenerator* g = Make(r);
     EXPECT_EQ(CountOccurrences(log.Text(), "String too long for TextMeshGenerator. Cutting off characters."), 1);
     EXPECT_EQ(g->GetMesh()->GetVertexCount(), 65532u);
-    EXPECT_EQ(g->GetMesh()->GetTriangles(0).size(), 6u * 16382u);
+    EXPECT_EQ(MeshTriangles(*g->GetMesh(), 0).size(), 6u * 16382u);
     const Rectf rect{0, 0, 0, 0};
     EXPECT_EQ(g->GetCursorPosition(rect, 16383).x, g->GetCursorPosition(rect, 16382).x);
 }

@@ -31,10 +31,8 @@ MessageDefinition kTerrainChanged("OnTerrainChanged", 1, &Simple(kSimpleTypeInt)
 MessageDefinition kDidDeleteMotion("OnDidDeleteMotion", 0);
 MessageDefinition kDidModifyAnimatorController("OnDidModifyAnimatorController", 0);
 MessageDefinition kDidModifyAvatar("OnDidModifyAvatar", 0);
-MessageDefinition kDidModifyMeshBounds("OnDidModifyMeshBounds", 0);
 MessageDefinition kDidModifyMotion("OnDidModifyMotion", 0);
 MessageDefinition kDidModifyOverrideClip("OnDidModifyOverrideClip", 0);
-MessageDefinition kMeshFilterChanged("OnMeshFilterChanged", 0);
 MessageDefinition kSetPolygon2D("OnSetPolygon2D", 0, &Simple(kSimpleTypePolygon2D));
 MessageDefinition kSpriteTilingPropertyChange("OnSpriteTilingPropertyChange", 0, &s_UnregisteredType);
 

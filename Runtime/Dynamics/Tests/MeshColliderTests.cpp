@@ -20,6 +20,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
 namespace
 {
@@ -300,8 +301,8 @@ TEST_F(MeshColliderTest, TheMeshsUsersHearOfChangesAndOfItsDeletion)
 
     // The data changes while a shared mesh exists: it is stale, and the rebuild cooks privately.
     dynamic_array<Vector3f> positions(kMemTempAlloc);
-    cube->CopyVertexPositions(positions);
-    cube->SetVertices(positions.data(), positions.size());
+    positions = MeshPositions(*cube);
+    SetMeshVertices(*cube, positions.data(), positions.size());
     EXPECT_TRUE(collider->GetMeshModified());
     EXPECT_EQ(cube->GetSharedCollisionMeshes().stale, 1);
     collider->SetSharedMesh(cube->GetInstanceID());

@@ -6,11 +6,13 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Dynamics/Tests/TestMeshes.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
 namespace
 {
@@ -48,8 +50,8 @@ TEST_F(MeshCookingTest, ExtractionWeldsPositionsAndKeepsEveryTriangleOnItsCorner
     dynamic_array<int32_t> remap(kMemTempAlloc);
     dynamic_array<Vector3f> original(kMemTempAlloc);
     dynamic_array<uint32_t> originalIndices(kMemTempAlloc);
-    cube->CopyVertexPositions(original);
-    cube->GetTriangleIndices(originalIndices);
+    original = MeshPositions(*cube);
+    cube->GetAllTriangles(originalIndices);
     ASSERT_TRUE(ExtractCollisionMeshData(*cube, positions, indices, remap, 0));
     EXPECT_EQ(positions.size(), 8u);
     ASSERT_EQ(indices.size(), 36u);
@@ -65,30 +67,31 @@ TEST_F(MeshCookingTest, ExtractionWeldsPositionsAndKeepsEveryTriangleOnItsCorner
     EXPECT_TRUE(remap.empty());
 }
 
-TEST_F(MeshCookingTest, BadTrianglesOrMissingDataFailWithAnErrorNamingTheMesh)
+// Triangles that do not fit the vertices never reach the extraction: the mesh refuses them
+// (SetIndices) or leaves them out (GetTriangles), as the mesh tests show.
+TEST_F(MeshCookingTest, MissingDataFailsWithAnErrorNamingTheMesh)
 {
     struct Case
     {
         const char* name;
-        std::vector<uint32_t> indices;
-        bool cpuData;
         const char* message;
         bool owned = false;
     };
     const Case cases[] = {
-        {"past the vertices", {0, 1, 24}, true, "the triangles of mesh \"Crate\" are not whole"},
-        {"not whole", {0, 1, 2, 3}, true, "the triangles of mesh \"Crate\" are not whole"},
-        {"not accessible", {0, 1, 2}, false,
+        {"not accessible",
          "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible. Mesh asset path \"\" Mesh name \"Crate\""},
-        {"not accessible, owned", {0, 1, 2}, false,
-         "non-accessible. Scene hierarchy path \"Sign\", Mesh asset path \"\" Mesh name \"Crate\"", true},
+        {"not accessible, owned", "non-accessible. Scene hierarchy path \"Sign\", Mesh asset path \"\" Mesh name \"Crate\"", true},
     };
+    // An unreadable mesh drops its CPU copy once the device holds its buffers.
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    cube->SetIsReadable(false);
+    cube->OnAfterLoad(kDefaultAwakeFromLoad);
+    ASSERT_FALSE(cube->HasVertexData());
+    ASSERT_EQ(cube->GetVertexCount(), 24u);
     GameObject* owner = CreateGameObject("Sign", true, "Transform", nullptr);
     for (const Case& c : cases)
     {
-        cube->SetSubMeshCount(1);
-        cube->SetIndices(0, c.indices.data(), c.indices.size());
-        cube->SetCPUDataPresent(c.cpuData);
         cube->SetOwner(c.owned ? owner->GetInstanceID() : 0);
         LogCapture log;
         dynamic_array<Vector3f> positions(kMemTempAlloc);
@@ -106,6 +109,9 @@ TEST_F(MeshCookingTest, BadTrianglesOrMissingDataFailWithAnErrorNamingTheMesh)
         EXPECT_TRUE(bytes.empty());
     }
     DestroyObjectImmediately(owner);
+    // The buffers go with the mesh while the device is there.
+    DeleteObject(cube);
+    cube = MakeTestCube("Crate");
     Mesh* empty = CreateObject<Mesh>();
     LogCapture log;
     dynamic_array<Vector3f> positions(kMemTempAlloc);
@@ -190,9 +196,9 @@ TEST_F(MeshCookingTest, CookingRestoresTheParametersAndMirroredTransformsFlipTri
     // A flat mesh has no hull: the convex message names the mesh.
     const Vector3f flat[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1)};
     const uint32_t quad[] = {0, 1, 2, 1, 3, 2};
-    cube->SetVertices(flat, 4);
-    cube->SetSubMeshCount(1);
-    cube->SetIndices(0, quad, 6);
+    SetMeshVertices(*cube, flat, 4);
+    cube->SetSubMeshCount(1, false);
+    SetMeshTriangles(*cube, 0, quad, 6);
     LogCapture log;
     EXPECT_EQ(CreateKitMeshFromMesh(*cube, true, kCookingDefaultOptions, Matrix4x4f::identity, 0, 0.0f), nullptr);
     EXPECT_NE(log.Text().find("Failed to create Convex Mesh from source mesh \"Crate\". Source mesh is likely have too many smooth"),

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <vector>
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
 namespace
 {
@@ -123,8 +124,8 @@ TEST_F(PhysicsModuleTest, BodyStateSettingsAndMeshOperationsForward)
     const Vector3f points[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
     const uint32_t faces[] = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
     Mesh* mesh = CreateObject<Mesh>();
-    mesh->SetVertices(points, 4);
-    mesh->SetIndices(0, faces, 12);
+    SetMeshVertices(*mesh, points, 4);
+    SetMeshTriangles(*mesh, 0, faces, 12);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     physics->CookMeshToBuffer(*mesh, true, 14, false, bytes);
     physkit::PxBase* hull = physics->CreateKitMeshFromCookedData(true, bytes.data(), uint32_t(bytes.size()));

@@ -1,6 +1,7 @@
 #include "Runtime/Dynamics/Tests/TestMeshes.h"
 #include <vector>
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
 Mesh* MakeTestCube(const char* name)
 {
@@ -22,8 +23,8 @@ Mesh* MakeTestCube(const char* name)
     }
     Mesh* mesh = CreateObject<Mesh>();
     mesh->SetName(name);
-    mesh->SetVertices(vertices.data(), vertices.size());
-    mesh->SetIndices(0, first.data(), first.size());
-    mesh->SetIndices(1, second.data(), second.size());
+    SetMeshVertices(*mesh, vertices.data(), vertices.size());
+    SetMeshTriangles(*mesh, 0, first.data(), first.size());
+    SetMeshTriangles(*mesh, 1, second.data(), second.size());
     return mesh;
 }

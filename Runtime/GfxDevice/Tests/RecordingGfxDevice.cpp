@@ -107,6 +107,12 @@ RecordingGfxDevice::~RecordingGfxDevice()
     DeallocRenderSurface(m_BackBufferColor);
     DeallocRenderSurface(m_BackBufferDepth);
     m_BackBufferColor = m_BackBufferDepth = nullptr;
+    for (Buffer*& temp : m_TempBuffers)
+        if (temp != nullptr)
+        {
+            UnlinkBuffer(temp);
+            ZELKO_DELETE(temp, m_MemLabel);
+        }
 }
 
 void RecordingGfxDevice::Record(const char* name, const std::string& args)
@@ -693,6 +699,56 @@ void RecordingGfxDevice::NewDynamicVBOFrame(uint32_t frameIndex)
     GfxThreadableDevice::NewDynamicVBOFrame(frameIndex);
 }
 
+void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                                     int rangeCount, VertexDeclaration* declaration, uint32_t channels)
+{
+    Record("DrawBuffers", Args(streamCount, rangeCount, channels));
+    BufferDraw draw;
+    draw.indexBuffer = indexBuffer;
+    if (streams != nullptr && streamCount > 0)
+        draw.streams.assign(streams, streams + streamCount);
+    if (ranges != nullptr && rangeCount > 0)
+        draw.ranges.assign(ranges, ranges + rangeCount);
+    draw.declaration = declaration;
+    draw.channels = channels;
+    m_BufferDraws.push_back(std::move(draw));
+}
+
+void RecordingGfxDevice::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    Record("SetBufferName", name != nullptr ? name : "");
+    if (buffer != nullptr)
+        static_cast<Buffer*>(buffer)->name = name != nullptr ? name : "";
+}
+
+VertexStreamSource RecordingGfxDevice::GetOrCreateTempBuffer(int kind, uint32_t vertexCount, uint32_t requestedChannels, uint32_t availableChannels)
+{
+    Record("GetOrCreateTempBuffer", Args(kind, vertexCount, requestedChannels, availableChannels));
+    const uint32_t stride = kind == 1 ? 28 : 16;
+    uint32_t rounded = 1;
+    while (rounded < vertexCount && rounded < (1u << 30))
+        rounded <<= 1;
+    Buffer*& temp = m_TempBuffers[kind == 1 ? 1 : 0];
+    if (temp == nullptr || temp->bytes.size() < size_t(rounded) * stride)
+    {
+        if (temp != nullptr)
+        {
+            UnlinkBuffer(temp);
+            ZELKO_DELETE(temp, m_MemLabel);
+        }
+        temp = ZELKO_NEW(Buffer, m_MemLabel)();
+        temp->desc.size = rounded * stride;
+        temp->desc.stride = stride;
+        temp->desc.target = 1;
+        temp->bytes.assign(size_t(rounded) * stride, 0);
+        LinkBuffer(temp);
+    }
+    VertexStreamSource stream;
+    stream.buffer = temp;
+    stream.stride = stride;
+    return stream;
+}
+
 VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
     // The layout by the mask of its present channels.
@@ -791,6 +847,7 @@ void RecordingGfxDevice::ClearRecords()
 {
     m_Calls.clear();
     m_DynamicDraws.clear();
+    m_BufferDraws.clear();
     m_Draws.clear();
     m_RecordedCalls.clear();
 }

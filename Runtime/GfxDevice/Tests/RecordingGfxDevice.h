@@ -76,6 +76,18 @@ public:
     struct Buffer : GfxBuffer
     {
         std::vector<uint8_t> bytes;
+        // The last name given through SetBufferName.
+        std::string name;
+    };
+    // One DrawBuffers call: the index buffer, the streams with their strides, the ranges and the
+    // declaration.
+    struct BufferDraw
+    {
+        const GfxBuffer* indexBuffer = nullptr;
+        std::vector<VertexStreamSource> streams;
+        std::vector<DrawBuffersRange> ranges;
+        const VertexDeclaration* declaration = nullptr;
+        uint32_t channels = 0;
     };
     // The last upload of a texture: its graphics format, sizes, mip count, flags and bytes (level
     // after level, LevelBytes cuts one out).
@@ -132,6 +144,9 @@ public:
     const std::vector<TextureID>& GetFreedTextureIDs() const { return m_FreedTextureIDs; }
     const std::vector<PropertyValues>& GetShaderPropertyCalls() const { return m_PropertyCalls; }
     const std::vector<DynamicDraw>& GetDynamicDraws() const { return m_DynamicDraws; }
+    const std::vector<BufferDraw>& GetBufferDraws() const { return m_BufferDraws; }
+    // The default-values stream of a kind (null until asked for).
+    const Buffer* GetTempBuffer(int kind) const { return m_TempBuffers[kind & 1]; }
     // The typed records: the draws with their bound pass and state, and the calls of one kind.
     const std::vector<RecordedDraw>& GetDraws() const { return m_Draws; }
     std::vector<RecordedCall> GetRecordedCalls(RecordedCall::Kind kind) const;
@@ -234,6 +249,11 @@ public:
     bool EndsFrameInPlayerLoop() const override { return m_EndsFrameInPlayerLoop; }
     void NewDynamicVBOFrame(uint32_t frameIndex) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channels) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    // Kept per kind and grown to the next power of two of the vertex count, 16 or 28 bytes a vertex.
+    VertexStreamSource GetOrCreateTempBuffer(int kind, uint32_t vertexCount, uint32_t requestedChannels, uint32_t availableChannels) override;
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
@@ -273,6 +293,8 @@ private:
     std::vector<Call> m_Calls;
     std::vector<PropertyValues> m_PropertyCalls;
     std::vector<DynamicDraw> m_DynamicDraws;
+    std::vector<BufferDraw> m_BufferDraws;
+    Buffer* m_TempBuffers[2] = {};
     std::vector<RecordedDraw> m_Draws;
     std::vector<RecordedCall> m_RecordedCalls;
     RecordedDraw m_BoundPass;

@@ -322,6 +322,8 @@ public:
     // The zero-filled vertex buffer of at least size bytes that attributes without a stream read;
     // kept and grown, deleted with the device's buffers.
     GfxBuffer* GetOrCreateTempBuffer(size_t size);
+    // The same zero-filled buffer, 16 bytes a vertex, as the default-values stream of both kinds.
+    VertexStreamSource GetOrCreateTempBuffer(int kind, uint32_t vertexCount, uint32_t requestedChannels, uint32_t availableChannels) override;
     // Binds the texture as a write-only image on the unit (an sRGB texture through its linear
     // view, made once) and stamps it as written by the next shader work.
     void BindImageTexture(TextureID texture, int unit);

@@ -109,6 +109,18 @@ GfxBuffer* GfxDeviceGLES::GetOrCreateTempBuffer(size_t size)
     return m_TempBuffer;
 }
 
+VertexStreamSource GfxDeviceGLES::GetOrCreateTempBuffer(int kind, uint32_t vertexCount, uint32_t, uint32_t)
+{
+    VertexStreamSource stream;
+    const size_t stride = kind == 1 ? 28 : 16;
+    uint32_t rounded = 1;
+    while (rounded < vertexCount && rounded < (1u << 30))
+        rounded <<= 1;
+    stream.buffer = GetOrCreateTempBuffer(size_t(rounded) * stride);
+    stream.stride = stream.buffer != nullptr ? uint32_t(stride) : 0;
+    return stream;
+}
+
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                                 int rangeCount, VertexDeclaration* declaration, uint32_t channels)
 {

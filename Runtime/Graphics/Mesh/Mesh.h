@@ -1,26 +1,37 @@
 #pragma once
-// A mesh: CPU vertex positions with optional normals, 8-bit colours and one UV set, one triangle
-// list per submesh, local bounds, whether the CPU data stays readable after load and the usage
-// flags that ask for collision meshes to be baked at load. Run-time meshes (text meshes) are made
-// by code, stored meshes are read with their geometry checked whole (a stored form that does not
-// fit together loads as an empty mesh with one error); collision reads positions and triangles. Changing the data through the setters is the mesh's
-// own modification: the objects in its user list receive "OnDidModifyMesh", and "OnDidModifyMeshDelete"
-// when the mesh goes away. Main thread only.
+// A mesh: geometry in one reference-counted SharedMeshData (vertex data, index bytes, sub-mesh
+// records, bind poses) and device buffers in one reference-counted SharedMeshRenderingData, both
+// never null and both shared with render nodes and jobs. Every geometry change first replaces a
+// record another holder can see by a private copy (copy on write), sets the change bits and tells
+// the mesh's users ("OnDidModifyMesh", "OnDidModifyMeshBounds", "OnDidModifyMeshDelete"); the
+// device buffers follow lazily, at the first upload that finds a change bit set. A mesh that is
+// not readable drops its CPU geometry after the upload that follows loading. Stored meshes are
+// checked whole when read (a stored form that does not fit together loads as an empty mesh with
+// one error). Collision cooks from the CPU copy. Main thread only; other threads read the shared
+// records through their own references.
 #include <cstdint>
-#include <vector>
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/BlendShapeData.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/ListNode.h"
+#include "Runtime/Utilities/StrideIterator.h"
 
 struct MessageDefinition;
 extern MessageDefinition kDidModifyMesh;
 extern MessageDefinition kDidModifyMeshDelete;
+extern MessageDefinition kDidModifyMeshBounds;
+extern MessageDefinition kMeshFilterChanged;
 
 struct StoredMeshGeometry;
+struct MeshBuffers;
+class SharedMeshRenderingData;
+struct ManagedObject;
 
 namespace physkit
 {
@@ -29,8 +40,8 @@ class PxBase;
 
 // The kit meshes a mesh shares with every collider whose scale the kit's mesh scale can express:
 // cooked through the physics interface on first use (or at load, as the usage flags ask) with the
-// default cooking options and no transform, released with the mesh. Once the mesh's data changes
-// while one exists they are stale for good and colliders cook meshes of their own.
+// default cooking options and no transform, released with the mesh. Once the mesh's positions or
+// indices change while one exists they are stale for good and colliders cook meshes of their own.
 struct SharedCollisionMeshes
 {
     physkit::PxBase* convexMesh = nullptr;
@@ -38,16 +49,26 @@ struct SharedCollisionMeshes
     uint8_t stale = 0;
 };
 
-// Channel masks hold bit i for shader channel i (VertexData.h): position 0, normal 1, colour 3,
-// the first UV set 4.
+// Channel masks hold bit i for shader channel i (VertexData.h).
 enum MeshChannelBits : uint32_t
 {
-    kMeshChannelPosition = 1u << 0,
-    kMeshChannelNormal = 1u << 1,
-    kMeshChannelColor = 1u << 3,
-    kMeshChannelTexCoord0 = 1u << 4,
+    kMeshChannelPosition = 1u << kShaderChannelVertex,
+    kMeshChannelNormal = 1u << kShaderChannelNormal,
+    kMeshChannelTangent = 1u << kShaderChannelTangent,
+    kMeshChannelColor = 1u << kShaderChannelColor,
+    kMeshChannelTexCoord0 = 1u << kShaderChannelTexCoord0,
     // The layout of run-time (text) meshes.
     kMeshChannelsPositionColorUV0 = kMeshChannelPosition | kMeshChannelColor | kMeshChannelTexCoord0
+};
+
+// Flags of Mesh::SetIndices.
+enum MeshSetIndicesFlags : uint32_t
+{
+    kMeshIndicesSource16Bit = 0x1,
+    kMeshIndicesResizeOnly = 0x8,
+    kMeshIndicesWholeMesh = 0x10,
+    kMeshIndicesDontRecalculateBounds = 0x20,
+    kMeshIndicesDontCheckRange = 0x40
 };
 
 class Mesh : public NamedObject
@@ -55,11 +76,20 @@ class Mesh : public NamedObject
     ZELKO_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
     ZELKO_DECLARE_OBJECT_TRANSFER
 public:
-    // The usage flags that ask for the shared collision meshes at load.
+    // The usage flags that ask for the shared collision meshes at load: bit 3 a triangle mesh, bit 4
+    // a convex one.
     enum
     {
-        kMeshUsageConvexCollision = 0x8,
-        kMeshUsageTriangleCollision = 0x10
+        kMeshUsageTriangleCollision = 0x8,
+        kMeshUsageConvexCollision = 0x10
+    };
+    // The change bits: vertices and indices changed since the last upload, the buffers' usage.
+    enum : uint8_t
+    {
+        kVertexDataChanged = 0x1,
+        kIndexDataChanged = 0x2,
+        kDynamicBuffers = 0x4,
+        kSecondUsageFlag = 0x8
     };
 
     Mesh(MemLabelId label, ObjectCreationMode mode);
@@ -68,55 +98,107 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // Loading finished: the shared collision meshes the usage flags ask for are made.
+    // Loading finished: collision meshes the usage flags ask for are made, the channels brought to
+    // formats the device reads, the mesh uploaded, an unreadable mesh's CPU copy freed and the
+    // mesh handle taken.
     void OnAfterLoad(AwakeFromLoadMode mode) override;
-    // The users hear of the deletion, then the shared collision meshes go.
+    // The users hear of the deletion, then the collision meshes, the device buffers, both shared
+    // records and the handle go.
     void CleanupBeforeDestroy() override;
+    // The managed constructor's mesh: made with the "BaseObject" label, reset, bound to its managed
+    // object (when given) and prepared as a mesh made by code.
+    static Mesh* CreateFromScript(ManagedObject* managed);
 
-    // Empties vertices, submeshes and bounds; the channel layout stays.
-    void Clear();
-    // Positions, colours and UVs of count vertices (the position + colour + UV0 layout).
-    void SetVertexData(const Vector3f* positions, const ColorRGBA32* colors, const Vector2f* uv, size_t count);
-    // Positions only: normals, colours and UVs are dropped.
-    void SetVertices(const Vector3f* positions, size_t count);
-    // One normal per vertex; false (and nothing changes) when count is not the vertex count.
-    bool SetNormals(const Vector3f* normals, size_t count);
-    // One UV (set 0) per vertex, the same way.
-    bool SetUV0(const Vector2f* uvs, size_t count);
-    // Submeshes are triangle lists; the indices are taken as given, checked where they are used.
-    // Growing adds empty submeshes; shrinking drops the last ones.
-    void SetSubMeshCount(size_t count);
-    void SetTriangles(size_t subMesh, const uint16_t* indices, size_t count);
-    void SetIndices(size_t subMesh, const uint32_t* indices, size_t count);
+    // Copy on write and references.
+    void UnshareMeshData();
+    void UnshareRenderingData();
+    SharedMeshData* AcquireSharedMeshData() const;
+    SharedMeshRenderingData* AcquireSharedMeshRenderingData() const;
+    const SharedMeshData& GetSharedMeshData() const { return *m_SharedData; }
+    const SharedMeshRenderingData& GetSharedMeshRenderingData() const { return *m_RenderingData; }
+
+    // Geometry queries.
+    uint32_t GetVertexCount() const { return m_SharedData->GetVertexCount(); }
+    uint32_t GetChannelMask() const { return m_SharedData->GetChannelMask(); }
+    bool HasChannel(int channel) const { return m_SharedData->m_VertexData.HasChannel(channel); }
+    const VertexData& GetVertexData() const { return m_SharedData->m_VertexData; }
+    // Whether the CPU copy of the vertices exists (false once an unreadable mesh's data went to the
+    // device, or for a mesh without vertices).
+    bool HasVertexData() const { return GetVertexData().GetData() != nullptr; }
+    size_t GetSubMeshCount() const { return m_SharedData->m_SubMeshes.size(); }
+    const SubMesh& GetSubMesh(size_t index) const { return m_SharedData->m_SubMeshes[index]; }
+    int32_t GetIndexFormat() const { return m_SharedData->m_IndexFormat; }
+    uint32_t GetTotalIndexCount() const { return uint32_t(m_SharedData->m_IndexBuffer.size() / m_SharedData->GetIndexSize()); }
+    const dynamic_array<uint8_t>& GetIndexBuffer() const { return m_SharedData->m_IndexBuffer; }
+    // The sub-mesh's first index; null when its range does not lie wholly inside the buffer.
+    const void* GetSubMeshIndexData(size_t subMesh) const;
+    uint32_t GetPrimitiveCount() const;
+    DrawBuffersRange GetSubMeshDrawRange(size_t subMesh, bool tessellationActive) const;
+
+    // A channel cursor: (pointer, stride) over the channel when its stored format is format and its
+    // dimension at least minDimension, else the empty cursor. The writable form unshares first;
+    // a writer then calls SetChannelsDirty.
+    template<class T>
+    StrideIterator<T> GetChannelBegin(int channel, int format, int minDimension);
+    template<class T>
+    StrideIterator<T> GetChannelEnd(int channel, int format, int minDimension);
+    template<class T>
+    StrideIterator<const T> GetChannelBegin(int channel, int format, int minDimension) const;
+    template<class T>
+    StrideIterator<const T> GetChannelEnd(int channel, int format, int minDimension) const;
+
+    // Positions as three floats, colours as four floats, texture set uvSet as dimension floats per
+    // vertex, converted from whatever format the channel has. out holds the vertex count's values.
+    void ExtractVertices(Vector3f* out) const;
+    void ExtractColors(ColorRGBAf* out) const;
+    void ExtractUVs(int uvSet, float* out, int dimension) const;
+
+    // Changing geometry.
+    void ResizeVertices(uint32_t vertexCount, uint32_t channelMask);
+    void ResizeVerticesWithFormats(uint32_t vertexCount, uint32_t channelMask, uint32_t forcedChannels, const ChannelFormat* formats);
+    void ResizeVerticesInternal(uint32_t vertexCount, uint32_t channelMask, uint32_t forcedChannels, const ChannelFormat* formats,
+                                const VertexStreamsLayout& streams);
+    void AddVertexChannels(uint32_t channelMask);
+    void RemoveVertexChannels(uint32_t channelMask);
+    // Sets the indices of one sub-mesh (MeshSetIndicesFlags); false with an error and nothing changed
+    // on a refusal.
+    bool SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int32_t topology, uint32_t flags, uint32_t baseVertex);
+    void SetSubMeshCount(size_t count, bool recalculateBounds);
+    // Converts the stored indices to the other width (32-bit values above 65535 do not fit 16 bits
+    // and are truncated, so a caller narrows only what fits).
+    void SetIndexFormat(int32_t format);
+    // Four-bone weights of every vertex; count 0 removes the skin. Refused with an error unless
+    // count is 0 or the vertex count.
+    bool SetBoneWeights(const BoneWeights4* weights, uint32_t count);
+    // One bind pose per bone; the bone caches are cleared.
+    void SetBindPoses(const Matrix4x4f* poses, size_t count);
+    const dynamic_array<Matrix4x4f>& GetBindPoses() const { return m_SharedData->m_BindPose; }
+    void Clear(bool keepVertexLayout);
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    void RecalculateBounds();
+    void RecalculateSubMeshBounds(size_t subMesh);
+    void SetChannelsDirty(uint32_t channels, bool indicesChanged);
+    void SwapIndexBytes();
     void SetLocalAABB(const AABB& bounds) { m_LocalAABB = bounds; }
-    // Building in place (text meshes): sizes the position + colour + UV0 channels for count
-    // vertices, left for the caller to write, and the submesh list for subMeshCount lists, each
-    // kept as it was for the caller to size and fill (sizing a list it already has costs no
-    // writes). The caller fills them through the writable accessors, then calls EndInPlaceWrite,
-    // which tells the users once.
-    void BeginInPlaceWrite(size_t vertexCount, size_t subMeshCount);
-    Vector3f* GetWritablePositions() { return m_Positions.data(); }
-    ColorRGBA32* GetWritableColors() { return m_Colors.data(); }
-    Vector2f* GetWritableUV0() { return m_UV0.data(); }
-    std::vector<uint32_t>& GetWritableTriangles(size_t subMesh) { return m_SubMeshes[subMesh]; }
-    void EndInPlaceWrite() { OnDataModified(); }
-    void SetUsesDynamicBuffers(bool value) { m_DynamicBuffers = value; }
-
-    size_t GetVertexCount() const { return m_Positions.size(); }
-    size_t GetSubMeshCount() const { return m_SubMeshes.size(); }
-    const std::vector<uint32_t>& GetTriangles(size_t subMesh) const { return m_SubMeshes[subMesh]; }
-    const dynamic_array<Vector3f>& GetPositions() const { return m_Positions; }
-    const dynamic_array<Vector3f>& GetNormals() const { return m_Normals; }
-    const dynamic_array<ColorRGBA32>& GetColors() const { return m_Colors; }
-    const dynamic_array<Vector2f>& GetUV0() const { return m_UV0; }
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
-    uint32_t GetChannelMask() const { return m_Channels; }
-    bool UsesDynamicBuffers() const { return m_DynamicBuffers; }
 
-    // Whether the CPU copy exists (false once an unreadable mesh's data was handed to the GPU).
-    bool HasVertexData() const { return !m_Positions.empty() || m_CPUDataPresent; }
-    bool IsCPUDataPresent() const { return m_CPUDataPresent; }
-    void SetCPUDataPresent(bool present) { m_CPUDataPresent = present; }
+    // Appends the sub-mesh's triangles as 32-bit indices (quads and strips converted).
+    void GetTriangles(dynamic_array<uint32_t>& out, size_t subMesh, bool addBaseVertex = true) const;
+    // Every sub-mesh's triangles in order, base vertices added.
+    void GetAllTriangles(dynamic_array<uint32_t>& out) const;
+
+    // Upload and use.
+    void UploadToDevice();
+    bool GetMeshBuffers(MeshBuffers& buffers, uint32_t channels, const Mesh* additional, uint32_t flags);
+    const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
+    // The UV distribution metric of texture coordinate set 0 or 1 (1 unless stored otherwise); any
+    // other set logs an error and answers 1.
+    float GetMeshMetric(int uvSetIndex) const;
+    void FormatVerticesForDevice();
+
+    uint8_t GetChangeFlags() const { return m_ChangeFlags; }
+    void SetUsesDynamicBuffers(bool value) { m_ChangeFlags = uint8_t(value ? (m_ChangeFlags | kDynamicBuffers) : (m_ChangeFlags & ~kDynamicBuffers)); }
+    bool UsesDynamicBuffers() const { return (m_ChangeFlags & kDynamicBuffers) != 0; }
     bool GetIsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     uint32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
@@ -125,15 +207,7 @@ public:
     bool GetKeepIndices() const { return m_KeepIndices; }
     void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
     void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
-    // The UV distribution metric of texture coordinate set 0 or 1 (1 unless stored otherwise); any
-    // other set logs an error and answers 1.
-    float GetMeshMetric(int uvSetIndex) const;
-
-    void CopyVertexPositions(dynamic_array<Vector3f>& positions) const;
-    // The indices of every submesh, in submesh order.
-    void GetTriangleIndices(dynamic_array<uint32_t>& indices) const;
-    // Triangles over all submeshes.
-    uint32_t GetPrimitiveCount() const;
+    uint32_t GetMeshHandle() const { return m_MeshHandle; }
 
     // The object this mesh was made for (diagnostic texts only); 0 for none.
     InstanceID GetOwner() const { return m_Owner; }
@@ -142,6 +216,7 @@ public:
     // Links a user's node (owner = the user) into the user list, out of any list it was in.
     void AddUser(ListNode<Object>& node);
     List& GetUsers() { return m_Users; }
+    void NotifyObjectUsers(const MessageDefinition& message);
 
     // The shared kit meshes, made on first use; null when the mesh cannot be cooked.
     physkit::PxBase* GetSharedTriangleMesh();
@@ -154,31 +229,74 @@ public:
     void ReleaseCollisionMeshes();
 
 private:
-    // The data changed: the shared collision meshes go stale and the users hear of it.
-    void OnDataModified();
-    void SendToUsers(const MessageDefinition& message);
-    // The vertices, normals, colours, UVs and submeshes go; channels, bounds and flags stay.
-    void ClearGeometry();
-    // The stored form of the geometry: one interleaved stream, indices in 16 bits when they fit.
+    void SetIndicesData(const void* indices, uint32_t count, uint32_t subMesh, int32_t topology, uint32_t flags);
+    void RecalculateSubMeshVertexRange(SubMesh& subMesh) const;
+    void CalculateSubMeshBounds(SubMesh& subMesh);
+    void SendBoundsChanged();
+    void CollisionDataChanged();
+    void ClearBoneCaches();
+    // A range outside the index buffer is reported once per mesh and contributes nothing.
+    bool CheckSubMeshRange(const SubMesh& subMesh) const;
+    VertexStreamsLayout ChooseStreamsLayout(uint32_t channelMask) const;
+    bool ValidateBoneIndices(int bindPoseCount);
+    // The stored form of the geometry and what a stored form that does not fit together is.
     void WriteStoredGeometry(StoredMeshGeometry& stored) const;
-    // Takes the stored geometry when it fits together, else returns what is wrong and keeps none.
     const char* ReadStoredGeometry(StoredMeshGeometry& stored, bool swapBytes);
+    void FreeCPUGeometry();
 
-    dynamic_array<Vector3f> m_Positions;
-    dynamic_array<Vector3f> m_Normals;
-    dynamic_array<ColorRGBA32> m_Colors;
-    dynamic_array<Vector2f> m_UV0;
-    std::vector<std::vector<uint32_t>> m_SubMeshes;
-    AABB m_LocalAABB;
-    uint32_t m_Channels;
-    uint32_t m_MeshUsageFlags;
-    bool m_DynamicBuffers;
+    SharedMeshData* m_SharedData;
+    SharedMeshRenderingData* m_RenderingData;
+    uint8_t m_MeshCompression;
     bool m_IsReadable;
-    bool m_CPUDataPresent;
     bool m_KeepVertices;
     bool m_KeepIndices;
+    uint8_t m_ChangeFlags;
+    mutable bool m_ReportedBadRange;
+    AABB m_LocalAABB;
+    BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes;
+    dynamic_array<MinMaxAABB> m_CachedBonesAABB;
+    uint32_t m_RootBoneNameHash;
+    int32_t m_CachedMaxBoneIndex;
+    SharedCollisionMeshes m_CollisionMeshes;
+    uint32_t m_MeshUsageFlags;
+    uint32_t m_MeshHandle;
+    List m_Users;
     float m_MeshMetrics[2];
     InstanceID m_Owner;
-    List m_Users;
-    SharedCollisionMeshes m_CollisionMeshes;
 };
+
+template<class T>
+StrideIterator<T> Mesh::GetChannelBegin(int channel, int format, int minDimension)
+{
+    UnshareMeshData();
+    VertexData& data = m_SharedData->m_VertexData;
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (!info.IsPresent() || info.format != format || info.GetDimension() < minDimension || data.GetData() == nullptr)
+        return StrideIterator<T>();
+    return StrideIterator<T>(data.GetChannelPointer(channel, 0), data.GetChannelStride(channel));
+}
+
+template<class T>
+StrideIterator<T> Mesh::GetChannelEnd(int channel, int format, int minDimension)
+{
+    StrideIterator<T> begin = GetChannelBegin<T>(channel, format, minDimension);
+    return begin.IsNull() ? begin : begin + GetVertexCount();
+}
+
+template<class T>
+StrideIterator<const T> Mesh::GetChannelBegin(int channel, int format, int minDimension) const
+{
+    const VertexData& data = m_SharedData->m_VertexData;
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (!info.IsPresent() || info.format != format || info.GetDimension() < minDimension || data.GetData() == nullptr)
+        return StrideIterator<const T>();
+    return StrideIterator<const T>(const_cast<uint8_t*>(data.GetChannelPointer(channel, 0)), data.GetChannelStride(channel));
+}
+
+template<class T>
+StrideIterator<const T> Mesh::GetChannelEnd(int channel, int format, int minDimension) const
+{
+    StrideIterator<const T> begin = GetChannelBegin<T>(channel, format, minDimension);
+    return begin.IsNull() ? begin : begin + GetVertexCount();
+}

@@ -19,30 +19,49 @@ constexpr size_t kMaxIndexedVertices = 65536;
 bool DrawMeshWithPass(const Mesh& mesh)
 {
     const size_t vertexCount = mesh.GetVertexCount();
-    if (!IsGfxDevice() || vertexCount == 0 || vertexCount > kMaxIndexedVertices || mesh.GetColors().size() != vertexCount ||
-        mesh.GetUV0().size() != vertexCount)
+    if (!IsGfxDevice() || vertexCount == 0 || vertexCount > kMaxIndexedVertices)
         return false;
-    const dynamic_array<Vector3f>& positions = mesh.GetPositions();
-    const dynamic_array<ColorRGBA32>& colors = mesh.GetColors();
-    const dynamic_array<Vector2f>& uvs = mesh.GetUV0();
+    StrideIterator<const Vector3f> positions = mesh.GetChannelBegin<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3);
+    StrideIterator<const ColorRGBA32> colors = mesh.GetChannelBegin<ColorRGBA32>(kShaderChannelColor, kVertexFormatColor, 4);
+    StrideIterator<const Vector2f> uvs = mesh.GetChannelBegin<Vector2f>(kShaderChannelTexCoord0, kVertexFormatFloat, 2);
+    if (positions.IsNull() || colors.IsNull() || uvs.IsNull())
+        return false;
     DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
     bool drawn = false;
+    const bool wide = mesh.GetIndexFormat() == kIndexFormat32;
     for (size_t s = 0; s < mesh.GetSubMeshCount(); ++s)
     {
-        const std::vector<uint32_t>& triangles = mesh.GetTriangles(s);
-        if (triangles.empty())
+        const SubMesh& subMesh = mesh.GetSubMesh(s);
+        const void* source = subMesh.topology == kPrimitiveTriangles && subMesh.indexCount > 0 ? mesh.GetSubMeshIndexData(s) : nullptr;
+        if (source == nullptr)
             continue;
         void* vertexData = nullptr;
         uint16_t* indexData = nullptr;
-        if (!vbo.GetChunk(sizeof(ImmediateVertex), int(vertexCount), int(triangles.size()), 0, &vertexData, &indexData))
+        if (!vbo.GetChunk(sizeof(ImmediateVertex), int(vertexCount), int(subMesh.indexCount), 0, &vertexData, &indexData))
             return drawn;
         ImmediateVertex* out = static_cast<ImmediateVertex*>(vertexData);
         for (size_t i = 0; i < vertexCount; ++i)
-            out[i] = ImmediateVertex{positions[i].x, positions[i].y, positions[i].z, colors[i], uvs[i].x, uvs[i].y};
+        {
+            const Vector3f& p = positions[i];
+            const Vector2f& uv = uvs[i];
+            out[i] = ImmediateVertex{p.x, p.y, p.z, colors[i], uv.x, uv.y};
+        }
         size_t written = 0;
-        for (uint32_t index : triangles)
-            if (index < vertexCount)
-                indexData[written++] = uint16_t(index);
+        for (uint32_t i = 0; i < subMesh.indexCount; ++i)
+        {
+            uint32_t index;
+            if (wide)
+                memcpy(&index, static_cast<const uint8_t*>(source) + 4 * size_t(i), 4);
+            else
+            {
+                uint16_t narrow;
+                memcpy(&narrow, static_cast<const uint8_t*>(source) + 2 * size_t(i), 2);
+                index = narrow;
+            }
+            const uint64_t vertex = uint64_t(index) + subMesh.baseVertex;
+            if (vertex < vertexCount)
+                indexData[written++] = uint16_t(vertex);
+        }
         vbo.ReleaseChunk(int(vertexCount), int(written));
         vbo.DrawChunk(kDynamicVBOChannelPosition | kDynamicVBOChannelColor | kDynamicVBOChannelTexCoord0);
         drawn = true;

@@ -1,7 +1,7 @@
 // How a mesh is stored: its submeshes, the (always empty) skin and blend-shape records, the flags,
 // the index buffer, the vertex data, an empty compressed-mesh record, the bounds, the usage flags,
-// the baked collision meshes and the two UV metrics. The mesh keeps positions, normals, colours,
-// one UV set and triangle lists, so reading checks the stored geometry whole and converts it; skin,
+// the baked collision meshes and the two UV metrics. The sub-mesh records, index bytes and vertex
+// data go into and out of the mesh's shared data as they are, checked whole when read; skin,
 // blend-shape and compressed data are read past and dropped.
 #include <cstring>
 #include <type_traits>
@@ -34,104 +34,6 @@ struct StoredAABB
     {
         transfer.Transfer(m_Center, "m_Center");
         transfer.Transfer(m_Extent, "m_Extent");
-    }
-};
-
-struct SubMesh
-{
-    uint32_t firstByte = 0;
-    uint32_t indexCount = 0;
-    int32_t topology = 0;
-    uint32_t baseVertex = 0;
-    uint32_t firstVertex = 0;
-    uint32_t vertexCount = 0;
-    StoredAABB localAABB;
-    static const char* GetTypeString() { return "SubMesh"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(firstByte, "firstByte");
-        transfer.Transfer(indexCount, "indexCount");
-        transfer.Transfer(topology, "topology");
-        transfer.Transfer(baseVertex, "baseVertex");
-        transfer.Transfer(firstVertex, "firstVertex");
-        transfer.Transfer(vertexCount, "vertexCount");
-        transfer.Transfer(localAABB, "localAABB");
-    }
-};
-
-struct BlendShapeVertex
-{
-    Vector3f vertex{0, 0, 0};
-    Vector3f normal{0, 0, 0};
-    Vector3f tangent{0, 0, 0};
-    uint32_t index = 0;
-    static const char* GetTypeString() { return "BlendShapeVertex"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(vertex, "vertex");
-        transfer.Transfer(normal, "normal");
-        transfer.Transfer(tangent, "tangent");
-        transfer.Transfer(index, "index");
-    }
-};
-
-struct MeshBlendShape
-{
-    uint32_t firstVertex = 0;
-    uint32_t vertexCount = 0;
-    bool hasNormals = false;
-    bool hasTangents = false;
-    static const char* GetTypeString() { return "MeshBlendShape"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(firstVertex, "firstVertex");
-        transfer.Transfer(vertexCount, "vertexCount");
-        transfer.Transfer(hasNormals, "hasNormals");
-        transfer.Transfer(hasTangents, "hasTangents");
-        transfer.Align();
-    }
-};
-
-struct MeshBlendShapeChannel
-{
-    core::string name;
-    uint32_t nameHash = 0;
-    int32_t frameIndex = 0;
-    int32_t frameCount = 0;
-    static const char* GetTypeString() { return "MeshBlendShapeChannel"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(name, "name");
-        transfer.Align();
-        transfer.Transfer(nameHash, "nameHash");
-        transfer.Transfer(frameIndex, "frameIndex");
-        transfer.Transfer(frameCount, "frameCount");
-    }
-};
-
-struct BlendShapeData
-{
-    std::vector<BlendShapeVertex> vertices;
-    std::vector<MeshBlendShape> shapes;
-    std::vector<MeshBlendShapeChannel> channels;
-    std::vector<float> fullWeights;
-    static const char* GetTypeString() { return "BlendShapeData"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(vertices, "vertices");
-        transfer.Align();
-        transfer.Transfer(shapes, "shapes");
-        transfer.Align();
-        transfer.Transfer(channels, "channels");
-        transfer.Align();
-        transfer.Transfer(fullWeights, "fullWeights");
-        transfer.Align();
     }
 };
 
@@ -199,9 +101,6 @@ struct CompressedMesh
     }
 };
 
-constexpr int kIndexFormat16 = 0;
-constexpr int kIndexFormat32 = 1;
-constexpr int kTopologyTriangles = 0;
 
 void SwapBytes(uint8_t* bytes, size_t count, size_t unit)
 {
@@ -215,6 +114,23 @@ void SwapBytes(uint8_t* bytes, size_t count, size_t unit)
 }
 }
 
+template<class TransferFunction>
+void SubMesh::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(firstByte, "firstByte");
+    transfer.Transfer(indexCount, "indexCount");
+    transfer.Transfer(topology, "topology");
+    transfer.Transfer(baseVertex, "baseVertex");
+    transfer.Transfer(firstVertex, "firstVertex");
+    transfer.Transfer(vertexCount, "vertexCount");
+    StoredAABB bounds;
+    bounds.m_Center = localAABB.m_Center;
+    bounds.m_Extent = localAABB.m_Extent;
+    transfer.Transfer(bounds, "localAABB");
+    localAABB = AABB(bounds.m_Center, bounds.m_Extent);
+}
+
 // The stored geometry of a mesh while it is transferred.
 struct StoredMeshGeometry
 {
@@ -226,66 +142,10 @@ struct StoredMeshGeometry
 
 void Mesh::WriteStoredGeometry(StoredMeshGeometry& stored) const
 {
-    const uint32_t vertexCount = uint32_t(m_Positions.size());
-    const bool normals = m_Normals.size() == vertexCount;
-    const bool colors = m_Colors.size() == vertexCount;
-    const bool uvs = m_UV0.size() == vertexCount;
-    uint32_t channels = 0;
-    if (vertexCount > 0)
-        channels = kMeshChannelPosition | (normals ? kMeshChannelNormal : 0u) | (colors ? kMeshChannelColor : 0u) |
-                   (uvs ? kMeshChannelTexCoord0 : 0u);
-    VertexData& data = stored.vertexData;
-    data.Resize(vertexCount, channels, kShaderChannelsAll, kVertexStreamsLayoutSingleStream, kDefaultChannelFormats);
-    for (uint32_t v = 0; v < vertexCount; ++v)
-    {
-        memcpy(data.GetChannelPointer(kShaderChannelVertex, v), &m_Positions[v], 12);
-        if (normals)
-            memcpy(data.GetChannelPointer(kShaderChannelNormal, v), &m_Normals[v], 12);
-        if (colors)
-            memcpy(data.GetChannelPointer(kShaderChannelColor, v), &m_Colors[v], 4);
-        if (uvs)
-            memcpy(data.GetChannelPointer(kShaderChannelTexCoord0, v), &m_UV0[v], 8);
-    }
-
-    uint32_t largest = 0;
-    for (const std::vector<uint32_t>& triangles : m_SubMeshes)
-        for (uint32_t index : triangles)
-            largest = index > largest ? index : largest;
-    stored.indexFormat = largest > 0xFFFF ? kIndexFormat32 : kIndexFormat16;
-    const size_t indexSize = stored.indexFormat == kIndexFormat32 ? 4 : 2;
-    stored.subMeshes.clear();
-    stored.indexBuffer.clear();
-    for (const std::vector<uint32_t>& triangles : m_SubMeshes)
-    {
-        SubMesh subMesh;
-        subMesh.firstByte = uint32_t(stored.indexBuffer.size());
-        subMesh.indexCount = uint32_t(triangles.size());
-        subMesh.topology = kTopologyTriangles;
-        MinMaxAABB box;
-        uint32_t lowest = 0xFFFFFFFFu, highest = 0;
-        for (uint32_t index : triangles)
-        {
-            const uint16_t narrow = uint16_t(index);
-            const uint8_t* bytes = indexSize == 4 ? reinterpret_cast<const uint8_t*>(&index) : reinterpret_cast<const uint8_t*>(&narrow);
-            stored.indexBuffer.insert(stored.indexBuffer.end(), bytes, bytes + indexSize);
-            lowest = index < lowest ? index : lowest;
-            highest = index > highest ? index : highest;
-            if (index < vertexCount)
-                box.Encapsulate(m_Positions[index]);
-        }
-        if (!triangles.empty())
-        {
-            subMesh.firstVertex = lowest;
-            subMesh.vertexCount = highest - lowest + 1;
-        }
-        if (box.IsValid())
-        {
-            const AABB bounds(box);
-            subMesh.localAABB.m_Center = bounds.m_Center;
-            subMesh.localAABB.m_Extent = bounds.m_Extent;
-        }
-        stored.subMeshes.push_back(subMesh);
-    }
+    const SharedMeshData& shared = *m_SharedData;
+    stored.subMeshes.assign(shared.m_SubMeshes.begin(), shared.m_SubMeshes.end());
+    stored.indexFormat = shared.m_IndexFormat;
+    stored.indexBuffer.assign(shared.m_IndexBuffer.begin(), shared.m_IndexBuffer.end());
 }
 
 const char* Mesh::ReadStoredGeometry(StoredMeshGeometry& stored, bool swapBytes)
@@ -298,9 +158,11 @@ const char* Mesh::ReadStoredGeometry(StoredMeshGeometry& stored, bool swapBytes)
         return "vertices without positions";
     if (stored.indexFormat != kIndexFormat16 && stored.indexFormat != kIndexFormat32)
         return "an index format other than 16 or 32 bits";
-    const size_t indexSize = stored.indexFormat == kIndexFormat32 ? 4 : 2;
+    const size_t indexSize = GetIndexFormatSize(stored.indexFormat);
     if (stored.indexBuffer.size() % indexSize != 0)
         return "an index buffer that is not whole indices";
+    if (stored.indexBuffer.size() > UINT32_MAX)
+        return "an index buffer larger than its byte offsets reach";
     if (swapBytes)
     {
         SwapBytes(stored.indexBuffer.data(), stored.indexBuffer.size(), indexSize);
@@ -309,9 +171,9 @@ const char* Mesh::ReadStoredGeometry(StoredMeshGeometry& stored, bool swapBytes)
     // Every index is checked before anything is kept, so a damaged submesh leaves no half mesh.
     for (const SubMesh& subMesh : stored.subMeshes)
     {
-        if (subMesh.topology != kTopologyTriangles)
-            return "a submesh that is not a triangle list";
-        if (subMesh.indexCount % 3 != 0)
+        if (subMesh.topology < kPrimitiveTriangles || subMesh.topology > kPrimitivePoints)
+            return "a submesh of an unknown topology";
+        if (subMesh.topology == kPrimitiveTriangles && subMesh.indexCount % 3 != 0)
             return "a submesh of a triangle list that is not whole triangles";
         if (subMesh.firstByte % indexSize != 0 ||
             uint64_t(subMesh.firstByte) + uint64_t(subMesh.indexCount) * indexSize > stored.indexBuffer.size())
@@ -325,49 +187,12 @@ const char* Mesh::ReadStoredGeometry(StoredMeshGeometry& stored, bool swapBytes)
         }
     }
 
-    m_Channels = 0;
-    if (vertexCount > 0)
-    {
-        m_Positions.resize_uninitialized(vertexCount);
-        data.ReadChannelFloats(kShaderChannelVertex, 3, &m_Positions.data()->x);
-        m_Channels = kMeshChannelPosition;
-        if (data.HasChannel(kShaderChannelNormal))
-        {
-            m_Normals.resize_uninitialized(vertexCount);
-            data.ReadChannelFloats(kShaderChannelNormal, 3, &m_Normals.data()->x);
-            m_Channels |= kMeshChannelNormal;
-        }
-        if (data.HasChannel(kShaderChannelColor))
-        {
-            std::vector<float> colors(size_t(vertexCount) * 4);
-            data.ReadChannelFloats(kShaderChannelColor, 4, colors.data());
-            // A colour of fewer than four components is opaque.
-            const bool opaque = data.GetChannel(kShaderChannelColor).GetDimension() < 4;
-            m_Colors.resize_uninitialized(vertexCount);
-            for (uint32_t v = 0; v < vertexCount; ++v)
-                m_Colors[v] = ConvertToColorRGBA(ColorRGBAf(colors[v * 4], colors[v * 4 + 1], colors[v * 4 + 2], opaque ? 1.0f : colors[v * 4 + 3]));
-            m_Channels |= kMeshChannelColor;
-        }
-        if (data.HasChannel(kShaderChannelTexCoord0))
-        {
-            m_UV0.resize_uninitialized(vertexCount);
-            data.ReadChannelFloats(kShaderChannelTexCoord0, 2, &m_UV0.data()->x);
-            m_Channels |= kMeshChannelTexCoord0;
-        }
-    }
-    m_SubMeshes.resize(stored.subMeshes.size());
-    for (size_t s = 0; s < stored.subMeshes.size(); ++s)
-    {
-        const SubMesh& subMesh = stored.subMeshes[s];
-        std::vector<uint32_t>& triangles = m_SubMeshes[s];
-        triangles.resize(subMesh.indexCount);
-        for (uint32_t i = 0; i < subMesh.indexCount; ++i)
-        {
-            uint32_t index = 0;
-            memcpy(&index, stored.indexBuffer.data() + subMesh.firstByte + size_t(i) * indexSize, indexSize);
-            triangles[i] = index + subMesh.baseVertex;
-        }
-    }
+    UnshareMeshData();
+    SharedMeshData& shared = *m_SharedData;
+    shared.m_VertexData.Swap(data);
+    shared.m_IndexFormat = stored.indexFormat;
+    shared.m_IndexBuffer.assign(stored.indexBuffer.data(), stored.indexBuffer.data() + stored.indexBuffer.size());
+    shared.m_SubMeshes.assign(stored.subMeshes.data(), stored.subMeshes.data() + stored.subMeshes.size());
     return nullptr;
 }
 
@@ -406,7 +231,10 @@ void Mesh::Transfer(TransferFunction& transfer)
         transfer.Transfer(stored.indexFormat, "m_IndexFormat", 1);
         transfer.Transfer(stored.indexBuffer, "m_IndexBuffer", 1);
         transfer.Align();
-        transfer.Transfer(stored.vertexData, "m_VertexData", 1);
+        if constexpr (kReads<TransferFunction>)
+            transfer.Transfer(stored.vertexData, "m_VertexData", 1);
+        else
+            transfer.Transfer(m_SharedData->m_VertexData, "m_VertexData", 1);
         transfer.Align();
         CompressedMesh compressed;
         transfer.Transfer(compressed, "m_CompressedMesh", 1);
@@ -428,9 +256,10 @@ void Mesh::Transfer(TransferFunction& transfer)
         {
             m_LocalAABB = AABB(bounds.m_Center, bounds.m_Extent);
             m_MeshUsageFlags = uint32_t(usageFlags);
-            ClearGeometry();
-            m_Channels = 0;
-            m_CPUDataPresent = true;
+            m_MeshCompression = 0;
+            m_ChangeFlags |= kVertexDataChanged | kIndexDataChanged;
+            m_ReportedBadRange = false;
+            ClearBoneCaches();
             const bool compressedPath = compression != 0 && (transfer.GetFlags() & kTransferSkipHierarchy) == 0;
             bool swap = false;
             if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
@@ -438,8 +267,13 @@ void Mesh::Transfer(TransferFunction& transfer)
             const char* fault = compressedPath ? "compressed geometry, which this build does not read" : ReadStoredGeometry(stored, swap);
             if (fault != nullptr)
             {
-                ClearGeometry();
-                m_Channels = 0;
+                // An empty mesh: no vertices, no indices and no sub-meshes.
+                UnshareMeshData();
+                VertexData empty(GetMemoryLabel());
+                m_SharedData->m_VertexData.Swap(empty);
+                m_SharedData->m_IndexBuffer.clear();
+                m_SharedData->m_IndexFormat = kIndexFormat16;
+                m_SharedData->m_SubMeshes.clear();
                 ErrorStringObject(Format("Mesh '%s' was stored with %s: it has no geometry", GetName(), fault).c_str(), GetInstanceID());
             }
             ReleaseCollisionMeshes();

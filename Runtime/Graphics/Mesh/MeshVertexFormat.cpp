@@ -9,7 +9,6 @@ constexpr uint32_t kNormalTangentColor = 0xE;
 constexpr uint32_t kTexCoords = 0xFF0;
 constexpr uint32_t kTexCoords01 = 0x30;
 constexpr uint32_t kTexCoords23 = 0xC0;
-constexpr uint32_t kTexCoords47 = 0xF00;
 constexpr uint32_t kBlendChannels = 0x3000;
 
 bool IsTexCoord(int channel)
@@ -46,23 +45,6 @@ int MeshVertexFormat::GetStreamCount(uint32_t requestedChannels) const
     return count;
 }
 
-int MeshVertexFormat::GetDeclarationKey(uint32_t requestedChannels, uint32_t availableChannels)
-{
-    const uint32_t missing = requestedChannels & ~availableChannels;
-    int key = (missing & kNormalTangentColor) != 0 ? 1 : 0;
-    int tier = 0;
-    if ((missing & kTexCoords47) != 0)
-        tier = 3;
-    else if ((missing & kTexCoords23) != 0)
-        tier = 2;
-    else if ((missing & kTexCoords01) != 0)
-        tier = 1;
-    key |= tier << 1;
-    if ((requestedChannels & kBlendChannels) != 0)
-        key |= 8;
-    return key;
-}
-
 uint32_t MeshVertexFormat::GetChannelsForKey(int key) const
 {
     static const uint32_t kTierChannels[4] = {0, kTexCoords01, kTexCoords01 | kTexCoords23, kTexCoords};
@@ -75,7 +57,7 @@ uint32_t MeshVertexFormat::GetChannelsForKey(int key) const
     return channels;
 }
 
-VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, uint32_t requestedChannels, const MeshVertexFormat* second)
+VertexDeclaration* MeshVertexFormat::MakeVertexDeclaration(GfxDevice& device, uint32_t requestedChannels, const MeshVertexFormat* second)
 {
     if (second != nullptr)
         return CreateVertexDeclaration(device, requestedChannels, second);
@@ -166,4 +148,10 @@ uint32_t GetDefaultStreamChannels(uint32_t requestedChannels, uint32_t available
     if ((missing & kTexCoords) != 0 && (availableChannels & (1u << kShaderChannelTexCoord0)) == 0)
         channels |= 1u << kShaderChannelTexCoord0;
     return channels;
+}
+
+void MeshVertexFormat::ForgetVertexDeclarations()
+{
+    for (VertexDeclaration*& declaration : m_Declarations)
+        declaration = nullptr;
 }

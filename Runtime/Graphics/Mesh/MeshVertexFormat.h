@@ -25,13 +25,25 @@ public:
 
     // Bit 0: a normal, tangent or colour is missing; bits 1-2: how far up the missing texture
     // coordinates go (none, sets 0-1, 2-3, 4-7); bit 3: a blend channel is requested.
-    static int GetDeclarationKey(uint32_t requestedChannels, uint32_t availableChannels);
+    static int GetDeclarationKey(uint32_t requestedChannels, uint32_t availableChannels)
+    {
+        const uint32_t missing = requestedChannels & ~availableChannels;
+        const int tier = (missing & 0xF00u) != 0 ? 3 : (missing & 0xC0u) != 0 ? 2 : (missing & 0x30u) != 0 ? 1 : 0;
+        return ((missing & 0xEu) != 0 ? 1 : 0) | (tier << 1) | ((requestedChannels & 0x3000u) != 0 ? 8 : 0);
+    }
     // The channels a key's declaration is built for.
     uint32_t GetChannelsForKey(int key) const;
 
     // The device declaration for the request; with a second format (additional streams, previous
     // positions) it is built for the raw request each time and not kept.
-    VertexDeclaration* GetVertexDeclaration(GfxDevice& device, uint32_t requestedChannels, const MeshVertexFormat* second = nullptr);
+    // A cached declaration is a key computation and an array read.
+    VertexDeclaration* GetVertexDeclaration(GfxDevice& device, uint32_t requestedChannels, const MeshVertexFormat* second = nullptr)
+    {
+        if (second == nullptr)
+            if (VertexDeclaration* cached = m_Declarations[GetDeclarationKey(requestedChannels, m_AvailableChannels)])
+                return cached;
+        return MakeVertexDeclaration(device, requestedChannels, second);
+    }
     VertexDeclaration* CreateVertexDeclaration(GfxDevice& device, uint32_t channels, const MeshVertexFormat* second) const;
     // The layout CreateVertexDeclaration asks the device for: present channels as they are (the
     // second format's moved past this format's streams, dropped beyond the fourth), a missing
@@ -39,8 +51,13 @@ public:
     // reading the default-values stream after the used ones. Channels that would need a fifth
     // stream are left out, with one error per format.
     VertexChannelsInfo BuildDeclarationLayout(uint32_t channels, const MeshVertexFormat* second) const;
+    // Clears the cached declarations (their device is going away).
+    void ForgetVertexDeclarations();
 
 private:
+    // The declaration when it is not cached yet (or with a second format, never cached).
+    VertexDeclaration* MakeVertexDeclaration(GfxDevice& device, uint32_t requestedChannels, const MeshVertexFormat* second);
+
     VertexChannelsInfo m_Layout;
     VertexDeclaration* m_Declarations[kDeclarationKeyCount] = {};
     uint32_t m_AvailableChannels = 0;

@@ -27,3 +27,10 @@ size_t MeshVertexFormatManager::GetFormatCount()
     const FormatMap* formats = s_Formats.Get();
     return formats != nullptr ? formats->size() : 0;
 }
+
+void MeshVertexFormatManager::ForgetVertexDeclarations()
+{
+    if (FormatMap* formats = s_Formats.Get())
+        for (auto& entry : *formats)
+            entry.second.ForgetVertexDeclarations();
+}

@@ -14,4 +14,6 @@ public:
     static MeshVertexFormat* GetMeshVertexFormat(const VertexChannelsInfo& layout);
     // How many formats exist.
     static size_t GetFormatCount();
+    // Every format forgets its cached declarations (they belong to a device that goes away).
+    static void ForgetVertexDeclarations();
 };

@@ -95,6 +95,7 @@
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SaveManager.h"
 #include "Runtime/Utilities/BootConfigData.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
 namespace fs = std::filesystem;
 
@@ -1459,10 +1460,10 @@ TEST_F(BuiltDataTest, TheBallPrefabsShowTheStoredBallMesh)
     EXPECT_STREQ(shown->GetName(), "Ball");
     // 24 segments by 12 rings, a seam column and both poles as rings: 25 x 13 vertices.
     EXPECT_EQ(shown->GetVertexCount(), 25u * 13u);
-    EXPECT_EQ(shown->GetNormals().size(), shown->GetVertexCount());
+    EXPECT_EQ(MeshNormals(*shown).size(), shown->GetVertexCount());
     EXPECT_GT(shown->GetPrimitiveCount(), 0u);
     dynamic_array<uint32_t> indices(kMemTempAlloc);
-    shown->GetTriangleIndices(indices);
+    shown->GetAllTriangles(indices);
     for (uint32_t index : indices)
         ASSERT_LT(index, shown->GetVertexCount());
     EXPECT_NEAR(shown->GetLocalAABB().m_Extent.y, 0.5f, 1e-5f);

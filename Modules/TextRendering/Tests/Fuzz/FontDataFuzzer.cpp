@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
 namespace
 {
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(generator != nullptr);
     const Mesh* mesh = generator->GetMesh();
     Check(mesh != nullptr && mesh->GetVertexCount() == 4u * unsigned(length + 1));
-    for (const Vector3f& position : mesh->GetPositions())
+    for (const Vector3f& position : MeshPositions(*mesh))
         Check(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z));
     const Rectf& bounds = generator->GetBounds();
     Check(std::isfinite(bounds.x) && std::isfinite(bounds.y) && std::isfinite(bounds.width) && std::isfinite(bounds.height));

@@ -27,23 +27,6 @@ constexpr uint8_t kFormatFloat = 0;
 constexpr uint8_t kFormatUNorm8 = 2;
 const ColorRGBAf kClear(0.1f, 0.1f, 0.15f, 1.0f);
 
-uint8_t Byte(float v)
-{
-    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-}
-
-// Whether the pixel at (x, y) (top row 0) is within 2 of the colour in every channel.
-::testing::AssertionResult PixelIs(const RGBAImage& image, int x, int y, const uint8_t expected[4])
-{
-    const uint8_t* p = image.At(x, y);
-    for (int c = 0; c < 4; ++c)
-        if (std::abs(int(p[c]) - int(expected[c])) > 2)
-            return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
-                                                 << "," << int(p[3]) << ", expected " << int(expected[0]) << "," << int(expected[1]) << ","
-                                                 << int(expected[2]) << "," << int(expected[3]);
-    return ::testing::AssertionSuccess();
-}
-
 // A device buffer of the bytes (target 1 vertex, 2 index).
 GfxBuffer* MakeBuffer(GfxDevice& device, uint32_t target, const void* data, size_t size, uint32_t stride)
 {

@@ -1,5 +1,8 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -99,6 +102,24 @@ struct Program
         return set;
     }
 };
+
+// A colour channel of 0-1 as the byte a frame holds.
+inline uint8_t Byte(float v)
+{
+    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+// Whether the pixel at (x, y) (top row 0) is within 2 of the colour in every channel.
+inline ::testing::AssertionResult PixelIs(const RGBAImage& image, int x, int y, const uint8_t expected[4])
+{
+    const uint8_t* p = image.At(x, y);
+    for (int c = 0; c < 4; ++c)
+        if (std::abs(int(p[c]) - int(expected[c])) > 2)
+            return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
+                                                 << "," << int(p[3]) << ", expected " << int(expected[0]) << "," << int(expected[1]) << ","
+                                                 << int(expected[2]) << "," << int(expected[3]);
+    return ::testing::AssertionSuccess();
+}
 
 // The position of a parameter in a value list, -1 when absent.
 inline int IndexOf(const std::vector<ValueParam>& list, const char* name)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
 namespace
 {
@@ -46,9 +47,9 @@ Mesh* MadeMesh()
     const uint32_t triangle[] = {0, 1, 2};
     Mesh* mesh = CreateObject<Mesh>();
     mesh->SetName("M");
-    mesh->SetVertexData(positions, colors, uvs, 3);
-    EXPECT_TRUE(mesh->SetNormals(normals, 3));
-    mesh->SetIndices(0, triangle, 3);
+    SetMeshVertexData(*mesh, positions, colors, uvs, 3);
+    EXPECT_TRUE(SetMeshNormals(*mesh, normals, 3));
+    SetMeshTriangles(*mesh, 0, triangle, 3);
     mesh->SetLocalAABB(AABB(Vector3f(1, 1.5f, -0.5f), Vector3f(1, 1.5f, 0.5f)));
     return mesh;
 }
@@ -57,28 +58,32 @@ void ExpectSameGeometry(const Mesh& loaded, const Mesh& source)
 {
     EXPECT_STREQ(loaded.GetName(), source.GetName());
     ASSERT_EQ(loaded.GetVertexCount(), source.GetVertexCount());
-    ASSERT_EQ(loaded.GetNormals().size(), source.GetNormals().size());
-    ASSERT_EQ(loaded.GetColors().size(), source.GetColors().size());
-    ASSERT_EQ(loaded.GetUV0().size(), source.GetUV0().size());
+    const dynamic_array<Vector3f> positions = MeshPositions(loaded), sourcePositions = MeshPositions(source);
+    const dynamic_array<Vector3f> normals = MeshNormals(loaded), sourceNormals = MeshNormals(source);
+    const dynamic_array<ColorRGBA32> colors = MeshColors(loaded), sourceColors = MeshColors(source);
+    const dynamic_array<Vector2f> uvs = MeshUV0(loaded), sourceUVs = MeshUV0(source);
+    ASSERT_EQ(normals.size(), sourceNormals.size());
+    ASSERT_EQ(colors.size(), sourceColors.size());
+    ASSERT_EQ(uvs.size(), sourceUVs.size());
     for (size_t v = 0; v < source.GetVertexCount(); ++v)
     {
-        EXPECT_EQ(loaded.GetPositions()[v], source.GetPositions()[v]) << v;
-        if (!source.GetNormals().empty())
+        EXPECT_EQ(positions[v], sourcePositions[v]) << v;
+        if (!sourceNormals.empty())
         {
-            EXPECT_EQ(loaded.GetNormals()[v], source.GetNormals()[v]) << v;
+            EXPECT_EQ(normals[v], sourceNormals[v]) << v;
         }
-        if (!source.GetColors().empty())
+        if (!sourceColors.empty())
         {
-            EXPECT_EQ(loaded.GetColors()[v], source.GetColors()[v]) << v;
+            EXPECT_EQ(colors[v], sourceColors[v]) << v;
         }
-        if (!source.GetUV0().empty())
+        if (!sourceUVs.empty())
         {
-            EXPECT_EQ(loaded.GetUV0()[v], source.GetUV0()[v]) << v;
+            EXPECT_EQ(uvs[v], sourceUVs[v]) << v;
         }
     }
     ASSERT_EQ(loaded.GetSubMeshCount(), source.GetSubMeshCount());
     for (size_t s = 0; s < source.GetSubMeshCount(); ++s)
-        EXPECT_EQ(loaded.GetTriangles(s), source.GetTriangles(s)) << "submesh " << s;
+        EXPECT_EQ(MeshTriangles(loaded, s), MeshTriangles(source, s)) << "submesh " << s;
     EXPECT_EQ(loaded.GetLocalAABB().m_Center, source.GetLocalAABB().m_Center);
     EXPECT_EQ(loaded.GetLocalAABB().m_Extent, source.GetLocalAABB().m_Extent);
     EXPECT_EQ(loaded.GetChannelMask(), source.GetChannelMask());
@@ -175,13 +180,13 @@ TEST(MeshStoredForm, IndexWidthsSubmeshesAndMissingChannelsReadBack)
     const uint32_t second[] = {2, 1, 0, 0, 2, 1};
 
     Mesh* wideMesh = CreateObject<Mesh>();
-    wideMesh->SetVertices(many.data(), many.size());
-    wideMesh->SetIndices(0, wide, 3);
-    wideMesh->SetIndices(1, wide + 3, 3);
+    SetMeshVertices(*wideMesh, many.data(), many.size());
+    SetMeshTriangles(*wideMesh, 0, wide, 3);
+    SetMeshTriangles(*wideMesh, 1, wide + 3, 3);
     Mesh* twoParts = CreateObject<Mesh>();
-    twoParts->SetVertices(many.data(), 3);
-    twoParts->SetIndices(0, first, 3);
-    twoParts->SetIndices(2, second, 6); // submesh 1 stays empty
+    SetMeshVertices(*twoParts, many.data(), 3);
+    SetMeshTriangles(*twoParts, 0, first, 3);
+    SetMeshTriangles(*twoParts, 2, second, 6); // submesh 1 stays empty
     Mesh* empty = CreateObject<Mesh>();
     for (Mesh* source : {wideMesh, twoParts, empty})
     {
@@ -194,7 +199,7 @@ TEST(MeshStoredForm, IndexWidthsSubmeshesAndMissingChannelsReadBack)
             ReadWith(reader, *loaded, stored);
             EXPECT_TRUE(log.Entries().empty()) << log.Text();
             ExpectSameGeometry(*loaded, *source);
-            EXPECT_TRUE(loaded->GetNormals().empty());
+            EXPECT_TRUE(MeshNormals(*loaded).empty());
             DeleteObject(loaded);
         }
         DeleteObject(source);
@@ -273,7 +278,7 @@ TEST(MeshStoredForm, StoredGeometryThatDoesNotFitTogetherLoadsAsAnEmptyMesh)
         {"a submesh starting past the buffer", kFirstByteAt, 0x7ffffffe, "a submesh outside the index buffer"},
         // What follows a count past the file reads as zeros, so what is found wrong depends on the reader.
         {"an index count past the file", kIndexBytesAt, 0x7fffffff, ""},
-        {"a triangle strip", kTopologyAt, 1, "a submesh that is not a triangle list"},
+        {"an unknown topology", kTopologyAt, 6, "a submesh of an unknown topology"},
         {"two indices of a triangle list", kIndexCountAt, 2, "not whole triangles"},
     };
     Mesh* source = MadeMesh();
@@ -291,7 +296,7 @@ TEST(MeshStoredForm, StoredGeometryThatDoesNotFitTogetherLoadsAsAnEmptyMesh)
             ReadWith(reader, *loaded, damaged);
             EXPECT_EQ(loaded->GetVertexCount(), 0u);
             EXPECT_EQ(loaded->GetSubMeshCount(), 0u);
-            EXPECT_TRUE(loaded->GetNormals().empty() && loaded->GetColors().empty() && loaded->GetUV0().empty());
+            EXPECT_TRUE(MeshNormals(*loaded).empty() && MeshColors(*loaded).empty() && MeshUV0(*loaded).empty());
             EXPECT_EQ(loaded->GetPrimitiveCount(), 0u);
             EXPECT_NE(log.Text().find("Mesh 'M' was stored with "), std::string::npos) << log.Text();
             EXPECT_NE(log.Text().find(c.fault), std::string::npos) << log.Text();

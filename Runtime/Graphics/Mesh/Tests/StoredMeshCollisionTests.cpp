@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
 namespace
 {
@@ -29,8 +30,8 @@ Mesh* LoadedFloor(uint32_t usageFlags)
                                   2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
     Mesh* made = CreateObject<Mesh>();
     made->SetName("Floor");
-    made->SetVertices(corners.data(), corners.size());
-    made->SetIndices(0, triangles, 36);
+    SetMeshVertices(*made, corners.data(), corners.size());
+    SetMeshTriangles(*made, 0, triangles, 36);
     made->SetMeshUsageFlags(usageFlags);
     const std::vector<uint8_t> bytes = WriteObjectBytes(*made);
     DestroyObjectImmediately(made);

@@ -1,8 +1,8 @@
 // The mesh's readers over any stored bytes. Input: a mode byte (bit 0: the version-tolerant reader
 // over the mesh's own type tree instead of the binary reader; bit 1, with bit 0: the data is in
-// the other byte order), then the mesh's data. Whatever is read must be a mesh whose channels all
-// have one entry per vertex and whose triangles name only its vertices, and writing it and reading
-// that again must give the same geometry.
+// the other byte order), then the mesh's data. Whatever is read must be a mesh whose vertex layout
+// is sound for its bytes and whose sub-meshes lie inside its index buffer and name only its
+// vertices, and writing it and reading that again must give the same bytes.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,14 +13,17 @@ namespace
 {
 void CheckWhole(const Mesh& mesh)
 {
-    const size_t n = mesh.GetVertexCount();
-    if ((!mesh.GetNormals().empty() && mesh.GetNormals().size() != n) || (!mesh.GetColors().empty() && mesh.GetColors().size() != n) ||
-        (!mesh.GetUV0().empty() && mesh.GetUV0().size() != n))
+    const SharedMeshData& shared = mesh.GetSharedMeshData();
+    if (shared.m_VertexData.GetLayoutFault() != nullptr)
         abort();
-    for (size_t s = 0; s < mesh.GetSubMeshCount(); ++s)
-        for (uint32_t index : mesh.GetTriangles(s))
-            if (index >= n)
+    for (const SubMesh& subMesh : shared.m_SubMeshes)
+    {
+        if (!shared.IsSubMeshRangeInside(subMesh))
+            abort();
+        for (uint32_t i = 0; i < subMesh.indexCount; ++i)
+            if (uint64_t(shared.GetIndex(subMesh.firstByte, i)) + subMesh.baseVertex >= mesh.GetVertexCount())
                 abort();
+    }
 }
 }
 
@@ -46,12 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckWhole(*again);
     if (again->GetVertexCount() != mesh->GetVertexCount() || again->GetSubMeshCount() != mesh->GetSubMeshCount())
         abort();
-    if (mesh->GetVertexCount() > 0 &&
-        memcmp(again->GetPositions().data(), mesh->GetPositions().data(), mesh->GetVertexCount() * sizeof(Vector3f)) != 0)
+    const SharedMeshData& first = mesh->GetSharedMeshData();
+    const SharedMeshData& second = again->GetSharedMeshData();
+    if (first.m_VertexData.GetChannels() != second.m_VertexData.GetChannels() ||
+        first.m_VertexData.GetDataSize() != second.m_VertexData.GetDataSize() ||
+        (first.m_VertexData.GetDataSize() > 0 &&
+         memcmp(first.m_VertexData.GetData(), second.m_VertexData.GetData(), first.m_VertexData.GetDataSize()) != 0))
         abort();
-    for (size_t s = 0; s < mesh->GetSubMeshCount(); ++s)
-        if (again->GetTriangles(s) != mesh->GetTriangles(s))
-            abort();
+    if (first.m_IndexFormat != second.m_IndexFormat || first.m_IndexBuffer.size() != second.m_IndexBuffer.size() ||
+        (!first.m_IndexBuffer.empty() && memcmp(first.m_IndexBuffer.data(), second.m_IndexBuffer.data(), first.m_IndexBuffer.size()) != 0))
+        abort();
     DeleteObject(again);
     DeleteObject(mesh);
     return 0;

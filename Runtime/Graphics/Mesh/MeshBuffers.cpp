@@ -1,0 +1,199 @@
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
+
+void MeshRenderingData::Init(MeshRenderingData& out, const Mesh& mesh, const Mesh* additional, int32_t instanceID, GfxBuffer* skinned,
+                             GfxBuffer* previousSkinned)
+{
+    out.sharedMeshData = mesh.AcquireSharedMeshData();
+    out.sharedRenderingData = mesh.AcquireSharedMeshRenderingData();
+    out.additionalSharedMeshData = additional != nullptr ? additional->AcquireSharedMeshData() : nullptr;
+    out.additionalSharedRenderingData = additional != nullptr ? additional->AcquireSharedMeshRenderingData() : nullptr;
+    out.instanceID = instanceID;
+    out.skinnedVertexBuffer = skinned;
+    out.previousSkinnedVertexBuffer = previousSkinned;
+}
+
+void MeshRenderingData::Release()
+{
+    for (SharedMeshData** data : {&sharedMeshData, &additionalSharedMeshData})
+    {
+        if (*data != nullptr)
+            (*data)->Release();
+        *data = nullptr;
+    }
+    for (SharedMeshRenderingData** data : {&sharedRenderingData, &additionalSharedRenderingData})
+    {
+        if (*data != nullptr)
+            (*data)->Release();
+        *data = nullptr;
+    }
+}
+
+void AppendDefaultChannelStream(GfxDevice& device, MeshBuffers& buffers, uint32_t vertexCount, uint32_t requestedChannels,
+                                uint32_t availableChannels)
+{
+    if (!NeedsDefaultChannelStream(requestedChannels, availableChannels))
+        return;
+    // With all four streams in use there is no place for it: the declaration leaves the missing
+    // channels out instead (MeshVertexFormat::BuildDeclarationLayout).
+    if (buffers.streamCount >= MeshBuffers::kMaxStreams)
+        return;
+    const VertexStreamSource stream = device.GetOrCreateTempBuffer(0, vertexCount, requestedChannels, availableChannels);
+    if (stream.buffer == nullptr)
+        return;
+    buffers.streams[buffers.streamCount++] = stream;
+}
+
+void AppendDefaultChannelStreamForRange(GfxDevice& device, MeshBuffers& buffers, const DrawBuffersRange& range, uint32_t requestedChannels,
+                                        uint32_t availableChannels)
+{
+    AppendDefaultChannelStream(device, buffers, range.baseVertex + range.firstVertex + range.vertexCount, requestedChannels, availableChannels);
+}
+
+namespace
+{
+// GetMeshBuffers over a device the caller has at hand (a draw has it already). Inlined into each
+// caller: a draw pays for the checks of its own case only.
+[[gnu::always_inline]] inline bool FillMeshBuffers(GfxDevice* device, MeshBuffers& buffers, const SharedMeshData* mesh, const SharedMeshData* additional,
+                            const SharedMeshRenderingData* rendering, const SharedMeshRenderingData* additionalRendering, uint32_t requestedChannels,
+                            GfxBuffer* previousPositions, uint32_t flags)
+{
+    MeshVertexFormat* format = rendering != nullptr ? rendering->GetVertexFormat() : nullptr;
+    if (format == nullptr || mesh == nullptr || mesh->GetVertexCount() == 0)
+    {
+        buffers = MeshBuffers();
+        return false;
+    }
+    const bool append = (flags & kGetMeshBuffersAppend) != 0;
+    uint32_t available = mesh->GetChannelMask();
+    if (!append)
+    {
+        buffers.indexBuffer = rendering->GetIndexBuffer();
+        buffers.streamCount = 0;
+    }
+    int streamCount = buffers.streamCount;
+    for (int s = 0; s < SharedMeshRenderingData::kMaxStreams && streamCount < MeshBuffers::kMaxStreams; ++s)
+    {
+        const VertexStreamSource& stream = rendering->GetStream(s);
+        if (stream.buffer == nullptr)
+            break;
+        buffers.streams[streamCount++] = stream;
+    }
+    buffers.streamCount = streamCount;
+    const MeshVertexFormat* second = nullptr;
+    if (additionalRendering != nullptr && additional != nullptr && additionalRendering->GetVertexFormat() != nullptr)
+    {
+        buffers.streamCount = format->GetStreamCount(requestedChannels);
+        int copied = 0;
+        if (buffers.streamCount <= 3)
+            for (int s = 0; s < SharedMeshRenderingData::kMaxStreams && buffers.streamCount < MeshBuffers::kMaxStreams; ++s)
+            {
+                const VertexStreamSource& stream = additionalRendering->GetStream(s);
+                if (stream.buffer == nullptr)
+                    break;
+                buffers.streams[buffers.streamCount++] = stream;
+                ++copied;
+            }
+        if (copied > 0)
+        {
+            second = additionalRendering->GetVertexFormat();
+            available |= additional->GetChannelMask();
+        }
+    }
+    if (previousPositions != nullptr)
+    {
+        buffers.streamCount = format->GetStreamCount(requestedChannels);
+        if (buffers.streamCount <= 3)
+        {
+            buffers.streams[buffers.streamCount].buffer = previousPositions;
+            buffers.streams[buffers.streamCount].stride = buffers.streams[0].stride;
+            ++buffers.streamCount;
+            second = PreviousPositionVertexFormat.GetFormat();
+            requestedChannels |= 1u << kShaderChannelTexCoord4;
+            available |= 1u << kShaderChannelTexCoord4;
+        }
+    }
+    if (!append)
+    {
+        GfxDevice& target = device != nullptr ? *device : GetGfxDevice();
+        if ((requestedChannels & ~available) != 0)
+            AppendDefaultChannelStream(target, buffers, mesh->GetVertexCount(), requestedChannels, available);
+        buffers.vertexDecl = format->GetVertexDeclaration(target, requestedChannels, second);
+    }
+    return buffers.indexBuffer != nullptr || buffers.streamCount > 0;
+}
+}
+
+bool GetMeshBuffers(MeshBuffers& buffers, const SharedMeshData* mesh, const SharedMeshData* additional, const SharedMeshRenderingData* rendering,
+                    const SharedMeshRenderingData* additionalRendering, uint32_t requestedChannels, GfxBuffer* previousPositions,
+                    uint32_t flags)
+{
+    return FillMeshBuffers(nullptr, buffers, mesh, additional, rendering, additionalRendering, requestedChannels, previousPositions, flags);
+}
+
+
+
+namespace
+{
+[[gnu::always_inline]] inline bool FillMeshBuffersForDraw(GfxDevice* device, MeshBuffers& buffers, const MeshRenderingData& data, uint32_t requestedChannels,
+                                   uint32_t flags, bool withPreviousPositions)
+{
+    const bool found = FillMeshBuffers(device, buffers, data.sharedMeshData, data.additionalSharedMeshData, data.sharedRenderingData,
+                                       data.additionalSharedRenderingData, requestedChannels,
+                                       withPreviousPositions ? data.previousSkinnedVertexBuffer : nullptr, flags);
+    if (data.skinnedVertexBuffer != nullptr)
+    {
+        buffers.streams[0].buffer = data.skinnedVertexBuffer;
+        if (buffers.streamCount < 1)
+            buffers.streamCount = 1;
+    }
+    return found;
+}
+}
+
+bool GetMeshBuffersForDraw(MeshBuffers& buffers, const MeshRenderingData& data, uint32_t requestedChannels, uint32_t flags,
+                           bool withPreviousPositions)
+{
+    return FillMeshBuffersForDraw(nullptr, buffers, data, requestedChannels, flags, withPreviousPositions);
+}
+
+DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationActive)
+{
+    DrawBuffersRange range;
+    range.topology = subMesh.topology;
+    range.firstIndexByte = subMesh.firstByte;
+    range.indexCount = subMesh.indexCount;
+    range.baseVertex = subMesh.baseVertex;
+    range.firstVertex = subMesh.firstVertex;
+    range.vertexCount = subMesh.vertexCount;
+    range.instanceCount = 0;
+    if ((!tessellationActive && subMesh.topology == kPrimitiveQuads) || (tessellationActive && subMesh.topology == kPrimitiveTriangleStrip))
+    {
+        range.topology = kPrimitiveTriangles;
+        range.firstIndexByte = subMesh.convertedFirstByte;
+        range.indexCount = subMesh.convertedIndexCount;
+    }
+    return range;
+}
+
+bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDevice& device, const MeshRenderingData& data,
+                            uint32_t requestedChannels, int32_t subMeshIndex, uint32_t flags)
+{
+    if (!FillMeshBuffersForDraw(&device, buffers, data, requestedChannels, flags, false))
+        return false;
+    const SharedMeshData& mesh = *data.sharedMeshData;
+    const int32_t count = int32_t(mesh.m_SubMeshes.size());
+    if (count == 0 || subMeshIndex < 0)
+        return false;
+    const SubMesh& subMesh = mesh.m_SubMeshes[size_t(subMeshIndex < count - 1 ? subMeshIndex : count - 1)];
+    // Only quads and strips draw differently under tessellation.
+    const bool converted = subMesh.topology == kPrimitiveQuads || subMesh.topology == kPrimitiveTriangleStrip;
+    const bool tessellation = converted && (device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain));
+    range = GetSubMeshDrawRange(subMesh, tessellation);
+    return true;
+}

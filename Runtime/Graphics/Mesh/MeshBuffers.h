@@ -1,0 +1,70 @@
+#pragma once
+// What a mesh draw hands the device: the index buffer, up to four vertex streams and the vertex
+// declaration (MeshBuffers), and the records that fill them from a mesh's shared data: the render
+// node's MeshRenderingData, the default-values stream for channels a shader asks for and the mesh
+// lacks, and the sub-mesh's draw range. Main thread or render-node callbacks issued from it.
+#include <cstdint>
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxDevice;
+class Mesh;
+class MeshVertexFormat;
+class SharedMeshData;
+class SharedMeshRenderingData;
+class VertexDeclaration;
+
+struct MeshBuffers
+{
+    static constexpr int kMaxStreams = 4;
+    GfxBuffer* indexBuffer = nullptr;
+    int32_t streamCount = 0;
+    VertexStreamSource streams[kMaxStreams];
+    VertexDeclaration* vertexDecl = nullptr;
+};
+
+// The payload of one render node of a mesh: counted references to the shared records of the mesh
+// and of its additional-streams mesh, the renderer's instance ID and the skinned vertex buffers,
+// which the skinned renderer owns (not counted).
+struct MeshRenderingData
+{
+    SharedMeshData* sharedMeshData = nullptr;
+    SharedMeshData* additionalSharedMeshData = nullptr;
+    SharedMeshRenderingData* sharedRenderingData = nullptr;
+    SharedMeshRenderingData* additionalSharedRenderingData = nullptr;
+    int32_t instanceID = 0;
+    GfxBuffer* skinnedVertexBuffer = nullptr;
+    GfxBuffer* previousSkinnedVertexBuffer = nullptr;
+
+    static void Init(MeshRenderingData& out, const Mesh& mesh, const Mesh* additional, int32_t instanceID, GfxBuffer* skinned,
+                     GfxBuffer* previousSkinned);
+    // Drops the four references; the record is empty afterwards.
+    void Release();
+};
+
+enum GetMeshBuffersFlags : uint32_t
+{
+    // Keep the index buffer and streams already in the buffers; add no default stream and no
+    // declaration.
+    kGetMeshBuffersAppend = 0x1
+};
+
+void AppendDefaultChannelStream(GfxDevice& device, MeshBuffers& buffers, uint32_t vertexCount, uint32_t requestedChannels,
+                                uint32_t availableChannels);
+void AppendDefaultChannelStreamForRange(GfxDevice& device, MeshBuffers& buffers, const DrawBuffersRange& range, uint32_t requestedChannels,
+                                        uint32_t availableChannels);
+
+// True when the result has an index buffer or a stream; false (buffers cleared) when the mesh has
+// no uploaded format or no vertices.
+bool GetMeshBuffers(MeshBuffers& buffers, const SharedMeshData* mesh, const SharedMeshData* additional, const SharedMeshRenderingData* rendering,
+                    const SharedMeshRenderingData* additionalRendering, uint32_t requestedChannels, GfxBuffer* previousPositions,
+                    uint32_t flags);
+bool GetMeshBuffersForDraw(MeshBuffers& buffers, const MeshRenderingData& data, uint32_t requestedChannels, uint32_t flags,
+                           bool withPreviousPositions);
+struct SubMesh;
+// The range a sub-mesh draws: its own, or for quads (and strips under tessellation) the triangle
+// list the upload made of it.
+DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationActive);
+// The buffers and the draw range of one sub-mesh (an index past the last draws the last; a
+// negative one draws nothing); false when there is nothing to draw.
+bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDevice& device, const MeshRenderingData& data,
+                            uint32_t requestedChannels, int32_t subMeshIndex, uint32_t flags);

@@ -1,0 +1,64 @@
+#include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
+#include <cstring>
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+SharedMeshRenderingData::SharedMeshRenderingData(MemLabelId label, const SharedMeshRenderingData& source)
+    : ThreadSharedObject<SharedMeshRenderingData>(label), m_IndexBuffer(source.m_IndexBuffer), m_VertexFormat(source.m_VertexFormat)
+{
+    for (int s = 0; s < kMaxStreams; ++s)
+        m_Streams[s] = source.m_Streams[s];
+}
+
+SharedMeshRenderingData* SharedMeshRenderingData::Create(MemLabelId label)
+{
+    return ZELKO_NEW(SharedMeshRenderingData, label)(label);
+}
+
+void SharedMeshRenderingData::SetVertexStream(int stream, GfxBuffer* buffer, uint32_t stride)
+{
+    m_Streams[stream].buffer = buffer;
+    m_Streams[stream].stride = buffer != nullptr ? stride : 0;
+}
+
+bool CanUpdateBufferInPlace(const GfxBuffer* buffer, const GfxBufferDesc& desc)
+{
+    return buffer != nullptr && memcmp(&buffer->desc, &desc, sizeof(desc)) == 0 && (desc.usage == 1 || desc.usage == 2);
+}
+
+void SharedMeshRenderingData::ReleaseIndexBuffer()
+{
+    if (m_IndexBuffer != nullptr && IsGfxDevice())
+        GetGfxDevice().DeleteBuffer(m_IndexBuffer);
+    m_IndexBuffer = nullptr;
+}
+
+void SharedMeshRenderingData::ReleaseVertexStream(int stream)
+{
+    if (m_Streams[stream].buffer != nullptr && IsGfxDevice())
+        GetGfxDevice().DeleteBuffer(m_Streams[stream].buffer);
+    m_Streams[stream] = VertexStreamSource();
+}
+
+void SharedMeshRenderingData::ReleaseAll()
+{
+    ReleaseIndexBuffer();
+    for (int s = 0; s < kMaxStreams; ++s)
+        ReleaseVertexStream(s);
+    m_VertexFormat = nullptr;
+}
+
+void SharedMeshRenderingData::UpdateIndexBuffer(const GfxBufferDesc& desc, const void* data)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (CanUpdateBufferInPlace(m_IndexBuffer, desc))
+    {
+        const GfxBufferRange whole{0, desc.size};
+        device.UpdateBufferRanges(m_IndexBuffer, data, &whole, 1);
+        return;
+    }
+    if (m_IndexBuffer != nullptr)
+        device.DeleteBuffer(m_IndexBuffer);
+    m_IndexBuffer = device.CreateBuffer(desc);
+    if (m_IndexBuffer != nullptr)
+        device.UpdateBuffer(m_IndexBuffer, data, 0);
+}
