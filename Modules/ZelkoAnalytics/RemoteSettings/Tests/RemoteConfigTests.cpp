@@ -38,25 +38,34 @@ std::string Describe(const NamedLimitEventConfig& limits)
     return text + "}";
 }
 
+// The descriptions are appended piece by piece: one long chain of temporaries trips a false
+// bounds warning of the Release compiler.
 std::string Describe(const ConnectConfig& c)
 {
     const GroupingConfig& g = c.m_Session.m_Grouping;
-    return std::string("enabled=") + (c.m_Enabled ? "1" : "0") + " events=" + c.m_EventsEndPoint.c_str() +
-           " new=" + c.m_EventsNewEndPoint.c_str() + " config=" + c.m_ConfigEndPoint.c_str() +
-           " tracking=" + (c.m_LimitUserTracking ? "1" : "0") + " protocol=" + std::to_string(c.m_ProtocolVersion) +
-           " running=" + List(c.m_AppRunningTimeoutInSec) + " resume=" + std::to_string(c.m_Session.m_ResumeTimeoutInSec) +
-           " retry=" + List(c.m_Session.m_DispatchRetryInSec) +
-           Format(" grouping=%u,%u,%u,%u,%u,%u,%u", g.m_MaxNumInQueue, g.m_MaxNumInGroup, g.m_MinWaitNumInGroup,
-                  g.m_MaxTimeoutInSec, g.m_ArchivedSessionExpiryTimeInSec, g.m_MaxContinuousRequest,
-                  g.m_MaxContinuousRequestTimeoutInSec)
-               .c_str() +
-           " limits=" + Describe(c.m_Events.m_Limits);
+    std::string text = std::string("enabled=") + (c.m_Enabled ? "1" : "0");
+    text += std::string(" events=") + c.m_EventsEndPoint.c_str();
+    text += std::string(" new=") + c.m_EventsNewEndPoint.c_str();
+    text += std::string(" config=") + c.m_ConfigEndPoint.c_str();
+    text += std::string(" tracking=") + (c.m_LimitUserTracking ? "1" : "0");
+    text += " protocol=" + std::to_string(c.m_ProtocolVersion);
+    text += " running=" + List(c.m_AppRunningTimeoutInSec);
+    text += " resume=" + std::to_string(c.m_Session.m_ResumeTimeoutInSec);
+    text += " retry=" + List(c.m_Session.m_DispatchRetryInSec);
+    text += Format(" grouping=%u,%u,%u,%u,%u,%u,%u", g.m_MaxNumInQueue, g.m_MaxNumInGroup, g.m_MinWaitNumInGroup, g.m_MaxTimeoutInSec,
+                   g.m_ArchivedSessionExpiryTimeInSec, g.m_MaxContinuousRequest, g.m_MaxContinuousRequestTimeoutInSec)
+                .c_str();
+    text += " limits=" + Describe(c.m_Events.m_Limits);
+    return text;
 }
 
 std::string Describe(const AnalyticsConfig& c)
 {
-    return std::string("enabled=") + (c.m_Enabled ? "1" : "0") + " custom=" + Describe(c.m_Events.m_CustomEvent) +
-           " custom_limits=" + Describe(c.m_Events.m_CustomLimits) + " limits=" + Describe(c.m_Events.m_Limits);
+    std::string text = std::string("enabled=") + (c.m_Enabled ? "1" : "0");
+    text += " custom=" + Describe(c.m_Events.m_CustomEvent);
+    text += " custom_limits=" + Describe(c.m_Events.m_CustomLimits);
+    text += " limits=" + Describe(c.m_Events.m_Limits);
+    return text;
 }
 
 const std::string kConnectDefaults = "enabled=1 events= new= config= tracking=0 protocol=-1 running=60,120,120,300,600,900 "
