@@ -5,6 +5,8 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 
 namespace
 {
@@ -12,6 +14,8 @@ namespace
 const NativeClassEntry kEntries[] = {
     ZELKO_NATIVE_CLASS(28, Texture2D),
     ZELKO_NATIVE_CLASS(27, Texture),
+    ZELKO_NATIVE_CLASS(117, Texture3D),
+    ZELKO_NATIVE_CLASS(187, Texture2DArray),
     ZELKO_NATIVE_CLASS(47, QualitySettings),
     ZELKO_NATIVE_CLASS(25, Renderer),
     ZELKO_NATIVE_CLASS(33, MeshFilter),
