@@ -1,6 +1,5 @@
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
-#include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
@@ -150,9 +149,7 @@ void Texture2DArray::UploadToDevice()
     if (colorSpace != 0 && graphicsFormat == 0)
         graphicsFormat = GetGraphicsFormatForTextureFormat(m_Format, false);
     device.UploadTexture2DArray(TextureID(m_TexID), graphicsFormat, m_Data.GetData(), size_t(m_DataSize), m_Width, m_Height, m_Depth, m_MipCount, 0);
-    RegisterTextureID(m_TexID);
-    ApplySamplerSettings();
-    device.SetTextureName(TextureID(m_TexID), GetName());
+    PublishUploadedTexture(device);
     m_Uploaded = true;
     if (!m_IsReadable)
     {
@@ -163,12 +160,7 @@ void Texture2DArray::UploadToDevice()
 
 bool Texture2DArray::ExtractImage(const ImageView& destination, int copyMode) const
 {
-    if (m_Data.IsEmpty())
-        return false;
-    ImageView source;
-    source.Init(m_Width, m_Height, m_Width * GetTextureFormatBytesPerPixel(m_Format), m_Format, const_cast<uint8_t*>(m_Data.GetData()));
-    CopyImage(source, destination, copyMode);
-    return true;
+    return m_Data.ExtractFirstImage(m_Width, m_Height, m_Format, destination, copyMode);
 }
 
 void Texture2DArray::OnAfterLoad(AwakeFromLoadMode mode)
@@ -204,12 +196,7 @@ void Texture2DArray::ReloadToDevice()
 void Texture2DArray::FillAsyncUploadRequestData(TextureUploadInstruction& request, int mipOffset)
 {
     (void)mipOffset;
-    request.format = m_Format;
-    request.decompressedImage.format = m_Format;
-    FileSystem* files = GetFileSystem();
-    request.path = files != nullptr ? files->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
-    request.fileOffset = uint32_t(m_StreamData.offset);
-    request.imageCount = uint32_t(m_Depth);
+    FillStreamedSource(request, m_Format, m_Depth);
     request.elementSize = m_SliceSize;
     request.imageSize = IsCompressedCrunchTextureFormat(m_Format)
                             ? uint64_t(m_StreamData.size)

@@ -1,6 +1,5 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
-#include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
@@ -154,15 +153,13 @@ void Texture3D::RebuildMipLevels()
 
 void Texture3D::UploadToDevice()
 {
-    if (!IsGfxDevice() || !GraphicsCaps::Instance().has3DTextures)
+    if (!IsGfxDevice() || !GraphicsCaps::Instance().has3DTextures || m_Data.IsEmpty())
         return;
     GfxDevice& device = GetGfxDevice();
     // Volumes hold linear data whatever the stored colour space says.
     device.UploadTexture3D(TextureID(m_TexID), GetGraphicsFormatForTextureFormat(m_Format, false), m_Data.GetData(), size_t(m_DataSize), m_Width,
                            m_Height, m_Depth, m_MipCount, 0);
-    RegisterTextureID(m_TexID);
-    ApplySamplerSettings();
-    device.SetTextureName(TextureID(m_TexID), GetName());
+    PublishUploadedTexture(device);
     m_Uploaded = true;
     if (!m_IsReadable)
     {
@@ -173,12 +170,7 @@ void Texture3D::UploadToDevice()
 
 bool Texture3D::ExtractImage(const ImageView& destination, int copyMode) const
 {
-    if (m_Data.IsEmpty())
-        return false;
-    ImageView source;
-    source.Init(m_Width, m_Height, m_Width * GetTextureFormatBytesPerPixel(m_Format), m_Format, const_cast<uint8_t*>(m_Data.GetData()));
-    CopyImage(source, destination, copyMode);
-    return true;
+    return m_Data.ExtractFirstImage(m_Width, m_Height, m_Format, destination, copyMode);
 }
 
 void Texture3D::OnAfterLoad(AwakeFromLoadMode mode)
@@ -214,12 +206,7 @@ void Texture3D::ReloadToDevice()
 void Texture3D::FillAsyncUploadRequestData(TextureUploadInstruction& request, int mipOffset)
 {
     (void)mipOffset;
-    request.format = m_Format;
-    request.decompressedImage.format = m_Format;
-    FileSystem* files = GetFileSystem();
-    request.path = files != nullptr ? files->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
-    request.fileOffset = uint32_t(m_StreamData.offset);
-    request.imageCount = uint32_t(m_Depth);
+    FillStreamedSource(request, m_Format, m_Depth);
     request.imageSize = IsCompressedCrunchTextureFormat(m_Format) ? uint64_t(m_StreamData.size)
                                                                   : ComputeVolumeByteSize(request.width, request.height, m_Depth, m_Format, request.GetMipCount());
     if (HasMipMap())

@@ -1,4 +1,6 @@
 #include "Runtime/Graphics/TextureBlock.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 #include <cstring>
@@ -45,4 +47,14 @@ void TextureBlock::Release()
         FreeWithLabel(m_Data, kMemTexture);
     m_Data = nullptr;
     m_Size = 0;
+}
+
+bool TextureBlock::ExtractFirstImage(int width, int height, int32_t format, const ImageView& destination, int copyMode) const
+{
+    if (m_Data == nullptr)
+        return false;
+    ImageView source;
+    source.Init(width, height, width * GetTextureFormatBytesPerPixel(format), format, m_Data);
+    CopyImage(source, destination, copyMode);
+    return true;
 }

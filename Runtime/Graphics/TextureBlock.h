@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class ImageView;
+
 // The one plain byte block layered and volume textures keep their CPU data in: 32-byte aligned,
 // labelled as texture memory, owned alone (no copy, moved only). Empty after Release.
 class TextureBlock
@@ -23,6 +25,9 @@ public:
     const uint8_t* GetData() const { return m_Data; }
     uint64_t GetSize() const { return m_Size; }
     bool IsEmpty() const { return m_Data == nullptr; }
+    // The width x height image of the format at the start of the block copied into destination
+    // with the copy mode; false when the block is empty.
+    bool ExtractFirstImage(int width, int height, int32_t format, const ImageView& destination, int copyMode) const;
 
 private:
     uint8_t* m_Data = nullptr;
