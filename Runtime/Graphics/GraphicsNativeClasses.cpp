@@ -7,6 +7,8 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 
 namespace
 {
@@ -16,6 +18,8 @@ const NativeClassEntry kEntries[] = {
     ZELKO_NATIVE_CLASS(27, Texture),
     ZELKO_NATIVE_CLASS(84, RenderTexture),
     ZELKO_NATIVE_CLASS(1480428607, LowerResBlitTexture),
+    ZELKO_NATIVE_CLASS(117, Texture3D),
+    ZELKO_NATIVE_CLASS(187, Texture2DArray),
     ZELKO_NATIVE_CLASS(47, QualitySettings),
     ZELKO_NATIVE_CLASS(25, Renderer),
     ZELKO_NATIVE_CLASS(33, MeshFilter),

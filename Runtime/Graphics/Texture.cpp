@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/ImagePixels.h"
@@ -281,6 +282,23 @@ bool Texture::ReuploadToDevice()
     }
     ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.", GetInstanceID());
     return false;
+}
+
+void Texture::PublishUploadedTexture(GfxDevice& device)
+{
+    RegisterTextureID(m_TexID);
+    ApplySamplerSettings();
+    device.SetTextureName(TextureID(m_TexID), GetName());
+}
+
+void Texture::FillStreamedSource(TextureUploadInstruction& request, int32_t format, int imageCount) const
+{
+    request.format = format;
+    request.decompressedImage.format = format;
+    FileSystem* files = GetFileSystem();
+    request.path = files != nullptr ? files->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
+    request.fileOffset = uint32_t(m_StreamData.offset);
+    request.imageCount = uint32_t(imageCount);
 }
 
 bool Texture::CanReloadFromDisk() const

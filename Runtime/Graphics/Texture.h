@@ -6,7 +6,7 @@
 
 enum TextureFilterMode { kTexFilterNearest = 0, kTexFilterBilinear = 1, kTexFilterTrilinear = 2 };
 enum TextureWrapMode { kTexWrapRepeat = 0, kTexWrapClamp = 1, kTexWrapMirror = 2, kTexWrapMirrorOnce = 3 };
-enum TextureDimension { kTexDimUnknown = -1, kTexDimNone = 0, kTexDim2D = 2, kTexDim3D = 3, kTexDimCUBE = 4 };
+enum TextureDimension { kTexDimUnknown = -1, kTexDimNone = 0, kTexDim2D = 2, kTexDim3D = 3, kTexDimCUBE = 4, kTexDim2DArray = 5, kTexDimCubeArray = 6 };
 
 class GfxDevice;
 class SharedTextureData;
@@ -158,6 +158,12 @@ public:
     void Transfer(TransferFunction& transfer);
 
 protected:
+    // After the main device texture received its data: in the ID map, sampler settings sent,
+    // named on the device.
+    void PublishUploadedTexture(GfxDevice& device);
+    // The streamed source of an asynchronous upload: format, absolute path, file offset and
+    // image count.
+    void FillStreamedSource(TextureUploadInstruction& request, int32_t format, int imageCount) const;
     // Adds or removes a device handle of this texture in the texture-ID map.
     void RegisterTextureID(uint32_t textureID);
     void UnregisterTextureID(uint32_t textureID);

@@ -160,6 +160,7 @@ struct GraphicsCaps
     bool has3DTextures = false;
     bool hasNativeShadowMaps = false;
     bool has3DAndArrayTextures = false;
+    bool has2DArrayTextures = false;
     bool hasAnisotropicFiltering = false;
     bool hasDepthTextures = false;
     bool hasDepthStencilTextures = false;

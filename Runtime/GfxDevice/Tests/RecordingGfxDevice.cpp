@@ -610,6 +610,20 @@ void RecordingGfxDevice::UploadTexture3D(TextureID texture, GraphicsFormat forma
     Record("UploadTexture3D", Args(texture, format, dataSize, width, height, depth, mipCount, uploadFlags));
 }
 
+void RecordingGfxDevice::UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height,
+                                              int depth, int mipCount, uint32_t uploadFlags)
+{
+    KeepTexture(m_Textures[texture], format, data, dataSize, width, height, depth);
+    Record("UploadTexture2DArray", Args(texture, format, dataSize, width, height, depth, mipCount, uploadFlags));
+}
+
+void RecordingGfxDevice::UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count,
+                                                int mipCount, uint32_t uploadFlags)
+{
+    KeepTexture(m_Textures[texture], format, data, dataSize, size, size, 6 * (count > 1 ? count : 1));
+    Record("UploadTextureCubeArray", Args(texture, format, dataSize, size, count, mipCount, uploadFlags));
+}
+
 void RecordingGfxDevice::DeleteTexture(TextureID texture)
 {
     m_Textures.erase(texture);

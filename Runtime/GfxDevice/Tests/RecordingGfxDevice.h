@@ -229,6 +229,10 @@ public:
                            uint32_t uploadFlags) override;
     void UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount,
                          uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth,
+                              int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count, int mipCount,
+                                uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void FreeTextureID(TextureID texture) override;

@@ -371,6 +371,7 @@ void InitTextureCaps(const CapsContext& c, GraphicsCaps& caps)
     caps.has3DTextures = !c.es2() || c.ext("GL_OES_texture_3D");
     caps.hasNativeShadowMaps = !c.es2();
     caps.has3DAndArrayTextures = caps.has3DTextures && (caps.shaderCapsFlags & kCapsTextureArrays) != 0;
+    caps.has2DArrayTextures = (caps.shaderCapsFlags & kCapsTextureArrays) != 0;
     gles.hasDirectStateAccess = c.level == kGLESDeviceLevelGL45 || c.unclampedExt("GL_EXT_direct_state_access") ||
                                 c.unclampedExt("GL_ARB_direct_state_access");
     if (c.levelIn(10, 12) || c.level == kGLESDeviceLevelES31AEP)
