@@ -98,7 +98,9 @@ TEST(ConnectClientStateTest, FollowsTheTransitionTable)
         const std::string what = std::string(StateName(step.current)) + " -> " + StateName(step.requested);
         EXPECT_EQ(allowed, step.allowed) << what;
         if (allowed && step.allowed)
+        {
             EXPECT_EQ(target, step.target) << what;
+        }
     }
 }
 
