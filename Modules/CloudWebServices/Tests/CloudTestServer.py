@@ -6,6 +6,8 @@
 #                     then 200 once the list is used up.
 #   GET  /file/<tag>  answers "content <tag>" with "ETag" "<tag>", or 304 to a matching
 #                     "If-None-Match".
+#   POST /config      answers a configuration text of the "connect" section with "ETag" "c1", or
+#                     304 to a matching "If-None-Match".
 #   GET  /error       answers 500 with an error page.
 #   GET  /cut         announces a body longer than it sends, then closes.
 #   GET  /slow/<s>    answers "late" after s seconds.
@@ -65,6 +67,11 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(304, b"", [("ETag", tag)])
             else:
                 self.answer(200, ("content " + parts[1]).encode(), [("ETag", tag)])
+        elif parts[0] == "config":
+            if self.headers.get("If-None-Match") == '"c1"':
+                self.answer(304, b"", [("ETag", '"c1"')])
+            else:
+                self.answer(200, b'{"connect":{"protocol_version":1,"limit_user_tracking":true}}', [("ETag", '"c1"')])
         elif parts[0] == "error":
             self.answer(500, b"<html>internal error</html>")
         elif parts[0] == "slow" and len(parts) == 2:
