@@ -97,7 +97,9 @@ TEST_F(LayeredTexture, CreationRefusesWhatTheLimitsExcludeWithItsTextAndKeepsThe
             ASSERT_TRUE(texture->InitializeData(2, 2, 2, kTexFormatRGBA32, false));
             EXPECT_EQ(texture->InitializeData(c.width, c.height, c.depth, c.format, c.mips), c.text == nullptr);
             if (c.text != nullptr)
+            {
                 EXPECT_EQ(texture->GetWidth(), 2) << "a refused creation keeps the previous block";
+            }
         }
         else
         {
