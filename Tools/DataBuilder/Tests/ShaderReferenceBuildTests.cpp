@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -55,15 +56,40 @@ void WriteReferencingShaders(const fs::path& content, const std::string& depende
                                                    dependency + R"("}})");
 }
 
-// The built "Test/Main" shader, loaded from the shared assets file with everything it names.
-Shader* LoadMainShader()
+// The content of WriteReferencingShaders built in this process and mounted as the player mounts
+// it; the files opened from it are closed when it goes.
+class BuiltReferencingShaders
 {
-    for (const auto& [id, className] : BuiltFileObjects::ListObjects("sharedassets0.assets"))
-        if (className == "Material")
-            if (Material* material = BuiltFileObjects::Load<Material>("sharedassets0.assets", id))
-                return material->GetShader();
-    return nullptr;
-}
+public:
+    explicit BuiltReferencingShaders(const std::string& dependency)
+    {
+        WriteReferencingShaders(fs::path(m_Sources.Path()) / "Assets/Content", dependency);
+        const std::string data = m_Sources.PathOf("Data");
+        m_Built = BuildDataFolder(core::string((m_Sources.Path() + "/Assets").c_str()), core::string(data.c_str()));
+        EXPECT_TRUE(m_Built) << "the content builds";
+        m_Built = m_Built && m_Mounted.Mount(data);
+        m_Opened = std::make_unique<OpenedFilesScope>();
+    }
+
+    // The built "Test/Main" shader, loaded from the shared assets file with everything it names;
+    // null when the content did not build or mount.
+    Shader* LoadMainShader() const
+    {
+        if (!m_Built)
+            return nullptr;
+        for (const auto& [id, className] : BuiltFileObjects::ListObjects("sharedassets0.assets"))
+            if (className == "Material")
+                if (Material* material = BuiltFileObjects::Load<Material>("sharedassets0.assets", id))
+                    return material->GetShader();
+        return nullptr;
+    }
+
+private:
+    TemporaryFolder m_Sources{"content"};
+    MountedDataFolder m_Mounted;
+    std::unique_ptr<OpenedFilesScope> m_Opened;
+    bool m_Built = false;
+};
 
 std::vector<std::string> NamesOf(const dynamic_array<PPtr<Shader> >& shaders)
 {
@@ -83,16 +109,9 @@ std::vector<std::string> NamesOf(const dynamic_array<PPtr<Shader> >& shaders)
 // with no console line about a shader not found.
 TEST(DataBuilderShaderReferences, AFallbackAUsedPassAndADependencyAreBuiltAsDependenciesAndResolveInThePlayer)
 {
-    TemporaryFolder sources("content");
-    WriteReferencingShaders(fs::path(sources.Path()) / "Assets/Content", "Test/Outline");
-    const std::string data = sources.PathOf("Data");
-    ASSERT_TRUE(BuildDataFolder(core::string((sources.Path() + "/Assets").c_str()), core::string(data.c_str())));
-
-    MountedDataFolder mounted;
-    ASSERT_TRUE(mounted.Mount(data));
-    OpenedFilesScope opened;
+    BuiltReferencingShaders built("Test/Outline");
     LogCapture log;
-    Shader* main = LoadMainShader();
+    Shader* main = built.LoadMainShader();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->GetShaderName(), "Test/Main");
 
@@ -118,16 +137,9 @@ TEST(DataBuilderShaderReferences, AFallbackAUsedPassAndADependencyAreBuiltAsDepe
 // data), lists nothing for it, and is reported by name when the player builds the model.
 TEST(DataBuilderShaderReferences, ADependencyOnAShaderTheContentLacksIsReportedWhenThePlayerLoadsIt)
 {
-    TemporaryFolder sources("content");
-    WriteReferencingShaders(fs::path(sources.Path()) / "Assets/Content", "Test/Nowhere");
-    const std::string data = sources.PathOf("Data");
-    ASSERT_TRUE(BuildDataFolder(core::string((sources.Path() + "/Assets").c_str()), core::string(data.c_str())));
-
-    MountedDataFolder mounted;
-    ASSERT_TRUE(mounted.Mount(data));
-    OpenedFilesScope opened;
+    BuiltReferencingShaders built("Test/Nowhere");
     LogCapture log;
-    Shader* main = LoadMainShader();
+    Shader* main = built.LoadMainShader();
     ASSERT_NE(main, nullptr);
     const std::vector<std::string> expected{"Test/Base", "Test/Fallback"};
     EXPECT_EQ(NamesOf(main->GetDependencies()), expected);
