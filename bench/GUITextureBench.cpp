@@ -6,7 +6,8 @@
 // show that it allocates nothing, sits beside a reserved std::vector push and pop of the record.
 #include "Modules/IMGUI/GUIClip.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -90,24 +91,28 @@ void SetPlainProperties(const Rectf& r)
     s_Plain.vectors[PlainProperties::kBorderWidths] = Vector4f(w, h, w, h);
 }
 
+// The anchor's chunk between its acquire and its submit.
+DynamicVBOChunkHandle s_Chunk;
+
 // Binds the GUI texture material's pass on the device and hands out the dynamic buffer's room.
 bool BindAndGetChunk(int vertices, int indices, GUITextureVertex*& vertexData, uint16_t*& indexData)
 {
     Material* material = GetGUITextureMaterial();
     GfxDevice& device = GetGfxDevice();
     device.BindPassForDraw(GfxBoundPass{material, material->GetShader(), 0, &material->EnsurePropertySheet()});
-    void* chunk = nullptr;
-    if (!device.GetDynamicVBO().GetChunk(sizeof(GUITextureVertex), vertices, indices, 0, &chunk, &indexData))
+    if (!device.GetDynamicVBO().AcquireChunk16(sizeof(GUITextureVertex), uint32_t(vertices), uint32_t(indices), kDynamicVBOTriangles, s_Chunk))
         return false;
-    vertexData = static_cast<GUITextureVertex*>(chunk);
+    vertexData = static_cast<GUITextureVertex*>(s_Chunk.vertexPointer);
+    indexData = static_cast<uint16_t*>(s_Chunk.indexPointer);
     return true;
 }
 
 void DrawChunk(int vertices, int indices)
 {
-    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
-    vbo.ReleaseChunk(vertices, indices);
-    vbo.DrawChunk(kDynamicVBOChannelPosition | kDynamicVBOChannelColor | kDynamicVBOChannelTexCoord0);
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    vbo.CommitChunk(s_Chunk, uint32_t(vertices), uint32_t(indices));
+    vbo.SubmitChunk(s_Chunk, PositionColorUV0VertexFormat.GetVertexDeclaration(device), nullptr, 0);
 }
 
 __attribute__((noinline)) void DrawQuadPlain(const Rectf& r, ColorRGBA32 color)

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <pthread.h>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/GPUFencePool.h"
@@ -24,20 +24,9 @@ GfxDevice* s_RealGfxDevice = nullptr;
 uint64_t s_RenderThread = uint64_t(pthread_self());
 std::mutex s_DeviceMutex;
 std::atomic<uint32_t> s_UniqueID{0};
-std::atomic<uint32_t> s_MeshFrameIndex{0};
 
 const char* const kFramebufferFetchNames[kMaxSupportedRenderTargets] = {"_ZelkoFBInput0", "_ZelkoFBInput1", "_ZelkoFBInput2", "_ZelkoFBInput3",
     "_ZelkoFBInput4", "_ZelkoFBInput5", "_ZelkoFBInput6", "_ZelkoFBInput7"};
-}
-
-uint32_t GetMeshFrameIndex()
-{
-    return s_MeshFrameIndex.load(std::memory_order_relaxed);
-}
-
-void AdvanceMeshFrameIndex()
-{
-    s_MeshFrameIndex.fetch_add(1, std::memory_order_relaxed);
 }
 
 GfxDevice::GfxDevice(MemLabelId label)

@@ -434,6 +434,9 @@ public:
     void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB) { ProcessAsyncTextureUploads(timeSliceMs, bufferSizeMB); }
     DynamicVBO& GetDynamicVBO();
     void DestroyDynamicVBO();
+    // Waits for a pending batch of geometry jobs that fill a dynamic-buffer chunk and commits the
+    // chunk; returns at once while none is pending (no such batch is scheduled yet).
+    void FinishDynamicGeometryJobs() {}
     TextureID CreateTrackedTextureID();
     // The vertex declaration of a layout through the recent cache of draw kind 0-3.
     VertexDeclaration* GetVertexDeclarationForKind(int kind, const VertexChannelsInfo& channels);

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include <cstring>
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/CpuDynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -37,30 +37,6 @@ template void DestroyDeviceStates(dynamic_array<DeviceRasterState*>&, MemLabelId
 
 namespace
 {
-// A streaming buffer that hands out scratch memory and draws nothing.
-class NullDynamicVBO : public DynamicVBO
-{
-public:
-    explicit NullDynamicVBO(MemLabelId label) : m_Bytes(label) {}
-    bool GetChunk(size_t vertexStride, int maxVertices, int maxIndices, int, void** outVertices, uint16_t** outIndices) override
-    {
-        if (maxVertices < 0 || maxIndices < 0)
-            return false;
-        const size_t vertexBytes = (vertexStride * size_t(maxVertices) + 15) & ~size_t(15);
-        m_Bytes.resize_uninitialized(vertexBytes + size_t(maxIndices) * 2 + 16);
-        *outVertices = m_Bytes.data();
-        if (outIndices != nullptr)
-            *outIndices = reinterpret_cast<uint16_t*>(m_Bytes.data() + vertexBytes);
-        return true;
-    }
-    void ReleaseChunk(int, int) override {}
-    void DrawChunk(uint32_t) override {}
-    void NewFrame(uint32_t) override {}
-
-private:
-    dynamic_array<uint8_t, 16> m_Bytes;
-};
-
 struct NullBuffer : GfxBuffer
 {
     dynamic_array<uint8_t, 16> bytes{kMemGfxDevice};
@@ -177,7 +153,7 @@ void NullGfxDevice::BeginFrame()
 
 DynamicVBO* NullGfxDevice::CreateDynamicVBO()
 {
-    return ZELKO_NEW(NullDynamicVBO, m_MemLabel)(m_MemLabel);
+    return ZELKO_NEW(CpuDynamicVBO, m_MemLabel)(m_MemLabel);
 }
 
 void NullGfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Camera/CameraUtil.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
@@ -22,6 +22,8 @@ constexpr int kQuadTopology = 2;
 constexpr int kClearPassCount = 8;
 // Position and the first texture coordinate.
 PredeclaredVertexFormat s_PositionTexCoordFormat(0x11u);
+// The chunk of the last full-target quad, between its filling and its draw.
+DynamicVBOChunkHandle s_FullTargetQuadChunk;
 
 struct QuadVertex
 {
@@ -120,11 +122,10 @@ void GraphicsHelper::ClearByDrawing(uint32_t clearFlags, const ColorRGBAf& color
 
 bool FillFullTargetQuad(GfxDevice& device, bool flipVertically, const FullTargetQuadRect& r)
 {
-    void* vertexData = nullptr;
-    uint16_t* indexData = nullptr;
     DynamicVBO& vbo = device.GetDynamicVBO();
-    if (!vbo.GetChunk(sizeof(QuadVertex), 4, 0, kQuadTopology, &vertexData, &indexData) || vertexData == nullptr)
+    if (!vbo.AcquireChunk16(sizeof(QuadVertex), 4, 0, kQuadTopology, s_FullTargetQuadChunk) || s_FullTargetQuadChunk.vertexPointer == nullptr)
         return false;
+    void* vertexData = s_FullTargetQuadChunk.vertexPointer;
     const float vLow = flipVertically ? r.y + r.height : r.y;
     const float vHigh = flipVertically ? r.y : r.y + r.height;
     const QuadVertex quad[4] = {{0.0f, 0.0f, 0.1f, r.x, vLow},
@@ -132,15 +133,13 @@ bool FillFullTargetQuad(GfxDevice& device, bool flipVertically, const FullTarget
                                 {1.0f, 1.0f, 0.1f, r.x + r.width, vHigh},
                                 {1.0f, 0.0f, 0.1f, r.x + r.width, vLow}};
     std::memcpy(vertexData, quad, sizeof(quad));
-    vbo.ReleaseChunk(4, 0);
+    vbo.CommitChunk(s_FullTargetQuadChunk, 4, 0);
     return true;
 }
 
 void DrawFullTargetQuad(GfxDevice& device, uint32_t shaderChannels)
 {
-    if (MeshVertexFormat* format = s_PositionTexCoordFormat.GetFormat(); format != nullptr)
-        format->GetVertexDeclaration(device, shaderChannels);
-    device.GetDynamicVBO().DrawChunk(shaderChannels);
+    device.GetDynamicVBO().SubmitChunk(s_FullTargetQuadChunk, s_PositionTexCoordFormat.GetVertexDeclaration(device, shaderChannels), nullptr, 0);
 }
 
 bool SetRenderTargetsFromArrays(GfxDevice& device, int colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel,

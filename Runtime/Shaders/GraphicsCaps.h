@@ -54,6 +54,9 @@ struct GraphicsCapsGLES
     // Buffers and draws.
     uint8_t hasMapBuffer, hasMapBufferRange, hasCopyBuffer, hasVertexArrayObject, hasSync, hasDrawIndirect;
     uint8_t hasDrawBaseVertex, hasClearDepthf;
+    // Transient geometry streams through a few large buffers written again every frame (the
+    // dynamic vertex buffer's mode 2), and skinned vertex buffers take the stream usage.
+    uint8_t useStreamBuffers;
     // Constant decisions.
     uint8_t isMaliCopy, hasProgramBinary, hasProgramBinaryHint, keepShadersAttached, msaaDisabled;
 
@@ -136,6 +139,8 @@ struct GraphicsCaps
     bool hasScissoredClear = false;
     // Clears must be made by drawing a quad (the device cannot clear the target itself).
     bool requiresClearByDrawing = false;
+    // The device draws quads itself; otherwise quad geometry is drawn as triangle pairs.
+    bool hasNativeQuads = false;
     // Render textures: mip chains, multisampling (of 2D arrays too, resolved by the device
     // itself), cube, cube-array, 2D-array and volume targets, depth and shadow-map textures,
     // depth buffers that shaders sample, memoryless multisampling and dynamic resolution.

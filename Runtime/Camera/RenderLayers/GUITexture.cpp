@@ -11,8 +11,9 @@
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -335,18 +336,17 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
         // The material's own pass binding, without looking its shader up again.
         device.BindPassForDraw(GfxBoundPass{material, shader, i, &material->EnsurePropertySheet()});
         DynamicVBO& vbo = device.GetDynamicVBO();
-        void* vertexData = nullptr;
-        uint16_t* indexData = nullptr;
-        // Topology 0: indexed triangles.
-        if (!vbo.GetChunk(sizeof(GUITextureVertex), int(vertexCount), int(indexCount), 0, &vertexData, &indexData))
+        DynamicVBOChunkHandle chunk;
+        if (!vbo.AcquireChunk16(sizeof(GUITextureVertex), vertexCount, indexCount, kDynamicVBOTriangles, chunk))
             return;
-        GUITextureVertex* vertices = static_cast<GUITextureVertex*>(vertexData);
+        GUITextureVertex* vertices = static_cast<GUITextureVertex*>(chunk.vertexPointer);
+        uint16_t* indexData = static_cast<uint16_t*>(chunk.indexPointer);
         if (bordered)
             WriteGrid(vertices, indexData, grid, color);
         else
             WriteQuad(vertices, indexData, x, y, w, h, u0, v0, u1, v1, color);
-        vbo.ReleaseChunk(int(vertexCount), int(indexCount));
-        vbo.DrawChunk(kDynamicVBOChannelPosition | kDynamicVBOChannelColor | kDynamicVBOChannelTexCoord0);
+        vbo.CommitChunk(chunk, vertexCount, indexCount);
+        vbo.SubmitChunk(chunk, PositionColorUV0VertexFormat.GetVertexDeclaration(device), nullptr, 0);
     }
 }
 
@@ -486,13 +486,12 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     {
         device.BindPassForDraw(GfxBoundPass{material, shader, pass, m_Sheet});
         DynamicVBO& vbo = device.GetDynamicVBO();
-        void* vertexData = nullptr;
-        uint16_t* indexData = nullptr;
-        if (!vbo.GetChunk(sizeof(GUITextureVertex), 16, 54, 0, &vertexData, &indexData))
+        DynamicVBOChunkHandle chunk;
+        if (!vbo.AcquireChunk16(sizeof(GUITextureVertex), 16, 54, kDynamicVBOTriangles, chunk))
             break;
-        WriteGrid(static_cast<GUITextureVertex*>(vertexData), indexData, grid, color);
-        vbo.ReleaseChunk(16, 54);
-        vbo.DrawChunk(kDynamicVBOChannelPosition | kDynamicVBOChannelColor | kDynamicVBOChannelTexCoord0);
+        WriteGrid(static_cast<GUITextureVertex*>(chunk.vertexPointer), static_cast<uint16_t*>(chunk.indexPointer), grid, color);
+        vbo.CommitChunk(chunk, 16, 54);
+        vbo.SubmitChunk(chunk, PositionColorUV0VertexFormat.GetVertexDeclaration(device), nullptr, 0);
     }
     saved.Restore();
 }

@@ -2,7 +2,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "PlatformDependent/dEviruVuzido/PlatformServices.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"

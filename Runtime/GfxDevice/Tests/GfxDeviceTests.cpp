@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -265,20 +266,24 @@ TEST_F(GfxDeviceBase, TheDynamicBufferIsMadeOnFirstUseAndRecordsItsDraws)
     DynamicVBO& vbo = m_Device.GetDynamicVBO();
     EXPECT_EQ(&m_Device.GetDynamicVBO(), &vbo);
     EXPECT_EQ(m_Device.CountCalls("CreateDynamicVBO"), 1);
-    void* vertices = nullptr;
-    uint16_t* indices = nullptr;
-    ASSERT_TRUE(vbo.GetChunk(8, 4, 6, 0, &vertices, &indices));
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.AcquireChunk16(8, 4, 6, kDynamicVBOTriangles, chunk));
     const float quad[6] = {1, 2, 3, 4, 5, 6};
-    memcpy(vertices, quad, sizeof(quad));
-    indices[0] = 7;
-    vbo.ReleaseChunk(3, 1);
-    vbo.DrawChunk(0x11);
+    memcpy(chunk.vertexPointer, quad, sizeof(quad));
+    static_cast<uint16_t*>(chunk.indexPointer)[0] = 7;
+    vbo.CommitChunk(chunk, 3, 1);
+    VertexChannelsInfo layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 2};
+    vbo.SubmitChunk(chunk, m_Device.GetVertexDeclaration(layout), nullptr, 0);
     ASSERT_EQ(m_Device.GetDynamicDraws().size(), 1u);
     const RecordingGfxDevice::DynamicDraw& draw = m_Device.GetDynamicDraws()[0];
     ASSERT_EQ(draw.vertices.size(), 24u);
     EXPECT_EQ(memcmp(draw.vertices.data(), quad, sizeof(quad)), 0);
     EXPECT_EQ(draw.indices, std::vector<uint16_t>{7});
-    EXPECT_EQ(draw.channels, 0x11u);
+    EXPECT_EQ(draw.channels, 1u << kShaderChannelVertex) << "the declaration's shader channels";
+    EXPECT_EQ(m_Device.FindCalls("DynamicVBO::AcquireChunk")[0].args, "8, 4, 2, 6, 0");
+    EXPECT_EQ(m_Device.FindCalls("DynamicVBO::CommitChunk")[0].args, "3, 1");
+    EXPECT_EQ(m_Device.CountCalls("DynamicVBO::SubmitChunk"), 1);
 
     m_Device.NewDynamicVBOFrame(9);
     EXPECT_EQ(m_Device.CountCalls("DynamicVBO::NewFrame"), 1);
@@ -325,7 +330,13 @@ TEST_F(GfxDeviceBase, PluginEventsAreBracketedAndTrackedTextureIDsAreFreedWithTh
 TEST_F(GfxDeviceBase, RecentDeclarationCachesKeepTheFourNewestLayoutsPerDrawKind)
 {
     // Layouts by the mask of their present channels: 1 position, 5 position and colour, ...
-    auto layout = [](uint32_t mask) { return VertexChannelsInfo::FromDynamicChannels(mask); };
+    auto layout = [](uint32_t mask) {
+        VertexChannelsInfo info;
+        for (int channel = 0; channel < VertexChannelsInfo::kChannelCount; ++channel)
+            if ((mask & (1u << channel)) != 0)
+                info.channels[channel] = ChannelInfo{0, 0, kVertexFormatFloat, 2};
+        return info;
+    };
     for (uint32_t channels : {1u, 1u, 5u, 1u})
         m_Device.GetVertexDeclarationForKind(0, layout(channels));
     EXPECT_EQ(m_Device.CountCalls("GetVertexDeclaration"), 2);
@@ -350,9 +361,7 @@ TEST_F(GfxDeviceBase, RecentDeclarationCachesKeepTheFourNewestLayoutsPerDrawKind
     // C and A were evicted: both are asked again.
     m_Device.GetVertexDeclarationForKind(2, layout(9u));
     m_Device.GetVertexDeclarationForKind(2, layout(1u));
-    // (The device is asked by the layouts' own channel masks: the first texture coordinate is
-    // channel 4 and the colour channel 3.)
-    EXPECT_EQ(m_Device.CallsText(), "GetVertexDeclaration(16)\nGetVertexDeclaration(17)\nGetVertexDeclaration(1)\n");
+    EXPECT_EQ(m_Device.CallsText(), "GetVertexDeclaration(8)\nGetVertexDeclaration(9)\nGetVertexDeclaration(1)\n");
 }
 
 TEST(NullGfxDevice, DrawsNothingButAnswersWhatCallersReadBack)
@@ -374,7 +383,8 @@ TEST(NullGfxDevice, DrawsNothingButAnswersWhatCallersReadBack)
     GfxBuffer* buffer = device.CreateBuffer(desc);
     EXPECT_NE(device.BeginBufferWrite(buffer, 4, 12), nullptr);
     device.DeleteBuffer(buffer);
-    void* vertices = nullptr;
-    uint16_t* indices = nullptr;
-    EXPECT_TRUE(device.GetDynamicVBO().GetChunk(12, 3, 3, 0, &vertices, &indices));
+    DynamicVBOChunkHandle chunk;
+    EXPECT_TRUE(device.GetDynamicVBO().AcquireChunk16(12, 3, 3, kDynamicVBOTriangles, chunk));
+    EXPECT_NE(chunk.vertexPointer, nullptr);
+    EXPECT_NE(chunk.indexPointer, nullptr);
 }

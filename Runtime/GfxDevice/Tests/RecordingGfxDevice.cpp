@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/CpuDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -51,43 +51,63 @@ Vector4f VectorOrZero(const ShaderPropertySheet& sheet, const char* name)
     return value != nullptr ? *value : Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
-// Keeps each chunk's bytes and hands the released ones to the device as a draw.
-class RecordingDynamicVBO : public DynamicVBO
+// The recording device's dynamic buffer: chunks in CPU memory, each call recorded under its name,
+// and a submitted chunk handed to the device as a dynamic draw with its bytes, its counts and the
+// shader channels of its declaration.
+class RecordingDynamicVBO : public CpuDynamicVBO
 {
 public:
-    explicit RecordingDynamicVBO(RecordingGfxDevice& device) : m_Device(device) {}
-    bool GetChunk(size_t vertexStride, int maxVertices, int maxIndices, int topology, void** outVertices, uint16_t** outIndices) override
+    explicit RecordingDynamicVBO(RecordingGfxDevice& device) : CpuDynamicVBO(kMemGfxDevice), m_Device(device) {}
+    bool AcquireChunk(uint32_t stride, uint32_t maxVertices, uint32_t indexSize, uint32_t maxIndices, int renderMode,
+                      DynamicVBOChunkHandle& handle) override
     {
-        if (maxVertices < 0 || maxIndices < 0)
-            return false;
-        m_Draw = RecordingGfxDevice::DynamicDraw();
-        m_Draw.vertexStride = vertexStride;
-        m_Draw.topology = topology;
-        m_Draw.vertices.assign(vertexStride * size_t(maxVertices), 0);
-        m_Draw.indices.assign(size_t(maxIndices), 0);
-        *outVertices = m_Draw.vertices.data();
-        if (outIndices != nullptr)
-            *outIndices = m_Draw.indices.data();
-        m_Device.Record("DynamicVBO::GetChunk", Args(vertexStride, maxVertices, maxIndices, topology));
-        return true;
+        m_Device.Record("DynamicVBO::AcquireChunk", Args(stride, maxVertices, indexSize, maxIndices, renderMode));
+        return CpuDynamicVBO::AcquireChunk(stride, maxVertices, indexSize, maxIndices, renderMode, handle);
     }
-    void ReleaseChunk(int vertexCount, int indexCount) override
+    void CommitChunk(DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices) override
     {
-        m_Draw.vertices.resize(m_Draw.vertexStride * size_t(vertexCount > 0 ? vertexCount : 0));
-        m_Draw.indices.resize(size_t(indexCount > 0 ? indexCount : 0));
-        m_Device.Record("DynamicVBO::ReleaseChunk", Args(vertexCount, indexCount));
+        m_Device.Record("DynamicVBO::CommitChunk", Args(vertices, indices));
+        CpuDynamicVBO::CommitChunk(handle, vertices, indices);
     }
-    void DrawChunk(uint32_t channels) override
+    void SubmitChunk(const DynamicVBOChunkHandle& handle, VertexDeclaration* declaration, const DynamicVBOSubRange* subRanges,
+                     int subRangeCount) override
     {
-        m_Draw.channels = channels;
-        m_Device.AddDynamicDraw(m_Draw);
-        m_Device.Record("DynamicVBO::DrawChunk", Args(channels));
+        m_Device.Record("DynamicVBO::SubmitChunk", Args(subRangeCount));
+        CpuDynamicVBO::SubmitChunk(handle, declaration, subRanges, subRangeCount);
     }
-    void NewFrame(uint32_t frameIndex) override { m_Device.Record("DynamicVBO::NewFrame", Args(frameIndex)); }
+    void NewFrame(uint32_t frame) override
+    {
+        m_Device.Record("DynamicVBO::NewFrame", Args(frame));
+        CpuDynamicVBO::NewFrame(frame);
+    }
+
+protected:
+    void DrawBuffers(const DynamicVBOChunkHandle& handle, VertexDeclaration* declaration, const DrawBuffersRange*, int, uint32_t,
+                     uint32_t) override
+    {
+        const DynamicVBOChunkRecord* record = GetChunkRecord(handle, false);
+        if (record == nullptr)
+            return;
+        RecordingGfxDevice::DynamicDraw draw;
+        draw.vertexStride = record->stride;
+        draw.topology = record->renderMode;
+        draw.channels = m_Device.GetDeclarationChannelMask(declaration);
+        const uint8_t* vertices = GetBlockBytes(record->vertexBuffer);
+        if (vertices != nullptr)
+            draw.vertices.assign(vertices, vertices + size_t(record->vertexCount) * record->stride);
+        const uint8_t* indices = GetBlockBytes(record->indexBuffer);
+        if (indices != nullptr && record->hasIndices != 0)
+            for (uint32_t i = 0; i < record->indexCount; ++i)
+            {
+                uint32_t index = 0;
+                memcpy(&index, indices + size_t(i) * record->indexSize, record->indexSize == 4 ? 4 : 2);
+                draw.indices.push_back(uint16_t(index));
+            }
+        m_Device.AddDynamicDraw(std::move(draw));
+    }
 
 private:
     RecordingGfxDevice& m_Device;
-    RecordingGfxDevice::DynamicDraw m_Draw;
 };
 }
 
@@ -767,7 +787,18 @@ VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(const VertexChannels
 {
     // The layout by the mask of its present channels.
     Record("GetVertexDeclaration", Args(channels.GetChannelMask()));
-    return nullptr;
+    std::unique_ptr<VertexDeclaration>& declaration = m_Declarations[channels];
+    if (declaration == nullptr)
+        declaration = std::make_unique<VertexDeclaration>(channels);
+    return declaration.get();
+}
+
+uint32_t RecordingGfxDevice::GetDeclarationChannelMask(const VertexDeclaration* declaration) const
+{
+    for (const auto& entry : m_Declarations)
+        if (entry.second.get() == declaration)
+            return entry.first.GetChannelMask();
+    return 0;
 }
 
 void RecordingGfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -252,7 +253,10 @@ public:
     void OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer) override;
     bool EndsFrameInPlayerLoop() const override { return m_EndsFrameInPlayerLoop; }
     void NewDynamicVBOFrame(uint32_t frameIndex) override;
+    // A declaration of the device's own for each layout, kept for the device's life.
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    // The shader channels of a declaration this device made (0 for any other).
+    uint32_t GetDeclarationChannelMask(const VertexDeclaration* declaration) const;
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                      VertexDeclaration* declaration, uint32_t channels) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
@@ -335,6 +339,7 @@ private:
     };
     std::map<const RenderSurfaceBase*, SurfacePixels> m_SurfacePixels;
     std::vector<ColorRGBAf> m_ReadPixels;
+    std::map<VertexChannelsInfo, std::unique_ptr<VertexDeclaration>> m_Declarations;
 };
 
 // Keeps the graphics capabilities a test changes to itself: the record is saved at construction

@@ -973,6 +973,9 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
+    // Large shared buffers where the capabilities ask for streaming, else one buffer per chunk.
+    if (GraphicsCaps::Instance().gles.useStreamBuffers != 0)
+        return ZELKO_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 0x100000, 0x10000);
     return ZELKO_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 1, 0, 0);
 }
 

@@ -1,52 +1,59 @@
 #pragma once
-#include <cstddef>
 #include <cstdint>
-#include <vector>
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 
 class GfxDevice;
-struct GfxBuffer;
 
-// The streaming geometry buffer of a device that has no buffer of its own kind: chunks are written
-// into CPU memory and, at DrawChunk, into a vertex and an index buffer of the device (grown when a
-// chunk needs more), then drawn through the device's DrawBuffers with the declaration of the
-// chunk's channels. Buffer mode 1 replaces the buffers' contents per chunk; the sizes give the
-// initial capacities (0: made on first use). Used on the device's thread.
+// The dynamic-buffer storage of a device that streams through its ordinary buffers (the OpenGL ES
+// device): lists of vertex and index buffers that are written again from their start every frame
+// and deleted only with this object. Mode 1 gives every chunk the next buffer of its list, sized
+// exactly; mode 2 packs the chunks of a frame into large buffers (at least the minimum sizes,
+// grown to powers of two), each chunk starting at a multiple of its stride, so that a steady frame
+// creates no buffer. The mode is also the usage of every buffer it creates. Used on the device's
+// owner thread.
 class GenericDynamicVBO : public DynamicVBO
 {
 public:
-    GenericDynamicVBO(GfxDevice& device, int bufferMode, size_t vertexBufferSize, size_t indexBufferSize);
+    GenericDynamicVBO(GfxDevice& device, int bufferMode, uint32_t minVertexBufferSize, uint32_t minIndexBufferSize);
     ~GenericDynamicVBO() override;
-    GenericDynamicVBO(const GenericDynamicVBO&) = delete;
-    GenericDynamicVBO& operator=(const GenericDynamicVBO&) = delete;
 
-    bool GetChunk(size_t vertexStride, int maxVertices, int maxIndices, int topology, void** outVertices, uint16_t** outIndices) override;
-    void ReleaseChunk(int vertexCount, int indexCount) override;
-    void DrawChunk(uint32_t channels) override;
-    void NewFrame(uint32_t frameIndex) override;
+    void NewFrame(uint32_t frame) override;
+    DynamicVBOChunkRecord* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create) override;
 
-    GfxBuffer* GetVertexBuffer() const { return m_VertexBuffer; }
-    GfxBuffer* GetIndexBuffer() const { return m_IndexBuffer; }
-    int GetDrawnChunkCount() const { return m_DrawnChunks; }
+    int GetBufferMode() const { return m_BufferMode; }
+    const dynamic_array<GfxBuffer*>& GetVertexBuffers() const { return m_VertexBuffers; }
+    const dynamic_array<GfxBuffer*>& GetIndexBuffers() const { return m_IndexBuffers; }
+    uint32_t GetMinVertexBufferSize() const { return m_MinVertexBufferSize; }
+    uint32_t GetMinIndexBufferSize() const { return m_MinIndexBufferSize; }
+
+protected:
+    void* AllocateVertexSpace(uint64_t bytes, DynamicVBOChunkHandle& handle) override;
+    void* AllocateIndexSpace(uint64_t bytes, DynamicVBOChunkHandle& handle) override;
+    void DrawBuffers(const DynamicVBOChunkHandle& handle, VertexDeclaration* declaration, const DrawBuffersRange* ranges, int rangeCount,
+                     uint32_t stride, uint32_t indexSize) override;
+    void AdvanceAndUpload(const DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices) override;
 
 private:
-    GfxBuffer* EnsureBuffer(GfxBuffer* buffer, uint32_t target, size_t size);
+    // One list of buffers with its write position.
+    struct BufferList
+    {
+        dynamic_array<GfxBuffer*>& buffers;
+        uint32_t& writeOffset;
+        int64_t& current;
+        uint32_t minSize;
+        uint32_t target;
+    };
+    void* AllocateSpace(const BufferList& list, uint64_t bytes, uint32_t alignment, GfxBuffer*& recordBuffer);
+    GfxBuffer* EnsureBuffer(dynamic_array<GfxBuffer*>& buffers, size_t index, uint64_t size, uint32_t target);
 
     GfxDevice& m_Device;
-    int m_BufferMode;
-    GfxBuffer* m_VertexBuffer = nullptr;
-    GfxBuffer* m_IndexBuffer = nullptr;
-    size_t m_VertexCapacity;
-    size_t m_IndexCapacity;
-    std::vector<uint8_t> m_Vertices;
-    std::vector<uint16_t> m_Indices;
-    size_t m_Stride = 0;
-    int m_Topology = 0;
-    int m_MaxVertices = 0;
-    int m_MaxIndices = 0;
-    int m_VertexCount = 0;
-    int m_IndexCount = 0;
-    bool m_ChunkOpen = false;
-    bool m_ChunkReady = false;
-    int m_DrawnChunks = 0;
+    int32_t m_BufferMode;
+    dynamic_array<GfxBuffer*> m_VertexBuffers;
+    dynamic_array<GfxBuffer*> m_IndexBuffers;
+    uint32_t m_VertexWriteOffset = 0;
+    uint32_t m_IndexWriteOffset = 0;
+    int64_t m_CurrentVertexBuffer = -1;
+    int64_t m_CurrentIndexBuffer = -1;
+    uint32_t m_MinVertexBufferSize;
+    uint32_t m_MinIndexBufferSize;
 };

@@ -1,8 +1,9 @@
 #include "Runtime/Graphics/Mesh/MeshDrawing.h"
 #include <cstring>
-#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 
 namespace
 {
@@ -35,11 +36,11 @@ bool DrawMeshWithPass(const Mesh& mesh)
         const void* source = subMesh.topology == kPrimitiveTriangles && subMesh.indexCount > 0 ? mesh.GetSubMeshIndexData(s) : nullptr;
         if (source == nullptr)
             continue;
-        void* vertexData = nullptr;
-        uint16_t* indexData = nullptr;
-        if (!vbo.GetChunk(sizeof(ImmediateVertex), int(vertexCount), int(subMesh.indexCount), 0, &vertexData, &indexData))
+        DynamicVBOChunkHandle chunk;
+        if (!vbo.AcquireChunk16(sizeof(ImmediateVertex), uint32_t(vertexCount), subMesh.indexCount, kDynamicVBOTriangles, chunk))
             return drawn;
-        ImmediateVertex* out = static_cast<ImmediateVertex*>(vertexData);
+        ImmediateVertex* out = static_cast<ImmediateVertex*>(chunk.vertexPointer);
+        uint16_t* indexData = static_cast<uint16_t*>(chunk.indexPointer);
         for (size_t i = 0; i < vertexCount; ++i)
         {
             const Vector3f& p = positions[i];
@@ -62,8 +63,8 @@ bool DrawMeshWithPass(const Mesh& mesh)
             if (vertex < vertexCount)
                 indexData[written++] = uint16_t(vertex);
         }
-        vbo.ReleaseChunk(int(vertexCount), int(written));
-        vbo.DrawChunk(kDynamicVBOChannelPosition | kDynamicVBOChannelColor | kDynamicVBOChannelTexCoord0);
+        vbo.CommitChunk(chunk, uint32_t(vertexCount), uint32_t(written));
+        vbo.SubmitChunk(chunk, PositionColorUV0VertexFormat.GetVertexDeclaration(GetGfxDevice()), nullptr, 0);
         drawn = true;
     }
     return drawn;

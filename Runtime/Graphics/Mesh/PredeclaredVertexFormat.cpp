@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 
@@ -18,6 +19,7 @@ VertexChannelsInfo PreviousPositionLayout()
 }
 
 PredeclaredVertexFormat PreviousPositionVertexFormat(PreviousPositionLayout());
+PredeclaredVertexFormat PositionColorUV0VertexFormat((1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0));
 
 PredeclaredVertexFormat::PredeclaredVertexFormat(uint32_t channelMask) : m_ChannelMask(channelMask)
 {
@@ -45,6 +47,14 @@ VertexChannelsInfo PredeclaredVertexFormat::GetLayout() const
     VertexChannelsInfo layout;
     BuildVertexChannelsInfo(layout, kDefaultChannelFormats, m_ChannelMask, 0);
     return layout;
+}
+
+VertexDeclaration* PredeclaredVertexFormat::GetVertexDeclaration(GfxDevice& device, uint32_t requestedChannels) const
+{
+    MeshVertexFormat* format = m_Format != nullptr ? m_Format : MeshVertexFormatManager::GetMeshVertexFormat(GetLayout());
+    if (format == nullptr)
+        return nullptr;
+    return format->GetVertexDeclaration(device, requestedChannels != 0 ? requestedChannels : format->GetAvailableChannels());
 }
 
 void PredeclaredVertexFormat::ResolveAll()

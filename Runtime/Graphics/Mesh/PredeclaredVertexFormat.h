@@ -6,7 +6,9 @@
 #include <cstdint>
 #include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
 
+class GfxDevice;
 class MeshVertexFormat;
+class VertexDeclaration;
 
 class PredeclaredVertexFormat
 {
@@ -18,6 +20,10 @@ public:
     MeshVertexFormat* GetFormat() const { return m_Format; }
     // The layout the record stands for.
     VertexChannelsInfo GetLayout() const;
+    // The device's declaration of the format for the requested channels (the format's own when 0),
+    // found through the format manager while graphics has not resolved the record; null when
+    // there is no format.
+    VertexDeclaration* GetVertexDeclaration(GfxDevice& device, uint32_t requestedChannels = 0) const;
 
     static void ResolveAll();
     static void ClearAll();
@@ -31,6 +37,10 @@ private:
     VertexChannelsInfo m_Layout;
     PredeclaredVertexFormat* m_Next = nullptr;
 };
+
+// Position (3 floats), colour (4 bytes) and first texture coordinate (2 floats) in one stream of
+// 24-byte vertices: the GUI's and the text meshes' dynamic geometry.
+extern PredeclaredVertexFormat PositionColorUV0VertexFormat;
 
 // The previous-position stream skinned motion vectors append: TexCoord4 as three floats.
 extern PredeclaredVertexFormat PreviousPositionVertexFormat;

@@ -41,11 +41,6 @@ struct VertexChannelsInfo
     // A bit per channel whose dimension is not 0.
     uint32_t GetChannelMask() const;
 
-    // The layout of one interleaved stream holding the dynamic-geometry channels of the mask
-    // (DynamicVBOChannel: position as 3 floats, colour as 4 bytes, first texture coordinate as 2
-    // floats, in that order), and that stream's stride.
-    static VertexChannelsInfo FromDynamicChannels(uint32_t mask, uint32_t* stride = nullptr);
-
     bool operator==(const VertexChannelsInfo& other) const { return memcmp(channels, other.channels, sizeof(channels)) == 0; }
     bool operator!=(const VertexChannelsInfo& other) const { return !(*this == other); }
     bool operator<(const VertexChannelsInfo& other) const

@@ -6,7 +6,8 @@
 #include <vector>
 // Called by name here, to give the scenes their textures.
 #include <GLES3/gl32.h>
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/GfxDevice/opengles/GLESConstantBufferList.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
@@ -353,17 +354,17 @@ TEST(GlslScenesOnMesa, GUIQuadsWrittenThroughTheStreamingBuffer)
     };
     const Quad chunks[2][2] = {{{-0.9f, -0.9f, -0.1f, -0.2f, {230, 90, 60, 255}}, {0.1f, -0.9f, 0.9f, -0.2f, {60, 200, 90, 255}}},
                                {{-0.9f, 0.1f, 0.9f, 0.8f, {70, 110, 230, 255}}, {-0.4f, 0.3f, 0.4f, 0.6f, {250, 230, 120, 255}}}};
-    const uint32_t channels = kDynamicVBOChannelPosition | kDynamicVBOChannelColor | kDynamicVBOChannelTexCoord0;
+    VertexDeclaration* declaration = PositionColorUV0VertexFormat.GetVertexDeclaration(*device);
 
     const int drawsBefore = BeginScene(*device);
     Apply(*device, program, properties);
     DynamicVBO& vbo = device->GetDynamicVBO();
     for (const auto& chunk : chunks)
     {
-        void* vertexMemory = nullptr;
-        uint16_t* indexMemory = nullptr;
-        ASSERT_TRUE(vbo.GetChunk(sizeof(Vertex), 8, 12, 0, &vertexMemory, &indexMemory));
-        Vertex* out = static_cast<Vertex*>(vertexMemory);
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.AcquireChunk16(sizeof(Vertex), 8, 12, kDynamicVBOTriangles, handle));
+        Vertex* out = static_cast<Vertex*>(handle.vertexPointer);
+        uint16_t* indexMemory = static_cast<uint16_t*>(handle.indexPointer);
         for (int q = 0; q < 2; ++q)
         {
             const Quad& r = chunk[q];
@@ -377,8 +378,8 @@ TEST(GlslScenesOnMesa, GUIQuadsWrittenThroughTheStreamingBuffer)
             const uint16_t quadIndices[6] = {base, uint16_t(base + 2), uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 3), uint16_t(base + 1)};
             memcpy(indexMemory + q * 6, quadIndices, sizeof(quadIndices));
         }
-        vbo.ReleaseChunk(8, 12);
-        vbo.DrawChunk(channels);
+        vbo.CommitChunk(handle, 8, 12);
+        vbo.SubmitChunk(handle, declaration, nullptr, 0);
     }
     const RGBAImage frame = EndScene(device, drawsBefore, 2, "GlslGuiQuads.png");
     // The right half of the green quad: its colour times the modulation.
