@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <vector>
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlslTestSupport.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Mesh/GenericDynamicVBO.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
+
+// GUI quads and a nine-slice drawn by the GUI's texture drawing through the OpenGL ES device's
+// dynamic vertex buffer, in both buffer modes, into a 256 x 256 back buffer on Mesa, with a GLSL
+// program that takes the GUI's pixel positions to clip space.
+using namespace glsltest;
+
+namespace
+{
+constexpr int kSide = 256;
+const ColorRGBAf kClear(0.1f, 0.1f, 0.15f, 1.0f);
+const ColorRGBA32 kOrange(250, 140, 20, 255), kTeal(20, 180, 170, 255), kViolet(150, 90, 220, 255);
+
+void DrawScene(Texture2D* texture)
+{
+    const Vector4f none(0, 0, 0, 0);
+    DrawGUITextureFull(Rectf{16, 16, 96, 64}, texture, Rectf{0, 0, 1, 1}, 0, 0, 0, 0, kOrange, none, none, nullptr, -1);
+    DrawGUITextureFull(Rectf{144, 24, 80, 80}, texture, Rectf{0, 0, 1, 1}, 0, 0, 0, 0, kTeal, none, none, nullptr, -1);
+    DrawGUITextureFull(Rectf{40, 120, 176, 112}, texture, Rectf{0, 0, 1, 1}, 12, 12, 12, 12, kViolet, none, none, nullptr, -1);
+}
+}
+
+TEST(DynamicVBOOnMesa, GUIQuadsAndANineSliceDrawTheSameInBothBufferModes)
+{
+    for (const bool streaming : {true, false})
+    {
+        SCOPED_TRACE(streaming ? "mode 2" : "mode 1");
+        GraphicsCapsScope caps;
+        GlslMesaDevice device(kZelkoApiOpenGLES3, kSide);
+        ASSERT_NE(device.device, nullptr) << device.log.Text();
+        // The device makes its buffer on first use, by the capability byte of that moment.
+        caps.Caps().gles.useStreamBuffers = streaming ? 1 : 0;
+        const GenericDynamicVBO* vbo = dynamic_cast<const GenericDynamicVBO*>(&device->GetDynamicVBO());
+        ASSERT_NE(vbo, nullptr);
+        EXPECT_EQ(vbo->GetBufferMode(), streaming ? 2 : 1);
+        EXPECT_EQ(vbo->GetMinVertexBufferSize(), streaming ? 0x100000u : 0u);
+        EXPECT_EQ(vbo->GetMinIndexBufferSize(), streaming ? 0x10000u : 0u);
+
+        Program program(ShaderText("GuiPixelQuads.glsl"));
+        ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+        const std::vector<ValueParam>& values = program.Parameters().GetValueParams();
+        // GUI pixels, y down, to clip space.
+        const std::vector<float> pixelToClip = {2.0f / kSide, 0, 0, 0, 0, -2.0f / kSide, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+        PropertyBuffer properties;
+        properties.Values(IndexOf(values, "_PixelToClip"), 1, pixelToClip).End().Textures({}).Finish();
+
+        ResetGUITextureDrawing();
+        Shader* shader = CreateShaderWithPasses("Hidden/Internal-GUITexture", 1, {"_MainTex"});
+        Texture2D* texture = CreateObject<Texture2D>();
+        ASSERT_TRUE(texture->ValidateAndAllocate(64, 64, kTexFormatRGBA32, 0, 1, 1));
+
+        device->BeginFrame();
+        device->SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
+        device->Clear(kGfxClearColor | kGfxClearDepthStencil, kClear, 1.0f, 0);
+        const int drawsBefore = device->GetFrameStats().drawCalls;
+        Apply(*device, program, properties);
+        DrawScene(texture);
+        device->EndFrame();
+        EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, 3);
+        EXPECT_EQ(vbo->GetVertexBuffers().size(), streaming ? 1u : 3u) << "one shared buffer, or one for each chunk";
+        const RGBAImage frame = device.ReadScreen();
+        EXPECT_TRUE(MatchesReference(frame, ReferencePath("DynamicVBOGUIQuads.png")));
+        // The centre of the orange quad has its colour exactly.
+        const uint8_t orange[4] = {kOrange.r, kOrange.g, kOrange.b, 255};
+        EXPECT_TRUE(PixelIs(frame, 16 + 48, 16 + 32, orange));
+        const uint8_t clear[4] = {Byte(kClear.r), Byte(kClear.g), Byte(kClear.b), 255};
+        EXPECT_TRUE(PixelIs(frame, 2, 2, clear));
+
+        if (Material* material = GetGUITextureMaterial())
+            DeleteObject(material);
+        ResetGUITextureDrawing();
+        DeleteObject(texture);
+        DeleteObject(shader);
+    }
+}
