@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include <atomic>
+#include <new>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -275,9 +276,10 @@ void DynamicVBO::SubmitChunk(const DynamicVBOChunkHandle& handle, VertexDeclarat
         subRanges = &whole;
         subRangeCount = 1;
     }
-    DrawBuffersRange stackRanges[kStackDrawRanges];
+    // Raw storage: only the ranges in use are written (a default-built array would fill all 62).
+    alignas(DrawBuffersRange) unsigned char stackRanges[sizeof(DrawBuffersRange) * kStackDrawRanges];
     dynamic_array<DrawBuffersRange> heapRanges(kMemTempAlloc);
-    DrawBuffersRange* ranges = stackRanges;
+    DrawBuffersRange* ranges = reinterpret_cast<DrawBuffersRange*>(stackRanges);
     if (subRangeCount > kStackDrawRanges)
     {
         heapRanges.resize_uninitialized(size_t(subRangeCount));
@@ -287,8 +289,7 @@ void DynamicVBO::SubmitChunk(const DynamicVBOChunkHandle& handle, VertexDeclarat
     for (int i = 0; i < subRangeCount; ++i)
     {
         const DynamicVBOSubRange& sub = subRanges[i];
-        DrawBuffersRange& range = ranges[i];
-        range = DrawBuffersRange();
+        DrawBuffersRange& range = *new (&ranges[i]) DrawBuffersRange();
         range.topology = record->renderMode;
         // The first vertex is the byte offset rounded up to whole vertices.
         const uint64_t byteOffset = uint64_t(record->vertexByteOffset) + sub.vertexByteOffset;
