@@ -14,6 +14,8 @@ PACKAGES=(
   libimgui-dev
   # the vertex conversion benchmark's half-float peer (never linked into the engine)
   libmeshoptimizer-dev
+  # the batch vertex transform benchmark's matrix peer (header-only, never included by the engine)
+  libglm-dev
   # fuzzing (Tools/run-fuzz.sh): clang with its sanitizer and libFuzzer runtimes
   clang libclang-rt-14-dev
   # engine dependencies
