@@ -73,6 +73,10 @@ void AdvanceMeshFrameIndex()
 
 DynamicVBO::DynamicVBO() : m_QuadIndexScratch(kMemTempAlloc), m_CreatedOffMainThread(IsMainThread() ? 0 : 1)
 {
+}
+
+void DynamicVBO::ReserveChunkRecords()
+{
     ChunkRecordTables& tables = GetTables();
     for (dynamic_array<DynamicVBOChunkRecord>* table : {&tables.mainThread[0], &tables.mainThread[1], &tables.offMainThread})
         if (table->capacity() < kReservedRecords)

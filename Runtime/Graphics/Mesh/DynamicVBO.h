@@ -112,9 +112,11 @@ protected:
                              uint32_t stride, uint32_t indexSize) = 0;
     virtual void AdvanceAndUpload(const DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices) = 0;
 
-    // The shared record tables the storage classes keep their records in: the record of a handle
-    // (made, all zero with render mode -1, when create is set; else null when there is none); the
-    // tables a new frame empties; and freeing all three.
+    // The shared record tables the storage classes keep their records in: their first records
+    // reserved (by a storage that uses them, which frees them again with FreeChunkRecords); the
+    // record of a handle (made, all zero with render mode -1, when create is set; else null when
+    // there is none); the tables a new frame empties; and freeing all three.
+    static void ReserveChunkRecords();
     static DynamicVBOChunkRecord* FindChunkRecord(const DynamicVBOChunkHandle& handle, bool create);
     static void ClearFrameRecords(uint32_t frame);
     static void FreeChunkRecords();

@@ -29,6 +29,7 @@ GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int bufferMode, uint32_t
 {
     m_VertexBuffers.reserve(8);
     m_IndexBuffers.reserve(8);
+    ReserveChunkRecords();
 }
 
 GenericDynamicVBO::~GenericDynamicVBO()
