@@ -74,6 +74,19 @@ GenericSetup MakeSetup(const Matrix4x4f& matrix, uint32_t options, uint32_t copy
     return s;
 }
 
+// The copied words of one vertex, as fixed-size copies for the usual counts.
+inline void CopyWords(uint8_t* out, const uint8_t* in, uint32_t words)
+{
+    switch (words)
+    {
+        case 1: std::memcpy(out, in, 4); break;
+        case 2: std::memcpy(out, in, 8); break;
+        case 3: std::memcpy(out, in, 12); break;
+        case 4: std::memcpy(out, in, 16); break;
+        default: std::memcpy(out, in, size_t(words) * 4); break;
+    }
+}
+
 // One of the eight loops: with or without source normals, source tangents and any of the
 // generating options, so that the common cases test no flag per vertex.
 template<bool kNormals, bool kTangents, bool kOptions>
@@ -120,7 +133,7 @@ void TransformGeneric(const GenericSetup& s, uint8_t* out, uint32_t count, const
         }
         if (wordBytes != 0)
         {
-            std::memcpy(out, second, wordBytes);
+            CopyWords(out, second, s.words);
             out += wordBytes;
             second += stride2;
         }
