@@ -124,7 +124,9 @@ void ExpectWords(const std::vector<uint32_t>& actual, const std::vector<uint32_t
         memcpy(&a, &actual[offset + i], 4);
         memcpy(&e, &expected[i], 4);
         if (actual[offset + i] != expected[i])
+        {
             EXPECT_NEAR(a, e, 1e-5f) << what << " word " << i;
+        }
     }
 }
 
