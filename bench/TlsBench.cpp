@@ -3,7 +3,7 @@
 // callbacks and error records, the server verified through the trust store) against mbed TLS
 // driven directly on the same kind of socket with the same configuration, certificate and cipher
 // suite (the server verified against the same certificate).
-#include "Modules/TLS/TLSInterface.h"
+#include "Runtime/Interfaces/TLSInterface.h"
 #include "bench/LoopbackTlsIdentity.h"
 
 #include <benchmark/benchmark.h>

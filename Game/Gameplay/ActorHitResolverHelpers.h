@@ -2,7 +2,7 @@
 // What the classes of this family share in their sources; include it only from them.
 #include <cmath>
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"

@@ -6,7 +6,7 @@
 #include "Game/Gameplay/GoalCounter.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"

@@ -3,7 +3,7 @@
 #include "Game/Gameplay/BallBody.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Names/GameNames.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"

@@ -4,7 +4,7 @@
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/OnceFlags.h"
 #include "Game/Services/SceneRegistry.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"

@@ -14,7 +14,7 @@
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/Tween.h"
 #include "Game/Tween/TweenCurves.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"

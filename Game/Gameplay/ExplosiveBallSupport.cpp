@@ -3,7 +3,7 @@
 #include "Game/Gameplay/ExplosiveBall.h"
 #include "Game/Gameplay/ExplosiveBallHelpers.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"

@@ -1,6 +1,6 @@
 #include "Game/Gameplay/KeepAwake.h"
 #include "Game/Names/GameAssembly.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"

@@ -4,7 +4,7 @@
 #include "Game/Services/NamedFlagsRecord.h"
 #include "Game/Gameplay/PickupsHelpers.h"
 #include "Game/Gameplay/UnlockFlagPickup.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"

@@ -4,7 +4,7 @@
 #include "Game/Names/GameNames.h"
 #include "Game/Services/NamedFlagsRecord.h"
 #include "Game/Services/SaveManager.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"

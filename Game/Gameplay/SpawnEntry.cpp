@@ -1,7 +1,7 @@
 #include "Game/Gameplay/SpawnEntry.h"
 #include <string>
 #include "Game/Names/GameAssembly.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"

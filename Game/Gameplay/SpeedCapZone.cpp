@@ -6,7 +6,7 @@
 #include "Game/Gameplay/ThemeList.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"

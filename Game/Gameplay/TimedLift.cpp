@@ -8,7 +8,7 @@
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/Tween.h"
 #include "Game/Tween/TweenCurves.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"

@@ -29,7 +29,7 @@
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/Tween.h"
 #include "Game/Tween/TweenSupport.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/TextureApi.h"
 #include "ScriptingAPI/IMGUIModule/GUI.h"

@@ -24,7 +24,7 @@
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/TweenSupport.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"

@@ -4,7 +4,7 @@
 #include "Game/Services/OnceFlags.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 

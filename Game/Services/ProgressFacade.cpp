@@ -5,7 +5,7 @@
 #include "Game/Services/ProfileRecordList.h"
 #include "Game/Services/ProgressFacadeHelpers.h"
 #include "Game/Services/SaveManager.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 

@@ -2,7 +2,7 @@
 // What the classes of this family share in their sources; include it only from them.
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/SaveManager.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 

@@ -5,7 +5,7 @@
 // play operations need not check) and hides the rolling clip. The sound flag is not saved.
 // Without an audio source the play, mute and unmute operations raise NullReferenceException.
 // One per scene, on the object SceneRegistry::GetSoundObject finds. Main thread.
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 
 // ZELKO_SOUND_SLOT(index, field) for the 41 clip slots in their order.
 #define ZELKO_SOUND_SLOTS(SLOT)                                                                                     \

@@ -10,7 +10,7 @@
 #include "Game/Tween/TweenPath.h"
 #include "Game/Tween/TweenRecord.h"
 #include "Game/Tween/TweenSupport.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"

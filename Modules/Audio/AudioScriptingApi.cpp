@@ -1,4 +1,4 @@
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "ScriptingAPI/AudioModule/AudioModuleClasses.h"
 

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 namespace
 {
@@ -37,15 +38,11 @@ ObjectGUIState& GetBehaviourObjectGUIState(Behaviour* behaviour)
 
 // Script behaviours keep their GUI state in blocks of the script manager's label, made and freed
 // here, where the state's type is known.
-const struct ObjectGUIStateAllocatorInstaller
-{
-    ObjectGUIStateAllocatorInstaller()
-    {
-        ObjectGUIStateAllocator& allocator = GetObjectGUIStateAllocator();
-        allocator.make = [] { return ZELKO_NEW(ObjectGUIState, kMemScriptManager)(); };
-        allocator.free = [](ObjectGUIState* state) { ZELKO_DELETE(state, kMemScriptManager); };
-    }
-} s_ObjectGUIStateAllocatorInstaller;
+const RunBeforeMain s_ObjectGUIStateAllocatorInstaller([] {
+    ObjectGUIStateAllocator& allocator = GetObjectGUIStateAllocator();
+    allocator.make = [] { return ZELKO_NEW(ObjectGUIState, kMemScriptManager)(); };
+    allocator.free = [](ObjectGUIState* state) { ZELKO_DELETE(state, kMemScriptManager); };
+});
 
 bool IsAlive(int32_t instanceID)
 {

@@ -1,6 +1,6 @@
 // The TLS module's registration: no engine classes; at start-up it hands the TLS table to the
 // managed runtime.
-#include "Modules/TLS/TLSInterface.h"
+#include "Runtime/Interfaces/TLSInterface.h"
 #include "Platform/ManagedRuntime/ManagedTlsInterface.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/Scripting/StaticModuleRegistration.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The layer's objects over mbed TLS and the functions the table points at. Only the layer's
 // sources include this header: it brings in the library's headers.
-#include "Modules/TLS/TLSInterface.h"
+#include "Runtime/Interfaces/TLSInterface.h"
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
 #include <mbedtls/pk.h>

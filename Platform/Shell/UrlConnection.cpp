@@ -6,7 +6,7 @@
 #include "Platform/Shell/WebRequestQueue.h"
 #include "Platform/Shell/WebTransportStream.h"
 #include "Platform/Security/Security.h"
-#include "Modules/TLS/TLSInterface.h"
+#include "Runtime/Interfaces/TLSInterface.h"
 #include "Platform/Shell/WebUrl.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringUtilities.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "Modules/TLS/TLSInterface.h"
+#include "Runtime/Interfaces/TLSInterface.h"
 
 // The bytes of one web connection over its connected socket, plain or through a TLS client
 // context of the engine's TLS layer. Every wait is bounded by the time-out given to each call

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/File/ApplicationPaths.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 namespace
 {
@@ -79,15 +80,11 @@ const char* ZelkoGetCachesPath()
 namespace
 {
 // The engine's application paths read the folders through this source, installed before main.
-const struct PlatformFolderSourceInstaller
-{
-    PlatformFolderSourceInstaller()
-    {
-        PlatformFolderSource& source = GetPlatformFolderSource();
-        source.documents = &ZelkoGetDocumentsPath;
-        source.caches = &ZelkoGetCachesPath;
-    }
-} s_PlatformFolderSourceInstaller;
+const RunBeforeMain s_PlatformFolderSourceInstaller([] {
+    PlatformFolderSource& source = GetPlatformFolderSource();
+    source.documents = &ZelkoGetDocumentsPath;
+    source.caches = &ZelkoGetCachesPath;
+});
 }
 
 void ZelkoForgetPlatformFolders()

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 namespace
 {
@@ -8,13 +9,9 @@ namespace
 LazyStaticObject<DirectorManager> s_Manager(kMemDirector, "Managers", "DirectorManager", false);
 
 // The player's pause reaches the director through this hook, installed before main.
-const struct DirectorPauseInstaller
-{
-    DirectorPauseInstaller()
-    {
-        SetDirectorPauseHook([](bool paused) { GetDirectorManager().SetPaused(paused); });
-    }
-} s_DirectorPauseInstaller;
+const RunBeforeMain s_DirectorPauseInstaller([] {
+    SetDirectorPauseHook([](bool paused) { GetDirectorManager().SetPaused(paused); });
+});
 }
 
 DirectorManager& GetDirectorManager()

@@ -5,6 +5,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/CRC32.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -26,15 +27,11 @@ void FreeFloatPropertyBinding(IAnimationBinding* binding)
     ZELKO_DELETE(generic, kMemAnimation);
 }
 
-const struct AnimatedPropertyBindingFactoryInstaller
-{
-    AnimatedPropertyBindingFactoryInstaller()
-    {
-        AnimatedPropertyBindingFactory& factory = GetAnimatedPropertyBindingFactory();
-        factory.make = &MakeFloatPropertyBinding;
-        factory.free = &FreeFloatPropertyBinding;
-    }
-} s_AnimatedPropertyBindingFactoryInstaller;
+const RunBeforeMain s_AnimatedPropertyBindingFactoryInstaller([] {
+    AnimatedPropertyBindingFactory& factory = GetAnimatedPropertyBindingFactory();
+    factory.make = &MakeFloatPropertyBinding;
+    factory.free = &FreeFloatPropertyBinding;
+});
 }
 
 uint32_t ComputePropertyNameHash(const char* propertyName)

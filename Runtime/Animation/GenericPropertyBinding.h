@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Interfaces/AnimationBinding.h"
 
 // The animation binding of an engine class that exposes a few native properties by name: up to
 // 16 properties, each known by the CRC-32 of its name, with a getter, a setter, the value-type

@@ -7,6 +7,7 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/IntroSort.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 namespace
 {
@@ -35,16 +36,12 @@ RendererScene& GetRendererScene()
 namespace
 {
 // The player reaches the scene through these hooks, installed before main.
-const struct RendererSceneHooksInstaller
-{
-    RendererSceneHooksInstaller()
-    {
-        RendererSceneHooks& hooks = GetRendererSceneHooks();
-        hooks.notifyInvisible = [] { GetRendererScene().NotifyInvisible(); };
-        hooks.clearImmediateRenderers = [] { GetRendererScene().ClearImmediateRenderers(); };
-        hooks.destroyAllNodes = [] { GetRendererScene().DestroyAllNodes(); };
-    }
-} s_RendererSceneHooksInstaller;
+const RunBeforeMain s_RendererSceneHooksInstaller([] {
+    RendererSceneHooks& hooks = GetRendererSceneHooks();
+    hooks.notifyInvisible = [] { GetRendererScene().NotifyInvisible(); };
+    hooks.clearImmediateRenderers = [] { GetRendererScene().ClearImmediateRenderers(); };
+    hooks.destroyAllNodes = [] { GetRendererScene().DestroyAllNodes(); };
+});
 }
 
 RendererScene* GetRendererSceneIfCreated()

@@ -16,6 +16,7 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 namespace
 {
@@ -592,16 +593,12 @@ GfxDevice& GetGfxDevice()
 namespace
 {
 // Loading gives the device a slice for its pending uploads before each integration step.
-const struct AsyncResourceUploadInstaller
-{
-    AsyncResourceUploadInstaller()
-    {
-        SetAsyncResourceUploadHook([](int timeSliceMs, int bufferSizeMB) {
-            if (IsGfxDevice())
-                GetGfxDevice().AsyncResourceUpload(timeSliceMs, bufferSizeMB);
-        });
-    }
-} s_AsyncResourceUploadInstaller;
+const RunBeforeMain s_AsyncResourceUploadInstaller([] {
+    SetAsyncResourceUploadHook([](int timeSliceMs, int bufferSizeMB) {
+        if (IsGfxDevice())
+            GetGfxDevice().AsyncResourceUpload(timeSliceMs, bufferSizeMB);
+    });
+});
 }
 
 GfxDevice& GetGfxDeviceAlias()

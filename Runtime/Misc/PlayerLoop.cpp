@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Utilities/DynamicArray.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 namespace
 {
@@ -124,15 +125,11 @@ PlayerLoopSystemTable& GetPlayerLoopSystemTable()
 namespace
 {
 // Rect transforms put their layout update into its step through this hook, installed before main.
-const struct LayoutUpdateStepInstaller
-{
-    LayoutUpdateStepInstaller()
-    {
-        UI::GetRectTransformHooks().setLayoutUpdateStep = [](void (*update)()) {
-            InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateRectTransform, update);
-        };
-    }
-} s_LayoutUpdateStepInstaller;
+const RunBeforeMain s_LayoutUpdateStepInstaller([] {
+    UI::GetRectTransformHooks().setLayoutUpdateStep = [](void (*update)()) {
+        InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateRectTransform, update);
+    };
+});
 }
 
 PlayerLoopFrameFlags& GetPlayerLoopFrameFlags()

@@ -27,6 +27,7 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 #include <cstring>
@@ -51,16 +52,12 @@ void FreeInvokeName(void* name)
 }
 
 // A cloned script behaviour takes its source's script before any data reaches it.
-const struct ClonePreparerInstaller
-{
-    ClonePreparerInstaller()
-    {
-        SetClonePreparer([](Object& clone, Object& source) {
-            if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&clone))
-                behaviour->CopyScriptFrom(static_cast<MonoBehaviour&>(source));
-        });
-    }
-} s_ClonePreparerInstaller;
+const RunBeforeMain s_ClonePreparerInstaller([] {
+    SetClonePreparer([](Object& clone, Object& source) {
+        if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&clone))
+            behaviour->CopyScriptFrom(static_cast<MonoBehaviour&>(source));
+    });
+});
 }
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)

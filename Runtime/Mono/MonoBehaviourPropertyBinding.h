@@ -1,5 +1,5 @@
 #pragma once
-#include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Interfaces/AnimationBinding.h"
 
 // The animation binding of script behaviours: the float curve "m_Enabled" reads and writes the
 // behaviour's enabled state (any value outside [-0.001, 0.001] enables). Has no state. One

@@ -17,6 +17,7 @@
 #include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Transform/RectTransform/RectTransform.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/StringHashMap.h"
 
 #include <algorithm>
@@ -313,14 +314,10 @@ void ReapplyDrivenProperties(UI::RectTransform& rect)
 // What the layers below ask of the script manager and the managed side, installed before main:
 // objects ask the manager table whether a script manager is loaded, rect transforms reach their
 // managed callbacks.
-const struct ScriptManagerHooksInstaller
-{
-    ScriptManagerHooksInstaller()
-    {
-        SetScriptManagerQuery([] { return GetMonoManager() != nullptr; });
-        UI::GetRectTransformHooks().reapplyDrivenProperties = &ReapplyDrivenProperties;
-    }
-} s_ScriptManagerHooksInstaller;
+const RunBeforeMain s_ScriptManagerHooksInstaller([] {
+    SetScriptManagerQuery([] { return GetMonoManager() != nullptr; });
+    UI::GetRectTransformHooks().reapplyDrivenProperties = &ReapplyDrivenProperties;
+});
 }
 
 MonoManager& GetMonoManagerRef()

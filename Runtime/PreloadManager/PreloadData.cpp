@@ -6,6 +6,7 @@
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 RTTI PreloadData::s_TypeRecord;
 
@@ -21,10 +22,7 @@ bool ReadPreloadAssetList(Object& object, dynamic_array<int32_t>& assets)
 }
 
 // The manager loader reads the preload object through this reader, installed before main.
-const struct PreloadAssetListReaderInstaller
-{
-    PreloadAssetListReaderInstaller() { SetPreloadAssetListReader(&ReadPreloadAssetList); }
-} s_ReaderInstaller;
+const RunBeforeMain s_ReaderInstaller([] { SetPreloadAssetListReader(&ReadPreloadAssetList); });
 }
 
 template<class TransferFunction>

@@ -5,7 +5,7 @@
 // stays idle; the engine still calls its entry points on every source start and audio update.
 // AudioExtensionManager and the engine-called members run on the main thread; the sample
 // provider's callbacks on the thread that queues frames (attached for the call).
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "ScriptingAPI/CoreModule/PlayablesApi.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"

@@ -120,7 +120,7 @@
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Modules/Audio/Public/AudioClip.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include <gtest/gtest.h>

@@ -29,7 +29,7 @@
 #include "Game/Services/TextSlotsRecord.h"
 #include "Game/Services/UnlockFlagsRecord.h"
 #include "Game/Services/WorldRecord.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "PlatformDependent/dEviruVuzido/ApplicationServices.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"

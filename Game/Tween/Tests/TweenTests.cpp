@@ -9,7 +9,7 @@
 #include "Game/Tween/Tween.h"
 #include "Game/Tween/TweenPath.h"
 #include "Game/Tween/TweenSupport.h"
-#include "Modules/Audio/Public/AudioScriptingApi.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"

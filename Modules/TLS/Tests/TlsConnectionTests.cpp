@@ -1,7 +1,7 @@
 // Connections over loopback sockets with the openssl program as the peer: its server for the
 // client contexts, its client for the server contexts. Each peer serves one test and is killed
 // when the test ends, or after its time limit.
-#include "Modules/TLS/TLSInterface.h"
+#include "Runtime/Interfaces/TLSInterface.h"
 #include "Modules/TLS/TlsObjects.h"
 #include "Modules/TLS/Tests/TlsTestSupport.h"
 #include "Runtime/Misc/Tests/Support/LoopbackPeer.h"

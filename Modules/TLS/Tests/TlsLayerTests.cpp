@@ -1,4 +1,4 @@
-#include "Modules/TLS/TLSInterface.h"
+#include "Runtime/Interfaces/TLSInterface.h"
 #include "Modules/TLS/TlsObjects.h"
 #include "Modules/TLS/Tests/TlsTestSupport.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"

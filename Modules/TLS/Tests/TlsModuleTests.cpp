@@ -1,4 +1,4 @@
-#include "Modules/TLS/TLSInterface.h"
+#include "Runtime/Interfaces/TLSInterface.h"
 #include "Platform/ManagedRuntime/ManagedTlsInterface.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/Scripting/StaticModuleRegistration.h"

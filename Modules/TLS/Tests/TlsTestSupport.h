@@ -1,7 +1,7 @@
 #pragma once
 // What the TLS tests share: the table, the keys and certificates made once per program with the
 // openssl program, scoped settings, and byte streams over non-blocking loopback sockets.
-#include "Modules/TLS/TLSInterface.h"
+#include "Runtime/Interfaces/TLSInterface.h"
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "Modules/ZelkoWebRequest/Public/TransportiPhone.h"
-#include "Modules/TLS/TLSInterface.h"
+#include "Runtime/Interfaces/TLSInterface.h"
 #include "Modules/ZelkoWebRequest/Public/CertificateHandler/CertificateHandler.h"
 #include "Modules/ZelkoWebRequest/Public/DownloadHandler/DownloadHandler.h"
 #include "Modules/ZelkoWebRequest/Public/HeaderDictionary.h"

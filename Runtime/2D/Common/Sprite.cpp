@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Utilities/DynamicArray.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 RTTI Sprite::s_TypeRecord;
 RTTI SpriteRenderer::s_TypeRecord;
@@ -34,10 +35,10 @@ void ResetRectFromSpriteRenderer(UI::RectTransform& rect)
     }
 }
 
-const struct RectTransformHookInstaller
-{
-    RectTransformHookInstaller() { UI::GetRectTransformHooks().resetFromSpriteRenderer = &ResetRectFromSpriteRenderer; }
-} s_RectTransformHookInstaller;
+// Rect transforms reset themselves from a sprite renderer through this hook, installed before main.
+const RunBeforeMain s_RectTransformHookInstaller([] {
+    UI::GetRectTransformHooks().resetFromSpriteRenderer = &ResetRectFromSpriteRenderer;
+});
 }
 
 AABB Sprite::GetBounds() const

@@ -1,6 +1,6 @@
 // The TLS layer's readers of outside text: PEM armour, base64 bodies and certificate lists from
 // PEM, then the list walked and every certificate exported, and a key read from the same text.
-#include "Modules/TLS/TLSInterface.h"
+#include "Runtime/Interfaces/TLSInterface.h"
 #include "Modules/TLS/TlsObjects.h"
 #include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
 #include <vector>
