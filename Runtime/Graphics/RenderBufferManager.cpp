@@ -408,7 +408,7 @@ GfxBuffer* RenderBufferManager::GetTempComputeBuffer(uint64_t size, uint32_t kin
         return buffer;
     }
     GfxBufferDesc desc;
-    desc.size = uint32_t(size);
+    desc.size = size;
     desc.target = kind;
     desc.stride = 1;
     desc.flags = flags;

@@ -975,7 +975,7 @@ void Mesh::UploadToDevice()
                 continue;
             }
             GfxBufferDesc desc;
-            desc.size = data.GetVertexCount() * uint32_t(info.stride);
+            desc.size = uint64_t(data.GetVertexCount()) * info.stride;
             desc.target = 1;
             desc.usage = usage;
             desc.flags = secondUsage;
@@ -988,7 +988,7 @@ void Mesh::UploadToDevice()
             const uint8_t* bytes = data.GetData() + info.offset;
             if (CanUpdateBufferInPlace(existing, desc))
             {
-                const GfxBufferRange whole{0, desc.size};
+                const GfxBufferRange whole{0, uint32_t(desc.size)};
                 device.UpdateBufferRanges(existing, bytes, &whole, 1);
                 continue;
             }
@@ -1015,7 +1015,7 @@ void Mesh::UploadToDevice()
         if (!indices.empty())
         {
             GfxBufferDesc desc;
-            desc.size = uint32_t(indices.size());
+            desc.size = indices.size();
             desc.target = 2;
             desc.usage = usage;
             desc.flags = secondUsage;

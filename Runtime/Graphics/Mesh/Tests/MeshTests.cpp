@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <set>
 #include <vector>
 
 namespace
@@ -525,7 +526,15 @@ TEST(Mesh, ComputeSkinningGivesTheSkinnedStreamsAWritableTargetAndAnID)
     SetMeshVertices(*mesh, std::vector<Vector3f>(3, Vector3f(1, 2, 3)).data(), 3, mesh->GetChannelMask());
     mesh->UploadToDevice();
     EXPECT_EQ(mesh->GetSharedMeshRenderingData().GetStream(0).buffer->desc.id, id) << "a remade buffer keeps its ID";
+    const uint32_t skinID = mesh->GetSharedMeshRenderingData().GetStream(2).buffer->desc.id;
+    EXPECT_NE(skinID, id);
+    // Deleting the mesh deletes its buffers for good: both IDs go back to the device, which hands
+    // out the newest returned first.
     DeleteObject(mesh);
+    const uint32_t again[2] = {device.AllocateUniqueID(), device.AllocateUniqueID()};
+    EXPECT_EQ(std::set<uint32_t>(again, again + 2), (std::set<uint32_t>{id, skinID}));
+    for (uint32_t taken : again)
+        device.ReleaseUniqueID(taken);
 }
 
 TEST(Mesh, PrepareMeshDrawBuffersGivesTheSubMeshRangeTheLastForAnIndexPastItAndNothingForANegativeOne)
