@@ -733,6 +733,13 @@ const MalformedCase kMalformedCases[] = {
     {"ImageItCannotDraw", "data.zelko3d/level0.json",
      R"({"objects": [{"id": 3, "class": "Texture2D", "fields": {"image": {"kind": "cloud", "width": 4, "height": 4}}}]})",
      "object 3 (Texture2D): image: no image kind is named \"cloud\""},
+    // A mesh whose sub-mesh names indices its index buffer does not hold is refused by the
+    // player's reader: the check step reads every built mesh back and names the one that differs.
+    {"MeshNotReadBack", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 4, "class": "Mesh", "fields": {"m_Name": "Broken", "m_SubMeshes": [{"firstByte": 0, "indexCount": 3, "topology": 0,
+         "baseVertex": 0, "firstVertex": 0, "vertexCount": 3, "localAABB": {"m_Center": {"x": 0, "y": 0, "z": 0},
+         "m_Extent": {"x": 0, "y": 0, "z": 0}}}]}}]})",
+     "level0.json: the mesh \"Broken\" (object 4) does not read back as it was written"},
     // The reader keeps both members of a repeated name; applied in turn, the later would win unseen.
     {"RepeatedField", "data.zelko3d/level0.json",
      R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Layer": 1, "m_Name": "a", "m_Layer": 2}}]})",
