@@ -1,9 +1,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <vector>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/RunBeforeMain.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
@@ -24,7 +27,11 @@ GfxDevice* s_GfxDevice = nullptr;
 GfxDevice* s_RealGfxDevice = nullptr;
 uint64_t s_RenderThread = uint64_t(pthread_self());
 std::mutex s_DeviceMutex;
-std::atomic<uint32_t> s_UniqueID{0};
+// Unique IDs: a counter, and the IDs their owners returned, handed out again first so that a
+// long run of buffers made and deleted never exhausts the counter.
+std::mutex s_UniqueIDMutex;
+uint32_t s_UniqueID = 0;
+std::vector<uint32_t> s_ReleasedUniqueIDs;
 
 const char* const kFramebufferFetchNames[kMaxSupportedRenderTargets] = {"_ZelkoFBInput0", "_ZelkoFBInput1", "_ZelkoFBInput2", "_ZelkoFBInput3",
     "_ZelkoFBInput4", "_ZelkoFBInput5", "_ZelkoFBInput6", "_ZelkoFBInput7"};
@@ -468,7 +475,26 @@ void GfxDevice::IssuePluginEvent(GfxPluginEventFunc callback, int eventID)
 
 uint32_t GfxDevice::AllocateUniqueID()
 {
-    return s_UniqueID.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::lock_guard<std::mutex> lock(s_UniqueIDMutex);
+    if (!s_ReleasedUniqueIDs.empty())
+    {
+        const uint32_t id = s_ReleasedUniqueIDs.back();
+        s_ReleasedUniqueIDs.pop_back();
+        return id;
+    }
+    return ++s_UniqueID;
+}
+
+void GfxDevice::ReleaseUniqueID(uint32_t id)
+{
+    std::lock_guard<std::mutex> lock(s_UniqueIDMutex);
+    // An ID never handed out, or one already returned, would later go to two owners at once.
+    if (id == 0 || id > s_UniqueID || std::find(s_ReleasedUniqueIDs.begin(), s_ReleasedUniqueIDs.end(), id) != s_ReleasedUniqueIDs.end())
+    {
+        ErrorString(Format("ReleaseUniqueID: %u is not a unique ID in use", id).c_str());
+        return;
+    }
+    s_ReleasedUniqueIDs.push_back(id);
 }
 
 void GfxDevice::WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg)

@@ -347,7 +347,10 @@ public:
     virtual void UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data) { (void)texture, (void)callback, (void)eventID, (void)data; }
     virtual void SendPluginDeviceEvent(void* eventData);
     virtual void IssuePluginEvent(GfxPluginEventFunc callback, int eventID);
+    // Unique IDs of buffers that compute programs write (asked of the real device); an ID
+    // returned through ReleaseUniqueID may be handed out again.
     virtual uint32_t AllocateUniqueID();
+    virtual void ReleaseUniqueID(uint32_t id);
     virtual void OnBufferDeletedWithFlags(uint32_t flags) { (void)flags; }
 
     // ---- Compute ----

@@ -270,15 +270,20 @@ struct RenderStateOverride
 
 struct GfxBufferDesc
 {
-    uint32_t size = 0;
-    uint32_t stride = 0;
+    // Byte count; a device whose calls take narrower sizes refuses what does not fit them.
+    uint64_t size = 0;
     // bit 0 vertex, bit 1 index, bits 2-6 compute kinds (0x10 and 0x20 need a counter)
     uint32_t target = 0;
-    uint32_t flags = 0;
     // the update mode: 0 static, 1 dynamic, 2 stream, 3 written by the GPU
     uint32_t usage = 0;
-    // the compute buffer's id, 0 for none
+    uint32_t flags = 0;
+    uint32_t stride = 0;
+    // the buffer's unique ID from the real device (AllocateUniqueID), 0 for none; whoever
+    // deletes the buffer for good returns it (ReleaseUniqueID)
     uint32_t id = 0;
+
+    // Field by field: the struct has tail padding, which a byte compare would read.
+    bool operator==(const GfxBufferDesc&) const = default;
 };
 
 // A device buffer. The devices derive from it; every live buffer is on its device's list.

@@ -1,4 +1,6 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
+// The hash of every request, inlined: its input is always the 44 bytes of a descriptor.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 #include <cstring>
 #include "Runtime/Camera/Camera.h"
@@ -61,6 +63,12 @@ void RemoveFromRing(Entry*& slot, Entry* entry)
 size_t RenderBufferManager::DescriptorHash::operator()(const RenderTextureDescriptor& desc) const
 {
     return XXH32(&desc, sizeof(desc), kDescriptorSeed);
+}
+
+bool RenderBufferManager::DescriptorEqual::operator()(const RenderTextureDescriptor& a, const RenderTextureDescriptor& b) const
+{
+    // Field by field, as the descriptor's own comparison: eleven 32-bit words without padding.
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 
 size_t RenderBufferManager::BufferKeyHash::operator()(const BufferKey& key) const
@@ -164,9 +172,9 @@ RenderTexture* RenderBufferManager::GetTempBufferFromDesc(RenderTextureDescripto
     if (desc.colorFormat < 0 || desc.colorFormat >= kRenderTextureFormatCount || desc.depthFormat < 0 || desc.depthFormat > 2 ||
         desc.dimension < 2 || desc.dimension > 6)
         return nullptr;
-    const int compared = ResolveRenderTextureFormat(desc.colorFormat);
-    const int defaultHDR = ResolveRenderTextureFormat(kRTFormatDefaultHDR);
-    if ((desc.flags & kRTFlagSRGB) != 0 && !(GetActiveColorSpace() == kLinearColorSpace && compared != defaultHDR))
+    // The formats are resolved only for a descriptor that asks for sRGB, the one case they decide.
+    if ((desc.flags & kRTFlagSRGB) != 0 &&
+        !(GetActiveColorSpace() == kLinearColorSpace && ResolveRenderTextureFormat(desc.colorFormat) != ResolveRenderTextureFormat(kRTFormatDefaultHDR)))
         desc.flags &= ~kRTFlagSRGB;
     if (desc.width < 1 || desc.height < 1)
     {
@@ -194,6 +202,8 @@ RenderTexture* RenderBufferManager::GetTempBufferFromDesc(RenderTextureDescripto
     if (found != m_FreeTextures.end())
         if (TextureEntry* entry = TakeNewestFree(found->second); entry != nullptr)
         {
+            entry->slot = &found->second;
+            entry->slotGeneration = m_SlotGeneration;
             texture = TextureOf(entry);
             entry->next = &m_InUse;
             entry->prev = m_InUse.prev;
@@ -246,8 +256,13 @@ RenderTexture* RenderBufferManager::GetTempBufferFromDesc(RenderTextureDescripto
 void RenderBufferManager::FileFree(TextureEntry* entry, const RenderTextureDescriptor& desc)
 {
     entry->isFree = true;
-    entry->filedUnder = desc;
-    InsertNewest(m_FreeTextures[desc], entry);
+    if (entry->slot == nullptr || entry->slotGeneration != m_SlotGeneration || !DescriptorEqual()(entry->filedUnder, desc))
+    {
+        entry->filedUnder = desc;
+        entry->slot = &m_FreeTextures[desc];
+        entry->slotGeneration = m_SlotGeneration;
+    }
+    InsertNewest(*entry->slot, entry);
 }
 
 void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
@@ -287,7 +302,13 @@ void RenderBufferManager::GarbageCollect(int maxAge)
             DestroyEntryTexture(oldest);
             DropEntry(oldest);
         }
-        it = slot == nullptr ? m_FreeTextures.erase(it) : std::next(it);
+        if (slot == nullptr)
+        {
+            it = m_FreeTextures.erase(it);
+            ++m_SlotGeneration;
+        }
+        else
+            ++it;
     }
     ++m_BufferSweeps;
     for (auto it = m_FreeBuffers.begin(); it != m_FreeBuffers.end();)
@@ -318,7 +339,8 @@ void RenderBufferManager::Cleanup()
             DestroyEntryTexture(entry);
             DropEntry(entry);
         }
-    std::unordered_map<RenderTextureDescriptor, TextureEntry*, DescriptorHash>().swap(m_FreeTextures);
+    std::unordered_map<RenderTextureDescriptor, TextureEntry*, DescriptorHash, DescriptorEqual>().swap(m_FreeTextures);
+    ++m_SlotGeneration;
     while (m_InUse.next != &m_InUse)
     {
         TextureEntry* entry = m_InUse.next;
@@ -408,7 +430,7 @@ GfxBuffer* RenderBufferManager::GetTempComputeBuffer(uint64_t size, uint32_t kin
         return buffer;
     }
     GfxBufferDesc desc;
-    desc.size = uint32_t(size);
+    desc.size = size;
     desc.target = kind;
     desc.stride = 1;
     desc.flags = flags;

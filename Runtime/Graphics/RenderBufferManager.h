@@ -23,6 +23,11 @@ struct RenderBufferTextureEntry
     // The descriptor whose ring holds it while free, and the pool it belongs to.
     RenderTextureDescriptor filedUnder;
     RenderBufferManager* owner = nullptr;
+    // The map slot of filedUnder, valid while the pool's slot generation is the one noted here
+    // (map slots stay where they are until one is erased): a texture given back under the
+    // descriptor it was handed out with is filed without hashing it again.
+    RenderBufferTextureEntry** slot = nullptr;
+    uint32_t slotGeneration = 0;
 };
 
 // The pool of temporary render textures and device buffers. Given-back textures stay alive,
@@ -85,6 +90,10 @@ public:
     {
         size_t operator()(const RenderTextureDescriptor& desc) const;
     };
+    struct DescriptorEqual
+    {
+        bool operator()(const RenderTextureDescriptor& a, const RenderTextureDescriptor& b) const;
+    };
     struct BufferKeyHash
     {
         size_t operator()(const BufferKey& key) const;
@@ -98,7 +107,9 @@ private:
     TextureEntry* TakeNewestFree(TextureEntry*& slot);
     void DestroyEntryTexture(TextureEntry* entry);
 
-    std::unordered_map<RenderTextureDescriptor, TextureEntry*, DescriptorHash> m_FreeTextures;
+    std::unordered_map<RenderTextureDescriptor, TextureEntry*, DescriptorHash, DescriptorEqual> m_FreeTextures;
+    // Raised whenever a slot of m_FreeTextures is erased.
+    uint32_t m_SlotGeneration = 0;
     TextureEntry m_InUse;
     std::unordered_map<BufferKey, BufferEntry*, BufferKeyHash> m_FreeBuffers;
     MemoryPool* m_TextureEntries;

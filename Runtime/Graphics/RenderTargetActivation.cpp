@@ -56,12 +56,14 @@ void TakePendingActions(RenderSurfaceBase* surface, bool forceClear, uint8_t& lo
 }
 }
 
-bool RenderTexture::MakeRenderTargetSetup(RenderTargetSetup& setup, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
-                                          int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
+namespace
 {
-    if (BadCount(count) || !IsGfxDevice())
-        return false;
-    GfxDevice& device = GetGfxDevice();
+// The setup of count colour surfaces (null ones are the back buffer's) and a depth surface, with
+// the surfaces' pending load and store actions taken over; count is checked by the caller.
+// Inlined, so that the one-texture activation gets its own copy for a count of 1.
+[[gnu::always_inline]] inline void FillRenderTargetSetup(GfxDevice& device, RenderTargetSetup& setup, int count, RenderSurfaceBase* const* colors,
+                                                         RenderSurfaceBase* depth, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
+{
     std::memset(&setup, 0, sizeof(setup));
     setup.colorCount = count;
     for (int i = 0; i < count; ++i)
@@ -75,7 +77,8 @@ bool RenderTexture::MakeRenderTargetSetup(RenderTargetSetup& setup, int count, R
     if (setup.depth != nullptr)
         TakePendingActions(setup.depth, (flags & kActivateClearDepth) != 0, setup.depthLoadAction, setup.depthStoreAction);
     const RenderSurfaceBase* first = setup.color[0];
-    if (first == nullptr || first->isBackBuffer)
+    // Level 0 needs no clamp, and the common request asks for it: the level count is not computed.
+    if (first == nullptr || first->isBackBuffer || mipLevel <= 0)
         setup.mipLevel = 0;
     else
         setup.mipLevel = std::clamp(mipLevel, 0, std::max(MipLevelCount3D(int(first->width), int(first->height), 1), 1) - 1);
@@ -91,6 +94,15 @@ bool RenderTexture::MakeRenderTargetSetup(RenderTargetSetup& setup, int count, R
         setup.flags |= kSetupDeviceFlag;
     if ((flags & kActivateNoResolve) != 0)
         setup.flags |= kSetupNoResolve;
+}
+}
+
+bool RenderTexture::MakeRenderTargetSetup(RenderTargetSetup& setup, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                                          int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
+{
+    if (BadCount(count) || !IsGfxDevice())
+        return false;
+    FillRenderTargetSetup(GetGfxDevice(), setup, count, colors, depth, mipLevel, cubeFace, depthSlice, flags);
     return true;
 }
 
@@ -99,6 +111,7 @@ bool RenderTexture::GetRenderTargetSetupForTexture(RenderTargetSetup& setup, Ren
 {
     if (!IsGfxDevice())
         return false;
+    GfxDevice& device = GetGfxDevice();
     RenderTexture* created = CreateIfNeeded(texture);
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;
@@ -106,16 +119,16 @@ bool RenderTexture::GetRenderTargetSetupForTexture(RenderTargetSetup& setup, Ren
     {
         color = created->m_ColorSurface;
         depth = created->m_DepthSurface;
-        mipLevel = created->HasMipMap() ? std::clamp(mipLevel, 0, created->GetMipCount() - 1) : 0;
+        mipLevel = mipLevel > 0 && created->HasMipMap() ? std::min(mipLevel, created->GetMipCount() - 1) : 0;
     }
     else
     {
-        GfxDevice& device = GetGfxDevice();
         color = device.GetBackBufferColorSurface();
         depth = device.GetBackBufferDepthSurface();
         mipLevel = 0;
     }
-    return MakeRenderTargetSetup(setup, 1, &color, depth, mipLevel, cubeFace, depthSlice, flags);
+    FillRenderTargetSetup(device, setup, 1, &color, depth, mipLevel, cubeFace, depthSlice, flags);
+    return true;
 }
 
 void RenderTexture::ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* owner, uint32_t flags)

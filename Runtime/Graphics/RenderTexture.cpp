@@ -184,53 +184,64 @@ bool ValidateRenderTextureDescriptor(RenderTextureDescriptor& d, int instanceID)
         ErrorStringObject("RenderTexture.Create failed: non-power-of-two sizes not supported.", instanceID);
         return false;
     }
+    // Each check below runs only for the descriptors it can refuse or change (a plain 2D colour
+    // target without memoryless bits skips them all), in the same order.
     const bool depthFormat = IsDepthRTFormat(d.colorFormat);
-    if (d.dimension == 4 && (!caps.hasRenderToCubemap || (depthFormat && !caps.hasDepthCubemapRenderTexture)))
+    if (d.dimension != kTexDim2D)
     {
-        ErrorStringObject("RenderTexture.Create failed: cubemap not supported.", instanceID);
-        return false;
+        if (d.dimension == 4 && (!caps.hasRenderToCubemap || (depthFormat && !caps.hasDepthCubemapRenderTexture)))
+        {
+            ErrorStringObject("RenderTexture.Create failed: cubemap not supported.", instanceID);
+            return false;
+        }
+        if (d.dimension == 6 && !caps.hasCubemapArrayTexture)
+        {
+            ErrorStringObject("RenderTexture.Create failed: CubeArray textures are not supported.", instanceID);
+            return false;
+        }
+        if (d.dimension == 5 && !caps.has2DArrayTexture)
+        {
+            ErrorStringObject("RenderTexture.Create failed: 2DArray textures are not supported.", instanceID);
+            return false;
+        }
+        if (d.dimension == 3 && (!caps.has3DTextures || (!caps.hasRenderTo3DTexture && (d.flags & kRTFlagEnableRandomWrite) == 0)))
+        {
+            ErrorStringObject("RenderTexture.Create failed: volume texture not supported.", instanceID);
+            return false;
+        }
     }
-    if (d.dimension == 6 && !caps.hasCubemapArrayTexture)
+    if (d.memoryless != 0)
     {
-        ErrorStringObject("RenderTexture.Create failed: CubeArray textures are not supported.", instanceID);
-        return false;
+        if ((d.flags & kRTFlagEnableRandomWrite) != 0 && (d.memoryless & kRTMemorylessColor) != 0)
+        {
+            RenderTextureWarning("RenderTexture.Create: enableRandomWrite and RenderTextureMemoryless.Color are not compatible, excluding "
+                                 "RenderTextureMemoryles.Color.",
+                                 instanceID);
+            d.memoryless &= ~kRTMemorylessColor;
+        }
+        if (d.antiAliasing >= 2)
+            d.memoryless &= ~kRTMemorylessColor;
+        if (d.antiAliasing < 2 || !caps.hasMemorylessMSAA)
+            d.memoryless &= ~kRTMemorylessMSAA;
     }
-    if (d.dimension == 5 && !caps.has2DArrayTexture)
+    if (depthFormat || d.dimension == 3)
     {
-        ErrorStringObject("RenderTexture.Create failed: 2DArray textures are not supported.", instanceID);
-        return false;
+        const bool nativeDepth = (d.colorFormat == kRTFormatDepth && caps.hasNativeDepthTexture) ||
+                                 (d.colorFormat == kRTFormatShadowMap && caps.hasNativeShadowMaps);
+        if (d.dimension == 3 && (d.depthFormat != 0 || nativeDepth))
+        {
+            ErrorStringObject("RenderTexture.Create failed: 3D textures with depth are not supported.", instanceID);
+            return false;
+        }
+        if (nativeDepth && d.depthFormat == 0)
+        {
+            RenderTextureWarning("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. Changing to a 16 bit depth buffer.",
+                                 instanceID);
+            d.depthFormat = 1;
+        }
+        if (d.colorFormat == kRTFormatShadowMap)
+            d.shadowSamplingMode = 0;
     }
-    if (d.dimension == 3 && (!caps.has3DTextures || (!caps.hasRenderTo3DTexture && (d.flags & kRTFlagEnableRandomWrite) == 0)))
-    {
-        ErrorStringObject("RenderTexture.Create failed: volume texture not supported.", instanceID);
-        return false;
-    }
-    if ((d.flags & kRTFlagEnableRandomWrite) != 0 && (d.memoryless & kRTMemorylessColor) != 0)
-    {
-        RenderTextureWarning("RenderTexture.Create: enableRandomWrite and RenderTextureMemoryless.Color are not compatible, excluding "
-                             "RenderTextureMemoryles.Color.",
-                             instanceID);
-        d.memoryless &= ~kRTMemorylessColor;
-    }
-    if (d.antiAliasing >= 2)
-        d.memoryless &= ~kRTMemorylessColor;
-    if (d.antiAliasing < 2 || !caps.hasMemorylessMSAA)
-        d.memoryless &= ~kRTMemorylessMSAA;
-    const bool nativeDepth = (d.colorFormat == kRTFormatDepth && caps.hasNativeDepthTexture) ||
-                             (d.colorFormat == kRTFormatShadowMap && caps.hasNativeShadowMaps);
-    if (d.dimension == 3 && (d.depthFormat != 0 || nativeDepth))
-    {
-        ErrorStringObject("RenderTexture.Create failed: 3D textures with depth are not supported.", instanceID);
-        return false;
-    }
-    if (nativeDepth && d.depthFormat == 0)
-    {
-        RenderTextureWarning("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. Changing to a 16 bit depth buffer.",
-                             instanceID);
-        d.depthFormat = 1;
-    }
-    if (d.colorFormat == kRTFormatShadowMap)
-        d.shadowSamplingMode = 0;
     return true;
 }
 

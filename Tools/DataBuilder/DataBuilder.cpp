@@ -13,6 +13,10 @@
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/File/ArchiveStorageWriter.h"
+#include "Runtime/File/FileSystemEntry.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/File/MemoryFileSystem.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -35,6 +39,7 @@
 #include "Tools/DataBuilder/ContentCompiler.h"
 #include "Tools/DataBuilder/ContentSources.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/MeshSource.h"
 #include "Tools/DataBuilder/ShaderCompiler.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 #include "Tools/DataBuilder/UniqueMembers.h"
@@ -201,7 +206,7 @@ public:
             return false;
         for (BuiltFile* file : m_Files)
         {
-            if (!file->unchanged && !BuildImage(*file, file->image))
+            if (!file->unchanged && !(BuildImage(*file, file->image) && CheckBuiltMeshes(*file)))
                 return false;
             cache.Record(FileKey(*file), file->fingerprint, &file->image, file->objectCount);
         }
@@ -766,6 +771,45 @@ private:
                 return Fail(*m_BuildSettings.file, Format("the build settings list scene %u, but no source makes \"%s\"", i, level.c_str()));
         }
         return true;
+    }
+
+    // Every mesh of a file made now is read back from the file's image by the player's reader
+    // and compared with what was written (CheckMeshReadsBack). The image is read from a memory
+    // file system of the check's own.
+    bool CheckBuiltMeshes(const BuiltFile& file)
+    {
+        const RTTI& meshType = *Mesh::GetTypeStatic();
+        if (std::none_of(file.objects.begin(), file.objects.end(), [&](const BuiltObject* o) { return o->type->IsDerivedFrom(meshType); }))
+            return true;
+        MemoryFileSystem images("databuilder-check:");
+        FileSystem& fileSystem = *GetFileSystem();
+        fileSystem.RegisterHandler(&images);
+        const char* path = "databuilder-check:/image";
+        bool ok = false;
+        {
+            FileAccessor out;
+            uint64_t written = 0;
+            ok = out.OpenPath(path, kFileAccessWrite) && out.Write(file.image.size(), file.image.data(), &written) && written == file.image.size();
+            ok = out.Close() && ok;
+        }
+        SerializedFile* serialized = nullptr;
+        if (ok)
+        {
+            serialized = ZELKO_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+            ok = serialized->Open(core::string(path), ResourceImageGroup(), 7168, false, 0, 0, -1) == SerializedFile::kOpened;
+        }
+        core::string error = ok ? core::string() : core::string("the built file can't be opened to read its meshes back");
+        for (size_t i = 0; ok && i < file.objects.size(); ++i)
+        {
+            const BuiltObject& object = *file.objects[i];
+            if (object.type->IsDerivedFrom(meshType))
+                ok = CheckMeshReadsBack(*serialized, object.localID, object.data.data(), object.data.size(), error);
+        }
+        if (serialized != nullptr)
+            serialized->Release();
+        FileSystemEntry(path).Delete(false);
+        fileSystem.UnregisterHandler(&images);
+        return ok || Fail(file, error);
     }
 
     // ---------------------------------------------------------------- output

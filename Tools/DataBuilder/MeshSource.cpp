@@ -2,6 +2,11 @@
 #include <cstring>
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/CacheReaderBase.h"
+#include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Utilities/TextFormatting.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 
@@ -90,4 +95,40 @@ bool MakeMeshFields(const JSONValue& description, const char* name, ClassLayouts
     if (!decoded)
         error = "the mesh's stored data does not fit the mesh layout";
     return decoded;
+}
+
+bool CheckMeshReadsBack(SerializedFile& file, int64_t localID, const uint8_t* written, size_t size, core::string& error)
+{
+    Mesh* mesh = CreateObject<Mesh>();
+    TypeTree* tree = nullptr;
+    bool tolerant = false;
+    const bool whole = file.ReadObject(localID, 0, false, &tree, &tolerant, *mesh);
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    BinaryWriteTransfer transfer(0);
+    transfer.GetCache().Init(sink);
+    mesh->VirtualTransferWrite(transfer);
+    transfer.GetCache().End();
+    dynamic_array<uint8_t> again(kMemTempAlloc);
+    again.resize_uninitialized(size_t(sink.GetFileLength()));
+    MemoryCacherReadBlocks reader(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
+    ReadCacheRange(reader, again.data(), 0, again.size());
+    const core::string name = mesh->GetName();
+    DeleteObject(mesh);
+
+    const char* fault = nullptr;
+    size_t at = 0;
+    if (!whole)
+        fault = "its stored bytes could not be read whole";
+    else
+    {
+        while (at < size && at < again.size() && written[at] == again[at])
+            ++at;
+        if (at < size || at < again.size())
+            fault = "its stored form written again differs";
+    }
+    if (fault == nullptr)
+        return true;
+    error = Format("the mesh \"%s\" (object %lld) does not read back as it was written: %s (at byte %zu; %zu bytes written, %zu read back)",
+                   name.c_str(), (long long)localID, fault, at, size, again.size());
+    return false;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/CoreString.h"
 
 class ClassLayouts;
+class SerializedFile;
 
 // False with error when the description makes no mesh or the mesh class gives no layout.
 // colliderUsage: the usage bits of the colliders that name the mesh (8 triangle, 16 convex), 0
@@ -19,3 +20,9 @@ bool MakeMeshFields(const JSONValue& description, const char* name, ClassLayouts
 
 // The usage bits the mesh colliders of a scene or prefab document ask of the mesh source key.
 uint32_t MeshColliderUsageOf(const JSONValue& document, const char* meshKey);
+
+// The check of a built mesh: the mesh localID is read back from the built file through the
+// player's reader, and its stored form written again must be exactly the bytes the builder wrote
+// (a stored form the reader refuses loads as an empty mesh, which differs). False with error,
+// which names the mesh, otherwise.
+bool CheckMeshReadsBack(SerializedFile& file, int64_t localID, const uint8_t* written, size_t size, core::string& error);

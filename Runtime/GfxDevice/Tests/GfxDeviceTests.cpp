@@ -319,7 +319,24 @@ TEST_F(GfxDeviceBase, PluginEventsAreBracketedAndTrackedTextureIDsAreFreedWithTh
     m_Device.IssuePluginEvent([](int id) { s_Event = id; }, 42);
     EXPECT_EQ(s_Event, 42);
     const uint32_t first = m_Device.AllocateUniqueID();
-    EXPECT_EQ(m_Device.AllocateUniqueID(), first + 1);
+    const uint32_t second = m_Device.AllocateUniqueID();
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(first, second);
+    // A returned ID is handed out again (the newest returned first); one that is not in use, or
+    // returned twice, is refused with an error and never handed out twice.
+    m_Device.ReleaseUniqueID(first);
+    EXPECT_EQ(m_Device.AllocateUniqueID(), first);
+    {
+        LogCapture log;
+        m_Device.ReleaseUniqueID(second);
+        m_Device.ReleaseUniqueID(second);
+        m_Device.ReleaseUniqueID(0);
+        m_Device.ReleaseUniqueID(0xFFFFFFFFu);
+        EXPECT_EQ(log.CountLines("is not a unique ID in use"), 3) << log.Text();
+    }
+    EXPECT_EQ(m_Device.AllocateUniqueID(), second);
+    EXPECT_NE(m_Device.AllocateUniqueID(), second);
 
     int tileWidth = 0, tileHeight = 0;
     m_Device.CreateSparseTexture(1, 64, 64, 4, 1, tileWidth, tileHeight);

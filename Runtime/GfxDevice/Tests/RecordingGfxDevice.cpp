@@ -771,7 +771,7 @@ VertexStreamSource RecordingGfxDevice::GetOrCreateTempBuffer(int kind, uint32_t 
             ZELKO_DELETE(temp, m_MemLabel);
         }
         temp = ZELKO_NEW(Buffer, m_MemLabel)();
-        temp->desc.size = rounded * stride;
+        temp->desc.size = uint64_t(rounded) * stride;
         temp->desc.stride = stride;
         temp->desc.target = 1;
         temp->bytes.assign(size_t(rounded) * stride, 0);

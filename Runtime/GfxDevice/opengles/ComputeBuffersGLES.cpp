@@ -378,6 +378,7 @@ void GfxDeviceGLES::DestroyComputeConstantBuffers(int count, int* ids)
             continue;
         found->second->Release();
         m_Compute.constantBuffers.erase(found);
+        ReleaseUniqueID(uint32_t(ids[i]));
         ids[i] = 0;
     }
 }

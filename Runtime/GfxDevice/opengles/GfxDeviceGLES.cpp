@@ -860,6 +860,13 @@ void GfxDeviceGLES::SetConstantBuffers(int count, const int* ids, const int* bin
 
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc)
 {
+    // The GL calls take signed sizes (GLsizeiptr) and strides (GLsizei): what does not fit them
+    // would reach GL wrapped.
+    if (desc.size > uint64_t(std::numeric_limits<GLsizeiptr>::max()) || desc.stride > uint32_t(std::numeric_limits<GLsizei>::max()))
+    {
+        ErrorString(Format("CreateBuffer: a buffer of %llu bytes with stride %u does not fit the GL calls", (unsigned long long)desc.size, desc.stride).c_str());
+        return nullptr;
+    }
     BufferGLES* buffer = ZELKO_NEW_ALIGNED(BufferGLES, kMemGfxDevice, 16)(GLESBufferManager::Get(), desc);
     LinkBuffer(buffer);
     RegisterComputeBuffer(buffer);

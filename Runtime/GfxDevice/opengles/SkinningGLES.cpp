@@ -423,8 +423,8 @@ void TransformFeedbackSkinningGLES::Skin(const VertexStreamSource* streams, int 
     }
     if (uint64_t(vertexCount) * CapturedStride(channelFlags) > destination.desc.size)
     {
-        ErrorString(FormatString("GPU skinning of %d vertices does not fit the destination buffer of %u bytes", vertexCount,
-                                 destination.desc.size)
+        ErrorString(FormatString("GPU skinning of %d vertices does not fit the destination buffer of %llu bytes", vertexCount,
+                                 (unsigned long long)destination.desc.size)
                         .c_str());
         return;
     }

@@ -108,6 +108,8 @@ Mesh::~Mesh()
     // Normally done when the mesh was unregistered; an unregistered mesh gets here directly.
     while (!m_Users.IsEmpty())
         m_Users.First()->RemoveFromList();
+    while (!m_BoundsListeners.IsEmpty())
+        m_BoundsListeners.First()->RemoveFromList();
     ReleaseCollisionMeshes();
     if (m_RenderingData != nullptr)
     {
@@ -160,6 +162,7 @@ void Mesh::CleanupBeforeDestroy()
     NotifyObjectUsers(kDidModifyMeshDelete);
     while (!m_Users.IsEmpty())
         m_Users.First()->RemoveFromList();
+    NotifyBoundsListenersDestroyed();
     ReleaseCollisionMeshes();
     UnshareRenderingData();
     m_RenderingData->ReleaseAll();
@@ -581,9 +584,44 @@ void Mesh::CalculateSubMeshBounds(SubMesh& subMesh)
         subMesh.localAABB = AABB(box);
 }
 
+void Mesh::AddBoundsListener(ListNode<MeshBoundsListener>& node)
+{
+    node.RemoveFromList();
+    m_BoundsListeners.PushBack(node);
+}
+
 void Mesh::SendBoundsChanged()
 {
     NotifyObjectUsers(kDidModifyMeshBounds);
+    // Listeners may unlink themselves or others while they are called: the nodes not called yet
+    // wait in a ring of their own, and each goes back to the list just before its call.
+    List waiting;
+    waiting.Swap(m_BoundsListeners);
+    while (!waiting.IsEmpty())
+    {
+        ListElement* e = waiting.First();
+        e->RemoveFromList();
+        m_BoundsListeners.PushBack(*e);
+        if (MeshBoundsListener* listener = static_cast<ListNode<MeshBoundsListener>*>(e)->GetData())
+            listener->OnMeshBoundsChanged(*this);
+    }
+}
+
+void Mesh::NotifyBoundsListenersDestroyed()
+{
+    // Each node leaves the list before its listener hears of the end; one that links itself
+    // again meanwhile is unlinked with the rest afterwards.
+    List pending;
+    pending.Swap(m_BoundsListeners);
+    while (!pending.IsEmpty())
+    {
+        ListElement* e = pending.First();
+        e->RemoveFromList();
+        if (MeshBoundsListener* listener = static_cast<ListNode<MeshBoundsListener>*>(e)->GetData())
+            listener->OnMeshDestroyed(*this);
+    }
+    while (!m_BoundsListeners.IsEmpty())
+        m_BoundsListeners.First()->RemoveFromList();
 }
 
 void Mesh::RecalculateSubMeshBounds(size_t subMesh)
@@ -975,7 +1013,7 @@ void Mesh::UploadToDevice()
                 continue;
             }
             GfxBufferDesc desc;
-            desc.size = data.GetVertexCount() * uint32_t(info.stride);
+            desc.size = uint64_t(data.GetVertexCount()) * info.stride;
             desc.target = 1;
             desc.usage = usage;
             desc.flags = secondUsage;
@@ -988,7 +1026,7 @@ void Mesh::UploadToDevice()
             const uint8_t* bytes = data.GetData() + info.offset;
             if (CanUpdateBufferInPlace(existing, desc))
             {
-                const GfxBufferRange whole{0, desc.size};
+                const GfxBufferRange whole{0, uint32_t(desc.size)};
                 device.UpdateBufferRanges(existing, bytes, &whole, 1);
                 continue;
             }
@@ -1015,7 +1053,7 @@ void Mesh::UploadToDevice()
         if (!indices.empty())
         {
             GfxBufferDesc desc;
-            desc.size = uint32_t(indices.size());
+            desc.size = indices.size();
             desc.target = 2;
             desc.usage = usage;
             desc.flags = secondUsage;

@@ -7,13 +7,15 @@
 // device buffers follow lazily, at the first upload that finds a change bit set. A mesh that is
 // not readable drops its CPU geometry after the upload that follows loading. Stored meshes are
 // checked whole when read (a stored form that does not fit together loads as an empty mesh with
-// one error). Collision cooks from the CPU copy. Main thread only; other threads read the shared
+// one error). Collision cooks from the CPU copy. Bounds listeners hear of every bounds
+// recalculation and of the mesh's destruction. Main thread only; other threads read the shared
 // records through their own references.
 #include <cstdint>
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Mesh/BlendShapeData.h"
+#include "Runtime/Graphics/Mesh/MeshBoundsListener.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
@@ -217,6 +219,9 @@ public:
     void AddUser(ListNode<Object>& node);
     List& GetUsers() { return m_Users; }
     void NotifyObjectUsers(const MessageDefinition& message);
+    // Links a bounds listener's node (data = the listener) at the end of the bounds-listener
+    // list, out of any list it was in.
+    void AddBoundsListener(ListNode<MeshBoundsListener>& node);
 
     // The shared kit meshes, made on first use; null when the mesh cannot be cooked.
     physkit::PxBase* GetSharedTriangleMesh();
@@ -233,6 +238,7 @@ private:
     void RecalculateSubMeshVertexRange(SubMesh& subMesh) const;
     void CalculateSubMeshBounds(SubMesh& subMesh);
     void SendBoundsChanged();
+    void NotifyBoundsListenersDestroyed();
     void CollisionDataChanged();
     void ClearBoneCaches();
     // A range outside the index buffer is reported once per mesh and contributes nothing.
@@ -262,6 +268,7 @@ private:
     uint32_t m_MeshUsageFlags;
     uint32_t m_MeshHandle;
     List m_Users;
+    List m_BoundsListeners;
     float m_MeshMetrics[2];
     InstanceID m_Owner;
 };

@@ -1,4 +1,6 @@
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include <cstring>
+#include <type_traits>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
@@ -162,9 +164,11 @@ bool GetMeshBuffersForDraw(MeshBuffers& buffers, const MeshRenderingData& data, 
     return FillMeshBuffersForDraw(nullptr, buffers, data, requestedChannels, flags, withPreviousPositions);
 }
 
-DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationActive)
+namespace
 {
-    DrawBuffersRange range;
+// The sub-mesh's own range, written field by field into the caller's record.
+[[gnu::always_inline]] inline void SetStoredRange(DrawBuffersRange& range, const SubMesh& subMesh)
+{
     range.topology = subMesh.topology;
     range.firstIndexByte = subMesh.firstByte;
     range.indexCount = subMesh.indexCount;
@@ -172,6 +176,13 @@ DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationAc
     range.firstVertex = subMesh.firstVertex;
     range.vertexCount = subMesh.vertexCount;
     range.instanceCount = 0;
+}
+}
+
+DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationActive)
+{
+    DrawBuffersRange range;
+    SetStoredRange(range, subMesh);
     if ((!tessellationActive && subMesh.topology == kPrimitiveQuads) || (tessellationActive && subMesh.topology == kPrimitiveTriangleStrip))
     {
         range.topology = kPrimitiveTriangles;
@@ -181,19 +192,73 @@ DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationAc
     return range;
 }
 
+namespace
+{
+// The draws the fast path below leaves to the general fill: appends and additional streams.
+[[gnu::noinline]] bool FillMeshBuffersForDrawInGeneral(GfxDevice& device, MeshBuffers& buffers, const MeshRenderingData& data,
+                                                       uint32_t requestedChannels, uint32_t flags)
+{
+    return FillMeshBuffersForDraw(&device, buffers, data, requestedChannels, flags, false);
+}
+
+// Quads, and strips under tessellation, draw the triangle list the upload made of them.
+[[gnu::noinline]] void UseConvertedRange(DrawBuffersRange& range, const SubMesh& subMesh, GfxDevice& device)
+{
+    const bool tessellation = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
+    range = GetSubMeshDrawRange(subMesh, tessellation);
+}
+
+[[gnu::noinline]] void AppendDefaultStreamForDraw(GfxDevice& device, MeshBuffers& buffers, const SharedMeshData& mesh, uint32_t requestedChannels,
+                                                 uint32_t availableChannels)
+{
+    AppendDefaultChannelStream(device, buffers, mesh.GetVertexCount(), requestedChannels, availableChannels);
+}
+}
+
 bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDevice& device, const MeshRenderingData& data,
                             uint32_t requestedChannels, int32_t subMeshIndex, uint32_t flags)
 {
-    if (!FillMeshBuffersForDraw(&device, buffers, data, requestedChannels, flags, false))
+    const SharedMeshData* mesh = data.sharedMeshData;
+    const SharedMeshRenderingData* rendering = data.sharedRenderingData;
+    MeshVertexFormat* format = rendering != nullptr ? rendering->GetVertexFormat() : nullptr;
+    bool found;
+    // The common draw, its own mesh's streams only, is filled here with the same checks as the
+    // general fill (FillMeshBuffers) in the fewest steps: all four stream records are copied at
+    // once and counted up to the first without a buffer.
+    if (__builtin_expect((flags & kGetMeshBuffersAppend) != 0 || data.additionalSharedRenderingData != nullptr || format == nullptr ||
+                             mesh == nullptr || mesh->GetVertexCount() == 0,
+                         0))
+        found = FillMeshBuffersForDrawInGeneral(device, buffers, data, requestedChannels, flags);
+    else
+    {
+        static_assert(SharedMeshRenderingData::kMaxStreams == MeshBuffers::kMaxStreams, "one record per stream");
+        const VertexStreamSource* streams = &rendering->GetStream(0);
+        buffers.indexBuffer = rendering->GetIndexBuffer();
+        static_assert(std::is_trivially_copyable_v<VertexStreamSource>, "stream records copy as bytes");
+        std::memcpy(buffers.streams, streams, sizeof(buffers.streams));
+        const int streamCount = streams[0].buffer == nullptr ? 0 : streams[1].buffer == nullptr ? 1 : streams[2].buffer == nullptr ? 2 : streams[3].buffer == nullptr ? 3 : 4;
+        buffers.streamCount = streamCount;
+        const uint32_t available = mesh->GetChannelMask();
+        if (__builtin_expect((requestedChannels & ~available) != 0, 0))
+            AppendDefaultStreamForDraw(device, buffers, *mesh, requestedChannels, available);
+        buffers.vertexDecl = format->GetVertexDeclaration(device, requestedChannels);
+        found = buffers.indexBuffer != nullptr || buffers.streamCount > 0;
+        if (data.skinnedVertexBuffer != nullptr)
+        {
+            buffers.streams[0].buffer = data.skinnedVertexBuffer;
+            if (buffers.streamCount < 1)
+                buffers.streamCount = 1;
+        }
+    }
+    if (!found)
         return false;
-    const SharedMeshData& mesh = *data.sharedMeshData;
-    const int32_t count = int32_t(mesh.m_SubMeshes.size());
+    const int32_t count = int32_t(mesh->m_SubMeshes.size());
     if (count == 0 || subMeshIndex < 0)
         return false;
-    const SubMesh& subMesh = mesh.m_SubMeshes[size_t(subMeshIndex < count - 1 ? subMeshIndex : count - 1)];
+    const SubMesh& subMesh = mesh->m_SubMeshes[size_t(subMeshIndex < count - 1 ? subMeshIndex : count - 1)];
+    SetStoredRange(range, subMesh);
     // Only quads and strips draw differently under tessellation.
-    const bool converted = subMesh.topology == kPrimitiveQuads || subMesh.topology == kPrimitiveTriangleStrip;
-    const bool tessellation = converted && (device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain));
-    range = GetSubMeshDrawRange(subMesh, tessellation);
+    if (__builtin_expect(subMesh.topology == kPrimitiveQuads || subMesh.topology == kPrimitiveTriangleStrip, 0))
+        UseConvertedRange(range, subMesh, device);
     return true;
 }

@@ -22,20 +22,32 @@ void SharedMeshRenderingData::SetVertexStream(int stream, GfxBuffer* buffer, uin
 
 bool CanUpdateBufferInPlace(const GfxBuffer* buffer, const GfxBufferDesc& desc)
 {
-    return buffer != nullptr && memcmp(&buffer->desc, &desc, sizeof(desc)) == 0 && (desc.usage == 1 || desc.usage == 2);
+    return buffer != nullptr && buffer->desc == desc && (desc.usage == 1 || desc.usage == 2);
+}
+
+namespace
+{
+// Deletes a buffer for good: its unique ID, when it has one, goes back to the real device.
+void DeleteBufferAndID(GfxBuffer* buffer)
+{
+    if (buffer == nullptr || !IsGfxDevice())
+        return;
+    const uint32_t id = buffer->desc.id;
+    GetGfxDevice().DeleteBuffer(buffer);
+    if (id != 0)
+        GetRealGfxDevice().ReleaseUniqueID(id);
+}
 }
 
 void SharedMeshRenderingData::ReleaseIndexBuffer()
 {
-    if (m_IndexBuffer != nullptr && IsGfxDevice())
-        GetGfxDevice().DeleteBuffer(m_IndexBuffer);
+    DeleteBufferAndID(m_IndexBuffer);
     m_IndexBuffer = nullptr;
 }
 
 void SharedMeshRenderingData::ReleaseVertexStream(int stream)
 {
-    if (m_Streams[stream].buffer != nullptr && IsGfxDevice())
-        GetGfxDevice().DeleteBuffer(m_Streams[stream].buffer);
+    DeleteBufferAndID(m_Streams[stream].buffer);
     m_Streams[stream] = VertexStreamSource();
 }
 
@@ -52,7 +64,7 @@ void SharedMeshRenderingData::UpdateIndexBuffer(const GfxBufferDesc& desc, const
     GfxDevice& device = GetGfxDevice();
     if (CanUpdateBufferInPlace(m_IndexBuffer, desc))
     {
-        const GfxBufferRange whole{0, desc.size};
+        const GfxBufferRange whole{0, uint32_t(desc.size)};
         device.UpdateBufferRanges(m_IndexBuffer, data, &whole, 1);
         return;
     }

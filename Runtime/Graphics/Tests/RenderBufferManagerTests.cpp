@@ -150,6 +150,32 @@ TEST_F(RenderBufferPool, AReleasedTextureIsFiledUnderItsAdjustedDescriptor)
     EXPECT_NE(m_Pool->GetTempBufferFromDesc(request), texture) << "the same request does not find it";
 }
 
+// A texture given back under the descriptor it was handed out with returns to that ring; when a
+// sweep removed the ring meanwhile, it is filed under a new one.
+TEST_F(RenderBufferPool, AReusedTextureGoesBackToItsRingAlsoAfterASweepRemovedIt)
+{
+    RenderTexture* texture = Get();
+    m_Pool->ReleaseTempBuffer(texture);
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_EQ(Get(), texture) << "round " << round;
+        m_Pool->ReleaseTempBuffer(texture);
+        EXPECT_EQ(m_Pool->GetFreeTextureCount(), 1u) << "round " << round;
+    }
+    ASSERT_EQ(Get(), texture);
+    // While it is in use, a scene-load sweep removes its empty ring and another descriptor's.
+    RenderTexture* other = Get(64, 64);
+    const int32_t otherID = other->GetInstanceID();
+    m_Pool->ReleaseTempBuffer(other);
+    m_Pool->GarbageCollect(0);
+    EXPECT_FALSE(Alive(otherID));
+    m_Pool->ReleaseTempBuffer(texture);
+    EXPECT_EQ(m_Pool->GetFreeTextureCount(), 1u);
+    EXPECT_EQ(m_Pool->GetInUseTextureCount(), 0u);
+    EXPECT_EQ(Get(), texture) << "filed under its descriptor again";
+    EXPECT_EQ(m_Pool->GetCreatedTextureCount(), 2);
+}
+
 TEST_F(RenderBufferPool, DestroyedAndTwiceReleasedTemporariesKeepEveryEntryInOneList)
 {
     RenderTexture* destroyedFree = Get();

@@ -14,6 +14,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tessik/SerializedShader.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -824,6 +825,37 @@ TEST_F(RenderTextureTest, TheDrawingClearDrawsAQuadWithTheClearShadersPassOnlyWh
         EXPECT_EQ(context.m_ApplyStencilState, 1);
     }
     EXPECT_EQ(std::memcmp(&m_Device.GetProjectionMatrix(), &before, sizeof(before)), 0) << "the matrices come back";
+}
+
+// Each combination of colour, depth and stencil binds its own pass (flags & 7): the passes of the
+// test shader differ only in their stencil reference, which the bind hands to the device.
+TEST_F(RenderTextureTest, TheDrawingClearBindsThePassOfItsClearFlags)
+{
+    RenderTexture* texture = Make(Desc(64, 64));
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
+    Shader* shader = CreateObject<Shader>();
+    shader->SetName("Hidden/TestClearPasses");
+    FillShaderFormWithPasses(*shader->GetParsedForm(), "Hidden/TestClearPasses", 8, {});
+    for (int pass = 0; pass < 8; ++pass)
+        shader->GetParsedForm()->m_SubShaders[0].m_Passes[size_t(pass)].m_State.stencilRef.val = float(20 + pass);
+    BuildRuntimeModel(*shader);
+    Shader::SetClearShader(shader);
+    ShaderContext context;
+    context.m_ApplyStencilState = 0;
+    LogCapture quiet; // the test passes' codeless programs make no GPU program on this device
+    // Bits above the three clear flags do not pick a pass.
+    for (uint32_t flags : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 0x8u | 5u})
+    {
+        m_Device.ClearCalls();
+        GraphicsHelper::ClearByDrawing(flags, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), context);
+        const std::vector<RecordingGfxDevice::Call> stencil = m_Device.FindCalls("SetStencilState");
+        ASSERT_EQ(stencil.size(), 1u) << "flags " << flags << ": " << m_Device.CallsText();
+        EXPECT_EQ(stencil[0].args, "1, " + std::to_string(20 + (flags & 7))) << "flags " << flags;
+        EXPECT_EQ(m_Device.CountCalls("ImmediateEnd"), 1) << "flags " << flags;
+        EXPECT_EQ(context.m_ApplyStencilState, 0) << "the context's stencil flag comes back";
+    }
+    Shader::SetClearShader(nullptr);
+    DeleteObject(shader);
 }
 
 TEST_F(RenderTextureTest, TheFullTargetQuadIsWrittenWithAndWithoutFlip)

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -19,6 +20,9 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ZelkoPropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tessik/Pass.h"
+#include "Runtime/Shaders/Tessik/SubShader.h"
 #include "Platform/ManagedRuntime/ManagedReflection.h"
 #include "Platform/ManagedRuntime/ManagedXml.h"
 #include "Game/Menus/TipNoticeScreen.h"
@@ -484,13 +488,31 @@ TEST_F(BuiltDataTest, BuiltinResourcesHoldTheErrorAndClearShadersTheDefaultFontA
     for (int64_t script : {11994, 11996, 11997, 12001, 13312, 13313})
         expected.emplace_back(script, "MonoScript");
     EXPECT_EQ(objects, expected);
-    // The error shader: one subshader of one pass, the clear shader likewise.
-    for (const auto& [id, name] : {std::pair<int64_t, const char*>{17, "Hidden/InternalErrorShader"}, {68, "Hidden/InternalClear"}})
+    // The error shader: one subshader of one pass; the clear shader: one pass per combination of
+    // the clear flags (colour 1, depth 2, stencil 4), each writing just what its flags name.
+    for (const auto& [id, name, passes] : {std::tuple<int64_t, const char*, int>{17, "Hidden/InternalErrorShader", 1},
+                                           {68, "Hidden/InternalClear", 8}})
     {
         Shader* shader = Load<Shader>((s_Data + "/zelko default resources").c_str(), id);
         ASSERT_NE(shader, nullptr) << name;
         EXPECT_STREQ(shader->GetName(), name);
-        EXPECT_EQ(shader->GetActivePassCount(), 1) << name;
+        EXPECT_EQ(shader->GetActivePassCount(), passes) << name;
+    }
+    Shader* clear = Load<Shader>((s_Data + "/zelko default resources").c_str(), 68);
+    ASSERT_NE(clear, nullptr);
+    Tessik::IntShader* model = clear->GetRuntimeShader();
+    Tessik::SubShader* subShader = model != nullptr ? model->GetActiveSubShader() : nullptr;
+    ASSERT_NE(subShader, nullptr);
+    ASSERT_EQ(subShader->GetPassCount(), 8);
+    for (int flags = 0; flags < 8; ++flags)
+    {
+        const Tessik::ShaderState::Values& state = subShader->GetPass(flags)->GetState().GetValues();
+        EXPECT_EQ(state.rtBlend[0].colMask.val, (flags & 1) != 0 ? 15.0f : 0.0f) << "pass " << flags;
+        EXPECT_EQ(state.zWrite.val, (flags & 2) != 0 ? 1.0f : 0.0f) << "pass " << flags;
+        EXPECT_EQ(state.zTest.val, 8.0f) << "pass " << flags << " draws whatever the depth buffer holds";
+        EXPECT_EQ(state.stencilWriteMask.val, (flags & 4) != 0 ? 255.0f : 0.0f) << "pass " << flags;
+        EXPECT_EQ(state.stencilOp.pass.val, (flags & 4) != 0 ? 2.0f : 0.0f) << "pass " << flags << " replaces the stencil or keeps it";
+        EXPECT_EQ(state.stencilRef.val, 0.0f) << "pass " << flags;
     }
 }
 
@@ -733,6 +755,13 @@ const MalformedCase kMalformedCases[] = {
     {"ImageItCannotDraw", "data.zelko3d/level0.json",
      R"({"objects": [{"id": 3, "class": "Texture2D", "fields": {"image": {"kind": "cloud", "width": 4, "height": 4}}}]})",
      "object 3 (Texture2D): image: no image kind is named \"cloud\""},
+    // A mesh whose sub-mesh names indices its index buffer does not hold is refused by the
+    // player's reader: the check step reads every built mesh back and names the one that differs.
+    {"MeshNotReadBack", "data.zelko3d/level0.json",
+     R"({"objects": [{"id": 4, "class": "Mesh", "fields": {"m_Name": "Broken", "m_SubMeshes": [{"firstByte": 0, "indexCount": 3, "topology": 0,
+         "baseVertex": 0, "firstVertex": 0, "vertexCount": 3, "localAABB": {"m_Center": {"x": 0, "y": 0, "z": 0},
+         "m_Extent": {"x": 0, "y": 0, "z": 0}}}]}}]})",
+     "level0.json: the mesh \"Broken\" (object 4) does not read back as it was written"},
     // The reader keeps both members of a repeated name; applied in turn, the later would win unseen.
     {"RepeatedField", "data.zelko3d/level0.json",
      R"({"objects": [{"id": 1, "class": "GameObject", "fields": {"m_Layer": 1, "m_Name": "a", "m_Layer": 2}}]})",

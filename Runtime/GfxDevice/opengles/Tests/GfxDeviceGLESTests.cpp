@@ -405,6 +405,38 @@ TEST(GfxDeviceGLESOnMesa, BufferWritesOutsideTheBufferAreRefused)
     }
 }
 
+// Descriptor sizes are 64-bit; GL takes signed sizes and strides, so a buffer beyond them is
+// refused at creation rather than reaching GL wrapped. A size above 32 bits that fits is kept
+// whole in the descriptor.
+TEST(GfxDeviceGLESOnMesa, BuffersBeyondWhatGLTakesAreRefusedAndSizesKeepSixtyFourBits)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    struct Case
+    {
+        uint64_t size;
+        uint32_t stride;
+        bool refused;
+    };
+    const Case cases[] = {{uint64_t(1) << 63, 4, true}, {~uint64_t(0), 4, true}, {64, 0x80000000u, true}, {(uint64_t(1) << 32) + 16, 4, false}};
+    for (const Case& c : cases)
+    {
+        device.log.Clear();
+        GfxBufferDesc desc;
+        desc.size = c.size;
+        desc.stride = c.stride;
+        desc.target = 1;
+        GfxBuffer* buffer = device->CreateBuffer(desc);
+        EXPECT_EQ(buffer == nullptr, c.refused) << c.size << " / " << c.stride;
+        EXPECT_EQ(device.log.Entries().size(), c.refused ? 1u : 0u) << device.log.Text();
+        if (buffer == nullptr)
+            continue;
+        // Only the descriptor: no storage is asked of GL for it here.
+        EXPECT_EQ(buffer->desc.size, c.size);
+        device->DeleteBuffer(buffer);
+    }
+}
+
 TEST(GfxDeviceGLESOnMesa, AttachmentsFollowTheTargetsKindWithFaceAndMipClamped)
 {
     MesaDevice device;

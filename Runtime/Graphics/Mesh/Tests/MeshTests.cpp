@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <set>
 #include <vector>
 
 namespace
@@ -301,6 +302,63 @@ TEST(Mesh, BoundsHoldEveryVertexAndAnInfiniteVertexIsRefusedAtUpload)
     DeleteObject(mesh);
 }
 
+namespace
+{
+// Writes what it hears into a shared journal; it may leave the list at its first bounds change.
+struct JournalListener : MeshBoundsListener
+{
+    std::string name;
+    std::vector<std::string>* journal = nullptr;
+    ListNode<MeshBoundsListener> node{this};
+    bool leaveOnBounds = false;
+
+    void OnMeshDestroyed(Mesh& mesh) override
+    {
+        journal->push_back(name + " destroyed " + mesh.GetName() + (node.IsInList() ? " (still linked)" : ""));
+    }
+    void OnMeshBoundsChanged(Mesh& mesh) override
+    {
+        journal->push_back(name + " bounds " + std::to_string(int(mesh.GetLocalAABB().m_Extent.x)));
+        if (leaveOnBounds)
+            node.RemoveFromList();
+    }
+};
+}
+
+// Bounds listeners hear every bounds recalculation in list order and the mesh's end once, unlinked.
+TEST(Mesh, BoundsListenersHearEachRecalculationInOrderAndTheMeshsEnd)
+{
+    std::vector<std::string> journal;
+    JournalListener first, second, third;
+    for (auto [listener, name] : {std::pair<JournalListener*, const char*>{&first, "first"}, {&second, "second"}, {&third, "third"}})
+    {
+        listener->name = name;
+        listener->journal = &journal;
+    }
+    second.leaveOnBounds = true;
+    Mesh* mesh = LineOfVertices(5);
+    mesh->SetName("Rod");
+    for (JournalListener* listener : {&first, &second, &third})
+        mesh->AddBoundsListener(listener->node);
+    mesh->RecalculateBounds();
+    EXPECT_EQ(journal, (std::vector<std::string>{"first bounds 2", "second bounds 2", "third bounds 2"}));
+    EXPECT_FALSE(second.node.IsInList()) << "a listener may leave while it is called";
+
+    journal.clear();
+    const uint32_t triangle[] = {0, 1, 4};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, 0, 0));
+    mesh->RecalculateSubMeshBounds(0);
+    EXPECT_EQ(journal, (std::vector<std::string>{"first bounds 2", "third bounds 2", "first bounds 2", "third bounds 2"}))
+        << "setting indices recalculates the sub-mesh's bounds, and so does the explicit call";
+
+    journal.clear();
+    mesh->AddBoundsListener(first.node);  // linking again moves it to the end
+    DeleteObject(mesh);
+    EXPECT_EQ(journal, (std::vector<std::string>{"third destroyed Rod", "first destroyed Rod"}));
+    EXPECT_FALSE(first.node.IsInList());
+    EXPECT_FALSE(third.node.IsInList());
+}
+
 TEST(Mesh, BoneWeightsOfAnotherCountAreRefusedAndBoneBoundsCheckTheBoneIndices)
 {
     Mesh* mesh = LineOfVertices(3);
@@ -525,7 +583,15 @@ TEST(Mesh, ComputeSkinningGivesTheSkinnedStreamsAWritableTargetAndAnID)
     SetMeshVertices(*mesh, std::vector<Vector3f>(3, Vector3f(1, 2, 3)).data(), 3, mesh->GetChannelMask());
     mesh->UploadToDevice();
     EXPECT_EQ(mesh->GetSharedMeshRenderingData().GetStream(0).buffer->desc.id, id) << "a remade buffer keeps its ID";
+    const uint32_t skinID = mesh->GetSharedMeshRenderingData().GetStream(2).buffer->desc.id;
+    EXPECT_NE(skinID, id);
+    // Deleting the mesh deletes its buffers for good: both IDs go back to the device, which hands
+    // out the newest returned first.
     DeleteObject(mesh);
+    const uint32_t again[2] = {device.AllocateUniqueID(), device.AllocateUniqueID()};
+    EXPECT_EQ(std::set<uint32_t>(again, again + 2), (std::set<uint32_t>{id, skinID}));
+    for (uint32_t taken : again)
+        device.ReleaseUniqueID(taken);
 }
 
 TEST(Mesh, PrepareMeshDrawBuffersGivesTheSubMeshRangeTheLastForAnIndexPastItAndNothingForANegativeOne)
