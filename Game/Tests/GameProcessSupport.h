@@ -128,6 +128,10 @@ public:
         std::ofstream(m_Sources / "Content/RequiredNames.list") << kept;
     }
 
+    // The runs after this wait for each frame's moment at 30 frames a second, so that work on the
+    // wall clock (a network peer, say) gets real time; by default frames run as fast as they go.
+    void PaceFrames() { m_Paced = true; }
+
     // The runs after this start on a store holding these text values by key (texts without a tab,
     // a line break or a backslash), written as the player's preferences store writes its file.
     void StartOnStore(const std::map<std::string, std::string>& texts) { m_Store = texts; }
@@ -155,7 +159,7 @@ public:
             WriteStore(fs::path(home) / "data" / "zelko" / "preferences.txt");
         const ChildRun child = RunWithOwnUserFolders(m_Folder.Path(), home,
                                                      environment + " ./ZelkoPlayer " + options + " -frame-count " + std::to_string(frames) +
-                                                         " -no-frame-pacing -input-events events.txt");
+                                                         (m_Paced ? "" : " -no-frame-pacing") + " -input-events events.txt");
         run.output = child.output;
         run.exitStatus = child.exitCode;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
@@ -180,6 +184,7 @@ private:
     TemporaryFolder m_Folder;
     fs::path m_Sources;
     bool m_Built = false;
+    bool m_Paced = false;
     std::map<std::string, std::string> m_Store;
 };
 }

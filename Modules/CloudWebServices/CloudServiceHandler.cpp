@@ -258,6 +258,12 @@ bool CloudServiceHandler::ReadFileAsync(const core::string& relativePath)
     return true;
 }
 
+void CloudServiceHandler::SetListener(ICloudServiceHandlerListener* listener)
+{
+    MutexLock lock(m_ListenerLock);
+    m_Listener = listener;
+}
+
 void CloudServiceHandler::ReadFileJob(void* data)
 {
     ReadJob* job = static_cast<ReadJob*>(data);
@@ -266,6 +272,7 @@ void CloudServiceHandler::ReadFileJob(void* data)
     {
         core::string text;
         const bool result = handler->ReadFile(job->relativePath, text);
+        MutexLock lock(handler->m_ListenerLock);
         if (handler->m_Listener != nullptr)
             handler->m_Listener->OnFileRead(job->relativePath, text, result);
     }

@@ -7,6 +7,7 @@
 #include "Modules/CloudWebServices/DataDispatcher.h"
 #include "Modules/CloudWebServices/DataProducer.h"
 #include "Modules/CloudWebServices/WebRequestRestClient.h"
+#include "Runtime/Threading/Mutex.h"
 #include "Runtime/Utilities/CoreString.h"
 
 namespace ZelkoEngine
@@ -58,7 +59,9 @@ public:
     bool Shutdown();
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
     void Release();
-    void SetListener(ICloudServiceHandlerListener* listener) { m_Listener = listener; }
+    // Main thread. Once it returns, the former listener hears nothing more: an asynchronous
+    // read's notification on the worker runs under the same lock.
+    void SetListener(ICloudServiceHandlerListener* listener);
 
     bool StartEventSession(const core::string& sessionHeader, uint32_t maxRecordsPerBlock, uint32_t flushIntervalSeconds);
     bool PauseEventSession(bool flushNow) { return m_Producer.Pause(flushNow); }
@@ -113,6 +116,7 @@ private:
     std::atomic<bool> m_Started{false};
     std::atomic<int32_t> m_RefCount{1};
     std::vector<ZelkoEngine::CloudWebService::WebFileDownloader*> m_Downloads;
+    Mutex m_ListenerLock;
     ICloudServiceHandlerListener* m_Listener = nullptr;
 };
 

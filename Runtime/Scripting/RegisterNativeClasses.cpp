@@ -91,7 +91,7 @@ const NativeClass kNativeClasses[] = {
     {11, nullptr, "", 0, "Audio", 0, false},
     {310, nullptr, "", 0, "ZelkoConnect", 0, false},
     {301, nullptr, "", 0, "CloudWebServices", 0, false},
-    {303, "ZelkoAnalyticsManager", "", 6, "ZelkoAnalytics", 0, false},
+    {303, nullptr, "", 0, "ZelkoAnalytics", 0, false},
     {124, "FlareLayer", "", 8, "Core", 0, false},
     {3, nullptr, "", 0, "Core", 0, false},
     {157, "LightmapSettings", "", 3, "Core", 0, false},

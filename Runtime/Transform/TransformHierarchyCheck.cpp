@@ -77,6 +77,15 @@ bool ValidateTransformHierarchy(Transform& anyNode, core::string& problem)
     return true;
 }
 
+bool IsTransformHierarchyCheckedAfterMutation()
+{
+#if ZELKO_ENABLE_ASSERTS
+    return true;
+#else
+    return false;
+#endif
+}
+
 void CheckTransformHierarchyAfterMutation(Transform& anyNode)
 {
 #if ZELKO_ENABLE_ASSERTS

@@ -14,3 +14,6 @@ bool ValidateTransformHierarchy(Transform& anyNode, core::string& problem);
 // The check after a mutation: a broken tree is an assertion that names the rule. Does nothing
 // where assertions are off.
 void CheckTransformHierarchyAfterMutation(Transform& anyNode);
+// Whether the check after a mutation runs: assertions were on where the engine was compiled (the
+// sanitized and Debug builds; a Release engine leaves it out, whatever its callers were built with).
+bool IsTransformHierarchyCheckedAfterMutation();

@@ -7,10 +7,13 @@
 #   GET  /file/<tag>  answers "content <tag>" with "ETag" "<tag>", or 304 to a matching
 #                     "If-None-Match".
 #   POST /config      answers a configuration text of the "connect" section with "ETag" "c1", or
-#                     304 to a matching "If-None-Match".
+#                     304 to a matching "If-None-Match"; a "configuration" file beside the record
+#                     replaces both: its first line is the tag, the rest the text.
 #   GET  /error       answers 500 with an error page.
 #   GET  /cut         announces a body longer than it sends, then closes.
 #   GET  /slow/<s>    answers "late" after s seconds.
+# --port listens on that port instead of a free one (a later server standing in for the same
+# address).
 import argparse
 import json
 import os
@@ -47,6 +50,15 @@ class Handler(BaseHTTPRequestHandler):
         self.server.events_answered += 1
         return statuses[index] if index < len(statuses) else "200"
 
+    def configuration(self):
+        path = os.path.join(os.path.dirname(self.server.record), "configuration")
+        try:
+            with open(path, "rb") as source:
+                tag, _, text = source.read().partition(b"\n")
+                return tag.decode("latin-1"), text
+        except OSError:
+            return '"c1"', b'{"connect":{"protocol_version":1,"limit_user_tracking":true}}'
+
     def handle_any(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length) if length else b""
@@ -68,10 +80,11 @@ class Handler(BaseHTTPRequestHandler):
             else:
                 self.answer(200, ("content " + parts[1]).encode(), [("ETag", tag)])
         elif parts[0] == "config":
-            if self.headers.get("If-None-Match") == '"c1"':
-                self.answer(304, b"", [("ETag", '"c1"')])
+            tag, text = self.configuration()
+            if self.headers.get("If-None-Match") == tag:
+                self.answer(304, b"", [("ETag", tag)])
             else:
-                self.answer(200, b'{"connect":{"protocol_version":1,"limit_user_tracking":true}}', [("ETag", '"c1"')])
+                self.answer(200, text, [("ETag", tag)])
         elif parts[0] == "error":
             self.answer(500, b"<html>internal error</html>")
         elif parts[0] == "slow" and len(parts) == 2:
@@ -98,8 +111,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--record", required=True)
     parser.add_argument("--requests", type=int, default=20)
+    parser.add_argument("--port", type=int, default=0)
     arguments = parser.parse_args()
-    server = HTTPServer(("127.0.0.1", 0), Handler)
+    server = HTTPServer(("127.0.0.1", arguments.port), Handler)
     server.record = arguments.record
     server.events_answered = 0
     print("ACCEPT 127.0.0.1:%d" % server.server_port, flush=True)

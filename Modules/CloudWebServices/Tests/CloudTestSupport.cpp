@@ -101,13 +101,26 @@ std::vector<std::pair<std::string, std::string> > HeaderMember(const std::string
 }
 }
 
-CloudTestServer::CloudTestServer(const std::vector<std::string>& statuses, int maxRequests)
+CloudTestServer::CloudTestServer(const std::vector<std::string>& statuses, int maxRequests, int port)
 {
     std::string list;
     for (const std::string& status : statuses)
         list += status + "\n";
     m_Folder.Write("statuses", list);
-    m_Port = m_Peer.StartHttpServer(ZELKO_CLOUD_TEST_SERVER, m_Folder.Path(), m_Folder.PathOf("requests.jsonl"), "", "", maxRequests);
+    if (port == 0)
+    {
+        m_Port = m_Peer.StartHttpServer(ZELKO_CLOUD_TEST_SERVER, m_Folder.Path(), m_Folder.PathOf("requests.jsonl"), "", "", maxRequests);
+        return;
+    }
+    const std::vector<std::string> arguments = {"/usr/bin/python3", ZELKO_CLOUD_TEST_SERVER, "--record", m_Folder.PathOf("requests.jsonl"),
+                                                "--requests", std::to_string(maxRequests), "--port", std::to_string(port)};
+    if (m_Peer.Start(arguments, m_Folder.Path(), m_Folder.PathOf("http-server.log")))
+        m_Port = m_Peer.ReadAcceptPort(10.0);
+}
+
+void CloudTestServer::ServeConfiguration(const std::string& etag, const std::string& text)
+{
+    m_Folder.Write("configuration", etag + "\n" + text);
 }
 
 CloudTestServer::~CloudTestServer()

@@ -43,13 +43,18 @@ struct CloudRequest
 };
 
 // The stand-in cloud service: the statuses its events endpoint answers in order, at most
-// maxRequests requests, killed when the object goes (and after 30 s in any case).
+// maxRequests requests, killed when the object goes (and after 30 s in any case). It listens on a
+// free loopback port, or on the port given (a later server standing in at an earlier one's
+// address).
 class CloudTestServer
 {
 public:
-    explicit CloudTestServer(const std::vector<std::string>& statuses = {}, int maxRequests = 40);
+    explicit CloudTestServer(const std::vector<std::string>& statuses = {}, int maxRequests = 40, int port = 0);
     ~CloudTestServer();
     bool Started() const { return m_Port != 0; }
+    int Port() const { return m_Port; }
+    // The configuration endpoint answers this text with this entity tag from now on.
+    void ServeConfiguration(const std::string& etag, const std::string& text);
     std::string Url(const std::string& path) const;
     // The requests recorded so far (complete lines only).
     std::vector<CloudRequest> Requests() const;

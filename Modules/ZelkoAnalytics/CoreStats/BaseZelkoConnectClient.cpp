@@ -60,7 +60,7 @@ BaseZelkoConnectClient::~BaseZelkoConnectClient()
     {
         m_Handler->SetListener(nullptr);
         m_Handler->Release();
-        m_Handler = nullptr;
+        SetHandler(nullptr);
     }
     m_ConfigurationHandler->Release();
 }
@@ -161,7 +161,7 @@ void BaseZelkoConnectClient::OnEnterReady()
     m_FileStorage = !GetPersistentDataPathApplicationSpecific().empty();
     if (m_Handler == nullptr)
     {
-        m_Handler = CreateServiceHandler();
+        SetHandler(CreateServiceHandler());
         if (m_Handler != nullptr)
             m_Handler->Retain();
     }
@@ -214,7 +214,12 @@ void BaseZelkoConnectClient::OnFileRead(const core::string&, const core::string&
         // The values file may be read here; the preferences belong to the main thread, which reads
         // them before it builds the request.
         core::string values;
-        if (m_FileStorage && m_Handler != nullptr && m_Handler->ReadFile(core::string(kValuesFile), values))
+        CloudServiceHandler* handler = nullptr;
+        {
+            MutexLock lock(m_ClientLock);
+            handler = m_Handler;
+        }
+        if (m_FileStorage && handler != nullptr && handler->ReadFile(core::string(kValuesFile), values))
             LoadValuesFromText(values);
         else if (!m_FileStorage)
             m_ValuesFromPreferences = true;
@@ -344,6 +349,13 @@ void BaseZelkoConnectClient::GetDownloadOutcome(bool& fromServer, int32_t& respo
     requestSent = m_ConfigRequestSent;
 }
 
+void BaseZelkoConnectClient::GetConfigRequest(core::string& url, CloudServiceHeaders& headers) const
+{
+    MutexLock lock(m_ClientLock);
+    url = m_ConfigUrl;
+    headers = m_ConfigHeaders;
+}
+
 void BaseZelkoConnectClient::QueueEventThunk(void* self, CloudServiceEvent& event, bool immediate)
 {
     static_cast<BaseZelkoConnectClient*>(self)->QueueEvent(event, immediate);
@@ -442,6 +454,11 @@ void BaseZelkoConnectClient::OnEnterPaused()
 
 void BaseZelkoConnectClient::OnEnterStopped()
 {
+    // The session's last records go to the archive and are sent by the next run: a send the worker
+    // began before the dispatcher stopped would race the handler's shutdown, which aborts it, and
+    // records the service already took would be sent again from the archive.
+    if (m_Handler != nullptr)
+        m_Handler->StopDispatcher();
     if (GetState() == kConnectClientRunning)
         SendRunningAndSaveValues();
     ZelkoEngine::Analytics::AppStopEvent stop;
@@ -450,10 +467,7 @@ void BaseZelkoConnectClient::OnEnterStopped()
         m_Handler->FlushAll();
     StoreState(kConnectClientStopped);
     if (m_Handler != nullptr)
-    {
         m_Handler->StopEventSession();
-        m_Handler->StopDispatcher();
-    }
 }
 
 bool BaseZelkoConnectClient::Shutdown()
@@ -464,8 +478,14 @@ bool BaseZelkoConnectClient::Shutdown()
     m_ConnectConfig.Unregister(m_ConfigurationHandler);
     m_Handler->SetListener(nullptr);
     m_Handler->Release();
-    m_Handler = nullptr;
+    SetHandler(nullptr);
     return true;
+}
+
+void BaseZelkoConnectClient::SetHandler(CloudServiceHandler* handler)
+{
+    MutexLock lock(m_ClientLock);
+    m_Handler = handler;
 }
 
 uint64_t BaseZelkoConnectClient::GetEventTimestamp()

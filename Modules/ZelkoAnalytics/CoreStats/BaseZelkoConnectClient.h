@@ -94,6 +94,9 @@ public:
     uint32_t GetEventsVersion() const { return m_EventsVersion; }
     // The download outcome of the cycle under way, read under the client lock.
     void GetDownloadOutcome(bool& fromServer, int32_t& responseCode, bool& requestSent) const;
+    // The configuration request's address and headers as the job thread worked them out, read
+    // under the client lock; empty before.
+    void GetConfigRequest(core::string& url, CloudServiceHeaders& headers) const;
 
     // Wall-clock milliseconds at the first call plus the start-up clock's advance since.
     static uint64_t GetEventTimestamp();
@@ -126,6 +129,8 @@ protected:
     core::string m_TestEventUrl;
     core::string m_TestSecondEventUrl;
     ZelkoEngine::CloudWebService::DataDispatcherConfig m_DispatcherConfig;
+    // Changed on the main thread under m_ClientLock, through SetHandler; the job thread reads it
+    // under the lock, the main thread without.
     CloudServiceHandler* m_Handler = nullptr;
     uint32_t m_HandlerInitFlags = 0;
     ZelkoEngine::Analytics::DeviceInfoSnapshot m_DeviceSnapshot;
@@ -144,6 +149,7 @@ private:
     static void ApplyConfigurationJob(void* self);
     static void QueueEventThunk(void* self, ZelkoEngine::CloudWebService::CloudServiceEvent& event, bool immediate);
     void LoadValuesFromText(const core::string& text);
+    void SetHandler(CloudServiceHandler* handler);
 
     std::atomic<uint32_t> m_State{kConnectClientNone};
     std::atomic<uint32_t> m_RefCount{1};

@@ -514,10 +514,17 @@ TEST_F(TransformTest, TheHierarchyCheckNamesEachBrokenRule)
         EXPECT_NE(std::string(problem.c_str()).find(k.rule), std::string::npos) << k.name << ": " << problem.c_str();
         if (std::string(k.name) == "subtree size")
         {
-            // The check that runs after each reparenting reports it as an assertion.
+            // The check that runs after each reparenting reports it as an assertion, where the
+            // engine was built with assertions (always in the sanitized build); a Release engine
+            // leaves the check out and says nothing.
+#if defined(ZELKO_SANITIZED_BUILD)
+            EXPECT_TRUE(IsTransformHierarchyCheckedAfterMutation());
+#endif
             LogCapture log;
             CheckTransformHierarchyAfterMutation(T(a));
-            EXPECT_EQ(CountOccurrences(log.Text(), "The transform hierarchy is inconsistent: slot"), 1) << log.Text();
+            EXPECT_EQ(CountOccurrences(log.Text(), "The transform hierarchy is inconsistent: slot"),
+                      IsTransformHierarchyCheckedAfterMutation() ? 1 : 0)
+                << log.Text();
         }
         k.breakOrRestore(false);
         EXPECT_TRUE(ValidateTransformHierarchy(T(c), problem)) << k.name << ": " << problem.c_str();
