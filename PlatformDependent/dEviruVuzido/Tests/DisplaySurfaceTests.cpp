@@ -312,6 +312,7 @@ TEST(DisplaySurfaces, TheAntiAliasingSamplesAreTheQualityLevelsWithinFour)
     EXPECT_EQ(ZelkoGetAntiAliasingSamples(7), 4);
     EXPECT_EQ(ZelkoGetAntiAliasingSamples(2), 2);
     QualitySettings* settings = CreateObject<QualitySettings>();
+    settings->Reset();
     GameManager* previous = GetManagerFromTable(kQualitySettingsSlot);
     SetManagerInTable(kQualitySettingsSlot, settings);
     settings->GetLevels()[size_t(settings->GetCurrentIndex())].antiAliasing = 8;
