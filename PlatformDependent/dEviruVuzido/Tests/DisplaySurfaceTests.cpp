@@ -18,7 +18,9 @@
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
 namespace
@@ -41,10 +43,21 @@ private:
 
 const GLESSurfaceCapabilities kAPI3 = {true, true, true};
 
+// The blit texture a present made goes with the test, so the next one finds a fresh one.
+struct BlitTextureScope
+{
+    ~BlitTextureScope()
+    {
+        if (LowerResBlitTexture* texture = ScreenManager::Instance().GetBlitTexture())
+            DeleteObject(texture);
+    }
+};
+
 // A display of its own over the main screen (so its pair is the device's back buffer), with a
 // view of the given size in points at scale 1, on a Mesa device. The display goes before the device.
 struct MesaDisplay
 {
+    BlitTextureScope blitTexture;
     MesaDevice mesa;
     CapabilitiesScope capabilities;
     ShellView view;

@@ -169,6 +169,8 @@ TEST_F(ApplicationBindingsTest, ScreenAndDisplayReportTheScreenManagersSizeAndSl
     GetShellMainView().contentScaleFactor = 2.0f;
     GetShellMainView().width = 667.0f;
     GetShellMainView().height = 375.0f;
+    // The display answers the surface it last built, which another test may have asked for.
+    ZelkoRecreateMainDisplaySurface(RenderingSurfaceParams());
     s_GetSystemExt(ZelkoGetMainDisplay(), &width, &height);
     GetShellMainView() = savedView;
     EXPECT_EQ(width, 1334);
