@@ -2,7 +2,9 @@
 #include "Classes/PlayObserver.h"
 #include "Classes/ShellCommandLine.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
+#include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
+#include "Classes/UI/ZelkoViewController.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Platform/Shell/ShellEventFile.h"
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include "Platform/Shell/NotificationCenter.h"
 #include "Platform/Shell/ShellGameControllers.h"
 #include "Platform/Shell/ShellMotion.h"
+#include "Platform/Shell/ShellScreens.h"
 #include "PlatformDependent/dEviruVuzido/GameControllers.h"
 #include "PlatformDependent/dEviruVuzido/Keyboard.h"
 #include "PlatformDependent/dEviruVuzido/MotionSensors.h"
@@ -25,6 +28,8 @@
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
+#include "PlatformDependent/dEviruVuzido/GlesHelper.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoSurfaceInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
@@ -241,13 +246,20 @@ bool ZelkoAppController::ApplicationDidFinishLaunching(const ShellNotification* 
     Say("-> applicationDidFinishLaunching()");
     if (launchNotification != nullptr)
         ZelkoQueueLocalNotification(*launchNotification);
-    // The headless screen, as the shell reports it before the engine asks.
-    ScreenManager::Instance().SetRenderingSize(m_Options.screenWidth, m_Options.screenHeight);
-    ScreenManager::Instance().SetCurrentOrientation(m_Options.screenWidth > m_Options.screenHeight ? 3 : 1);
+    // The headless screen, as the shell reports it before the engine asks: the main view covers it
+    // in the orientation its aspect has.
     ZelkoSetScreenOwnDPI(m_Options.screenDPI);
-    ShellView& view = GetShellMainView();
-    view.width = float(m_Options.screenWidth) / m_Options.screenScale;
-    view.height = float(m_Options.screenHeight) / m_Options.screenScale;
+    ShellScreen& screen = ShellScreens::Main();
+    screen.scale = m_Options.screenScale;
+    screen.dpi = m_Options.screenDPI;
+    screen.width = float(m_Options.screenWidth) / m_Options.screenScale;
+    screen.height = float(m_Options.screenHeight) / m_Options.screenScale;
+    GetShellMainView().contentScaleFactor = m_Options.screenScale;
+    m_ViewOrientation = m_Options.screenWidth > m_Options.screenHeight ? 3 : 1;
+    m_CurOrientation = m_ViewOrientation;
+    m_DeviceOrientation = m_ViewOrientation;
+    LayoutMainView(screen.width, screen.height);
+    m_ShouldRecreateView = false;
     ZelkoInitPlayerNoGraphics(ZelkoGetBundlePath());
     SelectRenderingAPI();
     if (m_Options.window && !CreateWindow())
@@ -407,8 +419,7 @@ void ZelkoAppController::StartZelko()
         if (SplashScreenIsEnabled())
             SplashScreenBegin();
     }
-    void* displays[] = {ZelkoGetMainDisplay()};
-    ZelkoUpdateDisplayList(displays, 1);
+    DisplayManager::Instance().UpdateDisplayListCacheInZelko();
     if (m_Options.randomSeed >= 0)
         GetScriptingRand().SetSeed(uint32_t(m_Options.randomSeed));
     ZelkoLoadFirstScene();
@@ -518,6 +529,8 @@ void ZelkoAppController::RepaintDisplayLink()
 
 void ZelkoAppController::Repaint()
 {
+    CheckOrientationRequest();
+    RecreateRenderingSurfaceIfNeeded();
     ZelkoProcessPendingShellRequests();
     if (!ZelkoIsPaused())
         ZelkoDrawFrame();
@@ -526,6 +539,9 @@ void ZelkoAppController::Repaint()
 void ZelkoAppController::CallbackGfxInited()
 {
     m_GraphicsInited = true;
+    const int api = GetSelectedRenderingAPI();
+    if ((api == kZelkoApiOpenGLES2 || api == kZelkoApiOpenGLES3) && IsGLESDeviceRunning())
+        InitRenderingGLES(api);
     ShouldAttachRenderDelegate();
     ZelkoDisplaySurfaceBase* surface = ZelkoGetMainDisplaySurface();
     if (m_RenderDelegate != nullptr)
@@ -537,15 +553,250 @@ void ZelkoAppController::CallbackGfxInited()
 void ZelkoAppController::RecreateRenderingSurface()
 {
     if (!m_GraphicsInited)
+    {
+        m_ShouldRecreateView = false;
         return;
+    }
     RenderingSurfaceParams params;
-    params.renderW = ScreenManager::Instance().GetWidth();
-    params.renderH = ScreenManager::Instance().GetHeight();
+    params.msaaSampleCount = ZelkoGetAntiAliasingSamples(0);
+    ZelkoGetRequestedRenderingSize(&params.renderW, &params.renderH);
+    params.srgb = ZelkoIsLinearColorSpace();
+    params.wideColor = ZelkoUsesWideColorGamut();
+    params.metalFramebufferOnly = ZelkoGetMetalFramebufferOnly();
+    params.disableDepthAndStencil = ZelkoGetDisableDepthAndStencilBuffers();
+    params.useCVTextureCache = 0;
     if (m_RenderDelegate != nullptr && m_RenderDelegate->RespondsTo(kOnBeforeMainDisplaySurfaceRecreate))
         m_RenderDelegate->OnBeforeMainDisplaySurfaceRecreate(&params);
     ZelkoRecreateMainDisplaySurface(params);
+    const ZelkoDisplaySurfaceBase* surface = ZelkoGetMainDisplaySurface();
+    ZelkoRecreateRenderingSurface(surface->renderColorBuffer, surface->renderDepthBuffer);
+    // Without surfaces (no device) the engine still renders at the size it asked for.
+    if (surface->renderColorBuffer == nullptr)
+        ZelkoSetRenderingSize(int(surface->targetW), int(surface->targetH));
     if (m_RenderDelegate != nullptr && m_RenderDelegate->RespondsTo(kOnAfterMainDisplaySurfaceRecreate))
         m_RenderDelegate->OnAfterMainDisplaySurfaceRecreate();
+    if (m_EngineReady)
+    {
+        m_PresentSuppressed = true;
+        if (!ZelkoIsPaused())
+        {
+            ZelkoDrawFrame();
+            if (m_ViewIsRotating)
+                ZelkoDrawFrame();
+        }
+        m_PresentSuppressed = false;
+    }
+    m_ShouldRecreateView = false;
+}
+
+void ZelkoAppController::RecreateRenderingSurfaceIfNeeded()
+{
+    int width = 0;
+    int height = 0;
+    ZelkoGetRequestedRenderingSize(&width, &height);
+    const int samples = ZelkoGetAntiAliasingSamples(0);
+    const ZelkoDisplaySurfaceBase* surface = ZelkoGetMainDisplaySurface();
+    const bool same = !m_ShouldRecreateView && int(surface->targetW) == width && int(surface->targetH) == height &&
+                      surface->disableDepthAndStencil == ZelkoGetDisableDepthAndStencilBuffers() &&
+                      (!GetSurfaceCapabilitiesGLES().msaaAvailable || surface->msaaSamples == samples) &&
+                      surface->srgb == ZelkoIsLinearColorSpace() && surface->wideColor == ZelkoUsesWideColorGamut();
+    if (!same)
+        RecreateRenderingSurface();
+}
+
+// ---- The main view ----
+
+void ZelkoAppController::LayoutMainView(float width, float height)
+{
+    ShellView& view = GetShellMainView();
+    view.width = width;
+    view.height = height;
+    if (m_SurfaceSize[0] != width || m_SurfaceSize[1] != height)
+        m_ShouldRecreateView = true;
+    OnUpdateSurfaceSize(width, height);
+}
+
+void ZelkoAppController::OnUpdateSurfaceSize(float width, float height)
+{
+    m_SurfaceSize[0] = width;
+    m_SurfaceSize[1] = height;
+    const float scale = GetShellMainView().contentScaleFactor;
+    // Rounded: a scale that does not divide the pixels leaves a product just below the whole number.
+    const unsigned pixelsW = unsigned(width * scale + 0.5f);
+    const unsigned pixelsH = unsigned(height * scale + 0.5f);
+    m_ViewOrientation = ZelkoSetScreenSize(int(pixelsW), int(pixelsH), m_ViewOrientation);
+    // The view has no insets: the safe area is the whole view, origin bottom left.
+    ZelkoSetSafeArea(0.0f, 0.0f, width * scale, height * scale);
+}
+
+void ZelkoAppController::WillRotateToOrientation(int to, int from)
+{
+    const int target = ClampOrientation(to);
+    if (from == 0)
+        m_ViewOrientation = target;
+    else
+        m_ViewOrientation = OrientationAfterTransform(m_ViewOrientation, TransformBetweenOrientations(ClampOrientation(from), target));
+    m_ViewIsRotating = true;
+}
+
+void ZelkoAppController::DidRotate()
+{
+    if (m_ShouldRecreateView)
+        RecreateRenderingSurface();
+    m_ViewIsRotating = false;
+}
+
+// ---- View controllers and orientation ----
+
+ZelkoViewController* ZelkoAppController::CreateRootViewController()
+{
+    if (ZelkoIsAutorotationRequested())
+    {
+        if (m_ViewControllerForOrientation[0] == nullptr)
+            m_ViewControllerForOrientation[0] = &m_ViewControllers[0];
+        return m_ViewControllerForOrientation[0];
+    }
+    return CreateRootViewControllerForOrientation(ClampOrientation(ZelkoGetRequestedOrientation()));
+}
+
+ZelkoViewController* ZelkoAppController::CreateRootViewControllerForOrientation(int orientation)
+{
+    if (orientation < 1 || orientation > 4)
+    {
+        AssertString(orientation == 0 ? "Bad UIInterfaceOrientation provided" : "bad UIInterfaceOrientation provided");
+        return nullptr;
+    }
+    if (m_ViewControllerForOrientation[orientation] == nullptr)
+        m_ViewControllerForOrientation[orientation] = &m_ViewControllers[orientation + 1];
+    return m_ViewControllerForOrientation[orientation];
+}
+
+ZelkoViewController* ZelkoAppController::CreateSecondaryAutorotatingViewController()
+{
+    if (m_SecondaryAutorotatingViewController == nullptr)
+        m_SecondaryAutorotatingViewController = &m_ViewControllers[m_ViewControllerForOrientation[0] == &m_ViewControllers[1] ? 0 : 1];
+    std::swap(m_SecondaryAutorotatingViewController, m_ViewControllerForOrientation[0]);
+    return m_ViewControllerForOrientation[0];
+}
+
+int ZelkoAppController::ControllerOrientation(const ZelkoViewController* controller) const
+{
+    if (controller != nullptr && !controller->IsAutorotating())
+        return controller->GetFixedOrientation();
+    return ClampOrientation(m_CurOrientation);
+}
+
+void ZelkoAppController::TransitionToViewController(ZelkoViewController* controller)
+{
+    if (controller == nullptr)
+        return;
+    m_RootController = controller;
+    ++m_RootTransitions;
+    // The window lays the view out in the controller's orientation; a fixed controller then
+    // appears in its own orientation.
+    const int orientation = ControllerOrientation(controller);
+    float width = GetShellMainView().width;
+    float height = GetShellMainView().height;
+    OrientSizeTo(orientation, width, height);
+    LayoutMainView(width, height);
+    if (!controller->IsAutorotating())
+        UpdateAppOrientation(orientation);
+}
+
+void ZelkoAppController::CheckOrientationRequest()
+{
+    if (!ZelkoHasOrientationRequest())
+        return;
+    if (ZelkoIsAutorotationRequested())
+    {
+        if (m_RootController != nullptr && m_RootController == m_ViewControllerForOrientation[0])
+            ForceAutorotatingControllerToRefreshEnabledOrientationsIfNeeded();
+        else
+        {
+            TransitionToViewController(CreateRootViewController());
+            AttemptRotationToDeviceOrientation();
+        }
+    }
+    else
+        OrientInterface(ClampOrientation(ZelkoGetRequestedOrientation()));
+    ZelkoClearOrientationRequest();
+}
+
+void ZelkoAppController::OrientInterface(int orientation)
+{
+    const bool rootAutorotates = m_RootController != nullptr && m_RootController->IsAutorotating();
+    if (orientation == m_CurOrientation && !rootAutorotates && m_RootController != nullptr)
+        return;
+    if (m_EngineReady)
+        ZelkoFinishRendering();
+    KeyboardDelegate::StartReorientation();
+    const int old = m_CurOrientation;
+    InterfaceWillChangeOrientationTo(orientation);
+    TransitionToViewController(CreateRootViewControllerForOrientation(orientation));
+    InterfaceDidChangeOrientationFrom(old);
+    KeyboardDelegate::FinishReorientation();
+}
+
+void ZelkoAppController::ForceAutorotatingControllerToRefreshEnabledOrientationsIfNeeded()
+{
+    if (!ZelkoIsAutorotationRequested())
+        return;
+    if ((EnabledOrientationMask() & (1u << ClampOrientation(m_CurOrientation))) != 0)
+        AttemptRotationToDeviceOrientation();
+    else
+        TransitionToViewController(CreateSecondaryAutorotatingViewController());
+}
+
+void ZelkoAppController::UpdateAppOrientation(int orientation)
+{
+    m_CurOrientation = orientation;
+    WillRotateToOrientation(orientation, 0);
+    DidRotate();
+}
+
+void ZelkoAppController::InterfaceWillChangeOrientationTo(int orientation)
+{
+    const int old = m_CurOrientation;
+    m_CurOrientation = orientation;
+    WillRotateToOrientation(orientation, old);
+}
+
+void ZelkoAppController::InterfaceDidChangeOrientationFrom(int)
+{
+    DidRotate();
+}
+
+void ZelkoAppController::DeviceDidRotate(int orientation)
+{
+    m_DeviceOrientation = ClampOrientation(orientation);
+    AttemptRotationToDeviceOrientation();
+}
+
+void ZelkoAppController::AttemptRotationToDeviceOrientation()
+{
+    ++m_RotationAttempts;
+    ZelkoViewController* root = m_RootController;
+    if (root == nullptr || !root->IsAutorotating() || m_DeviceOrientation == m_CurOrientation)
+        return;
+    if (!root->SupportsOrientation(m_DeviceOrientation))
+        return;
+    ViewWillTransition(m_CurOrientation, m_DeviceOrientation);
+}
+
+void ZelkoAppController::ViewWillTransition(int from, int to)
+{
+    // The transition's target transform is the rotation between the two orientations.
+    const int target = OrientationAfterTransform(ControllerOrientation(m_RootController), TransformBetweenOrientations(ClampOrientation(from), to));
+    if (m_RootController == nullptr || !m_RootController->SupportsOrientation(ClampOrientation(target)))
+        return;
+    KeyboardDelegate::StartReorientation();
+    InterfaceWillChangeOrientationTo(ClampOrientation(target));
+    float width = GetShellMainView().width;
+    float height = GetShellMainView().height;
+    RotatedBoundsSize(from, target, width, height);
+    LayoutMainView(width, height);
+    InterfaceDidChangeOrientationFrom(ClampOrientation(from));
+    KeyboardDelegate::FinishReorientation();
 }
 
 void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord* record)
@@ -554,26 +805,21 @@ void ZelkoAppController::CallbackPresent(const ZelkoPresentRecord* record)
         return;
     if (record != nullptr)
         m_LastPresentRecord = *record;
-    // The frame is resolved into the surface by now; the plug-in sees it before it is shown.
-    if (m_RenderDelegate != nullptr && m_RenderDelegate->RespondsTo(kOnFrameResolved))
-        m_RenderDelegate->OnFrameResolved();
+    // Each display resolves and copies its frame onto its screen (the plug-in hears of the
+    // resolved frame on the way).
+    DisplayManager::Instance().Present();
     ++m_Presents;
     // The frames the display link draws carry the event file's numbers; the start's own frames
     // come before its first one.
     const long long frame = m_RunLoop.GetTickCount();
     if (m_InDisplayLinkTick && m_Options.capture.Wants(frame))
     {
-        // The screen is read through the device, from the main display made the render target.
+        // The screen is what the main display's system framebuffer holds after the present.
         int width = 0;
         int height = 0;
-        ZelkoGetSystemFramebufferSizeGLES(&width, &height);
-        if (width > 0 && height > 0)
-        {
-            std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-            ZelkoSetMainDisplayAsRenderTarget();
-            if (GetGfxDevice().ReadbackImage(0, 0, width, height, pixels.data()) && m_Options.capture.WriteFrame(frame, width, height, pixels.data()))
-                ++m_CapturedFrames;
-        }
+        std::vector<uint8_t> pixels;
+        if (ZelkoReadMainDisplayPixelsGLES(&width, &height, pixels) && m_Options.capture.WriteFrame(frame, width, height, pixels.data()))
+            ++m_CapturedFrames;
     }
     m_Window.Present();
 }
@@ -661,6 +907,15 @@ void ZelkoAppController::ApplyWindowRequests(int requests)
         ApplicationDidBecomeActive();
     if ((requests & ShellWindow::kLowMemory) != 0)
         ApplicationDidReceiveMemoryWarning();
+    if ((requests & ShellWindow::kResized) != 0)
+    {
+        // Points are the window's pixels over the screen's scale, as the view was made.
+        int width = 0;
+        int height = 0;
+        m_Window.GetSize(width, height);
+        if (width > 0 && height > 0)
+            LayoutMainView(float(width) / m_Options.screenScale, float(height) / m_Options.screenScale);
+    }
 }
 
 void ZelkoAppController::ApplyEvent(const ShellEvent& event)
@@ -704,6 +959,16 @@ void ZelkoAppController::ApplyEvent(const ShellEvent& event)
             break;
         case ShellEvent::kLocalNotification:
             ApplicationDidReceiveLocalNotification(MakeLocalNotification(event.argument));
+            break;
+        case ShellEvent::kOrientation:
+            DeviceDidRotate(int(event.count));
+            break;
+        case ShellEvent::kResize:
+            // Headless the view takes the size; windowed the window does and its layout follows.
+            if (m_Window.IsCreated())
+                m_Window.SetSize(int(event.values[0] * m_Options.screenScale), int(event.values[1] * m_Options.screenScale));
+            else
+                LayoutMainView(float(event.values[0]), float(event.values[1]));
             break;
     }
 }

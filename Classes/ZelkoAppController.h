@@ -4,6 +4,7 @@
 #include <string>
 #include <optional>
 #include "Classes/FrameCapture.h"
+#include "Classes/UI/ZelkoViewController.h"
 #include "Platform/Shell/DisplayLink.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellTouches.h"
@@ -83,9 +84,45 @@ public:
     // The render plug-in's delegate (not owned), or null.
     void SetRenderDelegate(RenderPluginDelegate* delegate) { m_RenderDelegate = delegate; }
     RenderPluginDelegate* GetRenderDelegate() const { return m_RenderDelegate; }
-    // Rebuilds the main display's surface once graphics exist, the render delegate around it.
+    // Rebuilds the main display's surface once graphics exist, the render delegate around it;
+    // once the engine is ready it draws the frame (two while the view rotates) without presenting.
     void RecreateRenderingSurface();
+    // Every repaint: the rebuild, when the view's size or what the engine asks for changed.
+    void RecreateRenderingSurfaceIfNeeded();
     void ShowGameUI();
+
+    // The main view (the shell's view; windowed the window), laid out at a new size in points:
+    // the screen's size and safe area reach the engine, and a changed size rebuilds the surface
+    // at the next repaint.
+    void LayoutMainView(float width, float height);
+    bool ShouldRecreateView() const { return m_ShouldRecreateView; }
+    int GetViewOrientation() const { return m_ViewOrientation; }
+    void WillRotateToOrientation(int to, int from);
+    void DidRotate();
+
+    // View controllers and orientation. The root is the autorotating controller (slot 0) while the
+    // engine asks for auto-rotation, else the controller fixed to the requested orientation.
+    ZelkoViewController* CreateRootViewController();
+    ZelkoViewController* CreateRootViewControllerForOrientation(int orientation);
+    ZelkoViewController* CreateSecondaryAutorotatingViewController();
+    // Makes the controller the root: the view goes to it and is laid out for its orientation.
+    void TransitionToViewController(ZelkoViewController* controller);
+    ZelkoViewController* GetRootViewController() const { return m_RootController; }
+    int GetRootTransitionCount() const { return m_RootTransitions; }
+    int GetInterfaceOrientation() const { return m_CurOrientation; }
+    // Every repaint: carries out the engine's pending orientation request, then clears it.
+    void CheckOrientationRequest();
+    void OrientInterface(int orientation);
+    void ForceAutorotatingControllerToRefreshEnabledOrientationsIfNeeded();
+    void UpdateAppOrientation(int orientation);
+    void InterfaceWillChangeOrientationTo(int orientation);
+    void InterfaceDidChangeOrientationFrom(int orientation);
+    // The device turned: an autorotating root that allows the orientation rotates to it.
+    void DeviceDidRotate(int orientation);
+    int GetDeviceOrientation() const { return m_DeviceOrientation; }
+    // Asks the root to follow the device's orientation, as the platform's attempt to rotate does.
+    void AttemptRotationToDeviceOrientation();
+    int GetRotationAttemptCount() const { return m_RotationAttempts; }
 
     // Rendering.
     void SelectRenderingAPI();
@@ -130,6 +167,12 @@ private:
     void ApplyWindowRequests(int requests);
     void ApplyInputEvent(const ShellEvent& event);
     bool CreateWindow();
+    // The view's new size in points handed to the engine with its orientation and safe area.
+    void OnUpdateSurfaceSize(float width, float height);
+    // The controller's orientation: its fixed one, else the view's content orientation.
+    int ControllerOrientation(const ZelkoViewController* controller) const;
+    // The rotation an autorotating root goes through (a transition with its transform).
+    void ViewWillTransition(int from, int to);
 
     ZelkoShellOptions m_Options;
     ShellRunLoop m_RunLoop;
@@ -158,6 +201,24 @@ private:
     int m_CapturedFrames = 0;
     // Set while the display link's tick draws: the frames the event file's counter numbers.
     bool m_InDisplayLinkTick = false;
+
+    // The main view: its size handed to the engine, its content orientation, its rebuild marks.
+    float m_SurfaceSize[2] = {-1.0f, -1.0f};
+    int m_ViewOrientation = 0;
+    bool m_ShouldRecreateView = false;
+    bool m_ViewIsRotating = false;
+    // The controllers, made on first use in storage of the delegate's own: slot 0 autorotating,
+    // 1-4 fixed; the other autorotating one takes turns with slot 0.
+    ZelkoViewController* m_ViewControllerForOrientation[5] = {};
+    ZelkoViewController* m_SecondaryAutorotatingViewController = nullptr;
+    // Their records: the two autorotating controllers, then the four fixed ones.
+    ZelkoViewController m_ViewControllers[6] = {ZelkoViewController(0), ZelkoViewController(0), ZelkoViewController(1),
+                                                ZelkoViewController(2), ZelkoViewController(3), ZelkoViewController(4)};
+    ZelkoViewController* m_RootController = nullptr;
+    int m_CurOrientation = 0;
+    int m_DeviceOrientation = 1;
+    int m_RootTransitions = 0;
+    int m_RotationAttempts = 0;
 };
 
 ZelkoAppController* GetAppController();

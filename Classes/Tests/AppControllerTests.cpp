@@ -176,7 +176,7 @@ TEST_F(AppControllerTest, TheRenderDelegateHearsTheDisplayItsSurfaceRebuildsTheR
     EXPECT_EQ(delegate.heard, (std::vector<std::string>{"inited", "before 200x100", "after"}));
     EXPECT_EQ(delegate.GetMainDisplaySurface(), ZelkoGetMainDisplaySurface());
     EXPECT_EQ(ZelkoGetMainDisplaySurface()->recreations, recreations + 1);
-    EXPECT_EQ(ZelkoGetMainDisplaySurface()->targetW, 320) << "the delegate's change to the request is applied";
+    EXPECT_EQ(ZelkoGetMainDisplaySurface()->targetW, 320u) << "the delegate's change to the request is applied";
     EXPECT_EQ(ZelkoGetMainDisplaySurface()->engineReady, 1);
     delegate.heard.clear();
 

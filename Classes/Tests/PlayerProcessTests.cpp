@@ -354,6 +354,45 @@ TEST(PlayerProcess, CapturedFramesAreNamedByTheEventFilesFrameNumbers)
     EXPECT_EQ(PNGSize(listed + "/frame-00002.png"), std::make_pair(1334, 750));
 }
 
+TEST(PlayerProcess, AResizedViewRebuildsTheSurfaceAndTheCapturedFramesTakeItsSize)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    TemporaryFolder captures("captures");
+    const std::string events = bundle.WriteFile("events.txt", "5 resize 400 300\n");
+    struct Run
+    {
+        const char* what;
+        std::string options;
+        std::string environment;
+        int firstResized;
+    };
+    // Headless the view is laid out at the start of frame 5, before that frame is drawn; the
+    // window takes the size then and its size event arrives with the next frame's events. Mesa's
+    // compiler keeps allocations to the end of the process, so the windowed child runs without
+    // the leak check.
+    const Run runs[] = {
+        {"headless", "", "", 5},
+        {"windowed", "-window ", "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"", 6},
+    };
+    for (const Run& run : runs)
+    {
+        const std::string folder = captures.PathOf(run.what);
+        const RunResult result = bundle.Run(run.options + "-frame-count 10 -no-frame-pacing -screen-width 640 -screen-height 480 -screen-scale 1 -input-events " +
+                                                events + " -capture-frames " + folder,
+                                            run.environment);
+        EXPECT_EQ(result.exitCode, 0) << run.what << "\n" << result.output;
+        ASSERT_EQ(FilesIn(folder).size(), 10u) << run.what << "\n" << result.output;
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            char name[32];
+            snprintf(name, sizeof(name), "frame-%05d.png", frame);
+            const std::pair<int, int> size = frame < run.firstResized ? std::make_pair(640, 480) : std::make_pair(400, 300);
+            EXPECT_EQ(PNGSize(folder + "/" + name), size) << run.what << " " << name;
+        }
+    }
+}
+
 TEST(PlayerProcess, RefusedCaptureOptionsEndWithExitCodeTwo)
 {
     PlayerBundle bundle;

@@ -27,7 +27,8 @@ const VerbName kVerbs[] = {
     {"touch", ShellEvent::kTouch, false, true},          {"tilt", ShellEvent::kTilt, false, true},
     {"shake", ShellEvent::kShake, false, true},          {"pad", ShellEvent::kPad, false, true},
     {"text", ShellEvent::kText, false, true},            {"key", ShellEvent::kKey, false, true},
-    {"local-notification", ShellEvent::kLocalNotification, false, true}};
+    {"local-notification", ShellEvent::kLocalNotification, false, true},
+    {"orientation", ShellEvent::kOrientation, false, true},  {"resize", ShellEvent::kResize, false, true}};
 
 // A script this large is no event script; reading it would only hold memory.
 constexpr size_t kMaxFileSize = 16u << 20;
@@ -213,6 +214,22 @@ const char* ReadKey(const std::vector<std::string>& words, ShellEvent& event)
     return "its key is not return, escape or backspace";
 }
 
+// A view larger than this is no screen; the surfaces it would make only hold memory.
+constexpr long long kMaxViewPoints = 16384;
+
+const char* ReadResize(const std::vector<std::string>& words, ShellEvent& event)
+{
+    if (words.size() != 4)
+        return "a resize takes a width and a height";
+    long long size[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+        if (!ParseInteger(words[2 + i], 1, kMaxViewPoints, size[i]))
+            return "its size is not two whole numbers from 1 to 16384";
+    event.values[0] = double(size[0]);
+    event.values[1] = double(size[1]);
+    return nullptr;
+}
+
 const char* ReadInput(const std::vector<std::string>& words, ShellEvent& event)
 {
     switch (event.verb)
@@ -237,6 +254,12 @@ const char* ReadInput(const std::vector<std::string>& words, ShellEvent& event)
             return ReadKey(words, event);
         case ShellEvent::kLocalNotification:
             return JoinRest(words, event) ? nullptr : "a local notification takes its text";
+        case ShellEvent::kOrientation:
+            if (words.size() != 3)
+                return "an orientation line takes one orientation, 1 to 4";
+            return ParseInteger(words[2], 1, 4, event.count) ? nullptr : "its orientation is not 1, 2, 3 or 4";
+        case ShellEvent::kResize:
+            return ReadResize(words, event);
         default:
             return nullptr;
     }

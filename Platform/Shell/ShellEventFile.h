@@ -19,6 +19,9 @@
 //   text <utf8>                               (typed into the engine's text input; words joined by one blank)
 //   key <return|escape|backspace>
 //   local-notification <text>                 (a local notification received; at frame 0 the one the application was launched with)
+// The screen:
+//   orientation <1-4>                         (the device turned to that orientation)
+//   resize <width> <height>                   (the headless view's new size in points, 1 to 16384 each)
 // A touch line with an unknown phase or a number that does not read is reported and skipped like
 // any malformed line. Main thread.
 struct ShellEvent
@@ -38,7 +41,9 @@ struct ShellEvent
         kPad,
         kText,
         kKey,
-        kLocalNotification
+        kLocalNotification,
+        kOrientation,
+        kResize
     };
     enum PadAction
     {
@@ -58,9 +63,9 @@ struct ShellEvent
     long long touchId = 0;
     int phase = 0;
     int taps = 0;
-    // touch (x, y), tilt and gravity (x, y, z), stick (x, y), button value in values[0].
+    // touch (x, y), tilt and gravity (x, y, z), stick (x, y), resize (width, height), button value in values[0].
     double values[3] = {0.0, 0.0, 0.0};
-    // shake: frames; key: the ShellTextKey; pad: the pad's number, the action and its details.
+    // shake: frames; key: the ShellTextKey; orientation: the orientation; pad: the pad's number, the action and its details.
     long long count = 0;
     int pad = 0;
     PadAction padAction = kPadConnect;

@@ -14,6 +14,8 @@ struct ShellView
     float originY = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
+    // Pixels per point of the view's surface.
+    float contentScaleFactor = 1.0f;
     bool multipleTouchEnabled = true;
 };
 

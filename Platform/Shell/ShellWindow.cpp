@@ -223,6 +223,26 @@ bool ShellWindow::ShowImage(const char* pngPath)
     return shown;
 }
 
+void ShellWindow::SetSize(int width, int height)
+{
+    if (m_Window != nullptr && width > 0 && height > 0)
+        SDL_SetWindowSize(static_cast<SDL_Window*>(m_Window), width, height);
+}
+
+void ShellWindow::GetSize(int& width, int& height) const
+{
+    width = height = 0;
+    if (m_Window != nullptr)
+        SDL_GetWindowSize(static_cast<SDL_Window*>(m_Window), &width, &height);
+}
+
+void ShellWindow::GetDrawableSize(int& width, int& height) const
+{
+    width = height = 0;
+    if (m_Window != nullptr)
+        SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_Window), &width, &height);
+}
+
 int ShellWindow::PollRequests()
 {
     int requests = 0;
@@ -248,6 +268,9 @@ int ShellWindow::PollRequests()
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                     requests |= kEnterForeground;
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    requests |= kResized;
                     break;
                 default:
                     break;

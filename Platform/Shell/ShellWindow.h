@@ -18,7 +18,9 @@ public:
         kEnterBackground = 4,
         kEnterForeground = 8,
         kLowMemory = 16,
-        kQuit = 32
+        kQuit = 32,
+        // The window's size changed: its view is laid out again.
+        kResized = 64
     };
 
     ~ShellWindow();
@@ -37,6 +39,11 @@ public:
     float GetDPI(float fallback) const;
     // Shows the frame drawn into the window's context.
     void Present();
+    // The window's size in its own units, and its drawable's in pixels (0 x 0 without a window).
+    // A new size arrives as kResized once the window took it.
+    void SetSize(int width, int height);
+    void GetSize(int& width, int& height) const;
+    void GetDrawableSize(int& width, int& height) const;
     // Draws the PNG file scaled over the whole window and shows it; false, with the reason
     // logged, when the file does not decode or the window cannot draw it.
     bool ShowImage(const char* pngPath);

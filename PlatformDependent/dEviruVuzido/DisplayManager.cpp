@@ -1,86 +1,432 @@
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
+#include <cmath>
+#include "Platform/Shell/NotificationCenter.h"
+#include "Platform/Shell/ShellScreens.h"
+#include "Platform/Shell/ShellTouches.h"
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
-#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
-#include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
+#include "PlatformDependent/dEviruVuzido/GlesHelper.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoSurfaceInterface.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-
-struct DisplayConnection
-{
-    bool viewCreated = false;
-    ZelkoDisplaySurfaceBase surface;
-};
+#include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
-DisplayConnection s_MainDisplay;
+constexpr int kMaxEngineDisplays = 8;
+const char* const kScreenDidConnect = "ShellScreenDidConnect";
+const char* const kScreenDidDisconnect = "ShellScreenDidDisconnect";
 
-// A run's view goes with its clean-up; the next run's first size query makes it again.
-void ForgetMainDisplayView(void*)
+// The manager of a run goes with the run's clean-up; the next run's first user makes it again.
+LazyStaticObject<DisplayManager> s_Manager(kMemManager, "Shell", "DisplayManager", false);
+
+// The scale a screen's views take: its own, 1 when it has none.
+float ScreenContentScale(const ShellScreen& screen)
 {
-    s_MainDisplay = DisplayConnection();
+    const float scale = screen.scale;
+    return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
 }
 
-InitCleanupRegistry::Node s_MainDisplayNode;
-RegisterInitCleanup s_MainDisplayRegistration(s_MainDisplayNode, nullptr, &ForgetMainDisplayView, 0);
+uint32_t ToPixels(float value)
+{
+    return value > 0.0f ? uint32_t(value + 0.5f) : 0u;
+}
 
-// Handles come from managed code, so only the shell's own displays are ever dereferenced.
+// Makes sure a display can be rendered into: a view and a built surface.
+void EnsureDisplaySurface(DisplayConnection& display)
+{
+    if (!display.HasView())
+        display.CreateView();
+    // Without a device there is nothing to build: the record made once answers.
+    const ZelkoDisplaySurfaceGLES* surface = display.GetSurface();
+    if (surface != nullptr && (surface->systemBuilt || !IsGLESDeviceRunning()))
+        return;
+    RenderingSurfaceParams params;
+    params.msaaSampleCount = ZelkoGetAntiAliasingSamples(0);
+    params.renderW = -1;
+    params.renderH = -1;
+    params.srgb = ZelkoIsLinearColorSpace();
+    params.wideColor = 0;
+    params.metalFramebufferOnly = ZelkoGetMetalFramebufferOnly();
+    params.disableDepthAndStencil = ZelkoGetDisableDepthAndStencilBuffers();
+    params.useCVTextureCache = 0;
+    display.RecreateSurface(params);
+    // The main display's context is the one every display's objects live in.
+    if (IsGLESDeviceRunning())
+        AcquireGLESContext();
+}
+
 DisplayConnection* FindDisplay(const void* nativeDisplay)
 {
-    return nativeDisplay == &s_MainDisplay ? &s_MainDisplay : nullptr;
+    DisplayManager* manager = nativeDisplay != nullptr ? &DisplayManager::Instance() : nullptr;
+    return manager != nullptr ? manager->GetDisplay(nativeDisplay) : nullptr;
 }
 }
 
-int ZelkoDisplayCount()
+// ---- DisplayConnection ----
+
+DisplayConnection::DisplayConnection(ShellScreen* screen)
+    : m_Screen(screen)
 {
-    return 1;
+    m_ScreenSize[0] = screen->width * ScreenContentScale(*screen);
+    m_ScreenSize[1] = screen->height * ScreenContentScale(*screen);
 }
 
-int ZelkoShouldRenderDisplay(int index)
+DisplayConnection::~DisplayConnection()
 {
-    return index == 0 ? 1 : 0;
+    ReleaseRendering();
+    m_Surface.reset();
 }
 
-DisplayConnection* ZelkoGetMainDisplay()
+void DisplayConnection::CreateWithView(ShellView* view, bool windowSurface)
 {
-    return &s_MainDisplay;
+    m_View = view;
+    m_WindowSurface = windowSurface;
+    m_ScreenSize[0] = std::round(view->width) * view->contentScaleFactor;
+    m_ScreenSize[1] = std::round(view->height) * view->contentScaleFactor;
 }
 
-void ZelkoGetDisplayRenderingSize(const void* nativeDisplay, int32_t* width, int32_t* height)
+void DisplayConnection::CreateView()
 {
-    DisplayConnection* display = FindDisplay(nativeDisplay);
-    if (display == nullptr)
+    if (m_Screen == &ShellScreens::Main())
+    {
+        AssertString("DisplayConnection for mainScreen should be created with createWithWindow:andView:");
         return;
-    display->viewCreated = true;
-    const ScreenManager& screen = ScreenManager::Instance();
-    if (width != nullptr)
-        *width = screen.GetWidth();
-    if (height != nullptr)
-        *height = screen.GetHeight();
+    }
+    if (m_View != nullptr)
+        return;
+    m_OwnView = std::make_unique<ShellView>();
+    m_OwnView->width = m_Screen->width;
+    m_OwnView->height = m_Screen->height;
+    m_OwnView->contentScaleFactor = ScreenContentScale(*m_Screen);
+    CreateWithView(m_OwnView.get(), false);
 }
 
-bool ZelkoIsDisplayViewCreated(const void* nativeDisplay)
+void DisplayConnection::InitRendering()
 {
-    const DisplayConnection* display = FindDisplay(nativeDisplay);
-    return display != nullptr && display->viewCreated;
+    if (m_Surface != nullptr)
+        return;
+    m_Surface = std::make_unique<ZelkoDisplaySurfaceGLES>();
+    m_Surface->api = ZelkoSelectedRenderingAPI();
+    m_Surface->windowSurface = m_WindowSurface;
+    m_Surface->mainDisplay = m_Screen == &ShellScreens::Main();
+}
+
+void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
+{
+    InitRendering();
+    ZelkoDisplaySurfaceGLES& s = *m_Surface;
+    if (m_View != nullptr)
+    {
+        // Rounded to single precision as the platform's layer bounds are.
+        m_ScreenSize[0] = float(m_View->width * m_View->contentScaleFactor);
+        m_ScreenSize[1] = float(m_View->height * m_View->contentScaleFactor);
+    }
+    const uint32_t newW = ToPixels(m_ScreenSize[0]);
+    const uint32_t newH = ToPixels(m_ScreenSize[1]);
+    const bool msaaAvailable = GetSurfaceCapabilitiesGLES().msaaAvailable;
+
+    const bool systemSizeChanged = newW != s.systemW || newH != s.systemH;
+    const bool msaaChanged = msaaAvailable && s.msaaSamples != params.msaaSampleCount;
+    const bool targetSizeChanged = (params.renderW > 0 && uint32_t(params.renderW) != s.targetW) ||
+                                   (params.renderH > 0 && uint32_t(params.renderH) != s.targetH) ||
+                                   (params.renderW <= 0 && s.targetW != s.systemW) || (params.renderH <= 0 && s.targetH != s.systemH);
+    const bool cacheChanged = s.useCVTextureCache != params.useCVTextureCache;
+    const bool depthChanged = s.disableDepthAndStencil != params.disableDepthAndStencil;
+
+    s.disableDepthAndStencil = params.disableDepthAndStencil;
+    s.systemW = newW;
+    s.systemH = newH;
+    s.targetW = params.renderW > 0 ? uint32_t(params.renderW) : s.systemW;
+    s.targetH = params.renderH > 0 ? uint32_t(params.renderH) : s.systemH;
+    s.msaaSamples = msaaAvailable ? params.msaaSampleCount : 0;
+    s.srgb = params.srgb;
+    s.wideColor = params.wideColor;
+    s.useCVTextureCache = params.useCVTextureCache;
+    ++s.recreations;
+
+    const bool running = IsGLESDeviceRunning();
+    const bool systemRebuilt = systemSizeChanged || !s.systemBuilt;
+    if (systemRebuilt)
+    {
+        ++s.work.systemBuilds;
+        BuildSystemFramebufferGLES(s);
+    }
+    const bool targetRebuilt = systemSizeChanged || targetSizeChanged || msaaChanged || cacheChanged;
+    if (targetRebuilt)
+    {
+        ++s.work.targetBuilds;
+        BuildTargetSurfaceGLES(s);
+    }
+    if (systemSizeChanged || targetSizeChanged || msaaChanged || depthChanged)
+    {
+        ++s.work.depthBuilds;
+        BuildDepthBufferGLES(s);
+    }
+    if (targetRebuilt || systemRebuilt)
+    {
+        ++s.work.engineSurfaceBinds;
+        BindEngineSurfacesGLES(s);
+    }
+    // Nothing is built without a device: the next rebuild builds the system buffers.
+    if (!running)
+        s.systemBuilt = false;
+    ZelkoDisplayDisconnected(m_Screen);
+}
+
+void DisplayConnection::Present()
+{
+    if (m_Surface == nullptr)
+        return;
+    PreparePresentGLES(*m_Surface);
+    PresentRenderbufferGLES(*m_Surface);
+    if (!m_NeedRecreateSurface)
+        return;
+    ZelkoDisplaySurfaceGLES& s = *m_Surface;
+    RenderingSurfaceParams params;
+    params.msaaSampleCount = s.msaaSamples;
+    params.renderW = int32_t(m_RequestedRenderingSize[0]);
+    params.renderH = int32_t(m_RequestedRenderingSize[1]);
+    params.srgb = s.srgb;
+    params.wideColor = s.wideColor;
+    params.metalFramebufferOnly = 0;
+    params.disableDepthAndStencil = s.disableDepthAndStencil;
+    params.useCVTextureCache = s.cvTextureCache != nullptr ? 1 : 0;
+    RecreateSurface(params);
+    m_NeedRecreateSurface = false;
+    m_RequestedRenderingSize[0] = float(s.targetW);
+    m_RequestedRenderingSize[1] = float(s.targetH);
+}
+
+void DisplayConnection::RequestRenderingResolution(float width, float height)
+{
+    m_RequestedRenderingSize[0] = width;
+    m_RequestedRenderingSize[1] = height;
+    m_NeedRecreateSurface = true;
+}
+
+void DisplayConnection::ReleaseEngineSurfaces()
+{
+    if (m_Surface != nullptr)
+        ReleaseEngineSurfacesGLES(*m_Surface);
+}
+
+void DisplayConnection::ReleaseRendering()
+{
+    if (m_Surface == nullptr)
+        return;
+    if (IsGLESDeviceRunning())
+    {
+        ReleaseSystemFramebufferGLES(*m_Surface);
+        ReleaseTargetSurfaceGLES(*m_Surface);
+        ReleaseDepthBufferGLES(*m_Surface);
+        ReleaseEngineSurfacesGLES(*m_Surface);
+    }
+    else
+    {
+        // The device took its GL objects and surface records with it.
+        ZelkoDisplaySurfaceGLES& s = *m_Surface;
+        s.systemFB = s.systemColorRB = s.targetFB = s.targetColorTexture = s.msaaFB = s.msaaColorRB = s.depthRB = 0;
+        s.renderColorBuffer = s.renderDepthBuffer = s.systemColorBuffer = s.systemDepthBuffer = s.resolvedColorBuffer = nullptr;
+    }
+    m_Surface->systemBuilt = false;
+}
+
+// ---- DisplayManager ----
+
+void DisplayManager::Initialize()
+{
+    if (s_Manager.Get() != nullptr)
+    {
+        AssertString("[DisplayManager Initialize] called after creating handler");
+        return;
+    }
+    s_Manager.GetOrCreate();
+}
+
+DisplayManager& DisplayManager::Instance()
+{
+    return s_Manager.GetOrCreate();
+}
+
+DisplayManager* DisplayManager::Existing()
+{
+    return s_Manager.Get();
+}
+
+void DisplayManager::Destroy()
+{
+    s_Manager.Destroy();
+}
+
+DisplayManager::DisplayManager()
+{
+    NotificationCenter& center = NotificationCenter::Default();
+    center.AddObserver(kScreenDidConnect, &OnScreenNotification, this);
+    center.AddObserver(kScreenDidDisconnect, &OnScreenNotification, this);
+    for (ShellScreen* screen : ShellScreens::All())
+        RegisterScreen(screen);
+    m_MainDisplay = GetDisplay(&ShellScreens::Main());
+    m_MainDisplay->CreateWithView(&GetShellMainView(), ZelkoIsWindowedGLES());
+}
+
+DisplayManager::~DisplayManager()
+{
+    if (NotificationCenter* center = NotificationCenter::Existing())
+    {
+        center->RemoveObserver(kScreenDidConnect, &OnScreenNotification, this);
+        center->RemoveObserver(kScreenDidDisconnect, &OnScreenNotification, this);
+    }
+}
+
+void DisplayManager::RegisterScreen(ShellScreen* screen)
+{
+    if (GetDisplay(screen) == nullptr)
+        m_Connections.emplace_back(screen, std::make_unique<DisplayConnection>(screen));
+}
+
+DisplayConnection* DisplayManager::GetDisplay(const void* screen) const
+{
+    // Compared by address only: a handle from managed code may point anywhere.
+    for (const auto& entry : m_Connections)
+        if (entry.first == screen)
+            return entry.second.get();
+    return nullptr;
+}
+
+void DisplayManager::Present()
+{
+    EnumerateDisplays([](DisplayConnection& display) { display.Present(); });
+}
+
+void DisplayManager::UpdateDisplayListCacheInZelko()
+{
+    void* screens[kMaxEngineDisplays];
+    int count = 0;
+    screens[count++] = m_MainDisplay->GetScreen();
+    for (const auto& entry : m_Connections)
+        if (entry.second.get() != m_MainDisplay && count < kMaxEngineDisplays)
+            screens[count++] = entry.first;
+    ZelkoUpdateDisplayList(screens, count);
+}
+
+void DisplayManager::ScreenDidConnect(ShellScreen* screen)
+{
+    RegisterScreen(screen);
+    UpdateDisplayListCacheInZelko();
+}
+
+void DisplayManager::ScreenDidDisconnect(const void* screen)
+{
+    for (auto it = m_Connections.begin(); it != m_Connections.end(); ++it)
+    {
+        if (it->first != screen || it->second.get() == m_MainDisplay)
+            continue;
+        if (const ZelkoDisplaySurfaceGLES* surface = it->second->GetSurface())
+            ZelkoDisplayDisconnectedCleanup(surface->renderColorBuffer, surface->renderDepthBuffer);
+        m_Connections.erase(it);
+        UpdateDisplayListCacheInZelko();
+        return;
+    }
+}
+
+void DisplayManager::OnScreenNotification(void* manager, const ShellNotification& notification)
+{
+    DisplayManager& self = *static_cast<DisplayManager*>(manager);
+    if (notification.name == kScreenDidConnect)
+        self.ScreenDidConnect(const_cast<ShellScreen*>(static_cast<const ShellScreen*>(notification.object)));
+    else
+        self.ScreenDidDisconnect(notification.object);
+}
+
+// ---- Entry points ----
+
+DisplayConnection* ZelkoGetMainDisplayConnection()
+{
+    return &DisplayManager::Instance().GetMainDisplay();
 }
 
 ZelkoDisplaySurfaceBase* ZelkoGetMainDisplaySurface()
 {
-    return &s_MainDisplay.surface;
+    DisplayConnection& main = DisplayManager::Instance().GetMainDisplay();
+    main.InitRendering();
+    return main.GetSurface();
+}
+
+ShellScreen* ZelkoGetMainDisplay()
+{
+    return &ShellScreens::Main();
 }
 
 void ZelkoRecreateMainDisplaySurface(const RenderingSurfaceParams& params)
 {
-    const ScreenManager& screen = ScreenManager::Instance();
-    ZelkoDisplaySurfaceBase& surface = s_MainDisplay.surface;
-    surface.targetW = params.renderW > 0 ? params.renderW : screen.GetWidth();
-    surface.targetH = params.renderH > 0 ? params.renderH : screen.GetHeight();
-    surface.msaaSamples = params.msaaSampleCount;
-    surface.srgb = params.srgb;
-    surface.wideColor = params.wideColor;
-    surface.disableDepthAndStencil = params.disableDepthAndStencil;
-    ++surface.recreations;
-    // On OpenGL ES the surface is the system framebuffer the device renders the display into.
-    if (IsGLESDeviceRunning())
-        ZelkoRecreateSystemFramebufferGLES(surface.targetW, surface.targetH, ZelkoIsWindowedGLES());
+    DisplayManager::Instance().GetMainDisplay().RecreateSurface(params);
+}
+
+int ZelkoDisplayCount()
+{
+    return int(DisplayManager::Instance().GetDisplayCount());
+}
+
+int ZelkoShouldRenderDisplay(int index)
+{
+    return index == ZelkoReturnZero() ? 1 : 0;
+}
+
+int ZelkoReturnZero()
+{
+    return 0;
+}
+
+namespace
+{
+// The display's system or rendering size, its view and surface made first.
+void GetDisplaySize(const void* nativeDisplay, bool system, int32_t* width, int32_t* height)
+{
+    DisplayConnection* display = FindDisplay(nativeDisplay);
+    if (display == nullptr)
+        return;
+    EnsureDisplaySurface(*display);
+    const ZelkoDisplaySurfaceGLES& surface = *display->GetSurface();
+    if (width != nullptr)
+        *width = int32_t(system ? surface.systemW : surface.targetW);
+    if (height != nullptr)
+        *height = int32_t(system ? surface.systemH : surface.targetH);
+}
+}
+
+void ZelkoGetDisplaySystemSize(const void* nativeDisplay, int32_t* width, int32_t* height)
+{
+    GetDisplaySize(nativeDisplay, true, width, height);
+}
+
+void ZelkoGetDisplayRenderingSize(const void* nativeDisplay, int32_t* width, int32_t* height)
+{
+    GetDisplaySize(nativeDisplay, false, width, height);
+}
+
+bool ZelkoIsDisplayViewCreated(const void* nativeDisplay)
+{
+    DisplayManager* manager = DisplayManager::Existing();
+    const DisplayConnection* display = manager != nullptr ? manager->GetDisplay(nativeDisplay) : nullptr;
+    return display != nullptr && display->GetSurface() != nullptr;
+}
+
+void ZelkoEnumerateDisplaysCleanup()
+{
+    if (DisplayManager* manager = DisplayManager::Existing())
+        manager->EnumerateDisplays([](DisplayConnection& display) { display.ReleaseEngineSurfaces(); });
+}
+
+void ZelkoReleaseDisplaySurfacesGLES()
+{
+    if (DisplayManager* manager = DisplayManager::Existing())
+        manager->EnumerateDisplays([](DisplayConnection& display) { display.ReleaseRendering(); });
+}
+
+bool ZelkoReadMainDisplayPixelsGLES(int* width, int* height, std::vector<uint8_t>& pixels)
+{
+    DisplayManager* manager = DisplayManager::Existing();
+    const ZelkoDisplaySurfaceGLES* surface = manager != nullptr ? manager->GetMainDisplay().GetSurface() : nullptr;
+    return surface != nullptr && ReadSystemFramebufferGLES(*surface, width, height, pixels);
 }

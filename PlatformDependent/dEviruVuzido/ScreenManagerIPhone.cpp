@@ -1,7 +1,13 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include <cstdio>
+#include "Classes/UI/OrientationSupport.h"
 #include "PlatformDependent/dEviruVuzido/ApplicationServices.h"
+#include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/Logging/LogSystem.h"
 
 namespace
 {
@@ -55,6 +61,7 @@ void ScreenManager::SetOrientationEnabled(unsigned mask, bool enabled)
         m_EnabledOrientations |= mask;
     else
         m_EnabledOrientations &= ~mask;
+    ZelkoRefreshAutorotation();
 }
 
 bool ScreenManager::IsOrientationEnabled(int orientation) const
@@ -67,6 +74,93 @@ void ScreenManager::RequestOrientation(int orientation)
     m_PendingOrientation = orientation;
     m_OrientationRequested = true;
     m_AutorotationRequested = orientation == 5;
+    OrientRequestedSize(orientation);
+}
+
+void ScreenManager::OrientRequestedSize(int orientation)
+{
+    int& w = m_RequestedIOSWidth;
+    int& h = m_RequestedIOSHeight;
+    if (w < 1 || h < 1)
+        return;
+    const bool portrait = orientation == 1 || orientation == 2;
+    const bool landscape = orientation == 3 || orientation == 4;
+    if ((portrait && h < w) || (landscape && w < h))
+    {
+        const int swapped = w;
+        w = h;
+        h = swapped;
+    }
+}
+
+int ScreenManager::SetScreenSize(int width, int height, int orientation)
+{
+    m_ScreenWidth = width;
+    m_ScreenHeight = height;
+    m_Orientation = orientation;
+    if (orientation == 0)
+        return 0;
+    // Unsigned, as the shell's sizes are: a wide screen is landscape whatever the view said.
+    const unsigned w = unsigned(width);
+    const unsigned h = unsigned(height);
+    if (h < w && (orientation == 1 || orientation == 2))
+        orientation = orientation == 1 ? 3 : 4;
+    else if (w < h && (orientation == 3 || orientation == 4))
+        orientation = orientation == 3 ? 2 : 1;
+    m_Orientation = orientation;
+    OrientRequestedSize(orientation);
+    m_Width = m_RequestedIOSWidth > 0 ? m_RequestedIOSWidth : width;
+    m_Height = m_RequestedIOSHeight > 0 ? m_RequestedIOSHeight : height;
+    return m_Orientation;
+}
+
+float ScreenManager::GetDPI() const
+{
+    return ZelkoGetScreenDPI();
+}
+
+void ScreenManager::RequestResolution(int width, int height, int fullscreenMode, int refreshRate)
+{
+    m_RequestedWidth = width;
+    m_RequestedHeight = height;
+    m_RequestedFullscreenMode = fullscreenMode;
+    m_RequestedRefreshRate = refreshRate;
+    m_RequestedIOSWidth = width;
+    m_RequestedIOSHeight = height;
+    OrientRequestedSize(m_OrientationRequested ? m_PendingOrientation : m_Orientation);
+}
+
+void ScreenManager::RerequestResolution()
+{
+    RequestResolution(m_RequestedWidth != -1 ? m_RequestedWidth : GetWidth(), m_RequestedHeight != -1 ? m_RequestedHeight : GetHeight(),
+                      m_RequestedFullscreenMode != -1 ? m_RequestedFullscreenMode : GetFullscreenMode(),
+                      m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : GetCurrentResolution().refreshRate);
+}
+
+bool ScreenManager::ApplyRequestedResolution()
+{
+    if (m_RequestedWidth == -1 && m_RequestedHeight == -1 && m_RequestedFullscreenMode == -1 && m_RequestedRefreshRate == -1)
+        return false;
+    SetResolutionImmediate(m_RequestedWidth != -1 ? m_RequestedWidth : GetWidth(), m_RequestedHeight != -1 ? m_RequestedHeight : GetHeight(),
+                           m_RequestedFullscreenMode != -1 ? m_RequestedFullscreenMode : GetFullscreenMode(),
+                           m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : GetCurrentResolution().refreshRate);
+    m_RequestedWidth = m_RequestedHeight = m_RequestedFullscreenMode = m_RequestedRefreshRate = -1;
+    return true;
+}
+
+void ScreenManager::SetScreenOrientation(int)
+{
+    PrintfConsole("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
+}
+
+LowerResBlitTexture* ScreenManager::GetBlitTexture()
+{
+    return GetLowerResBlitTexture();
+}
+
+int ScreenManager::GetSleepTimeout() const
+{
+    return ZelkoIsIdleTimerEnabled() ? 15 : -1;
 }
 
 void ScreenManager::ClearOrientationRequest()
@@ -92,6 +186,7 @@ void ScreenManager::ApplyDefaultOrientation(int setting)
 
 void ScreenManager::UpdateResolution()
 {
+    ApplyRequestedResolution();
 }
 
 void ScreenManager::ResetState()
@@ -106,12 +201,18 @@ void CreateScreenManager()
 
 void DestroyScreenManager()
 {
-    // The rendering size is the shell's report, which outlives the engine.
+    // The screen is the shell's report, which outlives the engine.
     ScreenManager& screen = ScreenManager::Instance();
     const int width = screen.GetWidth();
     const int height = screen.GetHeight();
+    const int screenWidth = screen.GetScreenWidth();
+    const int screenHeight = screen.GetScreenHeight();
+    const Rectf safeArea = screen.GetSafeArea();
     screen.ResetState();
     screen.SetRenderingSize(width, height);
+    screen.m_ScreenWidth = screenWidth;
+    screen.m_ScreenHeight = screenHeight;
+    screen.m_SafeArea = safeArea;
     s_Created = false;
 }
 
@@ -123,4 +224,20 @@ ScreenManager* GetScreenManagerPtr()
 void ScreenManager::SetSleepTimeout(int timeout)
 {
     ZelkoSetIdleTimerEnabled(timeout != -1);
+}
+
+int ZelkoSetScreenSize(int width, int height, int orientation)
+{
+    return ScreenManager::Instance().SetScreenSize(width, height, orientation);
+}
+
+void ZelkoSetSafeArea(float x, float y, float width, float height)
+{
+    ScreenManager::Instance().SetSafeArea(Rectf(x, y, width, height));
+}
+
+void ZelkoSetRenderingSize(int width, int height)
+{
+    ScreenManager::Instance().SetRenderingSize(width, height);
+    GetRenderManager().UpdateCameraAspects();
 }

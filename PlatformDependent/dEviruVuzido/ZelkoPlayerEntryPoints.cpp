@@ -166,6 +166,8 @@ void ZelkoInitPlayerGraphics()
     // The device start-up tells the shell (ZelkoNotifyGfxInited) once the device exists.
     if (InitializeGfxDevice() == nullptr)
         FailStartup("gfx device intialization failed");
+    // The texture the present copies a smaller target through exists before the first frame.
+    ScreenManager::Instance().GetBlitTexture();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
     InitPlatformInput();
@@ -325,9 +327,13 @@ void ZelkoFinishRendering()
 
 void ZelkoGetRequestedRenderingSize(int* width, int* height)
 {
+    // The requested size where one was asked for, else the screen's (the rendering size until the
+    // shell first reported its screen).
     const ScreenManager& screen = ScreenManager::Instance();
-    *width = screen.GetWidth();
-    *height = screen.GetHeight();
+    const int screenWidth = screen.GetScreenWidth() > 0 ? screen.GetScreenWidth() : screen.GetWidth();
+    const int screenHeight = screen.GetScreenHeight() > 0 ? screen.GetScreenHeight() : screen.GetHeight();
+    *width = screen.GetRequestedWidth() > 0 ? screen.GetRequestedWidth() : screenWidth;
+    *height = screen.GetRequestedHeight() > 0 ? screen.GetRequestedHeight() : screenHeight;
 }
 
 int ZelkoGetRequestedOrientation()

@@ -18,6 +18,10 @@ public:
     Camera* GetCurrentCamera() const { return m_CurrentCamera; }
     void SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera; }
     bool IsRendering() const { return m_Rendering; }
+    // The screen's size changed: every camera takes the new aspect. A camera's aspect follows the
+    // screen viewport whenever it is asked for, so this only counts the changes.
+    void UpdateCameraAspects() { ++m_AspectUpdates; }
+    int GetAspectUpdateCount() const { return m_AspectUpdates; }
     void SetRendering(bool rendering) { m_Rendering = rendering; }
 
 private:
@@ -26,6 +30,7 @@ private:
     size_t m_CameraCount = 0;
     Camera* m_CurrentCamera = nullptr;
     bool m_Rendering = false;
+    int m_AspectUpdates = 0;
 };
 
 RenderManager& GetRenderManager();

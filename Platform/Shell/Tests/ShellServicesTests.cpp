@@ -163,6 +163,57 @@ TEST(ShellEventFile, TextKeyAndNotificationVerbsKeepTheirTextAndRefuseMissingArg
     }
 }
 
+TEST(ShellEventFile, ScreenVerbsReadAnOrientationAndAViewSizeAndRefuseOthers)
+{
+    struct Case
+    {
+        const char* line;
+        const char* problem; // null: read
+        long long orientation;
+        double width;
+        double height;
+    };
+    const Case cases[] = {
+        {"1 orientation 1", nullptr, 1, 0, 0},
+        {"1 orientation 4", nullptr, 4, 0, 0},
+        {"1 resize 400 300", nullptr, 0, 400, 300},
+        {"1 resize 1 16384", nullptr, 0, 1, 16384},
+        {"1 orientation 0", "its orientation is not 1, 2, 3 or 4", 0, 0, 0},
+        {"1 orientation 5", "its orientation is not 1, 2, 3 or 4", 0, 0, 0},
+        {"1 orientation", "an orientation line takes one orientation, 1 to 4", 0, 0, 0},
+        {"1 orientation 1 2", "an orientation line takes one orientation, 1 to 4", 0, 0, 0},
+        {"1 resize 400", "a resize takes a width and a height", 0, 0, 0},
+        {"1 resize 0 300", "its size is not two whole numbers from 1 to 16384", 0, 0, 0},
+        {"1 resize 400 -3", "its size is not two whole numbers from 1 to 16384", 0, 0, 0},
+        {"1 resize 16385 300", "its size is not two whole numbers from 1 to 16384", 0, 0, 0},
+        {"1 resize 40.5 300", "its size is not two whole numbers from 1 to 16384", 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        ShellEventFile events;
+        const std::string text = c.line;
+        EXPECT_EQ(events.Parse(text.data(), text.size(), "screen.txt"), c.problem != nullptr ? 1 : 0) << c.line;
+        if (c.problem != nullptr)
+        {
+            EXPECT_EQ(log.Text().find(std::string("screen.txt:1: the event line is skipped: ") + c.problem), 0u) << c.line << ": " << log.Text();
+            EXPECT_EQ(events.GetPendingCount(), 0u);
+            continue;
+        }
+        EXPECT_TRUE(log.Entries().empty()) << log.Text();
+        const std::vector<ShellEvent> due = events.TakeDue(1);
+        ASSERT_EQ(due.size(), 1u) << c.line;
+        EXPECT_EQ(due[0].verb, c.orientation != 0 ? ShellEvent::kOrientation : ShellEvent::kResize) << c.line;
+        if (c.orientation != 0)
+            EXPECT_EQ(due[0].count, c.orientation) << c.line;
+        else
+        {
+            EXPECT_EQ(due[0].values[0], c.width) << c.line;
+            EXPECT_EQ(due[0].values[1], c.height) << c.line;
+        }
+    }
+}
+
 TEST(ShellEventFile, AFileThatCannotBeReadIsReported)
 {
     TemporaryFolder folder("events");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Platform/Shell/ShellTouches.h"
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -105,8 +106,12 @@ TEST(ShellEntryPoints, TheDisplayCacheKeepsEntriesOfListedHandlesAndHoldsEight)
     EXPECT_EQ(ZelkoGetDisplayInfo(1)->handle, all[9]);
     EXPECT_EQ(ZelkoGetDisplayCacheCount(), 8u);
 
-    // The main display's entry fetches its rendering size on first query after an update.
-    ScreenManager::Instance().SetRenderingSize(640, 480);
+    // The main display's entry fetches its rendering size (its view's, without a device) on first
+    // query after an update.
+    const ShellView savedView = GetShellMainView();
+    GetShellMainView().contentScaleFactor = 1.0f;
+    GetShellMainView().width = 640.0f;
+    GetShellMainView().height = 480.0f;
     void* main[] = {ZelkoGetMainDisplay()};
     ZelkoUpdateDisplayList(main, 1);
     ZelkoProcessShellEvents();
@@ -115,10 +120,14 @@ TEST(ShellEntryPoints, TheDisplayCacheKeepsEntriesOfListedHandlesAndHoldsEight)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->width, 640);
     EXPECT_EQ(info->height, 480);
-    ScreenManager::Instance().SetRenderingSize(800, 600);
+    GetShellMainView().width = 800.0f;
+    ZelkoGetDisplayInfo(0);
     EXPECT_EQ(ZelkoGetDisplayInfo(0)->width, 640) << "fetched once";
     ZelkoDisplayDisconnected(main[0]);
-    EXPECT_EQ(ZelkoGetDisplayInfo(0)->width, 800) << "a disconnection asks again";
+    EXPECT_EQ(ZelkoGetDisplayInfo(0)->width, 640) << "asked again, the surface answers its size until it is rebuilt";
+    ZelkoRecreateMainDisplaySurface(RenderingSurfaceParams());
+    EXPECT_EQ(ZelkoGetDisplayInfo(0)->width, 800) << "a rebuilt surface's size is asked again";
+    GetShellMainView() = savedView;
 }
 
 TEST(ShellEntryPoints, RequestFlagsActOnceAndGoWithTheRunsCleanUp)

@@ -1,5 +1,6 @@
 #include "Modules/ZelkoAnalytics/RemoteSettings/RemoteSettingsStore.h"
 #include "PlatformDependent/dEviruVuzido/ApplicationServices.h"
+#include "Platform/Shell/ShellTouches.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/Keyboard.h"
 #include "PlatformDependent/dEviruVuzido/Notifications.h"
@@ -163,7 +164,15 @@ TEST_F(ApplicationBindingsTest, ScreenAndDisplayReportTheScreenManagersSizeAndSl
             _Exit(!before && ZelkoIsDisplayViewCreated(ZelkoGetMainDisplay()) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    // The display's size is its view's (in pixels, without a device).
+    const ShellView savedView = GetShellMainView();
+    GetShellMainView().contentScaleFactor = 2.0f;
+    GetShellMainView().width = 667.0f;
+    GetShellMainView().height = 375.0f;
+    // The display answers the surface it last built, which another test may have asked for.
+    ZelkoRecreateMainDisplaySurface(RenderingSurfaceParams());
     s_GetSystemExt(ZelkoGetMainDisplay(), &width, &height);
+    GetShellMainView() = savedView;
     EXPECT_EQ(width, 1334);
     EXPECT_EQ(height, 750);
     EXPECT_TRUE(ZelkoIsDisplayViewCreated(ZelkoGetMainDisplay()));

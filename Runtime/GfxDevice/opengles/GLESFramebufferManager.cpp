@@ -190,6 +190,12 @@ void GLESFramebufferManager::RegisterFramebuffer(const RenderTargetSetup& setup,
     m_Cache[GLESFramebufferKey::FromSetup(setup)] = framebuffer;
 }
 
+void GLESFramebufferManager::ForgetFramebuffer(GLESContextBoundName framebuffer)
+{
+    for (auto it = m_Cache.begin(); it != m_Cache.end();)
+        it = it->second == framebuffer ? m_Cache.erase(it) : std::next(it);
+}
+
 GLESContextBoundName GLESFramebufferManager::GetFramebuffer(const RenderTargetSetup& setup)
 {
     const GLESFramebufferKey key = GLESFramebufferKey::FromSetup(setup);

@@ -65,6 +65,8 @@ public:
     // New back-buffer surfaces: their framebuffer is found or made and becomes the default.
     void SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
     void RegisterFramebuffer(const RenderTargetSetup& setup, GLESContextBoundName framebuffer);
+    // Its owner deleted a registered framebuffer: every setup mapped to it is forgotten (no GL call).
+    void ForgetFramebuffer(GLESContextBoundName framebuffer);
     GLESContextBoundName GetFramebuffer(const RenderTargetSetup& setup);
     GLESContextBoundName GetFramebufferForColor(RenderSurfaceBase* surface, int mipLevel);
     GLESContextBoundName GetFramebufferForDepth(RenderSurfaceBase* surface);

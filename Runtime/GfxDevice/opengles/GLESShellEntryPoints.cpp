@@ -1,10 +1,12 @@
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include <cstring>
+#include "Runtime/GfxDevice/opengles/GLESBlitter.h"
 #include "Runtime/GfxDevice/opengles/GLESContextTable.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
@@ -24,6 +26,11 @@ struct SystemFramebuffer
     bool windowed;
 };
 SystemFramebuffer s_System = {kGLESNoContextBoundName, 0, 0, nullptr, nullptr, 0, 0, false};
+
+// The present blitter of the device that runs: plain pointers, freed by the device's end.
+GLESBlitter* s_PresentBlitter = nullptr;
+bool s_PresentBlitterSRGB = false;
+int s_PresentBlits = 0;
 
 void FreeShellSurface(GfxDeviceGLES& device, RenderSurfaceGLES*& surface)
 {
@@ -93,6 +100,9 @@ void ZelkoCreateSystemFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBas
     GLESFramebufferManager& framebuffers = device->GetFramebuffers();
     framebuffers.SetUpDefaultFromSurfaces(color, depth, pair);
     device->GfxDevice::SetBackBufferSurfaces(&framebuffers.GetDefaultColor(), &framebuffers.GetDefaultDepth());
+    // A requested setup of the default records names them by address, and their contents just
+    // changed: it is set anew, so its framebuffer is looked up again before the resync binds it.
+    framebuffers.SetRenderTargets(GLESFramebufferManager::MakeSetup(&framebuffers.GetDefaultColor(), &framebuffers.GetDefaultDepth()));
     framebuffers.Resync();
     device->SetBackBufferActive();
 }
@@ -199,4 +209,78 @@ void ZelkoReleaseSystemFramebufferGLES()
     FreeShellSurface(*device, s_System.colorSurface);
     FreeShellSurface(*device, s_System.depthSurface);
     s_System = SystemFramebuffer{kGLESNoContextBoundName, 0, 0, nullptr, nullptr, 0, 0, false};
+}
+
+void ZelkoDestroyShellSurfaceGLES(RenderSurfaceBase* surface)
+{
+    GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();
+    if (device == nullptr || surface == nullptr)
+        return;
+    RenderSurfaceGLES* gles = static_cast<RenderSurfaceGLES*>(surface);
+    if (gles->textureID != 0)
+    {
+        DeleteTextureRecordGLES(device->GetApi(), gles->textureID, false);
+        device->FreeTextureID(gles->textureID);
+        gles->textureID = 0;
+    }
+    FreeShellSurface(*device, gles);
+}
+
+void ZelkoRegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
+{
+    GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();
+    if (device == nullptr)
+        return;
+    const GLESContextBoundName pair = {framebuffer, device->GetApi().GetContextHandle()};
+    device->GetFramebuffers().RegisterFramebuffer(GLESFramebufferManager::MakeSetup(color, depth), pair);
+}
+
+void ZelkoForgetFramebufferGLES(uint32_t framebuffer)
+{
+    if (GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent(); device != nullptr && framebuffer != 0)
+        device->GetFramebuffers().ForgetFramebuffer(GLESContextBoundName{framebuffer, device->GetApi().GetContextHandle()});
+}
+
+uint32_t ZelkoGetTextureNameGLES(uint32_t textureID)
+{
+    const TextureRecordGLES* record = textureID != 0 ? GetTextureRecordGLES(textureID) : nullptr;
+    return record != nullptr ? record->name : 0;
+}
+
+bool ZelkoDrawPresentBlitterGLES(uint32_t textureID, bool linearColorSpace)
+{
+    GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();
+    if (device == nullptr)
+        return false;
+    const bool convertToSRGB = linearColorSpace && GraphicsCaps::Instance().hasSRGBReadWrite;
+    if (s_PresentBlitter != nullptr && s_PresentBlitterSRGB != convertToSRGB)
+        ZelkoReleasePresentBlitterGLES();
+    if (s_PresentBlitter == nullptr)
+    {
+        s_PresentBlitter = ZELKO_NEW(GLESBlitter, kMemGfxDevice)();
+        s_PresentBlitterSRGB = convertToSRGB;
+    }
+    if (!s_PresentBlitter->Init(*device, 0, convertToSRGB))
+        return false;
+    device->GetFramebuffers().ApplyPending(true);
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    ClearGLES(device->GetApi(), true, false, false, transparent, 0, 1.0f);
+    s_PresentBlitter->DrawFull(*device, textureID);
+    ++s_PresentBlits;
+    return true;
+}
+
+void ZelkoReleasePresentBlitterGLES()
+{
+    if (s_PresentBlitter == nullptr)
+        return;
+    if (GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent())
+        s_PresentBlitter->Destroy(*device);
+    ZELKO_DELETE(s_PresentBlitter, kMemGfxDevice);
+    s_PresentBlitter = nullptr;
+}
+
+int ZelkoGetPresentBlitCountGLES()
+{
+    return s_PresentBlits;
 }

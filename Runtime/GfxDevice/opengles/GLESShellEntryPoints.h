@@ -39,3 +39,23 @@ RenderSurfaceBase* ZelkoMainDisplayDepthSurface();
 void ZelkoSetMainDisplayAsRenderTarget();
 // Deletes the system framebuffer's objects (the device's end).
 void ZelkoReleaseSystemFramebufferGLES();
+
+// The display surfaces' side. A shell surface's record and its texture-id entry go; the GL
+// objects stay, their owner deletes them.
+void ZelkoDestroyShellSurfaceGLES(RenderSurfaceBase* surface);
+// Registers the framebuffer holding the pair, so making the pair the render target binds it (the
+// back buffer stays as it is).
+void ZelkoRegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
+// The shell deleted a framebuffer it registered: the device forgets it.
+void ZelkoForgetFramebufferGLES(uint32_t framebuffer);
+// The GL texture recorded under the texture id (0: none).
+uint32_t ZelkoGetTextureNameGLES(uint32_t textureID);
+// The pending render target bound, colour cleared to (0, 0, 0, 0), then the texture drawn over the
+// whole viewport by the present blitter (made on first use; in the linear colour space on a
+// device that reads and writes sRGB, linear colour is written as sRGB). False when the blitter
+// cannot be made.
+bool ZelkoDrawPresentBlitterGLES(uint32_t textureID, bool linearColorSpace);
+// Frees the present blitter's GL objects (the device's end).
+void ZelkoReleasePresentBlitterGLES();
+// How often the present blitter drew (the device's life).
+int ZelkoGetPresentBlitCountGLES();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include "PlatformDependent/dEviruVuzido/DisplayManager.h"
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -19,6 +20,7 @@
 #include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Mesh/GenericDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -205,6 +207,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         AcquireGLESContext();
         NotifyGfxDeviceEvent(this, GetRenderer(), 1);
         ZelkoReleaseSystemFramebufferGLES();
+        ZelkoReleaseDisplaySurfacesGLES();
+        ZelkoReleasePresentBlitterGLES();
         // Buffers and the streaming buffer hold GL buffers of the pool: they go before it.
         DestroyDynamicVBO();
         while (GfxBuffer* buffer = GetLiveBuffers())
@@ -342,6 +346,12 @@ bool GfxDeviceGLES::HandleInvalidState()
 {
     bool lost = false;
     IsGLESContextLost(&lost);
+    // A lost context took every render texture's surfaces with it: they are made again on use.
+    if (lost)
+    {
+        RenderTexture::ReleaseAll();
+        ReloadResourcesAfterContextLoss(0);
+    }
     InvalidateState();
     return true;
 }

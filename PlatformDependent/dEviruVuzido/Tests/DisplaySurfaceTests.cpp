@@ -1,0 +1,398 @@
+// The displays' surfaces on the machine's Mesa: what a rebuild makes and rebuilds, the resolve and
+// copy of a smaller multisampled target, the depth buffer's kinds, and the display list the
+// engine hears of as screens come and go.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Platform/Shell/ShellScreens.h"
+#include "Platform/Shell/ShellTouches.h"
+#include "PlatformDependent/dEviruVuzido/DisplayManager.h"
+#include "PlatformDependent/dEviruVuzido/GlesHelper.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoSurfaceInterface.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
+#include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+
+namespace
+{
+const std::string kReferences = std::string(ZELKO_DISPLAY_REFERENCES_FOLDER) + "/";
+
+// The surface capabilities a test scripts, put back afterwards.
+class CapabilitiesScope
+{
+public:
+    explicit CapabilitiesScope(const GLESSurfaceCapabilities& capabilities) : m_Saved(GetSurfaceCapabilitiesGLES())
+    {
+        SetSurfaceCapabilitiesGLES(capabilities);
+    }
+    ~CapabilitiesScope() { SetSurfaceCapabilitiesGLES(m_Saved); }
+
+private:
+    GLESSurfaceCapabilities m_Saved;
+};
+
+const GLESSurfaceCapabilities kAPI3 = {true, true, true};
+
+// The blit texture a present made goes with the test, so the next one finds a fresh one.
+struct BlitTextureScope
+{
+    ~BlitTextureScope()
+    {
+        if (LowerResBlitTexture* texture = ScreenManager::Instance().GetBlitTexture())
+            DeleteObject(texture);
+    }
+};
+
+// A display of its own over the main screen (so its pair is the device's back buffer), with a
+// view of the given size in points at scale 1, on a Mesa device. The display goes before the device.
+struct MesaDisplay
+{
+    BlitTextureScope blitTexture;
+    MesaDevice mesa;
+    CapabilitiesScope capabilities;
+    ShellView view;
+    DisplayConnection display{&ShellScreens::Main()};
+
+    MesaDisplay(int width, int height, const GLESSurfaceCapabilities& caps = kAPI3) : capabilities(caps)
+    {
+        view.width = float(width);
+        view.height = float(height);
+        view.contentScaleFactor = 1.0f;
+        display.CreateWithView(&view, false);
+    }
+    ZelkoDisplaySurfaceGLES& Surface() { return *display.GetSurface(); }
+    GLESApiLayer& Api() { return mesa->GetApi(); }
+
+    // The GL object attached to the framebuffer's attachment (0: none).
+    GLint Attached(uint32_t framebuffer, GLenum attachment)
+    {
+        GLESApiLayer& api = Api();
+        const GLESContextBoundName previous = api.GetBoundFramebuffer(0);
+        ZelkoBindFramebufferGLES(0, framebuffer);
+        GLint type = GL_NONE;
+        api.gl.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        GLint name = 0;
+        if (type != GL_NONE)
+            api.gl.glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        api.BindFramebuffer(0, previous);
+        return type == GL_NONE ? 0 : name;
+    }
+    GLint RenderbufferSamples(uint32_t renderbuffer)
+    {
+        GLint samples = -1;
+        Api().gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        Api().gl.glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+        Api().gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        return samples;
+    }
+    RGBAImage Read()
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(ReadSystemFramebufferGLES(Surface(), &width, &height, pixels));
+        return RGBAImage::FromBottomUpRows(width, height, pixels.data());
+    }
+};
+
+RenderingSurfaceParams Params(int samples, int width, int height, bool depth = true)
+{
+    RenderingSurfaceParams params;
+    params.msaaSampleCount = samples;
+    params.renderW = width;
+    params.renderH = height;
+    params.disableDepthAndStencil = depth ? 0 : 1;
+    return params;
+}
+
+bool Same(const uint8_t* pixel, const uint8_t (&expected)[4])
+{
+    return pixel[0] == expected[0] && pixel[1] == expected[1] && pixel[2] == expected[2] && pixel[3] == expected[3];
+}
+}
+
+TEST(DisplaySurfaces, ARebuildRebuildsOnlyWhatItsRequestOrTheViewChanged)
+{
+    MesaDisplay m(640, 480);
+    ASSERT_NE(m.mesa.device, nullptr) << m.mesa.log.Text();
+    m.display.RecreateSurface(Params(0, 0, 0));
+    ASSERT_NE(m.display.GetSurface(), nullptr);
+    EXPECT_EQ(m.Surface().targetW, 640u) << "0 x 0 asks for the screen's size";
+    EXPECT_EQ(m.Surface().targetH, 480u);
+
+    struct Case
+    {
+        const char* what;
+        float viewWidth;
+        RenderingSurfaceParams params;
+        DisplaySurfaceWork rebuilt;  // system, target, depth, engine surfaces
+    };
+    const Case cases[] = {
+        {"the same request", 640, Params(0, -1, -1), {0, 0, 0, 0}},
+        {"a 640 x 480 target, the screen's size", 640, Params(0, 640, 480), {0, 0, 0, 0}},
+        {"a smaller target", 640, Params(0, 320, 240), {0, 1, 1, 1}},
+        {"the same smaller target", 640, Params(0, 320, 240), {0, 0, 0, 0}},
+        {"four samples", 640, Params(4, 320, 240), {0, 1, 1, 1}},
+        {"depth off", 640, Params(4, 320, 240, false), {0, 0, 1, 0}},
+        {"a new view size", 800, Params(4, 320, 240, false), {1, 1, 1, 1}},
+        {"back to the screen's size", 800, Params(0, -1, -1, false), {0, 1, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        m.view.width = c.viewWidth;
+        const DisplaySurfaceWork before = m.Surface().work;
+        m.display.RecreateSurface(c.params);
+        const DisplaySurfaceWork& after = m.Surface().work;
+        EXPECT_EQ(after.systemBuilds - before.systemBuilds, c.rebuilt.systemBuilds) << c.what;
+        EXPECT_EQ(after.targetBuilds - before.targetBuilds, c.rebuilt.targetBuilds) << c.what;
+        EXPECT_EQ(after.depthBuilds - before.depthBuilds, c.rebuilt.depthBuilds) << c.what;
+        EXPECT_EQ(after.engineSurfaceBinds - before.engineSurfaceBinds, c.rebuilt.engineSurfaceBinds) << c.what;
+    }
+    EXPECT_EQ(m.Surface().systemW, 800u);
+    EXPECT_EQ(m.Surface().targetW, 800u);
+    EXPECT_EQ(m.Surface().depthRB, 0u) << "depth stays off";
+}
+
+TEST(DisplaySurfaces, TheScreensSizeWithoutSamplesIsTheSystemFramebufferAlone)
+{
+    MesaDisplay m(64, 48);
+    ASSERT_NE(m.mesa.device, nullptr);
+    m.display.RecreateSurface(Params(0, -1, -1));
+    ZelkoDisplaySurfaceGLES& s = m.Surface();
+    EXPECT_NE(s.systemFB, 0u);
+    EXPECT_EQ(s.targetFB, 0u);
+    EXPECT_EQ(s.msaaFB, 0u);
+    EXPECT_EQ(s.targetColorTexture, 0u);
+    EXPECT_EQ(s.systemColorBuffer, nullptr);
+    EXPECT_EQ(s.systemDepthBuffer, nullptr);
+    EXPECT_EQ(s.resolvedColorBuffer, nullptr);
+    EXPECT_EQ(m.Attached(s.systemFB, GL_DEPTH_ATTACHMENT), GLint(s.depthRB)) << "the depth belongs to the system framebuffer";
+    EXPECT_EQ(m.mesa->GetFramebuffers().GetDefaultFramebuffer().name, s.systemFB) << "the engine renders straight into it";
+
+    m.mesa->SetBackBufferActive();
+    m.mesa->Clear(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    const int blits = ZelkoGetPresentBlitCountGLES();
+    m.display.Present();
+    EXPECT_EQ(ZelkoGetPresentBlitCountGLES(), blits) << "nothing to copy";
+    EXPECT_EQ(s.work.copies, 0);
+    const uint8_t green[4] = {0, 255, 0, 255};
+    const RGBAImage frame = m.Read();
+    EXPECT_TRUE(Same(frame.At(32, 24), green)) << int(frame.At(32, 24)[0]) << " " << int(frame.At(32, 24)[1]) << " " << int(frame.At(32, 24)[2]) << " " << int(frame.At(32, 24)[3]);
+}
+
+TEST(DisplaySurfaces, ASmallerMultisampledTargetIsResolvedAndCopiedOntoTheScreen)
+{
+    MesaDisplay m(640, 480);
+    ASSERT_NE(m.mesa.device, nullptr);
+    m.display.RecreateSurface(Params(4, 320, 240));
+    ZelkoDisplaySurfaceGLES& s = m.Surface();
+    ASSERT_NE(s.msaaFB, 0u);
+    ASSERT_NE(s.targetFB, 0u);
+    EXPECT_EQ(m.RenderbufferSamples(s.msaaColorRB), 4);
+    EXPECT_EQ(m.RenderbufferSamples(s.depthRB), 4) << "the depth is multisampled with the colour";
+    EXPECT_EQ(m.Attached(s.msaaFB, GL_DEPTH_ATTACHMENT), GLint(s.depthRB));
+    EXPECT_EQ(m.Attached(s.msaaFB, GL_STENCIL_ATTACHMENT), GLint(s.depthRB)) << "packed depth and stencil";
+    EXPECT_EQ(s.depthFormat, 0x88F0u);
+    EXPECT_EQ(m.Attached(s.targetFB, GL_COLOR_ATTACHMENT0), GLint(s.targetColorTexture));
+    EXPECT_EQ(m.mesa->GetFramebuffers().GetDefaultFramebuffer().name, s.msaaFB) << "the engine draws into the multisampled one";
+    ASSERT_NE(s.resolvedColorBuffer, nullptr);
+    ASSERT_NE(s.systemColorBuffer, nullptr);
+    EXPECT_EQ(s.systemColorBuffer->width, 640u);
+    EXPECT_EQ(s.renderColorBuffer->width, 320u);
+    EXPECT_EQ(s.renderColorBuffer->samples, 4u);
+
+    // Blue over the target, red over its left half: the copy doubles both.
+    m.mesa->SetBackBufferActive();
+    m.mesa->SetViewport(GfxDisplayRect{0, 0, 320, 240});
+    m.mesa->DisableScissor();
+    m.mesa->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0.2f, 0.4f, 0.8f, 1.0f), 1.0f, 0);
+    m.mesa->SetScissorRect(GfxDisplayRect{0, 0, 160, 240});
+    m.mesa->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    m.mesa->DisableScissor();
+    const int blits = ZelkoGetPresentBlitCountGLES();
+    m.display.Present();
+    EXPECT_EQ(s.work.resolves, 1);
+    EXPECT_EQ(s.work.copies, 1);
+    EXPECT_EQ(ZelkoGetPresentBlitCountGLES(), blits + 1);
+    const RGBAImage frame = m.Read();
+    ASSERT_EQ(frame.width, 640);
+    ASSERT_EQ(frame.height, 480);
+    const uint8_t blue[4] = {51, 102, 204, 255};
+    const uint8_t red[4] = {255, 0, 0, 255};
+    EXPECT_TRUE(Same(frame.At(480, 240), blue)) << int(frame.At(480, 240)[0]) << " " << int(frame.At(480, 240)[1]) << " "
+                                                 << int(frame.At(480, 240)[2]);
+    EXPECT_TRUE(Same(frame.At(160, 240), red)) << "the left half, twice as wide";
+    EXPECT_TRUE(MatchesReference(frame, kReferences + "resolved-copy-640x480.png"));
+    EXPECT_TRUE(m.mesa.log.Entries().empty()) << m.mesa.log.Text();
+}
+
+TEST(DisplaySurfaces, DepthComesInTheKindsTheContextOffers)
+{
+    struct Case
+    {
+        const char* what;
+        GLESSurfaceCapabilities caps;
+        int api;
+        bool depthOff;
+        uint32_t format;  // 0: no depth renderbuffer
+        bool stencil;
+    };
+    const Case cases[] = {
+        {"API 3, packed", kAPI3, 3, false, 0x88F0u, true},
+        {"API 2 without packed depth-stencil", {true, false, false}, 2, false, 0x81A6u, false},
+        {"depth disabled", kAPI3, 3, true, 0u, false},
+    };
+    for (const Case& c : cases)
+    {
+        MesaDisplay m(64, 64, c.caps);
+        ASSERT_NE(m.mesa.device, nullptr);
+        m.display.InitRendering();
+        m.Surface().api = c.api;
+        m.display.RecreateSurface(Params(0, 32, 32, !c.depthOff));
+        ZelkoDisplaySurfaceGLES& s = m.Surface();
+        ASSERT_NE(s.targetFB, 0u) << c.what;
+        ASSERT_NE(s.renderDepthBuffer, nullptr) << c.what;
+        if (c.format == 0)
+        {
+            EXPECT_EQ(s.depthRB, 0u) << c.what;
+            EXPECT_TRUE(IsSurfaceWithoutStorage(s.renderDepthBuffer)) << "a depth surface without storage: " << c.what;
+            continue;
+        }
+        EXPECT_EQ(s.depthFormat, c.format) << c.what;
+        EXPECT_EQ(m.Attached(s.targetFB, GL_DEPTH_ATTACHMENT), GLint(s.depthRB)) << c.what;
+        EXPECT_EQ(m.Attached(s.targetFB, GL_STENCIL_ATTACHMENT), c.stencil ? GLint(s.depthRB) : 0) << c.what;
+        EXPECT_EQ(static_cast<RenderSurfaceGLES*>(s.renderDepthBuffer)->renderbuffer, s.depthRB) << c.what;
+    }
+}
+
+TEST(DisplaySurfaces, ARequestedResolutionTakesEffectAfterTheNextPresent)
+{
+    MesaDisplay m(64, 64);
+    ASSERT_NE(m.mesa.device, nullptr);
+    m.display.RecreateSurface(Params(0, -1, -1));
+    m.display.RequestRenderingResolution(32.0f, 16.0f);
+    EXPECT_EQ(m.Surface().targetW, 64u) << "not before the present";
+    m.display.Present();
+    EXPECT_EQ(m.Surface().targetW, 32u);
+    EXPECT_EQ(m.Surface().targetH, 16u);
+    EXPECT_FALSE(m.display.NeedsRecreateSurface());
+    const int targets = m.Surface().work.targetBuilds;
+    m.display.Present();
+    EXPECT_EQ(m.Surface().work.targetBuilds, targets) << "once";
+}
+
+TEST(DisplaySurfaces, AnIdOutOfTheResourceMapsRangeAbandonsTheCopy)
+{
+    MesaDisplay m(64, 64);
+    ASSERT_NE(m.mesa.device, nullptr);
+    m.display.RecreateSurface(Params(0, 32, 32));
+    ZelkoDisplaySurfaceGLES& s = m.Surface();
+    const int blits = ZelkoGetPresentBlitCountGLES();
+    const uint32_t blitID = uint32_t(m.mesa->CreateTextureID());
+    {
+        LogCapture log;
+        EXPECT_FALSE(ZelkoPresentSurfaceThrough(0x100000u, s.renderColorBuffer, s.systemColorBuffer, s.systemDepthBuffer));
+        EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Resource ID out of range in GetResource: 1048576 (max is 1048575)"}));
+    }
+    const TextureID sourceID = s.renderColorBuffer->textureID;
+    s.renderColorBuffer->textureID = 0x100001u;
+    {
+        LogCapture log;
+        EXPECT_FALSE(ZelkoPresentSurfaceThrough(blitID, s.renderColorBuffer, s.systemColorBuffer, s.systemDepthBuffer));
+        EXPECT_EQ(log.Entries().size(), 1u) << log.Text();
+    }
+    s.renderColorBuffer->textureID = sourceID;
+    EXPECT_EQ(ZelkoGetPresentBlitCountGLES(), blits) << "neither copy was drawn";
+    EXPECT_TRUE(ZelkoPresentSurfaceThrough(blitID, s.renderColorBuffer, s.systemColorBuffer, s.systemDepthBuffer));
+    EXPECT_EQ(ZelkoGetPresentBlitCountGLES(), blits + 1);
+    m.mesa->UnregisterNativeTexture(blitID);
+    m.mesa->FreeTextureID(blitID);
+}
+
+TEST(DisplaySurfaces, TheAntiAliasingSamplesAreTheQualityLevelsWithinFour)
+{
+    EXPECT_EQ(ZelkoGetAntiAliasingSamples(-1), 0) << "no quality settings: the default, clamped";
+    EXPECT_EQ(ZelkoGetAntiAliasingSamples(7), 4);
+    EXPECT_EQ(ZelkoGetAntiAliasingSamples(2), 2);
+    QualitySettings* settings = CreateObject<QualitySettings>();
+    settings->Reset();
+    GameManager* previous = GetManagerFromTable(kQualitySettingsSlot);
+    SetManagerInTable(kQualitySettingsSlot, settings);
+    settings->GetLevels()[size_t(settings->GetCurrentIndex())].antiAliasing = 8;
+    EXPECT_EQ(ZelkoGetAntiAliasingSamples(0), 4);
+    settings->GetLevels()[size_t(settings->GetCurrentIndex())].antiAliasing = 2;
+    EXPECT_EQ(ZelkoGetAntiAliasingSamples(0), 2);
+    SetManagerInTable(kQualitySettingsSlot, previous);
+    DeleteObject(settings);
+}
+
+TEST(DisplayManager, TheEngineHearsOfAtMostEightScreensAndADisconnectedScreensCamerasGoBack)
+{
+    DisplayManager& manager = DisplayManager::Instance();
+    const size_t before = manager.GetDisplayCount();
+    ASSERT_EQ(before, 1u) << "the device's own screen alone";
+    manager.UpdateDisplayListCacheInZelko();
+    EXPECT_EQ(ZelkoDisplayCount(), 1);
+    EXPECT_EQ(ZelkoGetDisplayInfo(0)->handle, ZelkoGetMainDisplay());
+
+    std::vector<ShellScreen*> screens;
+    for (int i = 0; i < 8; ++i)
+    {
+        ShellScreen description;
+        description.width = float(100 + i);
+        description.height = 50.0f;
+        screens.push_back(ShellScreens::Connect(description));
+    }
+    EXPECT_EQ(ZelkoDisplayCount(), 9);
+    EXPECT_EQ(ZelkoGetDisplayCacheCount(), 8u) << "the ninth screen is left out of the engine's list";
+    EXPECT_EQ(ZelkoGetDisplayInfo(0)->handle, ZelkoGetMainDisplay()) << "the main screen first";
+    int width = -1;
+    int height = -1;
+    ZelkoGetDisplaySystemSize(screens[1], &width, &height);
+    EXPECT_EQ(width, 101) << "another screen's view is made at its first query";
+    EXPECT_EQ(height, 50);
+    EXPECT_TRUE(ZelkoIsDisplayViewCreated(screens[1]));
+    EXPECT_FALSE(ZelkoIsDisplayViewCreated(screens[2]));
+    int bogus = 0;
+    width = -1;
+    ZelkoGetDisplayRenderingSize(&bogus, &width, &height);
+    EXPECT_EQ(width, -1) << "a handle that is no screen is no display";
+
+    // A camera rendering into the screen's surfaces goes back to the back buffer.
+    DisplayConnection* display = manager.GetDisplay(screens[1]);
+    ASSERT_NE(display, nullptr);
+    RenderSurfaceBase color = {};
+    RenderSurfaceBase depth = {};
+    display->GetSurface()->renderColorBuffer = &color;
+    display->GetSurface()->renderDepthBuffer = &depth;
+    GameObject* onScreen = CreateGameObject("OnScreen", true, "Transform", "Camera", nullptr);
+    GameObject* elsewhere = CreateGameObject("Elsewhere", true, "Transform", "Camera", nullptr);
+    RenderSurfaceBase other = {};
+    onScreen->QueryComponent<Camera>()->SetTargetBuffers(&color, &other);
+    elsewhere->QueryComponent<Camera>()->SetTargetBuffers(&other, &other);
+    // Not the shell's surfaces: the test's records leave before the connection frees them.
+    ShellScreen* leaving = screens[1];
+    ShellScreens::Disconnect(leaving);
+    EXPECT_EQ(onScreen->QueryComponent<Camera>()->GetTargetColorBuffer(), nullptr);
+    EXPECT_EQ(elsewhere->QueryComponent<Camera>()->GetTargetColorBuffer(), &other);
+    EXPECT_EQ(manager.GetDisplay(leaving), nullptr);
+    EXPECT_EQ(ZelkoDisplayCount(), 8);
+    DestroyObjectImmediately(onScreen);
+    DestroyObjectImmediately(elsewhere);
+
+    for (ShellScreen* screen : screens)
+        if (screen != leaving)
+            ShellScreens::Disconnect(screen);
+    EXPECT_EQ(ZelkoDisplayCount(), 1);
+    EXPECT_EQ(ShellScreens::All().size(), 1u);
+}
