@@ -75,10 +75,7 @@ void Cubemap::UploadToDevice()
     UnshareTextureData();
     data = GetSharedTextureData();
     GfxDevice& device = GetGfxDevice();
-    const int colorSpace = GetActiveTextureColorSpace();
-    int32_t graphicsFormat = GetGraphicsFormatForTextureFormat(data->GetFormat(), colorSpace != 0);
-    if (colorSpace != 0 && graphicsFormat == 0)
-        graphicsFormat = GetGraphicsFormatForTextureFormat(data->GetFormat(), false);
+    const int32_t graphicsFormat = GetUploadGraphicsFormat(data->GetFormat());
     const uint64_t faceSize = data->GetImageSize();
     device.UploadTextureCube(TextureID(m_TexID), graphicsFormat, data->GetData(), size_t(faceSize * kCubeFaceCount), int(faceSize),
                              GetDataWidth(), data->GetMipCount(), 1u);

@@ -115,10 +115,7 @@ void CubemapArray::UploadToDevice()
     if (!IsGfxDevice() || !GraphicsCaps::Instance().hasCubemapArrayTexture || m_Data.IsEmpty() || m_FaceSize == 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    const int colorSpace = GetActiveTextureColorSpace();
-    int32_t graphicsFormat = GetGraphicsFormatForTextureFormat(m_Format, colorSpace != 0);
-    if (colorSpace != 0 && graphicsFormat == 0)
-        graphicsFormat = GetGraphicsFormatForTextureFormat(m_Format, false);
+    const int32_t graphicsFormat = GetUploadGraphicsFormat(m_Format);
     device.UploadTextureCubeArray(TextureID(m_TexID), graphicsFormat, m_Data.GetData(), size_t(m_DataSize), m_Width, m_CubemapCount, m_MipCount, 0);
     PublishUploadedTexture(device);
     m_Uploaded = true;

@@ -96,7 +96,7 @@ const NativeClass kNativeClasses[] = {
     {124, "FlareLayer", "", 8, "Core", 0, false},
     {3, nullptr, "", 0, "Core", 0, false},
     {157, "LightmapSettings", "", 3, "Core", 0, false},
-    {104, "RenderSettings", "", 3, "Core", 0, false},
+    {104, nullptr, "", 0, "Core", 0, false},
     {207, nullptr, "", 0, "Animation", 0, false},
     {74, nullptr, "", 0, "Animation", 0, false},
     {95, "Animator", "", 8, "Animation", 0, false},
