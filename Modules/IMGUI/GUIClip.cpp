@@ -86,11 +86,9 @@ Vector2f GetTargetSize(int displayIndex)
     return Vector2f(float(rect.width), float(rect.height));
 }
 
-void FillClipTexture(Texture2D*, uint8_t* texels, int, int, int width, int height)
+void FillClipTexture(Texture2D*, uint8_t* texel, int x, int y, int width, int height)
 {
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            texels[y * width + x] = (x == 0 || y == 0 || x == width - 1 || y == height - 1) ? 0 : 255;
+    *texel = (x == 0 || y == 0 || x == width - 1 || y == height - 1) ? 0 : 255;
 }
 
 Material* MakeMaterial(InstanceID& cached, const char* shaderName, bool colourSpaceFloat)
@@ -449,7 +447,7 @@ Texture2D* GetGUIClipTexture()
     Object* existing = Object::FindObjectInMemory(globals.clipTexture);
     if (existing != nullptr && existing->Is<Texture2D>())
         return static_cast<Texture2D*>(existing);
-    Texture2D* texture = BuiltinTextures::CreateGenerated("ZelkoGUIClip", 16, 16, kTexFormatAlpha8, &FillClipTexture);
+    Texture2D* texture = CreateBuiltinTexture2D("ZelkoGUIClip", 16, 16, kTexFormatAlpha8, &FillClipTexture, 0, false, kHideAndDontSave);
     globals.clipTexture = texture != nullptr ? texture->GetInstanceID() : 0;
     if (texture == nullptr)
         return nullptr;

@@ -1,8 +1,11 @@
 // Internal calls of script-made 2D textures: creation over a graphics format, readability,
 // pixel writes, reads from the render target and apply. Main thread.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -21,15 +24,15 @@ int32_t ScriptTextureFormatOf(int32_t graphicsFormat)
 }
 
 // A run-time object: the texture exists from this call until it is destroyed, never in a file.
-bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t graphicsFormat, int32_t flags,
-                                   void* nativeTexture)
+// One whose initialisation fails is destroyed again, so no half-made texture stays registered.
+template<class T, class Initialize>
+bool CreateScriptTexture(ScriptingObjectPtr self, int32_t graphicsFormat, Initialize initialize)
 {
-    (void)nativeTexture; // no device registers external textures here; the texture keeps its own pixels
-    Texture2D* texture = CreateObject<Texture2D>(kMemTexture);
+    T* texture = CreateObject<T>(kMemTexture);
     if (texture == nullptr)
         return false;
     texture->Reset();
-    if (!texture->ValidateAndAllocate(width, height, ScriptTextureFormatOf(graphicsFormat), flags, 1, -1))
+    if (!initialize(*texture, ScriptTextureFormatOf(graphicsFormat)))
     {
         DeleteObject(texture);
         return false;
@@ -40,6 +43,40 @@ bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr self, int32_t width, int32
         ConnectScriptingWrapperToObject(self, texture);
     texture->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return true;
+}
+
+constexpr int32_t kCreationFlagMipChain = 1;
+
+bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t graphicsFormat, int32_t flags,
+                                   void* nativeTexture)
+{
+    (void)nativeTexture; // no device registers external textures here; the texture keeps its own pixels
+    return CreateScriptTexture<Texture2D>(self, graphicsFormat, [&](Texture2D& texture, int32_t format) {
+        return texture.ValidateAndAllocate(width, height, format, flags, 1, -1);
+    });
+}
+
+bool Cubemap_Internal_CreateImpl(ScriptingObjectPtr self, int32_t size, int32_t graphicsFormat, int32_t flags, void* nativeTexture)
+{
+    (void)nativeTexture;
+    return CreateScriptTexture<Cubemap>(self, graphicsFormat, [&](Cubemap& texture, int32_t format) {
+        return texture.ValidateAndAllocate(size, size, format, flags, 6, -1);
+    });
+}
+
+bool Texture3D_Internal_CreateImpl(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat, int32_t flags)
+{
+    return CreateScriptTexture<Texture3D>(self, graphicsFormat, [&](Texture3D& texture, int32_t format) {
+        return texture.InitializeData(width, height, depth, format, (flags & kCreationFlagMipChain) != 0);
+    });
+}
+
+bool Texture2DArray_Internal_CreateImpl(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t depth, int32_t graphicsFormat,
+                                        int32_t flags)
+{
+    return CreateScriptTexture<Texture2DArray>(self, graphicsFormat, [&](Texture2DArray& texture, int32_t format) {
+        return texture.InitializeData(width, height, depth, format, (flags & kCreationFlagMipChain) != 0);
+    });
 }
 
 bool Texture2D_IsReadable(ScriptingObjectPtr self)
@@ -103,3 +140,16 @@ ZELKO_REGISTER_TEXTURE2D_CALL(SetPixelImpl_Injected)
 ZELKO_REGISTER_TEXTURE2D_CALL(SetPixelsImpl)
 ZELKO_REGISTER_TEXTURE2D_CALL(ReadPixelsImpl_Injected)
 #undef ZELKO_REGISTER_TEXTURE2D_CALL
+
+void Register_Cubemap_Internal_CreateImpl()
+{
+    RegisterInternalCall("ZelkoEngine.Cubemap::Internal_CreateImpl", &Cubemap_Internal_CreateImpl);
+}
+void Register_Texture3D_Internal_CreateImpl()
+{
+    RegisterInternalCall("ZelkoEngine.Texture3D::Internal_CreateImpl", &Texture3D_Internal_CreateImpl);
+}
+void Register_Texture2DArray_Internal_CreateImpl()
+{
+    RegisterInternalCall("ZelkoEngine.Texture2DArray::Internal_CreateImpl", &Texture2DArray_Internal_CreateImpl);
+}

@@ -472,6 +472,16 @@ public:
     void SetBuiltinTransformResendMask(uint32_t mask) { m_State.builtinTransformResendMask = mask; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_State.builtins; }
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_State.builtins; }
+    // The default texture of a built-in texture property ("white", "bump", ...; index below
+    // kBuiltinTextureCount), which marks the binding table changed for the next draw to read.
+    void SetBuiltinTextureDefault(int index, TextureID texture, int dimension)
+    {
+        m_BuiltinTexturesChanged = true;
+        m_State.builtins.textures[index].textureID = uint32_t(texture);
+        m_State.builtins.textures[index].dimension = dimension;
+    }
+    bool AreBuiltinTexturesChanged() const { return m_BuiltinTexturesChanged; }
+    void ClearBuiltinTexturesChanged() { m_BuiltinTexturesChanged = false; }
     const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
     int GetFrameStatsResetCount() const { return m_FrameStatsResets; }
     int GetFramebufferFetchInputName(int index) const { return m_FramebufferFetchNames[index]; }
@@ -516,6 +526,7 @@ protected:
 
     MemLabelId m_MemLabel;
     GfxDeviceState m_State;
+    bool m_BuiltinTexturesChanged = false;
     Matrix4x4f m_StereoMatrices[2][3];
     SinglePassStereoSupport m_SinglePassStereo;
     GfxDeviceStats m_Stats;

@@ -2,28 +2,65 @@
 #include <cstdint>
 #include "Runtime/Shaders/TextureBinding.h"
 
+class Cubemap;
 class Texture2D;
+struct ColorRGBA32;
 
-// Textures the engine makes itself. Generated textures are engine objects (hidden, not saved);
-// the white texture is made on first request and remembered by instance ID, so a destroyed one
-// is simply made again. Main thread.
+// The textures the engine generates at graphics start (plain colours, the flat normal map, the
+// light and specular lookups, the dither masks, the random rotations and the default texture of
+// every dimension), the default texture bindings materials fall back to, and the device's default
+// binding of each built-in texture property. Created once by the render settings' start (in one
+// fixed order: the random rotations follow one generator that is never reset) and forgotten by
+// Reset, which destroys nothing (the objects stay with the object system). The accessors are
+// plain reads: null (or 0) before Create, after Reset or once the object was destroyed. Main
+// thread, except DefaultTextureIDForDimension.
 namespace BuiltinTextures
 {
-    // Fills the block (x, y, width, height) of the texture's CPU image; texels points at (x, y).
-    typedef void (*FillCallback)(Texture2D* texture, uint8_t* texels, int x, int y, int width, int height);
+    // Called for every pixel of the first image, rows y = 0 .. height - 1 in order, columns x
+    // within a row; pixel points at (x, y), one bytes-per-pixel step after the one before.
+    typedef void (*PixelFunction)(Texture2D* texture, uint8_t* pixel, int x, int y, int width, int height);
 
-    // A new texture of that name, size and format, filled by the callback and uploaded; null when
-    // the size or format is refused.
-    Texture2D* CreateGenerated(const char* name, int width, int height, int32_t format, FillCallback fill);
+    // Creates every built-in texture (nothing when already created), then the default bindings
+    // and the device's defaults.
+    void Create();
+    void Reset();
+    bool IsCreated();
+    // Gives each built-in texture property of the device its texture (indices 0-20).
+    void BindDeviceDefaults();
+    // The random-rotation generator's four words as they stand (the next texture continues them),
+    // and setting them, for tests that need the sequence from a known state.
+    void GetRandomState(uint32_t state[4]);
+    void SetRandomState(const uint32_t state[4]);
+    // The state the generator has at program start.
+    extern const uint32_t kRandomStartState[4];
+
     Texture2D* White();
+    Texture2D* Black();
+    Texture2D* Attenuation();
+    Texture2D* Halo();
+    Cubemap* BlackCube();
+    uint32_t BlackTextureID();
+    uint32_t BlackCubeID();
+    // The instance ID of the default texture of a dimension index (0-6), 0 when there is none.
+    int32_t DefaultTextureForDimension(int dimension);
+    // What a texture property with nothing bound binds: the dimension's default binding, or the
+    // 2D default marked for multisampled samplers when alternate is set. The bindings carry the
+    // device handles of the textures.
+    Tessik::TextureBinding DefaultTexEnvForDimension(int dimension, bool alternate);
 
-    // The device texture ID of the default texture of a binding dimension (2D: the white texture
-    // once made), 0 when there is none. Any thread; the main thread records them.
+    // The device texture ID of the default texture of a binding dimension, 0 when there is none.
+    // Any thread; the main thread records them.
     uint32_t DefaultTextureIDForDimension(int dimension);
     void SetDefaultTextureIDForDimension(int dimension, uint32_t textureID);
     // A destroyed texture stops being anybody's default.
     void ForgetDefaultTexture(uint32_t textureID);
-    // What a texture property with nothing bound binds: the default texture of the dimension (1,
-    // any, takes the 2D one). The default kind selects no other default yet.
-    Tessik::TextureBinding DefaultTexEnvForDimension(int dimension, int defaultKind);
 }
+
+// A hidden, never saved 2D texture of that name, size, format and colour space filled by the
+// pixel function and uploaded (with its mip chain rebuilt when asked), anisotropy 0; null when
+// the size or format is refused.
+Texture2D* CreateBuiltinTexture2D(const char* name, int width, int height, int32_t format, BuiltinTextures::PixelFunction pixels,
+                                  int colorSpace, bool mipmaps, uint32_t hideFlags = 125);
+// A 1 x 1 cube map in RGBA32, sRGB, every face the colour, clamped on all axes.
+Cubemap* CreateBuiltinCubemap(const char* name, const ColorRGBA32& color);
+void FillTexturePixels(Texture2D* texture, BuiltinTextures::PixelFunction pixels);

@@ -1,4 +1,6 @@
 #include "Runtime/BaseClasses/NativeClassTable.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -18,8 +20,10 @@ const NativeClassEntry kEntries[] = {
     ZELKO_NATIVE_CLASS(27, Texture),
     ZELKO_NATIVE_CLASS(84, RenderTexture),
     ZELKO_NATIVE_CLASS(1480428607, LowerResBlitTexture),
+    ZELKO_NATIVE_CLASS(89, Cubemap),
     ZELKO_NATIVE_CLASS(117, Texture3D),
     ZELKO_NATIVE_CLASS(187, Texture2DArray),
+    ZELKO_NATIVE_CLASS(188, CubemapArray),
     ZELKO_NATIVE_CLASS(47, QualitySettings),
     ZELKO_NATIVE_CLASS(25, Renderer),
     ZELKO_NATIVE_CLASS(33, MeshFilter),

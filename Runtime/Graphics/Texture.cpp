@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
@@ -91,6 +92,13 @@ void Texture::SetName(const char* name)
 int Texture::GetActiveTextureColorSpace() const
 {
     return GetActiveColorSpace() == kLinearColorSpace ? m_ColorSpace : 0;
+}
+
+int32_t Texture::GetUploadGraphicsFormat(int32_t textureFormat) const
+{
+    const int colorSpace = GetActiveTextureColorSpace();
+    const int32_t graphicsFormat = GetGraphicsFormatForTextureFormat(textureFormat, colorSpace != 0);
+    return colorSpace != 0 && graphicsFormat == 0 ? GetGraphicsFormatForTextureFormat(textureFormat, false) : graphicsFormat;
 }
 
 void Texture::ApplySamplerSettings()

@@ -107,6 +107,9 @@ public:
     // The colour space handed to the device: the stored one while the project renders in linear
     // space, else 0.
     int GetActiveTextureColorSpace() const;
+    // The graphics format a texture format uploads as under that colour space: the sRGB entry
+    // while rendering linear where the format has one, else the linear one.
+    int32_t GetUploadGraphicsFormat(int32_t textureFormat) const;
 
     // Sends the sampler settings of the main device texture.
     virtual void ApplySamplerSettings();

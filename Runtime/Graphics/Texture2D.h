@@ -120,8 +120,9 @@ public:
     // made no longer readable, the texture drops its CPU copy once uploaded.
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
     void Apply() { Apply(false, false); }
-    void RebuildMipLevels();
-    void UploadToDevice();
+    // Virtual: a cube map rebuilds and uploads its six faces its own way.
+    virtual void RebuildMipLevels();
+    virtual void UploadToDevice();
     bool IsUploaded() const { return m_Uploaded; }
     void ApplySamplerSettings() override;
     void UnloadFromDevice(bool force) override;
@@ -137,9 +138,15 @@ public:
     // Content made at run time (fonts): never reloaded or streamed.
     bool m_IsRunTimeContent;
 
+protected:
+    // For classes over the 2D image storage (six faces of a cube map): the device dimension the
+    // storage uploads as, the uploaded mark, and dropping the CPU copy.
+    void SetTextureDimension(TextureDimension dimension) { m_TextureDimension = dimension; }
+    void SetUploaded(bool uploaded) { m_Uploaded = uploaded; }
+    void ReleaseCPUData();
+
 private:
     void InitializeImage(int width, int height, int32_t format, uint64_t imageSize, uint32_t flags, int imageCount, int mipCount);
-    void ReleaseCPUData();
     void DeleteDeviceTextures();
     bool CanUseNPOT() const;
     bool GetWritableImageOrLog(ImageView& image, int imageIndex, int mipLevel);

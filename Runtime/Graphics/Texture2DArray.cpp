@@ -143,11 +143,7 @@ void Texture2DArray::UploadToDevice()
     if (!IsGfxDevice() || !GraphicsCaps::Instance().has2DArrayTextures || m_Data.IsEmpty() || m_SliceSize == 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    // The sRGB entry while rendering linear, where the format has one.
-    const int colorSpace = GetActiveTextureColorSpace();
-    int32_t graphicsFormat = GetGraphicsFormatForTextureFormat(m_Format, colorSpace != 0);
-    if (colorSpace != 0 && graphicsFormat == 0)
-        graphicsFormat = GetGraphicsFormatForTextureFormat(m_Format, false);
+    const int32_t graphicsFormat = GetUploadGraphicsFormat(m_Format);
     device.UploadTexture2DArray(TextureID(m_TexID), graphicsFormat, m_Data.GetData(), size_t(m_DataSize), m_Width, m_Height, m_Depth, m_MipCount, 0);
     PublishUploadedTexture(device);
     m_Uploaded = true;

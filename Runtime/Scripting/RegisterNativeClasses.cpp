@@ -35,9 +35,10 @@ const NativeClass kNativeClasses[] = {
     {130, nullptr, "", 0, "Core", 0, false},
     {28, nullptr, "", 0, "Core", 0, true},
     {27, nullptr, "", 0, "Core", 0, true},
-    {89, "Cubemap", "", 28, "Core", 0, true},
+    {89, nullptr, "", 0, "Core", 0, true},
     {117, nullptr, "", 0, "Core", 0, true},
     {187, nullptr, "", 0, "Core", 0, true},
+    {188, nullptr, "", 0, "Core", 0, false},
     {84, nullptr, "", 0, "Core", 0, true},
     {1480428607, nullptr, "", 0, "Core", 0, true},
     {150, nullptr, "", 0, "Core", 0, false},
@@ -95,7 +96,7 @@ const NativeClass kNativeClasses[] = {
     {124, "FlareLayer", "", 8, "Core", 0, false},
     {3, nullptr, "", 0, "Core", 0, false},
     {157, "LightmapSettings", "", 3, "Core", 0, false},
-    {104, "RenderSettings", "", 3, "Core", 0, false},
+    {104, nullptr, "", 0, "Core", 0, false},
     {207, nullptr, "", 0, "Animation", 0, false},
     {74, nullptr, "", 0, "Animation", 0, false},
     {95, "Animator", "", 8, "Animation", 0, false},
@@ -109,7 +110,7 @@ const NativeClass kNativeClasses[] = {
     {258, "LightProbes", "", 130, "Core", 0, false},
 };
 constexpr size_t kNativeClassCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
-static_assert(kNativeClassCount == 81);
+static_assert(kNativeClassCount == 82);
 // The type table numbers at most this many types and does not check it itself.
 static_assert(1 + kSimpleTypeCount + kNativeClassCount <= size_t(RuntimeTypeTable::kMaxTypes));
 RTTI s_PendingClassRecords[kNativeClassCount];

@@ -107,6 +107,8 @@ struct GraphicsCaps
     int maxCubemapSize = 64;
     int maxRenderTextureSize = 128;
     int maxTextureArraySlices = 1;
+    // The TextureFormat of the light attenuation lookup; -1 leaves the choice to the textures.
+    int attenuationTextureFormat = -1;
     int maxRenderTargets = 1;
     int maxRandomWriteTargets = 0;
     // The GLSL program types the OpenGL ES device accepts.

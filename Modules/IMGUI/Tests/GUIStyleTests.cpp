@@ -26,6 +26,7 @@
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Utilities/UTF16String.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+#include "Runtime/Misc/Tests/Support/BuiltinTexturesForTests.h"
 
 namespace
 {
@@ -59,6 +60,8 @@ class GUIStyleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Bars draw with the white texture.
+        EnsureBuiltinTexturesForTests();
         m_State = GetGUIStateForDisplay(0);
         ASSERT_NE(m_State, nullptr);
         m_State->GetCurrentEvent().type = InputEvent::kRepaint;

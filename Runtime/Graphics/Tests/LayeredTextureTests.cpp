@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
 
@@ -328,6 +329,84 @@ TEST_F(LayeredTexture, StoredFormsReadBackAndDamagedSizesLeaveNoBlock)
         ReadObjectBytes(*brokenLayers, damagedLayers);
         EXPECT_EQ(brokenLayers->GetData(), nullptr);
         EXPECT_TRUE(AnyErrorContains(log, "Texture2DArray 'Layers' was stored with image data that does not fit"));
+    }
+}
+
+// A volume as data of the first version stored it: a mip-map flag in place of the mip count.
+struct FormerVolume
+{
+    static const char* GetTypeString() { return "Texture3D"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(name, "m_Name");
+        transfer.Align();
+        transfer.Transfer(fallback, "m_ForcedFallbackFormat");
+        transfer.Transfer(downscale, "m_DownscaleFallback");
+        transfer.Align();
+        transfer.Transfer(width, "m_Width");
+        transfer.Transfer(height, "m_Height");
+        transfer.Transfer(depth, "m_Depth");
+        transfer.Transfer(format, "m_Format");
+        transfer.Transfer(mipMap, "m_MipMap");
+        transfer.Align();
+        transfer.Transfer(dataSizeField, "m_DataSize");
+        transfer.Transfer(settings, "m_TextureSettings");
+        transfer.Transfer(readable, "m_IsReadable");
+        transfer.Align();
+        transfer.TransferTypelessSize(dataSize, "image data");
+        transfer.TransferTypelessBytes(dataSize, bytes.data());
+    }
+    core::string name = "Old volume";
+    int32_t fallback = 4;
+    bool downscale = false;
+    int32_t width = 8, height = 4, depth = 2, format = kTexFormatRGBA32;
+    bool mipMap = true, readable = true;
+    uint32_t dataSizeField = 0;
+    GLTextureSettings settings;
+    int32_t dataSize = 0;
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(LayeredTexture, AFirstVersionVolumeTakesItsChainFromTheMipMapFlag)
+{
+    struct Case
+    {
+        bool mipMap;
+        int mipCount;
+        int sizeChange; // bytes added to the chain the flag gives; anything but 0 is damage
+        bool loads;
+    };
+    for (const Case c : {Case{true, 4, 0, true}, Case{false, 1, 0, true}, Case{true, 4, -4, false}, Case{false, 1, 64, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "mip map " << c.mipMap << " size change " << c.sizeChange);
+        FormerVolume former;
+        former.mipMap = c.mipMap;
+        const uint64_t chain = Texture3D::ComputeVolumeByteSize(8, 4, 2, kTexFormatRGBA32, c.mipCount);
+        former.dataSizeField = uint32_t(int64_t(chain) + c.sizeChange);
+        former.dataSize = int32_t(former.dataSizeField);
+        former.bytes.resize(size_t(former.dataSize));
+        for (size_t i = 0; i < former.bytes.size(); ++i)
+            former.bytes[i] = uint8_t(i * 7);
+        former.settings.m_FilterMode = kTexFilterNearest;
+        const StoredData stored = Store(former);
+        Texture3D* loaded = Made<Texture3D>();
+        LogCapture log;
+        ASSERT_TRUE(ReadObjectTolerantly(*loaded, stored));
+        EXPECT_STREQ(loaded->GetName(), "Old volume");
+        if (!c.loads)
+        {
+            EXPECT_EQ(loaded->GetData(), nullptr);
+            EXPECT_TRUE(AnyErrorContains(log, "Texture3D 'Old volume' was stored with image data that does not fit"));
+            continue;
+        }
+        EXPECT_EQ(loaded->GetMipCount(), c.mipCount) << "8 x 4 x 2 has four levels";
+        EXPECT_EQ(loaded->GetDepth(), 2);
+        EXPECT_EQ(loaded->GetFilterMode(), kTexFilterNearest);
+        ASSERT_EQ(loaded->GetDataSize(), chain);
+        EXPECT_EQ(std::memcmp(loaded->GetData(), former.bytes.data(), size_t(chain)), 0);
+        EXPECT_TRUE(log.Entries().empty());
     }
 }
 }

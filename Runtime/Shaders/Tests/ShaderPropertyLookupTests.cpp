@@ -159,6 +159,9 @@ TEST_F(BuiltinsFixture, TextureBindingsFitTheirDimensionOrStandForTheirDefaultBu
     builtins.textures[whiteIndex].dimension = kTexBind2D;
     const uint32_t savedDefault = BuiltinTextures::DefaultTextureIDForDimension(kTexBind2D);
     BuiltinTextures::SetDefaultTextureIDForDimension(kTexBind2D, 77);
+    // The cube default too: the built-in textures may have been made by a test before.
+    const uint32_t savedCubeDefault = BuiltinTextures::DefaultTextureIDForDimension(kTexBindCube);
+    BuiltinTextures::SetDefaultTextureIDForDimension(kTexBindCube, 88);
 
     ShaderPropertySheet material;
     ShaderPropertySheet global;
@@ -191,7 +194,7 @@ TEST_F(BuiltinsFixture, TextureBindingsFitTheirDimensionOrStandForTheirDefaultBu
         {"a 3D texture is skipped for 2D", Name("_Volume"), kTexBind2D, 60, kPropertyFromSecondSheet, -2},
         {"and taken for any", Name("_Volume"), kTexBindAny, 50, kPropertyFromFirstSheet, -2},
         {"a tagged name reads the device", white, kTexBindAny, 900, kPropertyFromBuiltins, whiteIndex},
-        {"a built-in of another dimension", white, kTexBindCube, 0, kPropertyNotFound, -1},
+        {"a built-in of another dimension: the cube default", white, kTexBindCube, 88, kPropertyNotFound, -1},
         {"nothing: the dimension's default", Name("_Nothing"), kTexBind2D, 77, kPropertyNotFound, -1},
         {"no property", -1, kTexBind2D, 77, kPropertyNotFound, -1},
     };
@@ -211,6 +214,7 @@ TEST_F(BuiltinsFixture, TextureBindingsFitTheirDimensionOrStandForTheirDefaultBu
     EXPECT_FALSE(LookupSheetTextureBinding(material, Name("_Volume"), kTexBind2D, out));
     EXPECT_FALSE(LookupSheetTextureBinding(material, Name("_Nothing"), kTexBindAny, out));
     BuiltinTextures::SetDefaultTextureIDForDimension(kTexBind2D, savedDefault);
+    BuiltinTextures::SetDefaultTextureIDForDimension(kTexBindCube, savedCubeDefault);
 }
 
 TEST(ShaderPropertyLookup, TextureParametersBindTheDefaultOnAMultisampleMismatch)

@@ -28,6 +28,7 @@
 #include "ScriptingAPI/IMGUIModule/GUILayoutUtility.h"
 #include "ScriptingAPI/IMGUIModule/GUIUtility.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+#include "Runtime/Misc/Tests/Support/BuiltinTexturesForTests.h"
 
 inline ManagedString* GUIText(const char* utf8) { return NewManagedString(utf8, std::strlen(utf8)); }
 
@@ -49,6 +50,8 @@ public:
 
     void SetUp() override
     {
+        // Bars and cursors draw with the white texture.
+        EnsureBuiltinTexturesForTests();
         ResetGUITestDoubles();
         GetGUIEventManager().Clear();
         m_GameObject = &CreateActiveGameObject("GUI pass host");

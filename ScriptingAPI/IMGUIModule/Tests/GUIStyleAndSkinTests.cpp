@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 #include "ScriptingAPI/TextRenderingModule/TextRenderingModuleClasses.h"
+#include "Runtime/Misc/Tests/Support/BuiltinTexturesForTests.h"
 
 using namespace ZelkoEngine;
 
@@ -199,6 +200,8 @@ class GUIStyleSelection : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Bars draw with the white texture.
+        EnsureBuiltinTexturesForTests();
         Event::Internal_MakeMasterEventCurrent(0);
         m_State = GetGUIStateForDisplay(0);
         m_State->GetCurrentEvent().type = InputEvent::kRepaint;
