@@ -2,6 +2,7 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/CameraLightingData.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
@@ -40,16 +41,21 @@ constexpr uint32_t kMetaHideInEditor = 0x800000;
 constexpr int kCameraBindingKind = 37;
 const ColorRGBAf kDefaultBackground(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f);
 
+// Under the "Managers" root, released by the clean-up pass; a camera that goes after it has no
+// list to leave.
+LazyStaticObject<std::vector<Camera*> > s_AllCameras(kMemRenderer, "Managers", "AllCameras", false);
+
 std::vector<Camera*>& AllCameras()
 {
-    static std::vector<Camera*> cameras;
-    return cameras;
+    return s_AllCameras.GetOrCreate();
 }
 
 // Takes the camera out of the list, its place taken by the last one.
 void LeaveAllCameras(Camera& camera)
 {
-    std::vector<Camera*>& cameras = AllCameras();
+    if (s_AllCameras.Get() == nullptr)
+        return;
+    std::vector<Camera*>& cameras = *s_AllCameras.Get();
     if (auto it = std::find(cameras.begin(), cameras.end(), &camera); it != cameras.end())
     {
         *it = cameras.back();
@@ -773,7 +779,9 @@ int Camera::GetPixelHeight() const
 
 void Camera::OnRenderTextureSurfacesReleased(const RenderSurfaceBase* surface, const RenderTexture* texture)
 {
-    for (Camera* camera : AllCameras())
+    if (s_AllCameras.Get() == nullptr)
+        return;
+    for (Camera* camera : *s_AllCameras.Get())
     {
         const bool t = texture != nullptr && camera->m_TargetTexture.GetInstanceID() == texture->GetInstanceID();
         const bool c = texture != nullptr && camera->m_CurrentTargetTexture == texture;
@@ -800,7 +808,7 @@ void Camera::OnRenderTextureSurfacesReleased(const RenderSurfaceBase* surface, c
 
 void Camera::OnRenderTextureDestroyed(const RenderTexture* texture)
 {
-    if (texture == nullptr)
+    if (texture == nullptr || s_AllCameras.Get() == nullptr)
         return;
     const int32_t id = texture->GetInstanceID();
     // Re-registering moves cameras between the render manager's lists, never this list.
@@ -1059,7 +1067,9 @@ void Camera::AddToManager()
 void Camera::RemoveFromManager()
 {
     IntermediateRendererManager::ClearIntermediateRenderers(GetInstanceID(), 0);
-    GetRenderManager().RemoveCamera(this);
+    // After the render manager's clean-up there are no lists to leave.
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RemoveCamera(this);
 }
 
 void Camera::InitializeClass()
