@@ -57,3 +57,28 @@ ZELKO_BEGIN_MANAGED_CLASS(KeyboardProbe, "Assembly-CSharp.dll", "", "KeyboardPro
     ZELKO_FIELD(m_Keyboard, kManagedFieldPrivate)
     ZELKO_METHOD(Update, kManagedMethodPrivate)
 ZELKO_END_MANAGED_CLASS()
+
+namespace
+{
+void LogMouseMessage(const char* message)
+{
+    char line[96];
+    snprintf(line, sizeof(line), "MouseDownProbe %d: %s", ZelkoEngine::Time::get_frameCount(), message);
+    LogString(line);
+}
+}
+
+void MouseDownProbe::OnMouseDown()
+{
+    LogMouseMessage("OnMouseDown");
+}
+
+void MouseDownProbe::OnMouseUpAsButton()
+{
+    LogMouseMessage("OnMouseUpAsButton");
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(MouseDownProbe, "Assembly-CSharp.dll", "", "MouseDownProbe", ZelkoEngine::MonoBehaviour)
+    ZELKO_METHOD(OnMouseDown, kManagedMethodPrivate)
+    ZELKO_METHOD(OnMouseUpAsButton, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

@@ -23,3 +23,12 @@ struct KeyboardProbe : ZelkoEngine::MonoBehaviour
     void Update();
     ZELKO_MANAGED_CLASS();
 };
+
+// A behaviour of the process tests: logs "MouseDownProbe <frame>: <message>" for each mouse
+// message its game object's collider receives through the cameras' mouse dispatch.
+struct MouseDownProbe : ZelkoEngine::MonoBehaviour
+{
+    void OnMouseDown();
+    void OnMouseUpAsButton();
+    ZELKO_MANAGED_CLASS();
+};

@@ -30,8 +30,10 @@ public:
         // The probe rides on the first scene (the splash), in front of its own objects.
         std::ifstream sceneIn(sources / "Content/Scenes/Intro.scene");
         std::string scene((std::istreambuf_iterator<char>(sceneIn)), std::istreambuf_iterator<char>());
+        // A probe given as a whole object (starting with "{") goes in as it stands.
         const std::string objects = "\"objects\": [";
-        scene.insert(scene.find(objects) + objects.size(), R"({"name": "Probe", "components": [{"script": ")" + probe + R"("}]}, )");
+        const std::string object = probe.front() == '{' ? probe + ", " : R"({"name": "Probe", "components": [{"script": ")" + probe + R"("}]}, )";
+        scene.insert(scene.find(objects) + objects.size(), object);
         std::ofstream(sources / "Content/Scenes/Intro.scene") << scene;
         std::ifstream in(sources / "Content/Managers.settings");
         std::string managers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -150,4 +152,21 @@ TEST(PlayerInputProcess, AScriptsKeyboardTakesTheScriptedTypingWithItsLimitDoneA
         EXPECT_EQ(exitCode, 0) << output;
         EXPECT_EQ(LastKeyboardLine(output), c.last) << c.events << output;
     }
+}
+
+// The first scene's camera looks at the origin from (0, 10, -10): a tap at the screen's centre
+// reaches the collider there, whose script receives the mouse messages of the tap.
+TEST(PlayerInputProcess, ATapOnAColliderInTheCamerasViewSendsItsScriptOnMouseDown)
+{
+    ProbeBundle bundle("", R"({"name": "Target", "components": [{"class": "BoxCollider", "fields": {"m_Size": {"x": 3, "y": 3, "z": 3}}}, )"
+                           R"({"script": "MouseDownProbe"}]})");
+    ASSERT_TRUE(bundle.IsReady());
+    int exitCode = -1;
+    const std::string output = bundle.Run("4 touch 1 began 333.5 187.5\n6 touch 1 ended 333.5 187.5\n"
+                                          "10 touch 2 began 20 20\n11 touch 2 ended 20 20\n",
+                                          exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_EQ(CountOccurrences(output, ": OnMouseDown"), 1) << "the corner tap misses the collider\n" << output;
+    EXPECT_EQ(CountOccurrences(output, ": OnMouseUpAsButton"), 1) << output;
+    EXPECT_LT(output.find(": OnMouseDown"), output.find(": OnMouseUpAsButton")) << output;
 }

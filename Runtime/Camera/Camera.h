@@ -1,20 +1,28 @@
 #pragma once
-// The camera component as the legacy GUI layer and scripts read it: near and far clip distances,
-// the viewport as a part of the screen, the culling mask of the layers it shows, the render flags
-// of the render loop, and the view and projection it would render with (perspective from the
-// field of view or orthographic from the size, over the viewport's aspect, unless a script set a
-// projection of its own). Enabled cameras are in the render manager's list. After a camera
-// renders, RenderGUIElements draws the screen-space GUI elements for it when its game object has
-// an enabled GUI layer. Main thread only.
+// The scene component that views the world from its game object's transform. It keeps the
+// stored lens and target settings (clear, viewport, clip planes, field of view or orthographic
+// size, physical sensor and focal length, depth, culling mask, target texture), the matrices
+// derived from them as caches marked dirty by every change of their inputs, the explicit target
+// buffers, the script image filters, and it converts points between world, screen and viewport
+// space and casts picking rays. An enabled camera on an active game object is in the render
+// manager's lists (by depth); every camera is in the process-wide list of cameras from its
+// construction to its destruction. Main thread only.
+#include <algorithm>
 #include <cstdint>
+#include <vector>
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Serialization/BitField.h"
 #include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
+class GameObject;
 class RenderTexture;
+class Shader;
 struct RenderSurfaceBase;
 
 class Camera : public Behaviour
@@ -24,99 +32,298 @@ class Camera : public Behaviour
 public:
     // Render flags that make the GUI elements use the device's current viewport.
     static constexpr uint32_t kRenderFlagsUseDeviceViewport = 0x302;
+    static constexpr int kMaxTargetBuffers = 8;
+    // The eye of a conversion: 0 left, 1 right (the stereo matrices), 2 the camera's own.
+    enum Eye { kLeftEye = 0, kRightEye = 1, kMonoEye = 2 };
+    enum ProjectionMatrixMode { kProjectionExplicit = 0, kProjectionImplicit = 1, kProjectionPhysical = 2 };
+    enum ClearFlags { kClearSkybox = 1, kClearSolidColor = 2, kClearDepth = 3, kClearNothing = 4 };
+
+    // A script's "OnRenderImage" callback as the camera runs it: order class 0 after the opaque
+    // geometry, 1 the ordinary effects, 2 after the resolution scale.
+    struct ImageFilter
+    {
+        Object* component = nullptr;
+        const void* callback = nullptr;
+        bool transformsToLDR = false;
+        int32_t orderClass = 1;
+        bool operator==(const ImageFilter& o) const { return component == o.component && callback == o.callback; }
+    };
+
+    // The matrices and projection state SaveMatrices keeps and RestoreMatrices puts back.
+    struct SavedMatrices
+    {
+        Matrix4x4f worldToCamera;
+        Matrix4x4f projection;
+        Matrix4x4f nonJitteredProjection;
+        bool implicitWorldToCamera;
+        int32_t projectionMode;
+        bool implicitNonJitteredProjection;
+    };
 
     Camera(MemLabelId label, ObjectCreationMode mode);
+    ~Camera() override;
 
     void Reset() override;
+    void CheckConsistency() override;
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
+    void CleanupBeforeDestroy() override;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    static void InitializeClass();
+    static void CleanupClass();
 
+    // ---- lens and clip planes (each change marks the projection dirty) ----
     float GetNear() const { return m_NearClip; }
-    void SetNear(float value) { m_NearClip = value; }
+    void SetNear(float value);
     float GetFar() const { return m_FarClip; }
-    void SetFar(float value) { m_FarClip = value; }
-    float GetFov() const { return m_FieldOfView; }
-    void SetFov(float degrees) { m_FieldOfView = degrees; }
-    bool GetOrthographic() const { return m_Orthographic != 0; }
-    void SetOrthographic(bool value) { m_Orthographic = value ? 1 : 0; }
+    void SetFar(float value);
+    // The vertical field of view in degrees; a physical camera's follows its sensor and focal length.
+    float GetFieldOfView() const;
+    // Clamped to 1..179; a physical camera's focal length follows. Refused (logged) while a VR
+    // device locks the field of view.
+    void SetFieldOfView(float degrees);
+    bool GetOrthographic() const { return m_Orthographic; }
+    // A change makes the projection implicit again; the same value changes nothing.
+    void SetOrthographic(bool value);
     float GetOrthographicSize() const { return m_OrthographicSize; }
-    void SetOrthographicSize(float value) { m_OrthographicSize = value; }
+    void SetOrthographicSize(float value);
+    int32_t GetProjectionMatrixMode() const { return m_ProjectionMatrixMode; }
+    void SetProjectionMatrixMode(int32_t mode);
+    Vector2f GetSensorSize() const { return m_SensorSize; }
+    void SetSensorSize(const Vector2f& size);
+    Vector2f GetLensShift() const { return m_LensShift; }
+    void SetLensShift(const Vector2f& shift);
+    float GetFocalLength() const { return m_FocalLength; }
+    // Stores the focal length; a physical camera's field of view follows.
+    void SetFocalLength(float millimetres);
+    // The physical camera's field of view from its focal length (clamped to give 1..179 degrees).
+    void UpdatePhysicalFieldOfView();
+
+    // ---- viewport, clear and layers ----
     const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
-    void SetNormalizedViewportRect(const Rectf& rect) { m_NormalizedViewPortRect = rect; }
-    uint32_t GetCullingMask() const { return m_CullingMask; }
-    void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+    uint32_t GetClearFlags() const { return m_ClearFlags; }
+    void SetClearFlags(int32_t flags) { m_ClearFlags = uint32_t(flags); }
+    const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
+    uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
+    float GetDepth() const { return m_Depth; }
+    // Re-registers an enabled camera so the render manager's lists stay in depth order.
+    void SetDepth(float depth);
+    int32_t GetTargetDisplay() const { return 0; }
+    int32_t GetTargetEye() const { return m_TargetEye; }
+    bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool value) { m_HDR = value; }
+    bool GetAllowMSAA() const { return m_AllowMSAA; }
+    void SetAllowMSAA(bool value) { m_AllowMSAA = value; }
+    bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    // Per-layer far distances (0: the far clip plane), spheres around the camera when spherical.
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    void SetLayerCullDistances(const float distances[32]) { std::copy(distances, distances + 32, m_LayerCullDistances); }
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
+    const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
+    int32_t GetCameraType() const { return m_CameraType; }
+    void SetCameraType(int32_t type) { m_CameraType = type; }
+    // -1 the graphics settings' path of the device tier; deferred paths fall back to forward where
+    // the device or the projection cannot take them.
+    int32_t GetRenderingPath() const;
+    int32_t GetStoredRenderingPath() const { return m_RenderingPath; }
+    void SetRenderingPath(int32_t path) { m_RenderingPath = path; }
     uint32_t GetRenderFlags() const { return m_RenderFlags; }
     void SetRenderFlags(uint32_t flags) { m_RenderFlags = flags; }
+    bool IsRendering() const { return m_IsRendering; }
+    void SetIsRendering(bool rendering) { m_IsRendering = rendering; }
+    Shader* GetReplacementShader() const;
 
-    // The viewport in screen pixels: the normalized rect over the screen manager's size (empty
-    // without a screen).
-    Rectf GetScreenViewportRect() const;
-    // (x - rect.x) / rect.width, (y - rect.y) / rect.height over the screen viewport rect, z kept;
-    // an empty viewport gives (0, 0, z).
-    Vector3f ScreenToViewportPoint(const Vector3f& screenPoint) const;
-
-    // Width over height of the screen viewport; 1 for an empty viewport.
+    // ---- aspect ----
+    // Width over height; an implicit aspect follows the pixel rect (1 for a zero height).
     float GetAspect() const;
-    // The projection a script set, or the one of the settings: perspective of the vertical field
-    // of view, or orthographic of half height the orthographic size; clip depth -1 to 1.
+    void SetAspect(float aspect);
+    void ResetAspect();
+    bool IsImplicitAspect() const { return m_ImplicitAspect; }
+
+    // ---- matrices ----
     Matrix4x4f GetProjectionMatrix() const;
-    // A script's projection: kept until ResetProjectionMatrix, whatever the settings become.
+    // An explicit projection (mode 0) kept until ResetProjectionMatrix; without jitter terms
+    // (elements 2 and 6 zero) it is also the non-jittered projection.
     void SetProjectionMatrix(const Matrix4x4f& projection);
-    void ResetProjectionMatrix() { m_ImplicitProjectionMatrix = true; }
-    bool IsProjectionMatrixImplicit() const { return m_ImplicitProjectionMatrix; }
-    // World to camera space: the inverse of the transform's position and rotation (scale does not
-    // reach the view), with z negated, so the camera looks down its space's -z.
+    void ResetProjectionMatrix();
+    bool IsProjectionMatrixImplicit() const { return m_ProjectionMatrixMode != kProjectionExplicit; }
+    Matrix4x4f GetNonJitteredProjectionMatrix() const;
+    // Scale (1, 1, -1) times the transform's inverse position and rotation while implicit.
     Matrix4x4f GetWorldToCameraMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
     Matrix4x4f GetCameraToWorldMatrix() const;
-    // The ray from the near plane through the screen point (pixels, origin bottom left) toward
-    // the far plane, direction of unit length. A projection that cannot be inverted gives the
-    // camera's position and forward direction.
-    Ray ScreenPointToRay(const Vector2f& screenPoint) const;
+    // Projection times world-to-camera.
+    const Matrix4x4f& GetWorldToClipMatrix() const;
+    Matrix4x4f ComputeWorldToCamera() const;
+    // The projection of the given lens values over the camera's orthographic setting.
+    Matrix4x4f CalculateProjection(float zNear, float zFar, float fieldOfView, float aspect) const;
+    // The non-jittered implicit projection with its depth range moved to (zNear, far).
+    Matrix4x4f GetProjectionWithNear(float zNear) const;
+    // The distances of the projection's near and far planes (the clip distances unless an
+    // explicit perspective projection says otherwise).
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    // Frustum width and height at a distance from the camera.
+    Vector2f GetFrustumSizeAtDistance(float distance) const;
+    SavedMatrices SaveMatrices() const;
+    void RestoreMatrices(const SavedMatrices& saved);
+    void UpdateMatricesAfterEnable();
+    void StorePreviousViewProjection() { m_PreviousViewProjection = m_CurrentViewProjection; }
+    void SetViewProjection(const Matrix4x4f& matrix) { m_CurrentViewProjection = matrix; }
+    const Matrix4x4f& GetPreviousViewProjection() const { return m_PreviousViewProjection; }
+    const Matrix4x4f& GetCurrentViewProjection() const { return m_CurrentViewProjection; }
+    uint32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(uint32_t mode) { m_DepthTextureMode = mode; }
+    // Velocity = moved distance over the frame time; called before each render.
+    void UpdateVelocity();
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    // False for a degenerate viewport, clip range, orthographic size or field of view.
+    bool IsValidToRender() const;
+
+    // ---- target ----
+    RenderTexture* GetTargetTexture() const;
+    // A texture is created and gives its surfaces; null gives the device's back buffer.
+    void SetTargetTexture(RenderTexture* texture);
+    // The explicit colour and depth surfaces (count 0-8; another count is refused, logged).
+    void SetTargetBuffers(RenderTexture* texture, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                          RenderTexture* const* originating);
+    void SetTargetBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    RenderSurfaceBase* GetTargetColorBuffer(int index = 0) const { return index >= 0 && index < m_TargetColorBufferCount ? m_TargetColorBuffers[index] : nullptr; }
+    int GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    // The render target's size: the target texture's, else the explicit buffers', else the screen's.
+    Vector2f GetRenderTargetSize() const;
+    // The normalized rect over the render target, clipped to it.
+    Rectf GetScreenViewportRect() const;
+    Rectf GetPixelRect() const { return GetScreenViewportRect(); }
+    int GetPixelWidth() const;
+    int GetPixelHeight() const;
+    // A render texture's surface released / a render texture destroyed: the cameras that use it
+    // go back to the back buffer (see the messages in the source).
+    static void OnRenderTextureSurfacesReleased(const RenderSurfaceBase* surface, const RenderTexture* texture);
+    static void OnRenderTextureDestroyed(const RenderTexture* texture);
+
+    // ---- image filters ----
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+    const std::vector<ImageFilter>& GetOpaqueImageFilters() const { return m_OpaqueImageFilters; }
+    const std::vector<ImageFilter>& GetImageFilters() const { return m_ImageFilters; }
+
+    // ---- conversions and rays (eye: kMonoEye on this platform) ----
+    Vector3f WorldToScreen(const Vector3f& world, int eye = kMonoEye, bool* ok = nullptr) const;
+    Vector3f WorldToViewport(const Vector3f& world, int eye = kMonoEye) const;
+    Vector3f ScreenToViewport(const Vector3f& screen) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& screen) const { return ScreenToViewport(screen); }
+    Vector3f ScreenToWorld(const Vector3f& screen, int eye = kMonoEye) const;
+    Vector3f ViewportToWorld(const Vector3f& viewport, int eye = kMonoEye) const;
+    Vector3f ViewportToCameraSpace(const Vector3f& viewport, int eye = kMonoEye) const;
+    void ComputeFrustumCorners(const Rectf& viewport, int eye, float distance, Vector3f outCorners[4]) const;
+    float GetFarPlaneWidth() const;
+    // The picking ray through a screen point; the fallback ray (transform position, +z) when the
+    // point cannot be unprojected.
+    Ray ScreenPointToRay(const Vector2f& screenPoint, int eye = kMonoEye) const;
+    // The closest collider's game object along the ray on the culling and event layers (never
+    // layer 2), or null.
+    GameObject* RaycastTry(const Ray& ray, float distance, int32_t layerMask) const;
+    GameObject* RaycastTry2D(const Ray& ray, float distance, int32_t layerMask) const;
 
     // Draws the GUI elements for this camera when its game object has an enabled GUI layer; the
     // render loop calls it after the camera rendered.
     void RenderGUIElements();
 
-    // The render texture the camera draws into (null: the screen), kept by instance ID so a
-    // destroyed texture is never reached; the target buffers set directly (no texture needed).
-    RenderTexture* GetTargetTexture() const;
-    void SetTargetTexture(RenderTexture* texture);
-    void SetTargetBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-    RenderSurfaceBase* GetTargetColorBuffer() const { return m_TargetColorBuffer; }
-    RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
-    // The viewport in pixels of the target: the target texture's size, else the screen's.
-    Rectf GetPixelRect() const;
-    int GetPixelWidth() const;
-    int GetPixelHeight() const;
-    // A render texture being destroyed: cameras targeting it lose it (enabled ones log an error).
-    static void DetachRenderTexture(const RenderTexture* texture);
-    // A render surface being destroyed: cameras whose target buffers hold it drop them (enabled
-    // ones without a target texture warn with their name).
-    static void DetachRenderSurface(const RenderSurfaceBase* surface);
-
     void AddToManager() override;
     void RemoveFromManager() override;
 
+    // Every camera that exists, in construction order (a removed one's place takes the last).
+    static const std::vector<Camera*>& GetAllCameras();
+
 private:
+    void MarkProjectionDirty() { m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true; }
+    void UpdateImplicitAspect() const;
+    void UpdatePhysicalDerivedValues() const;
+    void ReRegister();
+    // Screen point to world point through the unproject rule; false for a degenerate point.
+    bool Unproject(const Vector3f& screen, int eye, Vector3f& out) const;
+    Matrix4x4f GetClipToWorld(int eye) const;
+
+    // Stored, in their stored order.
+    uint32_t m_ClearFlags;
+    ColorRGBAf m_BackGroundColor;
+    int32_t m_ProjectionMatrixMode;
+    Vector2f m_SensorSize;
+    Vector2f m_LensShift;
+    float m_FocalLength;
     Rectf m_NormalizedViewPortRect;
     float m_NearClip;
     float m_FarClip;
     float m_FieldOfView;
-    uint8_t m_Orthographic;
+    bool m_Orthographic;
     float m_OrthographicSize;
-    uint32_t m_CullingMask;
-    // Set by the render loop for the frame; not stored.
+    float m_Depth;
+    BitField m_CullingMask;
+    int32_t m_RenderingPath;
+    PPtr<RenderTexture> m_TargetTexture;
+    int32_t m_TargetDisplay;
+    int32_t m_TargetEye;
+    bool m_HDR;
+    bool m_AllowMSAA;
+    bool m_AllowDynamicResolution;
+    bool m_ForceIntoRT;
+    bool m_OcclusionCulling;
+    float m_StereoConvergence;
+    float m_StereoSeparation;
+
+    // Run-time state.
+    uint32_t m_EventMask;
+    int32_t m_CameraType;
+    uint32_t m_DepthTextureMode;
     uint32_t m_RenderFlags;
-    // Run-time only: a script's projection replaces the settings' one while not implicit.
-    bool m_ImplicitProjectionMatrix;
-    Matrix4x4f m_ProjectionMatrix;
-    int32_t m_TargetTextureID = 0;
-    RenderSurfaceBase* m_TargetColorBuffer = nullptr;
-    RenderSurfaceBase* m_TargetDepthBuffer = nullptr;
+    int32_t m_TransparencySortMode;
+    Vector3f m_TransparencySortAxis;
+    float m_LayerCullDistances[32];
+    bool m_LayerCullSpherical;
+    bool m_IsRendering;
+    bool m_ImplicitWorldToCameraMatrix;
+    bool m_ImplicitNonJitteredProjection;
+    PPtr<Shader> m_ReplacementShader;
+    Vector3f m_LastPosition;
+    Vector3f m_Velocity;
+    Matrix4x4f m_WorldToCameraMatrix;
+    Matrix4x4f m_PreviousViewProjection;
+    Matrix4x4f m_CurrentViewProjection;
+    RenderSurfaceBase* m_TargetColorBuffers[kMaxTargetBuffers];
+    RenderTexture* m_TargetOriginatingTextures[kMaxTargetBuffers];
+    int32_t m_TargetColorBufferCount;
+    RenderSurfaceBase* m_TargetDepthBuffer;
+    RenderTexture* m_CurrentTargetTexture;
+    std::vector<ImageFilter> m_OpaqueImageFilters;
+    std::vector<ImageFilter> m_ImageFilters;
+
+    // Caches, recomputed on reads.
+    mutable float m_Aspect;
+    mutable bool m_ImplicitAspect;
+    mutable bool m_DirtyProjectionMatrix;
+    mutable bool m_DirtyWorldToClipMatrix;
+    mutable Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_NonJitteredProjectionMatrix;
+    mutable Matrix4x4f m_WorldToClipMatrix;
+    mutable float m_PhysicalFieldOfView;
+    mutable Vector2f m_PhysicalLensShift;
 };
 
 // A rectangle's edges rounded to whole pixels (size from the rounded edges).
 Rectf RoundRectToPixels(const Rectf& rect);
+// True when any element (i, j), i != j, of the upper 3x3 is non-zero.
+bool HasOffDiagonal3x3(const Matrix4x4f& matrix);
 // The render-texture format a camera target takes by default: the device's HDR default with
 // hdr, else its plain default.
 int ChooseDefaultRenderTextureFormat(bool hdr);

@@ -1,9 +1,11 @@
 #include "Runtime/Camera/CameraUtil.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
 
-void ExtractProjectionPlanes(const Matrix4x4f& m, Plane outPlanes[kPlaneFrustumNum])
+void ExtractFrustumPlanes(const Matrix4x4f& m, Plane outPlanes[kPlaneFrustumNum])
 {
     const Vector4f row3 = m.GetRow(3);
     for (int i = 0; i < 3; ++i)
@@ -18,13 +20,26 @@ void ExtractProjectionPlanes(const Matrix4x4f& m, Plane outPlanes[kPlaneFrustumN
         outPlanes[i].NormalizeUnsafe();
 }
 
-// ---- device viewport and matrices for screen-space drawing -------------------------------------
+void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane outPlanes[kPlaneFrustumNum])
+{
+    ExtractFrustumPlanes(worldToClip, outPlanes);
+}
 
 void SetViewportFromRect(const Rectf& rect)
 {
     if (!IsGfxDevice())
         return;
-    GetGfxDevice().SetViewport(GfxDisplayRect{0, 0, int(rect.width), int(rect.height)});
+    const Rectf r = RoundRectToPixels(rect);
+    GetGfxDevice().SetViewport(GfxDisplayRect{int(r.x), int(r.y), int(r.width), int(r.height)});
+}
+
+void LoadOrthoForRect(const Rectf& rect, GfxDevice& device, bool resetView)
+{
+    Matrix4x4f ortho;
+    ortho.SetOrtho(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, -1.0f, 100.0f);
+    device.SetProjectionMatrix(ortho);
+    if (resetView)
+        device.SetViewMatrix(Matrix4x4f::identity);
 }
 
 void LoadPixelMatrix(const Rectf& rect, bool setWorld)
@@ -32,23 +47,36 @@ void LoadPixelMatrix(const Rectf& rect, bool setWorld)
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
-    Matrix4x4f ortho;
-    ortho.SetOrtho(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, -1.0f, 100.0f);
-    device.SetProjectionMatrix(ortho);
-    device.SetViewMatrix(Matrix4x4f::identity);
+    LoadOrthoForRect(rect, device, true);
     if (setWorld)
         device.SetWorldMatrix(Matrix4x4f::identity);
 }
 
-void LoadFullScreenOrthoMatrix(float zNear, float zFar)
+void SetupPixelViewportForDisplay(int displayIndex)
 {
-    if (!IsGfxDevice())
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (!IsGfxDevice() || screen == nullptr)
         return;
+    GfxDisplayRect display{};
+    screen->GetDisplayRect(displayIndex, display);
+    const Rectf rect = RoundRectToPixels(Rectf(float(display.x), float(display.y), float(display.width), float(display.height)));
     GfxDevice& device = GetGfxDevice();
+    device.SetViewport(GfxDisplayRect{int(rect.x), int(rect.y), int(rect.width), int(rect.height)});
+    LoadOrthoForRect(rect, device, true);
+}
+
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float zNear, float zFar)
+{
     Matrix4x4f ortho;
     ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, zNear, zFar);
     device.SetProjectionMatrix(ortho);
     device.SetViewMatrix(Matrix4x4f::identity);
+}
+
+void LoadFullScreenOrthoMatrix(float zNear, float zFar)
+{
+    if (IsGfxDevice())
+        LoadFullScreenOrthoMatrix(GetGfxDevice(), zNear, zFar);
 }
 
 void ClipRect(Rectf& rect, const Rectf& other)
@@ -63,25 +91,60 @@ void ClipRect(Rectf& rect, const Rectf& other)
     rect.height = y1 - y0 > 0.0f ? y1 - y0 : 0.0f;
 }
 
+void SavedDeviceMatrices::Save(GfxDevice& from)
+{
+    device = &from;
+    view = from.GetViewMatrix();
+    world = from.GetWorldMatrix();
+    projection = from.GetProjectionMatrix();
+}
+
 void SavedDeviceMatrices::Save()
 {
-    if (!IsGfxDevice())
+    if (IsGfxDevice())
+        Save(GetGfxDevice());
+    else
     {
+        device = nullptr;
         world = view = projection = Matrix4x4f::identity;
-        return;
     }
-    const GfxDevice& device = GetGfxDevice();
-    world = device.GetWorldMatrix();
-    view = device.GetViewMatrix();
-    projection = device.GetProjectionMatrix();
 }
 
 void SavedDeviceMatrices::Restore() const
 {
-    if (!IsGfxDevice())
+    if (device == nullptr)
         return;
-    GfxDevice& device = GetGfxDevice();
-    device.SetWorldMatrix(world);
-    device.SetViewMatrix(view);
-    device.SetProjectionMatrix(projection);
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+    device->SetWorldMatrix(world);
+}
+
+void SavedViewProjection::Save(GfxDevice& from)
+{
+    device = &from;
+    view = from.GetViewMatrix();
+    projection = from.GetProjectionMatrix();
+}
+
+void SavedViewProjection::Restore() const
+{
+    if (device == nullptr)
+        return;
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+}
+
+StereoConstantsScope::StereoConstantsScope(GfxDevice& device) : m_Device(device), m_Saved(false)
+{
+    if (m_Device.GetSinglePassStereoMode() != 0)
+    {
+        m_Device.SaveStereoConstants();
+        m_Saved = true;
+    }
+}
+
+StereoConstantsScope::~StereoConstantsScope()
+{
+    if (m_Saved)
+        m_Device.RestoreStereoConstants();
 }

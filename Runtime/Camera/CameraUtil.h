@@ -1,7 +1,13 @@
 #pragma once
+// The render-state helpers the passes, the GUI and the texture code use around full-screen and
+// off-screen drawing: frustum planes of a matrix, pixel viewports, orthographic loads, the
+// device's matrices saved and restored, and its stereo constants protected over a scope. The
+// device operations without a device argument act on the current device and do nothing without
+// one. Main thread, except the pure plane extraction (any thread).
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 
+class GfxDevice;
 struct Plane;
 
 enum FrustumPlane
@@ -15,29 +21,62 @@ enum FrustumPlane
     kPlaneFrustumNum
 };
 
-// The six frustum planes of a world-to-clip matrix in FrustumPlane order, normals pointing inwards
-// and of unit length. A pure function: any thread.
+// The six frustum planes of a matrix in FrustumPlane order (row 3 plus or minus rows 0, 1, 2),
+// normals pointing inwards and of unit length.
+void ExtractFrustumPlanes(const Matrix4x4f& matrix, Plane outPlanes[kPlaneFrustumNum]);
+// The same, the entry point of the shadow-caster culling job.
 void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane outPlanes[kPlaneFrustumNum]);
 
-// ---- device viewport and matrices for screen-space drawing (GUI, splash) -----------------------
-// The device viewport of a rect: (0, 0, width, height) in whole pixels.
+// The device viewport of the rect rounded to whole pixels.
 void SetViewportFromRect(const Rectf& rect);
-// Orthographic projection over the rect (near -1, far 100), view identity, and with setWorld an
-// identity world matrix as well.
+// Projection = orthographic over the rect (near -1, far 100); view = identity when resetView.
+void LoadOrthoForRect(const Rectf& rect, GfxDevice& device, bool resetView);
+// LoadOrthoForRect with the view reset, and with setWorld an identity world matrix as well.
 void LoadPixelMatrix(const Rectf& rect, bool setWorld);
-// The projection over the whole target, left 0, right 1, bottom 0, top 1, with the given depth
-// range; the view becomes identity.
+// The viewport of the screen manager's display rounded to pixels, and LoadOrthoForRect over it.
+void SetupPixelViewportForDisplay(int displayIndex);
+// Projection = orthographic (0, 1, 0, 1, zNear, zFar); view = identity.
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float zNear, float zFar);
 void LoadFullScreenOrthoMatrix(float zNear, float zFar);
 // Intersects rect with other in place; sizes below 0 become 0.
 void ClipRect(Rectf& rect, const Rectf& other);
 
-// The device's world, view and projection matrices, taken at Save and put back at Restore.
+// The device's world, view and projection matrices, taken at Save and put back at Restore (on the
+// device they were taken from).
 struct SavedDeviceMatrices
 {
+    GfxDevice* device = nullptr;
     Matrix4x4f world;
     Matrix4x4f view;
     Matrix4x4f projection;
 
+    void Save(GfxDevice& from);
     void Save();
     void Restore() const;
+};
+
+// The device's view and projection matrices, taken at Save and put back at Restore.
+struct SavedViewProjection
+{
+    GfxDevice* device = nullptr;
+    Matrix4x4f view;
+    Matrix4x4f projection;
+
+    void Save(GfxDevice& from);
+    void Restore() const;
+};
+
+// Saves the device's stereo constants for the scope when single-pass stereo is on and restores
+// them at its end.
+class StereoConstantsScope
+{
+public:
+    explicit StereoConstantsScope(GfxDevice& device);
+    ~StereoConstantsScope();
+    StereoConstantsScope(const StereoConstantsScope&) = delete;
+    StereoConstantsScope& operator=(const StereoConstantsScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    bool m_Saved;
 };

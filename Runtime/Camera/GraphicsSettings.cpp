@@ -1,4 +1,11 @@
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tessik/ShaderProgramBlob.h"
+#include "Runtime/Utilities/TextFormatting.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -18,6 +25,17 @@ constexpr int kSlotOfType[GraphicsSettings::kBuiltinShaderCount] = {
     GraphicsSettings::kDeferred,     GraphicsSettings::kDeferredReflections, GraphicsSettings::kLegacyDeferred,
     GraphicsSettings::kScreenSpaceShadows, GraphicsSettings::kDepthNormals,  GraphicsSettings::kMotionVectors,
     GraphicsSettings::kLightHalo,    GraphicsSettings::kLensFlare};
+
+constexpr uint32_t kBuiltinMaterialHideFlags = 61;
+
+// Tells every loaded light the lights' intensity convention.
+void NotifyLights(bool useLinearIntensity)
+{
+    dynamic_array<Object*> lights(kMemTempAlloc);
+    Object::FindObjectsOfType(Light::GetTypeStatic(), lights, false);
+    for (Object* light : lights)
+        static_cast<Light*>(light)->OnLightIntensityConventionChanged(useLinearIntensity);
+}
 }
 
 template<class TransferFunction>
@@ -83,14 +101,107 @@ void GraphicsSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_TierSettings[2], "m_TierSettings_Tier3");
     transfer.Transfer(m_ShaderDefinesPerShaderCompiler, "m_ShaderDefinesPerShaderCompiler");
     transfer.Align();
+    const bool linearBefore = m_LightsUseLinearIntensity;
+    const bool temperatureBefore = m_LightsUseColorTemperature;
     transfer.Transfer(m_LightsUseLinearIntensity, "m_LightsUseLinearIntensity");
     transfer.Transfer(m_LightsUseColorTemperature, "m_LightsUseColorTemperature");
+    if constexpr (TransferFunction::kIsReading)
+    {
+        if constexpr (TransferFunction::kTransferKind == kTransferKindSafeRead)
+            if (transfer.IsStoredVersionAtMost(10))
+                m_LightsUseLinearIntensity = m_LightsUseColorTemperature = false;
+        if (m_LightsUseLinearIntensity != linearBefore)
+            NotifyLights(m_LightsUseLinearIntensity);
+        if (m_LightsUseColorTemperature != temperatureBefore)
+            NotifyLights(m_LightsUseLinearIntensity);
+    }
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(GraphicsSettings)
 
 const BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(int type) const
 {
     return m_BuiltinShaders[type >= 0 && type < kBuiltinShaderCount ? kSlotOfType[type] : kDeferred];
+}
+
+void GraphicsSettings::Reset()
+{
+    Super::Reset();
+    for (BuiltinShaderSettings& slot : m_BuiltinShaders)
+        slot.m_Mode = 1;
+    m_PreloadedShaders.clear();
+    for (TierGraphicsSettings& tier : m_TierSettings)
+        tier = TierGraphicsSettings();
+    m_TransparencySortMode = 0;
+    m_TransparencySortAxis = Vector3f(0.0f, 0.0f, 1.0f);
+    m_LightsUseLinearIntensity = false;
+    m_LightsUseColorTemperature = false;
+}
+
+void GraphicsSettings::SetLightsUseLinearIntensity(bool value)
+{
+    if (value == m_LightsUseLinearIntensity)
+        return;
+    m_LightsUseLinearIntensity = value;
+    NotifyLights(value);
+}
+
+void GraphicsSettings::SetLightsUseColorTemperature(bool value)
+{
+    if (value == m_LightsUseColorTemperature)
+        return;
+    m_LightsUseColorTemperature = value;
+    NotifyLights(m_LightsUseLinearIntensity);
+}
+
+void GraphicsSettings::ApplyPlatformShaderDefines()
+{
+    if (!IsGfxDevice())
+        return;
+    const int32_t platform = int32_t(GetShaderCompilerPlatform(GetGfxDevice().GetRenderer()));
+    for (const PlatformShaderDefines& defines : m_ShaderDefinesPerShaderCompiler)
+        if (defines.shaderPlatform == platform)
+        {
+            m_CurrentPlatformDefines = defines;
+            return;
+        }
+}
+
+void GraphicsSettings::WarmupPreloadedShaders()
+{
+    // No shader variant collection class exists yet: resolving the references loads what they
+    // name, and there are no variants to warm up.
+    for (const PPtr<Object>& collection : m_PreloadedShaders)
+        (void)Object::IDToPointer(collection.GetInstanceID());
+}
+
+void GetBuiltinShaderMaterial(Shader* shader, Material*& cache, int requiredPassCount)
+{
+    if (shader == nullptr)
+        return;
+    const Tessik::IntShader* model = shader->GetRuntimeShader();
+    if (model == nullptr || model->GetSubShaders().empty() || shader->GetActivePassCount() < requiredPassCount)
+    {
+        ErrorStringObject(Format("This custom render path shader needs to have at least %i passes.", requiredPassCount).c_str(),
+                          shader->GetInstanceID());
+        return;
+    }
+    if (cache != nullptr)
+    {
+        if (cache->GetShader() != shader)
+            cache->SetShader(shader);
+        return;
+    }
+    cache = Material::CreateFromShader(shader, kBuiltinMaterialHideFlags);
+}
+
+void GraphicsSettings::InitializeClass()
+{
+    InitializeRenderManager();
+}
+
+void GraphicsSettings::CleanupClass()
+{
+    CleanupRenderManager();
 }
 
 GraphicsSettings* GetGraphicsSettingsPtr()
@@ -100,5 +211,8 @@ GraphicsSettings* GetGraphicsSettingsPtr()
 
 void GraphicsSettings::RegisterClass()
 {
-    RegisterObjectClassOf<GraphicsSettings>("GraphicsSettings", "", "Core", 30, kClassFlagNone);
+    ObjectClassCallbacks callbacks;
+    callbacks.initialize = &GraphicsSettings::InitializeClass;
+    callbacks.cleanup = &GraphicsSettings::CleanupClass;
+    RegisterObjectClassOf<GraphicsSettings>("GraphicsSettings", "", "Core", 30, kClassFlagNone, callbacks);
 }

@@ -61,6 +61,18 @@ public:
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    // Every slot on (mode 1), no preloaded collections, zero tiers, the default sort and both light
+    // switches off; the slot shaders, the always-included shaders and the defines stay.
+    void Reset() override;
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // Copies the defines of the device's shader compiler platform into the current defines (they
+    // stay as they are when no entry names that platform).
+    void ApplyPlatformShaderDefines();
+    // Resolves (loads) each preloaded shader variant collection in order.
+    void WarmupPreloadedShaders();
+    const PlatformShaderDefines& GetCurrentPlatformShaderDefines() const { return m_CurrentPlatformDefines; }
 
     // The slot of a built-in shader type number (0 deferred, 1 deferred reflections, 2 legacy
     // deferred, 3 screen-space shadows, 4 depth-normals, 5 motion vectors, 6 light halo, 7 lens
@@ -69,6 +81,13 @@ public:
     const dynamic_array<PPtr<Shader> >& GetAlwaysIncludedShaders() const { return m_AlwaysIncludedShaders; }
     const TierGraphicsSettings& GetTierSettings(int tier) const { return m_TierSettings[tier < 0 ? 0 : (tier > 2 ? 2 : tier)]; }
     int32_t GetCustomRenderPipelineID() const { return m_CustomRenderPipeline.GetInstanceID(); }
+    int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
+    const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
+    bool GetLightsUseLinearIntensity() const { return m_LightsUseLinearIntensity; }
+    bool GetLightsUseColorTemperature() const { return m_LightsUseColorTemperature; }
+    // Store the switch and, when it changes, tell every loaded light.
+    void SetLightsUseLinearIntensity(bool value);
+    void SetLightsUseColorTemperature(bool value);
 
 private:
     BuiltinShaderSettings m_BuiltinShaders[kBuiltinShaderCount];
@@ -78,6 +97,7 @@ private:
     PPtr<MonoBehaviour> m_CustomRenderPipeline;
     TierGraphicsSettings m_TierSettings[3];
     dynamic_array<PlatformShaderDefines> m_ShaderDefinesPerShaderCompiler;
+    PlatformShaderDefines m_CurrentPlatformDefines;
     int32_t m_TransparencySortMode;
     Vector3f m_TransparencySortAxis;
     bool m_LightsUseLinearIntensity;
@@ -85,3 +105,8 @@ private:
 };
 
 GraphicsSettings* GetGraphicsSettingsPtr();
+
+// The cached material of a built-in pass: made from the shader with hide flags 61 on first use,
+// given the shader again when the settings name another one. A null shader leaves the cache; a
+// shader whose active sub-shader has fewer passes than required logs and leaves it too.
+void GetBuiltinShaderMaterial(Shader* shader, Material*& cache, int requiredPassCount);

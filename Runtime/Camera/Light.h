@@ -38,6 +38,11 @@ public:
     // A negative range becomes 0.
     void SetRange(float range);
 
+    // The graphics settings' intensity convention changed (linear or gamma intensities); the
+    // light keeps it for the lighting passes, which do not read it yet.
+    void OnLightIntensityConventionChanged(bool useLinearIntensity) { m_UseLinearIntensity = useLinearIntensity; }
+    bool GetUseLinearIntensity() const { return m_UseLinearIntensity; }
+
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -49,4 +54,5 @@ private:
     int32_t m_Type = kPoint;
     float m_Intensity = 1.0f;
     float m_Range = 10.0f;
+    bool m_UseLinearIntensity = false;
 };

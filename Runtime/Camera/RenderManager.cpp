@@ -1,50 +1,168 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/HaloManager.h"
+#include <algorithm>
 
 namespace
 {
 LazyStaticObject<RenderManager> s_RenderManager(kMemRenderer, "Managers", "RenderManager", false);
+LazyStaticObject<HaloManager> s_HaloManager(kMemRenderer, "Managers", "HaloManager", false);
+LazyStaticObject<FlareManager> s_FlareManager(kMemRenderer, "Managers", "FlareManager", false);
+
+Camera* Resolve(int32_t id)
+{
+    return id != 0 ? dynamic_pptr_cast<Camera>(Object::IDToPointer(id)) : nullptr;
+}
+
+void Erase(RenderManager::CameraList& list, int32_t id)
+{
+    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+}
+
+template<class Visit>
+void ForEachRegistered(const RenderManager& manager, Visit visit)
+{
+    for (const RenderManager::CameraList* list : {&manager.GetOnscreenCameras(), &manager.GetOffscreenCameras()})
+        for (int32_t id : *list)
+            if (Camera* camera = Resolve(id))
+                visit(*camera);
+}
 }
 
 void RenderManager::AddCamera(Camera* camera)
 {
     if (camera == nullptr)
         return;
-    for (size_t i = 0; i < m_CameraCount; ++i)
-        if (m_Cameras[i] == camera)
-            return;
-    if (m_CameraCount == kMaxCameras)
+    const int32_t id = camera->GetInstanceID();
+    if (m_InsideRenderOrCull)
     {
-        ErrorString("Too many enabled cameras: the camera is not rendered");
+        Erase(m_CamerasToRemove, id);
+        m_CamerasToAdd.push_back(id);
         return;
     }
-    m_Cameras[m_CameraCount++] = camera;
+    Erase(m_CamerasToAdd, id);
+    Erase(m_CamerasToRemove, id);
+    Erase(m_Cameras, id);
+    Erase(m_OffscreenCameras, id);
+    CameraList& list = camera->GetTargetTexture() != nullptr ? m_OffscreenCameras : m_Cameras;
+    const float depth = camera->GetDepth();
+    auto position = std::find_if(list.begin(), list.end(), [depth](int32_t other) {
+        const Camera* placed = Resolve(other);
+        return placed != nullptr && placed->GetDepth() > depth;
+    });
+    list.insert(position, id);
 }
 
 void RenderManager::RemoveCamera(Camera* camera)
 {
-    for (size_t i = 0; i < m_CameraCount; ++i)
-        if (m_Cameras[i] == camera)
+    if (camera == nullptr)
+        return;
+    const int32_t id = camera->GetInstanceID();
+    Erase(m_CamerasToAdd, id);
+    Erase(m_CamerasToRemove, id);
+    if (m_InsideRenderOrCull)
+    {
+        m_CamerasToRemove.push_back(id);
+        return;
+    }
+    Erase(m_Cameras, id);
+    Erase(m_OffscreenCameras, id);
+    if (m_CurrentCamera == id)
+        m_CurrentCamera = m_Cameras.empty() ? 0 : m_Cameras.front();
+}
+
+void RenderManager::ApplyPendingCameraChanges()
+{
+    const CameraList toAdd = std::move(m_CamerasToAdd);
+    const CameraList toRemove = std::move(m_CamerasToRemove);
+    m_CamerasToAdd.clear();
+    m_CamerasToRemove.clear();
+    for (int32_t id : toAdd)
+        AddCamera(Resolve(id));
+    for (int32_t id : toRemove)
+    {
+        if (Camera* camera = Resolve(id))
+            RemoveCamera(camera);
+        else
         {
-            for (size_t j = i + 1; j < m_CameraCount; ++j)
-                m_Cameras[j - 1] = m_Cameras[j];
-            m_Cameras[--m_CameraCount] = nullptr;
-            if (m_CurrentCamera == camera)
-                m_CurrentCamera = nullptr;
-            return;
+            Erase(m_Cameras, id);
+            Erase(m_OffscreenCameras, id);
         }
+    }
+}
+
+void RenderManager::UpdateCameraAspects()
+{
+    ForEachRegistered(*this, [](Camera& camera) {
+        if (camera.IsImplicitAspect())
+            camera.ResetAspect();
+    });
+}
+
+bool RenderManager::AnyCameraNeedsMotionVectors() const
+{
+    bool any = false;
+    ForEachRegistered(*this, [&any](Camera& camera) { any = any || (camera.GetEnabled() && (camera.GetDepthTextureMode() & 4u) != 0); });
+    return any;
+}
+
+void RenderManager::UpdatePreviousViewProjections()
+{
+    ForEachRegistered(*this, [](Camera& camera) { camera.StorePreviousViewProjection(); });
 }
 
 int RenderManager::GetAllCameras(Camera** out, int capacity) const
 {
     int written = 0;
-    for (size_t i = 0; i < m_CameraCount && written < capacity; ++i)
-        out[written++] = m_Cameras[i];
+    for (const CameraList* list : {&m_Cameras, &m_OffscreenCameras})
+        for (int32_t id : *list)
+            if (written < capacity)
+                out[written++] = Resolve(id);
     return written;
+}
+
+Camera* RenderManager::GetCurrentCamera() const
+{
+    return Resolve(m_CurrentCamera);
+}
+
+void RenderManager::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
 }
 
 RenderManager& GetRenderManager()
 {
     return s_RenderManager.GetOrCreate();
+}
+
+RenderManager* GetRenderManagerPtr()
+{
+    return s_RenderManager.Get();
+}
+
+HaloManager* GetHaloManagerPtr()
+{
+    return s_HaloManager.Get();
+}
+
+FlareManager* GetFlareManagerPtr()
+{
+    return s_FlareManager.Get();
+}
+
+void InitializeRenderManager()
+{
+    s_RenderManager.EnsureCreated();
+    s_HaloManager.EnsureCreated();
+    s_FlareManager.EnsureCreated();
+}
+
+void CleanupRenderManager()
+{
+    s_FlareManager.Destroy();
+    s_HaloManager.Destroy();
+    s_RenderManager.Destroy();
 }

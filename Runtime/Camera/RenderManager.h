@@ -1,36 +1,64 @@
 #pragma once
-// The render manager's list of enabled cameras, in the order they were enabled. Cameras add
-// themselves (as the behaviours they are) when enabled and remove themselves when disabled or
-// destroyed. Main thread.
-#include <cstddef>
+// The owner of the cameras that take part in frame rendering: the enabled cameras without a
+// target texture (on-screen) and those with one (off-screen), each list in ascending depth with
+// cameras of equal depth in the order they were added, kept as instance IDs so a destroyed camera
+// is skipped, never reached. While a camera loop runs (the inside-render flag) additions and
+// removals wait in their own lists until ApplyPendingCameraChanges. It also knows the camera being
+// rendered (kept after the loop) and the camera stack in progress. Created by the graphics
+// settings' class initialisation (or by its first user) and destroyed by its class clean-up.
+// Main thread only.
+#include <cstdint>
+#include <vector>
 
 class Camera;
+struct CameraStackRenderingState;
 
 class RenderManager
 {
 public:
+    typedef std::vector<int32_t> CameraList;
+
     void AddCamera(Camera* camera);
     void RemoveCamera(Camera* camera);
-    int GetCameraCount() const { return static_cast<int>(m_CameraCount); }
-    // Writes at most capacity cameras from the first entry of out on; the number written.
+    // Applies the additions and removals queued while the loop ran.
+    void ApplyPendingCameraChanges();
+    // Every registered camera with an implicit aspect takes its pixel rect's aspect again (the
+    // screen size changed).
+    void UpdateCameraAspects();
+    bool AnyCameraNeedsMotionVectors() const;
+    // Each registered camera's previous view-projection becomes its current one.
+    void UpdatePreviousViewProjections();
+
+    // Cameras in both lists.
+    int GetCameraCount() const { return int(m_Cameras.size() + m_OffscreenCameras.size()); }
+    // Writes the on-screen cameras, then the off-screen ones (null for one that is gone) into out,
+    // which holds at most capacity entries; the number written.
     int GetAllCameras(Camera** out, int capacity) const;
-    // The camera being rendered (null between cameras) and whether its render loop runs now.
-    Camera* GetCurrentCamera() const { return m_CurrentCamera; }
-    void SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera; }
-    bool IsRendering() const { return m_Rendering; }
-    // The screen's size changed: every camera takes the new aspect. A camera's aspect follows the
-    // screen viewport whenever it is asked for, so this only counts the changes.
-    void UpdateCameraAspects() { ++m_AspectUpdates; }
-    int GetAspectUpdateCount() const { return m_AspectUpdates; }
-    void SetRendering(bool rendering) { m_Rendering = rendering; }
+    const CameraList& GetOnscreenCameras() const { return m_Cameras; }
+    const CameraList& GetOffscreenCameras() const { return m_OffscreenCameras; }
+
+    // The camera being rendered, or the last one rendered (null when none or gone).
+    Camera* GetCurrentCamera() const;
+    void SetCurrentCamera(Camera* camera);
+    CameraStackRenderingState* GetCurrentCameraStack() const { return m_CurrentCameraStack; }
+    void SetCurrentCameraStack(CameraStackRenderingState* stack) { m_CurrentCameraStack = stack; }
+    // Set for the whole of a camera loop; list changes are deferred meanwhile.
+    bool IsInsideRenderOrCull() const { return m_InsideRenderOrCull; }
+    void SetInsideRenderOrCull(bool inside) { m_InsideRenderOrCull = inside; }
 
 private:
-    static constexpr size_t kMaxCameras = 64;
-    Camera* m_Cameras[kMaxCameras] = {};
-    size_t m_CameraCount = 0;
-    Camera* m_CurrentCamera = nullptr;
-    bool m_Rendering = false;
-    int m_AspectUpdates = 0;
+    int32_t m_CurrentCamera = 0;
+    CameraStackRenderingState* m_CurrentCameraStack = nullptr;
+    CameraList m_Cameras;
+    CameraList m_OffscreenCameras;
+    CameraList m_CamerasToAdd;
+    CameraList m_CamerasToRemove;
+    bool m_InsideRenderOrCull = false;
 };
 
 RenderManager& GetRenderManager();
+RenderManager* GetRenderManagerPtr();
+// The graphics settings' class callbacks: make and destroy the render manager with the halo and
+// flare managers.
+void InitializeRenderManager();
+void CleanupRenderManager();

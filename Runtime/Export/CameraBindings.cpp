@@ -1,6 +1,9 @@
-// Internal calls of the camera's view, projection and screen rays. Matrices travel as sixteen
-// column-major floats, as both sides store them. Main thread.
+// Internal calls of the camera's clip planes, masks, pixel rect, view, projection, screen rays
+// and picking raycasts. Matrices travel as sixteen column-major floats, as both sides store them.
+// Main thread.
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectSelf.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
@@ -41,6 +44,59 @@ void Camera_ScreenPointToRay_Injected(ScriptingObjectPtr self, const ZelkoEngine
     out->m_Origin = ZelkoEngine::Vector3{ray.origin.x, ray.origin.y, ray.origin.z};
     out->m_Direction = ZelkoEngine::Vector3{ray.direction.x, ray.direction.y, ray.direction.z};
 }
+
+float Camera_get_nearClipPlane(ScriptingObjectPtr self)
+{
+    return GetScriptingObjectSelf<Camera>(self).GetNear();
+}
+
+float Camera_get_farClipPlane(ScriptingObjectPtr self)
+{
+    return GetScriptingObjectSelf<Camera>(self).GetFar();
+}
+
+int32_t Camera_get_cullingMask(ScriptingObjectPtr self)
+{
+    return int32_t(GetScriptingObjectSelf<Camera>(self).GetCullingMask());
+}
+
+int32_t Camera_get_eventMask(ScriptingObjectPtr self)
+{
+    return int32_t(GetScriptingObjectSelf<Camera>(self).GetEventMask());
+}
+
+int32_t Camera_get_clearFlags(ScriptingObjectPtr self)
+{
+    return int32_t(GetScriptingObjectSelf<Camera>(self).GetClearFlags());
+}
+
+int32_t Camera_get_targetDisplay(ScriptingObjectPtr self)
+{
+    return GetScriptingObjectSelf<Camera>(self).GetTargetDisplay();
+}
+
+void Camera_get_pixelRect_Injected(ScriptingObjectPtr self, ZelkoEngine::Rect* out)
+{
+    const Rectf rect = GetScriptingObjectSelf<Camera>(self).GetPixelRect();
+    *out = ZelkoEngine::Rect{rect.x, rect.y, rect.width, rect.height};
+}
+
+Ray ToRay(const ZelkoEngine::Ray* ray)
+{
+    return Ray(Vector3f(ray->m_Origin.x, ray->m_Origin.y, ray->m_Origin.z), Vector3f(ray->m_Direction.x, ray->m_Direction.y, ray->m_Direction.z));
+}
+
+ScriptingObjectPtr Camera_RaycastTry_Injected(ScriptingObjectPtr self, const ZelkoEngine::Ray* ray, float distance, int32_t layerMask)
+{
+    GameObject* hit = GetScriptingObjectSelf<Camera>(self).RaycastTry(ToRay(ray), distance, layerMask);
+    return hit != nullptr ? GetOrCreateScriptingWrapper(hit) : nullptr;
+}
+
+ScriptingObjectPtr Camera_RaycastTry2D_Injected(ScriptingObjectPtr self, const ZelkoEngine::Ray* ray, float distance, int32_t layerMask)
+{
+    GameObject* hit = GetScriptingObjectSelf<Camera>(self).RaycastTry2D(ToRay(ray), distance, layerMask);
+    return hit != nullptr ? GetOrCreateScriptingWrapper(hit) : nullptr;
+}
 }
 
 #define ZELKO_REGISTER_CAMERA_CALL(METHOD)                                                                             \
@@ -49,4 +105,13 @@ ZELKO_REGISTER_CAMERA_CALL(get_worldToCameraMatrix_Injected)
 ZELKO_REGISTER_CAMERA_CALL(get_projectionMatrix_Injected)
 ZELKO_REGISTER_CAMERA_CALL(set_projectionMatrix_Injected)
 ZELKO_REGISTER_CAMERA_CALL(ScreenPointToRay_Injected)
+ZELKO_REGISTER_CAMERA_CALL(get_nearClipPlane)
+ZELKO_REGISTER_CAMERA_CALL(get_farClipPlane)
+ZELKO_REGISTER_CAMERA_CALL(get_cullingMask)
+ZELKO_REGISTER_CAMERA_CALL(get_eventMask)
+ZELKO_REGISTER_CAMERA_CALL(get_clearFlags)
+ZELKO_REGISTER_CAMERA_CALL(get_targetDisplay)
+ZELKO_REGISTER_CAMERA_CALL(get_pixelRect_Injected)
+ZELKO_REGISTER_CAMERA_CALL(RaycastTry_Injected)
+ZELKO_REGISTER_CAMERA_CALL(RaycastTry2D_Injected)
 #undef ZELKO_REGISTER_CAMERA_CALL

@@ -179,7 +179,7 @@ void RenderTexture::ApplyRenderTargetSetup(const RenderTargetSetup& setup, Rende
         {
             Rectf rect(0.0f, 0.0f, 0.0f, 0.0f);
             const RenderManager& manager = GetRenderManager();
-            if (manager.GetCurrentCamera() != nullptr && manager.IsRendering())
+            if (manager.GetCurrentCamera() != nullptr && manager.IsInsideRenderOrCull())
                 rect = manager.GetCurrentCamera()->GetPixelRect();
             else if (const ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr)
                 rect = Rectf(0.0f, 0.0f, float(screen->GetWidth()), float(screen->GetHeight()));

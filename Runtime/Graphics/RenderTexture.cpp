@@ -90,10 +90,10 @@ uint32_t NewTextureHandle()
     return IsGfxDevice() ? uint32_t(GetRealGfxDevice().CreateTextureID()) : GetTextureIdAllocator().Create();
 }
 
-void DetachFromCameras(RenderSurfaceBase* surface)
+void DetachFromCameras(RenderSurfaceBase* surface, const RenderTexture* texture)
 {
     if (surface != nullptr)
-        Camera::DetachRenderSurface(surface);
+        Camera::OnRenderTextureSurfacesReleased(surface, texture);
 }
 }
 
@@ -263,7 +263,7 @@ RenderTexture::~RenderTexture()
 void RenderTexture::CleanupBeforeDestroy()
 {
     Release();
-    Camera::DetachRenderTexture(this);
+    Camera::OnRenderTextureDestroyed(this);
     if (Camera* current = GetRenderManager().GetCurrentCamera(); current != nullptr && current->GetTargetTexture() == this)
         current->SetTargetTexture(nullptr);
     RenderBufferManager::ForgetDestroyedTexture(this);
@@ -538,7 +538,7 @@ void RenderTexture::ReleaseSurfaces()
     {
         if (*surface == nullptr)
             continue;
-        DetachFromCameras(*surface);
+        DetachFromCameras(*surface, this);
         if (device)
             GetGfxDevice().DestroyRenderSurface(surface);
         *surface = nullptr;

@@ -1,3 +1,4 @@
+#include "Runtime/Interfaces/ImageFilterHooks.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include <atomic>
 #include "Runtime/Interfaces/IAnimation.h"
@@ -22,6 +23,12 @@ ZELKO_MODULE_INTERFACE_SLOT(IRaycast, GetIRaycast, SetIRaycast)
 ZELKO_MODULE_INTERFACE_SLOT(IPlatformServices, GetIPlatformServices, SetIPlatformServices)
 ZELKO_MODULE_INTERFACE_SLOT(TextRendering::ITextRendering, GetTextRenderingInterface, SetTextRenderingInterface)
 #undef ZELKO_MODULE_INTERFACE_SLOT
+
+ImageFilterHooks& GetImageFilterHooks()
+{
+    static ImageFilterHooks hooks;
+    return hooks;
+}
 
 AnimatedPropertyBindingFactory& GetAnimatedPropertyBindingFactory()
 {

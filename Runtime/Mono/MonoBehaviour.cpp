@@ -7,6 +7,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/IIMGUI.h"
+#include "Runtime/Interfaces/ImageFilterHooks.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -339,6 +340,27 @@ void MonoBehaviour::OnAfterLoad(AwakeFromLoadMode mode)
     Super::OnAfterLoad(mode);
 }
 
+void MonoBehaviour::AddImageFilterToCamera()
+{
+    ScriptingMethodPtr filter = GetMethod(kSlotRenderImageFilter);
+    const ImageFilterHooks& hooks = GetImageFilterHooks();
+    if (filter == nullptr || hooks.add == nullptr)
+        return;
+    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    ScriptingClassPtr klass = GetClass();
+    auto has = [klass](ScriptingClassPtr attribute) { return attribute != nullptr && ScriptingClassHasAttribute(klass, attribute); };
+    const int32_t orderClass = has(classes.imageEffectOpaque) ? 0 : has(classes.imageEffectAfterScale) ? 2 : 1;
+    hooks.add(*this, filter, has(classes.imageEffectTransformsToLDR), orderClass);
+}
+
+void MonoBehaviour::RemoveImageFilterFromCamera()
+{
+    ScriptingMethodPtr filter = GetMethod(kSlotRenderImageFilter);
+    const ImageFilterHooks& hooks = GetImageFilterHooks();
+    if (filter != nullptr && hooks.remove != nullptr)
+        hooks.remove(*this, filter);
+}
+
 void MonoBehaviour::RegisterWithManagers()
 {
     const int order = m_ScriptCache != nullptr ? m_ScriptCache->executionOrder : 0;
@@ -359,6 +381,7 @@ void MonoBehaviour::RegisterWithManagers()
         else
             PrintConsoleLines("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
     }
+    AddImageFilterToCamera();
 }
 
 void MonoBehaviour::AddToManager()
@@ -407,6 +430,7 @@ void MonoBehaviour::Disable()
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr)
         return;
+    RemoveImageFilterFromCamera();
     if (IsInstanceAlive(instance) && m_DidAwake && GetMethod(kSlotOnDisable) != nullptr)
         CallMethod(GetMethod(kSlotOnDisable));
     if (IsInstanceAlive(instance) && m_DidAwake && GetMethod(kSlotOnDisableInternal) != nullptr)

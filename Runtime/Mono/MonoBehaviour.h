@@ -51,6 +51,10 @@ public:
     ScriptingObjectPtr GetInstance() const;
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
     ScriptingMethodPtr GetMethod(int slot) const;
+    // Hands the script's "OnRenderImage" filter, when it has one, to the camera of its game object
+    // (with its class's image-effect attributes), or takes it back.
+    void AddImageFilterToCamera();
+    void RemoveImageFilterFromCamera();
     PPtr<MonoScript> GetScript() const { return m_Script; }
     // The stored reference alone, as a loader sets it before the script object may exist.
     void SetScriptReference(PPtr<MonoScript> script) { m_Script = script; }

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Serialization/BitField.h"
 #include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -33,20 +34,6 @@ struct BoundsInt
     int3_storage m_Position, m_Size;
     static const char* GetTypeString() { return "BoundsInt"; }
     template<class T> void Transfer(T& t) { t.Transfer(m_Position, "m_Position"); t.Transfer(m_Size, "m_Size"); }
-};
-struct BitField
-{
-    uint32_t m_Bits;
-    static const char* GetTypeString() { return "BitField"; }
-    template<class T> void Transfer(T& t)
-    {
-        t.SetVersion(2);
-        t.Transfer(m_Bits, "m_Bits", 0x400001);
-        // Version 1 masks kept only 16 layers; bit 5 then stood for all the upper ones.
-        if constexpr (T::kTransferKind == kTransferKindSafeRead)
-            if (t.IsStoredVersion(1) && (m_Bits & 0x20) != 0)
-                m_Bits |= 0xFFFF0000u;
-    }
 };
 // A 32-bit colour as its four bytes r, g, b, a in memory order, stored as one "rgba" word.
 struct ColorRGBA32Form

@@ -135,6 +135,8 @@ struct GraphicsCaps
     bool hasBlendLogicOps = false;
     // Passes whose "LIGHTMODE" is "DEFERRED" are left out of shaders without it.
     bool hasDeferredShading = false;
+    // The legacy deferred (light pre-pass) render loop runs on the device.
+    bool hasPrePassRenderLoop = false;
     bool hasMultisampleAutoResolve = false;
     bool hasMultisampleRenderBuffers = false;
     bool hasQuadBufferStereo = false;

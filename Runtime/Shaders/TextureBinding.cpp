@@ -13,13 +13,22 @@ Tessik::TextureBinding Tessik::TextureBinding::MakeEmpty()
     return TextureBinding{0, kTexBindNone, kTexBindAny, 0, 0, -1, -1, -1, -1};
 }
 
+namespace
+{
+// A dimension outside the named ones is printed as its number.
+core::string DimensionForMessage(int dimension)
+{
+    return dimension >= kTexBindNone && dimension <= kTexBindCubeArray ? core::string(GetTextureDimensionName(dimension)) : Format("%d", dimension);
+}
+}
+
 void Tessik::TextureBinding::Assign(uint32_t id, int textureDimension, uint32_t extra, int multisampleAnswer, FastPropertyName propertyName)
 {
     textureID = id;
     dimension = textureDimension;
     if ((id != 0 || textureDimension != 0) && requiredDimension != kTexBindAny && requiredDimension != textureDimension)
-        ErrorString(Format("Error assigning %s texture to %s texture property '%s': Dimensions must match", GetTextureDimensionName(textureDimension),
-                           GetTextureDimensionName(requiredDimension), FastPropertyName::GetName(propertyName.index)).c_str());
+        ErrorString(Format("Error assigning %s texture to %s texture property '%s': Dimensions must match", DimensionForMessage(textureDimension).c_str(),
+                           DimensionForMessage(requiredDimension).c_str(), FastPropertyName::GetName(propertyName.index)).c_str());
     extraValue = extra;
     multisampled = multisampleAnswer == 1 ? 1u : 0u;
 }

@@ -68,7 +68,7 @@ TEST_F(CameraBindingsTest, TheProjectionFollowsTheSettingsUntilAScriptSetsItsOwn
     Z::Matrix4x4 own = read;
     own.m20 = 0.25f;
     m_Camera->set_projectionMatrix(own);
-    m_Native->SetFov(90.0f);
+    m_Native->SetFieldOfView(90.0f);
     EXPECT_TRUE(m_Camera->get_projectionMatrix().Equals(own)) << "a script's projection outlives setting changes";
     m_Native->ResetProjectionMatrix();
     EXPECT_FLOAT_EQ(m_Camera->get_projectionMatrix().m00, 0.5f * 480.0f / 640.0f) << "back to the settings";
@@ -119,5 +119,30 @@ TEST_F(CameraBindingsTest, ScreenRaysLeaveTheNearPlaneThroughThePixel)
     const Z::Ray fallback = m_Camera->ScreenPointToRay(Z::Vector3{10, 10, 0});
     ExpectNear(fallback.get_origin(), Vector3f(0, 0, -10), "a projection without inverse: the eye");
     ExpectNear(fallback.get_direction(), Vector3f(0, 0, 1), "along the view");
+}
+TEST_F(CameraBindingsTest, TheMouseDispatchsQueriesReadTheCamera)
+{
+    m_Native->SetNear(0.5f);
+    m_Native->SetFar(80.0f);
+    m_Native->SetCullingMask(0x00FFu);
+    m_Native->SetEventMask(0x0F0Fu);
+    m_Native->SetClearFlags(Camera::kClearDepth);
+    m_Native->SetNormalizedViewportRect(Rectf(0.5f, 0.25f, 0.5f, 0.5f));
+    EXPECT_EQ(m_Camera->get_nearClipPlane(), 0.5f);
+    EXPECT_EQ(m_Camera->get_farClipPlane(), 80.0f);
+    EXPECT_EQ(m_Camera->get_cullingMask(), 0x00FF);
+    EXPECT_EQ(m_Camera->get_eventMask(), 0x0F0F);
+    EXPECT_EQ(m_Camera->get_clearFlags(), 3);
+    EXPECT_EQ(m_Camera->get_targetDisplay(), 0);
+    const Z::Rect rect = m_Camera->get_pixelRect();
+    EXPECT_EQ(rect.m_XMin, 320.0f);
+    EXPECT_EQ(rect.m_YMin, 120.0f);
+    EXPECT_EQ(rect.m_Width, 320.0f);
+    EXPECT_EQ(rect.m_Height, 240.0f);
+    EXPECT_EQ(m_Camera->get_targetTexture(), nullptr);
+    const Z::Ray ray{Z::Vector3{0, 0, -10}, Z::Vector3{0, 0, 1}};
+    EXPECT_EQ(m_Camera->RaycastTry(ray, 0.0f, -1), nullptr) << "distance 0 hits nothing";
+    EXPECT_EQ(m_Camera->RaycastTry2D(ray, 100.0f, -1), nullptr) << "no 2D physics";
+    EXPECT_GE(Z::Camera::GetAllCamerasCount(), 1);
 }
 }

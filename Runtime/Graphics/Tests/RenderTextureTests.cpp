@@ -626,11 +626,11 @@ TEST_F(RenderTextureTest, TheBackBufferTakesTheScreenOrTheRenderingCamerasPixels
     camera->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 0.5f));
     RenderManager& manager = GetRenderManager();
     manager.SetCurrentCamera(camera);
-    manager.SetRendering(true);
+    manager.SetInsideRenderOrCull(true);
     RenderTexture::SetBackBufferActive();
     v = m_Device.GetViewport();
     EXPECT_EQ((std::vector<int>{v.x, v.y, v.width, v.height}), (std::vector<int>{568, 0, 568, 320}));
-    manager.SetRendering(false);
+    manager.SetInsideRenderOrCull(false);
     manager.SetCurrentCamera(nullptr);
     DestroyGameObjectHierarchy(*object);
     screen.SetRenderingSize(width, height);

@@ -31,6 +31,27 @@ StoredData Store(T& value)
     return stored;
 }
 
+// An object's stored form through its own transfers: the type tree under a "Base" root of its
+// class and the bytes of its binary write.
+template<class T>
+StoredData StoreObject(T& object)
+{
+    StoredData stored;
+    TypeTreeTransfer types(0, stored.tree, &object, int32_t(sizeof(T)));
+    types.BeginTransfer("Base", object.GetType()->className, &object, 0);
+    object.VirtualTransferTypeTree(types);
+    types.EndTransfer();
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    BinaryWriteTransfer writer(0);
+    writer.GetCache().Init(sink);
+    object.VirtualTransferWrite(writer);
+    writer.GetCache().End();
+    stored.bytes.resize(size_t(sink.GetFileLength()));
+    MemoryCacherReadBlocks reader(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
+    ReadCacheRange(reader, stored.bytes.data(), 0, stored.bytes.size());
+    return stored;
+}
+
 // Reads the stored form into object through the version-tolerant reader (flags: the transfer's,
 // kTransferSwapBytes for bytes of the other byte order).
 template<class T>

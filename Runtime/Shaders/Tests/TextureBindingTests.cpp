@@ -109,6 +109,13 @@ TEST_F(TextureBindingTest, ADimensionMismatchLogsAndStillBinds)
     EXPECT_EQ(m_Sheet.GetTextureBindingAt(offset).dimension, kTexBindCube);
 
     log.Clear();
+    m_Sheet.SetTextureWithID(Name("_MainTex"), 79, 9, 0);
+    m_Sheet.SetTextureWithID(Name("_MainTex"), 79, -3, 0);
+    EXPECT_EQ(log.Text(), "Error assigning 9 texture to 2D texture property '_MainTex': Dimensions must match\n"
+                          "Error assigning -3 texture to 2D texture property '_MainTex': Dimensions must match\n")
+        << "a dimension outside the table is named by its number";
+
+    log.Clear();
     m_Sheet.SetTextureWithID(Name("_Any"), 78, kTexBindCube, 0);
     m_Sheet.SetTextureWithID(Name("_MainTex"), 0, kTexBindNone, 0);
     EXPECT_EQ(log.Text(), "") << "any dimension, and nothing bound, never log";

@@ -15,7 +15,9 @@
 #include <tuple>
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ZelkoPropertySheet.h"
@@ -1256,6 +1258,67 @@ TEST_F(BuiltDataTest, EverySoundSlotHasItsClipAndTheScreensTheirTextures)
 
 // The graphics settings bring the GUI's shaders along with the managers, so the GUI's materials
 // find them by name and draw.
+// Every built scene views the world through one main camera of depth 0 with a GUI layer, stored
+// with the content's lens and clear values; level 5-4 adds its inset camera of depth 1. The
+// graphics settings choose forward rendering and switch every built-in shader feature off.
+TEST_F(BuiltDataTest, EverySceneHoldsOneMainCameraWithItsGUILayer)
+{
+    BuildSettings* build = Load<BuildSettings>("globalgamemanagers", kBuildSettingsSlot + 1);
+    ASSERT_NE(build, nullptr);
+    for (size_t scene = 0; scene < build->scenes.size(); ++scene)
+    {
+        const std::string file = LevelFile(scene);
+        const bool inset = std::string(build->scenes[scene].c_str()).find("/Level-5-4.") != std::string::npos;
+        int mainCameras = 0, insetCameras = 0;
+        for (const auto& [id, className] : ListObjects(file.c_str()))
+        {
+            if (className != "Camera")
+                continue;
+            const Camera* camera = Load<Camera>(file.c_str(), id);
+            ASSERT_NE(camera, nullptr) << file;
+            const bool hasLayer = camera->GetGameObject().QueryComponent<GUILayer>() != nullptr;
+            EXPECT_FLOAT_EQ(camera->GetNear(), 0.3f) << file;
+            EXPECT_FLOAT_EQ(camera->GetFar(), 100.0f) << file;
+            EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 60.0f) << file;
+            EXPECT_FALSE(camera->GetHDR()) << file;
+            EXPECT_FALSE(camera->GetAllowMSAA()) << file;
+            const ColorRGBAf& background = camera->GetBackgroundColor();
+            EXPECT_FLOAT_EQ(background.g, 77.0f / 255.0f) << file;
+            EXPECT_FLOAT_EQ(background.a, 1.0f) << file;
+            if (camera->GetDepth() == 0.0f)
+            {
+                ++mainCameras;
+                EXPECT_TRUE(hasLayer) << file;
+                EXPECT_EQ(camera->GetClearFlags(), 2u) << file;
+                EXPECT_EQ(camera->GetGameObject().GetTag(), 5u) << file << ": the main camera's tag";
+            }
+            else
+            {
+                ++insetCameras;
+                EXPECT_FLOAT_EQ(camera->GetDepth(), 1.0f) << file;
+                EXPECT_FALSE(hasLayer) << file;
+                EXPECT_EQ(camera->GetClearFlags(), 3u) << file;
+                EXPECT_EQ(camera->GetNormalizedViewportRect(), Rectf(0.68f, 0.62f, 0.30f, 0.34f)) << file;
+            }
+        }
+        EXPECT_EQ(mainCameras, 1) << file << " (" << build->scenes[scene].c_str() << ")";
+        EXPECT_EQ(insetCameras, inset ? 1 : 0) << file << " (" << build->scenes[scene].c_str() << ")";
+    }
+
+    GraphicsSettings* settings = Load<GraphicsSettings>("globalgamemanagers", kGraphicsSettingsSlot + 1);
+    ASSERT_NE(settings, nullptr);
+    for (int tier = 0; tier < 3; ++tier)
+    {
+        EXPECT_EQ(settings->GetTierSettings(tier).renderingPath, 1) << tier;
+        EXPECT_FALSE(settings->GetTierSettings(tier).useHDR) << tier;
+        EXPECT_FALSE(settings->GetTierSettings(tier).useCascadedShadowMaps) << tier;
+    }
+    for (int type = 0; type < GraphicsSettings::kBuiltinShaderCount; ++type)
+        EXPECT_EQ(settings->GetBuiltinShaderSettings(type).m_Mode, 0) << type;
+    EXPECT_EQ(settings->GetTransparencySortAxis(), Vector3f(0, 0, 1));
+    EXPECT_FALSE(settings->GetLightsUseLinearIntensity());
+}
+
 TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
 {
     GraphicsSettings* settings = Load<GraphicsSettings>("globalgamemanagers", kGraphicsSettingsSlot + 1);

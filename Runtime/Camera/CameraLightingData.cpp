@@ -1,0 +1,5 @@
+#include "Runtime/Camera/CameraLightingData.h"
+
+void ReleaseCameraLightingData(Camera&)
+{
+}
