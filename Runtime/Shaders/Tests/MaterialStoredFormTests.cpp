@@ -108,10 +108,10 @@ TEST_F(MaterialStoredFormTest, BinaryLayoutListsEveryFieldInOrderWithEntriesByNa
     expected.AddString("A B").Align();
     expected.Add(uint32_t(4)).Add(uint8_t(1)).Add(uint8_t(0)).Align();
     expected.Add(int32_t(3000));
-    // Tags are stored by the names the tag registry gives them.
+    // Tags and pass light modes are stored by the names the tag registry gives them.
     expected.Add(int32_t(1)).AddString(GetShaderTagName(GetShaderTagID("RenderType")).c_str()).Align();
     expected.AddString(GetShaderTagName(GetShaderTagID("Opaque")).c_str()).Align();
-    expected.Add(int32_t(1)).AddString("Always").Align();
+    expected.Add(int32_t(1)).AddString(GetShaderTagName(GetShaderTagID("Always")).c_str()).Align();
     expected.Add(int32_t(1)).AddString("_MainTex").Align().Add(int32_t(texture->GetInstanceID())).Add(int64_t(0));
     expected.Add(2.0f).Add(3.0f).Add(0.5f).Add(-1.0f);
     expected.Add(int32_t(2)).AddString("_MatStoredAlpha").Align().Add(0.5f).AddString("_MatStoredZed").Align().Add(2.5f);
