@@ -364,7 +364,7 @@ Shader* Material::CurrentShader() const
 Shader* Material::GetShader() const
 {
     Shader* shader = ResolveShader();
-    return shader != nullptr ? shader : Shader::GetErrorShader();
+    return shader != nullptr ? shader : Shader::GetLoadedErrorShader();
 }
 
 bool Material::IsShaderMissingOrUnsupported() const
@@ -397,7 +397,7 @@ void Material::ResetWithShader(Shader* shader)
     m_SharedData->flags &= uint8_t(~SharedMaterialData::kFlagBuilt);
     m_SavedProperties->Clear();
     m_SharedData->shader = shader;
-    if (shader == nullptr && Shader::GetErrorShader() == nullptr)
+    if (shader == nullptr && Shader::GetLoadedErrorShader() == nullptr)
         return;
     m_EnableInstancingVariants = false;
     m_DoubleSidedGI = false;
@@ -416,7 +416,7 @@ void Material::ReplaceShaderInAllMaterials(Shader* shader)
             continue;
         material->UnshareMaterialData();
         if (material->m_SharedData->shader == shader)
-            material->m_SharedData->shader = Shader::GetErrorShader();
+            material->m_SharedData->shader = Shader::GetLoadedErrorShader();
     }
 }
 
@@ -454,7 +454,7 @@ void Material::BuildProperties()
 {
     Shader* shader = ResolveShader();
     if (shader == nullptr)
-        shader = Shader::GetErrorShader();
+        shader = Shader::GetLoadedErrorShader();
     Tessik::IntShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr)
     {

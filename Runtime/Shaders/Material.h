@@ -73,7 +73,9 @@ public:
     // Every material re-points render data built for the shader (or, given none, render data
     // without a shader) at the error shader, and is marked changed.
     static void ReplaceShaderInAllMaterials(Shader* shader);
-    // The material's shader, or the error shader when it does not resolve.
+    // The material's shader, or the error shader when it does not resolve (the one graphics
+    // start loaded: asking never loads it, so a material made before or without graphics stays
+    // quiet).
     Shader* GetShader() const;
     void SetShader(Shader* shader);
     // The queue and the "RenderType" override belonged to the old shader; the keyword set is made
