@@ -37,8 +37,8 @@ public:
         std::ofstream(sources / "Content/Scenes/Intro.scene") << scene;
         std::ifstream in(sources / "Content/Managers.settings");
         std::string managers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string empty = "\"PlayerSettings\": {}";
-        managers.replace(managers.find(empty), empty.size(), "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false" + playerSettings + "}");
+        const std::string given = "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}";
+        managers.replace(managers.find(given), given.size(), "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false" + playerSettings + "}");
         std::ofstream(sources / "Content/Managers.settings") << managers;
         m_Built = BuildDataFolder(core::string(sources.c_str()), core::string(m_Folder.PathOf("Data").c_str()));
         m_Linked = symlink(ZELKO_INPUT_PROBE_PLAYER_PATH, m_Folder.PathOf("ZelkoPlayer").c_str()) == 0;

@@ -31,15 +31,11 @@ std::string ReadAll(const fs::path& path)
 
 size_t Find(const std::string& text, const std::string& part) { return text.find(part); }
 
-// The repository's sources copied into the folder, the player settings without the splash screen.
+// The repository's sources copied into the folder (their settings keep the engine's splash off).
 fs::path CopySources(const TemporaryFolder& folder)
 {
     const fs::path sources = fs::path(folder.Path()) / "Assets";
     fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive);
-    std::string managers = ReadAll(sources / "Content/Managers.settings");
-    const std::string empty = "\"PlayerSettings\": {}";
-    managers.replace(managers.find(empty), empty.size(), "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
-    std::ofstream(sources / "Content/Managers.settings") << managers;
     return sources;
 }
 

@@ -80,7 +80,6 @@ public:
     explicit GameBundle(const char* tag) : m_Folder(tag), m_Sources(fs::path(m_Folder.Path()) / "Assets")
     {
         fs::copy(ZELKO_ASSETS_FOLDER, m_Sources, fs::copy_options::recursive);
-        Edit("Content/Managers.settings", "\"PlayerSettings\": {}", "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
     }
 
     // A file of the sources (relative to them).

@@ -22,6 +22,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/UTF16String.h"
 
@@ -186,14 +187,13 @@ void DrawGeneratorText(const TextMeshGenerator& generator, const Font& font, int
     translation.Get(0, 3) = at.x;
     translation.Get(1, 3) = at.y;
     device.SetViewMatrix(translation);
-    // Every pass of the active subshader, each bound as setting the material's pass binds it, with
-    // the shader looked up once for all of them instead of once per pass and once more for the
-    // pass past the last.
+    // Every pass of the active subshader, with the shader looked up once for all of them.
     const Shader* shader = material->GetShader();
     const int passes = shader != nullptr ? shader->GetActivePassCount() : 0;
+    const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
     for (int pass = 0; pass < passes; ++pass)
     {
-        device.BindPassForDraw(GfxBoundPass{material, shader, pass, &sheet});
+        material->SetPassWithShader(pass, GetGlobalShaderContext(), subShader);
         DrawMeshWithPass(*mesh);
     }
     device.SetViewMatrix(view);

@@ -1,6 +1,7 @@
-// Internal calls of script-made materials and their properties: a material made from a shader
-// (or none: the engine's default), a copy of another, the colour and the texture offset by
-// property id. Main thread.
+// Internal calls of script-made materials and their properties: a material made from a shader, a
+// copy of another, one from a string of shader code (no longer read: it gets the error shader),
+// the colour and the texture offset by property id. Main thread.
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -24,7 +25,10 @@ void BindNewMaterial(ScriptingObjectPtr self, Material* material)
 
 void Material_CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
 {
-    BindNewMaterial(self, Material::CreateFromShader(GetScriptingObjectArgument<Shader>(shader), 0));
+    Shader* native = GetScriptingObjectArgument<Shader>(shader);
+    if (native == nullptr)
+        RaiseArgumentNullException("shader");
+    BindNewMaterial(self, Material::CreateFromShader(native, 0));
 }
 
 void Material_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source)
@@ -32,12 +36,13 @@ void Material_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObjectPtr sou
     const Material* original = GetScriptingObjectArgument<Material>(source);
     if (original == nullptr)
         RaiseArgumentNullException("source");
-    BindNewMaterial(self, Material::CreateCopy(*original));
+    BindNewMaterial(self, Material::CreateFromMaterial(*original, 0));
 }
 
 void Material_CreateWithString(ScriptingObjectPtr self)
 {
-    BindNewMaterial(self, Material::CreateFromShader(nullptr, 0));
+    ErrorString("Trying to create a material from string - this is no longer supported.");
+    BindNewMaterial(self, Material::CreateFromShader(Shader::GetErrorShader(), 0));
 }
 
 void Material_GetColorImpl_Injected(ScriptingObjectPtr self, int32_t nameID, ZelkoEngine::Color* ret)

@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -241,6 +242,19 @@ thread_local ShaderSheetIndices t_SheetIndices[kSheetIndexEntries];
 // Lists of parameter sets changed since their layout: found afresh on every write.
 thread_local ShaderSheetIndices t_UncachedIndices[2];
 thread_local StreamPlan t_UncachedWrites;
+
+// The main thread's tables go with the engine's cleanup pass: their thread_local destructors run
+// at exit, after the memory manager is gone.
+void ReleaseMainThreadStreamTables(void*)
+{
+    for (ShaderSheetIndices& entry : t_SheetIndices)
+        entry = ShaderSheetIndices();
+    for (ShaderSheetIndices& entry : t_UncachedIndices)
+        entry = ShaderSheetIndices();
+    t_UncachedWrites = StreamPlan();
+}
+InitCleanupRegistry::Node s_StreamTablesNode;
+RegisterInitCleanup s_StreamTablesRegistration(s_StreamTablesNode, nullptr, &ReleaseMainThreadStreamTables, 0);
 
 // The record ResolveTextureParameter fills, made in place when the multisample states agree (the
 // mismatch, with its error, is left to it).

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -307,6 +308,11 @@ void GenericSlowGarbageCollector::ProcessEntry(uint32_t index)
         if (entry.Is<Transform>())
         {
             ProcessTransform(*static_cast<Transform*>(object), entry.IsPersistent());
+            return;
+        }
+        if (entry.Is<Material>())
+        {
+            static_cast<Material*>(object)->MarkDependencies(*this);
             return;
         }
         // Without the managed heap a behaviour's script fields are found only by its transfer;

@@ -74,6 +74,8 @@ public:
     int GetActivePassCount() const;
     int GetActiveSubShaderIndex() const;
     Tessik::Pass* GetShadowCasterPass(int subShaderIndex, int& passIndex) const;
+    // The model's own shadow caster (found once the model is made); null without one.
+    Tessik::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
     int FindSubShaderWithTag(ShaderTagID name, ShaderTagID value) const;
     ShaderPropertySheet* MakeDefaultPropertySheet(MemLabelId label) const;
     // The texture properties the model declares, in declaration order.

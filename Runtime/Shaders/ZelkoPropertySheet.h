@@ -80,11 +80,3 @@ struct StoredNamedEntries : std::vector<std::pair<core::string, Value> >
     typedef Value mapped_type;
     void emplace(core::string&& key, Value&& value) { this->emplace_back(std::move(key), std::move(value)); }
 };
-
-// A material's tag overrides (tag name to value) and disabled passes (light-mode names), by name:
-// the stored form's "stringTagMap" and "disabledShaderPasses". Plain value; main thread.
-struct MaterialTagSettings
-{
-    std::map<core::string, core::string> tagOverrides;
-    dynamic_array<core::string> disabledPasses{kMemMaterial};
-};

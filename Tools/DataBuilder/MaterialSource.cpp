@@ -79,7 +79,8 @@ bool ReadProperties(const JSONValue& source, const char* member, JSONValue& out,
 bool MakeMaterialFields(const JSONValue& source, const MaterialSourceResolvers& resolve, JSONValue& fields, JSONAllocator& allocator,
                         core::string& error)
 {
-    static const char* const kMembers[] = {"shader", "keywords", "renderQueue", "textures", "floats", "colors"};
+    static const char* const kMembers[] = {"shader", "keywords", "renderQueue", "textures", "floats", "colors",
+                                           "tags", "disabledPasses", "instancing", "doubleSidedGI"};
     if (!source.IsObject())
     {
         error = "a material source is an object with \"shader\"";
@@ -88,7 +89,8 @@ bool MakeMaterialFields(const JSONValue& source, const MaterialSourceResolvers& 
     for (JSONValue::ConstMemberIterator m = source.MemberBegin(); m != source.MemberEnd(); ++m)
         if (std::none_of(std::begin(kMembers), std::end(kMembers), [&](const char* known) { return strcmp(known, m->name.GetString()) == 0; }))
         {
-            error = Format("unknown member \"%s\" (a material gives shader, keywords, renderQueue, textures, floats and colors)",
+            error = Format("unknown member \"%s\" (a material gives shader, keywords, renderQueue, textures, floats, colors, tags, "
+                           "disabledPasses, instancing and doubleSidedGI)",
                            m->name.GetString());
             return false;
         }
@@ -120,6 +122,67 @@ bool MakeMaterialFields(const JSONValue& source, const MaterialSourceResolvers& 
             return false;
         }
         fields.AddMember("m_CustomRenderQueue", JSONValue(queue.GetInt()), allocator);
+    }
+
+    for (const auto& [member, field] : {std::pair<const char*, const char*>{"instancing", "m_EnableInstancingVariants"},
+                                        std::pair<const char*, const char*>{"doubleSidedGI", "m_DoubleSidedGI"}})
+    {
+        if (!source.HasMember(member))
+            continue;
+        if (!source[member].IsBool())
+        {
+            error = Format("\"%s\" is true or false", member);
+            return false;
+        }
+        fields.AddMember(JSONValue(field, allocator), JSONValue(source[member].GetBool()), allocator);
+    }
+    if (source.HasMember("tags"))
+    {
+        // Stored as the player reads them: pairs of tag and value, listed by tag name.
+        const JSONValue& tags = source["tags"];
+        if (!tags.IsObject())
+        {
+            error = "\"tags\" is an object of tag names and values";
+            return false;
+        }
+        std::vector<std::pair<std::string, std::string> > pairs;
+        for (JSONValue::ConstMemberIterator m = tags.MemberBegin(); m != tags.MemberEnd(); ++m)
+        {
+            if (m->name.GetStringLength() == 0 || !m->value.IsString())
+            {
+                error = "\"tags\": a tag has a name and a string value";
+                return false;
+            }
+            pairs.emplace_back(m->name.GetString(), m->value.GetString());
+        }
+        std::sort(pairs.begin(), pairs.end());
+        JSONValue stored(rapidjson::kArrayType);
+        for (const auto& [tag, value] : pairs)
+        {
+            JSONValue second(value.c_str(), allocator);
+            stored.PushBack(Pair(tag.c_str(), second, allocator), allocator);
+        }
+        fields.AddMember("stringTagMap", stored, allocator);
+    }
+    if (source.HasMember("disabledPasses"))
+    {
+        const JSONValue& passes = source["disabledPasses"];
+        if (!passes.IsArray())
+        {
+            error = "\"disabledPasses\" is an array of light-mode names";
+            return false;
+        }
+        JSONValue stored(rapidjson::kArrayType);
+        for (const JSONValue& pass : passes.GetArray())
+        {
+            if (!pass.IsString() || pass.GetStringLength() == 0)
+            {
+                error = "\"disabledPasses\": a pass is its light-mode name";
+                return false;
+            }
+            stored.PushBack(JSONValue(pass.GetString(), allocator), allocator);
+        }
+        fields.AddMember("disabledShaderPasses", stored, allocator);
     }
 
     static const char* const kXY[] = {"x", "y"};

@@ -5,7 +5,9 @@
 //    "keywords": "NAME OTHER", "renderQueue": 2000,
 //    "textures": {"_MainTex": "<texture source path>" | {"texture": path (optional), "scale": [x, y], "offset": [x, y]}},
 //    "floats": {"_Glossiness": 0.5},
-//    "colors": {"_Color": [r, g, b, a]}}
+//    "colors": {"_Color": [r, g, b, a]},
+//    "tags": {"RenderType": "Transparent"}, "disabledPasses": ["SHADOWCASTER"],
+//    "instancing": true, "doubleSidedGI": false}
 // Only "shader" is required. The caller resolves the shader and each texture to a stored
 // reference; an unknown one refuses the source. Any thread; no shared state.
 #include <functional>
@@ -20,7 +22,8 @@ struct MaterialSourceResolvers
     std::function<bool(const char* texture, const core::string& fieldPath, JSONValue& reference, core::string& error)> texture;
 };
 
-// The stored fields (m_Shader, m_ShaderKeywords, m_CustomRenderQueue, m_SavedProperties) of the
+// The stored fields (m_Shader, m_ShaderKeywords, m_CustomRenderQueue, the flags, stringTagMap,
+// disabledShaderPasses, m_SavedProperties) of the
 // material a source describes, added to fields; false with error naming the member.
 bool MakeMaterialFields(const JSONValue& source, const MaterialSourceResolvers& resolve, JSONValue& fields, JSONAllocator& allocator,
                         core::string& error);

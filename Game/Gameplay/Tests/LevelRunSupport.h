@@ -77,9 +77,6 @@ inline void BuildLevelData(const TemporaryFolder& folder, const std::string& lev
     }
     list.close();
     required.close();
-    std::string managers = ReadAll(sources / "Content/Managers.settings");
-    Replace(managers, "\"PlayerSettings\": {}", "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}");
-    std::ofstream(sources / "Content/Managers.settings") << managers;
     if (edit)
     {
         edit(sources);

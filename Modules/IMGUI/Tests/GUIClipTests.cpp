@@ -177,6 +177,8 @@ protected:
         m_SavedHeight = ScreenManager::Instance().GetHeight();
         ScreenManager::Instance().SetRenderingSize(200, 100);
         GUIClipStack::SetUp();
+        // The drawn passes' codeless programs are made as compiled ones would be.
+        m_Device.SetCreatesRecordedPrograms(true);
         m_Shader = CreateShaderWithPasses("Hidden/Internal-GUITexture", 1, {"_MainTex"});
         m_Texture = CreateObject<Texture2D>();
         ASSERT_TRUE(m_Texture->ValidateAndAllocate(8, 8, kTexFormatRGBA32, 0, 1, 1));

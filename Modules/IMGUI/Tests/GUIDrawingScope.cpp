@@ -33,6 +33,9 @@ GUIDrawingScope::GUIDrawingScope()
 {
     ResetGUIClipGlobals();
     ResetGUITextureDrawing();
+    // The GUI binds its shaders' passes: the device makes the passes' codeless programs as it
+    // would a compiled one, without a word on their type.
+    m_Device.SetCreatesRecordedPrograms(true);
     for (const char* name : kShaders)
     {
         m_Objects.push_back(CreateShaderWithPasses(name, 1, {"_MainTex"}));

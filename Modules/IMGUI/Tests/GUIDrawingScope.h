@@ -1,10 +1,11 @@
 #pragma once
-// What a test needs to see GUI styles draw: a recording device installed as the current device,
-// the GUI shaders the style draws bind ("Hidden/Internal-GUITexture", "-GUITextureClip" and
-// "-GUITextureClipText", one pass each, with a "_MainTex" slot), the text-rendering module
-// started, and a static font with its own texture as the styles' default font (10 pixels, line
-// spacing 12, 6 pixels per character, 4 per space, 8 for 'W'). Everything it made or started is
-// undone at destruction, in any test order. One per test, main thread.
+// What a test needs to see GUI styles draw: a recording device installed as the current device
+// (making every program asked of it), the GUI shaders the style draws bind
+// ("Hidden/Internal-GUITexture", "-GUITextureClip" and "-GUITextureClipText", one pass each, with
+// a "_MainTex" slot), the text-rendering module started, and a static font with its own texture
+// as the styles' default font (10 pixels, line spacing 12, 6 pixels per character, 4 per space, 8
+// for 'W'). Everything it made or started is undone at destruction, in any test order. One per
+// test, main thread.
 #include <vector>
 #include "Modules/IMGUI/Tests/GUIDrawRecords.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"

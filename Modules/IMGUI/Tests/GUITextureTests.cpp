@@ -35,6 +35,8 @@ protected:
     void SetUp() override
     {
         ResetGUITextureDrawing();
+        // The drawn passes' codeless programs are made as compiled ones would be.
+        m_Device.SetCreatesRecordedPrograms(true);
         m_Shader = MakeShader("Hidden/Internal-GUITexture", 1);
         m_Texture = CreateObject<Texture2D>();
         ASSERT_TRUE(m_Texture->ValidateAndAllocate(64, 32, kTexFormatRGBA32, 0, 1, 1));

@@ -21,6 +21,9 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tessik/Pass.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -333,8 +336,7 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
     {
         if (pass >= 0 && pass != i)
             continue;
-        // The material's own pass binding, without looking its shader up again.
-        device.BindPassForDraw(GfxBoundPass{material, shader, i, &material->EnsurePropertySheet()});
+        material->SetPassWithShader(i, GetGlobalShaderContext(), shader->GetActiveSubShaderIndex());
         DynamicVBO& vbo = device.GetDynamicVBO();
         DynamicVBOChunkHandle chunk;
         if (!vbo.AcquireChunk16(sizeof(GUITextureVertex), vertexCount, indexCount, kDynamicVBOTriangles, chunk))
@@ -481,9 +483,12 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
               {0.0f, float(m_BottomBorder) / th, 1.0f - float(m_TopBorder) / th, 1.0f}};
     const ColorRGBA32 color = ConvertToColorRGBA(m_Color);
     GfxDevice& device = GetGfxDevice();
-    const int passCount = shader->GetActivePassCount();
+    Tessik::SubShader* subShader = shader->GetRuntimeShader() != nullptr ? shader->GetRuntimeShader()->GetActiveSubShader() : nullptr;
+    const int passCount = subShader != nullptr ? subShader->GetPassCount() : 0;
     for (int pass = 0; pass < passCount; ++pass)
     {
+        // The element's own values over the material's pass.
+        subShader->GetPass(pass)->BindForDraw(0, m_Sheet, GetGlobalShaderContext(), shader, pass, nullptr, nullptr, nullptr);
         device.BindPassForDraw(GfxBoundPass{material, shader, pass, m_Sheet});
         DynamicVBO& vbo = device.GetDynamicVBO();
         DynamicVBOChunkHandle chunk;

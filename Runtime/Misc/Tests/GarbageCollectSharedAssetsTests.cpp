@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/LoadedObjects.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -12,6 +13,9 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ZelkoPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -321,5 +325,33 @@ TEST_F(GarbageCollectTest, BothWalksFollowAPersistentHierarchyToTheAssetItsCompo
             EXPECT_TRUE(t.Alive());
         EXPECT_FALSE(gone.Alive());
         DestroyGameObject(root);
+    }
+}
+
+// A kept material keeps its shader and its saved textures through both walks (its direct walk and
+// its reference transfer); a texture it does not name goes.
+TEST_F(GarbageCollectTest, BothWalksKeepAMaterialsShaderAndTextures)
+{
+    for (const bool fastPaths : {true, false})
+    {
+        SCOPED_TRACE(fastPaths ? "fast paths" : "general walk");
+        Shader* shader = Make<Shader>("shader");
+        Texture2D* named = Make<Texture2D>("named");
+        Texture2D* other = Make<Texture2D>("other");
+        Texture2D* unnamed = Make<Texture2D>("unnamed");
+        Material* material = Make<Material>("material", true, 32);
+        material->SetShader(shader);
+        material->GetSavedProperties().m_TexEnvs[FastPropertyName(FastPropertyName::Make("_MainTex"))].m_Texture =
+            PPtr<Texture>(named->GetInstanceID());
+        material->GetSavedProperties().m_TexEnvs[FastPropertyName(FastPropertyName::Make("_Detail"))].m_Texture =
+            PPtr<Texture>(other->GetInstanceID());
+        Tracked kept[] = {Track(material), Track(shader), Track(named), Track(other)};
+        Tracked gone = Track(unnamed);
+
+        LogCapture console;
+        GarbageCollectSharedAssets(false, false, fastPaths);
+        for (const Tracked& t : kept)
+            EXPECT_TRUE(t.Alive());
+        EXPECT_FALSE(gone.Alive());
     }
 }

@@ -5,6 +5,8 @@
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tessik/Program.h"
 #include "Runtime/Shaders/Tessik/SerializedPass.h"
@@ -160,15 +162,22 @@ bool Pass::IsSupported(const core::string& shaderName) const
     return m_State.IsBlendSupported();
 }
 
-int Pass::BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, const ShaderContext& context, Shader* shader, int passIndex,
-                      const void* grabSet, SubProgramSet* out, const RenderStateOverride* stateOverride)
+int Pass::BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, ShaderContext& context, Shader* shader, int passIndex,
+                      GrabSet* grabSet, SubProgramSet* out, const RenderStateOverride* stateOverride)
 {
-    (void)passIndex, (void)grabSet;
+    (void)passIndex;
     GetGfxDevice().AddBatchStatistic(0, 0, 0);
     if (m_Kind == kKindNormal)
         return m_State.ApplyForDraw(stateKey, material, context, shader, this, out, stateOverride);
-    // A grab pass copies the target with the grab passes of materials; until then it binds
-    // nothing, as other kinds.
+    // A grab pass copies the target for the passes after it: with the render loop's prepared
+    // grabs, or at once for the current camera. Like other kinds it binds no programs.
+    if (m_Kind == kKindGrab)
+    {
+        if (grabSet != nullptr)
+            GrabPass::BindPrepared(m_GrabTextureName, context, *grabSet);
+        else
+            GrabPass::GrabNow(m_GrabTextureName, context);
+    }
     if (out != nullptr)
         *out = SubProgramSet();
     return -1;

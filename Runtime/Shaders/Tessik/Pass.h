@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Tessik/ShaderTagMap.h"
 #include "Runtime/Utilities/CoreString.h"
 
+class GrabSet;
 class Shader;
 class ShaderContext;
 class ShaderPropertySheet;
@@ -64,8 +65,10 @@ public:
     // Counts a batch and binds the pass for a draw: a normal pass's programs, parameter bytes and
     // render state. Other kinds bind nothing (the out set cleared) and answer -1; see
     // ShaderState::ApplyForDraw for the answer of a normal pass.
-    int BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, const ShaderContext& context, Shader* shader, int passIndex,
-                    const void* grabSet, SubProgramSet* out, const RenderStateOverride* stateOverride);
+    // A grab pass grabs into its texture (through the grab set when one is given, else at once for
+    // the current camera) and binds it in the context's sheet.
+    int BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, ShaderContext& context, Shader* shader, int passIndex,
+                    GrabSet* grabSet, SubProgramSet* out, const RenderStateOverride* stateOverride);
 
     void AddRef() { ++m_RefCount; }
     void Release();

@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/ZelkoPropertySheet.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
@@ -22,6 +23,16 @@ namespace
 FastPropertyName Name(const char* name)
 {
     return FastPropertyName(FastPropertyName::Make(name));
+}
+
+// The material's tag overrides, tag ID to value ID.
+std::map<int32_t, int32_t> TagOverrides(const Material& material)
+{
+    std::map<int32_t, int32_t> overrides;
+    if (material.GetSharedData() != nullptr)
+        for (const SharedMaterialData::TagOverride& entry : material.GetSharedData()->tagOverrides)
+            overrides[entry.tag.id] = entry.value.id;
+    return overrides;
 }
 
 // Owns the objects a test makes.
@@ -48,6 +59,13 @@ protected:
         m_Objects.push_back(shader);
         return shader;
     }
+    // A shader declaring the full material's floats and colour beside the textures.
+    Shader* MakeDeclaringShader(const char* name, std::initializer_list<const char*> textures)
+    {
+        Shader* shader = CreateShaderWithProperties(name, 1, textures, {"_MatStoredZed", "_MatStoredAlpha"}, {"_Color"});
+        m_Objects.push_back(shader);
+        return shader;
+    }
 
     // A material with every stored field set away from its default.
     Material* MakeFullMaterial(Shader* shader, Texture* texture)
@@ -58,8 +76,10 @@ protected:
         material->SetShaderKeywords("A B");
         material->SetEnableInstancingVariants(true);
         material->SetCustomRenderQueue(3000);
-        material->GetTagSettings().tagOverrides["RenderType"] = "Opaque";
-        material->GetTagSettings().disabledPasses.push_back(core::string("Always"));
+        material->SetOverrideTag(GetShaderTagID("RenderType"), GetShaderTagID("Opaque"));
+        dynamic_array<ShaderTagID> disabled(kMemTempAlloc);
+        disabled.push_back(GetShaderTagID("Always"));
+        material->SetDisabledPasses(disabled);
         ZelkoPropertySheet& saved = material->GetSavedProperties();
         // The larger name is interned first: the file still lists the smaller first.
         saved.m_Floats[Name("_MatStoredZed")] = 2.5f;
@@ -88,8 +108,10 @@ TEST_F(MaterialStoredFormTest, BinaryLayoutListsEveryFieldInOrderWithEntriesByNa
     expected.AddString("A B").Align();
     expected.Add(uint32_t(4)).Add(uint8_t(1)).Add(uint8_t(0)).Align();
     expected.Add(int32_t(3000));
-    expected.Add(int32_t(1)).AddString("RenderType").Align().AddString("Opaque").Align();
-    expected.Add(int32_t(1)).AddString("Always").Align();
+    // Tags and pass light modes are stored by the names the tag registry gives them.
+    expected.Add(int32_t(1)).AddString(GetShaderTagName(GetShaderTagID("RenderType")).c_str()).Align();
+    expected.AddString(GetShaderTagName(GetShaderTagID("Opaque")).c_str()).Align();
+    expected.Add(int32_t(1)).AddString(GetShaderTagName(GetShaderTagID("Always")).c_str()).Align();
     expected.Add(int32_t(1)).AddString("_MainTex").Align().Add(int32_t(texture->GetInstanceID())).Add(int64_t(0));
     expected.Add(2.0f).Add(3.0f).Add(0.5f).Add(-1.0f);
     expected.Add(int32_t(2)).AddString("_MatStoredAlpha").Align().Add(0.5f).AddString("_MatStoredZed").Align().Add(2.5f);
@@ -113,7 +135,7 @@ TEST_F(MaterialStoredFormTest, EveryReaderGivesBackWhatWasWritten)
     {
         SCOPED_TRACE(tolerant ? "tolerant reader" : "binary reader");
         Material* read = Make<Material>();
-        read->GetTagSettings().tagOverrides["Stale"] = "Value";
+        read->SetOverrideTag(GetShaderTagID("Stale"), GetShaderTagID("Value"));
         if (tolerant)
             SafeReadBytes(*read, bytes, tree);
         else
@@ -125,9 +147,10 @@ TEST_F(MaterialStoredFormTest, EveryReaderGivesBackWhatWasWritten)
         EXPECT_TRUE(read->GetEnableInstancingVariants());
         EXPECT_TRUE(read->GetDoubleSidedGI());
         EXPECT_EQ(read->GetCustomRenderQueue(), 3000);
-        EXPECT_EQ(read->GetTagSettings().tagOverrides, source->GetTagSettings().tagOverrides) << "the stored tags replace the old";
-        ASSERT_EQ(read->GetTagSettings().disabledPasses.size(), 1u);
-        EXPECT_EQ(read->GetTagSettings().disabledPasses[0], "Always");
+        EXPECT_EQ(TagOverrides(*read), TagOverrides(*source)) << "the stored tags replace the old";
+        EXPECT_EQ(read->GetOverrideTag(GetShaderTagID("RenderType")), GetShaderTagID("Opaque"));
+        ASSERT_EQ(read->GetSharedData()->disabledPasses.size(), 1u);
+        EXPECT_EQ(read->GetSharedData()->disabledPasses[0], GetShaderTagID("Always"));
         const ZelkoPropertySheet& saved = read->GetSavedProperties();
         EXPECT_EQ(saved.m_Floats, source->GetSavedProperties().m_Floats);
         EXPECT_EQ(saved.m_Colors.at(Name("_Color")).b, 0.75f);
@@ -207,7 +230,7 @@ TEST_F(MaterialStoredFormTest, DamagedCountsLeaveTheMapsAsTheyWere)
 // not declare stays in the saved form only, where the getter finds it.
 TEST_F(MaterialStoredFormTest, LoadingBuildsTheLiveSheetFromTheSavedValues)
 {
-    Shader* shader = MakeShader("Test/Live", {"_MainTex"});
+    Shader* shader = MakeDeclaringShader("Test/Live", {"_MainTex"});
     Texture2D* mainTexture = Make<Texture2D>();
     Texture2D* detailTexture = Make<Texture2D>();
     Material* source = MakeFullMaterial(shader, mainTexture);
@@ -336,7 +359,10 @@ TEST_F(MaterialStoredFormTest, WritingANeverBuiltMaterialStoresTheShadersTexture
     Shader* shader = MakeShader("Test/Defaults", {"_MainTex", "_Mask"});
     Material* material = Make<Material>();
     material->SetShader(shader);
-    ASSERT_EQ(material->GetPropertySheet(), nullptr);
+    // Not built, and without the entries a build adds.
+    material->ClearPropertySheet();
+    material->GetSavedProperties().m_TexEnvs.clear();
+    ASSERT_FALSE(material->GetSharedData()->IsBuilt());
     WriteBinary(*material);
     EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.size(), 2u);
 }
@@ -368,11 +394,10 @@ namespace
 TEST_F(MaterialStoredFormTest, ChangingTheShaderDropsTheQueueAndRenderTypeButKeepsTheSavedValues)
 {
     Material* material = MakeFullMaterial(MakeShader("Test/First", {}), nullptr);
-    material->GetTagSettings().tagOverrides["Queue"] = "Geometry";
-    material->SetShader(MakeShader("Test/Second", {"_MainTex"}));
+    material->SetOverrideTag(GetShaderTagID("Queue"), GetShaderTagID("Geometry"));
+    material->SetShader(MakeDeclaringShader("Test/Second", {"_MainTex"}));
     EXPECT_EQ(material->GetCustomRenderQueue(), -1);
-    EXPECT_EQ(material->GetTagSettings().tagOverrides.count("RenderType"), 0u);
-    EXPECT_EQ(material->GetTagSettings().tagOverrides.count("Queue"), 1u);
+    EXPECT_EQ(TagOverrides(*material), (std::map<int32_t, int32_t>{{GetShaderTagID("Queue").id, GetShaderTagID("Geometry").id}}));
     EXPECT_EQ(material->GetFloat(Name("_MatStoredZed")), 2.5f) << "the saved values feed the new shader's sheet";
     const Vector4f* st = material->EnsurePropertySheet().FindVector(Name("_MainTex_ST"));
     ASSERT_NE(st, nullptr);

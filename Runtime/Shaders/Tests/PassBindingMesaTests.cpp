@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/Shaders/Tessik/Program.h"
 #include "Runtime/Shaders/Tessik/SubProgram.h"
+#include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 using Tessik::Program;
@@ -29,20 +30,10 @@ namespace
 {
 constexpr int kSide = kMesaScreen;
 constexpr int kSecondColorKeyword = 70;
-// The type the data builder gives OpenGL ES 3 programs.
-constexpr int kGlslProgramType = 4;
-
-// Vertex i of 0, 1, 2 at (-1, -1), (3, -1), (-1, 3): one triangle over the whole target.
-const char kTriangleVertex[] = "#ifdef VERTEX\n"
-                               "void main() {\n"
-                               "    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
-                               "    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
-                               "}\n"
-                               "#endif\n";
 
 std::string ProgramText(const std::string& fragmentBody, bool second = false)
 {
-    return std::string("#version 300 es\n") + (second ? "#define SECOND_COLOR 1\n" : "") + kTriangleVertex +
+    return std::string("#version 300 es\n") + (second ? "#define SECOND_COLOR 1\n" : "") + MesaFullScreenTriangleVertex() +
            "#ifdef FRAGMENT\n"
            "precision highp float;\n"
            "uniform highp vec4 _Color;\n"
@@ -61,30 +52,14 @@ int32_t Id(const char* name)
     return FastPropertyName::Make(name);
 }
 
-// The same text in the vertex and fragment slots, as the builder stores OpenGL ES programs.
 void SetStagePrograms(Tessik::Pass& pass, std::initializer_list<std::pair<ShaderKeywordSet, std::string>> variants)
 {
-    for (int stage : {1, 2})
-    {
-        Program* program = ZELKO_NEW(Program, kMemShader)(kMemShader, int(variants.size()), stage);
-        program->SetGpuProgramID(0);
-        for (const auto& [keywords, text] : variants)
-            program->AddSubProgram(ZELKO_NEW(SubProgram, kMemShader)(keywords, kGlslProgramType, reinterpret_cast<const uint8_t*>(text.data()),
-                                                                     text.size(), "Test/Mesa", nullptr, 0));
-        pass.GetState().SetProgram(stage, program);
-        program->Release();
-    }
+    SetMesaStagePrograms(pass, variants);
 }
 
-// Writes every channel, blends one and zero, no depth test or write, no culling.
 void SetOpaqueState(ShaderState& state)
 {
-    ShaderState::Values& v = state.GetValues();
-    v.rtBlend[0].srcBlend = v.rtBlend[0].srcBlendAlpha = ShaderFloatValue(1.0f);
-    v.rtBlend[0].colMask = ShaderFloatValue(15.0f);
-    v.zTest = ShaderFloatValue(8.0f);
-    v.zWrite = ShaderFloatValue(0.0f);
-    v.culling = ShaderFloatValue(0.0f);
+    SetMesaOpaqueState(state);
 }
 
 class PassBindingOnMesa : public ::testing::Test

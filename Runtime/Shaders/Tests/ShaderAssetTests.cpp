@@ -76,7 +76,7 @@ TEST_F(ShaderModelTest, QueuedShadersAreReplacedAndMaterialsReEvaluated)
     const int changes = material->GetChangeCount();
     Shader::ProcessQueuedShaders();
     EXPECT_EQ(material->GetChangeCount(), changes);
-    EXPECT_EQ(bare->GetShader(), nullptr);
+    EXPECT_EQ(bare->GetShader(), m_Error) << "a material without a shader draws with the error shader";
 
     shader->QueueForRecheck();
     Shader::ProcessQueuedShaders();

@@ -1353,7 +1353,7 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
     std::sort(registered.begin(), registered.end());
     EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/Internal-GUIRoundedRect", "Hidden/Internal-GUITexture",
                                                     "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
-                                                    "Hidden/Internal-GUITextureClipText", "Standard"}));
+                                                    "Hidden/Internal-GUITextureClipText", "Hidden/Internal-StencilWrite", "Standard"}));
     SetManagerInTable(kScriptMapperSlot, previous);
 }
 

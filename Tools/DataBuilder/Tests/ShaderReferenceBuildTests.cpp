@@ -13,6 +13,7 @@
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/Shaders/Tessik/Pass.h"
 #include "Runtime/Shaders/Tessik/SubShader.h"
@@ -34,14 +35,15 @@ void WriteText(const fs::path& path, const std::string& text)
 // One scene whose floor draws with a material of "Test/Main". "Test/Main" uses the pass BASE of
 // "Test/Base", falls back to "Test/Fallback" and depends on "Test/Outline" for the role
 // "OutlinePass"; each of the three is a one-pass shader of its own. dependency names the
-// dependency's shader, so a case can name one the content does not have.
-void WriteReferencingShaders(const fs::path& content, const std::string& dependency)
+// dependency's shader, so a case can name one the content does not have; material is the
+// material's source.
+void WriteReferencingShaders(const fs::path& content, const std::string& dependency, const std::string& material)
 {
     WriteText(content / "Scenes.list", "Scenes/A.scene\n");
     WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
     WriteText(content / "Scenes/A.scene",
               R"({"objects": [{"name": "Floor", "components": [{"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/M.material"]}}]}]})");
-    WriteText(content / "Materials/M.material", R"({"shader": "Test/Main"})");
+    WriteText(content / "Materials/M.material", material);
     const fs::path shaders = content / "Shaders";
     WriteTestShaderSource(shaders, "Base", "Test/Base");
     WriteTestShaderSource(shaders, "Fallback", "Test/Fallback");
@@ -61,9 +63,9 @@ void WriteReferencingShaders(const fs::path& content, const std::string& depende
 class BuiltReferencingShaders
 {
 public:
-    explicit BuiltReferencingShaders(const std::string& dependency)
+    explicit BuiltReferencingShaders(const std::string& dependency, const std::string& material = R"({"shader": "Test/Main"})")
     {
-        WriteReferencingShaders(fs::path(m_Sources.Path()) / "Assets/Content", dependency);
+        WriteReferencingShaders(fs::path(m_Sources.Path()) / "Assets/Content", dependency, material);
         const std::string data = m_Sources.PathOf("Data");
         m_Built = BuildDataFolder(core::string((m_Sources.Path() + "/Assets").c_str()), core::string(data.c_str()));
         EXPECT_TRUE(m_Built) << "the content builds";
@@ -75,12 +77,17 @@ public:
     // null when the content did not build or mount.
     Shader* LoadMainShader() const
     {
+        Material* material = LoadMaterial();
+        return material != nullptr ? material->GetShader() : nullptr;
+    }
+    // The floor's material, loaded with its shader.
+    Material* LoadMaterial() const
+    {
         if (!m_Built)
             return nullptr;
         for (const auto& [id, className] : BuiltFileObjects::ListObjects("sharedassets0.assets"))
             if (className == "Material")
-                if (Material* material = BuiltFileObjects::Load<Material>("sharedassets0.assets", id))
-                    return material->GetShader();
+                return BuiltFileObjects::Load<Material>("sharedassets0.assets", id);
         return nullptr;
     }
 
@@ -145,4 +152,24 @@ TEST(DataBuilderShaderReferences, ADependencyOnAShaderTheContentLacksIsReportedW
     EXPECT_EQ(NamesOf(main->GetDependencies()), expected);
     EXPECT_EQ(log.CountLines("Shader 'Test/Main': dependency 'OutlinePass' shader 'Test/Nowhere' not found"), 1) << log.Text();
     EXPECT_EQ(log.CountLines("fallback shader"), 0) << log.Text();
+}
+
+// A material source's tags, disabled passes and flags reach the loaded material: the overrides and
+// the disabled light modes as tag IDs of its render data, the instancing flag in its flags.
+TEST(DataBuilderShaderReferences, AMaterialsTagsDisabledPassesAndFlagsReachTheLoadedMaterial)
+{
+    BuiltReferencingShaders built("Test/Outline", R"({"shader": "Test/Main", "tags": {"RenderType": "Cutout", "BuiltTag": "Shown"},
+        "disabledPasses": ["SHADOWCASTER", "BuiltPassMode"], "instancing": true, "doubleSidedGI": true})");
+    Material* material = built.LoadMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetOverrideTag(GetShaderTagID("RenderType")), GetShaderTagID("Cutout"));
+    EXPECT_EQ(GetShaderTagName(material->GetOverrideTag(GetShaderTagID("BuiltTag"))), "Shown") << "a name met first in the file";
+    const SharedMaterialData& data = *material->GetSharedData();
+    EXPECT_EQ(data.tagOverrides.size(), 2u);
+    ASSERT_EQ(data.disabledPasses.size(), 2u);
+    EXPECT_EQ(data.disabledPasses[0], GetShaderTagID("SHADOWCASTER"));
+    EXPECT_EQ(GetShaderTagName(data.disabledPasses[1]), "BuiltPassMode");
+    EXPECT_TRUE(material->GetEnableInstancingVariants());
+    EXPECT_NE(data.flags & SharedMaterialData::kFlagInstancing, 0);
+    EXPECT_TRUE(material->GetDoubleSidedGI());
 }

@@ -74,3 +74,32 @@ Shader* CreateShaderWithPasses(const char* name, int passCount, std::initializer
     EnsureScriptMapper().GetShaders().Add(PPtr<Shader>(shader->GetInstanceID()), core::string(name));
     return shader;
 }
+
+Shader* CreateShaderWithProperties(const char* name, int passCount, std::initializer_list<const char*> textures,
+                                   std::initializer_list<const char*> floats, std::initializer_list<const char*> colors, bool gammaColors)
+{
+    Shader* shader = CreateObject<Shader>();
+    shader->SetName(name);
+    SerializedShader& form = *shader->GetParsedForm();
+    FillShaderFormWithPasses(form, name, passCount, textures);
+    for (const char* property : floats)
+    {
+        SerializedProperty declared;
+        declared.m_Name = declared.m_Description = property;
+        declared.m_Type = kSerializedPropertyFloat;
+        form.m_PropInfo.m_Props.push_back(declared);
+    }
+    for (const char* property : colors)
+    {
+        SerializedProperty declared;
+        declared.m_Name = declared.m_Description = property;
+        declared.m_Type = kSerializedPropertyColor;
+        declared.m_Flags = gammaColors ? 0u : uint32_t(kSerializedPropertyFlagLinear);
+        for (float& component : declared.m_DefValue)
+            component = 1.0f;
+        form.m_PropInfo.m_Props.push_back(declared);
+    }
+    BuildRuntimeModel(*shader);
+    EnsureScriptMapper().GetShaders().Add(PPtr<Shader>(shader->GetInstanceID()), core::string(name));
+    return shader;
+}

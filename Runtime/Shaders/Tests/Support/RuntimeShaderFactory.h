@@ -20,6 +20,11 @@ void MakeDrawablePass(SerializedPass& pass);
 void FillShaderFormWithPasses(SerializedShader& form, const char* name, int passCount, std::initializer_list<const char*> textures);
 // A new shader object (CreateObject) of that name with its runtime model, registered by name.
 Shader* CreateShaderWithPasses(const char* name, int passCount, std::initializer_list<const char*> textures = {});
+// The same with float properties (default 0) and colour properties (default white, gamma-marked
+// when gammaColors) declared after the textures.
+Shader* CreateShaderWithProperties(const char* name, int passCount, std::initializer_list<const char*> textures,
+                                   std::initializer_list<const char*> floats, std::initializer_list<const char*> colors,
+                                   bool gammaColors = false);
 // Builds the shader's runtime model from the parsed form it holds, as loading does.
 void BuildRuntimeModel(Shader& shader);
 // The name registry in its slot, made when there is none.

@@ -1,0 +1,6 @@
+#include "Runtime/Graphics/RenderPipelineDefaults.h"
+
+Material* GetRenderPipelineDefaultMaterial()
+{
+    return nullptr;
+}
