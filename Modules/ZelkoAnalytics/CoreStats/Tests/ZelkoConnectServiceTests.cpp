@@ -52,6 +52,9 @@ class ZelkoConnectServiceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The test environment's engine start made the module's instance; each test begins
+        // without one, whichever test ran before.
+        ZelkoConnectService::Destroy();
         m_Store = std::make_unique<PreferencesStore>(core::string(m_Home.Folder().PathOf("preferences.txt").c_str()));
         SetStandardPreferences(m_Store.get());
         Handlers::s_Heard.clear();
