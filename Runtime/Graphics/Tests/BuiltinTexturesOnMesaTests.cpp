@@ -186,7 +186,7 @@ TEST_F(BuiltinTexturesOnMesa, AGridOfEveryBuiltinTextureMatchesItsReferenceAndTh
     }
     EXPECT_EQ(PixelAt(frame, kTarget, 3 * kCell + kCell / 2, 3 * kCell + kCell / 2), (std::vector<int>{0, 0, 64, 255})) << "the last cell stays cleared";
     EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kTarget, kTarget, frame.data()),
-                                 std::string(ZELKO_TEXTURES_REFERENCES_FOLDER) + "/BuiltinTexturesGrid.png"));
+                                 ZELKO_TEXTURES_REFERENCES_FOLDER "/BuiltinTexturesGrid.png"));
 
     glBindVertexArray(0);
     glUseProgram(0);

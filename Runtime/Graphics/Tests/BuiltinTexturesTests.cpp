@@ -172,10 +172,13 @@ TEST_F(BuiltinTexturesTest, EveryTextureMatchesItsReferenceAndItsTablePixels)
         const size_t texels = size_t(b.width) * size_t(b.height) * size_t(b.images);
         ASSERT_EQ(bytes.size(), texels * size_t(GetTextureFormatBytesPerPixel(b.format)));
         if (b.constant != nullptr)
+        {
             for (size_t t = 0; t < texels; ++t)
                 ASSERT_EQ(std::memcmp(&bytes[t * 4], b.constant, 4), 0) << "texel " << t;
-        EXPECT_TRUE(MatchesReference(Picture(bytes, b.width, b.height, b.images, b.format),
-                                     std::string(ZELKO_TEXTURES_REFERENCES_FOLDER) + "/Builtin" + (b.name + 5) + ".png"));
+        }
+        std::string reference = ZELKO_TEXTURES_REFERENCES_FOLDER "/Builtin";
+        reference.append(b.name + 5).append(".png");
+        EXPECT_TRUE(MatchesReference(Picture(bytes, b.width, b.height, b.images, b.format), reference));
     }
 
     // The patterns, checked against their definitions.
