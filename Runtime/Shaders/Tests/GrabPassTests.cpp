@@ -152,13 +152,14 @@ TEST_F(GrabPassTest, PreparedGrabsFillDefaultEntriesEachTimeAndNamedOnesOnce)
     EXPECT_NE(BoundTexture("_Prepared"), BoundTexture("_GrabTexture"));
 }
 
-// A viewport reaching 10 pixels left of the screen grabs the 90 pixels that are on it, from 0.
+// A viewport reaching 10 pixels left of the screen grabs the 90 pixels that are on it, from 0,
+// into a texture of that size: the camera's screen viewport is clipped to the screen.
 TEST_F(GrabPassTest, AViewportLeftOfTheScreenGrabsWhatIsOnIt)
 {
     m_Camera->SetNormalizedViewportRect(Rectf(-10.0f / kScreenWidth, 0.0f, 100.0f / kScreenWidth, 1.0f));
     GetRenderManager().SetCurrentCamera(m_Camera);
     Bind(GrabPassNamed(""));
-    EXPECT_EQ(Grabs(), (std::vector<std::string>{"color 100x100, 0, 0, 90, 100"}));
+    EXPECT_EQ(Grabs(), (std::vector<std::string>{"color 90x100, 0, 0, 90, 100"}));
 
     GrabSet set(kMemTempAlloc);
     m_Device.ClearCalls();
@@ -168,5 +169,5 @@ TEST_F(GrabPassTest, AViewportLeftOfTheScreenGrabsWhatIsOnIt)
     EXPECT_EQ(entry.x, 0);
     EXPECT_EQ(entry.width, 90);
     Bind(prepared, &set);
-    EXPECT_EQ(Grabs(), (std::vector<std::string>{"color 100x100, 0, 0, 90, 100"}));
+    EXPECT_EQ(Grabs(), (std::vector<std::string>{"color 90x100, 0, 0, 90, 100"}));
 }

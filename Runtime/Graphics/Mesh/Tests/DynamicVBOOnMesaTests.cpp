@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <vector>
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlslTestSupport.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -8,11 +9,15 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tessik/SubShader.h"
+#include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 // GUI quads and a nine-slice drawn by the GUI's texture drawing through the OpenGL ES device's
-// dynamic vertex buffer, in both buffer modes, into a 256 x 256 back buffer on Mesa, with a GLSL
-// program that takes the GUI's pixel positions to clip space.
+// dynamic vertex buffer, in both buffer modes, into a 256 x 256 back buffer on Mesa, through the
+// pass of a GUI texture shader whose GLSL program takes the GUI's pixel positions to clip space
+// by the device's matrices.
 using namespace glsltest;
 
 namespace
@@ -46,24 +51,22 @@ TEST(DynamicVBOOnMesa, GUIQuadsAndANineSliceDrawTheSameInBothBufferModes)
         EXPECT_EQ(vbo->GetMinVertexBufferSize(), streaming ? 0x100000u : 0u);
         EXPECT_EQ(vbo->GetMinIndexBufferSize(), streaming ? 0x10000u : 0u);
 
-        Program program(ShaderText("GuiPixelQuads.glsl"));
-        ASSERT_TRUE(program->IsSupported()) << device.log.Text();
-        const std::vector<ValueParam>& values = program.Parameters().GetValueParams();
-        // GUI pixels, y down, to clip space.
-        const std::vector<float> pixelToClip = {2.0f / kSide, 0, 0, 0, 0, -2.0f / kSide, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
-        PropertyBuffer properties;
-        properties.Values(IndexOf(values, "_PixelToClip"), 1, pixelToClip).End().Textures({}).Finish();
-
         ResetGUITextureDrawing();
         Shader* shader = CreateShaderWithPasses("Hidden/Internal-GUITexture", 1, {"_MainTex"});
+        // The GUI binds the pass of its material: the pass carries the program.
+        Tessik::Pass& pass = *shader->GetRuntimeShader()->GetActiveSubShader()->GetPass(0);
+        SetMesaOpaqueState(pass.GetState());
+        SetMesaStagePrograms(pass, {{ShaderKeywordSet(), ShaderText("GuiPixelQuads.glsl")}});
         Texture2D* texture = CreateObject<Texture2D>();
         ASSERT_TRUE(texture->ValidateAndAllocate(64, 64, kTexFormatRGBA32, 0, 1, 1));
 
         device->BeginFrame();
         device->SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
         device->Clear(kGfxClearColor | kGfxClearDepthStencil, kClear, 1.0f, 0);
+        // GUI pixels, y down, as the GUI loads them.
+        LoadOrthoForRect(Rectf(0, kSide, kSide, -kSide), *device, true);
+        device->SetWorldMatrix(Matrix4x4f::identity);
         const int drawsBefore = device->GetFrameStats().drawCalls;
-        Apply(*device, program, properties);
         DrawScene(texture);
         device->EndFrame();
         EXPECT_EQ(device->GetFrameStats().drawCalls - drawsBefore, 3);

@@ -1,9 +1,10 @@
 #version 300 es
 // The GUI's vertex layout (position, colour bytes, first texture coordinate) in GUI pixels, taken
-// to clip space by a loose matrix; the vertex colour is written as it is, darkened where the first
+// to clip space by the device's world and view-projection matrices; the vertex colour is written as it is, darkened where the first
 // texture coordinate is below 0.25 so that a nine-slice's borders show.
 #ifdef VERTEX
-uniform highp mat4 _PixelToClip;
+uniform highp mat4 zelko_ObjectToWorld;
+uniform highp mat4 zelko_MatrixVP;
 in highp vec4 _glesVertex;
 in lowp vec4 _glesColor;
 in highp vec2 _glesMultiTexCoord0;
@@ -11,7 +12,7 @@ out lowp vec4 vs_COLOR0;
 out highp vec2 vs_TEXCOORD0;
 void main()
 {
-    gl_Position = _PixelToClip * vec4(_glesVertex.xyz, 1.0);
+    gl_Position = zelko_MatrixVP * (zelko_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));
     vs_COLOR0 = _glesColor;
     vs_TEXCOORD0 = _glesMultiTexCoord0;
 }
