@@ -1,7 +1,8 @@
 #version 300 es
 // The GUI's texture shaders, one text for all: the texture times the vertex colour. Defined by
 // the shader that uses it: GUI_CLIP multiplies the alpha by the clip texture's (looked up by the
-// vertex world position through zelko_GUIClipTextureMatrix); GUI_TEXT takes only the alpha of
+// vertex position in view space through zelko_GUIClipTextureMatrix: the GUI places its text by
+// the view matrix, its textures by none); GUI_TEXT takes only the alpha of
 // _MainTex (a glyph texture); GUI_MANUAL_SRGB brings the texture's colour from linear to sRGB
 // when _ManualTex2SRGB asks for it (a linear texture drawn where the target does not convert);
 // GUI_ROUNDED_RECT multiplies the alpha by the coverage of a rectangle with rounded corners and
@@ -13,6 +14,7 @@ uniform highp mat4 zelko_ObjectToWorld;
 uniform highp mat4 zelko_MatrixVP;
 uniform highp vec4 _MainTex_ST;
 #ifdef GUI_CLIP
+uniform highp mat4 zelko_MatrixV;
 uniform highp mat4 zelko_GUIClipTextureMatrix;
 out highp vec2 vs_TEXCOORD1;
 #endif
@@ -31,7 +33,7 @@ void main()
     vs_COLOR0 = in_COLOR0;
     vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
 #ifdef GUI_CLIP
-    vs_TEXCOORD1 = (zelko_GUIClipTextureMatrix * world).xy;
+    vs_TEXCOORD1 = (zelko_GUIClipTextureMatrix * (zelko_MatrixV * world)).xy;
 #endif
 #ifdef GUI_ROUNDED_RECT
     vs_TEXCOORD2 = in_POSITION0.xy;
