@@ -26,7 +26,8 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SEED = 7
-# The level's scene loads at frame 63; its balls come from about frame 300 on.
+# The level's scene loads at frame 1 (the engine's splash is off); its first goals come from about
+# frame 280 on.
 HORIZON = 1500
 LIMIT = 9000
 
