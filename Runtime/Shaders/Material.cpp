@@ -436,7 +436,9 @@ void Material::EnsureSharedData()
 
 void Material::UnshareMaterialData()
 {
-    EnsureSharedData();
+    // Every setter comes here: the data held by this material alone is the case to be quick.
+    if (m_SharedData == nullptr)
+        EnsureSharedData();
     if (m_SharedData->GetRefCount() == 1)
         return;
     SharedMaterialData* copy = SharedMaterialData::CopyConstruct(*m_SharedData);

@@ -281,7 +281,12 @@ int ShaderPropertySheet::SetFloat(FastPropertyName name, int flags, float value)
         return -1;
     if (flags & kFlagGammaSpace)
         m_Descriptors[index] |= kGammaMark;
-    StoreConverted(reinterpret_cast<float*>(m_ValueBuffer.data() + GetValueOffset(index)), &value, 1, IsGammaMarked(index));
+    float* to = reinterpret_cast<float*>(m_ValueBuffer.data() + GetValueOffset(index));
+    // Most floats are not colours: their value is stored as it is, without the conversion's call.
+    if (IsGammaMarked(index))
+        StoreConverted(to, &value, 1, true);
+    else
+        memcpy(to, &value, sizeof(value));
     return index;
 }
 
