@@ -168,6 +168,17 @@ protected:
         const uint8_t* p = frame.At(kLeft + column * kCellPixels + kCellPixels / 2, kTop + row * kCellPixels + kCellPixels / 2);
         return {p[0], p[1], p[2], p[3]};
     }
+    // The upper left 3 x 2 cells in their colours, the others the cleared colour.
+    static void ExpectOnlyUpperLeftCells(const RGBAImage& frame)
+    {
+        for (int row = 0; row < kCells; ++row)
+            for (int column = 0; column < kCells; ++column)
+            {
+                const bool inside = column < 3 && row < 2;
+                EXPECT_EQ(CellCentre(frame, column, row), inside ? Bytes(CellColor(column, row)) : Bytes(kBackgroundBytes))
+                    << "cell " << column << ", " << row;
+            }
+    }
     static std::vector<int> Bytes(ColorRGBA32 c) { return {c.r, c.g, c.b, c.a}; }
     static std::vector<int> Bytes(const uint8_t* c) { return {c[0], c[1], c[2], c[3]}; }
     static std::string Reference(const char* name) { return std::string(ZELKO_SHADER_REFERENCES_FOLDER) + "/" + name; }
@@ -203,13 +214,7 @@ TEST_F(GUIShadersOnMesa, TheClipShaderDrawsOnlyTheCellsInsideTheClipRectangle)
     ASSERT_NE(GetGUIClipTexture(), nullptr);
     SetGUIClipRect(Rectf(kLeft, kTop, 3 * kCellPixels, 2 * kCellPixels));
     const RGBAImage frame = Draw(*material, ColorRGBA32(255, 255, 255, 255));
-    for (int row = 0; row < kCells; ++row)
-        for (int column = 0; column < kCells; ++column)
-        {
-            const bool inside = column < 3 && row < 2;
-            EXPECT_EQ(CellCentre(frame, column, row), inside ? Bytes(CellColor(column, row)) : Bytes(kBackgroundBytes))
-                << "cell " << column << ", " << row;
-        }
+    ExpectOnlyUpperLeftCells(frame);
     EXPECT_TRUE(MatchesReference(frame, Reference("GUITextureClipChecker.png")));
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }
@@ -224,13 +229,7 @@ TEST_F(GUIShadersOnMesa, TheClipShaderClipsWhatTheViewMatrixPlaces)
     ASSERT_NE(GetGUIClipTexture(), nullptr);
     SetGUIClipRect(Rectf(kLeft, kTop, 3 * kCellPixels, 2 * kCellPixels));
     const RGBAImage frame = Draw(*material, ColorRGBA32(255, 255, 255, 255), kLeft + 2 * kCellPixels);
-    for (int row = 0; row < kCells; ++row)
-        for (int column = 0; column < kCells; ++column)
-        {
-            const bool inside = column < 3 && row < 2;
-            EXPECT_EQ(CellCentre(frame, column, row), inside ? Bytes(CellColor(column, row)) : Bytes(kBackgroundBytes))
-                << "cell " << column << ", " << row;
-        }
+    ExpectOnlyUpperLeftCells(frame);
     EXPECT_TRUE(MatchesReference(frame, Reference("GUITextureClipChecker.png")));
 }
 
