@@ -181,7 +181,14 @@ protected:
     }
     static std::vector<int> Bytes(ColorRGBA32 c) { return {c.r, c.g, c.b, c.a}; }
     static std::vector<int> Bytes(const uint8_t* c) { return {c[0], c[1], c[2], c[3]}; }
-    static std::string Reference(const char* name) { return std::string(ZELKO_SHADER_REFERENCES_FOLDER) + "/" + name; }
+    // Appended in steps: GCC's bounds warning misreads a chain of concatenations.
+    static std::string Reference(const char* name)
+    {
+        std::string path = ZELKO_SHADER_REFERENCES_FOLDER;
+        path += '/';
+        path += name;
+        return path;
+    }
 
     std::unique_ptr<BuiltGUIShaders> m_Built;
     std::unique_ptr<MesaDevice> m_Mesa;
