@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MipSkip.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -148,11 +149,16 @@ bool UploadInstruction(GfxDevice& device, const TextureUploadInstruction& instru
             }
             return true;
         case kTexDimCUBE:
+        {
             device.DeleteTexture(textureID);
-            device.UploadTextureCube(textureID, graphicsFormat, data, dataSize, int(instruction.faceSize), instruction.width,
-                                     instruction.GetMipCount(), 0);
+            // Crunched faces are decoded here: no post-read job runs in this build.
+            const uint32_t uploadFlags = IsCompressedCrunchTextureFormat(instruction.format) ? 4u : 0u;
+            if (!UploadCubeTextureData(instruction.textureID, data, dataSize, instruction.faceSize, instruction.width, instruction.height,
+                                       instruction.GetMipCount(), graphicsFormat, uploadFlags, device))
+                return false;
             ApplyTextureSettings(device, SamplerSettingsOf(instruction), instruction.textureID, kTexDimCUBE, hasMips, colorSpace, 0, false);
             return true;
+        }
         case kTexDim2DArray:
             if (caps.has2DArrayTextures)
             {
