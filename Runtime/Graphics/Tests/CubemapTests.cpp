@@ -350,10 +350,9 @@ constexpr size_t kStored2DFormatAt = 28;
 
 std::vector<uint8_t> FileBytes(const std::vector<uint8_t>& data, uint32_t& offset)
 {
-    std::vector<uint8_t> file(48, 0xEE);
     offset = 48;
-    file.insert(file.end(), data.begin(), data.end());
-    file.push_back(0xEE);
+    std::vector<uint8_t> file(offset + data.size() + 1, 0xEE);
+    std::copy(data.begin(), data.end(), file.begin() + offset);
     return file;
 }
 
